@@ -1,0 +1,41 @@
+#pragma once
+// A spin lock of one 32-bit word, 0 when free. For short sections that the audio thread
+// and the worker threads share: it never sleeps in the kernel, it pauses and then yields.
+#include <atomic>
+#include <cstdint>
+
+namespace platform::sys {
+
+class spin_lock {
+public:
+    spin_lock() = default;
+    spin_lock(const spin_lock&) = delete;
+    spin_lock& operator=(const spin_lock&) = delete;
+
+    void lock() noexcept;
+    bool try_lock() noexcept;
+    void unlock() noexcept { word_.store(0, std::memory_order_release); }
+    bool is_locked() const noexcept { return word_.load(std::memory_order_relaxed) != 0; }
+
+private:
+    std::atomic<uint32_t> word_{0};
+};
+
+// Scoped holder, usable with any lock that has lock() and unlock().
+template <class Lock>
+class scoped_lock {
+public:
+    explicit scoped_lock(Lock& l) : lock_(l) { lock_.lock(); }
+    ~scoped_lock() { lock_.unlock(); }
+    scoped_lock(const scoped_lock&) = delete;
+    scoped_lock& operator=(const scoped_lock&) = delete;
+
+private:
+    Lock& lock_;
+};
+
+// One spin-wait step: a CPU pause for the first rounds, then give the time slice away,
+// so a preempted holder on the same core can run.
+void spin_pause(unsigned& round) noexcept;
+
+} // namespace platform::sys

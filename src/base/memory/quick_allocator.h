@@ -1,0 +1,174 @@
+#pragma once
+// Pools of fixed-size blocks for the many small objects of the system (list nodes, jobs,
+// notifications, buffer headers). Blocks are handed out and taken back through free lists
+// changed by compare-and-swap, so the audio thread never waits on a lock a preempted
+// thread holds for long, and the heap is touched only when a pool grows by a chunk.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "sys/spin_lock.h"
+
+namespace memory {
+
+class quick_allocator_impl {
+public:
+    static constexpr uint64_t chunk_header_size = 16;
+
+    quick_allocator_impl(uint64_t element_size, uint64_t blocks_per_chunk, uint64_t chunks_at_once);
+    ~quick_allocator_impl();
+    quick_allocator_impl(const quick_allocator_impl&) = delete;
+    quick_allocator_impl& operator=(const quick_allocator_impl&) = delete;
+
+    void* allocate();
+    void free(void* block) noexcept;
+
+    // Gives every chunk back to the heap. Only for pools without a block in use: blocks
+    // still handed out would point into freed memory. The pool grows again when asked.
+    void release_all_chunks() noexcept;
+
+    uint64_t get_element_size() const noexcept { return element_size_; }
+    uint64_t get_block_size() const noexcept { return block_size_; }
+    uint64_t get_blocks_per_chunk() const noexcept { return blocks_per_chunk_; }
+    uint64_t get_chunk_size() const noexcept { return chunk_size_; }
+    int64_t get_bytes_in_use() const noexcept { return bytes_in_use_.load(std::memory_order_relaxed); }
+    int64_t get_bytes_reserved() const noexcept { return bytes_reserved_.load(std::memory_order_relaxed); }
+    int64_t get_free_blocks() const noexcept { return free_blocks_.load(std::memory_order_relaxed); }
+
+private:
+    void grow();
+    static void*& link_of(void* p) noexcept { return *static_cast<void**>(p); }
+
+    std::atomic<void*> chunks_{nullptr};
+    std::atomic<void*> free_list_{nullptr};
+    const uint64_t element_size_;
+    const uint64_t block_size_;
+    const uint64_t blocks_per_chunk_;
+    const uint64_t chunk_size_;
+    std::atomic<int64_t> bytes_in_use_{0};
+    std::atomic<int64_t> bytes_reserved_{0};
+    std::atomic<int64_t> free_blocks_{0};
+    platform::sys::spin_lock pop_lock_;
+};
+
+// The process-wide table: seven size-class pools from 16 to 1024 bytes, built when the
+// program is loaded, plus one pool per request for a larger size.
+class quick_allocator_pools {
+public:
+    static constexpr std::size_t size_class_count = 7;
+    static constexpr uint64_t largest_size_class = 1024;
+
+    quick_allocator_pools();
+    ~quick_allocator_pools();
+    quick_allocator_pools(const quick_allocator_pools&) = delete;
+    quick_allocator_pools& operator=(const quick_allocator_pools&) = delete;
+
+    quick_allocator_impl& get(uint64_t block_size, uint64_t blocks_per_chunk, uint64_t chunks_at_once);
+    quick_allocator_impl& size_class(std::size_t index) noexcept { return *size_classes_[index]; }
+
+    static quick_allocator_pools& instance() noexcept;
+
+private:
+    platform::sys::spin_lock lock_;
+    std::vector<quick_allocator_impl*> pools_; // every pool, in order of creation
+    quick_allocator_impl* size_classes_[size_class_count];
+};
+
+// The pool for blocks of the given size: the size class for up to 1024 bytes (the other
+// arguments are then ignored), else a new pool on every call, so callers keep the result.
+quick_allocator_impl& get_quick_allocator(uint64_t block_size, uint64_t blocks_per_chunk,
+                                          uint64_t chunks_at_once);
+
+// A typed handle: the pool that serves one element size.
+class quick_allocator {
+public:
+    quick_allocator(uint64_t element_size, uint64_t blocks_per_chunk, uint64_t chunks_at_once)
+        : pool_(&get_quick_allocator(element_size, blocks_per_chunk, chunks_at_once)),
+          element_size_(element_size) {}
+
+    void* allocate() { return pool_->allocate(); }
+    void free(void* block) noexcept { pool_->free(block); }
+    quick_allocator_impl& pool() const noexcept { return *pool_; }
+    uint64_t get_element_size() const noexcept { return element_size_; }
+
+private:
+    quick_allocator_impl* pool_;
+    uint64_t element_size_;
+};
+
+// A stateless allocator for node containers and pooled classes: single objects come from
+// the pool of sizeof(T), arrays from the heap.
+template <class T>
+class static_quick_allocator {
+public:
+    using value_type = T;
+
+    static_quick_allocator() noexcept = default;
+    template <class U>
+    static_quick_allocator(const static_quick_allocator<U>&) noexcept {}
+
+    static quick_allocator_impl& pool() {
+        static quick_allocator_impl& p = get_quick_allocator(sizeof(T), 256, 8);
+        return p;
+    }
+
+    T* allocate(std::size_t n) {
+        if (n == 1) return static_cast<T*>(pool().allocate());
+        return static_cast<T*>(::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n == 1)
+            pool().free(p);
+        else
+            ::operator delete(p);
+    }
+
+    template <class U>
+    bool operator==(const static_quick_allocator<U>&) const noexcept { return true; }
+};
+
+// Fixed blocks of Size elements from a pool of their own, whatever count is asked for.
+template <class T, std::size_t Size>
+class fix_size_quick_allocator {
+public:
+    using value_type = T;
+    static constexpr std::size_t block_elements = Size;
+
+    fix_size_quick_allocator() noexcept = default;
+    template <class U>
+    fix_size_quick_allocator(const fix_size_quick_allocator<U, Size>&) noexcept {}
+    template <class U>
+    struct rebind {
+        using other = fix_size_quick_allocator<U, Size>;
+    };
+
+    static quick_allocator_impl& pool() {
+        static quick_allocator_impl& p = get_quick_allocator(Size * sizeof(T), 256, 8);
+        return p;
+    }
+
+    T* allocate(std::size_t) { return static_cast<T*>(pool().allocate()); }
+    void deallocate(T* p, std::size_t) noexcept { pool().free(p); }
+
+    template <class U>
+    bool operator==(const fix_size_quick_allocator<U, Size>&) const noexcept { return true; }
+};
+
+} // namespace memory
+
+// Routes a class's own allocation to the pool of its size; a derived class of another size
+// (which did not declare its own pool) falls back to the heap, and so does its release.
+#define CORVATH_POOLED_CLASS(T)                                                                  \
+    static void* operator new(std::size_t n) {                                                   \
+        if (n == sizeof(T)) return ::memory::static_quick_allocator<T>::pool().allocate();       \
+        return ::operator new(n);                                                                \
+    }                                                                                            \
+    static void operator delete(void* p, std::size_t n) noexcept {                               \
+        if (n == sizeof(T))                                                                      \
+            ::memory::static_quick_allocator<T>::pool().free(p);                                 \
+        else                                                                                     \
+            ::operator delete(p);                                                                \
+    }

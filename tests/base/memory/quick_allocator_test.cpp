@@ -1,0 +1,186 @@
+#include "base/memory/quick_allocator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "base/memory/dynamic_memory.h"
+
+namespace {
+
+using memory::quick_allocator_impl;
+
+TEST(QuickAllocator, SizeClassChoice) {
+    struct row {
+        uint64_t size;
+        uint64_t class_size;
+    } rows[] = {{0, 16},   {1, 16},   {16, 16},   {17, 32},   {32, 32},    {33, 64},
+                {40, 64},  {64, 64},  {65, 128},  {128, 128}, {129, 256},  {256, 256},
+                {257, 512}, {512, 512}, {513, 1024}, {1024, 1024}};
+    for (const row& r : rows) {
+        quick_allocator_impl& pool = memory::get_quick_allocator(r.size, 256, 8);
+        EXPECT_EQ(pool.get_element_size(), r.class_size) << "size " << r.size;
+    }
+    quick_allocator_impl& a = memory::get_quick_allocator(40, 256, 8);
+    EXPECT_EQ(&a, &memory::get_quick_allocator(33, 1, 1));
+    EXPECT_EQ(&a, &memory::get_quick_allocator(64, 99, 99));
+    EXPECT_EQ(a.get_blocks_per_chunk(), 512u) << "class geometry ignores the caller's numbers";
+}
+
+TEST(QuickAllocator, LargeSizesGetANewPoolOnEveryCall) {
+    quick_allocator_impl& a = memory::get_quick_allocator(4096, 2, 1);
+    quick_allocator_impl& b = memory::get_quick_allocator(4096, 2, 1);
+    EXPECT_NE(&a, &b);
+    EXPECT_EQ(a.get_element_size(), 4096u);
+    EXPECT_EQ(a.get_chunk_size(), 2u * 4096 + 16);
+}
+
+TEST(QuickAllocator, TableGeometryAndChunksAtLoad) {
+    memory::quick_allocator_pools table;
+    struct row {
+        uint64_t size, blocks_per_chunk, chunks;
+    } rows[] = {{16, 2048, 4}, {32, 1024, 1}, {64, 512, 32}, {128, 256, 4},
+                {256, 128, 0}, {512, 64, 0},  {1024, 32, 0}};
+    int64_t total = 0;
+    for (std::size_t i = 0; i < 7; ++i) {
+        quick_allocator_impl& pool = table.size_class(i);
+        EXPECT_EQ(pool.get_element_size(), rows[i].size);
+        EXPECT_EQ(pool.get_block_size(), rows[i].size);
+        EXPECT_EQ(pool.get_blocks_per_chunk(), rows[i].blocks_per_chunk);
+        EXPECT_EQ(pool.get_chunk_size(), 32784u);
+        EXPECT_EQ(pool.get_bytes_reserved(), int64_t(rows[i].chunks * 32784));
+        EXPECT_EQ(pool.get_free_blocks(), int64_t(rows[i].chunks * rows[i].blocks_per_chunk));
+        EXPECT_EQ(pool.get_bytes_in_use(), 0);
+        total += pool.get_bytes_reserved();
+    }
+    EXPECT_EQ(total, 41 * 32784);
+}
+
+TEST(QuickAllocator, BlocksAreAlignedAndGrowthAddsExactlyOneChunk) {
+    quick_allocator_impl pool(40, 4, 1);
+    EXPECT_EQ(pool.get_block_size(), 48u);
+    EXPECT_EQ(pool.get_chunk_size(), 4u * 48 + 16);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 4; ++i) blocks.push_back(pool.allocate());
+    EXPECT_EQ(pool.get_bytes_reserved(), int64_t(pool.get_chunk_size()));
+    EXPECT_EQ(pool.get_free_blocks(), 0);
+
+    blocks.push_back(pool.allocate());
+    EXPECT_EQ(pool.get_bytes_reserved(), int64_t(2 * pool.get_chunk_size()));
+    EXPECT_EQ(pool.get_free_blocks(), 3);
+    EXPECT_EQ(pool.get_bytes_in_use(), 5 * 40);
+    for (void* b : blocks) EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 16, 0u);
+    EXPECT_EQ(std::set<void*>(blocks.begin(), blocks.end()).size(), blocks.size());
+
+    for (void* b : blocks) pool.free(b);
+    EXPECT_EQ(pool.get_bytes_in_use(), 0);
+    EXPECT_EQ(pool.get_free_blocks(), 8);
+}
+
+TEST(QuickAllocator, ReleasedPoolGrowsAgain) {
+    quick_allocator_impl pool(64, 8, 2);
+    pool.release_all_chunks();
+    EXPECT_EQ(pool.get_bytes_reserved(), 0);
+    EXPECT_EQ(pool.get_free_blocks(), 0);
+    void* b = pool.allocate();
+    EXPECT_EQ(pool.get_bytes_reserved(), int64_t(pool.get_chunk_size()));
+    pool.free(b);
+}
+
+TEST(QuickAllocator, BlocksFreedOnOtherThreadsComeBack) {
+    quick_allocator_impl pool(64, 64, 1);
+    constexpr int threads = 4;
+    constexpr int rounds = 2000;
+    std::vector<std::vector<void*>> handed(threads);
+    std::atomic<bool> duplicate{false};
+
+    // Each thread allocates a batch; the next thread frees it while allocating its own.
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < rounds; ++i) {
+                void* b = pool.allocate();
+                *static_cast<int*>(b) = t; // the block is ours alone
+                handed[t].push_back(b);
+            }
+        });
+    }
+    for (auto& w : workers) w.join();
+    std::set<void*> all;
+    for (auto& h : handed)
+        for (void* b : h)
+            if (!all.insert(b).second) duplicate = true;
+    EXPECT_FALSE(duplicate) << "a block was handed out twice";
+    EXPECT_EQ(pool.get_bytes_in_use(), int64_t(threads) * rounds * 64);
+
+    workers.clear();
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (void* b : handed[(t + 1) % threads]) pool.free(b);
+            for (int i = 0; i < rounds / 2; ++i) pool.free(pool.allocate());
+        });
+    }
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(pool.get_bytes_in_use(), 0);
+    EXPECT_EQ(pool.get_free_blocks(), pool.get_bytes_reserved() / int64_t(pool.get_chunk_size()) * 64);
+}
+
+TEST(QuickAllocator, DestroyedPoolWithBlocksOutReportsTheLeak) {
+    auto* pool = new quick_allocator_impl(4096, 4, 1);
+    for (int i = 0; i < 3; ++i) pool->allocate();
+    ::testing::internal::CaptureStderr();
+    delete pool; // the chunks are freed anyway; the leak checker would complain otherwise
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "quick_allocator_impl destructed memory still in use! size:4096 count:3\n");
+}
+
+TEST(QuickAllocator, StaticAllocatorsUseTheirPools) {
+    memory::static_quick_allocator<double> small;
+    EXPECT_EQ(&small.pool(), &memory::get_quick_allocator(16, 1, 1));
+    double* d = small.allocate(1);
+    small.deallocate(d, 1);
+
+    using page_allocator = memory::fix_size_quick_allocator<char, 4096>;
+    EXPECT_EQ(page_allocator::pool().get_element_size(), 4096u);
+    EXPECT_EQ(&page_allocator::pool(), &page_allocator::pool());
+    char* page = page_allocator().allocate(1);
+    page[4095] = 1;
+    page_allocator().deallocate(page, 1);
+}
+
+struct pooled_probe {
+    char bytes[48];
+    CORVATH_POOLED_CLASS(pooled_probe)
+};
+struct bigger_probe : pooled_probe {
+    char more[2000];
+};
+
+TEST(QuickAllocator, PooledClassesUseThePoolOnlyForTheirOwnSize) {
+    quick_allocator_impl& pool = memory::static_quick_allocator<pooled_probe>::pool();
+    const int64_t before = pool.get_bytes_in_use();
+    auto* p = new pooled_probe;
+    EXPECT_EQ(pool.get_bytes_in_use(), before + 64);
+    auto* q = new bigger_probe; // a different size: the heap
+    EXPECT_EQ(pool.get_bytes_in_use(), before + 64);
+    delete q;
+    delete p;
+    EXPECT_EQ(pool.get_bytes_in_use(), before);
+}
+
+TEST(DynamicMemory, HeapHasNoLimitAndNoStatistics) {
+    memory::dynamic_memory& heap = memory::heap_memory::instance();
+    EXPECT_EQ(heap.get_max_size(), ~uint64_t(0));
+    void* b = heap.allocate(1000);
+    EXPECT_EQ(heap.get_bytes_in_use(), 0);
+    EXPECT_EQ(heap.get_bytes_reserved(), 0);
+    heap.release_unused();
+    heap.free(b, 1000);
+    EXPECT_EQ(&heap, &memory::heap_memory::instance());
+}
+
+} // namespace
