@@ -61,6 +61,9 @@ using log_hook = void (*)(const std::string& message, int level, int targets);
 void set_log_hook(log_hook hook) noexcept;
 log_hook get_log_hook() noexcept;
 
+// Sends one line to the log hook, if one is installed: the way code below the logbook logs.
+void log(const std::string& message, int level, int targets) noexcept;
+
 // Level and targets that run-time errors log with: debug, on the log file and the console.
 inline constexpr int runtime_error_log_level = 8;
 inline constexpr int runtime_error_log_targets = 3;
