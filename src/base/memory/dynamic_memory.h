@@ -11,7 +11,7 @@ class dynamic_memory {
 public:
     virtual ~dynamic_memory() = default;
     virtual void* allocate(std::size_t bytes) = 0;
-    virtual void free(void* block, std::size_t bytes) noexcept = 0;
+    virtual void free(void* block, std::size_t bytes) = 0;
     virtual uint64_t get_max_size() const noexcept = 0;
     // Gives reserves that hold no block in use back to the system.
     virtual void release_unused() noexcept = 0;
@@ -27,7 +27,7 @@ template <>
 class dynamic_memory_ex<std::allocator<char>> : public dynamic_memory {
 public:
     void* allocate(std::size_t bytes) override { return ::operator new(bytes); }
-    void free(void* block, std::size_t) noexcept override { ::operator delete(block); }
+    void free(void* block, std::size_t) override { ::operator delete(block); }
     uint64_t get_max_size() const noexcept override { return ~uint64_t(0); }
     void release_unused() noexcept override {}
     int64_t get_bytes_in_use() const noexcept override { return 0; }
@@ -49,7 +49,7 @@ public:
     virtual_allocator(const virtual_allocator<U>& other) noexcept : source_(&other.source()) {}
 
     T* allocate(std::size_t n) { return static_cast<T*>(source_->allocate(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { source_->free(p, n * sizeof(T)); }
+    void deallocate(T* p, std::size_t n) { source_->free(p, n * sizeof(T)); }
     dynamic_memory& source() const noexcept { return *source_; }
 
     template <class U>

@@ -26,6 +26,9 @@ public:
     void* allocate();
     void free(void* block) noexcept;
 
+    // Adds one chunk of free blocks (owners top pools up ahead of need).
+    void grow();
+
     // Gives every chunk back to the heap. Only for pools without a block in use: blocks
     // still handed out would point into freed memory. The pool grows again when asked.
     void release_all_chunks() noexcept;
@@ -39,7 +42,6 @@ public:
     int64_t get_free_blocks() const noexcept { return free_blocks_.load(std::memory_order_relaxed); }
 
 private:
-    void grow();
     static void*& link_of(void* p) noexcept { return *static_cast<void**>(p); }
 
     std::atomic<void*> chunks_{nullptr};
