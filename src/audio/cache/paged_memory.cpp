@@ -59,13 +59,9 @@ void paged_memory::free(void* block, std::size_t bytes) {
     big_pages_->free(block);
 }
 
-void paged_memory::release_if_unused(memory::quick_allocator_impl& pool) noexcept {
-    if (pool.get_bytes_in_use() == 0) pool.release_all_chunks();
-}
-
 void paged_memory::release_unused() noexcept {
-    release_if_unused(*big_pages_);
-    for (memory::quick_allocator_impl* pool : small_) release_if_unused(*pool);
+    big_pages_->release_all_chunks_if_unused();
+    for (memory::quick_allocator_impl* pool : small_) pool->release_all_chunks_if_unused();
 }
 
 int64_t paged_memory::get_bytes_in_use() const noexcept {

@@ -40,7 +40,6 @@ public:
 
 private:
     memory::quick_allocator_impl* pool_for_class(uint64_t bytes) const noexcept { return classes_[(bytes - 1) >> 12]; }
-    static void release_if_unused(memory::quick_allocator_impl& pool) noexcept;
 
     const uint64_t page_size_;
     const uint64_t half_page_;

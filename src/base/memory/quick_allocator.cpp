@@ -76,7 +76,7 @@ void quick_allocator_impl::grow() {
 }
 
 void* quick_allocator_impl::allocate() {
-    bytes_in_use_.fetch_add(static_cast<int64_t>(element_size_), std::memory_order_relaxed);
+    bytes_in_use_.fetch_add(static_cast<int64_t>(element_size_), std::memory_order_acq_rel);
     for (;;) {
         pop_lock_.lock();
         void* head = free_list_.load(std::memory_order_acquire);
@@ -103,20 +103,41 @@ void* quick_allocator_impl::allocate() {
 
 void quick_allocator_impl::free(void* block) noexcept {
     if (block == nullptr) return;
-    bytes_in_use_.fetch_sub(static_cast<int64_t>(element_size_), std::memory_order_relaxed);
     void* head = free_list_.load(std::memory_order_relaxed);
     do {
         link_of(block) = head;
     } while (!free_list_.compare_exchange_weak(head, block, std::memory_order_acq_rel, std::memory_order_relaxed));
     free_blocks_.fetch_add(1, std::memory_order_relaxed);
+    // Counted out of use only once the block is back on the list: a release that sees no
+    // bytes in use then knows no free is still pushing into a chunk it is about to drop.
+    bytes_in_use_.fetch_sub(static_cast<int64_t>(element_size_), std::memory_order_acq_rel);
 }
 
 void quick_allocator_impl::release_all_chunks() noexcept {
     pop_lock_.lock();
+    free_chunks(detach_chunks());
+}
+
+bool quick_allocator_impl::release_all_chunks_if_unused() noexcept {
+    pop_lock_.lock();
+    // Allocations count themselves in use before they wait for the pop lock we hold.
+    if (bytes_in_use_.load(std::memory_order_acquire) != 0) {
+        pop_lock_.unlock();
+        return false;
+    }
+    free_chunks(detach_chunks());
+    return true;
+}
+
+void* quick_allocator_impl::detach_chunks() noexcept {
     void* chunk = chunks_.exchange(nullptr, std::memory_order_acq_rel);
     free_list_.store(nullptr, std::memory_order_release);
     free_blocks_.store(0, std::memory_order_relaxed);
     pop_lock_.unlock();
+    return chunk;
+}
+
+void quick_allocator_impl::free_chunks(void* chunk) noexcept {
     while (chunk != nullptr) {
         void* next = link_of(chunk);
         ::operator delete(chunk);

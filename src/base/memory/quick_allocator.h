@@ -33,6 +33,10 @@ public:
     // still handed out would point into freed memory. The pool grows again when asked.
     void release_all_chunks() noexcept;
 
+    // The same, decided and done under the pop lock so that no allocation or free can slip in
+    // between the test for blocks in use and the release. True when the chunks went back.
+    bool release_all_chunks_if_unused() noexcept;
+
     uint64_t get_element_size() const noexcept { return element_size_; }
     uint64_t get_block_size() const noexcept { return block_size_; }
     uint64_t get_blocks_per_chunk() const noexcept { return blocks_per_chunk_; }
@@ -42,6 +46,8 @@ public:
     int64_t get_free_blocks() const noexcept { return free_blocks_.load(std::memory_order_relaxed); }
 
 private:
+    void* detach_chunks() noexcept; // called with the pop lock held; releases it
+    void free_chunks(void* chunk) noexcept;
     static void*& link_of(void* p) noexcept { return *static_cast<void**>(p); }
 
     std::atomic<void*> chunks_{nullptr};

@@ -184,3 +184,36 @@ TEST(DynamicMemory, HeapHasNoLimitAndNoStatistics) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(QuickAllocator, ReleaseIfUnusedNeverDropsAChunkUnderAnAllocation) {
+    quick_allocator_impl pool(256, 4, 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> released{0};
+    std::thread releaser([&] {
+        while (!done.load())
+            if (pool.release_all_chunks_if_unused()) ++released;
+    });
+    std::vector<std::thread> users;
+    for (int t = 0; t < 2; ++t)
+        users.emplace_back([&] {
+            for (int i = 0; i < 3000; ++i) {
+                auto* b = static_cast<char*>(pool.allocate());
+                b[0] = 1; // the sanitizer catches a block in a released chunk
+                b[255] = 2;
+                pool.free(b);
+            }
+        });
+    for (auto& u : users) u.join();
+    done = true;
+    releaser.join();
+    EXPECT_EQ(pool.get_bytes_in_use(), 0);
+    EXPECT_TRUE(pool.release_all_chunks_if_unused());
+    EXPECT_EQ(pool.get_bytes_reserved(), 0);
+    void* held = pool.allocate();
+    EXPECT_FALSE(pool.release_all_chunks_if_unused()) << "a pool with a block out keeps its chunks";
+    pool.free(held);
+}
+
+} // namespace
