@@ -8,29 +8,16 @@
 #include <vector>
 
 #include "base/err/exception.h"
+#include "base/chunks/chunk_test_support.h"
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
+using chunk_test::bytes;
+using chunk_test::error_text;
+using chunk_test::exact_buffer;
 const std::string stream_error = "basic_chunk_input_stream: chunk not valid or no chunk at all!";
 
-// A buffer of exactly the given bytes, so the address sanitizer sees any read past them.
-memory::data_ptr exact_buffer(const bytes& content) {
-    auto* d = new memory::heap_data(content.empty() ? 1 : content.size(), content.size());
-    if (!content.empty()) std::memcpy(d->get_mutable_data(), content.data(), content.size());
-    return d;
-}
 chunks::chunk parent_of(const bytes& payload) { return chunks::chunk(chunks::make_tag("prnt"), exact_buffer(payload)); }
-
-template <class F>
-std::string error_text(F&& f) {
-    try {
-        f();
-    } catch (const err::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 TEST(ChunkInputStream, EmptySubChunkAtTheVeryEnd) {
     const chunks::chunk parent = parent_of({'e', 'm', 't', 'y', 0, 0, 0, 0});

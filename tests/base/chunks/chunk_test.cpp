@@ -8,25 +8,18 @@
 
 #include "base/chunks/chunk_input_stream.h"
 #include "base/err/exception.h"
+#include "base/chunks/chunk_test_support.h"
 
 namespace {
 
-using bytes = std::vector<uint8_t>;
+using chunk_test::bytes;
+using chunk_test::error_text;
+using chunk_test::exact_buffer;
 
 bytes payload_of(const chunks::chunk& c) { return bytes(c.get_bytes(), c.get_bytes() + c.get_size()); }
 
 uint64_t reserve_of(const chunks::chunk& c) {
     return static_cast<memory::mutable_data*>(c.get_data().get())->get_reserve_size();
-}
-
-template <class F>
-std::string error_text(F&& f) {
-    try {
-        f();
-    } catch (const err::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
 }
 
 TEST(Chunk, TagHoldsItsCharactersInFileOrder) {
