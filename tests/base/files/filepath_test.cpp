@@ -92,7 +92,7 @@ TEST(Filepath, MissingItemsThrowWhileTheExistenceTestsSayFalse) {
         EXPECT_FALSE(t.root.has_sub_folder(name)) << name;
     }
     EXPECT_THROW(filepath(t.tmp / "nothing"), files::error::file_path);
-    EXPECT_THROW(filepath(std::string()), files::error::file_not_found);
+    EXPECT_THROW(filepath{std::string()}, files::error::file_not_found);
     EXPECT_THROW(filepath(filepath(), "a"), files::error::folder_not_found);
 
     EXPECT_TRUE(t.root.has_file("a/b/file.txt"));
