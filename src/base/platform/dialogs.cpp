@@ -29,10 +29,11 @@ int ask(const std::string& message, const std::string& title, std::vector<std::s
     return user_interface().show_alert(question);
 }
 
-// The paths of a confirmed dialog that still name items; nothing for a cancelled one.
+// The paths of a confirmed dialog that still name items, nothing for a cancelled one; the
+// folder of the first goes to out_folder when there is one.
 std::vector<files::filepath> run_dialog(ui::dialog_kind kind, const std::string& title,
                                         const files::filepath& start_folder,
-                                        const std::vector<std::string>& file_types) {
+                                        const std::vector<std::string>& file_types, files::filepath* out_folder) {
     ui::file_dialog question;
     question.kind = kind;
     question.title = title;
@@ -48,11 +49,16 @@ std::vector<files::filepath> run_dialog(ui::dialog_kind kind, const std::string&
             // Gone since it was chosen: left out.
         }
     }
+    if (out_folder && !chosen.empty()) *out_folder = chosen.front().parent();
     return chosen;
 }
 
-void remember_folder(const std::vector<files::filepath>& chosen, files::filepath* out_folder) {
-    if (out_folder && !chosen.empty()) *out_folder = chosen.front().parent();
+files::filepath first_of(const std::vector<files::filepath>& chosen) {
+    return chosen.empty() ? files::filepath() : chosen.front();
+}
+
+void append_to(std::vector<files::filepath>& result, const std::vector<files::filepath>& chosen) {
+    result.insert(result.end(), chosen.begin(), chosen.end());
 }
 
 } // namespace
@@ -72,34 +78,25 @@ bool message_box_yes_no(const std::string& message, const std::string& title, co
 files::filepath open_file_dialog(const std::string& title, const files::filepath& start_folder,
                                  const std::vector<std::string>& file_types, files::filepath* out_folder,
                                  const void*) {
-    std::vector<files::filepath> chosen = run_dialog(ui::dialog_kind::open_file, title, start_folder, file_types);
-    remember_folder(chosen, out_folder);
-    return chosen.empty() ? files::filepath() : chosen.front();
+    return first_of(run_dialog(ui::dialog_kind::open_file, title, start_folder, file_types, out_folder));
 }
 
 void open_files_dialog(std::vector<files::filepath>& result, const std::string& title,
                        const files::filepath& start_folder, const std::vector<std::string>& file_types,
                        files::filepath* out_folder, const void*) {
-    std::vector<files::filepath> chosen = run_dialog(ui::dialog_kind::open_files, title, start_folder, file_types);
-    remember_folder(chosen, out_folder);
-    result.insert(result.end(), chosen.begin(), chosen.end());
+    append_to(result, run_dialog(ui::dialog_kind::open_files, title, start_folder, file_types, out_folder));
 }
 
 files::filepath choose_folder_dialog(const std::string& title, const files::filepath& start_folder,
                                      const std::vector<std::string>& file_types, files::filepath* out_folder,
                                      const void*) {
-    std::vector<files::filepath> chosen = run_dialog(ui::dialog_kind::choose_folder, title, start_folder, file_types);
-    remember_folder(chosen, out_folder);
-    return chosen.empty() ? files::filepath() : chosen.front();
+    return first_of(run_dialog(ui::dialog_kind::choose_folder, title, start_folder, file_types, out_folder));
 }
 
 void choose_folders_dialog(std::vector<files::filepath>& result, const std::string& title,
                            const files::filepath& start_folder, const std::vector<std::string>& file_types,
                            files::filepath* out_folder, const void*) {
-    std::vector<files::filepath> chosen =
-        run_dialog(ui::dialog_kind::choose_folders, title, start_folder, file_types);
-    remember_folder(chosen, out_folder);
-    result.insert(result.end(), chosen.begin(), chosen.end());
+    append_to(result, run_dialog(ui::dialog_kind::choose_folders, title, start_folder, file_types, out_folder));
 }
 
 bool save_file_dialog(const std::string& title, files::filepath& folder, std::string& file_name,

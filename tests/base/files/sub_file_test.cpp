@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/files/file_error.h"
+#include "base/files/file_test_support.h"
 #include "base/files/hdd_file.h"
 #include "base/files/memory_file.h"
 #include "base/test_temp_folder.h"
@@ -20,13 +21,7 @@ std::string pattern(std::size_t n) {
     return s;
 }
 
-std::string read_some(files::file& f, uint64_t count) {
-    std::string out(count, '?');
-    uint64_t got = 0;
-    f.read(out.data(), count, got);
-    out.resize(got);
-    return out;
-}
+using testing_support::read_bytes;
 
 files::file_ptr memory_with(const std::string& bytes) {
     files::file_ptr f(new files::memory_file);
@@ -44,9 +39,9 @@ TEST(SubFile, WindowReadsOnlyItsOwnBytes) {
     EXPECT_EQ(window.get_access_type(), whole->get_access_type());
 
     window.seek(5, files::seek_from_start);
-    EXPECT_EQ(read_some(window, 20), bytes.substr(105, 5));
+    EXPECT_EQ(read_bytes(window, 20), bytes.substr(105, 5));
     try {
-        read_some(window, 1);
+        read_bytes(window, 1);
         ADD_FAILURE() << "read at the end of the window";
     } catch (const err::logic_error& e) {
         EXPECT_STREQ(e.what(), "sub_file::read() END OF FILE! cannot read more!");
@@ -54,14 +49,14 @@ TEST(SubFile, WindowReadsOnlyItsOwnBytes) {
     // The underlying file moved by somebody else changes nothing.
     whole->seek(0, files::seek_from_start);
     window.seek(-3, files::seek_from_end);
-    EXPECT_EQ(read_some(window, 3), bytes.substr(107, 3));
+    EXPECT_EQ(read_bytes(window, 3), bytes.substr(107, 3));
     EXPECT_THROW(window.seek(-1, files::seek_from_start), err::logic_error);
 
     // A window of a window adds the offsets.
     files::file_ptr outer(new files::sub_file(whole, 50, 100));
     files::sub_file inner(outer, 20, 5);
     EXPECT_EQ(inner.get_base_offset(), 70u);
-    EXPECT_EQ(read_some(inner, 5), bytes.substr(70, 5));
+    EXPECT_EQ(read_bytes(inner, 5), bytes.substr(70, 5));
 }
 
 TEST(SubFile, WindowsOutsideTheFileAreRefusedWithAnError) {
@@ -100,11 +95,11 @@ TEST(SubFile, GrowsWhileWrittenAndClonesOverDisk) {
 
     files::file_ptr disk(new files::hdd_file(path, files::File_Read_Access));
     files::sub_file window(disk, 4, 10);
-    EXPECT_EQ(read_some(window, 3), "012");
+    EXPECT_EQ(read_bytes(window, 3), "012");
     const files::file_ptr copy = window.clone();
     EXPECT_EQ(copy->get_position(), 0);
-    EXPECT_EQ(read_some(*copy, 4), "0123");
-    EXPECT_EQ(read_some(window, 3), "345");
+    EXPECT_EQ(read_bytes(*copy, 4), "0123");
+    EXPECT_EQ(read_bytes(window, 3), "345");
 }
 
 TEST(SharedFileAccess, TwoThreadsReadOneFileEachItsOwnBytes) {
@@ -123,7 +118,7 @@ TEST(SharedFileAccess, TwoThreadsReadOneFileEachItsOwnBytes) {
             for (int round = 0; round < 200; ++round) {
                 access.seek(int64_t((round * 97) % (size - 16)), files::seek_from_start);
                 const uint64_t at = uint64_t(access.get_position());
-                if (read_some(access, 16) != bytes.substr(start + at, 16)) ++bad;
+                if (read_bytes(access, 16) != bytes.substr(start + at, 16)) ++bad;
             }
         };
         std::thread a(reader, 0, 32 * 1024);
@@ -151,9 +146,9 @@ TEST(SharedFileAccess, RefusesWindowsOutsideTheFileAndWrites) {
 
     files::shared_file_access access(&shared, 90, 10);
     EXPECT_EQ(access.get_base_offset(), 90u);
-    EXPECT_EQ(read_some(access, 50), pattern(100).substr(90, 10));
+    EXPECT_EQ(read_bytes(access, 50), pattern(100).substr(90, 10));
     try {
-        read_some(access, 1);
+        read_bytes(access, 1);
         ADD_FAILURE();
     } catch (const err::exception& e) {
         EXPECT_STREQ(e.what(), "shared_file_access::read() END OF FILE! cannot read more! position: 10 size: 10");
@@ -168,7 +163,7 @@ TEST(SharedFileAccess, RefusesWindowsOutsideTheFileAndWrites) {
     EXPECT_EQ(put, 0u);
     const files::file_ptr copy = access.clone();
     EXPECT_EQ(copy->size(), 10u);
-    EXPECT_EQ(read_some(*copy, 2), pattern(100).substr(90, 2));
+    EXPECT_EQ(read_bytes(*copy, 2), pattern(100).substr(90, 2));
 }
 
 } // namespace
