@@ -25,30 +25,17 @@ int64_t ceil_power_of_two(int64_t n) {
     return p;
 }
 
-// Rising half of a Hann window, sin^2 over a quarter turn, read with linear interpolation.
-// The falling half of a grain is 1 minus the rising half of the same length, so that two
-// neighbouring grains sharing a period add up to exactly 1 across it.
-constexpr int rise_points = 1024;
-
-struct rise_table {
-    float value[rise_points + 2];
-    rise_table() {
-        for (int i = 0; i <= rise_points; ++i) {
-            const double s = std::sin(0.5 * M_PI * i / rise_points);
-            value[i] = static_cast<float>(s * s);
-        }
-        value[rise_points + 1] = 1.0f; // read only with a zero weight
-    }
-};
-
+// Rising half of a Hann window, sin^2 over a quarter turn; the sine from its odd series to
+// the ninth power (error below 4e-6), which vectorises where a table would not. The falling
+// half of a grain is 1 minus the rising half of the same length, so that two neighbouring
+// grains sharing a period add up to exactly 1 across it.
 void fill_rise(float* w, int length) {
-    static const rise_table table;
-    const double step = static_cast<double>(rise_points) / length;
+    const float step = 1.5707963f / static_cast<float>(length);
     for (int j = 0; j < length; ++j) {
-        const double x = j * step;
-        const int i = static_cast<int>(x);
-        const float f = static_cast<float>(x - i);
-        w[j] = table.value[i] + f * (table.value[i + 1] - table.value[i]);
+        const float x = static_cast<float>(j) * step;
+        const float x2 = x * x;
+        const float s = x * (1.0f + x2 * (-1.0f / 6 + x2 * (1.0f / 120 + x2 * (-1.0f / 5040 + x2 * (1.0f / 362880)))));
+        w[j] = s * s;
     }
 }
 
@@ -112,7 +99,7 @@ struct pitchtime_synthesis {
           output_ring_frames(ceil_power_of_two(block_frames + widest_grain + 2)),
           input_ring(static_cast<size_t>(channel_count * input_ring_frames)),
           output_ring(static_cast<size_t>(channel_count * output_ring_frames)),
-          epochs(static_cast<size_t>(epoch_ring_size)), weight_now(static_cast<size_t>(widest_grain)), weight_next(static_cast<size_t>(widest_grain)),
+          epochs(static_cast<size_t>(epoch_ring_size)), weight(static_cast<size_t>(widest_grain)),
           gathered(static_cast<size_t>(widest_grain + 1)) {}
 
     void use_marks(const pitchtime_marks* m);
@@ -129,7 +116,7 @@ struct pitchtime_synthesis {
     void feed(const float* const* input, int64_t input_frames, int64_t& consumed, int64_t until, bool& short_input);
     void queue_marks(int64_t stream_end);
     void add(const grain& g);
-    void gather(int channel, int64_t from, int frames);
+    const float* gather(int channel, int64_t from, int frames);
     void emit(float* const* output, int64_t offset, int64_t frames);
 
     float* input_of(int c) { return input_ring.data() + c * input_ring_frames; }
@@ -162,8 +149,7 @@ struct pitchtime_synthesis {
     std::vector<float> input_ring;
     std::vector<float> output_ring;
     std::vector<epoch> epochs;
-    std::vector<float> weight_now;
-    std::vector<float> weight_next;
+    std::vector<float> weight;
     std::vector<float> gathered;
 };
 
@@ -345,11 +331,14 @@ void pitchtime_synthesis::queue_marks(int64_t stream_end) {
     }
 }
 
-// Input frames [from, from + frames) of a channel; frames not held (never fed, or overwritten)
-// read as silence.
-void pitchtime_synthesis::gather(int channel, int64_t from, int frames) {
+// Input frames [from, from + frames) of a channel, straight from the ring when they lie there
+// in one piece; frames not held (never fed, or overwritten) read as silence.
+const float* pitchtime_synthesis::gather(int channel, int64_t from, int frames) {
     const float* ring = input_of(channel);
     const int64_t held_from = std::max<int64_t>(0, input_end - input_ring_frames);
+    const int64_t first_slot = from & (input_ring_frames - 1);
+    if (from >= held_from && from + frames <= input_end && first_slot + frames <= input_ring_frames)
+        return ring + first_slot;
     float* out = gathered.data();
     for (int k = 0; k < frames;) {
         const int64_t f = from + k;
@@ -362,6 +351,7 @@ void pitchtime_synthesis::gather(int channel, int64_t from, int frames) {
         std::memcpy(out + k, ring + slot, static_cast<size_t>(run) * sizeof(float));
         k += static_cast<int>(run);
     }
+    return out;
 }
 
 void pitchtime_synthesis::add(const grain& g) {
@@ -370,32 +360,28 @@ void pitchtime_synthesis::add(const grain& g) {
     const int64_t last = std::min<int64_t>(length, output_position + output_ring_frames - g.out_start);
     if (first >= last) return;
 
-    // The window, split between the two input frames each output frame reads.
-    float* a = weight_now.data();
-    float* b = weight_next.data();
-    fill_rise(a, g.left);
-    fill_rise(a + g.left, g.right);
-    for (int k = g.left; k < length; ++k) a[k] = 1.0f - a[k];
-    if (g.frac != 0.0f) {
-        const float later = g.frac * g.gain;
-        for (int k = 0; k < length; ++k) b[k] = a[k] * later;
-    }
-    const float now = (1.0f - g.frac) * g.gain;
-    if (now != 1.0f)
-        for (int k = 0; k < length; ++k) a[k] *= now;
+    float* w = weight.data();
+    fill_rise(w, g.left);
+    fill_rise(w + g.left, g.right);
+    for (int k = g.left; k < length; ++k) w[k] = 1.0f - w[k];
+    if (g.gain != 1.0f)
+        for (int k = 0; k < length; ++k) w[k] *= g.gain;
 
-    const float* x = gathered.data();
+    // Each output frame reads between two input frames, frac of the way to the later one.
+    const float frac = g.frac;
     for (int c = 0; c < channels; ++c) {
-        gather(c, g.in_start, length + 1);
+        const float* x = gather(c, g.in_start, length + 1);
         float* ring = output_of(c);
         for (int64_t k = first; k < last;) {
             const int64_t slot = (g.out_start + k) & (output_ring_frames - 1);
             const int64_t run = std::min(last - k, output_ring_frames - slot);
-            float* out = ring + slot;
-            if (g.frac == 0.0f) {
-                for (int64_t i = 0; i < run; ++i) out[i] += a[k + i] * x[k + i];
+            float* __restrict out = ring + slot;
+            const float* __restrict a = w + k;
+            const float* __restrict in = x + k;
+            if (frac == 0.0f) {
+                for (int64_t i = 0; i < run; ++i) out[i] += a[i] * in[i];
             } else {
-                for (int64_t i = 0; i < run; ++i) out[i] += a[k + i] * x[k + i] + b[k + i] * x[k + i + 1];
+                for (int64_t i = 0; i < run; ++i) out[i] += a[i] * (in[i] + frac * (in[i + 1] - in[i]));
             }
             k += run;
         }
