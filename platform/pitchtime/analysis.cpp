@@ -119,8 +119,8 @@ double pitchtime_analysis::track(int64_t from, double from_time, int period) {
         if (energy <= 1e-12) continue;
         double dot = 0.0;
         if (held(from - half, lag + 2 * half)) {
-            const float* x = &mono[static_cast<size_t>(from - mono_start)];
-            for (int i = -half; i < half; ++i) dot += static_cast<double>(x[i]) * x[lag + i];
+            const float* x = &mono[static_cast<size_t>(from - half - mono_start)];
+            dot = platform::pitchtime::detail::dot_product(x, x + lag, 2 * half);
         } else {
             for (int i = -half; i < half; ++i) dot += static_cast<double>(at(from + i)) * at(from + lag + i);
         }

@@ -24,6 +24,33 @@ double rms(const float* x, int n) {
 
 } // namespace
 
+float squared_distance(const float* a, const float* b, int n) {
+    // Eight running sums in single precision: the compiler may vectorise them, and the
+    // windows are short enough for the precision.
+    float part[8] = {};
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+        for (int u = 0; u < 8; ++u) {
+            const float d = a[j + u] - b[j + u];
+            part[u] += d * d;
+        }
+    float sum = 0.0f;
+    for (; j < n; ++j) sum += (a[j] - b[j]) * (a[j] - b[j]);
+    for (float p : part) sum += p;
+    return sum;
+}
+
+float dot_product(const float* a, const float* b, int n) {
+    float part[8] = {};
+    int j = 0;
+    for (; j + 8 <= n; j += 8)
+        for (int u = 0; u < 8; ++u) part[u] += a[j + u] * b[j + u];
+    float sum = 0.0f;
+    for (; j < n; ++j) sum += a[j] * b[j];
+    for (float p : part) sum += p;
+    return sum;
+}
+
 pitch_detector::pitch_detector(float sample_rate) {
     decimation_ = std::max(1, static_cast<int>(sample_rate / decimated_rate));
     max_period_ = std::clamp(static_cast<int>(sample_rate / lowest_fundamental), static_cast<int>(PITCHTIME_MIN_PERIOD),
@@ -42,13 +69,9 @@ void pitch_detector::search::measure(const float* x) {
     d[0] = 1.0f;
     double running = 0.0;
     for (int lag = 1; lag <= max_lag; ++lag) {
-        double sum = 0.0;
-        for (int j = 0; j < window; ++j) {
-            const double diff = static_cast<double>(x[j]) - x[j + lag];
-            sum += diff * diff;
-        }
+        const float sum = squared_distance(x, x + lag, window);
         running += sum;
-        d[lag] = running > 0.0 ? static_cast<float>(sum * lag / running) : 1.0f;
+        d[lag] = running > 0.0 ? static_cast<float>(static_cast<double>(sum) * lag / running) : 1.0f;
     }
 }
 

@@ -46,4 +46,8 @@ private:
     search long_;  // decimated
 };
 
+// Sums over n frames of (a - b)^2 and of a * b, in the analysis's inner loops.
+float squared_distance(const float* a, const float* b, int n);
+float dot_product(const float* a, const float* b, int n);
+
 } // namespace platform::pitchtime::detail

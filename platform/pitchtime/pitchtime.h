@@ -75,7 +75,8 @@ void pitchtime_analysis_destroy(pitchtime_analysis* analysis);
 typedef struct pitchtime_synthesis pitchtime_synthesis;
 
 /* All buffers are taken here: nothing below allocates. The marks (may be null: the synthesis
-   is finished until marks are set) are read, not copied, and must outlive their use. Output is
+   is finished until marks are set) are read, not copied: they must outlive their use and stay
+   unchanged meanwhile (many syntheses may share them across threads). Output is
    produced in steps of at most block_frames; larger requests take several steps.
    Null on bad arguments or when out of memory. */
 pitchtime_synthesis* pitchtime_synthesis_create(const pitchtime_marks* marks, int block_frames, int channels);
