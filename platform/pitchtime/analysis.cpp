@@ -175,6 +175,7 @@ void pitchtime_analysis::place_marks(bool ending) {
         m.previous_period = target->list.empty() ? spacing : previous_period;
         m.voicing = voiced ? estimate.voicing : 0.0f;
         target->list.push_back(m);
+        target->reach = std::max(target->reach, static_cast<int>(spacing)); // usable before finish()
         previous_period = spacing;
         previous_voiced = voiced;
         mark = next;
@@ -243,7 +244,6 @@ int pitchtime_analysis_finish(pitchtime_analysis* analysis) {
     } catch (...) {
         return PITCHTIME_ERROR_MEMORY;
     }
-    platform::pitchtime::detail::update_reach(*analysis->target);
     return PITCHTIME_OK;
 }
 
