@@ -1,7 +1,7 @@
 #pragma once
 /* Our pitch-synchronous overlap-add kit: pitch marks, their analysis and the synthesis that
    changes pitch and length independently. A plain C interface so the kit stays a replaceable
-   platform piece; pitch_marks.h, analysis.h and synthesis.h put one C++ class over each part.
+   platform layer; pitch_marks.h, analysis.h and synthesis.h put one C++ class over each part.
 
    Frames are counted per channel; channel data is one float array per channel. */
 #include <stdint.h>

@@ -332,7 +332,7 @@ void pitchtime_synthesis::queue_marks(int64_t stream_end) {
 }
 
 // Input frames [from, from + frames) of a channel, straight from the ring when they lie there
-// in one piece; frames not held (never fed, or overwritten) read as silence.
+// contiguously; frames not held (never fed, or overwritten) read as silence.
 const float* pitchtime_synthesis::gather(int channel, int64_t from, int frames) {
     const float* ring = input_of(channel);
     const int64_t held_from = std::max<int64_t>(0, input_end - input_ring_frames);
