@@ -1,0 +1,125 @@
+// Pitch-and-time synthesis of one stereo voice in 32-frame blocks, beside a plain linear-
+// interpolated read of the same number of frames. Compare items_per_second (output frames):
+// the synthesis should cost at most eight times the plain read.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "pitchtime/analysis.h"
+#include "pitchtime/synthesis.h"
+
+namespace {
+
+constexpr float rate = 44100.0f;
+constexpr int64_t frames = 4 * 44100;
+constexpr int64_t block = 32;
+
+// A stereo tone with vibrato and a little noise, analysed once.
+struct voice_source {
+    std::vector<float> left, right;
+    platform::pitchtime::pitch_marks marks;
+
+    voice_source() : left(frames + 1), right(frames + 1) {
+        double phase = 0.0;
+        uint32_t noise = 1;
+        for (int64_t i = 0; i < frames; ++i) {
+            phase += 2.0 * M_PI * 196.0 * (1.0 + 0.01 * std::sin(2.0 * M_PI * 5.0 * i / rate)) / rate;
+            double v = 0.0;
+            for (int k = 1; k <= 8; ++k) v += std::sin(k * phase + 0.7 * k) / k;
+            noise = noise * 1664525u + 1013904223u;
+            const double hiss = (static_cast<double>(noise >> 8) / (1 << 24) - 0.5) * 0.01;
+            left[static_cast<size_t>(i)] = static_cast<float>(0.3 * v + hiss);
+            right[static_cast<size_t>(i)] = static_cast<float>(0.25 * v - hiss);
+        }
+        platform::pitchtime::analysis a(marks, 2, rate);
+        for (int64_t at = 0; at < frames; at += 1024) {
+            const float* in[] = {left.data() + at, right.data() + at};
+            a.process(in, std::min<int64_t>(1024, frames - at));
+        }
+        a.finish();
+    }
+};
+
+const voice_source& source() {
+    static const voice_source s;
+    return s;
+}
+
+// The render loop of a voice: the input read straight out of the source while it lies there,
+// copied (with a jump back to the start) only where it runs over the end.
+void synthesis_voice(benchmark::State& state) {
+    const auto& s = source();
+    const float pitch = static_cast<float>(state.range(0)) / 1000.0f;
+    const float time = static_cast<float>(state.range(1)) / 1000.0f;
+    platform::pitchtime::synthesis syn(&s.marks, block, 2);
+    syn.set_pitch_factor(pitch);
+    syn.set_time_factor(time);
+    syn.set_input_position(0);
+    std::vector<float> scratch_left(1 << 16), scratch_right(1 << 16), out_left(block), out_right(block);
+    float* out[] = {out_left.data(), out_right.data()};
+    int64_t read = 0;
+    for (auto _ : state) {
+        int64_t n = syn.input_frames_needed(block);
+        if (n < 0) {
+            syn.set_input_position(0);
+            read = 0;
+            n = syn.input_frames_needed(block);
+        }
+        bool wrapped = false;
+        int status;
+        if (read + n <= frames) {
+            const float* in[] = {s.left.data() + read, s.right.data() + read};
+            status = syn.process(in, n, out);
+            read += n;
+        } else {
+            for (int64_t i = 0; i < n; ++i) {
+                scratch_left[static_cast<size_t>(i)] = s.left[static_cast<size_t>(read)];
+                scratch_right[static_cast<size_t>(i)] = s.right[static_cast<size_t>(read)];
+                if (++read == frames) {
+                    read = 0;
+                    wrapped = true;
+                }
+            }
+            const float* in[] = {scratch_left.data(), scratch_right.data()};
+            status = syn.process(in, n, out);
+        }
+        if (wrapped || read == frames) {
+            read %= frames;
+            syn.set_input_position(read);
+        }
+        if (status != PITCHTIME_OK) state.SkipWithError("synthesis failed");
+        benchmark::DoNotOptimize(out_left.data());
+        benchmark::DoNotOptimize(out_right.data());
+    }
+    state.SetItemsProcessed(state.iterations() * block);
+}
+
+// The plain read: linear interpolation between neighbouring frames at the pitch ratio.
+void linear_read_voice(benchmark::State& state) {
+    const auto& s = source();
+    const double step = static_cast<double>(state.range(0)) / 1000.0;
+    std::vector<float> out_left(block), out_right(block);
+    double position = 0.0;
+    for (auto _ : state) {
+        if (position + step * block >= static_cast<double>(frames - 1)) position = 0.0;
+        for (int64_t i = 0; i < block; ++i) {
+            const auto at = static_cast<int64_t>(position);
+            const auto f = static_cast<float>(position - static_cast<double>(at));
+            const float l0 = s.left[static_cast<size_t>(at)], l1 = s.left[static_cast<size_t>(at + 1)];
+            const float r0 = s.right[static_cast<size_t>(at)], r1 = s.right[static_cast<size_t>(at + 1)];
+            out_left[static_cast<size_t>(i)] = l0 + f * (l1 - l0);
+            out_right[static_cast<size_t>(i)] = r0 + f * (r1 - r0);
+            position += step;
+        }
+        benchmark::DoNotOptimize(out_left.data());
+        benchmark::DoNotOptimize(out_right.data());
+    }
+    state.SetItemsProcessed(state.iterations() * block);
+}
+
+} // namespace
+
+// Arguments: pitch factor and time factor, in thousandths.
+BENCHMARK(synthesis_voice)->Args({1000, 1000})->Args({1500, 1000})->Args({750, 1000})->Args({1000, 1500})->Args({1260, 800})->Args({2000, 1000});
+BENCHMARK(linear_read_voice)->Args({1000, 1000})->Args({1500, 1000})->Args({750, 1000})->Args({2000, 1000});
