@@ -1,12 +1,30 @@
 #include "base/xml/tiny_xml.h"
 
+#include <cstring>
+
+#include "base/files/file_error.h"
+#include "base/files/hdd_file.h"
+#include "base/files/whole_file.h"
 #include "base/xml/xml_error.h"
 
 namespace xml {
 
+namespace {
+
+constexpr const char* no_xml_data = "tiny_xml_document: no xml data to parse!";
+
+memory::data_ptr read_document_file(const files::filepath& path) {
+    files::hdd_file source(path, files::File_Read_Access);
+    memory::data_ptr text = files::read_whole_file(source);
+    if (text->get_size() == 0)
+        throw error::xml_runtime_error(files::error::file::compose(no_xml_data, path.get_path(), path.get_name()));
+    return text;
+}
+
+} // namespace
+
 tiny_xml_document::tiny_xml_document(const memory::data_ptr& buffer) {
-    if (!buffer || buffer->get_size() == 0)
-        throw error::xml_runtime_error("tiny_xml_document: no xml data to parse!");
+    if (!buffer || buffer->get_size() == 0) throw error::xml_runtime_error(no_xml_data);
     const char* bytes = reinterpret_cast<const char*>(buffer->get_data());
     const uint64_t size = buffer->get_size();
     if (bytes[size - 1] == 0) {
@@ -21,6 +39,24 @@ tiny_xml_document::tiny_xml_document(const memory::data_ptr& buffer) {
 tiny_xml_document::tiny_xml_document(const std::string& root_name) {
     LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
     LinkEndChild(new TiXmlElement(root_name));
+}
+
+tiny_xml_document::tiny_xml_document(files::file& source) : tiny_xml_document(files::read_whole_file(source)) {}
+
+tiny_xml_document::tiny_xml_document(const files::filepath& path) : tiny_xml_document(read_document_file(path)) {}
+
+memory::data_ptr print_document_to_data(const TiXmlDocument& document, const char* indent) {
+    TiXmlPrinter printer;
+    printer.SetIndent(indent ? indent : "");
+    document.Accept(&printer);
+    const uint64_t size = printer.Size();
+    memory::intrusive_ptr<memory::heap_data> text(new memory::heap_data(size ? size : 1, size));
+    if (size) std::memcpy(text->get_mutable_data(), printer.CStr(), size);
+    return text;
+}
+
+void save_document_to_file(const TiXmlDocument& document, const files::filepath& path, const char* indent) {
+    files::write_data_to_file(path, *print_document_to_data(document, indent));
 }
 
 mutable_tiny_xml_node::mutable_tiny_xml_node(TiXmlNode* element) : node_(element) { open_.push_back(node_); }

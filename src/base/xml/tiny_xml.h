@@ -1,12 +1,15 @@
 #pragma once
-// Our only door to TinyXML: documents parsed from a buffer or built around a root element, a
-// cursor that appends elements and text, and readers of attributes and text.
+// Our only door to TinyXML: documents parsed from a buffer or a file or built around a root
+// element, printed and saved whole, a cursor that appends elements and text, and readers of
+// attributes and text.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <tinyxml.h>
 
+#include "base/files/file.h"
+#include "base/files/filepath.h"
 #include "base/memory/data.h"
 #include "base/xml/xml_text.h"
 
@@ -20,6 +23,17 @@ public:
     explicit tiny_xml_document(const memory::data_ptr& buffer);
     // A declaration (version "1.0") and one empty root element.
     explicit tiny_xml_document(const std::string& root_name);
+    // The whole file, read from its start and parsed as a buffer; an empty file throws
+    // xml::error::xml_runtime_error, errors of the file reach the caller.
+    explicit tiny_xml_document(files::file& source);
+    explicit tiny_xml_document(const files::filepath& path);
+
+    // TinyXML's own file calls would bypass the file layer, and its save rewrites a file in
+    // place, so a failed save would leave half a document: use save_document_to_file.
+    template <class... Args>
+    bool LoadFile(Args&&...) = delete;
+    template <class... Args>
+    bool SaveFile(Args&&...) const = delete;
 };
 
 // Appends children and text below an element, keeping the open elements on a stack.
@@ -44,6 +58,13 @@ private:
     int64_t state_ = state_open;
     std::vector<TiXmlNode*> open_; // the most recent at the back; the document owns the nodes
 };
+
+// The document as TinyXML's printer writes it, one indent text per level (null for none), in a
+// new buffer without a terminating zero.
+memory::data_ptr print_document_to_data(const TiXmlDocument& document, const char* indent);
+// Replaces the file at path (which must exist) with the printed document. The text goes to a
+// temporary file that then takes the old one's place, so a failed save leaves the old file whole.
+void save_document_to_file(const TiXmlDocument& document, const files::filepath& path, const char* indent);
 
 // The attribute's value, or "" when the element has none.
 std::string get_node_attribute(const TiXmlElement* element, const std::string& name);

@@ -5,23 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "base/err/exception.h"
 #include "base/memory/data.h"
+#include "base/test_error_text.h"
 
 namespace chunk_test {
 
 using bytes = std::vector<uint8_t>;
 
-// The message of the err::exception that f throws, or "(no error)".
-template <class F>
-std::string error_text(F&& f) {
-    try {
-        f();
-    } catch (const err::exception& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
+using testing_support::error_text;
 
 // A buffer of exactly the given bytes, so the address sanitizer sees any read past them.
 inline memory::data_ptr exact_buffer(const bytes& content) {

@@ -15,6 +15,7 @@
 
 #include "base/files/file_error.h"
 #include "base/platform/folders.h"
+#include "base/test_error_text.h"
 #include "base/test_temp_folder.h"
 
 namespace {
@@ -22,14 +23,7 @@ namespace {
 using files::filepath;
 using files::hdd_file;
 
-std::string error_text(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const err::exception& e) {
-        return e.what();
-    }
-    return "(nothing thrown)";
-}
+using testing_support::error_text;
 
 TEST(HddFile, ShortFileReadsWhatItHoldsThenThrows) {
     testing_support::temp_folder tmp;

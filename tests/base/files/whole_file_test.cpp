@@ -12,6 +12,7 @@
 #include "base/files/file_error.h"
 #include "base/files/hdd_file.h"
 #include "base/files/memory_file.h"
+#include "base/test_file_size_limit.h"
 #include "base/test_temp_folder.h"
 
 namespace {
@@ -75,20 +76,11 @@ TEST(WholeFile, AFailedReplaceLeavesTheOldContents) {
     temp_folder tmp;
     const std::string file = tmp.file("f", "precious");
     const files::filepath path(file);
-    struct sigaction ignore {}, old_action{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old_action);
-    rlimit old_limit{};
-    getrlimit(RLIMIT_FSIZE, &old_limit);
-    rlimit small = old_limit;
-    small.rlim_cur = 4;
-    setrlimit(RLIMIT_FSIZE, &small);
-
-    const text_buffer buffer("replacement text");
-    EXPECT_THROW(files::write_data_to_file(path, buffer.data), err::runtime_error);
-
-    setrlimit(RLIMIT_FSIZE, &old_limit);
-    sigaction(SIGXFSZ, &old_action, nullptr);
+    {
+        testing_support::scoped_file_size_limit limit(4);
+        const text_buffer buffer("replacement text");
+        EXPECT_THROW(files::write_data_to_file(path, buffer.data), err::runtime_error);
+    }
     EXPECT_EQ(temp_folder::read(file), "precious");
     EXPECT_EQ(entries_in(tmp.path()), 1u) << "the partial new file is gone";
 }
