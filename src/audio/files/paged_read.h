@@ -9,6 +9,7 @@
 #include "audio/files/audiofile.h"
 #include "audio/files/buffers_offset.h"
 #include "audio/files/sample_converters.h"
+#include "base/files/cached_file_reader.h"
 
 namespace audiofiles {
 
@@ -19,6 +20,22 @@ struct byte_page_view {
     const uint8_t* bytes = nullptr;
 
     bool holds(uint64_t position) const noexcept { return bytes && position >= start && position < end; }
+};
+
+// The pages of a cached file reader; holds the page of the last view it gave.
+class cached_pages {
+public:
+    explicit cached_pages(files::basic_cached_file_reader& reader) noexcept : reader_(reader) {}
+
+    byte_page_view get_page(uint64_t position) {
+        page_ = reader_.get_page(int64_t(position));
+        if (!page_ || !page_->get_data()) return {};
+        return {page_->get_start(), page_->get_end(), page_->get_data()->get_data()};
+    }
+
+private:
+    files::basic_cached_file_reader& reader_;
+    memory::data_page_ptr page_;
 };
 
 namespace detail {
