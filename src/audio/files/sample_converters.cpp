@@ -15,12 +15,26 @@ constexpr float scale_31 = 4.656612873077393e-10f; // 2^-31
 // The container's bytes as the top bytes of a 32-bit word.
 template <unsigned Bytes, bool BigEndian>
 inline uint32_t left_aligned(const uint8_t* p) noexcept {
-    uint32_t v = 0;
-    for (unsigned i = 0; i < Bytes; ++i) {
-        const unsigned shift = BigEndian ? 24 - 8 * i : 32 - 8 * Bytes + 8 * i;
-        v |= uint32_t(p[i]) << shift;
+    constexpr bool swap = BigEndian != (std::endian::native == std::endian::big);
+    // Whole 2- and 4-byte words load as one (the compiler then vectorises the frame loop).
+    if constexpr (Bytes == 2) {
+        uint16_t w;
+        std::memcpy(&w, p, 2);
+        if constexpr (swap) w = __builtin_bswap16(w);
+        return uint32_t(w) << 16;
+    } else if constexpr (Bytes == 4) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        if constexpr (swap) w = __builtin_bswap32(w);
+        return w;
+    } else {
+        uint32_t v = 0;
+        for (unsigned i = 0; i < Bytes; ++i) {
+            const unsigned shift = BigEndian ? 24 - 8 * i : 32 - 8 * Bytes + 8 * i;
+            v |= uint32_t(p[i]) << shift;
+        }
+        return v;
     }
-    return v;
 }
 
 inline uint32_t valid_bits_mask(const sample_layout& layout) noexcept {
