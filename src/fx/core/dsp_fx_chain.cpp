@@ -1,0 +1,321 @@
+#include "fx/core/dsp_fx_chain.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace dsp::sampler {
+
+dsp_fx_chain::dsp_fx_chain() = default;
+
+dsp_fx_chain::~dsp_fx_chain() = default; // the list deletes every module, kept ones too
+
+// ---- building ----
+
+dsp_fx_chain::settings dsp_fx_chain::prepare(module_list& incoming) {
+    const settings s = [this] {
+        lock_type hold(lock_);
+        return settings{sample_rate_, channel_info_};
+    }();
+    for (dsp_fx_module& m : incoming) {
+        m.set_sample_rate(s.sample_rate);
+        m.set_channel_info(s.channel_info);
+    }
+    return s;
+}
+
+void dsp_fx_chain::settle_locked(module_list& incoming, const settings& applied) {
+    if (applied.sample_rate == sample_rate_ && applied.channel_info == channel_info_) return;
+    for (dsp_fx_module& m : incoming) {
+        m.set_sample_rate(sample_rate_);
+        m.set_channel_info(channel_info_);
+    }
+}
+
+int32_t dsp_fx_chain::add_module(std::unique_ptr<dsp_fx_module> module) {
+    module_list incoming;
+    incoming.push_back(std::move(module));
+    const settings applied = prepare(incoming);
+    lock_type hold(lock_);
+    settle_locked(incoming, applied);
+    dsp_fx_module& m = incoming.front();
+    m.set_id(next_id_locked());
+    m.set_instance_name(make_instance_name_locked(m.get_type_id()));
+    modules_.splice(modules_.end(), incoming);
+    return m.get_id();
+}
+
+void dsp_fx_chain::append_module(std::unique_ptr<dsp_fx_module> module) {
+    module_list incoming;
+    incoming.push_back(std::move(module));
+    const settings applied = prepare(incoming);
+    lock_type hold(lock_);
+    settle_locked(incoming, applied);
+    modules_.splice(modules_.end(), incoming);
+}
+
+void dsp_fx_chain::append_chain(dsp_fx_chain& other) {
+    if (&other == this) return;
+    module_list incoming;
+    {
+        // Never both locks at once: two chains appending to each other cannot deadlock.
+        lock_type hold(other.lock_);
+        incoming.splice(incoming.end(), other.modules_);
+    }
+    const settings applied = prepare(incoming);
+    lock_type hold(lock_);
+    settle_locked(incoming, applied);
+    while (!incoming.empty()) {
+        dsp_fx_module& m = incoming.front();
+        m.set_id(next_id_locked());
+        m.set_instance_name(make_instance_name_locked(m.get_type_id()));
+        modules_.splice(modules_.end(), incoming, incoming.begin());
+    }
+}
+
+int32_t dsp_fx_chain::next_id_locked() noexcept {
+    // Skips ids in use (a loaded chunk may hold modules above its stored counter) and never
+    // runs past the top of the range a damaged chunk may have stored.
+    for (;;) {
+        id_counter_ = id_counter_ < INT_MAX && id_counter_ >= 0 ? id_counter_ + 1 : 1;
+        if (!find_locked(id_counter_)) return id_counter_;
+    }
+}
+
+std::string dsp_fx_chain::make_instance_name(int32_t type_id) {
+    lock_type hold(lock_);
+    return make_instance_name_locked(type_id);
+}
+
+namespace {
+
+// The number an instance name carries from its second character on, read as atoi would
+// (leading blanks, a sign, digits); 0 for a name shorter than two characters.
+long long instance_number(const std::string& name) {
+    if (name.size() < 2) return 0;
+    const long long n = std::strtoll(name.c_str() + 1, nullptr, 10);
+    if (n > INT_MAX) return INT_MAX;
+    if (n < INT_MIN) return INT_MIN;
+    return n;
+}
+
+} // namespace
+
+std::string dsp_fx_chain::make_instance_name_locked(int32_t type_id) const {
+    long long highest = 0;
+    bool first = true;
+    for (const dsp_fx_module& m : modules_) {
+        if (m.get_type_id() != type_id) continue;
+        const long long n = instance_number(m.get_instance_name());
+        if (first || n > highest) highest = n;
+        first = false;
+    }
+    return " " + std::to_string(highest + 1);
+}
+
+// ---- removing ----
+
+template <class Pick>
+void dsp_fx_chain::take_out_locked(module_list& out, Pick pick) {
+    for (auto it = modules_.begin(); it != modules_.end();) {
+        auto next = it;
+        ++next;
+        if (pick(*it)) out.splice(out.end(), modules_, it);
+        it = next;
+    }
+}
+
+void dsp_fx_chain::clear() {
+    module_list removed;
+    {
+        lock_type hold(lock_);
+        take_out_locked(removed, [](const dsp_fx_module& m) { return !m.is_kept(); });
+    }
+    // removed goes out of scope here, after the lock: destructors never hold up a block.
+}
+
+void dsp_fx_chain::remove_selected() {
+    module_list removed;
+    {
+        lock_type hold(lock_);
+        take_out_locked(removed, [](const dsp_fx_module& m) { return m.is_selected() && !m.is_kept(); });
+    }
+}
+
+// ---- order ----
+
+dsp_fx_chain::module_list::iterator dsp_fx_chain::position_locked(int32_t id) noexcept {
+    for (auto it = modules_.begin(); it != modules_.end(); ++it)
+        if (it->get_id() == id) return it;
+    return modules_.end();
+}
+
+void dsp_fx_chain::move(int32_t id, int32_t other_id, bool after) {
+    if (id == other_id) return;
+    lock_type hold(lock_);
+    const auto moving = position_locked(id);
+    auto target = position_locked(other_id);
+    if (moving == modules_.end() || target == modules_.end()) return;
+    if (after) ++target;
+    modules_.splice(target, modules_, moving);
+}
+
+void dsp_fx_chain::move_before(int32_t id, int32_t before_id) { move(id, before_id, false); }
+
+void dsp_fx_chain::move_after(int32_t id, int32_t after_id) { move(id, after_id, true); }
+
+// ---- lookup ----
+
+dsp_fx_module* dsp_fx_chain::find_locked(int32_t id) noexcept {
+    const auto it = position_locked(id);
+    return it == modules_.end() ? nullptr : &*it;
+}
+
+dsp_fx_module* dsp_fx_chain::find_by_id(int32_t id) {
+    lock_type hold(lock_);
+    return find_locked(id);
+}
+
+dsp_fx_module* dsp_fx_chain::find_by_display_name(std::string_view display_name) {
+    lock_type hold(lock_);
+    for (dsp_fx_module& m : modules_) {
+        const std::string_view name = m.get_name();
+        const std::string& instance = m.get_instance_name();
+        if (display_name.size() == name.size() + instance.size() && display_name.substr(0, name.size()) == name &&
+            display_name.substr(name.size()) == instance)
+            return &m;
+    }
+    return nullptr;
+}
+
+// ---- selection ----
+
+void dsp_fx_chain::deselect_all() {
+    lock_type hold(lock_);
+    for (dsp_fx_module& m : modules_) m.set_flag(fx_selected, false);
+}
+
+bool dsp_fx_chain::has_selection() {
+    lock_type hold(lock_);
+    for (const dsp_fx_module& m : modules_)
+        if (m.is_selected()) return true;
+    return false;
+}
+
+// ---- settings ----
+
+void dsp_fx_chain::set_channel_info(const audio_channel_info& info) {
+    lock_type hold(lock_);
+    channel_info_ = info;
+    for (dsp_fx_module& m : modules_) m.set_channel_info(info);
+}
+
+void dsp_fx_chain::set_sample_rate(float sample_rate) {
+    lock_type hold(lock_);
+    sample_rate_ = sample_rate;
+    for (dsp_fx_module& m : modules_) m.set_sample_rate(sample_rate);
+}
+
+float dsp_fx_chain::get_sample_rate() {
+    lock_type hold(lock_);
+    return sample_rate_;
+}
+
+audio_channel_info dsp_fx_chain::get_channel_info() {
+    lock_type hold(lock_);
+    return channel_info_;
+}
+
+std::string dsp_fx_chain::get_name() {
+    lock_type hold(lock_);
+    return name_;
+}
+
+void dsp_fx_chain::set_name(const std::string& name) {
+    std::string copy = name; // allocate before taking the lock
+    lock_type hold(lock_);
+    name_.swap(copy);
+}
+
+int32_t dsp_fx_chain::get_id_counter() {
+    lock_type hold(lock_);
+    return id_counter_;
+}
+
+std::size_t dsp_fx_chain::size() {
+    lock_type hold(lock_);
+    return modules_.size();
+}
+
+// ---- processing ----
+
+void dsp_fx_chain::process(float* const* channels, uint32_t frames, render_buffers& ctx) {
+    lock_type hold(lock_);
+    for (dsp_fx_module& m : modules_) {
+        if (m.is_bypassed())
+            m.process_bypassed(frames, ctx);
+        else
+            m.process_replacing(channels, frames, ctx);
+    }
+}
+
+void dsp_fx_chain::process_bypassed_all(uint32_t frames, render_buffers& ctx) {
+    lock_type hold(lock_);
+    for (dsp_fx_module& m : modules_) m.process_bypassed(frames, ctx);
+}
+
+void dsp_fx_chain::reset_all() {
+    lock_type hold(lock_);
+    for (dsp_fx_module& m : modules_) m.reset();
+}
+
+bool dsp_fx_chain::has_active_module() {
+    lock_type hold(lock_);
+    for (const dsp_fx_module& m : modules_)
+        if (!m.is_bypassed()) return true;
+    return false;
+}
+
+// ---- parameters ----
+
+float dsp_fx_chain::get_module_parameter(int32_t id, int32_t index) {
+    lock_type hold(lock_);
+    const dsp_fx_module* m = find_locked(id);
+    if (!m) return -1.0f;
+    if (index == -1) return m->is_bypassed() ? 1.0f : 0.0f;
+    return m->get_parameter(index);
+}
+
+void dsp_fx_chain::set_module_parameter(int32_t id, int32_t index, float value) {
+    lock_type hold(lock_);
+    dsp_fx_module* m = find_locked(id);
+    if (!m) return;
+    if (index == -1)
+        m->set_bypass_value(value);
+    else
+        m->set_parameter(index, value);
+}
+
+bool dsp_fx_chain::has_module_parameter(int32_t id, int32_t index) {
+    lock_type hold(lock_);
+    const dsp_fx_module* m = find_locked(id);
+    return m && index < m->get_parameter_count();
+}
+
+void dsp_fx_chain::add_module_modifier(int32_t id, int32_t index,
+                                       std::unique_ptr<dsp::modifier::value_modifier> modifier) {
+    {
+        lock_type hold(lock_);
+        if (dsp_fx_module* m = find_locked(id)) {
+            m->add_modifier(index, std::move(modifier));
+            return;
+        }
+    }
+    // No module has the id: the modulator is destroyed here, outside the lock.
+}
+
+void dsp_fx_chain::clear_all_modifiers() {
+    lock_type hold(lock_);
+    for (dsp_fx_module& m : modules_) m.clear_modifiers();
+}
+
+} // namespace dsp::sampler
