@@ -109,7 +109,9 @@ std::string dsp_fx_chain::make_instance_name_locked(int32_t type_id) const {
         if (first || n > highest) highest = n;
         first = false;
     }
-    return " " + std::to_string(highest + 1);
+    std::string name(1, ' ');
+    name += std::to_string(highest + 1);
+    return name;
 }
 
 // ---- removing ----

@@ -1,6 +1,7 @@
 #include "fx/core/ramp_kernels.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace dsp::modifier {
 
@@ -19,69 +20,84 @@ struct bipolar {
     }
 };
 
-// The k values of one segment, from start to end inclusive: a linear ramp, or for the exp
-// kernels a constant ratio per frame between e^start and e^end (start and end given as m).
-template <bool Exp>
-void segment(float* v, uint32_t k, float m_start, float m_end) noexcept {
+// Four lanes of floats; GCC and clang turn the arithmetic into SSE instructions.
+using float4 = float __attribute__((vector_size(16)));
+
+inline float4 load4(const float* p) noexcept {
+    float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, float4 v) noexcept { std::memcpy(p, &v, sizeof v); }
+
+// One segment of k values from start to end inclusive, combined into out by op, four at a
+// time: a linear ramp, or for the exp kernels a constant ratio per frame between first =
+// e^m_start and last = e^m_end (each end is computed once and starts the next segment). The
+// last value is the end value itself, never an accumulation.
+template <bool Exp, class Op>
+void segment(float* out, uint32_t k, float m_start, float m_end, float first, float last, Op op) noexcept {
+    const float start = Exp ? first : m_start;
+    const float end = Exp ? last : m_end;
+    if (k == 1) {
+        out[0] = op(out[0], start);
+        return;
+    }
+    const uint32_t body = k - 1;
     if constexpr (Exp) {
-        const float first = std::exp(m_start);
-        const float last = std::exp(m_end);
-        if (k == 1) {
-            v[0] = first;
-            return;
-        }
         // (last / first)^(1 / (k - 1)), taken from the exponents so a start that underflows
         // to 0 cannot turn the ratio into infinity.
-        const float ratio = std::exp((m_end - m_start) / float(k - 1));
-        const float ratio4 = ratio * ratio * ratio * ratio;
-        float lane[4] = {first, first * ratio, first * ratio * ratio, first * ratio * ratio * ratio};
+        const float r = std::exp((m_end - m_start) / float(body));
+        const float r4 = r * r * r * r;
+        const float4 advance = {r4, r4, r4, r4};
+        float4 value = {first, first * r, first * r * r, first * r * r * r};
         uint32_t j = 0;
-        for (; j + 4 <= k; j += 4)
-            for (int l = 0; l < 4; ++l) {
-                v[j + l] = lane[l];
-                lane[l] *= ratio4;
-            }
-        for (int l = 0; j < k; ++j, ++l) v[j] = lane[l];
-        v[k - 1] = last;
-    } else {
-        if (k == 1) {
-            v[0] = m_start;
-            return;
+        for (; j + 4 <= body; j += 4) {
+            store4(out + j, op(load4(out + j), value));
+            value *= advance;
         }
-        const float step = (m_end - m_start) / float(k - 1);
-        for (uint32_t j = 0; j < k; ++j) v[j] = m_start + float(j) * step;
-        v[k - 1] = m_end;
+        for (int lane = 0; j < body; ++j, ++lane) out[j] = op(out[j], value[lane]);
+    } else {
+        // From the index, so the error does not grow along the ramp; the compiler runs this
+        // loop four wide by itself.
+        const float step = (m_end - m_start) / float(body);
+        for (uint32_t j = 0; j < body; ++j) out[j] = op(out[j], m_start + float(j) * step);
     }
+    out[body] = op(out[body], end);
 }
 
 template <bool Exp, class Map, class Op>
 void run(float* y, const float* e, uint32_t n, Map map, Op op) noexcept {
     if (n == 0) return;
-    float v[ramp_segment];
     float m_start = map(e[0]);
+    float first = Exp ? std::exp(m_start) : 0.0f;
     for (uint32_t s = 0; s < n; s += ramp_segment) {
         const uint32_t k = n - s < ramp_segment ? n - s : ramp_segment;
         const float m_end = map(e[s + k - 1]);
-        segment<Exp>(v, k, m_start, m_end);
-        float* out = y + s;
-        for (uint32_t j = 0; j < k; ++j) out[j] = op(out[j], v[j]);
+        const float last = Exp ? std::exp(m_end) : 0.0f;
+        segment<Exp>(y + s, k, m_start, m_end, first, last, op);
         m_start = m_end;
+        first = last;
     }
 }
 
+// Each operation works on single values and on groups of four alike.
 struct multiply_op {
-    float operator()(float y, float v) const noexcept { return y * v; }
+    template <class T>
+    T operator()(T y, T v) const noexcept { return y * v; }
 };
 struct add_op {
-    float operator()(float y, float v) const noexcept { return y + v; }
+    template <class T>
+    T operator()(T y, T v) const noexcept { return y + v; }
 };
 struct replace_op {
     float g;
-    float operator()(float, float v) const noexcept { return v * g; }
+    template <class T>
+    T operator()(T, T v) const noexcept { return v * g; }
 };
 struct replace_add_op {
     float g;
-    float operator()(float, float v) const noexcept { return v + g; }
+    template <class T>
+    T operator()(T, T v) const noexcept { return v + g; }
 };
 
 } // namespace
