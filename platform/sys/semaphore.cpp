@@ -1,0 +1,36 @@
+#include "sys/semaphore.h"
+
+#include <cerrno>
+
+namespace platform::sys {
+
+semaphore::semaphore(unsigned initial_count) noexcept {
+    if (sem_init(&sem_, 0, initial_count) != 0) status_ = errno;
+}
+
+semaphore::~semaphore() {
+    if (status_ == 0) sem_destroy(&sem_);
+}
+
+int semaphore::signal() noexcept {
+    if (status_ != 0) return status_;
+    return sem_post(&sem_) == 0 ? 0 : errno;
+}
+
+int semaphore::wait() noexcept {
+    if (status_ != 0) return status_;
+    while (sem_wait(&sem_) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+bool semaphore::try_wait() noexcept {
+    if (status_ != 0) return false;
+    while (sem_trywait(&sem_) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+} // namespace platform::sys

@@ -1,0 +1,111 @@
+#include "ui/back_end.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace platform::ui {
+
+namespace {
+
+void log_to_stderr(const std::string& text) {
+    const std::string line = text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+std::atomic<question_log> g_question_log{&log_to_stderr};
+std::atomic<back_end*> g_installed{nullptr};
+
+void log_through_current(const std::string& text) { g_question_log.load(std::memory_order_acquire)(text); }
+
+const char* kind_name(dialog_kind kind) noexcept {
+    switch (kind) {
+    case dialog_kind::open_file: return "open file";
+    case dialog_kind::open_files: return "open files";
+    case dialog_kind::choose_folder: return "choose folder";
+    case dialog_kind::choose_folders: return "choose folders";
+    case dialog_kind::save_file: return "save file";
+    }
+    return "file";
+}
+
+} // namespace
+
+back_end::~back_end() = default;
+
+void back_end::set_pasteboard(const pasteboard_content& content) {
+    sys::scoped_lock<sys::critical_region> hold(pasteboard_lock_);
+    pasteboard_ = content;
+}
+
+pasteboard_content back_end::get_pasteboard() {
+    sys::scoped_lock<sys::critical_region> hold(pasteboard_lock_);
+    return pasteboard_;
+}
+
+int back_end::unattended_answer(const alert& question) noexcept {
+    const int count = int(question.buttons.size());
+    if (question.cancel_button >= 0 && question.cancel_button < count) return question.cancel_button;
+    return question.default_button >= 0 && question.default_button < count ? question.default_button : 0;
+}
+
+int headless_back_end::show_alert(const alert& question) {
+    const int answer = unattended_answer(question);
+    std::string text = "no one to ask, answered ";
+    text += answer < int(question.buttons.size()) ? "\"" + question.buttons[std::size_t(answer)] + "\"" : "nothing";
+    write(describe(question) + "; " + text);
+    return answer;
+}
+
+file_dialog_answer headless_back_end::show_file_dialog(const file_dialog& question) {
+    write(describe(question) + "; no one to ask, cancelled");
+    return {};
+}
+
+menu_choice headless_back_end::show_pop_up_menu(const pop_up_menu& menu) {
+    write(describe(menu) + "; no one to ask, nothing chosen");
+    return {};
+}
+
+void headless_back_end::write(const std::string& text) const {
+    if (log_) log_(text);
+}
+
+back_end& get_back_end() noexcept {
+    static headless_back_end headless(&log_through_current);
+    back_end* installed = g_installed.load(std::memory_order_acquire);
+    return installed ? *installed : headless;
+}
+
+back_end* set_back_end(back_end* replacement) noexcept {
+    return g_installed.exchange(replacement, std::memory_order_acq_rel);
+}
+
+void set_question_log(question_log log) noexcept {
+    g_question_log.store(log ? log : &log_to_stderr, std::memory_order_release);
+}
+
+std::string describe(const alert& question) {
+    std::string text = "alert \"" + question.title + "\": \"" + question.message + "\" [";
+    for (std::size_t i = 0; i < question.buttons.size(); ++i) text += (i ? ", \"" : "\"") + question.buttons[i] + "\"";
+    return text + "]";
+}
+
+std::string describe(const file_dialog& question) {
+    std::string text = std::string(kind_name(question.kind)) + " dialog \"" + question.title + "\"";
+    if (!question.start_folder.empty()) text += " in \"" + question.start_folder + "\"";
+    if (!question.file_name.empty()) text += " proposing \"" + question.file_name + "\"";
+    return text;
+}
+
+std::string describe(const pop_up_menu& menu) {
+    std::string text = "pop-up menu [";
+    bool first = true;
+    for (const menu_item& item : menu.items) {
+        if (item.separator) continue;
+        text += (first ? "\"" : ", \"") + item.title + "\"";
+        first = false;
+    }
+    return text + "]";
+}
+
+} // namespace platform::ui

@@ -1,0 +1,51 @@
+#pragma once
+// The back-end of tests: answers are queued beforehand and given in order; every question is
+// recorded. A question with no answer left gets the unattended answer, so a test never hangs.
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "ui/back_end.h"
+
+namespace platform::ui {
+
+class scripted_back_end : public back_end {
+public:
+    void queue_alert_answer(int button);
+    void queue_file_dialog_answer(const file_dialog_answer& answer);
+    void queue_menu_answer(const menu_choice& choice);
+
+    int show_alert(const alert& question) override;
+    file_dialog_answer show_file_dialog(const file_dialog& question) override;
+    menu_choice show_pop_up_menu(const pop_up_menu& menu) override;
+
+    std::vector<alert> alerts_asked();
+    std::vector<file_dialog> dialogs_asked();
+    std::vector<pop_up_menu> menus_asked();
+    // Questions that found no queued answer.
+    int unanswered();
+
+private:
+    sys::critical_region lock_;
+    std::deque<int> alert_answers_;
+    std::deque<file_dialog_answer> dialog_answers_;
+    std::deque<menu_choice> menu_answers_;
+    std::vector<alert> alerts_;
+    std::vector<file_dialog> dialogs_;
+    std::vector<pop_up_menu> menus_;
+    int unanswered_ = 0;
+};
+
+// Installs a back-end for the lifetime of the scope and puts the previous one back.
+class scoped_back_end {
+public:
+    explicit scoped_back_end(back_end& replacement) noexcept : previous_(set_back_end(&replacement)) {}
+    ~scoped_back_end() { set_back_end(previous_); }
+    scoped_back_end(const scoped_back_end&) = delete;
+    scoped_back_end& operator=(const scoped_back_end&) = delete;
+
+private:
+    back_end* previous_;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,69 @@
+#pragma once
+// The errors of every file operation. Each text carries the full path and the item's name on
+// their own lines, so a logged failure says which file it was about.
+#include <cstdint>
+#include <string>
+
+#include "base/err/exception.h"
+
+namespace files::error {
+
+class file : public err::runtime_error {
+public:
+    file(const std::string& message, const std::string& full_path, const std::string& name);
+    ~file() override;
+
+    const std::string& get_full_path() const noexcept { return full_path_; }
+    const std::string& get_name() const noexcept { return name_; }
+
+    // The message, then the path line and the name line where they are not empty.
+    static std::string compose(const std::string& message, const std::string& full_path, const std::string& name);
+
+private:
+    std::string full_path_;
+    std::string name_;
+};
+
+class file_path : public file {
+public:
+    file_path(const std::string& message, const std::string& full_path, const std::string& name,
+              int32_t error_id = 0);
+    ~file_path() override;
+
+    int32_t get_error_id() const noexcept { return error_id_; }
+
+private:
+    int32_t error_id_;
+};
+
+class cannot_resolve_file : public file_path {
+public:
+    cannot_resolve_file(const std::string& message, const std::string& full_path, const std::string& name);
+    ~cannot_resolve_file() override;
+};
+
+class file_not_found : public file_path {
+public:
+    file_not_found(const std::string& message, const std::string& full_path, const std::string& name);
+    ~file_not_found() override;
+};
+
+class folder_not_found : public file_path {
+public:
+    folder_not_found(const std::string& message, const std::string& full_path, const std::string& name);
+    ~folder_not_found() override;
+};
+
+class cannot_open_file : public file {
+public:
+    cannot_open_file(const std::string& message, const std::string& full_path);
+    ~cannot_open_file() override;
+};
+
+class file_access_error : public err::runtime_error {
+public:
+    using err::runtime_error::runtime_error;
+    ~file_access_error() override;
+};
+
+} // namespace files::error

@@ -1,0 +1,89 @@
+#include "base/files/whole_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "base/files/file_error.h"
+#include "base/files/hdd_file.h"
+#include "base/strings/conversions.h"
+
+namespace files {
+
+namespace {
+
+// The file that writing to path really changes: a link's target.
+std::string real_target(const filepath& path) {
+    struct stat info;
+    if (::lstat(path.get_path().c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+        std::unique_ptr<char, decltype(&std::free)> target(realpath(path.get_path().c_str(), nullptr), &std::free);
+        if (target) return target.get();
+    }
+    return path.get_path();
+}
+
+// Makes a new empty file with an unused name beside target (mode 0666 less the umask).
+std::string create_temporary_beside(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    const std::string prefix = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string candidate = prefix + strings::random_digits() + ".tmp";
+        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST) break;
+    }
+    throw error::cannot_open_file("cannot open file for write access! it may be opened by another application?",
+                                  target);
+}
+
+} // namespace
+
+void write_data_to_file(const filepath& path, const memory::data& buffer) {
+    if (!path.is_valid())
+        throw error::cannot_open_file("cannot open file for write access! it may be opened by another application?",
+                                      std::string());
+    const std::string target = real_target(path);
+    const std::string temporary = create_temporary_beside(target);
+    try {
+        struct stat old_file;
+        if (::stat(target.c_str(), &old_file) == 0) ::chmod(temporary.c_str(), old_file.st_mode & 07777);
+        hdd_file out(filepath(temporary), File_Write_Access);
+        uint64_t written = 0;
+        if (buffer.get_size() != 0) out.write(buffer.get_data(), buffer.get_size(), written);
+        out.sync();
+        if (::rename(temporary.c_str(), target.c_str()) != 0)
+            throw error::cannot_open_file(
+                err::with_error_id("write_data_to_file() cannot replace the file with the new contents!", errno),
+                target);
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+}
+
+void append_data_to_file(const filepath& path, const memory::data& buffer) {
+    hdd_file out(path, File_Write_Access, true);
+    out.seek(0, seek_from_end);
+    uint64_t written = 0;
+    if (buffer.get_size() != 0) out.write(buffer.get_data(), buffer.get_size(), written);
+}
+
+memory::data_ptr read_whole_file(file& source) {
+    const uint64_t size = source.size();
+    if (size == 0) return memory::data_ptr(new memory::data(nullptr, 0));
+    memory::intrusive_ptr<memory::heap_data> buffer(new memory::heap_data(size + 15, size));
+    source.seek(0, seek_from_start);
+    uint64_t got = 0;
+    source.read(buffer->get_mutable_data(), size, got);
+    buffer->set_size(got);
+    return buffer;
+}
+
+} // namespace files

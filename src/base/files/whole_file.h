@@ -1,0 +1,21 @@
+#pragma once
+// A whole byte buffer to or from one file.
+#include "base/files/file.h"
+#include "base/files/filepath.h"
+#include "base/memory/data.h"
+
+namespace files {
+
+// Replaces the contents of the file at path (which exists) with the buffer. The bytes go to a
+// new file beside it that then takes its place, so a failure leaves the old contents whole.
+// A symbolic link keeps pointing at the file it named.
+void write_data_to_file(const filepath& path, const memory::data& buffer);
+
+// Appends the buffer at the end of the file at path (which exists); an empty buffer changes
+// nothing.
+void append_data_to_file(const filepath& path, const memory::data& buffer);
+
+// The file's bytes from position 0 in a new counted buffer; an empty file gives an empty one.
+memory::data_ptr read_whole_file(file& source);
+
+} // namespace files

@@ -1,0 +1,7 @@
+#include "base/notifications/notification.h"
+
+namespace corvath {
+
+notification::~notification() = default;
+
+} // namespace corvath

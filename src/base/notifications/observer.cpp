@@ -1,0 +1,7 @@
+#include "base/notifications/observer.h"
+
+namespace corvath {
+
+observer::~observer() = default;
+
+} // namespace corvath

@@ -1,0 +1,63 @@
+#include "base/strings/conversions.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+#include "sys/spin_lock.h"
+
+namespace strings {
+
+std::size_t append_number(std::string& text, int64_t number) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, number);
+    text.append(digits, result.ptr);
+    return std::size_t(result.ptr - digits);
+}
+
+namespace {
+
+std::string fixed_text(int decimals, double value) {
+    if (decimals < 0) decimals = 0;
+    // Room for the 309 integer digits of the largest double, sign, point and decimals.
+    std::string out(size_t(decimals) + 330, '\0');
+    const auto result = std::to_chars(out.data(), out.data() + out.size(), value, std::chars_format::fixed, decimals);
+    out.resize(result.ec == std::errc() ? std::size_t(result.ptr - out.data()) : 0);
+    return out;
+}
+
+} // namespace
+
+std::size_t append_fixed(std::string& text, int decimals, double value) {
+    const std::string fixed = fixed_text(decimals, value);
+    text += fixed;
+    return fixed.size();
+}
+
+std::size_t format_fixed(char* buffer, std::size_t capacity, int decimals, double value) {
+    if (!buffer || capacity == 0) return 0;
+    const std::string fixed = fixed_text(decimals, value);
+    const std::size_t length = fixed.size() < capacity ? fixed.size() : capacity - 1;
+    std::memcpy(buffer, fixed.data(), length);
+    buffer[length] = '\0';
+    return length;
+}
+
+std::string random_digits() {
+    // A generator of its own, seeded once: reseeding the C library's rand() from the clock on
+    // every call gave equal digits within one second and disturbed every other rand() user.
+    static platform::sys::spin_lock lock;
+    static std::mt19937_64 generator = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(),
+                           uint32_t(std::chrono::steady_clock::now().time_since_epoch().count())};
+        return std::mt19937_64(seed);
+    }();
+    std::string digits(16, '0');
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock);
+    for (char& c : digits) c = char('0' + generator() % 10);
+    return digits;
+}
+
+} // namespace strings

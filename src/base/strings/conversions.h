@@ -1,0 +1,24 @@
+#pragma once
+// Number and string helpers for labels, file names and ids. Numbers are written in the C
+// locale whatever locale the host has set, so a saved or shown value never gets a comma.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace strings {
+
+// Appends the number in decimal; returns the characters appended.
+std::size_t append_number(std::string& text, int64_t number);
+
+// Appends the value in fixed notation with that many decimals (none when negative);
+// returns the characters appended.
+std::size_t append_fixed(std::string& text, int decimals, double value);
+
+// The same text into buffer, cut to fit capacity - 1 characters and always terminated;
+// returns the length written. A buffer of capacity 0 receives nothing.
+std::size_t format_fixed(char* buffer, std::size_t capacity, int decimals, double value);
+
+// Sixteen random decimal digits. Each call gives new digits, also within one second.
+std::string random_digits();
+
+} // namespace strings

@@ -1,0 +1,68 @@
+#include "base/strings/conversions.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+TEST(Conversions, AppendNumberWritesSignedDecimal) {
+    struct row {
+        int64_t number;
+        std::string text;
+    };
+    const row rows[] = {{0, "0"}, {35, "35"}, {-1, "-1"}, {INT64_MIN, "-9223372036854775808"},
+                        {INT64_MAX, "9223372036854775807"}};
+    for (const row& r : rows) {
+        std::string s = "x";
+        EXPECT_EQ(strings::append_number(s, r.number), r.text.size());
+        EXPECT_EQ(s, "x" + r.text);
+    }
+}
+
+TEST(Conversions, FixedNotationHasExactlyTheDecimalsAsked) {
+    struct row {
+        int decimals;
+        double value;
+        std::string text;
+    };
+    const row rows[] = {{2, 1.005e3, "1005.00"}, {1, 12.34, "12.3"}, {3, 0.5, "0.500"},
+                        {0, 2.5, "2"},           {0, 3.5, "4"},      {2, -0.125, "-0.12"},
+                        {-4, 7.9, "8"}};
+    for (const row& r : rows) {
+        std::string s = "v=";
+        EXPECT_EQ(strings::append_fixed(s, r.decimals, r.value), r.text.size());
+        EXPECT_EQ(s, "v=" + r.text);
+        char buffer[32];
+        EXPECT_EQ(strings::format_fixed(buffer, sizeof buffer, r.decimals, r.value), r.text.size());
+        EXPECT_EQ(std::string(buffer), r.text);
+    }
+}
+
+TEST(Conversions, FormatFixedCutsToTheBufferAndIgnoresTheLocale) {
+    char small[4] = {'#', '#', '#', '#'};
+    EXPECT_EQ(strings::format_fixed(small, sizeof small, 3, 123.456), 3u);
+    EXPECT_STREQ(small, "123");
+    EXPECT_EQ(strings::format_fixed(small, 0, 3, 1.0), 0u);
+
+    // A host that switched the C locale to a comma decimal separator changes nothing.
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        std::string s;
+        strings::append_fixed(s, 2, 1.5);
+        EXPECT_EQ(s, "1.50");
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(Conversions, RandomDigitsAreSixteenDigitsAndDifferWithinOneSecond) {
+    const std::string a = strings::random_digits();
+    const std::string b = strings::random_digits();
+    EXPECT_EQ(a.size(), 16u);
+    EXPECT_EQ(a.find_first_not_of("0123456789"), std::string::npos);
+    EXPECT_NE(a, b);
+}
+
+} // namespace
