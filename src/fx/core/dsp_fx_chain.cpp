@@ -2,6 +2,13 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "base/chunks/chunk_input_stream.h"
+#include "base/err/exception.h"
+#include "fx/core/fx_chunk.h"
+#include "fx/core/fx_types.h"
 
 namespace dsp::sampler {
 
@@ -318,6 +325,123 @@ void dsp_fx_chain::add_module_modifier(int32_t id, int32_t index,
 void dsp_fx_chain::clear_all_modifiers() {
     lock_type hold(lock_);
     for (dsp_fx_module& m : modules_) m.clear_modifiers();
+}
+
+// ---- persistence ----
+
+namespace {
+
+constexpr uint32_t mfxc_tag = chunks::make_tag("mfxc");
+constexpr uint32_t header = uint32_t(chunks::raw_chunk_header::header_size);
+
+// Why a module chunk gave no module, for the log.
+std::string skip_reason(const chunks::chunk& c) {
+    const fx_chunk_header h = peek_fx_chunk(c);
+    const fx_type_info* type = find_fx_type(h.type_id);
+    std::string what = "effect chunk of type id " + std::to_string(h.type_id);
+    if (type) what += std::string(" (") + type->name + ")";
+    if (!h.has_identity) return what + " skipped: it is too short to hold a module";
+    if (type && h.state_version > type->highest_state_version)
+        return what + " skipped: its state version " + std::to_string(h.state_version) +
+               " is newer than this version reads (" + std::to_string(type->highest_state_version) + ")";
+    return what + " skipped: its type could not read it";
+}
+
+} // namespace
+
+uint64_t dsp_fx_chain::chunk_size_locked(bool selected_only) const {
+    uint64_t size = header_size + chunks::string_chunk::framed_size(name_);
+    for (const dsp_fx_module& m : modules_)
+        if (!selected_only || m.is_selected()) size += m.get_chunk_size();
+    return size;
+}
+
+bool dsp_fx_chain::save_locked(void* buffer, uint32_t capacity, bool selected_only) const {
+    const uint64_t size = chunk_size_locked(selected_only);
+    if (size > capacity) return false;
+    auto* out = static_cast<uint8_t*>(buffer);
+    std::memset(out, 0, header_size);
+    uint32_t count = 0;
+    uint8_t* p = out + header_size;
+    for (const dsp_fx_module& m : modules_) {
+        if (selected_only && !m.is_selected()) continue;
+        const uint32_t n = m.get_chunk_size();
+        if (!m.save_chunk(p, n)) return false;
+        p += n;
+        ++count;
+    }
+    chunks::string_chunk::write_framed(p, 0, name_);
+    chunks::store_tag(out, mfxc_tag);
+    chunks::write_be32(out + 4, uint32_t(size - header));
+    chunks::write_be32(out + 8, chunk_version);
+    chunks::write_be32(out + 12, count);
+    chunks::write_be32(out + 16, uint32_t(id_counter_));
+    return true;
+}
+
+// Sizes and writing happen under one hold of the lock, so no module can come or go between
+// measuring the chunk and writing it.
+uint32_t dsp_fx_chain::get_chunk_size() {
+    lock_type hold(lock_);
+    const uint64_t size = chunk_size_locked(false);
+    return size > UINT32_MAX ? UINT32_MAX : uint32_t(size);
+}
+
+bool dsp_fx_chain::save_chunk(void* buffer, uint32_t capacity) {
+    lock_type hold(lock_);
+    return save_locked(buffer, capacity, false);
+}
+
+uint32_t dsp_fx_chain::get_selected_chunk_size() {
+    lock_type hold(lock_);
+    const uint64_t size = chunk_size_locked(true);
+    return size > UINT32_MAX ? UINT32_MAX : uint32_t(size);
+}
+
+bool dsp_fx_chain::save_selected_chunk(void* buffer, uint32_t capacity) {
+    lock_type hold(lock_);
+    return save_locked(buffer, capacity, true);
+}
+
+void dsp_fx_chain::load_chunk(const chunks::chunk& chunk, const fx_load_context& context) {
+    const uint8_t* payload = chunk.get_bytes();
+    const uint64_t size = chunk.get_size();
+    // Version and id counter sit at offsets 8 and 16 of the whole chunk.
+    if (chunk.get_tag() != mfxc_tag || size < 12 || chunks::read_be32(payload) != chunk_version) return;
+    const int32_t stored_counter = int32_t(chunks::read_be32(payload + 8));
+
+    // Everything that allocates or reads happens here, without the lock.
+    module_list incoming;
+    std::optional<std::string> stored_name;
+    const uint64_t modules_at = header_size - header;
+    if (size >= modules_at + header) {
+        chunks::chunk_parser parser(new memory::child_data_reference(chunk.get_data(), modules_at, size - modules_at));
+        for (auto it = parser.begin(); !it.at_end(); ++it) {
+            const chunks::chunk& sub = *it;
+            if (sub.get_tag() == chunks::string_chunk::tag) {
+                if (sub.get_size() < 8 || chunks::read_be32(sub.get_bytes() + 4) > sub.get_size() - 8) continue;
+                const chunks::string_chunk text(sub);
+                if (text.get_leading_word() == 0 && !text.get_text_view().empty()) stored_name = text.get_text();
+            } else if (sub.get_tag() == dfxm_tag && peek_fx_chunk(sub).container_version == fx_container_version) {
+                if (std::unique_ptr<dsp_fx_module> m = create_fx_module(sub, context))
+                    incoming.push_back(std::move(m));
+                else
+                    err::log("dsp_fx_chain::load_chunk: " + skip_reason(sub), err::runtime_error_log_level,
+                             err::runtime_error_log_targets);
+            }
+        }
+    }
+    const settings applied = prepare(incoming);
+
+    lock_type hold(lock_);
+    id_counter_ = stored_counter;
+    if (stored_name) name_.swap(*stored_name);
+    settle_locked(incoming, applied);
+    while (!incoming.empty()) {
+        dsp_fx_module& m = incoming.front();
+        m.set_instance_name(make_instance_name_locked(m.get_type_id()));
+        modules_.splice(modules_.end(), incoming, incoming.begin());
+    }
 }
 
 } // namespace dsp::sampler

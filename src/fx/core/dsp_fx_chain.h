@@ -15,7 +15,9 @@
 #include <string_view>
 
 #include "base/containers/item_list.h"
+#include "base/chunks/chunk.h"
 #include "fx/core/dsp_fx_module.h"
+#include "fx/core/fx_factory.h"
 #include "sys/spin_lock.h"
 
 namespace dsp::sampler {
@@ -84,6 +86,25 @@ public:
     void add_module_modifier(int32_t id, int32_t index, std::unique_ptr<dsp::modifier::value_modifier> modifier);
     void clear_all_modifiers();
 
+    // ---- persistence: the 'mfxc' chunk ----
+    //    0 tag 'mfxc'   4 chunk size - 8   8 version 1000   12 number of module chunks
+    //   16 id counter  20..63 zero        64 the modules' 'dfxm' chunks in list order
+    //   then a 'strn' chunk with the chain's name
+    uint32_t get_chunk_size();
+    // False, with nothing written, when capacity is below the size.
+    bool save_chunk(void* buffer, uint32_t capacity);
+    // The same holding only the selected modules: how effect presets save a selection.
+    uint32_t get_selected_chunk_size();
+    bool save_selected_chunk(void* buffer, uint32_t capacity);
+    // Appends the stored modules, built outside the lock and then linked in. They keep their
+    // stored ids and get fresh instance names; the id counter and the name become the stored
+    // ones. A chunk of another tag or version changes nothing; a module chunk that cannot be
+    // read is skipped with a log line and the rest loads.
+    void load_chunk(const chunks::chunk& chunk, const fx_load_context& context);
+
+    static constexpr uint32_t chunk_version = 1000;
+    static constexpr uint32_t header_size = 64;
+
     // ---- inspection under the lock, for the insert list and tests ----
     std::size_t size();
     // f(dsp_fx_module&) for every module in order, under the lock: keep it short and call no
@@ -114,6 +135,8 @@ private:
     template <class Pick>
     void take_out_locked(module_list& out, Pick pick);
     void move(int32_t id, int32_t other_id, bool after);
+    uint64_t chunk_size_locked(bool selected_only) const;
+    bool save_locked(void* buffer, uint32_t capacity, bool selected_only) const;
 
     module_list modules_;
     float sample_rate_ = dsp_fx_module::default_sample_rate;

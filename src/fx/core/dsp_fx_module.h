@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "base/chunks/chunk.h"
 #include "fx/core/parameter_values.h"
 #include "fx/core/shared_field.h"
 #include "fx/surround/audio_channel_info.h"
@@ -33,11 +34,18 @@ enum fx_flag : uint32_t {
 };
 
 // What every module of the rack and of the chains offers its owner: the preset URL (the
-// name of the stored preset it came from).
+// name of the stored preset it came from) and its stored form.
 class module_interface {
 public:
     virtual const std::string& get_preset_url() const = 0;
     virtual void set_preset_url(const std::string& url) = 0;
+    // The whole chunk, header included.
+    virtual uint32_t get_chunk_size() const = 0;
+    // False, with nothing written, when capacity is below get_chunk_size.
+    virtual bool save_chunk(void* buffer, uint32_t capacity) const = 0;
+    // Takes the settings of a chunk of the module's own kind and keeps its identity; any other
+    // chunk, or one of a newer state version, leaves the module as it was.
+    virtual void load_chunk(const chunks::chunk& chunk) = 0;
     virtual ~module_interface();
 };
 
@@ -146,9 +154,23 @@ public:
     // the preset URL: a module loading a chunk through a temporary keeps who it is.
     void copy_identity(const dsp_fx_module& other);
 
+    // How many characters of the instance name this type's chunk keeps.
+    uint32_t get_name_limit() const noexcept;
+
 protected:
     dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags, const std::string& preset_url,
                   float sample_rate);
+
+    // ---- the 'dfxm' chunk, for the types' save_chunk, get_chunk_size and load_chunk ----
+    // The fixed record of record_size bytes and the preset URL's 'strn' behind it.
+    uint32_t fx_chunk_size(uint32_t record_size) const noexcept;
+    // Zeroes the chunk, writes its header, identity, flags word and the 'strn' with the preset
+    // URL, and returns its start, where the type writes its parameter words (dfxm::put_float,
+    // dfxm::put_int at offsets of the whole chunk). Null, with nothing written, when capacity
+    // is too small.
+    uint8_t* begin_fx_chunk(void* buffer, uint32_t capacity, uint32_t record_size, int32_t state_version) const;
+    // A 'dfxm' chunk of this module's own type id; the container version is not examined.
+    bool accepts_fx_chunk(const chunks::chunk& chunk) const noexcept;
     dsp_fx_module(const dsp_fx_module&) = default;
     // The base part of every type's own assignment: identity and the preset URL.
     dsp_fx_module& operator=(const dsp_fx_module&) = default;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -275,6 +276,15 @@ TEST_F(chain_processing, editing_while_the_audio_thread_processes) {
         if (round % 3 == 0) {
             chain.find_by_id(id)->set_flag(fx_selected, true);
             chain.remove_selected();
+        }
+        if (round % 10 == 5) {
+            // Save and load back: the loaded modules are built while the audio thread runs.
+            std::vector<uint8_t> stored(chain.get_chunk_size());
+            ASSERT_TRUE(chain.save_chunk(stored.data(), uint32_t(stored.size())));
+            const std::vector<uint8_t> payload(stored.begin() + 8, stored.end());
+            auto* data = new memory::heap_data(payload.size(), payload.size());
+            std::memcpy(data->get_mutable_data(), payload.data(), payload.size());
+            chain.load_chunk(chunks::chunk(chunks::load_tag(stored.data()), data), fx_load_context{});
         }
         if (round % 50 == 49) chain.clear();
     }
