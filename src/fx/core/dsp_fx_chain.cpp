@@ -38,26 +38,31 @@ void dsp_fx_chain::settle_locked(module_list& incoming, const settings& applied)
     }
 }
 
-int32_t dsp_fx_chain::add_module(std::unique_ptr<dsp_fx_module> module) {
-    module_list incoming;
-    incoming.push_back(std::move(module));
+int32_t dsp_fx_chain::link(module_list& incoming, bool new_ids, bool new_names) {
     const settings applied = prepare(incoming);
     lock_type hold(lock_);
     settle_locked(incoming, applied);
-    dsp_fx_module& m = incoming.front();
-    m.set_id(next_id_locked());
-    m.set_instance_name(make_instance_name_locked(m.get_type_id()));
-    modules_.splice(modules_.end(), incoming);
-    return m.get_id();
+    int32_t last_id = 0;
+    while (!incoming.empty()) {
+        dsp_fx_module& m = incoming.front();
+        if (new_ids) m.set_id(next_id_locked());
+        if (new_names) m.set_instance_name(make_instance_name_locked(m.get_type_id()));
+        last_id = m.get_id();
+        modules_.splice(modules_.end(), incoming, incoming.begin());
+    }
+    return last_id;
+}
+
+int32_t dsp_fx_chain::add_module(std::unique_ptr<dsp_fx_module> module) {
+    module_list incoming;
+    incoming.push_back(std::move(module));
+    return link(incoming, true, true);
 }
 
 void dsp_fx_chain::append_module(std::unique_ptr<dsp_fx_module> module) {
     module_list incoming;
     incoming.push_back(std::move(module));
-    const settings applied = prepare(incoming);
-    lock_type hold(lock_);
-    settle_locked(incoming, applied);
-    modules_.splice(modules_.end(), incoming);
+    link(incoming, false, false);
 }
 
 void dsp_fx_chain::append_chain(dsp_fx_chain& other) {
@@ -68,15 +73,7 @@ void dsp_fx_chain::append_chain(dsp_fx_chain& other) {
         lock_type hold(other.lock_);
         incoming.splice(incoming.end(), other.modules_);
     }
-    const settings applied = prepare(incoming);
-    lock_type hold(lock_);
-    settle_locked(incoming, applied);
-    while (!incoming.empty()) {
-        dsp_fx_module& m = incoming.front();
-        m.set_id(next_id_locked());
-        m.set_instance_name(make_instance_name_locked(m.get_type_id()));
-        modules_.splice(modules_.end(), incoming, incoming.begin());
-    }
+    link(incoming, true, true);
 }
 
 int32_t dsp_fx_chain::next_id_locked() noexcept {
@@ -381,27 +378,21 @@ bool dsp_fx_chain::save_locked(void* buffer, uint32_t capacity, bool selected_on
 
 // Sizes and writing happen under one hold of the lock, so no module can come or go between
 // measuring the chunk and writing it.
-uint32_t dsp_fx_chain::get_chunk_size() {
+uint32_t dsp_fx_chain::chunk_size(bool selected_only) {
     lock_type hold(lock_);
-    const uint64_t size = chunk_size_locked(false);
+    const uint64_t size = chunk_size_locked(selected_only);
     return size > UINT32_MAX ? UINT32_MAX : uint32_t(size);
 }
 
-bool dsp_fx_chain::save_chunk(void* buffer, uint32_t capacity) {
+bool dsp_fx_chain::save(void* buffer, uint32_t capacity, bool selected_only) {
     lock_type hold(lock_);
-    return save_locked(buffer, capacity, false);
+    return save_locked(buffer, capacity, selected_only);
 }
 
-uint32_t dsp_fx_chain::get_selected_chunk_size() {
-    lock_type hold(lock_);
-    const uint64_t size = chunk_size_locked(true);
-    return size > UINT32_MAX ? UINT32_MAX : uint32_t(size);
-}
-
-bool dsp_fx_chain::save_selected_chunk(void* buffer, uint32_t capacity) {
-    lock_type hold(lock_);
-    return save_locked(buffer, capacity, true);
-}
+uint32_t dsp_fx_chain::get_chunk_size() { return chunk_size(false); }
+bool dsp_fx_chain::save_chunk(void* buffer, uint32_t capacity) { return save(buffer, capacity, false); }
+uint32_t dsp_fx_chain::get_selected_chunk_size() { return chunk_size(true); }
+bool dsp_fx_chain::save_selected_chunk(void* buffer, uint32_t capacity) { return save(buffer, capacity, true); }
 
 void dsp_fx_chain::load_chunk(const chunks::chunk& chunk, const fx_load_context& context) {
     const uint8_t* payload = chunk.get_bytes();
@@ -431,17 +422,13 @@ void dsp_fx_chain::load_chunk(const chunks::chunk& chunk, const fx_load_context&
             }
         }
     }
-    const settings applied = prepare(incoming);
-
-    lock_type hold(lock_);
-    id_counter_ = stored_counter;
-    if (stored_name) name_.swap(*stored_name);
-    settle_locked(incoming, applied);
-    while (!incoming.empty()) {
-        dsp_fx_module& m = incoming.front();
-        m.set_instance_name(make_instance_name_locked(m.get_type_id()));
-        modules_.splice(modules_.end(), incoming, incoming.begin());
+    {
+        lock_type hold(lock_);
+        id_counter_ = stored_counter;
+        if (stored_name) name_.swap(*stored_name);
     }
+    // Loaded modules keep their stored ids and always get fresh names.
+    link(incoming, false, true);
 }
 
 } // namespace dsp::sampler

@@ -130,11 +130,16 @@ private:
     // caller links them under it and calls settle_locked for a change that came in between.
     settings prepare(module_list& incoming);
     void settle_locked(module_list& incoming, const settings& applied);
+    // Moves the modules of incoming to the end, with new ids and names where asked; returns
+    // the last id.
+    int32_t link(module_list& incoming, bool new_ids, bool new_names);
     // Moves the modules the predicate picks out of the list; the caller destroys them after
     // releasing the lock.
     template <class Pick>
     void take_out_locked(module_list& out, Pick pick);
     void move(int32_t id, int32_t other_id, bool after);
+    uint32_t chunk_size(bool selected_only);
+    bool save(void* buffer, uint32_t capacity, bool selected_only);
     uint64_t chunk_size_locked(bool selected_only) const;
     bool save_locked(void* buffer, uint32_t capacity, bool selected_only) const;
 

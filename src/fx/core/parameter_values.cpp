@@ -26,6 +26,13 @@ float clamped(float value, float min, float max) noexcept {
 
 constexpr double ln2 = 0.69314718055994530942;
 
+// A natural value and the quantity derived from it, stored together.
+template <float (*Derive)(float)>
+void store(shared_field<float>& natural, shared_field<float>& derived, float value) noexcept {
+    natural = value;
+    derived = Derive(value);
+}
+
 } // namespace
 
 float clamp_control(float x) noexcept {
@@ -58,17 +65,13 @@ float volume_base::gain_of(float db) noexcept {
 }
 
 void volume_base::set_normalized_in(float x, int min, int max, int scale) noexcept {
-    const float db = float(stepped(x, min, max, scale));
-    db_ = db;
-    gain_ = gain_of(db);
+    store<&gain_of>(db_, gain_, float(stepped(x, min, max, scale)));
 }
 
 float volume_base::get_normalized_in(int min, int max) const noexcept { return normalized(db_.load(), min, max); }
 
 void volume_base::set_in(float db, int min, int max) noexcept {
-    const float value = clamped(db, float(min), float(max));
-    db_ = value;
-    gain_ = gain_of(value);
+    store<&gain_of>(db_, gain_, clamped(db, float(min), float(max)));
 }
 
 // ---- pitch ----
@@ -76,17 +79,13 @@ void volume_base::set_in(float db, int min, int max) noexcept {
 float pitch_base::ratio_of(float semitones) noexcept { return float(std::exp(double(semitones) / (12.0 / ln2))); }
 
 void pitch_base::set_normalized_in(float x, int min, int max, int scale) noexcept {
-    const float semitones = float(stepped(x, min, max, scale));
-    semitones_ = semitones;
-    ratio_ = ratio_of(semitones);
+    store<&ratio_of>(semitones_, ratio_, float(stepped(x, min, max, scale)));
 }
 
 float pitch_base::get_normalized_in(int min, int max) const noexcept { return normalized(semitones_.load(), min, max); }
 
 void pitch_base::set_in(float semitones, int min, int max) noexcept {
-    const float value = clamped(semitones, float(min), float(max));
-    semitones_ = value;
-    ratio_ = ratio_of(value);
+    store<&ratio_of>(semitones_, ratio_, clamped(semitones, float(min), float(max)));
 }
 
 // ---- time ----
