@@ -161,6 +161,21 @@ public:
         while (!empty()) erase(begin());
     }
 
+    // Moves the node at position (of other, or of this list) to just before `before`.
+    // Nothing is allocated or destroyed, so a list guarded by a spin lock can take nodes
+    // built outside the lock.
+    void splice(iterator before, item_list_ex& other, iterator position) noexcept {
+        (void)other;
+        basic_node* n = position.link();
+        if (n == before.link()) return;
+        unlink(n);
+        link_before(before.link(), n);
+    }
+    // Moves every node of other, in order, to just before `before`.
+    void splice(iterator before, item_list_ex& other) noexcept {
+        while (!other.empty()) splice(before, other, other.begin());
+    }
+
     // Finds the node holding this element, or end().
     iterator find(const T* element) noexcept {
         for (iterator it = begin(); it != end(); ++it)
