@@ -161,6 +161,19 @@ public:
         while (!empty()) erase(begin());
     }
 
+    // Moves a node between lists of one node type without touching its element: unlink
+    // takes it out of whatever list holds it (the caller then owns the node), link puts a
+    // loose node in front of the position.
+    static Node* unlink_node(iterator position) noexcept {
+        basic_node* n = position.link();
+        unlink(n);
+        return static_cast<Node*>(n);
+    }
+    iterator link_node(iterator before, Node* n) noexcept {
+        link_before(before.link(), n);
+        return iterator(n);
+    }
+
     // Finds the node holding this element, or end().
     iterator find(const T* element) noexcept {
         for (iterator it = begin(); it != end(); ++it)
