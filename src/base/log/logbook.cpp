@@ -156,7 +156,7 @@ void logbook_impl::message(const std::string& text, uint32_t level, uint32_t tar
     if ((targets & log_to_file) && get_file_threshold() >= level &&
         has_folder_.load(std::memory_order_acquire)) {
         queue_->push(log_data{text, nullptr, level, platform::get_current_date_time()});
-        if (!writing_log_file) drain();
+        drain();
     }
     if ((targets & log_to_console) && get_console_threshold() >= level) platform::console_log(text);
     if ((targets & log_to_notification_center) && get_notification_threshold() >= level)
