@@ -18,6 +18,9 @@ public:
     int signal() noexcept;
     // Waits until the count is above 0 and takes one; interruptions by signals are retried.
     int wait() noexcept;
+    // Waits up to timeout_ms (monotonic clock) for a unit; 0 when one was taken, ETIMEDOUT
+    // when the time ran out, else the error number of the wait.
+    int wait_for(unsigned timeout_ms) noexcept;
     // Takes one if the count is above 0, without waiting.
     bool try_wait() noexcept;
 

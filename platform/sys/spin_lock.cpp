@@ -4,13 +4,17 @@
 
 namespace platform::sys {
 
+void cpu_pause() noexcept {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 void spin_pause(unsigned& round) noexcept {
     if (round < 64) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#elif defined(__aarch64__)
-        asm volatile("yield");
-#endif
+        cpu_pause();
         ++round;
     } else {
         sched_yield();

@@ -34,6 +34,9 @@ private:
     Lock& lock_;
 };
 
+// One processor pause: tells the core that this is a spin-wait loop.
+void cpu_pause() noexcept;
+
 // One spin-wait step: a CPU pause for the first rounds, then give the time slice away,
 // so a preempted holder on the same core can run.
 void spin_pause(unsigned& round) noexcept;

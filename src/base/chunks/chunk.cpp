@@ -83,10 +83,20 @@ string_chunk::string_chunk(uint32_t leading_word, std::string_view text) : chunk
     const uint64_t size = 8 + text.size();
     auto* buffer = new memory::heap_data(size, size);
     data_ = buffer;
-    uint8_t* out = buffer->get_mutable_data();
+    write_payload(buffer->get_mutable_data(), leading_word, text);
+}
+
+void string_chunk::write_payload(uint8_t* out, uint32_t leading_word, std::string_view text) noexcept {
     write_be32(out, leading_word);
     write_be32(out + 4, uint32_t(text.size()));
     if (!text.empty()) std::memcpy(out + 8, text.data(), text.size());
+}
+
+uint64_t string_chunk::write_framed(uint8_t* out, uint32_t leading_word, std::string_view text) noexcept {
+    store_tag(out, tag);
+    write_be32(out + 4, uint32_t(8 + text.size()));
+    write_payload(out + raw_chunk_header::header_size, leading_word, text);
+    return framed_size(text);
 }
 
 string_chunk::string_chunk(const chunk& source) : chunk(source) {

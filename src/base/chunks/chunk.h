@@ -119,6 +119,15 @@ public:
         return {reinterpret_cast<const char*>(get_bytes()) + 8, read_be32(get_bytes() + 4)};
     }
     std::string get_text() const { return std::string(get_text_view()); }
+
+    // The whole chunk, 8-byte header first, written into a caller's buffer of at least
+    // framed_size bytes, for writers that fill a host or file buffer without allocating.
+    // The text must fit a 32-bit length. Returns the bytes written.
+    static uint64_t framed_size(std::string_view text) noexcept { return raw_chunk_header::header_size + 8 + text.size(); }
+    static uint64_t write_framed(uint8_t* out, uint32_t leading_word, std::string_view text) noexcept;
+
+private:
+    static void write_payload(uint8_t* out, uint32_t leading_word, std::string_view text) noexcept;
 };
 
 } // namespace chunks

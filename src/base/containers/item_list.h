@@ -161,6 +161,31 @@ public:
         while (!empty()) erase(begin());
     }
 
+    // Moves a node between lists of one node type without touching its element: unlink
+    // takes it out of whatever list holds it (the caller then owns the node), link puts a
+    // loose node in front of the position.
+    static Node* unlink_node(iterator position) noexcept {
+        basic_node* n = position.link();
+        unlink(n);
+        return static_cast<Node*>(n);
+    }
+    iterator link_node(iterator before, Node* n) noexcept {
+        link_before(before.link(), n);
+        return iterator(n);
+    }
+    // Moves the node at position (of other, or of this list) to just before `before`.
+    // Nothing is allocated or destroyed, so a list guarded by a spin lock can take nodes
+    // built outside the lock.
+    void splice(iterator before, item_list_ex& other, iterator position) noexcept {
+        (void)other;
+        if (position == before) return;
+        link_node(before, unlink_node(position));
+    }
+    // Moves every node of other, in order, to just before `before`.
+    void splice(iterator before, item_list_ex& other) noexcept {
+        while (!other.empty()) splice(before, other, other.begin());
+    }
+
     // Finds the node holding this element, or end().
     iterator find(const T* element) noexcept {
         for (iterator it = begin(); it != end(); ++it)

@@ -1,21 +1,8 @@
 #include "base/files/file_name.h"
 
+#include "base/strings/conversions.h"
+
 namespace files {
-
-namespace {
-
-bool equal_ignoring_ascii_case(const std::string& a, const std::string& b) noexcept {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-} // namespace
 
 file_name::file_name(const std::string& name_or_path) {
     const std::size_t separator = name_or_path.find_last_of("/\\");
@@ -30,7 +17,7 @@ file_name::file_name(const std::string& name_or_path) {
 }
 
 void file_name::ensure_extension(const std::string& extension) {
-    if (equal_ignoring_ascii_case(extension_, extension)) return;
+    if (strings::compare_no_case(extension_, extension) == 0) return;
     base_name_ = file_name_;
     extension_ = extension;
     rebuild();

@@ -56,7 +56,8 @@ bool is_folder(const std::string& path) {
 void make_folders(const std::string& path, const std::string& message) {
     std::string partial;
     for (strings::tokenizer t(path, "/"); !t.at_end(); t.next()) {
-        partial += "/" + t.token();
+        partial += '/';
+        partial += t.token();
         if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
             throw err::runtime_error(err::with_error_id(message, errno) + "\nfull path: \"" + path + "\"");
     }

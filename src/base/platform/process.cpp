@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/err/exception.h"
+#include "base/log/logbook.h"
 
 namespace platform {
 
@@ -32,6 +33,9 @@ uint64_t raise_open_file_limit(uint64_t wanted) {
     return soft;
 }
 
-void prepare_process() { raise_open_file_limit(wanted_open_files); }
+void prepare_process() {
+    corvath::logbook::install_crash_handler();
+    raise_open_file_limit(wanted_open_files);
+}
 
 } // namespace platform

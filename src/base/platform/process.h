@@ -7,7 +7,8 @@ namespace platform {
 // How many files a process with many sample packages may keep open.
 inline constexpr uint64_t wanted_open_files = 10000;
 
-// Called once by the plug-in entry before anything else: raises the open-file limit.
+// Called once by the plug-in entry before anything else: installs the logbook's crash handler
+// and raises the open-file limit.
 void prepare_process();
 
 // The soft limit to set for the wanted number of open files, given the current soft and hard

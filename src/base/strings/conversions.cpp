@@ -44,6 +44,18 @@ std::size_t format_fixed(char* buffer, std::size_t capacity, int decimals, doubl
     return length;
 }
 
+int compare_no_case(const std::string& a, const std::string& b) noexcept {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+        if (x != y) return x < y ? -1 : 1;
+        if (x == 0) break;
+    }
+    return 0;
+}
+
 std::string random_digits() {
     // A generator of its own, seeded once: reseeding the C library's rand() from the clock on
     // every call gave equal digits within one second and disturbed every other rand() user.

@@ -18,6 +18,11 @@ std::size_t append_fixed(std::string& text, int decimals, double value);
 // returns the length written. A buffer of capacity 0 receives nothing.
 std::size_t format_fixed(char* buffer, std::size_t capacity, int decimals, double value);
 
+// Names compared with ASCII letter case ignored: a shorter text comes first, texts of one
+// length compare by their first differing character with a-z read as A-Z; -1, 0 or 1. A NUL
+// reached in both texts ends the comparison.
+int compare_no_case(const std::string& a, const std::string& b) noexcept;
+
 // Sixteen random decimal digits. Each call gives new digits, also within one second.
 std::string random_digits();
 

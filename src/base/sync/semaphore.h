@@ -15,6 +15,9 @@ public:
     void signal();
     // Returns 0, or the error number of a failed wait.
     int wait() noexcept { return semaphore_.wait(); }
+    // Waits up to timeout_ms for a unit: 0 when one was taken, ETIMEDOUT when the time ran
+    // out, else the error number of a failed wait.
+    int wait_for(unsigned timeout_ms) noexcept { return semaphore_.wait_for(timeout_ms); }
     // Takes one unit if there is one, without waiting.
     bool try_wait() noexcept { return semaphore_.try_wait(); }
 

@@ -92,13 +92,14 @@ void thread::finish_before_destruction() noexcept {
     }
 }
 
+int thread::try_set_priority(int policy, int level) noexcept {
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(join_lock_);
+    if (!has_handle_.load(std::memory_order_acquire) || joined_) return ESRCH;
+    return platform::sys::set_thread_priority(handle_, policy, level);
+}
+
 int thread::posix_set_priority(int policy, int level) {
-    int rc = ESRCH;
-    {
-        platform::sys::scoped_lock<platform::sys::spin_lock> hold(join_lock_);
-        if (has_handle_.load(std::memory_order_acquire) && !joined_)
-            rc = platform::sys::set_thread_priority(handle_, policy, level);
-    }
+    const int rc = try_set_priority(policy, level);
     if (rc != 0)
         err::log(err::with_error_id("thread::posix_set_priority() pthread_setschedparam failed! priority left unchanged",
                                     rc),

@@ -40,6 +40,8 @@ public:
     // Sets the scheduling policy and the priority for a level from 1 to 99. A refusal (a
     // real-time policy without privileges) is logged and returned, never raised.
     int posix_set_priority(int policy, int level);
+    // The same request without the log line, for callers that report a refusal themselves.
+    int try_set_priority(int policy, int level) noexcept;
 
     bool is_running() const noexcept { return running_.load(std::memory_order_acquire) != 0; }
     // What the body returned; null while it runs and after an error.

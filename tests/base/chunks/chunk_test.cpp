@@ -111,6 +111,13 @@ TEST(StringChunk, HasTheStrnLayout) {
     EXPECT_EQ(named.get_text(), "Piano");
 }
 
+TEST(StringChunk, WritesItsFramedBytesIntoACallersBuffer) {
+    bytes out(chunks::string_chunk::framed_size("ab") + 1, 0xEE);
+    EXPECT_EQ(chunks::string_chunk::write_framed(out.data(), 0, "ab"), 18u);
+    EXPECT_EQ(out, (bytes{'s', 't', 'r', 'n', 0, 0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 2, 'a', 'b', 0xEE}));
+    EXPECT_EQ(chunks::string_chunk::framed_size(""), 16u);
+}
+
 TEST(StringChunk, TakesOverOnlyWellFormedStrnChunks) {
     const chunks::string_chunk original(2, "abc");
     const chunks::string_chunk copy(static_cast<const chunks::chunk&>(original));

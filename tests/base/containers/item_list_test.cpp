@@ -101,6 +101,26 @@ TEST(ItemList, InlineNodesAndInsertBefore) {
     EXPECT_EQ(list.back().value, 3);
 }
 
+TEST(ItemList, NodesMoveBetweenListsWithTheirElements) {
+    g_destroyed.clear();
+    {
+        Container::owning_list<element> from, to;
+        for (int v : {1, 2, 3}) from.push_back(std::make_unique<element>(v));
+        to.push_back(std::make_unique<element>(9));
+
+        auto* moved = decltype(from)::unlink_node(++from.begin());
+        EXPECT_EQ(values(from), (std::vector<int>{1, 3}));
+        to.link_node(to.begin(), moved);
+        EXPECT_EQ(values(to), (std::vector<int>{2, 9}));
+
+        // Within one list: out of its place and in again behind the last.
+        to.link_node(to.end(), decltype(to)::unlink_node(to.begin()));
+        EXPECT_EQ(values(to), (std::vector<int>{9, 2}));
+        EXPECT_TRUE(g_destroyed.empty()) << "moving never destroys";
+    }
+    EXPECT_EQ(g_destroyed, (std::vector<int>{9, 2, 1, 3}));
+}
+
 TEST(ItemList, NodesComeFromTheirPool) {
     using node = Container::owning_node<element>;
     auto& pool = memory::static_quick_allocator<node>::pool();

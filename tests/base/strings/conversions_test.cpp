@@ -65,4 +65,16 @@ TEST(Conversions, RandomDigitsAreSixteenDigitsAndDifferWithinOneSecond) {
     EXPECT_NE(a, b);
 }
 
+TEST(Conversions, CompareNoCase) {
+    struct row {
+        std::string a, b;
+        int result;
+    };
+    const row rows[] = {
+        {"abc", "ABC", 0}, {"ab", "abc", -1}, {"b", "A", 1},       {"Zone", "zonf", -1},
+        {"", "", 0},       {"[", "{", -1},    {"a_b", "A_B", 0},   {std::string("a\0x", 3), std::string("A\0y", 3), 0},
+    };
+    for (const row& r : rows) EXPECT_EQ(strings::compare_no_case(r.a, r.b), r.result) << r.a << " / " << r.b;
+}
+
 } // namespace

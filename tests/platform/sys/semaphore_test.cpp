@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 namespace {
@@ -25,6 +26,18 @@ TEST(Semaphore, CountsSignalsAndWakesAWaiter) {
     waiter.join();
     EXPECT_TRUE(woke);
     EXPECT_FALSE(sem.try_wait()) << "the waiter took the one signal";
+}
+
+TEST(Semaphore, TimedWaitTakesAUnitOrRunsOut) {
+    platform::sys::semaphore sem(1);
+    EXPECT_EQ(sem.wait_for(1000), 0) << "a unit is there: no waiting";
+    EXPECT_EQ(sem.wait_for(5), ETIMEDOUT);
+    EXPECT_EQ(sem.wait_for(0), ETIMEDOUT);
+
+    std::thread signaller([&] { EXPECT_EQ(sem.signal(), 0); });
+    EXPECT_EQ(sem.wait_for(10000), 0);
+    signaller.join();
+    EXPECT_FALSE(sem.try_wait());
 }
 
 } // namespace

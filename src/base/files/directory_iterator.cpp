@@ -1,0 +1,141 @@
+#include "base/files/directory_iterator.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "base/files/file_error.h"
+
+namespace files {
+
+directory_iterator::directory_iterator(const filepath& folder) : root_(folder) {
+    if (root_.is_alias()) root_ = resolve_file_path(root_);
+    if (!root_.is_valid())
+        throw error::file("directory_iterator::directory_iterator() root folder is empty!", root_.get_path(),
+                          root_.get_name());
+    if (!root_.is_folder())
+        throw error::file("directory_iterator::directory_iterator() root folder is no folder at all!",
+                          root_.get_path(), root_.get_name());
+    DIR* folder_stream = ::opendir(root_.get_path().c_str());
+    if (!folder_stream)
+        throw error::file("directory_iterator: no valid NSDirectoryEnumerator returned!", std::string(),
+                          std::string());
+    enumerator_ = std::make_shared<enumerator>();
+    while (const dirent* item = ::readdir(folder_stream)) {
+        const std::string name = item->d_name;
+        if (name != "." && name != "..") enumerator_->names.push_back(name);
+    }
+    ::closedir(folder_stream);
+    std::sort(enumerator_->names.begin(), enumerator_->names.end());
+    ++*this;
+}
+
+directory_iterator& directory_iterator::operator++() {
+    current = filepath();
+    while (enumerator_ && enumerator_->next < enumerator_->names.size()) {
+        try {
+            current = filepath(root_, enumerator_->names[enumerator_->next++]);
+            break;
+        } catch (const error::file_path&) {
+            // Deleted since the folder was read: it is no longer an item of the folder.
+        }
+    }
+    return *this;
+}
+
+namespace {
+
+// File systems that hold no files of a person's: the kernel's views and the system's memory.
+bool is_pseudo_file_system(const std::string& type) {
+    static const std::set<std::string> pseudo = {
+        "autofs",   "binfmt_misc", "bpf",        "cgroup",    "cgroup2", "configfs", "debugfs",  "devpts",
+        "devtmpfs", "efivarfs",    "fusectl",    "hugetlbfs", "mqueue",  "nsfs",     "proc",     "pstore",
+        "ramfs",    "rpc_pipefs",  "securityfs", "sysfs",     "tmpfs",   "tracefs",  "squashfs",
+    };
+    return pseudo.count(type) != 0;
+}
+
+bool is_network_file_system(const std::string& type) {
+    static const std::set<std::string> network = {
+        "9p",         "afs",       "ceph",  "cifs", "davfs", "fuse.davfs2", "fuse.rclone", "fuse.s3fs",
+        "fuse.sshfs", "glusterfs", "ncpfs", "nfs",  "nfs4",  "smb3",        "smbfs",
+    };
+    return network.count(type) != 0;
+}
+
+bool is_system_mount_point(const std::string& path) {
+    for (const char* prefix : {"/proc", "/sys", "/dev"}) {
+        const std::string p = prefix;
+        if (path == p || path.compare(0, p.size() + 1, p + "/") == 0) return true;
+    }
+    return false;
+}
+
+// The table writes blanks, tabs, line ends and backslashes as three octal digits.
+std::string decode_mount_field(const std::string& field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const std::string octal = field.substr(i + 1, 3);
+            if (std::all_of(octal.begin(), octal.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+                out += char(std::stoi(octal, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+} // namespace
+
+volume_iterator::volume_iterator() {
+    std::ifstream table("/proc/self/mounts");
+    std::stringstream text;
+    text << table.rdbuf();
+    parse(text.str());
+}
+
+volume_iterator::volume_iterator(const std::string& mount_table) {
+    parse(mount_table);
+}
+
+void volume_iterator::parse(const std::string& mount_table) {
+    std::istringstream lines(mount_table);
+    std::string line;
+    std::set<std::string> seen;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string device, mount_point, type;
+        if (!(fields >> device >> mount_point >> type)) continue;
+        mount_point = decode_mount_field(mount_point);
+        if (is_pseudo_file_system(type) || is_system_mount_point(mount_point)) continue;
+        if (!seen.insert(mount_point).second) continue;
+        const std::size_t slash = mount_point.rfind('/');
+        std::string name = mount_point == "/" ? mount_point : mount_point.substr(slash + 1);
+        volumes_.push_back({mount_point, name, !is_network_file_system(type)});
+    }
+}
+
+void volume_iterator::next() {
+    if (!at_end()) ++index_;
+}
+
+bool volume_iterator::has_path() const {
+    if (at_end()) return false;
+    try {
+        filepath(volumes_[index_].mount_point);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+filepath volume_iterator::get_path() const {
+    return at_end() ? filepath() : filepath(volumes_[index_].mount_point);
+}
+
+} // namespace files

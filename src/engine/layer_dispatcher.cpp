@@ -1,0 +1,250 @@
+#include "engine/layer_dispatcher.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "base/err/exception.h"
+#include "engine/layer_audio.h"
+#include "sys/scheduling.h"
+#include "sys/spin_lock.h"
+
+namespace dsp::sampler {
+
+namespace {
+
+constexpr int worker_priority_level = 99;
+constexpr int error_level = 4;
+constexpr int warning_level = 5;
+constexpr int log_file_and_console = 3;
+constexpr std::chrono::microseconds spin_before_sleeping{20};
+
+// A host without real-time privileges refuses every worker of every project alike: say
+// so once per process.
+std::atomic<bool> g_priority_refusal_logged{false};
+
+void request_real_time(synchronization::thread& worker) {
+    const int rc = worker.try_set_priority(SCHED_FIFO, worker_priority_level);
+    if (rc == 0 || g_priority_refusal_logged.exchange(true)) return;
+    err::log(err::with_error_id("layer_dispatcher::layer_dispatcher() real-time priority refused, "
+                                "layer worker threads run at normal priority",
+                                rc),
+             warning_level, log_file_and_console);
+}
+
+} // namespace
+
+// ---- worker ------------------------------------------------------------------------------
+
+layer_process_thread_ex::layer_process_thread_ex(layer_dispatcher& owner, std::size_t scratch_frames)
+    : owner_(owner), scratch_(scratch_frames) {}
+
+layer_process_thread_ex::~layer_process_thread_ex() {
+    request_end();
+    finish_before_destruction();
+}
+
+void layer_process_thread_ex::request_end() noexcept {
+    // Once only: a second take would wrap the flag to -1, which still reads as "run".
+    if (run_flag_.load(std::memory_order_acquire) <= 0) return;
+    run_flag_.fetch_sub(1, std::memory_order_acq_rel);
+    try {
+        wake_.signal();
+    } catch (const err::exception&) {
+        // Logged when it was built; the join below would then wait for a thread that
+        // sleeps for good, but an event that cannot be set leaves no other way.
+    }
+}
+
+void* layer_process_thread_ex::execute() {
+    for (;;) {
+        wake_.wait(synchronization::event::wait_forever);
+        if (run_flag_.load(std::memory_order_acquire) == 0) return nullptr;
+        owner_.serve(*this);
+    }
+}
+
+// ---- dispatcher --------------------------------------------------------------------------
+
+layer_dispatcher::layer_dispatcher(std::size_t processors)
+    : processors_(std::max<std::size_t>(processors, 1)), ring_(ring_capacity), scratch_(initial_scratch_frames) {
+    // A failure on the way leaves the workers made so far to their destructors, which end
+    // and join them.
+    workers_.reserve(processors_ - 1);
+    for (std::size_t i = 0; i + 1 < processors_; ++i)
+        workers_.push_back(std::make_unique<layer_process_thread_ex>(*this, scratch_frames_));
+    for (auto& worker : workers_) {
+        worker->run();
+        request_real_time(*worker);
+    }
+}
+
+layer_dispatcher::~layer_dispatcher() {
+    // Wake them all first so they end side by side, then join in index order.
+    for (auto& worker : workers_) worker->request_end();
+    for (auto& worker : workers_) worker.reset();
+}
+
+void layer_dispatcher::begin_block() noexcept { close_block(); }
+
+void layer_dispatcher::run() noexcept {
+    const uint64_t block = block_;
+    const layer_work_item first = take(block);
+
+    // Reports of workers that overran an earlier block would only wake us early.
+    while (done_.try_wait()) {
+    }
+    for (auto& worker : workers_) {
+        if (worker->busy_.load(std::memory_order_acquire)) continue;
+        worker->block_ = block;
+        worker->busy_.store(true, std::memory_order_relaxed);
+        try {
+            worker->wake_.signal();
+        } catch (const err::exception&) {
+            worker->busy_.store(false, std::memory_order_release);
+        }
+    }
+
+    if (first.kind != layer_work_item::none) {
+        process_guarded(first, scratch_);
+        drain(block, scratch_);
+    }
+    wait_for_workers();
+    close_block();
+}
+
+void layer_dispatcher::resize(std::size_t frames) {
+    if (frames == scratch_frames_) return;
+    scratch_.resize(frames);
+    std::size_t wanted = required_frames_.load(std::memory_order_relaxed);
+    while (wanted < frames && !required_frames_.compare_exchange_weak(wanted, frames, std::memory_order_release)) {
+    }
+}
+
+void layer_dispatcher::process_item(const layer_work_item& item, render_buffers& scratch) {
+    switch (item.kind) {
+    case layer_work_item::render:
+        item.layer->process_block(item.frames, scratch);
+        break;
+    case layer_work_item::idle:
+        item.layer->idle_block(item.frames);
+        break;
+    default:
+        break;
+    }
+}
+
+void layer_dispatcher::log_failures() {
+    const uint64_t failed = failures_.exchange(0, std::memory_order_acq_rel);
+    const uint64_t late = late_blocks_.exchange(0, std::memory_order_acq_rel);
+    if (failed != 0) {
+        std::string text = "layer_dispatcher::run() a layer failed to render";
+        if (first_failure_ready_.load(std::memory_order_acquire)) {
+            text += ": ";
+            text += first_failure_;
+            first_failure_ready_.store(false, std::memory_order_relaxed);
+            first_failure_claimed_.store(false, std::memory_order_release);
+        }
+        text += " (" + std::to_string(failed) + (failed == 1 ? " time)" : " times)");
+        err::log(text, error_level, log_file_and_console);
+    }
+    if (late != 0)
+        err::log("layer_dispatcher::run() a worker did not finish within " + std::to_string(wait_limit_ms_) + " ms (" +
+                     std::to_string(late) + (late == 1 ? " block)" : " blocks)"),
+                 error_level, log_file_and_console);
+}
+
+layer_work_item layer_dispatcher::take(uint64_t block) noexcept {
+    synchronization::scoped_lock<synchronization::spin_lock> hold(ring_lock_);
+    if (block != block_ || ring_.empty()) return {};
+    return ring_.pop();
+}
+
+void layer_dispatcher::drain(uint64_t block, render_buffers& scratch) noexcept {
+    for (layer_work_item item = take(block); item.kind != layer_work_item::none; item = take(block))
+        process_guarded(item, scratch);
+}
+
+void layer_dispatcher::process_guarded(const layer_work_item& item, render_buffers& scratch) noexcept {
+    try {
+        process_item(item, scratch);
+    } catch (const err::exception& e) {
+        note_failure(e.what());
+    } catch (const std::exception& e) {
+        note_failure(e.what());
+    } catch (...) {
+        note_failure("unknown error");
+    }
+}
+
+void layer_dispatcher::serve(layer_process_thread_ex& worker) noexcept {
+    const std::size_t wanted = required_frames_.load(std::memory_order_acquire);
+    if (worker.scratch_.get_frames() < wanted) {
+        try {
+            worker.scratch_.resize(wanted);
+        } catch (...) {
+            note_failure("render scratch could not grow");
+        }
+    }
+    // A worker whose scratch is too short takes nothing: the others render its share.
+    if (worker.scratch_.get_frames() >= wanted) drain(worker.block_, worker.scratch_);
+
+    worker.busy_.store(false, std::memory_order_release);
+    try {
+        done_.signal();
+    } catch (const err::exception&) {
+        // Logged when it was built. The worker stays: the audio thread reads the busy flag
+        // and waits no longer than its limit.
+    }
+}
+
+void layer_dispatcher::wait_for_workers() noexcept {
+    if (workers_.empty()) return;
+    using clock = std::chrono::steady_clock;
+    const clock::time_point start = clock::now();
+    // Workers that were woken to little work are done within microseconds: watch for
+    // that before paying for a sleep and a wake-up of this thread.
+    for (unsigned round = 0; any_worker_busy(); ++round) {
+        if ((round & 63) == 0 && clock::now() - start > spin_before_sleeping) break;
+        platform::sys::cpu_pause();
+    }
+    const clock::time_point deadline = start + std::chrono::milliseconds(wait_limit_ms_);
+    while (any_worker_busy()) {
+        const clock::time_point now = clock::now();
+        if (now >= deadline) {
+            late_blocks_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        const int rc = done_.wait_for(static_cast<unsigned>(left));
+        // A semaphore that cannot wait: keep watching the flags until the deadline.
+        if (rc != 0 && rc != ETIMEDOUT) platform::yield_thread();
+    }
+}
+
+bool layer_dispatcher::any_worker_busy() const noexcept {
+    return std::any_of(workers_.begin(), workers_.end(),
+                       [](const auto& worker) { return worker->busy_.load(std::memory_order_acquire); });
+}
+
+void layer_dispatcher::close_block() noexcept {
+    synchronization::scoped_lock<synchronization::spin_lock> hold(ring_lock_);
+    ring_.clear();
+    ++block_;
+}
+
+void layer_dispatcher::note_failure(const char* what) noexcept {
+    failures_.fetch_add(1, std::memory_order_acq_rel);
+    bool expected = false;
+    if (!first_failure_claimed_.compare_exchange_strong(expected, true, std::memory_order_acquire)) return;
+    std::strncpy(first_failure_, what != nullptr ? what : "", sizeof(first_failure_) - 1);
+    first_failure_[sizeof(first_failure_) - 1] = '\0';
+    first_failure_ready_.store(true, std::memory_order_release);
+}
+
+} // namespace dsp::sampler

@@ -1,0 +1,149 @@
+#pragma once
+// Renders the layers of one audio block on several processors. Each block the layer sets
+// push one work item per layer; the audio thread wakes the workers, takes items itself until
+// the ring is empty and then waits, within a time limit, until every worker has reported.
+// Workers and the audio thread each own their render scratch, so any layer can be rendered
+// on any of them.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/containers/fifo_stack.h"
+#include "base/sync/event.h"
+#include "base/sync/locks.h"
+#include "base/sync/semaphore.h"
+#include "base/sync/thread.h"
+#include "fx/core/render_buffers.h"
+
+namespace dsp::sampler {
+
+class layer_audio;
+class layer_dispatcher;
+
+struct layer_work_item {
+    static constexpr int32_t none = 0; // only the item that stands for an empty ring
+    static constexpr int32_t render = 1;
+    static constexpr int32_t idle = 2;
+
+    layer_audio* layer = nullptr;
+    int32_t kind = none;
+    int32_t frames = 0;
+};
+static_assert(sizeof(layer_work_item) == 16);
+
+// One worker: sleeps on its wake event between blocks, drains the ring with its own scratch
+// when woken, then reports on the dispatcher's done semaphore.
+class layer_process_thread_ex : public synchronization::thread {
+public:
+    layer_process_thread_ex(layer_dispatcher& owner, std::size_t scratch_frames);
+    // Ends the thread (run flag to 0, wake) and joins it.
+    ~layer_process_thread_ex() override;
+
+    void stop() override {}
+
+    std::size_t get_scratch_frames() const noexcept { return scratch_.get_frames(); }
+
+protected:
+    void* execute() override;
+
+private:
+    friend class layer_dispatcher;
+
+    void request_end() noexcept;
+
+    layer_dispatcher& owner_;
+    synchronization::event wake_;
+    std::atomic<int32_t> run_flag_{1};
+    render_buffers scratch_;
+    // True from the wake-up until the worker has drained its block; a worker still busy
+    // with an earlier block is not woken again.
+    std::atomic<bool> busy_{false};
+    // The block it was woken for; written before the wake-up, read after it.
+    uint64_t block_ = 0;
+};
+
+class layer_dispatcher {
+public:
+    static constexpr std::size_t ring_capacity = 4096;
+    static constexpr std::size_t initial_scratch_frames = 2048;
+    // How long the audio thread waits for the workers before it ends the block without
+    // them: far beyond any sane render, short of a hung host.
+    static constexpr uint32_t default_wait_limit_ms = 2000;
+
+    // processors: the threads that render, the audio thread included (at least 1); one
+    // fewer worker threads are started, each asking for the highest real-time priority.
+    explicit layer_dispatcher(std::size_t processors);
+    layer_dispatcher(const layer_dispatcher&) = delete;
+    layer_dispatcher& operator=(const layer_dispatcher&) = delete;
+    // Wakes every worker with its run flag at 0 and joins it; no item is processed.
+    ~layer_dispatcher();
+
+    std::size_t get_processor_count() const noexcept { return processors_; }
+    std::size_t get_worker_count() const noexcept { return workers_.size(); }
+
+    // Audio thread, before the block's pushes: drops whatever a block that failed before
+    // its run left in the ring, so stale items are never rendered.
+    void begin_block() noexcept;
+    // Audio thread, before run. A full ring throws Container::error::fifo_stack_overflow
+    // and keeps the items pushed before.
+    void push(const layer_work_item& item) { ring_.push(item); }
+    std::size_t get_pending_count() const noexcept { return ring_.size(); }
+
+    // Audio thread: renders every pushed item exactly once, here and on the workers, and
+    // leaves the ring empty. A layer that throws stays silent for the block; the others
+    // render. Never waits longer than the wait limit for the workers.
+    void run() noexcept;
+
+    // Audio thread, before the block's pushes: every scratch grows to at least frames
+    // (the workers grow their own when they next wake).
+    void resize(std::size_t frames);
+    render_buffers& get_scratch() noexcept { return scratch_; }
+    const layer_process_thread_ex& get_worker(std::size_t index) const noexcept { return *workers_[index]; }
+
+    static void process_item(const layer_work_item& item, render_buffers& scratch);
+
+    void set_wait_limit(uint32_t milliseconds) noexcept { wait_limit_ms_ = milliseconds; }
+    // Renders that threw, and blocks that ended before every worker had reported, since
+    // the last log_failures.
+    uint64_t get_failure_count() const noexcept { return failures_.load(std::memory_order_acquire); }
+    uint64_t get_late_block_count() const noexcept { return late_blocks_.load(std::memory_order_acquire); }
+    // Outside the audio thread: logs and resets what went wrong since the last call.
+    void log_failures();
+
+private:
+    friend class layer_process_thread_ex;
+
+    layer_work_item take(uint64_t block) noexcept;
+    void drain(uint64_t block, render_buffers& scratch) noexcept;
+    void process_guarded(const layer_work_item& item, render_buffers& scratch) noexcept;
+    void serve(layer_process_thread_ex& worker) noexcept;
+    void wait_for_workers() noexcept;
+    bool any_worker_busy() const noexcept;
+    void close_block() noexcept;
+    void note_failure(const char* what) noexcept;
+
+    const std::size_t processors_;
+    Container::fifo_stack<layer_work_item> ring_;
+    // Guards taking items and the block number.
+    synchronization::spin_lock ring_lock_;
+    // Advanced when a block closes: a worker that overran its block takes nothing of the next.
+    uint64_t block_ = 0;
+    synchronization::semaphore done_{0};
+    render_buffers scratch_;
+    const std::size_t scratch_frames_ = initial_scratch_frames;
+    std::atomic<std::size_t> required_frames_{initial_scratch_frames};
+    uint32_t wait_limit_ms_ = default_wait_limit_ms;
+
+    std::atomic<uint64_t> failures_{0};
+    std::atomic<uint64_t> late_blocks_{0};
+    std::atomic<bool> first_failure_claimed_{false};
+    std::atomic<bool> first_failure_ready_{false};
+    char first_failure_[256] = {};
+
+    // Last, so the workers end before anything they use goes.
+    std::vector<std::unique_ptr<layer_process_thread_ex>> workers_;
+};
+
+} // namespace dsp::sampler

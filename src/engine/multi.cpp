@@ -1,0 +1,335 @@
+#include "engine/multi.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/err/exception.h"
+#include "base/memory/intrusive_ptr.h"
+#include "base/sync/async_task.h"
+#include "engine/layer_dispatcher.h"
+#include "engine/project.h"
+#include "voice/layer_destructor_job.h"
+
+namespace dsp::sampler {
+
+namespace {
+constexpr float volume_ramp_ms = 40.0f;
+constexpr float initial_sample_rate = 44100.0f;
+} // namespace
+
+// Every lock of the set, taken in order and released in reverse, also when an error passes.
+class multi::all_locks {
+public:
+    explicit all_locks(multi& set) : set_(set) {
+        set_.process_lock_.lock();
+        set_.midi_lock_.lock();
+        set_.parameter_lock_.lock();
+        set_.list_section_.enter();
+        set_.edit_section_.enter();
+    }
+    ~all_locks() {
+        set_.edit_section_.leave();
+        set_.list_section_.leave();
+        set_.parameter_lock_.unlock();
+        set_.midi_lock_.unlock();
+        set_.process_lock_.unlock();
+    }
+    all_locks(const all_locks&) = delete;
+    all_locks& operator=(const all_locks&) = delete;
+
+private:
+    multi& set_;
+};
+
+using section_lock = synchronization::scoped_lock<synchronization::critical_section>;
+using spin_hold = synchronization::scoped_lock<synchronization::spin_lock>;
+
+multi::multi(const multi_host_objects& host)
+    : multi("new layer set", std::string(), 0, 0.0f, 0.0f, 440.0f, 0, host) {}
+
+multi::multi(std::string name, std::string info_text, int32_t value, float volume_db, float transpose,
+             float reference_pitch, int32_t index, const multi_host_objects& host)
+    : name_(std::move(name)), volume_ramp_(gain_ramp_init(volume_db, volume_ramp_ms, initial_sample_rate)),
+      transpose_(transpose), reference_pitch_(reference_pitch), text_(std::move(info_text)), value_(value),
+      index_(index), host_(host) {
+    block_gains_[0] = block_gains_[1] = volume_ramp_.get_current();
+}
+
+multi::~multi() = default;
+
+// ---- list queries ----------------------------------------------------------------------------
+
+layer_audio& multi::operator[](std::size_t index) {
+    if (index >= layer_count_.load(std::memory_order_relaxed))
+        throw err::runtime_error("layer_set::[] tried to get a non existent layer!");
+    auto it = layers_.begin();
+    std::advance(it, static_cast<std::ptrdiff_t>(index));
+    return *it;
+}
+
+int32_t multi::size() const noexcept { return static_cast<int32_t>(layers_.size()); }
+
+layer_audio* multi::find_layer(int32_t id) noexcept {
+    auto it = find_node(id);
+    return it == layers_.end() ? nullptr : &*it;
+}
+
+layer_node* multi::node_of(const layer_audio& layer) noexcept {
+    auto it = layers_.find(&layer);
+    return it == layers_.end() ? nullptr : it.node();
+}
+
+int32_t multi::max_layer_id() {
+    section_lock hold(list_section_);
+    int32_t highest = 0;
+    for (const layer_audio& layer : layers_) highest = std::max(highest, layer.get_id());
+    return highest;
+}
+
+uint32_t multi::count_selected_layers() {
+    section_lock hold(list_section_);
+    return static_cast<uint32_t>(
+        std::count_if(layers_.begin(), layers_.end(), [](const layer_audio& layer) { return layer.is_selected(); }));
+}
+
+layer_audio* multi::get_selected_layer() {
+    if (count_selected_layers() != 1) return nullptr;
+    for (layer_audio& layer : layers_)
+        if (layer.is_selected()) return &layer;
+    return nullptr;
+}
+
+int32_t multi::index_of_selected_layer() {
+    section_lock hold(list_section_);
+    int32_t position = 0;
+    for (const layer_audio& layer : layers_) {
+        if (layer.is_selected()) return position;
+        ++position;
+    }
+    return -1;
+}
+
+void multi::deselect_all_layers() noexcept {
+    for (layer_audio& layer : layers_) layer.set_selected(false);
+}
+
+void multi::select_first_layer() {
+    section_lock hold(edit_section_);
+    if (!layers_.empty()) layers_.front().set_selected(true);
+}
+
+bool multi::is_modified() {
+    section_lock hold(list_section_);
+    return modified_ != 0 ||
+           std::any_of(layers_.begin(), layers_.end(), [](const layer_audio& layer) { return layer.is_modified(); });
+}
+
+void multi::clear_modified() {
+    section_lock hold(edit_section_);
+    for (layer_audio& layer : layers_) layer.set_modified(false);
+    modified_ = 0;
+}
+
+bool multi::is_midi_input_used(int32_t port, int32_t channel) {
+    section_lock hold(list_section_);
+    return std::any_of(layers_.begin(), layers_.end(), [&](const layer_audio& layer) {
+        return layer.get_midi_input_port() == port && layer.get_midi_input_channel() == channel;
+    });
+}
+
+bool multi::any_layer_changed() {
+    section_lock hold(list_section_);
+    return std::any_of(layers_.begin(), layers_.end(),
+                       [](const layer_audio& layer) { return layer.get_display_changed() != 0; });
+}
+
+void multi::set_all_layers_changed(uint8_t value) {
+    section_lock hold(edit_section_);
+    for (layer_audio& layer : layers_) layer.set_display_changed(value);
+}
+
+int32_t multi::find_pending_program_change() {
+    spin_hold hold(process_lock_);
+    for (const layer_audio& layer : layers_)
+        if (layer.get_pending_program() != -1) return layer.get_id();
+    return 0;
+}
+
+// ---- shared context --------------------------------------------------------------------------
+
+void multi::set_project(::project* owner) {
+    section_lock hold(edit_section_);
+    project_ = owner;
+    for (layer_audio& layer : layers_) layer.set_project(owner);
+}
+
+void multi::set_mixer(dsp::mixer::mixer* m) {
+    section_lock hold(edit_section_);
+    mixer_ = m;
+    for (layer_audio& layer : layers_) layer.set_mixer(m);
+}
+
+void multi::set_outputs(deferred_release_queue* queue, int32_t stereo_outputs, int32_t mono_outputs) {
+    section_lock hold(edit_section_);
+    release_queue_ = queue;
+    stereo_outputs_ = stereo_outputs;
+    mono_outputs_ = mono_outputs;
+    for (layer_audio& layer : layers_) layer.set_outputs(queue, stereo_outputs, mono_outputs);
+}
+
+void multi::set_sample_rate(float rate) {
+    spin_hold hold(parameter_lock_);
+    sample_rate_ = rate;
+    for (layer_audio& layer : layers_) layer.set_sample_rate(rate);
+}
+
+// ---- structure -------------------------------------------------------------------------------
+
+void multi::append_layer(std::unique_ptr<layer_audio>&& layer) {
+    if (!layer) return;
+    // Finding a free id takes the list section of every set in the project in turn; taken
+    // under our own locks it would order two sets' sections both ways.
+    const int32_t id = project_ != nullptr ? project_->next_free_layer_id(1) : 0;
+    all_locks hold(*this);
+    ensure_room(1, nullptr, "append_layer");
+    take_in(*layer);
+    if (project_ != nullptr) layer->set_id(id);
+    layer->load_performance_script();
+    layers_.push_back(std::move(layer));
+    layer_count_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void multi::adopt_layer(layer_node* node) {
+    all_locks hold(*this);
+    layer_audio& layer = *node->get();
+    multi* from = layer.get_layer_set();
+    ensure_room(1, from, "adopt_layer");
+    take_in(layer);
+    layers_.link_node(layers_.end(), layer_list::unlink_node(layer_list::iterator(node)));
+    layer_count_.fetch_add(1, std::memory_order_relaxed);
+    // The giving set is held by the caller (merge_into) or out of play (a set being merged in).
+    if (from != nullptr && from != this) from->layer_count_.fetch_sub(1, std::memory_order_relaxed);
+    modified_ = 1;
+}
+
+void multi::merge_into(multi& target) {
+    if (&target == this) return;
+    all_locks hold(*this);
+    target.ensure_room(layer_count_.load(std::memory_order_relaxed), this, "merge_into");
+    target.deselect_all_layers();
+    while (layer_node* node = layers_.first_node()) target.adopt_layer(node);
+    target.modified_ = 1;
+}
+
+void multi::prepare_layer(int32_t replace_id, layer_audio& layer) {
+    {
+        section_lock hold(edit_section_);
+        const auto old = find_replaced(replace_id);
+        if (old != layers_.end()) {
+            constexpr uint32_t kept = layer_audio::keep_settings_on_replace | layer_audio::keep_quick_edit_on_replace;
+            layer.set_second_flags((layer.get_second_flags() & ~kept) | (old->get_second_flags() & kept));
+            take_in(layer);
+            layer.load_performance_script();
+            layer.set_layer_number(old->get_layer_number());
+            layer.set_modified(false);
+            return;
+        }
+    }
+    // A new number asks every set's list section: not while we hold our edit section.
+    const int32_t number = project_ != nullptr ? project_->next_layer_number() : layer.get_layer_number();
+    section_lock hold(edit_section_);
+    take_in(layer);
+    layer.load_performance_script();
+    layer.set_layer_number(number);
+    layer.set_modified(false);
+}
+
+void multi::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& layer,
+                         synchronization::async_task_ex& job_task, sampler_engine* engine) {
+    if (!layer) return;
+    all_locks hold(*this);
+    const auto old = find_replaced(replace_id);
+    if (old == layers_.end()) {
+        ensure_room(1, nullptr, "insert_layer");
+        layers_.push_back(std::move(layer));
+        layer_count_.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        // Everything that can fail comes before the list changes.
+        memory::intrusive_ptr<layer_destructor_job> job(new layer_destructor_job(engine));
+        layers_.insert(old, std::move(layer));
+        job->take_layer(layer_list::unlink_node(old));
+        // Should the task refuse the job, dropping it deletes the old layer here instead.
+        job_task.add_job(job);
+    }
+    modified_ = 1;
+}
+
+void multi::delete_selected_layers() {
+    all_locks hold(*this);
+    for (auto it = layers_.begin(); it != layers_.end();) {
+        if (it->is_selected()) {
+            it = layers_.erase(it);
+            layer_count_.fetch_sub(1, std::memory_order_relaxed);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void multi::move_layer_before(layer_node* position, layer_node* moving) {
+    all_locks hold(*this);
+    move_node(layer_list::iterator(position), moving);
+}
+
+void multi::move_layer_after(layer_node* position, layer_node* moving) {
+    all_locks hold(*this);
+    move_node(layer_list::iterator(position->next), moving);
+}
+
+// ---- block -----------------------------------------------------------------------------------
+
+void multi::push_work(int32_t frames, layer_dispatcher& dispatcher) {
+    spin_hold hold(process_lock_);
+    block_gains_[0] = volume_ramp_.get_current();
+    block_gains_[1] = volume_ramp_.advance(static_cast<uint64_t>(std::max(frames, 0)));
+    for (layer_audio& layer : layers_)
+        dispatcher.push({&layer, layer.is_disabled() ? layer_work_item::idle : layer_work_item::render, frames});
+}
+
+// ---- helpers ---------------------------------------------------------------------------------
+
+void multi::take_in(layer_audio& layer) {
+    layer.set_outputs(release_queue_, stereo_outputs_, mono_outputs_);
+    layer.set_project(project_);
+    layer.set_mixer(mixer_);
+    layer.set_sample_rate(sample_rate_);
+    layer.set_layer_set(this);
+}
+
+// One block carries at most the ring's capacity of items over all sets of a project, so
+// a project never takes in more layers than that: a refused edit is better than a block
+// whose work does not fit.
+void multi::ensure_room(uint64_t added, const multi* from, const char* operation) const {
+    if (from != nullptr && project_ != nullptr && from->project_ == project_) return; // moves within the project
+    const uint64_t held = project_ != nullptr ? project_->get_layer_count() : get_layer_count();
+    if (held + added <= layer_dispatcher::ring_capacity) return;
+    throw err::overflow_error(std::string("layer_set::") + operation + "() too many layers! a project plays at most " +
+                              std::to_string(layer_dispatcher::ring_capacity) + " layers");
+}
+
+layer_list::iterator multi::find_node(int32_t id) noexcept {
+    return std::find_if(layers_.begin(), layers_.end(), [id](const layer_audio& layer) { return layer.get_id() == id; });
+}
+
+// Layer ids are 1 and up: a replace id of 0 replaces nothing, even in a set of no project,
+// whose layers all still carry id 0.
+layer_list::iterator multi::find_replaced(int32_t replace_id) noexcept {
+    return replace_id == 0 ? layers_.end() : find_node(replace_id);
+}
+
+void multi::move_node(layer_list::iterator before, layer_node* moving) {
+    if (before.link() == moving) return;
+    layers_.link_node(before, layer_list::unlink_node(layer_list::iterator(moving)));
+}
+
+} // namespace dsp::sampler

@@ -1,0 +1,187 @@
+#pragma once
+// A layer set: an ordered, named list of layers with its own volume, transpose and reference
+// pitch. The project plays all its sets at once; each block a set turns its layers into work
+// items for the dispatcher. The set keeps its layers' shared context (project, mixer, release
+// queue, outputs, sample rate) in step.
+//
+// Lock order: process lock, MIDI lock, parameter lock, list section, edit section, then the
+// layers' own locks. The audio thread takes only the process lock.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/sync/locks.h"
+#include "engine/layer_audio.h"
+#include "fx/core/parameter_values.h"
+#include "voice/smoothed_value.h"
+
+class project;
+class sampler_engine;
+class automation_receiver;
+class media_synchronization;
+
+namespace oberlune {
+class global_data;
+}
+namespace vst {
+class vst_master;
+}
+namespace synchronization {
+class async_task_ex;
+}
+
+namespace dsp::sampler {
+
+class layer_dispatcher;
+class obl_gui_vst_fx;
+
+// What a set hands to every layer it creates; the set only passes them through.
+struct multi_host_objects {
+    oberlune::global_data* global_data = nullptr;
+    automation_receiver* automation = nullptr;
+    media_synchronization* clock = nullptr;
+    vst::vst_master* plugin_host = nullptr;
+    obl_gui_vst_fx* effect_windows = nullptr;
+};
+
+class multi {
+public:
+    static constexpr uint32_t flag_tune_by_reference_pitch = 0x1;
+    // Note-ons reach only the selected layers of the set.
+    static constexpr uint32_t flag_selected_only = 0x2;
+
+    // A new, empty set.
+    explicit multi(const multi_host_objects& host);
+    // A set read from a file; the reference pitch is held to 380..500 Hz.
+    multi(std::string name, std::string info_text, int32_t value, float volume_db, float transpose,
+          float reference_pitch, int32_t index, const multi_host_objects& host);
+    multi(const multi&) = delete;
+    multi& operator=(const multi&) = delete;
+    // Deletes every layer, in list order.
+    ~multi();
+
+    // ---- list queries --------------------------------------------------------------------
+    // Throws err::runtime_error for an index at or past the count.
+    layer_audio& operator[](std::size_t index);
+    int32_t size() const noexcept;
+    layer_audio* find_layer(int32_t id) noexcept;
+    // The list node that holds the layer, for the node operations below; null for a layer
+    // of another set.
+    layer_node* node_of(const layer_audio& layer) noexcept;
+    int32_t max_layer_id();
+    uint32_t count_selected_layers();
+    // The selected layer when exactly one is selected, else null.
+    layer_audio* get_selected_layer();
+    int32_t index_of_selected_layer();
+    void deselect_all_layers() noexcept;
+    void select_first_layer();
+    bool is_modified();
+    void clear_modified();
+    bool is_midi_input_used(int32_t port, int32_t channel);
+    bool any_layer_changed();
+    void set_all_layers_changed(uint8_t value);
+    // The id of the first layer with a program change waiting, or 0.
+    int32_t find_pending_program_change();
+
+    // ---- shared context, handed to every layer --------------------------------------------
+    void set_project(::project* owner);
+    void set_mixer(dsp::mixer::mixer* m);
+    void set_outputs(deferred_release_queue* queue, int32_t stereo_outputs, int32_t mono_outputs);
+    void set_sample_rate(float rate);
+
+    // ---- structure (all locks unless said otherwise) ----------------------------------------
+    // Takes the layer in at the end and gives it a project-unique id. A null layer does
+    // nothing. Refused with err::overflow_error, the layer left with the caller, when the
+    // project (or a set of no project) would hold more layers than one block can carry.
+    void append_layer(std::unique_ptr<layer_audio>&& layer);
+    // Moves another set's layer node to the end of this set; the layer keeps its id. Refused
+    // like append_layer when it would bring a project past the limit.
+    void adopt_layer(layer_node* node);
+    // Moves every layer of this set, in order, to the end of the target, whose own layers
+    // lose their selected marks. Refused as a whole when the target's project cannot take them.
+    void merge_into(multi& target);
+    // Edit section: readies a layer to replace the layer with replace_id (it takes the old
+    // layer's number and keep-on-replace flags), or to be added as a new one.
+    void prepare_layer(int32_t replace_id, layer_audio& layer);
+    // Puts the layer in place of the layer with replace_id, which goes to the job task to be
+    // deleted there; with an id no layer has, appends it (refused like append_layer).
+    void insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& layer, synchronization::async_task_ex& job_task,
+                      sampler_engine* engine);
+    // Deletes every selected layer, on this thread.
+    void delete_selected_layers();
+    void move_layer_before(layer_node* position, layer_node* moving);
+    void move_layer_after(layer_node* position, layer_node* moving);
+
+    // ---- block --------------------------------------------------------------------------
+    // Audio thread, process lock: works out the block gains and pushes one item per layer
+    // (idle for a disabled layer). A full ring throws Container::error::fifo_stack_overflow.
+    void push_work(int32_t frames, layer_dispatcher& dispatcher);
+
+    // ---- settings -----------------------------------------------------------------------
+    const std::string& get_name() const noexcept { return name_; }
+    const std::string& get_text() const noexcept { return text_; }
+    int32_t get_value() const noexcept { return value_; }
+    int32_t get_index() const noexcept { return index_; }
+    float get_volume() const noexcept { return volume_ramp_.get_value().get(); }
+    float get_transpose() const noexcept { return transpose_.get(); }
+    float get_reference_pitch() const noexcept { return reference_pitch_.get(); }
+    float get_tuning_factor() const noexcept { return tuning_factor_; }
+    uint32_t get_flags() const noexcept { return flags_; }
+    float get_sample_rate() const noexcept { return sample_rate_; }
+    bool is_set_modified() const noexcept { return modified_ != 0; }
+    float get_block_start_gain() const noexcept { return block_gains_[0]; }
+    float get_block_end_gain() const noexcept { return block_gains_[1]; }
+    const multi_host_objects& get_host_objects() const noexcept { return host_; }
+
+    ::project* get_project() const noexcept { return project_; }
+    dsp::mixer::mixer* get_mixer() const noexcept { return mixer_; }
+    deferred_release_queue* get_release_queue() const noexcept { return release_queue_; }
+    int32_t get_stereo_outputs() const noexcept { return stereo_outputs_; }
+    int32_t get_mono_outputs() const noexcept { return mono_outputs_; }
+
+    // For the project's limit check: the length of the layer list.
+    uint64_t get_layer_count() const noexcept { return layer_count_.load(std::memory_order_relaxed); }
+
+    // The set's locks, for the project, which takes them after its own.
+    synchronization::spin_lock& get_process_lock() noexcept { return process_lock_; }
+    synchronization::critical_section& get_list_section() noexcept { return list_section_; }
+    synchronization::critical_section& get_edit_section() noexcept { return edit_section_; }
+
+private:
+    class all_locks;
+
+    void take_in(layer_audio& layer);
+    void ensure_room(uint64_t added, const multi* from, const char* operation) const;
+    layer_list::iterator find_node(int32_t id) noexcept;
+    layer_list::iterator find_replaced(int32_t replace_id) noexcept;
+    void move_node(layer_list::iterator before, layer_node* moving);
+
+    std::string name_;
+    std::atomic<uint64_t> layer_count_{0};
+    layer_list layers_;
+    gain_ramp volume_ramp_;
+    values::pitch<-60, 60, 100> transpose_;
+    values::straight_float<380, 500, 100> reference_pitch_;
+    float tuning_factor_ = 1.0f;
+    std::string text_;
+    int32_t value_ = 0;
+    int32_t stereo_outputs_ = 0;
+    int32_t mono_outputs_ = 0;
+    deferred_release_queue* release_queue_ = nullptr;
+    ::project* project_ = nullptr;
+    dsp::mixer::mixer* mixer_ = nullptr;
+    synchronization::spin_lock process_lock_;
+    synchronization::spin_lock midi_lock_;
+    synchronization::spin_lock parameter_lock_;
+    synchronization::critical_section list_section_;
+    synchronization::critical_section edit_section_;
+    int32_t index_ = 0;
+    float sample_rate_ = 44100.0f;
+    uint32_t flags_ = 0;
+    uint8_t modified_ = 0;
+    float block_gains_[2] = {1.0f, 1.0f};
+    multi_host_objects host_;
+};
+
+} // namespace dsp::sampler

@@ -1,0 +1,7 @@
+#include "modulation/value_modifier.h"
+
+namespace dsp::modifier {
+
+value_modifier::~value_modifier() = default;
+
+} // namespace dsp::modifier

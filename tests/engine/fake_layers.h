@@ -1,0 +1,88 @@
+#pragma once
+// Layers that record what the dispatcher asks of them, for the dispatcher and layer-set tests.
+#include <atomic>
+#include <cstdint>
+#include <stdexcept>
+#include <thread>
+
+#include "base/err/exception.h"
+#include "engine/layer_audio.h"
+#include "fx/core/render_buffers.h"
+
+namespace test_support {
+
+class counting_layer : public dsp::sampler::layer_audio {
+public:
+    enum class failure { none, corvath_error, std_error, other };
+
+    explicit counting_layer(failure fails = failure::none) : layer_audio("counting layer", 0), fails_(fails) {}
+
+    void process_block(int32_t frames, dsp::sampler::render_buffers& scratch) override {
+        renders.fetch_add(1, std::memory_order_relaxed);
+        last_frames.store(frames, std::memory_order_relaxed);
+        scratch_frames.store(scratch.get_frames(), std::memory_order_relaxed);
+        thread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        switch (fails_) {
+        case failure::corvath_error:
+            throw err::logic_error("counting_layer::process_block() failed on purpose");
+        case failure::std_error:
+            throw std::runtime_error("std failure on purpose");
+        case failure::other:
+            throw 42;
+        case failure::none:
+            break;
+        }
+        // What reaches the mixer; a failed render never gets here.
+        output.store(1.0f, std::memory_order_relaxed);
+    }
+    void idle_block(int32_t frames) override {
+        idles.fetch_add(1, std::memory_order_relaxed);
+        last_frames.store(frames, std::memory_order_relaxed);
+    }
+
+    std::atomic<int> renders{0};
+    std::atomic<int> idles{0};
+    std::atomic<int32_t> last_frames{-1};
+    std::atomic<std::size_t> scratch_frames{0};
+    std::atomic<std::thread::id> thread{};
+    std::atomic<float> output{0.0f};
+
+private:
+    failure fails_;
+};
+
+// Records the order in which one thread rendered or idled its layers.
+class ordered_layer : public dsp::sampler::layer_audio {
+public:
+    struct record {
+        const ordered_layer* layer;
+        int32_t kind;
+        int32_t frames;
+    };
+
+    ordered_layer(record* log, std::size_t* count) : layer_audio("ordered layer", 0), log_(log), count_(count) {}
+
+    void process_block(int32_t frames, dsp::sampler::render_buffers&) override { log_[(*count_)++] = {this, 1, frames}; }
+    void idle_block(int32_t frames) override { log_[(*count_)++] = {this, 2, frames}; }
+
+private:
+    record* log_;
+    std::size_t* count_;
+};
+
+// Tells the test when it is deleted, and on which thread.
+class watched_layer : public dsp::sampler::layer_audio {
+public:
+    watched_layer(std::atomic<bool>* deleted, std::atomic<std::thread::id>* deleted_on)
+        : layer_audio("watched layer", 0), deleted_(deleted), deleted_on_(deleted_on) {}
+    ~watched_layer() override {
+        deleted_on_->store(std::this_thread::get_id());
+        deleted_->store(true, std::memory_order_release);
+    }
+
+private:
+    std::atomic<bool>* deleted_;
+    std::atomic<std::thread::id>* deleted_on_;
+};
+
+} // namespace test_support

@@ -1,0 +1,272 @@
+#include "engine/layer_dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../base/sync/log_capture.h"
+#include "fake_layers.h"
+
+namespace {
+
+using dsp::sampler::layer_dispatcher;
+using dsp::sampler::layer_work_item;
+using test_support::counting_layer;
+
+std::vector<std::unique_ptr<counting_layer>> make_layers(std::size_t count) {
+    std::vector<std::unique_ptr<counting_layer>> layers;
+    layers.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) layers.push_back(std::make_unique<counting_layer>());
+    return layers;
+}
+
+// Waits a bounded time for a condition another thread makes true.
+template <class Condition>
+bool eventually(Condition condition) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+TEST(LayerDispatcher, StartsOneWorkerFewerThanItsProcessors) {
+    for (std::size_t processors : {0u, 1u, 2u, 4u}) {
+        layer_dispatcher dispatcher(processors);
+        const std::size_t expected = processors < 1 ? 1 : processors;
+        EXPECT_EQ(dispatcher.get_processor_count(), expected);
+        EXPECT_EQ(dispatcher.get_worker_count(), expected - 1);
+        EXPECT_EQ(dispatcher.get_scratch().get_frames(), layer_dispatcher::initial_scratch_frames);
+        for (std::size_t w = 0; w < dispatcher.get_worker_count(); ++w)
+            EXPECT_EQ(dispatcher.get_worker(w).get_scratch_frames(), layer_dispatcher::initial_scratch_frames);
+    }
+}
+
+class LayerDispatcherThreads : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(LayerDispatcherThreads, RendersEveryPushedItemExactlyOncePerBlock) {
+    layer_dispatcher dispatcher(GetParam());
+    auto layers = make_layers(layer_dispatcher::ring_capacity);
+    int block = 0;
+    for (std::size_t count : {1u, 2u, 3u, 7u, 64u, 513u, 4095u, 4096u}) {
+        for (int repeat = 0; repeat < 2; ++repeat, ++block) {
+            dispatcher.begin_block();
+            // Every third layer idles: both kinds are shared out the same way.
+            for (std::size_t i = 0; i < count; ++i)
+                dispatcher.push({layers[i].get(), i % 3 == 2 ? layer_work_item::idle : layer_work_item::render, 100 + block});
+            ASSERT_EQ(dispatcher.get_pending_count(), count);
+            dispatcher.run();
+            EXPECT_EQ(dispatcher.get_pending_count(), 0u);
+
+            for (std::size_t i = 0; i < count; ++i) {
+                counting_layer& layer = *layers[i];
+                ASSERT_EQ(layer.renders + layer.idles, 1) << count << " items, item " << i;
+                EXPECT_EQ(layer.idles, i % 3 == 2 ? 1 : 0);
+                EXPECT_EQ(layer.last_frames, 100 + block);
+                layer.renders = 0;
+                layer.idles = 0;
+            }
+            for (std::size_t i = count; i < layers.size(); ++i)
+                ASSERT_EQ(layers[i]->renders + layers[i]->idles, 0) << "never pushed";
+        }
+    }
+    EXPECT_EQ(dispatcher.get_failure_count(), 0u);
+    EXPECT_EQ(dispatcher.get_late_block_count(), 0u);
+}
+
+TEST_P(LayerDispatcherThreads, AThrowingRenderLeavesOnlyItsLayerSilent) {
+    layer_dispatcher dispatcher(GetParam());
+    test_support::log_capture log;
+    std::vector<std::unique_ptr<counting_layer>> layers;
+    using failure = counting_layer::failure;
+    for (int i = 0; i < 40; ++i) {
+        const failure kinds[] = {failure::none, failure::corvath_error, failure::none, failure::std_error, failure::other};
+        layers.push_back(std::make_unique<counting_layer>(kinds[i % 5]));
+    }
+    for (int block = 0; block < 3; ++block) {
+        dispatcher.begin_block();
+        for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64});
+        dispatcher.run();
+    }
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        EXPECT_EQ(layers[i]->renders, 3) << "every layer was still rendered, item " << i;
+        EXPECT_EQ(layers[i]->output, i % 5 == 0 || i % 5 == 2 ? 1.0f : 0.0f) << "item " << i;
+    }
+    EXPECT_EQ(dispatcher.get_failure_count(), 3u * 24u);
+
+    // The failures are logged outside the audio thread, once for the lot.
+    EXPECT_TRUE(log.at_level(4).empty());
+    dispatcher.log_failures();
+    const auto lines = log.at_level(4);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].message.find("layer_dispatcher::run() a layer failed to render"), std::string::npos);
+    EXPECT_NE(lines[0].message.find("(72 times)"), std::string::npos) << lines[0].message;
+    EXPECT_EQ(dispatcher.get_failure_count(), 0u);
+    dispatcher.log_failures();
+    EXPECT_EQ(log.at_level(4).size(), 1u) << "nothing new, nothing logged";
+}
+
+TEST_P(LayerDispatcherThreads, AnEmptyRingStillEndsTheBlock) {
+    layer_dispatcher dispatcher(GetParam());
+    for (int block = 0; block < 50; ++block) dispatcher.run();
+    EXPECT_EQ(dispatcher.get_late_block_count(), 0u);
+}
+
+TEST_P(LayerDispatcherThreads, ScratchGrowsBeforeTheLongerBlockIsRendered) {
+    layer_dispatcher dispatcher(GetParam());
+    auto layers = make_layers(64);
+    auto render_block = [&](int frames) {
+        dispatcher.begin_block();
+        for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, frames});
+        dispatcher.run();
+    };
+    render_block(512);
+    dispatcher.resize(4096);
+    render_block(4096);
+    for (auto& layer : layers) EXPECT_GE(layer->scratch_frames, 4096u);
+    EXPECT_GE(dispatcher.get_scratch().get_frames(), 4096u);
+
+    dispatcher.resize(1024);
+    render_block(1024);
+    for (auto& layer : layers) EXPECT_GE(layer->scratch_frames, 4096u) << "scratch never shrinks";
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, LayerDispatcherThreads, ::testing::Values(1u, 2u, 4u),
+                         [](const auto& info) { return std::to_string(info.param) + "_threads"; });
+
+TEST(LayerDispatcher, OneProcessorRendersEverythingOnTheCallingThread) {
+    layer_dispatcher dispatcher(1);
+    auto layers = make_layers(100);
+    for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 32});
+    dispatcher.run();
+    for (auto& layer : layers) EXPECT_EQ(layer->thread.load(), std::this_thread::get_id());
+}
+
+TEST(LayerDispatcher, ItemsOfOtherKindsAreTakenButNotProcessed) {
+    layer_dispatcher dispatcher(2);
+    counting_layer layer;
+    dispatcher.push({&layer, 7, 32});
+    dispatcher.push({&layer, layer_work_item::none, 32});
+    dispatcher.run();
+    EXPECT_EQ(layer.renders + layer.idles, 0);
+    EXPECT_EQ(dispatcher.get_pending_count(), 0u);
+}
+
+TEST(LayerDispatcher, ARingLeftFullByAFailedBlockIsClearedByTheNextOne) {
+    layer_dispatcher dispatcher(2);
+    auto layers = make_layers(layer_dispatcher::ring_capacity);
+    counting_layer extra;
+    for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64});
+    try {
+        dispatcher.push({&extra, layer_work_item::render, 64});
+        FAIL() << "a full ring takes no more";
+    } catch (const Container::error::fifo_stack_overflow& e) {
+        EXPECT_STREQ(e.what(), "fifo_stack::push() stack is full! cannot append anything!");
+    }
+    EXPECT_EQ(dispatcher.get_pending_count(), layer_dispatcher::ring_capacity) << "the pushed items stay";
+
+    // The block was abandoned; the next one starts from an empty ring.
+    dispatcher.begin_block();
+    EXPECT_EQ(dispatcher.get_pending_count(), 0u);
+    for (int i = 0; i < 10; ++i) dispatcher.push({layers[i].get(), layer_work_item::render, 64});
+    dispatcher.run();
+    for (std::size_t i = 0; i < layers.size(); ++i) ASSERT_EQ(layers[i]->renders, i < 10 ? 1 : 0) << "item " << i;
+}
+
+// A layer whose render a worker cannot finish until the test lets it.
+class stuck_layer : public dsp::sampler::layer_audio {
+public:
+    stuck_layer() : layer_audio("stuck layer", 0) {}
+    void process_block(int32_t, dsp::sampler::render_buffers&) override {
+        renders.fetch_add(1);
+        started = true;
+        while (!released) std::this_thread::yield();
+    }
+    std::atomic<int> renders{0};
+    std::atomic<bool> started{false};
+    std::atomic<bool> released{false};
+};
+
+// Holds the audio thread until a worker has picked up the stuck layer.
+class gate_layer : public dsp::sampler::layer_audio {
+public:
+    explicit gate_layer(stuck_layer& stuck) : layer_audio("gate layer", 0), stuck_(stuck) {}
+    void process_block(int32_t, dsp::sampler::render_buffers&) override {
+        ASSERT_TRUE(eventually([&] { return stuck_.started.load(); }));
+    }
+
+private:
+    stuck_layer& stuck_;
+};
+
+TEST(LayerDispatcher, AWorkerThatOverrunsTheWaitLimitDoesNotHoldTheAudioThread) {
+    layer_dispatcher dispatcher(2);
+    dispatcher.set_wait_limit(30);
+    stuck_layer stuck;
+    gate_layer gate(stuck);
+    auto layers = make_layers(20);
+
+    // The audio thread takes the gate (the first item) before it wakes the worker, so the
+    // worker gets the stuck layer.
+    dispatcher.begin_block();
+    dispatcher.push({&gate, layer_work_item::render, 64});
+    dispatcher.push({&stuck, layer_work_item::render, 64});
+    dispatcher.run();
+    EXPECT_EQ(dispatcher.get_late_block_count(), 1u);
+
+    // While the worker is still stuck, blocks go on without it.
+    dispatcher.begin_block();
+    for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64});
+    dispatcher.run();
+    for (auto& layer : layers) EXPECT_EQ(layer->thread.load(), std::this_thread::get_id());
+    EXPECT_EQ(dispatcher.get_late_block_count(), 2u);
+
+    // Once free, the worker takes nothing of the blocks it overran and serves the next ones.
+    stuck.released = true;
+    for (int block = 0; block < 20; ++block) {
+        dispatcher.begin_block();
+        for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64});
+        dispatcher.run();
+    }
+    for (auto& layer : layers) EXPECT_EQ(layer->renders, 21);
+    EXPECT_EQ(stuck.renders, 1);
+    EXPECT_EQ(dispatcher.get_late_block_count(), 2u);
+
+    test_support::log_capture log;
+    dispatcher.log_failures();
+    ASSERT_EQ(log.at_level(4).size(), 1u);
+    EXPECT_EQ(log.at_level(4)[0].message, "layer_dispatcher::run() a worker did not finish within 30 ms (2 blocks)");
+}
+
+TEST(LayerDispatcher, DestructionEndsSleepingWorkersWithoutRenderingAnything) {
+    counting_layer layer;
+    {
+        layer_dispatcher dispatcher(4);
+        dispatcher.push({&layer, layer_work_item::render, 64}); // pushed, never run
+    }
+    EXPECT_EQ(layer.renders, 0);
+}
+
+TEST(LayerDispatcher, RefusedRealTimePriorityIsLoggedAtMostOnce) {
+    test_support::log_capture log;
+    auto layers = make_layers(8);
+    for (int round = 0; round < 3; ++round) {
+        layer_dispatcher dispatcher(3);
+        for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64});
+        dispatcher.run();
+    }
+    for (auto& layer : layers) EXPECT_EQ(layer->renders, 3) << "workers run at whatever priority they got";
+    std::size_t refusals = 0;
+    for (const auto& entry : log.at_level(5))
+        if (entry.message.find("real-time priority refused") != std::string::npos) ++refusals;
+    EXPECT_LE(refusals, 1u);
+}
+
+} // namespace

@@ -1,0 +1,294 @@
+#include "fx/core/dsp_fx_chain.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "modulation/test_modifiers.h"
+#include "test_fx_modules.h"
+
+using namespace dsp::sampler;
+using fx_test::gain_module;
+using fx_test::module_log;
+
+namespace {
+
+constexpr int32_t x_filter = 1;
+constexpr int32_t compressor = 4;
+
+struct chain_fixture : ::testing::Test {
+    // Declared before the chain: the modules report their destruction into them.
+    module_log first, second, third;
+    dsp::modifier::line_modifier::record kept, dropped, orphan;
+    dsp_fx_chain chain;
+
+    int32_t add(int32_t type, float db = 0.0f, module_log* log = nullptr) {
+        return chain.add_module(std::make_unique<gain_module>(type, db, log));
+    }
+    // "name id" of every module in order.
+    std::vector<std::string> listing() {
+        std::vector<std::string> out;
+        chain.for_each_module([&](dsp_fx_module& m) {
+            out.push_back(m.get_display_name() + " #" + std::to_string(m.get_id()));
+        });
+        return out;
+    }
+};
+
+using chain_building = chain_fixture;
+using chain_order = chain_fixture;
+using chain_parameters = chain_fixture;
+using chain_processing = chain_fixture;
+
+} // namespace
+
+TEST_F(chain_building, names_and_ids_per_type) {
+    EXPECT_EQ(add(x_filter), 1);
+    EXPECT_EQ(add(x_filter), 2);
+    EXPECT_EQ(add(compressor), 3);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"x filter 1 #1", "x filter 2 #2", "compressor 1 #3"}));
+    EXPECT_EQ(chain.get_id_counter(), 3);
+
+    // Deleting " 1" and adding another x filter gives " 3": one more than the highest.
+    chain.find_by_id(1)->set_flag(fx_selected, true);
+    chain.remove_selected();
+    EXPECT_EQ(add(x_filter), 4);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"x filter 2 #2", "compressor 1 #3", "x filter 3 #4"}));
+}
+
+TEST_F(chain_building, instance_numbers_are_read_from_the_second_character) {
+    struct row {
+        const char* existing;
+        const char* next;
+    };
+    for (const row& r : {row{" 7", " 8"}, row{"x", " 1"}, row{"", " 1"}, row{" 12abc", " 13"}, row{" -3", " -2"},
+                         row{" 99999999999", " 2147483648"}}) {
+        dsp_fx_chain c;
+        auto m = std::make_unique<gain_module>(x_filter);
+        m->set_instance_name(r.existing);
+        c.append_module(std::move(m));
+        EXPECT_EQ(c.make_instance_name(x_filter), r.next) << '"' << r.existing << '"';
+        EXPECT_EQ(c.make_instance_name(compressor), " 1");
+    }
+}
+
+TEST_F(chain_building, modules_take_the_chains_rate_and_layout) {
+    chain.set_sample_rate(48000);
+    chain.set_channel_info(audio_channel_info(0));
+    add(x_filter, 0, &first);
+    EXPECT_EQ(first.last_rate, 48000.0f);
+    EXPECT_EQ(chain.find_by_id(1)->get_channel_info().get_channel_count(), 1);
+    chain.set_sample_rate(96000);
+    chain.set_channel_info(audio_channel_info(17));
+    EXPECT_EQ(first.last_rate, 96000.0f);
+    EXPECT_EQ(chain.find_by_id(1)->get_channel_info().get_layout_id(), 17);
+    EXPECT_EQ(chain.get_sample_rate(), 96000.0f);
+    EXPECT_EQ(chain.get_channel_info().get_channel_count(), 6);
+}
+
+TEST_F(chain_building, append_module_keeps_id_and_name) {
+    auto m = std::make_unique<gain_module>(compressor);
+    m->set_id(42);
+    m->set_instance_name(" 9");
+    chain.append_module(std::move(m));
+    EXPECT_EQ(listing(), (std::vector<std::string>{"compressor 9 #42"}));
+    // The next id skips ids in use, so ids stay unique.
+    chain.add_module(std::make_unique<gain_module>(compressor));
+    EXPECT_EQ(chain.find_by_display_name("compressor 10")->get_id(), 1);
+}
+
+TEST_F(chain_building, append_chain_moves_everything_with_new_ids_and_names) {
+    add(x_filter);
+    dsp_fx_chain preset;
+    preset.set_sample_rate(22050);
+    preset.add_module(std::make_unique<gain_module>(x_filter, 0.0f, &first));
+    preset.add_module(std::make_unique<gain_module>(compressor));
+    chain.set_sample_rate(48000);
+    chain.append_chain(preset);
+    EXPECT_EQ(preset.size(), 0u);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"x filter 1 #1", "x filter 2 #2", "compressor 1 #3"}));
+    EXPECT_EQ(first.last_rate, 48000.0f);
+    chain.append_chain(chain); // onto itself: nothing
+    EXPECT_EQ(chain.size(), 3u);
+}
+
+TEST_F(chain_building, clear_and_remove_selected_leave_kept_modules) {
+    module_log& gone = first;
+    module_log& kept_selected = second;
+    add(x_filter, 0, &gone);
+    add(x_filter, 0, &kept_selected);
+    add(compressor);
+    chain.find_by_id(1)->set_flag(fx_selected, true);
+    chain.find_by_id(2)->set_flags(fx_selected | fx_kept);
+    chain.remove_selected();
+    EXPECT_EQ(gone.destroyed, 1);
+    EXPECT_EQ(kept_selected.destroyed, 0);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"x filter 2 #2", "compressor 1 #3"}));
+    chain.clear();
+    EXPECT_EQ(listing(), (std::vector<std::string>{"x filter 2 #2"}));
+}
+
+TEST_F(chain_building, destruction_deletes_kept_modules_too) {
+    module_log log;
+    {
+        dsp_fx_chain c;
+        c.add_module(std::make_unique<gain_module>(x_filter, 0.0f, &log));
+        c.find_by_id(1)->set_flag(fx_kept, true);
+    }
+    EXPECT_EQ(log.destroyed, 1);
+}
+
+TEST_F(chain_order, move_before_and_after) {
+    add(x_filter);
+    add(x_filter);
+    add(compressor);
+    chain.move_before(3, 1);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"compressor 1 #3", "x filter 1 #1", "x filter 2 #2"}));
+    chain.move_after(3, 2);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"x filter 1 #1", "x filter 2 #2", "compressor 1 #3"}));
+    chain.move_after(1, 2);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"x filter 2 #2", "x filter 1 #1", "compressor 1 #3"}));
+}
+
+TEST_F(chain_order, same_or_missing_ids_change_nothing) {
+    add(x_filter);
+    add(compressor);
+    const auto before = listing();
+    chain.move_before(2, 2);
+    chain.move_after(1, 1);
+    chain.move_before(7, 1);
+    chain.move_after(1, 7);
+    chain.move_before(1, 2); // already just before
+    EXPECT_EQ(listing(), before);
+}
+
+TEST_F(chain_order, lookup_and_selection) {
+    add(x_filter);
+    add(compressor);
+    EXPECT_EQ(chain.find_by_display_name("compressor 1")->get_id(), 2);
+    EXPECT_EQ(chain.find_by_display_name("compressor 2"), nullptr);
+    EXPECT_EQ(chain.find_by_display_name("compressor"), nullptr);
+    EXPECT_EQ(chain.find_by_id(3), nullptr);
+    EXPECT_FALSE(chain.has_selection());
+    chain.find_by_id(2)->set_flag(fx_selected, true);
+    EXPECT_TRUE(chain.has_selection());
+    chain.deselect_all();
+    EXPECT_FALSE(chain.has_selection());
+}
+
+TEST_F(chain_parameters, index_minus_one_is_the_bypass_switch) {
+    module_log& log = first;
+    add(x_filter, 0, &log);
+    EXPECT_EQ(chain.get_module_parameter(1, -1), 0.0f);
+    chain.set_module_parameter(1, -1, 0.5f);
+    EXPECT_EQ(chain.get_module_parameter(1, -1), 1.0f);
+    EXPECT_TRUE(chain.find_by_id(1)->is_bypassed());
+    EXPECT_EQ(log.resets, 0);
+    chain.find_by_id(1)->clear_changed();
+    chain.set_module_parameter(1, -1, 0.49f);
+    EXPECT_EQ(chain.get_module_parameter(1, -1), 0.0f);
+    EXPECT_EQ(log.resets, 1); // leaving bypass cleared the signal state
+    EXPECT_TRUE(chain.find_by_id(1)->is_changed());
+    EXPECT_TRUE(chain.has_active_module());
+}
+
+TEST_F(chain_parameters, by_module_id) {
+    add(x_filter);
+    chain.set_module_parameter(1, 0, 0.75f);
+    EXPECT_FLOAT_EQ(chain.get_module_parameter(1, 0), 0.75f);
+    EXPECT_FLOAT_EQ(static_cast<gain_module*>(chain.find_by_id(1))->gain(), 4.0f); // +12 dB
+    EXPECT_EQ(chain.get_module_parameter(9, 0), -1.0f);
+    EXPECT_EQ(chain.get_module_parameter(9, -1), -1.0f);
+    chain.set_module_parameter(9, 0, 1.0f); // nothing
+    EXPECT_TRUE(chain.has_module_parameter(1, 0));
+    EXPECT_TRUE(chain.has_module_parameter(1, -1));
+    EXPECT_FALSE(chain.has_module_parameter(1, 1));
+    EXPECT_FALSE(chain.has_module_parameter(9, 0));
+}
+
+TEST_F(chain_parameters, modulators_by_module_id) {
+    using dsp::modifier::line_modifier;
+    add(x_filter);
+    chain.add_module_modifier(1, 0, std::make_unique<line_modifier>(2, 0.5f, 0.0f, &kept));
+    chain.add_module_modifier(1, 3, std::make_unique<line_modifier>(2, 0.5f, 0.0f, &dropped));
+    chain.add_module_modifier(5, 0, std::make_unique<line_modifier>(2, 0.5f, 0.0f, &orphan));
+    EXPECT_EQ(static_cast<gain_module*>(chain.find_by_id(1))->modifier_count(), 1u);
+    EXPECT_EQ(dropped.destroyed, 1);
+    EXPECT_EQ(orphan.destroyed, 1);
+    chain.clear_all_modifiers();
+    EXPECT_EQ(kept.destroyed, 1);
+}
+
+TEST_F(chain_processing, modules_run_in_order_in_place_and_bypassed_ones_leave_audio_alone) {
+    module_log& middle = second;
+    module_log& last = third;
+    add(x_filter, 6.0f, &first);    // x2
+    add(compressor, 12.0f, &middle); // x4, bypassed below
+    add(x_filter, -6.0f, &last);    // x0.5
+    chain.set_module_parameter(2, -1, 1.0f);
+    render_buffers ctx(64);
+    std::vector<float> left(37, 1.0f), right(37, -0.5f);
+    float* channels[2] = {left.data(), right.data()};
+    chain.process(channels, 37, ctx);
+    EXPECT_EQ(left[36], 1.0f);
+    EXPECT_EQ(right[0], -0.5f);
+    EXPECT_EQ(first.processed, 1);
+    EXPECT_EQ(middle.processed, 0);
+    EXPECT_EQ(middle.bypassed, 1);
+    EXPECT_EQ(last.processed, 1);
+    EXPECT_TRUE(chain.has_active_module());
+
+    chain.process_bypassed_all(37, ctx);
+    EXPECT_EQ(first.bypassed, 1);
+    EXPECT_EQ(middle.bypassed, 2);
+    chain.reset_all();
+    EXPECT_EQ(last.resets, 1);
+}
+
+TEST_F(chain_processing, a_chain_of_bypassed_modules_is_not_active) {
+    EXPECT_FALSE(chain.has_active_module());
+    add(x_filter);
+    chain.set_module_parameter(1, -1, 1.0f);
+    EXPECT_FALSE(chain.has_active_module());
+}
+
+// The audio thread processes while the editor rebuilds, reorders and automates the chain.
+// Bounded; meant for the ThreadSanitizer build as much as for this one.
+TEST_F(chain_processing, editing_while_the_audio_thread_processes) {
+    add(x_filter);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        render_buffers ctx(32);
+        std::vector<float> l(32, 1.0f), r(32, 1.0f);
+        float* channels[2] = {l.data(), r.data()};
+        while (!stop.load()) chain.process(channels, 32, ctx);
+    });
+    for (int round = 0; round < 300; ++round) {
+        const int32_t id = add(round % 2 ? x_filter : compressor);
+        chain.set_module_parameter(id, 0, 0.5f);
+        chain.set_module_parameter(id, -1, float(round % 2));
+        chain.move_before(id, 1);
+        (void)chain.get_module_parameter(id, 0);
+        if (round % 3 == 0) {
+            chain.find_by_id(id)->set_flag(fx_selected, true);
+            chain.remove_selected();
+        }
+        if (round % 10 == 5) {
+            // Save and load back: the loaded modules are built while the audio thread runs.
+            std::vector<uint8_t> stored(chain.get_chunk_size());
+            ASSERT_TRUE(chain.save_chunk(stored.data(), uint32_t(stored.size())));
+            const std::vector<uint8_t> payload(stored.begin() + 8, stored.end());
+            auto* data = new memory::heap_data(payload.size(), payload.size());
+            std::memcpy(data->get_mutable_data(), payload.data(), payload.size());
+            chain.load_chunk(chunks::chunk(chunks::load_tag(stored.data()), data), fx_load_context{});
+        }
+        if (round % 50 == 49) chain.clear();
+    }
+    stop = true;
+    audio.join();
+    SUCCEED();
+}
