@@ -31,7 +31,4 @@ public:
     ~cannot_create_vst_plugin_instance() override;
 };
 
-// "text\n filepath: path", the message form of the errors that name a plug-in file.
-std::string with_file_path(const std::string& text, const std::string& path);
-
 } // namespace vst::error
