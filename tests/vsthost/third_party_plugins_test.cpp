@@ -7,9 +7,13 @@
 #include <numbers>
 #include <vector>
 
+#include "base/test_temp_folder.h"
 #include "vsthost/test_plugins.h"
+#include "vsthost/vst_library_pool.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 const char* const plugin_folder = "/usr/lib/vst";
 
@@ -25,58 +29,91 @@ const third_party_case third_party_cases[] = {
     {"PingPongPan-vst.so", false},
 };
 
-double peak(const std::vector<float>& samples) {
+double peak(const std::vector<std::vector<float>>& channels) {
     double p = 0.0;
-    for (float s : samples) p = std::max(p, std::fabs(double(s)));
+    for (const auto& channel : channels)
+        for (float s : channel) p = std::max(p, std::fabs(double(s)));
     return p;
 }
 
-TEST(third_party_plugins, load_name_themselves_and_render) {
+// Renders a few blocks: a held note for an instrument, a sine through an effect.
+double render(vst::vst_plugin& plugin, bool instrument) {
     constexpr int32_t frames = 512;
-    int found = 0;
+    AEffect* effect = plugin.get_effect();
+    plugin.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    plugin.dispatch(effSetBlockSize, 0, frames);
+    plugin.dispatch(effMainsChanged, 0, 1);
+    std::vector<std::vector<float>> inputs(std::max(effect->numInputs, 0), std::vector<float>(frames));
+    for (auto& channel : inputs)
+        for (int32_t f = 0; f < frames; ++f)
+            channel[f] = 0.5f * float(std::sin(2.0 * std::numbers::pi * 220.0 * f / 48000.0));
+    std::vector<std::vector<float>> outputs(std::max(effect->numOutputs, 0), std::vector<float>(frames));
+    std::vector<float*> in, out;
+    for (auto& channel : inputs) in.push_back(channel.data());
+    for (auto& channel : outputs) out.push_back(channel.data());
+    if (instrument) {
+        midi::midi_message_list notes;
+        notes.insert_sorted({{0x90, 57, 110}, 0});
+        plugin.get_midi_destination().receive_messages(notes);
+    }
+    double loudest = 0.0;
+    for (int block = 0; block < 8; ++block) {
+        plugin.process_replacing(in.data(), out.data(), frames);
+        loudest = std::max(loudest, peak(outputs));
+    }
+    plugin.dispatch(effMainsChanged, 0, 0);
+    return loudest;
+}
+
+TEST(third_party_plugins, are_listed_named_and_render_through_the_plugin_list) {
+    testing_support::temp_folder temp;
+    const std::string root = temp.folder("VST Plug-Ins");
+    std::vector<third_party_case> present;
     for (const third_party_case& c : third_party_cases) {
         const std::string file = std::string(plugin_folder) + "/" + c.file;
-        if (!std::filesystem::exists(file)) continue;
-        ++found;
-        SCOPED_TRACE(file);
-        test_plugins::hosted h(file);
-        vst::vst_plugin& plugin = h.plugin;
-        AEffect* effect = plugin.get_effect();
-        std::string name;
-        plugin.get_effect_name(name);
-        EXPECT_FALSE(name.empty());
-        EXPECT_NE(plugin.get_unique_id(), 0);
-        EXPECT_EQ(h.library.get_unique_id(), plugin.get_unique_id());
-        EXPECT_EQ(bool(effect->flags & effFlagsIsSynth), c.instrument);
-        ASSERT_TRUE(effect->flags & effFlagsCanReplacing);
-        ASSERT_GE(effect->numOutputs, 1);
-
-        plugin.dispatch(effSetSampleRate, 0, 0, nullptr, 48000.0f);
-        plugin.dispatch(effSetBlockSize, 0, frames);
-        plugin.dispatch(effMainsChanged, 0, 1);
-
-        std::vector<std::vector<float>> inputs(std::max(effect->numInputs, 0), std::vector<float>(frames));
-        for (auto& channel : inputs)
-            for (int32_t f = 0; f < frames; ++f) channel[f] = 0.5f * float(std::sin(2.0 * std::numbers::pi * 220.0 * f / 48000.0));
-        std::vector<std::vector<float>> outputs(effect->numOutputs, std::vector<float>(frames));
-        std::vector<float*> in, out;
-        for (auto& channel : inputs) in.push_back(channel.data());
-        for (auto& channel : outputs) out.push_back(channel.data());
-
-        if (c.instrument) {
-            midi::midi_message_list notes;
-            notes.insert_sorted({{0x90, 57, 110}, 0});
-            plugin.get_midi_destination().receive_messages(notes);
-        }
-        double loudest = 0.0;
-        for (int block = 0; block < 8; ++block) {
-            plugin.process_replacing(in.data(), out.data(), frames);
-            for (const auto& channel : outputs) loudest = std::max(loudest, peak(channel));
-        }
-        EXPECT_GT(loudest, 1e-3) << name;
-        plugin.dispatch(effMainsChanged, 0, 0);
+        if (!fs::exists(file)) continue;
+        fs::create_symlink(file, root + "/" + c.file);
+        present.push_back(c);
     }
-    if (!found) GTEST_SKIP() << "dpf-plugins-vst is not installed in " << plugin_folder << " (scripts/deps installs it)";
+    if (present.empty())
+        GTEST_SKIP() << "dpf-plugins-vst is not installed in " << plugin_folder << " (scripts/deps installs it)";
+
+    vst::vst_library_pool pool(nullptr);
+    pool.load(files::filepath(root));
+    const auto items = pool.get_items();
+    ASSERT_EQ(items.size(), present.size());
+    for (const vst::vst_plugin_info& info : items) {
+        SCOPED_TRACE(info.file_path);
+        const auto c = std::find_if(present.begin(), present.end(),
+                                    [&](const third_party_case& p) { return info.path == p.file; });
+        ASSERT_NE(c, present.end());
+        EXPECT_TRUE(info.enabled);
+        EXPECT_NE(info.unique_id, 0);
+        EXPECT_NE(info.vendor, "unknown");
+        EXPECT_EQ(info.category == kPlugCategSynth, c->instrument);
+
+        vst::vst_library& library = pool.find(info.unique_id);
+        {
+            vst::vst_master master;
+            vst::vst_plugin plugin(library, master);
+            std::string name;
+            plugin.get_effect_name(name);
+            EXPECT_FALSE(name.empty());
+            EXPECT_EQ(plugin.get_unique_id(), info.unique_id);
+            ASSERT_TRUE(plugin.get_effect()->flags & effFlagsCanReplacing);
+            EXPECT_GT(render(plugin, c->instrument), 1e-3) << name;
+
+            // Their state comes back as they gave it.
+            std::string bank;
+            plugin.get_state(bank);
+            ASSERT_FALSE(bank.empty());
+            plugin.set_state(bank.data(), bank.size());
+            std::string again;
+            plugin.get_state(again);
+            EXPECT_EQ(again, bank);
+        }
+        library.release();
+    }
 }
 
 } // namespace

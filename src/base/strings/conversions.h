@@ -18,6 +18,10 @@ std::size_t append_fixed(std::string& text, int decimals, double value);
 // returns the length written. A buffer of capacity 0 receives nothing.
 std::size_t format_fixed(char* buffer, std::size_t capacity, int decimals, double value);
 
+// Three-way comparison with the letters a to z read as A to Z, character by character; a text
+// that is the start of the other sorts first. For lists a person reads in alphabetical order.
+int compare_no_case_lexical(const std::string& a, const std::string& b) noexcept;
+
 // Sixteen random decimal digits. Each call gives new digits, also within one second.
 std::string random_digits();
 
