@@ -71,15 +71,17 @@ VstMidiEvent make_event(const uint8_t* message, std::size_t length, int32_t delt
 } // namespace
 
 void vst_plugin::vst_midi_destination::receive_bytes(const uint8_t* bytes, std::size_t count, uint32_t) {
-    // Every event takes at least one byte, so count records are always enough.
-    ensure_room(count);
-    VstMidiEvent* out = records();
-    std::size_t events = 0;
-    midi_byte_reader reader(bytes, count);
+    // Counted first, so the room needed is that of the events, not of the bytes: a buffer sized
+    // for the block's events is then never outgrown.
     uint8_t message[3];
     std::size_t length = 0;
-    while (reader.next(message, length)) out[events++] = make_event(message, length, 0);
-    finish(count, events);
+    std::size_t room = 0;
+    for (midi_byte_reader counter(bytes, count); counter.next(message, length);) ++room;
+    ensure_room(room + 1);
+    VstMidiEvent* out = records();
+    std::size_t events = 0;
+    for (midi_byte_reader reader(bytes, count); reader.next(message, length);) out[events++] = make_event(message, length, 0);
+    finish(room + 1, events);
     if (events && effect_) effect_->dispatcher(effect_, effProcessEvents, 0, 0, buffer_.data() + events_offset_, 0.0f);
 }
 

@@ -80,10 +80,13 @@ void vst_plugin::get_chunk_state(std::string& bank) {
 }
 
 void vst_plugin::get_program_bank_state(std::string& bank) {
-    const int32_t current = static_cast<int32_t>(dispatch(effGetProgram));
     const int32_t programs = non_negative(effect_->numPrograms);
     const int32_t params = non_negative(effect_->numParams);
     const std::size_t program_size = program_header_size + 4 * std::size_t(params);
+    // A bank's sizes are 32-bit: a plug-in claiming more than fits gets no bank.
+    if (std::size_t(programs) * program_size > std::size_t(std::numeric_limits<int32_t>::max()) - bank_header_size)
+        return;
+    const int32_t current = static_cast<int32_t>(dispatch(effGetProgram));
     bank_writer out(bank_header_size + std::size_t(programs) * program_size);
     out.put(at_chunk_magic, cMagic);
     out.put(at_byte_size, static_cast<int32_t>(std::size_t(programs) * program_size + 148));

@@ -124,6 +124,12 @@ TEST(vst_midi_destination, a_buffer_sized_ahead_does_not_move_while_blocks_fit) 
         EXPECT_EQ(destination.get_events(), first);
     }
     EXPECT_EQ(sink.events.size(), 4000u);
+    // Raw bytes need room for their events only, not for every byte.
+    std::vector<uint8_t> raw;
+    for (int i = 0; i < 1000; ++i) raw.insert(raw.end(), {0x90, uint8_t(i % 128), 1});
+    destination.receive_bytes(raw.data(), raw.size());
+    EXPECT_EQ(destination.get_events(), first);
+    EXPECT_EQ(destination.get_events()->numEvents, 1000);
     // A block larger than ever prepared for still gets through.
     for (int i = 0; i < 500; ++i) messages.insert_sorted({{0x80, uint8_t(i % 128), 0}, 2000 + i});
     destination.receive_messages(messages);

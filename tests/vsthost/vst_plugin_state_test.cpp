@@ -21,9 +21,11 @@ void set_field(std::string& bank, std::size_t offset, int32_t value) {
     chunks::write_be32(reinterpret_cast<uint8_t*>(bank.data() + offset), static_cast<uint32_t>(value));
 }
 
-// Gives the plug-in a state of its own: values and a name in two programs, program 2 current.
+// Gives the plug-in a state of its own: values in all three programs, a name in the second,
+// program 2 current.
 void edit(vst::vst_plugin& plugin) {
     AEffect* e = plugin.get_effect();
+    e->setParameter(e, 1, 0.375f);
     plugin.dispatch(effSetProgram, 0, 1);
     e->setParameter(e, 0, 0.125f);
     e->setParameter(e, 1, 0.875f);
@@ -35,6 +37,15 @@ void edit(vst::vst_plugin& plugin) {
 std::string state_of(vst::vst_plugin& plugin) {
     std::string bank;
     plugin.get_state(bank);
+    return bank;
+}
+
+// The bank of an edited instance of the plug-in, changed by change.
+std::string edited_bank(const std::string& plugin_file, const std::function<void(std::string&)>& change) {
+    hosted source(plugin_file);
+    edit(source.plugin);
+    std::string bank = state_of(source.plugin);
+    change(bank);
     return bank;
 }
 
@@ -110,10 +121,7 @@ TEST(vst_plugin_state, banks_that_do_not_fit_change_nothing) {
     };
     for (const corruption& c : cases) {
         SCOPED_TRACE(c.name);
-        hosted source(test_plugins::sine);
-        edit(source.plugin);
-        std::string bank = state_of(source.plugin);
-        c.apply(bank);
+        const std::string bank = edited_bank(test_plugins::sine, c.apply);
         hosted target(test_plugins::sine);
         const std::string before = state_of(target.plugin);
         target.plugin.set_state(bank.data(), bank.size());
@@ -148,13 +156,12 @@ TEST(vst_plugin_state, program_banks_are_read_only_as_far_as_they_hold) {
     };
     for (const bank_case& c : cases) {
         SCOPED_TRACE(c.name);
-        hosted source(test_plugins::sine_programs);
-        edit(source.plugin);
-        std::string bank = state_of(source.plugin);
-        c.apply(bank);
+        const std::string bank = edited_bank(test_plugins::sine_programs, c.apply);
         hosted target(test_plugins::sine_programs);
         target.plugin.set_state(bank.data(), bank.size());
         AEffect* e = target.plugin.get_effect();
+        target.plugin.dispatch(effSetProgram, 0, 0);
+        EXPECT_EQ(e->getParameter(e, 1), c.first_read ? 0.375f : 0.5f);
         target.plugin.dispatch(effSetProgram, 0, 1);
         EXPECT_EQ(e->getParameter(e, 0), c.second_read ? 0.125f : 0.25f);
         std::string name;
