@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "engine/mixer.h"
 #include "engine/multi.h"
 #include "engine/project.h"
+#include "voice/program_change_queue.h"
 
 namespace test_support {
 
@@ -27,6 +29,29 @@ public:
 
     std::atomic<int> hard{0};
     std::atomic<int> soft{0};
+};
+
+// Hands out a plain layer for every program, and records what it was asked for.
+class fake_program_loader : public dsp::sampler::program_change_loader {
+public:
+    std::unique_ptr<dsp::sampler::layer_audio> load_program(int32_t bank, int32_t program) override {
+        calls.fetch_add(1, std::memory_order_relaxed);
+        last_bank.store(bank, std::memory_order_relaxed);
+        last_program.store(program, std::memory_order_relaxed);
+        if (fails.load(std::memory_order_relaxed)) throw std::runtime_error("no such program");
+        if (finds_nothing.load(std::memory_order_relaxed)) return nullptr;
+        auto layer = std::make_unique<dsp::sampler::layer_audio>("program " + std::to_string(program), 0);
+        layer->set_selected(false);
+        layer->set_flags(dsp::sampler::layer_audio::flag_ignore_program_changes);
+        layer->set_modified(true);
+        return layer;
+    }
+
+    std::atomic<int> calls{0};
+    std::atomic<int32_t> last_bank{-1};
+    std::atomic<int32_t> last_program{-1};
+    std::atomic<bool> fails{false};
+    std::atomic<bool> finds_nothing{false};
 };
 
 // Waits, yielding, until the condition holds; false after a limit far beyond any healthy
