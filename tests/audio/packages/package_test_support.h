@@ -20,8 +20,9 @@ inline files::file_ptr open_for_reading(const std::string& path) {
     return files::file_ptr(new files::hdd_file(files::filepath(path), files::File_Read_Access));
 }
 
-// The whole contents of a package item.
+// The whole contents of a package item (or any file), from its start.
 inline std::string read_item(const files::file_ptr& item) {
+    item->seek(0, files::seek_from_start);
     std::string bytes(item->size(), '\0');
     uint64_t got = 0;
     if (!bytes.empty()) item->read(bytes.data(), bytes.size(), got);
