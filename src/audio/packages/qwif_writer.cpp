@@ -17,6 +17,7 @@
 #include "base/err/exception.h"
 #include "base/files/folder_operations.h"
 #include "base/files/hdd_file.h"
+#include "base/files/path_checks.h"
 #include "base/files/sub_file.h"
 #include "base/strings/conversions.h"
 #include "base/tools/random.h"
@@ -280,6 +281,8 @@ qwif_write_result write_qwif_image(const qwif_write_settings& settings, const fi
                                    const std::string& file_name, std::vector<std::string>& sources,
                                    files::file* listing, qwif_source_provider& pools) {
     check_settings(settings);
+    if (!files::is_plain_name(file_name))
+        throw err::runtime_error("write_qwif_image() " + quoted(file_name) + " is not a plain file name!");
     if (!folder.is_folder())
         throw err::runtime_error("write_qwif_image() cannot write " + quoted(file_name) + ": no such folder!");
     const files::filepath temporary =

@@ -253,6 +253,10 @@ TEST_F(QwifWriter, AFailedImageLeavesTheOldFileAsItWas) {
               "write_qwif_image() the alignment 48 is not a power of two of at least 32!");
     EXPECT_EQ(error_text([&] { write(good, small_alignment); }),
               "write_qwif_image() the alignment 16 is not a power of two of at least 32!");
+    EXPECT_EQ(error_text([&] {
+                  quendel::filez::write_qwif_image({}, path("out"), "../lib.qwif", good, nullptr, *pools);
+              }),
+              "write_qwif_image() \"../lib.qwif\" is not a plain file name!");
     EXPECT_EQ(temp_folder::read(tmp / "out/lib.qwif"), "the old image");
     EXPECT_EQ(out_folder(), std::vector<std::string>{"lib.qwif"});
 
