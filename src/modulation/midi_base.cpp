@@ -71,7 +71,9 @@ bool midi_base::dispatch_pending(int32_t frames) {
     auto walked = pending_.begin();
     auto finish = [&] {
         while (pending_.begin() != walked) pending_.pop_front();
-        for (midi_message& m : pending_) m.frame_offset -= frames;
+        // A message left behind by an exception was due already: it comes at the start of the
+        // next block, never at a negative offset.
+        for (midi_message& m : pending_) m.frame_offset = std::max(0, m.frame_offset - frames);
     };
     try {
         while (walked != pending_.end() && walked->frame_offset <= frames) {
