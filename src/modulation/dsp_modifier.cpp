@@ -129,7 +129,7 @@ void dsp_modifier::take_settings(const dsp_modifier& o) {
 bool dsp_modifier::set_source_kind(int32_t kind) noexcept {
     if (has_flag(modifier_locked)) return false;
     source_kind_ = kind;
-    if (kind == source_pitchbend) flags_.fetch_and(~uint32_t(modifier_custom_curve));
+    if (kind == source_pitchbend) flags_.set_bits(modifier_custom_curve, false);
     return true;
 }
 
@@ -171,10 +171,7 @@ void dsp_modifier::set_flags(uint32_t flags) noexcept {
 }
 
 void dsp_modifier::set_flag(uint32_t flag, bool on) noexcept {
-    if (on)
-        flags_.fetch_or(flag);
-    else
-        flags_.fetch_and(~flag);
+    flags_.set_bits(flag, on);
     recompute();
 }
 

@@ -102,7 +102,7 @@ public:
     // ---- flags ----
     uint32_t get_flags() const noexcept { return flags_.load(); }
     void set_flags(uint32_t flags) noexcept;
-    bool has_flag(uint32_t flag) const noexcept { return (flags_.load() & flag) != 0; }
+    bool has_flag(uint32_t flag) const noexcept { return flags_.has_bits(flag); }
     void set_flag(uint32_t flag, bool on) noexcept;
     bool is_off() const noexcept { return has_flag(modifier_off); }
     bool is_selected() const noexcept { return has_flag(modifier_selected); }

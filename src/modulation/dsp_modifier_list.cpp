@@ -72,11 +72,15 @@ void dsp_modifier_list::switch_off_custom_control(int32_t number) noexcept {
 
 // ---- the 'dpms' chunk ----
 
+namespace {
+auto selection(bool selected_only) {
+    return [selected_only](const dsp_modifier& m) { return !selected_only || m.is_selected(); };
+}
+} // namespace
+
 uint32_t dsp_modifier_list::chunk_size_of(bool selected_only) const {
-    uint32_t size = header_size + uint32_t(chunks::string_chunk::framed_size(name_));
-    for (const dsp_modifier& m : *this)
-        if (!selected_only || m.is_selected()) size += m.get_chunk_size();
-    return size;
+    return header_size + chunks_size(*this, selection(selected_only)) +
+           uint32_t(chunks::string_chunk::framed_size(name_));
 }
 
 uint32_t dsp_modifier_list::chunk_size() const { return chunk_size_of(false); }
@@ -86,16 +90,9 @@ bool dsp_modifier_list::write_chunk_of(void* buffer, uint32_t capacity, bool sel
     if (!begin_chunk(buffer, capacity, tag, chunk_size_of(selected_only))) return false;
     auto* c = static_cast<uint8_t*>(buffer);
     dfxm::put_word(c, at_version, chunk_version);
-    uint32_t offset = header_size;
-    uint32_t count = 0;
-    for (const dsp_modifier& m : *this) {
-        if (selected_only && !m.is_selected()) continue;
-        const uint32_t size = m.get_chunk_size();
-        m.save_chunk(c + offset, size);
-        offset += size;
-        ++count;
-    }
-    dfxm::put_word(c, at_count, count);
+    const chunks_written entries = write_chunks(c + header_size, *this, selection(selected_only));
+    dfxm::put_word(c, at_count, entries.count);
+    const uint32_t offset = header_size + entries.bytes;
     put_string_chunk(c, offset, 0, name_);
     return true;
 }

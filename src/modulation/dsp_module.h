@@ -102,13 +102,8 @@ public:
     void set_module_id(int32_t id) noexcept { module_id_ = id; }
     uint32_t get_flags() const noexcept { return flags_.load(); }
     void set_flags(uint32_t flags) noexcept { flags_ = flags; }
-    bool has_flag(uint32_t flag) const noexcept { return (flags_.load() & flag) != 0; }
-    void set_flag(uint32_t flag, bool on) noexcept {
-        if (on)
-            flags_.fetch_or(flag);
-        else
-            flags_.fetch_and(~flag);
-    }
+    bool has_flag(uint32_t flag) const noexcept { return flags_.has_bits(flag); }
+    void set_flag(uint32_t flag, bool on) noexcept { flags_.set_bits(flag, on); }
     bool is_off() const noexcept { return has_flag(module_off); }
     float get_sample_rate() const noexcept { return sample_rate_; }
     media_synchronization* get_clock() const noexcept { return clock_; }

@@ -31,10 +31,7 @@ dsp_module* dsp_module_list::find_by_id(int32_t module_id) noexcept {
 
 template <class Keep>
 uint32_t dsp_module_list::chunk_size_if(Keep&& keep) const {
-    uint32_t size = header_size;
-    for (const dsp_module& m : *this)
-        if (keep(m)) size += m.get_chunk_size();
-    return size;
+    return header_size + chunks_size(*this, keep);
 }
 
 template <class Keep>
@@ -42,16 +39,7 @@ bool dsp_module_list::write_chunk_if(void* buffer, uint32_t capacity, Keep&& kee
     if (!begin_chunk(buffer, capacity, tag, chunk_size_if(keep))) return false;
     auto* c = static_cast<uint8_t*>(buffer);
     dfxm::put_word(c, at_version, chunk_version);
-    uint32_t offset = header_size;
-    uint32_t count = 0;
-    for (const dsp_module& m : *this) {
-        if (!keep(m)) continue;
-        const uint32_t size = m.get_chunk_size();
-        m.save_chunk(c + offset, size);
-        offset += size;
-        ++count;
-    }
-    dfxm::put_word(c, at_count, count);
+    dfxm::put_word(c, at_count, write_chunks(c + header_size, *this, keep).count);
     return true;
 }
 

@@ -74,6 +74,32 @@ inline uint32_t put_string_chunk(uint8_t* chunk, uint32_t offset, uint32_t leadi
     return uint32_t(chunks::string_chunk::write_framed(chunk + offset, leading_word, text));
 }
 
+// The stored forms of the items of a list (storage modules) that keep(item) selects: their
+// size, and the chunks one after another at `at` in a buffer of that size.
+template <class Range, class Keep>
+uint32_t chunks_size(const Range& items, Keep&& keep) {
+    uint32_t size = 0;
+    for (const auto& item : items)
+        if (keep(item)) size += item.get_chunk_size();
+    return size;
+}
+struct chunks_written {
+    uint32_t count;
+    uint32_t bytes;
+};
+template <class Range, class Keep>
+chunks_written write_chunks(uint8_t* at, const Range& items, Keep&& keep) {
+    chunks_written done{0, 0};
+    for (const auto& item : items) {
+        if (!keep(item)) continue;
+        const uint32_t size = item.get_chunk_size();
+        item.save_chunk(at + done.bytes, size);
+        done.bytes += size;
+        ++done.count;
+    }
+    return done;
+}
+
 // Starts a chunk in a caller's buffer: false, nothing written, when capacity is below size;
 // otherwise the whole chunk zeroed, its tag and size word written.
 bool begin_chunk(void* buffer, uint32_t capacity, uint32_t tag, uint32_t size) noexcept;

@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/pitchtime/allocation_probe.h"
@@ -339,4 +340,24 @@ TEST(midi_base, a_block_takes_nothing_from_the_heap) {
     r.dispatch_pending(128);
     EXPECT_EQ(probe.count(), 0u);
     EXPECT_EQ(r.get_module_notes().size(), 0u); // the posted note is never routed
+}
+
+TEST(midi_base, host_midi_arrives_from_another_thread_while_blocks_run) {
+    // Counts note-ons on the rendering thread; a producer queues them meanwhile.
+    struct counter : midi::midi_base {
+        int notes = 0;
+        void note_on(const midi_message&) override { ++notes; }
+    } r;
+    constexpr int sent = 2000;
+    std::thread producer([&r] {
+        for (int i = 0; i < sent; ++i) r.add_incoming(midi_message{0x90, uint8_t(i % 128), 100, 0, i % 64});
+    });
+    auto block = [&r] {
+        r.route_pending(64);
+        r.dispatch_pending(64);
+    };
+    for (int i = 0; i < 100000 && r.notes < sent; ++i) block();
+    producer.join();
+    for (int i = 0; i < 4; ++i) block();
+    EXPECT_EQ(r.notes, sent);
 }
