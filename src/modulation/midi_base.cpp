@@ -38,7 +38,7 @@ void midi_base::add_incoming(const midi_message& message) {
     midi_message_list one;
     one.push_back(message);
     midi_message& queued = one.front();
-    if (queued.frame_offset < 0) queued.frame_offset = 0;
+    if (queued.offset < 0) queued.offset = 0;
     guard hold(input_lock_);
     incoming_.splice(incoming_.end(), one);
 }
@@ -46,7 +46,7 @@ void midi_base::add_incoming(const midi_message& message) {
 void midi_base::merge_into_pending(midi_message_list& from) noexcept {
     while (!from.empty()) {
         midi_message_node* node = midi_message_list::unlink_node(from.begin());
-        if (node->get()->frame_offset < 0) node->get()->frame_offset = 0;
+        if (node->get()->offset < 0) node->get()->offset = 0;
         pending_.insert_sorted_node(node);
     }
 }
@@ -58,8 +58,8 @@ bool midi_base::route_pending(int32_t frames) {
         arrived.splice(arrived.end(), incoming_);
     }
     merge_into_pending(arrived);
-    const bool due = !pending_.empty() && pending_.front().frame_offset <= frames;
-    for (auto it = pending_.begin(); it != pending_.end() && it->frame_offset <= frames; ++it)
+    const bool due = !pending_.empty() && pending_.front().offset <= frames;
+    for (auto it = pending_.begin(); it != pending_.end() && it->offset <= frames; ++it)
         if (!(it->flags & midi_message::posted)) route_message(*it);
     // Posted while routing: received in this block.
     merge_into_pending(posted_);
@@ -67,16 +67,16 @@ bool midi_base::route_pending(int32_t frames) {
 }
 
 bool midi_base::dispatch_pending(int32_t frames) {
-    const bool due = !pending_.empty() && pending_.front().frame_offset <= frames;
+    const bool due = !pending_.empty() && pending_.front().offset <= frames;
     auto walked = pending_.begin();
     auto finish = [&] {
         while (pending_.begin() != walked) pending_.pop_front();
         // A message left behind by an exception was due already: it comes at the start of the
         // next block, never at a negative offset.
-        for (midi_message& m : pending_) m.frame_offset = std::max(0, m.frame_offset - frames);
+        for (midi_message& m : pending_) m.offset = std::max(0, m.offset - frames);
     };
     try {
-        while (walked != pending_.end() && walked->frame_offset <= frames) {
+        while (walked != pending_.end() && walked->offset <= frames) {
             midi_message& m = *walked;
             ++walked; // a message that throws counts as received, so it cannot throw again
             receive_message(m);
@@ -94,15 +94,15 @@ bool midi_base::dispatch_pending(int32_t frames) {
 void midi_base::route_message(midi_message& message) {
     switch (message.kind()) {
     case 0xB0:
-        if (message.data1 == sustain_controller_) {
-            module_sustain(pedal_down(message.data2), message.frame_offset);
+        if (message.data1() == sustain_controller_) {
+            module_sustain(pedal_down(message.data2()), message.offset);
             return;
         }
-        switch (message.data1) {
-        case 66: module_sostenuto(pedal_down(message.data2), message.frame_offset); break;
-        case 120: all_sound_off_generators(message.frame_offset); break;
-        case 121: reset_module_pedals(message.frame_offset); break;
-        case 123: module_notes_off(message.frame_offset); break;
+        switch (message.data1()) {
+        case 66: module_sostenuto(pedal_down(message.data2()), message.offset); break;
+        case 120: all_sound_off_generators(message.offset); break;
+        case 121: reset_module_pedals(message.offset); break;
+        case 123: module_notes_off(message.offset); break;
         default: break;
         }
         return;
@@ -114,20 +114,20 @@ void midi_base::route_message(midi_message& message) {
 
 void midi_base::route_note_on(midi_message& message) {
     // Velocity 0 is a note-on here: the layer turns it into a note-off before queueing.
-    held_note note{message.data1, message.data1, 0, message.channel(), module_notes_.get_pedal_state(), message.data2};
-    const bool consumed = module_note_on(note, message.frame_offset);
+    held_note note{message.data1(), message.data1(), 0, message.channel(), module_notes_.get_pedal_state(), message.data2()};
+    const bool consumed = module_note_on(note, message.offset);
     module_notes_.press(note);
     if (!consumed) return;
     message.flags |= midi_message::consumed;
     consumed_notes_.press(
-        held_note{message.data1, message.data1, 0, message.channel(), consumed_notes_.get_pedal_state(), message.data2});
+        held_note{message.data1(), message.data1(), 0, message.channel(), consumed_notes_.get_pedal_state(), message.data2()});
 }
 
 void midi_base::route_note_off(midi_message& message) {
     // The layer never sees the release of a note that it never started.
-    if (consumed_notes_.lift(message.data1, message.channel(), message.data2)) message.flags |= midi_message::consumed;
-    module_notes_.lift(message.data1, message.channel(), message.data2);
-    release_module_notes(message.frame_offset);
+    if (consumed_notes_.lift(message.data1(), message.channel(), message.data2())) message.flags |= midi_message::consumed;
+    module_notes_.lift(message.data1(), message.channel(), message.data2());
+    release_module_notes(message.offset);
 }
 
 void midi_base::release_module_notes(int32_t frame_offset) { module_notes_.release(module_note_off_at(frame_offset)); }
@@ -154,7 +154,7 @@ void midi_base::reset_module_pedals(int32_t frame_offset) {
 // ---- decoding ----
 
 void midi_base::receive_message(midi_message& message) {
-    const int32_t at = message.frame_offset;
+    const int32_t at = message.offset;
     switch (message.kind()) {
     case 0x80:
         if (!(message.flags & midi_message::consumed)) note_off(message);
@@ -162,19 +162,19 @@ void midi_base::receive_message(midi_message& message) {
     case 0x90:
         if (!(message.flags & midi_message::consumed)) note_on(message);
         break;
-    case 0xA0: poly_pressure(message.data1, at, float(message.data2) / 127.0f); break;
+    case 0xA0: poly_pressure(message.data1(), at, float(message.data2()) / 127.0f); break;
     case 0xB0: receive_control_change(message); break;
-    case 0xC0: program_change(message.data1, at); break;
-    case 0xD0: channel_pressure(at, float(message.data1) / 127.0f); break;
+    case 0xC0: program_change(message.data1(), at); break;
+    case 0xD0: channel_pressure(at, float(message.data1()) / 127.0f); break;
     case 0xE0: {
-        const int32_t v = pair_value(message.data2, message.data1);
+        const int32_t v = pair_value(message.data2(), message.data1());
         const float value = v > 8191 ? float(v - 8192) / 8191.0f : float(v - 8192) / 8192.0f;
         pitch_bend(at, std::clamp(value, -1.0f, 1.0f));
         break;
     }
-    case 0xF1: mtc_quarter_frame(message.data1, at); break;
-    case 0xF2: song_position(pair_value(message.data2, message.data1), at); break;
-    case 0xF3: song_select(message.data1, at); break;
+    case 0xF1: mtc_quarter_frame(message.data1(), at); break;
+    case 0xF2: song_position(pair_value(message.data2(), message.data1()), at); break;
+    case 0xF3: song_select(message.data1(), at); break;
     case 0xF6: tune_request(at); break;
     case 0xF8: timing_clock(at); break;
     case 0xF9: timing_tick(at); break;
@@ -188,13 +188,13 @@ void midi_base::receive_message(midi_message& message) {
 }
 
 void midi_base::receive_control_change(const midi_message& message) {
-    const int32_t at = message.frame_offset;
-    const uint8_t value = message.data2;
-    if (message.data1 == sustain_controller_) sustain_pedal(pedal_down(value), at);
-    switch (message.data1) {
+    const int32_t at = message.offset;
+    const uint8_t value = message.data2();
+    if (message.data1() == sustain_controller_) sustain_pedal(pedal_down(value), at);
+    switch (message.data1()) {
     case 0:
     case 32:
-        (message.data1 == 0 ? bank_coarse_ : bank_fine_) = value;
+        (message.data1() == 0 ? bank_coarse_ : bank_fine_) = value;
         bank_select(pair_value(bank_coarse_, bank_fine_), at);
         break;
     case 1:
@@ -211,7 +211,7 @@ void midi_base::receive_control_change(const midi_message& message) {
         break;
     case 7:
     case 39: {
-        (message.data1 == 7 ? volume_coarse_ : volume_fine_) = value;
+        (message.data1() == 7 ? volume_coarse_ : volume_fine_) = value;
         const int32_t v = pair_value(volume_coarse_, volume_fine_);
         // Coarse 127 with fine 0 is 0 dB.
         channel_volume(at, v == 0 ? -96.0f : std::min(1.0f, float(40.0 * std::log(double(v) / 16256.0))));
@@ -219,7 +219,7 @@ void midi_base::receive_control_change(const midi_message& message) {
     }
     case 8:
     case 40: {
-        (message.data1 == 8 ? balance_coarse_ : balance_fine_) = value;
+        (message.data1() == 8 ? balance_coarse_ : balance_fine_) = value;
         const int32_t v = pair_value(balance_coarse_, balance_fine_);
         balance(at, std::min(1.0f, v > 8191 ? float(v - 8192) / 8064.0f : float(v - 8192) / 8192.0f));
         break;
@@ -237,7 +237,7 @@ void midi_base::receive_control_change(const midi_message& message) {
     case 123: all_notes_off(at); break;
     default: break;
     }
-    control_change(message.data1, value, at);
+    control_change(message.data1(), value, at);
 }
 
 // ---- posting ----
@@ -245,7 +245,7 @@ void midi_base::receive_control_change(const midi_message& message) {
 void midi_base::post_message(const midi_message& message) {
     midi_message copy = message;
     copy.flags |= midi_message::posted;
-    if (copy.frame_offset < 0) copy.frame_offset = 0;
+    if (copy.offset < 0) copy.offset = 0;
     posted_.push_back(copy);
 }
 

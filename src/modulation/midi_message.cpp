@@ -5,18 +5,18 @@ namespace midi {
 using base_list = Container::item_list_ex<midi_message, midi_message_node, midi_message_node_allocator>;
 
 midi_message_list::iterator midi_message_list::sorted_position(int32_t frame_offset) noexcept {
-    if (empty() || back().frame_offset <= frame_offset) return end();
+    if (empty() || back().offset <= frame_offset) return end();
     iterator it = begin();
-    while (it != end() && it->frame_offset <= frame_offset) ++it;
+    while (it != end() && it->offset <= frame_offset) ++it;
     return it;
 }
 
 void midi_message_list::insert_sorted(const midi_message& message) {
-    insert(sorted_position(message.frame_offset), message);
+    insert(sorted_position(message.offset), message);
 }
 
 void midi_message_list::insert_sorted_node(midi_message_node* node) noexcept {
-    link_node(sorted_position(node->get()->frame_offset), node);
+    link_node(sorted_position(node->get()->offset), node);
 }
 
 void midi_message_list::push_back(const midi_message& message) { base_list::push_back(message); }

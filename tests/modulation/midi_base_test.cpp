@@ -29,11 +29,11 @@ public:
     static std::string at(int32_t offset) { return " @" + std::to_string(offset); }
 
     void note_on(const midi_message& m) override {
-        if (m.data1 == throwing_key) throw std::runtime_error("note_on");
-        log.push_back("note_on " + std::to_string(m.data1) + " ch" + std::to_string(m.channel()) + at(m.frame_offset));
+        if (m.data1() == throwing_key) throw std::runtime_error("note_on");
+        log.push_back("note_on " + std::to_string(m.data1()) + " ch" + std::to_string(m.channel()) + at(m.offset));
     }
     void note_off(const midi_message& m) override {
-        log.push_back("note_off " + std::to_string(m.data1) + " ch" + std::to_string(m.channel()) + at(m.frame_offset));
+        log.push_back("note_off " + std::to_string(m.data1()) + " ch" + std::to_string(m.channel()) + at(m.offset));
     }
     bool module_note_on(held_note& n, int32_t) override {
         if (post_on_route) post_message({0x90, uint8_t(n.key + 1), 100, 0, 3});
@@ -97,7 +97,7 @@ TEST(midi_base, a_message_at_the_block_length_is_due_and_one_past_it_waits) {
     EXPECT_TRUE(r.dispatch_pending(64));
     EXPECT_EQ(r.take_log(), (lines{"note_on 60 ch0 @64"}));
     ASSERT_EQ(r.get_pending().size(), 1u);
-    EXPECT_EQ(r.get_pending().begin()->frame_offset, 1);
+    EXPECT_EQ(r.get_pending().begin()->offset, 1);
     r.block(64);
     EXPECT_EQ(r.take_log(), (lines{"note_on 61 ch1 @1"}));
     // An empty queue has nothing due.
@@ -308,8 +308,8 @@ TEST(midi_base, an_exception_while_receiving_still_ends_the_stage) {
     // the one that was due already waits at 0.
     EXPECT_EQ(r.take_log(), (lines{"note_on 60 ch0 @1"}));
     ASSERT_EQ(r.get_pending().size(), 2u);
-    EXPECT_EQ(r.get_pending().begin()->frame_offset, 0);
-    EXPECT_EQ(std::next(r.get_pending().begin())->frame_offset, 40 - 16);
+    EXPECT_EQ(r.get_pending().begin()->offset, 0);
+    EXPECT_EQ(std::next(r.get_pending().begin())->offset, 40 - 16);
     r.throwing_key = -1;
     r.block(32);
     EXPECT_EQ(r.take_log(), (lines{"note_on 62 ch0 @0", "note_on 63 ch0 @24"}));
