@@ -148,8 +148,9 @@ float_buffers_data_page* direct_from_disk_async_ex::append(int64_t frame) {
 float_buffers_data_page* direct_from_disk_async_ex::request_page(uint64_t first, uint64_t count) {
     const uint64_t index = first / page_frames_;
     evict_idle_pages();
+    // Not zeroed: the read job fills every frame or, failing, zeroes the page before it is done.
     auto* page = new float_buffers_data_page(first, count, get_channels(), memory::virtual_allocator<char>(*allocator_),
-                                             0, false);
+                                             0, false, false);
     try {
         audio_task_.add_job(memory::intrusive_ptr<synchronization::async_job>(
             new async_read_job(*this, *page, *audio_file_)));
