@@ -2,6 +2,7 @@
 
 #include "audio/files/aiff.h"
 #include "audio/files/audio_file_error.h"
+#include "audio/files/ogg.h"
 #include "audio/files/wave.h"
 #include "base/err/assert.h"
 #include "base/files/file_kind.h"
@@ -15,6 +16,8 @@ audiofile* open_audio_file(const files::file_ptr& file) {
         return new wave(file);
     case files::file_kind_aiff:
         return new aiff(file);
+    case files::file_kind_ogg:
+        return new ogg(file);
     default:
         throw error::format_unknown_or_file_corrupt_error(
             "Cannot load a selected audio file! File is Corrupt or File Format unknown.");
