@@ -9,10 +9,14 @@ layer_audio::layer_audio(std::string name, int32_t id_counter) : id_counter_(id_
 layer_audio::~layer_audio() = default;
 
 // The layer holds no sections, voices or effects yet: a block has nothing to render and
-// nothing to keep moving.
+// nothing to keep moving, a reset nothing to stop.
 void layer_audio::process_block(int32_t, render_buffers&) {}
 
 void layer_audio::idle_block(int32_t) {}
+
+void layer_audio::reset_hard() {}
+
+void layer_audio::reset_soft() {}
 
 void layer_audio::load_performance_script() {}
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/containers/item_list.h"
+#include "fx/surround/audio_channel_info.h"
 
 class project;
 
@@ -25,6 +26,7 @@ public:
     // Layer flags.
     static constexpr uint32_t flag_disabled = 0x1;
     static constexpr uint32_t flag_selected = 0x100;
+    static constexpr uint32_t flag_ignore_program_changes = 0x100000;
     static constexpr uint32_t initial_flags = 0x200200C4;
     // Second flags: what a replacement takes over from the layer it replaces.
     static constexpr uint32_t keep_settings_on_replace = 0x400;
@@ -41,6 +43,10 @@ public:
     virtual void process_block(int32_t frames, render_buffers& scratch);
     // The block's work of a disabled layer, which is not rendered.
     virtual void idle_block(int32_t frames);
+    // Hard: everything stops and is let go at once (suspend, reloads). Soft: playing notes
+    // are released (before MIDI files are imported).
+    virtual void reset_hard();
+    virtual void reset_soft();
 
     // Reloads the performance script; called whenever a layer set takes the layer in.
     void load_performance_script();
@@ -61,6 +67,7 @@ public:
     void clear_flags(uint32_t mask) noexcept { flags_.fetch_and(~mask, std::memory_order_relaxed); }
     bool is_disabled() const noexcept { return (get_flags() & flag_disabled) != 0; }
     bool is_selected() const noexcept { return (get_flags() & flag_selected) != 0; }
+    bool ignores_program_changes() const noexcept { return (get_flags() & flag_ignore_program_changes) != 0; }
     void set_selected(bool selected) noexcept { selected ? set_flags(flag_selected) : clear_flags(flag_selected); }
     uint32_t get_second_flags() const noexcept { return second_flags_; }
     void set_second_flags(uint32_t flags) noexcept { second_flags_ = flags; }
@@ -76,9 +83,14 @@ public:
         midi_port_ = port;
         midi_channel_ = channel;
     }
-    // -1 when no program change waits to be loaded.
+    // -1 when no program change waits to be loaded; the bank is the one selected with it.
     int32_t get_pending_program() const noexcept { return pending_program_; }
     void set_pending_program(int32_t program) noexcept { pending_program_ = program; }
+    int32_t get_pending_bank() const noexcept { return pending_bank_; }
+    void set_pending_bank(int32_t bank) noexcept { pending_bank_ = bank; }
+
+    // The layout the layer renders in; its mixer channel follows it.
+    const audio_channel_info& get_output_configuration() const noexcept { return output_configuration_; }
 
     float get_sample_rate() const noexcept { return sample_rate_; }
     float get_render_sample_rate() const noexcept { return render_sample_rate_; }
@@ -120,6 +132,8 @@ private:
     int32_t layer_number_ = 0;
     uint8_t display_changed_ = 0;
     int32_t pending_program_ = -1;
+    int32_t pending_bank_ = 0;
+    audio_channel_info output_configuration_{1};
 };
 
 // The owning list every layer lives in (a layer set's, or a destructor job's); its nodes

@@ -149,10 +149,15 @@ void multi::set_all_layers_changed(uint8_t value) {
 }
 
 int32_t multi::find_pending_program_change() {
+    const layer_audio* layer = find_pending_program_layer();
+    return layer != nullptr ? layer->get_id() : 0;
+}
+
+layer_audio* multi::find_pending_program_layer() {
     spin_hold hold(process_lock_);
-    for (const layer_audio& layer : layers_)
-        if (layer.get_pending_program() != -1) return layer.get_id();
-    return 0;
+    for (layer_audio& layer : layers_)
+        if (layer.get_pending_program() != -1) return &layer;
+    return nullptr;
 }
 
 // ---- shared context --------------------------------------------------------------------------
@@ -181,6 +186,11 @@ void multi::set_sample_rate(float rate) {
     spin_hold hold(parameter_lock_);
     sample_rate_ = rate;
     for (layer_audio& layer : layers_) layer.set_sample_rate(rate);
+}
+
+void multi::set_index(int32_t index) {
+    section_lock hold(edit_section_);
+    index_ = index;
 }
 
 // ---- structure -------------------------------------------------------------------------------
@@ -274,6 +284,16 @@ void multi::delete_selected_layers() {
             ++it;
         }
     }
+}
+
+void multi::reset_hard() {
+    all_locks hold(*this);
+    for (layer_audio& layer : layers_) layer.reset_hard();
+}
+
+void multi::reset_soft() {
+    spin_hold hold(midi_lock_);
+    for (layer_audio& layer : layers_) layer.reset_soft();
 }
 
 void multi::move_layer_before(layer_node* position, layer_node* moving) {

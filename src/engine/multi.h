@@ -81,14 +81,24 @@ public:
     bool is_midi_input_used(int32_t port, int32_t channel);
     bool any_layer_changed();
     void set_all_layers_changed(uint8_t value);
+    // Visits every layer in list order under the list section.
+    template <class F>
+    void for_each_layer(F&& visit) {
+        synchronization::scoped_lock<synchronization::critical_section> hold(list_section_);
+        for (layer_audio& layer : layers_) visit(layer);
+    }
     // The id of the first layer with a program change waiting, or 0.
     int32_t find_pending_program_change();
+    // That layer itself, or null.
+    layer_audio* find_pending_program_layer();
 
     // ---- shared context, handed to every layer --------------------------------------------
     void set_project(::project* owner);
     void set_mixer(dsp::mixer::mixer* m);
     void set_outputs(deferred_release_queue* queue, int32_t stereo_outputs, int32_t mono_outputs);
     void set_sample_rate(float rate);
+    // The place the project gives the set in its list.
+    void set_index(int32_t index);
 
     // ---- structure (all locks unless said otherwise) ----------------------------------------
     // Takes the layer in at the end and gives it a project-unique id. A null layer does
@@ -110,6 +120,9 @@ public:
                       sampler_engine* engine);
     // Deletes every selected layer, on this thread.
     void delete_selected_layers();
+    // Every layer's hard reset (all locks) or soft reset (MIDI lock).
+    void reset_hard();
+    void reset_soft();
     void move_layer_before(layer_node* position, layer_node* moving);
     void move_layer_after(layer_node* position, layer_node* moving);
 
@@ -130,6 +143,7 @@ public:
     uint32_t get_flags() const noexcept { return flags_; }
     float get_sample_rate() const noexcept { return sample_rate_; }
     bool is_set_modified() const noexcept { return modified_ != 0; }
+    void set_modified() noexcept { modified_ = 1; }
     float get_block_start_gain() const noexcept { return block_gains_[0]; }
     float get_block_end_gain() const noexcept { return block_gains_[1]; }
     const multi_host_objects& get_host_objects() const noexcept { return host_; }

@@ -2,33 +2,188 @@
 
 #include <algorithm>
 #include <iterator>
-#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/err/exception.h"
-#include "engine/layer_dispatcher.h"
+#include "base/memory/intrusive_ptr.h"
+#include "base/sync/async_task.h"
+#include "engine/layer_audio.h"
+#include "sys/scheduling.h"
+#include "voice/layer_destructor_job.h"
+
+using dsp::sampler::layer_audio;
+using dsp::sampler::multi;
+
+namespace {
+
+constexpr float volume_ramp_ms = 40.0f;
+constexpr float initial_sample_rate = 44100.0f;
+constexpr float one_over_440 = 0.0022727272f;
+// Layer channels made by the project carry this output type and index; nothing reads them.
+constexpr int32_t layer_channel_output_type = dsp::mixer::channel::output_stereo;
+constexpr int32_t layer_channel_output_index = 1;
+
+using spin_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
+using section_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_section>;
+
+// The setting "cpu cores to use" within 1..online, else every processor online.
+std::size_t processors_to_use(int32_t setting) {
+    const unsigned online = platform::get_processor_count();
+    return setting >= 1 && static_cast<unsigned>(setting) <= online ? static_cast<std::size_t>(setting) : online;
+}
+
+} // namespace
+
+project::project() : project(values{}, sampler_engine_settings{}, dsp::sampler::multi_host_objects{}) {}
+
+project::project(const values& start, const sampler_engine_settings& settings,
+                 const dsp::sampler::multi_host_objects& host)
+    : host_(host), name_(start.name), info_name_(start.info_name),
+      volume_ramp_(dsp::sampler::gain_ramp_init(start.volume_db, volume_ramp_ms, initial_sample_rate)),
+      transpose_(start.transpose), reference_pitch_(start.reference_pitch), selected_multi_(start.selected_multi),
+      stereo_outputs_(settings.stereo_outputs), mono_outputs_(settings.mono_outputs),
+      surround_(settings.surround_mode ? 1 : 0), release_queue_(settings.cache_time_ms),
+      mixer_(settings.stereo_outputs, settings.mono_outputs, settings.surround_mode, settings.standard_output_channel),
+      tempo_(start.tempo), dispatcher_(processors_to_use(settings.cpu_cores_to_use)) {
+    block_gains_[0] = block_gains_[1] = volume_ramp_.get_current();
+    update_tuning_factor();
+}
 
 project::~project() = default;
 
-void project::link_multi(std::unique_ptr<dsp::sampler::multi>&& set) {
-    if (!set) return;
-    if (get_layer_count() + set->get_layer_count() > dsp::sampler::layer_dispatcher::ring_capacity)
-        throw err::overflow_error("project::link_multi() too many layers! a project plays at most " +
-                                  std::to_string(dsp::sampler::layer_dispatcher::ring_capacity) + " layers");
-    set->set_project(this);
-    set->set_sample_rate(sample_rate_);
-    multis_.push_back(std::move(set));
-    ++multi_count_;
+// ---- block -----------------------------------------------------------------------------------
+
+void project::process(float* const* outputs, int32_t frames) {
+    spin_hold hold(process_lock_);
+    const int32_t block = std::max(frames, 0);
+    const auto n = static_cast<uint64_t>(block);
+    block_gains_[0] = volume_ramp_.get_current();
+    block_gains_[1] = volume_ramp_.advance(n);
+    // The buffers grow with the first block of each new size and never again.
+    if (n > largest_block_) {
+        dispatcher_.resize(n);
+        mixer_.set_block_size(n);
+        largest_block_ = n;
+    }
+    mixer_.begin_block(outputs);
+    dispatcher_.begin_block();
+    for (multi& set : multis_)
+        if (set.get_layer_count() > 0) set.push_work(block, dispatcher_);
+    dispatcher_.run();
+    mixer_.process(block);
+    release_queue_.release_due();
 }
 
-dsp::sampler::multi& project::get_multi(std::size_t index) {
+// ---- layer sets ------------------------------------------------------------------------------
+
+void project::append_multi(std::unique_ptr<multi>&& set) {
+    if (!set) return;
+    auto hold = hold_all();
+    ensure_room(set->get_layer_count(), 0, "append_multi");
+    renumber_layers(*set);
+    link_with_channels(std::move(set));
+}
+
+void project::link_multi(std::unique_ptr<multi>&& set) {
+    if (!set) return;
+    auto hold = hold_all();
+    ensure_room(set->get_layer_count(), 0, "link_multi");
+    link(std::move(set));
+}
+
+void project::link_multi_renumbered(std::unique_ptr<multi>&& set) {
+    if (!set) return;
+    auto hold = hold_all();
+    ensure_room(set->get_layer_count(), 0, "link_multi");
+    renumber_layers(*set);
+    link(std::move(set));
+}
+
+void project::replace_multi(std::size_t index, std::unique_ptr<multi>&& set) {
+    if (!set) return;
+    auto hold = hold_all();
+    if (index >= multi_count_) {
+        ensure_room(set->get_layer_count(), 0, "replace_multi");
+        renumber_layers(*set);
+        link_with_channels(std::move(set));
+        return;
+    }
+    const auto old = position_of(index);
+    ensure_room(set->get_layer_count(), old->get_layer_count(), "replace_multi");
+    renumber_layers(*set);
+    set_up(*set);
+    set->set_index(static_cast<int32_t>(index));
+    multis_.insert(old, std::move(set));
+    // Under the locks, on this thread: the audio thread never meets a half-deleted layer.
+    multis_.erase(old);
+    mixer_.remove_layer_set_channels(static_cast<int32_t>(index));
+    build_layer_channels(index);
+}
+
+void project::merge_multi(std::size_t index, std::unique_ptr<multi>&& set) {
+    if (!set) return;
+    auto hold = hold_all();
+    ensure_room(set->get_layer_count(), 0, "merge_multi");
+    renumber_layers(*set);
+    if (index >= multi_count_) {
+        link_with_channels(std::move(set));
+        return;
+    }
+    multi& existing = *position_of(index);
+    set_up(*set);
+    set->set_index(static_cast<int32_t>(index));
+    set->merge_into(existing);
+    set.reset();
+    mixer_.remove_layer_set_channels(static_cast<int32_t>(index));
+    build_layer_channels(index);
+}
+
+multi& project::get_multi(std::size_t index) {
     if (index >= multi_count_) throw err::runtime_error("project::get_multi() tried to get a non existent layer!");
-    auto it = multis_.begin();
-    std::advance(it, static_cast<std::ptrdiff_t>(index));
-    return *it;
+    return *position_of(index);
+}
+
+multi& project::operator[](std::size_t index) {
+    if (index >= multi_count_) throw err::runtime_error("project::[] tried to get a non existent layer!");
+    return *position_of(index);
+}
+
+multi& project::get_selected_multi() {
+    multi* set = find_selected_multi();
+    if (set == nullptr) throw err::runtime_error("project::[] tried to get a non existent layer!");
+    return *set;
+}
+
+int32_t project::get_selected_multi_index() { return get_selected_multi().get_index(); }
+
+// ---- layers ----------------------------------------------------------------------------------
+
+layer_audio* project::get_selected_layer() {
+    multi* set = find_selected_multi();
+    return set != nullptr ? set->get_selected_layer() : nullptr;
+}
+
+uint32_t project::count_selected_layers() {
+    section_hold hold(section_);
+    multi* set = find_selected_multi();
+    return set != nullptr ? set->count_selected_layers() : 0;
+}
+
+layer_audio* project::find_layer(int32_t id) {
+    for (multi& set : multis_)
+        if (layer_audio* layer = set.find_layer(id)) return layer;
+    return nullptr;
+}
+
+multi* project::find_multi_of_layer(int32_t id) {
+    for (multi& set : multis_)
+        if (set.find_layer(id) != nullptr) return &set;
+    return nullptr;
 }
 
 int32_t project::next_free_layer_id(int32_t start) {
-    for (dsp::sampler::multi& set : multis_) start = std::max(start, set.max_layer_id() + 1);
+    for (multi& set : multis_) start = std::max(start, set.max_layer_id() + 1);
     return start;
 }
 
@@ -43,6 +198,217 @@ int32_t project::next_layer_number() {
 
 uint64_t project::get_layer_count() const noexcept {
     uint64_t total = 0;
-    for (const dsp::sampler::multi& set : multis_) total += set.get_layer_count();
+    for (const multi& set : multis_) total += set.get_layer_count();
     return total;
+}
+
+void project::renumber_layers(multi& set) {
+    int32_t candidate = 1;
+    set.for_each_layer([&](layer_audio& layer) {
+        layer.set_old_id(layer.get_id());
+        candidate = next_free_layer_id(candidate);
+        layer.set_id(candidate++);
+    });
+}
+
+bool project::is_midi_input_used(int32_t port, int32_t channel) {
+    section_hold hold(section_);
+    return std::any_of(multis_.begin(), multis_.end(),
+                       [&](multi& set) { return set.is_midi_input_used(port, channel); });
+}
+
+bool project::is_modified() {
+    section_hold hold(section_);
+    return std::any_of(multis_.begin(), multis_.end(), [](multi& set) { return set.is_modified(); });
+}
+
+void project::clear_modified() {
+    spin_hold hold(outer_lock_);
+    for (multi& set : multis_) set.clear_modified();
+}
+
+bool project::any_layer_changed() {
+    section_hold hold(section_);
+    return std::any_of(multis_.begin(), multis_.end(), [](multi& set) { return set.any_layer_changed(); });
+}
+
+void project::set_all_layers_changed(uint8_t value) {
+    spin_hold hold(outer_lock_);
+    for (multi& set : multis_) set.set_all_layers_changed(value);
+}
+
+layer_audio* project::find_pending_program_layer() {
+    for (multi& set : multis_)
+        if (layer_audio* layer = set.find_pending_program_layer()) return layer;
+    return nullptr;
+}
+
+int32_t project::next_pending_program_change() {
+    const layer_audio* layer = find_pending_program_layer();
+    return layer != nullptr ? layer->get_id() : 0;
+}
+
+// ---- engine-side edits -----------------------------------------------------------------------
+
+void project::prepare_layer(int32_t replace_id, layer_audio& layer) {
+    spin_hold hold(outer_lock_);
+    // Readied by the set that takes it, so the layer's set, gains and context are that set's
+    // even when it replaces a layer outside the selected set.
+    multi* target = replace_id != 0 ? find_multi_of_layer(replace_id) : &get_selected_multi();
+    if (target != nullptr) target->prepare_layer(replace_id, layer);
+}
+
+bool project::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& layer,
+                           synchronization::async_task_ex& job_task, sampler_engine* engine) {
+    if (!layer) return false;
+    multi* target = replace_id != 0 ? find_multi_of_layer(replace_id) : &get_selected_multi();
+    if (target == nullptr) {
+        memory::intrusive_ptr<dsp::sampler::layer_destructor_job> job(new dsp::sampler::layer_destructor_job(engine));
+        dsp::sampler::layer_list loose;
+        loose.push_back(std::move(layer));
+        job->take_layer(dsp::sampler::layer_list::unlink_node(loose.begin()));
+        job_task.add_job(job);
+        return false;
+    }
+    layer_audio& placed = *layer;
+    auto hold = hold_all();
+    // The channel is the replaced layer's in the set that holds it, not the selected set's.
+    dsp::mixer::channel* channel =
+        replace_id != 0 ? mixer_.find_layer_channel(target->get_index(), replace_id) : nullptr;
+    target->insert_layer(replace_id, std::move(layer), job_task, engine);
+    if (channel != nullptr) channel->set_channel_info(placed.get_output_configuration());
+    return true;
+}
+
+void project::update_layer_channel(int32_t replace_id, layer_audio& layer) {
+    const multi* set = layer.get_layer_set();
+    if (set == nullptr) return;
+    const int32_t index = set->get_index();
+    if (replace_id != 0 && mixer_.set_layer_channel_id(index, replace_id, layer.get_id())) return;
+    add_layer_channel(index, layer);
+}
+
+void project::delete_selected_layers() {
+    spin_hold hold(outer_lock_);
+    multi* set = find_selected_multi();
+    if (set == nullptr) return;
+    set->for_each_layer([&](layer_audio& layer) {
+        if (layer.is_selected()) mixer_.remove_layer_channels(set->get_index(), layer.get_id());
+    });
+    set->delete_selected_layers();
+}
+
+void project::reset_hard() {
+    auto hold = hold_all();
+    for (multi& set : multis_) set.reset_hard();
+    release_queue_.flush();
+}
+
+void project::reset_all_layers() {
+    spin_hold hold(midi_lock_);
+    for (multi& set : multis_) set.reset_soft();
+}
+
+void project::set_outputs(int32_t stereo_outputs, int32_t mono_outputs, bool surround, uint64_t cache_time_ms) {
+    auto hold = hold_all();
+    stereo_outputs_ = stereo_outputs;
+    mono_outputs_ = mono_outputs;
+    surround_ = surround ? 1 : 0;
+    mixer_.set_outputs(stereo_outputs, mono_outputs, surround);
+    release_queue_.set_delay(cache_time_ms);
+    for (multi& set : multis_) set.set_outputs(&release_queue_, stereo_outputs, mono_outputs);
+}
+
+void project::set_sample_rate(float rate) {
+    spin_hold hold(parameter_lock_);
+    sample_rate_ = rate;
+    mixer_.set_sample_rate(rate);
+    for (multi& set : multis_) set.set_sample_rate(rate);
+}
+
+void project::set_output_channel_count(int32_t channel_count) { mixer_.set_output_channel_count(channel_count); }
+
+void project::remap_channel_layer_ids() {
+    for (multi& set : multis_) {
+        std::vector<dsp::mixer::mixer::id_change> changes;
+        set.for_each_layer([&](const layer_audio& layer) { changes.push_back({layer.get_old_id(), layer.get_id()}); });
+        mixer_.remap_layer_channel_ids(set.get_index(), changes);
+    }
+}
+
+// ---- channels --------------------------------------------------------------------------------
+
+std::string project::make_channel_name(int32_t set_index, int32_t layer_id) {
+    std::string name(1, static_cast<char>('A' + set_index));
+    name += " layer ";
+    if (layer_id <= 9) name += '0';
+    name += std::to_string(layer_id);
+    return name;
+}
+
+std::string project::make_section_channel_name(int32_t set_index, int32_t layer_id, const std::string& section_name) {
+    return make_channel_name(set_index, layer_id) + " " + section_name;
+}
+
+void project::build_layer_channels(std::size_t index) {
+    const auto set_index = static_cast<int32_t>(index);
+    get_multi(index).for_each_layer([&](const layer_audio& layer) { add_layer_channel(set_index, layer); });
+}
+
+void project::add_layer_channel(int32_t set_index, const layer_audio& layer) {
+    mixer_.add_channel(std::make_unique<dsp::mixer::channel>(
+        dsp::mixer::channel::kind_layer, dsp::mixer::channel::keys{set_index, layer.get_id(), 0},
+        layer_channel_output_type, layer_channel_output_index, make_channel_name(set_index, layer.get_id()),
+        layer.get_output_configuration()));
+}
+
+// ---- helpers ---------------------------------------------------------------------------------
+
+project::all_locks project::hold_all() {
+    return all_locks(outer_lock_, process_lock_, midi_lock_, parameter_lock_, section_);
+}
+
+project::multi_list::iterator project::position_of(std::size_t index) {
+    auto it = multis_.begin();
+    std::advance(it, static_cast<std::ptrdiff_t>(index));
+    return it;
+}
+
+multi* project::find_selected_multi() {
+    if (selected_multi_ < 0 || static_cast<std::size_t>(selected_multi_) >= multi_count_) return nullptr;
+    return &*position_of(static_cast<std::size_t>(selected_multi_));
+}
+
+void project::set_up(multi& set) {
+    set.set_outputs(&release_queue_, stereo_outputs_, mono_outputs_);
+    set.set_project(this);
+    set.set_mixer(&mixer_);
+    set.set_sample_rate(sample_rate_);
+}
+
+void project::link(std::unique_ptr<multi>&& set) {
+    set_up(*set);
+    multis_.push_back(std::move(set));
+    ++multi_count_;
+}
+
+void project::link_with_channels(std::unique_ptr<multi>&& set) {
+    const std::size_t index = multi_count_;
+    set->set_index(static_cast<int32_t>(index));
+    link(std::move(set));
+    build_layer_channels(index);
+}
+
+// One block carries at most the ring's capacity of items over all sets, so a project
+// never takes in more layers than that: a refused edit is better than a block whose work
+// does not fit.
+void project::ensure_room(uint64_t added, uint64_t removed, const char* operation) const {
+    if (get_layer_count() - removed + added <= dsp::sampler::layer_dispatcher::ring_capacity) return;
+    throw err::overflow_error(std::string("project::") + operation + "() too many layers! a project plays at most " +
+                              std::to_string(dsp::sampler::layer_dispatcher::ring_capacity) + " layers");
+}
+
+void project::update_tuning_factor() noexcept {
+    tuning_factor_ = (flags_ & flag_tune_by_reference_pitch) != 0 ? reference_pitch_.get() * one_over_440
+                                                                  : transpose_.get_ratio();
 }

@@ -1,28 +1,108 @@
 #pragma once
 // The whole sound setup of one plug-in instance: an ordered list of layer sets, all played
-// at once. Layer ids are unique within a project, 1 and up.
+// at once, the mixer their layers play into, the dispatcher that renders them and the queue
+// of samples whose release waits. Layer ids are unique within a project, 1 and up; mixer
+// channels are keyed by (layer set index, layer id, section key), key 0 for the whole layer.
+//
+// Lock order: the engine's locks, then outer, process, MIDI, parameter lock and the
+// critical section here, then the layer sets', the layers' and the mixer's. "All locks"
+// below means the five of the project in that order. The audio thread takes only the
+// process lock, for the whole block.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "base/containers/item_list.h"
+#include "engine/engine_locks.h"
+#include "engine/engine_settings.h"
+#include "engine/layer_dispatcher.h"
+#include "engine/mixer.h"
 #include "engine/multi.h"
+#include "fx/core/parameter_values.h"
+#include "voice/deferred_release_queue.h"
+#include "voice/smoothed_value.h"
+
+class sampler_engine;
+
+namespace synchronization {
+class async_task_ex;
+}
 
 class project {
 public:
-    project() = default;
+    static constexpr uint32_t flag_tune_by_reference_pitch = 0x1;
+    static constexpr uint32_t flag_host_tempo_seen = 0x2;
+    static constexpr uint32_t flag_ignore_midi_input = 0x4;
+    static constexpr uint32_t flag_midi_thru = 0x8;
+    static constexpr uint32_t flag_edit_page_per_layer = 0x10;
+    static constexpr uint32_t flag_follow_midi_clock = 0x40;
+    static constexpr uint32_t initial_flags = flag_host_tempo_seen;
+
+    // What a project starts with besides the engine's output settings.
+    struct values {
+        std::string name;
+        // The name of the descriptive information saved with the project.
+        std::string info_name;
+        int32_t selected_multi = 0;
+        float volume_db = 0.0f;
+        float transpose = 0.0f;
+        float reference_pitch = 440.0f; // held to 380..500 Hz
+        float tempo = 120.0f;           // held to 1..999 BPM
+    };
+
+    // An empty project with default values, one processor and one stereo output.
+    project();
+    project(const values& start, const sampler_engine_settings& settings,
+            const dsp::sampler::multi_host_objects& host);
     project(const project&) = delete;
     project& operator=(const project&) = delete;
+    // The dispatcher's workers stop first, then the layer sets and their layers go, then
+    // the mixer and the release queue they refer to.
     ~project();
 
-    // Sets the layer set up for this project and appends it; it keeps its own index and its
-    // layers their ids. Refused with err::overflow_error, the set left with the caller, when
-    // the project would hold more layers than one block can carry.
-    void link_multi(std::unique_ptr<dsp::sampler::multi>&& set);
+    // ---- block ----------------------------------------------------------------------------
+    // Audio thread, under the engine's process lock: volume ramp, dispatcher and mixer for
+    // one block of frames into the host's output buffers. Errors of the mixer, the
+    // dispatcher or a layer pass to the caller with the process lock released.
+    void process(float* const* outputs, int32_t frames);
 
-    // Throws err::runtime_error for an index at or past the count.
+    // ---- layer sets (all locks) -------------------------------------------------------------
+    // Every operation that takes a set in refuses it with err::overflow_error, leaving it
+    // with the caller and the project unchanged, when the project would hold more layers
+    // than one block can carry.
+    // Renumbers the set's layers, appends it at the next index and builds its channels.
+    void append_multi(std::unique_ptr<dsp::sampler::multi>&& set);
+    // Sets the set up and appends it as it is: no renumbering, no channels, and it keeps
+    // the index it was made with (project files store their channels themselves).
+    void link_multi(std::unique_ptr<dsp::sampler::multi>&& set);
+    void link_multi_renumbered(std::unique_ptr<dsp::sampler::multi>&& set);
+    // Puts the set in place of the set at the index (deleted here and now, with its layers
+    // and channels), or appends it when the index is at or past the end.
+    void replace_multi(std::size_t index, std::unique_ptr<dsp::sampler::multi>&& set);
+    // Moves the set's layers, in order, to the end of the set at the index, whose own layers
+    // lose their selected marks; or appends the set when the index is at or past the end.
+    void merge_multi(std::size_t index, std::unique_ptr<dsp::sampler::multi>&& set);
+
+    // Throw err::runtime_error for an index at or past the count.
     dsp::sampler::multi& get_multi(std::size_t index);
+    dsp::sampler::multi& operator[](std::size_t index);
     std::size_t get_multi_count() const noexcept { return multi_count_; }
+
+    // The selected index is checked wherever it is used: get_selected_multi throws
+    // err::runtime_error for one that names no set, the other selected-set operations
+    // treat it as no selection.
+    dsp::sampler::multi& get_selected_multi();
+    int32_t get_selected_multi_index();
+    int32_t get_selected_multi_position() const noexcept { return selected_multi_; }
+    void set_selected_multi(int32_t index) noexcept { selected_multi_ = index; }
+
+    // ---- layers ----------------------------------------------------------------------------
+    // The selected set's only selected layer; null unless exactly one is selected.
+    dsp::sampler::layer_audio* get_selected_layer();
+    uint32_t count_selected_layers();
+    dsp::sampler::layer_audio* find_layer(int32_t id);
+    dsp::sampler::multi* find_multi_of_layer(int32_t id);
 
     // start, raised to one above the highest layer id of every layer set.
     int32_t next_free_layer_id(int32_t start);
@@ -30,12 +110,133 @@ public:
     int32_t next_layer_number();
     // Layers over all layer sets.
     uint64_t get_layer_count() const noexcept;
+    // Gives the set's layers, in order, ids above every id in the project; each keeps its
+    // id before as its old id. The caller holds all locks.
+    void renumber_layers(dsp::sampler::multi& set);
 
+    bool is_midi_input_used(int32_t port, int32_t channel);
+    bool is_modified();
+    void clear_modified();
+    bool any_layer_changed();
+    void set_all_layers_changed(uint8_t value);
+
+    // The first layer, over all sets in order, with a program change waiting, or null /
+    // its id or 0. The caller holds the engine's process lock.
+    dsp::sampler::layer_audio* find_pending_program_layer();
+    int32_t next_pending_program_change();
+
+    // ---- engine-side edits (the engine holds its locks) ---------------------------------------
+    // Readies the layer in the set that will take it: the set holding replace_id, or the
+    // selected set for a new layer. Throws for replace id 0 without a valid selected set.
+    void prepare_layer(int32_t replace_id, dsp::sampler::layer_audio& layer);
+    // Puts the layer in place of the layer with replace_id (which goes to the job task to be
+    // deleted) or, for replace id 0, at the end of the selected set. A replace id no set
+    // holds sends the new layer itself to the job task: then false, and the layer is no
+    // longer the caller's to touch.
+    bool insert_layer(int32_t replace_id, std::unique_ptr<dsp::sampler::layer_audio>&& layer,
+                      synchronization::async_task_ex& job_task, sampler_engine* engine);
+    // The replaced layer's channel takes the new layer's id; without one, the layer gets a
+    // channel of its own.
+    void update_layer_channel(int32_t replace_id, dsp::sampler::layer_audio& layer);
+    // Removes the channels of the selected set's selected layers, then the layers.
+    void delete_selected_layers();
+    // All locks: every layer's hard reset; every waiting sample is released.
+    void reset_hard();
+    // MIDI lock: every layer's soft reset.
+    void reset_all_layers();
+    // All locks: into the project, its mixer and release queue and every layer set.
+    void set_outputs(int32_t stereo_outputs, int32_t mono_outputs, bool surround, uint64_t cache_time_ms);
+    // Parameter lock: into the project, the mixer and every layer set and layer.
+    void set_sample_rate(float rate);
+    void set_output_channel_count(int32_t channel_count);
+    // After loading a project whose layers were renumbered: each layer's channel, found by
+    // its old id, takes its id.
+    void remap_channel_layer_ids();
+
+    // ---- channels ---------------------------------------------------------------------------
+    // 'A' + set index, " layer ", the id with at least two digits: "A layer 01", "C layer 12".
+    static std::string make_channel_name(int32_t set_index, int32_t layer_id);
+    static std::string make_section_channel_name(int32_t set_index, int32_t layer_id, const std::string& section_name);
+    // A layer channel for every layer of the set at the index.
+    void build_layer_channels(std::size_t index);
+
+    // ---- values ----------------------------------------------------------------------------
+    const std::string& get_name() const noexcept { return name_; }
+    const std::string& get_info_name() const noexcept { return info_name_; }
+    float get_volume() const noexcept { return volume_ramp_.get_value().get(); }
+    float get_transpose() const noexcept { return transpose_.get(); }
+    float get_reference_pitch() const noexcept { return reference_pitch_.get(); }
+    float get_tuning_factor() const noexcept { return tuning_factor_; }
+    float get_tempo() const noexcept { return tempo_.get(); }
+    double get_host_tempo() const noexcept { return host_tempo_; }
+    uint32_t get_flags() const noexcept { return flags_; }
     float get_sample_rate() const noexcept { return sample_rate_; }
+    int32_t get_stereo_outputs() const noexcept { return stereo_outputs_; }
+    int32_t get_mono_outputs() const noexcept { return mono_outputs_; }
+    bool is_surround() const noexcept { return surround_ != 0; }
+    uint64_t get_largest_block() const noexcept { return largest_block_; }
+    float get_block_start_gain() const noexcept { return block_gains_[0]; }
+    float get_block_end_gain() const noexcept { return block_gains_[1]; }
+    const std::string& get_library_filter() const noexcept { return library_filter_; }
+    void set_library_filter(const std::string& filter) { library_filter_ = filter; }
+
+    dsp::mixer::mixer& get_mixer() noexcept { return mixer_; }
+    dsp::sampler::deferred_release_queue& get_release_queue() noexcept { return release_queue_; }
+    dsp::sampler::layer_dispatcher& get_dispatcher() noexcept { return dispatcher_; }
+    const dsp::sampler::multi_host_objects& get_host_objects() const noexcept { return host_; }
+
+    dsp::sampler::ranked_spin_lock& get_outer_lock() noexcept { return outer_lock_; }
+    dsp::sampler::ranked_spin_lock& get_process_lock() noexcept { return process_lock_; }
+    dsp::sampler::ranked_spin_lock& get_midi_lock() noexcept { return midi_lock_; }
+    dsp::sampler::ranked_spin_lock& get_parameter_lock() noexcept { return parameter_lock_; }
+    dsp::sampler::ranked_section& get_critical_section() noexcept { return section_; }
 
 private:
+    using multi_list = Container::owning_list<dsp::sampler::multi>;
+    using all_locks = dsp::sampler::ordered_hold<dsp::sampler::ranked_spin_lock, dsp::sampler::ranked_spin_lock,
+                                                 dsp::sampler::ranked_spin_lock, dsp::sampler::ranked_spin_lock,
+                                                 dsp::sampler::ranked_section>;
+
+    all_locks hold_all();
+    multi_list::iterator position_of(std::size_t index);
+    dsp::sampler::multi* find_selected_multi();
+    // The set joins the project: outputs, project, mixer and sample rate.
+    void set_up(dsp::sampler::multi& set);
+    void link(std::unique_ptr<dsp::sampler::multi>&& set);
+    void link_with_channels(std::unique_ptr<dsp::sampler::multi>&& set);
+    void add_layer_channel(int32_t set_index, const dsp::sampler::layer_audio& layer);
+    void ensure_room(uint64_t added, uint64_t removed, const char* operation) const;
+    void update_tuning_factor() noexcept;
+
+    dsp::sampler::multi_host_objects host_;
+    std::string name_;
+    std::string info_name_;
     std::size_t multi_count_ = 0;
-    Container::owning_list<dsp::sampler::multi> multis_;
+    dsp::sampler::gain_ramp volume_ramp_;
+    dsp::values::pitch<-60, 60, 100> transpose_;
+    dsp::values::straight_float<380, 500, 100> reference_pitch_;
+    float tuning_factor_ = 1.0f;
+    int32_t selected_multi_;
+    int32_t stereo_outputs_;
+    int32_t mono_outputs_;
+    uint8_t surround_;
+    dsp::sampler::deferred_release_queue release_queue_;
+    dsp::mixer::mixer mixer_;
+    dsp::sampler::ranked_spin_lock outer_lock_{dsp::sampler::lock_rank::project_outer};
+    dsp::sampler::ranked_spin_lock process_lock_{dsp::sampler::lock_rank::project_process};
+    dsp::sampler::ranked_spin_lock midi_lock_{dsp::sampler::lock_rank::project_midi};
+    dsp::sampler::ranked_spin_lock parameter_lock_{dsp::sampler::lock_rank::project_parameter};
+    dsp::sampler::ranked_section section_{dsp::sampler::lock_rank::project_section};
     float sample_rate_ = 44100.0f;
+    uint32_t flags_ = initial_flags;
+    dsp::values::straight_float<1, 999, 1000> tempo_;
+    double host_tempo_ = -1.0;
+    uint64_t largest_block_ = 0;
+    float block_gains_[2] = {1.0f, 1.0f};
+    std::string library_filter_;
     int32_t layer_number_counter_ = 0;
+    // The layer sets go before the mixer and the queue their layers refer to, and after the
+    // dispatcher's workers that render them.
+    multi_list multis_;
+    dsp::sampler::layer_dispatcher dispatcher_;
 };

@@ -20,7 +20,9 @@ constexpr const char* refused_nul_message = "filepath::filepath() a NUL characte
 
 // A stored or typed element must never lead out of the folder it is placed in.
 void check_element(const std::string& element, const std::string& full_path, const std::string& name) {
+    // A NUL would cut the text the system sees: "..\0x" would name the parent.
     if (element == "." || element == "..") throw error::file_path(refused_element_message, full_path, name);
+    if (element.find('\0') != std::string::npos) throw error::file_path(refused_nul_message, full_path, name);
 }
 
 // Shows a NUL as "\0", so the error text is not cut at it.

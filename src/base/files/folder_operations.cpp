@@ -1,4 +1,5 @@
 #include "base/files/folder_operations.h"
+#include "base/files/path_checks.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,17 +32,9 @@ std::string child_text(const filepath& folder, const std::string& name) {
     return text + name;
 }
 
-// A name that stays inside its folder: no NUL, no "." or ".." element.
-bool stays_inside(const std::string& name) {
-    if (name.find('\0') != std::string::npos) return false;
-    for (strings::tokenizer t(name, "/"); !t.at_end(); t.next())
-        if (t.token() == "." || t.token() == "..") return false;
-    return true;
-}
-
 void check_new_file_name(const filepath& folder, const std::string& name) {
     if (!folder.is_valid()) throw error::file_path(cannot_create_message, name, std::string(), 0);
-    if (!stays_inside(name)) throw error::file_path(leaving_name_message, folder.get_path(), name, 0);
+    if (!stays_inside_folder(name)) throw error::file_path(leaving_name_message, folder.get_path(), name, 0);
 }
 
 int open_retrying(const std::string& path, int flags) {
@@ -143,7 +136,7 @@ filepath get_or_create_file(const filepath& folder, const std::string& name) {
 }
 
 filepath create_folder(const filepath& folder, const std::string& name) {
-    if (!folder.is_valid() || !stays_inside(name)) return filepath();
+    if (!folder.is_valid() || !stays_inside_folder(name)) return filepath();
     const std::string text = child_text(folder, name);
     try {
         return make_folders(text) ? filepath(text) : filepath();

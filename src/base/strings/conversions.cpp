@@ -1,5 +1,6 @@
 #include "base/strings/conversions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -70,6 +71,17 @@ std::string random_digits() {
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock);
     for (char& c : digits) c = char('0' + generator() % 10);
     return digits;
+}
+
+int compare_no_case_lexical(const std::string& a, const std::string& b) noexcept {
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(upper(a[i]));
+        const auto y = static_cast<unsigned char>(upper(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 } // namespace strings

@@ -23,6 +23,10 @@ std::size_t format_fixed(char* buffer, std::size_t capacity, int decimals, doubl
 // reached in both texts ends the comparison.
 int compare_no_case(const std::string& a, const std::string& b) noexcept;
 
+// Three-way comparison with the letters a to z read as A to Z, character by character; a text
+// that is the start of the other sorts first. For lists a person reads in alphabetical order.
+int compare_no_case_lexical(const std::string& a, const std::string& b) noexcept;
+
 // Sixteen random decimal digits. Each call gives new digits, also within one second.
 std::string random_digits();
 

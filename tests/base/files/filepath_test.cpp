@@ -124,6 +124,8 @@ TEST(Filepath, DotElementsAndNulAreRefused) {
     EXPECT_THROW(filepath(t.tmp.path() + "/a/../a"), files::error::file_path);
     EXPECT_THROW(filepath(t.tmp.path() + "/./a"), files::error::file_path);
     EXPECT_THROW(filepath(t.root, strings::tokenizer("a/../..", "/")), files::error::file_path);
+    // A walk from tokens meets the NUL only element by element: "..\0x" must not name the parent.
+    EXPECT_THROW(filepath(t.root, strings::tokenizer(std::string("a/..\0x", 7), "/")), files::error::file_path);
 }
 
 TEST(Filepath, LinksResolveOnlyWhereAsked) {

@@ -77,4 +77,17 @@ TEST(Conversions, CompareNoCase) {
     for (const row& r : rows) EXPECT_EQ(strings::compare_no_case(r.a, r.b), r.result) << r.a << " / " << r.b;
 }
 
+TEST(Conversions, CompareNoCaseLexicalOrdersAlphabeticallyIgnoringCase) {
+    struct comparison {
+        const char* a;
+        const char* b;
+        int expected;
+    } cases[] = {
+        {"abc", "ABC", 0}, {"A.so", "b.so", -1}, {"Fx/b.SO", "a.so", 1}, {"ab", "abc", -1},
+        {"b", "abc", 1},   {"", "", 0},          {"_x", "a", 1},         {"Zeta", "alpha", 1},
+    };
+    for (const comparison& c : cases)
+        EXPECT_EQ(strings::compare_no_case_lexical(c.a, c.b), c.expected) << c.a << " " << c.b;
+}
+
 } // namespace

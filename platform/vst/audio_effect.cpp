@@ -1,0 +1,264 @@
+#include "vst/audio_effect.h"
+
+#include <cstring>
+
+#include "vst/effect_editor.h"
+
+namespace platform::vst {
+
+namespace {
+
+// Nothing may unwind into the host: its frames know no C++ exceptions. The derived plug-in
+// reports its own errors; whatever still arrives here ends as the answer 0 or a silent block.
+intptr_t dispatch_entry(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    audio_effect* effect = audio_effect::from_effect(e);
+    if (!effect) return 0;
+    try {
+        return effect->dispatcher(opcode, index, value, ptr, opt);
+    } catch (...) {
+        return 0;
+    }
+}
+
+template <class Sample>
+void silence(AEffect* e, Sample** outputs, int32_t frames) noexcept {
+    if (!outputs || frames <= 0) return;
+    for (int32_t c = 0; c < e->numOutputs; ++c)
+        if (outputs[c]) std::memset(outputs[c], 0, sizeof(Sample) * static_cast<size_t>(frames));
+}
+
+void process_entry(AEffect* e, float** inputs, float** outputs, int32_t frames) {
+    audio_effect* effect = audio_effect::from_effect(e);
+    if (!effect) return;
+    try {
+        effect->process(inputs, outputs, frames);
+    } catch (...) {
+    }
+}
+
+void process_replacing_entry(AEffect* e, float** inputs, float** outputs, int32_t frames) {
+    audio_effect* effect = audio_effect::from_effect(e);
+    if (!effect) return;
+    try {
+        effect->processReplacing(inputs, outputs, frames);
+    } catch (...) {
+        silence(e, outputs, frames);
+    }
+}
+
+void process_double_entry(AEffect* e, double** inputs, double** outputs, int32_t frames) {
+    audio_effect* effect = audio_effect::from_effect(e);
+    if (!effect) return;
+    try {
+        effect->processDoubleReplacing(inputs, outputs, frames);
+    } catch (...) {
+        silence(e, outputs, frames);
+    }
+}
+
+void set_parameter_entry(AEffect* e, int32_t index, float value) {
+    audio_effect* effect = audio_effect::from_effect(e);
+    if (!effect || index < 0 || index >= e->numParams) return;
+    try {
+        effect->setParameter(index, value);
+    } catch (...) {
+    }
+}
+
+float get_parameter_entry(AEffect* e, int32_t index) {
+    audio_effect* effect = audio_effect::from_effect(e);
+    if (!effect || index < 0 || index >= e->numParams) return 0.0f;
+    try {
+        return effect->getParameter(index);
+    } catch (...) {
+        return 0.0f;
+    }
+}
+
+} // namespace
+
+audio_effect::audio_effect(audioMasterCallback master, int32_t num_programs, int32_t num_params)
+    : master_(master) {
+    effect_.magic = kEffectMagic;
+    effect_.dispatcher = &dispatch_entry;
+    effect_.process = &process_entry;
+    effect_.setParameter = &set_parameter_entry;
+    effect_.getParameter = &get_parameter_entry;
+    effect_.processReplacing = &process_replacing_entry;
+    effect_.processDoubleReplacing = &process_double_entry;
+    effect_.numPrograms = num_programs;
+    effect_.numParams = num_params;
+    effect_.numInputs = 1;
+    effect_.numOutputs = 2;
+    effect_.ioRatio = 1.0f;
+    effect_.object = this;
+    effect_.version = 1;
+}
+
+audio_effect::~audio_effect() = default;
+
+audio_effect* audio_effect::from_effect(AEffect* effect) noexcept {
+    // Only AEffects this class made carry our dispatcher; anything else is not ours to cast.
+    if (!effect || effect->magic != kEffectMagic || effect->dispatcher != &dispatch_entry) return nullptr;
+    return static_cast<audio_effect*>(effect->object);
+}
+
+void audio_effect::set_flag(int32_t flag, bool state) noexcept {
+    if (state)
+        effect_.flags |= flag;
+    else
+        effect_.flags &= ~flag;
+}
+
+void audio_effect::setEditor(std::unique_ptr<effect_editor> editor) noexcept {
+    editor_ = std::move(editor);
+    set_flag(effFlagsHasEditor, editor_ != nullptr);
+}
+
+intptr_t audio_effect::callHost(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    return master_ ? master_(&effect_, opcode, index, value, ptr, opt) : 0;
+}
+
+int32_t audio_effect::getMasterVersion() {
+    const intptr_t version = callHost(audioMasterVersion);
+    // Hosts that do not answer are from before version 2.
+    return version ? static_cast<int32_t>(version) : 1;
+}
+
+VstTimeInfo* audio_effect::getTimeInfo(int32_t filter) {
+    return reinterpret_cast<VstTimeInfo*>(callHost(audioMasterGetTime, 0, filter));
+}
+
+void audio_effect::setParameterAutomated(int32_t index, float value) {
+    setParameter(index, value);
+    callHost(audioMasterAutomate, index, 0, nullptr, value);
+}
+
+bool audio_effect::beginEdit(int32_t index) { return callHost(audioMasterBeginEdit, index) != 0; }
+bool audio_effect::endEdit(int32_t index) { return callHost(audioMasterEndEdit, index) != 0; }
+bool audio_effect::sizeWindow(int32_t width, int32_t height) {
+    return callHost(audioMasterSizeWindow, width, height) != 0;
+}
+bool audio_effect::ioChanged() { return callHost(audioMasterIOChanged) != 0; }
+bool audio_effect::updateDisplay() { return callHost(audioMasterUpdateDisplay) != 0; }
+bool audio_effect::sendVstEventsToHost(VstEvents* events) {
+    return callHost(audioMasterProcessEvents, 0, 0, events) != 0;
+}
+bool audio_effect::getHostVendorString(char* text) {
+    *text = 0;
+    return callHost(audioMasterGetVendorString, 0, 0, text) != 0;
+}
+bool audio_effect::getHostProductString(char* text) {
+    *text = 0;
+    return callHost(audioMasterGetProductString, 0, 0, text) != 0;
+}
+
+int32_t audio_effect::getPlugCategory() {
+    return (effect_.flags & effFlagsIsSynth) ? kPlugCategSynth : kPlugCategUnknown;
+}
+
+intptr_t audio_effect::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    auto text = [ptr] { return static_cast<char*>(ptr); };
+    switch (opcode) {
+    case effOpen:
+        open();
+        return 0;
+    case effClose:
+        close();
+        // The host lets go of the AEffect with this call: the instance ends here.
+        delete this;
+        return 1;
+    case effSetProgram:
+        if (value >= 0 && value < effect_.numPrograms) setProgram(static_cast<int32_t>(value));
+        return 0;
+    case effGetProgram:
+        return getProgram();
+    case effSetProgramName:
+        if (ptr) setProgramName(text());
+        return 0;
+    case effGetProgramName:
+        if (ptr) getProgramName(text());
+        return 0;
+    case effGetParamLabel:
+        if (ptr) getParameterLabel(index, text());
+        return 0;
+    case effGetParamDisplay:
+        if (ptr) getParameterDisplay(index, text());
+        return 0;
+    case effGetParamName:
+        if (ptr) getParameterName(index, text());
+        return 0;
+    case effSetSampleRate:
+        setSampleRate(opt);
+        return 0;
+    case effSetBlockSize:
+        setBlockSize(static_cast<int32_t>(value));
+        return 0;
+    case effMainsChanged:
+        if (value)
+            resume();
+        else
+            suspend();
+        return 0;
+    case effEditGetRect:
+        return editor_ && ptr ? editor_->getRect(static_cast<ERect**>(ptr)) : 0;
+    case effEditOpen:
+        return editor_ ? editor_->open(ptr) : 0;
+    case effEditClose:
+        if (editor_) editor_->close();
+        return 0;
+    case effEditIdle:
+        if (editor_ && editor_->isOpen()) editor_->idle();
+        return 0;
+    case effGetChunk:
+        return ptr ? getChunk(static_cast<void**>(ptr), index != 0) : 0;
+    case effSetChunk:
+        return ptr && value > 0 ? setChunk(ptr, static_cast<int32_t>(value), index != 0) : 0;
+    case effProcessEvents:
+        return ptr ? processEvents(static_cast<VstEvents*>(ptr)) : 0;
+    case effCanBeAutomated:
+        return canParameterBeAutomated(index);
+    case effString2Parameter:
+        return ptr ? string2parameter(index, text()) : 0;
+    case effGetProgramNameIndexed:
+        return ptr ? getProgramNameIndexed(static_cast<int32_t>(value), index, text()) : 0;
+    case effGetInputProperties:
+        return ptr ? getInputProperties(index, static_cast<VstPinProperties*>(ptr)) : 0;
+    case effGetOutputProperties:
+        return ptr ? getOutputProperties(index, static_cast<VstPinProperties*>(ptr)) : 0;
+    case effGetPlugCategory:
+        return getPlugCategory();
+    case effSetSpeakerArrangement:
+        return setSpeakerArrangement(reinterpret_cast<VstSpeakerArrangement*>(value),
+                                     static_cast<VstSpeakerArrangement*>(ptr));
+    case effGetSpeakerArrangement:
+        return getSpeakerArrangement(reinterpret_cast<VstSpeakerArrangement**>(value),
+                                     static_cast<VstSpeakerArrangement**>(ptr));
+    case effSetBypass:
+        return setBypass(value != 0);
+    case effGetEffectName:
+        return ptr ? getEffectName(text()) : 0;
+    case effGetVendorString:
+        return ptr ? getVendorString(text()) : 0;
+    case effGetProductString:
+        return ptr ? getProductString(text()) : 0;
+    case effGetVendorVersion:
+        return getVendorVersion();
+    case effVendorSpecific:
+        return vendorSpecific(index, value, ptr, opt);
+    case effCanDo:
+        return ptr ? canDo(text()) : 0;
+    case effGetTailSize:
+        return getTailSize();
+    case effGetVstVersion:
+        return getVstVersion();
+    case effStartProcess:
+        return startProcess();
+    case effStopProcess:
+        return stopProcess();
+    default:
+        return 0;
+    }
+}
+
+} // namespace platform::vst

@@ -1,0 +1,137 @@
+#include "audio/tools/block_operations.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Audio::tools {
+
+namespace {
+
+float ramp_step(uint64_t n, float a, float b) noexcept { return n == 0 ? 0.0f : (b - a) / float(n); }
+// The gain of sample k, computed the same way by the plain and the aligned ramps.
+inline float ramp_gain(float a, float step, uint64_t k) noexcept { return a + float(k) * step; }
+ramp_result reached(uint64_t n, float a, float b, float step) noexcept { return {n == 0 ? a : b, step}; }
+
+bool is_denormal(float x) noexcept {
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits & 0x7F800000u) == 0 && (bits & 0x007FFFFFu) != 0;
+}
+
+template <class Apply>
+float exp_ramp(float* buf, uint64_t n, float a, float b, Apply apply) noexcept {
+    if (!(a > 0.0f) || !(b > 0.0f)) {
+        const float step = ramp_step(n, a, b);
+        for (uint64_t k = 0; k < n; ++k) apply(buf[k], ramp_gain(a, step, k));
+        return 1.0f;
+    }
+    if (n == 0) return 1.0f;
+    const double r = std::pow(double(b) / double(a), 1.0 / double(n));
+    double g = a;
+    for (uint64_t k = 0; k < n; ++k, g *= r) apply(buf[k], float(g));
+    return float(r);
+}
+
+} // namespace
+
+void fill(float* buf, uint64_t n, float x) noexcept { std::fill(buf, buf + n, x); }
+
+void add_constant(float* buf, uint64_t n, float x) noexcept {
+    for (uint64_t k = 0; k < n; ++k) buf[k] += x;
+}
+
+void add(float* dst, const float* src, uint64_t n) noexcept {
+    for (uint64_t k = 0; k < n; ++k) dst[k] += src[k];
+}
+
+void scale(float* buf, uint64_t n, float x) noexcept {
+    for (uint64_t k = 0; k < n; ++k) buf[k] *= x;
+}
+
+ramp_result scale_ramp(float* buf, uint64_t n, float a, float b) noexcept {
+    const float step = ramp_step(n, a, b);
+    for (uint64_t k = 0; k < n; ++k) buf[k] *= ramp_gain(a, step, k);
+    return reached(n, a, b, step);
+}
+
+void copy_scaled(float* dst, const float* src, uint64_t n, float x) noexcept {
+    for (uint64_t k = 0; k < n; ++k) dst[k] = src[k] * x;
+}
+
+ramp_result copy_scaled_ramp(float* dst, const float* src, uint64_t n, float a, float b) noexcept {
+    const float step = ramp_step(n, a, b);
+    for (uint64_t k = 0; k < n; ++k) dst[k] = src[k] * ramp_gain(a, step, k);
+    return reached(n, a, b, step);
+}
+
+void add_scaled(float* dst, const float* src, uint64_t n, float x) noexcept {
+    for (uint64_t k = 0; k < n; ++k) dst[k] += src[k] * x;
+}
+
+ramp_result add_scaled_ramp(float* dst, const float* src, uint64_t n, float a, float b) noexcept {
+    const float step = ramp_step(n, a, b);
+    for (uint64_t k = 0; k < n; ++k) dst[k] += src[k] * ramp_gain(a, step, k);
+    return reached(n, a, b, step);
+}
+
+void multiply_add(float* dst, const float* a, const float* b, uint64_t n) noexcept {
+    for (uint64_t k = 0; k < n; ++k) dst[k] += a[k] * b[k];
+}
+
+void mix_pair_scaled(float* dst, const float* const* pair, uint64_t n, float x) noexcept {
+    const float* left = pair[0];
+    const float* right = pair[1];
+    for (uint64_t k = 0; k < n; ++k) dst[k] = (left[k] + right[k]) * x;
+}
+
+float scale_exp_ramp(float* buf, uint64_t n, float a, float b) noexcept {
+    return exp_ramp(buf, n, a, b, [](float& y, float g) { y *= g; });
+}
+
+float fill_exp_ramp(float* buf, uint64_t n, float a, float b) noexcept {
+    return exp_ramp(buf, n, a, b, [](float& y, float g) { y = g; });
+}
+
+void flush_denormals(float* dst, const float* src, uint64_t n) noexcept {
+    for (uint64_t k = 0; k < n; ++k) dst[k] = is_denormal(src[k]) ? 0.0f : src[k];
+}
+
+void add_denormal_guard(float* dst, const float* src, uint64_t n) noexcept {
+    for (uint64_t k = 0; k < n; ++k) dst[k] = src[k] + 1e-20f;
+}
+
+float clip_and_peak(float* buf, uint64_t n, float peak, float limit) noexcept {
+    for (uint64_t k = 0; k < n; ++k) peak = std::max(peak, std::fabs(buf[k]));
+    for (uint64_t k = 0; k < n; ++k) buf[k] = std::clamp(buf[k], -limit, limit);
+    return peak;
+}
+
+channel_gains balance_gains(float p, float g) noexcept {
+    if (p < -1.0f) return {g, 0.0f};
+    if (p <= 0.0f) return {g, (p + 1.0f) * g};
+    if (p < 1.0f) return {(1.0f - p) * g, g};
+    return {0.0f, g};
+}
+
+float amplitude_to_db(float x) noexcept { return 6.0f * std::log2(x); }
+
+void clear_channels(float* const* bufs, uint64_t n, uint32_t channels) noexcept {
+    for (uint32_t c = 0; c < channels; ++c) std::fill(bufs[c], bufs[c] + n, 0.0f);
+}
+
+void clear_channels_at(float* const* bufs, uint64_t offset, uint64_t n, uint32_t channels) noexcept {
+    for (uint32_t c = 0; c < channels; ++c) std::fill(bufs[c] + offset, bufs[c] + offset + n, 0.0f);
+}
+
+void copy_channels(float* const* dst, const float* const* src, uint64_t n, uint32_t channels) noexcept {
+    for (uint32_t c = 0; c < channels; ++c)
+        if (n != 0) std::memmove(dst[c], src[c], n * sizeof(float));
+}
+
+void copy_reversed_channels(float* const* dst, const float* const* src, uint64_t n, uint32_t channels) noexcept {
+    for (uint32_t c = 0; c < channels; ++c)
+        for (uint64_t k = 0; k < n; ++k) dst[c][k] = src[c][n - 1 - k];
+}
+
+} // namespace Audio::tools

@@ -1,0 +1,91 @@
+#pragma once
+// The block operations on float buffers that every render path calls: fill, scale, add, gain
+// ramps, balance, denormal handling. A ramp from a to b over n frames gives sample k the gain
+// a + k (b - a) / n, so the last sample gets a + (n - 1)(b - a) / n and the next block can
+// start at b. None of them allocates.
+//
+// The *_simd variants take 16-byte aligned buffers padded to a multiple of 4 floats: they run
+// over n rounded up to a multiple of 4, in groups of 16 and then of 4, and their ramps carry
+// on into the padding with the same gains the plain ramps would give.
+#include <cstdint>
+
+namespace Audio::tools {
+
+// The gain the ramp reached after the block (its next sample's gain) and its step per frame.
+struct ramp_result {
+    float gain;
+    float step;
+};
+
+// The gains of the four samples after the last group an aligned ramp processed.
+struct ramp_group {
+    float gain[4];
+};
+
+struct channel_gains {
+    float left;
+    float right;
+};
+
+void fill(float* buf, uint64_t n, float x) noexcept;
+void add_constant(float* buf, uint64_t n, float x) noexcept;
+void add(float* dst, const float* src, uint64_t n) noexcept;
+void scale(float* buf, uint64_t n, float x) noexcept;
+ramp_result scale_ramp(float* buf, uint64_t n, float a, float b) noexcept;
+void copy_scaled(float* dst, const float* src, uint64_t n, float x) noexcept;
+ramp_result copy_scaled_ramp(float* dst, const float* src, uint64_t n, float a, float b) noexcept;
+void add_scaled(float* dst, const float* src, uint64_t n, float x) noexcept;
+ramp_result add_scaled_ramp(float* dst, const float* src, uint64_t n, float a, float b) noexcept;
+// dst[k] += a[k] x b[k]
+void multiply_add(float* dst, const float* a, const float* b, uint64_t n) noexcept;
+// dst[k] = (pair[0][k] + pair[1][k]) x x: a stereo pair folded to mono.
+void mix_pair_scaled(float* dst, const float* const* pair, uint64_t n, float x) noexcept;
+
+// Exponential ramps: sample k gets a r^k with r = (b / a)^(1 / n); they return r. Only
+// positive end points have such a ramp: with a or b at or below 0 they ramp linearly and
+// return 1, rather than fill the block with NaN.
+float scale_exp_ramp(float* buf, uint64_t n, float a, float b) noexcept;
+float fill_exp_ramp(float* buf, uint64_t n, float a, float b) noexcept;
+
+// Copies, putting +0 in place of every denormal number (they slow recursive filters down).
+void flush_denormals(float* dst, const float* src, uint64_t n) noexcept;
+// dst[k] = src[k] + 1e-20: keeps feedback paths out of the denormal range.
+void add_denormal_guard(float* dst, const float* src, uint64_t n) noexcept;
+// max(peak, the largest magnitude in buf), then every sample clamped to -limit..limit.
+float clip_and_peak(float* buf, uint64_t n, float peak, float limit) noexcept;
+
+// Balance p from -1 (left only) to 1 (right only) at gain g; the near side keeps g.
+channel_gains balance_gains(float p, float g) noexcept;
+// 6 log2 x: the system's dB scale (6 dB per doubling).
+float amplitude_to_db(float x) noexcept;
+
+void clear_channels(float* const* bufs, uint64_t n, uint32_t channels) noexcept;
+void clear_channels_at(float* const* bufs, uint64_t offset, uint64_t n, uint32_t channels) noexcept;
+void copy_channels(float* const* dst, const float* const* src, uint64_t n, uint32_t channels) noexcept;
+// dst[k] = src[n - 1 - k] in each channel; dst and src must not overlap.
+void copy_reversed_channels(float* const* dst, const float* const* src, uint64_t n, uint32_t channels) noexcept;
+
+// --- aligned variants --------------------------------------------------------------------
+
+void fill_simd(float* buf, uint64_t n, float x) noexcept;
+void clear_channels_simd(float* const* bufs, uint64_t n, uint32_t channels) noexcept;
+void copy_simd(float* dst, const float* src, uint64_t n) noexcept;
+void copy_channels_simd(float* const* dst, const float* const* src, uint64_t n, uint32_t channels) noexcept;
+void add_simd(float* dst, const float* src, uint64_t n) noexcept;
+void add_constant_simd(float* buf, uint64_t n, float x) noexcept;
+void negate_simd(float* buf, uint64_t n) noexcept;
+void scale_simd(float* buf, uint64_t n, float x) noexcept;
+ramp_group scale_ramp_simd(float* buf, uint64_t n, float a, float b) noexcept;
+void copy_scaled_simd(float* dst, const float* src, uint64_t n, float x) noexcept;
+ramp_group copy_scaled_ramp_simd(float* dst, const float* src, uint64_t n, float a, float b) noexcept;
+void add_scaled_simd(float* dst, const float* src, uint64_t n, float x) noexcept;
+ramp_group add_scaled_ramp_simd(float* dst, const float* src, uint64_t n, float a, float b) noexcept;
+// buf[k] = ramp
+ramp_group fill_ramp_simd(float* buf, uint64_t n, float a, float b) noexcept;
+// buf[k] += ramp
+ramp_group add_ramp_simd(float* buf, uint64_t n, float a, float b) noexcept;
+
+// The frames an aligned variant touches for n: n rounded up to a multiple of 4.
+constexpr uint64_t simd_frames(uint64_t n) noexcept { return (n + 3) & ~uint64_t(3); }
+
+} // namespace Audio::tools

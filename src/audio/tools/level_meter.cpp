@@ -1,0 +1,52 @@
+#include "audio/tools/level_meter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace audio {
+
+namespace {
+
+constexpr double db_per_neper = 8.656170245333781; // 6 / ln 2: 6 dB per doubling
+constexpr double cube_root = 0.3333333333;
+
+// 6 log2 x; silence (and anything not above 0) lies below every floor.
+double to_db(float x) noexcept { return x > 0.0f ? std::log(double(x)) * db_per_neper : -HUGE_VAL; }
+
+} // namespace
+
+void level_meter::set_range(float floor_db, float ceiling_db) noexcept {
+    floor_db_ = floor_db;
+    ceiling_db_ = ceiling_db;
+}
+
+void level_meter::set_level(float x) noexcept {
+    const double floor = floor_db_;
+    const double span = double(ceiling_db_) - floor;
+    // A range of no width shows everything at or above the floor as full scale.
+    double e = span > 0.0 ? (to_db(x) - floor) / span : (to_db(x) >= floor ? 1.0 : 0.0);
+    e = std::clamp(std::isnan(e) ? 0.0 : e, 0.0, 1.0);
+    const double f = std::clamp(floor * (1.0 - e), std::min(floor, 0.0), 0.0);
+    const double g = f == floor ? 0.0 : std::pow(2.0, f / 6.0);
+    value_ = float(std::pow(g, cube_root));
+    held_ = std::min(std::max(held_, value_), 1.0f);
+    if (x > maximum_) maximum_ = x;
+    if (x > 1.0f) ++over_count_;
+    updated_ = 1;
+}
+
+void level_meter::set_reduction(float x) noexcept {
+    const double r = to_db(x) - ceiling_db_;
+    value_ = float(std::pow(std::pow(2.0, std::min(r, 0.0) / 6.0), cube_root));
+    held_ = std::max(std::min(held_, value_), 0.0f);
+    if (x < minimum_) minimum_ = x;
+    updated_ = 1;
+}
+
+void level_meter::decay(float elapsed) noexcept { held_ = std::max(held_ - elapsed / fall_rate_, 0.0f); }
+
+void level_meter::release(float elapsed) noexcept { held_ = std::min(held_ + elapsed / fall_rate_, 1.0f); }
+
+float level_meter::get_peak() const noexcept { return std::clamp(held_, 0.0f, 1.0f); }
+
+} // namespace audio

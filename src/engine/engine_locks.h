@@ -1,0 +1,128 @@
+#pragma once
+// The engine's, the project's and the mixer's locks, each with its place in the one lock
+// order of the engine: an edit that takes several takes them outermost first. Debug builds
+// check the order on every waiting acquisition: each thread keeps the ranks it holds, and a
+// lock ranked at or below one already held aborts with "lock_taken_in_order". A try never
+// waits, so it cannot close a cycle and is only recorded.
+#include <cstddef>
+#include <cstdint>
+#include <tuple>
+
+#include "base/sync/locks.h"
+
+namespace dsp::sampler {
+
+enum class lock_rank : uint8_t {
+    engine_outer = 10,
+    engine_process,
+    engine_midi,
+    engine_parameter,
+    engine_section,
+    project_outer = 20,
+    project_process,
+    project_midi,
+    project_parameter,
+    project_section,
+    mixer = 40,
+};
+
+#ifndef NDEBUG
+inline constexpr bool lock_order_checked = true;
+// A critical section may be entered again by its holder whatever it took since.
+void note_lock_waited_for(lock_rank rank, bool reentrant) noexcept;
+void note_lock_tried(lock_rank rank) noexcept;
+void note_lock_released(lock_rank rank) noexcept;
+#else
+inline constexpr bool lock_order_checked = false;
+inline void note_lock_waited_for(lock_rank, bool) noexcept {}
+inline void note_lock_tried(lock_rank) noexcept {}
+inline void note_lock_released(lock_rank) noexcept {}
+#endif
+
+class ranked_spin_lock {
+public:
+    explicit ranked_spin_lock(lock_rank rank) noexcept : rank_(rank) {}
+    ranked_spin_lock(const ranked_spin_lock&) = delete;
+    ranked_spin_lock& operator=(const ranked_spin_lock&) = delete;
+
+    void lock() noexcept {
+        note_lock_waited_for(rank_, false);
+        lock_.lock();
+    }
+    bool try_lock() noexcept {
+        if (!lock_.try_lock()) return false;
+        note_lock_tried(rank_);
+        return true;
+    }
+    void unlock() noexcept {
+        note_lock_released(rank_);
+        lock_.unlock();
+    }
+    bool is_locked() const noexcept { return lock_.is_locked(); }
+    lock_rank get_rank() const noexcept { return rank_; }
+
+private:
+    synchronization::spin_lock lock_;
+    const lock_rank rank_;
+};
+
+class ranked_section {
+public:
+    explicit ranked_section(lock_rank rank) noexcept : rank_(rank) {}
+    ranked_section(const ranked_section&) = delete;
+    ranked_section& operator=(const ranked_section&) = delete;
+
+    void enter() noexcept {
+        note_lock_waited_for(rank_, true);
+        section_.enter();
+    }
+    bool try_enter() noexcept {
+        if (!section_.try_enter()) return false;
+        note_lock_tried(rank_);
+        return true;
+    }
+    void leave() noexcept {
+        note_lock_released(rank_);
+        section_.leave();
+    }
+    void lock() noexcept { enter(); }
+    bool try_lock() noexcept { return try_enter(); }
+    void unlock() noexcept { leave(); }
+
+    // 1 while some thread holds the section.
+    uint8_t is_busy() const noexcept { return section_.is_busy(); }
+    lock_rank get_rank() const noexcept { return rank_; }
+
+private:
+    synchronization::critical_section section_;
+    const lock_rank rank_;
+};
+
+template <class Lock>
+using ranked_hold = synchronization::scoped_lock<Lock>;
+
+// Locks taken in the order given and released in reverse, also when an error passes: the
+// engine's and the project's "all locks".
+template <class... Locks>
+class ordered_hold {
+public:
+    explicit ordered_hold(Locks&... locks) noexcept : locks_(locks...) {
+        std::apply([](Locks&... each) { (each.lock(), ...); }, locks_);
+    }
+    ~ordered_hold() { release<sizeof...(Locks)>(); }
+    ordered_hold(const ordered_hold&) = delete;
+    ordered_hold& operator=(const ordered_hold&) = delete;
+
+private:
+    template <std::size_t Left>
+    void release() noexcept {
+        if constexpr (Left > 0) {
+            std::get<Left - 1>(locks_).unlock();
+            release<Left - 1>();
+        }
+    }
+
+    std::tuple<Locks&...> locks_;
+};
+
+} // namespace dsp::sampler

@@ -1,0 +1,158 @@
+#pragma once
+// The one object through which the plug-in object, the editor and the loaders reach the
+// sound engine of one plug-in instance. It owns the current project, the engine's five
+// locks, the enabled MIDI ports, a worker task for layer jobs and the queue of program-change
+// loads. The host's audio thread calls process once per block; everything else runs on the
+// GUI thread, a loader thread or the job task.
+//
+// Lock order: outer, process, MIDI, parameter lock, critical section; then the project's,
+// the layer sets', the layers' and the mixer's own. Structural edits take all five, so the
+// audio thread renders silence while they run instead of waiting for them.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/sync/async_task.h"
+#include "engine/engine_locks.h"
+#include "engine/engine_settings.h"
+#include "engine/multi.h"
+#include "engine/project.h"
+#include "engine/recent_information_list.h"
+#include "voice/program_change_queue.h"
+
+class project_chunk_format;
+
+class sampler_engine {
+public:
+    static constexpr int32_t midi_port_count = 32;
+    static constexpr int32_t midi_channel_count = 16;
+    static constexpr std::size_t recent_search_count = 20;
+    static constexpr std::size_t project_chunk_reserve = 1000000;
+    static constexpr std::size_t new_project_multis = 16;
+
+    // The objects the engine hands on; it owns none of them.
+    struct services {
+        // To every project, layer set and layer.
+        dsp::sampler::multi_host_objects host;
+        // Finds and reads the layers that MIDI program changes ask for; none: they load nothing.
+        dsp::sampler::program_change_loader* program_loader = nullptr;
+    };
+
+    // A project named "new project" (reference pitch 440 Hz, tempo 120) of sixteen empty
+    // layer sets, its outputs built; the job task running.
+    sampler_engine(const sampler_engine_settings& settings, float sample_rate, const services& with);
+    sampler_engine(const sampler_engine&) = delete;
+    sampler_engine& operator=(const sampler_engine&) = delete;
+    // Stops the job task (a layer it is deleting is deleted first), then deletes the project.
+    ~sampler_engine();
+
+    // ---- audio thread ------------------------------------------------------------------------
+    // One block. Never waits for an edit: while one holds the engine, the first
+    // mono + 2 x stereo output channels are written silent. Then, unless an edit holds the
+    // engine by now, every waiting program change is queued for loading.
+    void process(float* const* outputs, int32_t frames);
+
+    // ---- queries (critical section) -------------------------------------------------------------
+    // Id 0: the project's selected layer; otherwise the layer with that id in any set.
+    dsp::sampler::layer_audio* get_layer(int32_t id);
+    // The first enabled (port, channel) that no layer listens on; (0, 15) when all are taken.
+    std::pair<int32_t, int32_t> find_free_midi_channel();
+    // Outer lock.
+    std::string get_library_filter();
+    // Process lock: the first layer id, over all sets, with a program change waiting, or 0.
+    int32_t next_pending_program_change();
+
+    // ---- structural edits (all locks unless said otherwise) ----------------------------------
+    // Installs the project (a null one is ignored); the old project is deleted after the
+    // locks are released.
+    void assign_project(std::unique_ptr<project>&& loaded);
+    // The project's replace_multi and merge_multi.
+    void replace_layer_set(std::size_t index, std::unique_ptr<dsp::sampler::multi>&& set);
+    void append_layer_set(std::size_t index, std::unique_ptr<dsp::sampler::multi>&& set);
+    // Puts the layer, with a new id, in place of the layer with replace_id (which is
+    // deleted on the job task) or, for 0, at the end of the selected set. A replace id
+    // that no set holds sends the new layer to the job task to be deleted.
+    void insert_layer(int32_t replace_id, std::unique_ptr<dsp::sampler::layer_audio>&& layer);
+    void add_layer(std::unique_ptr<dsp::sampler::layer_audio>&& layer) { insert_layer(0, std::move(layer)); }
+    // A selected layer named "new layer" on the first free MIDI input, in the selected set.
+    dsp::sampler::layer_audio* new_layer();
+    void delete_selected_layers();
+    void reset_hard();
+    void reset_all_layers();
+    // Outer lock: the host's output channel count; the mixer fits its outputs to it.
+    void set_output_channel_count(int32_t channel_count);
+
+    // ---- project chunks ------------------------------------------------------------------------
+    // Empty bytes change nothing. Errors of the reader pass unchanged; an error that is no
+    // err::exception while the project is installed or its outputs fitted becomes an
+    // err::runtime_error.
+    void load_project_chunk(std::string_view bytes, project_chunk_format& format);
+    // Critical section: the string holds the project's chunk alone; returns its size.
+    std::size_t save_project_chunk(std::string& out, project_chunk_format& format);
+
+    // ---- browser search text (GUI thread) --------------------------------------------------------
+    // A text that is not empty also goes to the front of the recent texts.
+    void set_search_text(const std::string& text);
+    const std::string& get_search_text() const noexcept { return search_text_; }
+    std::vector<std::string> get_recent_search_texts() const { return recent_searches_.get_items(); }
+
+    // ---- members read directly --------------------------------------------------------------
+    project& get_project() noexcept { return *project_; }
+    dsp::sampler::ranked_spin_lock& get_outer_lock() noexcept { return outer_lock_; }
+    dsp::sampler::ranked_spin_lock& get_process_lock() noexcept { return process_lock_; }
+    dsp::sampler::ranked_spin_lock& get_midi_lock() noexcept { return midi_lock_; }
+    dsp::sampler::ranked_spin_lock& get_parameter_lock() noexcept { return parameter_lock_; }
+    dsp::sampler::ranked_section& get_critical_section() noexcept { return section_; }
+
+    // Bit n set when MIDI port n is enabled; port 0 alone at first.
+    uint32_t get_midi_port_mask() const noexcept { return midi_port_mask_.load(std::memory_order_relaxed); }
+    bool is_midi_port_enabled(int32_t port) const noexcept;
+    // Ports outside 0..31 are ignored.
+    void set_midi_port_enabled(int32_t port, bool enabled) noexcept;
+
+    int32_t get_stereo_outputs() const noexcept { return settings_.stereo_outputs; }
+    int32_t get_mono_outputs() const noexcept { return settings_.mono_outputs; }
+    bool is_surround() const noexcept { return settings_.surround_mode; }
+    float get_sample_rate() const noexcept { return sample_rate_; }
+    // -1 until the host tells its channel count.
+    int32_t get_output_channel_count() const noexcept { return host_output_channels_.load(std::memory_order_relaxed); }
+    // Grows by one with every structural edit: the editor compares it to notice changes.
+    int32_t get_change_counter() const noexcept { return change_counter_.load(std::memory_order_acquire); }
+
+    synchronization::async_task_ex& get_job_task() noexcept { return job_task_; }
+    dsp::sampler::program_change_queue& get_program_changes() noexcept { return program_changes_; }
+
+private:
+    using all_locks = dsp::sampler::ordered_hold<dsp::sampler::ranked_spin_lock, dsp::sampler::ranked_spin_lock,
+                                                 dsp::sampler::ranked_spin_lock, dsp::sampler::ranked_spin_lock,
+                                                 dsp::sampler::ranked_section>;
+
+    all_locks hold_all();
+    void clear_outputs(float* const* outputs, int32_t frames) const noexcept;
+    void queue_program_changes();
+    void bump_change_counter() noexcept { change_counter_.fetch_add(1, std::memory_order_acq_rel); }
+
+    const sampler_engine_settings settings_;
+    const float sample_rate_;
+    dsp::sampler::ranked_spin_lock outer_lock_{dsp::sampler::lock_rank::engine_outer};
+    dsp::sampler::ranked_spin_lock process_lock_{dsp::sampler::lock_rank::engine_process};
+    dsp::sampler::ranked_spin_lock midi_lock_{dsp::sampler::lock_rank::engine_midi};
+    dsp::sampler::ranked_spin_lock parameter_lock_{dsp::sampler::lock_rank::engine_parameter};
+    dsp::sampler::ranked_section section_{dsp::sampler::lock_rank::engine_section};
+    std::string search_text_;
+    recent_information_list<std::string> recent_searches_{recent_search_count};
+    const services services_;
+    std::atomic<int32_t> host_output_channels_{-1};
+    std::atomic<uint32_t> midi_port_mask_{1};
+    std::atomic<int32_t> change_counter_{0};
+    synchronization::async_task_ex job_task_;
+    // Its load jobs point into it: the destructor stops the task before the queue goes.
+    dsp::sampler::program_change_queue program_changes_;
+    // Never null between construction and destruction; changed only under all locks.
+    std::unique_ptr<project> project_;
+};

@@ -1,0 +1,244 @@
+#include "audio/tools/block_operations.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using namespace Audio::tools;
+
+// 16-byte aligned, padded buffers as the aligned variants want them.
+struct alignas(16) block {
+    float v[40];
+};
+
+block filled(float x) {
+    block b;
+    std::fill(std::begin(b.v), std::end(b.v), x);
+    return b;
+}
+
+block counting() {
+    block b;
+    for (int k = 0; k < 40; ++k) b.v[k] = float(k + 1);
+    return b;
+}
+
+TEST(BlockOperations, RampsGiveEachSampleItsGainAndReturnTheGainReachedAndTheStep) {
+    struct row {
+        const char* name;
+        uint64_t n;
+        float a, b;
+        std::vector<float> gains;
+        ramp_result result;
+    } rows[] = {
+        {"0 to 1 over 4", 4, 0.0f, 1.0f, {0.0f, 0.25f, 0.5f, 0.75f}, {1.0f, 0.25f}},
+        {"1 to 0 over 4", 4, 1.0f, 0.0f, {1.0f, 0.75f, 0.5f, 0.25f}, {0.0f, -0.25f}},
+        {"flat", 3, 0.5f, 0.5f, {0.5f, 0.5f, 0.5f}, {0.5f, 0.0f}},
+        {"one frame", 1, 0.2f, 1.0f, {0.2f}, {1.0f, 0.8f}},
+        {"no frames", 0, 0.3f, 1.0f, {}, {0.3f, 0.0f}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        block ones = filled(1.0f);
+        const ramp_result scaled = scale_ramp(ones.v, r.n, r.a, r.b);
+        block copied = filled(9.0f);
+        const block two = filled(2.0f);
+        const ramp_result copy = copy_scaled_ramp(copied.v, two.v, r.n, r.a, r.b);
+        block added = filled(1.0f);
+        const ramp_result add = add_scaled_ramp(added.v, two.v, r.n, r.a, r.b);
+        for (uint64_t k = 0; k < r.n; ++k) {
+            EXPECT_FLOAT_EQ(ones.v[k], r.gains[k]) << k;
+            EXPECT_FLOAT_EQ(copied.v[k], 2.0f * r.gains[k]) << k;
+            EXPECT_FLOAT_EQ(added.v[k], 1.0f + 2.0f * r.gains[k]) << k;
+        }
+        EXPECT_EQ(ones.v[r.n], 1.0f) << "nothing past the block";
+        EXPECT_EQ(copied.v[r.n], 9.0f);
+        for (const ramp_result& got : {scaled, copy, add}) {
+            EXPECT_FLOAT_EQ(got.gain, r.result.gain);
+            EXPECT_FLOAT_EQ(got.step, r.result.step);
+        }
+    }
+}
+
+TEST(BlockOperations, AlignedRampsRunOverWholeGroupsWithThePlainGainsAndReturnTheNextGroup) {
+    for (uint64_t n : {1u, 4u, 5u, 16u, 19u, 32u}) {
+        SCOPED_TRACE(n);
+        const float a = 0.25f, b = 1.5f;
+        const uint64_t m = simd_frames(n);
+        const float step = (b - a) / float(n);
+
+        block plain = counting();
+        scale_ramp(plain.v, n, a, b);
+        block aligned = counting();
+        const ramp_group next = scale_ramp_simd(aligned.v, n, a, b);
+        for (uint64_t k = 0; k < n; ++k) EXPECT_EQ(aligned.v[k], plain.v[k]) << k;
+        // The padding carries the ramp on; nothing past it is touched.
+        for (uint64_t k = n; k < m; ++k) EXPECT_FLOAT_EQ(aligned.v[k], float(k + 1) * (a + float(k) * step)) << k;
+        for (uint64_t k = m; k < 40; ++k) EXPECT_EQ(aligned.v[k], float(k + 1)) << k;
+        for (int j = 0; j < 4; ++j) EXPECT_FLOAT_EQ(next.gain[j], a + float(m + j) * step);
+
+        block fill = filled(7.0f);
+        fill_ramp_simd(fill.v, n, a, b);
+        block add = filled(1.0f);
+        add_ramp_simd(add.v, n, a, b);
+        const block src = filled(3.0f);
+        block copy = filled(0.0f);
+        copy_scaled_ramp_simd(copy.v, src.v, n, a, b);
+        block add_scaled = filled(1.0f);
+        add_scaled_ramp_simd(add_scaled.v, src.v, n, a, b);
+        for (uint64_t k = 0; k < m; ++k) {
+            const float g = a + float(k) * step;
+            EXPECT_FLOAT_EQ(fill.v[k], g);
+            EXPECT_FLOAT_EQ(add.v[k], 1.0f + g);
+            EXPECT_FLOAT_EQ(copy.v[k], 3.0f * g);
+            EXPECT_FLOAT_EQ(add_scaled.v[k], 1.0f + 3.0f * g);
+        }
+        EXPECT_EQ(fill.v[m], 7.0f);
+        EXPECT_EQ(add.v[m], 1.0f);
+    }
+}
+
+TEST(BlockOperations, AlignedVariantsMatchThePlainOnesOverThePaddedCount) {
+    using plain_op = std::function<void(float*, const float*, uint64_t)>;
+    struct row {
+        const char* name;
+        plain_op plain, aligned;
+    } rows[] = {
+        {"fill", [](float* d, const float*, uint64_t n) { fill(d, n, 0.5f); },
+         [](float* d, const float*, uint64_t n) { fill_simd(d, n, 0.5f); }},
+        {"copy", [](float* d, const float* s, uint64_t n) { std::memcpy(d, s, n * 4); },
+         [](float* d, const float* s, uint64_t n) { copy_simd(d, s, n); }},
+        {"add", [](float* d, const float* s, uint64_t n) { add(d, s, n); },
+         [](float* d, const float* s, uint64_t n) { add_simd(d, s, n); }},
+        {"add constant", [](float* d, const float*, uint64_t n) { add_constant(d, n, 2.0f); },
+         [](float* d, const float*, uint64_t n) { add_constant_simd(d, n, 2.0f); }},
+        {"negate", [](float* d, const float*, uint64_t n) { scale(d, n, -1.0f); },
+         [](float* d, const float*, uint64_t n) { negate_simd(d, n); }},
+        {"scale", [](float* d, const float*, uint64_t n) { scale(d, n, 3.0f); },
+         [](float* d, const float*, uint64_t n) { scale_simd(d, n, 3.0f); }},
+        {"copy scaled", [](float* d, const float* s, uint64_t n) { copy_scaled(d, s, n, 0.5f); },
+         [](float* d, const float* s, uint64_t n) { copy_scaled_simd(d, s, n, 0.5f); }},
+        {"add scaled", [](float* d, const float* s, uint64_t n) { add_scaled(d, s, n, 0.5f); },
+         [](float* d, const float* s, uint64_t n) { add_scaled_simd(d, s, n, 0.5f); }},
+    };
+    const block source = counting();
+    for (const row& r : rows) {
+        for (uint64_t n : {1u, 3u, 4u, 17u, 36u}) {
+            SCOPED_TRACE(std::string(r.name) + " n=" + std::to_string(n));
+            block expected = filled(-1.0f);
+            r.plain(expected.v, source.v, simd_frames(n));
+            block got = filled(-1.0f);
+            r.aligned(got.v, source.v, n);
+            for (int k = 0; k < 40; ++k) EXPECT_EQ(got.v[k], expected.v[k]) << k;
+        }
+    }
+}
+
+TEST(BlockOperations, SampleWiseOperations) {
+    const block x = counting();
+    block dst = filled(1.0f);
+    multiply_add(dst.v, x.v, x.v, 3);
+    EXPECT_EQ(std::vector<float>(dst.v, dst.v + 4), (std::vector<float>{2, 5, 10, 1}));
+
+    const float left[] = {1, 2, 3}, right[] = {3, 2, 1};
+    const float* pair[] = {left, right};
+    float mono[3];
+    mix_pair_scaled(mono, pair, 3, 0.5f);
+    EXPECT_EQ(std::vector<float>(mono, mono + 3), (std::vector<float>{2, 2, 2}));
+
+    float samples[] = {0.5f, -2.0f, 1.5f, -0.25f};
+    EXPECT_EQ(clip_and_peak(samples, 4, 0.1f, 1.0f), 2.0f);
+    EXPECT_EQ(std::vector<float>(samples, samples + 4), (std::vector<float>{0.5f, -1.0f, 1.0f, -0.25f}));
+    EXPECT_EQ(clip_and_peak(samples, 4, 3.0f, 1.0f), 3.0f) << "a larger peak passed in stays";
+}
+
+TEST(BlockOperations, DenormalsAreFlushedToPositiveZeroAndGuarded) {
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float smallest_normal = std::numeric_limits<float>::min();
+    const float in[] = {tiny, -tiny, smallest_normal / 2, smallest_normal, -0.0f, 1.0f,
+                        std::numeric_limits<float>::infinity()};
+    float out[7];
+    flush_denormals(out, in, 7);
+    const float expected[] = {0.0f, 0.0f, 0.0f, smallest_normal, -0.0f, 1.0f, std::numeric_limits<float>::infinity()};
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(out[k], expected[k]) << k;
+        EXPECT_EQ(std::signbit(out[k]), std::signbit(expected[k])) << k;
+    }
+    float guarded[2];
+    const float quiet[] = {0.0f, 0.5f};
+    add_denormal_guard(guarded, quiet, 2);
+    EXPECT_EQ(guarded[0], 1e-20f);
+    EXPECT_EQ(guarded[1], 0.5f);
+}
+
+TEST(BlockOperations, ExponentialRampsMultiplyByAConstantRatio) {
+    float buf[4] = {1, 1, 1, 1};
+    const float r = scale_exp_ramp(buf, 4, 1.0f, 16.0f);
+    EXPECT_FLOAT_EQ(r, 2.0f);
+    for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(buf[k], std::pow(2.0f, float(k))) << k;
+
+    float fill[2];
+    EXPECT_FLOAT_EQ(fill_exp_ramp(fill, 2, 0.5f, 0.125f), 0.5f);
+    EXPECT_FLOAT_EQ(fill[0], 0.5f);
+    EXPECT_FLOAT_EQ(fill[1], 0.25f);
+
+    // From silence there is no ratio: a linear ramp, ratio 1, and no NaN.
+    float from_zero[4];
+    EXPECT_EQ(fill_exp_ramp(from_zero, 4, 0.0f, 1.0f), 1.0f);
+    EXPECT_EQ(std::vector<float>(from_zero, from_zero + 4), (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f}));
+}
+
+TEST(BlockOperations, BalanceGainsAndDecibels) {
+    struct row {
+        float p, g;
+        channel_gains expected;
+    } rows[] = {
+        {-2.0f, 1.0f, {1.0f, 0.0f}}, {-1.0f, 1.0f, {1.0f, 0.0f}},  {-0.5f, 1.0f, {1.0f, 0.5f}},
+        {0.0f, 0.8f, {0.8f, 0.8f}},  {0.25f, 1.0f, {0.75f, 1.0f}}, {1.0f, 1.0f, {0.0f, 1.0f}},
+        {3.0f, 2.0f, {0.0f, 2.0f}},
+    };
+    for (const row& r : rows) {
+        const channel_gains got = balance_gains(r.p, r.g);
+        EXPECT_FLOAT_EQ(got.left, r.expected.left) << r.p;
+        EXPECT_FLOAT_EQ(got.right, r.expected.right) << r.p;
+    }
+    EXPECT_FLOAT_EQ(amplitude_to_db(1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(amplitude_to_db(2.0f), 6.0f);
+    EXPECT_FLOAT_EQ(amplitude_to_db(0.25f), -12.0f);
+    EXPECT_EQ(amplitude_to_db(0.0f), -std::numeric_limits<float>::infinity());
+}
+
+TEST(BlockOperations, ChannelOperations) {
+    float a0[5] = {1, 2, 3, 4, 5}, a1[5] = {6, 7, 8, 9, 10};
+    float b0[5] = {}, b1[5] = {};
+    float* a[] = {a0, a1};
+    float* b[] = {b0, b1};
+    copy_reversed_channels(b, a, 5, 2);
+    EXPECT_EQ(std::vector<float>(b1, b1 + 5), (std::vector<float>{10, 9, 8, 7, 6}));
+    copy_channels(b, a, 3, 2);
+    EXPECT_EQ(std::vector<float>(b0, b0 + 5), (std::vector<float>{1, 2, 3, 2, 1}));
+    clear_channels_at(a, 1, 2, 2);
+    EXPECT_EQ(std::vector<float>(a1, a1 + 5), (std::vector<float>{6, 0, 0, 9, 10}));
+    clear_channels(a, 4, 1);
+    EXPECT_EQ(std::vector<float>(a0, a0 + 5), (std::vector<float>{0, 0, 0, 0, 5}));
+
+    block c0 = filled(1.0f), c1 = filled(1.0f);
+    float* c[] = {c0.v, c1.v};
+    clear_channels_simd(c, 5, 2);
+    EXPECT_EQ(c1.v[7], 0.0f);
+    EXPECT_EQ(c1.v[8], 1.0f);
+    block d0 = filled(0.0f), d1 = filled(0.0f);
+    float* d[] = {d0.v, d1.v};
+    const block s = counting();
+    const float* src[] = {s.v, s.v};
+    copy_channels_simd(d, src, 2, 2);
+    EXPECT_EQ(std::vector<float>(d1.v, d1.v + 5), (std::vector<float>{1, 2, 3, 4, 0}));
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#include "audio/tools/delay_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using audio::delay_line;
+
+// Runs `total` frames of a ramp (frame f of channel c is f + 1 + 1000 c) through the delay
+// in blocks of the given sizes, in turn; returns each channel's output.
+std::vector<std::vector<float>> run(delay_line& line, uint32_t channels, uint64_t total,
+                                    const std::vector<uint64_t>& blocks) {
+    std::vector<std::vector<float>> out(channels);
+    uint64_t frame = 0;
+    for (std::size_t i = 0; frame < total; ++i) {
+        const uint64_t n = std::min(blocks[i % blocks.size()], total - frame);
+        std::vector<std::vector<float>> buffers(channels, std::vector<float>(n));
+        std::vector<float*> pointers;
+        for (uint32_t c = 0; c < channels; ++c) {
+            for (uint64_t k = 0; k < n; ++k) buffers[c][k] = float(frame + k + 1 + 1000 * c);
+            pointers.push_back(buffers[c].data());
+        }
+        line.process(pointers.data(), n, channels);
+        for (uint32_t c = 0; c < channels; ++c) out[c].insert(out[c].end(), buffers[c].begin(), buffers[c].end());
+        frame += n;
+    }
+    return out;
+}
+
+TEST(DelayLine, OutputsTheInputLaterWithSilenceFirstWhateverTheBlockSizes) {
+    struct row {
+        uint64_t delay;
+        uint32_t channels;
+        std::vector<uint64_t> blocks;
+    } rows[] = {
+        {100, 1, {64}},       // filling over two blocks, then the ring longer than a block
+        {3, 2, {8}},          // delay shorter than a block: frames move within the block
+        {64, 1, {64}},        // exactly a block
+        {5, 1, {1, 7, 2, 16}}, // uneven blocks wrap the ring at odd places
+        {37, 3, {16, 64, 5}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE("delay " + std::to_string(r.delay) + ", " + std::to_string(r.blocks.size()) + " block sizes");
+        delay_line line;
+        line.set_size(r.delay, r.channels);
+        const uint64_t total = 400;
+        const auto out = run(line, r.channels, total, r.blocks);
+        for (uint32_t c = 0; c < r.channels; ++c)
+            for (uint64_t f = 0; f < total; ++f) {
+                const float expected = f < r.delay ? 0.0f : float(f - r.delay + 1 + 1000 * c);
+                ASSERT_EQ(out[c][f], expected) << "channel " << c << " frame " << f;
+            }
+    }
+}
+
+TEST(DelayLine, ANewLengthStartsAgainFromSilenceAndNoDelayLeavesTheInput) {
+    delay_line line;
+    run(line, 1, 50, {16});
+    EXPECT_EQ(run(line, 1, 4, {4})[0], (std::vector<float>{1, 2, 3, 4})) << "no size: nothing happens";
+
+    line.set_size(10, 1);
+    run(line, 1, 50, {16});
+    line.set_size(2, 1);
+    EXPECT_EQ(run(line, 1, 6, {6})[0], (std::vector<float>{0, 0, 1, 2, 3, 4}));
+
+    line.set_size(0, 1);
+    EXPECT_EQ(run(line, 1, 3, {3})[0], (std::vector<float>{1, 2, 3}));
+}
+
+TEST(DelayLine, MoreChannelsThanRequestedRebuildTheRing) {
+    delay_line line;
+    line.set_size(2, 1);
+    run(line, 1, 10, {5});
+    const auto out = run(line, 2, 4, {4});
+    EXPECT_EQ(out[0], (std::vector<float>{0, 0, 1, 2}));
+    EXPECT_EQ(out[1], (std::vector<float>{0, 0, 1001, 1002}));
+}
+
+} // namespace

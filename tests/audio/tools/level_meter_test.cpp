@@ -1,0 +1,82 @@
+#include "audio/tools/level_meter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using audio::level_meter;
+
+TEST(LevelMeter, StartsEmptyWithTheDefaultRange) {
+    const level_meter meter(10.0f);
+    EXPECT_EQ(meter.get_value(), 0.0f);
+    EXPECT_EQ(meter.get_peak(), 0.0f);
+    EXPECT_EQ(meter.get_maximum(), 0.0f);
+    EXPECT_EQ(meter.get_minimum(), 1.0f);
+    EXPECT_EQ(meter.get_over_count(), 0);
+    EXPECT_EQ(meter.get_floor(), -120.0f);
+    EXPECT_EQ(meter.get_ceiling(), 6.0f);
+    EXPECT_FALSE(meter.is_updated());
+}
+
+TEST(LevelMeter, LevelsAreSpreadByACubeRootBetweenFloorAndCeiling) {
+    struct row {
+        const char* name;
+        float floor, ceiling, level;
+        double shown;
+        int overs;
+    } rows[] = {
+        {"0 dB on the default scale", -120, 6, 1.0f, 0.8025, 0},
+        {"+6 dB at the ceiling", -120, 6, 2.0f, 1.0, 1},
+        {"above the ceiling", -120, 6, 8.0f, 1.0, 1},
+        {"silence", -120, 6, 0.0f, 0.0, 0},
+        {"at the floor", -120, 6, std::pow(2.0f, -20.0f), 0.0, 0},
+        {"NaN counts as silence", -120, 6, NAN, 0.0, 0},
+        {"0 dB at a ceiling of 0", -60, 0, 1.0f, 1.0, 0},
+        // f = -60 x (1 - 0.5) = -30 dB, 2^(-5) = 1/32, cube root 0.315.
+        {"half way up a -60..0 scale", -60, 0, std::pow(2.0f, -5.0f), 0.31498, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        level_meter meter(10.0f);
+        meter.set_range(r.floor, r.ceiling);
+        meter.set_level(r.level);
+        EXPECT_NEAR(meter.get_value(), r.shown, 1e-4);
+        EXPECT_NEAR(meter.get_peak(), r.shown, 1e-4) << "the held value rises with the level";
+        EXPECT_EQ(meter.get_over_count(), r.overs);
+        EXPECT_TRUE(meter.is_updated());
+    }
+}
+
+TEST(LevelMeter, TheHeldValueFallsAtTheFallRateAndKeepsTheLoudest) {
+    level_meter meter(4.0f);
+    meter.set_level(2.0f);
+    meter.set_level(0.5f);
+    EXPECT_EQ(meter.get_peak(), 1.0f) << "a quieter level does not lower the held value";
+    EXPECT_EQ(meter.get_maximum(), 2.0f);
+    meter.decay(1.0f);
+    EXPECT_FLOAT_EQ(meter.get_peak(), 0.75f);
+    meter.decay(10.0f);
+    EXPECT_EQ(meter.get_peak(), 0.0f);
+}
+
+TEST(LevelMeter, ReductionPullsTheHeldValueDownAndReleaseBringsItBack) {
+    level_meter meter(2.0f);
+    meter.set_range(-60.0f, 0.0f);
+    meter.release(10.0f);
+    EXPECT_EQ(meter.get_peak(), 1.0f);
+    meter.set_reduction(0.125f); // -18 dB: 2^(-3) shown as its cube root, 0.5
+    EXPECT_FLOAT_EQ(meter.get_value(), 0.5f);
+    EXPECT_FLOAT_EQ(meter.get_peak(), 0.5f);
+    EXPECT_EQ(meter.get_minimum(), 0.125f);
+    meter.set_reduction(1.0f); // no reduction: the held value stays down
+    EXPECT_FLOAT_EQ(meter.get_value(), 1.0f);
+    EXPECT_FLOAT_EQ(meter.get_peak(), 0.5f);
+    meter.release(0.5f);
+    EXPECT_FLOAT_EQ(meter.get_peak(), 0.75f);
+    meter.release(5.0f);
+    EXPECT_EQ(meter.get_peak(), 1.0f);
+}
+
+} // namespace

@@ -1,0 +1,582 @@
+#include "engine/sampler_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/err/exception.h"
+#include "base/memory/intrusive_ptr.h"
+#include "base/sync/async_job.h"
+#include "base/sync/log_capture.h"
+#include "engine/project_chunk_format.h"
+#include "engine_fixtures.h"
+#include "fake_layers.h"
+
+namespace {
+
+using dsp::sampler::layer_audio;
+using dsp::sampler::multi;
+using test_support::channel_row;
+using test_support::eventually;
+using test_support::ids_of;
+using test_support::layer_channels;
+using test_support::layers_of;
+using test_support::set_of;
+
+constexpr int frames = 64;
+
+sampler_engine_settings settings_with(int32_t stereo, int32_t mono, int32_t cores = 1) {
+    sampler_engine_settings settings;
+    settings.stereo_outputs = stereo;
+    settings.mono_outputs = mono;
+    settings.cpu_cores_to_use = cores;
+    return settings;
+}
+
+// Host output buffers filled with 1.0, one more channel than asked for as a canary.
+struct host_buffers {
+    explicit host_buffers(int channels) : samples(static_cast<std::size_t>((channels + 1) * frames), 1.0f) {
+        for (int i = 0; i <= channels; ++i) pointers.push_back(samples.data() + i * frames);
+    }
+    bool silent(int channel) const {
+        for (int i = 0; i < frames; ++i)
+            if (pointers[static_cast<std::size_t>(channel)][i] != 0.0f) return false;
+        return true;
+    }
+    bool untouched(int channel) const {
+        for (int i = 0; i < frames; ++i)
+            if (pointers[static_cast<std::size_t>(channel)][i] != 1.0f) return false;
+        return true;
+    }
+    std::vector<float> samples;
+    std::vector<float*> pointers;
+};
+
+// Holds the engine the way a structural edit does, on a thread of its own, until released.
+class edit_in_progress {
+public:
+    explicit edit_in_progress(sampler_engine& engine) {
+        holder_ = std::thread([this, &engine] {
+            dsp::sampler::ordered_hold hold(engine.get_outer_lock(), engine.get_process_lock(), engine.get_midi_lock(),
+                                            engine.get_parameter_lock(), engine.get_critical_section());
+            held_.set_value();
+            release_.get_future().wait();
+        });
+        held_.get_future().wait();
+    }
+    ~edit_in_progress() {
+        release();
+        holder_.join();
+    }
+    void release() {
+        if (!released_.exchange(true)) release_.set_value();
+    }
+
+private:
+    std::promise<void> held_;
+    std::promise<void> release_;
+    std::atomic<bool> released_{false};
+    std::thread holder_;
+};
+
+// Runs one audio block on a thread of its own and says whether it came back while the
+// caller still holds whatever it holds. The limit only keeps a broken engine from hanging
+// the test run: a block that waits for the edit never comes back before its release.
+bool block_returns(sampler_engine& engine, host_buffers& host) {
+    auto block = std::async(std::launch::async, [&] { engine.process(host.pointers.data(), frames); });
+    return block.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+}
+
+TEST(SamplerEngine, ANewEngineHoldsANewProjectOfSixteenEmptyLayerSets) {
+    test_support::log_capture log;
+    {
+        sampler_engine engine(settings_with(1, 2), 48000.0f, {});
+        project& p = engine.get_project();
+        EXPECT_EQ(p.get_name(), "new project");
+        EXPECT_EQ(p.get_multi_count(), 16u);
+        for (std::size_t i = 0; i < 16; ++i) {
+            multi& set = p.get_multi(i);
+            EXPECT_EQ(set.size(), 0);
+            EXPECT_EQ(set.get_name(), "new layer set");
+            EXPECT_EQ(set.get_index(), static_cast<int32_t>(i));
+            EXPECT_TRUE(set.is_set_modified());
+            EXPECT_EQ(set.get_project(), &p);
+            EXPECT_EQ(set.get_sample_rate(), 48000.0f);
+            EXPECT_EQ(set.get_mono_outputs(), 2);
+        }
+        EXPECT_EQ(p.get_selected_multi_index(), 0);
+        EXPECT_EQ(p.get_reference_pitch(), 440.0f);
+        EXPECT_EQ(p.get_tempo(), 120.0f);
+        EXPECT_EQ(p.get_flags(), 2u);
+        EXPECT_EQ(p.get_sample_rate(), 48000.0f);
+        EXPECT_TRUE(layer_channels(p.get_mixer()).empty());
+        EXPECT_EQ(test_support::channel_names(p.get_mixer()),
+                  (std::vector<std::string>{"St. Out 01", "Mono Out 01", "Mono Out 02"}));
+        EXPECT_EQ(engine.get_change_counter(), 0);
+        EXPECT_EQ(engine.get_midi_port_mask(), 1u);
+        EXPECT_EQ(engine.get_output_channel_count(), -1);
+        EXPECT_EQ(engine.get_sample_rate(), 48000.0f);
+        EXPECT_TRUE(engine.get_job_task().is_running());
+        EXPECT_EQ(engine.get_layer(0), nullptr);
+    }
+    const std::vector<test_support::log_entry> lines = log.at_level(8);
+    std::vector<std::string> texts;
+    for (const auto& line : lines) texts.push_back(line.message);
+    EXPECT_EQ(texts, (std::vector<std::string>{"sampler engine initialized", "delete sampler engine",
+                                               "stop async jobs task", "async jobs stopped"}));
+}
+
+TEST(SamplerEngine, WhileAnEditHoldsTheEngineABlockIsSilentAtOnce) {
+    sampler_engine engine(settings_with(1, 1), 44100.0f, {});
+    host_buffers host(3);
+    {
+        edit_in_progress edit(engine);
+        const bool returned = block_returns(engine, host);
+        EXPECT_TRUE(returned) << "the block waited for the edit";
+        if (!returned) edit.release();
+    }
+    for (int channel = 0; channel < 3; ++channel) EXPECT_TRUE(host.silent(channel)) << "channel " << channel;
+    EXPECT_TRUE(host.untouched(3)) << "exactly mono + 2 x stereo channels";
+    EXPECT_EQ(engine.get_project().get_largest_block(), 0u) << "the project did not run";
+
+    host_buffers after(3);
+    engine.process(after.pointers.data(), frames);
+    EXPECT_EQ(engine.get_project().get_largest_block(), static_cast<uint64_t>(frames));
+    for (int channel = 0; channel < 3; ++channel) EXPECT_TRUE(after.silent(channel));
+}
+
+TEST(SamplerEngine, ASilentBlockWritesNoMoreChannelsThanTheHostHas) {
+    sampler_engine engine(settings_with(2, 1), 44100.0f, {});
+    engine.set_output_channel_count(2);
+    std::vector<float> left(frames, 1.0f), right(frames, 1.0f);
+    float* outputs[2] = {left.data(), right.data()}; // what this host hands over, and no more
+    {
+        edit_in_progress edit(engine);
+        engine.process(outputs, frames);
+    }
+    EXPECT_EQ(left[0], 0.0f);
+    EXPECT_EQ(right[frames - 1], 0.0f);
+    EXPECT_EQ(engine.get_project().get_mixer().get_stereo_outputs(), 1);
+    EXPECT_EQ(engine.get_project().get_mixer().get_mono_outputs(), 0);
+    engine.process(nullptr, frames); // a host without buffers gets nothing written
+}
+
+TEST(SamplerEngine, TheProgramChangeScanWaitsForNoEdit) {
+    test_support::fake_program_loader loader;
+    sampler_engine engine(settings_with(1, 0), 44100.0f, {{}, &loader});
+    layer_audio* layer = engine.new_layer();
+    layer->set_midi_input(3, 9);
+    layer->set_pending_bank(2);
+    layer->set_pending_program(5);
+    host_buffers host(2);
+    {
+        edit_in_progress edit(engine);
+        EXPECT_TRUE(block_returns(engine, host));
+        EXPECT_EQ(engine.get_program_changes().size(), 0u) << "skipped this block";
+    }
+    EXPECT_EQ(layer->get_pending_program(), 5) << "the change keeps its mark for a later block";
+
+    engine.process(host.pointers.data(), frames);
+    EXPECT_EQ(layer->get_pending_program(), -1);
+    EXPECT_EQ(engine.get_program_changes().size(), 1u);
+    ASSERT_TRUE(eventually([&] { return engine.get_program_changes().has_finished(); }));
+    EXPECT_EQ(loader.last_bank.load(), 2);
+    EXPECT_EQ(loader.last_program.load(), 5);
+
+    const int32_t counter = engine.get_change_counter();
+    engine.get_program_changes().install_finished();
+    EXPECT_EQ(engine.get_program_changes().size(), 0u);
+    multi& set = engine.get_project().get_multi(0);
+    ASSERT_EQ(set.size(), 1);
+    layer_audio& loaded = set[0];
+    EXPECT_EQ(loaded.get_name(), "program 5");
+    EXPECT_EQ(loaded.get_id(), 2);
+    EXPECT_EQ(loaded.get_midi_input_port(), 3) << "the old layer's input";
+    EXPECT_EQ(loaded.get_midi_input_channel(), 9);
+    EXPECT_TRUE(loaded.is_selected()) << "the old layer's selected mark";
+    EXPECT_FALSE(loaded.ignores_program_changes());
+    EXPECT_FALSE(loaded.is_modified());
+    EXPECT_EQ(engine.get_change_counter(), counter + 1);
+    EXPECT_EQ(layer_channels(engine.get_project().get_mixer()),
+              (std::vector<channel_row>{{0, 2, 0, "A layer 01"}}));
+}
+
+TEST(SamplerEngine, ProgramChangesALayerCannotTakeAreDropped) {
+    test_support::fake_program_loader loader;
+    sampler_engine engine(settings_with(1, 0), 44100.0f, {{}, &loader});
+    layer_audio* ignoring = engine.new_layer();
+    layer_audio* plain = engine.new_layer();
+    ignoring->set_flags(layer_audio::flag_ignore_program_changes);
+    ignoring->set_pending_program(1);
+    host_buffers host(2);
+    engine.process(host.pointers.data(), frames);
+    EXPECT_EQ(ignoring->get_pending_program(), -1) << "cleared all the same, so the scan ends";
+    EXPECT_EQ(engine.get_program_changes().size(), 0u);
+
+    struct load_case {
+        int32_t bank, program;
+        bool flag_after_queueing;
+        int calls;
+        int32_t loaded_bank;
+    };
+    const load_case cases[] = {
+        {20000, 3, false, 1, 0}, // banks past 16383 count as 0
+        {4, 128, false, 0, -1},  // no such program
+        {4, 7, true, 0, -1},     // the layer starts to ignore program changes before the load
+    };
+    loader.finds_nothing = true;
+    for (const load_case& c : cases) {
+        loader.calls = 0;
+        loader.last_bank = -1;
+        plain->clear_flags(layer_audio::flag_ignore_program_changes);
+        {
+            // The load reads the layer under the section this edit holds, so the flag below
+            // lands before the load looks.
+            edit_in_progress edit(engine);
+            engine.get_program_changes().queue(plain->get_id(), c.bank, c.program);
+            if (c.flag_after_queueing) plain->set_flags(layer_audio::flag_ignore_program_changes);
+        }
+        ASSERT_TRUE(eventually([&] {
+            engine.get_program_changes().has_finished();
+            return engine.get_program_changes().size() == 0;
+        }));
+        EXPECT_EQ(loader.calls.load(), c.calls) << "bank " << c.bank << " program " << c.program;
+        EXPECT_EQ(loader.last_bank.load(), c.loaded_bank);
+    }
+}
+
+// Keeps the job task busy until released, so jobs queued meanwhile wait their turn.
+class blocking_job : public synchronization::async_job {
+public:
+    explicit blocking_job(std::shared_future<void> release) : release_(std::move(release)) {}
+    void execute() override { release_.wait(); }
+
+private:
+    std::shared_future<void> release_;
+};
+
+TEST(SamplerEngine, ANewerProgramChangeCancelsTheOneNotYetLoaded) {
+    test_support::fake_program_loader loader;
+    sampler_engine engine(settings_with(1, 0), 44100.0f, {{}, &loader});
+    const int32_t id = engine.new_layer()->get_id();
+    std::promise<void> release;
+    engine.get_job_task().add_job(
+        memory::intrusive_ptr<synchronization::async_job>(new blocking_job(release.get_future().share())));
+    engine.get_program_changes().queue(id, 0, 1);
+    engine.get_program_changes().queue(id, 0, 2);
+    release.set_value();
+    ASSERT_TRUE(eventually([&] { return engine.get_program_changes().has_finished(); }));
+    EXPECT_EQ(loader.calls.load(), 1);
+    EXPECT_EQ(loader.last_program.load(), 2);
+    engine.get_program_changes().install_finished();
+    EXPECT_EQ(engine.get_project().get_multi(0)[0].get_name(), "program 2");
+
+    loader.fails = true;
+    engine.get_program_changes().queue(engine.get_project().get_multi(0)[0].get_id(), 0, 3);
+    ASSERT_TRUE(eventually([&] {
+        engine.get_program_changes().has_finished();
+        return engine.get_program_changes().size() == 0;
+    })) << "a failed load leaves no layer and goes";
+    EXPECT_EQ(engine.get_project().get_multi(0)[0].get_name(), "program 2");
+}
+
+TEST(SamplerEngine, NewLayersTakeTheFirstFreeInputAndAChannel) {
+    sampler_engine engine(settings_with(1, 0), 44100.0f, {});
+    layer_audio* first = engine.new_layer();
+    EXPECT_EQ(first->get_name(), "new layer");
+    EXPECT_EQ(first->get_id(), 1);
+    EXPECT_EQ(first->get_layer_set(), &engine.get_project().get_multi(0));
+    EXPECT_EQ(first->get_midi_input_port(), 0);
+    EXPECT_EQ(first->get_midi_input_channel(), 0);
+    EXPECT_TRUE(first->is_selected());
+    EXPECT_FALSE(first->is_modified());
+    EXPECT_EQ(engine.get_change_counter(), 2);
+    EXPECT_EQ(engine.get_layer(1), first);
+    EXPECT_EQ(engine.get_layer(0), first) << "the only selected layer";
+
+    layer_audio* second = engine.new_layer();
+    EXPECT_EQ(second->get_id(), 2);
+    EXPECT_EQ(second->get_midi_input_channel(), 1);
+    EXPECT_EQ(engine.get_layer(0), nullptr) << "two selected";
+    EXPECT_EQ(layer_channels(engine.get_project().get_mixer()),
+              (std::vector<channel_row>{{0, 1, 0, "A layer 01"}, {0, 2, 0, "A layer 02"}}));
+}
+
+TEST(SamplerEngine, TheFreeMidiInputIsTheFirstOfTheEnabledPorts) {
+    struct input_case {
+        uint32_t ports;
+        int32_t used_ports; // every channel of ports 0 .. used_ports - 1 in use
+        int32_t used_channels; // then channels 0 .. used_channels - 1 of the next port
+        std::pair<int32_t, int32_t> free;
+    };
+    const input_case cases[] = {
+        {0x1, 0, 0, {0, 0}},   {0x1, 0, 5, {0, 5}},   {0x1, 1, 0, {0, 15}}, {0x2, 0, 0, {1, 0}},
+        {0x0, 0, 0, {0, 15}},  {0xFFFFFFFF, 32, 0, {0, 15}}, {0xFFFFFFFF, 2, 3, {2, 3}},
+    };
+    for (const input_case& c : cases) {
+        sampler_engine engine(settings_with(1, 0), 44100.0f, {});
+        for (int32_t port = 0; port < 32; ++port) engine.set_midi_port_enabled(port, (c.ports >> port) & 1u);
+        multi& set = engine.get_project().get_multi(1);
+        auto use = [&](int32_t port, int32_t channel) {
+            auto layer = std::make_unique<layer_audio>("busy", 0);
+            layer->set_midi_input(port, channel);
+            set.append_layer(std::move(layer));
+        };
+        for (int32_t port = 0; port < c.used_ports; ++port)
+            for (int32_t channel = 0; channel < 16; ++channel) use(port, channel);
+        for (int32_t channel = 0; channel < c.used_channels; ++channel) use(c.used_ports, channel);
+        EXPECT_EQ(engine.find_free_midi_channel(), c.free) << "ports " << c.ports << " used " << c.used_ports;
+    }
+}
+
+TEST(SamplerEngine, MidiPortsAreEnabledOneByOne) {
+    sampler_engine engine(settings_with(1, 0), 44100.0f, {});
+    engine.set_midi_port_enabled(3, true);
+    engine.set_midi_port_enabled(0, false);
+    engine.set_midi_port_enabled(32, true);
+    engine.set_midi_port_enabled(-1, true);
+    EXPECT_EQ(engine.get_midi_port_mask(), 0x8u);
+    EXPECT_TRUE(engine.is_midi_port_enabled(3));
+    EXPECT_FALSE(engine.is_midi_port_enabled(0));
+    EXPECT_FALSE(engine.is_midi_port_enabled(40));
+}
+
+TEST(SamplerEngine, AnInsertedLayerReplacesItsLayerWhereverItIs) {
+    sampler_engine engine(settings_with(1, 0), 44100.0f, {});
+    project& p = engine.get_project();
+    engine.new_layer();
+    p.set_selected_multi(3);
+    std::atomic<bool> deleted{false};
+    std::atomic<std::thread::id> deleted_on{};
+    engine.add_layer(std::make_unique<test_support::watched_layer>(&deleted, &deleted_on));
+    p.set_selected_multi(0);
+    ASSERT_EQ(ids_of(p.get_multi(3)), (std::vector<int32_t>{2}));
+
+    auto replacement = std::make_unique<layer_audio>("replacement", 0);
+    replacement->set_modified(true);
+    layer_audio* placed = replacement.get();
+    const int32_t counter = engine.get_change_counter();
+    engine.insert_layer(2, std::move(replacement));
+    EXPECT_EQ(layers_of(p.get_multi(3)), (std::vector<layer_audio*>{placed}));
+    EXPECT_EQ(placed->get_id(), 3);
+    EXPECT_EQ(placed->get_layer_set(), &p.get_multi(3));
+    EXPECT_FALSE(placed->is_modified());
+    EXPECT_EQ(engine.get_change_counter(), counter + 1);
+    EXPECT_TRUE(eventually([&] { return deleted.load(); }));
+    EXPECT_NE(deleted_on.load(), std::this_thread::get_id()) << "deleted on the job task";
+    EXPECT_EQ(layer_channels(p.get_mixer()),
+              (std::vector<channel_row>{{0, 1, 0, "A layer 01"}, {3, 3, 0, "D layer 02"}}));
+
+    std::atomic<bool> stray_deleted{false};
+    std::atomic<std::thread::id> stray_deleted_on{};
+    engine.insert_layer(42, std::make_unique<test_support::watched_layer>(&stray_deleted, &stray_deleted_on));
+    EXPECT_TRUE(eventually([&] { return stray_deleted.load(); }));
+    EXPECT_NE(stray_deleted_on.load(), std::this_thread::get_id());
+    EXPECT_EQ(p.get_layer_count(), 2u);
+    EXPECT_EQ(layer_channels(p.get_mixer()).size(), 2u);
+    EXPECT_TRUE(test_support::ids_unique_with_channels(p));
+}
+
+TEST(SamplerEngine, LayerSetsAreReplacedAndMergedUnderTheEngine) {
+    sampler_engine engine(settings_with(1, 0), 44100.0f, {});
+    project& p = engine.get_project();
+    engine.replace_layer_set(0, set_of(2));
+    EXPECT_EQ(engine.get_change_counter(), 1);
+    EXPECT_EQ(ids_of(p.get_multi(0)), (std::vector<int32_t>{1, 2}));
+    engine.append_layer_set(0, set_of(1));
+    EXPECT_EQ(engine.get_change_counter(), 2);
+    EXPECT_EQ(ids_of(p.get_multi(0)), (std::vector<int32_t>{1, 2, 3}));
+    engine.append_layer_set(16, set_of(1));
+    EXPECT_EQ(p.get_multi_count(), 17u);
+    EXPECT_EQ(p.get_multi(16).get_index(), 16);
+    engine.replace_layer_set(0, nullptr);
+    EXPECT_EQ(engine.get_change_counter(), 3) << "nothing to put in: no edit";
+    EXPECT_TRUE(test_support::ids_unique_with_channels(p));
+
+    for (layer_audio* layer : layers_of(p.get_multi(0))) layer->set_selected(layer->get_id() != 2);
+    engine.delete_selected_layers();
+    EXPECT_EQ(ids_of(p.get_multi(0)), (std::vector<int32_t>{2}));
+    EXPECT_EQ(engine.get_change_counter(), 4);
+    EXPECT_TRUE(test_support::ids_unique_with_channels(p));
+    EXPECT_EQ(layer_channels(p.get_mixer()).size(), 2u);
+}
+
+TEST(SamplerEngine, ResetsReachEveryLayer) {
+    sampler_engine engine(settings_with(1, 0), 44100.0f, {});
+    auto resetting = std::make_unique<test_support::resetting_layer>();
+    auto* layer = resetting.get();
+    engine.add_layer(std::move(resetting));
+    engine.reset_hard();
+    engine.reset_all_layers();
+    EXPECT_EQ(layer->hard.load(), 1);
+    EXPECT_EQ(layer->soft.load(), 1);
+}
+
+TEST(SamplerEngine, AnAssignedProjectTakesTheEnginesOutputsAndTheOldOneGoes) {
+    sampler_engine engine(settings_with(2, 1), 48000.0f, {});
+    std::atomic<bool> deleted{false};
+    std::atomic<std::thread::id> deleted_on{};
+    engine.add_layer(std::make_unique<test_support::watched_layer>(&deleted, &deleted_on));
+    engine.set_output_channel_count(3);
+    const int32_t counter = engine.get_change_counter();
+
+    project::values values;
+    values.name = "loaded";
+    auto loaded = std::make_unique<project>(values, settings_with(5, 5), dsp::sampler::multi_host_objects{});
+    loaded->append_multi(set_of(1));
+    project* installed = loaded.get();
+    engine.assign_project(std::move(loaded));
+    EXPECT_EQ(&engine.get_project(), installed);
+    EXPECT_TRUE(deleted.load()) << "the old project is gone";
+    EXPECT_EQ(engine.get_change_counter(), counter + 1);
+    EXPECT_EQ(installed->get_sample_rate(), 48000.0f);
+    EXPECT_EQ(installed->get_multi(0).get_sample_rate(), 48000.0f);
+    EXPECT_EQ(installed->get_stereo_outputs(), 2);
+    EXPECT_EQ(installed->get_mono_outputs(), 1);
+    EXPECT_EQ(test_support::channel_names(installed->get_mixer()),
+              (std::vector<std::string>{"A layer 01", "St. Out 01", "Mono Out 01"}))
+        << "outputs built, then fitted to the host's three channels";
+
+    engine.assign_project(nullptr);
+    EXPECT_EQ(&engine.get_project(), installed);
+}
+
+class fake_chunk_format : public project_chunk_format {
+public:
+    std::unique_ptr<project> read_project(sampler_engine& engine, std::string_view bytes) override {
+        ++reads;
+        if (bytes == "broken") throw err::runtime_error("project_patch_reader::read() not a project chunk!");
+        project::values values;
+        values.name = std::string(bytes);
+        return std::make_unique<project>(values, sampler_engine_settings{},
+                                         engine.get_project().get_host_objects());
+    }
+    std::size_t append_project(project& source, std::string& out) override {
+        const std::string chunk = "chunk:" + source.get_name();
+        out += chunk;
+        return chunk.size();
+    }
+    int reads = 0;
+};
+
+TEST(SamplerEngine, ProjectChunksLoadAndSaveThroughTheFormat) {
+    sampler_engine engine(settings_with(1, 0), 44100.0f, {});
+    fake_chunk_format format;
+    engine.load_project_chunk("", format);
+    EXPECT_EQ(format.reads, 0);
+    EXPECT_EQ(engine.get_change_counter(), 0) << "empty bytes change nothing";
+
+    std::string saved = "left over";
+    EXPECT_EQ(engine.save_project_chunk(saved, format), 17u);
+    EXPECT_EQ(saved, "chunk:new project");
+    EXPECT_GE(saved.capacity(), sampler_engine::project_chunk_reserve);
+
+    engine.set_output_channel_count(4);
+    engine.load_project_chunk("song", format);
+    EXPECT_EQ(engine.get_project().get_name(), "song");
+    EXPECT_EQ(engine.get_change_counter(), 2) << "installed, then loaded";
+    EXPECT_EQ(engine.get_project().get_mixer().get_stereo_outputs(), 2) << "fitted to the host";
+
+    try {
+        engine.load_project_chunk("broken", format);
+        FAIL();
+    } catch (const err::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "project_patch_reader::read() not a project chunk!");
+    }
+    EXPECT_EQ(engine.get_project().get_name(), "song");
+    EXPECT_EQ(engine.get_change_counter(), 2);
+    EXPECT_FALSE(engine.get_outer_lock().is_locked());
+    EXPECT_FALSE(engine.get_process_lock().is_locked());
+}
+
+TEST(SamplerEngine, RecentSearchTextsKeepTheLatestTwentyMostRecentFirst) {
+    struct search_case {
+        std::vector<std::string> typed;
+        std::vector<std::string> recent;
+    };
+    std::vector<std::string> many, kept;
+    for (int i = 1; i <= 22; ++i) many.push_back("t" + std::to_string(i));
+    for (int i = 22; i >= 3; --i) kept.push_back("t" + std::to_string(i));
+    const search_case cases[] = {
+        {{"piano", "strings", "piano", "", "choir"}, {"choir", "piano", "strings"}},
+        {{"a", "a", "a"}, {"a"}},
+        {{"a", "b", "c", "b"}, {"b", "c", "a"}},
+        {many, kept},
+    };
+    for (const search_case& c : cases) {
+        sampler_engine engine(settings_with(1, 0), 44100.0f, {});
+        for (const std::string& text : c.typed) engine.set_search_text(text);
+        EXPECT_EQ(engine.get_recent_search_texts(), c.recent);
+        EXPECT_EQ(engine.get_search_text(), c.typed.back());
+    }
+}
+
+TEST(SamplerEngine, DestructionWaitsForTheJobTask) {
+    std::atomic<bool> deleted{false};
+    std::atomic<std::thread::id> deleted_on{};
+    {
+        sampler_engine engine(settings_with(1, 0), 44100.0f, {});
+        engine.add_layer(std::make_unique<test_support::watched_layer>(&deleted, &deleted_on));
+        engine.insert_layer(1, std::make_unique<layer_audio>("replacement", 0));
+    }
+    EXPECT_TRUE(deleted.load()) << "the replaced layer is deleted before the engine is gone";
+}
+
+// Edits on one thread, blocks on another, queries on a third: run under ThreadSanitizer.
+TEST(SamplerEngine, EditsAndBlocksRunSideBySide) {
+    test_support::fake_program_loader loader;
+    sampler_engine engine(settings_with(1, 1, 2), 44100.0f, {{}, &loader});
+    std::atomic<bool> editing{true};
+    std::atomic<int> blocks{0};
+
+    // As the plug-in object runs it: a block, then the program changes loaded meanwhile.
+    std::thread audio([&] {
+        host_buffers host(3);
+        while (editing.load(std::memory_order_acquire) || blocks.load() < 50) {
+            engine.process(host.pointers.data(), frames);
+            if (engine.get_program_changes().has_finished()) engine.get_program_changes().install_finished();
+            blocks.fetch_add(1);
+        }
+    });
+    std::thread viewer([&] {
+        while (editing.load(std::memory_order_acquire)) {
+            (void)engine.get_layer(0);
+            (void)engine.find_free_midi_channel();
+            (void)engine.get_change_counter();
+        }
+    });
+
+    for (int round = 0; round < 20; ++round) {
+        layer_audio* added = engine.new_layer();
+        engine.insert_layer(added->get_id(), std::make_unique<layer_audio>("replacement", 0));
+        engine.replace_layer_set(1, set_of(2));
+        engine.append_layer_set(2, set_of(1));
+        {
+            // Program changes arrive while blocks run: marked under the process lock as a
+            // layer's block marks them.
+            dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(engine.get_process_lock());
+            engine.get_project().get_multi(1)[0].set_pending_program(round);
+        }
+        if (round % 5 == 4) {
+            auto fresh = std::make_unique<project>(project::values{}, settings_with(1, 1),
+                                                   engine.get_project().get_host_objects());
+            fresh->append_multi(set_of(1));
+            engine.assign_project(std::move(fresh));
+        }
+        engine.delete_selected_layers();
+    }
+    editing.store(false, std::memory_order_release);
+    audio.join();
+    viewer.join();
+    EXPECT_GE(blocks.load(), 50);
+    EXPECT_TRUE(test_support::ids_unique_with_channels(engine.get_project()));
+}
+
+} // namespace
