@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "audio/files/audio_data_destination.h"
+#include "audio/tools/audio_data_destination.h"
 #include "audio/files/audiofile.h"
 #include "base/files/file.h"
 #include "base/files/filepath.h"
