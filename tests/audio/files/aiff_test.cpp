@@ -101,16 +101,7 @@ TEST(Aiff, GeneratedFilesReadBackBitExactlyAsFloats) {
         EXPECT_EQ(f.length, c.frames);
         EXPECT_EQ(f.data_offset, g.data_offset);
         EXPECT_EQ(f.tempo, 0.0f);
-        for (uint64_t piece : {uint64_t(7), c.frames}) {
-            const auto got = read_all(reader, piece);
-            uint64_t mismatches = 0;
-            for (uint32_t ch = 0; ch < c.channels; ++ch)
-                for (uint64_t i = 0; i < c.frames; ++i)
-                    if (!same_bits(got[ch][i], g.expected[ch][i]) && mismatches++ < 3)
-                        ADD_FAILURE() << "pieces of " << piece << ", channel " << ch << ", frame " << i << ": "
-                                      << got[ch][i] << " instead of " << g.expected[ch][i];
-            EXPECT_EQ(mismatches, 0u) << "pieces of " << piece;
-        }
+        expect_bit_exact(reader, g.expected);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/files/audiofile.h"
+#include "audio/files/wave_writer.h"
 
 namespace testing_support {
 
@@ -28,6 +29,22 @@ inline std::vector<std::vector<float>> read_all(audiofiles::audiofile& reader, u
         done += got;
     }
     return out;
+}
+
+// Reads the whole file in pieces of 7 frames and in one piece; every sample must be the
+// expected float bit for bit (NaNs and signed zeros included).
+inline void expect_bit_exact(audiofiles::audiofile& reader, const std::vector<std::vector<float>>& expected) {
+    const uint64_t frames = reader.get_length();
+    for (uint64_t piece : {uint64_t(7), frames}) {
+        const auto got = read_all(reader, piece);
+        uint64_t mismatches = 0;
+        for (std::size_t ch = 0; ch < expected.size(); ++ch)
+            for (uint64_t i = 0; i < frames; ++i)
+                if (!same_bits(got[ch][i], expected[ch][i]) && mismatches++ < 3)
+                    ADD_FAILURE() << "pieces of " << piece << ", channel " << ch << ", frame " << i << ": "
+                                  << got[ch][i] << " instead of " << expected[ch][i];
+        EXPECT_EQ(mismatches, 0u) << "pieces of " << piece;
+    }
 }
 
 // Samples that reach the extremes first, then a fixed pseudo-random walk.
