@@ -1,7 +1,8 @@
 #pragma once
-// The list of VST plug-ins the program knows: built from a scan of the plug-in folder, every
-// newly found plug-in asked once who it is (in a child process, see vst_probe.h), kept in the
-// order of the plug-ins' paths. Effect slots find their plug-in here by its unique id.
+// The list of VST plug-ins the program knows: built from its cache file and a scan of the
+// plug-in folder, every newly found plug-in asked once who it is (in a child process, see
+// vst_probe.h), kept in the order of the plug-ins' paths. Effect slots find their plug-in here
+// by its unique id.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -11,7 +12,15 @@
 #include "base/files/filepath.h"
 #include "vsthost/vst_library.h"
 
+namespace files {
+class file_access;
+}
+
 namespace vst {
+
+// The list's cache file in the settings folder, and the folder the scan looks in.
+inline constexpr const char* cache_file_name = "vst_settings.cfg";
+inline constexpr const char* plugin_folder_url = "com.files.base/VST Plug-Ins";
 
 // One known plug-in file.
 class vst_library_pool_item {
@@ -76,10 +85,14 @@ public:
     vst_library_pool(const vst_library_pool&) = delete;
     vst_library_pool& operator=(const vst_library_pool&) = delete;
 
-    // Drops the plug-ins whose files are gone (once no slot uses them), scans the plug-in folder (errors ignored) and
-    // counts the load.
-    void load(const files::filepath& plugin_folder);
+    // Reads the cache text (empty: nothing to read), then loads the plug-in folder that
+    // plugin_folder_url names; a folder that cannot be found is passed over.
+    void load(const files::file_access& access, const std::string& cache_text);
     // Drops the plug-ins no slot uses, then loads again: they are asked anew.
+    void refresh(const files::file_access& access, const std::string& cache_text);
+    // The same with the plug-in folder given and no cache to read: drops the plug-ins whose
+    // files are gone (once no slot uses them), scans the folder (errors ignored), counts the load.
+    void load(const files::filepath& plugin_folder);
     void refresh(const files::filepath& plugin_folder);
 
     // The library of the first plug-in with that id, with one reference added for the caller;
@@ -93,6 +106,22 @@ public:
     void prune_missing();
     void drop_released();
 
+    // Adds one item per section of a cache text, in file order, without asking the plug-ins
+    // again. Every value is checked; a section that does not make a sound item, and whatever
+    // follows a corrupt line, is logged and passed over: the scan finds those plug-ins anew.
+    void read_cache(const std::string& text);
+    // The cache text of the list. A plug-in whose texts would not read back as they are (a
+    // line break in a name, say) is left out and logged; the scan finds it again.
+    std::string write_cache() const;
+
+    // The cache file in the settings folder, replaced whole: a failed write throws and leaves
+    // the old file as it was.
+    void save_cache(const files::filepath& settings_folder) const;
+    // The text of the cache file in the settings folder; empty when there is none, or when it
+    // cannot be read or is larger than max_cache_file_size (logged): the scan rebuilds the list.
+    static std::string read_cache_file(const files::filepath& settings_folder);
+    static constexpr uint64_t max_cache_file_size = 16u << 20;
+
     std::size_t size() const noexcept { return items_.size(); }
     int64_t get_load_counter() const noexcept { return load_counter_; }
     void set_probe_timeout(std::chrono::milliseconds timeout) noexcept { probe_timeout_ = timeout; }
@@ -100,14 +129,17 @@ public:
 private:
     using item_list = Container::value_list<vst_library_pool_item>;
 
-    void scan_entry(const files::filepath& folder, const std::string& name, int depth,
-                    const std::string& relative_path);
+    void scan_entry(const files::filepath& entry, int depth, const std::string& relative_path);
     void add_plugin_file(const files::filepath& file, const std::string& relative_path);
     vst_library_pool_item& insert_in_order(const files::filepath& file, const std::string& relative_path);
     bool is_listed(const files::filepath& file) const;
     void probe(vst_library_pool_item& item);
     template <class Predicate>
     void remove_if(Predicate drop);
+    struct cached_values;
+    // Adds the section's plug-in; answers what is wrong with the section, empty when nothing is
+    // (a plug-in file that went, or one listed already, is passed over without a word).
+    std::string add_cached_item(const cached_values& section);
 
     item_list items_;
     int64_t load_counter_ = 0;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/err/exception.h"
+#include "base/log/logbook.h"
 #include "vsthost/vst_plugin.h"
 #include "vsthost/vst_time_info.h"
 
@@ -24,6 +25,11 @@ constexpr intptr_t english = 1;
 // logged, never shown in a window that would stop that thread.
 constexpr int error_level = 4;
 constexpr int error_targets = 3;
+
+// Every call but the time (asked each block) is traced at debug level on the log file and the
+// console, when that level is written there at all.
+constexpr uint32_t trace_level = corvath::log_debug;
+constexpr uint32_t trace_targets = corvath::log_to_file | corvath::log_to_console;
 
 vst_plugin* plugin_of(AEffect* effect) noexcept {
     return effect ? reinterpret_cast<vst_plugin*>(effect->resvd1) : nullptr;
@@ -116,7 +122,11 @@ const char* audio_master_opcode_name(int32_t opcode) noexcept {
     return opcode >= 0 && opcode < static_cast<int32_t>(std::size(opcode_names)) ? opcode_names[opcode] : "";
 }
 
-vst_master::vst_master() : time_info_(initial_time_info()) { plugins_.reserve(128); }
+vst_master::vst_master() : time_info_(initial_time_info()) {
+    plugins_.reserve(128);
+    // Made here, not by the first callback, which may come on a plug-in's audio thread.
+    corvath::logbook::instance();
+}
 
 vst_master::~vst_master() = default;
 
@@ -138,6 +148,10 @@ intptr_t vst_master::audio_master_callback(AEffect* effect, int32_t opcode, int3
 intptr_t vst_master::dispatch_audio_master(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                            float opt) {
     vst_plugin* plugin = plugin_of(effect);
+    // The check is two loads; the line is only made when it is written.
+    if (opcode >= 0 && opcode < static_cast<int32_t>(std::size(opcode_names)) && opcode != audioMasterGetTime &&
+        corvath::logbook::is_logged(trace_level, trace_targets))
+        err::log(std::string("master callback opcode: ") + opcode_names[opcode], int(trace_level), int(trace_targets));
     switch (opcode) {
     case audioMasterAutomate:
         return automate(plugin, index, opt);

@@ -89,10 +89,8 @@ void vst_plugin::vst_midi_destination::receive_messages(const midi::midi_message
     const std::size_t count = messages.size();
     ensure_room(count + 1);
     VstMidiEvent* out = records();
-    for (std::size_t i = 0; i < count; ++i) {
-        const midi::midi_message& m = messages[i];
-        out[i] = make_event(m.data, 3, m.offset);
-    }
+    std::size_t i = 0;
+    for (const midi::midi_message& m : messages) out[i++] = make_event(m.data, 3, m.offset);
     finish(count + 1, count);
     if (count && effect_) effect_->dispatcher(effect_, effProcessEvents, 0, 0, buffer_.data() + events_offset_, 0.0f);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/err/exception.h"
+#include "base/log/logbook.h"
 #include "sys/child_process.h"
 #include "vsthost/vst_library.h"
 #include "vsthost/vst_master.h"
@@ -80,6 +81,8 @@ probe_result probe_plugin(vst_library& library) {
 }
 
 bool probe_in_child(const files::filepath& path, std::chrono::milliseconds timeout, probe_result& result) {
+    // Made before the fork: one made in the child would take the log hook back from it.
+    corvath::logbook::instance();
     std::string answer;
     if (!platform::sys::run_in_child([&](int fd) { return probe_and_answer(path, fd); }, timeout, record_limit, answer))
         return false;

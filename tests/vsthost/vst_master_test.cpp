@@ -5,7 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "base/log/logbook.h"
 #include "base/sync/log_capture.h"
 
 namespace {
@@ -204,6 +206,62 @@ TEST(vst_master, names_its_opcodes_for_the_log) {
     EXPECT_STREQ(vst::audio_master_opcode_name(5), "");
     EXPECT_STREQ(vst::audio_master_opcode_name(50), "");
     EXPECT_STREQ(vst::audio_master_opcode_name(-1), "");
+}
+
+// Sets the logbook's thresholds for one test.
+class scoped_thresholds {
+public:
+    scoped_thresholds(uint8_t file, uint8_t console, uint8_t notification) {
+        corvath::logbook_impl& book = corvath::logbook::instance();
+        old_file_ = book.get_file_threshold();
+        old_console_ = book.get_console_threshold();
+        old_notification_ = book.get_notification_threshold();
+        book.set_thresholds(file, console, notification);
+    }
+    ~scoped_thresholds() {
+        corvath::logbook::instance().set_thresholds(old_file_, old_console_, old_notification_);
+    }
+
+private:
+    uint8_t old_file_, old_console_, old_notification_;
+};
+
+std::vector<std::string> traced_lines(const test_support::log_capture& log) {
+    std::vector<std::string> out;
+    for (const test_support::log_entry& e : log.at_level(8)) {
+        EXPECT_EQ(e.targets, 3);
+        out.push_back(e.message);
+    }
+    return out;
+}
+
+TEST(vst_master, traces_every_call_but_the_time_when_debug_lines_are_written) {
+    vst::vst_master master;
+    AEffect effect{};
+    effect.resvd2 = reinterpret_cast<intptr_t>(&master);
+    struct threshold_case {
+        uint8_t file, console, notification;
+        bool traced;
+    } cases[] = {
+        {0, 5, 0, false}, // as the logbook starts
+        {8, 0, 0, true},  {0, 8, 0, true}, {9, 9, 9, true},
+        {7, 7, 0, false}, {0, 0, 8, false}, // the notification centre alone does not count
+    };
+    for (const threshold_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.file) + " " + std::to_string(c.console) + " " + std::to_string(c.notification));
+        scoped_thresholds thresholds(c.file, c.console, c.notification);
+        test_support::log_capture log;
+        std::vector<std::string> expected;
+        for (int32_t opcode = -1; opcode <= 52; ++opcode) {
+            if (opcode == audioMasterCanDo) continue; // needs a text
+            call(&effect, opcode);
+            if (c.traced && opcode >= 0 && opcode <= 49 && opcode != audioMasterGetTime)
+                expected.push_back(std::string("master callback opcode: ") + vst::audio_master_opcode_name(opcode));
+        }
+        // A plug-in still being made is answered before the master is reached.
+        call(nullptr, audioMasterVersion);
+        EXPECT_EQ(traced_lines(log), expected);
+    }
 }
 
 } // namespace

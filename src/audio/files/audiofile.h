@@ -37,6 +37,8 @@ struct audiofile_loop {
 class audiofile {
 public:
     enum loop_mode : int32_t { loop_off = 0, loop_forward = 1, loop_alternating = 2 };
+    // A sample page holds at most nine channels, so no more can be played.
+    static constexpr uint32_t max_channels = 9;
 
     explicit audiofile(const files::file_ptr& the_file);
     audiofile(const audiofile&) = delete;

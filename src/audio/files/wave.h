@@ -19,8 +19,6 @@ public:
         WAVE_FORMAT_IEEE_FLOAT = 3,
         WAVE_FORMAT_EXTENSIBLE = 0xFFFE,
     };
-    // A sample page holds at most nine channels, so no more can be played.
-    static constexpr uint32_t max_channels = 9;
 
     // Reads the header; every problem with it throws an error::audio_file_error.
     explicit wave(const files::file_ptr& the_file);

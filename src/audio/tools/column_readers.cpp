@@ -3,15 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/tools/sample_readers.h"
+
 namespace Audio::tools {
 
 namespace {
 
 using audio::float_buffers_data_page_reference;
-
-bool holds(const float_buffers_data_page_reference& page, int64_t frame) noexcept {
-    return frame >= 0 && uint64_t(frame) >= page.get_first() && uint64_t(frame) < page.get_end();
-}
 
 float sample_at(const float_buffers_data_page_reference& page, uint64_t channel, int64_t frame) noexcept {
     return page.get_buffer(channel)[uint64_t(frame) - page.get_first()];
@@ -38,7 +36,7 @@ bool expanding_column_reader::run() {
     int64_t frame = std::max<int64_t>(start_frame_, 0);
     while (frame < end && written < columns_ && !cancelled_.load(std::memory_order_relaxed)) {
         page_ = source_->get(frame);
-        if (page_.empty() || !holds(page_, frame)) break;
+        if (page_.empty() || !holds_frame(page_, frame)) break;
         const uint64_t channels = page_.get_buffer_count();
         const int64_t stop = std::min<int64_t>(end, int64_t(page_.get_end()));
         for (; frame < stop && written < columns_; ++frame) {
@@ -74,18 +72,18 @@ void min_max_column_reader::run() {
         const int64_t d = first_column_ + int64_t(i);
         const int64_t first = int64_t(std::floor(double(d) * z_));
         if (first < 0 || first >= length) break;
-        if (!holds(page_, first)) {
+        if (!holds_frame(page_, first)) {
             page_ = source_.get(first);
-            if (page_.empty() || !holds(page_, first)) break;
+            if (page_.empty() || !holds_frame(page_, first)) break;
         }
         const uint64_t count = std::min<uint64_t>(channels, page_.get_buffer_count());
         for (uint64_t c = 0; c < count; ++c) low_[c][i] = high_[c][i] = sample_at(page_, c, first);
         const int64_t end = std::min<int64_t>(int64_t(std::floor(double(d + 1) * z_)), length);
         bool complete = true;
         for (int64_t frame = first + 1; frame < end; ++frame) {
-            if (!holds(page_, frame)) {
+            if (!holds_frame(page_, frame)) {
                 page_ = source_.get(frame);
-                if (page_.empty() || !holds(page_, frame)) {
+                if (page_.empty() || !holds_frame(page_, frame)) {
                     complete = false;
                     break;
                 }
@@ -143,13 +141,13 @@ bool decimating_column_reader::run() {
     };
     while (position < end_ && written < columns_ && !cancelled_.load(std::memory_order_relaxed)) {
         page_ = source_->get(position);
-        if (page_.empty() || page_.get_buffer_count() == 0 || !holds(page_, position)) {
+        if (page_.empty() || page_.get_buffer_count() == 0 || !holds_frame(page_, position)) {
             page_.reset();
             return false;
         }
         const uint64_t channels = page_.get_buffer_count();
         const int64_t stop = std::min<int64_t>(end_, int64_t(page_.get_end()));
-        while (position < stop && holds(page_, position) && written < columns_) {
+        while (position < stop && holds_frame(page_, position) && written < columns_) {
             for (uint64_t c = 0; c < channels; ++c)
                 destination_[c][first_column_ + written] = sample_at(page_, c, position);
             ++written;

@@ -11,10 +11,6 @@ namespace {
 
 using audio::float_buffers_data_page_reference;
 
-bool holds(const float_buffers_data_page_reference& page, int64_t frame) noexcept {
-    return frame >= 0 && uint64_t(frame) >= page.get_first() && uint64_t(frame) < page.get_end();
-}
-
 // Calls take(page, frame, count) for each page of [start, start + frames), the frames cut to
 // the source's end; stops early when a page does not hold its frame. Returns the frames seen.
 template <class Take>
@@ -25,7 +21,7 @@ int64_t walk_pages(audio::audio_sample_source& source, int64_t start, int64_t fr
     while (done < count) {
         const int64_t frame = start + done;
         float_buffers_data_page_reference page = source.get(frame);
-        if (!holds(page, frame)) break;
+        if (!holds_frame(page, frame)) break;
         const int64_t n = std::min<int64_t>(int64_t(page.get_end()) - frame, count - done);
         take(page, frame, n, done);
         done += n;
@@ -40,8 +36,8 @@ int64_t read(float* const* buffers, uint64_t offset, audio::audio_sample_source&
     const uint32_t channels = source.get_channels();
     if (buffer_count < channels)
         throw err::overflow_error("Audio::tools::read() not enough buffers to load data into!\n");
-    if (start_frame < 0 || start_frame >= source.get_length())
-        throw err::overflow_error("Audio::tools::read() StartFrame is too big!");
+    if (start_frame < 0) throw err::overflow_error("Audio::tools::read() StartFrame is negative!");
+    if (start_frame >= source.get_length()) throw err::overflow_error("Audio::tools::read() StartFrame is too big!");
     return walk_pages(source, start_frame, frames,
                       [&](const float_buffers_data_page_reference& page, int64_t frame, int64_t n, int64_t done) {
                           const uint64_t in_page = uint64_t(frame) - page.get_first();
@@ -73,15 +69,17 @@ int64_t copy(CAudioDataDestination& destination, uint64_t destination_offset, au
 }
 
 int64_t find_next_zero_position(audio::audio_sample_source& source, int64_t start_frame) {
-    if (start_frame < 0 || start_frame >= source.get_length())
+    if (start_frame < 0)
+        throw err::overflow_error("Audio::tools::find_next_zero_position() StartFrame is negative!");
+    if (start_frame >= source.get_length())
         throw err::overflow_error("Audio::tools::find_next_zero_position() StartFrame is too big!");
     float_buffers_data_page_reference page = source.get(start_frame);
-    if (!holds(page, start_frame) || page.get_buffer_count() == 0) return 0;
+    if (!holds_frame(page, start_frame) || page.get_buffer_count() == 0) return 0;
     const bool negative = page.get_buffer(0)[uint64_t(start_frame) - page.get_first()] < 0.0f;
     for (int64_t frame = start_frame - 1; frame >= 0;) {
-        if (!holds(page, frame)) {
+        if (!holds_frame(page, frame)) {
             page = source.get(frame);
-            if (!holds(page, frame) || page.get_buffer_count() == 0) return 0;
+            if (!holds_frame(page, frame) || page.get_buffer_count() == 0) return 0;
         }
         const float* samples = page.get_buffer(0);
         const int64_t first = int64_t(page.get_first());

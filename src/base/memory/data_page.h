@@ -17,8 +17,10 @@ class CBuffersDataPage : public reference_counter_ex {
 public:
     static constexpr uint64_t _max_buffers = 10;
 
+    // zero_buffers: false only for an owner that fills or zeroes every element before anyone
+    // reads the page (the streaming read jobs do), sparing a pass over memory it overwrites.
     CBuffersDataPage(uint64_t first, uint64_t elements, uint64_t buffers, const A& allocator = A(),
-                     int64_t initial_count = 0, bool loaded = false)
+                     int64_t initial_count = 0, bool loaded = false, bool zero_buffers = true)
         : first_(first), end_(first + elements), allocator_(allocator), elements_(elements), buffers_(buffers) {
         const uint64_t buffers_size = elements;
         const uint64_t buffers_count = buffers;
@@ -31,7 +33,7 @@ public:
                 throw;
             }
             // Zeroed so that bytes of a page never reach a file uninitialised.
-            std::memset(raw_[k], 0, block_bytes());
+            if (zero_buffers) std::memset(raw_[k], 0, block_bytes());
             const auto address = reinterpret_cast<uintptr_t>(raw_[k]);
             aligned_[k] = reinterpret_cast<T*>((address + 15) & ~uintptr_t(15));
         }

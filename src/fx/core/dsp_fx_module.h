@@ -127,13 +127,8 @@ public:
 
     uint32_t get_flags() const noexcept { return flags_.load(); }
     void set_flags(uint32_t flags) noexcept { flags_ = flags; }
-    bool has_flag(uint32_t flag) const noexcept { return (flags_.load() & flag) != 0; }
-    void set_flag(uint32_t flag, bool on) noexcept {
-        if (on)
-            flags_.fetch_or(flag);
-        else
-            flags_.fetch_and(~flag);
-    }
+    bool has_flag(uint32_t flag) const noexcept { return flags_.has_bits(flag); }
+    void set_flag(uint32_t flag, bool on) noexcept { flags_.set_bits(flag, on); }
     bool is_bypassed() const noexcept { return has_flag(fx_bypassed); }
     bool is_selected() const noexcept { return has_flag(fx_selected); }
     bool is_kept() const noexcept { return has_flag(fx_kept); }

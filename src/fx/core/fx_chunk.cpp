@@ -33,9 +33,10 @@ fx_chunk_header peek_fx_chunk(const chunks::chunk& chunk) noexcept {
 float fx_chunk_reader::float_at(uint32_t offset) const noexcept { return std::bit_cast<float>(word(offset)); }
 
 fx_chunk_reader::result fx_chunk_reader::read(const chunks::chunk& chunk, uint32_t record_size,
-                                              int32_t highest_state_version, std::optional<fx_chunk_reader>& out) {
+                                              int32_t highest_state_version, std::optional<fx_chunk_reader>& out,
+                                              uint32_t tag) {
     out.reset();
-    if (chunk.get_tag() != dfxm_tag) return result::not_dfxm;
+    if (chunk.get_tag() != tag) return result::not_dfxm;
     if (record_size < dfxm::identity_size) record_size = dfxm::identity_size;
     const uint64_t fixed = record_size - header;
     if (chunk.get_size() < fixed) return result::too_short;

@@ -61,8 +61,9 @@ public:
 
     // Checks tag, length (the fixed record of record_size bytes must be whole) and state
     // version (refused above highest_state_version); then takes identity and preset URL.
+    // Layer modules keep the same header under their own tag.
     static result read(const chunks::chunk& chunk, uint32_t record_size, int32_t highest_state_version,
-                       std::optional<fx_chunk_reader>& out);
+                       std::optional<fx_chunk_reader>& out, uint32_t tag = dfxm_tag);
 
     int32_t get_type_id() const noexcept { return int32_t(word(dfxm::type_id_offset)); }
     int32_t get_state_version() const noexcept { return int32_t(word(dfxm::state_version_offset)); }

@@ -27,6 +27,8 @@ public:
     // Bit operations for flag words; each is one atomic read-modify-write.
     T fetch_or(T bits) noexcept { return value_.fetch_or(bits, std::memory_order_relaxed); }
     T fetch_and(T bits) noexcept { return value_.fetch_and(bits, std::memory_order_relaxed); }
+    bool has_bits(T bits) const noexcept { return (load() & bits) != 0; }
+    void set_bits(T bits, bool on) noexcept { on ? void(fetch_or(bits)) : void(fetch_and(T(~bits))); }
 
 private:
     std::atomic<T> value_;

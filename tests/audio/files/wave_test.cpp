@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/files/audio_file_error.h"
+#include "audio/files/reader_support.h"
 #include "audio/files/wave_writer.h"
 #include "base/files/hdd_file.h"
 #include "base/files/sub_file.h"
@@ -19,25 +20,6 @@ namespace {
 
 using namespace testing_support;
 using audiofiles::wave;
-
-// Every frame of a reader, channel by channel, read in pieces of `piece` frames.
-std::vector<std::vector<float>> read_all(audiofiles::audiofile& reader, uint64_t piece) {
-    const uint32_t channels = reader.get_format().channels;
-    const uint64_t length = reader.get_length();
-    std::vector<std::vector<float>> out(channels, std::vector<float>(length, -99.0f));
-    reader.seek(0);
-    uint64_t done = 0;
-    while (done < length) {
-        std::vector<float*> pointers;
-        for (auto& channel : out) pointers.push_back(channel.data() + done);
-        uint64_t got = 0;
-        reader.read(pointers.data(), piece, got);
-        EXPECT_EQ(got, std::min(piece, length - done));
-        if (got == 0) break;
-        done += got;
-    }
-    return out;
-}
 
 // One generated file: how its samples are stored and what they must read back as.
 struct format_case {
@@ -52,24 +34,6 @@ struct format_case {
     std::string before_data = {}; // chunks between "fmt " and "data"
     std::string after_data = {};
     uint64_t window_start = 0; // > 0: the WAV lies inside a larger file at this byte
-};
-
-// Samples that reach the extremes first, then a fixed pseudo-random walk.
-struct sample_maker {
-    uint32_t state = 12345;
-    int64_t integer(unsigned bits, uint64_t index) {
-        const int64_t lowest = -(int64_t(1) << (bits - 1)), highest = (int64_t(1) << (bits - 1)) - 1;
-        const int64_t firsts[] = {lowest, highest, 0, -1, 1};
-        if (index < 5) return firsts[index];
-        state = state * 1664525u + 1013904223u;
-        return int64_t(int32_t(state)) >> (32 - bits);
-    }
-    float real(uint64_t index) {
-        const float firsts[] = {-1.0f, 1.0f, -0.0f, 1e-40f, 3.5f, -2.25f, std::nanf("")};
-        if (index < 7) return firsts[index];
-        state = state * 1664525u + 1013904223u;
-        return float(int32_t(state)) * 0x1p-31f;
-    }
 };
 
 struct generated {
@@ -152,16 +116,7 @@ TEST(Wave, GeneratedFilesReadBackBitExactlyAsFloats) {
         EXPECT_EQ(f.length, c.frames);
         EXPECT_EQ(f.data_offset, g.data_offset);
         EXPECT_EQ(f.tempo, 0.0f);
-        for (uint64_t piece : {uint64_t(7), c.frames}) {
-            const auto got = read_all(reader, piece);
-            uint64_t mismatches = 0;
-            for (uint32_t ch = 0; ch < c.channels; ++ch)
-                for (uint64_t i = 0; i < c.frames; ++i)
-                    if (!same_bits(got[ch][i], g.expected[ch][i]) && mismatches++ < 3)
-                        ADD_FAILURE() << "pieces of " << piece << ", channel " << ch << ", frame " << i << ": "
-                                      << got[ch][i] << " instead of " << g.expected[ch][i];
-            EXPECT_EQ(mismatches, 0u) << "pieces of " << piece;
-        }
+        expect_bit_exact(reader, g.expected);
     }
 }
 

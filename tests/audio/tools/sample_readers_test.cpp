@@ -40,6 +40,8 @@ TEST(SampleReaders, ReadRefusesTooFewBuffersAndStartsPastTheEnd) {
               "Audio::tools::read() not enough buffers to load data into!\n");
     EXPECT_EQ(error_text([&] { Audio::tools::read(buffers, 0, source, 2, 100, 10); }),
               "Audio::tools::read() StartFrame is too big!");
+    EXPECT_EQ(error_text([&] { Audio::tools::read(buffers, 0, source, 2, -1, 10); }),
+              "Audio::tools::read() StartFrame is negative!");
     EXPECT_EQ(source.gets, 0);
 }
 

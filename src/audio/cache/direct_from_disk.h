@@ -1,0 +1,45 @@
+#pragma once
+// The synchronous streaming cache: a page that is not there is read on the calling thread,
+// and the cache keeps a bounded list of pages, dropping the oldest ones nobody holds. The
+// audio pools use it for samples whose file bytes they already hold in memory.
+#include <cstdint>
+
+#include "audio/cache/cached_audio_file.h"
+#include "audio/cache/float_buffers_data_page.h"
+#include "base/containers/item_list.h"
+#include "base/memory/quick_allocator.h"
+
+namespace audiofiles::cache {
+
+class direct_from_disk : public audiofile {
+public:
+    // A reader of no frames, or of more channels than a page holds, throws err::runtime_error
+    // (the reader goes with the half-built source).
+    direct_from_disk(audiofiles::audiofile* _pAudioFile, memory::dynamic_memory& allocator, uint64_t max_pages,
+                     uint64_t page_frames, int64_t initial_count);
+    ~direct_from_disk() override;
+
+    // Deletes the pages nobody holds; a held page is logged and left to its holders.
+    void clear() override;
+    // The page holding frame, read now when it is not in the list. A frame outside the sample
+    // throws err::out_of_range; errors of the reader pass to the caller.
+    ::audio::float_buffers_data_page_reference get(int64_t frame) override;
+
+    uint64_t get_max_pages() const noexcept { return max_pages_; }
+    uint64_t get_page_frames() const noexcept { return page_frames_; }
+    // Pages in the list now.
+    uint64_t get_page_count();
+
+    CORVATH_POOLED_CLASS(direct_from_disk)
+
+private:
+    void trim() noexcept;
+    float_buffers_data_page* load(uint64_t frame);
+
+    uint64_t max_pages_;
+    uint64_t page_frames_;
+    // Oldest first.
+    Container::owning_list<float_buffers_data_page> pages_;
+};
+
+} // namespace audiofiles::cache

@@ -1,0 +1,161 @@
+#include "modulation/media_synchronization.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double fraction(double x) noexcept { return x - std::floor(x); }
+
+bool is_positive(double x) noexcept { return std::isfinite(x) && x > 0.0; }
+
+} // namespace
+
+void media_synchronization::recompute_beat_lengths() noexcept {
+    frames_per_beat_ = sample_rate_ * 60.0 / tempo_;
+    ms_per_beat_ = 60000.0 / tempo_;
+}
+
+void media_synchronization::set_block_advance(double beats) noexcept {
+    beats_per_block_ = beats;
+    phase_advance_ = beats;
+    position_advance_ = beats;
+    block_end_phase_ = block_start_phase_ + beats;
+    block_end_position_ = position_ + beats;
+}
+
+void media_synchronization::set_tempo(double bpm) noexcept {
+    if (!is_positive(bpm)) return;
+    tempo_ = bpm;
+    tempo_changed_ = true;
+    recompute_beat_lengths();
+}
+
+void media_synchronization::set_sample_rate(double rate) noexcept {
+    if (!is_positive(rate)) return;
+    sample_rate_ = rate;
+    recompute_beat_lengths();
+}
+
+void media_synchronization::set_time_signature(time_signature signature) noexcept {
+    if (signature.numerator <= 0 || signature.denominator <= 0) return;
+    numerator_ = signature.numerator;
+    denominator_ = signature.denominator;
+}
+
+void media_synchronization::set_block_size(int32_t frames) noexcept {
+    // MIDI clock owns the timing while it is followed.
+    if (mode_ == mode_midi_clock) {
+        update_frames_ = frames;
+        return;
+    }
+    mode_ = mode_own_tempo;
+    set_block_advance(double(frames) / frames_per_beat_);
+    update_frames_ = frames;
+}
+
+void media_synchronization::sync_to_host(int32_t frames, time_signature signature, double host_position,
+                                         double host_bar_start) noexcept {
+    if (mode_ == mode_midi_clock) {
+        update_frames_ = frames;
+        return;
+    }
+    set_time_signature(signature);
+    position_ = host_position;
+    bar_start_ = host_bar_start;
+    next_bar_ = host_bar_start + get_bar_length();
+    mode_ = mode_host;
+    const double beats = double(frames) / frames_per_beat_;
+    beats_per_block_ = beats;
+    block_end_phase_ = fraction(host_position) + beats;
+    if (block_end_phase_ < block_start_phase_) block_end_phase_ += 1.0;
+    phase_advance_ = block_end_phase_ - block_start_phase_;
+    // A jump of the host's position: move by the block's nominal length; the next update
+    // brings the true position.
+    position_advance_ = 2.0 * beats < phase_advance_ ? beats : phase_advance_;
+    block_end_position_ = host_position + beats;
+    update_frames_ = frames;
+}
+
+void media_synchronization::begin_clock_block(int32_t frames) noexcept {
+    block_length_ = frames;
+    frames_per_beat_ = sample_rate_ * 60.0 / tempo_;
+    set_block_advance(double(frames) / frames_per_beat_);
+}
+
+void media_synchronization::clock_tick(int32_t frame_offset) noexcept {
+    const double to_block_end = double(block_length_ - frame_offset) / frames_per_beat_;
+    if (first_tick_pending_) {
+        // After start or continue the first tick only sets the phase.
+        tick_counter_ = 0;
+        set_block_advance(to_block_end);
+    } else {
+        tick_counter_ = tick_counter_ + 1 >= ticks_per_beat ? 0 : tick_counter_ + 1;
+        double phase_at_tick = double(tick_counter_) / ticks_per_beat - fraction(block_start_phase_);
+        if (phase_at_tick < 0.0) phase_at_tick += 1.0;
+        set_block_advance(phase_at_tick + to_block_end);
+        // Two ticks at one offset carry no interval to take a tempo from.
+        const int32_t interval = frame_offset - last_clock_tick_;
+        if (interval > 0) {
+            const double tempo = sample_rate_ * 60.0 / (double(ticks_per_beat) * double(interval));
+            if (tempo != tempo_) {
+                tempo_ = tempo;
+                tempo_changed_ = true;
+                recompute_beat_lengths();
+            }
+        }
+    }
+    last_clock_tick_ = frame_offset;
+    update_frames_ = frame_offset;
+    first_tick_pending_ = false;
+}
+
+void media_synchronization::advance() noexcept {
+    if (mode_ == mode_midi_clock) last_clock_tick_ -= block_length_;
+    block_start_phase_ = fraction(block_end_phase_);
+    position_ += position_advance_;
+    block_start_position_ = block_end_position_;
+    if (position_ >= next_bar_) {
+        bar_start_ = next_bar_;
+        next_bar_ += get_bar_length();
+    }
+    tempo_changed_ = false;
+}
+
+double media_synchronization::beats_to_next_bar(double tolerance_ms, double x) const noexcept {
+    const double t = tolerance_ms / ms_per_beat_;
+    double r = next_bar_ - (block_start_position_ + x);
+    if (r < 0.0) {
+        if (r > -t) return 0.0; // the bar line has just passed
+        r += get_bar_length();
+        if (r < 0.0) r = 0.0;
+    }
+    return r;
+}
+
+double media_synchronization::position_in_bar(double tolerance_ms, double x) const noexcept {
+    const double t = tolerance_ms / ms_per_beat_;
+    double r = block_start_position_ + x - bar_start_;
+    if (t + r >= get_bar_length()) {
+        r -= get_bar_length();
+        if (r - t < 0.0) r = 0.0;
+    }
+    return r;
+}
+
+double media_synchronization::beats_to_next_beat(double tolerance_ms, double x) const noexcept {
+    const double t = tolerance_ms / ms_per_beat_;
+    const double beat = 4.0 / double(denominator_);
+    const double q = block_start_position_ + x;
+    const double k = std::floor(std::max(0.0, q - bar_start_ - t) / beat);
+    return bar_start_ + (k + 1.0) * beat - q;
+}
+
+double media_synchronization::beats_to_grid(double tolerance_ms, double x, double steps_per_beat) const noexcept {
+    if (!is_positive(steps_per_beat)) return x;
+    const double t = tolerance_ms / ms_per_beat_;
+    const double s = fraction(block_start_phase_ + x);
+    const double e = s * steps_per_beat;
+    const double step = t > fraction(e) ? std::floor(e) : std::ceil(e);
+    return std::max(0.0, step / steps_per_beat - s + x);
+}

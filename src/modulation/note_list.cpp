@@ -1,0 +1,61 @@
+#include "modulation/note_list.h"
+
+#include <algorithm>
+
+namespace midi {
+
+using guard = platform::sys::scoped_lock<platform::sys::spin_lock>;
+
+note_list::note_list() { notes_.reserve(reserved_notes); }
+
+void note_list::press(held_note note) {
+    note.flags |= uint8_t((pedal_state_ & pedal_sustain) | held_note::key_down);
+    guard hold(lock_);
+    for (held_note& n : notes_) {
+        if (n.note == note.note && n.key == note.key) {
+            n.flags |= held_note::key_down;
+            return;
+        }
+    }
+    // Past the reserved room the array doubles: rare, and only while more than 128 distinct
+    // notes are held.
+    notes_.push_back(note);
+}
+
+bool note_list::lift(uint8_t key, uint8_t channel, uint8_t release_velocity) noexcept {
+    for (held_note& n : notes_) {
+        if (n.key == key && n.channel == channel && (n.flags & held_note::key_down)) {
+            n.release_velocity = release_velocity;
+            n.flags &= uint8_t(~held_note::key_down);
+            return true;
+        }
+    }
+    return false;
+}
+
+void note_list::lift_all(uint8_t release_velocity) noexcept {
+    for (held_note& n : notes_) {
+        if (n.flags & held_note::key_down) {
+            n.release_velocity = release_velocity;
+            n.flags &= uint8_t(~held_note::key_down);
+        }
+    }
+}
+
+void note_list::set_all(uint8_t bits, bool on) noexcept {
+    for (held_note& n : notes_) n.flags = on ? uint8_t(n.flags | bits) : uint8_t(n.flags & ~bits);
+}
+
+void note_list::remove_released() noexcept {
+    guard hold(lock_);
+    notes_.erase(std::remove_if(notes_.begin(), notes_.end(), [](const held_note& n) { return !n.is_held(); }),
+                 notes_.end());
+}
+
+void note_list::clear() noexcept {
+    guard hold(lock_);
+    notes_.clear();
+    pedal_state_ = 0;
+}
+
+} // namespace midi
