@@ -6,8 +6,10 @@
 #include <chrono>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
+#include "audio/files/ogg_encoder.h"
 #include "audio/files/open_audio_file.h"
 #include "audio/packages/compression.h"
 #include "audio/packages/package_key.h"
@@ -29,6 +31,7 @@ namespace {
 namespace fmt = qwif_format;
 
 constexpr uint64_t copy_block = 65536;
+constexpr uint64_t encode_block_frames = 4096;
 constexpr int error_level = 4;
 constexpr int log_file_and_console = 3;
 
@@ -94,10 +97,13 @@ private:
     // The id of the folder, new ones numbered in order of appearance; letter case ignored.
     uint32_t folder_id_for(const std::string& path);
     uint64_t append_copy(files::file& source);
+    // The audio file's frames as an Ogg Vorbis stream with its loop.
+    uint64_t append_encoded(audiofiles::audiofile& reader);
     // Appends count zero bytes at the end of the output.
     void write_zeros(uint64_t count, const char* message);
-    void append_item(const files::file_ptr& source, bool encode, const std::string& name, uint32_t folder_id,
-                     const std::string& path);
+    // The reader is given when the item is to be encoded.
+    void append_item(const files::file_ptr& source, audiofiles::audiofile* reader, const std::string& name,
+                     uint32_t folder_id, const std::string& path);
     void skip(qwif_write_result& result, const std::string& source_text, const std::string& reason);
 
     const qwif_write_settings& settings_;
@@ -161,7 +167,20 @@ void image_writer::add(std::string& source_text, qwif_source_provider& pools, qw
         skip(result, given, "write_qwif_image() the sample " + quoted(source_text) + " has no file name!");
         return;
     }
-    append_item(source, encode, name, folder_id_for(folder), path);
+    // An audio file that does not open as one is reported like a missing one; the image so
+    // far stays whole because nothing of the item is written yet.
+    std::unique_ptr<audiofiles::audiofile> reader;
+    if (encode) {
+        try {
+            source->seek(0, files::seek_from_start);
+            reader.reset(audiofiles::open_audio_file(source));
+        } catch (const err::exception& e) {
+            skip(result, given,
+                 "write_qwif_image() cannot read the sample " + quoted(source_text) + " as audio!\n" + e.what());
+            return;
+        }
+    }
+    append_item(source, reader.get(), name, folder_id_for(folder), path);
     ++result.items_written;
 }
 
@@ -205,10 +224,31 @@ uint64_t image_writer::append_copy(files::file& source) {
     return window->size();
 }
 
-void image_writer::append_item(const files::file_ptr& source, bool encode, const std::string& name,
+uint64_t image_writer::append_encoded(audiofiles::audiofile& reader) {
+    const audiofiles::audiofile_format& format = reader.get_format();
+    const uint32_t channels = format.channels;
+    files::file_ptr window(new files::sub_file(out_, out_->size(), 0));
+    audiofiles::ogg_encoder encoder(window, format.sample_rate, channels, reader.get_loop(),
+                                    float(settings_.ogg_quality));
+    std::vector<float> samples(std::size_t(channels) * encode_block_frames);
+    std::vector<float*> buffers(channels);
+    for (uint32_t c = 0; c < channels; ++c) buffers[c] = samples.data() + std::size_t(c) * encode_block_frames;
+    for (uint64_t left = reader.get_length(); left != 0;) {
+        const uint64_t count = left < encode_block_frames ? left : encode_block_frames;
+        uint64_t got = 0;
+        reader.read(buffers.data(), count, got);
+        if (got != count) throw err::runtime_error("cannot read full source file data");
+        uint64_t taken = 0;
+        encoder.write(buffers.data(), channels, 0, count, taken);
+        left -= count;
+    }
+    encoder.finish();
+    return window->size();
+}
+
+void image_writer::append_item(const files::file_ptr& source, audiofiles::audiofile* reader, const std::string& name,
                                uint32_t folder_id, const std::string& path) {
-    if (encode) throw err::runtime_error("write_qwif_image() cannot encode samples to Ogg Vorbis yet!");
-    const uint64_t written = append_copy(*source);
+    const uint64_t written = reader ? append_encoded(*reader) : append_copy(*source);
     const uint64_t padding = round_up(written, alignment_) - written;
     write_zeros(padding, "cannot write full file data to image file");
 

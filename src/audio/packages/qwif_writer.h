@@ -48,7 +48,7 @@ struct qwif_write_result {
 
 // Writes the image file name in folder from the sample URL texts of sources, in list order;
 // each text is replaced by the normalised text of the sample found. A source that cannot be
-// found or opened is left out and reported in the result. The listing, when given, gets "/",
+// found or opened (or, to be encoded, read as audio) is left out and reported in the result. The listing, when given, gets "/",
 // the item's path and CR LF for every item written. Write and read errors throw
 // err::runtime_error, and so does an image with no item at all; the target is then left as it
 // was.

@@ -226,6 +226,72 @@ TEST_F(QwifWriter, SourcesThatCannotBeFoundOrOpenedAreReportedAndLeftOut) {
     EXPECT_FALSE(package.find_item("", "Locked.wav").valid());
 }
 
+// Root-mean-square difference of two signals of the same length.
+double rms_difference(const std::vector<float>& a, const std::vector<float>& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) sum += (double(a[i]) - b[i]) * (double(a[i]) - b[i]);
+    return a.empty() ? 0 : std::sqrt(sum / double(a.size()));
+}
+
+TEST_F(QwifWriter, EncodesAudioFilesToOggThatDecodeToTheSameSamples) {
+    const generated_wav kick = make_wav(1, 3000, 5, 48000);
+    const generated_wav snare = make_wav(2, 5000, 9);
+    for (const bool keep_names : {false, true}) {
+        std::vector<std::string> sources = {audio("Kick.wav", kick.bytes), audio("Drums/Snare.wav", snare.bytes),
+                                            audio("Drums/Pad", kick.bytes), audio("Drums/notes.txt", "not audio"),
+                                            audio("Drums/Broken.wav", testing_support::riff("junk"))};
+        qwif_write_settings settings;
+        settings.encode_audio = true;
+        settings.keep_names = keep_names;
+        files::file_ptr listing(new files::memory_file());
+        const qwif_write_result result = write(sources, settings, listing.get());
+        EXPECT_EQ(result.items_written, 4u);
+        // A file that looks like audio but does not read as audio is reported and left out.
+        ASSERT_EQ(result.skipped.size(), 1u);
+        const std::string reason =
+            "write_qwif_image() cannot read the sample \"com.files.audio/Drums/Broken.wav\" as audio!\n";
+        EXPECT_EQ(result.skipped[0].reason.substr(0, reason.size()), reason);
+        const char* expected_listing = keep_names
+                                           ? "/Kick.wav\r\n/Drums/Snare.wav\r\n/Drums/Pad\r\n/Drums/notes.txt\r\n"
+                                           : "/Kick.ogg\r\n/Drums/Snare.ogg\r\n/Drums/Pad.ogg\r\n/Drums/notes.txt\r\n";
+        EXPECT_EQ(testing_support::read_item(listing), expected_listing);
+        EXPECT_EQ(out_folder(), std::vector<std::string>{"lib.qwif"});
+
+        qwif_package package(testing_support::open_for_reading(tmp / "out/lib.qwif"));
+        const struct {
+            const char* folder;
+            const char* name;
+            const generated_wav& wav;
+            uint32_t rate;
+        } encoded[] = {{"", keep_names ? "Kick.wav" : "Kick.ogg", kick, 48000},
+                       {"Drums", keep_names ? "Snare.wav" : "Snare.ogg", snare, 44100},
+                       {"Drums", keep_names ? "Pad" : "Pad.ogg", kick, 48000}};
+        for (const auto& e : encoded) {
+            SCOPED_TRACE(std::string(e.name) + (keep_names ? " (names kept)" : ""));
+            const auto item = package.find_item(e.folder, e.name);
+            ASSERT_TRUE(item.valid());
+            EXPECT_EQ(testing_support::read_item(package.open_file(item)).substr(0, 4), "OggS");
+            EXPECT_EQ((package.get_data_base() + uint64_t(package.get_items()[std::size_t(item.key)].offset)) % 4096, 0u);
+            std::unique_ptr<audiofiles::audiofile> reader(audiofiles::open_audio_file(package.open_file(item)));
+            EXPECT_EQ(reader->get_format_type(), audiofiles::format_ogg);
+            EXPECT_EQ(reader->get_format().sample_rate, e.rate);
+            EXPECT_EQ(reader->get_length(), e.wav.frames[0].size());
+            // The sampler loop of the WAV travels as Vorbis comments.
+            EXPECT_EQ(reader->get_loop().start, 10);
+            EXPECT_EQ(reader->get_loop().end, 100);
+            EXPECT_EQ(reader->get_loop().mode, 1);
+            const auto decoded = decode(package.open_file(item));
+            ASSERT_EQ(decoded.size(), e.wav.frames.size());
+            // Lossy, but the same signal: sines of amplitude 0.37 within a small error.
+            for (std::size_t c = 0; c < decoded.size(); ++c) {
+                ASSERT_EQ(decoded[c].size(), e.wav.frames[c].size());
+                EXPECT_LT(rms_difference(decoded[c], e.wav.frames[c]), 0.01) << "channel " << c;
+            }
+        }
+        EXPECT_EQ(testing_support::read_item(package.open_file(package.find_item("Drums", "notes.txt"))), "not audio");
+    }
+}
+
 // A source that claims more bytes than it gives.
 class short_file : public files::memory_file {
 public:
