@@ -14,7 +14,7 @@ public:
     scratch_buffers(memory::dynamic_memory& allocator, uint64_t _size, uint64_t _count);
     scratch_buffers(const scratch_buffers&) = delete;
     scratch_buffers& operator=(const scratch_buffers&) = delete;
-    virtual ~scratch_buffers();
+    ~scratch_buffers();
 
     uint64_t size() const noexcept { return size_; }
     uint64_t count() const noexcept { return count_; }

@@ -123,14 +123,16 @@ TEST(SynthesisInstances, APoolOwnsAtMostItsCapacity) {
 TEST(SynthesisInstances, TheWorkerTopsAPoolUpOnceItRunsLow) {
     const fake_kit kit(nullptr);
     synthesis_context context(kit, true);
+    // Only the last take leaves fewer than refill_below free, so one refill follows it.
+    const size_t takes = synthesis_context::initial_instances - synthesis_context::refill_below + 1;
     std::vector<elastique::shared_synthesis_instance> taken;
-    for (int i = 0; i < 20; ++i) taken.push_back(context.take(nullptr, 32, 2, on_empty_pool::fail_soft));
+    for (size_t i = 0; i < takes; ++i) taken.push_back(context.take(nullptr, 32, 2, on_empty_pool::fail_soft));
     // Bounded wait for the worker; it needs well under a millisecond.
     for (int i = 0; i < 2000 && context.get_pool(2).get_free_count() < synthesis_context::refill_target; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(context.get_pool(2).get_free_count(), synthesis_context::refill_target);
     taken.clear();
-    EXPECT_EQ(context.get_pool(2).get_free_count(), synthesis_context::refill_target + 20);
+    EXPECT_EQ(context.get_pool(2).get_free_count(), synthesis_context::refill_target + takes);
 }
 
 TEST(SynthesisInstances, ThreadsTakeAndGiveBackWhileTheWorkerRefills) {
