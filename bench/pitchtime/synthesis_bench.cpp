@@ -3,35 +3,24 @@
 // the synthesis should cost at most eight times the plain read.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <algorithm>
 #include <vector>
 
 #include "pitchtime/analysis.h"
 #include "pitchtime/synthesis.h"
+#include "voice_tone.h"
 
 namespace {
 
-constexpr float rate = 44100.0f;
-constexpr int64_t frames = 4 * 44100;
-constexpr int64_t block = 32;
+using voice_bench::block;
+using voice_bench::frames;
+using voice_bench::rate;
 
-// A stereo tone with vibrato and a little noise, analysed once.
-struct voice_source {
-    std::vector<float> left, right;
+// The bench voice, analysed once.
+struct voice_source : voice_bench::stereo_tone {
     platform::pitchtime::pitch_marks marks;
 
-    voice_source() : left(frames + 1), right(frames + 1) {
-        double phase = 0.0;
-        uint32_t noise = 1;
-        for (int64_t i = 0; i < frames; ++i) {
-            phase += 2.0 * M_PI * 196.0 * (1.0 + 0.01 * std::sin(2.0 * M_PI * 5.0 * i / rate)) / rate;
-            double v = 0.0;
-            for (int k = 1; k <= 8; ++k) v += std::sin(k * phase + 0.7 * k) / k;
-            noise = noise * 1664525u + 1013904223u;
-            const double hiss = (static_cast<double>(noise >> 8) / (1 << 24) - 0.5) * 0.01;
-            left[static_cast<size_t>(i)] = static_cast<float>(0.3 * v + hiss);
-            right[static_cast<size_t>(i)] = static_cast<float>(0.25 * v - hiss);
-        }
+    voice_source() {
         platform::pitchtime::analysis a(marks, 2, rate);
         for (int64_t at = 0; at < frames; at += 1024) {
             const float* in[] = {left.data() + at, right.data() + at};
@@ -95,28 +84,7 @@ void synthesis_voice(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * block);
 }
 
-// The plain read: linear interpolation between neighbouring frames at the pitch ratio.
-void linear_read_voice(benchmark::State& state) {
-    const auto& s = source();
-    const double step = static_cast<double>(state.range(0)) / 1000.0;
-    std::vector<float> out_left(block), out_right(block);
-    double position = 0.0;
-    for (auto _ : state) {
-        if (position + step * block >= static_cast<double>(frames - 1)) position = 0.0;
-        for (int64_t i = 0; i < block; ++i) {
-            const auto at = static_cast<int64_t>(position);
-            const auto f = static_cast<float>(position - static_cast<double>(at));
-            const float l0 = s.left[static_cast<size_t>(at)], l1 = s.left[static_cast<size_t>(at + 1)];
-            const float r0 = s.right[static_cast<size_t>(at)], r1 = s.right[static_cast<size_t>(at + 1)];
-            out_left[static_cast<size_t>(i)] = l0 + f * (l1 - l0);
-            out_right[static_cast<size_t>(i)] = r0 + f * (r1 - r0);
-            position += step;
-        }
-        benchmark::DoNotOptimize(out_left.data());
-        benchmark::DoNotOptimize(out_right.data());
-    }
-    state.SetItemsProcessed(state.iterations() * block);
-}
+void linear_read_voice(benchmark::State& state) { voice_bench::linear_read(state, source()); }
 
 } // namespace
 
