@@ -17,6 +17,26 @@ std::atomic<back_end*> g_installed{nullptr};
 
 void log_through_current(const std::string& text) { g_question_log.load(std::memory_order_acquire)(text); }
 
+// The cancel button, or the default one when there is no cancel button.
+int unattended_button(const std::vector<std::string>& buttons, int default_button,
+                      int cancel_button) noexcept {
+    const int count = int(buttons.size());
+    if (cancel_button >= 0 && cancel_button < count) return cancel_button;
+    return default_button >= 0 && default_button < count ? default_button : 0;
+}
+
+std::string answered_button(const std::vector<std::string>& buttons, int answer) {
+    return answer >= 0 && answer < int(buttons.size()) ? "\"" + buttons[std::size_t(answer)] + "\""
+                                                       : "nothing";
+}
+
+std::string quoted_list(const std::vector<std::string>& texts) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        text += (i ? ", \"" : "\"") + texts[i] + "\"";
+    return text + "]";
+}
+
 const char* kind_name(dialog_kind kind) noexcept {
     switch (kind) {
     case dialog_kind::open_file: return "open file";
@@ -43,16 +63,23 @@ pasteboard_content back_end::get_pasteboard() {
 }
 
 int back_end::unattended_answer(const alert& question) noexcept {
-    const int count = int(question.buttons.size());
-    if (question.cancel_button >= 0 && question.cancel_button < count) return question.cancel_button;
-    return question.default_button >= 0 && question.default_button < count ? question.default_button : 0;
+    return unattended_button(question.buttons, question.default_button, question.cancel_button);
+}
+
+list_dialog_answer back_end::unattended_answer(const list_dialog& question) noexcept {
+    return {unattended_button(question.buttons, question.default_button, question.cancel_button), -1};
 }
 
 int headless_back_end::show_alert(const alert& question) {
     const int answer = unattended_answer(question);
-    std::string text = "no one to ask, answered ";
-    text += answer < int(question.buttons.size()) ? "\"" + question.buttons[std::size_t(answer)] + "\"" : "nothing";
-    write(describe(question) + "; " + text);
+    write(describe(question) + "; no one to ask, answered " + answered_button(question.buttons, answer));
+    return answer;
+}
+
+list_dialog_answer headless_back_end::show_list_dialog(const list_dialog& question) {
+    const list_dialog_answer answer = unattended_answer(question);
+    write(describe(question) + "; no one to ask, answered " +
+          answered_button(question.buttons, answer.button));
     return answer;
 }
 
@@ -85,9 +112,12 @@ void set_question_log(question_log log) noexcept {
 }
 
 std::string describe(const alert& question) {
-    std::string text = "alert \"" + question.title + "\": \"" + question.message + "\" [";
-    for (std::size_t i = 0; i < question.buttons.size(); ++i) text += (i ? ", \"" : "\"") + question.buttons[i] + "\"";
-    return text + "]";
+    return "alert \"" + question.title + "\": \"" + question.message + "\" " + quoted_list(question.buttons);
+}
+
+std::string describe(const list_dialog& question) {
+    return "list dialog \"" + question.title + "\": \"" + question.message + "\" rows " +
+           quoted_list(question.rows) + " " + quoted_list(question.buttons);
 }
 
 std::string describe(const file_dialog& question) {

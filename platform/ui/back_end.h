@@ -23,6 +23,21 @@ struct alert {
     int cancel_button = -1; // none
 };
 
+// Rows to choose one of, with buttons: a list of found files, say.
+struct list_dialog {
+    std::string title;
+    std::string message;
+    std::vector<std::string> rows;
+    std::vector<std::string> buttons; // in order; the answer's button is an index into them
+    int default_button = 0;
+    int cancel_button = -1; // none
+};
+
+struct list_dialog_answer {
+    int button = -1; // -1: closed without a button
+    int row = -1;    // the chosen row; -1 for none
+};
+
 enum class dialog_kind { open_file, open_files, choose_folder, choose_folders, save_file };
 
 struct file_dialog {
@@ -74,6 +89,7 @@ public:
     virtual int show_alert(const alert& question) = 0;
     virtual file_dialog_answer show_file_dialog(const file_dialog& question) = 0;
     virtual menu_choice show_pop_up_menu(const pop_up_menu& menu) = 0;
+    virtual list_dialog_answer show_list_dialog(const list_dialog& question) = 0;
 
     // The pasteboard of this process; a desktop back-end replaces it by the system's.
     virtual void set_pasteboard(const pasteboard_content& content);
@@ -82,6 +98,8 @@ public:
     // The answer given when nobody answers: the cancel button, or the default one when the
     // alert has no cancel button.
     static int unattended_answer(const alert& question) noexcept;
+    // The same button rule for a list, with no row chosen.
+    static list_dialog_answer unattended_answer(const list_dialog& question) noexcept;
 
 private:
     sys::critical_region pasteboard_lock_;
@@ -98,6 +116,7 @@ public:
     int show_alert(const alert& question) override;
     file_dialog_answer show_file_dialog(const file_dialog& question) override;
     menu_choice show_pop_up_menu(const pop_up_menu& menu) override;
+    list_dialog_answer show_list_dialog(const list_dialog& question) override;
 
 private:
     void write(const std::string& text) const;
@@ -117,5 +136,6 @@ void set_question_log(question_log log) noexcept;
 std::string describe(const alert& question);
 std::string describe(const file_dialog& question);
 std::string describe(const pop_up_menu& menu);
+std::string describe(const list_dialog& question);
 
 } // namespace platform::ui

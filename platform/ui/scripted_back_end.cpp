@@ -29,6 +29,11 @@ void scripted_back_end::queue_menu_answer(const menu_choice& choice) {
     menu_answers_.push_back(choice);
 }
 
+void scripted_back_end::queue_list_answer(const list_dialog_answer& answer) {
+    sys::scoped_lock<sys::critical_region> hold(lock_);
+    list_answers_.push_back(answer);
+}
+
 int scripted_back_end::show_alert(const alert& question) {
     sys::scoped_lock<sys::critical_region> hold(lock_);
     alerts_.push_back(question);
@@ -54,6 +59,15 @@ menu_choice scripted_back_end::show_pop_up_menu(const pop_up_menu& menu) {
     return choice;
 }
 
+list_dialog_answer scripted_back_end::show_list_dialog(const list_dialog& question) {
+    sys::scoped_lock<sys::critical_region> hold(lock_);
+    lists_.push_back(question);
+    list_dialog_answer answer;
+    if (take_front(list_answers_, answer)) return answer;
+    ++unanswered_;
+    return unattended_answer(question);
+}
+
 std::vector<alert> scripted_back_end::alerts_asked() {
     sys::scoped_lock<sys::critical_region> hold(lock_);
     return alerts_;
@@ -67,6 +81,11 @@ std::vector<file_dialog> scripted_back_end::dialogs_asked() {
 std::vector<pop_up_menu> scripted_back_end::menus_asked() {
     sys::scoped_lock<sys::critical_region> hold(lock_);
     return menus_;
+}
+
+std::vector<list_dialog> scripted_back_end::lists_asked() {
+    sys::scoped_lock<sys::critical_region> hold(lock_);
+    return lists_;
 }
 
 int scripted_back_end::unanswered() {

@@ -14,14 +14,17 @@ public:
     void queue_alert_answer(int button);
     void queue_file_dialog_answer(const file_dialog_answer& answer);
     void queue_menu_answer(const menu_choice& choice);
+    void queue_list_answer(const list_dialog_answer& answer);
 
     int show_alert(const alert& question) override;
     file_dialog_answer show_file_dialog(const file_dialog& question) override;
     menu_choice show_pop_up_menu(const pop_up_menu& menu) override;
+    list_dialog_answer show_list_dialog(const list_dialog& question) override;
 
     std::vector<alert> alerts_asked();
     std::vector<file_dialog> dialogs_asked();
     std::vector<pop_up_menu> menus_asked();
+    std::vector<list_dialog> lists_asked();
     // Questions that found no queued answer.
     int unanswered();
 
@@ -30,9 +33,11 @@ private:
     std::deque<int> alert_answers_;
     std::deque<file_dialog_answer> dialog_answers_;
     std::deque<menu_choice> menu_answers_;
+    std::deque<list_dialog_answer> list_answers_;
     std::vector<alert> alerts_;
     std::vector<file_dialog> dialogs_;
     std::vector<pop_up_menu> menus_;
+    std::vector<list_dialog> lists_;
     int unanswered_ = 0;
 };
 

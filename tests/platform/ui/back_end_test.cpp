@@ -130,3 +130,49 @@ TEST(BackEnd, PasteboardKeepsOneKindAtATime) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace platform::ui;
+
+list_dialog make_list(std::vector<std::string> buttons, int cancel) {
+    list_dialog d;
+    d.title = "Holvo Oberlune";
+    d.message = "kick.wav";
+    d.rows = {"/Drums", "/Old/Drums (image file)"};
+    d.buttons = std::move(buttons);
+    d.cancel_button = cancel;
+    return d;
+}
+
+TEST(ListDialog, HeadlessAnswersTheCancelButtonWithNoRowAndLogsTheRows) {
+    g_questions.clear();
+    headless_back_end headless(&capture);
+    const list_dialog_answer answer =
+        headless.show_list_dialog(make_list({"Back", "Ignore", "Select", "Abort"}, 1));
+    EXPECT_EQ(answer.button, 1);
+    EXPECT_EQ(answer.row, -1);
+    EXPECT_EQ(headless.show_list_dialog(make_list({"OK"}, -1)).button, 0) << "no cancel button: the default";
+    ASSERT_EQ(g_questions.size(), 2u);
+    EXPECT_EQ(g_questions[0],
+              "list dialog \"Holvo Oberlune\": \"kick.wav\" rows [\"/Drums\", \"/Old/Drums (image "
+              "file)\"] [\"Back\", \"Ignore\", \"Select\", \"Abort\"]; no one to ask, answered \"Ignore\"");
+}
+
+TEST(ListDialog, ScriptedReplaysButtonAndRowThenFallsBackToCancel) {
+    scripted_back_end script;
+    scoped_back_end installed(script);
+    script.queue_list_answer({2, 1});
+    const list_dialog question = make_list({"Back", "Ignore", "Select", "Abort"}, 1);
+    const list_dialog_answer chosen = get_back_end().show_list_dialog(question);
+    EXPECT_EQ(chosen.button, 2);
+    EXPECT_EQ(chosen.row, 1);
+    const list_dialog_answer unanswered = get_back_end().show_list_dialog(question);
+    EXPECT_EQ(unanswered.button, 1);
+    EXPECT_EQ(unanswered.row, -1);
+    EXPECT_EQ(script.lists_asked().size(), 2u);
+    EXPECT_EQ(script.lists_asked()[0].rows, question.rows);
+    EXPECT_EQ(script.unanswered(), 1);
+}
+
+} // namespace
