@@ -1,0 +1,146 @@
+#include "audio/pools/audio_pool.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "audio/cache/direct_from_disk.h"
+#include "audio/cache/direct_from_mem.h"
+#include "audio/files/open_audio_file.h"
+#include "base/err/assert.h"
+#include "base/err/exception.h"
+#include "base/files/memory_file.h"
+
+namespace quendel::filez {
+
+namespace {
+
+// The cache of a sample wanted whole while "memory 32 bit mode" is off: few small pages.
+constexpr uint64_t memory_copy_pages = 30;
+constexpr uint64_t memory_copy_page_frames = 1024;
+constexpr uint64_t copy_piece = 1u << 20;
+
+// The file's bytes in memory, copied piece by piece: a sample file may be far larger than
+// one buffer should be.
+files::file_ptr copy_into_memory(files::file& source) {
+    files::file_ptr copy(new files::memory_file());
+    source.seek(0, files::seek_from_start);
+    std::vector<char> piece(std::min<uint64_t>(source.size(), copy_piece));
+    for (uint64_t left = source.size(); left != 0;) {
+        const uint64_t count = std::min<uint64_t>(left, piece.size());
+        uint64_t got = 0;
+        source.read(piece.data(), count, got);
+        if (got != count) throw err::runtime_error("audio_pool::create_source() the sample file ends early!");
+        uint64_t put = 0;
+        copy->write(piece.data(), count, put);
+        left -= count;
+    }
+    copy->seek(0, files::seek_from_start);
+    return copy;
+}
+
+} // namespace
+
+::audio::audio_sample_source* create_sample_source(const files::file_ptr& file, bool whole_sample,
+                                                   const source_settings& settings) {
+    paged_memory& memory = *settings.page_allocator;
+    const bool may_stream = !whole_sample && settings.stream_allowed;
+    // Only the file's bytes are held, and pages decoded from them as they are played.
+    const bool keep_bytes = !may_stream && !settings.whole_in_memory;
+    std::unique_ptr<audiofiles::audiofile> reader(
+        audiofiles::open_audio_file(keep_bytes ? copy_into_memory(*file) : file));
+    // The reader goes to the source only once the source's memory is there: a failed
+    // allocation leaves it with us, and a failed constructor deletes it.
+    if (keep_bytes)
+        return new audiofiles::cache::direct_from_disk(reader.release(), memory, memory_copy_pages,
+                                                       memory_copy_page_frames, 0);
+    if (may_stream && reader->get_length() >= stream_length_threshold)
+        return new qw_direct_from_disk_async(*settings.audio_task, reader.release(), memory,
+                                             settings.page_frames, *settings.statistics, 0);
+    return new audiofiles::cache::direct_from_mem(reader.release(), memory, 0);
+}
+
+} // namespace quendel::filez
+
+namespace audiofiles::cache {
+
+using quendel::filez::counted_source;
+using quendel::filez::is_unused;
+using scoped_lock = platform::sys::scoped_lock<platform::sys::spin_lock>;
+
+audio_pool::audio_pool(std::unique_ptr<files::package::packed_dir> package, int32_t kind,
+                       const quendel::filez::source_settings& settings, const files::filepath& path)
+    : sources_(package->get_items().size()), package_(std::move(package)), kind_(kind), settings_(settings),
+      path_(path) {}
+
+audio_pool::~audio_pool() {
+    // Their files are windows of the package: they go first.
+    sources_.clear();
+}
+
+counted_source audio_pool::get_source(const files::package::item_handle& item, bool whole_sample) {
+    const auto index = std::size_t(item.key);
+    {
+        scoped_lock hold(lock_);
+        if (index < sources_.size() && sources_[index]) return get_locked(index);
+    }
+    // Made outside the lock: reading a sample must not hold up other lookups or a purge.
+    std::unique_ptr<::audio::audio_sample_source> made(create_source(item, whole_sample));
+    scoped_lock hold(lock_);
+    if (index >= sources_.size()) sources_.resize(index + 1);
+    // Another lookup may have stored the item's source meanwhile: that one stays, ours goes.
+    if (!sources_[index]) sources_[index] = std::move(made);
+    return get_locked(index);
+}
+
+counted_source audio_pool::get(std::size_t _index) {
+    scoped_lock hold(lock_);
+    return get_locked(_index);
+}
+
+counted_source audio_pool::get_locked(std::size_t _index) {
+    const auto size = [this] { return sources_.size(); };
+    CORVATH_ASSERT(_index < size());
+    if (!sources_[_index])
+        throw err::runtime_error(
+            "audio_pool::get() you tryed to get a file that doesnt exist in the file pool!");
+    // Counted before the lock goes: from here on no purge can take it.
+    return counted_source(sources_[_index].get());
+}
+
+std::size_t audio_pool::drop_unused() {
+    std::vector<std::unique_ptr<::audio::audio_sample_source>> unused;
+    {
+        scoped_lock hold(lock_);
+        for (auto& slot : sources_)
+            if (slot && is_unused(*slot)) unused.push_back(std::move(slot));
+    }
+    // Out of every table now, and nobody held them: deleted outside the lock.
+    return unused.size();
+}
+
+std::size_t audio_pool::size() {
+    scoped_lock hold(lock_);
+    return sources_.size();
+}
+
+std::size_t audio_pool::get_source_count() {
+    scoped_lock hold(lock_);
+    return std::size_t(
+        std::count_if(sources_.begin(), sources_.end(), [](const auto& slot) { return bool(slot); }));
+}
+
+bool audio_pool::has_held_sources() {
+    scoped_lock hold(lock_);
+    return std::any_of(sources_.begin(), sources_.end(),
+                       [](const auto& slot) { return slot && !is_unused(*slot); });
+}
+
+::audio::audio_sample_source* audio_pool::create_source(const files::package::item_handle& item,
+                                                        bool whole_sample) {
+    files::file_ptr file = package_->open_file(item);
+    if (!file) throw err::runtime_error("audio_pool::create_source() the package has no file for the item!");
+    return quendel::filez::create_sample_source(file, whole_sample, settings_);
+}
+
+} // namespace audiofiles::cache
