@@ -1,41 +1,24 @@
 #pragma once
-// The renderer's input scratch: equally long float rows for every channel in one block taken
-// from a given memory source, laid out as memory::buffers lays out its heap block (channel
-// pointer table first, rows on 16-byte boundaries one 16-byte-rounded stride apart).
+// The renderer's input scratch: one row per channel in one block of the given memory source,
+// laid out as every channel buffer set is. Rows only ever grow.
 #include <cstdint>
 
+#include "base/memory/buffers.h"
 #include "base/memory/dynamic_memory.h"
 
 namespace elastique {
 
-class scratch_buffers {
+class scratch_buffers : public memory::buffers<float> {
 public:
     // Frames per row and rows; both must be above 0.
-    scratch_buffers(memory::dynamic_memory& allocator, uint64_t _size, uint64_t _count);
-    scratch_buffers(const scratch_buffers&) = delete;
-    scratch_buffers& operator=(const scratch_buffers&) = delete;
-    ~scratch_buffers();
+    scratch_buffers(memory::dynamic_memory& allocator, uint64_t _size, uint64_t _count)
+        : memory::buffers<float>(_size, _count, allocator) {}
 
-    uint64_t size() const noexcept { return size_; }
-    uint64_t count() const noexcept { return count_; }
-    uint64_t stride() const noexcept { return stride_; }
-    uint64_t block_bytes() const noexcept { return block_bytes_; }
-    float* const* channels() const noexcept { return table_; }
-
-    // At least that many frames per row. A new block is taken (and the old one given back)
-    // only when the rows no longer fit the current one; contents are not kept.
-    void grow(uint64_t _size);
-
-private:
-    void lay_out() noexcept;
-
-    memory::dynamic_memory* allocator_;
-    uint64_t size_;
-    uint64_t count_;
-    uint64_t stride_;
-    uint64_t block_bytes_;
-    void* block_ = nullptr;
-    float** table_ = nullptr;
+    // At least that many frames per row; a new block is taken only when they no longer fit.
+    // Contents are not kept.
+    void grow(uint64_t _size) {
+        if (_size > size()) resize(_size);
+    }
 };
 
 } // namespace elastique

@@ -1,20 +1,23 @@
 #pragma once
 // A set of equally long channel arrays in one heap block: a table of channel pointers first,
 // then the arrays, each starting on a 16-byte boundary and one 16-byte-rounded stride apart,
-// so vector loops may run over whole groups up to the stride.
+// so vector loops may run over whole groups up to the stride. The block comes from a memory
+// source: the heap unless the owner names another (the voices' scratch takes sample memory).
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include <utility>
 
 #include "base/err/assert.h"
+#include "base/memory/dynamic_memory.h"
 
 namespace memory {
 
 template <class T = float>
 class buffers {
 public:
-    buffers(uint64_t _size, uint64_t _count) : size_(_size), count_(_count) {
+    buffers(uint64_t _size, uint64_t _count, dynamic_memory& source = heap_memory::instance())
+        : source_(&source), size_(_size), count_(_count) {
         CORVATH_ASSERT(_size != 0 && _count != 0);
         stride_ = stride_for(size_);
         allocate(block_bytes_for(stride_, count_));
@@ -52,8 +55,9 @@ public:
         const uint64_t bytes = block_bytes_for(stride, count_);
         if (bytes > block_bytes_) {
             void* old = block_;
+            const uint64_t old_bytes = block_bytes_;
             allocate(bytes);
-            ::operator delete(old);
+            source_->free(old, old_bytes);
         }
         size_ = _size;
         stride_ = stride;
@@ -67,7 +71,7 @@ public:
 
 private:
     void allocate(uint64_t bytes) {
-        block_ = ::operator new(bytes);
+        block_ = source_->allocate(bytes);
         block_bytes_ = bytes;
         build_table();
     }
@@ -78,11 +82,12 @@ private:
         for (uint64_t i = 0; i < count_; ++i) table_[i] = reinterpret_cast<T*>(first + i * stride_);
     }
     void release() noexcept {
-        ::operator delete(block_);
+        if (block_) source_->free(block_, block_bytes_);
         block_ = nullptr;
         table_ = nullptr;
     }
     void take(buffers& other) noexcept {
+        source_ = other.source_;
         size_ = std::exchange(other.size_, 0);
         count_ = std::exchange(other.count_, 0);
         stride_ = std::exchange(other.stride_, 0);
@@ -91,6 +96,7 @@ private:
         table_ = std::exchange(other.table_, nullptr);
     }
 
+    dynamic_memory* source_ = &heap_memory::instance();
     uint64_t size_ = 0;
     uint64_t count_ = 0;
     uint64_t stride_ = 0;
