@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/err/exception.h"
+#include "base/test_error_text.h"
 #include "base/sync/async_task.h"
 #include "engine/layer_audio.h"
 #include "engine_fixtures.h"
@@ -25,15 +26,7 @@ using test_support::layer_channels;
 using test_support::layers_of;
 using test_support::set_of;
 
-template <class F>
-std::string error_of(F&& f) {
-    try {
-        f();
-    } catch (const err::exception& e) {
-        return e.what();
-    }
-    return "no error";
-}
+using testing_support::error_text;
 
 void expect_locks_free(project& p) {
     EXPECT_FALSE(p.get_outer_lock().is_locked());
@@ -281,7 +274,7 @@ TEST(Project, SetsThatWouldOverfillABlockAreRefusedAndStayWithTheCaller) {
     const auto channels_before = layer_channels(p.get_mixer()).size();
 
     auto one = set_of(1);
-    EXPECT_EQ(error_of([&] { p.append_multi(std::move(one)); }),
+    EXPECT_EQ(error_text([&] { p.append_multi(std::move(one)); }),
               "project::append_multi() too many layers! a project plays at most 4096 layers");
     EXPECT_NE(one, nullptr);
     EXPECT_THROW(p.merge_multi(1, std::move(one)), err::overflow_error);
@@ -303,15 +296,15 @@ TEST(Project, IndexErrorsChangeNothing) {
     project p;
     p.append_multi(set_of(1));
     p.append_multi(set_of(0));
-    EXPECT_EQ(error_of([&] { p.get_multi(2); }), "project::get_multi() tried to get a non existent layer!");
-    EXPECT_EQ(error_of([&] { p[2]; }), "project::[] tried to get a non existent layer!");
+    EXPECT_EQ(error_text([&] { p.get_multi(2); }), "project::get_multi() tried to get a non existent layer!");
+    EXPECT_EQ(error_text([&] { p[2]; }), "project::[] tried to get a non existent layer!");
     EXPECT_EQ(&p[1], &p.get_multi(1));
 
     p.get_multi(0)[0].set_selected(true);
     for (int32_t invalid : {2, 16, -1}) {
         p.set_selected_multi(invalid);
-        EXPECT_EQ(error_of([&] { p.get_selected_multi(); }), "project::[] tried to get a non existent layer!");
-        EXPECT_EQ(error_of([&] { p.get_selected_multi_index(); }), "project::[] tried to get a non existent layer!");
+        EXPECT_EQ(error_text([&] { p.get_selected_multi(); }), "project::[] tried to get a non existent layer!");
+        EXPECT_EQ(error_text([&] { p.get_selected_multi_index(); }), "project::[] tried to get a non existent layer!");
         EXPECT_EQ(p.get_selected_layer(), nullptr);
         EXPECT_EQ(p.count_selected_layers(), 0u);
         p.delete_selected_layers();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/err/exception.h"
+#include "base/test_error_text.h"
 
 namespace {
 
@@ -13,12 +14,7 @@ using quendel::filez::uncompress_data;
 
 std::string uncompress_message(const std::string& stream, int32_t size) {
     std::string out;
-    try {
-        uncompress_data(out, stream, size);
-    } catch (const err::exception& e) {
-        return e.what();
-    }
-    return "no error";
+    return testing_support::error_text([&] { uncompress_data(out, stream, size); });
 }
 
 TEST(Compression, RoundTripsAndPadsShortResultsWithZeros) {
