@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/containers/item_list.h"
-#include "fx/surround/audio_channel_info.h"
+#include "fx/core/audio_channel_info.h"
 
 class project;
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/memory/buffers.h"
-#include "fx/surround/audio_channel_info.h"
+#include "fx/core/audio_channel_info.h"
 
 namespace dsp::mixer {
 

@@ -8,7 +8,7 @@
 #include "base/sync/async_task.h"
 #include "engine/layer_dispatcher.h"
 #include "engine/project.h"
-#include "voice/layer_destructor_job.h"
+#include "engine/layer_destructor_job.h"
 
 namespace dsp::sampler {
 

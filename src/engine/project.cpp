@@ -10,7 +10,7 @@
 #include "base/sync/async_task.h"
 #include "engine/layer_audio.h"
 #include "sys/scheduling.h"
-#include "voice/layer_destructor_job.h"
+#include "engine/layer_destructor_job.h"
 
 using dsp::sampler::layer_audio;
 using dsp::sampler::multi;

@@ -20,7 +20,7 @@
 #include "engine/mixer.h"
 #include "engine/multi.h"
 #include "fx/core/parameter_values.h"
-#include "voice/deferred_release_queue.h"
+#include "engine/deferred_release_queue.h"
 #include "voice/smoothed_value.h"
 
 class sampler_engine;

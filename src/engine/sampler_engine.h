@@ -23,7 +23,7 @@
 #include "engine/multi.h"
 #include "engine/project.h"
 #include "engine/recent_information_list.h"
-#include "voice/program_change_queue.h"
+#include "engine/program_change_queue.h"
 
 class project_chunk_format;
 

@@ -16,7 +16,7 @@
 #include "engine/mixer.h"
 #include "engine/multi.h"
 #include "engine/project.h"
-#include "voice/program_change_queue.h"
+#include "engine/program_change_queue.h"
 
 namespace test_support {
 

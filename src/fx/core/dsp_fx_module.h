@@ -14,8 +14,8 @@
 #include "base/chunks/chunk.h"
 #include "fx/core/parameter_values.h"
 #include "fx/core/shared_field.h"
-#include "fx/surround/audio_channel_info.h"
-#include "modulation/value_modifier.h"
+#include "fx/core/audio_channel_info.h"
+#include "fx/core/value_modifier.h"
 
 namespace quendel::filez {
 class audio_load_context;

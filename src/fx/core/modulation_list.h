@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "base/containers/item_list.h"
-#include "modulation/value_modifier.h"
+#include "fx/core/value_modifier.h"
 
 namespace dsp::modifier {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "modulation/test_modifiers.h"
+#include "fx/core/test_modifiers.h"
 #include "test_fx_modules.h"
 
 using namespace dsp::sampler;

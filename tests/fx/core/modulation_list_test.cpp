@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fx/core/render_buffers.h"
-#include "modulation/test_modifiers.h"
+#include "fx/core/test_modifiers.h"
 
 using namespace dsp::modifier;
 using dsp::sampler::render_buffers;

@@ -1,4 +1,4 @@
-#include "fx/surround/audio_channel_info.h"
+#include "fx/core/audio_channel_info.h"
 
 #include <gtest/gtest.h>
 

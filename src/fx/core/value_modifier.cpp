@@ -1,4 +1,4 @@
-#include "modulation/value_modifier.h"
+#include "fx/core/value_modifier.h"
 
 namespace dsp::modifier {
 

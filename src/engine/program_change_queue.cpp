@@ -1,4 +1,4 @@
-#include "voice/program_change_queue.h"
+#include "engine/program_change_queue.h"
 
 #include <utility>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "base/memory/quick_allocator.h"
-#include "modulation/value_modifier.h"
+#include "fx/core/value_modifier.h"
 
 namespace dsp::modifier {
 

@@ -1,11 +1,11 @@
-#include "modulation/value_modifier.h"
+#include "fx/core/value_modifier.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "fx/core/render_buffers.h"
-#include "modulation/test_modifiers.h"
+#include "fx/core/test_modifiers.h"
 
 using namespace dsp::modifier;
 using dsp::sampler::render_buffers;

@@ -1,4 +1,4 @@
-#include "voice/layer_destructor_job.h"
+#include "engine/layer_destructor_job.h"
 
 namespace dsp::sampler {
 

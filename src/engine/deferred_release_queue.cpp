@@ -1,4 +1,4 @@
-#include "voice/deferred_release_queue.h"
+#include "engine/deferred_release_queue.h"
 
 #include <chrono>
 
