@@ -59,7 +59,7 @@ void ahdsr_settings::set_sample_rate(float rate) noexcept {
 }
 
 void ahdsr_settings::write_unah(uint8_t* chunk, uint32_t offset) const noexcept {
-    dfxm::put_word(chunk, offset, unah_tag);
+    chunks::store_tag(chunk + offset, unah_tag);
     dfxm::put_word(chunk, offset + 4, unah_size - 8);
     dfxm::put_word(chunk, offset + 8, unah_version);
     dfxm::put_float(chunk, offset + at_attack, attack.get_ms());

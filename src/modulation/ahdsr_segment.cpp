@@ -106,8 +106,10 @@ void ahdsr_segment::set(uint64_t length, float start, float end, float curve, do
     power_ = (max_power - 1.0) * std::fabs(double(curve)) + 1.0;
 }
 
-float ahdsr_segment::get_value(uint64_t index) const noexcept {
-    CORVATH_ASSERT(index <= length_);
+float ahdsr_segment::get_value(uint64_t _index) const noexcept {
+    const uint64_t data_size = length_;
+    CORVATH_ASSERT(_index <= data_size);
+    const uint64_t index = _index;
     if (negated_curve_ < 0.0) {
         const double rest = double(float(length_ - index)) * inverse_length_;
         return float(double(end_) - delta_ * std::pow(rest, power_));
@@ -119,9 +121,12 @@ float ahdsr_segment::get_value(uint64_t index) const noexcept {
     return float(double(start_) + double(index) * slope_);
 }
 
-uint64_t ahdsr_segment::process(block_op op, float* buffer, uint64_t start_index, uint64_t count,
+uint64_t ahdsr_segment::process(block_op op, float* buffer, uint64_t _start_index, uint64_t count,
                                 float x) const noexcept {
-    CORVATH_ASSERT(start_index < length_);
+    // Envelopes move to their next stage as soon as a segment ends: never render past it.
+    const uint64_t data_size = length_;
+    CORVATH_ASSERT(_start_index < data_size);
+    const uint64_t start_index = _start_index;
     const uint64_t n = std::min(count, length_ - start_index);
     uint64_t index = start_index;
     float l0 = get_value(index);

@@ -98,10 +98,11 @@ std::optional<glide_dsp_module::slide> glide_dsp_module::next_note(int32_t key, 
                                                                    int32_t range_offset,
                                                                    std::size_t layer_held_notes) {
     if (is_off()) return std::nullopt;
-    if (key != current_key_) {
-        previous_key_ = current_key_;
-        current_key_ = key;
-    }
+    // A repeated key keeps the memory and does not glide (it would otherwise slide again
+    // from the key before it).
+    if (key == current_key_) return std::nullopt;
+    previous_key_ = current_key_;
+    current_key_ = key;
     const int32_t limit = get_range() + range_offset;
     if (previous_key_ == -1 || previous_key_ == current_key_ || limit <= 0) return std::nullopt;
     const int32_t interval = std::clamp(previous_key_ - current_key_, -limit, limit);
