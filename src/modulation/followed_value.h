@@ -54,8 +54,11 @@ public:
     using object = typename Kind::object;
     using list_type = Container::pointing_list<object>;
 
-    // The glide lasts time_ms at the given rate, in single precision and truncated: voices pass
-    // 40 ms at 44100 Hz, 1764 frames whatever the engine's rate.
+    // Every voice glides over 40 ms at 44100 Hz, 1764 frames whatever the engine's rate.
+    static constexpr float voice_time_ms = 40.0f;
+    static constexpr float voice_reference_rate = 44100.0f;
+
+    // The glide lasts time_ms at the given rate, in single precision and truncated.
     followed_value(float time_ms, float sample_rate) noexcept
         : smoothed_value{Kind::start, Kind::start, 0}, ramp_length_(uint64_t(time_ms * sample_rate / 1000.0f)) {}
     followed_value(const followed_value&) = delete;

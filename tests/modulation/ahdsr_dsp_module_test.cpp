@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fx/core/chunk_bytes.h"
+#include "modulation/chunk_sweep.h"
 #include "modulation/dsp_module_list.h"
 
 using namespace dsp::sampler;
@@ -167,6 +168,15 @@ TEST(ahdsr_dsp_module, parameters) {
     EXPECT_EQ(m.get_parameter(11).value, 1.0);
     EXPECT_EQ(m.get_parameter(12).tag, tagged_value::tag_none);
     m.set_parameter(-1, 1.0f); // nothing
+}
+
+TEST(ahdsr_dsp_module, hostile_chunks_are_refused_or_read_within_their_bytes) {
+    ahdsr_dsp_module m = menu_module();
+    m.set_preset_url("preset");
+    const int taken = module_test::sweep_chunk(saved(m), [](const chunks::chunk& c) {
+        return ahdsr_dsp_module::create(c, nullptr) != nullptr;
+    });
+    EXPECT_GT(taken, 0);
 }
 
 TEST(ahdsr_dsp_module, the_rate_reaches_every_time) {

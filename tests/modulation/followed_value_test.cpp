@@ -14,8 +14,8 @@ using percent = values::straight_float<-100, 100, 10>;
 using semitones = values::pitch<-60, 60, 100>;
 
 // A voice builds its records with 40 ms at 44100 Hz whatever its engine's rate.
-constexpr float voice_ms = 40.0f;
-constexpr float voice_rate = 44100.0f;
+constexpr float voice_ms = followed_volume::voice_time_ms;
+constexpr float voice_rate = followed_volume::voice_reference_rate;
 } // namespace
 
 TEST(followed_value, a_voice_following_nothing_plays_plain_and_never_glides) {
@@ -70,27 +70,35 @@ TEST(followed_value, a_change_glides_over_1764_frames_from_where_the_value_stand
     EXPECT_EQ(volume.frames_left, 882u);
 }
 
-TEST(followed_value, the_glide_lasts_1764_frames_in_any_block_size) {
-    // Blocks a host uses at 44.1 kHz and at 96 kHz: the target is reached after exactly 1764
-    // frames, never earlier.
-    for (uint64_t block : {uint64_t(64), uint64_t(441), uint64_t(512), uint64_t(960), uint64_t(1)}) {
+TEST(followed_value, the_glide_lasts_1764_frames_at_44_1_and_96_khz) {
+    // The engine's rate does not enter the record: at either rate, in the blocks of that rate
+    // (10 ms, 64 frames, or single frames), the target is reached after exactly 1764 frames.
+    struct rate_case {
+        float engine_rate;
+        uint64_t block;
+    } cases[] = {{44100.0f, 441}, {44100.0f, 64}, {44100.0f, 1}, {96000.0f, 960}, {96000.0f, 64}, {96000.0f, 1}};
+    for (const rate_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.engine_rate << " Hz, blocks of " << c.block);
         percent p(0.0f);
         followed_pan pan(voice_ms, voice_rate);
         pan.follow(p);
         p.set(100.0f);
         pan.update();
         ASSERT_EQ(pan.get_ramp_length(), 1764u);
+        // Frames are counted one by one inside the blocks: where the value first stands at
+        // its target.
         uint64_t done = 0;
         std::optional<uint64_t> reached;
-        while (done < 4000) {
-            const uint64_t n = block;
-            pan.advance(n);
-            done += n;
-            if (!reached && pan.current == 1.0f) reached = done;
+        while (!reached && done < 4000) {
+            pan.advance(c.block);
+            done += c.block;
+            if (pan.current == 1.0f) reached = done;
         }
         ASSERT_TRUE(reached);
-        EXPECT_EQ(*reached, (1764 + block - 1) / block * block) << "block " << block;
+        EXPECT_EQ(*reached, (1764 + c.block - 1) / c.block * c.block);
+        EXPECT_EQ(pan.frames_left, 0u);
     }
+    EXPECT_EQ(followed_pitch(voice_ms, voice_rate).get_ramp_length(), 1764u);
 }
 
 TEST(followed_value, destruction_gives_the_nodes_back_and_leaves_the_parameters_alone) {

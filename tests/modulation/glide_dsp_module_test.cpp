@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fx/core/chunk_bytes.h"
+#include "modulation/chunk_sweep.h"
 
 using namespace dsp::sampler;
 using fx_test::bytes;
@@ -134,6 +135,13 @@ TEST(glide_dsp_module, note_memory_time_offsets_and_switching_off) {
     EXPECT_EQ(m->get_previous_key(), -1);
     EXPECT_EQ(m->get_current_key(), -1);
     EXPECT_EQ(m->get_time().get_frames(), 80u) << "the module's own rate stays";
+}
+
+TEST(glide_dsp_module, hostile_chunks_are_refused_or_read_within_their_bytes) {
+    const int taken = module_test::sweep_chunk(glide_bytes(100.0f, 3, 10.0f, 12, "preset"), [](const chunks::chunk& c) {
+        return glide_dsp_module::create(c, nullptr) != nullptr;
+    });
+    EXPECT_GT(taken, 0);
 }
 
 TEST(glide_dsp_module, parameters) {

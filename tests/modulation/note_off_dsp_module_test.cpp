@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fx/core/chunk_bytes.h"
+#include "modulation/chunk_sweep.h"
 #include "modulation/midi_message.h"
 
 using namespace dsp::sampler;
@@ -112,6 +113,17 @@ TEST(note_off_dsp_module, stamps_are_64_bit_milliseconds_that_do_not_wrap) {
     const uint64_t b = note_off_dsp_module::now_ms();
     EXPECT_GT(a, 0u);
     EXPECT_GE(b, a);
+}
+
+TEST(note_off_dsp_module, hostile_chunks_are_refused_or_read_within_their_bytes) {
+    const int taken = module_test::sweep_chunk(note_off_bytes(2, 10.0f, 900.0f, "preset"), [](const chunks::chunk& c) {
+        const auto m = note_off_dsp_module::create(c, nullptr);
+        if (m) {
+            EXPECT_TRUE(note_off_dsp_module::mode_label(static_cast<const note_off_dsp_module&>(*m).get_mode()));
+        }
+        return m != nullptr;
+    });
+    EXPECT_GT(taken, 0);
 }
 
 TEST(note_off_dsp_module, midi_notes_and_presets) {
