@@ -37,15 +37,6 @@ inline void geometric_run(float* buf, uint32_t k, float e0, float r) noexcept {
     }
 }
 
-// The level as the op writes it: plus the offset or times the factor for the linear forms.
-inline float shifted(block_op op, float level, float x) noexcept {
-    switch (op) {
-    case block_op::replacing_add: return level + x;
-    case block_op::replacing_multiply: return level * x;
-    default: return level;
-    }
-}
-
 // One run of k frames between two levels (exp forms: between e^a and e^b, the ratio taken
 // from the exponents so a factor of 0 cannot make it 0/0).
 void run(block_op op, float* buf, uint32_t k, float a, float b, float x) noexcept {

@@ -18,22 +18,25 @@
 namespace dsp::sampler {
 
 namespace followed {
+// The product of one quantity over the list, 1 for an empty one.
+template <class T, float (T::*Quantity)() const noexcept>
+float product(const Container::pointing_list<T>& list) noexcept {
+    float v = 1.0f;
+    for (const T& p : list) v *= (p.*Quantity)();
+    return v;
+}
 struct volume {
     using object = dsp::values::volume_dsp_base;
     static constexpr float start = 1.0f;
     static float combine(const Container::pointing_list<object>& list) noexcept {
-        float v = 1.0f;
-        for (const object& p : list) v *= p.get_gain();
-        return v;
+        return product<object, &object::get_gain>(list);
     }
 };
 struct pitch {
     using object = dsp::values::pitch_dsp_base;
     static constexpr float start = 1.0f;
     static float combine(const Container::pointing_list<object>& list) noexcept {
-        float v = 1.0f;
-        for (const object& p : list) v *= p.get_ratio();
-        return v;
+        return product<object, &object::get_ratio>(list);
     }
 };
 struct pan {
