@@ -8,6 +8,9 @@
 #include "fx/core/chunk_bytes.h"
 #include "modulation/chunk_sweep.h"
 #include "modulation/dsp_module_list.h"
+#include "modulation/glide_dsp_module.h"
+#include "modulation/media_synchronization.h"
+#include "modulation/note_off_dsp_module.h"
 
 using namespace dsp::sampler;
 using fx_test::bytes;
@@ -185,4 +188,25 @@ TEST(ahdsr_dsp_module, the_rate_reaches_every_time) {
     EXPECT_EQ(m.settings().hold.get_frames(), 19200u);
     EXPECT_EQ(m.settings().decay.get_frames(), 38400u);
     EXPECT_EQ(m.settings().release.get_frames(), 9600u);
+}
+
+TEST(module_factories, a_rack_of_the_built_types_round_trips_through_its_list_chunk) {
+    media_synchronization clock;
+    dsp_module_list rack;
+    rack.add(std::make_unique<ahdsr_dsp_module>("AHDSR # 1", 1, 10, ahdsr_settings::menu_defaults(), 0, &clock));
+    rack.add(glide_dsp_module::create_for_rack("GLIDE # 1", &clock));
+    rack.add(note_off_dsp_module::create_for_rack("TIME MOD # 1", &clock));
+    bytes b(rack.chunk_size());
+    ASSERT_TRUE(rack.write_chunk(b.data(), uint32_t(b.size())));
+
+    dsp_module_list back;
+    back.read_chunk(chunk_of(b), &clock);
+    ASSERT_EQ(back.size(), 3u);
+    auto original = rack.begin();
+    for (const dsp_module& m : back) {
+        EXPECT_EQ(m.get_type_id(), original->get_type_id());
+        EXPECT_EQ(m.get_clock(), &clock);
+        EXPECT_EQ(saved(m), saved(*original));
+        ++original;
+    }
 }

@@ -213,6 +213,30 @@ TEST(ahdsr_mod, a_scaling_child_multiplies_the_raw_envelope) {
     EXPECT_NEAR(buf[63], 10.0f + 1.0f + 2.0f * 0.5f * 0.563f, 1e-5);
 }
 
+TEST(ahdsr_mod, built_from_a_module_with_the_menu_defaults) {
+    sampler::ahdsr_dsp_module module("AHDSR # 1", 1, 0, sampler::ahdsr_settings::menu_defaults(), 0, nullptr);
+    module.set_sample_rate(1000.0f); // 1 frame per ms
+    module.settings().decay_curve.set(-50.0f);
+    const envelope_shape s = envelope_shape::of(module.settings());
+    EXPECT_EQ(s.attack, 0u);
+    EXPECT_EQ(s.hold, 200u);
+    EXPECT_EQ(s.decay, 400u);
+    EXPECT_EQ(s.sustain, 0u);
+    EXPECT_EQ(s.release, 100u);
+    EXPECT_FLOAT_EQ(s.hold_level, 1.0f);
+    EXPECT_FLOAT_EQ(s.sustain_level, 0.2f);
+    EXPECT_FLOAT_EQ(s.decay_curve, -0.5f);
+    EXPECT_EQ(s.start_level, 0.0f);
+
+    ahdsr_mod env(s, 0.0f, 1.0f, 0, module.settings().envelope_flags.load());
+    EXPECT_EQ(env.get_stage(), stage_hold) << "no attack: straight into the hold at full level";
+    driver d;
+    d.run(env, 1000, 100);
+    EXPECT_EQ(d.stages[250], stage_decay);
+    EXPECT_EQ(env.get_stage(), stage_sustain) << "sustain 0 ms holds until released";
+    EXPECT_FLOAT_EQ(env.get_value(), 0.2f);
+}
+
 TEST(ahdsr_mod, fast_forward_joins_an_envelope_already_running) {
     ahdsr_mod env(small_shape(), 0.0f, 1.0f, 0, 0);
     env.note_off(0);
