@@ -1,5 +1,7 @@
 #include "modulation/ahdsr_dsp_module.h"
 
+#include <type_traits>
+
 #include "modulation/module_chunk.h"
 
 namespace dsp::sampler {
@@ -109,7 +111,9 @@ void ahdsr_dsp_module::set_sample_rate(float rate) {
 
 namespace {
 // Parameters 1..10 by index: the value objects whose control value they are.
-values::dsp_parameter* envelope_parameter(ahdsr_settings& s, int32_t index) noexcept {
+template <class Settings>
+auto envelope_parameter(Settings& s, int32_t index) noexcept
+    -> std::conditional_t<std::is_const_v<Settings>, const values::dsp_parameter*, values::dsp_parameter*> {
     switch (index) {
     case 1: return &s.attack;
     case 2: return &s.attack_curve;
@@ -129,7 +133,7 @@ values::dsp_parameter* envelope_parameter(ahdsr_settings& s, int32_t index) noex
 tagged_value ahdsr_dsp_module::get_parameter(int32_t index) const {
     if (index == 0) return tagged_value::of(has_flag(module_restart_per_note) ? 1.0 : 0.0);
     if (index == 11) return tagged_value::of(is_off() ? 1.0 : 0.0);
-    const auto* p = envelope_parameter(const_cast<ahdsr_settings&>(settings_), index);
+    const auto* p = envelope_parameter(settings_, index);
     return p ? tagged_value::of(p->get_normalized()) : tagged_value{};
 }
 
