@@ -4,6 +4,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "audio/tools/block_operations.h"
 #include "base/err/exception.h"
@@ -398,47 +400,54 @@ void x_fade_audio_sample_source::build_and_list(const state& s, uint64_t frame) 
     built.push_back(std::unique_ptr<audio::float_data_page>(new audiofiles::float_buffers_data_page(
         first, end - first, s.channels, memory::virtual_allocator<char>(memory_of(allocator_)), 0, true, false)));
     audio::float_data_page& page = built.front();
+    const uint64_t n = end - first;
+    // The own material waits here while the page holds the mirror material; both are gathered
+    // run by run and ramped per segment, so the frames do not depend on how the sample is paged.
+    std::vector<float> own(n * page.get_buffer_count());
     const uint64_t L = s.loop_length();
-    const uint64_t S = s.start, E = s.end;
-    const double X = double(s.crossfade);
-    // First pass: the material one loop length earlier, fading in before E and out after it.
     for (uint64_t d = first; d < end;) {
         const uint64_t q = d - L;
-        const float_buffers_data_page_reference r = inner_page(*s.inner, q);
-        uint64_t run = std::min(r.get_end() - q, end - d);
-        if (d < E) run = std::min(run, E - d);
-        double g0, g1;
-        if (d < E) {
-            g0 = (double(q) - double(S - s.crossfade)) / X;
-            g1 = (double(q + run) - double(S - s.crossfade)) / X;
-        } else {
-            g0 = 1.0 - (double(q) - double(S)) / X;
-            g1 = 1.0 - (double(q + run) - double(S)) / X;
+        const float_buffers_data_page_reference mirror = inner_page(*s.inner, q);
+        const float_buffers_data_page_reference here = inner_page(*s.inner, d);
+        const uint64_t run = std::min({mirror.get_end() - q, here.get_end() - d, end - d});
+        // A page the inner source gave with fewer channels leaves the rest silent.
+        for (uint64_t k = 0; k < page.get_buffer_count(); ++k) {
+            float* to_page = page.get_buffer(k) + (d - first);
+            float* to_own = own.data() + k * n + (d - first);
+            if (k < mirror.get_buffer_count())
+                std::copy_n(mirror.get_buffer(k) + (q - mirror.get_first()), run, to_page);
+            else
+                std::fill_n(to_page, run, 0.0f);
+            if (k < here.get_buffer_count())
+                std::copy_n(here.get_buffer(k) + (d - here.get_first()), run, to_own);
         }
-        const uint64_t channels = std::min<uint64_t>(r.get_buffer_count(), page.get_buffer_count());
-        for (uint64_t k = 0; k < channels; ++k)
-            Audio::tools::copy_scaled_ramp(page.get_buffer(k) + (d - first), r.get_buffer(k) + (q - r.get_first()),
-                                           run, float(g0), float(g1));
         d += run;
     }
-    // Second pass: the material at its own frames, fading out before E and in after it.
-    for (uint64_t d = first; d < end;) {
-        const float_buffers_data_page_reference r = inner_page(*s.inner, d);
-        uint64_t run = std::min(r.get_end() - d, end - d);
-        if (d < E) run = std::min(run, E - d);
-        double g0, g1;
-        if (d < E) {
-            g0 = 1.0 - (double(d) - double(E - s.crossfade)) / X;
-            g1 = 1.0 - (double(d + run) - double(E - s.crossfade)) / X;
+    // Before E the mirror fades in and the own material out; from E on the other way round.
+    // Gains are computed in double precision and applied as floats.
+    const uint64_t S = s.start, E = s.end;
+    const double X = double(s.crossfade);
+    const uint64_t split = std::clamp(E, first, end);
+    for (const auto& [from, to] : {std::pair{first, split}, std::pair{split, end}}) {
+        if (from == to) continue;
+        const uint64_t q0 = from - L, q1 = to - L;
+        double m0, m1, o0, o1;
+        if (from < E) {
+            m0 = (double(q0) - double(S - s.crossfade)) / X;
+            m1 = (double(q1) - double(S - s.crossfade)) / X;
+            o0 = 1.0 - (double(from) - double(E - s.crossfade)) / X;
+            o1 = 1.0 - (double(to) - double(E - s.crossfade)) / X;
         } else {
-            g0 = (double(d) - double(E)) / X;
-            g1 = (double(d + run) - double(E)) / X;
+            m0 = 1.0 - (double(q0) - double(S)) / X;
+            m1 = 1.0 - (double(q1) - double(S)) / X;
+            o0 = (double(from) - double(E)) / X;
+            o1 = (double(to) - double(E)) / X;
         }
-        const uint64_t channels = std::min<uint64_t>(r.get_buffer_count(), page.get_buffer_count());
-        for (uint64_t k = 0; k < channels; ++k)
-            Audio::tools::add_scaled_ramp(page.get_buffer(k) + (d - first), r.get_buffer(k) + (d - r.get_first()),
-                                          run, float(g0), float(g1));
-        d += run;
+        for (uint64_t k = 0; k < page.get_buffer_count(); ++k) {
+            float* out = page.get_buffer(k) + (from - first);
+            Audio::tools::scale_ramp(out, to - from, float(m0), float(m1));
+            Audio::tools::add_scaled_ramp(out, own.data() + k * n + (from - first), to - from, float(o0), float(o1));
+        }
     }
     // Listed unless the loop changed or another reader listed the page first; otherwise the
     // local list frees it after the lock.

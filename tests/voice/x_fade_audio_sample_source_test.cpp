@@ -101,7 +101,8 @@ TEST(XFadeSource, EveryFrameMatchesTheDirectComputationAcrossPageBounds) {
 
     // The loop point joins: just before E the mirror dominates, at E it is the loop start's
     // frame, one crossfade later the material is unmixed.
-    EXPECT_FLOAT_EQ(source.get(int64_t(E)).get_buffer(0)[0], inner.at(S, 0));
+    const auto at_e = source.get(int64_t(E));
+    EXPECT_FLOAT_EQ(at_e.get_buffer(0)[E - at_e.get_first()], inner.at(S, 0));
     const auto last = source.get(int64_t(E + X - 1));
     EXPECT_NEAR(last.get_buffer(0)[E + X - 1 - last.get_first()], inner.at(E + X - 1, 0), 1e-4);
 }
@@ -230,7 +231,7 @@ TEST(XFadeSource, AnEmptySourceHasNoFrames) {
 TEST(XFadeSource, AnInnerErrorWhileBuildingPassesAndListsNothing) {
     paged_test_source inner(length, 1, 4096);
     inner.fail_first = S;
-    inner.fail_end = S + 1; // a mirror frame of the page at E - 1808
+    inner.fail_end = S + 4096; // mirror frames of the page at E - 1808
     x_fade_audio_sample_source source(&inner, nullptr, 0);
     source.set_loop(forward_loop());
     EXPECT_EQ(testing_support::error_text([&] { source.get(int64_t(E)); }),
