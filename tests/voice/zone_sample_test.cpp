@@ -335,3 +335,35 @@ TEST_F(ZoneSamplePools, AMissingSampleKeepsItsUrlForALaterReload) {
 }
 
 } // namespace
+
+namespace {
+
+// Every cut and every byte of a good chunk turned to 0xFF: read whole or refused with an
+// error, never a crash (the sanitizers watch), and what reads writes back.
+TEST(ZoneSampleChunk, CutOrCorruptedChunksAreReadOrRefusedNeverCrash) {
+    auto part = zone_sample::load_chunk(record(2010).word(0).strn("com.files.audio/a.wav").chunk(), nullptr);
+    tools::marker_list list(900);
+    list.append(-1, 0, 0, "a");
+    list.append(5, 450, 0, "");
+    list.update_ends();
+    part->slices().create(list);
+    std::string whole;
+    part->write_chunk(whole);
+    const std::string good = whole.substr(8);
+    const auto attempt = [](const std::string& bytes) {
+        try {
+            const auto read = zone_sample::load_chunk(payload().text(bytes).chunk(), nullptr);
+            std::string out;
+            read->write_chunk(out);
+        } catch (const err::exception&) {
+        }
+    };
+    for (std::size_t cut = 0; cut <= good.size(); ++cut) attempt(good.substr(0, cut));
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        std::string bad = good;
+        bad[at] = char(0xFF);
+        attempt(bad);
+    }
+}
+
+} // namespace
