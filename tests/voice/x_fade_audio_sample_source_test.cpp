@@ -275,6 +275,21 @@ TEST(XFadeSource, WithABuilderPreReadBuildsThePagesAndGetOnlyWaits) {
     builder.stop();
 }
 
+TEST(XFadeSource, ABuildQueuedBeforeALoopChangeBuildsForTheLoopInForce) {
+    paged_test_source inner(length, 1, 1000);
+    synchronization::async_task builder(64); // started only after the loop changed
+    x_fade_audio_sample_source source(&inner, nullptr, 0);
+    source.set_page_builder(&builder);
+    source.set_loop(forward_loop());
+    source.pre_read(int64_t(E - 100), 50, true);
+    source.set_loop(forward_loop(4000));
+    builder.run();
+    source.wait_for_builds();
+    ASSERT_EQ(source.get_current_page_count(), 1u);
+    expect_matches_formula(source, inner, E - 4000, E + 4000, S, E, 4000);
+    builder.stop();
+}
+
 TEST(XFadeSource, PreReadFollowsTheLoopAndAsksForCrossfadeMaterialTwice) {
     using call = paged_test_source::pre_read_call;
     struct row {
