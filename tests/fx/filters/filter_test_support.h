@@ -5,6 +5,8 @@
 #include <array>
 #include <complex>
 #include <algorithm>
+#include <bit>
+#include <memory>
 #include <cstdint>
 #include <numbers>
 #include <vector>
@@ -98,6 +100,37 @@ inline double rms(const std::vector<float>& x, std::size_t from = 0) {
     double s = 0;
     for (std::size_t i = from; i < x.size(); ++i) s += double(x[i]) * x[i];
     return std::sqrt(s / double(x.size() - from));
+}
+
+} // namespace filter_test
+
+#include <gtest/gtest.h>
+
+#include "fx/core/chunk_bytes.h"
+#include "fx/core/fx_factory.h"
+
+namespace filter_test {
+
+// Saves the module, checks the size, loads the bytes through the factory and checks that the
+// module it makes is of the same type and saves the same bytes. Returns the bytes.
+inline fx_test::bytes expect_round_trip(const dsp::sampler::dsp_fx_module& m, uint32_t size) {
+    const fx_test::bytes b = fx_test::saved(m);
+    EXPECT_EQ(b.size(), size);
+    EXPECT_EQ(m.get_chunk_size(), size);
+    if (b.size() != size) return b;
+    std::unique_ptr<dsp::sampler::dsp_fx_module> copy =
+        dsp::sampler::create_fx_module(fx_test::chunk_of(b), dsp::sampler::fx_load_context{});
+    EXPECT_NE(copy, nullptr);
+    if (!copy) return b;
+    EXPECT_EQ(copy->get_type_id(), m.get_type_id());
+    EXPECT_STREQ(copy->get_name(), m.get_name());
+    EXPECT_EQ(fx_test::saved(*copy), b);
+    for (int32_t i = 0; i < m.get_parameter_count(); ++i) EXPECT_EQ(copy->get_parameter(i), m.get_parameter(i)) << i;
+    return b;
+}
+
+inline float float_word(const fx_test::bytes& b, std::size_t offset) {
+    return std::bit_cast<float>(fx_test::word_at(b, offset));
 }
 
 } // namespace filter_test
