@@ -103,9 +103,9 @@ void filter_follower_dsp_fx_module::follow(uint32_t channel, const float* x, uin
         const float old = st.ring[st.position];
         st.ring[st.position] = d;
         st.position = (st.position + 1) % detector_length;
-        st.sum = st.sum + d * d - old * old;
+        st.sum = st.sum + double(d) * d - double(old) * old;
         // Rounding can leave the running sum a hair below zero.
-        const float e = float(std::pow(double(std::max(st.sum, 0.0f)) / detector_length, 0.9));
+        const float e = float(std::pow(std::max(st.sum, 0.0) / detector_length, 0.9));
         st.fast *= st.fast < e ? g : r;
         st.slow *= st.slow < st.fast ? a : r;
         st.fast = clamp_follow(st.fast);
@@ -119,7 +119,7 @@ void filter_follower_dsp_fx_module::follow(uint32_t channel, const float* x, uin
         const double cutoff = 100.0 + 19900.0 * p * (1.0 - intensity + intensity * envelope);
         f[i] = svf::coefficient_of_cutoff(cutoff, oversampled);
     }
-    if (!std::isfinite(st.sum)) st.sum = 0.0f;
+    if (!std::isfinite(st.sum)) st.sum = 0.0;
 }
 
 void filter_follower_dsp_fx_module::process_replacing(float* const* channels, uint32_t frames, render_buffers& ctx) {

@@ -52,7 +52,9 @@ public:
     // The detector and follower of one channel.
     struct follower {
         float previous = 0.0f; // the previous input magnitude
-        float sum = 0.0f;      // sum of squares over the ring
+        // Sum of squares over the ring, kept up to date by adding the new square and taking
+        // the oldest away: in double precision, so rounding cannot pile up over a session.
+        double sum = 0.0;
         uint32_t position = 0;
         float fast = 0.0f;
         float slow = 0.0f;
