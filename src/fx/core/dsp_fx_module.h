@@ -7,6 +7,7 @@
 // parameters through the value objects and the flags word without it; both are shared
 // fields. Identity, rate and layout change only under the chain's lock (or before a module
 // enters a chain).
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -151,6 +152,12 @@ public:
 
     // How many characters of the instance name this type's chunk keeps.
     uint32_t get_name_limit() const noexcept;
+
+    // Entry index of a type's table of parameter names; "" outside it.
+    template <std::size_t N>
+    static const char* name_at(const char* const (&names)[N], int32_t index) noexcept {
+        return index >= 0 && std::size_t(index) < N ? names[index] : "";
+    }
 
 protected:
     dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags, const std::string& preset_url,

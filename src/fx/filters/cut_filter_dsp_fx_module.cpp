@@ -179,11 +179,11 @@ void cut_filter_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* cut_filter_dsp_fx_module::get_parameter_name(int32_t index) const {
-    return index >= 0 && index < 2 ? k_names[index] : "";
+    return name_at(k_names, index);
 }
 
 const char* cut_filter_dsp_fx_module::get_parameter_short_name(int32_t index) const {
-    return index >= 0 && index < 2 ? k_short_names[index] : "";
+    return name_at(k_short_names, index);
 }
 
 void cut_filter_dsp_fx_module::add_modifier(int32_t index, std::unique_ptr<dsp::modifier::value_modifier> modifier) {

@@ -108,11 +108,11 @@ void filter2_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* filter2_dsp_fx_module::get_parameter_name(int32_t index) const {
-    return index >= 0 && index < 3 ? k_names[index] : "";
+    return name_at(k_names, index);
 }
 
 const char* filter2_dsp_fx_module::get_parameter_short_name(int32_t index) const {
-    return index >= 0 && index < 3 ? k_short_names[index] : "";
+    return name_at(k_short_names, index);
 }
 
 } // namespace dsp::sampler

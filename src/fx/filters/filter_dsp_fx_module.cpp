@@ -84,11 +84,11 @@ void filter_dsp_fx_module::set_parameter(int32_t index, float value) {
 }
 
 const char* filter_dsp_fx_module::get_parameter_name(int32_t index) const {
-    return index >= 0 && index < 4 ? k_names[index] : "";
+    return name_at(k_names, index);
 }
 
 const char* filter_dsp_fx_module::get_parameter_short_name(int32_t index) const {
-    return index >= 0 && index < 4 ? k_short_names[index] : "";
+    return name_at(k_short_names, index);
 }
 
 } // namespace dsp::sampler

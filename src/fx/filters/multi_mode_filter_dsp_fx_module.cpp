@@ -106,11 +106,11 @@ void multi_mode_filter_dsp_fx_module::set_parameter(int32_t index, float value) 
 }
 
 const char* multi_mode_filter_dsp_fx_module::get_parameter_name(int32_t index) const {
-    return index >= 0 && index < 6 ? k_names[index] : "";
+    return name_at(k_names, index);
 }
 
 const char* multi_mode_filter_dsp_fx_module::get_parameter_short_name(int32_t index) const {
-    return index >= 0 && index < 6 ? k_short_names[index] : "";
+    return name_at(k_short_names, index);
 }
 
 } // namespace dsp::sampler

@@ -98,19 +98,12 @@ void run(const float* in, uint32_t n, sampler::block_curve f, sampler::block_cur
         qp += q.step;
         const weights wt = w.at(i);
         for (int s = 0; s < Stages; ++s) {
-            float l = low[s], b = band[s], h;
-            h = x - l - qv * b;
-            b += fv * h;
-            l += fv * b;
-            h = x - l - qv * b;
-            b += fv * h;
-            l += fv * b;
-            h = x - l - qv * b;
-            b += fv * h;
-            l += fv * b;
-            h = x - l - qv * b;
-            b += fv * h;
-            l += fv * b;
+            float l = low[s], b = band[s], h = 0.0f;
+            for (int k = 0; k < oversampling; ++k) { // unrolled by the compiler
+                h = x - l - qv * b;
+                b += fv * h;
+                l += fv * b;
+            }
             low[s] = l;
             band[s] = b;
             x = wt.high * h + wt.band * b + wt.low * l;
