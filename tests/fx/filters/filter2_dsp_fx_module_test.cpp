@@ -147,3 +147,21 @@ TEST(filter2_dsp_fx_module, assignment_copies_settings_and_clears_the_state) {
     EXPECT_EQ(b->get_state(0)[0].low, 0.0f);
     EXPECT_EQ(fx_test::saved(*b), fx_test::saved(*a));
 }
+
+TEST(filter2_dsp_fx_module, cut_or_scrambled_chunks_load_whole_or_not_at_all) {
+    const bytes whole = fx_test::saved(*layer_filter(7, "vfs://p", 3000, 50));
+    for (std::size_t size = 8; size < whole.size(); ++size) {
+        bytes cut(whole.begin(), whole.begin() + std::ptrdiff_t(size));
+        chunks::write_be32(cut.data() + 4, uint32_t(size - 8));
+        auto m = filter2_dsp_fx_module::create_from_chunk(fx_test::chunk_of(cut));
+        // Without its record, or without the inline URL it announces, there is no module.
+        EXPECT_EQ(m != nullptr, size >= 167) << size;
+    }
+    // Every possible URL length word on the intact chunk: a module only when the text is there.
+    for (uint32_t n : {0u, 6u, 7u, 8u, 30u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        bytes b = whole;
+        chunks::write_be32(b.data() + 108, n);
+        auto m = filter2_dsp_fx_module::create_from_chunk(fx_test::chunk_of(b));
+        EXPECT_EQ(m != nullptr, 160 + uint64_t(n) <= whole.size()) << n;
+    }
+}
