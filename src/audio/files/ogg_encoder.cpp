@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -18,6 +17,7 @@
 #include "base/files/folder_operations.h"
 #include "base/files/hdd_file.h"
 #include "base/strings/conversions.h"
+#include "base/tools/random.h"
 
 namespace audiofiles {
 
@@ -29,15 +29,7 @@ constexpr uint64_t largest_block = 4096;
 // A stream serial number of its own: the process-wide generator is left alone, so encoding
 // never disturbs the sequences the players draw from it.
 int serial_number() {
-    const auto now = uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    uint32_t entropy = 0;
-    try {
-        entropy = std::random_device()();
-    } catch (...) {
-        // No entropy source: the clock alone still differs from one stream to the next.
-    }
-    std::seed_seq seed{now, entropy};
-    std::mt19937 local(seed);
+    std::mt19937 local(tools::unshared_seed());
     return int(local());
 }
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "audio/files/ogg_encoder.h"
@@ -286,8 +286,9 @@ void image_writer::finish() {
     scramble_with_key(item_table_.data(), item_table_.size(), package_key::key_offset_2, package_key::key_text_2());
     std::string compressed;
     compress_data(compressed, item_table_);
-    tools::random_seed(uint32_t(std::chrono::system_clock::now().time_since_epoch().count()));
-    const std::string packed = spread_bytes(compressed, [] { return uint8_t(tools::random_next()); });
+    // Filler bytes from a generator of its own: the shared one feeds the players' sequences.
+    std::mt19937 filler(tools::unshared_seed());
+    const std::string packed = spread_bytes(compressed, [&filler] { return uint8_t(filler()); });
     scramble_with_key(folder_table_.data(), folder_table_.size(), 0, package_key::key_text_1());
 
     const std::string names = string_chunk(0, settings_.package_name) + string_chunk(1, settings_.second_text);
