@@ -20,6 +20,7 @@
 #include "base/files/folder_operations.h"
 #include "base/files/hdd_file.h"
 #include "base/files/path_checks.h"
+#include "base/files/replacement_file.h"
 #include "base/files/sub_file.h"
 #include "base/strings/conversions.h"
 #include "base/tools/random.h"
@@ -326,29 +327,23 @@ qwif_write_result write_qwif_image(const qwif_write_settings& settings, const fi
         throw err::runtime_error("write_qwif_image() " + quoted(file_name) + " is not a plain file name!");
     if (!folder.is_folder())
         throw err::runtime_error("write_qwif_image() cannot write " + quoted(file_name) + ": no such folder!");
-    const files::filepath temporary =
-        files::create_new_file(folder, "." + file_name + "." + strings::random_digits() + ".tmp");
-    if (!temporary.is_valid())
+    // The new image is removed again unless it takes the old one's place.
+    files::replacement_file image(folder.get_path() + "/" + file_name);
+    if (!image.is_open())
         throw err::runtime_error("write_qwif_image() cannot make a temporary file for " + quoted(file_name) + "!");
 
     qwif_write_result result;
-    try {
-        memory::intrusive_ptr<files::hdd_file> out(new files::hdd_file(temporary, files::File_Write_Access));
-        image_writer writer(settings, out, listing);
-        for (std::string& source : sources) writer.add(source, pools, result);
-        if (result.items_written == 0)
-            throw err::runtime_error("write_qwif_image() no sample could be written to " + quoted(file_name) + "!");
-        writer.finish();
-        out->sync();
-        const std::string target = folder.get_path() + "/" + file_name;
-        if (std::rename(temporary.get_path().c_str(), target.c_str()) != 0)
-            throw err::runtime_error(
-                err::with_error_id("write_qwif_image() cannot put the image file " + quoted(target) + " in place!",
-                                   errno));
-    } catch (...) {
-        ::unlink(temporary.get_path().c_str());
-        throw;
-    }
+    memory::intrusive_ptr<files::hdd_file> out(
+        new files::hdd_file(files::filepath(image.get_path()), files::File_Write_Access));
+    image_writer writer(settings, out, listing);
+    for (std::string& source : sources) writer.add(source, pools, result);
+    if (result.items_written == 0)
+        throw err::runtime_error("write_qwif_image() no sample could be written to " + quoted(file_name) + "!");
+    writer.finish();
+    out->sync();
+    if (!image.replace_target())
+        throw err::runtime_error(err::with_error_id(
+            "write_qwif_image() cannot put the image file " + quoted(image.get_target()) + " in place!", errno));
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/files/hdd_file.h"
 #include "base/strings/conversions.h"
 
 namespace files {
@@ -33,10 +34,7 @@ replacement_file::replacement_file(std::string target) : target_(std::move(targe
     const std::string prefix = hidden_prefix(target_);
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
         const std::string candidate = prefix + strings::random_digits() + ".tmp";
-        int fd;
-        do {
-            fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        } while (fd < 0 && errno == EINTR);
+        const int fd = open_retrying(candidate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
         if (fd >= 0) {
             ::close(fd);
             path_ = candidate;

@@ -46,12 +46,12 @@ bool write_all_at(int fd, const char* bytes, uint64_t count, uint64_t offset) no
 // Where no file can be made beside the target (a read-only folder holding a writable file),
 // the target is rewritten in place; should that fail half-way, its old bytes are put back.
 void write_in_place(const std::string& target, const memory::data& buffer) {
-    int fd;
-    do {
-        fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = open_retrying(target, O_RDWR | O_CLOEXEC);
     if (fd < 0) throw error::cannot_open_file(cannot_write_message, target);
-    const std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
+    struct closer {
+        int fd;
+        ~closer() { ::close(fd); }
+    } const closing{fd};
 
     hdd_file old_file{filepath(target), File_Read_Access};
     const memory::data_ptr old_bytes = read_whole_file(old_file);
