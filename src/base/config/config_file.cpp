@@ -38,9 +38,7 @@ bool is_comment_start(char c) noexcept {
 bool has_line_break(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
-bool equal_no_case(const std::string& a, const std::string& b) noexcept {
-    return strings::compare_no_case(a, b) == 0;
-}
+using strings::equal_no_case;
 
 } // namespace
 

@@ -23,9 +23,7 @@ constexpr int log_file_and_console = 3;
 // items of any size.
 constexpr uint64_t copy_piece = 1u << 20;
 
-bool same(const std::string& a, const std::string& b) {
-    return strings::compare_no_case(a, b) == 0;
-}
+bool same(const std::string& a, const std::string& b) { return strings::equal_no_case(a, b); }
 
 // A folder path that stays below the target: relative, and no element leads out.
 bool is_inner_folder(const std::string& path) {
