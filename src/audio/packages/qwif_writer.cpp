@@ -33,8 +33,8 @@ namespace fmt = qwif_format;
 
 constexpr uint64_t copy_block = 65536;
 constexpr uint64_t encode_block_frames = 4096;
-constexpr int error_level = 4;
-constexpr int log_file_and_console = 3;
+constexpr int error_level = err::log_level_error;
+using err::log_file_and_console;
 
 constexpr const char* header_write_message = "cannot write full header data to image file";
 

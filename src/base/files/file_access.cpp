@@ -29,8 +29,8 @@ constexpr const char* root_library = "com.files.library";
 
 constexpr const char* audio_folder_name = "audio files";
 constexpr int alias_depth = 5;
-constexpr int error_level = 4;
-constexpr int log_file_and_console = 3;
+constexpr int error_level = err::log_level_error;
+using err::log_file_and_console;
 
 bool same(const std::string& a, const char* b) { return strings::equal_no_case(a, b); }
 

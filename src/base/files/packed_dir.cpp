@@ -17,8 +17,8 @@ namespace files::package {
 
 namespace {
 
-constexpr int error_level = 4;
-constexpr int log_file_and_console = 3;
+constexpr int error_level = err::log_level_error;
+using err::log_file_and_console;
 // Items are copied through a buffer of this size, never read whole: a container may hold
 // items of any size.
 constexpr uint64_t copy_piece = 1u << 20;

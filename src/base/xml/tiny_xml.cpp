@@ -53,28 +53,21 @@ void condense_text(pugi::xml_node node) {
     }
 }
 
-// Markup characters and control bytes as references.
+// Markup characters as entities and control bytes as references.
 void encode(std::string_view text, std::string& out) {
     static const char hex[] = "0123456789ABCDEF";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default:
-            if (byte < 32) {
-                out += "&#x";
-                out += hex[byte >> 4];
-                out += hex[byte & 15];
-                out += ';';
-            } else {
-                out += c;
-            }
-        }
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 32) continue;
+        escape(text.substr(plain, i - plain), out);
+        out += "&#x";
+        out += hex[byte >> 4];
+        out += hex[byte & 15];
+        out += ';';
+        plain = i + 1;
     }
+    escape(text.substr(plain), out);
 }
 
 class printer {
