@@ -72,6 +72,12 @@ void collect_texts(pugi::xml_node node, std::vector<std::string>& out) {
 TEST(TinyXmlDocument, NothingPastTheTerminatingZeroIsEverRead) {
     const std::string marker = "MARKER";
     const char* damaged[] = {
+        // A UTF-8 lead byte right before the zero: a parser that completes the character
+        // steps over the zero and reads on behind it.
+        "\xEF\xBB\xBF<a>text\xE2",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a b=\"x\xF0",
+        "\xEF\xBB\xBF<a b=\"\xE2\x82",
+        "\xEF\xBB\xBF<a>\xC3",
         "<a b=\"x",          "<a b='x",       "<a>text",     "<a><!-- comment", "<a><![CDATA[data",
         "<a>&am",            "<a>&#x4",       "<a",          "<",               "<a b",
         "<?xml version=\"1", "<!DOCTYPE a [", "<a></a",      "<a>&",            "",
