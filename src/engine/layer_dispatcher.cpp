@@ -19,9 +19,9 @@ namespace dsp::sampler {
 namespace {
 
 constexpr int worker_priority_level = 99;
-constexpr int error_level = 4;
-constexpr int warning_level = 5;
-constexpr int log_file_and_console = 3;
+constexpr int error_level = err::log_level_error;
+constexpr int warning_level = err::log_level_warning;
+using err::log_file_and_console;
 constexpr std::chrono::microseconds spin_before_sleeping{20};
 
 // A host without real-time privileges refuses every worker of every project alike: say

@@ -11,8 +11,8 @@ using dsp::sampler::layer_audio;
 
 namespace {
 
-constexpr int debug_level = 8;
-constexpr int log_file_and_console = 3;
+constexpr int debug_level = err::log_level_debug;
+using err::log_file_and_console;
 
 using spin_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
 using section_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_section>;

@@ -2,6 +2,7 @@
 
 #include "modulation/dsp_modifier_list.h"
 #include "modulation/module_chunk.h"
+#include "modulation/placeholder_dsp_module.h"
 
 namespace dsp::sampler {
 
@@ -85,10 +86,10 @@ void dsp_module_list::read_chunk(const chunks::chunk& chunk, media_synchronizati
         if (sub.get_tag() != dsmd_tag || !module.holds(dfxm::type_id_offset + 4)) return;
         if (module.word(dfxm::container_version_offset) != dsmd::container_version) return;
         const int32_t type_id = module.int_at(dfxm::type_id_offset);
-        if (type_id < 0 || type_id >= module_type_count) return;
-        const module_factory factory = lookup(type_id);
-        if (!factory) return;
-        if (std::unique_ptr<dsp_module> m = factory(sub, clock)) add(std::move(m));
+        const module_factory factory = type_id >= 0 && type_id < module_type_count ? lookup(type_id) : nullptr;
+        // A type not built here is kept as it is, so saving the rack again loses nothing.
+        std::unique_ptr<dsp_module> m = factory ? factory(sub, clock) : placeholder_dsp_module::create(sub, clock);
+        if (m) add(std::move(m));
     });
 }
 

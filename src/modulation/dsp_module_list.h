@@ -4,8 +4,9 @@
 // Chunk 'mdlc' (version 1000), big-endian:
 //    0 "mdlc"   4 size - 8   8 version 1000   12 number of modules   16 zero up to 64
 //   64 the modules' 'dsmd' chunks, one after another
-// A module chunk whose container version is not 1000, or whose type the reader does not
-// build, is skipped; the ones after it are read all the same.
+// A module chunk whose container version is not 1000 is skipped, the ones after it are read
+// all the same; one whose type the reader does not build is kept byte for byte by a
+// placeholder_dsp_module.
 #include <cstdint>
 #include <memory>
 

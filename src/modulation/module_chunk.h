@@ -70,7 +70,7 @@ void for_each_sub_chunk(const chunks::chunk& chunk, uint64_t offset, F&& f) {
 std::optional<std::string> string_chunk_text(const chunks::chunk& sub, uint32_t leading_word);
 
 // Writes a framed 'strn' at offset of a chunk buffer; returns the bytes written.
-inline uint32_t put_string_chunk(uint8_t* chunk, uint32_t offset, uint32_t leading_word, std::string_view text) noexcept {
+inline uint32_t put_string_chunk(uint8_t* chunk, uint32_t offset, uint32_t leading_word, std::string_view text) {
     return uint32_t(chunks::string_chunk::write_framed(chunk + offset, leading_word, text));
 }
 

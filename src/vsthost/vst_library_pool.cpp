@@ -206,8 +206,8 @@ constexpr const char* cache_keys[key_count] = {"path", "filepath", "unique id", 
 using cache_texts = std::array<std::string, key_count>;
 
 // Problems with the cache are the user's to hear of; a plug-in file that went is not.
-constexpr int cache_error_level = 4;
-constexpr int cache_error_targets = 3;
+constexpr int cache_error_level = err::log_level_error;
+constexpr int cache_error_targets = err::log_file_and_console;
 // A file name is at most this long on Linux, and so is the name taken from it.
 constexpr std::size_t max_name_length = 255;
 constexpr std::size_t max_logged_cache_problems = 8;

@@ -23,8 +23,8 @@ constexpr intptr_t english = 1;
 
 // The callback may run on any thread a plug-in owns, the audio thread included: problems are
 // logged, never shown in a window that would stop that thread.
-constexpr int error_level = 4;
-constexpr int error_targets = 3;
+constexpr int error_level = err::log_level_error;
+constexpr int error_targets = err::log_file_and_console;
 
 // Every call but the time (asked each block) is traced at debug level on the log file and the
 // console, when that level is written there at all.

@@ -14,6 +14,7 @@
 using namespace dsp::sampler;
 using fx_test::bytes;
 using fx_test::chunk_of;
+using fx_test::saved;
 using fx_test::word_at;
 using module_test::test_module;
 
@@ -181,6 +182,13 @@ TEST(mmco_chunk, exact_header_bytes_and_round_trip_with_the_used_modules) {
     ASSERT_EQ(copy->modules.size(), 2u);
     EXPECT_EQ(copy->modules.begin()->get_module_id(), 1);
     EXPECT_EQ(copy->modules.begin()->get_clock(), &clock);
+
+    // Pasted where the module type is not built, the modules are kept as they were copied.
+    const auto unbuilt = modulation_copy::read_chunk(chunk_of(b), &clock);
+    ASSERT_NE(unbuilt, nullptr);
+    ASSERT_EQ(unbuilt->modules.size(), 2u);
+    EXPECT_EQ(saved(*unbuilt->modules.begin()), saved(*modules.begin()));
+    EXPECT_EQ(saved(*++unbuilt->modules.begin()), saved(*modules.find_by_id(3)));
 
     // The selected form: one assignment and the module it uses.
     const uint32_t selected_size = modulation_copy::chunk_size(list, modules, true);

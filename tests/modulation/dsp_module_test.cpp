@@ -193,8 +193,8 @@ TEST(mdlc_chunk, list_round_trip_skips_what_it_cannot_read) {
     EXPECT_EQ(bytes(b.begin() + 16, b.begin() + 64), bytes(48, 0));
     EXPECT_EQ(std::string(b.begin() + 64, b.begin() + 68), "dsmd");
 
-    // Spoil the second module's container version, and the first one's type id: both are
-    // skipped, the third is read.
+    // Spoil the second module's container version, and the first one's type id: the second is
+    // skipped, the first is kept as it is by a placeholder, the third is read.
     const uint32_t module_size = list.begin()->get_chunk_size();
     chunks::write_be32(b.data() + 64 + module_size + 8, 999);
     chunks::write_be32(b.data() + 64 + 12, 12);
@@ -202,16 +202,73 @@ TEST(mdlc_chunk, list_round_trip_skips_what_it_cannot_read) {
     dsp_module_list back;
     back.set_sample_rate(22050.0f);
     back.read_chunk(chunk_of(b), &clock, &module_test::test_factories);
-    ASSERT_EQ(back.size(), 1u);
-    EXPECT_EQ(back.begin()->get_module_id(), 3);
-    EXPECT_EQ(static_cast<test_module&>(*back.begin()).mode, 30);
-    EXPECT_EQ(back.begin()->get_clock(), &clock);
-    EXPECT_EQ(back.begin()->get_sample_rate(), 22050.0f);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back.begin()->get_module_id(), 1);
+    EXPECT_EQ(back.begin()->get_type_id(), 12);
+    EXPECT_EQ(std::string(back.begin()->get_type_name()), "unknown module");
+    EXPECT_EQ(saved(*back.begin()), bytes(b.begin() + 64, b.begin() + 64 + module_size));
+    const dsp_module& third = *++back.begin();
+    EXPECT_EQ(third.get_module_id(), 3);
+    EXPECT_EQ(static_cast<const test_module&>(third).mode, 30);
+    EXPECT_EQ(third.get_clock(), &clock);
+    EXPECT_EQ(third.get_sample_rate(), 22050.0f);
     EXPECT_NE(back.find_by_id(3), nullptr);
-    EXPECT_EQ(back.find_by_id(1), nullptr);
+    EXPECT_EQ(back.find_by_id(2), nullptr);
+}
 
-    // Without a factory for the type nothing is built.
-    dsp_module_list none;
-    none.read_chunk(chunk_of(b), &clock);
-    EXPECT_TRUE(none.empty());
+// A module type not built here (or unknown to this version) loads into a placeholder that
+// saves the same bytes again, with the rack's identity changes written in.
+TEST(mdlc_chunk, modules_of_types_not_built_here_are_kept_byte_for_byte) {
+    fx_test::writer payload;
+    payload.word(0xDEADBEEF).word(0x01020304).zeros(24).word(7);
+    const bytes unknown = [&] {
+        fx_test::writer w;
+        w.tag("dsmd").word(0).word(1000).word(42);
+        w.word(3005).word(9).word(5).text("Mod X").zeros(59).word(module_open | module_restart_per_note);
+        w.raw(payload.out).strn("vfs://x").word(0xCAFEF00D); // a tail no reader knows
+        chunks::write_be32(w.out.data() + 4, uint32_t(w.out.size() - 8));
+        return w.out;
+    }();
+    const struct {
+        const char* name;
+        bytes module;
+    } cases[] = {
+        {"a type id no type has", unknown},
+        {"a known type that is not built", dsmd_bytes(4, 1001, 8, "STEP", 0, 1.5f, 3, "vfs://steps")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx_test::writer list;
+        list.tag("mdlc").word(uint32_t(64 + c.module.size() - 8)).word(1000).word(1).zeros(48).raw(c.module);
+        media_synchronization clock;
+        dsp_module_list loaded;
+        loaded.read_chunk(chunk_of(list.out), &clock);
+        ASSERT_EQ(loaded.size(), 1u);
+        dsp_module& m = *loaded.begin();
+        EXPECT_EQ(m.get_clock(), &clock);
+        EXPECT_EQ(saved(m), c.module) << "an untouched module saves the bytes it was loaded from";
+        bytes again(loaded.chunk_size());
+        ASSERT_TRUE(loaded.write_chunk(again.data(), uint32_t(again.size())));
+        EXPECT_EQ(again, list.out);
+
+        m.set_module_id(77);
+        m.set_display_name("a name longer than the thirty-one bytes a module keeps");
+        m.set_flag(module_selected, true);
+        const bytes renamed = saved(m);
+        ASSERT_EQ(renamed.size(), c.module.size());
+        EXPECT_EQ(word_at(renamed, 20), 77u);
+        EXPECT_EQ(word_at(renamed, 24), 31u);
+        EXPECT_EQ(std::string(renamed.begin() + 28, renamed.begin() + 59), "a name longer than the thirty-o");
+        EXPECT_EQ(bytes(renamed.begin() + 59, renamed.begin() + 92), bytes(33, 0));
+        EXPECT_EQ(word_at(renamed, 92), word_at(c.module, 92) | module_selected);
+        EXPECT_EQ(bytes(renamed.begin() + 96, renamed.end()), bytes(c.module.begin() + 96, c.module.end()));
+
+        // A preset of the same type takes the settings and keeps the rack's identity.
+        bytes preset = c.module;
+        preset[100] ^= 0xFF;
+        m.load_chunk(chunk_of(preset));
+        const bytes after = saved(m);
+        EXPECT_EQ(word_at(after, 20), 77u);
+        EXPECT_EQ(after[100], preset[100]);
+    }
 }

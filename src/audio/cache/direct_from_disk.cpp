@@ -10,8 +10,8 @@ namespace audiofiles::cache {
 
 namespace {
 
-constexpr int clear_warning_level = 4;
-constexpr int log_file_and_console = 3;
+constexpr int clear_warning_level = err::log_level_error;
+using err::log_file_and_console;
 
 } // namespace
 

@@ -12,9 +12,9 @@ namespace audiofiles::cache {
 
 namespace {
 
-constexpr int waiting_log_level = 8;
-constexpr int held_pages_log_level = 4;
-constexpr int log_file_and_console = 3;
+constexpr int waiting_log_level = err::log_level_debug;
+constexpr int held_pages_log_level = err::log_level_error;
+using err::log_file_and_console;
 
 uint64_t pages_for(const audiofile& source, uint64_t page_frames) {
     check_page_shape("direct_from_disk_async_ex::direct_from_disk_async_ex()", source.get_channels(), page_frames);

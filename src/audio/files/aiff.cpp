@@ -144,6 +144,7 @@ void aiff::read_header() {
         throw error::audio_file_error("aiff::read_header() " + std::to_string(channels) + " channels, but at most " +
                                       std::to_string(max_channels) + " are supported!");
     const uint32_t rate = read_extended_rate(fields.common + 8);
+    if (rate == 0) throw error::audio_file_error("aiff::read_header() the sample rate is below 1 Hz!");
     const int32_t bits = fields.bits;
     // Checked before the length: the frame size it gives is divided by.
     if (bits != 8 && bits != 16 && bits != 20 && bits != 24 && bits != 32)

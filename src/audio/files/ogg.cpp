@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "audio/files/audio_file_error.h"
 #include "audio/files/buffers_offset.h"
 #include "base/err/assert.h"
 #include "base/err/exception.h"
+#include "base/strings/conversions.h"
 
 namespace audiofiles {
 
@@ -117,7 +117,7 @@ std::vector<int64_t> marker_numbers(const vorbis_comment* comments, int64_t coun
     for (int k = 0; k < comments->comments; ++k) {
         const char* entry = comments->user_comments[k];
         const int length = comments->comment_lengths ? comments->comment_lengths[k] : 0;
-        if (!entry || length < 8 || strncasecmp(entry, "Marker", 6) != 0) continue;
+        if (!entry || length < 8 || !strings::equal_no_case(std::string_view(entry, 6), "Marker")) continue;
         const char* digits = entry + 6;
         const char* end = static_cast<const char*>(std::memchr(digits, '=', std::size_t(length - 6)));
         // The key's own spelling of the number: no sign, no leading zero.

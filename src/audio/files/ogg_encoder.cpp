@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -15,9 +14,8 @@
 #include "base/err/assert.h"
 #include "base/err/exception.h"
 #include "base/files/file_error.h"
-#include "base/files/folder_operations.h"
 #include "base/files/hdd_file.h"
-#include "base/strings/conversions.h"
+#include "base/tools/random.h"
 
 namespace audiofiles {
 
@@ -29,15 +27,7 @@ constexpr uint64_t largest_block = 4096;
 // A stream serial number of its own: the process-wide generator is left alone, so encoding
 // never disturbs the sequences the players draw from it.
 int serial_number() {
-    const auto now = uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
-    uint32_t entropy = 0;
-    try {
-        entropy = std::random_device()();
-    } catch (...) {
-        // No entropy source: the clock alone still differs from one stream to the next.
-    }
-    std::seed_seq seed{now, entropy};
-    std::mt19937 local(seed);
+    std::mt19937 local(tools::unshared_seed());
     return int(local());
 }
 
@@ -196,39 +186,28 @@ void ogg_encoder::write_bytes(const void* bytes, long count) {
 ogg_file_writer::ogg_file_writer(const files::filepath& folder, const std::string& name, uint32_t sample_rate,
                                  uint32_t channels, const audiofile_loop& loop, float quality,
                                  const ogg_comments& comments)
-    : target_(folder.get_path() + "/" + name) {
-    files::filepath temporary;
-    for (int attempt = 0; attempt < 16 && !temporary.is_valid(); ++attempt)
-        temporary = files::create_new_file(folder, "." + name + "." + strings::random_digits() + ".tmp");
-    if (!temporary.is_valid())
+    : output_(folder.get_path() + "/" + name) {
+    if (!output_.is_open())
         throw files::error::cannot_open_file("cannot open file for write access! it may be opened by another application?",
-                                             target_);
-    temporary_ = temporary.get_path();
-    try {
-        file_ = new files::hdd_file(temporary, files::File_Write_Access);
-        encoder_.reset(new ogg_encoder(file_, sample_rate, channels, loop, quality, comments));
-    } catch (...) {
-        ::unlink(temporary_.c_str());
-        throw;
-    }
+                                             output_.get_target());
+    // A failure here leaves output_ to remove the new file.
+    file_ = new files::hdd_file(files::filepath(output_.get_path()), files::File_Write_Access);
+    encoder_.reset(new ogg_encoder(file_, sample_rate, channels, loop, quality, comments));
 }
 
-ogg_file_writer::~ogg_file_writer() {
-    if (committed_) return;
-    encoder_.reset();
-    file_ = nullptr;
-    ::unlink(temporary_.c_str());
-}
+// The encoder and the file close before output_ removes an uncommitted file.
+ogg_file_writer::~ogg_file_writer() = default;
 
 files::filepath ogg_file_writer::commit() {
     CORVATH_ASSERT(!committed_);
     encoder_->finish();
     static_cast<files::hdd_file&>(*file_).sync();
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
+    if (!output_.replace_target())
         throw files::error::cannot_open_file(
-            err::with_error_id("ogg_file_writer::commit() cannot give the stream the file's name!", errno), target_);
+            err::with_error_id("ogg_file_writer::commit() cannot give the stream the file's name!", errno),
+            output_.get_target());
     committed_ = true;
-    return files::filepath(target_);
+    return files::filepath(output_.get_target());
 }
 
 } // namespace audiofiles

@@ -12,6 +12,7 @@
 #include "audio/files/audiofile.h"
 #include "base/files/file.h"
 #include "base/files/filepath.h"
+#include "base/files/replacement_file.h"
 
 namespace audiofiles {
 
@@ -75,8 +76,7 @@ public:
     files::filepath commit();
 
 private:
-    std::string target_;
-    std::string temporary_;
+    files::replacement_file output_;
     files::file_ptr file_;
     std::unique_ptr<ogg_encoder> encoder_;
     bool committed_ = false;

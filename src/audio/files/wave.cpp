@@ -90,6 +90,9 @@ void wave::read_header() {
         throw error::audio_file_error("wave::read_header() " + std::to_string(fields.channels) +
                                       " channels, but at most " + std::to_string(max_channels) +
                                       " are supported!");
+    // A rate of 0 would divide by zero wherever playback positions are turned into time.
+    if (fields.sample_rate == 0)
+        throw error::audio_file_error("wave::read_header() the format chunk gives a sample rate of 0!");
 
     set_layout(fields);
     format_.channels = fields.channels;

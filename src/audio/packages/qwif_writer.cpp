@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "audio/files/ogg_encoder.h"
@@ -20,6 +20,7 @@
 #include "base/files/folder_operations.h"
 #include "base/files/hdd_file.h"
 #include "base/files/path_checks.h"
+#include "base/files/replacement_file.h"
 #include "base/files/sub_file.h"
 #include "base/strings/conversions.h"
 #include "base/tools/random.h"
@@ -32,8 +33,8 @@ namespace fmt = qwif_format;
 
 constexpr uint64_t copy_block = 65536;
 constexpr uint64_t encode_block_frames = 4096;
-constexpr int error_level = 4;
-constexpr int log_file_and_console = 3;
+constexpr int error_level = err::log_level_error;
+using err::log_file_and_console;
 
 constexpr const char* header_write_message = "cannot write full header data to image file";
 
@@ -286,8 +287,9 @@ void image_writer::finish() {
     scramble_with_key(item_table_.data(), item_table_.size(), package_key::key_offset_2, package_key::key_text_2());
     std::string compressed;
     compress_data(compressed, item_table_);
-    tools::random_seed(uint32_t(std::chrono::system_clock::now().time_since_epoch().count()));
-    const std::string packed = spread_bytes(compressed, [] { return uint8_t(tools::random_next()); });
+    // Filler bytes from a generator of its own: the shared one feeds the players' sequences.
+    std::mt19937 filler(tools::unshared_seed());
+    const std::string packed = spread_bytes(compressed, [&filler] { return uint8_t(filler()); });
     scramble_with_key(folder_table_.data(), folder_table_.size(), 0, package_key::key_text_1());
 
     const std::string names = string_chunk(0, settings_.package_name) + string_chunk(1, settings_.second_text);
@@ -325,29 +327,23 @@ qwif_write_result write_qwif_image(const qwif_write_settings& settings, const fi
         throw err::runtime_error("write_qwif_image() " + quoted(file_name) + " is not a plain file name!");
     if (!folder.is_folder())
         throw err::runtime_error("write_qwif_image() cannot write " + quoted(file_name) + ": no such folder!");
-    const files::filepath temporary =
-        files::create_new_file(folder, "." + file_name + "." + strings::random_digits() + ".tmp");
-    if (!temporary.is_valid())
+    // The new image is removed again unless it takes the old one's place.
+    files::replacement_file image(folder.get_path() + "/" + file_name);
+    if (!image.is_open())
         throw err::runtime_error("write_qwif_image() cannot make a temporary file for " + quoted(file_name) + "!");
 
     qwif_write_result result;
-    try {
-        memory::intrusive_ptr<files::hdd_file> out(new files::hdd_file(temporary, files::File_Write_Access));
-        image_writer writer(settings, out, listing);
-        for (std::string& source : sources) writer.add(source, pools, result);
-        if (result.items_written == 0)
-            throw err::runtime_error("write_qwif_image() no sample could be written to " + quoted(file_name) + "!");
-        writer.finish();
-        out->sync();
-        const std::string target = folder.get_path() + "/" + file_name;
-        if (std::rename(temporary.get_path().c_str(), target.c_str()) != 0)
-            throw err::runtime_error(
-                err::with_error_id("write_qwif_image() cannot put the image file " + quoted(target) + " in place!",
-                                   errno));
-    } catch (...) {
-        ::unlink(temporary.get_path().c_str());
-        throw;
-    }
+    memory::intrusive_ptr<files::hdd_file> out(
+        new files::hdd_file(files::filepath(image.get_path()), files::File_Write_Access));
+    image_writer writer(settings, out, listing);
+    for (std::string& source : sources) writer.add(source, pools, result);
+    if (result.items_written == 0)
+        throw err::runtime_error("write_qwif_image() no sample could be written to " + quoted(file_name) + "!");
+    writer.finish();
+    out->sync();
+    if (!image.replace_target())
+        throw err::runtime_error(err::with_error_id(
+            "write_qwif_image() cannot put the image file " + quoted(image.get_target()) + " in place!", errno));
     return result;
 }
 

@@ -25,9 +25,9 @@ namespace {
 
 using scoped_lock = platform::sys::scoped_lock<platform::sys::spin_lock>;
 
-constexpr int info_level = 8;
-constexpr int warning_level = 4;
-constexpr int log_file_and_console = 3;
+constexpr int info_level = err::log_level_debug;
+constexpr int warning_level = err::log_level_error;
+using err::log_file_and_console;
 constexpr const char* image_files_folder = "image files";
 constexpr const char* unknown_reinit_error = "Unknown error audio_pools::reinit()!";
 

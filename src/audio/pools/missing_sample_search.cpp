@@ -15,9 +15,9 @@ namespace quendel::filez {
 
 namespace {
 
-constexpr int info_level = 8;
-constexpr int warning_level = 4;
-constexpr int log_file_and_console = 3;
+constexpr int info_level = err::log_level_debug;
+constexpr int warning_level = err::log_level_error;
+using err::log_file_and_console;
 // Passes through the search of one sample before it gives up: a back-end that keeps
 // answering "Retry" or closing the window must not keep a load going for ever.
 constexpr int most_passes = 100;

@@ -5,6 +5,7 @@
 #include "base/err/exception.h"
 #include "base/files/file_access.h"
 #include "base/files/filepath.h"
+#include "base/strings/conversions.h"
 
 namespace quendel::filez {
 
@@ -40,13 +41,8 @@ constexpr const char* composed_prefixes[] = {
     "",
 };
 
-char upper(char c) noexcept { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 bool same_element(const std::string& text, std::size_t length, const char* root) noexcept {
-    if (std::strlen(root) != length) return false;
-    for (std::size_t i = 0; i < length; ++i)
-        if (upper(text[i]) != upper(root[i])) return false;
-    return true;
+    return strings::equal_no_case(std::string_view(text.data(), length), root);
 }
 
 int32_t kind_of_first_element(const std::string& text, std::size_t length) noexcept {

@@ -76,10 +76,16 @@ void mutable_chunk::append_chunk(const chunk& sub) {
     std::memcpy(out + header.header_size, payload->get_data(), payload_length);
 }
 
-string_chunk::string_chunk(uint32_t leading_word, std::string_view text) : chunk(tag, nullptr) {
+namespace {
+void check_text_size(std::string_view text) {
     if (text.size() > raw_chunk_header::max_payload - 8)
         throw err::overflow_error("string_chunk: text of " + std::to_string(text.size()) +
                                   " bytes does not fit a 32-bit length!");
+}
+} // namespace
+
+string_chunk::string_chunk(uint32_t leading_word, std::string_view text) : chunk(tag, nullptr) {
+    check_text_size(text);
     const uint64_t size = 8 + text.size();
     auto* buffer = new memory::heap_data(size, size);
     data_ = buffer;
@@ -92,7 +98,8 @@ void string_chunk::write_payload(uint8_t* out, uint32_t leading_word, std::strin
     if (!text.empty()) std::memcpy(out + 8, text.data(), text.size());
 }
 
-uint64_t string_chunk::write_framed(uint8_t* out, uint32_t leading_word, std::string_view text) noexcept {
+uint64_t string_chunk::write_framed(uint8_t* out, uint32_t leading_word, std::string_view text) {
+    check_text_size(text);
     store_tag(out, tag);
     write_be32(out + 4, uint32_t(8 + text.size()));
     write_payload(out + raw_chunk_header::header_size, leading_word, text);

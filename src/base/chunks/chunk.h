@@ -122,9 +122,10 @@ public:
 
     // The whole chunk, 8-byte header first, written into a caller's buffer of at least
     // framed_size bytes, for writers that fill a host or file buffer without allocating.
-    // The text must fit a 32-bit length. Returns the bytes written.
+    // A text too long for a 32-bit length throws err::overflow_error before anything is
+    // written. Returns the bytes written.
     static uint64_t framed_size(std::string_view text) noexcept { return raw_chunk_header::header_size + 8 + text.size(); }
-    static uint64_t write_framed(uint8_t* out, uint32_t leading_word, std::string_view text) noexcept;
+    static uint64_t write_framed(uint8_t* out, uint32_t leading_word, std::string_view text);
 
 private:
     static void write_payload(uint8_t* out, uint32_t leading_word, std::string_view text) noexcept;

@@ -18,6 +18,12 @@ constexpr const char* line_start_message =
     "o_config_file::append() a name must not begin with \"[\", \"#\", \"/\" or \";\"!";
 constexpr const char* section_line_break_message =
     "o_config_file::append_section() a line break is forbidden in the section name!";
+constexpr const char* section_bracket_message =
+    "o_config_file::append_section() \"]\" is forbidden in the section name: it would read back cut!";
+constexpr const char* blank_name_message =
+    "o_config_file::append() a name of blanks only, or with blanks at either end, would not read back!";
+constexpr const char* blank_value_message =
+    "o_config_file::append() a value beginning with a blank would not read back!";
 constexpr char byte_order_mark[] = "\xEF\xBB\xBF";
 
 bool is_blank(char c) noexcept {
@@ -32,9 +38,7 @@ bool is_comment_start(char c) noexcept {
 bool has_line_break(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
-bool equal_no_case(const std::string& a, const std::string& b) noexcept {
-    return strings::compare_no_case(a, b) == 0;
-}
+using strings::equal_no_case;
 
 } // namespace
 
@@ -125,6 +129,7 @@ o_config_file::o_config_file() {
 void o_config_file::append_section(const std::string& name) {
     if (name.empty()) return;
     if (has_line_break(name)) throw config_error(section_line_break_message);
+    if (name.find(']') != std::string::npos) throw config_error(section_bracket_message);
     text_ += "[" + name + "]\r\n";
 }
 
@@ -135,5 +140,8 @@ void o_config_file::append(const std::string& name, const std::string& value) {
     const std::size_t first = name.find_first_not_of(" \t");
     if (first != std::string::npos && (name[first] == '[' || is_comment_start(name[first])))
         throw config_error(line_start_message);
+    // The reader trims blanks around names and before values.
+    if (is_blank(name.front()) || is_blank(name.back())) throw config_error(blank_name_message);
+    if (!value.empty() && is_blank(value.front())) throw config_error(blank_value_message);
     text_ += name + " = " + value + "\r\n";
 }

@@ -71,11 +71,13 @@ public:
     // A new text that starts with the UTF-8 byte-order mark.
     o_config_file();
 
-    // "[name]" and CR LF; nothing for an empty name.
+    // "[name]" and CR LF; nothing for an empty name. A line break or "]" in the name throws
+    // config_error: it would not read back whole.
     void append_section(const std::string& name);
     // "name = value" and CR LF; nothing for an empty name. A name with "=", and anything that
     // would start a line of its own (a line break in the name or value, a name that reads as
-    // a section or comment line), throws config_error: the reader does not unescape.
+    // a section or comment line) or would not read back as written (blanks around the name,
+    // blanks that begin the value), throws config_error: the reader does not unescape.
     void append(const std::string& name, const std::string& value);
 
     // The text to write out whole.

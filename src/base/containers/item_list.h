@@ -173,16 +173,17 @@ public:
         link_before(before.link(), n);
         return iterator(n);
     }
-    // Moves the node at position (of other, or of this list) to just before `before`.
-    // Nothing is allocated or destroyed, so a list guarded by a spin lock can take nodes
-    // built outside the lock.
+    // Moves the node at position (of other, or of this list) to just before `before`; other's
+    // end() moves nothing. Nothing is allocated or destroyed, so a list guarded by a spin lock
+    // can take nodes built outside the lock.
     void splice(iterator before, item_list_ex& other, iterator position) noexcept {
-        (void)other;
-        if (position == before) return;
+        if (position == other.end() || position == before) return;
         link_node(before, unlink_node(position));
     }
-    // Moves every node of other, in order, to just before `before`.
+    // Moves every node of other, in order, to just before `before`. A list spliced into itself
+    // stays as it is.
     void splice(iterator before, item_list_ex& other) noexcept {
+        if (&other == this) return;
         while (!other.empty()) splice(before, other, other.begin());
     }
 

@@ -64,8 +64,15 @@ log_hook get_log_hook() noexcept;
 // Sends one line to the log hook, if one is installed: the way code below the logbook logs.
 void log(const std::string& message, int level, int targets) noexcept;
 
+// Levels and targets of log(), numbered as the logbook numbers them.
+inline constexpr int log_level_critical = 3;
+inline constexpr int log_level_error = 4;
+inline constexpr int log_level_warning = 5;
+inline constexpr int log_level_debug = 8;
+inline constexpr int log_file_and_console = 3; // the log file (1) and the console (2)
+
 // Level and targets that run-time errors log with: debug, on the log file and the console.
-inline constexpr int runtime_error_log_level = 8;
-inline constexpr int runtime_error_log_targets = 3;
+inline constexpr int runtime_error_log_level = log_level_debug;
+inline constexpr int runtime_error_log_targets = log_file_and_console;
 
 } // namespace err

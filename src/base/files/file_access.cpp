@@ -29,12 +29,10 @@ constexpr const char* root_library = "com.files.library";
 
 constexpr const char* audio_folder_name = "audio files";
 constexpr int alias_depth = 5;
-constexpr int error_level = 4;
-constexpr int log_file_and_console = 3;
+constexpr int error_level = err::log_level_error;
+using err::log_file_and_console;
 
-bool same(const std::string& a, const char* b) {
-    return strings::compare_no_case(a, b) == 0;
-}
+bool same(const std::string& a, const char* b) { return strings::equal_no_case(a, b); }
 
 constexpr const char* leaving_root_message =
     "file_access: the url elements \".\" and \"..\" and NUL characters are not allowed!";
@@ -70,14 +68,7 @@ strings::tokenizer url_tokens(const std::vector<std::string>& elements, std::siz
 // Names in walking order: ASCII case ignored character by character, the shorter first; names
 // equal but for case (distinct items here) by their bytes, so the order is total.
 int compare_names(const std::string& a, const std::string& b) noexcept {
-    const std::size_t common = a.size() < b.size() ? a.size() : b.size();
-    for (std::size_t i = 0; i < common; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-        if (x != y) return x < y ? -1 : 1;
-    }
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    if (const int letters = strings::compare_no_case_lexical(a, b)) return letters;
     const int bytes = a.compare(b);
     return (bytes > 0) - (bytes < 0);
 }

@@ -12,6 +12,7 @@
 #include "base/files/directory_iterator.h"
 #include "base/files/file_error.h"
 #include "base/files/file_name.h"
+#include "base/files/hdd_file.h"
 #include "base/platform/console.h"
 #include "base/strings/conversions.h"
 
@@ -35,14 +36,6 @@ std::string child_text(const filepath& folder, const std::string& name) {
 void check_new_file_name(const filepath& folder, const std::string& name) {
     if (!folder.is_valid()) throw error::file_path(cannot_create_message, name, std::string(), 0);
     if (!stays_inside_folder(name)) throw error::file_path(leaving_name_message, folder.get_path(), name, 0);
-}
-
-int open_retrying(const std::string& path, int flags) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
 }
 
 // Twenty letters from "A" to "Y": each from two random decimal digits, 0 to 99, modulo 25,
@@ -77,18 +70,20 @@ void remove_at(int folder_fd, const std::string& name) {
     ::unlinkat(folder_fd, name.c_str(), AT_REMOVEDIR);
 }
 
-// Makes every missing folder of an absolute path; true when it ends in a folder.
-bool make_folders(const std::string& text) {
+} // namespace
+
+bool make_folders(const std::string& absolute_path, mode_t mode) {
     std::string prefix;
-    for (strings::tokenizer t(text, "/"); !t.at_end(); t.next()) {
+    for (strings::tokenizer t(absolute_path, "/"); !t.at_end(); t.next()) {
         prefix += "/" + t.token();
-        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) return false;
     }
     struct stat info;
-    return ::stat(text.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (::stat(absolute_path.c_str(), &info) != 0) return false;
+    if (S_ISDIR(info.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
 }
-
-} // namespace
 
 filepath create_file(const filepath& folder, const std::string& name) {
     check_new_file_name(folder, name);
@@ -139,7 +134,7 @@ filepath create_folder(const filepath& folder, const std::string& name) {
     if (!folder.is_valid() || !stays_inside_folder(name)) return filepath();
     const std::string text = child_text(folder, name);
     try {
-        return make_folders(text) ? filepath(text) : filepath();
+        return make_folders(text, 0777) ? filepath(text) : filepath();
     } catch (...) {
         return filepath();
     }

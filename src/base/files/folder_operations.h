@@ -1,6 +1,8 @@
 #pragma once
 // Files and folders as a whole: creating them (also under new unique names and along whole
 // relative paths), removing them, removing old ones, and testing whether paths exist.
+#include <sys/types.h>
+
 #include <string>
 
 #include "base/files/filepath.h"
@@ -24,6 +26,9 @@ filepath create_folder(const filepath& folder, const std::string& name);
 // The existing folder (a link to one resolved), else create_folder; a file of that name
 // throws folder_not_found.
 filepath get_or_create_folder(const filepath& folder, const std::string& name);
+// Makes every missing folder of an absolute path with mode (less the umask); true when the
+// path ends in a folder, else false with errno set. Nothing is thrown.
+bool make_folders(const std::string& absolute_path, mode_t mode);
 // Walks the elements (split at "/" and "\"), making the missing folders; the last folder, or
 // the empty path on any failure. Nothing is thrown.
 filepath get_or_create_folder_path(const filepath& root, const std::string& relative_path);

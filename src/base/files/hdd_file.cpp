@@ -18,7 +18,8 @@ namespace {
 // One system call moves at most this much; larger counts take several.
 constexpr uint64_t max_chunk = 1u << 30;
 
-// Opening a pipe or a slow device may be interrupted by a signal; that is no failure.
+} // namespace
+
 int open_retrying(const std::string& path, int flags, mode_t mode) {
     int fd;
     do {
@@ -26,8 +27,6 @@ int open_retrying(const std::string& path, int flags, mode_t mode) {
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
-
-} // namespace
 
 hdd_file::hdd_file(const filepath& path, int32_t access, bool append) : file(access), path_(path) { open(append); }
 

@@ -1,12 +1,18 @@
 #pragma once
 // Files on disk, read and written at the object's own position with positioned calls, so
 // clones and shared readers never disturb each other.
+#include <sys/types.h>
+
 #include <string>
 
 #include "base/files/file.h"
 #include "base/files/filepath.h"
 
 namespace files {
+
+// open(2), tried again when a signal interrupts it (opening a pipe or a slow device may be);
+// the descriptor, or -1 with errno set.
+int open_retrying(const std::string& path, int flags, mode_t mode = 0666);
 
 class hdd_file : public file {
 public:

@@ -17,15 +17,13 @@ namespace files::package {
 
 namespace {
 
-constexpr int error_level = 4;
-constexpr int log_file_and_console = 3;
+constexpr int error_level = err::log_level_error;
+using err::log_file_and_console;
 // Items are copied through a buffer of this size, never read whole: a container may hold
 // items of any size.
 constexpr uint64_t copy_piece = 1u << 20;
 
-bool same(const std::string& a, const std::string& b) {
-    return strings::compare_no_case(a, b) == 0;
-}
+bool same(const std::string& a, const std::string& b) { return strings::equal_no_case(a, b); }
 
 // A folder path that stays below the target: relative, and no element leads out.
 bool is_inner_folder(const std::string& path) {

@@ -4,13 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
 
 #include "base/files/file_error.h"
 #include "base/files/hdd_file.h"
-#include "base/strings/conversions.h"
+#include "base/files/replacement_file.h"
 
 namespace files {
 
@@ -26,46 +27,66 @@ std::string real_target(const filepath& path) {
     return path.get_path();
 }
 
-// Makes a new empty file with an unused name beside target (mode 0666 less the umask).
-std::string create_temporary_beside(const std::string& target) {
-    const std::size_t slash = target.rfind('/');
-    const std::string prefix = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".";
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        const std::string candidate = prefix + strings::random_digits() + ".tmp";
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return candidate;
-        }
-        if (errno != EEXIST) break;
+constexpr const char* cannot_write_message =
+    "cannot open file for write access! it may be opened by another application?";
+
+// Writes the whole range at offset; false with errno set on failure.
+bool write_all_at(int fd, const char* bytes, uint64_t count, uint64_t offset) noexcept {
+    while (count > 0) {
+        const ssize_t done = ::pwrite(fd, bytes, std::size_t(std::min<uint64_t>(count, 1u << 30)), off_t(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        bytes += done;
+        count -= uint64_t(done);
+        offset += uint64_t(done);
     }
-    throw error::cannot_open_file("cannot open file for write access! it may be opened by another application?",
-                                  target);
+    return true;
+}
+
+// Where no file can be made beside the target (a read-only folder holding a writable file),
+// the target is rewritten in place; should that fail half-way, its old bytes are put back.
+void write_in_place(const std::string& target, const memory::data& buffer) {
+    const int fd = open_retrying(target, O_RDWR | O_CLOEXEC);
+    if (fd < 0) throw error::cannot_open_file(cannot_write_message, target);
+    struct closer {
+        int fd;
+        ~closer() { ::close(fd); }
+    } const closing{fd};
+
+    hdd_file old_file{filepath(target), File_Read_Access};
+    const memory::data_ptr old_bytes = read_whole_file(old_file);
+    const char* bytes = reinterpret_cast<const char*>(buffer.get_data());
+    if (write_all_at(fd, bytes, buffer.get_size(), 0) && ::ftruncate(fd, off_t(buffer.get_size())) == 0 &&
+        ::fsync(fd) == 0)
+        return;
+    const int failure = errno;
+    if (write_all_at(fd, reinterpret_cast<const char*>(old_bytes->get_data()), old_bytes->get_size(), 0))
+        (void)::ftruncate(fd, off_t(old_bytes->get_size()));
+    throw error::cannot_open_file(
+        err::with_error_id("write_data_to_file() cannot write the new contents in place!", failure), target);
 }
 
 } // namespace
 
 void write_data_to_file(const filepath& path, const memory::data& buffer) {
-    if (!path.is_valid())
-        throw error::cannot_open_file("cannot open file for write access! it may be opened by another application?",
-                                      std::string());
+    if (!path.is_valid()) throw error::cannot_open_file(cannot_write_message, std::string());
     const std::string target = real_target(path);
-    const std::string temporary = create_temporary_beside(target);
-    try {
-        struct stat old_file;
-        if (::stat(target.c_str(), &old_file) == 0) ::chmod(temporary.c_str(), old_file.st_mode & 07777);
-        hdd_file out(filepath(temporary), File_Write_Access);
+    replacement_file temporary(target);
+    if (!temporary.is_open()) {
+        write_in_place(target, buffer);
+        return;
+    }
+    struct stat old_file;
+    if (::stat(target.c_str(), &old_file) == 0) ::chmod(temporary.get_path().c_str(), old_file.st_mode & 07777);
+    {
+        hdd_file out(filepath(temporary.get_path()), File_Write_Access);
         uint64_t written = 0;
         if (buffer.get_size() != 0) out.write(buffer.get_data(), buffer.get_size(), written);
         out.sync();
-        if (::rename(temporary.c_str(), target.c_str()) != 0)
-            throw error::cannot_open_file(
-                err::with_error_id("write_data_to_file() cannot replace the file with the new contents!", errno),
-                target);
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
     }
+    if (!temporary.replace_target())
+        throw error::cannot_open_file(
+            err::with_error_id("write_data_to_file() cannot replace the file with the new contents!", errno), target);
 }
 
 void append_data_to_file(const filepath& path, const memory::data& buffer) {

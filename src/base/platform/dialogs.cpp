@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 // Questions that nobody can answer are errors worth reading in the log.
-void log_question(const std::string& text) { err::log(text, 4, 3); }
+void log_question(const std::string& text) { err::log(text, err::log_level_error, err::log_file_and_console); }
 
 ui::back_end& user_interface() {
     static const bool logging_installed = (ui::set_question_log(&log_question), true);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/err/exception.h"
+#include "base/files/folder_operations.h"
 #include "base/strings/tokenizer.h"
 
 namespace platform {
@@ -53,15 +54,9 @@ bool is_folder(const std::string& path) {
 }
 
 // Makes every missing folder of path, private to the user as the desktop's base folders are.
-void make_folders(const std::string& path, const std::string& message) {
-    std::string partial;
-    for (strings::tokenizer t(path, "/"); !t.at_end(); t.next()) {
-        partial += '/';
-        partial += t.token();
-        if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            throw err::runtime_error(err::with_error_id(message, errno) + "\nfull path: \"" + path + "\"");
-    }
-    if (!is_folder(path)) throw err::runtime_error(message + "\nfull path: \"" + path + "\"");
+void make_private_folders(const std::string& path, const std::string& message) {
+    if (!files::make_folders(path, 0700))
+        throw err::runtime_error(err::with_error_id(message, errno) + "\nfull path: \"" + path + "\"");
 }
 
 // The override when set, else the default; made when missing.
@@ -69,7 +64,7 @@ files::filepath own_folder(const char* override_variable, const std::string& fal
     std::string path = environment(override_variable);
     if (path.empty()) path = fallback;
     if (path.empty() || path[0] != '/') throw err::runtime_error(message);
-    make_folders(path, message);
+    make_private_folders(path, message);
     return files::filepath(path);
 }
 

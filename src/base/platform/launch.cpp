@@ -14,11 +14,13 @@ std::atomic<launcher> g_launcher{&sys::spawn_detached};
 void launch(const std::string& target) {
     if (target.empty()) return;
     if (target[0] == '-' || target.find('\0') != std::string::npos) {
-        err::log("open_url() refused to open \"" + std::string(target.c_str()) + "\": not a URL or path", 4, 3);
+        err::log("open_url() refused to open \"" + std::string(target.c_str()) + "\": not a URL or path",
+                 err::log_level_error, err::log_file_and_console);
         return;
     }
     const int result = g_launcher.load(std::memory_order_acquire)({"xdg-open", target});
-    if (result != 0) err::log(err::with_error_id("open_url() cannot start xdg-open for \"" + target + "\"", result), 4, 3);
+    if (result != 0) err::log(err::with_error_id("open_url() cannot start xdg-open for \"" + target + "\"", result),
+                                 err::log_level_error, err::log_file_and_console);
 }
 
 } // namespace

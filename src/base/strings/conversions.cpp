@@ -45,16 +45,27 @@ std::size_t format_fixed(char* buffer, std::size_t capacity, int decimals, doubl
     return length;
 }
 
-int compare_no_case(const std::string& a, const std::string& b) noexcept {
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+namespace {
+// The first count characters of a and b, a-z read as A-Z; a NUL in both ends the comparison
+// when stop_at_nul is set.
+int compare_upper(std::string_view a, std::string_view b, std::size_t count, bool stop_at_nul) noexcept {
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto x = static_cast<unsigned char>(upper_ascii(a[i]));
+        const auto y = static_cast<unsigned char>(upper_ascii(b[i]));
         if (x != y) return x < y ? -1 : 1;
-        if (x == 0) break;
+        if (stop_at_nul && x == 0) break;
     }
     return 0;
+}
+} // namespace
+
+bool equal_no_case(std::string_view a, std::string_view b) noexcept {
+    return a.size() == b.size() && compare_upper(a, b, a.size(), false) == 0;
+}
+
+int compare_no_case(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+    return compare_upper(a, b, a.size(), true);
 }
 
 std::string random_digits() {
@@ -73,14 +84,9 @@ std::string random_digits() {
     return digits;
 }
 
-int compare_no_case_lexical(const std::string& a, const std::string& b) noexcept {
-    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const auto x = static_cast<unsigned char>(upper(a[i]));
-        const auto y = static_cast<unsigned char>(upper(b[i]));
-        if (x != y) return x < y ? -1 : 1;
-    }
+int compare_no_case_lexical(std::string_view a, std::string_view b) noexcept {
+    const int common = compare_upper(a, b, std::min(a.size(), b.size()), false);
+    if (common != 0) return common;
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace strings {
 
@@ -18,14 +19,21 @@ std::size_t append_fixed(std::string& text, int decimals, double value);
 // returns the length written. A buffer of capacity 0 receives nothing.
 std::size_t format_fixed(char* buffer, std::size_t capacity, int decimals, double value);
 
+// The one place ASCII letter case is ignored: a to z read as A to Z, every other byte (UTF-8
+// included) as it is, whatever the process locale.
+constexpr char upper_ascii(char c) noexcept { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+
+// Same length and the same characters with ASCII letter case ignored.
+bool equal_no_case(std::string_view a, std::string_view b) noexcept;
+
 // Names compared with ASCII letter case ignored: a shorter text comes first, texts of one
 // length compare by their first differing character with a-z read as A-Z; -1, 0 or 1. A NUL
 // reached in both texts ends the comparison.
-int compare_no_case(const std::string& a, const std::string& b) noexcept;
+int compare_no_case(std::string_view a, std::string_view b) noexcept;
 
 // Three-way comparison with the letters a to z read as A to Z, character by character; a text
 // that is the start of the other sorts first. For lists a person reads in alphabetical order.
-int compare_no_case_lexical(const std::string& a, const std::string& b) noexcept;
+int compare_no_case_lexical(std::string_view a, std::string_view b) noexcept;
 
 // Sixteen random decimal digits. Each call gives new digits, also within one second.
 std::string random_digits();

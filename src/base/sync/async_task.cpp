@@ -7,8 +7,8 @@
 namespace synchronization {
 
 namespace {
-constexpr int job_error_level = 3;
-constexpr int log_file_and_console = 3;
+constexpr int job_error_level = err::log_level_critical;
+using err::log_file_and_console;
 } // namespace
 
 async_job::~async_job() = default;

@@ -13,9 +13,9 @@ namespace {
 // The thread object whose body runs on this thread, if any.
 thread_local const thread* t_current_thread = nullptr;
 
-constexpr int body_error_level = 4;
-constexpr int priority_refused_level = 5;
-constexpr int log_file_and_console = 3;
+constexpr int body_error_level = err::log_level_error;
+constexpr int priority_refused_level = err::log_level_warning;
+using err::log_file_and_console;
 } // namespace
 
 thread::~thread() { finish_before_destruction(); }

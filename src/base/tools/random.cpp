@@ -1,5 +1,8 @@
 #include "base/tools/random.h"
 
+#include <chrono>
+#include <random>
+
 #include "sys/spin_lock.h"
 
 namespace tools {
@@ -68,6 +71,20 @@ uint32_t random_next() noexcept {
     mt_state& s = shared_state();
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(s.lock);
     return s.next();
+}
+
+uint32_t unshared_seed() noexcept {
+    const auto now = uint32_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    uint32_t entropy = 0;
+    try {
+        entropy = std::random_device()();
+    } catch (...) {
+        // No entropy source: the clock alone still differs from one call to the next.
+    }
+    std::seed_seq seed{now, entropy};
+    uint32_t value = 0;
+    seed.generate(&value, &value + 1);
+    return value;
 }
 
 } // namespace tools

@@ -18,6 +18,10 @@ uint32_t random_next() noexcept;
 // The next word scaled into [0, 1).
 inline double random_unit() noexcept { return double(random_next()) * (1.0 / 4294967296.0); }
 
+// A seed for a generator of one's own (the clock mixed with the system's entropy when there is
+// any), for users that must leave the shared sequence alone.
+uint32_t unshared_seed() noexcept;
+
 // The member that objects hold. Building one seeds the shared state with the default seed.
 class random_generator {
 public:

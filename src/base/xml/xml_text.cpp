@@ -4,19 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "base/strings/conversions.h"
+
 namespace xml {
 
 namespace {
 
-char lower_ascii(char c) noexcept { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-// Same length, same bytes, ASCII letters without regard to case; word is lower case.
-bool equals_ignore_case(std::string_view text, std::string_view word) noexcept {
-    if (text.size() != word.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (lower_ascii(text[i]) != word[i]) return false;
-    return true;
-}
+using strings::equal_no_case;
 
 int hex_digit(char c) noexcept {
     if (c >= '0' && c <= '9') return c - '0';
@@ -67,7 +61,7 @@ std::string unescape(std::string_view value) {
         if (value[i] == '&') {
             for (const named_entity& entity : named_entities) {
                 if (value.size() - i >= entity.text.size() &&
-                    equals_ignore_case(value.substr(i, entity.text.size()), entity.text)) {
+                    equal_no_case(value.substr(i, entity.text.size()), entity.text)) {
                     output += entity.value;
                     i += entity.text.size();
                     decoded = true;
@@ -90,8 +84,8 @@ void unescape_append(std::string_view text, std::string& output) {
         int value = -1;
         if (entity.size() >= 4) {
             for (const named_entity& named : named_entities)
-                if (equals_ignore_case(entity, named.text)) value = uint8_t(named.value);
-            if (value < 0 && equals_ignore_case(entity.substr(0, 3), "&#x")) {
+                if (equal_no_case(entity, named.text)) value = uint8_t(named.value);
+            if (value < 0 && equal_no_case(entity.substr(0, 3), "&#x")) {
                 unsigned code = 0;
                 for (char c : entity.substr(3, entity.size() - 4)) {
                     const int digit = hex_digit(c);
@@ -112,7 +106,7 @@ void unescape_append(std::string_view text, std::string& output) {
 }
 
 bool text_to_bool(std::string_view text) {
-    return equals_ignore_case(text, "true") || equals_ignore_case(text, "yes") || equals_ignore_case(text, "on");
+    return equal_no_case(text, "true") || equal_no_case(text, "yes") || equal_no_case(text, "on");
 }
 
 std::optional<float> parse_float(std::string_view text) {

@@ -1,6 +1,9 @@
 #include "fx/core/fx_chunk.h"
 
+#include <algorithm>
 #include <bit>
+#include <climits>
+#include <cstring>
 
 #include "base/chunks/chunk_input_stream.h"
 
@@ -70,6 +73,27 @@ fx_chunk_reader::result fx_chunk_reader::read(const chunks::chunk& chunk, uint32
     }
     out.emplace(std::move(r));
     return result::ok;
+}
+
+std::optional<std::vector<uint8_t>> framed_chunk_bytes(const chunks::chunk& chunk) {
+    if (chunk.get_size() > UINT32_MAX - chunks::raw_chunk_header::header_size) return std::nullopt;
+    std::vector<uint8_t> bytes(chunks::raw_chunk_header::header_size + chunk.get_size());
+    const chunks::raw_chunk_header framed = chunks::raw_chunk_header::make(chunk.get_tag(), chunk.get_size());
+    std::memcpy(bytes.data(), framed.bytes, framed.header_size);
+    if (chunk.get_size() != 0) std::memcpy(bytes.data() + framed.header_size, chunk.get_bytes(), chunk.get_size());
+    return bytes;
+}
+
+void put_identity(uint8_t* chunk, int32_t id, uint32_t flags, const std::string& name,
+                  const std::string& stored_name, uint32_t name_limit) noexcept {
+    dfxm::put_int(chunk, dfxm::id_offset, id);
+    dfxm::put_word(chunk, dfxm::flags_offset, flags);
+    if (name == stored_name) return;
+    const uint32_t length = std::min<uint32_t>({uint32_t(std::min<std::size_t>(name.size(), UINT32_MAX)), name_limit,
+                                                dfxm::name_capacity});
+    dfxm::put_word(chunk, dfxm::name_length_offset, length);
+    std::memset(chunk + dfxm::name_offset, 0, dfxm::name_capacity);
+    std::memcpy(chunk + dfxm::name_offset, name.data(), length);
 }
 
 } // namespace dsp::sampler

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/chunks/byte_order.h"
 #include "base/chunks/chunk.h"
@@ -92,5 +93,13 @@ private:
     std::string name_;
     std::string preset_url_;
 };
+
+// The bytes a placeholder keeps for a module it cannot run: the whole chunk, header included;
+// none when the payload would not fit the 32-bit size word again.
+std::optional<std::vector<uint8_t>> framed_chunk_bytes(const chunks::chunk& chunk);
+// Writes an identity into stored 'dfxm'/'dsmd' bytes: id and flags, and the name (cut at
+// name_limit bytes) when it is no longer the one the bytes hold.
+void put_identity(uint8_t* chunk, int32_t id, uint32_t flags, const std::string& name,
+                  const std::string& stored_name, uint32_t name_limit) noexcept;
 
 } // namespace dsp::sampler

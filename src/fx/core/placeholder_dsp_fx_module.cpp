@@ -24,15 +24,10 @@ std::unique_ptr<dsp_fx_module> placeholder_dsp_fx_module::create_from_chunk(cons
     if (fx_chunk_reader::read(chunk, dfxm::identity_size, type ? type->highest_state_version : INT_MAX, r) !=
         fx_chunk_reader::result::ok)
         return nullptr;
-    // The stored bytes must frame back into a chunk: the payload size fits the size word.
-    if (chunk.get_size() > UINT32_MAX - chunks::raw_chunk_header::header_size) return nullptr;
-
-    std::vector<uint8_t> bytes(chunks::raw_chunk_header::header_size + chunk.get_size());
-    const chunks::raw_chunk_header header = chunks::raw_chunk_header::make(chunk.get_tag(), chunk.get_size());
-    std::memcpy(bytes.data(), header.bytes, header.header_size);
-    std::memcpy(bytes.data() + header.header_size, chunk.get_bytes(), chunk.get_size());
+    std::optional<std::vector<uint8_t>> bytes = framed_chunk_bytes(chunk);
+    if (!bytes) return nullptr;
     return std::unique_ptr<dsp_fx_module>(
-        new placeholder_dsp_fx_module(r->get_name(), r->get_id(), r->get_flags(), h.type_id, std::move(bytes)));
+        new placeholder_dsp_fx_module(r->get_name(), r->get_id(), r->get_flags(), h.type_id, std::move(*bytes)));
 }
 
 bool placeholder_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const {
@@ -40,15 +35,7 @@ bool placeholder_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) cons
     auto* out = static_cast<uint8_t*>(buffer);
     std::memcpy(out, bytes_.data(), bytes_.size());
     // The identity as it is now: the chain may have renumbered, renamed, bypassed or selected it.
-    dfxm::put_int(out, dfxm::id_offset, get_id());
-    dfxm::put_word(out, dfxm::flags_offset, get_flags());
-    const std::string& name = get_instance_name();
-    if (name != stored_name_) {
-        const uint32_t length = std::min<uint32_t>(uint32_t(name.size()), get_name_limit());
-        dfxm::put_word(out, dfxm::name_length_offset, length);
-        std::memset(out + dfxm::name_offset, 0, dfxm::name_capacity);
-        std::memcpy(out + dfxm::name_offset, name.data(), length);
-    }
+    put_identity(out, get_id(), get_flags(), get_instance_name(), stored_name_, get_name_limit());
     return true;
 }
 

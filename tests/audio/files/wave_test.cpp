@@ -272,6 +272,8 @@ TEST(Wave, MalformedFilesAreRefusedOrClippedWithAClearError) {
          "wave::read_header() the format chunk gives no channels!"},
         {"10 channels", riff(chunk("fmt ", fmt_payload(1, 10, 44100, 16)) + data100),
          "wave::read_header() 10 channels, but at most 9 are supported!"},
+        {"sample rate 0", riff(chunk("fmt ", fmt_payload(1, 1, 0, 16)) + data100),
+         "wave::read_header() the format chunk gives a sample rate of 0!"},
         {"65535 channels", riff(chunk("fmt ", fmt_payload(1, 65535, 44100, 16, 2)) + data100),
          "wave::read_header() 65535 channels, but at most 9 are supported!"},
         {"a chunk size past the end hides the data", riff(fmt16 + chunk_sized("LIST", 0x7FFFFFFF, "xx") + data100),

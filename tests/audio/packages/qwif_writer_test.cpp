@@ -19,6 +19,7 @@
 #include "base/files/memory_file.h"
 #include "base/test_error_text.h"
 #include "base/test_temp_folder.h"
+#include "base/tools/random.h"
 
 namespace {
 
@@ -224,6 +225,18 @@ TEST_F(QwifWriter, SourcesThatCannotBeFoundOrOpenedAreReportedAndLeftOut) {
     EXPECT_EQ(package.get_item_count(), 2u);
     EXPECT_EQ(testing_support::read_item(package.open_file(package.find_item("New", "Moved.wav"))), "moved");
     EXPECT_FALSE(package.find_item("", "Locked.wav").valid());
+}
+
+// Players draw from the shared generator; writing an image must not reseed or advance it.
+TEST_F(QwifWriter, LeavesTheSharedRandomSequenceAlone) {
+    tools::random_seed(1234);
+    const uint32_t first = tools::random_next();
+    const uint32_t expected = tools::random_next();
+    tools::random_seed(1234);
+    EXPECT_EQ(tools::random_next(), first);
+    std::vector<std::string> sources = {audio("ten.bin", "0123456789")};
+    write(sources);
+    EXPECT_EQ(tools::random_next(), expected);
 }
 
 // Root-mean-square difference of two signals of the same length.

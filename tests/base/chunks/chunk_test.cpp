@@ -118,6 +118,20 @@ TEST(StringChunk, WritesItsFramedBytesIntoACallersBuffer) {
     EXPECT_EQ(chunks::string_chunk::framed_size(""), 16u);
 }
 
+// Views that claim lengths past 32 bits over a few bytes: refused before anything is read or
+// written, by the chunk and by the writer into a caller's buffer alike.
+TEST(StringChunk, TextsTooLongForA32BitLengthAreRefused) {
+    const char small[4] = {'a', 'b', 'c', 'd'};
+    for (const uint64_t length : {0xFFFFFFF8ull, 0x100000000ull, 0x100000004ull, 0x1FFFFFFFFull}) {
+        const std::string_view text(small, std::size_t(length));
+        bytes out(32, 0xEE);
+        EXPECT_EQ(error_text([&] { chunks::string_chunk::write_framed(out.data(), 0, text); }),
+                  "string_chunk: text of " + std::to_string(length) + " bytes does not fit a 32-bit length!");
+        EXPECT_EQ(out, bytes(32, 0xEE)) << length;
+        EXPECT_THROW(chunks::string_chunk(0, text), err::overflow_error) << length;
+    }
+}
+
 TEST(StringChunk, TakesOverOnlyWellFormedStrnChunks) {
     const chunks::string_chunk original(2, "abc");
     const chunks::string_chunk copy(static_cast<const chunks::chunk&>(original));

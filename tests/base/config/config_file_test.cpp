@@ -159,6 +159,8 @@ TEST(ConfigFile, WriterRefusesWhatWouldMakeLinesOfItsOwn) {
     const std::string line_break = "o_config_file::append() a line break is forbidden in the name or value!";
     const std::string line_start =
         "o_config_file::append() a name must not begin with \"[\", \"#\", \"/\" or \";\"!";
+    const std::string blank_name =
+        "o_config_file::append() a name of blanks only, or with blanks at either end, would not read back!";
     const row rows[] = {
         {"a=b", "1", "o_config_file::append() \"=\" is forbidden in the name!"},
         {"=", "1", "o_config_file::append() \"=\" is forbidden in the name!"},
@@ -169,6 +171,12 @@ TEST(ConfigFile, WriterRefusesWhatWouldMakeLinesOfItsOwn) {
         {"  #comment", "1", line_start},
         {";x", "1", line_start},
         {"/x", "1", line_start},
+        {"  ", "1", blank_name},
+        {"\t", "1", blank_name},
+        {" key", "1", blank_name},
+        {"key ", "1", blank_name},
+        {"key", " 1", "o_config_file::append() a value beginning with a blank would not read back!"},
+        {"key", "\t1", "o_config_file::append() a value beginning with a blank would not read back!"},
     };
     for (const row& r : rows) {
         o_config_file out;
@@ -179,8 +187,44 @@ TEST(ConfigFile, WriterRefusesWhatWouldMakeLinesOfItsOwn) {
     o_config_file out;
     EXPECT_EQ(config_error_of([&] { out.append_section("A]\r\nevil=1"); }),
               "o_config_file::append_section() a line break is forbidden in the section name!");
+    for (const std::string name : {"A]", "]", "a]b", " ]"}) {
+        EXPECT_EQ(config_error_of([&] { out.append_section(name); }),
+                  "o_config_file::append_section() \"]\" is forbidden in the section name: it would read back cut!")
+            << name;
+    }
+    EXPECT_EQ(out.get_text(), bom) << "nothing written";
     out.append("x#y", "a;b[c]");
     EXPECT_EQ(out.get_text(), bom + "x#y = a;b[c]\r\n") << "the characters are harmless inside a line";
+}
+
+} // namespace
+
+namespace {
+
+// Whatever the writer accepts reads back exactly as it was given.
+TEST(ConfigFile, WhatTheWriterAcceptsReadsBackUnchanged) {
+    const std::vector<std::pair<std::string, std::string>> sections = {{" ", "a b"}, {" padded", "x[y"}, {"a[b", "k"}};
+    const std::vector<std::pair<std::string, std::string>> keys = {{"a b", "trailing  "}, {"k", ""}, {"x#y", "a = b"}};
+    o_config_file out;
+    for (const auto& [section, key] : sections) {
+        out.append_section(section);
+        for (const auto& [name, value] : keys) out.append(key + name, value);
+    }
+    i_config_file in;
+    CConfigFile::read(in, out.get_text());
+    ASSERT_EQ(in.get_sections().size(), sections.size());
+    std::size_t at = 0;
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+        EXPECT_EQ(in.get_sections()[s].name, sections[s].first);
+        for (const auto& [name, value] : keys) {
+            ASSERT_LT(at, in.get_entries().size());
+            const i_config_file::entry& e = in.get_entries()[at++];
+            EXPECT_EQ(e.key, sections[s].second + name);
+            EXPECT_EQ(e.value, value);
+            EXPECT_EQ(e.section, int32_t(s + 1));
+        }
+    }
+    EXPECT_EQ(at, in.get_entries().size());
 }
 
 } // namespace

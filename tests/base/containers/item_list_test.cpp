@@ -55,6 +55,42 @@ TEST(ItemList, OwningListDeletesEachElementOnceInListOrder) {
     EXPECT_EQ(g_destroyed, (std::vector<int>{2, 1, 3, 4})) << "the destructor clears";
 }
 
+TEST(ItemList, SpliceMovesNodesBetweenListsAndWithinOne) {
+    using list = Container::owning_list<element>;
+    const auto make = [](std::initializer_list<int> items) {
+        auto l = std::make_unique<list>();
+        for (int v : items) l->push_back(std::make_unique<element>(v));
+        return l;
+    };
+    g_destroyed.clear();
+    {
+        auto a = make({1, 2, 3});
+        auto b = make({7, 8});
+
+        a->splice(a->end(), *a); // a list into itself: nothing moves, and the call returns
+        EXPECT_EQ(values(*a), (std::vector<int>{1, 2, 3}));
+        a->splice(a->begin(), *a);
+        EXPECT_EQ(values(*a), (std::vector<int>{1, 2, 3}));
+
+        a->splice(a->begin(), *b, b->end()); // other's end is no node
+        EXPECT_EQ(values(*a), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(values(*b), (std::vector<int>{7, 8}));
+
+        a->splice(++a->begin(), *b, ++b->begin());
+        EXPECT_EQ(values(*a), (std::vector<int>{1, 8, 2, 3}));
+        EXPECT_EQ(values(*b), (std::vector<int>{7}));
+
+        a->splice(a->begin(), *a, --a->end()); // within one list
+        EXPECT_EQ(values(*a), (std::vector<int>{3, 1, 8, 2}));
+
+        b->push_back(std::make_unique<element>(9));
+        a->splice(a->end(), *b);
+        EXPECT_EQ(values(*a), (std::vector<int>{3, 1, 8, 2, 7, 9}));
+        EXPECT_TRUE(b->empty());
+    }
+    EXPECT_EQ(g_destroyed.size(), 6u) << "every element destroyed once";
+}
+
 TEST(ItemList, PointingListLeavesElementsAlive) {
     g_destroyed.clear();
     element a(1), b(2);

@@ -2,9 +2,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,6 +16,7 @@
 #include "base/sync/log_capture.h"
 #include "base/test_error_text.h"
 #include "base/test_temp_folder.h"
+#include "base/test_without_dac_override.h"
 #include "ui/scripted_back_end.h"
 
 namespace {
@@ -303,26 +302,6 @@ TEST_F(FileAccess, TheAliasListIsBuiltOnceWhileManyThreadsAsk) {
         EXPECT_EQ(url, "com.files.audio/linked/tom.wav");
 }
 
-// Drops this thread's right to read folders regardless of their modes, for one scope.
-class scoped_without_read_override {
-public:
-    scoped_without_read_override() {
-        saved_ok_ = syscall(SYS_capget, &header_, saved_) == 0;
-        if (!saved_ok_) return;
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        syscall(SYS_capset, &header_, reduced);
-    }
-    ~scoped_without_read_override() {
-        if (saved_ok_) syscall(SYS_capset, &header_, saved_);
-    }
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2] = {};
-    bool saved_ok_ = false;
-};
-
 TEST_F(FileAccess, AScanErrorIsLoggedNotAskedAbout) {
     const std::string locked = tmp.folder("home/audio files/locked");
     chmod(locked.c_str(), 0);
@@ -331,7 +310,7 @@ TEST_F(FileAccess, AScanErrorIsLoggedNotAskedAbout) {
     test_support::log_capture log;
     std::string url;
     {
-        scoped_without_read_override unprivileged;
+        testing_support::scoped_without_dac_override unprivileged;
         DIR* probe = opendir(locked.c_str());
         if (probe) {
             closedir(probe);

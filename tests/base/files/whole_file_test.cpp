@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,10 @@
 #include "base/files/file_error.h"
 #include "base/files/hdd_file.h"
 #include "base/files/memory_file.h"
+#include "base/files/replacement_file.h"
 #include "base/test_file_size_limit.h"
 #include "base/test_temp_folder.h"
+#include "base/test_without_dac_override.h"
 
 namespace {
 
@@ -96,6 +99,63 @@ TEST(WholeFile, NewFilesOfAReplaceGetReadAndWriteModeLessTheUmask) {
     struct stat info;
     ASSERT_EQ(stat(path.get_path().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+// Names near the system's limit of 255 bytes leave no room for a temporary name built from
+// the whole name; the temporary name stays short.
+TEST(WholeFile, NamesNearTheLengthLimitAreReplacedToo) {
+    for (const std::size_t length : {std::size_t(200), std::size_t(234), std::size_t(240), std::size_t(255)}) {
+        temp_folder tmp;
+        const files::filepath path(tmp.file(std::string(length, 'n'), "old"));
+        const text_buffer buffer("new");
+        ASSERT_NO_THROW(files::write_data_to_file(path, buffer.data)) << length;
+        EXPECT_EQ(temp_folder::read(path.get_path()), "new") << length;
+        EXPECT_EQ(entries_in(tmp.path()), 1u) << length;
+    }
+    // The kept part of the name never ends in half a character.
+    const std::string name = std::string(31, 'a') + "\xC3\xA9";
+    EXPECT_EQ(files::replacement_file::hidden_prefix("/x/" + name), "/x/." + std::string(31, 'a') + ".");
+    EXPECT_EQ(files::replacement_file::hidden_prefix("f"), ".f.");
+}
+
+// A folder that takes no new file may still hold a file that can be written: that file is
+// rewritten in place, and a write that fails half-way puts the old bytes back.
+TEST(WholeFile, AReadOnlyFolderHoldingAWritableFileIsWrittenInPlace) {
+    temp_folder tmp;
+    const std::string folder = tmp.folder("locked");
+    const std::string file = tmp.file("locked/f", "precious");
+    chmod(file.c_str(), 0666);
+    chmod(folder.c_str(), 0555);
+    std::string replaced, after_failure;
+    bool skipped = false;
+    {
+        testing_support::scoped_without_dac_override unprivileged;
+        const std::string probe = folder + "/probe";
+        const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            close(fd);
+            unlink(probe.c_str());
+            skipped = true;
+        } else {
+            const text_buffer longer("replacement text");
+            EXPECT_NO_THROW(files::write_data_to_file(files::filepath(file), longer.data));
+            replaced = temp_folder::read(file);
+            const text_buffer shorter("short");
+            EXPECT_NO_THROW(files::write_data_to_file(files::filepath(file), shorter.data));
+            EXPECT_EQ(temp_folder::read(file), "short");
+            {
+                testing_support::scoped_file_size_limit limit(10);
+                const text_buffer too_long("far too long for the limit");
+                EXPECT_THROW(files::write_data_to_file(files::filepath(file), too_long.data), err::runtime_error);
+            }
+            after_failure = temp_folder::read(file);
+        }
+    }
+    chmod(folder.c_str(), 0755);
+    if (skipped) GTEST_SKIP() << "this process writes into folders whatever their modes";
+    EXPECT_EQ(replaced, "replacement text");
+    EXPECT_EQ(after_failure, "short");
+    EXPECT_EQ(entries_in(folder), 1u);
 }
 
 TEST(WholeFile, ReadWholeFileReadsFromTheStart) {

@@ -90,4 +90,18 @@ TEST(Conversions, CompareNoCaseLexicalOrdersAlphabeticallyIgnoringCase) {
         EXPECT_EQ(strings::compare_no_case_lexical(c.a, c.b), c.expected) << c.a << " " << c.b;
 }
 
+// Only ASCII letters fold, whatever the locale: UTF-8 bytes and the neighbours of the letter
+// ranges stay apart.
+TEST(Conversions, EqualNoCaseFoldsAsciiLettersOnly) {
+    const struct {
+        std::string a, b;
+        bool equal;
+    } cases[] = {
+        {"Marker", "MARKER", true},       {"marker1", "Marker1", true}, {"", "", true},
+        {"ab", "abc", false},             {"@", "`", false},            {"[", "{", false},
+        {"\xC3\xA9", "\xC3\x89", false}, {"I", "\xC4\xB1", false},   {std::string("a\0b", 3), std::string("A\0c", 3), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(strings::equal_no_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}
+
 } // namespace

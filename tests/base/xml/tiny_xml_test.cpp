@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/files/file_error.h"
 #include "base/files/hdd_file.h"
@@ -23,25 +24,26 @@ memory::data_ptr buffer_of(const std::string& text, bool terminated) {
     return d;
 }
 
-std::string printed(const TiXmlDocument& doc) {
-    TiXmlPrinter printer;
-    printer.SetIndent("");
-    printer.SetLineBreak("|");
-    doc.Accept(&printer);
-    return printer.Str();
+// The document without indent, each line end shown as "|".
+std::string printed(const pugi::xml_document& doc) {
+    const memory::data_ptr d = xml::print_document_to_data(doc, nullptr);
+    std::string text(reinterpret_cast<const char*>(d->get_data()), d->get_size());
+    for (char& c : text)
+        if (c == '\n') c = '|';
+    return text;
 }
 
 TEST(TinyXmlDocument, ParsesTerminatedAndUnterminatedBuffers) {
     const std::string text = "<libs><lib name=\"Grand &amp; Co\" on=\"Yes\">Piano</lib><lib/></libs>";
     for (bool terminated : {false, true}) {
         const xml::tiny_xml_document doc(buffer_of(text, terminated));
-        const TiXmlElement* lib = doc.RootElement()->FirstChildElement("lib");
-        ASSERT_NE(lib, nullptr);
+        const pugi::xml_node lib = doc.root_element().child("lib");
+        ASSERT_TRUE(lib);
         EXPECT_EQ(xml::get_node_attribute(lib, "name"), "Grand & Co");
         EXPECT_EQ(xml::get_node_attribute(lib, "missing"), "");
         EXPECT_TRUE(xml::text_to_bool(xml::get_node_attribute(lib, "on")));
         EXPECT_EQ(xml::get_node_text(lib, "x"), "Piano");
-        const TiXmlElement* second = lib->NextSiblingElement("lib");
+        const pugi::xml_node second = lib.next_sibling("lib");
         EXPECT_EQ(xml::get_node_text(second, "default"), "default");
         EXPECT_EQ(xml::get_node_text(second, nullptr), "");
     }
@@ -49,14 +51,81 @@ TEST(TinyXmlDocument, ParsesTerminatedAndUnterminatedBuffers) {
 
 TEST(TinyXmlDocument, BrokenTextIsNoErrorAndNoBufferIsOne) {
     const xml::tiny_xml_document broken(buffer_of("<a><b>", false));
-    EXPECT_TRUE(broken.Error());
+    EXPECT_TRUE(broken.has_error());
     EXPECT_THROW(xml::tiny_xml_document{memory::data_ptr()}, xml::error::xml_runtime_error);
     EXPECT_THROW(xml::tiny_xml_document{memory::data_ptr(new memory::data("", 0))}, xml::error::xml_runtime_error);
 }
 
+// Every name and value in the document, attributes included.
+void collect_texts(pugi::xml_node node, std::vector<std::string>& out) {
+    out.push_back(node.name());
+    out.push_back(node.value());
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        out.push_back(a.name());
+        out.push_back(a.value());
+    }
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) collect_texts(child, out);
+}
+
+// A damaged document cut by a zero byte, with marker bytes behind it: the parser stops at the
+// zero, so the markers never show up in what the document holds or prints.
+TEST(TinyXmlDocument, NothingPastTheTerminatingZeroIsEverRead) {
+    const std::string marker = "MARKER";
+    const char* damaged[] = {
+        // A UTF-8 lead byte right before the zero: a parser that completes the character
+        // steps over the zero and reads on behind it.
+        "\xEF\xBB\xBF<a>text\xE2",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a b=\"x\xF0",
+        "\xEF\xBB\xBF<a b=\"\xE2\x82",
+        "\xEF\xBB\xBF<a>\xC3",
+        "<a b=\"x",          "<a b='x",       "<a>text",     "<a><!-- comment", "<a><![CDATA[data",
+        "<a>&am",            "<a>&#x4",       "<a",          "<",               "<a b",
+        "<?xml version=\"1", "<!DOCTYPE a [", "<a></a",      "<a>&",            "",
+    };
+    for (const char* text : damaged) {
+        SCOPED_TRACE(text);
+        const std::string bytes = std::string(text) + '\0' + marker + "\" c='" + marker + "'>" + marker + "</a>";
+        const xml::tiny_xml_document doc(buffer_of(bytes, true));
+        std::vector<std::string> texts;
+        collect_texts(doc, texts);
+        for (const std::string& t : texts) EXPECT_EQ(t.find(marker), std::string::npos) << t;
+        const memory::data_ptr out = xml::print_document_to_data(doc, "\t");
+        const std::string printed_text(reinterpret_cast<const char*>(out->get_data()), out->get_size());
+        EXPECT_EQ(printed_text.find(marker), std::string::npos) << printed_text;
+    }
+}
+
+// What the documents were always read as: text condensed, character data kept, a byte-order
+// mark skipped, bytes of a declared encoding left as they are.
+TEST(TinyXmlDocument, TextReadsAsItAlwaysDid) {
+    const struct {
+        std::string text, expected;
+    } cases[] = {
+        {"<a>  Grand \r\n\t Piano  </a>", "Grand Piano"},
+        {"<a><![CDATA[  kept  as <is> ]]></a>", "  kept  as <is> "},
+        {"\xEF\xBB\xBF<a>bom</a>", "bom"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a>\xE9t\xE9</a>", "\xE9t\xE9"},
+        {"<a>x &lt;&amp;&gt; &#x41;&#66;</a>", "x <&> AB"},
+    };
+    for (const auto& c : cases) {
+        const xml::tiny_xml_document doc(buffer_of(c.text, false));
+        EXPECT_FALSE(doc.has_error()) << c.text;
+        EXPECT_EQ(xml::get_node_text(doc.root_element(), nullptr), c.expected) << c.text;
+    }
+}
+
+// The printer's layout for what the cursor cannot build: quotes, control bytes, comments.
+TEST(TinyXmlDocument, PrintsQuotesControlBytesAndComments) {
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><!-- list --><r q='say \"hi\"' t=\"a&#9;b\"><x>1</x>two<y/></r>";
+    const xml::tiny_xml_document doc(buffer_of(text, false));
+    EXPECT_EQ(printed(doc), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>|<!-- list -->|"
+                            "<r q='say &quot;hi&quot;' t=\"a&#x09;b\">|<x>1</x>|two|<y />|</r>|");
+}
+
 TEST(MutableTinyXmlNode, BuildsBelowTheRootAndIgnoresMisplacedCalls) {
     xml::tiny_xml_document doc(std::string("root"));
-    xml::mutable_tiny_xml_node node(doc.RootElement());
+    xml::mutable_tiny_xml_node node(doc.root_element());
     node.add_child("a");
     node.set_text("x<y");
     node.add_child("ignored"); // after text
@@ -69,19 +138,19 @@ TEST(MutableTinyXmlNode, BuildsBelowTheRootAndIgnoresMisplacedCalls) {
     node.close();              // closes the root on the stack
     node.close();              // empty stack: nothing
     node.add_child("late");
-    EXPECT_EQ(node.get_current(), nullptr);
+    EXPECT_FALSE(node.get_current());
     EXPECT_EQ(printed(doc), "<?xml version=\"1.0\" ?>|<root>|<a>x&lt;y</a>|<b>|<c />|</b>|</root>|");
 }
 
 // A small library list, as the settings code builds one.
 void build_library_list(xml::tiny_xml_document& doc) {
-    xml::mutable_tiny_xml_node node(doc.RootElement());
+    xml::mutable_tiny_xml_node node(doc.root_element());
     node.add_child("library");
     node.set_text("Piano");
     node.close();
     node.add_child("empty");
     node.close();
-    doc.RootElement()->FirstChildElement("library")->SetAttribute("name", "Grand & Co");
+    doc.root_element().child("library").append_attribute("name") = "Grand & Co";
 }
 
 const std::string printed_library_list = "<?xml version=\"1.0\" ?>\n"
@@ -106,8 +175,8 @@ TEST(TinyXmlFiles, PrintSaveAndLoadRoundTrip) {
     EXPECT_EQ(testing_support::temp_folder::read(path.get_path()), printed_library_list);
 
     const xml::tiny_xml_document loaded(path);
-    EXPECT_FALSE(loaded.Error());
-    const TiXmlElement* library = loaded.RootElement()->FirstChildElement("library");
+    EXPECT_FALSE(loaded.has_error());
+    const pugi::xml_node library = loaded.root_element().child("library");
     EXPECT_EQ(xml::get_node_attribute(library, "name"), "Grand & Co");
     EXPECT_EQ(xml::get_node_text(library, nullptr), "Piano");
     EXPECT_EQ(text_of(xml::print_document_to_data(loaded, "\t")), printed_library_list);
@@ -125,7 +194,7 @@ TEST(TinyXmlFiles, PrintSaveAndLoadRoundTrip) {
     uint64_t put = 0;
     memory.write(printed_library_list.data(), printed_library_list.size(), put);
     const xml::tiny_xml_document from_memory(memory);
-    EXPECT_EQ(xml::get_node_text(from_memory.RootElement()->FirstChildElement("library"), nullptr), "Piano");
+    EXPECT_EQ(xml::get_node_text(from_memory.root_element().child("library"), nullptr), "Piano");
 }
 
 TEST(TinyXmlFiles, EmptyAndMissingFilesAreErrors) {
@@ -159,7 +228,7 @@ TEST(TinyXmlFiles, AFailedSaveLeavesTheOldFileWhole) {
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tmp.path())) ++entries;
     EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
-    EXPECT_EQ(xml::get_node_text(xml::tiny_xml_document(path).RootElement(), "none"), "none");
+    EXPECT_EQ(xml::get_node_text(xml::tiny_xml_document(path).root_element(), "none"), "none");
 }
 
 } // namespace
