@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,54 +20,91 @@ std::vector<float> envelope(std::size_t n) {
     return e;
 }
 
+// The multiply benchmarks work in place without resetting the buffer inside the timed loop:
+// odd passes use an envelope whose gain undoes the even passes' gain, so the buffer stays
+// near 1 (no underflow to denormals) and every pass does the same work.
+struct gain_pair {
+    std::vector<float> forth, back;
+    const float* pass(uint64_t i) const { return (i & 1) ? back.data() : forth.data(); }
+};
+
+// y *= offset + scale * e, then y *= offset + scale * back = 1 / (offset + scale * e).
+gain_pair linear_pair(std::size_t n, float offset, float scale) {
+    gain_pair p{envelope(n), {}};
+    for (float e : p.forth) p.back.push_back((1.0f / (offset + scale * e) - offset) / scale);
+    return p;
+}
+
+// y *= exp(offset + scale * e), then exp(offset + scale * back) = 1 / exp(offset + scale * e).
+gain_pair exp_pair(std::size_t n, float offset, float scale) {
+    gain_pair p{envelope(n), {}};
+    for (float e : p.forth) p.back.push_back((-2.0f * offset) / scale - e);
+    return p;
+}
+
+// A result that drifted away from 1 means the passes did not do what they claim.
+void check_unity(benchmark::State& state, const std::vector<float>& y) {
+    for (float v : y)
+        if (!(std::fabs(v - 1.0f) < 1e-2f)) {
+            state.SkipWithError("the buffer drifted: the passes do not cancel");
+            return;
+        }
+}
+
 void per_sample_multiply(benchmark::State& state) {
     const auto n = std::size_t(state.range(0));
-    const std::vector<float> e = envelope(n);
+    const gain_pair gains = linear_pair(n, 0.2f, 0.7f);
     std::vector<float> y(n, 1.0f);
+    uint64_t pass = 0;
     for (auto _ : state) {
+        const float* e = gains.pass(pass++);
         for (std::size_t i = 0; i < n; ++i) y[i] *= 0.2f + 0.7f * e[i];
         benchmark::ClobberMemory();
-        y.assign(n, 1.0f);
     }
+    check_unity(state, y);
     state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
 BENCHMARK(per_sample_multiply)->Arg(100)->Arg(1000);
 
 void kernel_ramp_multiply(benchmark::State& state) {
     const auto n = uint32_t(state.range(0));
-    const std::vector<float> e = envelope(n);
+    const gain_pair gains = linear_pair(n, 0.2f, 0.7f);
     std::vector<float> y(n, 1.0f);
+    uint64_t pass = 0;
     for (auto _ : state) {
-        dsp::modifier::ramp_multiply(y.data(), e.data(), n, 0.2f, 0.7f);
+        dsp::modifier::ramp_multiply(y.data(), gains.pass(pass++), n, 0.2f, 0.7f);
         benchmark::ClobberMemory();
-        y.assign(n, 1.0f);
     }
+    check_unity(state, y);
     state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
 BENCHMARK(kernel_ramp_multiply)->Arg(100)->Arg(1000);
 
 void per_sample_multiply_exp(benchmark::State& state) {
     const auto n = std::size_t(state.range(0));
-    const std::vector<float> e = envelope(n);
+    const gain_pair gains = exp_pair(n, -1.0f, 2.0f);
     std::vector<float> y(n, 1.0f);
+    uint64_t pass = 0;
     for (auto _ : state) {
+        const float* e = gains.pass(pass++);
         for (std::size_t i = 0; i < n; ++i) y[i] *= std::exp(-1.0f + 2.0f * e[i]);
         benchmark::ClobberMemory();
-        y.assign(n, 1.0f);
     }
+    check_unity(state, y);
     state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
 BENCHMARK(per_sample_multiply_exp)->Arg(100)->Arg(1000);
 
 void kernel_ramp_multiply_exp(benchmark::State& state) {
     const auto n = uint32_t(state.range(0));
-    const std::vector<float> e = envelope(n);
+    const gain_pair gains = exp_pair(n, -1.0f, 2.0f);
     std::vector<float> y(n, 1.0f);
+    uint64_t pass = 0;
     for (auto _ : state) {
-        dsp::modifier::ramp_multiply_exp(y.data(), e.data(), n, -1.0f, 2.0f);
+        dsp::modifier::ramp_multiply_exp(y.data(), gains.pass(pass++), n, -1.0f, 2.0f);
         benchmark::ClobberMemory();
-        y.assign(n, 1.0f);
     }
+    check_unity(state, y);
     state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
 BENCHMARK(kernel_ramp_multiply_exp)->Arg(100)->Arg(1000);
