@@ -78,7 +78,7 @@ thread_block_cache* make_cache() noexcept {
     return &cache;
 }
 
-inline thread_block_cache* current_cache() noexcept {
+[[maybe_unused]] inline thread_block_cache* current_cache() noexcept {
     thread_block_cache* cache = t_cache;
     if (cache != nullptr) [[likely]]
         return cache;
