@@ -26,6 +26,30 @@ inline files::file_ptr memory_file_with(const uint8_t* data, std::size_t size) {
     return f;
 }
 
+// A read-only file over the bytes, as packages are opened from disk.
+class read_only_file : public files::file {
+public:
+    explicit read_only_file(files::file_ptr inner) : file(files::File_Read_Access), inner_(std::move(inner)) {}
+    void seek(int64_t offset, int32_t origin) override {
+        position_ = seek_target(offset, origin);
+        inner_->seek(position_, files::seek_from_start);
+    }
+    void read(void* destination, uint64_t bytes_to_read, uint64_t& bytes_read) override {
+        inner_->read(destination, bytes_to_read, bytes_read);
+        position_ = inner_->get_position();
+    }
+    void write(const void*, uint64_t, uint64_t& bytes_written) override { bytes_written = 0; }
+    uint64_t size() override { return inner_->size(); }
+    files::file_ptr clone() override { return files::file_ptr(new read_only_file(inner_->clone())); }
+
+private:
+    files::file_ptr inner_;
+};
+
+inline files::file_ptr read_only_file_with(const uint8_t* data, std::size_t size) {
+    return files::file_ptr(new read_only_file(memory_file_with(data, size)));
+}
+
 inline std::string as_text(const uint8_t* data, std::size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
 }

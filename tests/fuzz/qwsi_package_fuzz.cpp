@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     try {
-        quendel::filez::qwsi_package package(fuzz_input::memory_file_with(data, size));
+        quendel::filez::qwsi_package package(fuzz_input::read_only_file_with(data, size));
         fuzz_input::read_every_item(package);
     } catch (const err::exception&) {
     }

@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/files/aiff_writer.h"
-#include "audio/files/ogg_encoder.h"
-#include "audio/files/wave_writer.h"
 #include "audio/packages/qwif_test_builder.h"
+#include "audio/packages/qwif_package.h"
+#include "audio/packages/qwsi_package.h"
 #include "audio/packages/qwsi_test_writer.h"
 #include "base/chunks/chunk.h"
 #include "base/config/config_file.h"
@@ -19,6 +18,8 @@
 #include "base/files/memory_file.h"
 #include "base/files/whole_file.h"
 #include "base/xml/xml_writer.h"
+#include "fuzz_input.h"
+#include "seed_audio_files.h"
 
 namespace {
 
@@ -33,46 +34,8 @@ void seed(const std::string& target, const std::string& name, const std::string&
     std::ofstream(folder / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-std::string bytes_of(files::file& file) {
-    file.seek(0, files::seek_from_start);
-    const memory::data_ptr data = files::read_whole_file(file);
-    return std::string(reinterpret_cast<const char*>(data->get_data()), data->get_size());
-}
-
 // Chunks in the 32-bit big-endian header form, as the chunk writers lay them out.
 std::string be_chunk(const std::string& tag, const std::string& payload) { return tag + be32(uint32_t(payload.size())) + payload; }
-
-std::string sine_pcm16(uint32_t channels, uint32_t frames) {
-    std::string data;
-    for (uint32_t f = 0; f < frames; ++f)
-        for (uint32_t c = 0; c < channels; ++c) data += sample_bytes(uint16_t(int16_t(8000 * ((f * (c + 1)) % 16) / 16)), 2);
-    return data;
-}
-
-std::string wav_seed() {
-    return riff(chunk("fmt ", fmt_payload(1, 2, 44100, 16)) + chunk("smpl", smpl_payload({{0, 4, 60}})) +
-                chunk("data", sine_pcm16(2, 64)));
-}
-
-std::string aiff_seed() {
-    std::string frames;
-    for (int f = 0; f < 64; ++f) frames += sample_bytes_be(uint16_t(int16_t(f * 300)), 2);
-    return form("AIFF", aiff_chunk("COMM", comm_payload(1, 64, 16, 44100)) + aiff_chunk("SSND", ssnd_payload(frames)));
-}
-
-std::string ogg_seed() {
-    files::file_ptr file(new files::memory_file());
-    {
-        audiofiles::ogg_encoder encoder(file, 44100, 1, audiofiles::audiofile_loop{});
-        std::vector<float> tone(2048);
-        for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = float((i % 100) / 100.0 - 0.5);
-        const float* channel = tone.data();
-        uint64_t taken = 0;
-        encoder.write(&channel, 1, 0, tone.size(), taken);
-        encoder.write(nullptr, 0, 0, 0, taken); // the end of the stream
-    }
-    return bytes_of(*file);
-}
 
 std::string config_seed() {
     o_config_file config;
@@ -111,7 +74,7 @@ std::string scrambled_seed(const std::string& plain, int64_t window_start, int64
     uint64_t put = 0;
     view->write(plain.data(), plain.size(), put);
     // The target reads the window from the first two bytes.
-    return std::string{char(window_start), char((window_end - window_start) / 4)} + bytes_of(*inner);
+    return std::string{char(window_start), char((window_end - window_start) / 4)} + fuzz_seeds::bytes_of(*inner);
 }
 
 } // namespace
@@ -123,10 +86,10 @@ int main(int argc, char** argv) {
     }
     g_root = argv[1];
 
-    const std::string wav = wav_seed();
+    const std::string wav = fuzz_seeds::wav_seed();
     seed("audio_file", "tone.wav", wav);
-    seed("audio_file", "tone.aiff", aiff_seed());
-    seed("audio_file", "tone.ogg", ogg_seed());
+    seed("audio_file", "tone.aiff", fuzz_seeds::aiff_seed());
+    seed("audio_file", "tone.ogg", fuzz_seeds::ogg_seed());
 
     seed("chunk_stream", "nested", be_chunk("prog", be32(7) + be_chunk("name", "Pad") + be_chunk("layr", be_chunk("zone", be32(1)))));
     seed("chunk_stream", "qwif", qwif_container(chunk64("qwda", "data") + chunk64("qwih", strn64(0, "name"))));
@@ -149,6 +112,21 @@ int main(int argc, char** argv) {
     kick.folder_id = 1;
     kick.size = wav.size();
     kick.name = "kick.wav";
-    seed("qwif_package", "image.qwif", qwif_image(wav, qwif_folder(1, "Drums"), qwin(kick), 1));
+    const std::string image = qwif_image(wav, qwif_folder(1, "Drums"), qwin(kick), 1);
+    seed("qwif_package", "image.qwif", image);
+
+    // A seed the reader refuses would only test the refusal.
+    const auto items_of = [](auto&& package) {
+        package.find_item("", "");
+        return package.get_items().size();
+    };
+    const auto view = [](const std::string& bytes) {
+        return fuzz_input::read_only_file_with(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    if (items_of(quendel::filez::qwsi_package(view(qwsi_file(library)))) != 2 ||
+        items_of(quendel::filez::qwif_package(view(image))) != 1) {
+        std::fprintf(stderr, "fuzz_seeds: a package seed does not read back\n");
+        return 1;
+    }
     return 0;
 }
