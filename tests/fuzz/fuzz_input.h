@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/chunks/chunk.h"
 #include "base/files/memory_file.h"
 #include "base/memory/data.h"
 
@@ -48,6 +49,22 @@ private:
 
 inline files::file_ptr read_only_file_with(const uint8_t* data, std::size_t size) {
     return files::file_ptr(new read_only_file(memory_file_with(data, size)));
+}
+
+// A chunk as a reader is handed one: the tag from the first four bytes, the payload after the
+// eight-byte header in a buffer of its own (the size word is the reader's to distrust: the
+// payload is whatever follows).
+inline chunks::chunk chunk_from(const uint8_t* data, std::size_t size) {
+    if (size < 8) return chunks::chunk(chunks::make_tag("none"), exact_buffer(data, 0));
+    return chunks::chunk(chunks::load_tag(data), exact_buffer(data + 8, size - 8));
+}
+
+// A chunk's whole bytes (header and payload) as a writer lays them out in a buffer.
+template <class Writer>
+std::string written(uint32_t size, Writer&& write) {
+    std::string out(size, '\0');
+    if (!write(out.data(), size)) out.clear();
+    return out;
 }
 
 inline std::string as_text(const uint8_t* data, std::size_t size) {

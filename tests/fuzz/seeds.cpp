@@ -20,6 +20,7 @@
 #include "base/xml/xml_writer.h"
 #include "fuzz_input.h"
 #include "seed_audio_files.h"
+#include "seed_dsp_chunks.h"
 
 namespace {
 
@@ -114,6 +115,22 @@ int main(int argc, char** argv) {
     kick.name = "kick.wav";
     const std::string image = qwif_image(wav, qwif_folder(1, "Drums"), qwin(kick), 1);
     seed("qwif_package", "image.qwif", image);
+
+    for (const auto& [name, bytes] : fuzz_seeds::modulation_chunk_seeds()) seed("modulation_chunks", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::effect_chunk_seeds()) seed("effect_chunks", name, bytes);
+
+    // Note on and off, running status, a controller, pitch bend, a bare meta event, clock.
+    seed("midi_bytes", "messages", std::string("\x90\x3c\x64\x3e\x50\x80\x3c\x00\xb0\x07\x7f\xe0\x00\x40\xff\x2f\x00\xf8", 18));
+
+    o_config_file cache;
+    cache.append_section("Synth");
+    cache.append("path", "Synths/synth.so");
+    cache.append("filepath", "/usr/lib/vst/Synths/synth.so");
+    cache.append("unique id", "1330926707");
+    cache.append("vendor", "Holvo Test");
+    cache.append("category", "2");
+    cache.append("enabled", "yes");
+    seed("plugin_list_cache", "vst_settings.cfg", cache.get_text());
 
     // A seed the reader refuses would only test the refusal.
     const auto items_of = [](auto&& package) {
