@@ -21,6 +21,7 @@
 #include "fuzz_input.h"
 #include "seed_audio_files.h"
 #include "seed_dsp_chunks.h"
+#include "seed_plugin_states.h"
 
 namespace {
 
@@ -118,6 +119,8 @@ int main(int argc, char** argv) {
 
     for (const auto& [name, bytes] : fuzz_seeds::modulation_chunk_seeds()) seed("modulation_chunks", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::effect_chunk_seeds()) seed("effect_chunks", name, bytes);
+
+    for (const auto& [name, bytes] : fuzz_seeds::plugin_state_seeds()) seed("fxb_restore", name, bytes);
 
     // Note on and off, running status, a controller, pitch bend, a bare meta event, clock.
     seed("midi_bytes", "messages", std::string("\x90\x3c\x64\x3e\x50\x80\x3c\x00\xb0\x07\x7f\xe0\x00\x40\xff\x2f\x00\xf8", 18));
