@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <pthread.h>
 #include <cstdlib>
 
 #include "base/platform/console.h"
@@ -331,6 +332,11 @@ quick_allocator_pools::quick_allocator_pools(bool thread_caches) {
     pools_.reserve(64);
     // Thread caches are indexed by size class, so only one table may own them.
     const bool cached = thread_caches && !g_thread_caches_taken.exchange(true);
+    // A child forked while another thread held the registry lock would wait for it forever
+    // the first time one of its threads makes a cache: forks happen between holds.
+    if (cached)
+        pthread_atfork([] { g_caches_lock.lock(); }, [] { g_caches_lock.unlock(); },
+                       [] { g_caches_lock.unlock(); });
     for (std::size_t i = 0; i < size_class_count; ++i) {
         const size_class_geometry& g = k_size_classes[i];
         size_classes_[i] = new quick_allocator_impl(g.size, g.blocks_per_chunk, g.chunks_at_load);
