@@ -1,4 +1,6 @@
-// Pooled blocks against the general heap for the small objects that lists and jobs use.
+// Pooled blocks against the general heap for the small objects that lists and jobs use, on
+// one, two and four threads (each thread allocates and frees its own blocks). Compare
+// items per second of pool_64 and heap_64 at the same thread count, in the same run.
 #include <benchmark/benchmark.h>
 
 #include <new>
@@ -15,7 +17,7 @@ static void heap_64(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 256);
 }
-BENCHMARK(heap_64)->ThreadRange(1, 2);
+BENCHMARK(heap_64)->ThreadRange(1, 4);
 
 static void pool_64(benchmark::State& state) {
     auto& pool = memory::get_quick_allocator(64, 256, 8);
@@ -27,4 +29,4 @@ static void pool_64(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 256);
 }
-BENCHMARK(pool_64)->ThreadRange(1, 2);
+BENCHMARK(pool_64)->ThreadRange(1, 4);

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -19,54 +20,102 @@ std::vector<float> envelope(std::size_t n) {
     return e;
 }
 
+// The multiply benchmarks work in place without resetting the buffer inside the timed loop:
+// odd passes use an envelope whose gain undoes the even passes' gain, so the buffer stays
+// near 1 (no underflow to denormals) and every pass does the same work.
+struct gain_pair {
+    std::vector<float> forth, back;
+    const float* pass(uint64_t i) const { return (i & 1) ? back.data() : forth.data(); }
+};
+
+// y *= offset + scale * e with gains of exactly 1/2 and then 2: a linear ramp between two
+// points cannot undo another (the product of two ramps is not 1 in between), so this
+// envelope is constant, which costs the kernel the same arithmetic as any other.
+gain_pair linear_pair(std::size_t n, float offset, float scale) {
+    return {std::vector<float>(n, (0.5f - offset) / scale), std::vector<float>(n, (2.0f - offset) / scale)};
+}
+
+// y *= exp(offset + scale * e), then exp(offset + scale * back) = 1 / exp(offset + scale * e).
+gain_pair exp_pair(std::size_t n, float offset, float scale) {
+    gain_pair p{envelope(n), {}};
+    for (float e : p.forth) p.back.push_back((-2.0f * offset) / scale - e);
+    return p;
+}
+
+// The gains cancel only to float rounding, so the buffer drifts slowly; it must stay far
+// from denormals and infinities, or the figures would measure those instead.
+void check_normal(benchmark::State& state, const std::vector<float>& y) {
+    for (float v : y)
+        if (!(v > 0x1p-20f && v < 0x1p20f)) {
+            state.SkipWithError("the buffer left the normal range: the passes do not cancel");
+            return;
+        }
+}
+
 void per_sample_multiply(benchmark::State& state) {
     const auto n = std::size_t(state.range(0));
-    const std::vector<float> e = envelope(n);
+    const gain_pair gains = linear_pair(n, 0.25f, 0.5f);
     std::vector<float> y(n, 1.0f);
+    const auto pass_once = [&](const float* e) {
+        for (std::size_t i = 0; i < n; ++i) y[i] *= 0.25f + 0.5f * e[i];
+    };
+    uint64_t pass = 0;
     for (auto _ : state) {
-        for (std::size_t i = 0; i < n; ++i) y[i] *= 0.2f + 0.7f * e[i];
+        pass_once(gains.pass(pass++));
         benchmark::ClobberMemory();
-        y.assign(n, 1.0f);
     }
+    if (pass & 1) pass_once(gains.pass(pass)); // back near 1, untimed
+    check_normal(state, y);
     state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
 BENCHMARK(per_sample_multiply)->Arg(100)->Arg(1000);
 
 void kernel_ramp_multiply(benchmark::State& state) {
     const auto n = uint32_t(state.range(0));
-    const std::vector<float> e = envelope(n);
+    const gain_pair gains = linear_pair(n, 0.25f, 0.5f);
     std::vector<float> y(n, 1.0f);
+    const auto pass_once = [&](const float* e) { dsp::modifier::ramp_multiply(y.data(), e, n, 0.25f, 0.5f); };
+    uint64_t pass = 0;
     for (auto _ : state) {
-        dsp::modifier::ramp_multiply(y.data(), e.data(), n, 0.2f, 0.7f);
+        pass_once(gains.pass(pass++));
         benchmark::ClobberMemory();
-        y.assign(n, 1.0f);
     }
+    if (pass & 1) pass_once(gains.pass(pass));
+    check_normal(state, y);
     state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
 BENCHMARK(kernel_ramp_multiply)->Arg(100)->Arg(1000);
 
 void per_sample_multiply_exp(benchmark::State& state) {
     const auto n = std::size_t(state.range(0));
-    const std::vector<float> e = envelope(n);
+    const gain_pair gains = exp_pair(n, -1.0f, 2.0f);
     std::vector<float> y(n, 1.0f);
-    for (auto _ : state) {
+    const auto pass_once = [&](const float* e) {
         for (std::size_t i = 0; i < n; ++i) y[i] *= std::exp(-1.0f + 2.0f * e[i]);
+    };
+    uint64_t pass = 0;
+    for (auto _ : state) {
+        pass_once(gains.pass(pass++));
         benchmark::ClobberMemory();
-        y.assign(n, 1.0f);
     }
+    if (pass & 1) pass_once(gains.pass(pass));
+    check_normal(state, y);
     state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
 BENCHMARK(per_sample_multiply_exp)->Arg(100)->Arg(1000);
 
 void kernel_ramp_multiply_exp(benchmark::State& state) {
     const auto n = uint32_t(state.range(0));
-    const std::vector<float> e = envelope(n);
+    const gain_pair gains = exp_pair(n, -1.0f, 2.0f);
     std::vector<float> y(n, 1.0f);
+    const auto pass_once = [&](const float* e) { dsp::modifier::ramp_multiply_exp(y.data(), e, n, -1.0f, 2.0f); };
+    uint64_t pass = 0;
     for (auto _ : state) {
-        dsp::modifier::ramp_multiply_exp(y.data(), e.data(), n, -1.0f, 2.0f);
+        pass_once(gains.pass(pass++));
         benchmark::ClobberMemory();
-        y.assign(n, 1.0f);
     }
+    if (pass & 1) pass_once(gains.pass(pass));
+    check_normal(state, y);
     state.SetItemsProcessed(state.iterations() * int64_t(n));
 }
 BENCHMARK(kernel_ramp_multiply_exp)->Arg(100)->Arg(1000);

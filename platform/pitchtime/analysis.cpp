@@ -10,6 +10,11 @@
 using platform::pitchtime::detail::pitch_detector;
 using platform::pitchtime::detail::pitch_estimate;
 
+namespace {
+// Below this share of the neighbouring periods a period is taken for a formant.
+constexpr float fraction_of_neighbours = 0.6f;
+} // namespace
+
 // Streams the signal through: a mono mix at full rate for placing marks, a decimated copy for
 // the period estimates (one per hop). Both keep only what is still ahead of the next mark.
 struct pitchtime_analysis {
@@ -37,6 +42,7 @@ struct pitchtime_analysis {
         return decimated[static_cast<size_t>(frame - decimated_start)];
     }
     double track(int64_t mark, double mark_time, int period);
+    float neighbouring_period(size_t h) const;
     int64_t onset(int64_t mark, int period) const;
 
     pitchtime_marks* target;
@@ -139,6 +145,19 @@ double pitchtime_analysis::track(int64_t from, double from_time, int period) {
     return from_time + shortest + best + offset;
 }
 
+// The median of the periods around hop h: the last mark's spacing if it was voiced, and the
+// voiced estimates of the two hops on either side. 0 when none of them is voiced.
+float pitchtime_analysis::neighbouring_period(size_t h) const {
+    float near[5];
+    int count = 0;
+    if (previous_voiced) near[count++] = previous_period;
+    for (size_t k = h >= 2 ? h - 2 : 0; k <= h + 2 && k < hops.size(); ++k)
+        if (k != h && hops[k].period > 0.0f) near[count++] = hops[k].period;
+    if (count == 0) return 0.0f;
+    std::nth_element(near, near + count / 2, near + count);
+    return near[count / 2];
+}
+
 // First voiced mark after unvoiced ones: the peak of the period that starts half a period on.
 int64_t pitchtime_analysis::onset(int64_t from, int period) const {
     const int64_t first = from + std::max(static_cast<int>(PITCHTIME_MIN_PERIOD), period / 2);
@@ -159,7 +178,13 @@ void pitchtime_analysis::place_marks(bool ending) {
         const bool voiced = estimate.period > 0.0f;
         double next_time;
         if (voiced) {
-            const int period = std::clamp(static_cast<int>(std::lround(estimate.period)), detector.min_period(),
+            // A strong formant can pass for a short period in one window (the first formant
+            // of a low vowel); a period that drops to a fraction of its neighbours' is that,
+            // not the voice, so the chain goes on at the neighbours' period.
+            float estimated = estimate.period;
+            const float around = neighbouring_period(h);
+            if (estimated < fraction_of_neighbours * around) estimated = around;
+            const int period = std::clamp(static_cast<int>(std::lround(estimated)), detector.min_period(),
                                           detector.max_period());
             next_time = previous_voiced ? track(mark, mark_time, period) : static_cast<double>(onset(mark, period));
         } else {

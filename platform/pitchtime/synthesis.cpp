@@ -240,8 +240,13 @@ bool pitchtime_synthesis::next_grain(placement& p, grain& g) const {
     g.frac = static_cast<float>(shift - whole);
     g.gain = e.voiced ? level_gain(pitch) : 1.0f;
 
-    // Unvoiced sound has no pitch to move: its grains keep their spacing.
-    const double step = e.voiced ? e.right / static_cast<double>(pitch) : static_cast<double>(e.right);
+    // Unvoiced sound has no pitch to move: its grains keep their spacing. Voiced marks lie on
+    // whole frames, so one spacing is the period rounded either way; a moved pitch takes the
+    // mean of the spacings on both sides, or skipping or repeating grains in step with the
+    // rounding would shift the pitch (by 2 cents at 120 Hz an octave down). Unmoved, the grains
+    // keep the marks' own spacing and so the input exactly.
+    double step = static_cast<double>(e.right);
+    if (e.voiced && pitch != 1.0f) step = 0.5 * (e.left + e.right) / static_cast<double>(pitch);
     p.out_centre += std::max(step, 1.0);
     p.in_time += step / time;
     p.selected = id;

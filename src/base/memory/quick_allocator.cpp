@@ -1,6 +1,8 @@
 #include "base/memory/quick_allocator.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <pthread.h>
 #include <cstdlib>
 
 #include "base/platform/console.h"
@@ -32,6 +34,94 @@ std::size_t size_class_index(uint64_t size) noexcept {
 
 } // namespace
 
+// --- the per-thread caches ---------------------------------------------------------------
+
+// Each thread keeps, per size class, a stack of free blocks that only it touches. It takes
+// half a stack from the shared list when empty and gives half back when full, so the shared
+// list and its pop lock see one visit per batch. Counts are atomics only so that statistics
+// can read them from other threads; the owner alone writes them.
+struct thread_block_cache {
+    static constexpr uint32_t max_blocks = 128;
+
+    struct slot {
+        std::atomic<uint32_t> count{0};
+        void* blocks[max_blocks];
+    };
+
+    thread_block_cache() noexcept;
+    ~thread_block_cache();
+    thread_block_cache(const thread_block_cache&) = delete;
+    thread_block_cache& operator=(const thread_block_cache&) = delete;
+
+    void flush(quick_allocator_impl& pool, uint32_t keep) noexcept;
+
+    slot slots[quick_allocator_pools::size_class_count];
+    thread_block_cache* next = nullptr;
+    thread_block_cache* previous = nullptr;
+};
+
+namespace {
+
+// Every live cache, for the statistics. The lock is never taken on the fast path.
+platform::sys::spin_lock g_caches_lock;
+thread_block_cache* g_caches = nullptr;
+quick_allocator_impl* g_cached_pools[quick_allocator_pools::size_class_count] = {};
+std::atomic<bool> g_thread_caches_taken{false};
+
+// Initial-exec: the fast path reads this pointer with no call into the dynamic loader,
+// also when the code lives in a shared object.
+thread_local thread_block_cache* t_cache __attribute__((tls_model("initial-exec"))) = nullptr;
+// Set once the thread's cache is gone (thread exit): later frees go to the shared lists.
+thread_local bool t_cache_gone __attribute__((tls_model("initial-exec"))) = false;
+
+thread_block_cache* make_cache() noexcept {
+    static thread_local thread_block_cache cache; // registers itself; flushed at thread exit
+    return &cache;
+}
+
+[[maybe_unused]] inline thread_block_cache* current_cache() noexcept {
+    thread_block_cache* cache = t_cache;
+    if (cache != nullptr) [[likely]]
+        return cache;
+    return t_cache_gone ? nullptr : make_cache();
+}
+
+} // namespace
+
+thread_block_cache::thread_block_cache() noexcept {
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(g_caches_lock);
+    next = g_caches;
+    if (next != nullptr) next->previous = this;
+    g_caches = this;
+    t_cache = this;
+}
+
+thread_block_cache::~thread_block_cache() {
+    t_cache = nullptr;
+    t_cache_gone = true;
+    for (quick_allocator_impl* pool : g_cached_pools)
+        if (pool != nullptr) flush(*pool, 0);
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(g_caches_lock);
+    if (previous != nullptr)
+        previous->next = next;
+    else
+        g_caches = next;
+    if (next != nullptr) next->previous = previous;
+}
+
+void thread_block_cache::flush(quick_allocator_impl& pool, uint32_t keep) noexcept {
+    slot& s = slots[pool.cache_slot_];
+    const uint32_t count = s.count.load(std::memory_order_relaxed);
+    if (count <= keep) return;
+    // Counted out of the cache before they reach the list: statistics may see a block as in
+    // use for a moment, never as free twice.
+    s.count.store(keep, std::memory_order_relaxed);
+    for (uint32_t i = keep; i + 1 < count; ++i) quick_allocator_impl::link_of(s.blocks[i]) = s.blocks[i + 1];
+    pool.push_shared(s.blocks[keep], s.blocks[count - 1], count - keep);
+}
+
+// --- the pool --------------------------------------------------------------------------------
+
 quick_allocator_impl::quick_allocator_impl(uint64_t element_size, uint64_t blocks_per_chunk,
                                            uint64_t chunks_at_once)
     : element_size_(element_size), block_size_(round_up_16(element_size == 0 ? 1 : element_size)),
@@ -52,6 +142,13 @@ quick_allocator_impl::~quick_allocator_impl() {
     release_all_chunks();
 }
 
+void quick_allocator_impl::enable_thread_cache(int slot) noexcept {
+    cache_slot_ = slot;
+    // About 8 KiB of blocks per thread and class, between 8 and 128 blocks.
+    cache_capacity_ = static_cast<uint32_t>(
+        std::clamp<uint64_t>(8192 / block_size_, 8, thread_block_cache::max_blocks));
+}
+
 void quick_allocator_impl::grow() {
     bytes_reserved_.fetch_add(static_cast<int64_t>(chunk_size_), std::memory_order_relaxed);
     // Heap blocks are 16-byte aligned, and so every block behind the 16-byte header.
@@ -65,63 +162,148 @@ void quick_allocator_impl::grow() {
     char* first = chunk + chunk_header_size;
     char* last = first + (blocks_per_chunk_ - 1) * block_size_;
     for (char* b = first; b != last; b += block_size_) link_of(b) = b + block_size_;
-
-    // The whole chain goes onto the free list in one swap.
-    void* free_head = free_list_.load(std::memory_order_relaxed);
-    do {
-        link_of(last) = free_head;
-    } while (!free_list_.compare_exchange_weak(free_head, first, std::memory_order_acq_rel,
-                                               std::memory_order_relaxed));
-    free_blocks_.fetch_add(static_cast<int64_t>(blocks_per_chunk_), std::memory_order_relaxed);
+    push_list(first, last, static_cast<uint32_t>(blocks_per_chunk_));
 }
 
 void* quick_allocator_impl::allocate() {
-    bytes_in_use_.fetch_add(static_cast<int64_t>(element_size_), std::memory_order_acq_rel);
-    for (;;) {
-        pop_lock_.lock();
-        void* head = free_list_.load(std::memory_order_acquire);
-        // Only one thread pops at a time, so a head that changed under us (a push) only
-        // makes the swap fail; a block cannot be handed out twice.
-        while (head != nullptr) {
-            void* next = link_of(head);
-            if (free_list_.compare_exchange_weak(head, next, std::memory_order_acq_rel,
-                                                 std::memory_order_acquire)) {
-                pop_lock_.unlock();
-                free_blocks_.fetch_sub(1, std::memory_order_relaxed);
-                return head;
+#ifdef OBERLUNE_POOL_PLAIN_HEAP
+    blocks_out_.fetch_add(1, std::memory_order_relaxed);
+    try {
+        return ::operator new(element_size_ == 0 ? 1 : element_size_);
+    } catch (...) {
+        blocks_out_.fetch_sub(1, std::memory_order_relaxed);
+        throw;
+    }
+#else
+    if (cache_slot_ >= 0) {
+        if (thread_block_cache* cache = current_cache()) {
+            thread_block_cache::slot& s = cache->slots[cache_slot_];
+            uint32_t count = s.count.load(std::memory_order_relaxed);
+            if (count == 0) {
+                count = pop_shared(s.blocks, cache_capacity_ / 2);
+                s.count.store(count, std::memory_order_relaxed);
             }
-        }
-        pop_lock_.unlock();
-        try {
-            grow();
-        } catch (...) {
-            bytes_in_use_.fetch_sub(static_cast<int64_t>(element_size_), std::memory_order_relaxed);
-            throw;
+            --count;
+            s.count.store(count, std::memory_order_relaxed);
+            return s.blocks[count];
         }
     }
+    void* block;
+    pop_shared(&block, 1);
+    return block;
+#endif
 }
 
 void quick_allocator_impl::free(void* block) noexcept {
     if (block == nullptr) return;
+#ifdef OBERLUNE_POOL_PLAIN_HEAP
+    ::operator delete(block);
+    blocks_out_.fetch_sub(1, std::memory_order_relaxed);
+#else
+    if (cache_slot_ >= 0) {
+        if (thread_block_cache* cache = current_cache()) {
+            thread_block_cache::slot& s = cache->slots[cache_slot_];
+            uint32_t count = s.count.load(std::memory_order_relaxed);
+            if (count == cache_capacity_) {
+                cache->flush(*this, cache_capacity_ / 2);
+                count = cache_capacity_ / 2;
+            }
+            s.blocks[count] = block;
+            s.count.store(count + 1, std::memory_order_relaxed);
+            return;
+        }
+    }
+    push_shared(block, block, 1);
+#endif
+}
+
+uint32_t quick_allocator_impl::pop_shared(void** blocks, uint32_t count) {
+    // Counted off the list before waiting for the pop lock: a release that holds the lock and
+    // sees nothing out then knows no allocation is about to take a block of its chunks.
+    blocks_out_.fetch_add(count, std::memory_order_acq_rel);
+    uint32_t got = 0;
+    while (got < count) {
+        pop_lock_.lock();
+        void* head = free_list_.load(std::memory_order_acquire);
+        // Only one thread pops at a time, and pushes only add in front of the head, so the
+        // chain behind a head stays as it is; a changed head (a push) only makes the swap fail.
+        while (head != nullptr) {
+            uint32_t taken = 0;
+            void* next = head;
+            while (next != nullptr && got + taken < count) {
+                blocks[got + taken++] = next;
+                next = link_of(next);
+            }
+            if (free_list_.compare_exchange_weak(head, next, std::memory_order_acq_rel,
+                                                 std::memory_order_acquire)) {
+                got += taken;
+                free_blocks_.fetch_sub(taken, std::memory_order_relaxed);
+                break;
+            }
+        }
+        pop_lock_.unlock();
+        if (got == count) break;
+        try {
+            grow();
+        } catch (...) {
+            blocks_out_.fetch_sub(count - got, std::memory_order_relaxed);
+            if (got != 0) return got; // the caller can work with what it has
+            throw;
+        }
+    }
+    return got;
+}
+
+void quick_allocator_impl::push_list(void* first, void* last, uint32_t count) noexcept {
     void* head = free_list_.load(std::memory_order_relaxed);
     do {
-        link_of(block) = head;
-    } while (!free_list_.compare_exchange_weak(head, block, std::memory_order_acq_rel, std::memory_order_relaxed));
-    free_blocks_.fetch_add(1, std::memory_order_relaxed);
-    // Counted out of use only once the block is back on the list: a release that sees no
-    // bytes in use then knows no free is still pushing into a chunk it is about to drop.
-    bytes_in_use_.fetch_sub(static_cast<int64_t>(element_size_), std::memory_order_acq_rel);
+        link_of(last) = head;
+    } while (!free_list_.compare_exchange_weak(head, first, std::memory_order_acq_rel, std::memory_order_relaxed));
+    free_blocks_.fetch_add(count, std::memory_order_relaxed);
+}
+
+void quick_allocator_impl::push_shared(void* first, void* last, uint32_t count) noexcept {
+    push_list(first, last, count);
+    // Counted back only once the blocks are on the list: a release that sees nothing out
+    // then knows no free is still pushing into a chunk it is about to drop.
+    blocks_out_.fetch_sub(count, std::memory_order_acq_rel);
+}
+
+void quick_allocator_impl::flush_own_cache() noexcept {
+    if (cache_slot_ < 0 || t_cache == nullptr) return;
+    t_cache->flush(*this, 0);
+}
+
+int64_t quick_allocator_impl::cached_blocks() const noexcept {
+    if (cache_slot_ < 0) return 0;
+    int64_t sum = 0;
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(g_caches_lock);
+    for (const thread_block_cache* c = g_caches; c != nullptr; c = c->next)
+        sum += c->slots[cache_slot_].count.load(std::memory_order_relaxed);
+    return sum;
+}
+
+int64_t quick_allocator_impl::get_bytes_in_use() const noexcept {
+    const int64_t out = blocks_out_.load(std::memory_order_relaxed) - cached_blocks();
+    return out * static_cast<int64_t>(element_size_);
+}
+
+int64_t quick_allocator_impl::get_free_blocks() const noexcept {
+    return free_blocks_.load(std::memory_order_relaxed) + cached_blocks();
 }
 
 void quick_allocator_impl::release_all_chunks() noexcept {
+    flush_own_cache();
     pop_lock_.lock();
     free_chunks(detach_chunks());
 }
 
 bool quick_allocator_impl::release_all_chunks_if_unused() noexcept {
+    flush_own_cache();
     pop_lock_.lock();
-    // Allocations count themselves in use before they wait for the pop lock we hold.
-    if (bytes_in_use_.load(std::memory_order_acquire) != 0) {
+    // Allocations count their blocks out before they wait for the pop lock we hold, and
+    // blocks in any thread's cache count as out.
+    if (blocks_out_.load(std::memory_order_acquire) != 0) {
         pop_lock_.unlock();
         return false;
     }
@@ -146,16 +328,30 @@ void quick_allocator_impl::free_chunks(void* chunk) noexcept {
     }
 }
 
-quick_allocator_pools::quick_allocator_pools() {
+quick_allocator_pools::quick_allocator_pools(bool thread_caches) {
     pools_.reserve(64);
+    // Thread caches are indexed by size class, so only one table may own them.
+    const bool cached = thread_caches && !g_thread_caches_taken.exchange(true);
+    // A child forked while another thread held the registry lock would wait for it forever
+    // the first time one of its threads makes a cache: forks happen between holds.
+    if (cached)
+        pthread_atfork([] { g_caches_lock.lock(); }, [] { g_caches_lock.unlock(); },
+                       [] { g_caches_lock.unlock(); });
     for (std::size_t i = 0; i < size_class_count; ++i) {
         const size_class_geometry& g = k_size_classes[i];
         size_classes_[i] = new quick_allocator_impl(g.size, g.blocks_per_chunk, g.chunks_at_load);
         pools_.push_back(size_classes_[i]);
+        if (cached) {
+            size_classes_[i]->enable_thread_cache(static_cast<int>(i));
+            g_cached_pools[i] = size_classes_[i];
+        }
     }
 }
 
 quick_allocator_pools::~quick_allocator_pools() {
+    for (quick_allocator_impl*& pool : g_cached_pools)
+        for (quick_allocator_impl* own : size_classes_)
+            if (pool == own) pool = nullptr;
     for (quick_allocator_impl* pool : pools_) delete pool;
     pools_.clear();
 }
@@ -172,7 +368,7 @@ quick_allocator_impl& quick_allocator_pools::get(uint64_t block_size, uint64_t b
 namespace {
 // Built before any ordinary static of the program and so destroyed after all of them:
 // statics that free pooled blocks in their destructors always find their pool alive.
-__attribute__((init_priority(101))) quick_allocator_pools g_pools;
+__attribute__((init_priority(101))) quick_allocator_pools g_pools(true);
 } // namespace
 
 quick_allocator_pools& quick_allocator_pools::instance() noexcept { return g_pools; }

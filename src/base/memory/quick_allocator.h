@@ -3,6 +3,11 @@
 // notifications, buffer headers). Blocks are handed out and taken back through free lists
 // changed by compare-and-swap, so the audio thread never waits on a lock a preempted
 // thread holds for long, and the heap is touched only when a pool grows by a chunk.
+// The size-class pools of the process table also keep a small cache of blocks per thread in
+// front of the shared list, so that most allocations and frees touch no shared memory at all.
+//
+// Built with OBERLUNE_POOL_PLAIN_HEAP defined (the fuzz build), every block is a heap block
+// of its own, so the address sanitizer sees an overflow inside a pooled block.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -31,21 +36,40 @@ public:
 
     // Gives every chunk back to the heap. Only for pools without a block in use: blocks
     // still handed out would point into freed memory. The pool grows again when asked.
+    // The calling thread's cache of the pool is emptied first; other threads must hold none.
     void release_all_chunks() noexcept;
 
     // The same, decided and done under the pop lock so that no allocation or free can slip in
     // between the test for blocks in use and the release. True when the chunks went back.
+    // Blocks held in another thread's cache keep the chunks (they count as off the list).
     bool release_all_chunks_if_unused() noexcept;
+
+    // Blocks one thread keeps of this pool at most; 0 for a pool without thread caches.
+    uint32_t get_thread_cache_capacity() const noexcept { return cache_capacity_; }
 
     uint64_t get_element_size() const noexcept { return element_size_; }
     uint64_t get_block_size() const noexcept { return block_size_; }
     uint64_t get_blocks_per_chunk() const noexcept { return blocks_per_chunk_; }
     uint64_t get_chunk_size() const noexcept { return chunk_size_; }
-    int64_t get_bytes_in_use() const noexcept { return bytes_in_use_.load(std::memory_order_relaxed); }
+    // Bytes handed out to callers (blocks waiting in thread caches are not in use).
+    int64_t get_bytes_in_use() const noexcept;
     int64_t get_bytes_reserved() const noexcept { return bytes_reserved_.load(std::memory_order_relaxed); }
-    int64_t get_free_blocks() const noexcept { return free_blocks_.load(std::memory_order_relaxed); }
+    // Blocks on the shared list and in every thread's cache of this pool.
+    int64_t get_free_blocks() const noexcept;
 
 private:
+    friend class quick_allocator_pools;
+    friend struct thread_block_cache;
+
+    void enable_thread_cache(int slot) noexcept;
+    // Takes up to `count` blocks off the shared list, growing it as needed; returns how many
+    // it got (at least one, or it throws).
+    uint32_t pop_shared(void** blocks, uint32_t count);
+    // Puts `count` blocks, linked first to last, back on the shared list in one swap.
+    void push_shared(void* first, void* last, uint32_t count) noexcept;
+    void push_list(void* first, void* last, uint32_t count) noexcept; // the same, uncounted
+    void flush_own_cache() noexcept;
+    int64_t cached_blocks() const noexcept;
     void* detach_chunks() noexcept; // called with the pop lock held; releases it
     void free_chunks(void* chunk) noexcept;
     static void*& link_of(void* p) noexcept { return *static_cast<void**>(p); }
@@ -56,20 +80,25 @@ private:
     const uint64_t block_size_;
     const uint64_t blocks_per_chunk_;
     const uint64_t chunk_size_;
-    std::atomic<int64_t> bytes_in_use_{0};
+    int cache_slot_ = -1; // index into every thread's cache, -1 for no cache
+    uint32_t cache_capacity_ = 0;
+    // Blocks off the shared list: in callers' hands or in thread caches.
+    std::atomic<int64_t> blocks_out_{0};
     std::atomic<int64_t> bytes_reserved_{0};
-    std::atomic<int64_t> free_blocks_{0};
+    std::atomic<int64_t> free_blocks_{0}; // on the shared list
     platform::sys::spin_lock pop_lock_;
 };
 
 // The process-wide table: seven size-class pools from 16 to 1024 bytes, built when the
-// program is loaded, plus one pool per request for a larger size.
+// program is loaded, plus one pool per request for a larger size. Only the process table's
+// size classes get thread caches (they live as long as any thread may use them).
 class quick_allocator_pools {
 public:
     static constexpr std::size_t size_class_count = 7;
     static constexpr uint64_t largest_size_class = 1024;
 
-    quick_allocator_pools();
+    // A table asked for thread caches gets them only if no other table has them.
+    explicit quick_allocator_pools(bool thread_caches = false);
     ~quick_allocator_pools();
     quick_allocator_pools(const quick_allocator_pools&) = delete;
     quick_allocator_pools& operator=(const quick_allocator_pools&) = delete;

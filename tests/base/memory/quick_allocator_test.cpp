@@ -91,14 +91,13 @@ TEST(QuickAllocator, ReleasedPoolGrowsAgain) {
     pool.free(b);
 }
 
-TEST(QuickAllocator, BlocksFreedOnOtherThreadsComeBack) {
-    quick_allocator_impl pool(64, 64, 1);
+// Each thread allocates a batch; then the next thread frees it while allocating its own.
+void hand_blocks_between_threads(quick_allocator_impl& pool) {
     constexpr int threads = 4;
     constexpr int rounds = 2000;
+    const int64_t in_use_before = pool.get_bytes_in_use();
     std::vector<std::vector<void*>> handed(threads);
-    std::atomic<bool> duplicate{false};
 
-    // Each thread allocates a batch; the next thread frees it while allocating its own.
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
@@ -111,11 +110,9 @@ TEST(QuickAllocator, BlocksFreedOnOtherThreadsComeBack) {
     }
     for (auto& w : workers) w.join();
     std::set<void*> all;
-    for (auto& h : handed)
-        for (void* b : h)
-            if (!all.insert(b).second) duplicate = true;
-    EXPECT_FALSE(duplicate) << "a block was handed out twice";
-    EXPECT_EQ(pool.get_bytes_in_use(), int64_t(threads) * rounds * 64);
+    for (auto& h : handed) all.insert(h.begin(), h.end());
+    EXPECT_EQ(all.size(), std::size_t(threads) * rounds) << "a block was handed out twice";
+    EXPECT_EQ(pool.get_bytes_in_use() - in_use_before, int64_t(threads) * rounds * int64_t(pool.get_element_size()));
 
     workers.clear();
     for (int t = 0; t < threads; ++t) {
@@ -125,8 +122,106 @@ TEST(QuickAllocator, BlocksFreedOnOtherThreadsComeBack) {
         });
     }
     for (auto& w : workers) w.join();
-    EXPECT_EQ(pool.get_bytes_in_use(), 0);
-    EXPECT_EQ(pool.get_free_blocks(), pool.get_bytes_reserved() / int64_t(pool.get_chunk_size()) * 64);
+    EXPECT_EQ(pool.get_bytes_in_use(), in_use_before);
+    // Every block of every chunk is either in use or free (on the list or in a live cache).
+    const int64_t blocks = pool.get_bytes_reserved() / int64_t(pool.get_chunk_size()) * int64_t(pool.get_blocks_per_chunk());
+    EXPECT_EQ(pool.get_free_blocks() + in_use_before / int64_t(pool.get_element_size()), blocks);
+}
+
+TEST(QuickAllocator, BlocksFreedOnOtherThreadsComeBack) {
+    quick_allocator_impl pool(64, 64, 1);
+    EXPECT_EQ(pool.get_thread_cache_capacity(), 0u) << "a pool of its own has no thread caches";
+    hand_blocks_between_threads(pool);
+}
+
+// --- the thread caches of the size classes ----------------------------------------------------
+
+TEST(QuickAllocatorThreadCache, SizeClassesHaveCachesOfAboutEightKilobytes) {
+    struct row {
+        uint64_t size;
+        uint32_t capacity;
+    } rows[] = {{16, 128}, {32, 128}, {64, 128}, {128, 64}, {256, 32}, {512, 16}, {1024, 8}};
+    for (const row& r : rows)
+        EXPECT_EQ(memory::get_quick_allocator(r.size, 1, 1).get_thread_cache_capacity(), r.capacity) << r.size;
+    memory::quick_allocator_pools second(true);
+    EXPECT_EQ(second.size_class(2).get_thread_cache_capacity(), 0u) << "only the process table has caches";
+}
+
+TEST(QuickAllocatorThreadCache, BlocksCrossingThreadsAreNeverHandedOutTwice) {
+    hand_blocks_between_threads(memory::get_quick_allocator(64, 1, 1));
+    hand_blocks_between_threads(memory::get_quick_allocator(1024, 1, 1)); // a small cache: many flushes
+}
+
+TEST(QuickAllocatorThreadCache, StatisticsCountCachedBlocksAsFree) {
+    quick_allocator_impl& pool = memory::get_quick_allocator(256, 1, 1);
+    const int64_t in_use = pool.get_bytes_in_use();
+    const int64_t free_blocks = pool.get_free_blocks();
+    std::vector<void*> blocks;
+    for (int i = 0; i < 100; ++i) blocks.push_back(pool.allocate());
+    EXPECT_EQ(pool.get_bytes_in_use(), in_use + 100 * 256);
+    for (void* b : blocks) pool.free(b);
+    EXPECT_EQ(pool.get_bytes_in_use(), in_use);
+    const int64_t grown = pool.get_bytes_reserved() / int64_t(pool.get_chunk_size()) * 128;
+    EXPECT_EQ(pool.get_free_blocks(), grown - in_use / 256);
+    EXPECT_GE(pool.get_free_blocks(), free_blocks);
+}
+
+// A thread that keeps blocks in its cache until told to end.
+struct cache_holder {
+    quick_allocator_impl& pool;
+    std::atomic<bool> filled{false}, end{false};
+    std::thread thread;
+
+    explicit cache_holder(quick_allocator_impl& p) : pool(p) {
+        thread = std::thread([this] {
+            std::vector<void*> blocks;
+            for (uint32_t i = 0; i < pool.get_thread_cache_capacity(); ++i) blocks.push_back(pool.allocate());
+            for (void* b : blocks) pool.free(b); // all into this thread's cache
+            filled = true;
+            while (!end) std::this_thread::yield();
+        });
+        while (!filled) std::this_thread::yield();
+    }
+    void finish() {
+        end = true;
+        thread.join();
+    }
+};
+
+TEST(QuickAllocatorThreadCache, ThreadExitGivesItsBlocksBackToTheSharedList) {
+    quick_allocator_impl& pool = memory::get_quick_allocator(512, 1, 1);
+    cache_holder holder(pool);
+    const int64_t free_blocks = pool.get_free_blocks();
+    const int64_t in_use = pool.get_bytes_in_use();
+    holder.finish();
+    EXPECT_EQ(pool.get_free_blocks(), free_blocks) << "the exiting thread's blocks were lost";
+    EXPECT_EQ(pool.get_bytes_in_use(), in_use);
+    // And they are usable again: this thread can take every free block without growing.
+    const int64_t reserved = pool.get_bytes_reserved();
+    std::vector<void*> all;
+    for (int64_t i = 0; i < free_blocks; ++i) all.push_back(pool.allocate());
+    EXPECT_EQ(pool.get_bytes_reserved(), reserved);
+    for (void* b : all) pool.free(b);
+}
+
+TEST(QuickAllocatorThreadCache, ReleaseKeepsChunksWhileAnotherThreadCachesBlocks) {
+    quick_allocator_impl& pool = memory::get_quick_allocator(1024, 1, 1);
+    cache_holder holder(pool);
+    EXPECT_FALSE(pool.release_all_chunks_if_unused()) << "another thread's cache holds blocks of these chunks";
+    EXPECT_GT(pool.get_bytes_reserved(), 0);
+    holder.finish();
+
+    // This thread's own cache does not hold the chunks back: the release empties it first.
+    void* b = pool.allocate();
+    pool.free(b);
+    const bool unused = pool.get_bytes_in_use() == 0;
+    EXPECT_EQ(pool.release_all_chunks_if_unused(), unused);
+    if (unused) {
+        EXPECT_EQ(pool.get_bytes_reserved(), 0);
+    }
+    auto* again = static_cast<char*>(pool.allocate()); // grows again; the sanitizer sees a stale block
+    again[1023] = 1;
+    pool.free(again);
 }
 
 TEST(QuickAllocator, DestroyedPoolWithBlocksOutReportsTheLeak) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "kit_fixture.h"
 
@@ -12,6 +13,7 @@ namespace {
 using namespace pitchtime_fixture;
 using platform::pitchtime::mark;
 using platform::pitchtime::pitch_marks;
+using platform::pitchtime::synthesis;
 
 // Mean spacing of the voiced marks between two frames; 0 when none is voiced there.
 double voiced_spacing(std::span<const mark> marks, int64_t from, int64_t to) {
@@ -116,6 +118,99 @@ TEST(PitchtimeAnalysis, EmptiesTheContainerItFills) {
     analyse(harmonic_tone(220.0, 4000), marks);
     EXPECT_EQ(marks.get().size(), first);
     EXPECT_TRUE(pitch_marks::check(marks.get(), 4000));
+}
+
+} // namespace
+
+namespace {
+
+// A sawtooth of every harmonic below 10 kHz.
+audio sawtooth(double fundamental, int64_t frames) {
+    std::vector<float> v(static_cast<size_t>(frames));
+    for (int64_t i = 0; i < frames; ++i) {
+        double sum = 0.0;
+        for (int k = 1; k * fundamental < 10000.0; ++k) sum += std::sin(2.0 * M_PI * fundamental * k * i / rate) / k;
+        v[static_cast<size_t>(i)] = static_cast<float>(0.3 * sum);
+    }
+    return {v};
+}
+
+// Normalised correlation of x[from, from + frames) with itself `lag` frames on.
+double correlation(const std::vector<float>& x, int64_t from, int64_t frames, int lag) {
+    double dot = 0.0, e0 = 0.0, e1 = 0.0;
+    for (int64_t i = from; i < from + frames; ++i) {
+        const double a = x[static_cast<size_t>(i)], b = x[static_cast<size_t>(i + lag)];
+        dot += a * b;
+        e0 += a * a;
+        e1 += b * b;
+    }
+    return e0 > 0 && e1 > 0 ? dot / std::sqrt(e0 * e1) : 0.0;
+}
+
+// The period of x[from, from + frames) to a small fraction of a frame: the correlation peak
+// near the whole number of periods closest to 4096 frames, refined between frames and divided.
+double precise_period(const std::vector<float>& x, int64_t from, int64_t frames, double period) {
+    const int count = std::max(1, static_cast<int>(4096.0 / period));
+    const int centre = static_cast<int>(std::lround(count * period));
+    int best = centre;
+    std::vector<double> r;
+    const int reach = std::max(3, static_cast<int>(0.02 * centre));
+    for (int lag = centre - reach; lag <= centre + reach; ++lag) r.push_back(correlation(x, from, frames - centre - reach, lag));
+    for (int k = 1; k + 1 < static_cast<int>(r.size()); ++k)
+        if (r[static_cast<size_t>(k)] > r[static_cast<size_t>(best - centre + reach)]) best = centre - reach + k;
+    const size_t b = static_cast<size_t>(best - centre + reach);
+    const double curve = r[b - 1] - 2 * r[b] + r[b + 1];
+    const double offset = curve < 0 ? 0.5 * (r[b - 1] - r[b + 1]) / curve : 0.0;
+    return (best + offset) / count;
+}
+
+// The formants of a low vowel must not pass for its period: transformed, the whole output
+// keeps the fundamental (to a cent) and stays periodic and at its level, window by window.
+TEST(PitchtimeAnalysis, VowelsAndSawtoothsKeepTheirFundamentalThroughATransform) {
+    struct source {
+        const char* name;
+        audio (*make)(double, int64_t);
+    };
+    const source sources[] = {{"vowel /a/", vowel}, {"sawtooth", sawtooth}};
+    const double fundamentals[] = {80.0, 100.0, 120.0, 140.0, 160.0, 180.0, 220.0, 260.0, 300.0};
+    const float pitch_factors[] = {0.5f, 1.5f};
+    constexpr int64_t frames = 22050;
+    for (const source& src : sources)
+        for (double f0 : fundamentals) {
+            const audio input = src.make(f0, frames);
+            pitch_marks marks;
+            analyse(input, marks);
+            for (float factor : pitch_factors) {
+                synthesis syn(&marks, 256, 1);
+                syn.set_pitch_factor(factor);
+                syn.set_input_position(0);
+                const auto r = render(syn, input, 256);
+                ASSERT_EQ(r.last_status, PITCHTIME_OK);
+                const std::vector<float>& out = r.out[0];
+                ASSERT_GE(static_cast<int64_t>(out.size()), frames - 1024);
+                const double expected = f0 * factor, period = rate / expected;
+                const std::string label = std::string(src.name) + " at " + std::to_string(f0) + " Hz, pitch factor " +
+                                          std::to_string(factor);
+
+                // Fundamental over the whole signal but its first and last 50 ms: the signal
+                // starts abruptly, and the analysis needs a full window to call it voiced.
+                const int64_t edge = 2205;
+                const int64_t body = static_cast<int64_t>(out.size()) - 2 * edge;
+                const double measured = rate / precise_period(out, edge, body, period);
+                EXPECT_NEAR(1200.0 * std::log2(measured / expected), 0.0, 1.0) << label;
+
+                // Periodicity and level in windows of three periods (at least 20 ms) all along.
+                const int window = std::max(static_cast<int>(3 * period), 882);
+                const double level = rms(out, edge, body - static_cast<int64_t>(period) - window);
+                for (int64_t at = edge; at + window + static_cast<int64_t>(period) + 2 < edge + body; at += window / 2) {
+                    double best = 0.0;
+                    for (int lag = static_cast<int>(0.98 * period); lag <= static_cast<int>(1.02 * period) + 1; ++lag)
+                        best = std::max(best, correlation(out, at, window, lag));
+                    EXPECT_GT(best, 0.9) << label << ": not periodic at frame " << at;
+                    EXPECT_GT(rms(out, at, window), 0.6 * level) << label << ": a dropout at frame " << at;
+                }
+            }
+        }
 }
 
 } // namespace

@@ -26,6 +26,46 @@ inline audio harmonic_tone(double fundamental, int64_t frames, int channels = 1)
     return s;
 }
 
+// A sung /a/: a glottal pulse train (the flow's derivative: a slow opening and a sharp closure)
+// through three formant resonators near 730, 1090 and 2440 Hz, scaled to a peak of 0.5.
+inline audio vowel(double fundamental, int64_t frames) {
+    std::vector<float> v(static_cast<size_t>(frames));
+    struct resonator {
+        double a1, a2, y1 = 0.0, y2 = 0.0;
+        resonator(double centre, double bandwidth) {
+            const double r = std::exp(-M_PI * bandwidth / rate);
+            a1 = 2.0 * r * std::cos(2.0 * M_PI * centre / rate);
+            a2 = -r * r;
+        }
+        double operator()(double x) {
+            const double y = x + a1 * y1 + a2 * y2;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+    resonator f1(730.0, 90.0), f2(1090.0, 110.0), f3(2440.0, 170.0);
+    double phase = 0.0, previous_flow = 0.0, peak = 0.0;
+    std::vector<double> raw(static_cast<size_t>(frames));
+    for (int64_t i = 0; i < frames; ++i) {
+        // Rosenberg flow: opens over 40 % of the period, closes over 16 %, then stays shut.
+        double flow = 0.0;
+        if (phase < 0.4)
+            flow = 0.5 * (1.0 - std::cos(M_PI * phase / 0.4));
+        else if (phase < 0.56)
+            flow = std::cos(0.5 * M_PI * (phase - 0.4) / 0.16);
+        const double x = flow - previous_flow;
+        previous_flow = flow;
+        const double y = f3(f2(f1(x)));
+        raw[static_cast<size_t>(i)] = y;
+        peak = std::max(peak, std::fabs(y));
+        phase += fundamental / rate;
+        if (phase >= 1.0) phase -= 1.0;
+    }
+    for (int64_t i = 0; i < frames; ++i) v[static_cast<size_t>(i)] = static_cast<float>(0.5 * raw[static_cast<size_t>(i)] / peak);
+    return {v};
+}
+
 // Analyses the audio in blocks as a caller would, into marks.
 inline void analyse(const audio& s, platform::pitchtime::pitch_marks& marks, int64_t block = 1024) {
     platform::pitchtime::analysis a(marks, static_cast<int>(s.size()), rate);

@@ -1,0 +1,31 @@
+// Audio files (WAV, AIFF, Ogg Vorbis) through the one door the pools use, read to the end.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "audio/files/open_audio_file.h"
+#include "base/err/exception.h"
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    try {
+        std::unique_ptr<audiofiles::audiofile> reader(
+            audiofiles::open_audio_file(fuzz_input::memory_file_with(data, size)));
+        if (!reader) return 0;
+        const uint32_t channels = reader->get_format().channels;
+        if (channels == 0 || channels > 64) return 0;
+        constexpr uint64_t block = 4096;
+        std::vector<std::vector<float>> storage(channels, std::vector<float>(block));
+        std::vector<float*> buffers;
+        for (auto& channel : storage) buffers.push_back(channel.data());
+        // Bounded, so that a header claiming hours of silence does not stall the run.
+        for (uint64_t done = 0; done < (uint64_t(1) << 20);) {
+            uint64_t got = 0;
+            reader->read(buffers.data(), block, got);
+            if (got == 0) break;
+            done += got;
+        }
+    } catch (const err::exception&) {
+    }
+    return 0;
+}

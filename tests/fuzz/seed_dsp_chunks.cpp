@@ -1,0 +1,59 @@
+#include "seed_dsp_chunks.h"
+
+#include <memory>
+
+#include "fuzz_input.h"
+#include "fx/core/dsp_fx_chain.h"
+#include "fx/core/test_fx_modules.h"
+#include "modulation/dsp_modifier.h"
+#include "modulation/dsp_modifier_list.h"
+#include "modulation/dsp_modifier_tables.h"
+#include "modulation/dsp_module_list.h"
+#include "modulation/media_synchronization.h"
+#include "modulation/modulation_copy.h"
+#include "modulation/test_modules.h"
+
+namespace fuzz_seeds {
+
+using namespace dsp::sampler;
+using fuzz_input::written;
+
+std::map<std::string, std::string> modulation_chunk_seeds() {
+    media_synchronization clock;
+    dsp_module_list modules;
+    for (int32_t id = 1; id <= 2; ++id)
+        modules.add(std::make_unique<module_test::test_module>("GLIDE # " + std::to_string(id), id, 2, &clock));
+    dsp_modifier_list assignments;
+    assignments.set_name("rack");
+    assignments.add(std::make_unique<dsp_modifier>(1, source_glide, 2, 0, destination_pitch, 0.0f, 0.0f, 100.0f, -30.0f,
+                                                   0, modifier_selected, 127, 0));
+    assignments.add(std::make_unique<dsp_modifier>(2, source_mod_wheel, 0, 0, 29, 0.5f, 0.0f, 100.0f, -30.0f, 1, 0,
+                                                   127, 0));
+    const dsp_module& first = *modules.begin();
+    const dsp_modifier& one = *assignments.begin();
+    return {
+        {"modules.mdlc", written(modules.chunk_size(), [&](void* b, uint32_t n) { return modules.write_chunk(b, n); })},
+        {"module.dsmd", written(first.get_chunk_size(), [&](void* b, uint32_t n) { return first.save_chunk(b, n); })},
+        {"assignments.dpms",
+         written(assignments.chunk_size(), [&](void* b, uint32_t n) { return assignments.write_chunk(b, n); })},
+        {"assignment.dpmd", written(one.get_chunk_size(), [&](void* b, uint32_t n) { return one.save_chunk(b, n); })},
+        {"copy.mmco", written(modulation_copy::chunk_size(assignments, modules, false),
+                              [&](void* b, uint32_t n) {
+                                  return modulation_copy::write_chunk(assignments, modules, false, b, n);
+                              })},
+    };
+}
+
+std::map<std::string, std::string> effect_chunk_seeds() {
+    dsp_fx_chain chain;
+    chain.set_name("Lead");
+    chain.add_module(std::make_unique<fx_test::gain_module>(1, 6.0f));
+    chain.add_module(std::make_unique<fx_test::gain_module>(4, -3.0f));
+    fx_test::gain_module single(1, -6.0f);
+    return {
+        {"chain.mfxc", written(chain.get_chunk_size(), [&](void* b, uint32_t n) { return chain.save_chunk(b, n); })},
+        {"module.dfxm", written(single.get_chunk_size(), [&](void* b, uint32_t n) { return single.save_chunk(b, n); })},
+    };
+}
+
+} // namespace fuzz_seeds

@@ -1,0 +1,152 @@
+// Writes the fuzz targets' seeds: small valid inputs made by the project's own writers (and
+// the tests' writers of formats the program only reads), one folder per target.
+//   fuzz_seeds <folder>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "audio/packages/qwif_test_builder.h"
+#include "audio/packages/qwif_package.h"
+#include "audio/packages/qwsi_package.h"
+#include "audio/packages/qwsi_test_writer.h"
+#include "base/chunks/chunk.h"
+#include "base/config/config_file.h"
+#include "base/files/crypted_file.h"
+#include "base/files/crypted_file_key.h"
+#include "base/files/memory_file.h"
+#include "base/files/whole_file.h"
+#include "base/xml/xml_writer.h"
+#include "fuzz_input.h"
+#include "seed_audio_files.h"
+#include "seed_dsp_chunks.h"
+#include "seed_plugin_states.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace testing_support;
+
+fs::path g_root;
+
+void seed(const std::string& target, const std::string& name, const std::string& bytes) {
+    const fs::path folder = g_root / target;
+    fs::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Chunks in the 32-bit big-endian header form, as the chunk writers lay them out.
+std::string be_chunk(const std::string& tag, const std::string& payload) { return tag + be32(uint32_t(payload.size())) + payload; }
+
+std::string config_seed() {
+    o_config_file config;
+    config.append("version", "3");
+    config.append_section("Plugins");
+    config.append("path", "/usr/lib/vst/synth.so");
+    config.append("enabled", "true");
+    config.append_section("Models");
+    config.append("name", "Grand");
+    return config.get_text();
+}
+
+std::string xml_seed() {
+    std::string out;
+    {
+        xml::xml_writer writer(out);
+        writer.open_tag("program");
+        writer.set_attribute("name", "Pad & <Strings>");
+        writer.set_attribute("volume", "0.75");
+        writer.open_tag("layer");
+        writer.set_attribute("id", "3");
+        writer.set_attribute("on", "true");
+        writer.add_text("text &amp; more");
+        writer.close_tag();
+        writer.open_tag("empty");
+        writer.close_tag();
+        writer.close_tag();
+    }
+    return out;
+}
+
+std::string scrambled_seed(const std::string& plain, int64_t window_start, int64_t window_end) {
+    files::file_ptr inner(new files::memory_file());
+    files::file_ptr view(new cryption::files::crypted_file<cryption::easy_crypt>(inner, window_start, window_end,
+                                                                                 cryption::resource_file_key()));
+    uint64_t put = 0;
+    view->write(plain.data(), plain.size(), put);
+    // The target reads the window from the first two bytes.
+    return std::string{char(window_start), char((window_end - window_start) / 4)} + fuzz_seeds::bytes_of(*inner);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: fuzz_seeds <folder>\n");
+        return 2;
+    }
+    g_root = argv[1];
+
+    const std::string wav = fuzz_seeds::wav_seed();
+    seed("audio_file", "tone.wav", wav);
+    seed("audio_file", "tone.aiff", fuzz_seeds::aiff_seed());
+    seed("audio_file", "tone.ogg", fuzz_seeds::ogg_seed());
+
+    seed("chunk_stream", "nested", be_chunk("prog", be32(7) + be_chunk("name", "Pad") + be_chunk("layr", be_chunk("zone", be32(1)))));
+    seed("chunk_stream", "qwif", qwif_container(chunk64("qwda", "data") + chunk64("qwih", strn64(0, "name"))));
+    seed("chunk_file_iterator", "wave", wav);
+    seed("chunk_file_iterator", "big_endian", be_chunk("prog", be_chunk("name", "Pad")) + be_chunk("next", "x"));
+    seed("chunk_file_iterator", "sixty_four", chunk64("qwda", "abc") + chunk64("qwih", ""));
+
+    const std::string config = config_seed();
+    seed("config_file", "settings.cfg", config);
+    seed("scrambled_resource", "models", scrambled_seed(config, 4, 4 + 4 * 20));
+    seed("scrambled_resource", "whole", scrambled_seed(config, 0, 4 * 255));
+
+    const std::string xml = xml_seed();
+    seed("xml_document", "program.xml", xml);
+    seed("xml_iterator", "program.xml", xml);
+
+    const std::vector<qwsi_entry> library = {{"Drums/kick.wav", wav}, {"pad.wav", "pad bytes"}};
+    seed("qwsi_package", "library.qwsi", qwsi_file(library));
+    qwif_record kick;
+    kick.folder_id = 1;
+    kick.size = wav.size();
+    kick.name = "kick.wav";
+    const std::string image = qwif_image(wav, qwif_folder(1, "Drums"), qwin(kick), 1);
+    seed("qwif_package", "image.qwif", image);
+
+    for (const auto& [name, bytes] : fuzz_seeds::modulation_chunk_seeds()) seed("modulation_chunks", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::effect_chunk_seeds()) seed("effect_chunks", name, bytes);
+
+    for (const auto& [name, bytes] : fuzz_seeds::plugin_state_seeds()) seed("fxb_restore", name, bytes);
+
+    // Note on and off, running status, a controller, pitch bend, a bare meta event, clock.
+    seed("midi_bytes", "messages", std::string("\x90\x3c\x64\x3e\x50\x80\x3c\x00\xb0\x07\x7f\xe0\x00\x40\xff\x2f\x00\xf8", 18));
+
+    o_config_file cache;
+    cache.append_section("Synth");
+    cache.append("path", "Synths/synth.so");
+    cache.append("filepath", "/usr/lib/vst/Synths/synth.so");
+    cache.append("unique id", "1330926707");
+    cache.append("vendor", "Holvo Test");
+    cache.append("category", "2");
+    cache.append("enabled", "yes");
+    seed("plugin_list_cache", "vst_settings.cfg", cache.get_text());
+
+    // A seed the reader refuses would only test the refusal.
+    const auto items_of = [](auto&& package) {
+        package.find_item("", "");
+        return package.get_items().size();
+    };
+    const auto view = [](const std::string& bytes) {
+        return fuzz_input::read_only_file_with(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    if (items_of(quendel::filez::qwsi_package(view(qwsi_file(library)))) != 2 ||
+        items_of(quendel::filez::qwif_package(view(image))) != 1) {
+        std::fprintf(stderr, "fuzz_seeds: a package seed does not read back\n");
+        return 1;
+    }
+    return 0;
+}
