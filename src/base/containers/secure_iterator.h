@@ -51,9 +51,6 @@ public:
     auto operator->() const { return &*position_; }
     iterator position() const { return position_; }
 
-protected:
-    C& container() const noexcept { return *container_; }
-
 private:
     C* container_;
     iterator position_;
