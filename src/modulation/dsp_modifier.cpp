@@ -48,14 +48,13 @@ uint32_t fields_end(uint32_t version) noexcept {
     return at_steps;
 }
 
-// The curve of one side: from the neutral m to the end value e over t in 0..1, bent by k.
+} // namespace
+
 float power_curve(float m, float e, float t, float k) noexcept {
     if (k < 0.0f) return m + (e - m) * std::pow(t, 1.0f - 9.0f * k);
     if (k > 0.0f) return e - (e - m) * std::pow(1.0f - t, 1.0f + 9.0f * k);
     return m + (e - m) * t;
 }
-
-} // namespace
 
 dsp_modifier::dsp_modifier() : external_(new external_mod_source(initial_ramp_length, false, 0.0f)) {
     apply_destination(destination_none);
@@ -294,11 +293,7 @@ float dsp_modifier::map(float a) const noexcept {
     const float upper = upper_internal_.load();
     if (has_flag(modifier_custom_curve))
         return has_flag(modifier_stepped) ? custom_curve_.steps(a, lower, upper) : custom_curve_.polyline(a, lower, upper);
-    const float t = clamp_control(a);
-    const float q = curve_factor_.load();
-    if (q < 0.0f) return lower + (upper - lower) * std::pow(t, 1.0f - 9.0f * q);
-    if (q > 0.0f) return upper - (upper - lower) * std::pow(1.0f - t, 1.0f + 9.0f * q);
-    return lower + (upper - lower) * t;
+    return power_curve(lower, upper, clamp_control(a), curve_factor_.load());
 }
 
 float dsp_modifier::map_centered(float a) const noexcept {

@@ -46,6 +46,10 @@ enum modifier_flag : uint32_t {
     modifier_stepped = 0x200,
 };
 
+// The power curve of one side of a mapping: from m (t = 0) to e (t = 1), bent by the curve
+// factor k (curve / 100): k < 0 flat at m first, k > 0 steep at m first.
+float power_curve(float m, float e, float t, float k) noexcept;
+
 class dsp_modifier : public module_interface {
 public:
     static constexpr uint32_t chunk_version = 3001;

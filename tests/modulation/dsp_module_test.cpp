@@ -173,7 +173,6 @@ TEST(dsp_module, type_names_and_base_answers) {
     EXPECT_EQ(m.get_parameter(0).value, 0.0);
     EXPECT_EQ(m.get_info_text(), "");
     EXPECT_EQ(m.get_sample_rate(), 44100.0f);
-    EXPECT_EQ(find_module_factory(2), nullptr) << "no module type is built here yet";
 }
 
 TEST(mdlc_chunk, list_round_trip_skips_what_it_cannot_read) {

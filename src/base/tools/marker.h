@@ -2,11 +2,17 @@
 // Slice markers of a sample. A marker is never changed once shared: an edit replaces it in
 // its list by a changed copy. A lookup is a read-only view over one list: the markers in
 // force, in list order, and a map from name to marker.
+//
+// Stored as chunks (all numbers big-endian): a list as "mrkc" (version 1000, last id, length,
+// then one "mrkr" per marker in list order), a marker as "mrkr" (version 1000, source
+// position, start, end, flags, id, then a "strn" with its name).
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "base/chunks/chunk.h"
+#include "base/err/assert.h"
 #include "base/memory/intrusive_ptr.h"
 #include "base/memory/quick_allocator.h"
 #include "base/memory/reference_counter.h"
@@ -15,8 +21,14 @@ namespace tools {
 
 class marker : public memory::reference_counter_ex {
 public:
+    // Flag of a marker that automatic slicing leaves alone.
+    static constexpr uint32_t flag_keep = 1;
     // Flag of a marker that was removed: it stays in the list and leaves every lookup.
     static constexpr uint32_t flag_removed = 2;
+    static constexpr uint32_t chunk_tag = chunks::make_tag("mrkr");
+    static constexpr uint32_t chunk_version = 1000;
+    // Version, source position, start, end, flags and id.
+    static constexpr uint64_t chunk_record_bytes = 24;
 
     marker() = default;
     marker(const std::string& name, int32_t source_position, int32_t start, int32_t end, uint32_t flags,
@@ -35,6 +47,18 @@ public:
     int32_t get_end() const noexcept { return end_; }
     uint32_t get_flags() const noexcept { return flags_; }
     int32_t get_id() const noexcept { return id_; }
+
+    // For a marker no list shares yet (a fresh copy being changed).
+    void set_name(const std::string& name) { name_ = name; }
+    void set_end(int32_t end) noexcept { end_ = end; }
+    void set_flags(uint32_t flags) noexcept { flags_ = flags; }
+    void set_id(int32_t id) noexcept { id_ = id; }
+
+    // Reads an "mrkr" chunk. Another tag throws err::runtime_error "not a valid slice marker
+    // position chunk!", a newer version "slice marker position chunk! newer version needed!",
+    // a payload too short for the record or the name the chunk stream's error.
+    static memory::intrusive_ptr<marker> read_chunk(const chunks::chunk& stored);
+    chunks::chunk write_chunk() const;
 
     CORVATH_POOLED_CLASS(marker)
 
@@ -61,18 +85,47 @@ public:
     marker_list& operator=(const marker_list&) = delete;
     virtual ~marker_list() = default;
 
+    static constexpr uint32_t chunk_tag = chunks::make_tag("mrkc");
+    static constexpr uint32_t chunk_version = 1000;
+    // Version, last id and length.
+    static constexpr uint64_t chunk_record_bytes = 12;
+
     void push_back(const marker_ptr& m) { markers_.push_back(m); }
+    // Moves the later entries down one place and gives back the reference of the vacated last.
+    void erase(std::size_t position);
+    void clear() noexcept { markers_.clear(); }
     // Ascending start; markers with equal starts keep no defined order.
     void sort();
+    // A copy of the marker with the next id (named "Marker" and the id when it has no name),
+    // then sorted, with the ends recomputed; returns the id.
+    int32_t add(const marker& m);
+    // A new marker starting and ending at start with the next id and the same naming, appended
+    // without sorting; returns the id.
+    int32_t append(int32_t source_position, int32_t start, uint32_t flags, const std::string& name);
+    // Every marker not removed ends where the next one not removed starts, the last one at the
+    // list's length; changed markers are replaced by copies.
+    void update_ends();
+    // Markers starting in [from, to): one placed by hand (source position -1) is erased, any
+    // other replaced by a copy flagged removed; then the ends are recomputed.
+    void remove_range(int32_t from, int32_t to);
 
     std::size_t size() const noexcept { return markers_.size(); }
     const marker_ptr& at(std::size_t index) const noexcept { return markers_[index]; }
     int32_t get_last_id() const noexcept { return last_id_; }
     int32_t get_length() const noexcept { return length_; }
+    void set_length(int32_t length) noexcept { length_ = length; }
+    void set_last_id(int32_t id) noexcept { last_id_ = id; }
+
+    // Reads an "mrkc" chunk: markers in stored order, neither sorted nor their ends recomputed.
+    // Errors as marker::read_chunk, against the tag "mrkc".
+    static memory::intrusive_ptr<marker_list> read_chunk(const chunks::chunk& stored);
+    chunks::chunk write_chunk() const;
 
     CORVATH_POOLED_CLASS(marker_list)
 
 private:
+    int32_t next_id() noexcept;
+
     std::vector<marker_ptr> markers_;
     int32_t last_id_ = -1;
     int32_t length_ = 0;
@@ -80,19 +133,28 @@ private:
 
 using marker_list_ptr = memory::intrusive_ptr<marker_list>;
 
-class marker_lookup : public memory::reference_counter {
+// Counted atomically: readers of a slice marker data take their counts side by side.
+class marker_lookup : public memory::reference_counter_ex {
 public:
     // Accepts, in list order, every marker that is not removed and whose start and end differ.
     explicit marker_lookup(const marker_list_ptr& list);
+    // A lookup over a copy of the list (markers shared), so later edits of the list reach it not.
+    static memory::intrusive_ptr<marker_lookup> create(const marker_list& list);
     marker_lookup(const marker_lookup&) = delete;
     marker_lookup& operator=(const marker_lookup&) = delete;
     virtual ~marker_lookup() = default;
 
     // The marker in force with exactly this name (the last of several), or null.
     marker_ptr get(const std::string& name) const;
-    // The markers in force.
+    marker_ptr find(const std::string& name) const { return get(name); }
+    // The markers in force; callers keep the index below size().
     std::size_t size() const noexcept { return markers_.size(); }
-    const marker_ptr& at(std::size_t index) const noexcept { return markers_[index]; }
+    const marker_ptr& at(std::size_t index) const noexcept {
+        CORVATH_ASSERT(index < size());
+        return markers_[index];
+    }
+    // The list the lookup was built over (never null: an empty one without a list).
+    const marker_list& get_list() const noexcept { return *list_; }
 
     CORVATH_POOLED_CLASS(marker_lookup)
 

@@ -7,6 +7,7 @@
 // parameters through the value objects and the flags word without it; both are shared
 // fields. Identity, rate and layout change only under the chain's lock (or before a module
 // enters a chain).
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -152,6 +153,12 @@ public:
     // How many characters of the instance name this type's chunk keeps.
     uint32_t get_name_limit() const noexcept;
 
+    // Entry index of a type's table of parameter names; "" outside it.
+    template <std::size_t N>
+    static const char* name_at(const char* const (&names)[N], int32_t index) noexcept {
+        return index >= 0 && std::size_t(index) < N ? names[index] : "";
+    }
+
 protected:
     dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags, const std::string& preset_url,
                   float sample_rate);
@@ -166,6 +173,17 @@ protected:
     uint8_t* begin_fx_chunk(void* buffer, uint32_t capacity, uint32_t record_size, int32_t state_version) const;
     // A 'dfxm' chunk of this module's own type id; the container version is not examined.
     bool accepts_fx_chunk(const chunks::chunk& chunk) const noexcept;
+    // The load_chunk of a type that reads its chunk with Module::create_from_chunk and assigns
+    // with its own assignment: settings and preset URL come from the chunk, the identity stays.
+    // A chunk of another type, or one its factory refuses, changes nothing.
+    template <class Module>
+    static void load_through_factory(Module& module, const chunks::chunk& chunk) {
+        if (!module.accepts_fx_chunk(chunk)) return;
+        std::unique_ptr<Module> loaded = Module::create_from_chunk(chunk);
+        if (!loaded) return;
+        loaded->copy_identity(module);
+        module = *loaded;
+    }
     dsp_fx_module(const dsp_fx_module&) = default;
     // The base part of every type's own assignment: identity and the preset URL.
     dsp_fx_module& operator=(const dsp_fx_module&) = default;

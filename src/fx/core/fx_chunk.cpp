@@ -32,9 +32,15 @@ fx_chunk_header peek_fx_chunk(const chunks::chunk& chunk) noexcept {
 
 float fx_chunk_reader::float_at(uint32_t offset) const noexcept { return std::bit_cast<float>(word(offset)); }
 
+std::string fx_chunk_reader::text_at(uint64_t offset, uint64_t length) const {
+    if (offset < header || offset - header > chunk_.get_size() || length > chunk_.get_size() - (offset - header))
+        return {};
+    return std::string(reinterpret_cast<const char*>(payload() + (offset - header)), length);
+}
+
 fx_chunk_reader::result fx_chunk_reader::read(const chunks::chunk& chunk, uint32_t record_size,
                                               int32_t highest_state_version, std::optional<fx_chunk_reader>& out,
-                                              uint32_t tag) {
+                                              uint32_t tag, uint64_t sub_chunk_offset) {
     out.reset();
     if (chunk.get_tag() != tag) return result::not_dfxm;
     if (record_size < dfxm::identity_size) record_size = dfxm::identity_size;
@@ -48,10 +54,13 @@ fx_chunk_reader::result fx_chunk_reader::read(const chunks::chunk& chunk, uint32
     if (length > dfxm::name_capacity) length = dfxm::name_capacity;
     r.name_.assign(reinterpret_cast<const char*>(r.payload() + dfxm::name_offset - header), length);
 
-    // The sub-chunks behind the fixed record, as long as whole ones follow.
-    const uint64_t rest = chunk.get_size() - fixed;
+    // The sub-chunks behind the fixed record (or from where the type says), as long as whole
+    // ones follow.
+    uint64_t walk = fixed;
+    if (sub_chunk_offset != 0) walk = sub_chunk_offset < header ? chunk.get_size() : sub_chunk_offset - header;
+    const uint64_t rest = walk < chunk.get_size() ? chunk.get_size() - walk : 0;
     if (rest >= chunks::raw_chunk_header::header_size) {
-        chunks::chunk_parser parser(new memory::child_data_reference(chunk.get_data(), fixed, rest));
+        chunks::chunk_parser parser(new memory::child_data_reference(chunk.get_data(), walk, rest));
         for (auto it = parser.begin(); !it.at_end(); ++it) {
             if (it->get_tag() != chunks::string_chunk::tag) continue;
             if (it->get_size() < 8 || chunks::read_be32(it->get_bytes() + 4) > it->get_size() - 8) continue;

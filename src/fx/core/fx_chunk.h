@@ -61,9 +61,11 @@ public:
 
     // Checks tag, length (the fixed record of record_size bytes must be whole) and state
     // version (refused above highest_state_version); then takes identity and preset URL.
-    // Layer modules keep the same header under their own tag.
+    // Layer modules keep the same header under their own tag. The sub-chunks holding the
+    // preset URL are looked for from sub_chunk_offset (an offset of the whole chunk), or from the
+    // end of the fixed record when it is 0; an offset past the chunk finds none.
     static result read(const chunks::chunk& chunk, uint32_t record_size, int32_t highest_state_version,
-                       std::optional<fx_chunk_reader>& out, uint32_t tag = dfxm_tag);
+                       std::optional<fx_chunk_reader>& out, uint32_t tag = dfxm_tag, uint64_t sub_chunk_offset = 0);
 
     int32_t get_type_id() const noexcept { return int32_t(word(dfxm::type_id_offset)); }
     int32_t get_state_version() const noexcept { return int32_t(word(dfxm::state_version_offset)); }
@@ -77,6 +79,10 @@ public:
     uint32_t word(uint32_t offset) const noexcept { return chunks::read_be32(payload() + offset - 8); }
     int32_t int_at(uint32_t offset) const noexcept { return int32_t(word(offset)); }
     float float_at(uint32_t offset) const noexcept;
+    // The whole chunk's size, header included.
+    uint64_t get_chunk_size() const noexcept { return chunk_.get_size() + 8; }
+    // length bytes from an offset of the whole chunk as text; empty unless all of them are there.
+    std::string text_at(uint64_t offset, uint64_t length) const;
 
 private:
     explicit fx_chunk_reader(const chunks::chunk& chunk) : chunk_(chunk) {}

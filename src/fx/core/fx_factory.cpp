@@ -6,14 +6,6 @@
 
 namespace dsp::sampler {
 
-fx_factory find_fx_factory(int32_t type_id) noexcept {
-    // Each effect type adds its case here when its module is built, passing the items of the
-    // load context that it takes (see the header).
-    switch (type_id) {
-    default: return nullptr;
-    }
-}
-
 std::unique_ptr<dsp_fx_module> create_fx_module(const chunks::chunk& chunk, const fx_load_context& context) {
     if (const fx_factory factory = find_fx_factory(peek_fx_chunk(chunk).type_id)) return factory(chunk, context);
     return placeholder_dsp_fx_module::create_from_chunk(chunk);

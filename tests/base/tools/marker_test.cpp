@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/chunks/chunk_input_stream.h"
 #include "base/err/exception.h"
+#include "base/test_error_text.h"
 #include "base/tools/mark_pos_list.h"
 
 namespace {
@@ -76,6 +78,211 @@ TEST(MarkPosList, KeepsIdsAscendingAndRefusesARepeatedId) {
     EXPECT_EQ(list.find(2)->position, 200u);
     EXPECT_EQ(list.find(2)->name, "m2");
     EXPECT_EQ(list.find(7), list.end());
+}
+
+
+// (start, end, flags, id) of every marker, removed ones included.
+std::vector<std::vector<int>> rows_of(const tools::marker_list& list) {
+    std::vector<std::vector<int>> rows;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& m = list.at(i);
+        rows.push_back({m->get_start(), m->get_end(), int(m->get_flags()), m->get_id()});
+    }
+    return rows;
+}
+
+TEST(MarkerList, AddGivesIdsFromOneAndDefaultNamesThenSortsAndEnds) {
+    tools::marker_list list(1000);
+    EXPECT_EQ(list.add(tools::marker("", 5, 500, 0, 0, 0)), 1) << "after -1 the next id is 1";
+    EXPECT_EQ(list.add(tools::marker("intro", 0, 0, 0, 0, 0)), 2);
+    EXPECT_EQ(list.append(-1, 800, 0, ""), 3) << "appended, not sorted";
+    EXPECT_EQ(list.get_last_id(), 3);
+    EXPECT_EQ(list.at(0)->get_name(), "intro");
+    EXPECT_EQ(list.at(1)->get_name(), "Marker1");
+    EXPECT_EQ(list.at(2)->get_name(), "Marker3");
+    EXPECT_EQ(rows_of(list), (std::vector<std::vector<int>>{{0, 500, 0, 2}, {500, 1000, 0, 1}, {800, 800, 0, 3}}));
+    list.update_ends();
+    EXPECT_EQ(rows_of(list), (std::vector<std::vector<int>>{{0, 500, 0, 2}, {500, 800, 0, 1}, {800, 1000, 0, 3}}));
+
+    tools::marker_list wrapped;
+    wrapped.set_last_id(INT32_MAX);
+    EXPECT_EQ(wrapped.append(0, 0, 0, ""), 1) << "ids never overflow into negatives or 0";
+}
+
+TEST(MarkerList, UpdateEndsSkipsRemovedMarkersAndReplacesChangedOnesByCopies) {
+    tools::marker_list list(900);
+    list.push_back(make("a", 0, 0));
+    const tools::marker_ptr gone = make("b", 300, 400, tools::marker::flag_removed);
+    list.push_back(gone);
+    const tools::marker_ptr last = make("c", 600, 900);
+    list.push_back(last);
+    const tools::marker_ptr first_before = list.at(0);
+    list.update_ends();
+    EXPECT_EQ(rows_of(list), (std::vector<std::vector<int>>{{0, 600, 0, 0}, {300, 400, 2, 0}, {600, 900, 0, 0}}));
+    EXPECT_NE(list.at(0), first_before) << "a shared marker is never changed in place";
+    EXPECT_EQ(first_before->get_end(), 0);
+    EXPECT_EQ(list.at(1), gone);
+    EXPECT_EQ(list.at(2), last) << "unchanged markers stay shared";
+}
+
+TEST(MarkerList, RemoveRangeErasesHandMadeMarkersAndFlagsDetectedOnes) {
+    struct row {
+        const char* what;
+        int from, to;
+        std::vector<std::vector<int>> after; // start, end, flags, id
+        std::size_t in_force;
+    };
+    // Markers: 0 detected, 100 by hand, 200 detected, 300 by hand; length 400.
+    const row rows[] = {
+        {"nothing in range", 400, 500,
+         {{0, 100, 0, 1}, {100, 200, 0, 2}, {200, 300, 0, 3}, {300, 400, 0, 4}}, 4},
+        {"one by hand", 100, 101, {{0, 200, 0, 1}, {200, 300, 0, 3}, {300, 400, 0, 4}}, 3},
+        {"one detected", 200, 201,
+         {{0, 100, 0, 1}, {100, 300, 0, 2}, {200, 300, 2, 3}, {300, 400, 0, 4}}, 3},
+        {"the end is exclusive", 150, 300,
+         {{0, 100, 0, 1}, {100, 300, 0, 2}, {200, 300, 2, 3}, {300, 400, 0, 4}}, 3},
+        {"all", 0, 400, {{0, 100, 2, 1}, {200, 300, 2, 3}}, 0},
+    };
+    for (const row& r : rows) {
+        tools::marker_list list(400);
+        list.append(0, 0, 0, "");
+        list.append(-1, 100, 0, "");
+        list.append(200, 200, 0, "");
+        list.append(-1, 300, 0, "");
+        list.update_ends();
+        list.remove_range(r.from, r.to);
+        EXPECT_EQ(rows_of(list), r.after) << r.what;
+        EXPECT_EQ(tools::marker_lookup(tools::marker_list_ptr(new tools::marker_list(list))).size(), r.in_force)
+            << r.what;
+    }
+}
+
+TEST(MarkerList, EraseMovesTheLaterEntriesDown) {
+    tools::marker_list list(100);
+    const tools::marker_ptr a = make("a", 0, 1), b = make("b", 1, 2), c = make("c", 2, 3);
+    for (const auto& m : {a, b, c}) list.push_back(m);
+    list.erase(1);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list.at(1), c);
+    EXPECT_EQ(b->get_reference_count(), 1) << "the list gave its count of b back";
+    list.erase(7); // past the end: nothing
+    EXPECT_EQ(list.size(), 2u);
+}
+
+TEST(MarkerLookup, FindAndCreateOverAPrivateCopy) {
+    tools::marker_list list(100);
+    list.append(-1, 0, 0, "one");
+    list.append(-1, 50, 0, "");
+    list.update_ends();
+    const tools::marker_lookup_ptr lookup = tools::marker_lookup::create(list);
+    list.clear();
+    ASSERT_EQ(lookup->size(), 2u);
+    EXPECT_EQ(lookup->find("one")->get_start(), 0);
+    EXPECT_EQ(lookup->find("Marker2")->get_end(), 100);
+    EXPECT_EQ(lookup->find("two"), nullptr);
+    EXPECT_EQ(lookup->get_list().get_length(), 100);
+}
+
+// --- chunks ------------------------------------------------------------------------------
+
+std::string hex(const chunks::chunk& c) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (uint64_t i = 0; i < c.get_size(); ++i) {
+        out += digits[c.get_bytes()[i] >> 4];
+        out += digits[c.get_bytes()[i] & 15];
+    }
+    return out;
+}
+
+chunks::chunk raw(uint32_t tag, const std::string& hex_payload) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex_payload.size(); i += 2)
+        bytes += char(std::stoi(hex_payload.substr(i, 2), nullptr, 16));
+    chunks::mutable_chunk out(tag);
+    out.append_data(bytes.data(), bytes.size());
+    return out;
+}
+
+TEST(MarkerChunks, MarkerAndListRoundTripWithExactBytes) {
+    const tools::marker m("Kick", -1, 100, 250, 2, 7);
+    const chunks::chunk marker_chunk = m.write_chunk();
+    EXPECT_EQ(marker_chunk.get_tag(), chunks::make_tag("mrkr"));
+    // version 1000, source position -1, start 100, end 250, flags 2, id 7, then "strn" with
+    // leading word 0, length 4, "Kick".
+    EXPECT_EQ(hex(marker_chunk), "000003e8" "ffffffff" "00000064" "000000fa" "00000002" "00000007"
+                                 "7374726e" "0000000c" "00000000" "00000004" "4b69636b");
+
+    tools::marker_list list(48000);
+    list.set_last_id(7);
+    list.push_back(tools::marker_ptr(new tools::marker(m)));
+    list.push_back(tools::marker_ptr(new tools::marker("", 3, 250, 48000, 1, 2)));
+    const chunks::chunk list_chunk = list.write_chunk();
+    EXPECT_EQ(list_chunk.get_tag(), chunks::make_tag("mrkc"));
+    const std::string head = hex(list_chunk).substr(0, 40);
+    EXPECT_EQ(head, "000003e8" "00000007" "0000bb80" "6d726b72" "0000002c");
+
+    const tools::marker_list_ptr back = tools::marker_list::read_chunk(list_chunk);
+    EXPECT_EQ(back->get_last_id(), 7);
+    EXPECT_EQ(back->get_length(), 48000);
+    ASSERT_EQ(back->size(), 2u);
+    EXPECT_EQ(back->at(0)->get_name(), "Kick");
+    EXPECT_EQ(back->at(0)->get_source_position(), -1);
+    EXPECT_EQ(rows_of(*back), rows_of(list));
+    EXPECT_EQ(back->at(1)->get_name(), "");
+    EXPECT_EQ(hex(back->write_chunk()), hex(list_chunk));
+}
+
+TEST(MarkerChunks, BadChunksAreRefusedWithTheirErrors) {
+    const std::string stream_error = "basic_chunk_input_stream: chunk not valid or no chunk at all!";
+    const std::string wrong = "not a valid slice marker position chunk!";
+    const std::string newer = "slice marker position chunk! newer version needed!";
+    const uint32_t mrkc = chunks::make_tag("mrkc"), mrkr = chunks::make_tag("mrkr");
+    const std::string good_marker = "000003e8ffffffff00000000000000010000000000000001" "7374726e00000008" "0000000000000000";
+    struct row {
+        const char* what;
+        uint32_t tag;
+        std::string payload;
+        std::string error;
+    };
+    const row rows[] = {
+        {"list: other tag", chunks::make_tag("mrkx"), "000003e80000000100000010", wrong},
+        {"list: newer", mrkc, "000003e9", newer},
+        {"list: short record", mrkc, "000003e800000001", stream_error},
+        {"list: empty payload", mrkc, "", stream_error},
+        {"list: sub-chunk not a marker", mrkc, "000003e80000000100000010" "6162636400000004" "00000000", wrong},
+        {"list: sub-chunk runs past the end", mrkc, "000003e80000000100000010" "6d726b7200000040" "000003e8", stream_error},
+        {"list: half a header left", mrkc, "000003e80000000100000010" "6d726b72", stream_error},
+        {"marker: other tag", chunks::make_tag("strn"), good_marker, wrong},
+        {"marker: newer", mrkr, "000007d0", newer},
+        {"marker: short record", mrkr, "000003e8ffffffff00000000", stream_error},
+        {"marker: no name", mrkr, good_marker.substr(0, 48), stream_error},
+        {"marker: name not a string chunk", mrkr, good_marker.substr(0, 48) + "6162636400000000",
+         "string_chunk initialized with wrong chunk data!"},
+        {"marker: name longer than its chunk", mrkr, good_marker.substr(0, 48) + "7374726e000000080000000000000009",
+         "string_chunk initialized with wrong chunk data!"},
+    };
+    for (const row& r : rows) {
+        const chunks::chunk c = raw(r.tag, r.payload);
+        const std::string error = testing_support::error_text([&] {
+            if (r.what[0] == 'l')
+                tools::marker_list::read_chunk(c);
+            else
+                tools::marker::read_chunk(c);
+        });
+        EXPECT_EQ(error, r.error) << r.what;
+    }
+}
+
+TEST(MarkerChunks, ListOfTwelveBytesIsEmptyAndEmptySubChunksAreSkipped) {
+    const tools::marker_list_ptr empty =
+        tools::marker_list::read_chunk(raw(chunks::make_tag("mrkc"), "000003e8" "00000009" "00000200"));
+    EXPECT_EQ(empty->size(), 0u);
+    EXPECT_EQ(empty->get_last_id(), 9);
+    EXPECT_EQ(empty->get_length(), 512);
+    const tools::marker_list_ptr skipping = tools::marker_list::read_chunk(
+        raw(chunks::make_tag("mrkc"), "000003e8" "00000009" "00000200" "6d726b7200000000"));
+    EXPECT_EQ(skipping->size(), 0u);
 }
 
 } // namespace

@@ -186,3 +186,23 @@ TEST(fx_chunk_reader, peek_reads_only_what_is_there) {
     const fx_chunk_header none = peek_fx_chunk(chunks::chunk(dfxm_tag, nullptr));
     EXPECT_EQ(none.container_version, 0u);
 }
+
+TEST(fx_chunk_reader, sub_chunks_may_start_past_the_record_and_text_is_read_within_bounds) {
+    // A record of 160 bytes, then three bytes of inline text, then the 'strn'.
+    fx_test::writer w;
+    w.tag("dfxm").word(160 + 3 + 16 + 2 - 8).word(1000).word(39).word(1011).word(1).word(0).zeros(64).word(0);
+    w.zeros(64).text("abc").strn("xy");
+    const chunks::chunk chunk = fx_test::chunk_of(w.out);
+    std::optional<fx_chunk_reader> r;
+    ASSERT_EQ(fx_chunk_reader::read(chunk, 160, 1011, r, dfxm_tag, 163), fx_chunk_reader::result::ok);
+    EXPECT_EQ(r->get_preset_url(), "xy");
+    EXPECT_EQ(r->get_chunk_size(), w.out.size());
+    EXPECT_EQ(r->text_at(160, 3), "abc");
+    EXPECT_EQ(r->text_at(160, 100), "");
+    EXPECT_EQ(r->text_at(4, 1), "");
+    // From the end of the record the text is not a sub-chunk; past the end there is none.
+    ASSERT_EQ(fx_chunk_reader::read(chunk, 160, 1011, r), fx_chunk_reader::result::ok);
+    EXPECT_EQ(r->get_preset_url(), "");
+    ASSERT_EQ(fx_chunk_reader::read(chunk, 160, 1011, r, dfxm_tag, 5000), fx_chunk_reader::result::ok);
+    EXPECT_EQ(r->get_preset_url(), "");
+}

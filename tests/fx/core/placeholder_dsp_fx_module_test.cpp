@@ -116,7 +116,7 @@ TEST(placeholder_dsp_fx_module, load_chunk_takes_new_bytes_of_its_own_type) {
 
 TEST(fx_factory, types_not_built_yet_load_as_placeholders) {
     for (int32_t type_id = -1; type_id <= 80; ++type_id) {
-        EXPECT_EQ(find_fx_factory(type_id), nullptr);
+        if (find_fx_factory(type_id)) continue; // built: its own tests cover it
         const bytes b = dfxm_bytes(type_id, 1001, 1, " 1", 0, {});
         auto m = create_fx_module(chunk_of(b), fx_load_context{});
         ASSERT_NE(m, nullptr) << type_id;

@@ -1,0 +1,116 @@
+#include "fx/filters/multi_mode_filter_dsp_fx_module.h"
+
+#include <optional>
+
+#include "fx/core/fx_chunk.h"
+
+namespace dsp::sampler {
+
+namespace {
+constexpr const char* k_names[] = {"frequency", "resonance", "lp volume", "bp volume", "hp volume", "slope"};
+constexpr const char* k_short_names[] = {"freq.", "res.", "lp vol.", "bp vol.", "hp vol.", "slope"};
+} // namespace
+
+multi_mode_filter_dsp_fx_module::multi_mode_filter_dsp_fx_module(const std::string& instance_name, int32_t id,
+                                                                 uint32_t flags, int32_t slope, float frequency,
+                                                                 float resonance, float lp_db, float bp_db,
+                                                                 float hp_db)
+    : svf_dsp_fx_module(instance_name, id, flags, "", slope, frequency, resonance, {43, 44}), lp_(lp_db), bp_(bp_db),
+      hp_(hp_db), lp_ramp_(lp_.get_gain()), bp_ramp_(bp_.get_gain()), hp_ramp_(hp_.get_gain()) {
+    reset();
+}
+
+multi_mode_filter_dsp_fx_module& multi_mode_filter_dsp_fx_module::operator=(
+    const multi_mode_filter_dsp_fx_module& other) {
+    svf_dsp_fx_module::operator=(other);
+    lp_ = other.lp_;
+    bp_ = other.bp_;
+    hp_ = other.hp_;
+    lp_ramp_ = other.lp_ramp_;
+    bp_ramp_ = other.bp_ramp_;
+    hp_ramp_ = other.hp_ramp_;
+    reset();
+    return *this;
+}
+
+std::unique_ptr<multi_mode_filter_dsp_fx_module> multi_mode_filter_dsp_fx_module::create_from_chunk(
+    const chunks::chunk& chunk) {
+    std::optional<fx_chunk_reader> r;
+    if (fx_chunk_reader::read(chunk, record_size, state_version, r) != fx_chunk_reader::result::ok) return nullptr;
+    auto m = std::make_unique<multi_mode_filter_dsp_fx_module>(r->get_name(), r->get_id(), r->get_flags(),
+                                                               r->int_at(100), r->float_at(96), r->float_at(104),
+                                                               r->float_at(108), r->float_at(112), r->float_at(116));
+    m->set_preset_url(r->get_preset_url());
+    return m;
+}
+
+bool multi_mode_filter_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const {
+    uint8_t* chunk = begin_fx_chunk(buffer, capacity, record_size, state_version);
+    if (!chunk) return false;
+    dfxm::put_float(chunk, 96, frequency_.get());
+    dfxm::put_int(chunk, 100, slope_.load());
+    dfxm::put_float(chunk, 104, resonance_.get());
+    dfxm::put_float(chunk, 108, lp_.get_db());
+    dfxm::put_float(chunk, 112, bp_.get_db());
+    dfxm::put_float(chunk, 116, hp_.get_db());
+    return true;
+}
+
+void multi_mode_filter_dsp_fx_module::set_sample_rate(float rate) {
+    svf_dsp_fx_module::set_sample_rate(rate);
+    for (value_ramp* ramp : {&lp_ramp_, &bp_ramp_, &hp_ramp_}) ramp->set_length(ramp_length(rate));
+}
+
+void multi_mode_filter_dsp_fx_module::process_replacing(float* const* channels, uint32_t frames,
+                                                        render_buffers& ctx) {
+    if (frames == 0) return;
+    const block_curve f = frequency_curve(frames, ctx);
+    const block_curve q = damping_curve(frames, ctx);
+    const oversampled_svf::ramped_weights w = next_weights(lp_ramp_, bp_ramp_, hp_ramp_, frames);
+    const int32_t slope = slope_.load();
+    filter_channels(channels, frames, f, q, w, slope == 0 ? 1 : slope == 1 ? 2 : 3);
+}
+
+float multi_mode_filter_dsp_fx_module::get_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return frequency_parameter();
+    case 1: return resonance_parameter();
+    case 2: return lp_.get_normalized();
+    case 3: return bp_.get_normalized();
+    case 4: return hp_.get_normalized();
+    case 5: return float(slope_.load()) * 0.5f;
+    default: return -1.0f;
+    }
+}
+
+void multi_mode_filter_dsp_fx_module::set_parameter(int32_t index, float value) {
+    switch (index) {
+    case 0: set_frequency_parameter(value); break;
+    case 1: set_resonance_parameter(value); break;
+    case 2:
+        lp_.set_normalized(value);
+        lp_ramp_.set_target(lp_.get_gain());
+        break;
+    case 3:
+        bp_.set_normalized(value);
+        bp_ramp_.set_target(bp_.get_gain());
+        break;
+    case 4:
+        hp_.set_normalized(value);
+        hp_ramp_.set_target(hp_.get_gain());
+        break;
+    case 5: store_slope(int32_t(values::clamp_control(value) * 2.0f + 0.5f)); break;
+    default: break;
+    }
+    set_changed();
+}
+
+const char* multi_mode_filter_dsp_fx_module::get_parameter_name(int32_t index) const {
+    return name_at(k_names, index);
+}
+
+const char* multi_mode_filter_dsp_fx_module::get_parameter_short_name(int32_t index) const {
+    return name_at(k_short_names, index);
+}
+
+} // namespace dsp::sampler

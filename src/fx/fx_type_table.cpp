@@ -1,0 +1,35 @@
+#include "fx/core/fx_factory.h"
+
+#include "fx/core/dsp_fx_module.h"
+// The type table lives above the effect families so that the framework below never includes them.
+#include "fx/filters/cut_filter_dsp_fx_module.h"
+#include "fx/filters/filter2_dsp_fx_module.h"
+#include "fx/filters/filter_dsp_fx_module.h"
+#include "fx/filters/filter_follower_dsp_fx_module.h"
+#include "fx/filters/multi_mode_filter_dsp_fx_module.h"
+
+namespace dsp::sampler {
+
+namespace {
+// The factory of a type that takes nothing from the load context.
+template <class Module>
+std::unique_ptr<dsp_fx_module> plain(const chunks::chunk& chunk, const fx_load_context&) {
+    return Module::create_from_chunk(chunk);
+}
+} // namespace
+
+fx_factory find_fx_factory(int32_t type_id) noexcept {
+    // Each effect type adds its case here when its module is built, passing the items of the
+    // load context that it takes (see the header).
+    switch (type_id) {
+    case filter_dsp_fx_module::type_id: return &plain<filter_dsp_fx_module>;
+    case low_cut_filter_dsp_fx_module::type_id:
+    case hi_cut_filter_dsp_fx_module::type_id: return &plain<cut_filter_dsp_fx_module>;
+    case multi_mode_filter_dsp_fx_module::type_id: return &plain<multi_mode_filter_dsp_fx_module>;
+    case filter_follower_dsp_fx_module::type_id: return &plain<filter_follower_dsp_fx_module>;
+    case filter2_dsp_fx_module::type_id: return &plain<filter2_dsp_fx_module>;
+    default: return nullptr;
+    }
+}
+
+} // namespace dsp::sampler

@@ -1,0 +1,135 @@
+#include "modulation/ahdsr_segment.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/err/assert.h"
+
+namespace dsp {
+
+namespace {
+
+// buf[j] combined with value v by the op's rule (the offset or factor is already in v).
+template <block_op Op>
+inline void put(float& b, float v) noexcept {
+    if constexpr (Op == block_op::add)
+        b += v;
+    else if constexpr (Op == block_op::multiply || Op == block_op::multiply_exp)
+        b *= v;
+    else
+        b = v;
+}
+
+// k frames from level a towards level b (not reached), already offset or scaled.
+template <block_op Op>
+inline void linear_run(float* buf, uint32_t k, float a, float b) noexcept {
+    const float step = (b - a) / float(k);
+    for (uint32_t j = 0; j < k; ++j) put<Op>(buf[j], a + float(j) * step);
+}
+
+// k frames from e0 by a constant ratio r per frame.
+template <block_op Op>
+inline void geometric_run(float* buf, uint32_t k, float e0, float r) noexcept {
+    float e = e0;
+    for (uint32_t j = 0; j < k; ++j) {
+        put<Op>(buf[j], e);
+        e *= r;
+    }
+}
+
+// One run of k frames between two levels (exp forms: between e^a and e^b, the ratio taken
+// from the exponents so a factor of 0 cannot make it 0/0).
+void run(block_op op, float* buf, uint32_t k, float a, float b, float x) noexcept {
+    switch (op) {
+    case block_op::add: linear_run<block_op::add>(buf, k, a, b); break;
+    case block_op::replacing_add: linear_run<block_op::replacing_add>(buf, k, a + x, b + x); break;
+    case block_op::multiply: linear_run<block_op::multiply>(buf, k, a, b); break;
+    case block_op::replacing_multiply: linear_run<block_op::replacing_multiply>(buf, k, a * x, b * x); break;
+    case block_op::multiply_exp:
+        geometric_run<block_op::multiply_exp>(buf, k, std::exp(a), std::exp((b - a) / float(k)));
+        break;
+    case block_op::replacing_multiply_exp:
+        geometric_run<block_op::replacing_multiply_exp>(buf, k, x * std::exp(a), std::exp((b - a) / float(k)));
+        break;
+    }
+}
+
+template <class F>
+inline void fill(float* buf, uint64_t n, F f) noexcept {
+    for (uint64_t i = 0; i < n; ++i) buf[i] = f(buf[i]);
+}
+
+} // namespace
+
+void apply_constant(block_op op, float* buf, uint64_t n, float level, float x) noexcept {
+    switch (op) {
+    case block_op::add:
+        if (level != 0.0f) fill(buf, n, [level](float b) { return b + level; });
+        break;
+    case block_op::replacing_add: std::fill(buf, buf + n, level + x); break;
+    case block_op::multiply:
+        if (level != 1.0f) fill(buf, n, [level](float b) { return b * level; });
+        break;
+    case block_op::replacing_multiply: std::fill(buf, buf + n, level * x); break;
+    case block_op::multiply_exp:
+        if (level != 0.0f) {
+            const float f = std::exp(level);
+            fill(buf, n, [f](float b) { return b * f; });
+        }
+        break;
+    case block_op::replacing_multiply_exp: std::fill(buf, buf + n, x * std::exp(level)); break;
+    }
+}
+
+void apply_line(block_op op, float* buf, uint32_t n, float a, float b, float x) noexcept {
+    if (n > 0) run(op, buf, n, a, b, x);
+}
+
+void ahdsr_segment::set(uint64_t length, float start, float end, float curve, double max_power) noexcept {
+    length_ = length;
+    start_ = start;
+    end_ = end;
+    delta_ = double(end) - double(start);
+    slope_ = length ? delta_ / double(length) : 0.0;
+    curve_ = curve;
+    negated_curve_ = -double(curve);
+    inverse_length_ = length ? 1.0 / double(length) : 0.0;
+    power_ = (max_power - 1.0) * std::fabs(double(curve)) + 1.0;
+}
+
+float ahdsr_segment::get_value(uint64_t _index) const noexcept {
+    const uint64_t data_size = length_;
+    CORVATH_ASSERT(_index <= data_size);
+    const uint64_t index = _index;
+    if (negated_curve_ < 0.0) {
+        const double rest = double(float(length_ - index)) * inverse_length_;
+        return float(double(end_) - delta_ * std::pow(rest, power_));
+    }
+    if (negated_curve_ > 0.0) {
+        const double done = double(float(index)) * inverse_length_;
+        return float(double(start_) + delta_ * std::pow(done, power_));
+    }
+    return float(double(start_) + double(index) * slope_);
+}
+
+uint64_t ahdsr_segment::process(block_op op, float* buffer, uint64_t _start_index, uint64_t count,
+                                float x) const noexcept {
+    // Envelopes move to their next stage as soon as a segment ends: never render past it.
+    const uint64_t data_size = length_;
+    CORVATH_ASSERT(_start_index < data_size);
+    const uint64_t start_index = _start_index;
+    const uint64_t n = std::min(count, length_ - start_index);
+    uint64_t index = start_index;
+    float l0 = get_value(index);
+    for (uint64_t done = 0; done < n;) {
+        const uint32_t chunk = uint32_t(std::min<uint64_t>(n - done, exact_every));
+        index += chunk;
+        const float l1 = get_value(index);
+        run(op, buffer + done, chunk, l0, l1, x);
+        l0 = l1;
+        done += chunk;
+    }
+    return n;
+}
+
+} // namespace dsp

@@ -1,0 +1,93 @@
+#pragma once
+// One envelope segment: a curve from a start level to an end level over a fixed number of
+// frames, the building block of every envelope and ramp. Shape s (-1..1) gives the power
+// p = (P - 1)|s| + 1 for a maximum power P:
+//   s > 0: end - delta ((length - i) / length)^p   (steep start, flat end)
+//   s < 0: start + delta (i / length)^p            (flat start, steep end)
+//   s = 0: start + i delta / length
+// Block rendering evaluates the exact curve every 32 frames (counted from the call's start
+// frame) and interpolates between: linearly, or geometrically for the exp forms. A plain
+// value type: an envelope builds its next segment and assigns it over the current one.
+#include <cstdint>
+
+namespace dsp {
+
+// How a run of values v(i) combines with a buffer: the six forms every modulator offers.
+enum class block_op {
+    add,                  // buf += v
+    replacing_add,        // buf = v + x
+    multiply,             // buf *= v
+    replacing_multiply,   // buf = v x
+    multiply_exp,         // buf *= e^v
+    replacing_multiply_exp, // buf = x e^v
+};
+
+inline constexpr bool is_exp(block_op op) noexcept {
+    return op == block_op::multiply_exp || op == block_op::replacing_multiply_exp;
+}
+
+// A constant level over n frames in one of the forms; a scale by exactly 1 is skipped.
+void apply_constant(block_op op, float* buf, uint64_t n, float level, float x) noexcept;
+
+// A straight run from level a at frame 0 towards b at frame n (b itself not written), linear
+// or for the exp forms geometric between e^a and e^b.
+void apply_line(block_op op, float* buf, uint32_t n, float a, float b, float x) noexcept;
+
+class ahdsr_segment {
+public:
+    static constexpr double default_max_power = 10.0;
+    // The length of a segment that holds its level until it is replaced.
+    static constexpr uint64_t hold_length = 1000000000;
+    static constexpr uint32_t exact_every = 32;
+
+    ahdsr_segment() noexcept { set(0, 0.0f, 0.0f, 0.0f, default_max_power); }
+    ahdsr_segment(uint64_t length, float start, float end, float curve, double max_power = default_max_power) noexcept {
+        set(length, start, end, curve, max_power);
+    }
+
+    void set(uint64_t length, float start, float end, float curve, double max_power = default_max_power) noexcept;
+
+    // The level at frame i, 0 <= i <= length.
+    float get_value(uint64_t index) const noexcept;
+
+    uint64_t get_length() const noexcept { return length_; }
+    float get_start() const noexcept { return start_; }
+    float get_end() const noexcept { return end_; }
+    float get_curve() const noexcept { return curve_; }
+    double get_power() const noexcept { return power_; }
+    bool is_flat() const noexcept { return start_ == end_; }
+
+    // Frames start_index .. start_index + n - 1 into buffer[0 .. n - 1] with n = min(count,
+    // length - start_index); returns n. Requires start_index < length.
+    uint64_t process(block_op op, float* buffer, uint64_t start_index, uint64_t count, float x = 0.0f) const noexcept;
+
+    uint64_t process_add(float* b, uint64_t i, uint64_t n) const noexcept { return process(block_op::add, b, i, n); }
+    uint64_t process_replacing_add(float* b, uint64_t i, uint64_t n, float x) const noexcept {
+        return process(block_op::replacing_add, b, i, n, x);
+    }
+    uint64_t process_multiply(float* b, uint64_t i, uint64_t n) const noexcept {
+        return process(block_op::multiply, b, i, n);
+    }
+    uint64_t process_replacing_multiply(float* b, uint64_t i, uint64_t n, float x) const noexcept {
+        return process(block_op::replacing_multiply, b, i, n, x);
+    }
+    uint64_t process_multiply_exp(float* b, uint64_t i, uint64_t n) const noexcept {
+        return process(block_op::multiply_exp, b, i, n);
+    }
+    uint64_t process_replacing_multiply_exp(float* b, uint64_t i, uint64_t n, float x) const noexcept {
+        return process(block_op::replacing_multiply_exp, b, i, n, x);
+    }
+
+private:
+    uint64_t length_ = 0;
+    float start_ = 0.0f;
+    float end_ = 0.0f;
+    double delta_ = 0.0;
+    double slope_ = 0.0;
+    float curve_ = 0.0f;
+    double negated_curve_ = 0.0;
+    double inverse_length_ = 0.0;
+    double power_ = 1.0;
+};
+
+} // namespace dsp

@@ -1,0 +1,91 @@
+#pragma once
+// The glide module (type 2): portamento settings and a two-note memory. It renders nothing;
+// voice preparation asks it, for each new note, whether and how far to slide (next_note) and
+// builds a ramp_mod from the answer.
+//
+// Chunk: 'dsmd' (type 2, data version 1001), 144 bytes plus the preset name, big-endian:
+//   96 time ms (float)  100 glide flags  104 curve (float)  108 range (one byte; bit 7 set
+//   reads as 0)  109 zero  128 'strn' with the preset name
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "fx/core/parameter_values.h"
+#include "modulation/dsp_module.h"
+
+namespace dsp::sampler {
+
+enum glide_flag : int32_t {
+    glide_per_semitone = 1, // the time is per semitone of the interval
+    glide_legato_only = 2,  // glide only while another note of the layer is held
+};
+
+class glide_dsp_module final : public dsp_module {
+public:
+    static constexpr int32_t type_id = module_glide;
+    static constexpr int32_t data_version = 1001;
+    static constexpr uint32_t payload_end = 128;
+    static constexpr float max_ms = 99000.0f;
+    // Semitones per natural-log unit of frequency ratio: 12 / ln 2.
+    static constexpr double semitones_per_ln = 17.312340490667562;
+
+    // range_byte: bit 7 set gives 0, else the low bits; the curve is clamped to -100..100.
+    glide_dsp_module(const std::string& display_name, int32_t module_id, uint32_t flags, int32_t glide_flags,
+                     int32_t range_byte, float time_ms, float curve, media_synchronization* clock);
+
+    // The rack's add menu: id 0, open, no flags, range 127, 100 ms, straight.
+    static std::unique_ptr<glide_dsp_module> create_for_rack(const std::string& display_name,
+                                                             media_synchronization* clock);
+    static std::unique_ptr<dsp_module> create(const chunks::chunk& chunk, media_synchronization* clock);
+
+    int32_t get_type_id() const override { return type_id; }
+    const char* get_type_name() const override { return "GLIDE"; }
+    void begin_block() override {}
+    void end_block(int32_t) override {}
+    void reset() override {}
+    void set_sample_rate(float rate) override;
+    tagged_value get_parameter(int32_t index) const override;
+    void set_parameter(int32_t index, float value) override;
+
+    uint32_t get_chunk_size() const override { return module_chunk_size(payload_end); }
+    bool save_chunk(void* buffer, uint32_t capacity) const override;
+
+    // What a new voice glides: an interval (previous key - new key, limited) and the slide's
+    // length in frames and curve (-1..1).
+    struct slide {
+        int32_t interval;
+        uint64_t length;
+        float curve;
+        // The interval as a pitch offset: ln of the frequency ratio.
+        float pitch_offset() const noexcept { return float(double(interval) / semitones_per_ln); }
+    };
+    // A new note reaches the module: updates the two-note memory and says whether it glides.
+    // time_offset_frames and range_offset are the sums of the assignments aimed at the time and
+    // the key range; layer_held_notes counts the layer's held notes (legato only).
+    std::optional<slide> next_note(int32_t key, int64_t time_offset_frames, int32_t range_offset,
+                                   std::size_t layer_held_notes);
+
+    const values::time_frames<1>& get_time() const noexcept { return time_; }
+    int32_t get_glide_flags() const noexcept { return glide_flags_.load(); }
+    float get_curve() const noexcept { return curve_.get(); }
+    int32_t get_range() const noexcept { return range_.get(); }
+    int32_t get_previous_key() const noexcept { return previous_key_; }
+    int32_t get_current_key() const noexcept { return current_key_; }
+
+protected:
+    std::unique_ptr<dsp_module> create_from_chunk(const chunks::chunk& chunk) const override;
+    void take_settings(dsp_module& other) override;
+
+private:
+    void set_glide_flag(int32_t flag, bool on) noexcept;
+
+    values::time_frames<1> time_;
+    shared_field<int32_t> glide_flags_;
+    values::straight_float<-100, 100, 10> curve_;
+    values::integer<0, 127> range_;
+    int32_t previous_key_ = -1;
+    int32_t current_key_ = -1;
+};
+
+} // namespace dsp::sampler

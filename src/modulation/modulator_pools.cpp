@@ -1,0 +1,54 @@
+#include "modulation/modulator_pools.h"
+
+#include <array>
+#include <utility>
+
+#include "fx/core/modulation_list.h"
+#include "modulation/ahdsr_mod.h"
+#include "modulation/external_value_modifiers.h"
+#include "modulation/followed_value.h"
+#include "modulation/ramp_mod.h"
+#include "modulation/tempo_sync_modifier.h"
+
+namespace dsp::modifier {
+
+namespace {
+
+template <class T>
+memory::quick_allocator_impl& pool_of() {
+    return memory::static_quick_allocator<T>::pool();
+}
+
+} // namespace
+
+void reserve_modulator_pools(uint64_t count) {
+    // Classes of one size share a pool: the need adds up per pool.
+    std::array<std::pair<memory::quick_allocator_impl*, int64_t>, 16> need{};
+    std::size_t distinct = 0;
+    auto add = [&](memory::quick_allocator_impl& pool, int64_t blocks) {
+        std::size_t i = 0;
+        while (i < distinct && need[i].first != &pool) ++i;
+        if (i == distinct) need[distinct++] = {&pool, 0};
+        need[i].second += blocks;
+    };
+    const int64_t n = int64_t(count);
+    add(pool_of<ramp_mod>(), n);
+    add(pool_of<delay_ramp_mod>(), n);
+    add(pool_of<external_linear_value_modifier>(), n);
+    add(pool_of<external_centered_value_modifier>(), n);
+    add(pool_of<external_linear_matrix_value_modifier>(), n);
+    add(pool_of<external_dynamic_value_modifier>(), n);
+    add(pool_of<external_centered_dynamic_value_modifier>(), n);
+    add(pool_of<tempo_sync_modifier>(), n);
+    add(pool_of<ahdsr_mod>(), n);
+    add(pool_of<ahdsr_modifier>(), n);
+    // Every modulator above sits in one list node (a voice's list or an envelope's children).
+    add(pool_of<value_modifier_list::node_type>(), 10 * n);
+    add(dsp::sampler::followed_volume::node_pool(), n);
+    add(dsp::sampler::followed_pitch::node_pool(), n);
+    add(dsp::sampler::followed_pan::node_pool(), n);
+    for (std::size_t i = 0; i < distinct; ++i)
+        while (need[i].first->get_free_blocks() < need[i].second) need[i].first->grow();
+}
+
+} // namespace dsp::modifier

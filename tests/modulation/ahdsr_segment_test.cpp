@@ -1,0 +1,116 @@
+#include "modulation/ahdsr_segment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using dsp::ahdsr_segment;
+using dsp::block_op;
+
+namespace {
+
+// The curve written out independently: p = 9|s| + 1.
+double expected(uint64_t length, double start, double end, double s, uint64_t i) {
+    const double delta = end - start;
+    const double p = 9.0 * std::fabs(s) + 1.0;
+    if (s > 0) return end - delta * std::pow(double(length - i) / double(length), p);
+    if (s < 0) return start + delta * std::pow(double(i) / double(length), p);
+    return start + delta * double(i) / double(length);
+}
+
+} // namespace
+
+TEST(ahdsr_segment, exact_every_32_frames_for_every_shape) {
+    const float shapes[] = {-1.0f, -0.3f, 0.0f, 0.3f, 1.0f};
+    const uint64_t lengths[] = {100, 1007, 45};
+    for (float s : shapes) {
+        for (uint64_t length : lengths) {
+            for (uint64_t from : {uint64_t(0), uint64_t(5)}) {
+                SCOPED_TRACE(testing::Message() << "s " << s << " length " << length << " from " << from);
+                const ahdsr_segment seg(length, 0.25f, -0.75f, s);
+                std::vector<float> buf(length + 40, 9.0f);
+                const uint64_t n = seg.process_replacing_add(buf.data(), from, length + 40, 0.0f);
+                ASSERT_EQ(n, length - from);
+                for (uint64_t k = 0; k < n; k += 32)
+                    EXPECT_NEAR(buf[k], expected(length, 0.25, -0.75, s, from + k), 1e-6) << "frame " << k;
+                EXPECT_EQ(buf[n], 9.0f) << "nothing past the segment's end";
+                // The last chunk ends on the segment's end: its last frame lies on the line
+                // towards the end level.
+                const uint64_t last_chunk_start = (n - 1) / 32 * 32;
+                const uint64_t chunk = n - last_chunk_start;
+                const double a = expected(length, 0.25, -0.75, s, from + last_chunk_start);
+                const double step = (-0.75 - a) / double(chunk);
+                EXPECT_NEAR(buf[n - 1], a + double(chunk - 1) * step, 1e-5);
+            }
+        }
+    }
+}
+
+TEST(ahdsr_segment, every_form_combines_like_its_name) {
+    // One table: the same segment in all six forms over a buffer of 2s with x = 3.
+    const ahdsr_segment seg(70, 0.5f, 1.5f, 0.3f);
+    struct form {
+        block_op op;
+        double (*combine)(double buf, double v, double x);
+    } forms[] = {
+        {block_op::add, [](double b, double v, double) { return b + v; }},
+        {block_op::replacing_add, [](double, double v, double x) { return v + x; }},
+        {block_op::multiply, [](double b, double v, double) { return b * v; }},
+        {block_op::replacing_multiply, [](double, double v, double x) { return v * x; }},
+        {block_op::multiply_exp, [](double b, double v, double) { return b * std::exp(v); }},
+        {block_op::replacing_multiply_exp, [](double, double v, double x) { return x * std::exp(v); }},
+    };
+    for (const form& f : forms) {
+        std::vector<float> buf(70, 2.0f);
+        EXPECT_EQ(seg.process(f.op, buf.data(), 0, 70, 3.0f), 70u);
+        for (uint64_t k : {0u, 32u, 64u})
+            EXPECT_NEAR(buf[k], f.combine(2.0, expected(70, 0.5, 1.5, 0.3, k), 3.0), 2e-5) << int(f.op) << " " << k;
+    }
+}
+
+TEST(ahdsr_segment, exp_forms_interpolate_geometrically) {
+    const ahdsr_segment seg(64, 0.0f, 2.0f, 0.0f);
+    std::vector<float> buf(64, 1.0f);
+    seg.process_multiply_exp(buf.data(), 0, 64);
+    const double r = std::exp(2.0 / 64.0);
+    for (int k = 1; k < 64; ++k) EXPECT_NEAR(buf[k] / buf[k - 1], r, 1e-5) << k;
+    EXPECT_FLOAT_EQ(buf[32], float(std::exp(1.0)));
+}
+
+TEST(ahdsr_segment, a_count_of_33_ends_with_a_chunk_of_one) {
+    const ahdsr_segment seg(500, 0.0f, 1.0f, -0.3f);
+    std::vector<float> buf(33, 0.0f);
+    EXPECT_EQ(seg.process_add(buf.data(), 10, 33), 33u);
+    EXPECT_FLOAT_EQ(buf[32], seg.get_value(42));
+    EXPECT_FLOAT_EQ(buf[0], seg.get_value(10));
+}
+
+TEST(ahdsr_segment, set_fills_the_derived_fields) {
+    EXPECT_DOUBLE_EQ(ahdsr_segment(10, 0, 1, 0.5f).get_power(), 5.5);
+    EXPECT_DOUBLE_EQ(ahdsr_segment(10, 0, 1, -1.0f).get_power(), 10.0);
+    EXPECT_DOUBLE_EQ(ahdsr_segment(10, 0, 1, 0.0f).get_power(), 1.0);
+    // Length 0: finished at once; the value at 0 is the end for s > 0 and the start otherwise.
+    EXPECT_EQ(ahdsr_segment(0, 0.2f, 0.8f, 0.5f).get_value(0), 0.8f);
+    EXPECT_EQ(ahdsr_segment(0, 0.2f, 0.8f, -0.5f).get_value(0), 0.2f);
+    EXPECT_EQ(ahdsr_segment(0, 0.2f, 0.8f, 0.0f).get_value(0), 0.2f);
+    // Both ends are met exactly whatever the shape.
+    for (float s : {-1.0f, -0.3f, 0.0f, 0.3f, 1.0f}) {
+        const ahdsr_segment seg(1000, -0.5f, 0.75f, s);
+        EXPECT_EQ(seg.get_value(0), -0.5f) << s;
+        EXPECT_EQ(seg.get_value(1000), 0.75f) << s;
+    }
+}
+
+TEST(ahdsr_segment, a_held_level_renders_a_constant) {
+    const ahdsr_segment seg(ahdsr_segment::hold_length, 0.4f, 0.4f, 0.0f);
+    std::vector<float> buf(100, 0.0f);
+    EXPECT_EQ(seg.process_replacing_add(buf.data(), 12345, 100, 0.0f), 100u);
+    for (float v : buf) EXPECT_FLOAT_EQ(v, 0.4f);
+}
+
+TEST(ahdsr_segment_death, rendering_past_the_end_is_a_programming_error) {
+    const ahdsr_segment seg(10, 0, 1, 0);
+    float buf[4] = {};
+    EXPECT_DEATH(seg.process_add(buf, 10, 4), "_start_index < data_size");
+}

@@ -1,0 +1,116 @@
+#include "modulation/external_value_modifiers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "fx/core/render_buffers.h"
+#include "modulation/dsp_modifier.h"
+
+using namespace dsp::modifier;
+using dsp::sampler::dsp_modifier;
+using dsp::sampler::render_buffers;
+
+namespace {
+
+constexpr uint32_t block = 256;
+
+external_source_ptr new_source() { return external_source_ptr(new external_mod_source(100, false, 0.0f)); }
+
+// One block of the source holding `from` at frame 0 and moving to `to` over 100 frames:
+// points (0, from), (100, to), (256, to). With from == to the points are all equal.
+void one_block(external_mod_source& s, float from, float to) {
+    s.reset(from);
+    s.begin_block();
+    if (to != from) s.set_value(0, to);
+    s.end_block(int32_t(block));
+}
+
+const linear_mapping two_to_ten{10.0f, 2.0f, 0.0f};
+
+} // namespace
+
+TEST(external_value_modifier, a_source_without_a_value_gives_the_default_status_and_the_idle_value) {
+    external_linear_value_modifier lin(new_source(), two_to_ten);
+    EXPECT_EQ(lin.get_value_status(block), status_constant);
+    EXPECT_EQ(lin.get_value(), 2.0f);
+    external_centered_value_modifier pb(new_source(), centered_mapping{12.0f, -12.0f, 0.5f, 0.0f, 0.0f});
+    EXPECT_EQ(pb.get_value(), 0.5f);
+    external_linear_value_modifier told(new_source(), two_to_ten, status_none);
+    EXPECT_EQ(told.get_value_status(block), status_none);
+}
+
+TEST(external_value_modifier, equal_points_are_constant_and_moving_points_are_rendered_between) {
+    auto source = new_source();
+    external_linear_value_modifier m(source, two_to_ten);
+    one_block(*source, 0.2f, 0.2f);
+    EXPECT_EQ(m.get_value_status(block), status_constant);
+    EXPECT_FLOAT_EQ(m.get_value(), 3.6f);
+
+    one_block(*source, 0.2f, 0.6f);
+    ASSERT_EQ(m.get_value_status(block), status_dynamic);
+    render_buffers ctx(block);
+    std::vector<float> add(block, 0.0f), exp_form(block, 0.0f);
+    m.process_replacing_adding(add.data(), block, ctx, 1.0f);
+    m.process_replacing_multiply_exp(exp_form.data(), block, ctx, 2.0f);
+    for (uint32_t j = 0; j < 100; ++j) {
+        ASSERT_NEAR(add[j], 1.0f + 3.6f + 3.2f * float(j) / 100.0f, 1e-5) << j;
+        // Geometric between e^3.6 and e^6.8, times 2.
+        ASSERT_NEAR(exp_form[j] / (2.0f * std::exp(3.6f + 3.2f * float(j) / 100.0f)), 1.0f, 1e-4) << j;
+    }
+    for (uint32_t j = 100; j < block; ++j) {
+        ASSERT_FLOAT_EQ(add[j], 1.0f + 6.8f) << j;
+        ASSERT_NEAR(exp_form[j] / (2.0f * std::exp(6.8f)), 1.0f, 1e-5) << j;
+    }
+}
+
+TEST(external_value_modifier, the_mappings) {
+    struct mapping_case {
+        const char* what;
+        float source;
+        float expected;
+        float (*value)(float);
+    } cases[] = {
+        {"linear, curve 0", 0.5f, 6.0f, [](float x) { return linear_mapping{10, 2, 0}.map(x); }},
+        {"linear, curve -0.5: t^5.5", 0.5f, 2.0f + 8.0f * std::pow(0.5f, 5.5f),
+         [](float x) { return linear_mapping{10, 2, -0.5f}.map(x); }},
+        {"linear, curve 0.5", 0.5f, 10.0f - 8.0f * std::pow(0.5f, 5.5f),
+         [](float x) { return linear_mapping{10, 2, 0.5f}.map(x); }},
+        {"linear clamps above 1", 3.0f, 10.0f, [](float x) { return linear_mapping{10, 2, 0}.map(x); }},
+        {"pitchbend 0: centre", 0.0f, 0.5f, [](float x) { return centered_mapping{12, -12, 0.5f, 0, 0}.map(x); }},
+        {"pitchbend -1: lower", -1.0f, -12.0f, [](float x) { return centered_mapping{12, -12, 0.5f, 0, 0}.map(x); }},
+        {"pitchbend +1: upper", 1.0f, 12.0f, [](float x) { return centered_mapping{12, -12, 0.5f, 0, 0}.map(x); }},
+        {"pitchbend -0.5", -0.5f, 0.5f - 6.25f, [](float x) { return centered_mapping{12, -12, 0.5f, 0, 0}.map(x); }},
+    };
+    for (const mapping_case& c : cases) EXPECT_NEAR(c.value(c.source), c.expected, 1e-5) << c.what;
+}
+
+TEST(external_value_modifier, the_matrix_kind_keeps_its_own_copy_of_the_curve) {
+    curve_multi_step_matrix curve(4);
+    for (int32_t i = 0; i < 4; ++i) curve.set_step(i, i % 2 ? 1.0f : 0.0f);
+    curve.set_preset_url("a curve whose name is long enough to live on the heap");
+    const matrix_mapping mapping(10.0f, 0.0f, -0.3f, curve, false, 1.0f);
+    const float before = mapping.map(1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(before, curve.polyline(1.0f / 3.0f, 0.0f, 10.0f));
+    curve.set_step(1, 0.0f);
+    EXPECT_FLOAT_EQ(mapping.map(1.0f / 3.0f), before);
+    const matrix_mapping stepped(10.0f, 0.0f, -0.3f, curve, true, 0.5f);
+    EXPECT_FLOAT_EQ(stepped.map(0.9f), curve.smoothed_steps(0.9f, 0.0f, 10.0f, 0.5f, -0.3f));
+}
+
+TEST(external_value_modifier, the_live_kinds_follow_their_assignment) {
+    dsp_modifier a;
+    external_source_ptr source(&a.get_external_source());
+    external_dynamic_value_modifier dyn(source, dynamic_mapping{&a});
+    external_centered_dynamic_value_modifier centred(source, centered_dynamic_mapping{&a});
+    EXPECT_EQ(dyn.get_value(), a.get_lower_internal());
+    EXPECT_EQ(centred.get_value(), a.get_neutral());
+    a.get_external_source().reset(0.25f);
+    EXPECT_EQ(dyn.get_value(), a.map(0.25f));
+    EXPECT_EQ(centred.get_value(), a.map_centered(0.25f));
+    EXPECT_EQ(dyn.get_value_status(block), status_constant);
+    a.set_flag(dsp::sampler::modifier_off, true);
+    EXPECT_EQ(dyn.get_value_status(block), status_none);
+    EXPECT_EQ(centred.get_value_status(block), status_none);
+}
