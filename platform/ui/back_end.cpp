@@ -70,6 +70,18 @@ list_dialog_answer back_end::unattended_answer(const list_dialog& question) noex
     return {unattended_button(question.buttons, question.default_button, question.cancel_button), -1};
 }
 
+form_dialog_answer back_end::unattended_answer(const form_dialog& question) {
+    return {unattended_button(question.buttons, question.default_button, question.cancel_button), question.fields};
+}
+
+form_dialog_answer back_end::show_form_dialog(const form_dialog& question) { return unattended_answer(question); }
+
+form_dialog_answer headless_back_end::show_form_dialog(const form_dialog& question) {
+    form_dialog_answer answer = unattended_answer(question);
+    write(describe(question) + "; no one to ask, answered " + answered_button(question.buttons, answer.button));
+    return answer;
+}
+
 int headless_back_end::show_alert(const alert& question) {
     const int answer = unattended_answer(question);
     write(describe(question) + "; no one to ask, answered " + answered_button(question.buttons, answer));
@@ -118,6 +130,13 @@ std::string describe(const alert& question) {
 std::string describe(const list_dialog& question) {
     return "list dialog \"" + question.title + "\": \"" + question.message + "\" rows " +
            quoted_list(question.rows) + " " + quoted_list(question.buttons);
+}
+
+std::string describe(const form_dialog& question) {
+    std::vector<std::string> labels;
+    for (const form_field& field : question.fields) labels.push_back(field.label);
+    return "form \"" + question.title + "\": \"" + question.message + "\" fields " + quoted_list(labels) + " " +
+           quoted_list(question.buttons);
 }
 
 std::string describe(const file_dialog& question) {

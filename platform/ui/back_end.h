@@ -4,6 +4,7 @@
 // each question and gives the default or cancel answer at once; the scripted one replays
 // answers that a test queued. Nothing here ever waits for a person unless a real desktop
 // back-end is installed.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,34 @@ struct list_dialog {
 struct list_dialog_answer {
     int button = -1; // -1: closed without a button
     int row = -1;    // the chosen row; -1 for none
+};
+
+// A modal window of named fields (texts and switches) with buttons, the stand-in for the
+// dialogs a desktop build draws itself.
+struct form_field {
+    std::string name;        // the caller's key for the field
+    std::string label;       // what the person reads beside it
+    bool is_switch = false;  // a check box: on; otherwise a text field: text
+    bool on = false;
+    std::string text;
+};
+
+struct form_dialog {
+    std::string title;
+    std::string message;
+    std::vector<form_field> fields;
+    std::vector<std::string> buttons; // in order; the answer's button is an index into them
+    int default_button = 0;
+    int cancel_button = -1; // none
+    int width = 0;          // points; 0: the back-end's choice
+    int height = 0;
+    // A line the back-end shows under the fields and computes again while they change.
+    std::function<std::string(const std::vector<form_field>&)> status;
+};
+
+struct form_dialog_answer {
+    int button = -1;                // -1: closed without a button
+    std::vector<form_field> fields; // as the person left them
 };
 
 enum class dialog_kind { open_file, open_files, choose_folder, choose_folders, save_file };
@@ -90,6 +119,8 @@ public:
     virtual file_dialog_answer show_file_dialog(const file_dialog& question) = 0;
     virtual menu_choice show_pop_up_menu(const pop_up_menu& menu) = 0;
     virtual list_dialog_answer show_list_dialog(const list_dialog& question) = 0;
+    // Back-ends without forms answer as nobody would.
+    virtual form_dialog_answer show_form_dialog(const form_dialog& question);
 
     // The pasteboard of this process; a desktop back-end replaces it by the system's.
     virtual void set_pasteboard(const pasteboard_content& content);
@@ -100,6 +131,8 @@ public:
     static int unattended_answer(const alert& question) noexcept;
     // The same button rule for a list, with no row chosen.
     static list_dialog_answer unattended_answer(const list_dialog& question) noexcept;
+    // The same button rule for a form, its fields as they were.
+    static form_dialog_answer unattended_answer(const form_dialog& question);
 
 private:
     sys::critical_region pasteboard_lock_;
@@ -117,6 +150,7 @@ public:
     file_dialog_answer show_file_dialog(const file_dialog& question) override;
     menu_choice show_pop_up_menu(const pop_up_menu& menu) override;
     list_dialog_answer show_list_dialog(const list_dialog& question) override;
+    form_dialog_answer show_form_dialog(const form_dialog& question) override;
 
 private:
     void write(const std::string& text) const;
@@ -137,5 +171,6 @@ std::string describe(const alert& question);
 std::string describe(const file_dialog& question);
 std::string describe(const pop_up_menu& menu);
 std::string describe(const list_dialog& question);
+std::string describe(const form_dialog& question);
 
 } // namespace platform::ui

@@ -34,6 +34,29 @@ void scripted_back_end::queue_list_answer(const list_dialog_answer& answer) {
     list_answers_.push_back(answer);
 }
 
+void scripted_back_end::queue_form_answer(const form_answer& answer) {
+    sys::scoped_lock<sys::critical_region> hold(lock_);
+    form_answers_.push_back(answer);
+}
+
+form_dialog_answer scripted_back_end::show_form_dialog(const form_dialog& question) {
+    sys::scoped_lock<sys::critical_region> hold(lock_);
+    forms_.push_back(question);
+    form_answer scripted;
+    if (!take_front(form_answers_, scripted)) {
+        ++unanswered_;
+        return unattended_answer(question);
+    }
+    form_dialog_answer answer{scripted.button, question.fields};
+    for (form_field& field : answer.fields) {
+        for (const auto& [name, text] : scripted.texts)
+            if (name == field.name) field.text = text;
+        for (const auto& [name, on] : scripted.switches)
+            if (name == field.name) field.on = on;
+    }
+    return answer;
+}
+
 int scripted_back_end::show_alert(const alert& question) {
     sys::scoped_lock<sys::critical_region> hold(lock_);
     alerts_.push_back(question);
@@ -86,6 +109,11 @@ std::vector<pop_up_menu> scripted_back_end::menus_asked() {
 std::vector<list_dialog> scripted_back_end::lists_asked() {
     sys::scoped_lock<sys::critical_region> hold(lock_);
     return lists_;
+}
+
+std::vector<form_dialog> scripted_back_end::forms_asked() {
+    sys::scoped_lock<sys::critical_region> hold(lock_);
+    return forms_;
 }
 
 int scripted_back_end::unanswered() {

@@ -3,6 +3,7 @@
 // recorded. A question with no answer left gets the unattended answer, so a test never hangs.
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/back_end.h"
@@ -15,16 +16,25 @@ public:
     void queue_file_dialog_answer(const file_dialog_answer& answer);
     void queue_menu_answer(const menu_choice& choice);
     void queue_list_answer(const list_dialog_answer& answer);
+    // The button, and the field values by name that the person typed (others stay as asked).
+    struct form_answer {
+        int button = -1;
+        std::vector<std::pair<std::string, std::string>> texts;
+        std::vector<std::pair<std::string, bool>> switches;
+    };
+    void queue_form_answer(const form_answer& answer);
 
     int show_alert(const alert& question) override;
     file_dialog_answer show_file_dialog(const file_dialog& question) override;
     menu_choice show_pop_up_menu(const pop_up_menu& menu) override;
     list_dialog_answer show_list_dialog(const list_dialog& question) override;
+    form_dialog_answer show_form_dialog(const form_dialog& question) override;
 
     std::vector<alert> alerts_asked();
     std::vector<file_dialog> dialogs_asked();
     std::vector<pop_up_menu> menus_asked();
     std::vector<list_dialog> lists_asked();
+    std::vector<form_dialog> forms_asked();
     // Questions that found no queued answer.
     int unanswered();
 
@@ -34,6 +44,8 @@ private:
     std::deque<file_dialog_answer> dialog_answers_;
     std::deque<menu_choice> menu_answers_;
     std::deque<list_dialog_answer> list_answers_;
+    std::deque<form_answer> form_answers_;
+    std::vector<form_dialog> forms_;
     std::vector<alert> alerts_;
     std::vector<file_dialog> dialogs_;
     std::vector<pop_up_menu> menus_;

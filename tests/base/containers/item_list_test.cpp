@@ -227,4 +227,30 @@ TEST(SecureIterator, HoldsAReadTurnForItsLifetime) {
     EXPECT_EQ(list.lock.turns, 1);
 }
 
+TEST(SecureIterator, CopiesHoldTurnsOfTheirOwnAndUnlockGivesOneBack) {
+    guarded_list list;
+    list.push_back(std::make_unique<element>(1));
+    list.push_back(std::make_unique<element>(2));
+    guarded_list other;
+    other.push_back(std::make_unique<element>(3));
+    {
+        Container::secure_iterator<guarded_list> it(list);
+        it.advance();
+        Container::secure_iterator<guarded_list> copy(it);
+        EXPECT_EQ(list.lock.readers, 2);
+        EXPECT_EQ((*copy).value, 2) << "the copy starts where the original stands";
+        it.unlock();
+        it.unlock();
+        EXPECT_EQ(list.lock.readers, 1) << "unlock gives back one turn, once";
+
+        Container::secure_iterator<guarded_list> elsewhere(other);
+        elsewhere = copy;
+        EXPECT_EQ(other.lock.readers, 0) << "assignment lets go of the old list";
+        EXPECT_EQ(list.lock.readers, 2);
+        EXPECT_EQ((*elsewhere).value, 2);
+    }
+    EXPECT_EQ(list.lock.readers, 0);
+    EXPECT_EQ(other.lock.readers, 0);
+}
+
 } // namespace

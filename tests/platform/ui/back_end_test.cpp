@@ -175,4 +175,39 @@ TEST(ListDialog, ScriptedReplaysButtonAndRowThenFallsBackToCancel) {
     EXPECT_EQ(script.unanswered(), 1);
 }
 
+form_dialog make_form() {
+    form_dialog form;
+    form.title = "Holvo Oberlune - Midi File Import";
+    form.message = "key";
+    form.fields = {{"key", "Key", false, false, "C3"}, {"sections", "One section per zone", true, false, ""}};
+    form.buttons = {"OK", "Cancel"};
+    form.cancel_button = 1;
+    return form;
+}
+
+TEST(FormDialog, HeadlessCancelsAndKeepsTheFields) {
+    g_questions.clear();
+    headless_back_end headless(&capture);
+    const form_dialog_answer answer = headless.show_form_dialog(make_form());
+    EXPECT_EQ(answer.button, 1);
+    ASSERT_EQ(answer.fields.size(), 2u);
+    EXPECT_EQ(answer.fields[0].text, "C3");
+    ASSERT_EQ(g_questions.size(), 1u);
+    EXPECT_EQ(g_questions[0], "form \"Holvo Oberlune - Midi File Import\": \"key\" fields [\"Key\", \"One section "
+                              "per zone\"] [\"OK\", \"Cancel\"]; no one to ask, answered \"Cancel\"");
+}
+
+TEST(FormDialog, ScriptedFillsTheNamedFieldsThenFallsBackToCancel) {
+    scripted_back_end script;
+    scoped_back_end installed(script);
+    script.queue_form_answer({0, {{"key", "A-1"}, {"nothing", "x"}}, {{"sections", true}}});
+    const form_dialog_answer answer = get_back_end().show_form_dialog(make_form());
+    EXPECT_EQ(answer.button, 0);
+    EXPECT_EQ(answer.fields[0].text, "A-1");
+    EXPECT_TRUE(answer.fields[1].on);
+    EXPECT_EQ(get_back_end().show_form_dialog(make_form()).button, 1);
+    EXPECT_EQ(script.forms_asked().size(), 2u);
+    EXPECT_EQ(script.unanswered(), 1);
+}
+
 } // namespace

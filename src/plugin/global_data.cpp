@@ -1,0 +1,183 @@
+#include "plugin/global_data.h"
+
+#include <mutex>
+
+#include "base/err/exception.h"
+#include "base/files/folder_operations.h"
+#include "base/log/logbook.h"
+#include "base/platform/folders.h"
+#include "base/platform/local_time.h"
+#include "sys/critical_region.h"
+
+namespace oberlune {
+namespace {
+
+constexpr uint32_t file_and_console = corvath::log_to_file | corvath::log_to_console;
+
+void step(const std::string& text) { corvath::logbook::message(text, corvath::log_debug, file_and_console); }
+
+void log_error(const std::string& text) { corvath::logbook::message(text, corvath::log_error, file_and_console); }
+
+// The region serialises building and freeing; the count is read without it.
+platform::sys::critical_region& state_region() {
+    static platform::sys::critical_region region;
+    return region;
+}
+std::atomic<int32_t> holder_count{0};
+global_data* state = nullptr;
+
+// A preferences or log folder that cannot be had leaves the file it would hold unwritten;
+// the plug-in still starts.
+files::filepath folder_or_empty(files::filepath (*get)(), const char* what) {
+    try {
+        return get();
+    } catch (const err::exception& e) {
+        log_error(std::string("global_data: no ") + what + " folder: " + e.what());
+        return files::filepath();
+    }
+}
+
+// The folder when it exists.
+files::filepath sub_folder(const files::filepath& folder, const char* name) {
+    if (!folder.is_valid() || !folder.has_sub_folder(name)) return files::filepath();
+    try {
+        return files::filepath(folder, name);
+    } catch (const err::exception&) {
+        return files::filepath();
+    }
+}
+
+} // namespace
+
+global_data& global_data::acquire() {
+    std::lock_guard<platform::sys::critical_region> hold(state_region());
+    if (!state) state = new global_data();
+    holder_count.fetch_add(1, std::memory_order_acq_rel);
+    return *state;
+}
+
+void global_data::release() noexcept {
+    std::lock_guard<platform::sys::critical_region> hold(state_region());
+    if (holder_count.load(std::memory_order_acquire) <= 0) return;
+    if (holder_count.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    // Freed inside the region: a new first instance waits until the old state is gone, so
+    // two states never share the logbook and the files.
+    delete state;
+    state = nullptr;
+}
+
+int32_t global_data::get_holder_count() noexcept { return holder_count.load(std::memory_order_acquire); }
+
+global_data::global_data() {
+    preferences_ = folder_or_empty(&platform::get_preferences_path, "preferences");
+    settings_ = std::make_unique<quendel::settings::global_settings>(preferences_);
+    settings_->read();
+    step("global_data: settings read");
+
+    init_logbook();
+
+    step("global_data: content base");
+    content_base_ = platform::get_factory_content_path();
+    user_folder_ = settings_->get_user_folder();
+
+    step("global_data: installed libraries");
+    std::vector<files::filepath> scan_folders;
+    for (const files::filepath& root : {content_base_, user_folder_}) {
+        files::filepath libraries = sub_folder(root, "libraries");
+        if (libraries.is_valid()) scan_folders.push_back(libraries);
+    }
+    libraries_ = std::make_unique<quendel::settings::oberlune_libraries>(preferences_, std::move(scan_folders));
+    libraries_->read();
+
+    step("global_data: file access");
+    file_access_ = std::make_unique<files::file_access>(content_base_, user_folder_, files::filepath(),
+                                                        settings_->get_quick_link(0), settings_->get_quick_link(1),
+                                                        settings_->get_quick_link(2), libraries_.get());
+    hd_access_ = std::make_unique<hd_access>(*settings_);
+    program_change_folder_ = file_access_->get_folder_for_url("com.files.home/layers/midi programs");
+
+    step("start convert task");
+    convert_task_ = std::make_unique<synchronization::async_task>(task_capacity);
+    convert_task_->run();
+    convert_task_->posix_set_priority(0, task_priority);
+    step("start audio task");
+    audio_task_ = std::make_unique<synchronization::async_task>(task_capacity);
+    audio_task_->run();
+    audio_task_->posix_set_priority(0, task_priority);
+
+    step("initialize audio pools");
+    quendel::filez::audio_pools_settings pool_settings;
+    pool_settings.whole_in_memory = settings_->memory_32_bit_mode;
+    pool_settings.page_frames = uint64_t(settings_->rf_hdd_blocksize);
+    pool_settings.top_up_megabytes = uint64_t(settings_->minimum_mb_ram_to_use);
+    pools_ = std::make_unique<quendel::filez::audio_pools>(*file_access_, pool_settings, statistics_, *audio_task_,
+                                                           *convert_task_, libraries_.get());
+
+    step("initialize vst plugins");
+    vst_libraries_ = std::make_unique<vst::vst_library_pool>(this);
+    vst_libraries_->load(*file_access_, preferences_.is_valid()
+                                            ? vst::vst_library_pool::read_cache_file(preferences_)
+                                            : std::string());
+    save_vst_settings();
+    step("vst plugins initialized");
+}
+
+global_data::~global_data() {
+    delete_old_temp_files();
+    // The plug-in list goes first: it may still talk to the pools' owner through callbacks.
+    vst_libraries_.reset();
+    pools_.reset();
+    audio_task_.reset();
+    convert_task_.reset();
+    step("global_data: destructed");
+}
+
+void global_data::init_logbook() {
+    corvath::logbook_impl& log = corvath::logbook::instance();
+    try {
+        log.set_log_folder(platform::get_log_path());
+        log.set_header(std::string(product_name) + " version " + product_version + "\r\n");
+        if (settings_->debug_mode)
+            log.set_thresholds(corvath::log_debug, 0, 0);
+        else
+            log.set_thresholds(corvath::log_error, 0, 0);
+    } catch (const err::exception& e) {
+        log_error(e.what());
+    }
+    step("global_data: initializing logbook");
+}
+
+void global_data::delete_old_temp_files() noexcept {
+    try {
+        const files::filepath temp = file_access_->get_folder_for_url("com.files.home/temp");
+        if (!temp.is_valid()) return;
+        tools::date_time limit = platform::get_current_date_time();
+        limit.get_date().add_days(-temp_file_days);
+        files::delete_old_files(temp, limit);
+    } catch (...) {
+        // Old temp files are only clutter: nothing to report at teardown.
+    }
+}
+
+void global_data::save_vst_settings() noexcept {
+    if (!preferences_.is_valid() || !vst_libraries_) return;
+    try {
+        vst_libraries_->save_cache(preferences_);
+    } catch (const err::exception& e) {
+        log_error(std::string("global_data: \"vst_settings.cfg\" not saved: ") + e.what());
+    } catch (...) {
+        log_error("global_data: \"vst_settings.cfg\" not saved");
+    }
+}
+
+void global_data::item_added(vst::vst_library_pool&, vst::vst_library_pool_item&) {}
+void global_data::item_probed(vst::vst_library_pool&, vst::vst_library_pool_item&) {}
+void global_data::pool_changed(vst::vst_library_pool&) { save_vst_settings(); }
+
+void global_data::load_begin(bool, const void*) {}
+
+files::filepath global_data::choose_open_file(const std::string& file_name, const void* parent_window) {
+    return settings_->choose_open_file(file_name, parent_window);
+}
+
+} // namespace oberlune
