@@ -57,6 +57,9 @@ protected:
 
 private:
     static void* start_routine(void* self);
+    // Marks the handle joined or detached; false when someone did so before. Waits for
+    // priority requests that still use the handle.
+    bool claim_handle() noexcept;
 
     std::atomic<int32_t> running_{0};
     std::atomic<int32_t> started_{0};
@@ -66,6 +69,8 @@ private:
     platform::sys::event finished_;
     platform::sys::spin_lock join_lock_;
     bool joined_ = false; // under join_lock_
+    // Priority requests between their check and the end of their system call.
+    std::atomic<int32_t> handle_users_{0};
 };
 
 // A thread whose body calls one member function of an object it does not own.
