@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "sys/spawn.h"
+
 extern char** environ;
 
 namespace platform::sys {
@@ -89,16 +91,8 @@ bool run_child_program(const std::vector<std::string>& argv, std::chrono::millis
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    // The helper starts with default signal handling and nothing blocked, whatever the host
-    // set: a crash there ends it quietly.
-    sigset_t none, handled;
-    sigemptyset(&none);
-    sigemptyset(&handled);
-    for (int s = 1; s < 32; ++s)
-        if (s != SIGKILL && s != SIGSTOP) sigaddset(&handled, s);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &handled);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A crash of the helper ends it quietly, whatever handlers the host has.
+    set_default_signals(attributes);
 
     const auto deadline = clock::now() + timeout;
     pid_t child = 0;
