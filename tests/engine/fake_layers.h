@@ -142,4 +142,21 @@ private:
     stuck_layer* stuck_;
 };
 
+// Runs the edit on a thread of its own while a late worker is inside the stuck layer, then
+// releases the layer; true when the edit came back only after that.
+template <class Edit>
+bool waits_for_release(stuck_layer& stuck, Edit edit) {
+    std::atomic<bool> returned{false};
+    std::thread editor([&] {
+        edit();
+        returned = true;
+    });
+    // Time for an edit that did not wait to come back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const bool early = returned.load();
+    stuck.released = true;
+    editor.join();
+    return !early;
+}
+
 } // namespace test_support

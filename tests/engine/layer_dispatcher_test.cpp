@@ -245,18 +245,11 @@ TEST(LayerDispatcher, WaitingForLateWorkersReturnsOnlyOnceTheyLeaveTheirLayer) {
     gate_layer gate(stuck);
     make_worker_late(dispatcher, gate, stuck);
 
-    std::atomic<bool> returned{false};
     std::atomic<bool> inside_when_returned{true};
-    std::thread editor([&] {
+    EXPECT_TRUE(test_support::waits_for_release(stuck, [&] {
         dispatcher.wait_for_late_workers();
         inside_when_returned = stuck.inside.load();
-        returned = true;
-    });
-    // Time for a wait that did not wait to come back.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_FALSE(returned.load());
-    stuck.released = true;
-    editor.join();
+    }));
     EXPECT_FALSE(inside_when_returned.load());
     EXPECT_EQ(dispatcher.get_busy_worker_count(), 0u);
 }

@@ -550,16 +550,7 @@ TEST(Project, AnEditWaitsForALateWorkerBeforeDeletingItsLayer) {
     ASSERT_EQ(p.get_dispatcher().get_late_block_count(), 1u);
     gate.forget();
 
-    std::atomic<bool> replaced{false};
-    std::thread editor([&] {
-        p.replace_multi(0, set_of(0));
-        replaced = true;
-    });
-    // Time for an edit that did not wait to delete the layer under the worker.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_FALSE(replaced.load());
-    stuck.released = true;
-    editor.join();
+    EXPECT_TRUE(test_support::waits_for_release(stuck, [&] { p.replace_multi(0, set_of(0)); }));
     EXPECT_FALSE(deleted_while_inside.load());
     expect_locks_free(p);
 }
