@@ -27,19 +27,25 @@ void thread::run() {
     CORVATH_ASSERT(task_executed == 0);
     // Counted up before the body can end and count down.
     running_.store(1, std::memory_order_release);
-    const int rc = pthread_create(&handle_, nullptr, &thread::start_routine, this);
+    pthread_t handle{};
+    const int rc = pthread_create(&handle, nullptr, &thread::start_routine, this);
     if (rc != 0) {
         running_.store(0, std::memory_order_release);
         started_.store(0, std::memory_order_release);
         throw error::task_runtime_error("task::run() pthread_create failed!", rc);
     }
+    handle_ = handle;
     has_handle_.store(true, std::memory_order_release);
+    // The last touch of the object here: a body may destroy its own object, so it starts
+    // only once this is stored.
+    published_.store(true, std::memory_order_release);
 }
 
 void thread::stop() {}
 
 void* thread::start_routine(void* self_pointer) {
     auto* self = static_cast<thread*>(self_pointer);
+    while (!self->published_.load(std::memory_order_acquire)) platform::yield_thread();
     t_current_thread = self;
     void* result = nullptr;
     try {

@@ -65,6 +65,7 @@ private:
     std::atomic<int32_t> started_{0};
     pthread_t handle_{};
     std::atomic<bool> has_handle_{false};
+    std::atomic<bool> published_{false}; // run() has stored the handle and lets go
     std::atomic<void*> result_{nullptr};
     platform::sys::event finished_;
     platform::sys::spin_lock join_lock_;
