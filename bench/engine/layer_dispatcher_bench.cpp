@@ -1,14 +1,16 @@
 // The layer dispatcher: what one block costs besides the layers' own work, and how much
-// faster fixed work gets on more threads (the ratio against one thread, measured in the same
-// run).
+// faster fixed work gets on more threads (the median ratio against one thread over rounds
+// that interleave the thread counts).
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/layer_audio.h"
@@ -96,29 +98,55 @@ double seconds_per_block(layer_dispatcher& dispatcher, const std::vector<std::un
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / blocks;
 }
 
-// Argument: threads. Counter speedup: one thread's block time over this one's.
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// The speed-up of 64 busy layers on 2 and 4 threads against 1. One disturbance of a shared
+// machine must not decide it: the three dispatchers run side by side in rounds, in a
+// rotating order, each round gives one ratio per thread count from block times measured
+// moments apart, and the counters are the medians over the rounds (with the lowest and
+// highest ratio, to show the spread).
 void dispatch_64_busy_layers(benchmark::State& state) {
     run_like_a_host_audio_thread();
+    constexpr int rounds = 21;
+    constexpr int blocks_per_turn = 10;
+    const std::size_t threads[] = {1, 2, 4};
     const auto layers = busy_layers(64);
-    double reference = 0.0;
-    {
-        layer_dispatcher alone(1);
-        render_block(alone, layers);
-        reference = seconds_per_block(alone, layers, 50);
+    std::vector<std::unique_ptr<layer_dispatcher>> dispatchers;
+    for (std::size_t t : threads) {
+        dispatchers.push_back(std::make_unique<layer_dispatcher>(t));
+        render_block(*dispatchers.back(), layers); // the workers wake once before timing
     }
-    layer_dispatcher dispatcher(static_cast<std::size_t>(state.range(0)));
-    render_block(dispatcher, layers);
-    double measured = 0.0;
-    int64_t blocks = 0;
+    std::vector<double> block_seconds[3];
+    std::vector<double> speedups[3];
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        render_block(dispatcher, layers);
-        measured += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ++blocks;
+        for (auto& each : block_seconds) each.clear();
+        for (auto& each : speedups) each.clear();
+        for (int round = 0; round < rounds; ++round) {
+            double seconds[3] = {};
+            for (int turn = 0; turn < 3; ++turn) {
+                const int which = (round + turn) % 3;
+                seconds[which] = seconds_per_block(*dispatchers[which], layers, blocks_per_turn);
+            }
+            for (int which = 0; which < 3; ++which) {
+                block_seconds[which].push_back(seconds[which]);
+                speedups[which].push_back(seconds[0] / seconds[which]);
+            }
+        }
     }
-    state.counters["speedup"] = reference / (measured / static_cast<double>(blocks));
-    state.counters["us_per_layer_alone"] = reference * 1e6 / 64.0;
+    state.counters["us_per_layer_alone"] = median(block_seconds[0]) * 1e6 / 64.0;
+    for (int which = 0; which < 3; ++which) {
+        const std::string n = std::to_string(threads[which]);
+        state.counters["block_ms_" + n] = median(block_seconds[which]) * 1e3;
+        if (which == 0) continue;
+        state.counters["speedup_" + n] = median(speedups[which]);
+        state.counters["speedup_" + n + "_low"] = *std::min_element(speedups[which].begin(), speedups[which].end());
+        state.counters["speedup_" + n + "_high"] = *std::max_element(speedups[which].begin(), speedups[which].end());
+    }
 }
-BENCHMARK(dispatch_64_busy_layers)->Arg(1)->Arg(2)->Arg(4)->ArgName("threads")->UseRealTime();
+BENCHMARK(dispatch_64_busy_layers)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,11 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <thread>
+
+#include "sys/spawn.h"
+
+extern char** environ;
 
 namespace platform::sys {
 
@@ -58,35 +63,47 @@ int wait_for(pid_t child, clock::time_point deadline) {
     }
 }
 
-[[noreturn]] void run_child(const std::function<int(int)>& work, int fd) {
-    for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTERM, SIGPIPE}) ::signal(s, SIG_DFL);
-    int status = 1;
-    try {
-        status = work(fd);
-    } catch (...) {
-    }
-    ::_exit(status);
-}
-
 } // namespace
 
-bool run_in_child(const std::function<int(int fd)>& work, std::chrono::milliseconds timeout, std::size_t max_bytes,
-                  std::string& output) {
+bool run_child_program(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
+                       std::size_t max_bytes, std::string& output) {
     output.clear();
+    if (argv.empty() || argv[0].empty()) return false;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-    const auto deadline = clock::now() + timeout;
-    const pid_t child = ::fork();
-    if (child < 0) {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
         ::close(fds[0]);
         ::close(fds[1]);
         return false;
     }
-    if (child == 0) {
+    if (posix_spawnattr_init(&attributes) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
         ::close(fds[0]);
-        run_child(work, fds[1]);
+        ::close(fds[1]);
+        return false;
     }
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // A crash of the helper ends it quietly, whatever handlers the host has.
+    set_default_signals(attributes);
+
+    const auto deadline = clock::now() + timeout;
+    pid_t child = 0;
+    const int started = posix_spawn(&child, args[0], &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
+    if (started != 0) {
+        ::close(fds[0]);
+        return false;
+    }
     const bool complete = collect(fds[0], deadline, max_bytes, output);
     ::close(fds[0]);
     if (!complete) ::kill(child, SIGKILL);

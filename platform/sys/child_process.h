@@ -1,19 +1,21 @@
 #pragma once
-// Running a piece of untrusted work (another maker's code) in a forked copy of this process,
-// so that a crash or a hang there cannot take this process with it.
+// Running a piece of untrusted work (another maker's code) in a helper program of its own, so
+// that a crash or a hang there cannot take this process with it. The helper is started with
+// posix_spawn: a copy of a multithreaded host made by fork alone could wait for good on a
+// lock another thread held at the fork.
 #include <chrono>
 #include <cstddef>
-#include <functional>
 #include <string>
+#include <vector>
 
 namespace platform::sys {
 
-// Forks; the child runs work with the write end of a pipe and ends with work's answer as its
-// exit status (1 when work throws), skipping every exit handler. Crash signals are reset to the
-// system's default in the child, so a crash ends it quietly. The parent collects what the
-// child writes, at most max_bytes. True when the child ended normally with status 0 within
-// the time-out; a child still running at the time-out is killed.
-bool run_in_child(const std::function<int(int fd)>& work, std::chrono::milliseconds timeout, std::size_t max_bytes,
-                  std::string& output);
+// Starts argv[0] (a path; PATH is not searched) with argv, default signal handling, nothing
+// blocked, stdin and stderr on /dev/null and stdout into a pipe. Collects at most max_bytes
+// of what it writes. True when the program ended normally with status 0 within the time-out
+// and said no more than max_bytes; a program still running at the time-out is killed. False
+// too when it could not be started.
+bool run_child_program(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
+                       std::size_t max_bytes, std::string& output);
 
 } // namespace platform::sys

@@ -37,17 +37,9 @@ int spawn_detached(const std::vector<std::string>& argv) {
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
-    // The child starts with default signal handling and nothing blocked, whatever the host set.
     posix_spawnattr_t attributes;
     if (int e = posix_spawnattr_init(&attributes)) return e;
-    sigset_t none, handled;
-    sigemptyset(&none);
-    sigemptyset(&handled);
-    for (int s = 1; s < 32; ++s)
-        if (s != SIGKILL && s != SIGSTOP) sigaddset(&handled, s);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &handled);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    set_default_signals(attributes);
 
     pid_t pid = 0;
     const int result = posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ);
@@ -57,6 +49,17 @@ int spawn_detached(const std::vector<std::string>& argv) {
     collect_finished_children();
     if (result == 0) g_children.push_back(pid);
     return result;
+}
+
+int set_default_signals(posix_spawnattr_t& attributes) noexcept {
+    sigset_t none, handled;
+    sigemptyset(&none);
+    sigemptyset(&handled);
+    for (int s = 1; s < 32; ++s)
+        if (s != SIGKILL && s != SIGSTOP) sigaddset(&handled, s);
+    if (int e = posix_spawnattr_setsigmask(&attributes, &none)) return e;
+    if (int e = posix_spawnattr_setsigdefault(&attributes, &handled)) return e;
+    return posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 }
 
 } // namespace platform::sys

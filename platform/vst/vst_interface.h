@@ -285,6 +285,10 @@ typedef struct VstEvents {
     VstEvent* events[2];
 } VstEvents;
 
+/* The event pointers of a list, as long as numEvents needs: reach them through this pointer to
+   the first slot, never by indexing the declared two-slot array past its end. */
+static inline VstEvent** VstEventSlots(VstEvents* list) { return &list->events[0]; }
+
 /* Input and output pins. */
 enum {
     kVstPinIsActive = 1,

@@ -77,7 +77,7 @@ layer_dispatcher::layer_dispatcher(std::size_t processors)
     // and join them.
     workers_.reserve(processors_ - 1);
     for (std::size_t i = 0; i + 1 < processors_; ++i)
-        workers_.push_back(std::make_unique<layer_process_thread_ex>(*this, scratch_frames_));
+        workers_.push_back(std::make_unique<layer_process_thread_ex>(*this, initial_scratch_frames));
     for (auto& worker : workers_) {
         worker->run();
         request_real_time(*worker);
@@ -94,12 +94,13 @@ void layer_dispatcher::begin_block() noexcept { close_block(); }
 
 void layer_dispatcher::run() noexcept {
     const uint64_t block = block_;
-    const layer_work_item first = take(block);
+    const layer_work_item first = take(block, nullptr);
 
     // Reports of workers that overran an earlier block would only wake us early.
     while (done_.try_wait()) {
     }
     for (auto& worker : workers_) {
+        // A late worker is neither woken nor waited for: it has a block of its own to end.
         if (worker->busy_.load(std::memory_order_acquire)) continue;
         worker->block_ = block;
         worker->busy_.store(true, std::memory_order_relaxed);
@@ -112,18 +113,34 @@ void layer_dispatcher::run() noexcept {
 
     if (first.kind != layer_work_item::none) {
         process_guarded(first, scratch_);
-        drain(block, scratch_);
+        drain(block, nullptr, scratch_);
     }
-    wait_for_workers();
+    wait_for_workers(block);
     close_block();
 }
 
 void layer_dispatcher::resize(std::size_t frames) {
-    if (frames == scratch_frames_) return;
-    scratch_.resize(frames);
-    std::size_t wanted = required_frames_.load(std::memory_order_relaxed);
-    while (wanted < frames && !required_frames_.compare_exchange_weak(wanted, frames, std::memory_order_release)) {
+    // A late worker may still be rendering with its scratch.
+    wait_for_late_workers();
+    if (scratch_.get_frames() < frames) scratch_.resize(frames);
+    for (auto& worker : workers_)
+        if (worker->scratch_.get_frames() < frames) worker->scratch_.resize(frames);
+}
+
+void layer_dispatcher::wait_for_late_workers() {
+    if (!any_worker_busy()) return;
+    idle_waiters_.fetch_add(1, std::memory_order_seq_cst);
+    {
+        std::unique_lock<std::mutex> hold(idle_mutex_);
+        idle_.wait(hold, [this] { return !any_worker_busy(); });
     }
+    idle_waiters_.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+std::size_t layer_dispatcher::get_busy_worker_count() const noexcept {
+    return static_cast<std::size_t>(std::count_if(workers_.begin(), workers_.end(), [](const auto& worker) {
+        return worker->busy_.load(std::memory_order_acquire);
+    }));
 }
 
 void layer_dispatcher::process_item(const layer_work_item& item, render_buffers& scratch) {
@@ -157,17 +174,44 @@ void layer_dispatcher::log_failures() {
         err::log("layer_dispatcher::run() a worker did not finish within " + std::to_string(wait_limit_ms_) + " ms (" +
                      std::to_string(late) + (late == 1 ? " block)" : " blocks)"),
                  error_level, log_file_and_console);
+    const uint64_t skipped = skipped_.exchange(0, std::memory_order_acq_rel);
+    if (skipped != 0)
+        err::log("layer_dispatcher::run() a layer a late worker was still rendering was skipped (" +
+                     std::to_string(skipped) + (skipped == 1 ? " time)" : " times)"),
+                 error_level, log_file_and_console);
 }
 
-layer_work_item layer_dispatcher::take(uint64_t block) noexcept {
+layer_work_item layer_dispatcher::take(uint64_t block, layer_process_thread_ex* taker) noexcept {
     synchronization::scoped_lock<synchronization::spin_lock> hold(ring_lock_);
-    if (block != block_ || ring_.empty()) return {};
-    return ring_.pop();
+    if (block != block_) return {};
+    while (!ring_.empty()) {
+        const layer_work_item item = ring_.pop();
+        // Rendering a layer a late worker is inside would run it on two threads at once.
+        if (item.layer != nullptr && held_by_late_worker(item.layer, block)) {
+            skipped_.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        if (taker != nullptr) {
+            taker->holding_block_ = block;
+            taker->holding_.store(item.layer, std::memory_order_relaxed);
+        }
+        return item;
+    }
+    return {};
 }
 
-void layer_dispatcher::drain(uint64_t block, render_buffers& scratch) noexcept {
-    for (layer_work_item item = take(block); item.kind != layer_work_item::none; item = take(block))
+// Under the ring lock, which every taker holds while it marks what it holds.
+bool layer_dispatcher::held_by_late_worker(const layer_audio* layer, uint64_t block) const noexcept {
+    for (const auto& worker : workers_)
+        if (worker->holding_.load(std::memory_order_acquire) == layer && worker->holding_block_ != block) return true;
+    return false;
+}
+
+void layer_dispatcher::drain(uint64_t block, layer_process_thread_ex* taker, render_buffers& scratch) noexcept {
+    for (layer_work_item item = take(block, taker); item.kind != layer_work_item::none; item = take(block, taker)) {
         process_guarded(item, scratch);
+        if (taker != nullptr) taker->holding_.store(nullptr, std::memory_order_release);
+    }
 }
 
 void layer_dispatcher::process_guarded(const layer_work_item& item, render_buffers& scratch) noexcept {
@@ -183,38 +227,35 @@ void layer_dispatcher::process_guarded(const layer_work_item& item, render_buffe
 }
 
 void layer_dispatcher::serve(layer_process_thread_ex& worker) noexcept {
-    const std::size_t wanted = required_frames_.load(std::memory_order_acquire);
-    if (worker.scratch_.get_frames() < wanted) {
-        try {
-            worker.scratch_.resize(wanted);
-        } catch (...) {
-            note_failure("render scratch could not grow");
-        }
-    }
-    // A worker whose scratch is too short takes nothing: the others render its share.
-    if (worker.scratch_.get_frames() >= wanted) drain(worker.block_, worker.scratch_);
+    drain(worker.block_, &worker, worker.scratch_);
 
-    worker.busy_.store(false, std::memory_order_release);
+    // Sequentially consistent with the waiter count below (see wait_for_late_workers).
+    worker.busy_.store(false, std::memory_order_seq_cst);
     try {
         done_.signal();
     } catch (const err::exception&) {
         // Logged when it was built. The worker stays: the audio thread reads the busy flag
         // and waits no longer than its limit.
     }
+    // Only an edit waiting for late workers costs a lock here.
+    if (idle_waiters_.load(std::memory_order_seq_cst) != 0) {
+        std::lock_guard<std::mutex> hold(idle_mutex_);
+        idle_.notify_all();
+    }
 }
 
-void layer_dispatcher::wait_for_workers() noexcept {
+void layer_dispatcher::wait_for_workers(uint64_t block) noexcept {
     if (workers_.empty()) return;
     using clock = std::chrono::steady_clock;
     const clock::time_point start = clock::now();
     // Workers that were woken to little work are done within microseconds: watch for
     // that before paying for a sleep and a wake-up of this thread.
-    for (unsigned round = 0; any_worker_busy(); ++round) {
+    for (unsigned round = 0; any_worker_busy(block); ++round) {
         if ((round & 63) == 0 && clock::now() - start > spin_before_sleeping) break;
         platform::sys::cpu_pause();
     }
     const clock::time_point deadline = start + std::chrono::milliseconds(wait_limit_ms_);
-    while (any_worker_busy()) {
+    while (any_worker_busy(block)) {
         const clock::time_point now = clock::now();
         if (now >= deadline) {
             late_blocks_.fetch_add(1, std::memory_order_relaxed);
@@ -227,9 +268,16 @@ void layer_dispatcher::wait_for_workers() noexcept {
     }
 }
 
+// The workers woken for the block (a worker's block changes only while it is idle).
+bool layer_dispatcher::any_worker_busy(uint64_t block) const noexcept {
+    return std::any_of(workers_.begin(), workers_.end(), [block](const auto& worker) {
+        return worker->block_ == block && worker->busy_.load(std::memory_order_acquire);
+    });
+}
+
 bool layer_dispatcher::any_worker_busy() const noexcept {
     return std::any_of(workers_.begin(), workers_.end(),
-                       [](const auto& worker) { return worker->busy_.load(std::memory_order_acquire); });
+                       [](const auto& worker) { return worker->busy_.load(std::memory_order_seq_cst); });
 }
 
 void layer_dispatcher::close_block() noexcept {

@@ -1,13 +1,20 @@
 #pragma once
 // Renders the layers of one audio block on several processors. Each block the layer sets
-// push one work item per layer; the audio thread wakes the workers, takes items itself until
-// the ring is empty and then waits, within a time limit, until every worker has reported.
-// Workers and the audio thread each own their render scratch, so any layer can be rendered
-// on any of them.
+// push one work item per layer; the audio thread wakes the idle workers, takes items itself
+// until the ring is empty and then waits, within a time limit, until every worker it woke
+// has reported. Workers and the audio thread each own their render scratch, so any layer can
+// be rendered on any of them.
+//
+// A worker that overran the limit is late: it takes nothing of later blocks, later blocks
+// neither wake nor wait for it, and the layer it is still inside is skipped (no render, no
+// idle work) until it comes out. Edits that delete or change layers wait for late workers
+// first (wait_for_late_workers).
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "base/containers/fifo_stack.h"
@@ -60,8 +67,13 @@ private:
     // True from the wake-up until the worker has drained its block; a worker still busy
     // with an earlier block is not woken again.
     std::atomic<bool> busy_{false};
-    // The block it was woken for; written before the wake-up, read after it.
+    // The block it was woken for; written by the audio thread before the wake-up, read by
+    // the worker after it.
     uint64_t block_ = 0;
+    // The layer it is rendering and that layer's block (set under the ring lock when the
+    // item is taken; the layer is cleared when the render is over).
+    std::atomic<layer_audio*> holding_{nullptr};
+    uint64_t holding_block_ = 0;
 };
 
 class layer_dispatcher {
@@ -96,30 +108,43 @@ public:
     // render. Never waits longer than the wait limit for the workers.
     void run() noexcept;
 
-    // Audio thread, before the block's pushes: every scratch grows to at least frames
-    // (the workers grow their own when they next wake).
+    // Outside the audio thread, with no block running (under the lock the blocks take):
+    // every scratch, the workers' included, grows to at least frames. Waits for late workers.
     void resize(std::size_t frames);
+    // Outside the audio thread, with no block running: returns once no worker is inside a
+    // layer, so the caller may delete or change any layer. Waits as long as a late worker
+    // takes (a render that never ends would make any deletion unsafe).
+    void wait_for_late_workers();
     render_buffers& get_scratch() noexcept { return scratch_; }
     const layer_process_thread_ex& get_worker(std::size_t index) const noexcept { return *workers_[index]; }
 
     static void process_item(const layer_work_item& item, render_buffers& scratch);
 
     void set_wait_limit(uint32_t milliseconds) noexcept { wait_limit_ms_ = milliseconds; }
-    // Renders that threw, and blocks that ended before every worker had reported, since
-    // the last log_failures.
+    // Renders that threw, blocks that ended before every worker they woke had reported, and
+    // items skipped because a late worker was still inside their layer, since the last
+    // log_failures.
     uint64_t get_failure_count() const noexcept { return failures_.load(std::memory_order_acquire); }
     uint64_t get_late_block_count() const noexcept { return late_blocks_.load(std::memory_order_acquire); }
+    uint64_t get_skipped_count() const noexcept { return skipped_.load(std::memory_order_acquire); }
+    // Workers still busy with a block before the current one (or inside any block while
+    // none runs).
+    std::size_t get_busy_worker_count() const noexcept;
     // Outside the audio thread: logs and resets what went wrong since the last call.
     void log_failures();
 
 private:
     friend class layer_process_thread_ex;
 
-    layer_work_item take(uint64_t block) noexcept;
-    void drain(uint64_t block, render_buffers& scratch) noexcept;
+    // The next item of the block, passing over layers a late worker is inside; the taking
+    // worker (null: the audio thread) is marked as holding the item's layer.
+    layer_work_item take(uint64_t block, layer_process_thread_ex* taker) noexcept;
+    bool held_by_late_worker(const layer_audio* layer, uint64_t block) const noexcept;
+    void drain(uint64_t block, layer_process_thread_ex* taker, render_buffers& scratch) noexcept;
     void process_guarded(const layer_work_item& item, render_buffers& scratch) noexcept;
     void serve(layer_process_thread_ex& worker) noexcept;
-    void wait_for_workers() noexcept;
+    void wait_for_workers(uint64_t block) noexcept;
+    bool any_worker_busy(uint64_t block) const noexcept;
     bool any_worker_busy() const noexcept;
     void close_block() noexcept;
     void note_failure(const char* what) noexcept;
@@ -132,12 +157,16 @@ private:
     uint64_t block_ = 0;
     synchronization::semaphore done_{0};
     render_buffers scratch_;
-    const std::size_t scratch_frames_ = initial_scratch_frames;
-    std::atomic<std::size_t> required_frames_{initial_scratch_frames};
     uint32_t wait_limit_ms_ = default_wait_limit_ms;
+
+    // For wait_for_late_workers: a worker that goes idle while someone waits says so.
+    std::mutex idle_mutex_;
+    std::condition_variable idle_;
+    std::atomic<int32_t> idle_waiters_{0};
 
     std::atomic<uint64_t> failures_{0};
     std::atomic<uint64_t> late_blocks_{0};
+    std::atomic<uint64_t> skipped_{0};
     std::atomic<bool> first_failure_claimed_{false};
     std::atomic<bool> first_failure_ready_{false};
     char first_failure_[256] = {};

@@ -1,7 +1,9 @@
 #include "engine/program_change_queue.h"
 
+#include <iterator>
 #include <utility>
 
+#include "base/err/exception.h"
 #include "base/memory/intrusive_ptr.h"
 #include "base/sync/async_task.h"
 #include "engine/layer_audio.h"
@@ -26,6 +28,37 @@ private:
 };
 
 } // namespace
+
+// Polls the request ring: the audio thread cannot wake it without a system call.
+class program_change_queue::poster : public synchronization::thread {
+public:
+    explicit poster(program_change_queue& queue) : queue_(queue) {}
+    ~poster() override { finish_before_destruction(); }
+
+    void stop() override {
+        running_.store(false, std::memory_order_release);
+        wake_.signal();
+    }
+
+protected:
+    void* execute() override {
+        while (running_.load(std::memory_order_acquire)) {
+            wake_.wait(poll_interval_ms);
+            if (!running_.load(std::memory_order_acquire)) break;
+            try {
+                queue_.post_requests();
+            } catch (...) {
+                // Out of memory for a job: the requests left wait for the next round.
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    program_change_queue& queue_;
+    synchronization::event wake_;
+    std::atomic<bool> running_{true};
+};
 
 // ---- job -------------------------------------------------------------------------------------
 
@@ -72,49 +105,103 @@ void program_change_job::set_layer(std::unique_ptr<layer_audio>&& layer) noexcep
 // ---- queue -----------------------------------------------------------------------------------
 
 program_change_queue::program_change_queue(sampler_engine& engine, synchronization::async_task_ex& job_task,
-                                           program_change_loader* loader) noexcept
-    : engine_(engine), job_task_(job_task), loader_(loader) {}
+                                           program_change_loader* loader)
+    : engine_(engine), job_task_(job_task), loader_(loader), poster_(new poster(*this)) {
+    poster_->run();
+}
 
-program_change_queue::~program_change_queue() = default;
+program_change_queue::~program_change_queue() { stop_posting(); }
+
+bool program_change_queue::request(int32_t layer_id, int32_t bank, int32_t program) noexcept {
+    const std::size_t head = request_head_.load(std::memory_order_relaxed);
+    if (head - request_tail_.load(std::memory_order_acquire) >= request_capacity) return false;
+    requests_[head % request_capacity] = {layer_id, bank, program};
+    request_head_.store(head + 1, std::memory_order_release);
+    return true;
+}
+
+std::size_t program_change_queue::get_request_count() const noexcept {
+    return request_head_.load(std::memory_order_acquire) - request_tail_.load(std::memory_order_acquire);
+}
+
+std::size_t program_change_queue::post_requests() {
+    std::lock_guard<std::mutex> one_poster(post_lock_);
+    std::size_t posted = 0;
+    for (std::size_t tail = request_tail_.load(std::memory_order_relaxed);
+         tail != request_head_.load(std::memory_order_acquire); ++tail, ++posted) {
+        const program_request r = requests_[tail % request_capacity];
+        queue(r.layer_id, r.bank, r.program);
+        // Taken only once queued: an error above leaves the request for the next round.
+        request_tail_.store(tail + 1, std::memory_order_release);
+    }
+    return posted;
+}
+
+void program_change_queue::stop_posting() noexcept {
+    if (!poster_) return;
+    try {
+        poster_->stop_and_wait();
+    } catch (const err::exception&) {
+        // Logged when it was built; the poster's destructor still joins it.
+    }
+    poster_.reset();
+}
 
 void program_change_queue::queue(int32_t layer_id, int32_t bank, int32_t program) {
-    for (program_change_job& job : jobs_)
-        if (job.get_layer_id() == layer_id) job.cancel();
-    auto position = jobs_.push_back(std::make_unique<program_change_job>(engine_, layer_id, bank, program));
+    // Made outside the lock, linked under it.
+    job_list incoming;
+    auto position = incoming.push_back(std::make_unique<program_change_job>(engine_, layer_id, bank, program));
+    memory::intrusive_ptr<synchronization::async_job> load(new layer_program_change_load_job(*position, loader_));
+    {
+        synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
+        for (program_change_job& job : jobs_)
+            if (job.get_layer_id() == layer_id) job.cancel();
+        jobs_.splice(jobs_.end(), incoming, position);
+    }
     // Should the task refuse the load, the refused load job is dropped, marks the job done
     // and has_finished removes it: no job waits in the list for good.
-    job_task_.add_job(
-        memory::intrusive_ptr<synchronization::async_job>(new layer_program_change_load_job(*position, loader_)));
+    job_task_.add_job(load);
 }
 
 bool program_change_queue::has_finished() {
+    // Jobs that loaded nothing are destroyed after the lock is let go.
+    job_list dropped;
+    synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
     for (auto it = jobs_.begin(); it != jobs_.end();) {
-        if (!it->is_done()) {
-            ++it;
-        } else if (it->get_layer() != nullptr) {
-            return true;
-        } else {
-            it = jobs_.erase(it);
+        auto next = std::next(it);
+        if (it->is_done()) {
+            if (it->get_layer() != nullptr) return true;
+            dropped.splice(dropped.end(), jobs_, it);
         }
+        it = next;
     }
     return false;
 }
 
 void program_change_queue::install_finished() {
-    for (auto it = jobs_.begin(); it != jobs_.end();) {
-        if (!it->is_done()) {
-            ++it;
-            continue;
+    job_list finished;
+    {
+        synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
+        for (auto it = jobs_.begin(); it != jobs_.end();) {
+            auto next = std::next(it);
+            if (it->is_done()) finished.splice(finished.end(), jobs_, it);
+            it = next;
         }
-        if (std::unique_ptr<layer_audio> layer = it->release_layer()) {
+    }
+    for (program_change_job& job : finished) {
+        if (std::unique_ptr<layer_audio> layer = job.release_layer()) {
             try {
-                engine_.insert_layer(it->get_layer_id(), std::move(layer));
+                engine_.insert_layer(job.get_layer_id(), std::move(layer));
             } catch (...) {
                 // The layer stays out; the old one plays on.
             }
         }
-        it = jobs_.erase(it);
     }
+}
+
+std::size_t program_change_queue::size() {
+    synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
+    return jobs_.size();
 }
 
 } // namespace dsp::sampler

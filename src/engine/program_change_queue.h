@@ -1,16 +1,23 @@
 #pragma once
-// MIDI program changes: after a block the engine queues one job per layer that received a
-// program change; the engine's job task loads the program's layer; after a later block the
-// plug-in object installs each loaded layer in place of the layer that asked for it.
+// MIDI program changes: after a block the engine requests a load for every layer that
+// received a program change; the queue's poster thread turns the requests into jobs for the
+// engine's job task, which loads the program's layer; after a later block the plug-in object
+// installs each loaded layer in place of the layer that asked for it.
 //
-// The job list is touched only by the thread that runs the blocks (queue, has_finished,
-// install_finished); the job task touches only the job it loads.
+// The audio thread only writes requests into a ring made with the queue: no allocation, no
+// system call, no lock. The poster picks them up within a poll interval (a wake-up from the
+// audio thread would be a system call). The job list is guarded by a spin lock held only to
+// link or unlink jobs made or destroyed outside it; the job task touches only its own job.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "base/containers/item_list.h"
+#include "base/sync/event.h"
+#include "base/sync/locks.h"
+#include "base/sync/thread.h"
 
 class sampler_engine;
 
@@ -73,16 +80,29 @@ private:
 
 class program_change_queue {
 public:
-    // The loader may be null: then no program finds a layer. The job task must be stopped
-    // before the queue goes, since its load jobs point into the queue.
+    static constexpr std::size_t request_capacity = 256;
+    static constexpr uint32_t poll_interval_ms = 10;
+
+    // The loader may be null: then no program finds a layer. Starts the poster thread. The
+    // job task must be stopped before the queue goes, since its load jobs point into the
+    // queue; stop the poster first (stop_posting), so it adds no job after that.
     program_change_queue(sampler_engine& engine, synchronization::async_task_ex& job_task,
-                         program_change_loader* loader) noexcept;
+                         program_change_loader* loader);
     program_change_queue(const program_change_queue&) = delete;
     program_change_queue& operator=(const program_change_queue&) = delete;
     ~program_change_queue();
 
-    // Cancels the jobs still queued for the layer, appends a new one and hands its load to
-    // the job task.
+    // Audio thread: asks for the program's load. False, with nothing changed, when the ring
+    // is full: the caller keeps the change for a later block.
+    bool request(int32_t layer_id, int32_t bank, int32_t program) noexcept;
+    // Outside the audio thread (the poster does it): queues every request made so far;
+    // returns how many.
+    std::size_t post_requests();
+    // Ends the poster thread; requests made afterwards wait for a post_requests call.
+    void stop_posting() noexcept;
+
+    // Outside the audio thread: cancels the jobs still queued for the layer, appends a new
+    // one and hands its load to the job task.
     void queue(int32_t layer_id, int32_t bank, int32_t program);
     // True as soon as a finished job holds a layer; finished jobs without one are dropped.
     bool has_finished();
@@ -90,13 +110,31 @@ public:
     // it (an error there drops that layer); finished jobs are removed, others stay.
     void install_finished();
 
-    std::size_t size() const noexcept { return jobs_.size(); }
+    std::size_t size();
+    std::size_t get_request_count() const noexcept;
 
 private:
+    using job_list = Container::owning_list<program_change_job>;
+    struct program_request {
+        int32_t layer_id;
+        int32_t bank;
+        int32_t program;
+    };
+    class poster;
+
     sampler_engine& engine_;
     synchronization::async_task_ex& job_task_;
     program_change_loader* loader_;
-    Container::owning_list<program_change_job> jobs_;
+    synchronization::spin_lock jobs_lock_;
+    job_list jobs_;
+    // Single producer (the audio thread), single consumer (post_requests, one caller at a
+    // time under post_lock_, which allocates).
+    program_request requests_[request_capacity] = {};
+    std::atomic<std::size_t> request_head_{0}; // next to write
+    std::atomic<std::size_t> request_tail_{0}; // next to read
+    std::mutex post_lock_;
+    // Last: stops first.
+    memory::intrusive_ptr<poster> poster_;
 };
 
 } // namespace dsp::sampler

@@ -48,6 +48,8 @@ project::project(const values& start, const sampler_engine_settings& settings,
       tempo_(start.tempo), dispatcher_(processors_to_use(settings.cpu_cores_to_use)) {
     block_gains_[0] = block_gains_[1] = volume_ramp_.get_current();
     update_tuning_factor();
+    set_block_size(initial_block_size);
+    fit_piece_outputs();
 }
 
 project::~project() = default;
@@ -57,15 +59,40 @@ project::~project() = default;
 void project::process(float* const* outputs, int32_t frames) {
     spin_hold hold(process_lock_);
     const int32_t block = std::max(frames, 0);
+    largest_block_ = std::max(largest_block_, static_cast<uint64_t>(block));
+    const auto piece = static_cast<int32_t>(block_size_);
+    if (block <= piece || piece <= 0) {
+        process_piece(outputs, block);
+        return;
+    }
+    // A host that asks for more than it said it would: the buffers stay as they are.
+    const int32_t channels = std::min(2 * mixer_.get_stereo_outputs() + mixer_.get_mono_outputs(),
+                                      static_cast<int32_t>(piece_outputs_.size()));
+    for (int32_t done = 0; done < block; done += piece) {
+        for (int32_t i = 0; outputs != nullptr && i < channels; ++i)
+            piece_outputs_[i] = outputs[i] != nullptr ? outputs[i] + done : nullptr;
+        process_piece(outputs != nullptr ? piece_outputs_.data() : nullptr, std::min(piece, block - done));
+    }
+}
+
+void project::set_block_size(uint64_t frames) {
+    auto hold = hold_all();
+    dispatcher_.resize(frames);
+    mixer_.set_block_size(std::max(frames, mixer_.get_block_size()));
+    block_size_ = std::max(block_size_, frames);
+}
+
+void project::fit_piece_outputs() {
+    const auto wanted = static_cast<std::size_t>(
+        std::max(0, 2 * std::max(stereo_outputs_, mixer_.get_stereo_outputs()) +
+                        std::max(mono_outputs_, mixer_.get_mono_outputs())));
+    if (piece_outputs_.size() < wanted) piece_outputs_.resize(wanted, nullptr);
+}
+
+void project::process_piece(float* const* outputs, int32_t block) {
     const auto n = static_cast<uint64_t>(block);
     block_gains_[0] = volume_ramp_.get_current();
     block_gains_[1] = volume_ramp_.advance(n);
-    // The buffers grow with the first block of each new size and never again.
-    if (n > largest_block_) {
-        dispatcher_.resize(n);
-        mixer_.set_block_size(n);
-        largest_block_ = n;
-    }
     mixer_.begin_block(outputs);
     dispatcher_.begin_block();
     for (multi& set : multis_)
@@ -111,6 +138,7 @@ void project::replace_multi(std::size_t index, std::unique_ptr<multi>&& set) {
     }
     const auto old = position_of(index);
     ensure_room(set->get_layer_count(), old->get_layer_count(), "replace_multi");
+    wait_for_layer_workers();
     renumber_layers(*set);
     set_up(*set);
     set->set_index(static_cast<int32_t>(index));
@@ -131,6 +159,7 @@ void project::merge_multi(std::size_t index, std::unique_ptr<multi>&& set) {
         return;
     }
     multi& existing = *position_of(index);
+    wait_for_layer_workers();
     set_up(*set);
     set->set_index(static_cast<int32_t>(index));
     set->merge_into(existing);
@@ -272,6 +301,7 @@ bool project::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& la
     }
     layer_audio& placed = *layer;
     auto hold = hold_all();
+    wait_for_layer_workers();
     // The channel is the replaced layer's in the set that holds it, not the selected set's.
     dsp::mixer::channel* channel =
         replace_id != 0 ? mixer_.find_layer_channel(target->get_index(), replace_id) : nullptr;
@@ -292,6 +322,7 @@ void project::delete_selected_layers() {
     spin_hold hold(outer_lock_);
     multi* set = find_selected_multi();
     if (set == nullptr) return;
+    wait_for_layer_workers();
     set->for_each_layer([&](layer_audio& layer) {
         if (layer.is_selected()) mixer_.remove_layer_channels(set->get_index(), layer.get_id());
     });
@@ -300,6 +331,7 @@ void project::delete_selected_layers() {
 
 void project::reset_hard() {
     auto hold = hold_all();
+    wait_for_layer_workers();
     for (multi& set : multis_) set.reset_hard();
     release_queue_.flush();
 }
@@ -315,6 +347,7 @@ void project::set_outputs(int32_t stereo_outputs, int32_t mono_outputs, bool sur
     mono_outputs_ = mono_outputs;
     surround_ = surround ? 1 : 0;
     mixer_.set_outputs(stereo_outputs, mono_outputs, surround);
+    fit_piece_outputs();
     release_queue_.set_delay(cache_time_ms);
     for (multi& set : multis_) set.set_outputs(&release_queue_, stereo_outputs, mono_outputs);
 }
@@ -326,7 +359,11 @@ void project::set_sample_rate(float rate) {
     for (multi& set : multis_) set.set_sample_rate(rate);
 }
 
-void project::set_output_channel_count(int32_t channel_count) { mixer_.set_output_channel_count(channel_count); }
+void project::set_output_channel_count(int32_t channel_count) {
+    auto hold = hold_all();
+    mixer_.set_output_channel_count(channel_count);
+    fit_piece_outputs();
+}
 
 void project::remap_channel_layer_ids() {
     for (multi& set : multis_) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/containers/item_list.h"
 #include "engine/engine_locks.h"
@@ -62,10 +63,18 @@ public:
     ~project();
 
     // ---- block ----------------------------------------------------------------------------
+    // The block size the buffers are made for at first.
+    static constexpr uint64_t initial_block_size = 2048;
     // Audio thread, under the engine's process lock: volume ramp, dispatcher and mixer for
-    // one block of frames into the host's output buffers. Errors of the mixer, the
-    // dispatcher or a layer pass to the caller with the process lock released.
+    // one block of frames into the host's output buffers. A block longer than the size the
+    // buffers were made for renders in pieces of that size: nothing is allocated here.
+    // Errors of the mixer, the dispatcher or a layer pass to the caller with the process
+    // lock released.
     void process(float* const* outputs, int32_t frames);
+    // All locks, outside the audio thread: the largest block the host will ask for. Every
+    // render buffer grows to it; they never shrink.
+    void set_block_size(uint64_t frames);
+    uint64_t get_block_size() const noexcept { return block_size_; }
 
     // ---- layer sets (all locks) -------------------------------------------------------------
     // Every operation that takes a set in refuses it with err::overflow_error, leaving it
@@ -174,6 +183,7 @@ public:
     int32_t get_stereo_outputs() const noexcept { return stereo_outputs_; }
     int32_t get_mono_outputs() const noexcept { return mono_outputs_; }
     bool is_surround() const noexcept { return surround_ != 0; }
+    // The longest block processed so far.
     uint64_t get_largest_block() const noexcept { return largest_block_; }
     float get_block_start_gain() const noexcept { return block_gains_[0]; }
     float get_block_end_gain() const noexcept { return block_gains_[1]; }
@@ -207,6 +217,12 @@ private:
     void add_layer_channel(int32_t set_index, const dsp::sampler::layer_audio& layer);
     void ensure_room(uint64_t added, uint64_t removed, const char* operation) const;
     void update_tuning_factor() noexcept;
+    // One block of at most block_size_ frames.
+    void process_piece(float* const* outputs, int32_t frames);
+    // Room for the host's output pointers of a block rendered in pieces.
+    void fit_piece_outputs();
+    // Before an edit deletes or changes layers: no late render worker is still inside one.
+    void wait_for_layer_workers() { dispatcher_.wait_for_late_workers(); }
 
     dsp::sampler::multi_host_objects host_;
     std::string name_;
@@ -232,6 +248,8 @@ private:
     dsp::values::straight_float<1, 999, 1000> tempo_;
     double host_tempo_ = -1.0;
     uint64_t largest_block_ = 0;
+    uint64_t block_size_ = 0;
+    std::vector<float*> piece_outputs_;
     float block_gains_[2] = {1.0f, 1.0f};
     std::string library_filter_;
     int32_t layer_number_counter_ = 0;

@@ -48,6 +48,8 @@ sampler_engine::sampler_engine(const sampler_engine_settings& settings, float sa
 
 sampler_engine::~sampler_engine() {
     err::log("delete sampler engine", debug_level, log_file_and_console);
+    // No load job may be added once the task is stopped: its job would outlive the queue.
+    program_changes_.stop_posting();
     err::log("stop async jobs task", debug_level, log_file_and_console);
     try {
         job_task_.stop_and_wait();
@@ -75,17 +77,20 @@ void sampler_engine::process(float* const* outputs, int32_t frames) {
 }
 
 // An edit that holds the engine now holds it for longer than a block may wait: the changes
-// keep their marks and are queued after a later block.
-void sampler_engine::queue_program_changes() {
+// keep their marks and are requested after a later block. Only requests are written here;
+// the queue's poster makes the jobs.
+void sampler_engine::queue_program_changes() noexcept {
     std::unique_lock<dsp::sampler::ranked_spin_lock> hold(process_lock_, std::try_to_lock);
     if (!hold.owns_lock()) return;
     // The layer tree changes only under this lock, so the layers found stay while it is held.
     while (layer_audio* layer = project_->find_pending_program_layer()) {
         const int32_t program = layer->get_pending_program();
-        layer->set_pending_program(-1);
+        // A full request ring: the change keeps its mark for a later block.
+        if (!layer->ignores_program_changes() &&
+            !program_changes_.request(layer->get_id(), layer->get_pending_bank(), program))
+            return;
         // A layer that cannot take the change loses it all the same, so the scan ends.
-        if (!layer->ignores_program_changes())
-            program_changes_.queue(layer->get_id(), layer->get_pending_bank(), program);
+        layer->set_pending_program(-1);
     }
 }
 
@@ -137,6 +142,8 @@ void sampler_engine::assign_project(std::unique_ptr<project>&& loaded) {
     std::unique_ptr<project> old;
     {
         auto hold = hold_all();
+        // Made for the host's block size before any block reaches it.
+        if (block_size_ != 0) loaded->set_block_size(block_size_);
         old = std::exchange(project_, std::move(loaded));
     }
     bump_change_counter();
@@ -205,6 +212,12 @@ void sampler_engine::reset_hard() {
 void sampler_engine::reset_all_layers() {
     auto hold = hold_all();
     project_->reset_all_layers();
+}
+
+void sampler_engine::set_block_size(uint64_t frames) {
+    auto hold = hold_all();
+    block_size_ = std::max(block_size_, frames);
+    project_->set_block_size(block_size_);
 }
 
 void sampler_engine::set_output_channel_count(int32_t channel_count) {

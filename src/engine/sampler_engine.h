@@ -54,7 +54,7 @@ public:
     // ---- audio thread ------------------------------------------------------------------------
     // One block. Never waits for an edit: while one holds the engine, the first
     // mono + 2 x stereo output channels are written silent. Then, unless an edit holds the
-    // engine by now, every waiting program change is queued for loading.
+    // engine by now, every waiting program change is requested for loading.
     void process(float* const* outputs, int32_t frames);
 
     // ---- queries (critical section) -------------------------------------------------------------
@@ -86,6 +86,10 @@ public:
     void reset_all_layers();
     // Outer lock: the host's output channel count; the mixer fits its outputs to it.
     void set_output_channel_count(int32_t channel_count);
+    // All locks, outside the audio thread: the largest block the host will ask for; the
+    // project's buffers (and those of every project installed later) are made for it.
+    void set_block_size(uint64_t frames);
+    uint64_t get_block_size() const noexcept { return block_size_; }
 
     // ---- project chunks ------------------------------------------------------------------------
     // Empty bytes change nothing. Errors of the reader pass unchanged; an error that is no
@@ -134,7 +138,7 @@ private:
 
     all_locks hold_all();
     void clear_outputs(float* const* outputs, int32_t frames) const noexcept;
-    void queue_program_changes();
+    void queue_program_changes() noexcept;
     void bump_change_counter() noexcept { change_counter_.fetch_add(1, std::memory_order_acq_rel); }
 
     const sampler_engine_settings settings_;
@@ -150,6 +154,7 @@ private:
     std::atomic<int32_t> host_output_channels_{-1};
     std::atomic<uint32_t> midi_port_mask_{1};
     std::atomic<int32_t> change_counter_{0};
+    uint64_t block_size_ = 0; // under all locks
     synchronization::async_task_ex job_task_;
     // Its load jobs point into it: the destructor stops the task before the queue goes.
     dsp::sampler::program_change_queue program_changes_;

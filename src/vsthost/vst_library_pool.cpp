@@ -54,7 +54,8 @@ vst_library_pool_item::vst_library_pool_item(const files::filepath& file, const 
 
 vst_library_pool_call_back::~vst_library_pool_call_back() = default;
 
-vst_library_pool::vst_library_pool(vst_library_pool_call_back* owner) : owner_(owner) {}
+vst_library_pool::vst_library_pool(vst_library_pool_call_back* owner)
+    : owner_(owner), probe_program_(find_probe_program()) {}
 
 void vst_library_pool::load(const files::file_access& access, const std::string& cache_text) {
     read_cache(cache_text);
@@ -163,7 +164,7 @@ bool vst_library_pool::is_listed(const files::filepath& file) const {
 
 void vst_library_pool::probe(vst_library_pool_item& item) {
     probe_result result;
-    if (!probe_in_child(item.file_, probe_timeout_, result)) {
+    if (!probe_in_child(probe_program_, item.file_, probe_timeout_, result)) {
         // Crashed, hung or refused: listed, but not offered until a refresh asks again.
         err::log("vst plugin could not be asked for its identity: " + item.file_.get_path(),
                  err::runtime_error_log_level, err::runtime_error_log_targets);

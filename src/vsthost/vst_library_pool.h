@@ -125,6 +125,9 @@ public:
     std::size_t size() const noexcept { return items_.size(); }
     int64_t get_load_counter() const noexcept { return load_counter_; }
     void set_probe_timeout(std::chrono::milliseconds timeout) noexcept { probe_timeout_ = timeout; }
+    // The helper program that asks plug-ins who they are (find_probe_program at first).
+    void set_probe_program(const std::string& program) { probe_program_ = program; }
+    const std::string& get_probe_program() const noexcept { return probe_program_; }
 
 private:
     using item_list = Container::value_list<vst_library_pool_item>;
@@ -145,6 +148,7 @@ private:
     int64_t load_counter_ = 0;
     vst_library_pool_call_back* owner_;
     std::chrono::milliseconds probe_timeout_ = default_probe_timeout;
+    std::string probe_program_;
 };
 
 } // namespace vst

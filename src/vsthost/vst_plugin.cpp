@@ -27,7 +27,7 @@ vst_plugin::vst_midi_destination::vst_midi_destination(AEffect* effect) : effect
     finish(0, 0);
 }
 
-vst_plugin::vst_midi_destination::~vst_midi_destination() = default;
+vst_plugin::vst_midi_destination::~vst_midi_destination() { cut_link(); }
 
 void vst_plugin::vst_midi_destination::ensure_room(std::size_t events) {
     // 32 bytes per record, then the list: count and reserved word, and events + 1 pointers.
@@ -48,8 +48,9 @@ void vst_plugin::vst_midi_destination::finish(std::size_t room, std::size_t coun
     list->numEvents = static_cast<int32_t>(count);
     list->reserved = 0;
     VstMidiEvent* record = records();
-    for (std::size_t i = 0; i < count; ++i) list->events[i] = reinterpret_cast<VstEvent*>(record + i);
-    list->events[count] = nullptr;
+    VstEvent** slots = VstEventSlots(list);
+    for (std::size_t i = 0; i < count; ++i) slots[i] = reinterpret_cast<VstEvent*>(record + i);
+    slots[count] = nullptr;
 }
 
 const VstEvents* vst_plugin::vst_midi_destination::get_events() const noexcept {
@@ -121,6 +122,8 @@ vst_plugin::vst_plugin(vst_library& library, vst_master& master)
 }
 
 vst_plugin::~vst_plugin() {
+    // Other plug-ins' outputs may feed this one: none reaches it once it starts closing.
+    midi_destination_.cut_link();
     master_.remove_plugin(this);
     // effClose ends the plug-in's object: nothing may reach the AEffect afterwards.
     dispatch(effClose);
@@ -160,8 +163,9 @@ void vst_plugin::send_vendor_pair(int32_t, int32_t) {}
 bool vst_plugin::process_events(VstEvents* events) {
     midi_bytes_.clear();
     const int32_t count = events ? events->numEvents : 0;
+    VstEvent* const* slots = count > 0 ? VstEventSlots(events) : nullptr;
     for (int32_t i = 0; i < count; ++i) {
-        const VstEvent* event = events->events[i];
+        const VstEvent* event = slots[i];
         if (!event || event->type != kVstMidiType) continue;
         const auto* data = reinterpret_cast<const uint8_t*>(reinterpret_cast<const VstMidiEvent*>(event)->midiData);
         // Data bytes without a status, system exclusive and meta events are not passed.

@@ -1,12 +1,14 @@
 #include "vsthost/vst_probe.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <cerrno>
 #include <cstring>
 
 #include "base/err/exception.h"
-#include "base/log/logbook.h"
 #include "sys/child_process.h"
 #include "vsthost/vst_library.h"
 #include "vsthost/vst_master.h"
@@ -40,20 +42,14 @@ bool write_all(int fd, const std::string& data) {
     return true;
 }
 
-int probe_and_answer(const files::filepath& path, int fd) {
-    // Only this thread lives on in the child: a lock that another thread of the parent held
-    // (the log's, for one) would never be let go, so the child does not log.
-    err::set_log_hook(nullptr);
-    // A library object of its own, untouched by any other thread's use of the parent's.
-    dynamic_vst_bundle_library library(path);
-    const probe_result result = probe_plugin(library);
+std::string make_record(const probe_result& result) {
     std::string record(record_magic, sizeof record_magic);
     put(record, result.unique_id);
     put(record, result.category);
     const std::string vendor = result.vendor.substr(0, kVstMaxVendorStrLen);
     put(record, static_cast<int32_t>(vendor.size()));
     record += vendor;
-    return write_all(fd, record) ? 0 : 1;
+    return record;
 }
 
 bool parse(const std::string& in, probe_result& result) {
@@ -80,13 +76,34 @@ probe_result probe_plugin(vst_library& library) {
     return result;
 }
 
-bool probe_in_child(const files::filepath& path, std::chrono::milliseconds timeout, probe_result& result) {
-    // Made before the fork: one made in the child would take the log hook back from it.
-    corvath::logbook::instance();
+std::string find_probe_program() {
+    if (const char* named = std::getenv(probe_program_variable); named != nullptr && *named != '\0') return named;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&probe_main), &info) == 0 || info.dli_fname == nullptr) return probe_program_name;
+    const std::string loaded = info.dli_fname;
+    const std::size_t slash = loaded.rfind('/');
+    return slash == std::string::npos ? std::string(probe_program_name)
+                                      : loaded.substr(0, slash + 1) + probe_program_name;
+}
+
+bool probe_in_child(const std::string& probe_program, const files::filepath& path, std::chrono::milliseconds timeout,
+                    probe_result& result) {
     std::string answer;
-    if (!platform::sys::run_in_child([&](int fd) { return probe_and_answer(path, fd); }, timeout, record_limit, answer))
+    if (!platform::sys::run_child_program({probe_program, path.get_path()}, timeout, record_limit, answer))
         return false;
     return parse(answer, result);
+}
+
+int probe_main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    try {
+        // The library keeps a reference to its path.
+        const files::filepath path(argv[1]);
+        dynamic_vst_bundle_library library(path);
+        return write_all(STDOUT_FILENO, make_record(probe_plugin(library))) ? 0 : 1;
+    } catch (...) {
+        return 1;
+    }
 }
 
 } // namespace vst

@@ -1,7 +1,7 @@
 #pragma once
 // Asking a newly found plug-in who it is. Other makers' code may crash or never return while it
-// is opened, so the question is asked in a child process with a time limit: whatever the
-// plug-in does, the process that scans goes on.
+// is opened, so the question is asked in a helper program of its own with a time limit:
+// whatever the plug-in does, the process that scans goes on.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -22,8 +22,22 @@ struct probe_result {
 // Errors pass through.
 probe_result probe_plugin(vst_library& library);
 
-// probe_plugin in a child process made for it; false when the child fails, crashes or is
+// The helper program that probes one plug-in: "oberlune-vst-probe <plug-in file>" writes the
+// answer record to its standard output and ends with status 0.
+inline constexpr const char* probe_program_name = "oberlune-vst-probe";
+// Overrides where the helper is looked for.
+inline constexpr const char* probe_program_variable = "OBERLUNE_VST_PROBE";
+
+// Where the helper is: the file the environment variable names, else the helper beside the
+// shared object (or program) this code was loaded from.
+std::string find_probe_program();
+
+// probe_plugin in the helper program; false when it cannot be started, fails, crashes or is
 // still busy after the time-out (it is then killed).
-bool probe_in_child(const files::filepath& path, std::chrono::milliseconds timeout, probe_result& result);
+bool probe_in_child(const std::string& probe_program, const files::filepath& path,
+                    std::chrono::milliseconds timeout, probe_result& result);
+
+// The helper's body: argv[1] is the plug-in file. Returns the exit status.
+int probe_main(int argc, char** argv);
 
 } // namespace vst

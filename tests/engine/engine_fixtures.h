@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/layer_audio.h"
+#include "fake_layers.h"
 #include "engine/mixer.h"
 #include "engine/multi.h"
 #include "engine/project.h"
@@ -53,18 +54,6 @@ public:
     std::atomic<bool> fails{false};
     std::atomic<bool> finds_nothing{false};
 };
-
-// Waits, yielding, until the condition holds; false after a limit far beyond any healthy
-// run, so a broken hand-over fails the test instead of hanging it.
-template <class Condition>
-bool eventually(Condition&& condition) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 // A set outside any project with count plain layers; their ids stay 0 until a project
 // numbers them.

@@ -1,6 +1,7 @@
 #pragma once
 // Layers that record what the dispatcher asks of them, for the dispatcher and layer-set tests.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <thread>
@@ -84,5 +85,78 @@ private:
     std::atomic<bool>* deleted_;
     std::atomic<std::thread::id>* deleted_on_;
 };
+
+// A layer whose render cannot finish until the test lets it; it notes whether a render was
+// still going on when it was deleted.
+class stuck_layer : public dsp::sampler::layer_audio {
+public:
+    explicit stuck_layer(std::atomic<bool>* deleted_while_inside = nullptr)
+        : layer_audio("stuck layer", 0), deleted_while_inside_(deleted_while_inside) {}
+    ~stuck_layer() override {
+        if (deleted_while_inside_ != nullptr) deleted_while_inside_->store(inside.load());
+    }
+    void process_block(int32_t, dsp::sampler::render_buffers&) override {
+        inside = true;
+        renders.fetch_add(1);
+        started = true;
+        while (!released) std::this_thread::yield();
+        inside = false;
+    }
+    void idle_block(int32_t) override { idles.fetch_add(1); }
+
+    std::atomic<int> renders{0};
+    std::atomic<int> idles{0};
+    std::atomic<bool> started{false};
+    std::atomic<bool> inside{false};
+    std::atomic<bool> released{false};
+
+private:
+    std::atomic<bool>* deleted_while_inside_;
+};
+
+// Waits, yielding, until the condition holds; false after a limit far beyond any healthy
+// run, so a broken hand-over fails the test instead of hanging it.
+template <class Condition>
+bool eventually(Condition&& condition) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Holds the audio thread until a worker has picked up the stuck layer: pushed first, it is
+// taken by the audio thread before the worker wakes, so the worker gets the stuck layer.
+class gate_layer : public dsp::sampler::layer_audio {
+public:
+    explicit gate_layer(stuck_layer& stuck) : layer_audio("gate layer", 0), stuck_(&stuck) {}
+    void process_block(int32_t, dsp::sampler::render_buffers&) override {
+        if (stuck_ != nullptr && !eventually([&] { return stuck_->started.load(); })) timed_out = true;
+    }
+    // Once the stuck layer is gone, the gate no longer waits for it.
+    void forget() noexcept { stuck_ = nullptr; }
+    std::atomic<bool> timed_out{false};
+
+private:
+    stuck_layer* stuck_;
+};
+
+// Runs the edit on a thread of its own while a late worker is inside the stuck layer, then
+// releases the layer; true when the edit came back only after that.
+template <class Edit>
+bool waits_for_release(stuck_layer& stuck, Edit edit) {
+    std::atomic<bool> returned{false};
+    std::thread editor([&] {
+        edit();
+        returned = true;
+    });
+    // Time for an edit that did not wait to come back.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const bool early = returned.load();
+    stuck.released = true;
+    editor.join();
+    return !early;
+}
 
 } // namespace test_support

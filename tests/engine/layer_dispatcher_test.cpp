@@ -26,16 +26,7 @@ std::vector<std::unique_ptr<counting_layer>> make_layers(std::size_t count) {
     return layers;
 }
 
-// Waits a bounded time for a condition another thread makes true.
-template <class Condition>
-bool eventually(Condition condition) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > give_up) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
+using test_support::eventually;
 
 TEST(LayerDispatcher, StartsOneWorkerFewerThanItsProcessors) {
     for (std::size_t processors : {0u, 1u, 2u, 4u}) {
@@ -180,69 +171,97 @@ TEST(LayerDispatcher, ARingLeftFullByAFailedBlockIsClearedByTheNextOne) {
     for (std::size_t i = 0; i < layers.size(); ++i) ASSERT_EQ(layers[i]->renders, i < 10 ? 1 : 0) << "item " << i;
 }
 
-// A layer whose render a worker cannot finish until the test lets it.
-class stuck_layer : public dsp::sampler::layer_audio {
-public:
-    stuck_layer() : layer_audio("stuck layer", 0) {}
-    void process_block(int32_t, dsp::sampler::render_buffers&) override {
-        renders.fetch_add(1);
-        started = true;
-        while (!released) std::this_thread::yield();
-    }
-    std::atomic<int> renders{0};
-    std::atomic<bool> started{false};
-    std::atomic<bool> released{false};
-};
+using test_support::gate_layer;
+using test_support::stuck_layer;
 
-// Holds the audio thread until a worker has picked up the stuck layer.
-class gate_layer : public dsp::sampler::layer_audio {
-public:
-    explicit gate_layer(stuck_layer& stuck) : layer_audio("gate layer", 0), stuck_(stuck) {}
-    void process_block(int32_t, dsp::sampler::render_buffers&) override {
-        ASSERT_TRUE(eventually([&] { return stuck_.started.load(); }));
-    }
-
-private:
-    stuck_layer& stuck_;
-};
-
-TEST(LayerDispatcher, AWorkerThatOverrunsTheWaitLimitDoesNotHoldTheAudioThread) {
-    layer_dispatcher dispatcher(2);
-    dispatcher.set_wait_limit(30);
-    stuck_layer stuck;
-    gate_layer gate(stuck);
-    auto layers = make_layers(20);
-
-    // The audio thread takes the gate (the first item) before it wakes the worker, so the
-    // worker gets the stuck layer.
+// Blocks the one worker of a two-processor dispatcher inside the stuck layer, past the wait
+// limit.
+void make_worker_late(layer_dispatcher& dispatcher, gate_layer& gate, stuck_layer& stuck) {
+    dispatcher.set_wait_limit(20);
     dispatcher.begin_block();
     dispatcher.push({&gate, layer_work_item::render, 64});
     dispatcher.push({&stuck, layer_work_item::render, 64});
     dispatcher.run();
-    EXPECT_EQ(dispatcher.get_late_block_count(), 1u);
+    ASSERT_FALSE(gate.timed_out.load());
+    ASSERT_EQ(dispatcher.get_late_block_count(), 1u);
+    ASSERT_EQ(dispatcher.get_busy_worker_count(), 1u);
+}
 
-    // While the worker is still stuck, blocks go on without it.
-    dispatcher.begin_block();
-    for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64});
-    dispatcher.run();
-    for (auto& layer : layers) EXPECT_EQ(layer->thread.load(), std::this_thread::get_id());
-    EXPECT_EQ(dispatcher.get_late_block_count(), 2u);
+TEST(LayerDispatcher, ALateWorkerIsNeitherWokenNorWaitedForAndItsLayerIsSkipped) {
+    layer_dispatcher dispatcher(2);
+    stuck_layer stuck;
+    gate_layer gate(stuck);
+    auto layers = make_layers(20);
+    make_worker_late(dispatcher, gate, stuck);
+
+    // Later blocks while the worker is still stuck: a limit long enough that any wait for
+    // the late worker would end in a late block.
+    dispatcher.set_wait_limit(500);
+    for (int block = 0; block < 3; ++block) {
+        dispatcher.begin_block();
+        // Pushed again, first and last (render and idle): never entered a second time.
+        dispatcher.push({&stuck, layer_work_item::render, 64});
+        for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64});
+        dispatcher.push({&stuck, layer_work_item::idle, 64});
+        dispatcher.run();
+    }
+    for (auto& layer : layers) {
+        EXPECT_EQ(layer->renders, 3);
+        EXPECT_EQ(layer->thread.load(), std::this_thread::get_id()) << "the late worker took nothing";
+    }
+    EXPECT_EQ(stuck.renders, 1);
+    EXPECT_EQ(stuck.idles, 0);
+    EXPECT_EQ(dispatcher.get_skipped_count(), 6u);
+    EXPECT_EQ(dispatcher.get_late_block_count(), 1u) << "only the block the worker overran";
 
     // Once free, the worker takes nothing of the blocks it overran and serves the next ones.
     stuck.released = true;
-    for (int block = 0; block < 20; ++block) {
+    dispatcher.wait_for_late_workers();
+    EXPECT_EQ(dispatcher.get_busy_worker_count(), 0u);
+    std::set<std::thread::id> threads;
+    for (int block = 0; block < 200 && threads.size() < 2; ++block) {
         dispatcher.begin_block();
+        dispatcher.push({&stuck, layer_work_item::idle, 64});
         for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64});
         dispatcher.run();
+        for (auto& layer : layers) threads.insert(layer->thread.load());
+        EXPECT_EQ(stuck.idles, block + 1) << "no longer skipped";
     }
-    for (auto& layer : layers) EXPECT_EQ(layer->renders, 21);
     EXPECT_EQ(stuck.renders, 1);
-    EXPECT_EQ(dispatcher.get_late_block_count(), 2u);
+    EXPECT_EQ(dispatcher.get_late_block_count(), 1u);
 
     test_support::log_capture log;
     dispatcher.log_failures();
-    ASSERT_EQ(log.at_level(4).size(), 1u);
-    EXPECT_EQ(log.at_level(4)[0].message, "layer_dispatcher::run() a worker did not finish within 30 ms (2 blocks)");
+    std::vector<std::string> lines;
+    for (const auto& entry : log.at_level(4)) lines.push_back(entry.message);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "layer_dispatcher::run() a worker did not finish within 500 ms (1 block)",
+                         "layer_dispatcher::run() a layer a late worker was still rendering was skipped (6 times)"}));
+}
+
+TEST(LayerDispatcher, WaitingForLateWorkersReturnsOnlyOnceTheyLeaveTheirLayer) {
+    layer_dispatcher dispatcher(2);
+    stuck_layer stuck;
+    gate_layer gate(stuck);
+    make_worker_late(dispatcher, gate, stuck);
+
+    std::atomic<bool> inside_when_returned{true};
+    EXPECT_TRUE(test_support::waits_for_release(stuck, [&] {
+        dispatcher.wait_for_late_workers();
+        inside_when_returned = stuck.inside.load();
+    }));
+    EXPECT_FALSE(inside_when_returned.load());
+    EXPECT_EQ(dispatcher.get_busy_worker_count(), 0u);
+}
+
+TEST(LayerDispatcher, ResizeWaitsForLateWorkersAndGrowsEveryScratch) {
+    layer_dispatcher dispatcher(3);
+    dispatcher.resize(4096);
+    EXPECT_EQ(dispatcher.get_scratch().get_frames(), 4096u);
+    for (std::size_t w = 0; w < dispatcher.get_worker_count(); ++w)
+        EXPECT_EQ(dispatcher.get_worker(w).get_scratch_frames(), 4096u) << "grown here, not on the worker";
+    dispatcher.resize(512);
+    EXPECT_EQ(dispatcher.get_scratch().get_frames(), 4096u) << "never shrinks";
 }
 
 TEST(LayerDispatcher, DestructionEndsSleepingWorkersWithoutRenderingAnything) {

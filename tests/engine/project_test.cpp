@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "engine/layer_audio.h"
 #include "engine_fixtures.h"
 #include "fake_layers.h"
+#include "platform/pitchtime/allocation_probe.h"
 #include "sys/scheduling.h"
 
 namespace {
@@ -470,12 +472,86 @@ TEST(Project, ABlockRendersEveryLayerAndLeavesTheOutputsSilent) {
     EXPECT_EQ(p.get_block_start_gain(), 1.0f);
     EXPECT_EQ(p.get_block_end_gain(), 1.0f);
 
+    p.set_block_size(4096);
+    EXPECT_GE(p.get_mixer().get_block_size(), 4096u) << "buffers grow when the size is set";
     std::vector<float> long_host(3 * 4096, 1.0f);
     float* long_outputs[3] = {long_host.data(), long_host.data() + 4096, long_host.data() + 8192};
     p.process(long_outputs, 4096);
     EXPECT_EQ(p.get_largest_block(), 4096u);
-    EXPECT_GE(played->scratch_frames.load(), 4096u) << "scratch grows before the longer block renders";
-    EXPECT_GE(p.get_mixer().get_block_size(), 4096u);
+    EXPECT_EQ(played->last_frames.load(), 4096);
+    EXPECT_GE(played->scratch_frames.load(), 4096u);
+    expect_locks_free(p);
+}
+
+// The host said one size and asks for more: the block renders in pieces of the size the
+// buffers were made for, and nothing is allocated on the audio thread.
+TEST(Project, ABlockLongerThanTheSetSizeRendersInPiecesWithoutAllocating) {
+    struct row {
+        uint64_t size;
+        int32_t frames;
+        int renders;
+        int32_t last_piece;
+    };
+    // Buffers never shrink: a size below the first one (2048) leaves them at that.
+    const row rows[] = {{0, 2048, 1, 2048},    {256, 5000, 3, 904},   {4096, 4096, 1, 4096},
+                        {4096, 10000, 3, 1808}, {8192, 10000, 2, 1808}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.size) + " / " + std::to_string(r.frames));
+        sampler_engine_settings settings;
+        settings.stereo_outputs = 1;
+        settings.mono_outputs = 1;
+        settings.cpu_cores_to_use = 2;
+        project p({}, settings, {});
+        p.get_mixer().rebuild_outputs();
+        auto set = std::make_unique<multi>(dsp::sampler::multi_host_objects{});
+        auto layer = std::make_unique<test_support::counting_layer>();
+        auto* played = layer.get();
+        set->append_layer(std::move(layer));
+        p.append_multi(std::move(set));
+        if (r.size != 0) p.set_block_size(r.size);
+
+        constexpr int length = 10240;
+        std::vector<float> host(3 * length, 1.0f);
+        float* outputs[3] = {host.data(), host.data() + length, host.data() + 2 * length};
+        std::size_t allocations = 0;
+        {
+            pitchtime_fixture::allocation_probe probe;
+            p.process(outputs, r.frames);
+            allocations = probe.count();
+        }
+        EXPECT_EQ(allocations, 0u);
+        EXPECT_EQ(played->renders.load(), r.renders);
+        EXPECT_EQ(played->last_frames.load(), r.last_piece);
+        for (int channel = 0; channel < 3; ++channel)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ(outputs[channel][i], i < r.frames ? 0.0f : 1.0f) << "channel " << channel << " frame " << i;
+        expect_locks_free(p);
+    }
+}
+
+// A render worker overran its block inside a layer; replacing the layer's set waits until
+// the worker has left the layer before deleting it.
+TEST(Project, AnEditWaitsForALateWorkerBeforeDeletingItsLayer) {
+    sampler_engine_settings settings;
+    settings.cpu_cores_to_use = 2;
+    project p({}, settings, {});
+    ASSERT_EQ(p.get_dispatcher().get_worker_count(), 1u);
+    std::atomic<bool> deleted_while_inside{false};
+    auto set = std::make_unique<multi>(dsp::sampler::multi_host_objects{});
+    auto stuck_owned = std::make_unique<test_support::stuck_layer>(&deleted_while_inside);
+    auto& stuck = *stuck_owned;
+    auto gate_owned = std::make_unique<test_support::gate_layer>(stuck);
+    auto& gate = *gate_owned;
+    set->append_layer(std::move(gate_owned));
+    set->append_layer(std::move(stuck_owned));
+    p.append_multi(std::move(set));
+    p.get_dispatcher().set_wait_limit(20);
+    p.process(nullptr, 64);
+    ASSERT_EQ(p.get_dispatcher().get_late_block_count(), 1u);
+    gate.forget();
+
+    EXPECT_TRUE(test_support::waits_for_release(stuck, [&] { p.replace_multi(0, set_of(0)); }));
+    EXPECT_FALSE(deleted_while_inside.load());
     expect_locks_free(p);
 }
 

@@ -18,6 +18,7 @@
 #include "engine/project_chunk_format.h"
 #include "engine_fixtures.h"
 #include "fake_layers.h"
+#include "platform/pitchtime/allocation_probe.h"
 
 namespace {
 
@@ -185,8 +186,9 @@ TEST(SamplerEngine, TheProgramChangeScanWaitsForNoEdit) {
 
     engine.process(host.pointers.data(), frames);
     EXPECT_EQ(layer->get_pending_program(), -1);
-    EXPECT_EQ(engine.get_program_changes().size(), 1u);
+    // The block only requested the load; the queue's poster makes the job.
     ASSERT_TRUE(eventually([&] { return engine.get_program_changes().has_finished(); }));
+    EXPECT_EQ(engine.get_program_changes().size(), 1u);
     EXPECT_EQ(loader.last_bank.load(), 2);
     EXPECT_EQ(loader.last_program.load(), 5);
 
@@ -261,6 +263,39 @@ public:
 private:
     std::shared_future<void> release_;
 };
+
+// A block with program changes waiting allocates nothing and posts nothing: it writes
+// requests into the ring made with the queue. A full ring keeps the rest for later blocks.
+TEST(SamplerEngine, ProgramChangesAreRequestedFromTheBlockWithoutAllocating) {
+    test_support::fake_program_loader loader;
+    sampler_engine engine(settings_with(1, 0), 44100.0f, {{}, &loader});
+    engine.get_program_changes().stop_posting(); // the test posts by hand
+    engine.set_block_size(frames);
+    constexpr std::size_t layers = dsp::sampler::program_change_queue::request_capacity + 10;
+    for (std::size_t i = 0; i < layers; ++i) engine.add_layer(std::make_unique<layer_audio>("layer", 0));
+    multi& set = engine.get_project().get_multi(0);
+    for (std::size_t i = 0; i < layers; ++i) set[i].set_pending_program(static_cast<int32_t>(i % 128));
+
+    host_buffers host(2);
+    engine.process(host.pointers.data(), frames); // the first block may touch memory once
+    std::size_t allocations = 0;
+    {
+        pitchtime_fixture::allocation_probe probe;
+        engine.process(host.pointers.data(), frames);
+        allocations = probe.count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(engine.get_program_changes().get_request_count(), dsp::sampler::program_change_queue::request_capacity);
+    EXPECT_EQ(engine.get_program_changes().size(), 0u) << "no job made on the audio thread";
+    EXPECT_EQ(set[layers - 1].get_pending_program(), static_cast<int32_t>((layers - 1) % 128))
+        << "a change that found the ring full keeps its mark";
+
+    EXPECT_EQ(engine.get_program_changes().post_requests(), dsp::sampler::program_change_queue::request_capacity);
+    engine.process(host.pointers.data(), frames);
+    EXPECT_EQ(engine.get_program_changes().post_requests(), 10u);
+    for (std::size_t i = 0; i < layers; ++i) ASSERT_EQ(set[i].get_pending_program(), -1) << i;
+    ASSERT_TRUE(eventually([&] { return loader.calls.load() == static_cast<int>(layers); }));
+}
 
 TEST(SamplerEngine, ANewerProgramChangeCancelsTheOneNotYetLoaded) {
     test_support::fake_program_loader loader;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,28 +20,42 @@ public:
     std::string received;
 };
 
-TEST(midi_destination_list, delivers_in_list_order_and_lets_go_of_its_receivers) {
+TEST(midi_destination_list, delivers_in_list_order_and_owns_none_of_its_receivers) {
     g_destroyed = 0;
-    auto* kept = new recording_destination;
-    kept->add_reference(); // the test's own hold
+    recording_destination member; // as a receiver inside a larger object would be
+    auto owned = std::make_unique<recording_destination>();
     {
         midi::host::midi_destination_list list;
-        auto* owned = new recording_destination;
-        list.add(owned);
-        list.add(kept);
+        list.add(owned.get());
+        list.add(&member);
         const uint8_t bytes[] = {0x90, 0x3C, 0x64};
         list.send_bytes(bytes, 3);
         EXPECT_EQ(owned->received, "\x90\x3C\x64");
-        EXPECT_EQ(kept->received, "\x90\x3C\x64");
-        EXPECT_TRUE(list.remove(owned)); // the list's was the only reference
-        EXPECT_EQ(g_destroyed, 1);
-        EXPECT_FALSE(list.remove(owned));
+        EXPECT_EQ(member.received, "\x90\x3C\x64");
+        EXPECT_TRUE(list.remove(owned.get()));
+        EXPECT_FALSE(list.remove(owned.get()));
         EXPECT_EQ(list.size(), 1u);
+        EXPECT_EQ(g_destroyed, 0) << "removing lets go of the link, not of the receiver";
     }
-    EXPECT_EQ(g_destroyed, 1);
-    EXPECT_EQ(kept->get_reference_count(), 1);
-    if (kept->remove_reference() == 0) delete kept;
-    EXPECT_EQ(g_destroyed, 2);
+    EXPECT_EQ(g_destroyed, 0);
+    EXPECT_EQ(member.get_reference_count(), 0);
+    EXPECT_EQ(member.get_link_count(), 1) << "only the receiver's own hold is left";
+}
+
+TEST(midi_destination_list, a_receiver_that_goes_first_is_passed_over) {
+    midi::host::midi_destination_list list;
+    recording_destination stays;
+    auto goes = std::make_unique<recording_destination>();
+    list.add(goes.get());
+    list.add(&stays);
+    goes.reset();
+    EXPECT_EQ(list.size(), 1u);
+    const uint8_t bytes[] = {0xF8};
+    list.send_bytes(bytes, 1);
+    EXPECT_EQ(stays.received, "\xF8");
+    recording_destination later;
+    list.add(&later); // also lets go of the cut link
+    EXPECT_EQ(list.size(), 2u);
 }
 
 TEST(midi_message_list, insert_sorted_keeps_arrival_order_within_one_offset) {

@@ -115,9 +115,9 @@ public:
     }
 
     int32_t processEvents(VstEvents* events) override {
+        VstEvent** slots = VstEventSlots(events);
         for (int32_t i = 0; i < events->numEvents && pending_count_ < max_events; ++i)
-            if (events->events[i]->type == kVstMidiType)
-                pending_[pending_count_++] = *reinterpret_cast<VstMidiEvent*>(events->events[i]);
+            if (slots[i]->type == kVstMidiType) pending_[pending_count_++] = *reinterpret_cast<VstMidiEvent*>(slots[i]);
         return 1;
     }
 

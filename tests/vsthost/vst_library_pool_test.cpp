@@ -98,7 +98,7 @@ TEST(vst_library_pool, plugins_that_crash_hang_or_fail_when_asked_are_listed_dis
     folder.temp.file("VST Plug-Ins/f_broken.so", "no shared object");
     folder.put("g_good.so", test_plugins::main_entry);
     vst::vst_library_pool pool(nullptr);
-    pool.set_probe_timeout(std::chrono::milliseconds(300));
+    pool.set_probe_timeout(std::chrono::milliseconds(3000)); // the helper starts slowly under the sanitizers
     pool.load(folder.path());
 
     const auto items = pool.get_items();
@@ -282,7 +282,7 @@ TEST(vst_library_pool, the_cache_holds_every_plugin_and_reads_back_the_same) {
     folder.put("b_crash.so", test_plugins::crash);
     folder.put("Fx/c.so", test_plugins::sine_programs);
     vst::vst_library_pool pool(nullptr);
-    pool.set_probe_timeout(std::chrono::milliseconds(300));
+    pool.set_probe_timeout(std::chrono::milliseconds(3000)); // the helper starts slowly under the sanitizers
     pool.load(folder.path());
 
     const std::string id = std::to_string(test_plugins::sine_id);

@@ -32,10 +32,11 @@ struct event_sink {
         auto* self = static_cast<event_sink*>(e->object);
         if (opcode != effProcessEvents) return 0;
         ++self->calls;
-        const auto* list = static_cast<const VstEvents*>(ptr);
-        if (list->reserved != 0 || list->events[list->numEvents] != nullptr) self->well_formed = false;
+        auto* list = static_cast<VstEvents*>(ptr);
+        VstEvent** slots = VstEventSlots(list);
+        if (list->reserved != 0 || slots[list->numEvents] != nullptr) self->well_formed = false;
         for (int32_t i = 0; i < list->numEvents; ++i) {
-            const auto* m = reinterpret_cast<const VstMidiEvent*>(list->events[i]);
+            const auto* m = reinterpret_cast<const VstMidiEvent*>(slots[i]);
             if (m->type != kVstMidiType || m->byteSize != 24 || m->flags != 0 || m->midiData[3] != 0)
                 self->well_formed = false;
             self->events.push_back({bytes(m->midiData, m->midiData + 3), m->deltaFrames});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -92,8 +93,8 @@ TEST(vst_plugin, note_on_plays_the_sine_and_note_off_silences_it) {
 TEST(vst_plugin, raw_bytes_reach_the_plugin_and_its_outgoing_midi_reaches_receivers) {
     hosted h(test_plugins::sine);
     vst::vst_plugin& plugin = h.plugin;
-    auto* receiver = new test_plugins::recording_destination;
-    receiver->add_reference();
+    test_plugins::recording_destination receiver_object;
+    auto* receiver = &receiver_object;
     plugin.get_midi_receivers().add(receiver);
 
     // The plug-in echoes notes an octave up and controllers as they are, and adds an event of
@@ -105,12 +106,56 @@ TEST(vst_plugin, raw_bytes_reach_the_plugin_and_its_outgoing_midi_reaches_receiv
     EXPECT_EQ(receiver->received, std::string("\x90\x48\x64\xB0\x07\x40\x80\x48\x00", 9));
 
     EXPECT_TRUE(plugin.get_midi_receivers().remove(receiver));
-    if (receiver->remove_reference() == 0) delete receiver;
+}
+
+// One plug-in's output feeds another's input: the list holds no owning reference to the
+// receiving plug-in's member, whichever of the two goes first.
+TEST(vst_plugin, a_plugin_feeding_another_can_be_destroyed_before_or_after_it) {
+    const uint8_t note_on[] = {0x90, 0x45, 0x64};
+    VstMidiEvent event{};
+    event.type = kVstMidiType;
+    event.byteSize = 24;
+    for (int i = 0; i < 3; ++i) event.midiData[i] = static_cast<char>(note_on[i]);
+    struct {
+        int32_t numEvents;
+        intptr_t reserved;
+        VstEvent* events[2];
+    } list{1, 0, {reinterpret_cast<VstEvent*>(&event), nullptr}};
+    auto sends = [&](hosted& from) { return from.plugin.process_events(reinterpret_cast<VstEvents*>(&list)); };
+    auto plays = [](hosted& h) {
+        h.plugin.dispatch(effMainsChanged, 0, 1);
+        stereo_block block(64);
+        h.plugin.process_replacing(nullptr, block.outputs(), 64);
+        for (float sample : block.left)
+            if (sample != 0.0f) return true;
+        return false;
+    };
+
+    for (const bool source_goes_first : {true, false}) {
+        SCOPED_TRACE(source_goes_first ? "source first" : "receiver first");
+        auto a = std::make_unique<hosted>(test_plugins::sine);
+        auto b = std::make_unique<hosted>(test_plugins::sine);
+        a->plugin.get_midi_receivers().add(&b->plugin.get_midi_destination());
+        EXPECT_EQ(b->plugin.get_midi_destination().get_link_count(), 2);
+        EXPECT_TRUE(sends(*a));
+        EXPECT_TRUE(plays(*b)) << "the note reached the second plug-in";
+        if (source_goes_first) {
+            a.reset();
+            EXPECT_EQ(b->plugin.get_midi_destination().get_link_count(), 1) << "the list let go of its link";
+            EXPECT_EQ(b->plugin.get_midi_destination().get_reference_count(), 0);
+        } else {
+            b.reset();
+            EXPECT_EQ(a->plugin.get_midi_receivers().size(), 0u) << "a receiver that went is passed over";
+            EXPECT_TRUE(sends(*a)) << "and sending to it reaches nothing";
+            EXPECT_FALSE(a->plugin.get_midi_receivers().remove(nullptr));
+        }
+    }
 }
 
 TEST(vst_plugin, outgoing_events_are_cut_to_their_message_length) {
     hosted h(test_plugins::sine);
-    auto* receiver = new test_plugins::recording_destination;
+    test_plugins::recording_destination receiver_object;
+    auto* receiver = &receiver_object;
     h.plugin.get_midi_receivers().add(receiver);
     auto event = [](std::initializer_list<uint8_t> bytes) {
         VstMidiEvent e{};

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -84,7 +85,10 @@ struct prepared_state {
 
 prepared_state state;
 std::mutex install_mutex;
-alignas(16) char alternate_stack[64 * 1024];
+// Mapped, not part of the library's image: a thread that still has it as its alternate
+// stack after the library is unloaded points at memory that stays valid.
+constexpr std::size_t alternate_stack_size = 64 * 1024;
+void* alternate_stack = nullptr;
 bool alternate_stack_used = false;
 
 void write_all(int fd, const char* bytes, std::size_t count) noexcept {
@@ -188,6 +192,28 @@ std::size_t signal_index(int signal_number) noexcept {
     return signal_count;
 }
 
+void log_crash_once() noexcept {
+    if (!state.crashed.exchange(true)) write_crash_entry();
+}
+
+// abort() ends the process whatever a handler does (one that returns is followed by the
+// default action), so its signal is a crash before any handler runs.
+bool is_abort(int signal_number, const siginfo_t* info) noexcept {
+    return signal_number == SIGABRT && info != nullptr && info->si_code <= 0 && info->si_pid == getpid();
+}
+
+// After the host's handler came back: the process is about to die of the signal when the
+// handler gave it back to the default action and it comes again, either raised (pending)
+// or as a fault that repeats once the faulting instruction runs again.
+bool death_ahead(int signal_number, bool fault) noexcept {
+    struct sigaction now;
+    if (sigaction(signal_number, nullptr, &now) != 0) return false;
+    if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) return false;
+    if (fault) return true;
+    sigset_t pending;
+    return sigpending(&pending) == 0 && sigismember(&pending, signal_number) == 1;
+}
+
 void on_crash_signal(int signal_number, siginfo_t* info, void* context) {
     const int saved_errno = errno;
     const std::size_t index = signal_index(signal_number);
@@ -200,20 +226,25 @@ void on_crash_signal(int signal_number, siginfo_t* info, void* context) {
         return; // the host chose to ignore it: no crash
     }
 
-    if (!state.crashed.exchange(true)) write_crash_entry();
-
-    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN &&
-        !state.passing_on[index].exchange(true)) {
-        // The host's own handler decides; when it returns, the process goes on as it would
-        // have without us.
+    const bool host_handles = (previous.sa_flags & SA_SIGINFO) ||
+                              (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN);
+    if (host_handles && !state.passing_on[index].exchange(true)) {
+        // The host's own handler decides first: a host that recovers from the fault (jumps
+        // out of the handler, or mends the cause and returns) has had no crash. Only when it
+        // comes back with the process about to die is the crash logged.
+        if (is_abort(signal_number, info)) log_crash_once();
         if (previous.sa_flags & SA_SIGINFO)
             previous.sa_sigaction(signal_number, info, context);
         else
             previous.sa_handler(signal_number);
         state.passing_on[index].store(false);
+        if (death_ahead(signal_number, !sent)) log_crash_once();
         errno = saved_errno;
         return;
     }
+
+    // No handler of the host, or it passed the signal back to us: the process dies of it.
+    log_crash_once();
 
     // Die of the signal itself, so the host, a debugger and core dumps see what happened.
     struct sigaction default_action;
@@ -238,12 +269,38 @@ void ensure_alternate_stack() noexcept {
     if (sigaltstack(nullptr, &current) != 0 || !(current.ss_flags & SS_DISABLE)) return;
     // One thread may use the buffer; a stack shared by two crashing threads would be trampled.
     if (alternate_stack_used) return;
+    if (alternate_stack == nullptr) {
+        void* mapped = mmap(nullptr, alternate_stack_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) return;
+        alternate_stack = mapped;
+    }
     stack_t ours{};
     ours.ss_sp = alternate_stack;
-    ours.ss_size = sizeof alternate_stack;
+    ours.ss_size = alternate_stack_size;
     ours.ss_flags = 0;
     if (sigaltstack(&ours, nullptr) == 0) alternate_stack_used = true;
 }
+
+// The calling thread gives the stack back when it is ours; another thread's registration
+// cannot be undone from here, so the mapping then stays.
+void release_alternate_stack() noexcept {
+    if (!alternate_stack_used) return;
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || current.ss_sp != alternate_stack || (current.ss_flags & SS_ONSTACK))
+        return;
+    stack_t off{};
+    off.ss_flags = SS_DISABLE;
+    if (sigaltstack(&off, nullptr) != 0) return;
+    munmap(alternate_stack, alternate_stack_size);
+    alternate_stack = nullptr;
+    alternate_stack_used = false;
+}
+
+// When the library goes (dlclose, or the end of the process), the host must not be left
+// with a handler whose code is gone.
+struct removed_at_unload {
+    ~removed_at_unload() { uninstall(); }
+} g_removed_at_unload;
 
 } // namespace
 
@@ -302,6 +359,18 @@ void install() {
         sigaction(crash_signals[i], &ours, nullptr);
     }
     ensure_alternate_stack();
+}
+
+void uninstall() noexcept {
+    std::lock_guard<std::mutex> hold(install_mutex);
+    for (std::size_t i = 0; i < signal_count; ++i) {
+        struct sigaction current;
+        // A handler installed over ours may chain to us: ours then stays in its chain (a
+        // plug-in that must survive that is linked with -z nodelete).
+        if (sigaction(crash_signals[i], nullptr, &current) != 0 || !is_ours(current)) continue;
+        sigaction(crash_signals[i], &state.previous[i], nullptr);
+    }
+    release_alternate_stack();
 }
 
 } // namespace corvath::crash_log

@@ -19,9 +19,15 @@ void set_thresholds(uint32_t thresholds) noexcept;
 void refresh_time_zone() noexcept;
 
 // Installs the handler for SIGABRT, SIGFPE, SIGILL and SIGSEGV, remembering the handlers in
-// place so it can pass the signal on, and gives the calling thread an alternate signal stack
+// place so it can pass the signal on (to a handler of the host first: "crash!" is written
+// only when the host's handler comes back with the process about to die, or for abort()), and gives the calling thread an alternate signal stack
 // when it has none, so a stack overflow is logged too. Installing again changes nothing where
 // ours is still in place, and chains to the newer handler where another replaced ours.
 void install();
+
+// Puts back the handlers that were in place where ours still is, and takes the calling
+// thread's alternate stack back when it is ours. Runs by itself when the library is
+// unloaded (or the process ends).
+void uninstall() noexcept;
 
 } // namespace corvath::crash_log

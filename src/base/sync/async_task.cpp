@@ -117,13 +117,13 @@ void async_task_ex::clear() noexcept {
         scoped_lock<spin_lock> hold(list_lock_);
         queued = jobs_.size();
     }
-    // Never wait on the semaphore here: the worker may already have taken the signal of a
-    // listed job and need the list lock to take the job. Jobs are dropped outside the lock.
+    // The semaphore is left alone: a wake-up taken here could be that of a job added at this
+    // moment, which would then wait for the next one. The worker passes over the wake-ups of
+    // the jobs dropped here. Jobs are dropped outside the lock.
     for (; queued > 0; --queued) {
         memory::intrusive_ptr<async_job> job = take_first_job();
         if (!job) break;
         job.reset();
-        semaphore_.try_wait();
     }
 }
 

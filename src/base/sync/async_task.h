@@ -75,7 +75,8 @@ public:
 
     void add_job(const memory::intrusive_ptr<async_job>& job);
 
-    // Drops the jobs queued now, unexecuted. The job the worker is executing runs on.
+    // Drops the jobs queued now, unexecuted. The job the worker is executing runs on. Their
+    // wake-ups stay with the semaphore; the worker finds no job for them and sleeps again.
     void clear() noexcept;
 
 protected:

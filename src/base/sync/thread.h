@@ -57,15 +57,21 @@ protected:
 
 private:
     static void* start_routine(void* self);
+    // Marks the handle joined or detached; false when someone did so before. Waits for
+    // priority requests that still use the handle.
+    bool claim_handle() noexcept;
 
     std::atomic<int32_t> running_{0};
     std::atomic<int32_t> started_{0};
     pthread_t handle_{};
     std::atomic<bool> has_handle_{false};
+    std::atomic<bool> published_{false}; // run() has stored the handle and lets go
     std::atomic<void*> result_{nullptr};
     platform::sys::event finished_;
     platform::sys::spin_lock join_lock_;
     bool joined_ = false; // under join_lock_
+    // Priority requests between their check and the end of their system call.
+    std::atomic<int32_t> handle_users_{0};
 };
 
 // A thread whose body calls one member function of an object it does not own.

@@ -176,13 +176,7 @@ dsp_fx_module* dsp_fx_chain::find_locked(int32_t id) noexcept {
     return it == modules_.end() ? nullptr : &*it;
 }
 
-dsp_fx_module* dsp_fx_chain::find_by_id(int32_t id) {
-    lock_type hold(lock_);
-    return find_locked(id);
-}
-
-dsp_fx_module* dsp_fx_chain::find_by_display_name(std::string_view display_name) {
-    lock_type hold(lock_);
+dsp_fx_module* dsp_fx_chain::find_named_locked(std::string_view display_name) noexcept {
     for (dsp_fx_module& m : modules_) {
         const std::string_view name = m.get_name();
         const std::string& instance = m.get_instance_name();

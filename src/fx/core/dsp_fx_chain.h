@@ -52,11 +52,25 @@ public:
     void move_before(int32_t id, int32_t before_id);
     void move_after(int32_t id, int32_t after_id);
 
-    // ---- lookup: the module, or null ----
-    // The pointer stays valid until the module is removed; removal happens on the editor's
-    // and loader's threads, the same that look modules up.
-    dsp_fx_module* find_by_id(int32_t id);
-    dsp_fx_module* find_by_display_name(std::string_view display_name);
+    // ---- lookup: operation(dsp_fx_module&) on the module, under the lock ----
+    // No pointer leaves the lock: another thread may remove the module as soon as it is let
+    // go. False, with nothing run, when no module matches. Keep the operation short and call
+    // no chain operation from it.
+    template <class Operation>
+    bool find_by_id(int32_t id, Operation&& operation) {
+        lock_type hold(lock_);
+        dsp_fx_module* found = find_locked(id);
+        if (found != nullptr) operation(*found);
+        return found != nullptr;
+    }
+    // The display name is the type's name followed by the instance name ("compressor 2").
+    template <class Operation>
+    bool find_by_display_name(std::string_view display_name, Operation&& operation) {
+        lock_type hold(lock_);
+        dsp_fx_module* found = find_named_locked(display_name);
+        if (found != nullptr) operation(*found);
+        return found != nullptr;
+    }
 
     // ---- selection ----
     void deselect_all();
@@ -119,6 +133,7 @@ private:
     using lock_type = platform::sys::scoped_lock<platform::sys::spin_lock>;
 
     dsp_fx_module* find_locked(int32_t id) noexcept;
+    dsp_fx_module* find_named_locked(std::string_view display_name) noexcept;
     int32_t next_id_locked() noexcept;
     module_list::iterator position_locked(int32_t id) noexcept;
     std::string make_instance_name_locked(int32_t type_id) const;

@@ -3,10 +3,14 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <setjmp.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 
+#include "base/log/crash_handler.h"
 #include "base/log/logbook.h"
 #include "base/platform/folders.h"
 #include "base/test_environment.h"
@@ -118,6 +122,73 @@ TEST_F(CrashHandler, ThresholdsApplyToTheCrashEntry) {
     });
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGILL) << "status " << status;
     EXPECT_TRUE(file_names_in(tmp.path()).empty());
+}
+
+sigjmp_buf g_recovery_point;
+
+void jump_back(int) {
+    siglongjmp(g_recovery_point, 1);
+}
+
+// Gives the signal back to the default action and returns: the fault comes again and ends
+// the process.
+void give_up(int sig) {
+    signal(sig, SIG_DFL);
+}
+
+void touch_forbidden_page() {
+    void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int*>(page) = 1;
+}
+
+// A host that handles SIGSEGV itself hears of the fault first; only a fault that ends the
+// process is a crash.
+TEST_F(CrashHandler, AHostHandlerDecidesBeforeTheFaultCountsAsACrash) {
+    const int recovered = run_in_child([] {
+        set_up_child(SIGSEGV, &jump_back);
+        if (sigsetjmp(g_recovery_point, 1) == 0) touch_forbidden_page();
+        corvath::logbook::message("recovered", 4, 1);
+        corvath::logbook::instance().drain();
+        _exit(0);
+    });
+    EXPECT_TRUE(WIFEXITED(recovered) && WEXITSTATUS(recovered) == 0) << "status " << recovered;
+    const std::string text = only_file_in(tmp.path());
+    EXPECT_NE(text.find("recovered"), std::string::npos) << text;
+    EXPECT_EQ(text.find(crash_line_end), std::string::npos) << "no crash for a fault the host recovered from";
+
+    for (const std::string& name : file_names_in(tmp.path())) std::filesystem::remove(tmp.path() + "/" + name);
+    const int gave_up = run_in_child([] {
+        set_up_child(SIGSEGV, &give_up);
+        touch_forbidden_page();
+    });
+    EXPECT_TRUE(WIFSIGNALED(gave_up) && WTERMSIG(gave_up) == SIGSEGV) << "status " << gave_up;
+    EXPECT_NE(only_file_in(tmp.path()).find(crash_line_end), std::string::npos);
+}
+
+// What the library leaves behind when it is unloaded: the handlers it found, and no alternate
+// stack of its own on the thread that installed it.
+TEST_F(CrashHandler, RemovingPutsBackThePreviousHandlersAndStack) {
+    const int status = run_in_child([] {
+        stack_t none{};
+        none.ss_flags = SS_DISABLE;
+        sigaltstack(&none, nullptr); // whatever a sanitizer gave this thread: ours is to be seen
+        set_up_child(SIGSEGV, &exit_42);
+        stack_t stack{};
+        if (sigaltstack(nullptr, &stack) != 0 || (stack.ss_flags & SS_DISABLE)) _exit(1);
+        corvath::crash_log::uninstall();
+        struct sigaction now;
+        sigaction(SIGSEGV, nullptr, &now);
+        if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != &exit_42) _exit(2);
+        sigaction(SIGABRT, nullptr, &now);
+        if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) _exit(3);
+        if (sigaltstack(nullptr, &stack) != 0 || !(stack.ss_flags & SS_DISABLE)) _exit(4);
+        corvath::crash_log::uninstall(); // a second time changes nothing
+        raise(SIGSEGV);                  // straight to the host's handler
+        _exit(5);
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 42);
+    EXPECT_TRUE(file_names_in(tmp.path()).empty()) << "no crash entry once removed";
 }
 
 } // namespace

@@ -263,6 +263,45 @@ TEST(AsyncTaskEx, ClearRacingABusyWorkerFinishes) {
     EXPECT_LE(executed.load(), destroyed.load());
 }
 
+// A job added while clear drops another (here: from the dropped job's destructor, once the
+// worker has taken the dropped job's wake-up and found nothing) keeps its own wake-up.
+class adding_on_drop_job : public async_job {
+public:
+    adding_on_drop_job(async_task_ex& task, const memory::intrusive_ptr<gate_job>& gate, journal& ran, event& done)
+        : task_(task), gate_(gate), ran_(ran), done_(done) {}
+    ~adding_on_drop_job() override {
+        // Let the worker go: it takes this job's wake-up, finds the list empty and sleeps again.
+        const uint64_t passes = task_.get_passes();
+        gate_->open();
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
+        while (task_.get_passes() < passes + 2 && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::yield();
+        task_.add_job(new recording_job(ran_, 2, &done_));
+    }
+    void execute() override { ran_.add(1); }
+
+private:
+    async_task_ex& task_;
+    memory::intrusive_ptr<gate_job> gate_;
+    journal& ran_;
+    event& done_;
+};
+
+TEST(AsyncTaskEx, ClearLeavesTheWakeUpOfAJobAddedMeanwhile) {
+    for (int round = 0; round < 20; ++round) {
+        memory::intrusive_ptr<async_task_ex> task(new async_task_ex);
+        task->run();
+        journal ran;
+        event done;
+        memory::intrusive_ptr<gate_job> gate = occupy(*task);
+        task->add_job(new adding_on_drop_job(*task, gate, ran, done));
+        task->clear();
+        EXPECT_TRUE(done.wait(patience_ms)) << "round " << round << ": the added job was never run";
+        EXPECT_EQ(ran.ids(), std::vector<int>{2});
+        task->stop_and_wait();
+    }
+}
+
 TEST(AsyncTask, ManyProducersFeedOneRingInOrderPerProducer) {
     constexpr int producers = 3, jobs_each = 300;
     journal ran;

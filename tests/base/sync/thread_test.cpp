@@ -2,16 +2,44 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sched.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
 #include <thread>
 
 #include "base/sync/errors.h"
 #include "base/sync/event.h"
 #include "log_capture.h"
+
+// Stands in for the C library's pthread_setschedparam in this test program: while a test has
+// opened the gate below, callers wait inside the "system call" so the test can see how many
+// are in it at once; otherwise the real function runs.
+namespace priority_gate {
+std::atomic<bool> armed{false};
+std::atomic<int> inside{0};
+std::atomic<int> most_inside{0};
+std::atomic<bool> release{false};
+} // namespace priority_gate
+
+extern "C" int pthread_setschedparam(pthread_t thread, int policy, const sched_param* param) {
+    using real_function = int (*)(pthread_t, int, const sched_param*);
+    static const auto real = reinterpret_cast<real_function>(dlsym(RTLD_NEXT, "pthread_setschedparam"));
+    if (priority_gate::armed.load()) {
+        const int now = ++priority_gate::inside;
+        int most = priority_gate::most_inside.load();
+        while (now > most && !priority_gate::most_inside.compare_exchange_weak(most, now)) {
+        }
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!priority_gate::release.load() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+        --priority_gate::inside;
+    }
+    return real(thread, policy, param);
+}
 
 namespace {
 
@@ -149,6 +177,70 @@ TEST(Thread, RefusedPrioritiesAreLoggedAndReturned) {
         EXPECT_EQ(w.message.rfind("thread::posix_set_priority() pthread_setschedparam failed!", 0), 0u);
         EXPECT_EQ(w.targets, 3);
     }
+}
+
+// Two requests for one thread are both inside the system call at once: none of them waits
+// on a lock held across the call (a spin lock held there makes every other caller spin for
+// as long as the kernel takes).
+TEST(Thread, PriorityRequestsHoldNoLockDuringTheSystemCall) {
+    memory::intrusive_ptr<gated_thread> t(new gated_thread);
+    t->run();
+    priority_gate::most_inside = 0;
+    priority_gate::release = false;
+    priority_gate::armed = true;
+    std::thread first([&] { t->try_set_priority(SCHED_OTHER, 0); });
+    std::thread second([&] { t->try_set_priority(SCHED_OTHER, 0); });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (priority_gate::most_inside.load() < 2 && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::yield();
+    priority_gate::release = true;
+    first.join();
+    second.join();
+    priority_gate::armed = false;
+    EXPECT_EQ(priority_gate::most_inside.load(), 2);
+    t->open();
+    EXPECT_TRUE(t->wait_until_thread_is_finished(synchronization::thread::wait_forever));
+    EXPECT_EQ(t->try_set_priority(SCHED_OTHER, 0), ESRCH) << "a joined handle is not used again";
+}
+
+// Set by a thread-local object when the thread that made it has ended completely.
+std::atomic<bool> g_self_owner_thread_ended{false};
+struct thread_end_marker {
+    ~thread_end_marker() { g_self_owner_thread_ended = true; }
+};
+
+// Holds the only reference to itself and lets it go in its body, as a fire-and-forget
+// worker does.
+class self_owning_thread : public synchronization::thread {
+public:
+    self_owning_thread() : self_(this) {}
+    ~self_owning_thread() override {
+        finish_before_destruction();
+        destroyed = true;
+    }
+    static inline std::atomic<bool> destroyed{false};
+
+protected:
+    void* execute() override {
+        static thread_local thread_end_marker marker;
+        (void)marker;
+        self_.reset(); // the object goes here
+        return nullptr;
+    }
+
+private:
+    memory::intrusive_ptr<self_owning_thread> self_;
+};
+
+TEST(Thread, AThreadDestroyedByItsOwnBodyEndsWithoutTouchingIt) {
+    g_self_owner_thread_ended = false;
+    self_owning_thread::destroyed = false;
+    (new self_owning_thread)->run();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!g_self_owner_thread_ended.load() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+    // The sanitizer reports a write into the freed object, had the thread's end made one.
+    EXPECT_TRUE(g_self_owner_thread_ended.load());
+    EXPECT_TRUE(self_owning_thread::destroyed.load());
 }
 
 } // namespace

@@ -92,7 +92,7 @@ TEST(mfxc_chunk, load_renames_keeps_ids_and_takes_counter_and_name) {
     EXPECT_EQ(listing(chain), (std::vector<std::string>{"dual distortion 1 #5", "dual distortion 2 #7"}));
     EXPECT_EQ(chain.get_id_counter(), 9);
     EXPECT_EQ(chain.get_name(), "Pad");
-    EXPECT_EQ(chain.find_by_id(7)->get_sample_rate(), 48000.0f);
+    EXPECT_TRUE(chain.find_by_id(7, [](dsp_fx_module& m) { EXPECT_EQ(m.get_sample_rate(), 48000.0f); }));
     EXPECT_EQ(chain.get_module_parameter(7, -1), 1.0f);
     // Saved back, the modules carry their new names; everything else is as stored.
     const bytes expected = mfxc_bytes({dfxm_bytes(3, 1001, 5, " 1", 0, {bits(1.0f)}),
@@ -107,7 +107,7 @@ TEST(mfxc_chunk, round_trip_is_byte_identical) {
     original.add_module(std::make_unique<gain_module>(3, 6.0f));
     original.add_module(std::make_unique<gain_module>(12, -1.5f));
     original.add_module(std::make_unique<gain_module>(3, 0.5f));
-    original.find_by_id(3)->set_preset_url("vfs://presets/x");
+    EXPECT_TRUE(original.find_by_id(3, [](dsp_fx_module& m) { m.set_preset_url("vfs://presets/x"); }));
     original.set_module_parameter(2, -1, 1.0f); // bypass through parameter -1
     const bytes first = saved(original);
     EXPECT_EQ(word_at(first, 64 + 176 + 92), uint32_t(fx_open | fx_bypassed));
@@ -143,7 +143,7 @@ TEST(mfxc_chunk, selected_only_saves) {
     ASSERT_TRUE(chain.save_selected_chunk(none.data(), uint32_t(none.size())));
     EXPECT_EQ(none, mfxc_bytes({}, 2, "S"));
 
-    chain.find_by_id(2)->set_flag(fx_selected, true);
+    EXPECT_TRUE(chain.find_by_id(2, [](dsp_fx_module& m) { m.set_flag(fx_selected, true); }));
     bytes one(chain.get_selected_chunk_size());
     ASSERT_TRUE(chain.save_selected_chunk(one.data(), uint32_t(one.size())));
     EXPECT_EQ(one, mfxc_bytes({dfxm_bytes(4, 1001, 2, " 1", fx_open | fx_selected, {0})}, 2, "S"));
@@ -157,7 +157,7 @@ TEST(mfxc_chunk, loading_appends_to_what_is_there) {
     EXPECT_EQ(listing(chain), (std::vector<std::string>{"x filter 1 #1", "x filter 2 #8"}));
     EXPECT_EQ(chain.get_name(), ""); // an empty stored name leaves the name alone
     chain.add_module(std::make_unique<gain_module>(4));
-    EXPECT_EQ(chain.find_by_display_name("compressor 1")->get_id(), 9);
+    EXPECT_TRUE(chain.find_by_display_name("compressor 1", [](dsp_fx_module& m) { EXPECT_EQ(m.get_id(), 9); }));
 }
 
 TEST(mfxc_chunk, chunks_of_another_tag_or_version_change_nothing) {

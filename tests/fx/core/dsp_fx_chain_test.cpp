@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -29,6 +30,17 @@ struct chain_fixture : ::testing::Test {
     int32_t add(int32_t type, float db = 0.0f, module_log* log = nullptr) {
         return chain.add_module(std::make_unique<gain_module>(type, db, log));
     }
+    // What get(module) gives for the module with the id, read under the chain's lock; a
+    // missing module fails the test and gives a default value.
+    template <class Get>
+    auto read(int32_t id, Get get) {
+        decltype(get(std::declval<dsp_fx_module&>())) value{};
+        EXPECT_TRUE(chain.find_by_id(id, [&](dsp_fx_module& m) { value = get(m); })) << "no module " << id;
+        return value;
+    }
+    void flag(int32_t id, uint32_t flags) {
+        EXPECT_TRUE(chain.find_by_id(id, [&](dsp_fx_module& m) { m.set_flags(m.get_flags() | flags); }));
+    }
     // "name id" of every module in order.
     std::vector<std::string> listing() {
         std::vector<std::string> out;
@@ -54,7 +66,7 @@ TEST_F(chain_building, names_and_ids_per_type) {
     EXPECT_EQ(chain.get_id_counter(), 3);
 
     // Deleting " 1" and adding another x filter gives " 3": one more than the highest.
-    chain.find_by_id(1)->set_flag(fx_selected, true);
+    flag(1, fx_selected);
     chain.remove_selected();
     EXPECT_EQ(add(x_filter), 4);
     EXPECT_EQ(listing(), (std::vector<std::string>{"x filter 2 #2", "compressor 1 #3", "x filter 3 #4"}));
@@ -81,11 +93,11 @@ TEST_F(chain_building, modules_take_the_chains_rate_and_layout) {
     chain.set_channel_info(audio_channel_info(0));
     add(x_filter, 0, &first);
     EXPECT_EQ(first.last_rate, 48000.0f);
-    EXPECT_EQ(chain.find_by_id(1)->get_channel_info().get_channel_count(), 1);
+    EXPECT_EQ(read(1, [](dsp_fx_module& m) { return m.get_channel_info().get_channel_count(); }), 1);
     chain.set_sample_rate(96000);
     chain.set_channel_info(audio_channel_info(17));
     EXPECT_EQ(first.last_rate, 96000.0f);
-    EXPECT_EQ(chain.find_by_id(1)->get_channel_info().get_layout_id(), 17);
+    EXPECT_EQ(read(1, [](dsp_fx_module& m) { return m.get_channel_info().get_layout_id(); }), 17);
     EXPECT_EQ(chain.get_sample_rate(), 96000.0f);
     EXPECT_EQ(chain.get_channel_info().get_channel_count(), 6);
 }
@@ -98,7 +110,7 @@ TEST_F(chain_building, append_module_keeps_id_and_name) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"compressor 9 #42"}));
     // The next id skips ids in use, so ids stay unique.
     chain.add_module(std::make_unique<gain_module>(compressor));
-    EXPECT_EQ(chain.find_by_display_name("compressor 10")->get_id(), 1);
+    EXPECT_TRUE(chain.find_by_display_name("compressor 10", [](dsp_fx_module& m) { EXPECT_EQ(m.get_id(), 1); }));
 }
 
 TEST_F(chain_building, append_chain_moves_everything_with_new_ids_and_names) {
@@ -122,8 +134,8 @@ TEST_F(chain_building, clear_and_remove_selected_leave_kept_modules) {
     add(x_filter, 0, &gone);
     add(x_filter, 0, &kept_selected);
     add(compressor);
-    chain.find_by_id(1)->set_flag(fx_selected, true);
-    chain.find_by_id(2)->set_flags(fx_selected | fx_kept);
+    flag(1, fx_selected);
+    flag(2, fx_selected | fx_kept);
     chain.remove_selected();
     EXPECT_EQ(gone.destroyed, 1);
     EXPECT_EQ(kept_selected.destroyed, 0);
@@ -137,9 +149,34 @@ TEST_F(chain_building, destruction_deletes_kept_modules_too) {
     {
         dsp_fx_chain c;
         c.add_module(std::make_unique<gain_module>(x_filter, 0.0f, &log));
-        c.find_by_id(1)->set_flag(fx_kept, true);
+        EXPECT_TRUE(c.find_by_id(1, [](dsp_fx_module& m) { m.set_flag(fx_kept, true); }));
     }
     EXPECT_EQ(log.destroyed, 1);
+}
+
+// Another thread removes the module while a lookup works on it: the removal waits for the
+// operation, which therefore never meets a destroyed module.
+TEST_F(chain_order, a_module_found_stays_until_the_operation_ends) {
+    module_log& log = first;
+    add(x_filter, 0, &log);
+    flag(1, fx_selected);
+    std::atomic<bool> removing{false};
+    std::thread remover;
+    const bool found = chain.find_by_id(1, [&](dsp_fx_module& m) {
+        remover = std::thread([&] {
+            removing = true;
+            chain.remove_selected();
+        });
+        while (!removing) std::this_thread::yield();
+        // Time for a removal that did not wait to destroy the module under our feet.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(log.destroyed, 0);
+        EXPECT_EQ(m.get_id(), 1);
+    });
+    remover.join();
+    EXPECT_TRUE(found);
+    EXPECT_EQ(log.destroyed, 1) << "removed once the lookup let go";
+    EXPECT_TRUE(listing().empty());
 }
 
 TEST_F(chain_order, move_before_and_after) {
@@ -169,12 +206,17 @@ TEST_F(chain_order, same_or_missing_ids_change_nothing) {
 TEST_F(chain_order, lookup_and_selection) {
     add(x_filter);
     add(compressor);
-    EXPECT_EQ(chain.find_by_display_name("compressor 1")->get_id(), 2);
-    EXPECT_EQ(chain.find_by_display_name("compressor 2"), nullptr);
-    EXPECT_EQ(chain.find_by_display_name("compressor"), nullptr);
-    EXPECT_EQ(chain.find_by_id(3), nullptr);
+    int32_t found_id = 0;
+    EXPECT_TRUE(chain.find_by_display_name("compressor 1", [&](dsp_fx_module& m) { found_id = m.get_id(); }));
+    EXPECT_EQ(found_id, 2);
+    int runs = 0;
+    auto count = [&](dsp_fx_module&) { ++runs; };
+    EXPECT_FALSE(chain.find_by_display_name("compressor 2", count));
+    EXPECT_FALSE(chain.find_by_display_name("compressor", count));
+    EXPECT_FALSE(chain.find_by_id(3, count));
+    EXPECT_EQ(runs, 0) << "nothing runs for a module that is not there";
     EXPECT_FALSE(chain.has_selection());
-    chain.find_by_id(2)->set_flag(fx_selected, true);
+    flag(2, fx_selected);
     EXPECT_TRUE(chain.has_selection());
     chain.deselect_all();
     EXPECT_FALSE(chain.has_selection());
@@ -186,13 +228,13 @@ TEST_F(chain_parameters, index_minus_one_is_the_bypass_switch) {
     EXPECT_EQ(chain.get_module_parameter(1, -1), 0.0f);
     chain.set_module_parameter(1, -1, 0.5f);
     EXPECT_EQ(chain.get_module_parameter(1, -1), 1.0f);
-    EXPECT_TRUE(chain.find_by_id(1)->is_bypassed());
+    EXPECT_TRUE(read(1, [](dsp_fx_module& m) { return m.is_bypassed(); }));
     EXPECT_EQ(log.resets, 0);
-    chain.find_by_id(1)->clear_changed();
+    chain.find_by_id(1, [](dsp_fx_module& m) { m.clear_changed(); });
     chain.set_module_parameter(1, -1, 0.49f);
     EXPECT_EQ(chain.get_module_parameter(1, -1), 0.0f);
     EXPECT_EQ(log.resets, 1); // leaving bypass cleared the signal state
-    EXPECT_TRUE(chain.find_by_id(1)->is_changed());
+    EXPECT_TRUE(read(1, [](dsp_fx_module& m) { return m.is_changed(); }));
     EXPECT_TRUE(chain.has_active_module());
 }
 
@@ -200,7 +242,7 @@ TEST_F(chain_parameters, by_module_id) {
     add(x_filter);
     chain.set_module_parameter(1, 0, 0.75f);
     EXPECT_FLOAT_EQ(chain.get_module_parameter(1, 0), 0.75f);
-    EXPECT_FLOAT_EQ(static_cast<gain_module*>(chain.find_by_id(1))->gain(), 4.0f); // +12 dB
+    EXPECT_FLOAT_EQ(read(1, [](dsp_fx_module& m) { return static_cast<gain_module&>(m).gain(); }), 4.0f); // +12 dB
     EXPECT_EQ(chain.get_module_parameter(9, 0), -1.0f);
     EXPECT_EQ(chain.get_module_parameter(9, -1), -1.0f);
     chain.set_module_parameter(9, 0, 1.0f); // nothing
@@ -216,7 +258,7 @@ TEST_F(chain_parameters, modulators_by_module_id) {
     chain.add_module_modifier(1, 0, std::make_unique<line_modifier>(2, 0.5f, 0.0f, &kept));
     chain.add_module_modifier(1, 3, std::make_unique<line_modifier>(2, 0.5f, 0.0f, &dropped));
     chain.add_module_modifier(5, 0, std::make_unique<line_modifier>(2, 0.5f, 0.0f, &orphan));
-    EXPECT_EQ(static_cast<gain_module*>(chain.find_by_id(1))->modifier_count(), 1u);
+    EXPECT_EQ(read(1, [](dsp_fx_module& m) { return static_cast<gain_module&>(m).modifier_count(); }), 1u);
     EXPECT_EQ(dropped.destroyed, 1);
     EXPECT_EQ(orphan.destroyed, 1);
     chain.clear_all_modifiers();
@@ -274,7 +316,7 @@ TEST_F(chain_processing, editing_while_the_audio_thread_processes) {
         chain.move_before(id, 1);
         (void)chain.get_module_parameter(id, 0);
         if (round % 3 == 0) {
-            chain.find_by_id(id)->set_flag(fx_selected, true);
+            flag(id, fx_selected);
             chain.remove_selected();
         }
         if (round % 10 == 5) {

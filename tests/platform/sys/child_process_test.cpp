@@ -2,49 +2,68 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
+#include <atomic>
 
-#include <functional>
-#include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
-int say(int fd, const std::string& text) { return ::write(fd, text.data(), text.size()) == ssize_t(text.size()) ? 0 : 9; }
+using namespace std::chrono_literals;
 
-TEST(run_in_child, only_a_child_that_ends_well_in_time_counts) {
+std::vector<std::string> shell(const std::string& script) { return {"/bin/sh", "-c", script}; }
+
+TEST(run_child_program, only_a_program_that_ends_well_in_time_counts) {
     struct child_case {
         const char* name;
-        std::function<int(int)> work;
+        std::vector<std::string> argv;
         bool succeeds;
         std::string output;
     };
     const child_case cases[] = {
-        {"answers", [](int fd) { return say(fd, "hello"); }, true, "hello"},
-        {"says nothing", [](int) { return 0; }, true, ""},
-        {"fails", [](int fd) { return say(fd, "partial"), 3; }, false, "partial"},
-        {"throws", [](int) -> int { throw std::runtime_error("no"); }, false, ""},
-        {"crashes", [](int fd) { return say(fd, "x"), ::raise(SIGSEGV); }, false, "x"},
-        {"aborts", [](int) -> int { ::abort(); }, false, ""},
-        {"hangs", [](int) { for (;;) ::pause(); return 0; }, false, ""},
-        {"talks too much", [](int fd) { return say(fd, std::string(100, 'a')); }, false, ""},
-        {"exits on its own", [](int fd) { return say(fd, "ok"), ::_exit(0), 1; }, true, "ok"},
+        {"answers", shell("printf hello"), true, "hello"},
+        {"says nothing", shell("exit 0"), true, ""},
+        {"fails", shell("printf partial; exit 3"), false, "partial"},
+        {"crashes", shell("printf x; kill -SEGV $$"), false, "x"},
+        {"aborts", shell("kill -ABRT $$"), false, ""},
+        {"hangs", shell("while :; do :; done"), false, ""},
+        {"hangs silently in a sleep", shell("exec sleep 30"), false, ""},
+        {"talks too much", shell("head -c 100 /dev/zero"), false, ""},
+        {"has no input", shell("cat; printf done"), true, "done"},
+        {"stderr is not collected", shell("printf oops >&2; printf ok"), true, "ok"},
+        {"arguments travel as they are", {"/bin/sh", "-c", "printf %s \"$1\"", "sh", "a b;c"}, true, "a b;c"},
+        {"no such program", {"/nonexistent/program"}, false, ""},
+        {"a name is not looked up on PATH", {"sh", "-c", "exit 0"}, false, ""},
+        {"nothing to start", {}, false, ""},
     };
     for (const child_case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string output = "stale";
-        EXPECT_EQ(platform::sys::run_in_child(c.work, std::chrono::milliseconds(200), 64, output), c.succeeds);
+        EXPECT_EQ(platform::sys::run_child_program(c.argv, 300ms, 64, output), c.succeeds);
         EXPECT_EQ(output.substr(0, c.output.size()), c.output);
     }
 }
 
-TEST(run_in_child, the_parent_is_untouched_by_what_the_child_changes) {
-    int value = 1;
-    std::string output;
-    EXPECT_TRUE(platform::sys::run_in_child([&](int) { value = 2; return 0; }, std::chrono::milliseconds(2000), 16,
-                                            output));
-    EXPECT_EQ(value, 1);
+// Started from a process with other threads busy: the helper is a new program, not a copy of
+// this one, so no lock held by another thread can stop it.
+TEST(run_child_program, starts_from_a_busy_multithreaded_process) {
+    std::atomic<bool> busy{true};
+    std::vector<std::thread> others;
+    for (int i = 0; i < 4; ++i)
+        others.emplace_back([&] {
+            while (busy) {
+                std::string churn(1000, 'x');
+                (void)churn;
+            }
+        });
+    for (int round = 0; round < 20; ++round) {
+        std::string output;
+        EXPECT_TRUE(platform::sys::run_child_program(shell("printf ok"), 5000ms, 16, output)) << round;
+        EXPECT_EQ(output, "ok");
+    }
+    busy = false;
+    for (auto& t : others) t.join();
 }
 
 } // namespace
