@@ -97,7 +97,7 @@ public:
     std::size_t get_cached_file_count();
     // Sources alive now, in the pools and in the cached files.
     std::size_t get_source_count();
-    paged_memory& get_page_allocator() noexcept { return memory_; }
+    paged_memory& get_page_allocator() noexcept { return *memory_; }
     files::file_access& get_file_access() const noexcept { return access_; }
 
 private:
@@ -116,7 +116,8 @@ private:
     // The plain file of a composed URL; null when file access has none.
     files::file_ptr open_plain_file(const std::string& url);
 
-    paged_memory memory_;
+    // Counted: sources held past the pools' teardown keep it.
+    memory::intrusive_ptr<paged_memory> memory_;
     files::file_access& access_;
     Container::owning_list<audiofiles::cache::audio_pool> pools_;
     bool stream_allowed_;

@@ -176,14 +176,14 @@ TEST(SoloistPitchMarksData, StoredMarksThatDoNotFitTheSourceAreAnalysedAgain) {
 
 TEST(PitchMarkInstance, HoldsACopyOfTheMarksOrRefusesThem) {
     const auto marks = marks_data(even_marks(1000, 100));
-    const elastique::pitch_mark_instance instance(marks);
+    const elastique::pitch_mark_instance instance(marks, 1);
     ASSERT_EQ(instance.get_marks().get().size(), 10u);
     EXPECT_NE(instance.get_marks().get().data(), marks.get_marks());
     EXPECT_TRUE(same(instance.get_marks().get()[9], marks.get_marks()[9]));
 
     auto bad = even_marks(1000, 100);
     bad[2].period = std::bit_cast<float>(0x7fc00000u); // NaN
-    EXPECT_EQ(error_text([&] { elastique::pitch_mark_instance{marks_data(bad)}; }),
+    EXPECT_EQ(error_text([&] { elastique::pitch_mark_instance{marks_data(bad), 1}; }),
               "pitch_mark_instance::pitch_mark_instance() the kit refused 10 pitch marks!");
 }
 
