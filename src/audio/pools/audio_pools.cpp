@@ -90,6 +90,7 @@ audio_pools::audio_pools(files::file_access& access, const audio_pools_settings&
       statistics_(statistics), whole_in_memory_(settings.whole_in_memory), audio_task_(audio_task),
       convert_task_(convert_task), page_frames_(settings.page_frames),
       top_up_megabytes_(settings.top_up_megabytes), libraries_(libraries) {
+    audiofiles::cache::streamed_page_budget::process_wide().set_idle_bytes(settings.streaming_idle_megabytes << 20);
     log_info("allocate audio pool ram");
     memory_->prefill(top_up_megabytes_);
     log_info("audio_pools init");
@@ -370,6 +371,7 @@ void audio_pools::purge_unused() {
         }
     }
     unused.clear();
+    audiofiles::cache::streamed_page_budget::process_wide().trim_all();
     memory_->release_unused();
 }
 

@@ -36,6 +36,8 @@ struct audio_pools_settings {
     uint64_t page_frames = 24576;    // "rf-hdd blocksize"
     uint64_t top_up_megabytes = 300; // "minimum mb ram to use"
     bool stream_allowed = true;
+    // The pages of streamed samples that nobody plays, over all of them, at most this much.
+    uint64_t streaming_idle_megabytes = audiofiles::cache::streamed_page_budget::default_idle_bytes >> 20;
 };
 
 // A plain sample file that a lookup opened: its composed URL text and the source it owns.
@@ -84,7 +86,8 @@ public:
     // the audio files folder, then the libraries; equal URLs once.
     void search(const std::string& file_name, std::vector<sample_url>& found);
 
-    // Deletes the sources nobody holds and gives unused memory back.
+    // Deletes the sources nobody holds, trims the idle streamed pages to their budget and gives
+    // unused memory back.
     void purge_unused();
     // Tops the sample memory and the streaming pools up after a load.
     void prefill();
