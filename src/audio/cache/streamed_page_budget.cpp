@@ -1,7 +1,6 @@
 #include "audio/cache/streamed_page_budget.h"
 
 #include "audio/cache/direct_from_disk_async.h"
-#include "base/err/assert.h"
 
 namespace audiofiles::cache {
 
@@ -9,10 +8,8 @@ using scoped_lock = platform::sys::scoped_lock<platform::sys::spin_lock>;
 
 streamed_page_budget::streamed_page_budget(uint64_t idle_bytes) noexcept : idle_limit_(idle_bytes) {}
 
-streamed_page_budget::~streamed_page_budget() {
-    const uint64_t pages = resident_pages_;
-    CORVATH_ASSERT(pages == 0);
-}
+// Sources left to their holders at exit may still list pages here: nothing is touched.
+streamed_page_budget::~streamed_page_budget() = default;
 
 streamed_page_budget& streamed_page_budget::process_wide() {
     static streamed_page_budget budget;

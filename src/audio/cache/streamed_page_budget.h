@@ -23,7 +23,7 @@ public:
     static constexpr uint64_t recheck_steps_per_request = 2;
 
     explicit streamed_page_budget(uint64_t idle_bytes = default_idle_bytes) noexcept;
-    // Its sources must have gone first.
+    // Its sources must have gone first (the process-wide one goes at exit).
     ~streamed_page_budget();
     streamed_page_budget(const streamed_page_budget&) = delete;
     streamed_page_budget& operator=(const streamed_page_budget&) = delete;
