@@ -130,6 +130,8 @@ uint64_t direct_from_disk_async_ex::get_resident_pages() {
     try {
         scoped_lock hold(budget_.lock());
         page = ::audio::counted_hold<float_buffers_data_page>(&page_for(index));
+        // A late page on the audio thread is not handed out: it stays in the use order.
+        if (!audio_thread || page->is_done()) budget_.hold(*page);
     } catch (...) {
         // A refused read (a full job ring, no memory): elsewhere the caller hears of it.
         if (!audio_thread) throw;
@@ -172,22 +174,25 @@ void direct_from_disk_async_ex::pre_read_pages(::audio::page_reference_list* pag
         if (forward) {
             const uint64_t end = uint64_t(frames > length - first_frame ? length : first_frame + frames);
             // Every page whose first frame lies below the end, starting with the page of the first.
-            for (; index < page_count_ && index * page_frames_ < end; ++index) {
-                float_buffers_data_page& page = page_for(index);
-                if (pages) pages->push_back(&page);
-            }
+            for (; index < page_count_ && index * page_frames_ < end; ++index) pin(pages, page_for(index));
             return;
         }
         const int64_t lowest = std::max<int64_t>(first_frame - frames, 0);
         for (;;) {
-            float_buffers_data_page& page = page_for(index);
-            if (pages) pages->push_back(&page);
+            pin(pages, page_for(index));
             if (index == 0 || int64_t(index * page_frames_) - 1 < lowest) return;
             --index;
         }
     } catch (...) {
         // A refused read or a full list: the rest is asked for again when it is needed.
     }
+}
+
+// Into the caller's list, if any: held from now on.
+void direct_from_disk_async_ex::pin(::audio::page_reference_list* pages, float_buffers_data_page& page) {
+    if (!pages) return;
+    pages->push_back(&page);
+    budget_.hold(page);
 }
 
 // The page of the index, requested when absent; counted use for the eviction order.

@@ -92,6 +92,7 @@ private:
 
     void pre_read_pages(::audio::page_reference_list* pages, int64_t first_frame, int64_t frames, bool forward);
     float_buffers_data_page& page_for(uint64_t index);
+    void pin(::audio::page_reference_list* pages, float_buffers_data_page& page);
     // The budget evicted the page of that slot (under its lock).
     void forget_page(uint64_t index) noexcept;
     ::audio::float_buffers_data_page_reference late_page(uint64_t frame) noexcept;

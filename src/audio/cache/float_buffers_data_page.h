@@ -35,10 +35,14 @@ public:
     struct use_order_links {
         float_buffers_data_page* older = nullptr;
         float_buffers_data_page* newer = nullptr;
+        // On the list of pages handed to holders, besides its place in the use order.
+        float_buffers_data_page* handed_older = nullptr;
+        float_buffers_data_page* handed_newer = nullptr;
         cache::direct_from_disk_async_ex* owner = nullptr;
         uint64_t index = 0;
         uint64_t bytes = 0;
         bool set_aside = false;
+        bool handed = false;
     };
     use_order_links use_order;
 
