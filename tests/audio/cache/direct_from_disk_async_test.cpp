@@ -353,6 +353,23 @@ TEST_F(DirectFromDiskAsync, OneIdleBudgetOverEverySourceKeepsTheMostRecentlyUsed
     EXPECT_EQ(memory.get_bytes_in_use(), 0);
 }
 
+// Pages being played are held, not idle, wherever they stand in the use order: while the
+// idle pages fit the budget, nothing asked for ahead is evicted to make room for them.
+TEST_F(DirectFromDiskAsync, PagesBeingPlayedDoNotCrowdOutPagesAskedForAhead) {
+    constexpr uint64_t n = 1024;
+    const uint64_t page_bytes = (n * 4 + 31) & ~uint64_t(15);
+    streamed_page_budget budget(5 * page_bytes);
+    direct_from_disk_async_ex source(task, memory_stream_wav(20 * n), memory, n, 0, budget);
+    for (uint64_t page = 4; page < 8; ++page) source.pre_read(int64_t(page * n), 1, true); // ahead
+    std::vector<audio::float_buffers_data_page_reference> playing;
+    for (uint64_t page = 0; page < 4; ++page) playing.push_back(source.get(int64_t(page * n)));
+    settle(source, 0);
+    source.pre_read(int64_t(8 * n), 1, true);
+    for (uint64_t page = 0; page < 9; ++page) EXPECT_NE(source.get_page_state(page), state::absent) << page;
+    playing.clear();
+    settle(source);
+}
+
 // Whatever the cache holds, one request looks at a few pages only; the rest of an overrun
 // goes on later requests or on a trim off the audio thread.
 TEST_F(DirectFromDiskAsync, ARequestEvictsAFewPagesAtMost) {
