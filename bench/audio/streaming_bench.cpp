@@ -237,7 +237,7 @@ void stream_voices(benchmark::State& state) {
     const auto period = std::chrono::duration<double>(double(block) / double(sample_rate) / speed);
 
     double total_ms = 0.0, worst_ms = 0.0;
-    uint64_t wrong_frames = 0;
+    uint64_t wrong_frames = 0, worst_block = 0;
     std::vector<double> times;
     times.reserve(block_count);
     const bool real_time = ask_for_real_time();
@@ -262,7 +262,10 @@ void stream_voices(benchmark::State& state) {
             benchmark::DoNotOptimize(mix);
             const double ms = std::chrono::duration<double, std::milli>(clock_type::now() - began).count();
             total_ms += ms;
-            worst_ms = std::max(worst_ms, ms);
+            if (ms > worst_ms) {
+                worst_ms = ms;
+                worst_block = b;
+            }
             times.push_back(ms);
             // Outside the timed part: every frame mixed is the file's.
             for (std::size_t v = 0; v < voices; ++v) {
@@ -287,6 +290,7 @@ void stream_voices(benchmark::State& state) {
     state.counters["mean_%budget"] = 100.0 * mean_ms / budget_ms;
     state.counters["p99.9_%budget"] = times.empty() ? 0.0 : 100.0 * times[times.size() * 999 / 1000] / budget_ms;
     state.counters["worst_%budget"] = 100.0 * worst_ms / budget_ms;
+    state.counters["worst_block"] = double(worst_block);
     state.counters["blocks_over_budget"] = over(budget_ms);
     state.counters["blocks_over_half"] = over(budget_ms / 2);
     state.counters["waits"] = double(waits);
