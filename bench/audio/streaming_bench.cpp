@@ -215,9 +215,10 @@ void stream_voices(benchmark::State& state) {
     const bool worker_rt = audiofiles::cache::raise_read_worker_priority(task) == 0;
 
     // What the voices hold (the pinned start and the page playing) and what the idle budget
-    // may keep, which holds the pages asked for ahead; one page per eight voices spare.
+    // may keep, which holds the pages asked for ahead; one page per four voices spare for
+    // pages let go of that the budget has not looked at again yet.
     const uint64_t page_bytes = memory.get_page_buffer_size() * channels;
-    reserve_pages(memory, voices * (pinned_pages + 1) + budget.get_idle_bytes_limit() / page_bytes + voices / 8 + 1);
+    reserve_pages(memory, voices * (pinned_pages + 1) + budget.get_idle_bytes_limit() / page_bytes + voices / 4 + 1);
 
     std::vector<voice> players(voices);
     const uint64_t blocks_per_page = page_frames / block;

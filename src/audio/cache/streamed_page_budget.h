@@ -24,7 +24,7 @@ public:
     static constexpr uint64_t default_idle_bytes = uint64_t(96) << 20;
     // Oldest pages a request looks at, and pages of each held list it looks at again.
     static constexpr uint64_t trim_steps_per_request = 8;
-    static constexpr uint64_t recheck_steps_per_request = 2;
+    static constexpr uint64_t recheck_steps_per_request = 8;
 
     explicit streamed_page_budget(uint64_t idle_bytes = default_idle_bytes) noexcept;
     // Its sources must have gone first (the process-wide one goes at exit).
