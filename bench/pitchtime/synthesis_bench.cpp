@@ -1,9 +1,11 @@
 // Pitch-and-time synthesis of one stereo voice in 32-frame blocks, beside a plain linear-
 // interpolated read of the same number of frames. Compare items_per_second (output frames):
-// the synthesis should cost at most eight times the plain read.
+// the synthesis should cost at most eight times the plain read. A failed call, or output that
+// is silent, not finite or far from the input's level, fails the benchmark.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "pitchtime/analysis.h"
@@ -19,8 +21,11 @@ using voice_bench::rate;
 // The bench voice, analysed once.
 struct voice_source : voice_bench::stereo_tone {
     platform::pitchtime::pitch_marks marks;
+    double input_rms = 0.0;
 
     voice_source() {
+        for (int64_t i = 0; i < frames; ++i) input_rms += double(left[size_t(i)]) * double(left[size_t(i)]);
+        input_rms = std::sqrt(input_rms / double(frames));
         platform::pitchtime::analysis a(marks, 2, rate);
         for (int64_t at = 0; at < frames; at += 1024) {
             const float* in[] = {left.data() + at, right.data() + at};
@@ -48,6 +53,7 @@ void synthesis_voice(benchmark::State& state) {
     std::vector<float> scratch_left(1 << 16), scratch_right(1 << 16), out_left(block), out_right(block);
     float* out[] = {out_left.data(), out_right.data()};
     int64_t read = 0;
+    double energy = 0.0;
     for (auto _ : state) {
         int64_t n = syn.input_frames_needed(block);
         if (n < 0) {
@@ -80,8 +86,13 @@ void synthesis_voice(benchmark::State& state) {
         if (status != PITCHTIME_OK) state.SkipWithError("synthesis failed");
         benchmark::DoNotOptimize(out_left.data());
         benchmark::DoNotOptimize(out_right.data());
+        for (float v : out_left) energy += double(v) * double(v);
     }
     state.SetItemsProcessed(state.iterations() * block);
+    const double rms = state.iterations() ? std::sqrt(energy / double(state.iterations() * block)) : 0.0;
+    state.counters["out/in_rms"] = rms / s.input_rms;
+    if (!std::isfinite(rms) || rms < 0.5 * s.input_rms || rms > 2.0 * s.input_rms)
+        state.SkipWithError("the output is silent, not finite or far from the input's level");
 }
 
 void linear_read_voice(benchmark::State& state) { voice_bench::linear_read(state, source()); }

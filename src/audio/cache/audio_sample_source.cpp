@@ -4,6 +4,25 @@
 
 namespace audio {
 
+namespace {
+thread_local int t_audio_thread_depth = 0;
+alignas(16) const float k_silence[float_buffers_data_page_reference::max_silence_frames] = {};
+} // namespace
+
+audio_thread_scope::audio_thread_scope() noexcept { ++t_audio_thread_depth; }
+audio_thread_scope::~audio_thread_scope() { --t_audio_thread_depth; }
+bool audio_thread_scope::active() noexcept { return t_audio_thread_depth != 0; }
+
+float_buffers_data_page_reference float_buffers_data_page_reference::silence(uint64_t first, uint64_t frames,
+                                                                           uint64_t channels) noexcept {
+    // Readers never write through a page reference: every channel may show the same zeros.
+    float* zeros[10];
+    for (float*& channel : zeros) channel = const_cast<float*>(k_silence);
+    float_buffers_data_page_reference reference;
+    reference.set_window(first, first + (frames < max_silence_frames ? frames : max_silence_frames), channels, zeros);
+    return reference;
+}
+
 audio_sample_source::audio_sample_source(int64_t initial_count) noexcept {
     for (int64_t i = 0; i < initial_count; ++i) add_reference();
 }

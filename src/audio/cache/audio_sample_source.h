@@ -23,11 +23,31 @@ class float_buffers_data_page_reference
 public:
     using buffers_data_page_reference_ex::buffers_data_page_reference_ex;
 
+    static constexpr uint64_t max_silence_frames = 1024;
+
+    // Frames [first, first + frames) of silence, at most max_silence_frames of them, holding
+    // no page: what a reader on the audio thread gets for a page that is not there in time.
+    // Short, so that the reader asks again soon and plays the page once it has arrived.
+    static float_buffers_data_page_reference silence(uint64_t first, uint64_t frames, uint64_t channels) noexcept;
+
     CORVATH_POOLED_CLASS(float_buffers_data_page_reference)
 };
 
 // Receives a counted reference to every page a pre-read asks for.
 using page_reference_list = Container::value_list<float_buffers_data_page_reference>;
+
+// Marks the calling thread, while it lives, as one that renders audio: sample reads there
+// never wait for a page (a late page plays silence) and log nothing themselves. Held around
+// a host's process call and around the render of every worker that renders voices.
+class audio_thread_scope {
+public:
+    audio_thread_scope() noexcept;
+    ~audio_thread_scope();
+    audio_thread_scope(const audio_thread_scope&) = delete;
+    audio_thread_scope& operator=(const audio_thread_scope&) = delete;
+
+    static bool active() noexcept;
+};
 
 class audio_sample_source : public memory::reference_counter_ex {
 public:

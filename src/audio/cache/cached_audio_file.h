@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "audio/cache/audio_sample_source.h"
+#include "audio/cache/paged_memory.h"
 #include "audio/files/audiofile.h"
 #include "base/memory/dynamic_memory.h"
+#include "base/memory/intrusive_ptr.h"
 #include "sys/spin_lock.h"
 
 namespace audiofiles::cache {
@@ -38,8 +40,15 @@ public:
     virtual const audiofile_format& get_format() const { return audio_file_->get_format(); }
 
     memory::dynamic_memory& get_allocator() const noexcept { return *allocator_; }
+    // Keeps a counted allocator (the one given to the constructor) alive while the source
+    // lives, for owners that may go before the holders of their sources.
+    void share_allocator(memory::intrusive_ptr<quendel::filez::paged_memory> owner) noexcept {
+        allocator_owner_ = std::move(owner);
+    }
 
 protected:
+    // First, so that it goes last: every page goes back before the memory may.
+    memory::intrusive_ptr<quendel::filez::paged_memory> allocator_owner_;
     std::unique_ptr<audiofiles::audiofile> audio_file_;
     // Guards the page tables of the derived caches.
     platform::sys::spin_lock lock_;

@@ -21,25 +21,51 @@ direct_from_disk::direct_from_disk(audiofiles::audiofile* _pAudioFile, memory::d
     check_page_shape("direct_from_disk::direct_from_disk()", get_channels(), page_frames_);
 }
 
-direct_from_disk::~direct_from_disk() { clear(); }
+direct_from_disk::~direct_from_disk() {
+    clear();
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
+    // Still held after their source went: their holders keep the buffers valid.
+    for (auto it = set_aside_.begin(); it != set_aside_.end(); it = set_aside_.erase(it))
+        (void)it.node()->holder().release();
+}
 
 uint64_t direct_from_disk::get_page_count() {
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
     return pages_.size();
 }
 
-void direct_from_disk::clear() {
+uint64_t direct_from_disk::get_set_aside_count() {
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
-    while (!pages_.empty()) {
-        auto* node = pages_.first_node();
-        if (node->holder()->get_reference_count() != 0) {
-            err::log("direct_from_disk::clear() some items are still remembered ! cannot clear properly!",
-                     clear_warning_level, log_file_and_console);
-            // Its holders keep the buffers valid; the page is theirs now.
-            node->holder().release();
-        }
-        pages_.pop_front();
+    return set_aside_.size();
+}
+
+void direct_from_disk::free_set_aside_pages() noexcept {
+    for (auto it = set_aside_.begin(); it != set_aside_.end();) {
+        if (it->get_reference_count() == 0)
+            it = set_aside_.erase(it);
+        else
+            ++it;
     }
+}
+
+void direct_from_disk::clear() {
+    bool held = false;
+    {
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
+        free_set_aside_pages();
+        while (!pages_.empty()) {
+            auto* node = pages_.first_node();
+            if (node->holder()->get_reference_count() != 0) {
+                // Its holders keep the buffers valid; it goes once they let go of it.
+                set_aside_.push_back(std::move(node->holder()));
+                held = true;
+            }
+            pages_.pop_front();
+        }
+    }
+    if (held)
+        err::log("direct_from_disk::clear() some items are still remembered ! cannot clear properly!",
+                 clear_warning_level, log_file_and_console);
 }
 
 ::audio::float_buffers_data_page_reference direct_from_disk::get(int64_t frame) {
@@ -47,6 +73,7 @@ void direct_from_disk::clear() {
         throw err::out_of_range("direct_from_disk::get() frame " + std::to_string(frame) +
                                 " lies outside the sample of " + std::to_string(get_length()) + " frames!");
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
+    if (!set_aside_.empty()) free_set_aside_pages();
     for (float_buffers_data_page& page : pages_)
         if (page.contains(uint64_t(frame))) return ::audio::float_buffers_data_page_reference(&page);
     trim();

@@ -19,7 +19,8 @@ public:
                      uint64_t page_frames, int64_t initial_count);
     ~direct_from_disk() override;
 
-    // Deletes the pages nobody holds; a held page is logged and left to its holders.
+    // Deletes the pages nobody holds; a held page is logged and set aside, and deleted once
+    // its holders let go of it (looked at on every get and clear, and at destruction).
     void clear() override;
     // The page holding frame, read now when it is not in the list. A frame outside the sample
     // throws err::out_of_range; errors of the reader pass to the caller.
@@ -27,19 +28,23 @@ public:
 
     uint64_t get_max_pages() const noexcept { return max_pages_; }
     uint64_t get_page_frames() const noexcept { return page_frames_; }
-    // Pages in the list now.
+    // Pages in the list now, and pages set aside by clear that are still held.
     uint64_t get_page_count();
+    uint64_t get_set_aside_count();
 
     CORVATH_POOLED_CLASS(direct_from_disk)
 
 private:
     void trim() noexcept;
+    void free_set_aside_pages() noexcept;
     float_buffers_data_page* load(uint64_t frame);
 
     uint64_t max_pages_;
     uint64_t page_frames_;
     // Oldest first.
     Container::owning_list<float_buffers_data_page> pages_;
+    // Cleared while held: no longer found by get, deleted once nobody holds them.
+    Container::owning_list<float_buffers_data_page> set_aside_;
 };
 
 } // namespace audiofiles::cache

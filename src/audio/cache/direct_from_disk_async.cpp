@@ -2,19 +2,27 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sched.h>
 #include <string>
 
 #include "audio/files/audio_file_error.h"
 #include "base/err/exception.h"
+#include "base/log/logbook.h"
 #include "sys/scheduling.h"
 
 namespace audiofiles::cache {
 
 namespace {
 
+using scoped_lock = platform::sys::scoped_lock<platform::sys::spin_lock>;
+
 constexpr int waiting_log_level = err::log_level_debug;
 constexpr int held_pages_log_level = err::log_level_error;
+constexpr int late_pages_log_level = err::log_level_warning;
 using err::log_file_and_console;
+
+// Late pages of the audio thread, counted there and logged elsewhere.
+std::atomic<uint64_t> g_unreported_late_pages{0};
 
 uint64_t pages_for(const audiofile& source, uint64_t page_frames) {
     check_page_shape("direct_from_disk_async_ex::direct_from_disk_async_ex()", source.get_channels(), page_frames);
@@ -34,16 +42,27 @@ void reserve_blocks(uint64_t blocks) {
 direct_from_disk_async_ex::direct_from_disk_async_ex(synchronization::async_task& audio_task,
                                                      audiofiles::audiofile* _pAudioFile,
                                                      memory::dynamic_memory& allocator, uint64_t page_frames,
-                                                     int64_t initial_count)
-    : audiofile(_pAudioFile, allocator, initial_count), audio_task_(audio_task), page_frames_(page_frames),
-      page_count_(pages_for(*this, page_frames)),
-      table_(new float_buffers_data_page*[page_count_]()), stamps_(new uint64_t[page_count_]()) {}
+                                                     int64_t initial_count, streamed_page_budget& budget)
+    : audiofile(_pAudioFile, allocator, initial_count), audio_task_(audio_task), budget_(budget),
+      page_frames_(page_frames), page_count_(pages_for(*this, page_frames)),
+      table_(new float_buffers_data_page*[page_count_]()) {}
 
 direct_from_disk_async_ex::~direct_from_disk_async_ex() {
     clear();
     // What is left is held by page references or lists that outlived their source: their
     // holders keep the buffers valid, so the pages are theirs now.
-    if (get_resident_pages() != 0)
+    bool held = false;
+    {
+        scoped_lock hold(budget_.lock());
+        for (uint64_t i = 0; i < page_count_; ++i) {
+            if (!table_[i]) continue;
+            budget_.remove(*table_[i]);
+            table_[i] = nullptr;
+            held = true;
+        }
+        resident_ = 0;
+    }
+    if (held)
         err::log("direct_from_disk_async_ex::~direct_from_disk_async_ex() some pages are still held! they are left to "
                  "their holders",
                  held_pages_log_level, log_file_and_console);
@@ -55,19 +74,42 @@ void direct_from_disk_async_ex::reserve_pools(uint64_t pages) {
     reserve_blocks<::audio::page_reference_list::node_type>(pages);
 }
 
+uint64_t direct_from_disk_async_ex::get_unreported_late_pages() noexcept {
+    return g_unreported_late_pages.load(std::memory_order_relaxed);
+}
+
+void direct_from_disk_async_ex::report_late_pages() noexcept {
+    if (g_unreported_late_pages.load(std::memory_order_relaxed) == 0) return;
+    const uint64_t late = g_unreported_late_pages.exchange(0, std::memory_order_relaxed);
+    if (late == 0) return;
+    try {
+        err::log("direct_from_disk_async_ex::get() " + std::to_string(late) +
+                     " page(s) were not read in time and played as silence",
+                 late_pages_log_level, log_file_and_console);
+    } catch (...) {
+        // Only the text could fail; the count is gone either way.
+    }
+}
+
 void direct_from_disk_async_ex::clear() {
-    platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
+    scoped_lock hold(budget_.lock());
     for (uint64_t i = 0; i < page_count_; ++i) {
         float_buffers_data_page* page = table_[i];
         if (!page || page->get_reference_count() != 0 || !page->is_done()) continue;
+        budget_.remove(*page);
         delete page;
         table_[i] = nullptr;
         --resident_;
     }
 }
 
+void direct_from_disk_async_ex::forget_page(uint64_t index) noexcept {
+    table_[index] = nullptr;
+    --resident_;
+}
+
 direct_from_disk_async_ex::page_state direct_from_disk_async_ex::get_page_state(uint64_t index) {
-    platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
+    scoped_lock hold(budget_.lock());
     const float_buffers_data_page* page = index < page_count_ ? table_[index] : nullptr;
     if (!page) return page_state::absent;
     if (page->is_loaded()) return page_state::loaded;
@@ -75,23 +117,41 @@ direct_from_disk_async_ex::page_state direct_from_disk_async_ex::get_page_state(
 }
 
 uint64_t direct_from_disk_async_ex::get_resident_pages() {
-    platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
+    scoped_lock hold(budget_.lock());
     return resident_;
 }
 
 ::audio::float_buffers_data_page_reference direct_from_disk_async_ex::get(int64_t frame) {
     if (frame < 0 || frame >= get_length())
         throw err::out_of_range("direct_from_disk_async_ex::get() dwStartFrame is out of range!");
+    const bool audio_thread = ::audio::audio_thread_scope::active();
     const uint64_t index = uint64_t(frame) / page_frames_;
     ::audio::counted_hold<float_buffers_data_page> page;
-    {
-        platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
-        page = ::audio::counted_hold<float_buffers_data_page>(
-            &page_for(index, "direct_from_disk_async_ex::get() can't get the requested page!"));
+    try {
+        scoped_lock hold(budget_.lock());
+        page = ::audio::counted_hold<float_buffers_data_page>(&page_for(index));
+        // A late page on the audio thread is not handed out: it stays in the use order.
+        if (!audio_thread || page->is_done()) budget_.hold(*page);
+    } catch (...) {
+        // A refused read (a full job ring, no memory): elsewhere the caller hears of it.
+        if (!audio_thread) throw;
+        return late_page(uint64_t(frame));
     }
-    // Never under the lock: the worker needs nothing from us, but other readers do.
-    wait_until_done(*page, index);
+    if (!page->is_done()) {
+        if (audio_thread) return late_page(uint64_t(frame));
+        // Never under the lock: the worker needs nothing from us, but other readers do.
+        wait_until_done(*page, index);
+    }
+    if (!audio_thread) report_late_pages();
     return ::audio::float_buffers_data_page_reference(page.get());
+}
+
+// Silence up to the end of the frame's page, counted; the log line is written elsewhere.
+::audio::float_buffers_data_page_reference direct_from_disk_async_ex::late_page(uint64_t frame) noexcept {
+    waits_.fetch_add(1, std::memory_order_relaxed);
+    g_unreported_late_pages.fetch_add(1, std::memory_order_relaxed);
+    const uint64_t page_end = std::min(frame - frame % page_frames_ + page_frames_, uint64_t(get_length()));
+    return ::audio::float_buffers_data_page_reference::silence(frame, page_end - frame, get_channels());
 }
 
 void direct_from_disk_async_ex::pre_read(int64_t first_frame, int64_t frames, bool forward) {
@@ -108,33 +168,38 @@ void direct_from_disk_async_ex::pre_read_pages(::audio::page_reference_list* pag
     const int64_t length = get_length();
     if (first_frame < 0 || first_frame >= length) return;
     frames = std::max<int64_t>(frames, 0);
-    const char* error = "direct_from_disk::pre_read() cannot read requested data!";
-    platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
+    scoped_lock hold(budget_.lock());
     uint64_t index = uint64_t(first_frame) / page_frames_;
-    if (forward) {
-        const uint64_t end = uint64_t(frames > length - first_frame ? length : first_frame + frames);
-        // Every page whose first frame lies below the end, starting with the page of the first.
-        for (; index < page_count_ && index * page_frames_ < end; ++index) {
-            float_buffers_data_page& page = page_for(index, error);
-            if (pages) pages->push_back(&page);
+    try {
+        if (forward) {
+            const uint64_t end = uint64_t(frames > length - first_frame ? length : first_frame + frames);
+            // Every page whose first frame lies below the end, starting with the page of the first.
+            for (; index < page_count_ && index * page_frames_ < end; ++index) pin(pages, page_for(index));
+            return;
         }
-        return;
-    }
-    const int64_t lowest = std::max<int64_t>(first_frame - frames, 0);
-    for (;;) {
-        float_buffers_data_page& page = page_for(index, error);
-        if (pages) pages->push_back(&page);
-        if (index == 0 || int64_t(index * page_frames_) - 1 < lowest) return;
-        --index;
+        const int64_t lowest = std::max<int64_t>(first_frame - frames, 0);
+        for (;;) {
+            pin(pages, page_for(index));
+            if (index == 0 || int64_t(index * page_frames_) - 1 < lowest) return;
+            --index;
+        }
+    } catch (...) {
+        // A refused read or a full list: the rest is asked for again when it is needed.
     }
 }
 
+// Into the caller's list, if any: held from now on.
+void direct_from_disk_async_ex::pin(::audio::page_reference_list* pages, float_buffers_data_page& page) {
+    if (!pages) return;
+    pages->push_back(&page);
+    budget_.hold(page);
+}
+
 // The page of the index, requested when absent; counted use for the eviction order.
-float_buffers_data_page& direct_from_disk_async_ex::page_for(uint64_t index, const char* error) {
+float_buffers_data_page& direct_from_disk_async_ex::page_for(uint64_t index) {
     float_buffers_data_page* page = table_[index];
-    if (!page) page = append(int64_t(index * page_frames_));
-    if (!page) throw err::runtime_error(error);
-    touch(index);
+    if (!page) return *append(int64_t(index * page_frames_));
+    budget_.touch(*page);
     return *page;
 }
 
@@ -147,10 +212,11 @@ float_buffers_data_page* direct_from_disk_async_ex::append(int64_t frame) {
 
 float_buffers_data_page* direct_from_disk_async_ex::request_page(uint64_t first, uint64_t count) {
     const uint64_t index = first / page_frames_;
-    evict_idle_pages();
     // Not zeroed: the read job fills every frame or, failing, zeroes the page before it is done.
     auto* page = new float_buffers_data_page(first, count, get_channels(), memory::virtual_allocator<char>(*allocator_),
                                              0, false, false);
+    // Room for the new page once it is idle too, so the budget is a bound and not one page less.
+    budget_.trim(streamed_page_budget::trim_steps_per_request, page->block_bytes() * page->get_buffer_count());
     try {
         audio_task_.add_job(memory::intrusive_ptr<synchronization::async_job>(
             new async_read_job(*this, *page, *audio_file_)));
@@ -161,27 +227,8 @@ float_buffers_data_page* direct_from_disk_async_ex::request_page(uint64_t first,
     }
     table_[index] = page;
     ++resident_;
-    touch(index);
+    budget_.add(*page, *this, index);
     return page;
-}
-
-// Least recently used first, until at most the idle limit of pages nobody holds is left.
-void direct_from_disk_async_ex::evict_idle_pages() noexcept {
-    const uint64_t limit = get_idle_page_limit();
-    while (resident_ > limit) {
-        uint64_t idle = 0;
-        uint64_t victim = page_count_;
-        for (uint64_t i = 0; i < page_count_; ++i) {
-            const float_buffers_data_page* page = table_[i];
-            if (!page || page->get_reference_count() != 0 || !page->is_done()) continue;
-            ++idle;
-            if (victim == page_count_ || stamps_[i] < stamps_[victim]) victim = i;
-        }
-        if (idle <= limit) return;
-        delete table_[victim];
-        table_[victim] = nullptr;
-        --resident_;
-    }
 }
 
 void direct_from_disk_async_ex::wait_until_done(const float_buffers_data_page& page, uint64_t index) {
@@ -196,6 +243,21 @@ void direct_from_disk_async_ex::wait_until_done(const float_buffers_data_page& p
                                      " was not read within " + std::to_string(limit_ms) + " ms!");
         platform::yield_thread();
     }
+}
+
+int raise_read_worker_priority(synchronization::thread& worker) noexcept {
+    static std::atomic<bool> refusal_logged{false};
+    const int rc = worker.try_set_priority(SCHED_FIFO, read_worker_priority_level);
+    if (rc == 0 || refusal_logged.exchange(true)) return rc;
+    try {
+        err::log(err::with_error_id("raise_read_worker_priority() the read worker runs at normal priority: real-time "
+                                    "scheduling refused",
+                                    rc),
+                 err::log_level_warning, log_file_and_console);
+    } catch (...) {
+        // Only the text could fail; the worker runs on either way.
+    }
+    return rc;
 }
 
 // --- the read job ------------------------------------------------------------------------
@@ -224,9 +286,12 @@ void async_read_job::execute() {
             throw error::audio_file_error("async_read_job::execute() cannot read all the data that was requested!");
     } catch (...) {
         page.set_failed();
+        direct_from_disk_async_ex::report_late_pages();
         throw;
     }
     page.set_loaded(true);
+    // The worker may write the log: the audio thread's late pages are told here.
+    direct_from_disk_async_ex::report_late_pages();
 }
 
 } // namespace audiofiles::cache

@@ -1,20 +1,22 @@
 #pragma once
 // The asynchronous streaming cache. A sample is cut into pages of N frames; a page is read by
-// a job on the audio task when a reader first needs it or asks for it ahead of time, and a
-// reader that needs a page before it is read yields the processor until it is.
+// a job on the audio task when a reader first needs it or asks for it ahead of time.
 //
 // Where this differs from "keep every page until clear":
-// - Eviction: a source keeps at most get_idle_page_limit() pages that nobody holds (no page
-//   reference, no page list, no read job). When a page is requested and the source has more
-//   idle pages than that, the least recently used idle pages go first (use = get, pre_read
-//   passing the page, or its request). Held pages are never evicted, so the pages a voice
-//   plays and the pages a page list pins stay; pages read ahead without a page list are kept
-//   while the idle budget allows.
+// - Eviction: pages that nobody holds (no page reference, no page list, no read job) count
+//   against one budget in bytes over every source of a streamed_page_budget; past it the
+//   least recently used idle pages go first (use = get, pre_read passing the page, or its
+//   request). Held pages are never evicted. A request evicts a few pages at most.
+// - Late pages: on a thread marked by audio::audio_thread_scope a page that is not read yet
+//   is not waited for: the reader gets a short stretch of silence and asks again later. The
+//   late page is counted and logged later, off the audio thread (by the read worker or the
+//   next read elsewhere). Other threads wait, logging "waiting for audio data" once per wait,
+//   and give up with err::runtime_error after get_wait_limit_ms().
 // - Failed reads: a read job that fails (or is dropped unexecuted) marks its page failed and
 //   silent; a waiting reader then returns that page. The failure is logged once, by the task.
 //   A failed page that nobody holds is evicted like any other, so a later request reads again.
-// - Waiting: a reader logs "waiting for audio data" once per wait, not on every spin, and
-//   gives up with err::runtime_error after get_wait_limit_ms().
+// - Refused requests: a full job ring refuses a read; pre_read stops there without an error,
+//   and get gives silence on the audio thread (elsewhere the refusal passes to the caller).
 // - Pools: pages, jobs and page-list nodes come from quick-allocator pools and page buffers
 //   from the page allocator; reserve_pools tops the pools up outside the audio thread, so that
 //   requesting a page there takes nothing from the heap in steady state.
@@ -25,6 +27,7 @@
 #include "audio/cache/cached_audio_file.h"
 #include "audio/cache/counted_hold.h"
 #include "audio/cache/float_buffers_data_page.h"
+#include "audio/cache/streamed_page_budget.h"
 #include "base/memory/quick_allocator.h"
 #include "base/sync/async_job.h"
 #include "base/sync/async_task.h"
@@ -33,28 +36,31 @@ namespace audiofiles::cache {
 
 class direct_from_disk_async_ex : public audiofile {
 public:
-    static constexpr uint64_t default_idle_page_limit = 16;
     static constexpr uint32_t default_wait_limit_ms = 2000;
 
     enum class page_state { absent, requested, loaded, failed };
 
-    // The task runs the read jobs; it and the allocator must outlive the source. A reader of
-    // more channels than a page holds, or a page length of 0, throws err::runtime_error.
+    // The task runs the read jobs; it, the allocator and the budget must outlive the source. A
+    // reader of more channels than a page holds, or a page length of 0, throws err::runtime_error.
     direct_from_disk_async_ex(synchronization::async_task& audio_task, audiofiles::audiofile* _pAudioFile,
-                              memory::dynamic_memory& allocator, uint64_t page_frames, int64_t initial_count);
+                              memory::dynamic_memory& allocator, uint64_t page_frames, int64_t initial_count,
+                              streamed_page_budget& budget = streamed_page_budget::process_wide());
     ~direct_from_disk_async_ex() override;
 
     // Deletes every page that nobody holds and that is no longer being read.
     void clear() override;
-    // The page holding frame, waited for until it is read (or failed: then silent).
+    // The page holding frame, waited for until it is read (or failed: then silent); on the audio
+    // thread never waited for (silence while it is late). A frame outside the sample throws
+    // err::out_of_range.
     ::audio::float_buffers_data_page_reference get(int64_t frame) override;
-    // Requests the pages of a range without waiting for them; the list overload also pins
-    // every page of the range with a reference in the caller's list.
+    // Requests the pages of a range without waiting for them, in bounded time and without
+    // throwing; the list overload also pins every page of the range with a reference in the
+    // caller's list (as far as its requests got).
     void pre_read(int64_t first_frame, int64_t frames, bool forward) override;
     void pre_read(::audio::page_reference_list& pages, int64_t first_frame, int64_t frames, bool forward) override;
 
     // A new page for frames [first, first + count) with its read job queued; stored in the
-    // table. Called with the table lock held.
+    // table. Called with the budget's lock held; a refused job throws (nothing is stored).
     virtual float_buffers_data_page* request_page(uint64_t first, uint64_t count);
     // The page holding frame, requested through request_page. Called with the table lock held.
     float_buffers_data_page* append(int64_t frame);
@@ -63,11 +69,15 @@ public:
     uint64_t get_page_count() const noexcept { return page_count_; }
     page_state get_page_state(uint64_t index);
     uint64_t get_resident_pages();
-    // Reads that found their page not yet read and had to wait.
+    // Reads that found their page not yet read: waited for, or played as silence.
     uint64_t get_waits() const noexcept { return waits_.load(std::memory_order_relaxed); }
+    streamed_page_budget& get_budget() const noexcept { return budget_; }
 
-    void set_idle_page_limit(uint64_t pages) noexcept { idle_limit_.store(pages, std::memory_order_relaxed); }
-    uint64_t get_idle_page_limit() const noexcept { return idle_limit_.load(std::memory_order_relaxed); }
+    // Late pages of the audio thread not logged yet, in every source; logs them (for threads
+    // that may write the log, never the audio thread).
+    static uint64_t get_unreported_late_pages() noexcept;
+    static void report_late_pages() noexcept;
+
     void set_wait_limit_ms(uint32_t ms) noexcept { wait_limit_ms_.store(ms, std::memory_order_relaxed); }
     uint32_t get_wait_limit_ms() const noexcept { return wait_limit_ms_.load(std::memory_order_relaxed); }
 
@@ -78,25 +88,33 @@ public:
     CORVATH_POOLED_CLASS(direct_from_disk_async_ex)
 
 private:
+    friend class streamed_page_budget;
+
     void pre_read_pages(::audio::page_reference_list* pages, int64_t first_frame, int64_t frames, bool forward);
-    float_buffers_data_page& page_for(uint64_t index, const char* error);
-    void touch(uint64_t index) noexcept { stamps_[index] = ++clock_; }
-    void evict_idle_pages() noexcept;
+    float_buffers_data_page& page_for(uint64_t index);
+    void pin(::audio::page_reference_list* pages, float_buffers_data_page& page);
+    // The budget evicted the page of that slot (under its lock).
+    void forget_page(uint64_t index) noexcept;
+    ::audio::float_buffers_data_page_reference late_page(uint64_t frame) noexcept;
     void wait_until_done(const float_buffers_data_page& page, uint64_t index);
 
     synchronization::async_task& audio_task_;
+    streamed_page_budget& budget_;
     const uint64_t page_frames_;
     const uint64_t page_count_;
-    // Under lock_: the page of each index (null when absent), when it was last used, and how
-    // many entries are not null.
+    // Under the budget's lock: the page of each index (null when absent), and how many
+    // entries are not null.
     std::unique_ptr<float_buffers_data_page*[]> table_;
-    std::unique_ptr<uint64_t[]> stamps_;
-    uint64_t clock_ = 0;
     uint64_t resident_ = 0;
-    std::atomic<uint64_t> idle_limit_{default_idle_page_limit};
     std::atomic<uint32_t> wait_limit_ms_{default_wait_limit_ms};
     std::atomic<uint64_t> waits_{0};
 };
+
+// The read worker's priority: first-in first-out at this level of 1..99, so that it runs
+// before normal threads (the audio thread itself never waits for it). Returns 0 or the error
+// number; a refusal (no privileges) is logged once per process.
+inline constexpr int read_worker_priority_level = 65;
+int raise_read_worker_priority(synchronization::thread& worker) noexcept;
 
 // Reads one page on the audio task. It keeps its source and its page counted until it ends;
 // whatever way it ends, the page is then loaded or failed, never left waited for.

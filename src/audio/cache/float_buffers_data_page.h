@@ -11,6 +11,10 @@
 
 namespace audiofiles {
 
+namespace cache {
+class direct_from_disk_async_ex;
+}
+
 class float_buffers_data_page : public ::audio::float_data_page {
 public:
     using ::audio::float_data_page::CBuffersDataPage;
@@ -25,6 +29,22 @@ public:
         for (uint64_t k = 0; k < get_buffer_count(); ++k) std::memset(get_buffer(k), 0, get_size() * sizeof(float));
         failed_.store(1, std::memory_order_release);
     }
+
+    // The page's place in the use order of a streaming budget, with the table slot it fills.
+    // Only the budget touches these, under its lock.
+    struct use_order_links {
+        float_buffers_data_page* older = nullptr;
+        float_buffers_data_page* newer = nullptr;
+        // On the list of pages handed to holders, besides its place in the use order.
+        float_buffers_data_page* handed_older = nullptr;
+        float_buffers_data_page* handed_newer = nullptr;
+        cache::direct_from_disk_async_ex* owner = nullptr;
+        uint64_t index = 0;
+        uint64_t bytes = 0;
+        bool set_aside = false;
+        bool handed = false;
+    };
+    use_order_links use_order;
 
     CORVATH_POOLED_CLASS(float_buffers_data_page)
 

@@ -3,15 +3,18 @@
 // buffer of one streaming page (the most frequent request, a lock-free pop); six pools of 4
 // to 128 KiB serve the rest by one table lookup; anything larger comes from the heap and is
 // only counted. Pools are topped up after loads so the audio thread seldom grows one.
+// Counted: the audio pools and every source made from them share it (memory::intrusive_ptr),
+// so sources held past the pools' teardown keep their memory.
 #include <atomic>
 #include <cstdint>
 
 #include "base/memory/dynamic_memory.h"
 #include "base/memory/quick_allocator.h"
+#include "base/memory/reference_counter.h"
 
 namespace quendel::filez {
 
-class paged_memory : public memory::dynamic_memory {
+class paged_memory : public memory::dynamic_memory, public memory::reference_counter_ex {
 public:
     static constexpr std::size_t small_pool_count = 6;
     static constexpr uint64_t largest_small_block = 131072;

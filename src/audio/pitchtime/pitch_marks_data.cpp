@@ -120,13 +120,12 @@ std::unique_ptr<soloist_pitch_marks_data> read_or_analyse_pitch_marks(const chun
     return std::make_unique<soloist_pitch_marks_data>(source, 1024, true, analyser);
 }
 
-pitch_mark_instance::pitch_mark_instance(const soloist_pitch_marks_data& marks) {
+pitch_mark_instance::pitch_mark_instance(const soloist_pitch_marks_data& marks, uint32_t channels,
+                                         synthesis_context& context) {
     if (marks_.set(marks.marks()) != PITCHTIME_OK)
         throw err::runtime_error("pitch_mark_instance::pitch_mark_instance() the kit refused " +
                                  std::to_string(marks.get_count()) + " pitch marks!");
-    // Marks are made on loading threads: the synthesis pools come into being here rather than
-    // at the first voice, on the audio thread.
-    synthesis_context::process_wide();
+    context.prepare(channels);
 }
 
 pitch_mark_instance::~pitch_mark_instance() = default;

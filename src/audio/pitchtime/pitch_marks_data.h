@@ -8,6 +8,7 @@
 
 #include "audio/cache/audio_sample_source.h"
 #include "audio/pitchtime/kit.h"
+#include "audio/pitchtime/synthesis_instances.h"
 #include "base/chunks/chunk.h"
 
 namespace elastique {
@@ -59,8 +60,11 @@ std::unique_ptr<soloist_pitch_marks_data> read_or_analyse_pitch_marks(const chun
 // through a memory::counted_ptr and their syntheses read it in place.
 class pitch_mark_instance {
 public:
-    // Throws err::runtime_error when the kit refuses the marks (they would play as silence).
-    explicit pitch_mark_instance(const soloist_pitch_marks_data& marks);
+    // For a sample of that many channels. Throws err::runtime_error when the kit refuses the
+    // marks (they would play as silence). Made on loading threads: it fills the context's
+    // synthesis pool for the channel count, so that the first voice finds one there.
+    pitch_mark_instance(const soloist_pitch_marks_data& marks, uint32_t channels,
+                        synthesis_context& context = synthesis_context::process_wide());
     pitch_mark_instance(const pitch_mark_instance&) = delete;
     pitch_mark_instance& operator=(const pitch_mark_instance&) = delete;
     virtual ~pitch_mark_instance();

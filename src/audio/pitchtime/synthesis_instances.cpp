@@ -83,8 +83,8 @@ void shared_synthesis_instance::reset() noexcept {
 
 // ---- synthesis_context ----------------------------------------------------------------------
 
-synthesis_context::synthesis_context(const kit& synthesiser, bool with_worker)
-    : kit_(synthesiser), slots_(new pool_slot[max_channels]) {
+synthesis_context::synthesis_context(const kit& synthesiser, bool with_worker, int block_frames)
+    : kit_(synthesiser), block_frames_(block_frames), slots_(new pool_slot[max_channels]) {
     for (uint32_t c = 1; c <= max_channels; ++c) slot(c).pool = new synthesis_instances(c);
     for (uint32_t c = 1; c <= 2; ++c) {
         slot(c).wanted.store(true, std::memory_order_relaxed);
@@ -165,7 +165,7 @@ void synthesis_context::fill(pool_slot& s, std::size_t target) {
     while (pool.get_free_count() < target) {
         memory::intrusive_ptr<synthesis_instance> instance;
         try {
-            instance = make_instance(nullptr, pooled_block_frames, pool.get_channels());
+            instance = make_instance(nullptr, block_frames_, pool.get_channels());
         } catch (const err::exception&) {
             return; // logged where it was raised; the next refill tries again
         }
@@ -184,6 +184,13 @@ void synthesis_context::refill() {
                          " channel(s) found no free pitch-and-time synthesis and stayed silent",
                      corvath::log_warning, corvath::log_to_file);
     }
+}
+
+void synthesis_context::prepare(uint32_t channels) {
+    pool_slot& s = slot(channels);
+    s.wanted.store(true, std::memory_order_release);
+    std::lock_guard<std::mutex> guard(refill_lock_);
+    fill(s, initial_instances);
 }
 
 void* synthesis_context::refill_loop() {

@@ -98,7 +98,7 @@ enum class on_empty_pool {
 
 // The pools of one kit: one per channel count from 1 to max_channels, and the worker that
 // tops them up. The pools for one and two channels start with 32 instances each; the others
-// start empty and are filled once they are asked for.
+// are filled when pitch marks are made for a sample of that many channels (prepare).
 class synthesis_context {
 public:
     static constexpr uint32_t max_channels = 10; // the channels a page reference carries
@@ -107,8 +107,10 @@ public:
     static constexpr std::size_t refill_below = 16;
     static constexpr int pooled_block_frames = 128;
 
-    // With_worker false: pools are topped up only by refill() (tests).
-    explicit synthesis_context(const kit& synthesiser, bool with_worker = true);
+    // With_worker false: pools are topped up only by refill() and prepare() (tests). Pooled
+    // instances are made for blocks of up to block_frames frames.
+    explicit synthesis_context(const kit& synthesiser, bool with_worker = true,
+                               int block_frames = pooled_block_frames);
     synthesis_context(const synthesis_context&) = delete;
     synthesis_context& operator=(const synthesis_context&) = delete;
     virtual ~synthesis_context();
@@ -129,6 +131,10 @@ public:
     // Tops every pool asked for up to its target, from the calling thread (never the audio
     // thread), and logs the voices that went without since the last call.
     void refill();
+    // Marks the pool for that channel count as asked for and fills it to its first size, from
+    // the calling thread (a loading thread): a sample's first voice must not find it empty.
+    // Throws err::out_of_range for a channel count outside 1..max_channels.
+    void prepare(uint32_t channels);
     // Wakes the worker to refill; safe on the audio thread.
     void request_refill() noexcept;
 
@@ -150,6 +156,7 @@ private:
     void* refill_loop();
 
     const kit& kit_;
+    const int block_frames_;
     std::unique_ptr<pool_slot[]> slots_;
     std::mutex refill_lock_;
     platform::sys::semaphore wake_{0};

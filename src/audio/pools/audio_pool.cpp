@@ -51,13 +51,17 @@ files::file_ptr copy_into_memory(files::file& source) {
         audiofiles::open_audio_file(keep_bytes ? copy_into_memory(*file) : file));
     // The reader goes to the source only once the source's memory is there: a failed
     // allocation leaves it with us, and a failed constructor deletes it.
+    std::unique_ptr<audiofiles::cache::audiofile> made;
     if (keep_bytes)
-        return new audiofiles::cache::direct_from_disk(reader.release(), memory, memory_copy_pages,
-                                                       memory_copy_page_frames, 0);
-    if (may_stream && reader->get_length() >= stream_length_threshold)
-        return new qw_direct_from_disk_async(*settings.audio_task, reader.release(), memory,
-                                             settings.page_frames, *settings.statistics, 0);
-    return new audiofiles::cache::direct_from_mem(reader.release(), memory, 0);
+        made = std::make_unique<audiofiles::cache::direct_from_disk>(reader.release(), memory, memory_copy_pages,
+                                                                     memory_copy_page_frames, 0);
+    else if (may_stream && reader->get_length() >= stream_length_threshold)
+        made = std::make_unique<qw_direct_from_disk_async>(*settings.audio_task, reader.release(), memory,
+                                                           settings.page_frames, *settings.statistics, 0);
+    else
+        made = std::make_unique<audiofiles::cache::direct_from_mem>(reader.release(), memory, 0);
+    made->share_allocator(settings.page_allocator);
+    return made.release();
 }
 
 } // namespace quendel::filez

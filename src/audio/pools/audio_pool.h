@@ -14,6 +14,7 @@
 #include "base/files/file.h"
 #include "base/files/filepath.h"
 #include "base/files/packed_dir.h"
+#include "base/memory/intrusive_ptr.h"
 #include "base/sync/async_task.h"
 #include "sys/spin_lock.h"
 
@@ -29,7 +30,8 @@ struct source_settings {
     // "memory 32 bit mode": samples wanted whole are decoded whole instead of kept as bytes.
     bool whole_in_memory = false;
     synchronization::async_task* audio_task = nullptr;
-    paged_memory* page_allocator = nullptr;
+    // Shared by the pools and every source made with it.
+    memory::intrusive_ptr<paged_memory> page_allocator;
     uint64_t page_frames = 24576;
 };
 

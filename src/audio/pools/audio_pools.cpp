@@ -86,12 +86,13 @@ bool wait_for_queued_jobs(synchronization::async_task& task, std::chrono::millis
 audio_pools::audio_pools(files::file_access& access, const audio_pools_settings& settings,
                          streaming_statistics& statistics, synchronization::async_task& audio_task,
                          synchronization::async_task& convert_task, const files::library_list* libraries)
-    : memory_(settings.page_frames), access_(access), stream_allowed_(settings.stream_allowed),
+    : memory_(new paged_memory(settings.page_frames)), access_(access), stream_allowed_(settings.stream_allowed),
       statistics_(statistics), whole_in_memory_(settings.whole_in_memory), audio_task_(audio_task),
       convert_task_(convert_task), page_frames_(settings.page_frames),
       top_up_megabytes_(settings.top_up_megabytes), libraries_(libraries) {
+    audiofiles::cache::streamed_page_budget::process_wide().set_idle_bytes(settings.streaming_idle_megabytes << 20);
     log_info("allocate audio pool ram");
-    memory_.prefill(top_up_megabytes_);
+    memory_->prefill(top_up_megabytes_);
     log_info("audio_pools init");
     try {
         reinit();
@@ -131,7 +132,7 @@ audio_pools::~audio_pools() {
 }
 
 source_settings audio_pools::get_source_settings() noexcept {
-    return {stream_allowed_, &statistics_, whole_in_memory_, &audio_task_, &memory_, page_frames_};
+    return {stream_allowed_, &statistics_, whole_in_memory_, &audio_task_, memory_, page_frames_};
 }
 
 // --- the scan ------------------------------------------------------------------------------
@@ -370,17 +371,18 @@ void audio_pools::purge_unused() {
         }
     }
     unused.clear();
-    memory_.release_unused();
+    audiofiles::cache::streamed_page_budget::process_wide().trim_all();
+    memory_->release_unused();
 }
 
 void audio_pools::prefill() {
     scoped_lock hold(lock_);
-    memory_.prefill(top_up_megabytes_);
+    memory_->prefill(top_up_megabytes_);
     // The streaming pages of the topped-up memory, so that the audio thread finds their
     // page objects and jobs ready too.
-    if (top_up_megabytes_ != 0 && memory_.get_bytes_in_use() != 0)
+    if (top_up_megabytes_ != 0 && memory_->get_bytes_in_use() != 0)
         audiofiles::cache::direct_from_disk_async_ex::reserve_pools((top_up_megabytes_ << 20) /
-                                                                    memory_.get_page_buffer_size());
+                                                                    memory_->get_page_buffer_size());
 }
 
 void audio_pools::wait_until_idle() {

@@ -36,6 +36,8 @@ struct audio_pools_settings {
     uint64_t page_frames = 24576;    // "rf-hdd blocksize"
     uint64_t top_up_megabytes = 300; // "minimum mb ram to use"
     bool stream_allowed = true;
+    // The pages of streamed samples that nobody plays, over all of them, at most this much.
+    uint64_t streaming_idle_megabytes = audiofiles::cache::streamed_page_budget::default_idle_bytes >> 20;
 };
 
 // A plain sample file that a lookup opened: its composed URL text and the source it owns.
@@ -84,7 +86,8 @@ public:
     // the audio files folder, then the libraries; equal URLs once.
     void search(const std::string& file_name, std::vector<sample_url>& found);
 
-    // Deletes the sources nobody holds and gives unused memory back.
+    // Deletes the sources nobody holds, trims the idle streamed pages to their budget and gives
+    // unused memory back.
     void purge_unused();
     // Tops the sample memory and the streaming pools up after a load.
     void prefill();
@@ -97,7 +100,7 @@ public:
     std::size_t get_cached_file_count();
     // Sources alive now, in the pools and in the cached files.
     std::size_t get_source_count();
-    paged_memory& get_page_allocator() noexcept { return memory_; }
+    paged_memory& get_page_allocator() noexcept { return *memory_; }
     files::file_access& get_file_access() const noexcept { return access_; }
 
 private:
@@ -116,7 +119,8 @@ private:
     // The plain file of a composed URL; null when file access has none.
     files::file_ptr open_plain_file(const std::string& url);
 
-    paged_memory memory_;
+    // Counted: sources held past the pools' teardown keep it.
+    memory::intrusive_ptr<paged_memory> memory_;
     files::file_access& access_;
     Container::owning_list<audiofiles::cache::audio_pool> pools_;
     bool stream_allowed_;

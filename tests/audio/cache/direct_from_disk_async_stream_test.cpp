@@ -45,10 +45,11 @@ TEST_F(StreamingTenMinutes, EveryFrameArrivesAheadOfTheReaderAndPinnedPagesStay)
     quendel::filez::paged_memory memory(page_frames);
     synchronization::async_task task(4096);
     task.run();
-    direct_from_disk_async_ex source(task, open_stream_wav(path_), memory, page_frames, 0);
+    constexpr uint64_t limit = 16;
+    audiofiles::cache::streamed_page_budget budget(limit * memory.get_page_buffer_size());
+    direct_from_disk_async_ex source(task, open_stream_wav(path_), memory, page_frames, 0, budget);
     ASSERT_EQ(source.get_length(), int64_t(ten_minutes));
     const uint64_t pages = source.get_page_count();
-    const uint64_t limit = source.get_idle_page_limit();
 
     audio::page_reference_list pinned;
     source.pre_read(pinned, 0, int64_t(2 * page_frames), true);

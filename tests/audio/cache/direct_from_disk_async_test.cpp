@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "audio/cache/qw_direct_from_disk_async.h"
 #include "audio/cache/stream_test_support.h"
 #include "base/containers/fifo_stack.h"
+#include "base/log/logbook.h"
 #include "base/sync/log_capture.h"
 #include "base/test_error_text.h"
 
@@ -18,6 +20,7 @@ namespace {
 
 using namespace testing_support;
 using audiofiles::cache::direct_from_disk_async_ex;
+using audiofiles::cache::streamed_page_budget;
 using quendel::filez::paged_memory;
 using state = direct_from_disk_async_ex::page_state;
 
@@ -217,54 +220,98 @@ TEST_F(DirectFromDiskAsync, AWaitForAPageThatIsNeverReadEndsAtTheLimit) {
     EXPECT_EQ(source.get(5000).get_buffer(0)[0], 0.0f);
 }
 
+// On the audio thread a page that is not there is never waited for and never thrown about:
+// the reader gets a short stretch of silence at once, and the late page is logged later by
+// a thread that may write the log.
+TEST_F(DirectFromDiskAsync, OnTheAudioThreadALatePageIsSilenceNowAndALogLineLater) {
+    enum class cause { read_held_back, task_never_runs, job_ring_full };
+    const struct row {
+        const char* name;
+        cause why;
+    } rows[] = {{"a read held back", cause::read_held_back},
+                {"a task that never runs", cause::task_never_runs},
+                {"a full job ring", cause::job_ring_full}};
+    constexpr uint64_t n = 4096;
+    const std::string late_line = "direct_from_disk_async_ex::get() 1 page(s) were not read in time and played as silence";
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        direct_from_disk_async_ex::report_late_pages();
+        test_support::log_capture log;
+        // Never started; it goes before the source, dropping the jobs that count the source.
+        auto stopped = std::make_unique<synchronization::async_task>(r.why == cause::job_ring_full ? 1 : 16);
+        auto* reader = new controlled_reader(memory_stream_wav(3 * n, 2));
+        if (r.why == cause::read_held_back) reader->hold_reads();
+        auto& runner = r.why == cause::read_held_back ? task : *stopped;
+        direct_from_disk_async_ex source(runner, reader, memory, n, 0);
+        source.set_wait_limit_ms(60000);
+        if (r.why == cause::job_ring_full) source.pre_read(0, 1, true); // fills the ring
+
+        audio::float_buffers_data_page_reference late;
+        {
+            audio::audio_thread_scope audio_thread;
+            EXPECT_NO_THROW(late = source.get(int64_t(n + 100)));
+        }
+        EXPECT_EQ(late.get_first(), n + 100);
+        EXPECT_EQ(late.get_end(), n + 100 + audio::float_buffers_data_page_reference::max_silence_frames);
+        ASSERT_EQ(late.get_buffer_count(), 2u);
+        EXPECT_EQ(late.get_page(), nullptr);
+        for (uint64_t k = 0; k < 1024; k += 7) EXPECT_EQ(late.get_buffer(1)[k], 0.0f);
+        EXPECT_EQ(source.get_waits(), 1u);
+        EXPECT_EQ(direct_from_disk_async_ex::get_unreported_late_pages(), 1u);
+        EXPECT_TRUE(log.at_level(corvath::log_warning).empty()) << "nothing written on the audio thread";
+        if (r.why != cause::job_ring_full) { // the ring's refusal logs itself
+            EXPECT_TRUE(log.at_level(corvath::log_debug).empty());
+        }
+
+        if (r.why == cause::read_held_back) {
+            // The read worker tells of it once it has read the page; then the page plays.
+            reader->open_reads();
+            ASSERT_TRUE(eventually([&] { return !log.at_level(corvath::log_warning).empty(); }));
+            EXPECT_EQ(log.at_level(corvath::log_warning), (std::vector<test_support::log_entry>{{late_line, 5, 3}}));
+            settle(source);
+            audio::audio_thread_scope audio_thread;
+            EXPECT_EQ(source.get(int64_t(n + 100)).get_buffer(1)[100], stream_sample(n + 100 + 1000));
+        } else {
+            // The next read off the audio thread tells of it (or its read worker does).
+            direct_from_disk_async_ex other(task, memory_stream_wav(100), memory, n, 0);
+            other.get(0);
+            ASSERT_TRUE(eventually([&] { return !log.at_level(corvath::log_warning).empty(); }));
+            EXPECT_EQ(log.at_level(corvath::log_warning), (std::vector<test_support::log_entry>{{late_line, 5, 3}}));
+            settle(other);
+            stopped.reset();
+        }
+        EXPECT_EQ(direct_from_disk_async_ex::get_unreported_late_pages(), 0u);
+    }
+}
+
+// The last frames of a sample: the silence ends where the sample does.
+TEST_F(DirectFromDiskAsync, LateSilenceEndsWithItsPage) {
+    auto stopped = std::make_unique<synchronization::async_task>(16);
+    direct_from_disk_async_ex source(*stopped, memory_stream_wav(5000), memory, 4096, 0);
+    {
+        audio::audio_thread_scope audio_thread;
+        const auto late = source.get(4990);
+        EXPECT_EQ(late.get_first(), 4990u);
+        EXPECT_EQ(late.get_end(), 5000u);
+    }
+    direct_from_disk_async_ex::report_late_pages();
+    stopped.reset();
+}
+
 TEST_F(DirectFromDiskAsync, AFullJobRingRefusesTheRequestAndLeavesNoHalfMadePage) {
     auto full = std::make_unique<synchronization::async_task>(1); // never started: one job fills it
     direct_from_disk_async_ex source(*full, memory_stream_wav(10000), memory, 4096, 0);
-    EXPECT_THROW(source.pre_read(0, 8192, true), Container::error::fifo_stack_overflow);
+    source.pre_read(0, 8192, true); // stops at the refusal, without an error
     EXPECT_EQ(states(source), (std::vector<state>{state::requested, state::absent, state::absent}));
     EXPECT_EQ(source.get_resident_pages(), 1u);
+    EXPECT_THROW(source.get(5000), Container::error::fifo_stack_overflow) << "off the audio thread it is told";
     full.reset();
-}
-
-TEST_F(DirectFromDiskAsync, IdlePagesBeyondTheLimitGoLeastRecentlyUsedFirstAndHeldPagesStay) {
-    constexpr uint64_t n = 4096;
-    direct_from_disk_async_ex source(task, memory_stream_wav(20 * n), memory, n, 0);
-    source.set_idle_page_limit(3);
-    for (uint64_t page = 0; page < 20; ++page) {
-        source.get(int64_t(page * n));
-        EXPECT_LE(source.get_resident_pages(), 4u) << page;
-    }
-    settle(source);
-    std::vector<state> expected(20, state::absent);
-    for (uint64_t page = 16; page < 20; ++page) expected[page] = state::loaded;
-    EXPECT_EQ(states(source), expected);
-
-    source.get(int64_t(16 * n)); // used again: now 17 is the least recently used
-    source.get(0);
-    settle(source);
-    EXPECT_EQ(source.get_page_state(16), state::loaded);
-    EXPECT_EQ(source.get_page_state(17), state::absent);
-
-    {
-        const auto held = source.get(int64_t(18 * n));
-        audio::page_reference_list pinned;
-        source.pre_read(pinned, int64_t(19 * n), 1, true);
-        source.set_idle_page_limit(0);
-        source.get(int64_t(5 * n)); // evicts every idle page but the held ones
-        settle(source, 0);
-        EXPECT_EQ(source.get_page_state(18), state::loaded);
-        EXPECT_EQ(source.get_page_state(19), state::loaded);
-        EXPECT_EQ(source.get_page_state(16), state::absent);
-        EXPECT_EQ(source.get_page_state(0), state::absent);
-    }
-    source.clear();
-    EXPECT_EQ(source.get_resident_pages(), 0u);
 }
 
 TEST_F(DirectFromDiskAsync, RequestingPagesFromFilledPoolsTakesNothingFromTheHeap) {
     constexpr uint64_t n = 4096; // a page buffer of 16400 bytes: a block of the 32 KiB pool
-    direct_from_disk_async_ex source(task, memory_stream_wav(64 * n), memory, n, 0);
-    source.set_idle_page_limit(4);
+    streamed_page_budget budget(4 * memory.get_page_buffer_size());
+    direct_from_disk_async_ex source(task, memory_stream_wav(64 * n), memory, n, 0, budget);
     // Outside the audio thread: fill the pools of pages, jobs, list nodes and page buffers.
     direct_from_disk_async_ex::reserve_pools(64);
     memory.small_pool(3).grow();
@@ -313,6 +360,19 @@ TEST_F(DirectFromDiskAsync, ReadJobsKeepTheirSourceCountedUntilTheyEnd) {
     EXPECT_EQ(source.get_reference_count(), 3) << "three pages, three jobs";
     reader->open_reads();
     settle(source);
+}
+
+// The request names a real-time policy with a priority inside its range: it is granted, or
+// refused for want of privileges, never refused as invalid; a refusal is told once.
+TEST_F(DirectFromDiskAsync, TheReadWorkerAsksForARealTimePriorityAndTellsOfARefusalOnce) {
+    test_support::log_capture log;
+    synchronization::async_task worker(16);
+    worker.run();
+    const int first = audiofiles::cache::raise_read_worker_priority(worker);
+    const int second = audiofiles::cache::raise_read_worker_priority(worker);
+    EXPECT_TRUE(first == 0 || first == EPERM) << first;
+    EXPECT_EQ(second, first);
+    EXPECT_LE(log.at_level(corvath::log_warning).size(), first == 0 ? 0u : 1u);
 }
 
 TEST_F(DirectFromDiskAsync, RefusesSamplesAPageCannotHold) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "audio/cache/paged_memory.h"
@@ -58,25 +59,36 @@ TEST(DirectFromDisk, KeepsAtMostOnePageOverItsMaximumAndNeverDropsAHeldPage) {
     EXPECT_EQ(source.get(int64_t(held[3].get_first())).get_page(), held[3].get_page());
 }
 
-TEST(DirectFromDisk, ClearingWhileAPageIsHeldLogsAndLeavesItToItsHolder) {
-    test_support::log_capture log;
-    paged_memory memory(24576);
-    audio::float_data_page* orphan = nullptr;
-    {
-        direct_from_disk source(memory_stream_wav(4096), memory, 30, 1024, 0);
-        source.get(0);
-        auto held = source.get(2048);
-        source.clear();
-        EXPECT_EQ(source.get_page_count(), 0u);
-        EXPECT_EQ(log.at_level(4), (std::vector<test_support::log_entry>{
-                                       {"direct_from_disk::clear() some items are still remembered ! cannot clear properly!", 4, 3}}));
-        EXPECT_EQ(held.get_buffer(0)[7], stream_sample(2055)) << "still valid for its holder";
-        EXPECT_NE(source.get(2048).get_page(), held.get_page()) << "the cache reads its own copy again";
-        orphan = held.get_page();
+TEST(DirectFromDisk, ClearingWhileAPageIsHeldLogsAndFreesItOnceItsHolderLetsGo) {
+    // Let go of before the next get, before the next clear, or before the source goes.
+    enum class let_go { before_get, before_clear, before_destruction };
+    for (const let_go when : {let_go::before_get, let_go::before_clear, let_go::before_destruction}) {
+        SCOPED_TRACE(int(when));
+        test_support::log_capture log;
+        paged_memory memory(24576);
+        {
+            direct_from_disk source(memory_stream_wav(4096), memory, 30, 1024, 0);
+            source.get(0);
+            std::optional<audio::float_buffers_data_page_reference> held = source.get(2048);
+            source.clear();
+            EXPECT_EQ(source.get_page_count(), 0u);
+            EXPECT_EQ(source.get_set_aside_count(), 1u);
+            EXPECT_EQ(log.at_level(4), (std::vector<test_support::log_entry>{
+                                           {"direct_from_disk::clear() some items are still remembered ! cannot clear properly!", 4, 3}}));
+            EXPECT_EQ(held->get_buffer(0)[7], stream_sample(2055)) << "still valid for its holder";
+            EXPECT_NE(source.get(2048).get_page(), held->get_page()) << "the cache reads its own copy again";
+            held.reset();
+            if (when == let_go::before_get) {
+                source.get(100);
+                EXPECT_EQ(source.get_set_aside_count(), 0u);
+            } else if (when == let_go::before_clear) {
+                source.clear();
+                EXPECT_EQ(source.get_set_aside_count(), 0u);
+                EXPECT_EQ(memory.get_bytes_in_use(), 0);
+            }
+        }
+        EXPECT_EQ(memory.get_bytes_in_use(), 0) << "the held page went once its holder let go";
     }
-    // The holder's page is the holder's to delete.
-    delete static_cast<audiofiles::float_buffers_data_page*>(orphan);
-    EXPECT_EQ(memory.get_bytes_in_use(), 0);
 }
 
 TEST(DirectFromDisk, ReaderErrorsReachTheCallerAndLeaveNoPage) {

@@ -5,6 +5,7 @@
 #include <bit>
 #include <vector>
 
+#include "audio/pitchtime/soloist.h"
 #include "base/chunks/byte_order.h"
 #include "base/test_error_text.h"
 #include "fake_kit.h"
@@ -176,15 +177,37 @@ TEST(SoloistPitchMarksData, StoredMarksThatDoNotFitTheSourceAreAnalysedAgain) {
 
 TEST(PitchMarkInstance, HoldsACopyOfTheMarksOrRefusesThem) {
     const auto marks = marks_data(even_marks(1000, 100));
-    const elastique::pitch_mark_instance instance(marks);
+    const elastique::pitch_mark_instance instance(marks, 1);
     ASSERT_EQ(instance.get_marks().get().size(), 10u);
     EXPECT_NE(instance.get_marks().get().data(), marks.get_marks());
     EXPECT_TRUE(same(instance.get_marks().get()[9], marks.get_marks()[9]));
 
     auto bad = even_marks(1000, 100);
     bad[2].period = std::bit_cast<float>(0x7fc00000u); // NaN
-    EXPECT_EQ(error_text([&] { elastique::pitch_mark_instance{marks_data(bad)}; }),
+    EXPECT_EQ(error_text([&] { elastique::pitch_mark_instance{marks_data(bad), 1}; }),
               "pitch_mark_instance::pitch_mark_instance() the kit refused 10 pitch marks!");
+}
+
+// Marks are made on a loading thread: the pool for the sample's channel count is filled then,
+// so that the first voice, on the audio thread, finds a synthesis waiting.
+TEST(PitchMarkInstance, FillsTheSynthesisPoolOfItsChannelCountSoTheFirstVoicePlays) {
+    const auto marks = marks_data(even_marks(1000, 100));
+    for (uint32_t channels = 1; channels <= elastique::synthesis_context::max_channels; ++channels) {
+        SCOPED_TRACE(channels);
+        fake_log log;
+        const fake_kit kit(&log);
+        elastique::synthesis_context context(kit, false);
+        memory::counted_ptr<elastique::pitch_mark_instance> instance(
+            new elastique::pitch_mark_instance(marks, channels, context));
+        EXPECT_EQ(context.get_pool(channels).get_free_count(), elastique::synthesis_context::initial_instances);
+        if (channels >= audio::float_data_page::_max_buffers) continue; // no sample page holds that many
+
+        watched_source source(1000, channels, 512);
+        elastique::soloist first_voice(source, 1000, instance, 32, audio::loop_region(), memory::heap_memory::instance(),
+                                       context, elastique::on_empty_pool::fail_soft);
+        EXPECT_TRUE(first_voice.has_synthesis());
+        EXPECT_EQ(context.get_miss_count(channels), 0u);
+    }
 }
 
 } // namespace

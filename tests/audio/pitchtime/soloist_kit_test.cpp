@@ -31,7 +31,7 @@ struct analysed_tone {
         const elastique::soloist_pitch_marks_data analysed(source, 1024, true);
         const elastique::soloist_pitch_marks_data stored(analysed.to_chunk());
         EXPECT_TRUE(stored.fits(tone_frames));
-        marks = memory::counted_ptr<elastique::pitch_mark_instance>(new elastique::pitch_mark_instance(stored));
+        marks = memory::counted_ptr<elastique::pitch_mark_instance>(new elastique::pitch_mark_instance(stored, channels));
     }
 };
 

@@ -11,6 +11,7 @@
 #include "audio/cache/qw_direct_from_disk_async.h"
 #include "audio/packages/package_test_support.h"
 #include "audio/pools/pools_test_support.h"
+#include "base/sync/log_capture.h"
 #include "base/test_error_text.h"
 
 namespace {
@@ -156,6 +157,34 @@ TEST_F(AudioPools, PurgeDeletesUnusedSourcesAndTheCountsReturnToZero) {
     const counted_source again = pools.get_source(sample_url("com.files.audio/Drums/Kick.wav"), false);
     expect_stream_frames(*again, 2000);
     EXPECT_EQ(pools.get_source_count(), 1u) << "made again on the next lookup";
+}
+
+// A source still held when the pools go keeps the sample memory its pages come from.
+TEST_F(AudioPools, SourcesHeldPastTheTeardownKeepTheirMemory) {
+    audio_file("long.wav", 100000);
+    const struct row {
+        const char* name;
+        bool whole_sample;
+    } rows[] = {{"streamed", false}, {"a memory copy read in pages", true}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        auto& pools = make_pools();
+        counted_source held = pools.get_source(sample_url("com.files.audio/long.wav"), r.whole_sample);
+        pools.wait_until_idle();
+        {
+            test_support::log_capture log; // "... is still held! it is left to its holders"
+            this->pools.reset();
+            EXPECT_EQ(log.at_level(4).size(), 1u);
+        }
+        expect_stream_frames(*held, 100000); // new pages, from the memory the pools made
+        if (auto* stream = dynamic_cast<audiofiles::cache::direct_from_disk_async_ex*>(held.get())) {
+            ASSERT_TRUE(eventually([&] { return stream->get_reference_count() == 1; }));
+        }
+        // Left to its holder by the teardown: ours to delete now.
+        ::audio::audio_sample_source* source = held.get();
+        held.reset();
+        delete source;
+    }
 }
 
 TEST_F(AudioPools, ScanFollowsFoldersAndAliasesAndRegistersEachPackageOnce) {
