@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "audio/cache/audio_sample_source.h"
 #include "base/err/exception.h"
 #include "engine/layer_audio.h"
 #include "sys/scheduling.h"
@@ -62,6 +63,8 @@ void layer_process_thread_ex::request_end() noexcept {
 }
 
 void* layer_process_thread_ex::execute() {
+    // Layers render here as on the host's audio thread: a late disk page plays silence.
+    const audio::audio_thread_scope audio_thread;
     for (;;) {
         wake_.wait(synchronization::event::wait_forever);
         if (run_flag_.load(std::memory_order_acquire) == 0) return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "audio/cache/audio_sample_source.h"
 #include "base/err/exception.h"
 #include "engine/layer_audio.h"
 #include "engine/project_chunk_format.h"
@@ -65,6 +66,9 @@ sampler_engine::~sampler_engine() {
 // ---- audio thread ----------------------------------------------------------------------------
 
 void sampler_engine::process(float* const* outputs, int32_t frames) {
+    // The caller's thread is the host's audio thread: reads of late disk pages give silence
+    // instead of waiting.
+    const audio::audio_thread_scope audio_thread;
     frames = std::max(frames, 0);
     {
         std::unique_lock<dsp::sampler::ranked_spin_lock> hold(process_lock_, std::try_to_lock);

@@ -1,7 +1,10 @@
 #include "plugin/global_data.h"
 
+#include <sched.h>
+
 #include <mutex>
 
+#include "audio/cache/direct_from_disk_async.h"
 #include "base/err/exception.h"
 #include "base/files/folder_operations.h"
 #include "base/log/logbook.h"
@@ -99,11 +102,12 @@ global_data::global_data() {
     step("start convert task");
     convert_task_ = std::make_unique<synchronization::async_task>(task_capacity);
     convert_task_->run();
-    convert_task_->posix_set_priority(0, task_priority);
+    convert_task_->posix_set_priority(SCHED_FIFO, task_priority);
     step("start audio task");
     audio_task_ = std::make_unique<synchronization::async_task>(task_capacity);
     audio_task_->run();
-    audio_task_->posix_set_priority(0, task_priority);
+    // The disk reads of streamed samples run here: real-time scheduling where the system allows.
+    audiofiles::cache::raise_read_worker_priority(*audio_task_);
 
     step("initialize audio pools");
     quendel::filez::audio_pools_settings pool_settings;
