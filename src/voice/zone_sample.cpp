@@ -140,7 +140,12 @@ void zone_sample::update_pitch_marks() {
 }
 
 void zone_sample::set_pitch_marks(std::unique_ptr<elastique::soloist_pitch_marks_data> marks) {
-    memory::counted_ptr<elastique::pitch_mark_instance> instance(new elastique::pitch_mark_instance(*marks));
+    // The kit's copy is made for the sample's channel count; a part without a source keeps the
+    // marks alone until one comes.
+    memory::counted_ptr<elastique::pitch_mark_instance> instance =
+        has_source() ? memory::counted_ptr<elastique::pitch_mark_instance>(
+                           new elastique::pitch_mark_instance(*marks, source_.get_channels()))
+                     : memory::counted_ptr<elastique::pitch_mark_instance>();
     pitch_marks_ = std::move(marks);
     pitch_mark_instance_ = std::move(instance);
 }
