@@ -87,8 +87,10 @@ void dsp_module_list::read_chunk(const chunks::chunk& chunk, media_synchronizati
         if (module.word(dfxm::container_version_offset) != dsmd::container_version) return;
         const int32_t type_id = module.int_at(dfxm::type_id_offset);
         const module_factory factory = type_id >= 0 && type_id < module_type_count ? lookup(type_id) : nullptr;
-        // A type not built here is kept as it is, so saving the rack again loses nothing.
-        std::unique_ptr<dsp_module> m = factory ? factory(sub, clock) : placeholder_dsp_module::create(sub, clock);
+        // A type not built here, or a module its type refuses (a newer or damaged state), is
+        // kept as it is, so saving the rack again loses nothing.
+        std::unique_ptr<dsp_module> m = factory ? factory(sub, clock) : nullptr;
+        if (!m) m = placeholder_dsp_module::create(sub, clock);
         if (m) add(std::move(m));
     });
 }
