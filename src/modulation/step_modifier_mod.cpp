@@ -324,10 +324,13 @@ void dsp_step_modifier::run_clock(uint32_t n, render_buffers& ctx) {
     smoothing_.set_ramp_length(ramp_of(module_));
     smoothing_.begin_block();
 
+    // Locked, the clock runs at the double-precision increment of the lock (renewed at note
+    // events); a rate list folds its constants into the single-precision one.
+    double step = rate_list_.empty() ? increment_ : double(increment);
     uint32_t k = 0;
     auto walk_to = [&](uint32_t end) {
         for (; k < end; ++k) {
-            phase_ += curve ? double(increments[k]) : increment_;
+            phase_ += curve ? double(increments[k]) : step;
             const double boundary = parity_ == 0 ? first_boundary_ : 2.0;
             if (phase_ < boundary) continue;
             parity_ ^= 1;
@@ -339,6 +342,7 @@ void dsp_step_modifier::run_clock(uint32_t n, render_buffers& ctx) {
         const uint32_t at = uint32_t(std::clamp<int64_t>(event.offset, k, n));
         walk_to(at);
         apply_event(event, at, n);
+        if (rate_list_.empty()) step = increment_;
     }
     walk_to(n);
     smoothing_.end_block(int32_t(n));
