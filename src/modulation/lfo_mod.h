@@ -114,6 +114,8 @@ public:
     void add_width(std::unique_ptr<value_modifier> m) { width_list_.add(std::move(m)); }
 
     uint64_t get_delay_left() const noexcept { return delay_left_; }
+    const dsp::sampler::dsp_modifier* get_assignment() const noexcept { return assignment_; }
+    const dsp::sampler::lfo_dsp_module& get_module() const noexcept { return module_; }
     bool is_released() const noexcept { return released_; }
     int64_t get_release_offset() const noexcept { return release_offset_; }
 

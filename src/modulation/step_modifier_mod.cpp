@@ -158,6 +158,10 @@ float dsp_step_modifier_mod::get_value() const {
 void dsp_step_modifier_mod::walk_constant(double frames, uint64_t at, double increment) noexcept {
     // An increment that is not positive never reaches a boundary.
     if (!(increment > 0.0)) return;
+    // More than a step per frame cannot be heard and would let the walk below step many times
+    // at one frame (without end for a huge rate): one step per frame at most.
+    increment = std::min(increment, 1.0);
+    if (!std::isfinite(phase_)) phase_ = 0.0;
     while (direction_ != stopped) {
         const double length = swing_length();
         const double o = std::max(0.0, std::floor((length - phase_) / increment));

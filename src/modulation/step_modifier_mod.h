@@ -116,6 +116,8 @@ public:
     void add_amplitude(std::unique_ptr<value_modifier> m) { amplitude_list_.add(std::move(m)); }
     void add_rate(std::unique_ptr<value_modifier> m) { rate_list_.add(std::move(m)); }
     uint64_t get_delay_left() const noexcept { return delay_left_; }
+    double get_rate() const noexcept { return rate_; }
+    double get_sample_rate() const noexcept { return sample_rate_; }
 
     CORVATH_POOLED_CLASS(dsp_step_modifier_mod)
 

@@ -106,6 +106,16 @@ TEST(dsp_step_modifier_mod, play_modes) {
     }
 }
 
+TEST(dsp_step_modifier_mod, absurd_rates_and_phases_step_at_most_once_a_frame) {
+    auto module = make_module(0.0f, 16);
+    dsp_step_modifier_mod fast(module, 0, 0, 1e30, 44100.0, 0.0f, 1.0f, 0.0);
+    run(fast, 60);
+    EXPECT_EQ(fast.get_index(), 59 % 16);
+    dsp_step_modifier_mod lost(module, 0, 0, 441.0, 44100.0, 0.0f, 1.0f, std::nan(""));
+    run(lost, 300);
+    EXPECT_GE(lost.get_index(), 2) << "a start phase that is no number starts from 0";
+}
+
 TEST(dsp_step_modifier_mod, rate_zero_stays_on_step_zero) {
     auto module = make_module(0.0f, 16);
     dsp_step_modifier_mod mod(module, 0, 0, 0.0, 44100.0, 0.0f, 1.0f, 0.0);
