@@ -13,15 +13,6 @@ using dsp::sampler::render_buffers;
 
 namespace {
 
-// Each nesting depth has a row of three scratch buffers; an envelope renders its raw curve in
-// the first. Rows beyond the scratch context's single buffers share the last row.
-constexpr uint64_t row_width = 3;
-constexpr uint64_t last_row = render_buffers::single_count / row_width - 1;
-
-float* scratch_row(render_buffers& ctx, uint64_t depth) noexcept {
-    return ctx.single(uint32_t(std::min(depth, last_row) * row_width));
-}
-
 // Maps a raw curve e (0..1) into the caller's buffer by op: minimum + range x e.
 void map_raw(block_op op, float* y, const float* e, uint32_t n, float minimum, float range, float x) noexcept {
     switch (op) {
@@ -143,6 +134,7 @@ void ahdsr_envelope::add_child(int32_t destination, std::unique_ptr<value_modifi
 template <class Walk>
 void ahdsr_envelope::render_through_children(block_op op, float* buf, uint32_t n, render_buffers& ctx, float x,
                                              Walk&& walk_raw) {
+    // The raw curve goes in the first buffer of the envelope's scratch row.
     float* row = scratch_row(ctx, depth_);
     float factor = 1.0f;
     if (modulate_multiply(children_, row, factor, n, ctx))

@@ -85,6 +85,29 @@ void apply_line(block_op op, float* buf, uint32_t n, float a, float b, float x) 
     if (n > 0) run(op, buf, n, a, b, x);
 }
 
+void apply_curve(block_op op, float* buf, const float* v, uint32_t n, float x) noexcept {
+    switch (op) {
+    case block_op::add:
+        for (uint32_t i = 0; i < n; ++i) buf[i] += v[i];
+        break;
+    case block_op::replacing_add:
+        for (uint32_t i = 0; i < n; ++i) buf[i] = v[i] + x;
+        break;
+    case block_op::multiply:
+        for (uint32_t i = 0; i < n; ++i) buf[i] *= v[i];
+        break;
+    case block_op::replacing_multiply:
+        for (uint32_t i = 0; i < n; ++i) buf[i] = v[i] * x;
+        break;
+    case block_op::multiply_exp:
+        for (uint32_t i = 0; i < n; ++i) buf[i] *= std::exp(v[i]);
+        break;
+    case block_op::replacing_multiply_exp:
+        for (uint32_t i = 0; i < n; ++i) buf[i] = x * std::exp(v[i]);
+        break;
+    }
+}
+
 void ahdsr_segment::set(uint64_t length, float start, float end, float curve, double max_power) noexcept {
     length_ = length;
     start_ = start;

@@ -33,6 +33,9 @@ void apply_constant(block_op op, float* buf, uint64_t n, float level, float x) n
 // or for the exp forms geometric between e^a and e^b.
 void apply_line(block_op op, float* buf, uint32_t n, float a, float b, float x) noexcept;
 
+// A per-frame curve v[0 .. n - 1] in one of the forms (exp forms: e^v per frame).
+void apply_curve(block_op op, float* buf, const float* v, uint32_t n, float x) noexcept;
+
 class ahdsr_segment {
 public:
     static constexpr double default_max_power = 10.0;

@@ -5,8 +5,10 @@
 
 #include "modulation/ahdsr_dsp_module.h"
 #include "modulation/glide_dsp_module.h"
+#include "modulation/lfo_dsp_module.h"
 #include "modulation/module_chunk.h"
 #include "modulation/note_off_dsp_module.h"
+#include "modulation/step_modulator_module.h"
 
 namespace dsp::sampler {
 
@@ -121,8 +123,10 @@ module_factory find_module_factory(int32_t type_id) noexcept {
     // 3 flexible envelope, 4 step modulator, 5 step sequencer, 6 arpeggiator, 7 arranger,
     // 8 note-off, 9 step sequencer pro.
     switch (type_id) {
+    case module_lfo: return &lfo_dsp_module::create;
     case module_ahdsr: return &ahdsr_dsp_module::create;
     case module_glide: return &glide_dsp_module::create;
+    case module_step_modulator: return &step_sequenzer_modifier_module::create;
     case module_note_off: return &note_off_dsp_module::create;
     default: return nullptr;
     }

@@ -8,8 +8,8 @@
 namespace dsp::modifier {
 
 // Free blocks for `count` objects of each modulator class (ramps, external values, tempo
-// follower, envelopes), for as many modulator list nodes and for as many nodes of each voice
-// value record. Allocates: not on the audio thread.
+// follower, envelopes, LFOs, step modulators), for the list nodes and smoothing points they
+// use and for as many nodes of each voice value record. Allocates: not on the audio thread.
 void reserve_modulator_pools(uint64_t count);
 
 } // namespace dsp::modifier

@@ -4,6 +4,7 @@
 // once and the form decides only how a value meets the buffer (modulation/ahdsr_segment.h).
 #include <cstdint>
 
+#include "fx/core/render_buffers.h"
 #include "fx/core/value_modifier.h"
 #include "modulation/ahdsr_segment.h"
 
@@ -39,6 +40,15 @@ public:
 protected:
     using block_op = dsp::block_op;
     rendering_modifier() noexcept = default;
+
+    // Each nesting depth of a modulation tree has a row of three scratch buffers, so a
+    // modulator and its sub-modulators never write over each other; rows beyond the scratch
+    // context's single buffers share the last row.
+    static constexpr uint64_t row_width = 3;
+    static float* scratch_row(render_buffers& ctx, uint64_t depth, uint32_t buffer = 0) noexcept {
+        constexpr uint64_t last_row = render_buffers::single_count / row_width - 1;
+        return ctx.single(uint32_t((depth < last_row ? depth : last_row) * row_width + buffer));
+    }
 
     // Writes the next n frames in the given form (x: the base value of the replacing forms)
     // and advances by n frames, as skip(n) would.

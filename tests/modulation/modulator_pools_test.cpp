@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -9,9 +10,14 @@
 #include "fx/core/render_buffers.h"
 #include "modulation/ahdsr_mod.h"
 #include "modulation/external_value_modifiers.h"
+#include "modulation/dsp_modifier.h"
 #include "modulation/followed_value.h"
+#include "modulation/lfo_dsp_module.h"
+#include "modulation/lfo_mod.h"
 #include "modulation/media_synchronization.h"
 #include "modulation/ramp_mod.h"
+#include "modulation/step_modifier_mod.h"
+#include "modulation/step_modulator_module.h"
 #include "modulation/tempo_sync_modifier.h"
 #include "platform/pitchtime/allocation_probe.h"
 
@@ -67,6 +73,59 @@ TEST(modulator_pools, voices_start_render_and_end_without_the_heap_once_the_pool
             volume.advance(256);
             panning.advance(256);
         }
+    }
+    EXPECT_EQ(probe.count(), 0u) << "heap allocations on the rendering thread";
+}
+
+TEST(modulator_pools, lfos_and_step_modulators_render_without_the_heap) {
+    constexpr int voices = 200;
+    reserve_modulator_pools(voices);
+    render_buffers ctx(256);
+    media_synchronization clock;
+    clock.set_tempo(120.0);
+    clock.set_block_size(256);
+    // A delayed, faded-in square LFO, a synced random one, and a looping step modulator
+    // whose steps glide: the paths that enter smoothing points and fade-in ramps.
+    dsp::sampler::lfo_dsp_module square("LFO # 1", 1, dsp::sampler::module_restart_per_note, dsp::waveform_square, 0,
+                                        30.0f, 30.0f, 2.0f, 100.0f, 21, &clock);
+    dsp::sampler::lfo_dsp_module random("LFO # 2", 2, 0, dsp::waveform_random, dsp::sampler::lfo_tempo_sync, 3.0f,
+                                        50.0f, 5.0f, 100.0f, 24, &clock);
+    std::array<float, 128> values{};
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = float(i % 5) / 4.0f;
+    dsp::sampler::step_sequenzer_modifier_module steps("STEP MOD # 1", 3, 0, dsp::sampler::step_bipolar, 27, 80.0f,
+                                                       1.0f, 3.0f, 50.0f, 16, values.data(),
+                                                       dsp::sampler::play_forward_and_back, &clock);
+    dsp::sampler::dsp_modifier assignment;
+    assignment.set_destination(1);
+    assignment.set_upper(12.0f);
+    dsp::sampler::note_event_list events;
+    dsp::sampler::push_note_event(events, dsp::sampler::note_event_first_on, 10); // node made here
+    dsp_lfo_modifier layer_lfo(assignment, square, events, 1, clock);
+    dsp_step_modifier layer_steps(assignment, steps, events, 1, clock);
+    std::vector<float> buf(256);
+
+    pitchtime_fixture::allocation_probe probe;
+    {
+        value_modifier_list all;
+        for (int v = 0; v < voices; ++v) {
+            all.add(dsp_lfo_mod::create_for_voice(square, nullptr, 0, 0.0f, 1.0f, {}));
+            all.add(dsp_lfo_mod::create_for_voice(random, nullptr, 0, -1.0f, 1.0f, {0.5, 0, 0.1f, 0.5f}));
+            all.add(dsp_step_modifier_mod::create_for_voice(steps, 0, 0.0f, 1.0f, {0.0, 0, 1.0f, 0, 1000}));
+        }
+        for (int block = 0; block < 40; ++block) {
+            square.begin_block();
+            random.begin_block();
+            steps.begin_block();
+            float base = 1.0f;
+            modulate_multiply(all, buf.data(), base, 256, ctx);
+            layer_lfo.process_replacing_multiply_factor(buf.data(), 256, ctx, 1.0f);
+            layer_steps.process_replacing_adding(buf.data(), 256, ctx, 0.0f);
+            square.end_block(256);
+            random.end_block(256);
+            steps.end_block(256);
+            clock.advance();
+        }
+        all.release_all(3);
     }
     EXPECT_EQ(probe.count(), 0u) << "heap allocations on the rendering thread";
 }

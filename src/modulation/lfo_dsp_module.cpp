@@ -1,0 +1,181 @@
+#include "modulation/lfo_dsp_module.h"
+
+#include "modulation/media_synchronization.h"
+#include "modulation/module_chunk.h"
+
+namespace dsp::sampler {
+
+namespace {
+
+// Beats per cycle by tempo index. The lengths are not in index order, and rows 30 and 32
+// repeat rows 29 and 31 (a 1/32 and a 1/64 beat where 1/48 and 1/96 would fit the pattern):
+// stored modules and tracks hold these indexes, so the table stays as it is.
+constexpr double k_note_lengths[tempo_index_count] = {
+    32.0,       28.0,     24.0,       20.0,     16.0,      12.0,      10.0,      8.0,       6.0,       5.0,
+    4.0,        3.0,      2.0,        1.5,      4.0 / 3.0, 1.0,       0.75,      2.0 / 3.0, 0.5,       0.375,
+    1.0 / 3.0,  0.25,     0.1875,     1.0 / 6.0, 0.125,    0.09375,   1.0 / 12.0, 0.0625,   0.046875,  0.03125,
+    0.03125,    0.015625, 0.015625,   7.0,      9.0,       11.0,      13.0,      14.0,      18.0,
+};
+
+// Place of each index in ascending length order, and the index at each place.
+constexpr int32_t k_position_of_index[tempo_index_count] = {
+    38, 37, 36, 35, 33, 30, 28, 26, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
+    12, 11, 10, 9,  8,  7,  6,  5,  4,  3,  2,  1,  0,  25, 27, 29, 31, 32, 34,
+};
+constexpr int32_t k_index_at_position[tempo_index_count] = {
+    32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
+    12, 11, 10, 9,  8,  33, 7,  34, 6,  35, 5,  36, 37, 4,  38, 3,  2,  1,  0,
+};
+
+enum : uint32_t {
+    at_frequency = 96,
+    at_waveform = 100,
+    at_width = 104,
+    at_delay = 108,
+    at_sync_flags = 112,
+    at_amount = 116,
+    at_tempo_index = 120,
+};
+
+} // namespace
+
+double note_length_beats(int32_t tempo_index) noexcept {
+    if (tempo_index == -1) return 0.0;
+    return k_note_lengths[clamp_tempo_index(tempo_index)];
+}
+
+int32_t tempo_position_of_index(int32_t tempo_index) noexcept {
+    return k_position_of_index[clamp_tempo_index(tempo_index)];
+}
+
+int32_t tempo_index_at_position(int32_t position) noexcept {
+    return k_index_at_position[clamp_tempo_index(position)];
+}
+
+// ---- running phase ----
+
+double running_phase_module::current_rate() const noexcept {
+    if (!follows_clock()) return free_rate();
+    return get_clock()->get_tempo() / 60.0 / note_length();
+}
+
+double running_phase_module::block_advance(int32_t frames) const noexcept {
+    if (follows_clock()) return get_clock()->get_position_advance() / note_length();
+    const double rate = double(get_sample_rate());
+    return rate > 0.0 ? free_rate() * double(frames) / rate : 0.0;
+}
+
+void running_phase_module::begin_block() {
+    // Synced: the phase is the song position counted in note lengths.
+    if (follows_clock()) running_phase_ = get_clock()->get_position() / note_length();
+}
+
+void running_phase_module::end_block(int32_t frames) { running_phase_ += block_advance(frames); }
+
+double running_phase_module::phase_at_block_end(int32_t frames) const noexcept {
+    return running_phase_ + block_advance(frames);
+}
+
+double running_phase_module::phase_at_offset(int32_t frame_offset) const noexcept {
+    if (!follows_clock()) return running_phase_ + block_advance(frame_offset);
+    const int32_t update = get_clock()->get_update_frames();
+    if (update <= 0) return running_phase_;
+    return running_phase_ + double(frame_offset) * (get_clock()->get_position_advance() / note_length()) / double(update);
+}
+
+// ---- the LFO module ----
+
+lfo_dsp_module::lfo_dsp_module(const std::string& display_name, int32_t module_id, uint32_t flags, int32_t waveform,
+                               int32_t sync_flags, float frequency, float width, float delay_ms, float amount,
+                               int32_t tempo_index, media_synchronization* clock)
+    : running_phase_module(display_name, module_id, flags, clock), frequency_(frequency), waveform_(waveform),
+      width_(width), delay_(delay_ms, default_sample_rate, 0.0f, max_delay_ms), sync_flags_(sync_flags),
+      amount_(amount), tempo_index_(clamp_tempo_index(tempo_index)) {}
+
+std::unique_ptr<lfo_dsp_module> lfo_dsp_module::create_for_rack(const std::string& display_name, int32_t waveform,
+                                                                 media_synchronization* clock) {
+    return std::make_unique<lfo_dsp_module>(display_name, 0, module_open | module_restart_per_note, waveform, 0, 4.6f,
+                                            50.0f, 0.0f, 100.0f, menu_tempo_index, clock);
+}
+
+std::unique_ptr<dsp_module> lfo_dsp_module::create(const chunks::chunk& chunk, media_synchronization* clock) {
+    const auto r = read_module_chunk(chunk, payload_end, data_version);
+    if (!r || r->get_type_id() != type_id) return nullptr;
+    const int32_t waveform = r->int_at(at_waveform);
+    auto m = std::make_unique<lfo_dsp_module>(r->get_name(), r->get_id(), r->get_flags(), waveform == 0 ? 1 : waveform,
+                                              r->int_at(at_sync_flags), r->float_at(at_frequency),
+                                              r->float_at(at_width), r->float_at(at_delay), r->float_at(at_amount),
+                                              r->int_at(at_tempo_index), clock);
+    m->set_preset_url(r->get_preset_url());
+    return m;
+}
+
+std::unique_ptr<dsp_module> lfo_dsp_module::create_from_chunk(const chunks::chunk& chunk) const {
+    return create(chunk, get_clock());
+}
+
+void lfo_dsp_module::take_settings(dsp_module& other) {
+    auto& o = static_cast<lfo_dsp_module&>(other);
+    dsp_module::operator=(o);
+    frequency_ = o.frequency_;
+    waveform_ = o.waveform_;
+    width_ = o.width_;
+    delay_ = o.delay_;
+    delay_.set_sample_rate(get_sample_rate());
+    sync_flags_ = o.sync_flags_;
+    amount_ = o.amount_;
+    tempo_index_ = o.tempo_index_;
+    set_running_phase(o.get_running_phase());
+}
+
+void lfo_dsp_module::set_sample_rate(float rate) {
+    dsp_module::set_sample_rate(rate);
+    delay_.set_sample_rate(rate);
+}
+
+void lfo_dsp_module::set_sync_flag(int32_t flag, bool on) noexcept {
+    sync_flags_ = on ? (sync_flags_.load() | flag) : (sync_flags_.load() & ~flag);
+}
+
+tagged_value lfo_dsp_module::get_parameter(int32_t index) const {
+    switch (index) {
+    case 0: return tagged_value::of(is_tempo_synced() ? 1.0 : 0.0);
+    case 1: return tagged_value::of(delay_.get_normalized());
+    case 2: return tagged_value::of(width_.get_normalized());
+    case 3: return tagged_value::of(amount_.get_normalized());
+    case 4: return tagged_value::of(frequency_.get_normalized());
+    case 5: return tagged_value::of(has_flag(module_restart_per_note) ? 1.0 : 0.0);
+    case 6: return tagged_value::of(is_off() ? 1.0 : 0.0);
+    case 7: return tagged_value::of(double(tempo_position_of_index(get_tempo_index())) / 38.0);
+    default: return tagged_value{};
+    }
+}
+
+void lfo_dsp_module::set_parameter(int32_t index, float value) {
+    switch (index) {
+    case 0: set_sync_flag(lfo_tempo_sync, value == 1.0f); break;
+    case 1: delay_.set_normalized(value); break;
+    case 2: width_.set_normalized(value); break;
+    case 3: amount_.set_normalized(value); break;
+    case 4: frequency_.set_normalized(value); break;
+    case 5: set_flag(module_restart_per_note, value == 1.0f); break;
+    case 6: set_flag(module_off, value == 1.0f); break;
+    case 7: tempo_index_ = tempo_index_at_position(int32_t(values::clamp_control(value) * 38.0f + 0.5f)); break;
+    default: break;
+    }
+}
+
+bool lfo_dsp_module::save_chunk(void* buffer, uint32_t capacity) const {
+    uint8_t* c = begin_module_chunk(buffer, capacity, payload_end, data_version);
+    if (!c) return false;
+    dfxm::put_float(c, at_frequency, frequency_.get());
+    dfxm::put_int(c, at_waveform, get_waveform());
+    dfxm::put_float(c, at_width, width_.get());
+    dfxm::put_float(c, at_delay, delay_.get_ms());
+    dfxm::put_int(c, at_sync_flags, get_sync_flags());
+    dfxm::put_float(c, at_amount, amount_.get());
+    dfxm::put_int(c, at_tempo_index, get_tempo_index());
+    return true;
+}
+
+} // namespace dsp::sampler
