@@ -189,10 +189,13 @@ int64_t read(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, c
                 it.ascending = !it.ascending;
                 pos = double(it.ascending ? it.segment_start : it.segment_end_back) + K;
                 it.position = pos;
+                // The segment choice takes a source frame (forward) or a frame counted down
+                // from the range end (reverse), whichever direction the reading now has.
+                const int64_t frame = it.frame_of(int64_t(pos));
                 if (!it.reverse)
-                    it.select_segment_forward(int64_t(pos));
+                    it.select_segment_forward(frame);
                 else
-                    it.select_segment_reverse(int64_t(pos));
+                    it.select_segment_reverse(it.range_end - 1 - frame);
                 continue;
             }
             if (it.segment_mode == 1 && L > 0 && i >= bound) {

@@ -69,7 +69,7 @@ void sample_iterator::start(bool forward_backward_once, float pre_read_seconds, 
     ascending = !reverse;
     fetch(page, frame_of(int64_t(position)));
     second_page = page;
-    const double frames = double(float(sample_rate)) * double(pre_read_seconds);
+    const double frames = double(float(sample_rate) * pre_read_seconds);
     pre_read_frames = frames > 0 ? uint64_t(std::min(frames, 1e15)) : 0;
     if (loop.get_start() == loop.get_end()) loop.set_mode(0);
     if (forward_backward_once && range_end - range_start >= 2) {

@@ -10,7 +10,9 @@ namespace dsp::sampler {
 
 class silent_page_reference : public audio::float_buffers_data_page_reference {
 public:
-    static constexpr uint64_t block_frames = 4096;
+    // Small, so that silence in place of a missing page covers little of its neighbours;
+    // page sizes are multiples of it.
+    static constexpr uint64_t block_frames = 256;
 
     // The block of block_frames frames, aligned to its size, that holds frame; every channel
     // reads the same zeros. Inside [limit_first, limit_end) when given, for a source that cuts
