@@ -1,8 +1,12 @@
 #pragma once
-// A value that glides to its target over a ramp of frames, advanced once per block.
+// A value that glides to its target over a ramp of frames, advanced once per block, beside the
+// value object it follows. The glide itself is the modulators' smoothed value: one rule for
+// every ramp of the engine.
+#include <algorithm>
 #include <cstdint>
 
 #include "fx/core/parameter_values.h"
+#include "modulation/smoothed_value.h"
 
 namespace dsp {
 
@@ -10,38 +14,44 @@ template <class Value>
 class smoothed_value {
 public:
     smoothed_value(const Value& value, float current, uint64_t ramp_length) noexcept
-        : current_(current), target_(current), value_(value), ramp_length_(ramp_length) {}
+        : ramp_{current, current, 0}, value_(value), ramp_length_(ramp_length) {}
 
     // A new target restarts the ramp; the same target leaves it running.
     void set_target(float target) noexcept {
-        if (target == target_) return;
-        target_ = target;
-        frames_left_ = ramp_length_;
+        if (target == ramp_.target) return;
+        ramp_.target = target;
+        ramp_.frames_left = ramp_length_;
     }
 
     // Moves n frames along the ramp and returns the new current value.
-    float advance(uint64_t n) noexcept {
-        if (frames_left_ == 0) return current_;
-        if (n < frames_left_) {
-            current_ += (target_ - current_) * static_cast<float>(n) / static_cast<float>(frames_left_);
-            frames_left_ -= n;
-        } else {
-            current_ = target_;
-            frames_left_ = 0;
-        }
-        return current_;
+    float advance(uint64_t n) noexcept { return ramp_.advance(n); }
+
+    // A pan-like control: n (held to 0..1) becomes -100..100 in whole steps on the value
+    // object, and the target is what the object then holds, / 100.
+    void set_normalized(float n) noexcept {
+        n = values::clamp_control(n);
+        value_.set(float(int(n * 200.0f + 0.5f) - 100));
+        set_target(value_.get() / 100.0f);
     }
 
-    float get_current() const noexcept { return current_; }
-    float get_target() const noexcept { return target_; }
-    uint64_t get_frames_left() const noexcept { return frames_left_; }
+    // A percentage: n (held to 0..1) becomes 0..100 in steps of 0.1; returns the target 0..1.
+    float set_percent_normalized(float n) noexcept {
+        n = values::clamp_control(n);
+        const float v = float(int(n * 1000.0f + 0.5f)) / 10.0f;
+        value_.set(v);
+        const float t = std::clamp(v / 100.0f, 0.0f, 1.0f);
+        set_target(t);
+        return t;
+    }
+
+    float get_current() const noexcept { return ramp_.current; }
+    float get_target() const noexcept { return ramp_.target; }
+    uint64_t get_frames_left() const noexcept { return ramp_.frames_left; }
     uint64_t get_ramp_length() const noexcept { return ramp_length_; }
     const Value& get_value() const noexcept { return value_; }
 
 private:
-    float current_;
-    float target_;
-    uint64_t frames_left_ = 0;
+    modifier::smoothed_value ramp_;
     Value value_;
     uint64_t ramp_length_;
 };

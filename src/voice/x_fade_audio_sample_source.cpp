@@ -10,6 +10,7 @@
 #include "audio/tools/block_operations.h"
 #include "base/err/exception.h"
 #include "sys/scheduling.h"
+#include "voice/silent_page_reference.h"
 
 namespace dsp::sampler {
 
@@ -309,7 +310,13 @@ void x_fade_audio_sample_source::clear() {
 
 // --- get ---------------------------------------------------------------------------------
 
-float_buffers_data_page_reference x_fade_audio_sample_source::get(int64_t frame) {
+float_buffers_data_page_reference x_fade_audio_sample_source::get(int64_t frame) { return get_from(frame, false); }
+
+float_buffers_data_page_reference x_fade_audio_sample_source::get_waiting(int64_t frame) {
+    return get_from(frame, true);
+}
+
+float_buffers_data_page_reference x_fade_audio_sample_source::get_from(int64_t frame, bool wait) {
     const state s = snapshot();
     if (!s.inner) throw err::out_of_range("x_fade_audio_sample_source::get() the zone has no sample!");
     if (frame < 0 || uint64_t(frame) < s.begin) {
@@ -322,7 +329,7 @@ float_buffers_data_page_reference x_fade_audio_sample_source::get(int64_t frame)
         if (r.get_first() < s.xend && r.get_end() > s.xend) return window(r, s.xend, r.get_end());
         return r;
     }
-    return get_region(s, frame);
+    return get_region(s, frame, wait);
 }
 
 audio::float_data_page* x_fade_audio_sample_source::find_page(uint64_t frame) const noexcept {
@@ -331,7 +338,7 @@ audio::float_data_page* x_fade_audio_sample_source::find_page(uint64_t frame) co
     return nullptr;
 }
 
-float_buffers_data_page_reference x_fade_audio_sample_source::get_region(const state& s, int64_t frame) {
+float_buffers_data_page_reference x_fade_audio_sample_source::get_region(const state& s, int64_t frame, bool wait) {
     const uint64_t p = uint64_t(frame);
     uint64_t first = 0, end = 0;
     place(s.begin, s.end, s.xend, s.length, p, first, end);
@@ -354,7 +361,9 @@ float_buffers_data_page_reference x_fade_audio_sample_source::get_region(const s
             continue;
         }
         if (queue) submit(*builder, first);
-        // A page being built is waited for like a streamed page being read.
+        // The audio thread never waits: the frames of a page not built yet play silence.
+        if (!wait) return dsp::sampler::silent_page_reference(p, s.channels, first, end);
+        // Other readers wait for it like a streamed page being read.
         if (!waiting) {
             err::log("waiting for a crossfade page", waiting_log_level, log_file_and_console);
             deadline = std::chrono::steady_clock::now() +
@@ -366,7 +375,7 @@ float_buffers_data_page_reference x_fade_audio_sample_source::get_region(const s
         platform::yield_thread();
     }
     // The loop changed while we waited: ask again under the loop in force.
-    return get(frame);
+    return get_from(frame, wait);
 }
 
 bool x_fade_audio_sample_source::is_pending(uint64_t page_first) const noexcept {

@@ -13,9 +13,11 @@
 // Threads: the spin lock guards only the page lists, the loop and the inner pointer. It is
 // never held while the inner source is read (a streamed read may wait for the disk) nor while
 // a page is allocated or freed. With a page builder set, pre_read queues the building of the
-// pages it touches as jobs on that task, and get waits for a page that is being built instead
-// of building it: a source read on the audio thread is given a builder, so nothing is
-// allocated there. The builder must not be the task that reads the inner pages from disk (a
+// pages it touches as jobs on that task, and get never builds a page nor waits for one: it
+// queues the build and returns silence for the frames of a page not built yet. A source read
+// on the audio thread is given a builder, so nothing is allocated or waited for there; other
+// readers of such a source that need the real frames call get_waiting, which waits (bounded)
+// for the build. The builder must not be the task that reads the inner pages from disk (a
 // build waits for those). Without a builder get builds a missing page on the calling thread,
 // for the loaders, the editor and the analyses.
 #include <atomic>
@@ -62,6 +64,9 @@ public:
     void clear() override;
     // The page reference covering frame; errors of the inner source pass to the caller.
     audio::float_buffers_data_page_reference get(int64_t frame) override;
+    // As get, but with a builder set waits up to the wait limit for a crossfade page being
+    // built (then throws err::runtime_error); for readers off the audio thread.
+    audio::float_buffers_data_page_reference get_waiting(int64_t frame);
     void pre_read(int64_t first_frame, int64_t frames, bool forward) override;
     void pre_read(audio::page_reference_list& pages, int64_t first_frame, int64_t frames, bool forward) override;
 
@@ -94,7 +99,8 @@ private:
     class build_job;
 
     state snapshot() const;
-    audio::float_buffers_data_page_reference get_region(const state& s, int64_t frame);
+    audio::float_buffers_data_page_reference get_from(int64_t frame, bool wait);
+    audio::float_buffers_data_page_reference get_region(const state& s, int64_t frame, bool wait);
     // The listed page holding frame, counted; null when there is none. Lock held.
     audio::float_data_page* find_page(uint64_t frame) const noexcept;
     // Builds the page of frame outside the lock and lists it unless the loop changed meanwhile.

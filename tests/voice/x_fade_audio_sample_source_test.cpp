@@ -259,7 +259,7 @@ TEST(XFadeSource, NoLockIsHeldWhileAnInnerReadWaits) {
     EXPECT_EQ(source.get_current_page_count(), 1u);
 }
 
-TEST(XFadeSource, WithABuilderPreReadBuildsThePagesAndGetOnlyWaits) {
+TEST(XFadeSource, WithABuilderPreReadBuildsThePagesAndGetNeverWaits) {
     paged_test_source inner(length, 2, 1000);
     synchronization::async_task builder(64);
     builder.run();
@@ -269,9 +269,43 @@ TEST(XFadeSource, WithABuilderPreReadBuildsThePagesAndGetOnlyWaits) {
     source.pre_read(int64_t(E - X - 50), 200, true); // touches the first crossfade page only
     source.wait_for_builds();
     EXPECT_EQ(source.get_current_page_count(), 1u);
-    // A page nobody pre-read is queued by get and waited for, never built in get itself.
-    expect_matches_formula(source, inner, E - X - 100, E + X + 100, S, E, X);
+    // A page nobody pre-read is queued by get and waited for by get_waiting, never built in
+    // either call itself.
+    for (uint64_t at = E - X; at < E + X;) {
+        const audio::float_buffers_data_page_reference r = source.get_waiting(int64_t(at));
+        ASSERT_LE(r.get_first(), at);
+        ASSERT_GT(r.get_end(), at);
+        for (uint64_t p = at; p < r.get_end(); p += 97)
+            ASSERT_NEAR(r.get_buffer(1)[p - r.get_first()], expected([&](uint64_t f) { return inner.at(f, 1); }, p, S, E, X), 2e-6);
+        at = r.get_end();
+    }
     EXPECT_EQ(source.get_current_page_count(), 3u);
+    expect_matches_formula(source, inner, E - X - 100, E + X + 100, S, E, X);
+    builder.stop();
+}
+
+TEST(XFadeSource, OnTheAudioPathAPageNotBuiltYetIsSilenceAtOnce) {
+    paged_test_source inner(length, 2, 1000);
+    synchronization::async_task builder(64); // not running: nothing gets built
+    x_fade_audio_sample_source source(&inner, nullptr, 0);
+    source.set_page_builder(&builder);
+    source.set_wait_limit_ms(20);
+    source.set_loop(forward_loop());
+    const audio::float_buffers_data_page_reference r = source.get(int64_t(E - 5));
+    // Silence over a short window inside the crossfade page that holds the frame.
+    EXPECT_LE(r.get_first(), E - 5);
+    EXPECT_GT(r.get_end(), E - 5);
+    EXPECT_GE(r.get_first(), E - 1808);
+    for (uint64_t c = 0; c < 2; ++c)
+        for (uint64_t p = r.get_first(); p < r.get_end(); ++p) ASSERT_EQ(r.get_buffer(c)[p - r.get_first()], 0.0f);
+    EXPECT_EQ(source.get_current_page_count(), 0u);
+    // Frames outside the crossfade region come from the sample as always.
+    EXPECT_EQ(source.get(0).get_buffer(0)[5], inner.at(5, 0));
+    // A reader off the audio thread waits, and gives up after the limit with an error.
+    EXPECT_THROW(source.get_waiting(int64_t(E - 5)), err::runtime_error);
+    builder.run();
+    source.wait_for_builds();
+    expect_matches_formula(source, inner, E - 100, E + 100, S, E, X);
     builder.stop();
 }
 

@@ -1,0 +1,56 @@
+#pragma once
+// The resampling read kernels: one output sample per step, read from an iterator's pages with
+// linear interpolation, following its segment (plain run, forward loop, forward/backward loop),
+// fetching pages as the position leaves them and pre-reading ahead once per call.
+//
+// Every kernel returns the outputs written: n, or fewer when the range ended (the iterator's
+// active flag is then cleared and the rest of the output is left untouched). None throws,
+// waits or allocates: a page the source cannot give reads as silence.
+//
+// They are instances of one template (resample_kernels.cpp) over the source channels read, the
+// output form (replace, add with a constant gain, add with a gain curve) and the step kind.
+#include <cstdint>
+
+#include "voice/sample_iterator.h"
+
+namespace dsp::Iterators {
+
+struct output_pair {
+    float* first;
+    float* second;
+};
+struct gain_pair {
+    float first;
+    float second;
+};
+struct gain_curve_pair {
+    const float* first;
+    const float* second;
+};
+
+int64_t resample_channel_replacing(sample_iterator& it, float* out, int64_t n, uint32_t channel, float step);
+int64_t resample_channel_add(sample_iterator& it, float* out, int64_t n, uint32_t channel, float gain, float step);
+int64_t resample_channel_add_gain_curve(sample_iterator& it, float* out, const float* gain, int64_t n,
+                                        uint32_t channel, float step);
+int64_t resample_channel_add_gain_curve_step_curve(sample_iterator& it, float* out, const float* gain, int64_t n,
+                                                   const float* step, uint32_t channel);
+int64_t resample_channel_add_step_curve(sample_iterator& it, float* out, int64_t n, const float* step,
+                                        uint32_t channel, float gain);
+
+int64_t resample_mono_to_stereo_add(sample_iterator& it, output_pair out, gain_pair gain, int64_t n, float step);
+int64_t resample_mono_to_stereo_add_gain_curves(sample_iterator& it, output_pair out, gain_curve_pair gain, int64_t n,
+                                                float step);
+int64_t resample_mono_to_stereo_add_gain_curves_step_curve(sample_iterator& it, output_pair out,
+                                                           gain_curve_pair gain, int64_t n, const float* step);
+int64_t resample_mono_to_stereo_add_step_curve(sample_iterator& it, output_pair out, gain_pair gain, int64_t n,
+                                               const float* step);
+
+int64_t resample_stereo_add(sample_iterator& it, output_pair out, gain_pair gain, int64_t n, float step);
+int64_t resample_stereo_add_gain_curves(sample_iterator& it, output_pair out, gain_curve_pair gain, int64_t n,
+                                        float step);
+int64_t resample_stereo_add_gain_curves_step_curve(sample_iterator& it, output_pair out, gain_curve_pair gain,
+                                                   int64_t n, const float* step);
+int64_t resample_stereo_add_step_curve(sample_iterator& it, output_pair out, gain_pair gain, int64_t n,
+                                       const float* step);
+
+} // namespace dsp::Iterators

@@ -1,0 +1,93 @@
+#pragma once
+// The cursor a voice reads its sample with: reading position and direction, the loop in force
+// (a private copy whose repeat count is used up as loops are entered), the range it may read,
+// and the two page references the resampling kernels read from.
+//
+// Coordinates: while ascending, position r stands for source frame r; while descending, for
+// source frame (range_end - 1 - r). The range [range_start, range_end) is read in segments:
+// the loop in force (mode 1 forward, 2 forward/backward) or the plain run to the range end
+// (mode 0).
+//
+// The page references are only ever filled through fetch(), which never throws and never
+// waits: a page the source cannot give now reads as silence.
+#include <cstdint>
+
+#include "audio/cache/audio_sample_source.h"
+#include "audio/cache/counted_hold.h"
+#include "audio/tools/loop_region.h"
+
+namespace dsp::sampler {
+class zone_sample;
+}
+
+namespace dsp::Iterators {
+
+class sample_iterator {
+public:
+    // Any sample source, reading from start offset o (counted from the end when reversed).
+    sample_iterator(audio::audio_sample_source* source, int64_t offset, bool reverse, bool forward_backward_once,
+                    float rate, float pre_read_seconds, const audio::loop_region& loop);
+    // A zone's sample part: the range ends at range_limit (when inside the sample), the start
+    // moves by start_shift, and the part's play count goes up by one.
+    sample_iterator(sampler::zone_sample& part, int64_t offset, bool reverse, int32_t start_shift, float rate,
+                    float pre_read_seconds, int32_t range_limit, bool forward_backward_once,
+                    const audio::loop_region& loop);
+    sample_iterator(const sample_iterator&) = delete;
+    sample_iterator& operator=(const sample_iterator&) = delete;
+    virtual ~sample_iterator();
+
+    // Choose the segment for position p: the loop while it has not been passed and has
+    // repeats left, else the plain run. p is a source frame (forward) or a frame counted down
+    // from the range end (reverse).
+    void select_segment_forward(int64_t p) noexcept;
+    void select_segment_reverse(int64_t p) noexcept;
+
+    void save_state() noexcept;
+    void restore_state() noexcept;
+
+    // The page holding frame into `into`; silence when the source cannot give it (an error,
+    // a page that is late or not built yet, a reference that misses the frame).
+    void fetch(audio::float_buffers_data_page_reference& into, int64_t frame) noexcept;
+    // Asks the source for the frames ahead of the position; step is the playback step.
+    void pre_read_ahead(double step) noexcept;
+
+    // The source frame of coordinate r in the present direction.
+    int64_t frame_of(int64_t r) const noexcept { return ascending ? r : range_end - 1 - r; }
+
+    struct saved {
+        int32_t segment_mode = 0;
+        int32_t segment_start = 0, segment_end = 0, segment_end_back = 0, segment_start_back = 0;
+        int32_t segment_length = 0;
+        bool reverse = false;
+        double position = 0.0;
+        bool ascending = true;
+        audio::float_buffers_data_page_reference page, second_page;
+    };
+
+    audio::counted_hold<audio::audio_sample_source> source;
+    audio::loop_region loop;
+    int64_t range_end = 0;
+    int64_t range_start = 0;
+    uint64_t channels = 0;
+    bool active = true;
+    int32_t segment_mode = 0;
+    int64_t segment_start = 0;
+    int64_t segment_end = 0;
+    int64_t segment_end_back = 0;
+    int64_t segment_start_back = 0;
+    int64_t segment_length = 0;
+    bool reverse = false;
+    double position = 0.0;
+    bool ascending = true;
+    audio::float_buffers_data_page_reference page;
+    audio::float_buffers_data_page_reference second_page;
+    float rate = 1.0f;
+    saved saved_state;
+    uint64_t pre_read_frames = 0;
+
+private:
+    void start(bool forward_backward_once, float pre_read_seconds, uint32_t sample_rate) noexcept;
+    void select_segment(bool chosen) noexcept;
+};
+
+} // namespace dsp::Iterators

@@ -1,0 +1,313 @@
+#include "voice/resample_kernels.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "kernel_test_source.h"
+#include "platform/pitchtime/allocation_probe.h"
+
+namespace {
+
+using dsp::Iterators::sample_iterator;
+using testing_support::generated_source;
+namespace it_ = dsp::Iterators;
+
+constexpr int64_t two24 = int64_t(1) << 24;
+
+struct kernel_case {
+    const char* what;
+    uint64_t length;
+    uint64_t page;
+    int mode; // loop mode, 0 none
+    int64_t S, E;
+    bool reverse;
+    double start;
+    std::vector<float> steps; // one value: a constant step; more: a curve, repeated
+    int64_t n;
+};
+
+double step_at(const kernel_case& c, int64_t k) { return c.steps[std::size_t(k) % c.steps.size()]; }
+
+// The case read directly from the generated samples in double precision, without pages:
+// outputs per source channel and how many there are before the range ended.
+struct reference_result {
+    std::vector<double> y[2];
+    int64_t written = 0;
+};
+
+reference_result reference(const kernel_case& c) {
+    reference_result r;
+    const int64_t R = int64_t(c.length);
+    double pos = c.start;
+    bool asc = !c.reverse;
+    const int mode = c.mode == 2 && c.E - c.S <= 2 ? 1 : c.mode;
+    const auto frame = [&](int64_t q) { return asc ? q : R - 1 - q; };
+    const auto x = [&](int64_t q, uint32_t ch) { return double(generated_source::x(frame(q), ch)); };
+    for (int64_t k = 0; k < c.n; ++k) {
+        double y[2];
+        for (;;) {
+            const int64_t bound = asc ? (mode ? c.E : R) : (mode ? R - c.S : R);
+            const int64_t i = int64_t(pos);
+            const double f = pos - double(i);
+            int64_t partner = i + 1;
+            if (i + 1 >= bound) {
+                if (mode == 2) {
+                    const int64_t L = c.E - c.S - 1;
+                    const double d = pos - double(bound);
+                    const double q = std::trunc(d / double(L));
+                    double K = d - q * double(L) + 1.0;
+                    if (int64_t(q) % 2) K += double(L);
+                    asc = !asc;
+                    pos = double(asc ? c.S : R - c.E) + K;
+                    continue;
+                }
+                if (mode == 1 && i >= bound) {
+                    const int64_t L = c.E - c.S;
+                    const double d = pos - double(bound);
+                    pos = double(asc ? c.S : R - c.E) + d - std::trunc(d / double(L)) * double(L);
+                    continue;
+                }
+                if (mode != 1) return r;
+                partner = asc ? c.S : R - c.E;
+            }
+            for (uint32_t ch = 0; ch < 2; ++ch) y[ch] = x(i, ch) + f * (x(partner, ch) - x(i, ch));
+            break;
+        }
+        r.y[0].push_back(y[0]);
+        r.y[1].push_back(y[1]);
+        ++r.written;
+        pos += step_at(c, k);
+    }
+    return r;
+}
+
+// One kernel of the family: writes into two outputs (the second untouched by one-output
+// kernels) and says what each output must become from the reference outputs.
+struct kernel_run {
+    const char* name;
+    bool curve_steps_only;  // needs a step curve
+    bool constant_step_only; // needs a constant step
+    std::function<int64_t(sample_iterator&, float*, float*, const float*, int64_t)> call; // it, o0, o1, steps, n
+    std::function<double(const reference_result&, int64_t, int)> expected; // reference, k, output
+    bool replaces;
+};
+
+constexpr float base = 0.25f;
+constexpr float g0 = 0.5f, g1 = -2.0f;
+// Periodic in the block length of the test, so every block starts the curves afresh.
+float curve0(int64_t k) { return 0.5f + 0.01f * float(k % 64); }
+float curve1(int64_t k) { return -1.0f + 0.02f * float(k % 64); }
+
+std::vector<kernel_run> kernel_runs(std::vector<float>& gains0, std::vector<float>& gains1) {
+    using ref = reference_result;
+    const float* c0 = gains0.data();
+    const float* c1 = gains1.data();
+    return {
+        {"channel replacing", false, true,
+         [](sample_iterator& it, float* a, float*, const float* s, int64_t n) { return it_::resample_channel_replacing(it, a, n, 1, s[0]); },
+         [](const ref& r, int64_t k, int out) { return out ? base : r.y[1][k]; }, true},
+        {"channel add", false, true,
+         [](sample_iterator& it, float* a, float*, const float* s, int64_t n) { return it_::resample_channel_add(it, a, n, 1, g0, s[0]); },
+         [](const ref& r, int64_t k, int out) { return out ? base : base + g0 * r.y[1][k]; }, false},
+        {"channel add gain curve", false, true,
+         [c0](sample_iterator& it, float* a, float*, const float* s, int64_t n) { return it_::resample_channel_add_gain_curve(it, a, c0, n, 1, s[0]); },
+         [](const ref& r, int64_t k, int out) { return out ? base : base + curve0(k) * r.y[1][k]; }, false},
+        {"channel add gain curve step curve", true, false,
+         [c0](sample_iterator& it, float* a, float*, const float* s, int64_t n) { return it_::resample_channel_add_gain_curve_step_curve(it, a, c0, n, s, 1); },
+         [](const ref& r, int64_t k, int out) { return out ? base : base + curve0(k) * r.y[1][k]; }, false},
+        {"channel add step curve", true, false,
+         [](sample_iterator& it, float* a, float*, const float* s, int64_t n) { return it_::resample_channel_add_step_curve(it, a, n, s, 1, g1); },
+         [](const ref& r, int64_t k, int out) { return out ? base : base + g1 * r.y[1][k]; }, false},
+        {"mono to stereo add", false, true,
+         [](sample_iterator& it, float* a, float* b, const float* s, int64_t n) { return it_::resample_mono_to_stereo_add(it, {a, b}, {g0, g1}, n, s[0]); },
+         [](const ref& r, int64_t k, int out) { return base + (out ? g1 : g0) * r.y[0][k]; }, false},
+        {"mono to stereo add gain curves", false, true,
+         [c0, c1](sample_iterator& it, float* a, float* b, const float* s, int64_t n) { return it_::resample_mono_to_stereo_add_gain_curves(it, {a, b}, {c0, c1}, n, s[0]); },
+         [](const ref& r, int64_t k, int out) { return base + (out ? curve1(k) : curve0(k)) * r.y[0][k]; }, false},
+        {"mono to stereo add gain curves step curve", true, false,
+         [c0, c1](sample_iterator& it, float* a, float* b, const float* s, int64_t n) { return it_::resample_mono_to_stereo_add_gain_curves_step_curve(it, {a, b}, {c0, c1}, n, s); },
+         [](const ref& r, int64_t k, int out) { return base + (out ? curve1(k) : curve0(k)) * r.y[0][k]; }, false},
+        {"mono to stereo add step curve", true, false,
+         [](sample_iterator& it, float* a, float* b, const float* s, int64_t n) { return it_::resample_mono_to_stereo_add_step_curve(it, {a, b}, {g0, g1}, n, s); },
+         [](const ref& r, int64_t k, int out) { return base + (out ? g1 : g0) * r.y[0][k]; }, false},
+        {"stereo add", false, true,
+         [](sample_iterator& it, float* a, float* b, const float* s, int64_t n) { return it_::resample_stereo_add(it, {a, b}, {g0, g1}, n, s[0]); },
+         [](const ref& r, int64_t k, int out) { return base + (out ? g1 * r.y[1][k] : g0 * r.y[0][k]); }, false},
+        {"stereo add gain curves", false, true,
+         [c0, c1](sample_iterator& it, float* a, float* b, const float* s, int64_t n) { return it_::resample_stereo_add_gain_curves(it, {a, b}, {c0, c1}, n, s[0]); },
+         [](const ref& r, int64_t k, int out) { return base + (out ? curve1(k) * r.y[1][k] : curve0(k) * r.y[0][k]); }, false},
+        {"stereo add gain curves step curve", true, false,
+         [c0, c1](sample_iterator& it, float* a, float* b, const float* s, int64_t n) { return it_::resample_stereo_add_gain_curves_step_curve(it, {a, b}, {c0, c1}, n, s); },
+         [](const ref& r, int64_t k, int out) { return base + (out ? curve1(k) * r.y[1][k] : curve0(k) * r.y[0][k]); }, false},
+        {"stereo add step curve", true, false,
+         [](sample_iterator& it, float* a, float* b, const float* s, int64_t n) { return it_::resample_stereo_add_step_curve(it, {a, b}, {g0, g1}, n, s); },
+         [](const ref& r, int64_t k, int out) { return base + (out ? g1 * r.y[1][k] : g0 * r.y[0][k]); }, false},
+    };
+}
+
+TEST(ResampleKernels, EveryKernelMatchesADirectDoublePrecisionReading) {
+    const double lots = double(two24) + 4000.25;
+    const kernel_case cases[] = {
+        {"step 1 on frames", 3000, 256, 0, 0, 0, false, 10.0, {1.0f}, 700},
+        {"step 0.5 across pages", 3000, 256, 0, 0, 0, false, 10.0, {0.5f}, 900},
+        {"step 1.37 across pages", 3000, 100, 0, 0, 0, false, 3.0, {1.37f}, 1000},
+        {"step 2 across pages", 3000, 64, 0, 0, 0, false, 0.0, {2.0f}, 700},
+        {"last frame of a page leans on the next page", 3000, 256, 0, 0, 0, false, 255.5, {0.25f}, 40},
+        {"plain run ends", 600, 128, 0, 0, 0, false, 400.0, {1.37f}, 300},
+        {"forward loop [100, 200) step 1 from 190", 3000, 64, 1, 100, 200, false, 190.0, {1.0f}, 500},
+        {"forward loop [100, 200) step 1.37", 3000, 64, 1, 100, 200, false, 150.3, {1.37f}, 700},
+        {"forward loop wraps by whole lengths at step 31", 3000, 64, 1, 100, 200, false, 199.0, {31.0f}, 60},
+        {"forward/backward loop [100, 200)", 3000, 64, 2, 100, 200, false, 150.0, {1.37f}, 800},
+        {"forward/backward loop step 0.5", 3000, 64, 2, 100, 200, false, 190.0, {0.5f}, 800},
+        {"forward/backward of length 2 plays forward", 3000, 64, 2, 100, 102, false, 90.0, {0.75f}, 100},
+        {"reversed plain run", 2000, 128, 0, 0, 0, true, 0.0, {1.37f}, 2000},
+        {"reversed forward loop", 3000, 64, 1, 100, 200, true, 2750.0, {1.37f}, 500},
+        {"reversed forward/backward loop", 3000, 64, 2, 100, 200, true, 2750.0, {0.9f}, 500},
+        {"step curve 1, 2", 3000, 64, 0, 0, 0, false, 0.0, {1.0f, 2.0f}, 600},
+        {"step curve through a forward/backward loop", 3000, 64, 2, 100, 200, false, 120.0, {0.5f, 1.7f, 1.1f}, 700},
+        {"past 2^24 frames, plain run", uint64_t(two24) + 9000, 4096, 0, 0, 0, false, lots, {0.5f}, 300},
+        {"past 2^24 frames, forward loop", uint64_t(two24) + 9000, 4096, 1, two24 + 4000, two24 + 4100, false, lots, {1.37f}, 400},
+        {"past 2^24 frames, forward/backward loop", uint64_t(two24) + 9000, 4096, 2, two24 + 4000, two24 + 4100, false, lots, {1.37f}, 400},
+    };
+    std::vector<float> gains0(2000), gains1(2000);
+    for (int64_t k = 0; k < 2000; ++k) gains0[std::size_t(k)] = curve0(k), gains1[std::size_t(k)] = curve1(k);
+    for (const kernel_case& c : cases) {
+        const reference_result ref = reference(c);
+        for (const kernel_run& run : kernel_runs(gains0, gains1)) {
+            const bool curve = c.steps.size() > 1;
+            if ((curve && run.constant_step_only)) continue;
+            generated_source source(c.length, 2, c.page);
+            audio::loop_region loop(c.mode, int32_t(c.S), int32_t(c.E), 0, 0);
+            if (c.mode == 0) loop = audio::loop_region();
+            sample_iterator it(&source, 0, c.reverse, false, 1.0f, 0.0f, loop);
+            it.position = c.start;
+            std::vector<float> steps(std::size_t(c.n));
+            for (int64_t k = 0; k < c.n; ++k) steps[std::size_t(k)] = float(step_at(c, k));
+            std::vector<float> out0(std::size_t(c.n) + 4, base), out1(std::size_t(c.n) + 4, base);
+            // Blocks of 64 as the voice renders, so reads resume where a block left off.
+            int64_t written = 0;
+            while (written < c.n) {
+                const int64_t want = std::min<int64_t>(64, c.n - written);
+                const int64_t got = run.call(it, out0.data() + written, out1.data() + written, steps.data() + written, want);
+                written += got;
+                if (got < want) break;
+            }
+            const std::string what = std::string(c.what) + " / " + run.name;
+            ASSERT_EQ(written, ref.written) << what;
+            EXPECT_EQ(it.active, written == c.n) << what;
+            for (int64_t k = 0; k < written; ++k) {
+                ASSERT_NEAR(out0[std::size_t(k)], run.expected(ref, k, 0), 2e-5) << what << " output 0 at " << k;
+                ASSERT_NEAR(out1[std::size_t(k)], run.expected(ref, k, 1), 2e-5) << what << " output 1 at " << k;
+            }
+            // What the range end left unwritten stays as it was.
+            for (int64_t k = written; k < c.n + 4; ++k) ASSERT_EQ(out0[std::size_t(k)], base) << what;
+        }
+    }
+}
+
+double x(int64_t frame) { return generated_source::x(frame, 0); }
+
+// Reads one output at a given position of an iterator over a 1000-frame sample.
+struct one_read {
+    generated_source source{3000, 1, 64};
+    sample_iterator it;
+    one_read(const audio::loop_region& loop, double position, bool reverse = false)
+        : it(&source, 0, reverse, false, 1.0f, 0.0f, loop) {
+        it.position = position;
+    }
+    float read(float step) {
+        float y = 0.0f;
+        EXPECT_EQ(it_::resample_channel_replacing(it, &y, 1, 0, step), 1);
+        return y;
+    }
+};
+
+TEST(ResampleKernels, LoopEdgesAsWrittenOut) {
+    const audio::loop_region forward(1, 100, 200, 0, 0), ping_pong(2, 100, 200, 0, 0);
+    {
+        one_read r(forward, 199.0);
+        EXPECT_FLOAT_EQ(r.read(31.0f), float(x(199))); // fraction 0, partner the loop start
+        EXPECT_DOUBLE_EQ(r.it.position, 230.0);
+        EXPECT_FLOAT_EQ(r.read(1.0f), float(x(130))); // 230 wraps to 130
+        EXPECT_DOUBLE_EQ(r.it.position, 131.0);
+    }
+    {
+        one_read r(forward, 199.5);
+        EXPECT_NEAR(r.read(0.5f), x(199) + 0.5 * (x(100) - x(199)), 1e-6);
+        EXPECT_NEAR(r.read(1.0f), x(100), 1e-6); // 200.0 wraps to 100.0
+    }
+    // Forward/backward: a reflection about frame 199.
+    const struct {
+        double position;
+        double frame;
+    } turns[] = {{199.5, 198.5}, {200.0, 198.0}, {199.0, 199.0}};
+    for (const auto& t : turns) {
+        one_read r(ping_pong, t.position);
+        const int64_t i = int64_t(t.frame);
+        const double f = t.frame - double(i);
+        // Descending: frame i + f reads from i towards i - 1... unless f is 0.
+        const double want = f == 0 ? x(i) : x(i + 1) + (1.0 - f) * (x(i) - x(i + 1));
+        EXPECT_NEAR(r.read(1.0f), want, 1e-6) << t.position;
+        EXPECT_FALSE(r.it.ascending);
+    }
+    {
+        one_read r(audio::loop_region(), 0.0, true); // reversed: position 0 is the last frame
+        EXPECT_FLOAT_EQ(r.read(1.0f), float(x(2999)));
+    }
+}
+
+TEST(ResampleKernels, PreReadGrowsWithPlaybackSpeed) {
+    const struct {
+        float rate, step;
+        int64_t frames;
+    } rows[] = {{1.0f, 1.0f, 441}, {1.0f, 0.5f, 441}, {1.0f, 2.0f, 882}, {2.0f, 1.0f, 882}, {0.5f, 2.0f, 441}};
+    for (const auto& row : rows) {
+        generated_source source(3000, 1, 64);
+        sample_iterator it(&source, 0, false, false, row.rate, 0.01f, audio::loop_region());
+        it.position = 100.7;
+        float out[8] = {};
+        it_::resample_channel_add(it, out, 8, 0, 1.0f, row.step);
+        ASSERT_EQ(source.calls.size(), 1u);
+        EXPECT_EQ(source.calls[0], (generated_source::pre_read_call{100, row.frames, true})) << row.rate << " " << row.step;
+    }
+    generated_source source(3000, 1, 64);
+    sample_iterator it(&source, 0, true, false, 1.0f, 0.01f, audio::loop_region());
+    float out[8] = {};
+    it_::resample_channel_add(it, out, 8, 0, 1.0f, 1.0f);
+    EXPECT_EQ(source.calls.at(0), (generated_source::pre_read_call{2999, 441, false}));
+}
+
+TEST(ResampleKernels, APageThatCannotBeReadPlaysSilenceAndReadingGoesOn) {
+    generated_source source(3000, 1, 128);
+    source.fail_first = 384;
+    source.fail_end = 512;
+    sample_iterator it(&source, 0, false, false, 1.0f, 0.0f, audio::loop_region());
+    it.position = 300.0;
+    std::vector<float> out(400, 0.0f);
+    EXPECT_EQ(it_::resample_channel_add(it, out.data(), 400, 0, 1.0f, 1.0f), 400);
+    for (int k = 0; k < 400; ++k) {
+        const int64_t frame = 300 + k;
+        // Whole frames: the missing page reads 0, the frames around it their own values.
+        const double want = frame < 384 ? x(frame) : frame < 512 ? 0.0 : x(frame);
+        ASSERT_NEAR(out[std::size_t(k)], want, 1e-6) << frame;
+    }
+    EXPECT_TRUE(it.active);
+}
+
+TEST(ResampleKernels, ReadingAllocatesNothing) {
+    testing_support::paged_test_source source(5000, 2, 256);
+    sample_iterator it(&source, 0, false, false, 1.0f, 0.0f, audio::loop_region(2, 1000, 3000, 0, 0));
+    std::vector<float> a(512), b(512), steps(512, 1.37f);
+    pitchtime_fixture::allocation_probe probe;
+    for (int block = 0; block < 40; ++block) {
+        it_::resample_stereo_add(it, {a.data(), b.data()}, {1.0f, 1.0f}, 512, 1.37f);
+        it_::resample_mono_to_stereo_add_step_curve(it, {a.data(), b.data()}, {1.0f, 1.0f}, 512, steps.data());
+    }
+    EXPECT_EQ(probe.count(), 0u);
+    EXPECT_TRUE(it.active);
+}
+
+} // namespace
