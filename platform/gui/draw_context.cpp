@@ -119,6 +119,11 @@ void CDrawContext::drawLines(const CPoint* points, size_t count) { stroke_path(p
 
 void CDrawContext::stroke_path(const CPoint* points, size_t count, bool closed) {
     if (!points || count == 0) return;
+    // cairo draws no cap for a path of one spot: such a path is its single pixel.
+    if (std::all_of(points, points + count, [&](const CPoint& p) { return p == points[0]; })) {
+        drawPoint(points[0], frame_colour_);
+        return;
+    }
     operation op(*this);
     if (!op) return;
     cairo_new_path(cr_);
@@ -130,7 +135,6 @@ void CDrawContext::stroke_path(const CPoint* points, size_t count, bool closed) 
         else
             cairo_line_to(cr_, x, y);
     }
-    if (count == 1) cairo_close_path(cr_);  // a single point: the square cap marks its pixel
     if (closed) cairo_close_path(cr_);
     set_colour(cr_, frame_colour_);
     cairo_stroke(cr_);
