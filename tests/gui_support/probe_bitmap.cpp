@@ -27,3 +27,23 @@ platform::gui::CPoint source_at(const CColor& colour) {
 }
 
 } // namespace gui_test
+
+#include <png.h>
+
+namespace gui_test {
+
+std::vector<uint8_t> png_bytes(int64_t width, int64_t height, const std::vector<CColor>& pixels) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, pixels.data(), 0, nullptr)) return {};
+    std::vector<uint8_t> bytes(size);
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr)) return {};
+    bytes.resize(size);
+    return bytes;
+}
+
+} // namespace gui_test

@@ -1,6 +1,9 @@
 #pragma once
 // Probe pictures: every pixel encodes its own coordinates, so a test can tell from a drawn
 // pixel which source pixel landed there.
+#include <cstdint>
+#include <vector>
+
 #include "gui/bitmap.h"
 #include "gui/geometry.h"
 
@@ -15,5 +18,12 @@ platform::gui::CBitmap* make_probe_bitmap(int64_t width, int64_t height, uint8_t
 // The source pixel whose probe colour this is (alpha ignored), for pictures of at most 4096
 // pixels a side.
 platform::gui::CPoint source_at(const platform::gui::CColor& colour);
+
+} // namespace gui_test
+
+namespace gui_test {
+
+// The pixels (row by row, un-premultiplied) encoded as a PNG file's bytes.
+std::vector<uint8_t> png_bytes(int64_t width, int64_t height, const std::vector<platform::gui::CColor>& pixels);
 
 } // namespace gui_test
