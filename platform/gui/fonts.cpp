@@ -80,7 +80,7 @@ cairo_status_t test_font_glyph(cairo_scaled_font_t*, unsigned long glyph, cairo_
                                cairo_text_extents_t* extents) {
     extents->x_advance = 0.5;
     if (glyph != 0) {
-        cairo_rectangle(cr, 0.05, -0.7, 0.4, 0.7);
+        cairo_rectangle(cr, 0.0, -0.75, 0.375, 0.75);  // from the baseline up to the ascent
         cairo_fill(cr);
     }
     return CAIRO_STATUS_SUCCESS;

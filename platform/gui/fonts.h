@@ -4,8 +4,9 @@
 // Sans, and so does every name that fontconfig does not know. Sizes are in pixels.
 //
 // The test font is a font of box glyphs with fixed metrics, the same on every machine: each
-// glyph advances half the size, ascent is 3/4 and descent 1/4 of the size (rounded as the
-// fixed font options round metrics); a space draws nothing.
+// glyph advances half the size, ascent is 3/4 and descent 1/4 of the size (all rounded to
+// whole pixels, as the fixed font options round metrics); a glyph is a box from the baseline
+// up to the ascent, 3/4 of the advance wide, and a space draws nothing.
 #include <cstdint>
 #include <string>
 
