@@ -18,6 +18,7 @@ inline constexpr const char* bundle_font_name = "DAZEvorAderizezu";
 inline constexpr const char* alias_font_family = "DejaVu Sans";
 inline constexpr const char* test_font_name = "Oberlune Test Boxes";
 
+// GUI thread only, like the rest of the toolkit.
 // A face for the name and style word (bit 0: bold); the caller gets its own reference.
 cairo_font_face_t* font_face_for(const std::string& name, int32_t style);
 
