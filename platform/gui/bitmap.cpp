@@ -1,0 +1,222 @@
+#include "gui/bitmap.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <utility>
+
+#include "gui/gui_log.h"
+
+namespace platform::gui {
+
+namespace {
+
+std::mutex resources_mutex;
+std::string& resources_folder() {
+    static std::string folder;
+    return folder;
+}
+
+uint32_t word_of(const CColor& c) {
+    return uint32_t(c.alpha) << 24 | uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue;
+}
+
+CColor colour_of(uint32_t w) {
+    return CColor{uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w), uint8_t(w >> 24)};
+}
+
+uint32_t premultiplied(uint32_t w) {
+    const uint32_t a = w >> 24;
+    if (a == 255) return w;
+    if (a == 0) return 0;
+    const auto channel = [&](int shift) {
+        const uint32_t t = ((w >> shift) & 0xFF) * a + 128;
+        return ((t + (t >> 8)) >> 8) << shift;
+    };
+    return a << 24 | channel(16) | channel(8) | channel(0);
+}
+
+// An ARGB32 surface with pixel memory of its own, filled from the words.
+template <class Convert>
+cairo_surface_t* make_surface(const std::vector<uint32_t>& words, CCoord width, CCoord height, Convert convert) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (CCoord y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + size_t(y) * size_t(stride));
+        const uint32_t* in = words.data() + size_t(y) * size_t(width);
+        for (CCoord x = 0; x < width; ++x) row[x] = convert(in[x]);
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+bool size_allowed(CCoord width, CCoord height) {
+    return width > 0 && height > 0 && width <= CBitmap::max_side && height <= CBitmap::max_side;
+}
+
+} // namespace
+
+CBitmap::CBitmap(CCoord width, CCoord height) {
+    if (size_allowed(width, height)) replace(width, height, std::vector<uint32_t>(size_t(width) * size_t(height), 0));
+}
+
+CBitmap::CBitmap(int32_t resource_id) {
+    const std::string folder = getResourcesFolder();
+    const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + std::to_string(resource_id) + ".png";
+    if (!loadFromPNGFile(path)) log_message("CBitmap: cannot load resource " + std::to_string(resource_id) + " from \"" + path + "\"");
+}
+
+CBitmap::~CBitmap() { release_surfaces(); }
+
+void CBitmap::setResourcesFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> guard(resources_mutex);
+    resources_folder() = folder;
+}
+
+std::string CBitmap::getResourcesFolder() {
+    std::lock_guard<std::mutex> guard(resources_mutex);
+    return resources_folder();
+}
+
+bool CBitmap::loadFromPNGData(const uint8_t* bytes, size_t size) {
+    if (!bytes || size == 0) return false;
+    // The simplified reader keeps libpng's error jumps inside libpng: every failure comes back
+    // as a zero result, with the reader's memory already released.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes, size)) return false;
+    if (!size_allowed(CCoord(image.width), CCoord(image.height))) {
+        log_message("CBitmap: picture of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                    " pixels refused");
+        png_image_free(&image);
+        return false;
+    }
+    // Bytes in memory order blue, green, red, alpha: cairo's 32-bit words on a little-endian
+    // machine (alpha, red, green, blue on a big-endian one).
+    image.format = (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    std::vector<uint32_t> pixels(size_t(image.width) * size_t(image.height));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
+    replace(CCoord(image.width), CCoord(image.height), std::move(pixels));
+    return true;
+}
+
+bool CBitmap::loadFromPNGFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    // A PNG of the largest allowed size compresses far below this; larger files are refused.
+    if (length <= 0 || length > (std::streamoff(1) << 30)) return false;
+    in.seekg(0);
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) return false;
+    return loadFromPNGData(bytes.data(), bytes.size());
+}
+
+bool CBitmap::loadFromPixels(CCoord width, CCoord height, const CColor* pixels) {
+    if (!pixels || !size_allowed(width, height)) return false;
+    std::vector<uint32_t> words(size_t(width) * size_t(height));
+    for (size_t i = 0; i < words.size(); ++i) words[i] = word_of(pixels[i]);
+    replace(width, height, std::move(words));
+    return true;
+}
+
+CColor CBitmap::getPixel(CCoord x, CCoord y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return kTransparentCColor;
+    return colour_of(pixels_[size_t(y) * size_t(width_) + size_t(x)]);
+}
+
+void CBitmap::setTransparentColor(const CColor& colour) {
+    if (has_transparent_colour_ && colour == transparent_colour_) return;
+    transparent_colour_ = colour;
+    has_transparent_colour_ = true;
+    if (masked_) {
+        cairo_surface_destroy(masked_);
+        masked_ = nullptr;
+    }
+}
+
+void CBitmap::replace(CCoord width, CCoord height, std::vector<uint32_t>&& pixels) {
+    release_surfaces();
+    width_ = width;
+    height_ = height;
+    pixels_ = std::move(pixels);
+}
+
+void CBitmap::release_surfaces() {
+    for (cairo_surface_t** s : {&opaque_, &premultiplied_, &masked_}) {
+        if (*s) cairo_surface_destroy(*s);
+        *s = nullptr;
+    }
+}
+
+cairo_surface_t* CBitmap::opaque_surface() {
+    if (!opaque_ && isLoaded()) {
+        // The un-premultiplied words read as 24-bit colour: the alpha byte is ignored.
+        opaque_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.data()),
+                                                      CAIRO_FORMAT_RGB24, int(width_), int(height_),
+                                                      int(width_ * 4));
+        if (cairo_surface_status(opaque_) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(opaque_);
+            opaque_ = nullptr;
+        }
+    }
+    return opaque_;
+}
+
+cairo_surface_t* CBitmap::premultiplied_surface() {
+    if (!premultiplied_ && isLoaded()) premultiplied_ = make_surface(pixels_, width_, height_, premultiplied);
+    return premultiplied_;
+}
+
+cairo_surface_t* CBitmap::masked_surface() {
+    if (masked_ && masked_no_alpha_ != no_alpha_) {
+        cairo_surface_destroy(masked_);
+        masked_ = nullptr;
+    }
+    if (!masked_ && isLoaded()) {
+        const uint32_t key = word_of(transparent_colour_) & 0x00FFFFFF;
+        const bool no_alpha = no_alpha_;
+        masked_ = make_surface(pixels_, width_, height_, [key, no_alpha](uint32_t w) -> uint32_t {
+            if ((w & 0x00FFFFFF) == key) return 0;
+            return no_alpha ? (w | 0xFF000000) : premultiplied(w);
+        });
+        masked_no_alpha_ = no_alpha_;
+    }
+    return masked_;
+}
+
+cairo_surface_t* CBitmap::surface_for(bool keyed) {
+    if (keyed && has_transparent_colour_) return masked_surface();
+    return no_alpha_ ? opaque_surface() : premultiplied_surface();
+}
+
+void CBitmap::paint(CDrawContext* context, cairo_surface_t* source, const CRect& dest, const CPoint& offset,
+                    double alpha) {
+    if (!source) return;
+    paint_surface(context, source, CPoint(width_, height_), dest, offset, CAIRO_OPERATOR_OVER, alpha);
+}
+
+void CBitmap::draw(CDrawContext* context, const CRect& dest, const CPoint& offset) {
+    paint(context, surface_for(false), dest, offset, 1.0);
+}
+
+void CBitmap::drawTransparent(CDrawContext* context, const CRect& dest, const CPoint& offset) {
+    paint(context, surface_for(true), dest, offset, 1.0);
+}
+
+void CBitmap::drawAlphaBlend(CDrawContext* context, const CRect& dest, const CPoint& offset, uint8_t alpha) {
+    if (alpha == 0) return;
+    paint(context, surface_for(true), dest, offset, alpha / 255.0);
+}
+
+} // namespace platform::gui

@@ -1,0 +1,379 @@
+#include "gui/draw_context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "gui/fonts.h"
+#include "gui/text.h"
+
+namespace platform::gui {
+
+namespace {
+
+constexpr CCoord coordinate_limit = CCoord(1) << 22;
+
+CCoord clamp_coordinate(CCoord value) { return std::clamp(value, -coordinate_limit, coordinate_limit); }
+
+CCoord add_saturated(CCoord a, CCoord b) {
+    CCoord sum;
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? std::numeric_limits<CCoord>::max() : std::numeric_limits<CCoord>::min();
+    return sum;
+}
+
+CRect shifted(const CRect& r, const CPoint& by) {
+    return CRect(add_saturated(r.left, by.x), add_saturated(r.top, by.y), add_saturated(r.right, by.x),
+                 add_saturated(r.bottom, by.y));
+}
+
+void set_colour(cairo_t* cr, const CColor& c) {
+    cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+}
+
+} // namespace
+
+// Limits drawing to the clip (and an optional further rectangle, both in surface
+// coordinates); nothing is drawn when that is empty.
+class CDrawContext::operation {
+public:
+    operation(const CDrawContext& context, const CRect* limit = nullptr) : cr_(context.cr_) {
+        CRect area = intersection(context.clip_, context.surfaceRect());
+        if (limit) area.bound(*limit);
+        if (!cr_ || area.isEmpty()) {
+            cr_ = nullptr;
+            return;
+        }
+        cairo_save(cr_);
+        cairo_new_path(cr_);
+        cairo_rectangle(cr_, double(area.left), double(area.top), double(area.width()), double(area.height()));
+        cairo_clip(cr_);
+        area_ = area;
+    }
+    ~operation() {
+        if (cr_) cairo_restore(cr_);
+    }
+    operation(const operation&) = delete;
+    operation& operator=(const operation&) = delete;
+
+    explicit operator bool() const { return cr_ != nullptr; }
+    const CRect& area() const { return area_; }
+
+private:
+    cairo_t* cr_;
+    CRect area_;
+};
+
+CDrawContext::CDrawContext(cairo_surface_t* surface) { attach(surface); }
+
+void CDrawContext::attach(cairo_surface_t* surface) {
+    if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE)
+        return;
+    surface_ = cairo_surface_reference(surface);
+    cr_ = cairo_create(surface_);
+    width_ = cairo_image_surface_get_width(surface_);
+    height_ = cairo_image_surface_get_height(surface_);
+    clip_ = surfaceRect();
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    cairo_set_line_width(cr_, 1.0);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE);
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_MITER);
+    cairo_set_font_options(cr_, text_font_options());
+}
+
+CDrawContext::~CDrawContext() {
+    if (font_face_) cairo_font_face_destroy(font_face_);
+    if (cr_) cairo_destroy(cr_);
+    if (surface_) cairo_surface_destroy(surface_);
+}
+
+void CDrawContext::setFont(const std::string& name, CCoord size, int32_t style) {
+    if (font_face_ && (name != font_name_ || style != font_style_)) {
+        cairo_font_face_destroy(font_face_);
+        font_face_ = nullptr;
+    }
+    font_name_ = name;
+    font_size_ = std::clamp<CCoord>(size, 1, 1000);
+    font_style_ = style;
+}
+
+void CDrawContext::select_font() {
+    if (!font_face_) font_face_ = font_face_for(font_name_, font_style_);
+    cairo_set_font_face(cr_, font_face_);
+    cairo_set_font_size(cr_, double(font_size_));
+}
+
+void CDrawContext::lineTo(const CPoint& point) {
+    drawLine(pen_, point);
+    pen_ = point;
+}
+
+void CDrawContext::drawLine(const CPoint& from, const CPoint& to) {
+    const CPoint points[2] = {from, to};
+    stroke_path(points, 2, false);
+}
+
+void CDrawContext::drawLines(const CPoint* points, size_t count) { stroke_path(points, count, false); }
+
+void CDrawContext::stroke_path(const CPoint* points, size_t count, bool closed) {
+    if (!points || count == 0) return;
+    // cairo draws no cap for a path of one spot: such a path is its single pixel.
+    if (std::all_of(points, points + count, [&](const CPoint& p) { return p == points[0]; })) {
+        drawPoint(points[0], frame_colour_);
+        return;
+    }
+    operation op(*this);
+    if (!op) return;
+    cairo_new_path(cr_);
+    for (size_t i = 0; i < count; ++i) {
+        const double x = double(clamp_coordinate(add_saturated(points[i].x, offset_.x))) + 0.5;
+        const double y = double(clamp_coordinate(add_saturated(points[i].y, offset_.y))) + 0.5;
+        if (i == 0)
+            cairo_move_to(cr_, x, y);
+        else
+            cairo_line_to(cr_, x, y);
+    }
+    if (closed) cairo_close_path(cr_);
+    set_colour(cr_, frame_colour_);
+    cairo_stroke(cr_);
+}
+
+void CDrawContext::drawPolygon(const CPoint* points, size_t count, CDrawStyle style) {
+    if (!points || count == 0) return;
+    if (style != kDrawStroked) {
+        operation op(*this);
+        if (!op) return;
+        cairo_new_path(cr_);
+        for (size_t i = 0; i < count; ++i) {
+            const double x = double(clamp_coordinate(add_saturated(points[i].x, offset_.x)));
+            const double y = double(clamp_coordinate(add_saturated(points[i].y, offset_.y)));
+            if (i == 0)
+                cairo_move_to(cr_, x, y);
+            else
+                cairo_line_to(cr_, x, y);
+        }
+        cairo_close_path(cr_);
+        set_colour(cr_, fill_colour_);
+        cairo_fill(cr_);
+    }
+    if (style != kDrawFilled) stroke_path(points, count, false);
+}
+
+void CDrawContext::drawRect(const CRect& rect, CDrawStyle style) {
+    const CRect r = shifted(rect, offset_);
+    if (r.isEmpty()) return;
+    if (style != kDrawStroked) {
+        operation op(*this, &r);
+        if (op) {
+            const CRect& a = op.area();
+            set_colour(cr_, fill_colour_);
+            cairo_rectangle(cr_, double(a.left), double(a.top), double(a.width()), double(a.height()));
+            cairo_fill(cr_);
+        }
+    }
+    if (style != kDrawFilled) {
+        // The ring just inside the rectangle, as four filled edges so each pixel is set once.
+        const CRect edges[4] = {
+            CRect(r.left, r.top, r.right, r.top + 1),
+            CRect(r.left, r.bottom - 1, r.right, r.bottom),
+            CRect(r.left, r.top + 1, r.left + 1, r.bottom - 1),
+            CRect(r.right - 1, r.top + 1, r.right, r.bottom - 1),
+        };
+        for (const CRect& edge : edges) {
+            if (edge.isEmpty()) continue;
+            operation op(*this, &edge);
+            if (!op) continue;
+            const CRect& a = op.area();
+            set_colour(cr_, frame_colour_);
+            cairo_rectangle(cr_, double(a.left), double(a.top), double(a.width()), double(a.height()));
+            cairo_fill(cr_);
+        }
+    }
+}
+
+void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
+    const CRect r = shifted(rect, offset_);
+    if (r.isEmpty()) return;
+    const double left = double(clamp_coordinate(r.left));
+    const double top = double(clamp_coordinate(r.top));
+    const double width = double(clamp_coordinate(r.right)) - left;
+    const double height = double(clamp_coordinate(r.bottom)) - top;
+    const auto ellipse_path = [&](double cx, double cy, double rx, double ry) {
+        cairo_new_path(cr_);
+        cairo_save(cr_);
+        cairo_translate(cr_, cx, cy);
+        cairo_scale(cr_, std::max(rx, 1e-3), std::max(ry, 1e-3));
+        cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr_);
+    };
+    if (style != kDrawStroked) {
+        operation op(*this);
+        if (op) {
+            ellipse_path(left + width / 2, top + height / 2, width / 2, height / 2);
+            set_colour(cr_, fill_colour_);
+            cairo_fill(cr_);
+        }
+    }
+    if (style != kDrawFilled) {
+        operation op(*this);
+        if (op) {
+            ellipse_path(left + width / 2, top + height / 2, (width - 1) / 2, (height - 1) / 2);
+            set_colour(cr_, frame_colour_);
+            cairo_set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+            cairo_stroke(cr_);
+            cairo_set_line_cap(cr_, CAIRO_LINE_CAP_SQUARE);
+        }
+    }
+}
+
+void CDrawContext::drawPoint(const CPoint& point, const CColor& colour) {
+    const CPoint p(add_saturated(point.x, offset_.x), add_saturated(point.y, offset_.y));
+    const CRect pixel(p.x, p.y, add_saturated(p.x, 1), add_saturated(p.y, 1));
+    operation op(*this, &pixel);
+    if (!op) return;
+    set_colour(cr_, colour);
+    cairo_rectangle(cr_, double(p.x), double(p.y), 1, 1);
+    cairo_fill(cr_);
+}
+
+CCoord CDrawContext::getStringWidth(std::string_view text) {
+    if (!cr_ || text.empty()) return 0;
+    const std::string valid = valid_utf8(text);
+    select_font();
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr_, valid.c_str(), &extents);
+    return CCoord(std::llround(extents.x_advance));
+}
+
+double CDrawContext::getFontAscent() {
+    if (!cr_) return 0;
+    select_font();
+    cairo_font_extents_t extents;
+    cairo_font_extents(cr_, &extents);
+    return extents.ascent;
+}
+
+double CDrawContext::getFontDescent() {
+    if (!cr_) return 0;
+    select_font();
+    cairo_font_extents_t extents;
+    cairo_font_extents(cr_, &extents);
+    return extents.descent;
+}
+
+void CDrawContext::drawString(std::string_view text, const CRect& rect, bool opaque, CHoriTxtAlign align) {
+    if (!cr_) return;
+    if (opaque) drawRect(rect, kDrawFilled);
+    const CRect r = shifted(rect, offset_);
+    if (r.isEmpty() || text.empty()) return;
+    operation op(*this, &r);
+    if (!op) return;
+    const std::string valid = valid_utf8(text);
+    select_font();
+    cairo_text_extents_t text_extents;
+    cairo_text_extents(cr_, valid.c_str(), &text_extents);
+    cairo_font_extents_t font_extents;
+    cairo_font_extents(cr_, &font_extents);
+    const CCoord width = CCoord(std::llround(text_extents.x_advance));
+    CCoord x = r.left;
+    if (align == kCenterText)
+        x = r.left + CCoord(std::floor(double(r.width() - width) / 2));
+    else if (align == kRightText)
+        x = r.right - width;
+    const CCoord baseline =
+        r.top + CCoord(std::floor((double(r.height()) + font_extents.ascent - font_extents.descent) / 2));
+    cairo_move_to(cr_, double(clamp_coordinate(x)), double(clamp_coordinate(baseline)));
+    set_colour(cr_, font_colour_);
+    cairo_show_text(cr_, valid.c_str());
+}
+
+void CDrawContext::setClipRect(const CRect& clip) {
+    const CRect c = shifted(clip, offset_);
+    if (c == clip_) return;
+    clip_ = c;
+}
+
+void CDrawContext::resetClipRect() { clip_ = surfaceRect(); }
+
+COffscreenContext::COffscreenContext(CCoord width, CCoord height, const CColor& background) {
+    if (width <= 0 || height <= 0 || width > max_side || height > max_side) return;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
+        attach(surface);
+        if (cairoContext()) {
+            cairo_t* cr = cairoContext();
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            set_colour(cr, background);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+    }
+    cairo_surface_destroy(surface);
+}
+
+CColor COffscreenContext::getPixel(CCoord x, CCoord y) const {
+    if (!hasPixels() || !surfaceRect().pointInside(CPoint(x, y))) return kBlackCColor;
+    cairo_surface_t* s = surface();
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    uint32_t word;
+    std::memcpy(&word, data + size_t(y) * size_t(stride) + size_t(x) * 4, 4);
+    const uint32_t a = word >> 24;
+    if (a == 0) return CColor{0, 0, 0, 0};
+    const auto channel = [&](int shift) {
+        const uint32_t c = (word >> shift) & 0xFF;
+        return uint8_t(std::min<uint32_t>(255, (c * 255 + a / 2) / a));
+    };
+    return CColor{channel(16), channel(8), channel(0), uint8_t(a)};
+}
+
+void COffscreenContext::copyFrom(CDrawContext* destination, const CRect& destRect, const CPoint& srcOffset) {
+    if (!hasPixels()) return;
+    cairo_surface_flush(surface());
+    paint_surface(destination, surface(), CPoint(getWidth(), getHeight()), destRect, srcOffset,
+                  CAIRO_OPERATOR_SOURCE, 1.0);
+}
+
+bool COffscreenContext::savePNG(const std::string& path) const {
+    if (!hasPixels()) return false;
+    return cairo_surface_write_to_png(surface(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+void paint_surface(CDrawContext* context, cairo_surface_t* source, const CPoint& source_size,
+                   const CRect& dest_rect, const CPoint& src_offset, cairo_operator_t op, double alpha) {
+    if (!context || !source || !context->cairoContext()) return;
+    CRect dest = shifted(dest_rect, context->getOffset());
+    // Where the whole source lands: reading stays inside it.
+    const CCoord origin_x = add_saturated(dest.left, src_offset.x == std::numeric_limits<CCoord>::min()
+                                                         ? std::numeric_limits<CCoord>::max()
+                                                         : -src_offset.x);
+    const CCoord origin_y = add_saturated(dest.top, src_offset.y == std::numeric_limits<CCoord>::min()
+                                                        ? std::numeric_limits<CCoord>::max()
+                                                        : -src_offset.y);
+    const CRect placed(origin_x, origin_y, add_saturated(origin_x, source_size.x), add_saturated(origin_y, source_size.y));
+    CRect clip;
+    context->getClipRect(clip);
+    dest.bound(placed).bound(clip).bound(context->surfaceRect());
+    if (dest.isEmpty()) return;
+    cairo_t* cr = context->cairoContext();
+    cairo_save(cr);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, double(dest.left), double(dest.top), double(dest.width()), double(dest.height()));
+    cairo_clip(cr);
+    // The overlap is not empty, so the origin lies within a source size of the surface.
+    cairo_set_source_surface(cr, source, double(origin_x), double(origin_y));
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_NONE);
+    cairo_set_operator(cr, op);
+    if (alpha >= 1.0)
+        cairo_paint(cr);
+    else
+        cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+}
+
+} // namespace platform::gui

@@ -1,0 +1,139 @@
+#pragma once
+// Draw contexts over cairo image surfaces (32-bit ARGB). All coordinates are shifted by the
+// drawing offset that containers set; the clip is kept in surface coordinates, and its setter
+// takes caller coordinates and adds the offset. Strokes and fills are drawn without
+// anti-aliasing so that the pixel rules of geometry.h hold exactly; text alone is smoothed,
+// under fixed font options.
+//
+// Filled shapes (rectangles, polygons, ellipses) take their corners as pixel corners, so a
+// fill covers the pixels of its rectangle rule; strokes run through pixel centres.
+// Coordinates beyond +-2^22 are clamped before they reach cairo: a shape that far out is
+// outside every surface anyway, only a line's slope changes for such points.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <cairo.h>
+
+#include "gui/geometry.h"
+#include "gui/reference_counter.h"
+
+namespace platform::gui {
+
+class CDrawContext : public CBaseObject {
+public:
+    // Draws into the image surface and holds its own reference of it. A null surface gives a
+    // context that draws nothing and measures every string as 0.
+    explicit CDrawContext(cairo_surface_t* surface);
+    ~CDrawContext() override;
+
+    void setFillColor(const CColor& colour) { fill_colour_ = colour; }
+    CColor getFillColor() const { return fill_colour_; }
+    void setFrameColor(const CColor& colour) { frame_colour_ = colour; }
+    CColor getFrameColor() const { return frame_colour_; }
+    void setFontColor(const CColor& colour) { font_colour_ = colour; }
+    CColor getFontColor() const { return font_colour_; }
+
+    // Font by name, size in pixels and style word (0 plain, 1 bold).
+    void setFont(const std::string& name, CCoord size, int32_t style = kNormalFace);
+    const std::string& getFontName() const { return font_name_; }
+    CCoord getFontSize() const { return font_size_; }
+
+    // Lines in the frame colour: from the pen to the point, which becomes the pen.
+    void moveTo(const CPoint& point) { pen_ = point; }
+    void lineTo(const CPoint& point);
+    void drawLine(const CPoint& from, const CPoint& to);
+    // An open polyline through the points.
+    void drawLines(const CPoint* points, size_t count);
+    // Filled: the closed area in the fill colour. Stroked: the outline through the points in
+    // the frame colour, without the segment back to the first point.
+    void drawPolygon(const CPoint* points, size_t count, CDrawStyle style = kDrawStroked);
+    void drawRect(const CRect& rect, CDrawStyle style = kDrawStroked);
+    void fillRect(const CRect& rect) { drawRect(rect, kDrawFilled); }
+    // The ellipse inside the rectangle: stroked through the centres of its outer pixels.
+    void drawEllipse(const CRect& rect, CDrawStyle style = kDrawStroked);
+    void drawPoint(const CPoint& point, const CColor& colour);
+
+    // The string in the font colour, placed in the rectangle by the alignment and clipped to
+    // it; opaque fills the rectangle with the fill colour first.
+    void drawString(std::string_view text, const CRect& rect, bool opaque = false,
+                    CHoriTxtAlign align = kCenterText);
+    CCoord getStringWidth(std::string_view text);
+    // Ascent and descent of the current font, in pixels.
+    double getFontAscent();
+    double getFontDescent();
+
+    // The clip in surface coordinates.
+    CRect& getClipRect(CRect& clip) const {
+        clip = clip_;
+        return clip;
+    }
+    // Takes the rectangle in caller coordinates: adds the drawing offset, then does nothing
+    // when that is already the clip.
+    void setClipRect(const CRect& clip);
+    void resetClipRect();
+
+    void setOffset(const CPoint& offset) { offset_ = offset; }
+    const CPoint& getOffset() const { return offset_; }
+
+    // For the toolkit's own drawing (bitmaps, offscreen copies).
+    cairo_t* cairoContext() const { return cr_; }
+    cairo_surface_t* surface() const { return surface_; }
+    CRect surfaceRect() const { return CRect(0, 0, width_, height_); }
+
+protected:
+    CDrawContext() = default;
+    void attach(cairo_surface_t* surface);
+
+private:
+    // Clip and paint state for one drawing operation; restores on destruction.
+    class operation;
+    void stroke_path(const CPoint* points, size_t count, bool closed);
+    void select_font();
+
+    cairo_surface_t* surface_ = nullptr;
+    cairo_t* cr_ = nullptr;
+    CCoord width_ = 0;
+    CCoord height_ = 0;
+    CRect clip_;
+    CPoint offset_;
+    CPoint pen_;
+    CColor fill_colour_ = kWhiteCColor;
+    CColor frame_colour_ = kBlackCColor;
+    CColor font_colour_ = kWhiteCColor;
+    std::string font_name_ = "DAZEvorAderizezu";
+    CCoord font_size_ = 8;
+    int32_t font_style_ = kNormalFace;
+    cairo_font_face_t* font_face_ = nullptr;
+};
+
+// A context with pixel memory of its own.
+class COffscreenContext : public CDrawContext {
+public:
+    // Larger sides than this are refused: the context then has no pixel memory.
+    static constexpr CCoord max_side = 16384;
+
+    // Pixel memory of the size, filled with the colour (transparent colours stay transparent).
+    COffscreenContext(CCoord width, CCoord height, const CColor& background = kBlackCColor);
+
+    bool hasPixels() const { return surface() != nullptr; }
+    CCoord getWidth() const { return surfaceRect().width(); }
+    CCoord getHeight() const { return surfaceRect().height(); }
+
+    // The pixel as un-premultiplied red, green, blue and alpha. Without pixel memory, or
+    // outside it, the colour read is opaque black.
+    CColor getPixel(CCoord x, CCoord y) const;
+
+    // Copies the pixels 1:1 into the destination rectangle of another context, from the source
+    // offset, replacing what was there (within the rectangle and the destination's clip).
+    void copyFrom(CDrawContext* destination, const CRect& destRect, const CPoint& srcOffset = CPoint());
+
+    bool savePNG(const std::string& path) const;
+};
+
+// Internal to the toolkit: paints an image surface of size source_size placed so that its
+// pixel src_offset lands on dest_rect's top-left, limited to dest_rect and the clip.
+void paint_surface(CDrawContext* context, cairo_surface_t* source, const CPoint& source_size,
+                   const CRect& dest_rect, const CPoint& src_offset, cairo_operator_t op, double alpha);
+
+} // namespace platform::gui

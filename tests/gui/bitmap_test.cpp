@@ -1,0 +1,259 @@
+#include "gui/bitmap.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "probe_bitmap.h"
+
+namespace {
+
+using namespace platform::gui;
+using gui_test::make_probe_bitmap;
+using gui_test::probe_colour;
+using gui_test::source_at;
+
+constexpr CColor background{1, 2, 3, 255};
+
+struct bitmap_ref {
+    CBitmap* b;
+    explicit bitmap_ref(CBitmap* bitmap) : b(bitmap) {}
+    ~bitmap_ref() { b->forget(); }
+    CBitmap* operator->() const { return b; }
+};
+
+TEST(CBitmapTest, ProbeDrawsLandEachSourcePixelAndNothingOutside) {
+    // A 300 x 270 probe, so the high bits of both coordinates are exercised.
+    bitmap_ref probe(make_probe_bitmap(300, 270));
+    struct Case {
+        CRect dest;
+        CPoint offset;
+        CRect clip;  // in surface coordinates; the whole surface when empty
+        CPoint context_offset;
+    };
+    const Case cases[] = {
+        {{0, 0, 40, 30}, {0, 0}, {}, {}},
+        {{5, 7, 40, 30}, {260, 250}, {}, {}},         // the picture's right and bottom edges
+        {{5, 7, 40, 30}, {290, 265}, {}, {}},         // beyond them: a few pixels only
+        {{-10, -5, 20, 20}, {3, 4}, {}, {}},          // destination over the surface's edge
+        {{30, 20, 70, 60}, {0, 0}, {}, {}},           // destination past the surface
+        {{5, 5, 40, 40}, {-6, -3}, {}, {}},           // negative source offset
+        {{5, 5, 40, 40}, {300, 0}, {}, {}},           // source offset beyond the picture
+        {{5, 5, 40, 40}, {10, 10}, {8, 9, 20, 15}, {}},  // under a clip
+        {{0, 0, 10, 10}, {100, 200}, {}, {7, 3}},     // with a drawing offset
+        {{20, 20, 10, 10}, {0, 0}, {}, {}},           // negative size
+        {{0, 0, 40, 30}, {INT64_MIN, INT64_MAX}, {}, {}},
+    };
+    for (const Case& k : cases) {
+        COffscreenContext o(48, 36, background);
+        if (!k.clip.isEmpty()) o.setClipRect(k.clip);
+        o.setOffset(k.context_offset);
+        probe->draw(&o, k.dest, k.offset);
+        CRect dest = CRect(k.dest).offset(k.context_offset.x, k.context_offset.y);
+        for (CCoord y = 0; y < 36; ++y)
+            for (CCoord x = 0; x < 48; ++x) {
+                const CColor got = o.getPixel(x, y);
+                const bool k_min = k.offset.x == INT64_MIN;
+                const CCoord sx = k_min ? -1 : x - dest.left + k.offset.x;
+                const CCoord sy = k_min ? -1 : y - dest.top + k.offset.y;
+                bool inside = dest.pointInside({x, y}) && sx >= 0 && sx < 300 && sy >= 0 && sy < 270;
+                if (!k.clip.isEmpty()) inside = inside && k.clip.pointInside({x, y});
+                if (inside) {
+                    EXPECT_EQ(source_at(got), CPoint(sx, sy)) << "dest " << x << "," << y;
+                    EXPECT_EQ(got.alpha, 255);
+                } else {
+                    EXPECT_EQ(got, background) << "outside at " << x << "," << y << " dest " << k.dest.left;
+                }
+            }
+    }
+}
+
+TEST(CBitmapTest, PlainDrawIgnoresAlphaWithTheNoAlphaFlagAndHonoursItWithout) {
+    bitmap_ref probe(make_probe_bitmap(4, 4, 0));
+    EXPECT_TRUE(probe->getNoAlpha());
+    COffscreenContext o(4, 4, background);
+    probe->draw(&o, {0, 0, 4, 4});
+    EXPECT_EQ(o.getPixel(2, 3), probe_colour(2, 3));
+
+    COffscreenContext p(4, 4, background);
+    probe->setNoAlpha(false);
+    probe->draw(&p, {0, 0, 4, 4});
+    EXPECT_EQ(p.getPixel(2, 3), background);
+
+    bitmap_ref half(make_probe_bitmap(4, 4, 128));
+    half->setNoAlpha(false);
+    COffscreenContext q(4, 4, CColor{0, 0, 0, 255});
+    half->draw(&q, {0, 0, 4, 4});
+    const CColor got = q.getPixel(3, 2);
+    EXPECT_NEAR(got.red, 3 * 128 / 255.0, 1);
+    EXPECT_NEAR(got.green, 2 * 128 / 255.0, 1);
+    EXPECT_EQ(got.alpha, 255);
+}
+
+TEST(CBitmapTest, KeyedPixelsLeaveTheDestinationUntouched) {
+    constexpr CColor key{255, 0, 0, 255};
+    std::vector<CColor> pixels(6 * 5);
+    for (CCoord y = 0; y < 5; ++y)
+        for (CCoord x = 0; x < 6; ++x) pixels[size_t(y * 6 + x)] = (x + y) % 2 ? key : probe_colour(x, y);
+    bitmap_ref b(new CBitmap(1, 1));
+    ASSERT_TRUE(b->loadFromPixels(6, 5, pixels.data()));
+    b->setTransparentColor(key);
+    for (int pass = 0; pass < 2; ++pass) {
+        COffscreenContext o(8, 8, background);
+        b->drawTransparent(&o, {1, 1, 7, 6});
+        for (CCoord y = 0; y < 8; ++y)
+            for (CCoord x = 0; x < 8; ++x) {
+                const CCoord sx = x - 1, sy = y - 1;
+                const bool in = sx >= 0 && sx < 6 && sy >= 0 && sy < 5;
+                const CColor expected = in && (sx + sy) % 2 == 0 ? probe_colour(sx, sy) : background;
+                EXPECT_EQ(o.getPixel(x, y), expected) << pass << ": " << x << "," << y;
+            }
+        // The masked copy is rebuilt for a new colour: now nothing is keyed.
+        if (pass == 0) b->setTransparentColor(key);
+    }
+    b->setTransparentColor({0, 0, 0, 255});
+    COffscreenContext o(8, 8, background);
+    b->drawTransparent(&o, {0, 0, 6, 5});
+    EXPECT_EQ(o.getPixel(1, 0), key);
+    b->draw(&o, {0, 0, 6, 5});  // a plain draw ignores the key
+    EXPECT_EQ(o.getPixel(0, 0), probe_colour(0, 0));
+}
+
+TEST(CBitmapTest, AlphaBlendEqualsDirectComputationWithinOneStep) {
+    bitmap_ref probe(make_probe_bitmap(16, 16));
+    const CColor base{40, 200, 90, 255};
+    for (int alpha : {1, 64, 128, 200, 254, 255}) {
+        COffscreenContext o(16, 16, base);
+        probe->drawAlphaBlend(&o, {0, 0, 16, 16}, {0, 0}, uint8_t(alpha));
+        for (CCoord y = 0; y < 16; y += 5)
+            for (CCoord x = 0; x < 16; x += 3) {
+                const CColor s = probe_colour(x, y);
+                const CColor got = o.getPixel(x, y);
+                const auto mix = [&](int src, int dst) { return (src * alpha + dst * (255 - alpha)) / 255.0; };
+                EXPECT_NEAR(got.red, mix(s.red, base.red), 1.0) << alpha;
+                EXPECT_NEAR(got.green, mix(s.green, base.green), 1.0) << alpha;
+                EXPECT_NEAR(got.blue, mix(s.blue, base.blue), 1.0) << alpha;
+                EXPECT_EQ(got.alpha, 255);
+            }
+    }
+    COffscreenContext o(16, 16, base);
+    probe->drawAlphaBlend(&o, {0, 0, 16, 16}, {0, 0}, 0);
+    EXPECT_EQ(o.getPixel(5, 5), base);
+}
+
+std::vector<uint8_t> png_with_size(uint32_t width, uint32_t height) {
+    std::vector<uint8_t> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(uint8_t(v >> shift));
+    for (int b : {8, 6, 0, 0, 0}) bytes.push_back(uint8_t(b));  // 8-bit RGBA
+    const uLong crc = crc32(0, bytes.data() + 12, 17);
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(uint8_t(crc >> shift));
+    // An IDAT that does not hold the pixels, and the end.
+    const uint8_t tail[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    bytes.insert(bytes.end(), std::begin(tail), std::end(tail));
+    return bytes;
+}
+
+TEST(CBitmapTest, BadBytesFailCleanlyAndLeaveTheBitmapAsItWas) {
+    std::vector<CColor> pixels(3 * 2, CColor{9, 8, 7, 255});
+    const std::vector<uint8_t> good = gui_test::png_bytes(3, 2, pixels);
+    ASSERT_GT(good.size(), 40u);
+    const std::string text = "this is a text file, not a picture\n";
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"signature only", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
+        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + long(good.size() / 2))},
+        {"pixel data cut", std::vector<uint8_t>(good.begin(), good.end() - 14)},
+        {"text", std::vector<uint8_t>(text.begin(), text.end())},
+        {"100000 x 100000", png_with_size(100000, 100000)},
+        {"16385 x 1", png_with_size(16385, 1)},
+        {"0 x 0", png_with_size(0, 0)},
+    };
+    for (const Case& k : cases) {
+        bitmap_ref b(new CBitmap(10, 10));
+        EXPECT_FALSE(b->loadFromPNGData(k.bytes.data(), k.bytes.size())) << k.name;
+        EXPECT_EQ(b->getWidth(), 10) << k.name;
+        EXPECT_EQ(b->getHeight(), 10) << k.name;
+    }
+    bitmap_ref b(new CBitmap(10, 10));
+    EXPECT_FALSE(b->loadFromPNGData(nullptr, 5));
+    ASSERT_TRUE(b->loadFromPNGData(good.data(), good.size()));
+    EXPECT_EQ(b->getWidth(), 3);
+    EXPECT_EQ(b->getHeight(), 2);
+    EXPECT_EQ(b->getPixel(2, 1), (CColor{9, 8, 7, 255}));
+}
+
+TEST(CBitmapTest, CornerColourReadBackFromAnOpaqueBlackOffscreen) {
+    // The editor's way to learn a skin bitmap's transparent colour.
+    std::vector<CColor> pixels(5 * 4, CColor{200, 10, 10, 255});
+    pixels[0] = CColor{12, 34, 56, 255};
+    const std::vector<uint8_t> bytes = gui_test::png_bytes(5, 4, pixels);
+    bitmap_ref b(new CBitmap(10, 10));
+    ASSERT_TRUE(b->loadFromPNGData(bytes.data(), bytes.size()));
+    COffscreenContext o(b->getWidth(), b->getHeight(), kBlackCColor);
+    b->draw(&o, {0, 0, b->getWidth(), b->getHeight()}, {0, 0});
+    EXPECT_EQ(o.getPixel(0, 0), (CColor{12, 34, 56, 255}));
+    b->setTransparentColor(o.getPixel(0, 0));
+    COffscreenContext keyed(5, 4, background);
+    b->drawTransparent(&keyed, {0, 0, 5, 4});
+    EXPECT_EQ(keyed.getPixel(0, 0), background);
+    EXPECT_EQ(keyed.getPixel(1, 0), (CColor{200, 10, 10, 255}));
+}
+
+TEST(CBitmapTest, ResourceNumbersLoadNumberedFilesFromTheResourcesFolder) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("oberlune-gui-resources-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::vector<uint8_t> bytes = gui_test::png_bytes(2, 3, std::vector<CColor>(6, CColor{1, 1, 1, 255}));
+    const int bitmap_number = 11;
+    {
+        std::ofstream out(folder / std::to_string(bitmap_number + 127).append(".png"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream text(folder / "140.png");
+        text << "not a picture";
+    }
+    CBitmap::setResourcesFolder(folder.string());
+    bitmap_ref found(new CBitmap(int32_t(bitmap_number + 127)));
+    EXPECT_TRUE(found->isLoaded());
+    EXPECT_EQ(found->getWidth(), 2);
+    EXPECT_EQ(found->getHeight(), 3);
+    bitmap_ref missing(new CBitmap(int32_t(139)));
+    EXPECT_FALSE(missing->isLoaded());
+    bitmap_ref bad(new CBitmap(int32_t(140)));
+    EXPECT_FALSE(bad->isLoaded());
+    COffscreenContext o(4, 4, background);
+    bad->draw(&o, {0, 0, 4, 4});
+    bad->drawTransparent(&o, {0, 0, 4, 4});
+    bad->drawAlphaBlend(&o, {0, 0, 4, 4});
+    EXPECT_EQ(o.getPixel(0, 0), background);
+    CBitmap::setResourcesFolder("");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(CBitmapTest, LastForgetReleasesEverySurface) {
+    // Under the address sanitizer a surface or masked copy left behind shows as a leak.
+    CBitmap* b = make_probe_bitmap(20, 20, 100);
+    b->remember();
+    COffscreenContext o(20, 20);
+    b->draw(&o, {0, 0, 20, 20});
+    b->setNoAlpha(false);
+    b->draw(&o, {0, 0, 20, 20});
+    b->setTransparentColor({0, 0, 0, 255});
+    b->drawTransparent(&o, {0, 0, 20, 20});
+    b->setNoAlpha(true);
+    b->drawTransparent(&o, {0, 0, 20, 20});
+    b->forget();
+    EXPECT_EQ(b->getNbReference(), 1);
+    b->forget();
+}
+
+} // namespace
