@@ -1,5 +1,6 @@
 #include "fx/amp/amp_filters.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dsp::sampler {
@@ -10,6 +11,9 @@ constexpr double half_ln2 = 0.34657359027997264;
 constexpr double peaking_factor = 0.375; // sinh(ln 2) / 2
 // Below this a Q or a bandwidth would divide by zero or design a degenerate section.
 constexpr double min_q = 1e-3;
+// The bandwidth form's sinh argument grows without bound as the frequency nears Nyquist (sw
+// goes to 0); past this it would overflow into a section of not-a-number coefficients.
+constexpr double max_bandwidth_argument = 20.0;
 } // namespace
 
 void amp_biquad::set(int32_t kind, double frequency, double q, double rate) noexcept {
@@ -29,7 +33,7 @@ void amp_biquad::design() noexcept {
 
     const double w0 = two_pi_single * frequency_ * inv_rate_;
     const double sw = std::sin(w0), cw = std::cos(w0);
-    const double alpha_b = sw * std::sinh(half_ln2 * q * w0 / sw);
+    const double alpha_b = sw * std::sinh(std::min(half_ln2 * q * w0 / sw, max_bandwidth_argument));
     const double alpha_q = sw / (2.0 * q);
     const bool linear = linear_gain_ && (kind_ == low_shelf || kind_ == high_shelf);
     const double a = linear ? amp::clamp(gain, 1e-6, 1e6) : std::pow(10.0, gain / 40.0);

@@ -13,6 +13,7 @@ grovik_dunmar_dsp_fx_module::derived grovik_dunmar_dsp_fx_module::derive(float d
     v.l = float(amp::clamp(level / 100.0f, 0.0, 1.0));
     v.dn = float(amp::clamp((drive - 3.0f) * 0.0016750418760469012f, 0.0, 1.0));
     v.k = 0.3f + 0.7f * v.dn / ((1.0f - v.dn) * 0.111111164f + v.dn);
+    v.out_gain = 0.5f * v.l;
     return v;
 }
 
@@ -47,7 +48,7 @@ void grovik_dunmar_dsp_fx_module::process_replacing(float* const* channels, uint
     if (frames == 0) return;
     derived_ = derive(drive_.get(), level_.get());
     const derived v = derived_;
-    const double drive = v.drive, k = v.k, out_gain = 0.5 * double(v.l);
+    const double drive = v.drive, k = v.k, out_gain = v.out_gain;
 
     auto shape = [](channel_state& c, double u) {
         const double s = amp::clip(u);

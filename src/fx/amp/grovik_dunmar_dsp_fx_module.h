@@ -16,6 +16,7 @@ public:
         float l = 0;     // level / 100
         float dn = 0;    // the drive normalised to 0..1
         float k = 0.3f;  // share of the second high-pass
+        float out_gain = 0; // 0.5 l
     };
     static derived derive(float drive, float level) noexcept;
 

@@ -22,6 +22,10 @@ grovik_fuzz_dsp_fx_module::derived grovik_fuzz_dsp_fx_module::derive(float drive
     v.t = unit(tone);
     v.l = unit(level);
     v.m = v.d / ((1.0f - v.d) * 0.33333337f + v.d);
+    v.in_gain = v.d + 0.03f;
+    v.out_gain = 4.0f * v.l;
+    v.w_low = 0.3f * (1.0f - 0.25f * v.t);
+    v.w_high = 0.35f * v.t + 0.07f;
     return v;
 }
 
@@ -58,8 +62,7 @@ void grovik_fuzz_dsp_fx_module::process_replacing(float* const* channels, uint32
     if (frames == 0) return;
     derived_ = derive(drive_.get(), tone_.get(), level_.get());
     const derived v = derived_;
-    const double g_in = double(v.d) + 0.03, g_out = 4.0 * v.l;
-    const double w_low = 0.3 * (1.0 - 0.25 * double(v.t)), w_high = 0.35 * double(v.t) + 0.07;
+    const double g_in = v.in_gain, g_out = v.out_gain, w_low = v.w_low, w_high = v.w_high;
     const double m = v.m, ka = attack_, kr = release_;
 
     auto shape = [m, ka, kr](channel_state& c, double u) {

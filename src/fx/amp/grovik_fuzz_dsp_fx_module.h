@@ -13,7 +13,10 @@ public:
     // The values one block reads, each parameter / 100 clamped to 0..1.
     struct derived {
         float d = 0, t = 0, l = 0;
-        float m = 0; // low-pass share inside the core
+        float m = 0;                    // low-pass share inside the core
+        float in_gain = 0.03f;          // d + 0.03
+        float out_gain = 0;             // 4 l
+        float w_low = 0.3f, w_high = 0; // tone weights of the low band and the high band
     };
     static derived derive(float drive, float tone, float level) noexcept;
 

@@ -31,6 +31,8 @@ grovik_sul_vera_dsp_fx_module::derived grovik_sul_vera_dsp_fx_module::derive(flo
     const float x = (v.drive - 4.0f) / 152.0f;
     v.k = x / ((1.0f - x) * 0.333333373f + x);
     v.fd = 1000.0f / (0.7f * v.k + 1.0f);
+    v.tone_high = v.t + 0.035f;
+    v.tone_plain = 0.08f + 0.15f * (1.0f - v.t);
     return v;
 }
 
@@ -80,7 +82,7 @@ void grovik_sul_vera_dsp_fx_module::process_replacing(float* const* channels, ui
         bias = std::clamp(bias + bias_step, min_bias, bias_limit);
         return s;
     };
-    const double g = v.gain, t = v.t, l = v.l;
+    const double g = v.gain, l = v.l;
     for (int32_t ch = 0; ch < count; ++ch) {
         channel_state& c = channels_[std::size_t(ch)];
         float* x = channels[ch];
@@ -94,7 +96,7 @@ void grovik_sul_vera_dsp_fx_module::process_replacing(float* const* channels, ui
             x[i] = float(r2 * (c.poles[3].low_pass(1.7 * y) + 0.17 * y));
             advance_ramp();
         }
-        const double high = t + 0.035, plain = 0.08 + 0.15 * (1.0 - t);
+        const double high = v.tone_high, plain = v.tone_plain;
         for (uint32_t i = 0; i < frames; ++i) {
             const double e = x[i];
             x[i] = float(c.poles[4].high_pass(e) * high + e * plain);

@@ -20,6 +20,7 @@ public:
         float t = 0, l = 0; // tone / 100, level / 100, clamped to 0..1
         float k = 0;       // the curve of the normalised drive
         float fd = 1000;   // the post-blend low-pass, Hz
+        float tone_high = 0.035f, tone_plain = 0.23f; // weights of the 2000 Hz high-pass and of the signal
     };
     static derived derive(float drive, float tone, float level) noexcept;
 
