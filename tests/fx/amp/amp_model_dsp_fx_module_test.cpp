@@ -4,6 +4,7 @@
 // allocation while processing.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 #include "amp_test_support.h"
@@ -218,5 +219,125 @@ TEST(amp_model_frame, bypassed_processing_changes_nothing) {
         render_buffers ctx(64);
         m->process_bypassed(64, ctx);
         EXPECT_EQ(m->get_ramp(), 0.0f) << kind.name;
+    }
+}
+
+// ---- parameters and the 'dfxm' chunk ----
+
+namespace {
+
+uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+} // namespace
+
+TEST(amp_model_chunk, insert_menu_defaults_and_parameter_table) {
+    for (const auto& kind : models()) {
+        auto m = kind.make();
+        EXPECT_EQ(m->get_type_id(), kind.type_id);
+        EXPECT_STREQ(m->get_name(), kind.name);
+        EXPECT_EQ(m->get_instance_name(), kind.name);
+        EXPECT_EQ(m->get_id(), 0);
+        EXPECT_EQ(m->get_flags(), uint32_t(fx_open));
+        ASSERT_EQ(m->get_parameter_count(), int32_t(kind.parameters.size())) << kind.name;
+        for (std::size_t i = 0; i < kind.parameters.size(); ++i) {
+            EXPECT_STREQ(m->get_parameter_name(int32_t(i)), kind.parameters[i]);
+            EXPECT_EQ(amp_test::natural(*m, i), kind.defaults[i])
+                << kind.name << " " << kind.parameters[i];
+        }
+        EXPECT_EQ(m->get_parameter(-1), -1.0f);
+        EXPECT_EQ(m->get_parameter(m->get_parameter_count()), -1.0f);
+        EXPECT_STREQ(m->get_parameter_name(m->get_parameter_count()), "");
+        m->clear_changed();
+        m->set_parameter(99, 0.5f);
+        EXPECT_TRUE(m->is_changed()) << "every set_parameter marks the module changed";
+        // Not a number lands on the minimum; the control value is stepped by 0.1 of the unit.
+        m->set_parameter(0, std::nanf(""));
+        EXPECT_EQ(m->get_parameter(0), 0.0f) << kind.name;
+        EXPECT_EQ(amp_test::natural(*m, 0), kind.minimums[0]);
+    }
+}
+
+TEST(amp_model_chunk, saves_the_exact_bytes_and_round_trips) {
+    const std::string url = "com.files.main/presets/amp/crunch.qwp";
+    for (const auto& kind : models()) {
+        auto m = kind.make();
+        std::vector<uint32_t> words;
+        for (int32_t i = 0; i < m->get_parameter_count(); ++i) m->set_parameter(i, 0.3f + 0.1f * float(i));
+        for (std::size_t i = 0; i < std::size_t(m->get_parameter_count()); ++i)
+            words.push_back(bits(amp_test::natural(*m, i)));
+        m->set_instance_name(" 2");
+        m->set_id(7);
+        m->set_flags(fx_open | fx_selected);
+        m->set_preset_url(url);
+        const fx_test::bytes b = filter_test::expect_round_trip(*m, uint32_t(176 + url.size()));
+        EXPECT_EQ(b, fx_test::dfxm_bytes(kind.type_id, 1001, 7, " 2", 6, words, url)) << kind.name;
+        EXPECT_EQ(std::string(b.begin() + 160, b.begin() + 164), "strn") << kind.name;
+        fx_test::bytes small(b.size() - 1);
+        EXPECT_FALSE(m->save_chunk(small.data(), uint32_t(small.size()))) << kind.name;
+    }
+}
+
+TEST(amp_model_chunk, refuses_newer_versions_short_records_and_other_types) {
+    for (const auto& kind : models()) {
+        auto m = kind.make();
+        m->set_parameter(0, 0.9f);
+        const fx_test::bytes before = fx_test::saved(*m);
+        const std::vector<uint32_t> words(5, bits(1.0f));
+
+        const fx_test::bytes newer = fx_test::dfxm_bytes(kind.type_id, 1002, 0, "x", 0, words);
+        EXPECT_EQ(create_fx_module(fx_test::chunk_of(newer), fx_load_context{}), nullptr) << kind.name;
+        m->load_chunk(fx_test::chunk_of(newer));
+        EXPECT_EQ(fx_test::saved(*m), before) << kind.name << ": a refused chunk changes nothing";
+
+        fx_test::bytes cut = fx_test::dfxm_bytes(kind.type_id, 1001, 0, "x", 0, words);
+        cut.resize(150);
+        chunks::write_be32(cut.data() + 4, uint32_t(cut.size() - 8));
+        EXPECT_EQ(create_fx_module(fx_test::chunk_of(cut), fx_load_context{}), nullptr) << kind.name;
+        m->load_chunk(fx_test::chunk_of(cut));
+        EXPECT_EQ(fx_test::saved(*m), before) << kind.name;
+
+        const int32_t other = kind.type_id == 66 ? 67 : 66;
+        m->load_chunk(fx_test::chunk_of(fx_test::dfxm_bytes(other, 1001, 0, "x", 0, words)));
+        EXPECT_EQ(fx_test::saved(*m), before) << kind.name << ": another type is ignored";
+    }
+    // A factory handed another type's chunk refuses it.
+    const fx_test::bytes dunmar = fx_test::saved(*grovik_dunmar_dsp_fx_module::create_default());
+    EXPECT_EQ(grovik_fuzz_dsp_fx_module::create_from_chunk(fx_test::chunk_of(dunmar)), nullptr);
+}
+
+TEST(amp_model_chunk, stored_values_out_of_range_are_clamped_on_reading) {
+    struct row {
+        int32_t type;
+        std::vector<float> stored;
+        std::vector<float> read;
+    };
+    const float nan = std::nanf("");
+    const row rows[] = {
+        {66, {250, 43, 35}, {100, 43, 35}},
+        {66, {nan, -5, INFINITY}, {0, 0, 100}},
+        {67, {1, 200, nan}, {4, 100, 0}},
+        {67, {1e9f, 50, 50}, {156, 50, 50}},
+        {68, {700, 25}, {600, 25}},
+        {68, {nan, -INFINITY}, {3, 0}},
+        {69, {101, nan, -1, 100.5f, 0}, {100, 0, 0, 100, 0}},
+        {70, {-0.1f, 1000, nan, 100, 100}, {0, 100, 0, 100, 100}},
+    };
+    for (const row& r : rows) {
+        std::vector<uint32_t> words;
+        for (float v : r.stored) words.push_back(bits(v));
+        auto m = create_fx_module(fx_test::chunk_of(fx_test::dfxm_bytes(r.type, 1001, 0, "", 2, words)),
+                                  fx_load_context{});
+        ASSERT_NE(m, nullptr) << r.type;
+        ASSERT_EQ(m->get_type_id(), r.type);
+        const fx_test::bytes b = fx_test::saved(*m);
+        for (std::size_t i = 0; i < r.read.size(); ++i)
+            EXPECT_EQ(filter_test::float_word(b, 96 + 4 * i), r.read[i]) << r.type << " value " << i;
+        // The module runs on what it read.
+        amp_test::prepare(*m, 44100);
+        render_buffers ctx(64);
+        std::vector<std::vector<float>> x(2, amp_test::noise(256, 0.5f));
+        filter_test::run(*m, x, 64, ctx);
+        for (const auto& ch : x)
+            for (float v : ch) ASSERT_TRUE(std::isfinite(v)) << r.type;
     }
 }

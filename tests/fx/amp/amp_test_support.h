@@ -62,6 +62,12 @@ inline void prepare(dsp::sampler::dsp_fx_module& m, float rate, int32_t channels
     m.set_sample_rate(rate);
 }
 
+// Parameter i in its natural unit, through the module's parameter table.
+inline float natural(const dsp::sampler::dsp_fx_module& m, std::size_t i) {
+    const auto& table = dynamic_cast<const dsp::sampler::dsp_fx_module_ex&>(m).get_parameters();
+    return dynamic_cast<const dsp::values::dsp_parameter_ex&>(*table[i].parameter).get();
+}
+
 inline bool is_subnormal(double v) { return std::fpclassify(v) == FP_SUBNORMAL; }
 inline bool is_subnormal(float v) { return std::fpclassify(v) == FP_SUBNORMAL; }
 
