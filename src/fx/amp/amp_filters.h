@@ -108,6 +108,9 @@ namespace amp {
 // A value clamped to lo..hi; not-a-number gives lo.
 inline double clamp(double x, double lo, double hi) noexcept { return !(x > lo) ? lo : x > hi ? hi : x; }
 
+// A percent parameter as 0..1.
+inline float unit(float percent) noexcept { return float(clamp(percent / 100.0f, 0.0, 1.0)); }
+
 // The family's soft-clip polynomial: slope 0 and value 0.8 at 1.
 inline double soft(double u) noexcept {
     const double u2 = u * u;

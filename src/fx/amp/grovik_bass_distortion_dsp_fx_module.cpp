@@ -18,15 +18,13 @@ constexpr amp_frame_table k_table{10000.0,
                                    {1000.0, false},
                                    {20.0, false}}};
 constexpr float min_bias = 1e-10f;
-
-float unit(float percent) noexcept { return float(amp::clamp(percent / 100.0f, 0.0, 1.0)); }
 } // namespace
 
 grovik_bass_distortion_dsp_fx_module::derived grovik_bass_distortion_dsp_fx_module::derive(float drive, float mix,
                                                                                             float level, float pre,
                                                                                             float post) noexcept {
     derived v;
-    v.d = unit(drive), v.ws = unit(mix), v.lv = unit(level), v.p = unit(pre), v.po = unit(post);
+    v.d = amp::unit(drive), v.ws = amp::unit(mix), v.lv = amp::unit(level), v.p = amp::unit(pre), v.po = amp::unit(post);
     v.k = v.d / ((1.0f - v.d) * 0.142857194f + v.d);
     v.s = std::sqrt(v.k);
     v.gain = 100.0f * v.d + 2.0f;

@@ -7,8 +7,6 @@ namespace dsp::sampler {
 namespace {
 constexpr amp_frame_table k_table{10000.0, 10000.0, 0.73000001907348633,
                                   {{4000.0, true}, {4000.0, true}, {300.0, false}, {80.0, false}, {10000.0, false}}};
-
-float unit(float percent) noexcept { return float(amp::clamp(percent / 100.0f, 0.0, 1.0)); }
 } // namespace
 
 float grovik_cinderly_dsp_fx_module::curve(float x) noexcept { return x / ((1.0f - x) * 0.111111164f + x); }
@@ -16,7 +14,7 @@ float grovik_cinderly_dsp_fx_module::curve(float x) noexcept { return x / ((1.0f
 grovik_cinderly_dsp_fx_module::derived grovik_cinderly_dsp_fx_module::derive(float drive, float bass, float mid,
                                                                               float high, float level) noexcept {
     derived v;
-    v.d = unit(drive), v.b = unit(bass), v.m = unit(mid), v.h = unit(high), v.l = unit(level);
+    v.d = amp::unit(drive), v.b = amp::unit(bass), v.m = amp::unit(mid), v.h = amp::unit(high), v.l = amp::unit(level);
     v.mid = 0.1f * v.m + 0.003f;
     v.high = 0.6f * v.h;
     v.k = curve(curve(v.d));

@@ -10,7 +10,7 @@ constexpr amp_frame_table k_table{10000.0, 12000.0, 0.75,
 grovik_dunmar_dsp_fx_module::derived grovik_dunmar_dsp_fx_module::derive(float drive, float level) noexcept {
     derived v;
     v.drive = drive;
-    v.l = float(amp::clamp(level / 100.0f, 0.0, 1.0));
+    v.l = amp::unit(level);
     v.dn = float(amp::clamp((drive - 3.0f) * 0.0016750418760469012f, 0.0, 1.0));
     v.k = 0.3f + 0.7f * v.dn / ((1.0f - v.dn) * 0.111111164f + v.dn);
     v.out_gain = 0.5f * v.l;

@@ -8,8 +8,6 @@ namespace {
 constexpr amp_frame_table k_table{8000.0, 8000.0, 0.6000000238418579,
                                   {{150.0, false}, {800.0, true}, {500.0, false}, {9000.0, false}, {2000.0, false}}};
 
-float unit(float percent) noexcept { return float(amp::clamp(percent / 100.0f, 0.0, 1.0)); }
-
 // The factor that takes an envelope to 1 % of a step in ms milliseconds.
 double envelope_coefficient(double ms, double rate) noexcept {
     return std::exp(std::log(0.01) / (1e-10 + ms * rate * 0.001));
@@ -18,9 +16,9 @@ double envelope_coefficient(double ms, double rate) noexcept {
 
 grovik_fuzz_dsp_fx_module::derived grovik_fuzz_dsp_fx_module::derive(float drive, float tone, float level) noexcept {
     derived v;
-    v.d = unit(drive);
-    v.t = unit(tone);
-    v.l = unit(level);
+    v.d = amp::unit(drive);
+    v.t = amp::unit(tone);
+    v.l = amp::unit(level);
     v.m = v.d / ((1.0f - v.d) * 0.33333337f + v.d);
     v.in_gain = v.d + 0.03f;
     v.out_gain = 4.0f * v.l;

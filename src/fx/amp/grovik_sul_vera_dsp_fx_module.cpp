@@ -15,8 +15,6 @@ constexpr amp_frame_table k_table{8000.0,
                                    {2000.0, false},
                                    {100.0, false}}};
 constexpr float min_bias = 1e-10f;
-
-float unit(float percent) noexcept { return float(amp::clamp(percent / 100.0f, 0.0, 1.0)); }
 } // namespace
 
 grovik_sul_vera_dsp_fx_module::derived grovik_sul_vera_dsp_fx_module::derive(float drive, float tone,
@@ -24,8 +22,8 @@ grovik_sul_vera_dsp_fx_module::derived grovik_sul_vera_dsp_fx_module::derive(flo
     derived v;
     v.drive = float(amp::clamp(drive, 4.0, 156.0));
     v.gain = 1.4f * v.drive;
-    v.t = unit(tone);
-    v.l = unit(level);
+    v.t = amp::unit(tone);
+    v.l = amp::unit(level);
     // The shaping of the post-blend low-pass is ours: the curve of the normalised drive, which
     // moves fd from 1000 Hz at drive 4 to about 588 Hz at 156.
     const float x = (v.drive - 4.0f) / 152.0f;
