@@ -1,7 +1,8 @@
 // The five amplifier models, stereo, block 64, at 48, 96 and 192 kHz, against one amp_biquad
 // section run on the same stereo block in the same run. Counters: cpu_pct is the share of one
 // core that a second of audio takes (target at most 2 at 48 kHz); worst_pct the slowest
-// callback as a share of the block's real-time budget (target under 10).
+// callback as a share of the block's real-time budget (target under 10), and p999_pct the
+// 99.9th percentile of the callbacks, which a loaded machine's preemptions do not reach.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,11 +41,26 @@ std::unique_ptr<dsp_fx_module> make(int32_t type) {
     }
 }
 
-void report(benchmark::State& state, double total_seconds, double worst_seconds, double rate) {
+// Callback times of one run, kept without allocating while it is timed.
+struct callback_times {
+    std::vector<float> seconds;
+    double total = 0;
+    callback_times() { seconds.reserve(1 << 22); }
+    void add(double s) {
+        total += s;
+        if (seconds.size() < seconds.capacity()) seconds.push_back(float(s));
+    }
+};
+
+void report(benchmark::State& state, callback_times& t, double rate) {
     const double budget = block / rate;
     const double blocks = double(state.iterations());
-    state.counters["cpu_pct"] = 100.0 * total_seconds / (blocks * budget);
-    state.counters["worst_pct"] = 100.0 * worst_seconds / budget;
+    std::sort(t.seconds.begin(), t.seconds.end());
+    const double worst = t.seconds.empty() ? 0 : t.seconds.back();
+    const double p999 = t.seconds.empty() ? 0 : t.seconds[std::size_t(double(t.seconds.size() - 1) * 0.999)];
+    state.counters["cpu_pct"] = 100.0 * t.total / (blocks * budget);
+    state.counters["worst_pct"] = 100.0 * worst / budget;
+    state.counters["p999_pct"] = 100.0 * p999 / budget;
     state.SetItemsProcessed(state.iterations() * int64_t(block) * 2);
 }
 
@@ -58,17 +74,15 @@ void amp_model(benchmark::State& state) {
     std::vector<std::vector<float>> x = {noise_block(block, 7), noise_block(block, 8)};
     const auto source = x;
     float* p[2] = {x[0].data(), x[1].data()};
-    double total = 0, worst = 0;
+    callback_times times;
     for (auto _ : state) {
         x = source;
         const auto t0 = std::chrono::steady_clock::now();
         m->process_replacing(p, block, ctx);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        total += s;
-        worst = std::max(worst, s);
+        times.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         benchmark::ClobberMemory();
     }
-    report(state, total, worst, rate);
+    report(state, times, rate);
 }
 BENCHMARK(amp_model)->ArgsProduct({{66, 67, 68, 69, 70}, {48000, 96000, 192000}});
 
@@ -82,18 +96,16 @@ void amp_biquad_reference(benchmark::State& state) {
     }
     std::vector<std::vector<float>> x = {noise_block(block, 7), noise_block(block, 8)};
     const auto source = x;
-    double total = 0, worst = 0;
+    callback_times times;
     for (auto _ : state) {
         x = source;
         const auto t0 = std::chrono::steady_clock::now();
         for (int c = 0; c < 2; ++c)
             for (float& v : x[std::size_t(c)]) v = float(b[c].process(v));
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        total += s;
-        worst = std::max(worst, s);
+        times.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         benchmark::ClobberMemory();
     }
-    report(state, total, worst, rate);
+    report(state, times, rate);
 }
 BENCHMARK(amp_biquad_reference)->Arg(48000);
 
