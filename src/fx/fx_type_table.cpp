@@ -2,6 +2,11 @@
 
 #include "fx/core/dsp_fx_module.h"
 // The type table lives above the effect families so that the framework below never includes them.
+#include "fx/amp/grovik_bass_distortion_dsp_fx_module.h"
+#include "fx/amp/grovik_cinderly_dsp_fx_module.h"
+#include "fx/amp/grovik_dunmar_dsp_fx_module.h"
+#include "fx/amp/grovik_fuzz_dsp_fx_module.h"
+#include "fx/amp/grovik_sul_vera_dsp_fx_module.h"
 #include "fx/filters/cut_filter_dsp_fx_module.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "fx/filters/filter_dsp_fx_module.h"
@@ -28,6 +33,12 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case multi_mode_filter_dsp_fx_module::type_id: return &plain<multi_mode_filter_dsp_fx_module>;
     case filter_follower_dsp_fx_module::type_id: return &plain<filter_follower_dsp_fx_module>;
     case filter2_dsp_fx_module::type_id: return &plain<filter2_dsp_fx_module>;
+    // The amplifier models are handed the host time but have no use for it.
+    case grovik_fuzz_dsp_fx_module::type_id: return &plain<grovik_fuzz_dsp_fx_module>;
+    case grovik_sul_vera_dsp_fx_module::type_id: return &plain<grovik_sul_vera_dsp_fx_module>;
+    case grovik_dunmar_dsp_fx_module::type_id: return &plain<grovik_dunmar_dsp_fx_module>;
+    case grovik_cinderly_dsp_fx_module::type_id: return &plain<grovik_cinderly_dsp_fx_module>;
+    case grovik_bass_distortion_dsp_fx_module::type_id: return &plain<grovik_bass_distortion_dsp_fx_module>;
     default: return nullptr;
     }
 }

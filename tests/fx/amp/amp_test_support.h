@@ -1,0 +1,74 @@
+#pragma once
+// Helpers for the amplifier-model tests: the five models as a table (maker, type, stored
+// values), generated signals, and runs of a module block by block.
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fx/amp/grovik_bass_distortion_dsp_fx_module.h"
+#include "fx/amp/grovik_cinderly_dsp_fx_module.h"
+#include "fx/amp/grovik_dunmar_dsp_fx_module.h"
+#include "fx/amp/grovik_fuzz_dsp_fx_module.h"
+#include "fx/amp/grovik_sul_vera_dsp_fx_module.h"
+#include "fx/core/render_buffers.h"
+#include "fx/filters/filter_test_support.h"
+
+namespace amp_test {
+
+using dsp::sampler::amp_model_dsp_fx_module;
+using model_ptr = std::unique_ptr<amp_model_dsp_fx_module>;
+
+struct model_kind {
+    const char* name;
+    int32_t type_id;
+    model_ptr (*make)(); // as the insert menu makes it
+    std::vector<const char*> parameters;
+    std::vector<float> defaults;
+    std::vector<float> minimums;
+};
+
+inline const std::vector<model_kind>& models() {
+    using namespace dsp::sampler;
+    static const std::vector<model_kind> k = {
+        {"Fuzz", 66, [] { return model_ptr(grovik_fuzz_dsp_fx_module::create_default()); }, {"drive", "tone", "level"},
+         {12, 43, 35}, {0, 0, 0}},
+        {"Sul Vera", 67, [] { return model_ptr(grovik_sul_vera_dsp_fx_module::create_default()); },
+         {"drive", "tone", "level"}, {43, 30, 17}, {4, 0, 0}},
+        {"Dunmar Preamp Overdrive", 68, [] { return model_ptr(grovik_dunmar_dsp_fx_module::create_default()); },
+         {"drive", "level"}, {70, 25}, {3, 0}},
+        {"Cinderly Distortion", 69, [] { return model_ptr(grovik_cinderly_dsp_fx_module::create_default()); },
+         {"drive", "bass", "mid", "high", "level"}, {13, 50, 50, 33, 35}, {0, 0, 0, 0, 0}},
+        {"Bass Distortion", 70, [] { return model_ptr(grovik_bass_distortion_dsp_fx_module::create_default()); },
+         {"drive", "mix", "level", "pre", "post"}, {0, 100, 50, 70, 50}, {0, 0, 0, 0, 0}},
+    };
+    return k;
+}
+
+// White noise of the given amplitude, the same for the same seed.
+inline std::vector<float> noise(std::size_t n, float amplitude, uint32_t seed = 7) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> d(-amplitude, amplitude);
+    std::vector<float> x(n);
+    for (float& v : x) v = d(rng);
+    return x;
+}
+
+// A module with a stereo layout at a rate.
+inline void prepare(dsp::sampler::dsp_fx_module& m, float rate, int32_t channels = 2) {
+    m.set_channel_info(dsp::sampler::audio_channel_info::from_channel_count(channels));
+    m.set_sample_rate(rate);
+}
+
+// Parameter i in its natural unit, through the module's parameter table.
+inline float natural(const dsp::sampler::dsp_fx_module& m, std::size_t i) {
+    const auto& table = dynamic_cast<const dsp::sampler::dsp_fx_module_ex&>(m).get_parameters();
+    return dynamic_cast<const dsp::values::dsp_parameter_ex&>(*table[i].parameter).get();
+}
+
+inline bool is_subnormal(double v) { return std::fpclassify(v) == FP_SUBNORMAL; }
+inline bool is_subnormal(float v) { return std::fpclassify(v) == FP_SUBNORMAL; }
+
+} // namespace amp_test
