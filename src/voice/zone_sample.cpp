@@ -140,7 +140,7 @@ void zone_sample::update_pitch_marks() {
 }
 
 void zone_sample::set_pitch_marks(std::unique_ptr<elastique::soloist_pitch_marks_data> marks) {
-    memory::counted_ptr<elastique::pitch_mark_instance> instance(new elastique::pitch_mark_instance(*marks));
+    memory::counted_ptr<elastique::pitch_mark_instance> instance(new elastique::pitch_mark_instance(*marks, source_.get_channels()));
     pitch_marks_ = std::move(marks);
     pitch_mark_instance_ = std::move(instance);
 }
