@@ -2,6 +2,8 @@
 
 #include "fx/core/dsp_fx_module.h"
 // The type table lives above the effect families so that the framework below never includes them.
+#include "fx/eq/parametric_eq_dsp_fx_module.h"
+#include "fx/eq/vintage_eq_dsp_fx_module.h"
 #include "fx/filters/cut_filter_dsp_fx_module.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "fx/filters/filter_dsp_fx_module.h"
@@ -28,6 +30,9 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case multi_mode_filter_dsp_fx_module::type_id: return &plain<multi_mode_filter_dsp_fx_module>;
     case filter_follower_dsp_fx_module::type_id: return &plain<filter_follower_dsp_fx_module>;
     case filter2_dsp_fx_module::type_id: return &plain<filter2_dsp_fx_module>;
+    case six_band_parametric_eq_dsp_fx_module::type_id: return &plain<six_band_parametric_eq_dsp_fx_module>;
+    case four_band_parametric_eq_dsp_fx_module::type_id: return &plain<four_band_parametric_eq_dsp_fx_module>;
+    case vintage_eq_dsp_fx_module::type_id: return &plain<vintage_eq_dsp_fx_module>;
     default: return nullptr;
     }
 }
