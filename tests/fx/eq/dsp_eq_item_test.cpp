@@ -25,7 +25,6 @@ constexpr double pi = std::numbers::pi;
 
 // The band's filter as the Part's analog prototype at s, squared for the doubled kinds.
 cplx prototype(int32_t kind, double f, double g, double bandwidth, double fs, cplx s) {
-    const double k = 2 * fs;
     const double w = 2 * pi * f;
     cplx h;
     if (kind == 0 || kind == 1) {
@@ -37,7 +36,6 @@ cplx prototype(int32_t kind, double f, double g, double bandwidth, double fs, cp
         const double q = 0.2 * std::pow(25.0, std::clamp(bandwidth * 0.2, 0.0, 1.0));
         h = (s * s + g * (w / q) * s + w * w) / (s * s + (w / q) * s + w * w);
     }
-    (void)k;
     return kind == 1 || kind == 3 || kind == 5 ? h * h : h;
 }
 
@@ -96,9 +94,6 @@ TEST(dsp_eq_item, peak_gain_at_its_warped_centre_and_shelf_end_gains) {
     const double fs = 44100;
     for (const row& r : {row{2, 1000, 2, 2}, row{3, 1000, 2, 4}, row{3, 5000, 16, 256}, row{3, 5000, 1.0f / 16, 1.0 / 256},
                          row{2, 15000, 0.5f, 0.5}}) {
-        const coefficients c = dsp_eq_item::coefficients_of(r.kind, dsp_eq_item::frequency_position(r.f), r.g,
-                                                            dsp_eq_item::frequency_position(0), float(fs));
-        (void)c;
         // Bandwidth position 0.2 (bandwidth 1), the vintage EQ's Q.
         const coefficients v = dsp_eq_item::peak_coefficients(r.f, r.g, 0.2f, float(fs));
         const double centre = fs / pi * std::atan(pi * r.f / fs);
@@ -110,13 +105,14 @@ TEST(dsp_eq_item, peak_gain_at_its_warped_centre_and_shelf_end_gains) {
     EXPECT_NEAR(section_magnitude(2, top, centre, fs), 4.0, 1e-3);
     EXPECT_LT(section_magnitude(2, top, 15000, fs), 3.0);
 
+    // Single-precision coefficients: exact up to their rounding.
     for (float g : {0.25f, 1.0f, 3.0f, 16.0f}) {
         const coefficients lo = dsp_eq_item::low_shelf_coefficients(300, g, float(fs));
-        EXPECT_NEAR((lo.b0 + lo.b1) / (1 + lo.a), g, 2e-6 * g) << g;
-        EXPECT_NEAR((lo.b0 - lo.b1) / (1 - lo.a), 1.0f, 2e-6) << g;
+        EXPECT_NEAR((lo.b0 + lo.b1) / (1 + lo.a), g, 1e-5 * g) << g;
+        EXPECT_NEAR((lo.b0 - lo.b1) / (1 - lo.a), 1.0f, 1e-5) << g;
         const coefficients hi = dsp_eq_item::high_shelf_coefficients(3000, g, float(fs));
-        EXPECT_NEAR((hi.b0 + hi.b1) / (1 + hi.a), 1.0f, 2e-6) << g;
-        EXPECT_NEAR((hi.b0 - hi.b1) / (1 - hi.a), g, 2e-6 * g) << g;
+        EXPECT_NEAR((hi.b0 + hi.b1) / (1 + hi.a), 1.0f, 1e-5) << g;
+        EXPECT_NEAR((hi.b0 - hi.b1) / (1 - hi.a), g, 1e-5 * g) << g;
     }
 }
 

@@ -85,7 +85,8 @@ TEST(eq_chain, taking_settings_and_processing_allocate_nothing) {
 
     vintage_eq_dsp_fx_module target("", 0, 0);
     target.set_preset_url(std::string(100, 'u'));
-    auto source = vintage_eq_dsp_fx_module::create_from_chunk(chunk_of(saved(vintage_eq_dsp_fx_module("", 0, 0))));
+    const vintage_eq_dsp_fx_module stored("", 0, 0);
+    auto source = vintage_eq_dsp_fx_module::create_from_chunk(chunk_of(saved(stored)));
     source->set_preset_url(std::string(200, 'v'));
 
     pitchtime_fixture::allocation_probe probe;

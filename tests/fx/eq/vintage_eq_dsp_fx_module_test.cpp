@@ -74,11 +74,10 @@ TEST(vintage_eq, chunk_keeps_stored_bandwidths) {
     EXPECT_FLOAT_EQ(filter_test::float_word(b, 192), -12.0f);
 
     // Bandwidth 2.5 in every record: Q 1.0 per section, saved back as 2.5; kinds become 3.
-    for (uint32_t band = 0; band < 3; ++band) {
-        chunks::write_be32(b.data() + 96 + 32 * band + 12, std::bit_cast<uint32_t>(2.5f));
-        chunks::write_be32(b.data() + 96 + 32 * band, 0);
-    }
-    auto loaded = vintage_eq_dsp_fx_module::create_from_chunk(chunk_of(b));
+    for (uint32_t band = 0; band < 3; ++band) chunks::write_be32(b.data() + 96 + 32 * band + 12, std::bit_cast<uint32_t>(2.5f));
+    bytes other_kinds = b;
+    for (uint32_t band = 0; band < 3; ++band) chunks::write_be32(other_kinds.data() + 96 + 32 * band, 0);
+    auto loaded = vintage_eq_dsp_fx_module::create_from_chunk(chunk_of(other_kinds));
     ASSERT_NE(loaded, nullptr);
     for (const dsp_eq_item& band : loaded->get_bands()) {
         EXPECT_EQ(band.get_kind(), 3);
