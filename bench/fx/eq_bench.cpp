@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fx/core/render_buffers.h"
+#include "noise_block.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "fx/eq/parametric_eq_dsp_fx_module.h"
 #include "fx/core/value_modifier.h"
@@ -15,14 +16,7 @@ namespace {
 
 constexpr uint32_t block = 256;
 
-std::vector<float> noise_block(uint32_t n, uint32_t seed) {
-    std::vector<float> x(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        x[i] = float(int32_t(seed)) * (0.5f / 2147483648.0f);
-    }
-    return x;
-}
+using bench_fx::noise_block;
 
 // The reference: one biquad, transposed direct form II, coefficients fixed.
 void biquad_tdf2(benchmark::State& state) {

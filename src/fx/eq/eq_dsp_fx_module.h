@@ -76,6 +76,13 @@ protected:
     // records with the kinds given (or the stored ones where kinds is empty), output gain,
     // preset URL; then reset. False for a chunk that is not whole or of a newer version.
     static bool read_chunk(const chunks::chunk& chunk, eq_dsp_fx_module& module, std::span<const int32_t> kinds);
+    // The create_from_chunk of an EQ type: its kinds are forced whatever the records hold.
+    template <class Module>
+    static std::unique_ptr<Module> read_module(const chunks::chunk& chunk) {
+        auto m = std::make_unique<Module>("", 0, 0);
+        if (!read_chunk(chunk, *m, Module::kinds)) return nullptr;
+        return m;
+    }
 
 private:
     std::span<dsp_eq_item> bands_;

@@ -68,11 +68,6 @@ six_band_parametric_eq_dsp_fx_module::six_band_parametric_eq_dsp_fx_module(
     reset();
 }
 
-std::unique_ptr<six_band_parametric_eq_dsp_fx_module>
-six_band_parametric_eq_dsp_fx_module::create_from_chunk(const chunks::chunk& chunk) {
-    auto m = std::make_unique<six_band_parametric_eq_dsp_fx_module>("", 0, 0);
-    return read_chunk(chunk, *m, kinds) ? std::move(m) : nullptr;
-}
 
 four_band_parametric_eq_dsp_fx_module::four_band_parametric_eq_dsp_fx_module(
     const std::string& instance_name, int32_t id, uint32_t flags, const std::array<eq_band_setting, band_count>& bands,
@@ -83,10 +78,5 @@ four_band_parametric_eq_dsp_fx_module::four_band_parametric_eq_dsp_fx_module(
     reset();
 }
 
-std::unique_ptr<four_band_parametric_eq_dsp_fx_module>
-four_band_parametric_eq_dsp_fx_module::create_from_chunk(const chunks::chunk& chunk) {
-    auto m = std::make_unique<four_band_parametric_eq_dsp_fx_module>("", 0, 0);
-    return read_chunk(chunk, *m, kinds) ? std::move(m) : nullptr;
-}
 
 } // namespace dsp::sampler

@@ -24,7 +24,9 @@ public:
                                          float output_gain_db = 0.0f);
 
     // Null for a chunk that is not whole or of a newer state version.
-    static std::unique_ptr<six_band_parametric_eq_dsp_fx_module> create_from_chunk(const chunks::chunk& chunk);
+    static std::unique_ptr<six_band_parametric_eq_dsp_fx_module> create_from_chunk(const chunks::chunk& chunk) {
+        return read_module<six_band_parametric_eq_dsp_fx_module>(chunk);
+    }
     void load_chunk(const chunks::chunk& chunk) override { load_through_settings(*this, chunk); }
 
     int32_t get_type_id() const override { return type_id; }
@@ -48,7 +50,9 @@ public:
                                           const std::array<eq_band_setting, band_count>& bands = default_settings,
                                           float output_gain_db = 0.0f);
 
-    static std::unique_ptr<four_band_parametric_eq_dsp_fx_module> create_from_chunk(const chunks::chunk& chunk);
+    static std::unique_ptr<four_band_parametric_eq_dsp_fx_module> create_from_chunk(const chunks::chunk& chunk) {
+        return read_module<four_band_parametric_eq_dsp_fx_module>(chunk);
+    }
     void load_chunk(const chunks::chunk& chunk) override { load_through_settings(*this, chunk); }
 
     int32_t get_type_id() const override { return type_id; }

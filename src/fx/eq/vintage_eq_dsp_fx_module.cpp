@@ -33,9 +33,5 @@ vintage_eq_dsp_fx_module::vintage_eq_dsp_fx_module(const std::string& instance_n
     reset();
 }
 
-std::unique_ptr<vintage_eq_dsp_fx_module> vintage_eq_dsp_fx_module::create_from_chunk(const chunks::chunk& chunk) {
-    auto m = std::make_unique<vintage_eq_dsp_fx_module>("", 0, 0);
-    return read_chunk(chunk, *m, kinds) ? std::move(m) : nullptr;
-}
 
 } // namespace dsp::sampler

@@ -29,7 +29,9 @@ public:
                              float output_gain_db = 0.0f);
 
     // Null for a chunk that is not whole or of a newer state version.
-    static std::unique_ptr<vintage_eq_dsp_fx_module> create_from_chunk(const chunks::chunk& chunk);
+    static std::unique_ptr<vintage_eq_dsp_fx_module> create_from_chunk(const chunks::chunk& chunk) {
+        return read_module<vintage_eq_dsp_fx_module>(chunk);
+    }
     void load_chunk(const chunks::chunk& chunk) override { load_through_settings(*this, chunk); }
 
     int32_t get_type_id() const override { return type_id; }
