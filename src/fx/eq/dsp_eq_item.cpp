@@ -209,7 +209,7 @@ dsp_eq_item::coefficients dsp_eq_item::coefficients_of(int32_t kind, float frequ
 }
 
 void dsp_eq_item::process(float* const* channels, uint32_t frames, uint32_t channel_count,
-                          render_buffers& ctx) noexcept {
+                          render_buffers& ctx) {
     if (!is_on() || frames == 0) return;
     const uint32_t piece = uint32_t(std::min<uint64_t>(ctx[render_buffers::effect_curves].size(), frames));
     if (piece == 0) return;
@@ -221,7 +221,7 @@ void dsp_eq_item::process(float* const* channels, uint32_t frames, uint32_t chan
     }
 }
 
-void dsp_eq_item::process_piece(float* const* channels, uint32_t n, uint32_t m, render_buffers& ctx) noexcept {
+void dsp_eq_item::process_piece(float* const* channels, uint32_t n, uint32_t m, render_buffers& ctx) {
     memory::buffers<float>& set = ctx[render_buffers::effect_curves];
     float* const out[4] = {set.get(0), set.get(1), set.get(2), set.get(3)};
     float* const fm = set.get(4);

@@ -78,7 +78,7 @@ public:
 
     // Filters the first channel_count channels of a block in place. The render context gives
     // seven curves of the effect-curves set; a block longer than they are is filtered in pieces.
-    void process(float* const* channels, uint32_t frames, uint32_t channel_count, render_buffers& ctx) noexcept;
+    void process(float* const* channels, uint32_t frames, uint32_t channel_count, render_buffers& ctx);
     void process_bypassed() noexcept {}
     void modulation_hook() noexcept {}
 
@@ -118,7 +118,7 @@ public:
     const float* get_history(uint32_t channel) const noexcept { return history_[channel]; }
 
 private:
-    void process_piece(float* const* channels, uint32_t n, uint32_t channel_count, render_buffers& ctx) noexcept;
+    void process_piece(float* const* channels, uint32_t n, uint32_t channel_count, render_buffers& ctx);
     void settle_history() noexcept;
 
     int32_t kind_;
