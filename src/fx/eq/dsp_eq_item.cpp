@@ -14,6 +14,7 @@ namespace {
 
 constexpr float frequency_span = 19980.0f; // 20..20000 Hz
 constexpr double ln_25 = 3.2188758248682006;
+constexpr uint32_t history_floats = dsp_eq_item::history_size;
 
 float float_at(const uint8_t* p) noexcept { return std::bit_cast<float>(chunks::read_be32(p)); }
 void put_float(uint8_t* p, float v) noexcept { chunks::write_be32(p, std::bit_cast<uint32_t>(v)); }
@@ -31,31 +32,52 @@ struct curve_set {
 };
 
 // Section state per channel slot: x1 x2 y1 y2 of the first section, then of the second.
+struct section {
+    float x1, x2, y1, y2;
+
+    float first_order(float v, float b0, float b1, float a) noexcept {
+        const float y = (b0 * v + b1 * x1) - a * y1;
+        x1 = v;
+        y1 = y;
+        return y;
+    }
+    // b1 (x1 - y1) is split so that only one multiply and one subtraction wait for the
+    // previous output: the recursion, not the arithmetic, bounds the speed.
+    float biquad(float v, float b0, float b1, float b2, float a) noexcept {
+        const float y = (b0 * v + b1 * x1 + b2 * x2 - a * y2) - b1 * y1;
+        x2 = x1;
+        x1 = v;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
 template <bool Moving, int Sections, bool Biquad>
 void filter(float* x, uint32_t n, const curve_set& c, float* h) noexcept {
-    float s[2][4];
-    std::memcpy(s, h, sizeof s);
+    section s1{h[0], h[1], h[2], h[3]};
+    section s2{h[4], h[5], h[6], h[7]};
+    // Constant coefficients are held in registers, not read again after every store to x.
+    float b0 = c.b0[0], b1 = c.b1[0], b2 = c.b2[0], a = c.a[0];
     for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t k = Moving ? i : 0;
-        const float b0 = c.b0[k], b1 = c.b1[k], b2 = c.b2[k], a = c.a[k];
+        if constexpr (Moving) {
+            b0 = c.b0[i];
+            b1 = c.b1[i];
+            b2 = c.b2[i];
+            a = c.a[i];
+        }
         float v = x[i];
-        for (int sec = 0; sec < Sections; ++sec) {
-            float* st = s[sec];
-            float y;
-            if constexpr (Biquad) {
-                y = b0 * v + b1 * (st[0] - st[2]) + b2 * st[1] - a * st[3];
-                st[1] = st[0];
-                st[3] = st[2];
-            } else {
-                y = b0 * v + b1 * st[0] - a * st[2];
-            }
-            st[0] = v;
-            st[2] = y;
-            v = y;
+        if constexpr (Biquad) {
+            v = s1.biquad(v, b0, b1, b2, a);
+            if constexpr (Sections == 2) v = s2.biquad(v, b0, b1, b2, a);
+        } else {
+            v = s1.first_order(v, b0, b1, a);
+            if constexpr (Sections == 2) v = s2.first_order(v, b0, b1, a);
         }
         x[i] = v;
     }
-    std::memcpy(h, s, sizeof s);
+    const float out[history_floats] = {s1.x1, s1.x2, s1.y1, s1.y2, s2.x1, s2.x2, s2.y1, s2.y2};
+    std::memcpy(h, out, sizeof out);
 }
 
 template <bool Moving>
