@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fx/core/render_buffers.h"
+#include "noise_block.h"
 #include "fx/filters/voice_filter.h"
 
 namespace {
@@ -15,14 +16,7 @@ namespace {
 constexpr uint32_t block = 256;
 constexpr double rate = 44100.0;
 
-std::vector<float> noise_block(uint32_t n, uint32_t seed) {
-    std::vector<float> x(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        x[i] = float(int32_t(seed)) * (0.5f / 2147483648.0f);
-    }
-    return x;
-}
+using bench_fx::noise_block;
 
 // A direct-form I biquad low-pass (bilinear transform), one channel.
 struct biquad {

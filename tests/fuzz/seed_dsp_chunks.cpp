@@ -5,6 +5,8 @@
 #include "fuzz_input.h"
 #include "fx/core/dsp_fx_chain.h"
 #include "fx/core/test_fx_modules.h"
+#include "fx/eq/parametric_eq_dsp_fx_module.h"
+#include "fx/eq/vintage_eq_dsp_fx_module.h"
 #include "modulation/dsp_modifier.h"
 #include "modulation/dsp_modifier_list.h"
 #include "modulation/dsp_modifier_tables.h"
@@ -50,7 +52,13 @@ std::map<std::string, std::string> effect_chunk_seeds() {
     chain.add_module(std::make_unique<fx_test::gain_module>(1, 6.0f));
     chain.add_module(std::make_unique<fx_test::gain_module>(4, -3.0f));
     fx_test::gain_module single(1, -6.0f);
+    six_band_parametric_eq_dsp_fx_module six_band(" 1", 1, 0);
+    six_band.set_preset_url("vfs://presets/eq");
+    vintage_eq_dsp_fx_module vintage(" 1", 2, 0);
     return {
+        {"six_band.dfxm",
+         written(six_band.get_chunk_size(), [&](void* b, uint32_t n) { return six_band.save_chunk(b, n); })},
+        {"vintage.dfxm", written(vintage.get_chunk_size(), [&](void* b, uint32_t n) { return vintage.save_chunk(b, n); })},
         {"chain.mfxc", written(chain.get_chunk_size(), [&](void* b, uint32_t n) { return chain.save_chunk(b, n); })},
         {"module.dfxm", written(single.get_chunk_size(), [&](void* b, uint32_t n) { return single.save_chunk(b, n); })},
     };

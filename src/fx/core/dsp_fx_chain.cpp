@@ -426,3 +426,17 @@ void dsp_fx_chain::load_chunk(const chunks::chunk& chunk, const fx_load_context&
 }
 
 } // namespace dsp::sampler
+
+namespace dsp::sampler {
+
+bool dsp_fx_chain::load_module_chunk(int32_t id, const chunks::chunk& chunk, const fx_load_context& context) {
+    if (chunk.get_tag() != dfxm_tag) return false;
+    // Read and built without the lock; destroyed after it.
+    std::unique_ptr<dsp_fx_module> loaded = create_fx_module(chunk, context);
+    if (!loaded) return false;
+    lock_type hold(lock_);
+    dsp_fx_module* target = find_locked(id);
+    return target != nullptr && target->get_type_id() == loaded->get_type_id() && target->take_settings(*loaded);
+}
+
+} // namespace dsp::sampler

@@ -115,6 +115,11 @@ public:
     // ones. A chunk of another tag or version changes nothing; a module chunk that cannot be
     // read is skipped with a log line and the rest loads.
     void load_chunk(const chunks::chunk& chunk, const fx_load_context& context);
+    // A preset into the module with this id: a temporary module is read from the 'dfxm' chunk
+    // outside the lock, the module takes its settings under it (take_settings), and the
+    // temporary is destroyed after it. False, with nothing changed, when no module has the id,
+    // the chunk is of another type or refused, or the type cannot take settings.
+    bool load_module_chunk(int32_t id, const chunks::chunk& chunk, const fx_load_context& context);
 
     static constexpr uint32_t chunk_version = 1000;
     static constexpr uint32_t header_size = 64;

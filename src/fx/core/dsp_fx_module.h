@@ -99,6 +99,16 @@ public:
     }
     virtual void clear_modifiers() {}
     virtual void modulation_hook() {}
+
+    // The settings of source, a module of the same type just read from a chunk: what the
+    // type's assignment takes, with the preset URL swapped in rather than copied. Identity,
+    // modulators and signal history stay. Allocates and frees nothing, so a chain can run it
+    // under its lock while the temporary is built before and destroyed after. False, with
+    // nothing changed, for a source of another type or a type that does not offer it.
+    virtual bool take_settings(dsp_fx_module& source) noexcept {
+        (void)source;
+        return false;
+    }
     // Index -1 asks whether any parameter takes modulation.
     virtual bool is_modulation_target(int32_t index) const {
         (void)index;
@@ -184,6 +194,16 @@ protected:
         loaded->copy_identity(module);
         module = *loaded;
     }
+    // The load_chunk of a type with take_settings: the same two steps a chain's
+    // load_module_chunk takes, without the lock.
+    template <class Module>
+    static void load_through_settings(Module& module, const chunks::chunk& chunk) {
+        if (!module.accepts_fx_chunk(chunk)) return;
+        std::unique_ptr<Module> loaded = Module::create_from_chunk(chunk);
+        if (loaded) module.take_settings(*loaded);
+    }
+    // The base part of take_settings.
+    void take_preset_url(dsp_fx_module& source) noexcept { preset_url_.swap(source.preset_url_); }
     dsp_fx_module(const dsp_fx_module&) = default;
     // The base part of every type's own assignment: identity and the preset URL.
     dsp_fx_module& operator=(const dsp_fx_module&) = default;

@@ -1,0 +1,101 @@
+// EQ bands and the six-band EQ against a plain float biquad (transposed direct form II) run on
+// the same blocks in the same program. Items are channel-samples, so the time per item is the
+// time per sample of one channel; each figure is read as a ratio to the biquad's.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "fx/core/render_buffers.h"
+#include "noise_block.h"
+#include "fx/eq/dsp_eq_item.h"
+#include "fx/eq/parametric_eq_dsp_fx_module.h"
+#include "fx/core/value_modifier.h"
+
+namespace {
+
+constexpr uint32_t block = 256;
+
+using bench_fx::noise_block;
+
+// The reference: one biquad, transposed direct form II, coefficients fixed.
+void biquad_tdf2(benchmark::State& state) {
+    std::vector<float> x = noise_block(block, 7);
+    const float b0 = 1.05f, b1 = -1.9f, b2 = 0.86f, a1 = -1.9f, a2 = 0.91f;
+    float s1 = 0, s2 = 0;
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < block; ++i) {
+            const float in = x[i];
+            const float y = b0 * in + s1;
+            s1 = b1 * in - a1 * y + s2;
+            s2 = b2 * in - a2 * y;
+            x[i] = y * 0.999f;
+        }
+        benchmark::DoNotOptimize(x.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * block);
+}
+BENCHMARK(biquad_tdf2);
+
+// A modulator writing a slowly moving curve every block.
+class sweep : public dsp::modifier::value_modifier {
+public:
+    int get_value_status(uint32_t) override { return dsp::modifier::status_dynamic; }
+    float get_value() const override { return value_; }
+    void process_adding(float* buf, uint32_t n, render_buffers&) override {
+        for (uint32_t i = 0; i < n; ++i) buf[i] += next();
+    }
+    void process_replacing_adding(float* buf, uint32_t n, render_buffers&, float k) override {
+        for (uint32_t i = 0; i < n; ++i) buf[i] = k + next();
+    }
+    void process_multiply_exp(float*, uint32_t, render_buffers&) override {}
+    void process_replacing_multiply_exp(float*, uint32_t, render_buffers&, float) override {}
+    void process_multiply(float*, uint32_t, render_buffers&) override {}
+    void process_replacing_multiply(float*, uint32_t, render_buffers&, float) override {}
+    void skip(uint32_t, render_buffers&) override {}
+
+private:
+    float next() {
+        value_ += 1e-6f;
+        if (value_ > 0.1f) value_ = 0.0f;
+        return value_;
+    }
+    float value_ = 0.0f;
+};
+
+// range(0): kind; range(1): 0 resting, 1 ramp running, 2 per-sample modulation curve.
+void eq_band(benchmark::State& state) {
+    const auto kind = int32_t(state.range(0));
+    const auto mode = state.range(1);
+    dsp::sampler::render_buffers ctx(block);
+    dsp::sampler::dsp_eq_item band(kind, 1, 1000, 6, 1, 44100);
+    band.set_ramp_length(uint64_t(1) << 40); // a ramp that never ends
+    if (mode == 2) band.add_frequency_modifier(std::make_unique<sweep>());
+    std::vector<float> x = noise_block(block, 7);
+    float* p = x.data();
+    bool up = false;
+    for (auto _ : state) {
+        if (mode == 1) band.set_frequency_normalized((up = !up) ? 0.9f : 0.1f);
+        band.process(&p, block, 1, ctx);
+        benchmark::DoNotOptimize(x.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * block);
+}
+BENCHMARK(eq_band)->ArgsProduct({{0, 2, 3, 4}, {0}})->Args({2, 1})->Args({3, 1})->Args({2, 2});
+
+void six_band_stereo(benchmark::State& state) {
+    dsp::sampler::render_buffers ctx(block);
+    dsp::sampler::six_band_parametric_eq_dsp_fx_module eq("", 1, 0);
+    for (int32_t i = 1; i < 18; i += 3) eq.set_parameter(i, 0.6f);
+    std::vector<float> l = noise_block(block, 7), r = noise_block(block, 9);
+    float* p[2] = {l.data(), r.data()};
+    for (int i = 0; i < 200; ++i) eq.process_replacing(p, block, ctx); // let the ramps settle
+    for (auto _ : state) {
+        eq.process_replacing(p, block, ctx);
+        benchmark::DoNotOptimize(l.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * block * 2);
+}
+BENCHMARK(six_band_stereo);
+
+} // namespace
