@@ -221,3 +221,36 @@ TEST(midi_file_importer, bulk_import_matches_adding_event_by_event) {
         EXPECT_EQ(bulk.change_counter, direct.change_counter + 3);
     }
 }
+
+// Fixed-seed mutations of valid files: every import ends, with a region or the message, and
+// never with more events than the bytes can carry.
+TEST(midi_file_importer, mutated_files_end_cleanly) {
+    const std::string notes = event(0, {0xC0, 5}) + event(0, {0x90, 60, 100}) + event(240, {62, 90}) +
+                              event(240, {0x80, 60, 0}) + event(0, {0xB1, 7, 100}) + event(10, {0xE1, 0, 64}) +
+                              event(0, {0xF0, 3, 0x7E, 0x10, 0xF7}) + event(0, {0xFF, 0x58, 4, 6, 3, 24, 8}) +
+                              event(100, {62, 0}) + end_of_track();
+    const std::string files[] = {
+        header(0, 1, 480) + track(tempo(0, 500000) + notes),
+        header(1, 3, 96) + track(tempo(0, 350000) + end_of_track()) + track(notes) + track(notes),
+    };
+    std::mt19937 random(2024);
+    for (const std::string& original : files) {
+        for (int round = 0; round < 3000; ++round) {
+            std::string file = original;
+            const int edits = 1 + int(random() % 4);
+            for (int e = 0; e < edits; ++e) {
+                const std::size_t at = random() % file.size();
+                switch (random() % 4) {
+                case 0: file[at] = char(random()); break;
+                case 1: file.resize(at + 1); break;
+                case 2: file.insert(at, 1, char(random())); break;
+                default: file[at] = char(file[at] ^ (1 << (random() % 8)));
+                }
+            }
+            midi_region r;
+            const std::string error = import_error(file, r);
+            EXPECT_TRUE(error.empty() || error == invalid) << error;
+            EXPECT_LE(r.get_events().size(), file.size() / 2 + 1);
+        }
+    }
+}
