@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,7 +48,75 @@ std::string import_error(const std::string& file, midi_region& r) {
     return "";
 }
 
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct writer_file {
+    std::string name, bytes, expected;
+};
+
+// The files of the independent writers, written by the fixture script into a fresh folder
+// that is gone again on return; none when mido or the midicsv tools are not installed.
+std::vector<writer_file> writer_files(std::string& why_not) {
+    namespace fs = std::filesystem;
+    if (std::system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1") != 0 ||
+        std::system("command -v csvmidi >/dev/null 2>&1 && command -v midicsv >/dev/null 2>&1") != 0) {
+        why_not = "python3-mido and midicsv are needed (scripts/deps installs them)";
+        return {};
+    }
+    const fs::path folder = fs::temp_directory_path() / ("oberlune_smf_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                                                         std::to_string(reinterpret_cast<std::uintptr_t>(&why_not)));
+    fs::remove_all(folder);
+    const fs::path script = fs::path(__FILE__).parent_path() / "smf_fixtures.py";
+    if (std::system(("/usr/bin/python3 '" + script.string() + "' '" + folder.string() + "'").c_str()) != 0) {
+        why_not = "the fixture script failed";
+        return {};
+    }
+    std::vector<writer_file> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".mid")
+            files.push_back({entry.path().filename().string(), read_file(entry.path()), read_file(entry.path().string() + ".expected")});
+    fs::remove_all(folder);
+    std::sort(files.begin(), files.end(), [](const writer_file& a, const writer_file& b) { return a.name < b.name; });
+    return files;
+}
+
+std::string region_lines(const midi_region& r) {
+    std::vector<std::string> lines;
+    for (const region_event& e : r.get_events()) {
+        std::ostringstream line;
+        line << e.kind << ' ' << e.start << ' ' << e.end << ' ' << int(e.channel) << ' ' << int(e.data1) << ' '
+             << int(e.data2) << ' ' << int(e.data3);
+        lines.push_back(line.str());
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string& l : lines) out += l + "\n";
+    return out;
+}
+
 } // namespace
+
+// Files from two independent writers; what each must give comes from the other tool's reading.
+TEST(midi_file_importer, files_of_independent_writers) {
+    std::string why_not;
+    const auto files = writer_files(why_not);
+    if (files.empty()) GTEST_SKIP() << why_not;
+    EXPECT_EQ(files.size(), 4u);
+    for (const writer_file& file : files) {
+        SCOPED_TRACE(file.name);
+        midi_region r;
+        midi_file_importer::import(file.bytes, r);
+        EXPECT_EQ(region_lines(r), file.expected);
+        EXPECT_TRUE(std::is_sorted(r.get_events().begin(), r.get_events().end(),
+                                   [](const region_event& a, const region_event& b) { return a.start < b.start; }));
+        EXPECT_FALSE(r.has_open_notes());
+    }
+}
 
 TEST(midi_file_importer, format_one_tracks_land_in_one_region_each_counted_from_zero) {
     const std::string file = header(1, 3, 960) + track(tempo(0, 500000) + end_of_track()) +
@@ -233,8 +306,11 @@ TEST(midi_file_importer, mutated_files_end_cleanly) {
         header(0, 1, 480) + track(tempo(0, 500000) + notes),
         header(1, 3, 96) + track(tempo(0, 350000) + end_of_track()) + track(notes) + track(notes),
     };
+    std::vector<std::string> originals(std::begin(files), std::end(files));
+    std::string why_not;
+    for (const writer_file& file : writer_files(why_not)) originals.push_back(file.bytes);
     std::mt19937 random(2024);
-    for (const std::string& original : files) {
+    for (const std::string& original : originals) {
         for (int round = 0; round < 3000; ++round) {
             std::string file = original;
             const int edits = 1 + int(random() % 4);
