@@ -19,9 +19,11 @@
 #include "base/files/whole_file.h"
 #include "base/xml/xml_writer.h"
 #include "fuzz_input.h"
+#include "modulation/midi_region.h"
 #include "seed_audio_files.h"
 #include "seed_dsp_chunks.h"
 #include "seed_plugin_states.h"
+#include "smf_writer.h"
 
 namespace {
 
@@ -123,6 +125,22 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : fuzz_seeds::plugin_state_seeds()) seed("fxb_restore", name, bytes);
 
     // Note on and off, running status, a controller, pitch bend, a bare meta event, clock.
+    {
+        using namespace smf_writer;
+        const std::string notes = event(0, {0xC0, 5}) + event(0, {0x90, 60, 100}) + event(240, {62, 90}) +
+                                  event(240, {0x80, 60, 0}) + event(0, {0xB1, 7, 100}) + event(10, {0xE1, 0, 64}) +
+                                  event(0, {0xF0, 3, 0x7E, 0x10, 0xF7}) + event(100, {62, 0}) + end_of_track();
+        seed("smf", "format0.mid", header(0, 1, 480) + track(tempo(0, 500000) + event(0, {0xFF, 0x58, 4, 6, 3, 24, 8}) + notes));
+        seed("smf", "format1.mid", header(1, 2, 96) + track(tempo(0, 350000) + end_of_track()) + track(notes));
+        midi::midi_region region;
+        region.name = "groove";
+        region.end = 1920;
+        region.add_event(1, 0, 480, 0, 60, 100);
+        region.add_event(3, 240, 0, 1, 7, 90);
+        std::string terc(region.chunk_size(), '\0');
+        region.write_chunk(reinterpret_cast<uint8_t*>(terc.data()), terc.size());
+        seed("terc", "two_events", terc);
+    }
     seed("midi_bytes", "messages", std::string("\x90\x3c\x64\x3e\x50\x80\x3c\x00\xb0\x07\x7f\xe0\x00\x40\xff\x2f\x00\xf8", 18));
 
     o_config_file cache;
