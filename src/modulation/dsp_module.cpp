@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "modulation/ahdsr_dsp_module.h"
+#include "modulation/flexible_ahdsr_dsp_module.h"
 #include "modulation/glide_dsp_module.h"
 #include "modulation/module_chunk.h"
 #include "modulation/note_off_dsp_module.h"
@@ -123,6 +124,7 @@ module_factory find_module_factory(int32_t type_id) noexcept {
     switch (type_id) {
     case module_ahdsr: return &ahdsr_dsp_module::create;
     case module_glide: return &glide_dsp_module::create;
+    case module_flexible_ahdsr: return &flexible_ahdsr_dsp_module::create;
     case module_note_off: return &note_off_dsp_module::create;
     default: return nullptr;
     }

@@ -6,6 +6,7 @@
 #include "fx/core/modulation_list.h"
 #include "modulation/ahdsr_mod.h"
 #include "modulation/external_value_modifiers.h"
+#include "modulation/flexible_env_mod.h"
 #include "modulation/followed_value.h"
 #include "modulation/ramp_mod.h"
 #include "modulation/tempo_sync_modifier.h"
@@ -23,7 +24,7 @@ memory::quick_allocator_impl& pool_of() {
 
 void reserve_modulator_pools(uint64_t count) {
     // Classes of one size share a pool: the need adds up per pool.
-    std::array<std::pair<memory::quick_allocator_impl*, int64_t>, 16> need{};
+    std::array<std::pair<memory::quick_allocator_impl*, int64_t>, 32> need{};
     std::size_t distinct = 0;
     auto add = [&](memory::quick_allocator_impl& pool, int64_t blocks) {
         std::size_t i = 0;
@@ -42,6 +43,8 @@ void reserve_modulator_pools(uint64_t count) {
     add(pool_of<tempo_sync_modifier>(), n);
     add(pool_of<ahdsr_mod>(), n);
     add(pool_of<ahdsr_modifier>(), n);
+    add(pool_of<dsp_flexible_env_mod>(), n);
+    add(pool_of<dsp_flexible_env_modifier>(), n);
     // Every modulator above sits in one list node (a voice's list or an envelope's children).
     add(pool_of<value_modifier_list::node_type>(), 10 * n);
     add(dsp::sampler::followed_volume::node_pool(), n);
