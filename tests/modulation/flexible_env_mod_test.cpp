@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "fx/core/chunk_bytes.h"
@@ -14,6 +16,9 @@
 #include "modulation/dsp_modifier.h"
 #include "modulation/flexible_ahdsr_dsp_module.h"
 #include "modulation/media_synchronization.h"
+#include "modulation/modulator_pools.h"
+#include "modulation/ramp_mod.h"
+#include "platform/pitchtime/allocation_probe.h"
 
 using namespace dsp::modifier;
 using dsp::block_op;
@@ -341,4 +346,83 @@ TEST(dsp_flexible_env_modifier, reads_the_range_from_the_assignment_at_every_blo
     f.assignment.set_upper(100.0f);
     const float upper = f.assignment.get_upper_internal();
     EXPECT_NEAR(env.get_value(), lower + (upper - lower) * 0.128f, 1e-4f);
+}
+
+// ---- threads and the heap ----
+
+TEST(flexible_envelopes, voices_start_render_and_end_without_the_heap) {
+    constexpr int voices = 64;
+    reserve_modulator_pools(voices);
+    fixture f(sampler::flexible_loop);
+    sampler::note_event_list events;
+    sampler::push_note_event(events, sampler::note_event_first_on, 3);
+    sampler::push_note_event(events, sampler::note_event_last_off, 200);
+    auto layer = std::make_unique<dsp_flexible_env_modifier>(0, f.assignment, *f.module, events, &f.clock);
+    std::vector<float> buf(256);
+
+    pitchtime_fixture::allocation_probe probe;
+    {
+        value_modifier_list all;
+        for (int v = 0; v < voices; ++v) {
+            auto env = std::make_unique<dsp_flexible_env_mod>(uint32_t(v % 4), f.assignment, *f.module, &f.clock, 0.0f, 1.0f);
+            if (v % 2) env->add_child(flexible_intensity_destination, std::make_unique<ramp_mod>(441, 0.0f, 0.0f, 1.0f));
+            env->advance(uint64_t(v) * 100);
+            all.add(std::move(env));
+        }
+        for (int block = 0; block < 40; ++block) {
+            f.module->begin_block();
+            float base = 1.0f;
+            modulate_multiply(all, buf.data(), base, 256, f.ctx);
+            if (block == 20) all.release_all(17);
+            if (layer->get_value_status(256) == status_dynamic)
+                layer->process_multiply(buf.data(), 256, f.ctx);
+            else
+                layer->skip(256, f.ctx);
+            f.module->end_block(256);
+        }
+    }
+    EXPECT_EQ(probe.count(), 0u) << "heap allocations on the rendering thread";
+}
+
+TEST(flexible_envelopes, markers_edited_while_voices_play) {
+    // Run under ThreadSanitizer too: the editor changes the markers and switches the loop while
+    // the rendering thread starts, plays and ends voices on them.
+    fixture f(sampler::flexible_loop);
+    f.module->set_sample_rate(44100.0f);
+    std::atomic<bool> done{false};
+    std::thread render([&] {
+        render_buffers ctx(256);
+        std::vector<float> buf(256);
+        std::vector<std::unique_ptr<dsp_flexible_env_mod>> playing;
+        for (int block = 0; block < 3000; ++block) {
+            f.module->begin_block();
+            if (block % 7 == 0 && playing.size() < 16)
+                playing.push_back(std::make_unique<dsp_flexible_env_mod>(0, f.assignment, *f.module, &f.clock, 0.0f, 1.0f));
+            for (auto& v : playing) {
+                if (v->get_value_status(256) == status_dynamic)
+                    v->process_replacing_multiply(buf.data(), 256, ctx, 1.0f);
+                else
+                    v->skip(256, ctx);
+                if (block % 11 == 0) v->note_off(5);
+            }
+            std::erase_if(playing, [](const auto& v) { return !v->is_running(); });
+            f.module->end_block(256);
+        }
+        done = true;
+    });
+    int edits = 0;
+    while (!done) {
+        const double at = 100.0 + double(edits % 50) * 37.0;
+        f.module->edit_markers([&](value_markers& m) {
+            m.insert(value_marker(at, 0.3f, 0, 20.0f, edits % 3 == 0 ? marker_selected : 0));
+            m.move_selected(edits % 2 ? 13.0 : -9.0);
+            if (edits % 5 == 0) m.remove_selected();
+        });
+        f.module->set_parameter(1, edits % 4 == 0 ? 0.0f : 1.0f);
+        ++edits;
+    }
+    render.join();
+    f.module->collect_replaced();
+    EXPECT_EQ(f.module->replaced_count(), 0u);
+    EXPECT_GT(edits, 0);
 }

@@ -60,16 +60,6 @@ bytes vlcc_header(uint32_t count, uint32_t payload, uint32_t version = 1000) {
     return w.out;
 }
 
-std::string message_of(const value_markers& target, const bytes& chunk) {
-    value_markers m = target;
-    try {
-        m.read_chunk(chunk_of(chunk));
-    } catch (const err::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
 } // namespace
 
 TEST(value_markers, insert_keeps_order_and_overwrites_at_equal_position) {
@@ -212,7 +202,7 @@ TEST(value_markers, copies_and_saved_copy) {
     m.save_copy();
     m.select_at(1000.0);
     m.move_selected(500.0);
-    EXPECT_EQ(positions(m), (std::vector<double>{0, 1500}));
+    EXPECT_EQ(positions(m), (std::vector<double>{0, 1500, 2000}));
     m.restore_copy();
     EXPECT_EQ(positions(m), (std::vector<double>{0, 1000, 2000}));
     EXPECT_EQ(m.release_point().position, 1000.0);
@@ -295,12 +285,13 @@ TEST(value_markers, vlcc_errors) {
     vmrc(huge_size, 5.0, 0.0f, 0, 0.0f, 0);
     huge_size.out[7] = 0xFF; // size word past the payload
     bytes tagged = vlcc_header(0, 24);
+    const bytes header = vlcc_header(0, 24);
     tagged[3] = 'x';
 
     const error_case cases[] = {
         {"foreign tag", tagged, "not a valid value markers chunk!", 2},
         {"newer version", vlcc_header(0, 24, 1001), "cannot load value markers data chunk! newer version needed!", 2},
-        {"header cut short", bytes(vlcc_header(0, 24).begin(), vlcc_header(0, 24).begin() + 20),
+        {"header cut short", bytes(header.begin(), header.begin() + 20),
          "value markers chunk 'vlcc' is cut short!", 2},
         {"foreign marker after a good one", with_markers(2, 120, {good_marker.out, foreign.out}),
          "not a valid value marker chunk!", 1},
