@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "fx/core/ramp_kernels.h"
 #include "fx/core/render_buffers.h"
 #include "modulation/dsp_modifier.h"
+#include "modulation/envelope_walk.h"
 #include "modulation/flexible_ahdsr_dsp_module.h"
 #include "modulation/media_synchronization.h"
 
@@ -16,27 +16,6 @@ namespace {
 
 float* scratch(render_buffers& ctx, uint32_t slot) noexcept {
     return ctx.single(std::min<uint32_t>(slot, render_buffers::single_count - 1));
-}
-
-// Maps a raw curve e into the caller's buffer by op: minimum + range x e, or for a bipolar
-// curve (-1..1) minimum + range x (e + 1) / 2.
-void map_raw(block_op op, bool bipolar, float* y, const float* e, uint32_t n, float o, float d, float x) noexcept {
-    switch (op) {
-    case block_op::add: bipolar ? ramp_add_bipolar(y, e, n, o, d) : ramp_add(y, e, n, o, d); break;
-    case block_op::replacing_add:
-        bipolar ? ramp_replace_add_bipolar(y, e, n, o, d, x) : ramp_replace_add(y, e, n, o, d, x);
-        break;
-    case block_op::multiply: bipolar ? ramp_multiply_bipolar(y, e, n, o, d) : ramp_multiply(y, e, n, o, d); break;
-    case block_op::replacing_multiply:
-        bipolar ? ramp_replace_bipolar(y, e, n, o, d, x) : ramp_replace(y, e, n, o, d, x);
-        break;
-    case block_op::multiply_exp:
-        bipolar ? ramp_multiply_exp_bipolar(y, e, n, o, d) : ramp_multiply_exp(y, e, n, o, d);
-        break;
-    case block_op::replacing_multiply_exp:
-        bipolar ? ramp_replace_exp_bipolar(y, e, n, o, d, x) : ramp_replace_exp(y, e, n, o, d, x);
-        break;
-    }
 }
 
 } // namespace
@@ -201,24 +180,9 @@ void dsp_flexible_env_mod::note_off(int32_t frame_offset) {
 }
 
 void dsp_flexible_env_mod::walk_events(block_op op, float* buf, uint32_t n, float x) noexcept {
-    uint32_t done = 0;
-    while (done < n) {
-        const uint32_t rest = n - done;
-        uint32_t span = rest;
-        bool release_after = false;
-        if (pending_) {
-            if (uint32_t(countdown_) > rest) {
-                countdown_ -= int32_t(rest);
-            } else {
-                span = uint32_t(countdown_);
-                pending_ = false;
-                release_after = true;
-            }
-        }
-        walk(op, buf ? buf + done : nullptr, span, x);
-        done += span;
-        if (release_after) release();
-    }
+    walk_to_release(
+        pending_, countdown_, n, [&](uint32_t at, uint32_t m) { walk(op, buf ? buf + at : nullptr, m, x); },
+        [&] { release(); });
 }
 
 void dsp_flexible_env_mod::skip(uint32_t n, render_buffers& ctx) {
@@ -272,14 +236,9 @@ void dsp_flexible_env_modifier::apply_event(const midi::midi_message& event) noe
 }
 
 void dsp_flexible_env_modifier::walk_events(block_op op, float* buf, uint32_t n, float x) noexcept {
-    uint32_t done = 0;
-    for (const midi::midi_message& event : events_) {
-        const uint32_t at = uint32_t(std::clamp<int64_t>(event.offset, done, n));
-        walk(op, buf ? buf + done : nullptr, at - done, x);
-        done = at;
-        apply_event(event);
-    }
-    walk(op, buf ? buf + done : nullptr, n - done, x);
+    walk_to_events(
+        events_, n, [&](uint32_t at, uint32_t m) { walk(op, buf ? buf + at : nullptr, m, x); },
+        [&](const midi::midi_message& event) { apply_event(event); });
 }
 
 void dsp_flexible_env_modifier::skip(uint32_t n, render_buffers& ctx) {
