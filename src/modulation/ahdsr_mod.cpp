@@ -2,30 +2,14 @@
 
 #include <algorithm>
 
-#include "fx/core/ramp_kernels.h"
 #include "fx/core/render_buffers.h"
 #include "modulation/ahdsr_dsp_module.h"
 #include "modulation/dsp_modifier.h"
+#include "modulation/envelope_walk.h"
 
 namespace dsp::modifier {
 
 using dsp::sampler::render_buffers;
-
-namespace {
-
-// Maps a raw curve e (0..1) into the caller's buffer by op: minimum + range x e.
-void map_raw(block_op op, float* y, const float* e, uint32_t n, float minimum, float range, float x) noexcept {
-    switch (op) {
-    case block_op::add: ramp_add(y, e, n, minimum, range); break;
-    case block_op::replacing_add: ramp_replace_add(y, e, n, minimum, range, x); break;
-    case block_op::multiply: ramp_multiply(y, e, n, minimum, range); break;
-    case block_op::replacing_multiply: ramp_replace(y, e, n, minimum, range, x); break;
-    case block_op::multiply_exp: ramp_multiply_exp(y, e, n, minimum, range); break;
-    case block_op::replacing_multiply_exp: ramp_replace_exp(y, e, n, minimum, range, x); break;
-    }
-}
-
-} // namespace
 
 envelope_shape envelope_shape::of(const dsp::sampler::ahdsr_settings& s) noexcept {
     envelope_shape e;
@@ -141,7 +125,7 @@ void ahdsr_envelope::render_through_children(block_op op, float* buf, uint32_t n
         walk_raw(block_op::multiply, row, factor);
     else
         walk_raw(block_op::replacing_multiply, row, factor);
-    map_raw(op, buf, row, n, minimum_, range_, x);
+    map_raw(op, false, buf, row, n, minimum_, range_, x);
 }
 
 // ---- ahdsr_mod ----
@@ -178,24 +162,9 @@ void ahdsr_mod::next_note_on(int32_t, int32_t, int32_t frame_offset) {
 }
 
 void ahdsr_mod::walk_events(block_op op, float* buf, uint32_t n, float x) noexcept {
-    uint32_t done = 0;
-    while (done < n) {
-        const uint32_t rest = n - done;
-        uint32_t span = rest;
-        bool release_after = false;
-        if (pending_) {
-            if (uint32_t(pending_offset_) > rest) {
-                pending_offset_ -= int32_t(rest);
-            } else {
-                span = uint32_t(pending_offset_);
-                pending_ = false;
-                release_after = true;
-            }
-        }
-        walk(op, buf ? buf + done : nullptr, span, x);
-        done += span;
-        if (release_after) start_release();
-    }
+    walk_to_release(
+        pending_, pending_offset_, n, [&](uint32_t at, uint32_t m) { walk(op, buf ? buf + at : nullptr, m, x); },
+        [&] { start_release(); });
 }
 
 void ahdsr_mod::skip(uint32_t n, render_buffers& ctx) {
@@ -251,14 +220,9 @@ void ahdsr_modifier::apply_event(const midi::midi_message& event) noexcept {
 }
 
 void ahdsr_modifier::walk_events(block_op op, float* buf, uint32_t n, float x) noexcept {
-    uint32_t done = 0;
-    for (const midi::midi_message& event : events_) {
-        const uint32_t at = uint32_t(std::clamp<int64_t>(event.offset, done, n));
-        walk(op, buf ? buf + done : nullptr, at - done, x);
-        done = at;
-        apply_event(event);
-    }
-    walk(op, buf ? buf + done : nullptr, n - done, x);
+    walk_to_events(
+        events_, n, [&](uint32_t at, uint32_t m) { walk(op, buf ? buf + at : nullptr, m, x); },
+        [&](const midi::midi_message& event) { apply_event(event); });
 }
 
 void ahdsr_modifier::skip(uint32_t n, render_buffers& ctx) {

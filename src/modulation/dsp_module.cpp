@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "modulation/ahdsr_dsp_module.h"
+#include "modulation/flexible_ahdsr_dsp_module.h"
 #include "modulation/glide_dsp_module.h"
 #include "modulation/lfo_dsp_module.h"
 #include "modulation/module_chunk.h"
@@ -127,6 +128,7 @@ module_factory find_module_factory(int32_t type_id) noexcept {
     case module_ahdsr: return &ahdsr_dsp_module::create;
     case module_glide: return &glide_dsp_module::create;
     case module_step_modulator: return &step_sequenzer_modifier_module::create;
+    case module_flexible_ahdsr: return &flexible_ahdsr_dsp_module::create;
     case module_note_off: return &note_off_dsp_module::create;
     default: return nullptr;
     }

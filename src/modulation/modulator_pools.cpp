@@ -6,6 +6,7 @@
 #include "fx/core/modulation_list.h"
 #include "modulation/ahdsr_mod.h"
 #include "modulation/external_value_modifiers.h"
+#include "modulation/flexible_env_mod.h"
 #include "modulation/followed_value.h"
 #include "modulation/lfo_mod.h"
 #include "modulation/ramp_mod.h"
@@ -25,7 +26,7 @@ memory::quick_allocator_impl& pool_of() {
 
 void reserve_modulator_pools(uint64_t count) {
     // Classes of one size share a pool: the need adds up per pool.
-    std::array<std::pair<memory::quick_allocator_impl*, int64_t>, 24> need{};
+    std::array<std::pair<memory::quick_allocator_impl*, int64_t>, 32> need{};
     std::size_t distinct = 0;
     auto add = [&](memory::quick_allocator_impl& pool, int64_t blocks) {
         std::size_t i = 0;
@@ -48,8 +49,10 @@ void reserve_modulator_pools(uint64_t count) {
     add(pool_of<dsp_lfo_modifier>(), n);
     add(pool_of<dsp_step_modifier_mod>(), n);
     add(pool_of<dsp_step_modifier>(), n);
+    add(pool_of<dsp_flexible_env_mod>(), n);
+    add(pool_of<dsp_flexible_env_modifier>(), n);
     // Every modulator above sits in one list node (a voice's list or a modulator's children).
-    add(pool_of<value_modifier_list::node_type>(), 14 * n);
+    add(pool_of<value_modifier_list::node_type>(), 16 * n);
     // A step modulator's smoothing source holds a few points per block: a start, a step
     // change or two with their ramp ends, and the block's end.
     add(pool_of<external_mod_data_list::node_type>(), 8 * n);

@@ -11,6 +11,7 @@
 #include "modulation/dsp_modifier_list.h"
 #include "modulation/dsp_modifier_tables.h"
 #include "modulation/dsp_module_list.h"
+#include "modulation/flexible_ahdsr_dsp_module.h"
 #include "modulation/media_synchronization.h"
 #include "modulation/modulation_copy.h"
 #include "modulation/test_modules.h"
@@ -33,7 +34,11 @@ std::map<std::string, std::string> modulation_chunk_seeds() {
                                                    127, 0));
     const dsp_module& first = *modules.begin();
     const dsp_modifier& one = *assignments.begin();
+    const flexible_ahdsr_dsp_module flexible("FLEXIBLE AHDSR # 1", 3, 2, flexible_ahdsr_dsp_module::default_markers(),
+                                             flexible_loop, &clock);
     return {
+        {"flexible.dsmd",
+         written(flexible.get_chunk_size(), [&](void* b, uint32_t n) { return flexible.save_chunk(b, n); })},
         {"modules.mdlc", written(modules.chunk_size(), [&](void* b, uint32_t n) { return modules.write_chunk(b, n); })},
         {"module.dsmd", written(first.get_chunk_size(), [&](void* b, uint32_t n) { return first.save_chunk(b, n); })},
         {"assignments.dpms",
@@ -44,6 +49,14 @@ std::map<std::string, std::string> modulation_chunk_seeds() {
                                   return modulation_copy::write_chunk(assignments, modules, false, b, n);
                               })},
     };
+}
+
+std::map<std::string, std::string> value_markers_seeds() {
+    const dsp::modifier::value_markers markers = flexible_ahdsr_dsp_module::default_markers();
+    return {{"menu.vlcc", written(markers.chunk_size(), [&](void* b, uint32_t n) {
+                 uint32_t size = 0;
+                 return markers.write_chunk(b, n, size);
+             })}};
 }
 
 std::map<std::string, std::string> effect_chunk_seeds() {

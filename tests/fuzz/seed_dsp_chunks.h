@@ -8,6 +8,7 @@ namespace fuzz_seeds {
 
 // File name to bytes, one entry per seed.
 std::map<std::string, std::string> modulation_chunk_seeds();
+std::map<std::string, std::string> value_markers_seeds();
 std::map<std::string, std::string> effect_chunk_seeds();
 
 } // namespace fuzz_seeds
