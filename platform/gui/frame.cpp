@@ -15,6 +15,12 @@ constexpr int32_t modifier_bits = kShift | kCommand | kAlt | kControl;
 constexpr int32_t double_click_ms = 500;
 constexpr CCoord double_click_distance = 4;
 
+// A frame point in the coordinates the view's handlers take (its parent's).
+CPoint to_view(const CView* view, const CPoint& where) {
+    const CPoint origin = view->getFrameOrigin();
+    return CPoint(where.x - origin.x, where.y - origin.y);
+}
+
 bool is_arrow(const VstKeyCode& key) { return key.virt >= VKEY_LEFT && key.virt <= VKEY_DOWN; }
 
 // Overlapping rectangles become their bounding box, so no pixel is in two of them.
@@ -279,31 +285,41 @@ CMouseEventResult CFrame::dispatchMouseMoved(const CPoint& where, int32_t button
     if (!hover_) return kMouseEventNotHandled;
     CView* v = hover_;
     v->remember();
-    CPoint p(where.x - v->getFrameOrigin().x, where.y - v->getFrameOrigin().y);
+    CPoint p = to_view(v, where);
     const CMouseEventResult result = v->onMouseMoved(p, buttons);
     v->forget();
     return result;
 }
 
-void CFrame::update_hover(const CPoint& where, int32_t buttons) {
-    CView* now = viewUnder(where);
-    if (now == hover_) return;
-    CView* old = hover_;
+template <class Leave, class Enter>
+void CFrame::switch_target(CView*& slot, CView* now, Leave leave, Enter enter) {
+    if (now == slot) return;
+    CView* old = slot;
     if (old) old->remember();
-    set_tracked(hover_, now);
+    set_tracked(slot, now);
     if (old) {
-        const CPoint origin = old->getFrameOrigin();
-        CPoint p(where.x - origin.x, where.y - origin.y);
-        old->onMouseExited(p, buttons);
+        leave(old);
         old->forget();
     }
-    if (hover_ && hover_ == now) {
+    // The leave handler may have moved the target again.
+    if (slot && slot == now) {
         now->remember();
-        const CPoint origin = now->getFrameOrigin();
-        CPoint p(where.x - origin.x, where.y - origin.y);
-        now->onMouseEntered(p, buttons);
+        enter(now);
         now->forget();
     }
+}
+
+void CFrame::update_hover(const CPoint& where, int32_t buttons) {
+    switch_target(
+        hover_, viewUnder(where),
+        [&](CView* v) {
+            CPoint p = to_view(v, where);
+            v->onMouseExited(p, buttons);
+        },
+        [&](CView* v) {
+            CPoint p = to_view(v, where);
+            v->onMouseEntered(p, buttons);
+        });
 }
 
 CMouseEventResult CFrame::dispatchMouseUp(const CPoint& where, int32_t buttons) {
@@ -354,22 +370,9 @@ int32_t CFrame::dispatchKeyUp(VstKeyCode& key) {
 }
 
 void CFrame::update_drag_target(CDragContainer* drag, const CPoint& where) {
-    CView* now = viewUnder(where);
-    if (now == drag_target_) return;
-    CView* old = drag_target_;
-    if (old) old->remember();
-    set_tracked(drag_target_, now);
-    if (old) {
-        const CPoint origin = old->getFrameOrigin();
-        old->onDragLeave(context(), drag, CPoint(where.x - origin.x, where.y - origin.y));
-        old->forget();
-    }
-    if (drag_target_ && drag_target_ == now) {
-        now->remember();
-        const CPoint origin = now->getFrameOrigin();
-        now->onDragEnter(context(), drag, CPoint(where.x - origin.x, where.y - origin.y));
-        now->forget();
-    }
+    switch_target(
+        drag_target_, viewUnder(where), [&](CView* v) { v->onDragLeave(context(), drag, to_view(v, where)); },
+        [&](CView* v) { v->onDragEnter(context(), drag, to_view(v, where)); });
 }
 
 void CFrame::dispatchDragEnter(CDragContainer* drag, const CPoint& where) {
@@ -388,8 +391,7 @@ void CFrame::dispatchDragMove(CDragContainer* drag, const CPoint& where) {
     if (!drag_target_) return;
     CView* v = drag_target_;
     v->remember();
-    const CPoint origin = v->getFrameOrigin();
-    v->onDragMove(context(), drag, CPoint(where.x - origin.x, where.y - origin.y));
+    v->onDragMove(context(), drag, to_view(v, where));
     v->forget();
 }
 
@@ -399,8 +401,7 @@ void CFrame::dispatchDragLeave(CDragContainer* drag, const CPoint& where) {
     CView* v = drag_target_;
     v->remember();
     set_tracked(drag_target_, nullptr);
-    const CPoint origin = v->getFrameOrigin();
-    v->onDragLeave(context(), drag, CPoint(where.x - origin.x, where.y - origin.y));
+    v->onDragLeave(context(), drag, to_view(v, where));
     v->forget();
 }
 
@@ -413,8 +414,7 @@ bool CFrame::dispatchDrop(CDragContainer* drag, const CPoint& where) {
     CView* v = drag_target_;
     v->remember();
     set_tracked(drag_target_, nullptr);
-    const CPoint origin = v->getFrameOrigin();
-    const bool taken = v->onDrop(context(), drag, CPoint(where.x - origin.x, where.y - origin.y));
+    const bool taken = v->onDrop(context(), drag, to_view(v, where));
     v->forget();
     return taken;
 }

@@ -114,6 +114,9 @@ private:
     void collect_dirty(CView* view, const CPoint& origin, std::vector<CView*>& dirty);
     bool in_tree(const CView* view) const;
     void set_tracked(CView*& slot, CView* view);
+    // Moves a tracked target to now: leave on the old one, then enter on the new one.
+    template <class Leave, class Enter>
+    void switch_target(CView*& slot, CView* now, Leave leave, Enter enter);
     void update_hover(const CPoint& where, int32_t buttons);
     void update_drag_target(CDragContainer* drag, const CPoint& where);
     CDrawContext* context() const { return port_ && !closed_ ? port_->backing() : nullptr; }
