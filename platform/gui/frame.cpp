@@ -70,8 +70,8 @@ CFrame::~CFrame() {
 }
 
 void CFrame::close() {
+    // The port stays until the frame goes: a handler still running may hold its surface.
     closed_ = true;
-    port_.reset();
     invalid_.clear();
 }
 
@@ -79,7 +79,7 @@ bool CFrame::setSize(CCoord width, CCoord height) {
     if (width <= 0 || height <= 0) return false;
     size_ = CRect(0, 0, width, height);
     mouseable_ = size_;
-    if (port_) port_->resize(width, height);
+    if (port_ && !closed_) port_->resize(width, height);
     invalid_.assign(1, size_);
     return true;
 }
@@ -188,9 +188,11 @@ void CFrame::idle() {
     merge_overlaps(region);
     CDrawContext* ctx = context();
     if (!region.empty() && ctx) {
+        ctx->remember();
         ctx->setOffset(CPoint());
         ctx->resetClipRect();
         draw_region(ctx, region);
+        ctx->forget();
     }
     // Clears what was found dirty, not what a drawing marked for the next pass.
     for (CView* v : dirty) {

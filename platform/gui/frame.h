@@ -46,12 +46,13 @@ public:
 
     AEffGUIEditor* getEditor() const { return editor_; }
     window_port* getPort() const { return port_.get(); }
-    // Ends the frame's life on its port: no more drawing or pointer queries (a polling loop
-    // sees the buttons released). The editor's close calls it before dropping its reference.
+    // Ends the frame's life on its port: no more events, drawing or pointer queries (a polling
+    // loop sees the buttons released). The editor's close calls it before dropping its
+    // reference.
     void close();
     bool isClosed() const { return closed_; }
     // Whether the frame is open on a port that stands for a native window.
-    bool hasNativeView() const { return port_ && port_->has_native_view(); }
+    bool hasNativeView() const { return port_ && !closed_ && port_->has_native_view(); }
 
     // Resizes the frame and the port's surface; everything repaints.
     bool setSize(CCoord width, CCoord height);

@@ -432,3 +432,28 @@ TEST(Ticks, DifferencesWrap) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FrameSize, ResizeRepaintsAllOnANewSurface) {
+    gui_driver driver;
+    CFrame* frame = make_frame(100, 80);
+    frame->setBackgroundColor({10, 20, 30, 255});
+    driver.attach(frame);
+    driver.idle();
+    driver.port()->clear_shown();
+    EXPECT_FALSE(frame->setSize(0, 10));
+    EXPECT_TRUE(frame->setSize(300, 200));
+    driver.idle();
+    EXPECT_EQ(driver.port()->image()->getWidth(), 300);
+    EXPECT_EQ(driver.port()->shown(), std::vector<CRect>{CRect(0, 0, 300, 200)});
+    EXPECT_EQ(driver.pixel(299, 199), (CColor{10, 20, 30, 255}));
+    frame->close();
+    EXPECT_FALSE(frame->hasNativeView());
+    frame->invalid();
+    driver.idle();  // closed: nothing drawn or shown
+    EXPECT_EQ(driver.port()->shown().size(), 1u);
+    frame->forget();
+}
+
+} // namespace
