@@ -107,6 +107,10 @@ void CFrame::setFocusView(CView* view) {
     if (focus_moving_ || view == focus_) return;
     dispatch_guard guard(this);
     focus_moving_ = true;
+    struct moving_flag {
+        bool& flag;
+        ~moving_flag() { flag = false; }
+    } moving{focus_moving_};
     CView* old = focus_;
     if (old) old->remember();
     set_tracked(focus_, view);
@@ -120,7 +124,6 @@ void CFrame::setFocusView(CView* view) {
         now->takeFocus();
         now->forget();
     }
-    focus_moving_ = false;
 }
 
 int32_t CFrame::getCurrentMouseButtons() {
@@ -149,35 +152,35 @@ void CFrame::invalidRect(const CRect& rect) {
     if (!r.isEmpty()) invalid_.push_back(r);
 }
 
-void CFrame::collect_dirty(CView* view, const CPoint& origin, std::vector<CView*>& dirty) {
+void CFrame::collect_dirty(CView* view, const CPoint& origin, held_views& dirty) {
     if (!view->isVisible()) return;
     if (view != this && view->isDirty()) {
         CRect r = view->getViewSize();
         invalid_.push_back(intersection(r.offset(origin.x, origin.y), size_));
-        view->remember();
-        dirty.push_back(view);
+        dirty.add(view);
     }
     if (!view->isContainer()) return;
     auto* container = static_cast<CViewContainer*>(view);
     const CPoint inner(origin.x + (view == this ? 0 : view->getViewSize().left),
                        origin.y + (view == this ? 0 : view->getViewSize().top));
     // isDirty may poll a model that changes the tree: walk a held copy of the list.
-    const std::vector<CView*> children = container->children_;
-    for (CView* child : children) child->remember();
-    for (CView* child : children) collect_dirty(child, inner, dirty);
-    for (CView* child : children) child->forget();
+    held_views children;
+    for (CView* child : container->children_) children.add(child);
+    for (CView* child : children.views()) collect_dirty(child, inner, dirty);
 }
 
 void CFrame::idle() {
     if (in_pass_ || closed_) return;
     dispatch_guard guard(this);
+    // A view that throws ends the pass; the next one still runs.
+    struct pass_flag {
+        bool& flag;
+        ~pass_flag() { flag = false; }
+    } pass{in_pass_};
     in_pass_ = true;
     update(context());
-    if (closed_) {
-        in_pass_ = false;
-        return;
-    }
-    std::vector<CView*> dirty;
+    if (closed_) return;
+    held_views dirty;
     collect_dirty(this, CPoint(), dirty);
     if (isDirty()) invalid_.push_back(size_);
 
@@ -186,23 +189,21 @@ void CFrame::idle() {
     region.erase(std::remove_if(region.begin(), region.end(), [](const CRect& r) { return r.isEmpty(); }),
                  region.end());
     merge_overlaps(region);
-    CDrawContext* ctx = context();
-    if (!region.empty() && ctx) {
+    if (CDrawContext* ctx = context(); ctx && !region.empty()) {
         ctx->remember();
+        struct release {
+            CDrawContext* context;
+            ~release() { context->forget(); }
+        } hold{ctx};
         ctx->setOffset(CPoint());
         ctx->resetClipRect();
         draw_region(ctx, region);
-        ctx->forget();
     }
     // Clears what was found dirty, not what a drawing marked for the next pass.
-    for (CView* v : dirty) {
-        v->setDirty(false);
-        v->forget();
-    }
+    for (CView* v : dirty.views()) v->setDirty(false);
     setDirty(false);
     if (port_ && !closed_)
         for (const CRect& r : region) port_->show(r);
-    in_pass_ = false;
 }
 
 void CFrame::doIdleStuff() {

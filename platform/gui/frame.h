@@ -112,7 +112,7 @@ private:
     // Holds the frame for the length of a dispatch: a handler may close the editor.
     class dispatch_guard;
 
-    void collect_dirty(CView* view, const CPoint& origin, std::vector<CView*>& dirty);
+    void collect_dirty(CView* view, const CPoint& origin, held_views& dirty);
     bool in_tree(const CView* view) const;
     void set_tracked(CView*& slot, CView* view);
     // Moves a tracked target to now: leave on the old one, then enter on the new one.

@@ -143,6 +143,26 @@ private:
     bool saved_ = false;
 };
 
+// Internal to the toolkit: holds a reference to each view added for its lifetime, so that a
+// handler that removes (and so releases) views cannot pull them from under the caller.
+class held_views {
+public:
+    held_views() = default;
+    held_views(const held_views&) = delete;
+    held_views& operator=(const held_views&) = delete;
+    ~held_views() {
+        for (CView* v : views_) v->forget();
+    }
+    void add(CView* view) {
+        view->remember();
+        views_.push_back(view);
+    }
+    const std::vector<CView*>& views() const { return views_; }
+
+private:
+    std::vector<CView*> views_;
+};
+
 // The parts of region that lie inside area; empty when none does.
 std::vector<CRect> region_inside(const std::vector<CRect>& region, const CRect& area);
 // The smallest rectangle around all of them (empty for none).

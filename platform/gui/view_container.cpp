@@ -9,23 +9,6 @@ namespace platform::gui {
 
 namespace {
 
-// Holds a reference to each view for the scope: a handler may remove (and so release) views
-// that the caller still means to look at.
-class held_views {
-public:
-    void add(CView* view) {
-        view->remember();
-        views_.push_back(view);
-    }
-    ~held_views() {
-        for (CView* v : views_) v->forget();
-    }
-    const std::vector<CView*>& views() const { return views_; }
-
-private:
-    std::vector<CView*> views_;
-};
-
 CPoint to_local(const CPoint& where, const CRect& size) { return CPoint(where.x - size.left, where.y - size.top); }
 
 } // namespace

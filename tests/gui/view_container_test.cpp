@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 #include "gui/bitmap.h"
 #include "gui/frame.h"
@@ -183,6 +184,21 @@ TEST(UpdatePass, DirtyMarksFromUpdateShowNowAndFromDrawingInTheNextPass) {
         t.driver.idle();
         EXPECT_EQ(take(t.b).draws + take(t.c).draws, 1) << "pass " << pass;
     }
+}
+
+TEST(UpdatePass, AViewThatThrowsEndsThePassAndTheNextOneRedraws) {
+    counting_tree t;
+    bool fail = true;
+    t.b->on_draw = [&] {
+        if (fail) throw std::runtime_error("draw failed");
+    };
+    t.b->setDirty();
+    EXPECT_THROW(t.driver.idle(), std::runtime_error);
+    fail = false;
+    take(t.b);
+    t.driver.idle();
+    EXPECT_EQ(take(t.b).draws, 1);
+    EXPECT_FALSE(t.b->isDirty());
 }
 
 TEST(UpdatePass, NestedContainersWithOffsetsTransparencyAndBackgroundOffsets) {
