@@ -210,6 +210,14 @@ intptr_t audio_effect::dispatcher(int32_t opcode, int32_t index, intptr_t value,
     case effEditIdle:
         if (editor_ && editor_->isOpen()) editor_->idle();
         return 0;
+    case effEditKeyDown:
+    case effEditKeyUp: {
+        if (!editor_ || !editor_->isOpen()) return 0;
+        // The modifiers travel as a float: anything outside a byte (or NaN) carries none.
+        const unsigned char modifiers = opt >= 0.0f && opt < 256.0f ? static_cast<unsigned char>(opt) : 0;
+        VstKeyCode key{index, static_cast<unsigned char>(value), modifiers};
+        return (opcode == effEditKeyDown ? editor_->onKeyDown(key) : editor_->onKeyUp(key)) ? 1 : 0;
+    }
     case effGetChunk:
         return ptr ? getChunk(static_cast<void**>(ptr), index != 0) : 0;
     case effSetChunk:

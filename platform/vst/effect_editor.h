@@ -21,6 +21,9 @@ public:
     virtual bool open(void* parent);
     virtual void close();
     virtual void idle() {}
+    // Keys the host routes to the editor; true when a view used the key.
+    virtual bool onKeyDown(VstKeyCode& /*key*/) { return false; }
+    virtual bool onKeyUp(VstKeyCode& /*key*/) { return false; }
 
     bool isOpen() const noexcept { return system_window_ != nullptr; }
     audio_effect* getEffect() const noexcept { return effect_; }

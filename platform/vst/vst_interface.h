@@ -115,6 +115,8 @@ enum {
     effGetTailSize = 52,
     effIdle = 53,
     effGetVstVersion = 58,
+    effEditKeyDown = 59, /* index: character, value: virtual key, opt: modifiers; answers 1 when used */
+    effEditKeyUp = 60,
     effGetSpeakerArrangement = 69,
     effStartProcess = 71,
     effStopProcess = 72,
@@ -209,6 +211,41 @@ typedef struct ERect {
     int16_t bottom;
     int16_t right;
 } ERect;
+
+/* A key as the host hands it to the editor: the character (0 when the key has none), a virtual
+ * key code for keys without a character, and the modifier bits. */
+typedef struct VstKeyCode {
+    int32_t character;
+    unsigned char virt;     /* VstVirtualKey */
+    unsigned char modifier; /* VstModifierKey bits */
+} VstKeyCode;
+
+/* Virtual key codes of VstKeyCode.virt (the ones we read). */
+enum {
+    VKEY_BACK = 1,
+    VKEY_TAB = 2,
+    VKEY_RETURN = 4,
+    VKEY_ESCAPE = 6,
+    VKEY_SPACE = 7,
+    VKEY_END = 9,
+    VKEY_HOME = 10,
+    VKEY_LEFT = 11,
+    VKEY_UP = 12,
+    VKEY_RIGHT = 13,
+    VKEY_DOWN = 14,
+    VKEY_PAGEUP = 15,
+    VKEY_PAGEDOWN = 16,
+    VKEY_ENTER = 19,
+    VKEY_DELETE = 22
+};
+
+/* Modifier bits of VstKeyCode.modifier. */
+enum {
+    MODIFIER_SHIFT = 1 << 0,
+    MODIFIER_ALTERNATE = 1 << 1,
+    MODIFIER_COMMAND = 1 << 2,
+    MODIFIER_CONTROL = 1 << 3
+};
 
 /* Transport and musical position. */
 typedef struct VstTimeInfo {
@@ -452,6 +489,10 @@ VST_STATIC_ASSERT(offsetof(AEffect, future) == 136, "AEffect.future");
 
 VST_STATIC_ASSERT(sizeof(ERect) == 8, "ERect size");
 VST_STATIC_ASSERT(offsetof(ERect, right) == 6, "ERect.right");
+
+VST_STATIC_ASSERT(sizeof(VstKeyCode) == 8, "VstKeyCode size");
+VST_STATIC_ASSERT(offsetof(VstKeyCode, virt) == 4, "VstKeyCode.virt");
+VST_STATIC_ASSERT(offsetof(VstKeyCode, modifier) == 5, "VstKeyCode.modifier");
 
 VST_STATIC_ASSERT(sizeof(VstTimeInfo) == 88, "VstTimeInfo size");
 VST_STATIC_ASSERT(offsetof(VstTimeInfo, tempo) == 32, "VstTimeInfo.tempo");

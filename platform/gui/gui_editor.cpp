@@ -1,0 +1,61 @@
+#include "gui/gui_editor.h"
+
+#include "gui/frame.h"
+#include "vst/audio_effect.h"
+
+namespace platform::gui {
+
+AEffGUIEditor::AEffGUIEditor(platform::vst::audio_effect* effect) : effect_editor(effect) {}
+
+AEffGUIEditor::~AEffGUIEditor() { AEffGUIEditor::close(); }
+
+void AEffGUIEditor::setRect(const CRect& rect) {
+    rect_.left = static_cast<int16_t>(rect.left);
+    rect_.top = static_cast<int16_t>(rect.top);
+    rect_.right = static_cast<int16_t>(rect.right);
+    rect_.bottom = static_cast<int16_t>(rect.bottom);
+}
+
+bool AEffGUIEditor::open(void* parent) {
+    if (isOpen()) close();
+    if (!effect_editor::open(parent)) return false;
+    const CRect size(rect_);
+    frame_ = new CFrame(CRect(0, 0, size.width(), size.height()), parent, this);
+    return true;
+}
+
+void AEffGUIEditor::close() {
+    if (frame_) {
+        CFrame* frame = frame_;
+        frame_ = nullptr;
+        frame->close();
+        frame->forget();
+    }
+    effect_editor::close();
+}
+
+void AEffGUIEditor::idle() {
+    if (frame_) frame_->idle();
+}
+
+bool AEffGUIEditor::onKeyDown(VstKeyCode& key) { return frame_ && frame_->dispatchKeyDown(key) == 1; }
+
+bool AEffGUIEditor::onKeyUp(VstKeyCode& key) { return frame_ && frame_->dispatchKeyUp(key) == 1; }
+
+void AEffGUIEditor::beginEdit(int32_t index) {
+    if (effect_) effect_->beginEdit(index);
+}
+
+void AEffGUIEditor::endEdit(int32_t index) {
+    if (effect_) effect_->endEdit(index);
+}
+
+void AEffGUIEditor::doIdleStuff() {
+    if (frame_) frame_->doIdleStuff();
+}
+
+bool AEffGUIEditor::sizeWindow(int32_t width, int32_t height) {
+    return effect_ && effect_->sizeWindow(width, height);
+}
+
+} // namespace platform::gui

@@ -1,0 +1,81 @@
+#pragma once
+// Containers: views that hold child views. Children's size rectangles are in the container's
+// own coordinates (its top-left corner is their origin), and the container hands them points in
+// that system. Drawing order is the order of addView; hits go from the top (the last added).
+//
+// Mouse presses: the container offers the press to its visible, mouse-enabled children whose
+// mouseable area holds the point, topmost first. A child answering kMouseEventHandled (1) keeps
+// the moves and the release of this gesture (the capture); kMouseDownEventHandledButDontNeed-
+// MovedOrUpEvents (3) ends the gesture there. A child answering kMouseEventNotHandled (2) or
+// kMouseEventNotImplemented (0) lets the press through: the next child below that holds the
+// point is tried, and when none takes it the container answers 2 to its own parent.
+#include <vector>
+
+#include "gui/view.h"
+
+namespace platform::gui {
+
+class COffscreenContext;
+
+class CViewContainer : public CView {
+public:
+    CViewContainer(const CRect& size, CFrame* frame, CBitmap* background = nullptr);
+    ~CViewContainer() override;
+
+    // Takes over the caller's reference; false (and nothing taken) for null or a view that
+    // already has a parent.
+    virtual bool addView(CView* view);
+    // Detaches the view (its parent becomes none; the frame drops any capture, focus or hover
+    // it held) and, with forget, drops the container's reference.
+    virtual bool removeView(CView* view, bool withForget = true);
+    virtual void removeAll(bool withForget = true);
+    bool isChild(const CView* view) const;
+    int32_t getNbViews() const { return static_cast<int32_t>(children_.size()); }
+    CView* getView(int32_t index) const;
+
+    // The topmost visible child whose size rectangle holds the point (in this container's
+    // coordinates); with deep, the innermost view found by descending into containers.
+    CView* getViewAt(const CPoint& where, bool deep = false) const;
+
+    void setBackgroundColor(const CColor& colour) { background_colour_ = colour; }
+    const CColor& getBackgroundColor() const { return background_colour_; }
+    void setBackgroundOffset(const CPoint& offset) { setBackOffset(offset); }
+    const CPoint& getBackgroundOffset() const { return getBackOffset(); }
+    // Paints the background under rect (the container's size coordinates): the bitmap from the
+    // background offset, else the background colour; nothing when transparent.
+    virtual void drawBackgroundRect(CDrawContext* context, const CRect& rect);
+    // Draws the children into a picture of the container's own first, then copies it out: for
+    // containers that cover their whole area.
+    void useOffscreen(bool state);
+    bool usesOffscreen() const { return use_offscreen_; }
+
+    void draw(CDrawContext* context) override;
+    CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
+    CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
+    CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
+    bool onWheel(const CPoint& where, int32_t axis, float distance, int32_t buttons) override;
+    // Runs update on every child, visible or not.
+    void update(CDrawContext* context) override;
+    void setParentFrame(CFrame* frame) override;
+    bool isContainer() const override { return true; }
+
+    // The child that holds this container's part of the current gesture, if any.
+    CView* getMouseDownView() const { return mouse_down_view_; }
+
+protected:
+    friend class CFrame;
+
+    void draw_region(CDrawContext* context, const std::vector<CRect>& region) override;
+    void draw_contents(CDrawContext* context, const std::vector<CRect>& parts);
+    void release_capture();
+    // Drops every child without telling the frame (destruction).
+    void release_children();
+
+    std::vector<CView*> children_;
+    CView* mouse_down_view_ = nullptr;  // holds a reference
+    CColor background_colour_ = kBlackCColor;
+    bool use_offscreen_ = false;
+    COffscreenContext* offscreen_ = nullptr;
+};
+
+} // namespace platform::gui

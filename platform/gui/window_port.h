@@ -1,0 +1,89 @@
+#pragma once
+// The window port: what the frame needs of a window system. It owns the backing surface the
+// frame draws into, shows changed rectangles, answers the pointer, sets the cursor and pumps
+// the window's events. The process chooses the port that editors open on; until a window port
+// for a display exists, and always in tests, that is the headless port.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "gui/draw_context.h"
+#include "gui/geometry.h"
+
+namespace platform::gui {
+
+class CFrame;
+
+struct pointer_state {
+    CPoint where;         // frame coordinates
+    int32_t buttons = 0;  // button bits of the kit's button word
+};
+
+class window_port {
+public:
+    virtual ~window_port() = default;
+
+    // The surface of the frame's size that the update pass draws into (null: nothing drawn).
+    virtual CDrawContext* backing() = 0;
+    virtual void resize(CCoord width, CCoord height) = 0;
+    // Puts the rectangle of the backing surface on the screen.
+    virtual void show(const CRect& rect) = 0;
+    // Sends what was shown to the display.
+    virtual void flush() {}
+    // The pointer now. Every call is one query (a real port asks the display each time).
+    virtual pointer_state query_pointer() = 0;
+    virtual void set_cursor(CCursorType cursor) = 0;
+    // Delivers the window's pending events to the frame.
+    virtual void pump_events(CFrame& frame) = 0;
+    // Whether the port stands for a native window.
+    virtual bool has_native_view() const = 0;
+};
+
+// The port that a frame made for a host window opens on.
+using window_port_factory = std::unique_ptr<window_port> (*)(void* parent, CCoord width, CCoord height);
+// GUI thread; null restores the headless port.
+void set_window_port_factory(window_port_factory factory) noexcept;
+std::unique_ptr<window_port> make_window_port(void* parent, CCoord width, CCoord height);
+
+// No display: draws into an offscreen picture and records what it is asked. The pointer
+// follows a script: each query takes the next scripted state; when the script is used up the
+// pointer stays at the last position with every button released, so a loop that waits for a
+// release always ends. It stands for a native window, so has_native_view is true.
+class headless_port : public window_port {
+public:
+    headless_port(CCoord width, CCoord height);
+    ~headless_port() override;
+
+    CDrawContext* backing() override { return image_; }
+    void resize(CCoord width, CCoord height) override;
+    void show(const CRect& rect) override { shown_.push_back(rect); }
+    void flush() override { ++flushes_; }
+    pointer_state query_pointer() override;
+    void set_cursor(CCursorType cursor) override { cursors_.push_back(cursor); }
+    void pump_events(CFrame&) override { ++pumps_; }
+    bool has_native_view() const override { return true; }
+
+    COffscreenContext* image() const { return image_; }
+    // The states the next queries answer, in order (replaces any rest of an older script).
+    void script_pointer(std::vector<pointer_state> states);
+    // Where the last event put the pointer; queries answer it (released) while no script runs.
+    void note_event(const CPoint& where) { last_.where = where; }
+
+    const std::vector<CRect>& shown() const { return shown_; }
+    void clear_shown() { shown_.clear(); }
+    const std::vector<CCursorType>& cursors() const { return cursors_; }
+    int32_t pumps() const { return pumps_; }
+    int32_t flushes() const { return flushes_; }
+
+private:
+    COffscreenContext* image_ = nullptr;
+    std::deque<pointer_state> script_;
+    pointer_state last_;
+    std::vector<CRect> shown_;
+    std::vector<CCursorType> cursors_;
+    int32_t pumps_ = 0;
+    int32_t flushes_ = 0;
+};
+
+} // namespace platform::gui
