@@ -68,4 +68,8 @@ private:
     legato_history_entry last_removed_;
 };
 
+// A legato definition's buffer of the notes of its running phrase keeps the same history,
+// one owner (the section that played the note) per group.
+using legato_note_buffer = legato_history;
+
 } // namespace dsp::sampler
