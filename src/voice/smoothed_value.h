@@ -49,6 +49,8 @@ public:
     uint64_t get_frames_left() const noexcept { return ramp_.frames_left; }
     uint64_t get_ramp_length() const noexcept { return ramp_length_; }
     const Value& get_value() const noexcept { return value_; }
+    // The value object itself, for owners that set it in its own unit and then retarget.
+    Value& value() noexcept { return value_; }
 
 private:
     modifier::smoothed_value ramp_;
