@@ -5,24 +5,25 @@
 // keyswitch (default), for the next note only (next note), or while the key is held (hold).
 //
 // One engine per layer. Every operation walks the layer's sections in list order, given as a
-// range whose elements are sections or pointers to them; a section offers get_id,
-// get_keyswitch_key / set_keyswitch_key, get_keyswitch_mode / set_keyswitch_mode, has_flag and
-// set_flag. The layer section (id -1) can learn a key but never takes part in the switching.
+// range whose elements are sections (keygroup) or pointers to them. The layer section (id -1)
+// can learn a key but never takes part in the switching.
 #include <array>
 #include <cstdint>
 #include <memory>
+
+#include "voice/keygroup.h"
 
 namespace dsp::sampler {
 
 class keyswitch_engine {
 public:
     // Section flags the engine reads and writes.
-    static constexpr uint32_t flag_muted_by_keyswitch = 0x200;
-    static constexpr uint32_t flag_keyswitch_on = 0x400;
+    static constexpr uint32_t flag_muted_by_keyswitch = keygroup::flag_keyswitch_muted;
+    static constexpr uint32_t flag_keyswitch_on = keygroup::flag_keyswitch_on;
     // Keyswitch keys of sections besides 0..127.
-    static constexpr int32_t no_key = -1;
-    static constexpr int32_t learn_key = -10;
-    static constexpr int32_t layer_section_id = -1;
+    static constexpr int32_t no_key = keygroup::keyswitch_none;
+    static constexpr int32_t learn_key = keygroup::keyswitch_learn;
+    static constexpr int32_t layer_section_id = keygroup::layer_section_id;
 
     enum mode : int32_t { mode_default = 0, mode_next_note = 1, mode_hold = 2 };
 
@@ -50,14 +51,14 @@ public:
     // The same for one section; a key outside 0..127 is never learned.
     template <class Section>
     bool learn_section(Section& s, int32_t key) {
-        if (s.get_keyswitch_key() != learn_key || !is_key(key)) return false;
-        s.set_keyswitch_key(key);
+        if (s.keyswitch_key != learn_key || !is_key(key)) return false;
+        s.keyswitch_key = key;
         if (s.get_id() == layer_section_id) layer_keyswitch_ = true;
         // Sections of one key share one mode: the first one's.
         if (key_used_[std::size_t(key)])
-            s.set_keyswitch_mode(key_mode_[std::size_t(key)]);
+            s.keyswitch_mode = key_mode_[std::size_t(key)];
         else
-            key_mode_[std::size_t(key)] = s.get_keyswitch_mode();
+            key_mode_[std::size_t(key)] = s.keyswitch_mode;
         s.set_flag(flag_keyswitch_on, true);
         key_used_[std::size_t(key)] = true;
         return true;
@@ -135,7 +136,7 @@ private:
         key_mode_.fill(0);
         for (It it = first; it != end; ++it) {
             const auto& s = section(*it);
-            const int32_t key = s.get_keyswitch_key();
+            const int32_t key = s.keyswitch_key;
             const bool on = s.has_flag(flag_keyswitch_on);
             if (s.get_id() == layer_section_id) {
                 if (key != learn_key && key != no_key && on) layer_keyswitch_ = true;
@@ -143,7 +144,7 @@ private:
             }
             if (!is_key(key) || !on) continue;
             key_used_[std::size_t(key)] = true;
-            key_mode_[std::size_t(key)] = s.get_keyswitch_mode();
+            key_mode_[std::size_t(key)] = s.keyswitch_mode;
             if (!s.has_flag(flag_muted_by_keyswitch)) {
                 current_key_ = key;
                 if (set_last_key) last_key_ = key;
@@ -155,9 +156,9 @@ private:
     void unmute_only(It first, It end, int32_t key) {
         for (It it = first; it != end; ++it) {
             auto& s = section(*it);
-            if (s.get_id() == layer_section_id || s.get_keyswitch_key() == no_key || !s.has_flag(flag_keyswitch_on))
+            if (s.get_id() == layer_section_id || s.keyswitch_key == no_key || !s.has_flag(flag_keyswitch_on))
                 continue;
-            s.set_flag(flag_muted_by_keyswitch, s.get_keyswitch_key() != key);
+            s.set_flag(flag_muted_by_keyswitch, s.keyswitch_key != key);
         }
     }
 

@@ -102,7 +102,8 @@ legato::legato(const uint8_t* record, std::size_t available) {
 }
 
 legato::legato(const legato& other)
-    : lowest_key(other.lowest_key),
+    : performance(other),
+      lowest_key(other.lowest_key),
       highest_key(other.highest_key),
       transpose(other.transpose.get()),
       start_offset(other.start_offset),

@@ -15,12 +15,11 @@
 #include "fx/core/parameter_values.h"
 #include "modulation/dsp_module.h"
 #include "modulation/legato_history.h"
+#include "voice/keygroup.h"
 
 namespace dsp::sampler {
 
-class performance;
-
-class legato {
+class legato : public performance {
 public:
     static constexpr uint32_t raw_tag = chunks::make_tag("lgto");
     static constexpr uint32_t raw_size = 192;
@@ -50,7 +49,10 @@ public:
     // Every setting, the ids, the name and the targets; the note buffer starts empty.
     legato(const legato& other);
     legato& operator=(const legato&) = delete;
-    virtual ~legato();
+    ~legato() override;
+
+    void note_on() override {}
+    void note_off() override {}
 
     // Writes the 192-byte record; false, nothing written, when capacity is below it.
     bool write_raw(void* buffer, std::size_t capacity) const;

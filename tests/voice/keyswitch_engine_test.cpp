@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,26 +14,49 @@ using dsp::sampler::keyswitch_engine;
 constexpr uint32_t on = keyswitch_engine::flag_keyswitch_on;
 constexpr uint32_t muted = keyswitch_engine::flag_muted_by_keyswitch;
 
-// The section fields the engine uses.
+// What a test says of a section: id, keyswitch key and mode, flags.
 struct section {
     int32_t id = 0;
     int32_t key = -1;
     int32_t mode = 0;
     uint32_t flags = 0;
-
-    int32_t get_id() const { return id; }
-    int32_t get_keyswitch_key() const { return key; }
-    void set_keyswitch_key(int32_t k) { key = k; }
-    int32_t get_keyswitch_mode() const { return mode; }
-    void set_keyswitch_mode(int32_t m) { mode = m; }
-    bool has_flag(uint32_t f) const { return (flags & f) != 0; }
-    void set_flag(uint32_t f, bool set) { flags = set ? flags | f : flags & ~f; }
 };
 
+std::unique_ptr<dsp::sampler::keygroup> make(const section& s) {
+    dsp::sampler::keygroup_settings settings;
+    settings.id = s.id;
+    settings.keyswitch_key = s.key;
+    settings.keyswitch_mode = s.mode;
+    settings.flags = s.flags;
+    return std::make_unique<dsp::sampler::keygroup>(settings);
+}
+
+// A layer's section list and its engine.
 struct layer {
-    std::vector<section> sections;
+    dsp::sampler::keygroups sections;
     keyswitch_engine engine;
 
+    layer(std::initializer_list<section> list) {
+        for (const auto& s : list) sections.push_back(make(s));
+        rebuild();
+    }
+    dsp::sampler::keygroup& operator[](std::size_t i) {
+        auto it = sections.begin();
+        std::advance(it, i);
+        return *it;
+    }
+    void add(const section& s) {
+        sections.push_back(make(s));
+        rebuild();
+    }
+    void replace(std::size_t i, const section& s) {
+        auto& k = (*this)[i];
+        k.set_id(s.id);
+        k.keyswitch_key = s.key;
+        k.keyswitch_mode = s.mode;
+        k.set_flags(s.flags);
+        rebuild();
+    }
     void rebuild() { engine.rebuild(sections.begin(), sections.end()); }
     bool press(int32_t key) { return engine.press(sections.begin(), sections.end(), key); }
     bool count() { return engine.count_note(sections.begin(), sections.end()); }
@@ -44,7 +69,8 @@ struct layer {
     // "m" for each muted section, "-" for each sounding one, after the layer section.
     std::string mutes() const {
         std::string out;
-        for (std::size_t i = 1; i < sections.size(); ++i) out += sections[i].flags & muted ? 'm' : '-';
+        for (auto it = std::next(sections.begin()); it != sections.end(); ++it)
+            out += it->has_flag(muted) ? 'm' : '-';
         return out;
     }
 };
@@ -52,17 +78,13 @@ struct layer {
 // The layer section, then sections on keys 24 (default), 25 (next note), 26 (hold) and a
 // section without keyswitch; key 24 sounds.
 layer three_modes() {
-    layer l;
-    l.sections = {{-1, -1, 0, 0}, {1, 24, 0, on}, {2, 25, 1, on | muted}, {3, 26, 2, on | muted}, {4, -1, 0, 0}};
-    l.rebuild();
-    return l;
+    return {{-1, -1, 0, 0}, {1, 24, 0, on}, {2, 25, 1, on | muted}, {3, 26, 2, on | muted}, {4, -1, 0, 0}};
 }
 
 TEST(KeyswitchEngine, RebuildFillsTheTables) {
     layer l = three_modes();
-    l.sections[0] = {-1, 30, 0, on};
-    l.sections.push_back({5, 40, 2, 0}); // key but keyswitch off: no part
-    l.rebuild();
+    l.replace(0, {-1, 30, 0, on});
+    l.add({5, 40, 2, 0}); // key but keyswitch off: no part
     EXPECT_TRUE(l.engine.has_layer_keyswitch());
     EXPECT_TRUE(l.engine.is_key_used(24));
     EXPECT_EQ(l.engine.get_key_mode(25), 1);
@@ -113,8 +135,7 @@ TEST(KeyswitchEngine, ModesAsNotesArePlayed) {
 
 TEST(KeyswitchEngine, DefaultPressMovesTheCurrentKeyThatSwitchesReturnTo) {
     layer l = three_modes();
-    l.sections.push_back({5, 27, 0, on | muted});
-    l.rebuild();
+    l.add({5, 27, 0, on | muted});
     l.note_on(27);
     EXPECT_EQ(l.engine.get_current_key(), 27);
     EXPECT_EQ(l.mutes(), "mmm--");
@@ -126,24 +147,23 @@ TEST(KeyswitchEngine, DefaultPressMovesTheCurrentKeyThatSwitchesReturnTo) {
 
 TEST(KeyswitchEngine, PressReturnsWhetherTheKeyIsAKeyswitch) {
     layer l = three_modes();
-    const auto before = l.sections;
+    const std::string before = l.mutes();
     EXPECT_FALSE(l.press(60));
     EXPECT_FALSE(l.press(-1));
     EXPECT_FALSE(l.press(200));
     EXPECT_EQ(l.engine.get_last_key(), -1);
     EXPECT_EQ(l.engine.get_countdown(), 0);
-    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(l.sections[i].flags, before[i].flags) << i;
+    EXPECT_EQ(l.mutes(), before);
     EXPECT_TRUE(l.press(25));
     EXPECT_EQ(l.engine.get_last_key(), 25);
 }
 
 TEST(KeyswitchEngine, LearningAssignsTheKeyAndSwitchesAtOnce) {
     layer l = three_modes();
-    l.sections[4] = {4, -10, 2, 0}; // waits to learn, hold mode
-    l.rebuild();
+    l.replace(4, {4, -10, 2, 0}); // waits to learn, hold mode
     EXPECT_TRUE(l.press(30));
-    EXPECT_EQ(l.sections[4].key, 30);
-    EXPECT_TRUE(l.sections[4].flags & on);
+    EXPECT_EQ(l[4].keyswitch_key, 30);
+    EXPECT_TRUE(l[4].has_flag(on));
     EXPECT_TRUE(l.engine.is_key_used(30));
     EXPECT_EQ(l.engine.get_key_mode(30), 2);
     EXPECT_EQ(l.mutes(), "mmm-");
@@ -152,32 +172,30 @@ TEST(KeyswitchEngine, LearningAssignsTheKeyAndSwitchesAtOnce) {
 
 TEST(KeyswitchEngine, SectionsOfOneKeyShareTheFirstMode) {
     layer l = three_modes();
-    l.sections[4] = {4, -10, 0, 0}; // default mode, learns key 25 (next note)
-    l.sections[0] = {-1, -10, 0, 0};
-    l.rebuild();
+    l.replace(4, {4, -10, 0, 0}); // default mode, learns key 25 (next note)
+    l.replace(0, {-1, -10, 0, 0});
     EXPECT_TRUE(l.engine.learn(l.sections.begin(), l.sections.end(), 25));
-    EXPECT_EQ(l.sections[4].mode, 1);
+    EXPECT_EQ(l[4].keyswitch_mode, 1);
     EXPECT_TRUE(l.engine.has_layer_keyswitch());
-    EXPECT_EQ(l.sections[0].key, 25);
+    EXPECT_EQ(l[0].keyswitch_key, 25);
 
     // A key no section used takes the learning section's mode.
     keyswitch_engine engine;
-    section alone{7, -10, 2, 0};
-    EXPECT_TRUE(engine.learn_section(alone, 50));
+    const auto alone = make({7, -10, 2, 0});
+    EXPECT_TRUE(engine.learn_section(*alone, 50));
     EXPECT_EQ(engine.get_key_mode(50), 2);
-    EXPECT_FALSE(engine.learn_section(alone, 51));
-    section out_of_range{8, -10, 0, 0};
-    EXPECT_FALSE(engine.learn_section(out_of_range, 128));
-    EXPECT_EQ(out_of_range.key, -10);
+    EXPECT_FALSE(engine.learn_section(*alone, 51));
+    const auto out_of_range = make({8, -10, 0, 0});
+    EXPECT_FALSE(engine.learn_section(*out_of_range, 128));
+    EXPECT_EQ(out_of_range->keyswitch_key, -10);
 }
 
 TEST(KeyswitchEngine, TheLayerSectionIsNeverMuted) {
     layer l = three_modes();
-    l.sections[0] = {-1, 24, 0, on};
-    l.rebuild();
+    l.replace(0, {-1, 24, 0, on});
     l.note_on(25);
-    EXPECT_FALSE(l.sections[0].flags & muted);
-    std::vector<section*> pointers;
+    EXPECT_FALSE(l[0].has_flag(muted));
+    std::vector<dsp::sampler::keygroup*> pointers;
     for (auto& s : l.sections) pointers.push_back(&s);
     EXPECT_TRUE(l.engine.press(pointers.begin(), pointers.end(), 26)); // ranges of pointers work alike
     EXPECT_EQ(l.mutes(), "mm--");

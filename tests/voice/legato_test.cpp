@@ -173,7 +173,8 @@ TEST(Legato, RefusedRecords) {
 
 TEST(Legato, CopyKeepsSettingsAndTargetsButNotTheNotes) {
     legato l = filled();
-    auto* target = reinterpret_cast<dsp::sampler::performance*>(&l); // any address will do
+    dsp::sampler::keygroup section{dsp::sampler::keygroup_settings{}};
+    dsp::sampler::performance* target = &section;
     l.set_target(legato::target_down, target);
     midi::held_note n;
     n.note = 60;
