@@ -29,32 +29,6 @@ int32_t counted_down(int32_t timer, int32_t frames) noexcept {
 alternate_info::alternate_info(std::string_view name, int32_t id, int32_t own_section)
     : main_slots(slot_count), counter_slots(slot_count), own_section_id(own_section), name_(name), id_(id) {}
 
-alternate_info::alternate_info(const alternate_info& other)
-    : performance(other),
-      main_slots(other.main_slots),
-      main_start_slot(other.main_start_slot.get()),
-      main_chance(other.main_chance.get()),
-      sequence_time(other.sequence_time),
-      counter_window_start(other.counter_window_start),
-      counter_window_end(other.counter_window_end),
-      counter_slots(other.counter_slots),
-      counter_start_slot(other.counter_start_slot.get()),
-      counter_chance(other.counter_chance.get()),
-      counter_time(other.counter_time),
-      setting_a(other.setting_a),
-      setting_b(other.setting_b),
-      main_keys(other.main_keys),
-      main_transpose(other.main_transpose.get()),
-      counter_keys(other.counter_keys),
-      counter_transpose(other.counter_transpose.get()),
-      repeat_window(other.repeat_window),
-      counter_repeat_window(other.counter_repeat_window),
-      own_section_id(other.own_section_id),
-      flags(other.flags),
-      reset_key(other.reset_key),
-      name_(other.name_),
-      id_(other.id_) {}
-
 alternate_info::~alternate_info() = default;
 
 void alternate_info::set_sample_rate(float sample_rate) noexcept {

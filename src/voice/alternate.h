@@ -53,7 +53,7 @@ public:
     // The settings of a new alternate: empty slots, 30 s sequence time, counter window 0..300
     // ms, 30 ms repeat windows, full key ranges, no reset key.
     alternate_info(std::string_view name, int32_t id, int32_t own_section_id);
-    alternate_info(const alternate_info& other);
+    alternate_info(const alternate_info& other) = default;
     alternate_info& operator=(const alternate_info&) = delete;
     ~alternate_info() override;
 
