@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "base/err/exception.h"
