@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "modulation/external_value_modifiers.h"
 #include "voice/random_unit.h"
@@ -76,6 +78,18 @@ keygroup::keygroup(const keygroup& o)
     for (int i = 0; i < 4; ++i) sends[i] = o.sends[i];
     std::copy(std::begin(o.filter_block_values), std::end(o.filter_block_values), filter_block_values);
     delay_line_.set_size(o.delay_line_.get_delay(), o.delay_line_.get_channels());
+}
+
+keygroup::keygroup(keygroup& other, const fx_load_context& context) : keygroup(static_cast<const keygroup&>(other)) {
+    const uint32_t size = other.effects_.get_chunk_size();
+    std::vector<uint8_t> stored(size);
+    // The chain may change between the size and the save: a chain that no longer fits is
+    // not copied rather than copied in part.
+    if (size < chunks::raw_chunk_header::header_size || !other.effects_.save_chunk(stored.data(), size)) return;
+    const uint64_t payload = size - chunks::raw_chunk_header::header_size;
+    auto* data = new memory::heap_data(payload, payload);
+    std::memcpy(data->get_mutable_data(), stored.data() + chunks::raw_chunk_header::header_size, payload);
+    effects_.load_chunk(chunks::chunk(chunks::load_tag(stored.data()), data), context);
 }
 
 keygroup::~keygroup() = default;

@@ -159,8 +159,11 @@ public:
     explicit keygroup(const keygroup_settings& settings);
     // Every setting, flag, placement, envelope, assignment (copied), send, delay line setting
     // and filter block value; no voices, lookup, second text or legato definition; no
-    // effects. The effect chain is copied by the layer, which has the effect context.
+    // effects.
     keygroup(const keygroup& other);
+    // The same, with the insert effects copied through their chunk (the other's chain is
+    // saved under its lock, then read into new modules with the context's engine objects).
+    keygroup(keygroup& other, const fx_load_context& context);
     keygroup& operator=(const keygroup&) = delete;
     ~keygroup() override;
 

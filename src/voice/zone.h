@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,8 +182,10 @@ public:
     void update_play_mode();
     // One frame more of loop, within the sample; crossfade and pitch marks brought along.
     void extend_loop_end();
-    // The sample tempo measured from the whole sample (audio zones with a sample only).
-    void detect_tempo();
+    // Measures the tempo from the whole sample and stores it (held to 0..999) as the sample
+    // tempo; none, with nothing changed, without sample or for silence. Reads the whole
+    // sample: call it from a worker (tempo_detection_job).
+    std::optional<double> detect_tempo();
     // Volume gain, pitch ratio and pan of the zone, then of its sample part.
     void add_voice_sources(voice_source_sink& voice) const;
 

@@ -20,10 +20,12 @@
 #include "base/xml/xml_writer.h"
 #include "fuzz_input.h"
 #include "modulation/midi_region.h"
+#include "modulation/midi_region_ex.h"
 #include "seed_audio_files.h"
 #include "seed_dsp_chunks.h"
 #include "seed_plugin_states.h"
 #include "smf_writer.h"
+#include "voice/zone.h"
 
 namespace {
 
@@ -144,6 +146,23 @@ int main(int argc, char** argv) {
         std::string terc(region.chunk_size(), '\0');
         region.write_chunk(reinterpret_cast<uint8_t*>(terc.data()), terc.size());
         seed("terc", "two_events", terc);
+
+        // Zones as the layer writes them, without tag and size: the target adds its own.
+        dsp::sampler::zone_settings settings;
+        settings.name = "zone seed";
+        settings.key_low = 36;
+        settings.key_high = 72;
+        settings.velocity_low = 20;
+        settings.fade_low = 10;
+        settings.play_mode = dsp::sampler::zone::play_loop_forward;
+        std::string audio_zone;
+        dsp::sampler::zone(settings, dsp::sampler::zone_sample(nullptr)).write_raw(audio_zone);
+        seed("zone", "audio", audio_zone.substr(8));
+        midi::midi_region_ex zone_region;
+        zone_region.add_event(1, 0, 480, 0, 60, 100);
+        std::string midi_zone;
+        dsp::sampler::zone(settings, zone_region, nullptr).write_raw(midi_zone);
+        seed("zone", "midi", midi_zone.substr(8));
     }
     seed("midi_bytes", "messages", std::string("\x90\x3c\x64\x3e\x50\x80\x3c\x00\xb0\x07\x7f\xe0\x00\x40\xff\x2f\x00\xf8", 18));
 

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "fx/filters/cut_filter_dsp_fx_module.h"
 #include "voice/random_unit.h"
 #include "voice/voice_sources.h"
 
@@ -16,6 +17,7 @@ namespace {
 using dsp::sampler::keygroup;
 using dsp::sampler::keygroup_settings;
 using dsp::sampler::keygroups;
+using dsp::sampler::dsp_fx_module;
 using dsp::sampler::section_stack;
 
 std::unique_ptr<keygroup> section(int32_t id = 1, uint32_t flags = keygroup::default_flags, int32_t owner = 0) {
@@ -249,6 +251,26 @@ TEST(Keygroup, CopyHasNoVoicesLookupOrLegatoAndOwnAssignments) {
     ASSERT_EQ(copy.modifiers().size(), 1u);
     EXPECT_NE(&*copy.modifiers().begin(), &*k->modifiers().begin());
     EXPECT_NE(copy.cutoff_source().get(), k->cutoff_source().get());
+}
+
+TEST(Keygroup, FullCopyHasItsOwnEffects) {
+    auto k = section(4);
+    k->effects().add_module(std::make_unique<dsp::sampler::low_cut_filter_dsp_fx_module>("low cut", 0, 0, 1, 250.0f));
+    k->effects().set_name("inserts");
+    const keygroup plain(*k);
+    EXPECT_EQ(plain.get_id(), 4);
+    EXPECT_EQ(const_cast<keygroup&>(plain).effects().size(), 0u);
+    keygroup full(*k, dsp::sampler::fx_load_context{});
+    ASSERT_EQ(full.effects().size(), 1u);
+    EXPECT_EQ(full.effects().get_name(), "inserts");
+    const dsp_fx_module* original = nullptr;
+    const dsp_fx_module* copied = nullptr;
+    k->effects().for_each_module([&](dsp_fx_module& m) { original = &m; });
+    full.effects().for_each_module([&](dsp_fx_module& m) {
+        copied = &m;
+        EXPECT_EQ(m.get_type_id(), dsp::sampler::low_cut_filter_dsp_fx_module::type_id);
+    });
+    EXPECT_NE(original, copied);
 }
 
 TEST(Keygroup, ModifierWrappers) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/chunks/chunk.h"
+#include "audio/tools/static_buffer_sample_source.h"
 #include "voice/voice_sources.h"
 #include "voice/voice_test_sources.h"
 
@@ -400,6 +401,60 @@ TEST(ZoneChunk, OutOfRangeBytesAreBounded) {
     EXPECT_EQ(low->get_velocity_low(), 0);
     c[121] = 100;
     EXPECT_EQ(zone::load(chunk_of(c), nullptr)->get_play_mode(), 7);
+}
+
+
+// ---- operations over the sample part ----
+
+zone_ptr zone_over(audio::audio_sample_source* source, int32_t play_mode) {
+    zone_settings s = settings();
+    s.play_mode = play_mode;
+    const zone_sample part(source, nullptr, "test");
+    return zone_ptr(new zone(s, part));
+}
+
+TEST(Zone, UpdatePlayModeFollowsTheSourceLoop) {
+    struct row {
+        int32_t file_loop, play_mode, want_mode, want_loop;
+    };
+    const row rows[] = {
+        {1, 1, 2, 1}, {2, 1, 6, 2}, {1, 6, 2, 1}, {0, 2, 1, 0}, {0, 6, 1, 0}, {0, 3, 3, 0}, {0, 7, 7, 0},
+    };
+    for (const row& r : rows) {
+        testing_support::paged_test_source source(10000, 1, 4096);
+        source.loop = {100, 900, r.file_loop};
+        const zone_ptr z = zone_over(&source, r.play_mode);
+        z->update_play_mode();
+        EXPECT_EQ(z->get_play_mode(), r.want_mode) << r.file_loop << " " << r.play_mode;
+        EXPECT_EQ(z->sample().get_loop().get_mode(), r.want_loop) << r.file_loop << " " << r.play_mode;
+    }
+}
+
+TEST(Zone, ExtendLoopEndByOneFrameWithinTheSample) {
+    testing_support::paged_test_source source(1000, 1, 4096);
+    const zone_ptr z = zone_over(&source, zone::play_loop_forward);
+    z->sample().set_loop(audio::loop_region(1, 100, 500, 0, 0));
+    z->extend_loop_end();
+    EXPECT_EQ(z->sample().get_loop().get_end(), 501);
+    EXPECT_EQ(z->sample().get_source().get_loop_region().get_end(), 501);
+    z->sample().set_loop(audio::loop_region(1, 100, 1000, 0, 0));
+    z->extend_loop_end();
+    EXPECT_EQ(z->sample().get_loop().get_end(), 1000);
+    // No loop: nothing changes.
+    z->sample().set_loop(audio::loop_region(0, 100, 500, 0, 0));
+    z->extend_loop_end();
+    EXPECT_EQ(z->sample().get_loop().get_end(), 500);
+}
+
+TEST(ZoneVector, NormalizeOnlyTheSelectedZones) {
+    std::vector<float> half(1000, 0.5f);
+    float* buffers[1] = {half.data()};
+    audio::static_buffer_sample_source source(buffers, 1000, 1, 0, 44100.0f);
+    zone_vector v{zone_over(&source, 1), zone_over(&source, 1)};
+    v[1]->set_flag(zone::flag_selected, true);
+    dsp::sampler::normalize_selected_zones(v);
+    EXPECT_FLOAT_EQ(v[0]->sample().volume().get_db(), 0.0f);
+    EXPECT_FLOAT_EQ(v[1]->sample().volume().get_db(), 6.0f);
 }
 
 // ---- voice sources ----
