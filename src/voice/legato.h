@@ -15,6 +15,7 @@
 #include "fx/core/parameter_values.h"
 #include "modulation/dsp_module.h"
 #include "modulation/legato_history.h"
+#include "voice/alternate.h"
 #include "voice/keygroup.h"
 
 namespace dsp::sampler {
@@ -75,6 +76,18 @@ public:
     void set_id(int32_t id) noexcept { id_ = id; }
     bool is_bypassed() const noexcept { return (flags & flag_bypass) != 0; }
 
+    // The routing rebuild: each target id becomes the section with that id, or the alternate
+    // that owns it when it is an alternate's own section; an id that names no section gives
+    // none. The attached section points back to this definition. `alternates` is the layer's
+    // alternate list, of alternates or pointers to them.
+    template <class Alternates>
+    void resolve_targets(const keygroups& sections, Alternates& alternates) {
+        resolve_targets_with(sections, [&](int32_t owner) -> alternate* {
+            for (auto& a : alternates)
+                if (alternate& found = as_alternate(a); found.get_id() == owner) return &found;
+            return nullptr;
+        });
+    }
     performance* get_target(target which) const noexcept { return targets_[which]; }
     void set_target(target which, performance* p) noexcept { targets_[which] = p; }
     legato_note_buffer& note_buffer() noexcept { return notes_; }
@@ -105,6 +118,22 @@ public:
     int32_t extra_id = 0;
 
 private:
+    template <class F>
+    void resolve_targets_with(const keygroups& sections, F&& alternate_of) {
+        const int32_t ids[target_count] = {attached_id, up_id, down_id, second_up_id, second_down_id, extra_id};
+        for (std::size_t i = 0; i < target_count; ++i) {
+            keygroup* section = sections.find_by_id(ids[i]);
+            alternate* owner = nullptr;
+            if (section && !section->is_layer_section() && section->get_owner_alternate() != 0)
+                owner = alternate_of(section->get_owner_alternate());
+            targets_[i] = owner ? static_cast<performance*>(owner) : section;
+        }
+        if (keygroup* attached = sections.find_by_id(attached_id)) attached->legato_definition = this;
+    }
+    static alternate& as_alternate(alternate& a) noexcept { return a; }
+    static alternate& as_alternate(alternate* a) noexcept { return *a; }
+    static alternate& as_alternate(const std::unique_ptr<alternate>& a) noexcept { return *a; }
+
     std::string name_;
     int32_t id_ = 0;
     std::array<performance*, target_count> targets_{};

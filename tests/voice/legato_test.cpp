@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/err/exception.h"
 #include "fx/core/chunk_bytes.h"
@@ -214,6 +216,34 @@ TEST(Legato, StartOffsetKeepsANegativeRandomPart) {
     EXPECT_EQ(l.start_offset_frames(0.5), 4410 - 1102);
     l.set_sample_rate(48000.0f);
     EXPECT_EQ(l.start_offset_frames(0.5), 4800 - 1200);
+}
+
+TEST(Legato, ResolvingTargetsToSectionsAndAlternates) {
+    dsp::sampler::keygroups sections;
+    for (const auto& [id, owner] : {std::pair{-1, -1}, {1, 0}, {2, 0}, {20, 9}}) {
+        dsp::sampler::keygroup_settings s;
+        s.id = id;
+        s.owner_alternate = owner;
+        sections.push_back(std::make_unique<dsp::sampler::keygroup>(s));
+    }
+    std::vector<std::unique_ptr<dsp::sampler::alternate>> alternates;
+    alternates.push_back(std::make_unique<dsp::sampler::alternate>("alt", 9, 20));
+    legato l("a", 4);
+    l.attached_id = 1;
+    l.up_id = 20;      // an alternate's own section: the alternate
+    l.down_id = 2;
+    l.second_up_id = 77; // no such section
+    l.second_down_id = -1;
+    l.resolve_targets(sections, alternates);
+    dsp::sampler::keygroup* one = sections.find_by_id(1);
+    EXPECT_EQ(l.get_target(legato::target_attached), one);
+    EXPECT_EQ(one->legato_definition, &l);
+    EXPECT_EQ(l.get_target(legato::target_up), alternates[0].get());
+    EXPECT_EQ(l.get_target(legato::target_down), sections.find_by_id(2));
+    EXPECT_EQ(l.get_target(legato::target_second_up), nullptr);
+    EXPECT_EQ(l.get_target(legato::target_second_down), sections.find_by_id(-1));
+    EXPECT_EQ(l.get_target(legato::target_extra), nullptr); // id 0
+    EXPECT_EQ(sections.find_by_id(2)->legato_definition, nullptr);
 }
 
 bytes block(const legato_list& list) {
