@@ -7,6 +7,12 @@ namespace dsp::sampler {
 
 float chunk_view::float_at(uint32_t offset) const noexcept { return std::bit_cast<float>(word(offset)); }
 
+std::string_view chunk_view::text_at(uint32_t offset, uint32_t field) const noexcept {
+    const auto* text = reinterpret_cast<const char*>(bytes_ + offset - header);
+    const void* end = std::memchr(text, 0, field);
+    return {text, end ? std::size_t(static_cast<const char*>(end) - text) : field};
+}
+
 std::optional<std::string> string_chunk_text(const chunks::chunk& sub, uint32_t leading_word) {
     if (sub.get_tag() != chunks::string_chunk::tag) return std::nullopt;
     if (sub.get_size() < 8 || chunks::read_be32(sub.get_bytes() + 4) > sub.get_size() - 8) return std::nullopt;

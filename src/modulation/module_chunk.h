@@ -40,6 +40,8 @@ public:
     uint32_t word(uint32_t offset) const noexcept { return chunks::read_be32(bytes_ + offset - header); }
     int32_t int_at(uint32_t offset) const noexcept { return int32_t(word(offset)); }
     float float_at(uint32_t offset) const noexcept;
+    // The text of a fixed field of `field` bytes: up to its first zero byte, or the whole field.
+    std::string_view text_at(uint32_t offset, uint32_t field) const noexcept;
 
 private:
     const uint8_t* bytes_;

@@ -1,5 +1,7 @@
 #include "seed_dsp_chunks.h"
 
+#include <bit>
+#include <cstring>
 #include <memory>
 
 #include "fuzz_input.h"
@@ -15,6 +17,8 @@
 #include "modulation/media_synchronization.h"
 #include "modulation/modulation_copy.h"
 #include "modulation/test_modules.h"
+#include "voice/legato.h"
+#include "voice/tuning.h"
 
 namespace fuzz_seeds {
 
@@ -75,6 +79,57 @@ std::map<std::string, std::string> effect_chunk_seeds() {
         {"chain.mfxc", written(chain.get_chunk_size(), [&](void* b, uint32_t n) { return chain.save_chunk(b, n); })},
         {"module.dfxm", written(single.get_chunk_size(), [&](void* b, uint32_t n) { return single.save_chunk(b, n); })},
     };
+}
+
+namespace {
+
+legato two_targets(int32_t extra) {
+    legato l("up and down", 5);
+    l.up_id = 2;
+    l.down_id = 3;
+    l.ghost_key = 24;
+    l.extra_id = extra;
+    return l;
+}
+
+std::string raw_of(const legato& l) {
+    return written(legato::raw_size, [&](void* b, uint32_t n) { return l.write_raw(b, n); });
+}
+
+} // namespace
+
+std::map<std::string, std::string> legato_record_seeds() {
+    return {{"v1000.lgto", raw_of(two_targets(0))}, {"v1010.lgto", raw_of(two_targets(4))}};
+}
+
+std::map<std::string, std::string> legato_list_seeds() {
+    legato_list list;
+    list.add(std::make_unique<legato>(two_targets(0)));
+    list.add(std::make_unique<legato>(two_targets(4)));
+    return {{"two.ltlc", written(list.raw_size(), [&](void* b, uint32_t n) { return list.write_raw(b, n); })}};
+}
+
+std::map<std::string, std::string> tuning_seeds() {
+    tuning scale;
+    scale.set_steps(12);
+    scale.set_root_key(60);
+    scale.first_steps()[7].assign("3/2");
+    scale.set_description("just fifth");
+    scale.update_table();
+    const std::string v1101 = written(scale.chunk_size(), [&](void* b, uint32_t n) { return scale.write_chunk(b, n); });
+    // The same without the description: version 1100.
+    std::string v1100 = v1101.substr(0, tuning::fixed_size - 4);
+    chunks::write_be32(reinterpret_cast<uint8_t*>(v1100.data()) + 4, uint32_t(v1100.size() - 8));
+    chunks::write_be32(reinterpret_cast<uint8_t*>(v1100.data()) + 8, tuning::undescribed_version);
+    // The old 192-byte record: flags, then seventeen deviations in semitones.
+    std::string v1000(192, '\0');
+    auto* old = reinterpret_cast<uint8_t*>(v1000.data());
+    chunks::store_tag(old, tuning::chunk_tag);
+    chunks::write_be32(old + 4, 184);
+    chunks::write_be32(old + 8, tuning::legacy_version);
+    std::memcpy(old + 16, "old", 3);
+    chunks::write_be32(old + 84 + 4, std::bit_cast<uint32_t>(0.25f));
+    return {{"v1101.turc", v1101}, {"v1100.turc", v1100}, {"v1000.turc", v1000}};
 }
 
 } // namespace fuzz_seeds

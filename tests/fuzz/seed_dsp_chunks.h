@@ -10,5 +10,10 @@ namespace fuzz_seeds {
 std::map<std::string, std::string> modulation_chunk_seeds();
 std::map<std::string, std::string> value_markers_seeds();
 std::map<std::string, std::string> effect_chunk_seeds();
+// Legato records ("lgto") of both versions, a legato list block ("ltlc") and tuning chunks
+// ("turc") of the three versions the reader takes.
+std::map<std::string, std::string> legato_record_seeds();
+std::map<std::string, std::string> legato_list_seeds();
+std::map<std::string, std::string> tuning_seeds();
 
 } // namespace fuzz_seeds

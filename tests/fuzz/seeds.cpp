@@ -124,6 +124,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : fuzz_seeds::modulation_chunk_seeds()) seed("modulation_chunks", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::value_markers_seeds()) seed("vlcc", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::effect_chunk_seeds()) seed("effect_chunks", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::legato_record_seeds()) seed("lgto", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::legato_list_seeds()) seed("ltlc", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::tuning_seeds()) seed("turc", name, bytes);
 
     for (const auto& [name, bytes] : fuzz_seeds::plugin_state_seeds()) seed("fxb_restore", name, bytes);
 

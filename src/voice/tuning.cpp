@@ -1,0 +1,219 @@
+#include "voice/tuning.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "base/err/exception.h"
+#include "base/strings/conversions.h"
+#include "modulation/module_chunk.h"
+
+namespace {
+
+using dsp::sampler::chunk_view;
+
+// Offsets of the whole chunk, header included.
+enum : uint32_t {
+    at_version = 8,
+    at_flags = 12,
+    at_name = 16,
+    name_field = 64,
+    at_root_key = 80,
+    at_mode = 84,
+    at_steps = 88,
+    at_first_table = 128,
+    step_field = 32,
+    at_second_table = at_first_table + 129 * step_field,
+    at_description_length = 8384,
+    // The old form: flags at 80 and seventeen deviations from 84.
+    at_legacy_flags = 80,
+    at_legacy_deviations = 84,
+    legacy_read_end = at_legacy_deviations + 17 * 4,
+};
+
+// Where the sharp and the flat spelling of each of the twelve steps lie among the seventeen
+// stored deviations of the old form: C C# Db D D# Eb E F F# Gb G G# Ab A A# Bb B.
+constexpr int sharp_index[12] = {0, 1, 3, 4, 6, 7, 8, 10, 11, 13, 14, 16};
+constexpr int flat_index[12] = {0, 2, 3, 5, 6, 7, 9, 10, 12, 13, 15, 16};
+
+void set_text(tuning::step_text& entry, int decimals, double value) {
+    char text[tuning::step_text::capacity];
+    const std::size_t length = strings::format_fixed(text, sizeof text, decimals, value);
+    entry.assign(std::string_view(text, length));
+}
+
+// The leading decimal number of a text, 0 when there is none or it is not finite.
+double leading_number(std::string_view text) {
+    double value = 0.0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc() && std::isfinite(value) ? value : 0.0;
+}
+
+[[noreturn]] void refuse(const char* message) { throw err::runtime_error(message); }
+
+} // namespace
+
+tuning::tuning(const chunks::chunk& chunk) {
+    reset();
+    if (chunk.get_tag() != chunk_tag) refuse("tuning::tuning() not valid tuning data!");
+    const chunk_view view(chunk);
+    if (!view.holds(at_version + 4)) refuse("tuning::tuning() not valid tuning data!");
+    const uint32_t version = view.word(at_version);
+    if (version == legacy_version) {
+        if (!view.holds(legacy_read_end)) refuse("tuning::tuning() not valid tuning data!");
+        read_legacy(chunk);
+    } else if (version == undescribed_version || version == chunk_version) {
+        const uint32_t end = version == chunk_version ? fixed_size : at_description_length;
+        if (!view.holds(end)) refuse("tuning::tuning() not valid tuning data!");
+        if (const auto name = view.text_at(at_name, name_field); !name.empty()) name_ = name;
+        flags_ = view.int_at(at_flags);
+        set_root_key(view.int_at(at_root_key));
+        mode_ = view.int_at(at_mode);
+        steps_.set(view.int_at(at_steps));
+        for (uint32_t i = 0; i < 129; ++i) {
+            first_[i].assign(view.text_at(at_first_table + i * step_field, step_field));
+            second_[i].assign(view.text_at(at_second_table + i * step_field, step_field));
+        }
+        if (version == chunk_version) {
+            const uint32_t length = view.word(at_description_length);
+            // The length word is outside input: it must stay inside the chunk.
+            if (length > view.size() - fixed_size) refuse("tuning::tuning() not valid tuning data!");
+            const auto* text = reinterpret_cast<const char*>(chunk.get_bytes()) + (fixed_size - chunk_view::header);
+            set_description(std::string_view(text, length));
+        }
+    } else {
+        refuse("tuning::tuning() incompatible tuning data!");
+    }
+    first_[0].assign("0.0");
+    second_[0].assign("0.0");
+    update_table();
+}
+
+void tuning::read_legacy(const chunks::chunk& chunk) {
+    const chunk_view view(chunk);
+    if (const auto name = view.text_at(at_name, name_field); !name.empty()) name_ = name;
+    flags_ = view.int_at(at_legacy_flags);
+    mode_ = 1;
+    steps_.set(12);
+    for (int k = 0; k < 12; ++k) {
+        const float sharp = view.float_at(at_legacy_deviations + 4 * uint32_t(sharp_index[k]));
+        const float flat = view.float_at(at_legacy_deviations + 4 * uint32_t(flat_index[k]));
+        set_text(first_[std::size_t(k)], 5, double(sharp) * 100.0 + 100.0 * k);
+        set_text(second_[std::size_t(k)], 5, double(flat) * 100.0 + 100.0 * k);
+    }
+}
+
+void tuning::swap(tuning& other) noexcept {
+    std::swap(first_, other.first_);
+    std::swap(second_, other.second_);
+    const int32_t steps = steps_.get();
+    steps_.set(other.steps_.get());
+    other.steps_.set(steps);
+    name_.swap(other.name_);
+    std::swap(flags_, other.flags_);
+    std::swap(root_key_, other.root_key_);
+    std::swap(mode_, other.mode_);
+    std::swap(table_a_, other.table_a_);
+    std::swap(table_b_, other.table_b_);
+    description_.swap(other.description_);
+}
+
+void tuning::reset() {
+    steps_.set(24);
+    name_ = "standard";
+    flags_ = 0;
+    root_key_ = 0;
+    mode_ = 0;
+    for (auto& entry : first_) entry.clear();
+    for (auto& entry : second_) entry.clear();
+    set_default_labels();
+    table_a_.fill(0.0f);
+    table_b_.fill(0.0f);
+    description_.clear();
+}
+
+void tuning::set_default_labels() {
+    for (std::size_t i = 0; i < first_.size(); ++i) {
+        set_text(first_[i], 1, double(i) * 100.0);
+        second_[i] = first_[i];
+    }
+    first_[12].assign("2/1");
+    second_[12].assign("2/1");
+    first_[24].assign("4/1");
+    second_[24].assign("4/1");
+    description_.clear();
+}
+
+double tuning::parse_cents(std::string_view text) {
+    if (text.empty()) return -1.0;
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) return leading_number(text);
+    const double a = slash == 0 ? 0.0 : leading_number(text.substr(0, slash));
+    const std::string_view after = text.substr(slash + 1);
+    if (after.empty()) return 0.0;
+    const double b = leading_number(after);
+    if (b == 0.0) return 0.0;
+    const double ratio = a / b;
+    // A zero or negative ratio has no logarithm.
+    if (!(ratio > 0.0) || !std::isfinite(ratio)) return 0.0;
+    const double cents = std::log(ratio) * 100.0 * 12.0 / std::log(2.0);
+    return std::isfinite(cents) ? cents : 0.0;
+}
+
+void tuning::filter_step_text(std::string_view typed, step_text& into) {
+    for (const char c : typed) {
+        if (c >= '0' && c <= '9')
+            into.append(c);
+        else if (c == ',' || c == '.')
+            into.append('.');
+        else if (c == '/')
+            into.append('/');
+    }
+}
+
+void tuning::update_table() {
+    const int32_t n = steps_.get();
+    const int32_t r = root_key_;
+    const double first_period = parse_cents(first_[std::size_t(n)].view());
+    const double second_period = parse_cents(second_[std::size_t(n)].view());
+    const bool two_tables = (flags_ & flag_two_tables) != 0;
+    for (int32_t i = 0; i < key_count; ++i) {
+        if (i == r) continue;
+        const auto step = std::size_t((n * 1000 + i - r) % n);
+        const int32_t period = ((i < r ? 1 - n : 0) + i - r) / n;
+        const double base = double(i - r) * 100.0;
+        const double a = (parse_cents(first_[step].view()) - base + period * first_period) * 0.01;
+        const double b = (parse_cents(second_[step].view()) - base + period * second_period) * 0.01;
+        double to_a = a, to_b = a;
+        if (two_tables && mode_ == 0) {
+            to_a = b;
+            to_b = a;
+        } else if (two_tables && mode_ == 1) {
+            to_b = b;
+        }
+        table_a_[std::size_t(i)] = float(to_a);
+        table_b_[std::size_t(i)] = float(to_b);
+    }
+    table_a_[std::size_t(r)] = 0.0f;
+    table_b_[std::size_t(r)] = 0.0f;
+}
+
+bool tuning::write_chunk(void* buffer, uint32_t room) const {
+    const uint32_t size = chunk_size();
+    if (!dsp::sampler::begin_chunk(buffer, room, chunk_tag, size)) return false;
+    auto* c = static_cast<uint8_t*>(buffer);
+    chunks::write_be32(c + at_version, chunk_version);
+    chunks::write_be32(c + at_flags, uint32_t(flags_));
+    std::memcpy(c + at_name, name_.data(), name_.size() < name_limit ? name_.size() : name_limit);
+    chunks::write_be32(c + at_root_key, uint32_t(root_key_));
+    chunks::write_be32(c + at_mode, uint32_t(mode_));
+    chunks::write_be32(c + at_steps, uint32_t(steps_.get()));
+    for (uint32_t i = 0; i < 129; ++i) {
+        std::memcpy(c + at_first_table + i * step_field, first_[i].c_str(), first_[i].length());
+        std::memcpy(c + at_second_table + i * step_field, second_[i].c_str(), second_[i].length());
+    }
+    chunks::write_be32(c + at_description_length, uint32_t(description_.size()));
+    std::memcpy(c + fixed_size, description_.data(), description_.size());
+    return true;
+}
