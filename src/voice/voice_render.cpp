@@ -9,7 +9,6 @@
 #include "base/err/assert.h"
 #include "base/err/exception.h"
 #include "fx/core/render_buffers.h"
-#include "modulation/ahdsr_segment.h"
 #include "voice/resample_kernels.h"
 #include "voice/voice.h"
 
@@ -342,7 +341,9 @@ bool voice::read_synthesis(block& b) {
 // ---- after reading -------------------------------------------------------------------------------
 
 // Play mode 5 on its way back: the voice fades out linearly over the first 60 % of the way and
-// is silent after it.
+// is silent after it. The distance back moves linearly from d0 to d1 over the rendered frames;
+// each frame's gain is taken at its own distance and held to 0..1, so the voice falls silent
+// exactly at 60 % even inside a block.
 void voice::fade_backward_leg(block& b, double block_start_position) {
     const int64_t range = reader_.range_end - reader_.range_start;
     const int64_t lo = reader_.reverse ? reader_.range_start : 0;
@@ -353,12 +354,14 @@ void voice::fade_backward_leg(block& b, double block_start_position) {
     if (m <= 0) return;
     const int64_t d0 = k > 0 ? 0 : int64_t(block_start_position) - lo;
     const double length = std::trunc(double(hi - lo) * 0.6);
-    auto g = [length](int64_t d) {
-        return length <= 0.0 ? 0.0f : float(std::clamp(1.0 - double(d) / length, 0.0, 1.0));
-    };
-    const dsp::ahdsr_segment ramp(uint64_t(m), g(d0), g(d1), 0.0f);
-    for (uint32_t c = 0; c < std::min(b.output_channels, scratch_channels); ++c)
-        if (b.target[c] != nullptr) ramp.process_multiply(b.target[c] + k, 0, uint64_t(m));
+    const double g0 = length > 0.0 ? 1.0 - double(d0) / length : 0.0;
+    const double step = length > 0.0 ? -double(d1 - d0) / (length * double(m)) : 0.0;
+    const uint32_t channels = std::min(b.output_channels, scratch_channels);
+    for (int64_t j = 0; j < m; ++j) {
+        const float g = float(std::clamp(g0 + step * double(j), 0.0, 1.0));
+        for (uint32_t c = 0; c < channels; ++c)
+            if (b.target[c] != nullptr) b.target[c][k + j] *= g;
+    }
 }
 
 void voice::add_scratch(block& b) {
