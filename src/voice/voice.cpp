@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "base/log/logbook.h"
+#include "base/err/exception.h"
 #include "base/memory/quick_allocator.h"
 #include "modulation/ramp_mod.h"
 #include "voice/zone_sample.h"
@@ -158,10 +158,9 @@ void voice::fail() noexcept {
 uint64_t voice::log_failed_voices() {
     const uint64_t failed = failed_voices_.exchange(0, std::memory_order_relaxed);
     if (failed != 0)
-        corvath::logbook::message("voice::render() ended " + std::to_string(failed) +
-                                      (failed == 1 ? " voice" : " voices") +
-                                      " whose sample data was missing or whose synthesis failed",
-                                  corvath::log_error, corvath::log_to_file | corvath::log_to_console);
+        err::log("voice::render() ended " + std::to_string(failed) + (failed == 1 ? " voice" : " voices") +
+                     " whose sample data was missing or whose synthesis failed",
+                 err::log_level_error, err::log_file_and_console);
     return failed;
 }
 

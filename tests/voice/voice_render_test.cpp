@@ -372,3 +372,32 @@ TEST(VoiceRender, RenderingAllocatesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// A zone in the pitch-and-time mode renders through the synthesis in chunks of 32 frames, with
+// or without the filter, and ends when the synthesis has played the unlooped sample.
+TEST(VoiceRender, SynthesisVoicesRenderAndEnd) {
+    std::vector<float> tone(6000);
+    for (std::size_t f = 0; f < tone.size(); ++f) tone[f] = 0.5f * float(std::sin(2.0 * M_PI * 220.0 * double(f) / 44100.0));
+    float* channels[] = {tone.data()};
+    audio::static_buffer_sample_source inner(channels, 6000, 1, 0, 44100.0f);
+    dsp::sampler::zone_sample part(&inner, nullptr, "");
+    part.set_elastique_mode(1);
+    for (bool filtered : {false, true}) {
+        auto s = zone_fixture::settings();
+        s.filter_enabled = filtered;
+        s.filter_cutoff = 5000.0f;
+        voice v(s, part);
+        ASSERT_TRUE(v.has_synthesis());
+        render_record out(1, 256, 60);
+        while (out.at < 256 * 60 && v.is_alive()) out.render(v, {1.0f, 1.0f}, {0.0f, 0.0f});
+        EXPECT_FALSE(v.is_alive()) << filtered;
+        float peak = 0.0f;
+        for (std::size_t k = 0; k < out.at; ++k) peak = std::max(peak, std::fabs(out(0, k)));
+        EXPECT_GT(peak, 0.1f) << filtered;
+        for (std::size_t k = 0; k < out.at; k += 3) ASSERT_EQ(out(0, k), out(1, k)) << "centred: " << k;
+    }
+}
+
+} // namespace
