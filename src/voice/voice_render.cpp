@@ -79,9 +79,11 @@ struct voice::block {
     uint32_t output_channels = 0;
     bool to_scratch = false; // the kernels render into the scratch, not the outputs
     bool panning = false;
-    float* out[max_channels] = {};
-    float* target[max_channels] = {};
-    float* scratch[zero_channel + 1] = {};
+    // Filled for the output's channels only, and the scratch only when a stage uses it: the
+    // render of a bare voice touches no more than it needs.
+    float* out[max_channels];
+    float* target[max_channels];
+    float* scratch[zero_channel + 1];
     float* volume_buffers[2] = {};
     float* pan_buffers[2] = {};
     float* pitch_buffer = nullptr;
@@ -128,11 +130,13 @@ int32_t voice::render(float* const* outputs, uint32_t frames, const audio_channe
     pitch_follower_.retarget(pitch_follower_.product([](const values::pitch_dsp_base& p) { return p.get_ratio(); }));
     update_pan_follower();
 
-    memory::buffers<float>& scratch = ctx[render_buffers::voice_samples];
-    for (uint32_t c = 0; c <= zero_channel; ++c) b.scratch[c] = scratch[c] + b.start;
     b.to_scratch = (filter_enabled_ && !synthesis_) || (play_mode_ == mode_fg && !synthesis_);
-    if (b.to_scratch)
-        tools::clear_channels_simd(scratch.channels(), frames, std::min(b.output_channels, scratch_channels));
+    if (b.to_scratch || filter_enabled_ || synthesis_) {
+        memory::buffers<float>& scratch = ctx[render_buffers::voice_samples];
+        for (uint32_t c = 0; c <= zero_channel; ++c) b.scratch[c] = scratch[c] + b.start;
+        if (b.to_scratch)
+            tools::clear_channels_simd(scratch.channels(), frames, std::min(b.output_channels, scratch_channels));
+    }
     const double block_start_position = reader_.position;
     for (uint32_t c = 0; c < b.output_channels; ++c) {
         b.out[c] = outputs[c] != nullptr ? outputs[c] + b.start : nullptr;
@@ -266,10 +270,10 @@ void voice::read_sample(block& b) {
             read_channel(reader_, b.target[i], uint32_t(s), n, volume, b.pitch);
         }
     } else if (b.output.get_layout_id() == 1) {
-        if (b.target[0] == nullptr || b.target[1] == nullptr) return;
+        if (b.output_channels < 2 || b.target[0] == nullptr || b.target[1] == nullptr) return;
         if (b.sample_channels == 1 || b.sample_channels == 2)
             read_pair(reader_, b.sample_channels == 2, {b.target[0], b.target[1]}, left, right, n, b.pitch);
-    } else if (b.output.get_layout_id() == 0 && b.target[0] != nullptr) {
+    } else if (b.output.get_layout_id() == 0 && b.output_channels >= 1 && b.target[0] != nullptr) {
         if (b.sample_channels == 2) {
             reader_.save_state();
             read_channel(reader_, b.target[0], 0, n, left, b.pitch);
