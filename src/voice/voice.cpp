@@ -62,6 +62,7 @@ voice::voice(form f, const voice_settings& s, zone_sample* part, audio::audio_sa
                                                             s.play_mode == mode_fg, s.loop)
                               : Iterators::sample_iterator(source, s.skip, s.reverse, s.play_mode == mode_fg,
                                                             s.rate_factor, s.pre_read_seconds, s.loop)),
+      sample_layout_(audio_channel_info::from_channel_count(int32_t(reader_.channels))),
       pitch_ratio_(s.pitch_ratio),
       volume_gain_(s.volume_gain),
       play_mode_(f == form::preview && (s.play_mode == mode_note_off || s.play_mode == mode_last_note_off)

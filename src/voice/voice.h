@@ -146,7 +146,9 @@ public:
 
     // ---- render ------------------------------------------------------------------------------
     // Adds the voice's block into the outputs (never replaces). volume and pan are the caller's
-    // gain factor and pan offset at the block's start and end. Returns 0.
+    // gain factor and pan offset at the block's start and end. The outputs and the scratch hold
+    // frames rounded up to 4 (memory::buffers does), as the four-at-a-time stages use that
+    // room. Returns 0.
     int32_t render(float* const* outputs, uint32_t frames, const audio_channel_info& output, value_ramp::segment volume,
                    value_ramp::segment pan, render_buffers& ctx);
     // The same after clearing the output's channels (frames rounded up to 4).
@@ -223,6 +225,8 @@ private:
     uint64_t start_delay_;
     uint64_t frames_until_start_;
     Iterators::sample_iterator reader_;
+    // The layout of the sample's channel count, for outputs of another count.
+    audio_channel_info sample_layout_;
     float pitch_ratio_;
     float volume_gain_;
     modifier::value_modifier_list pitch_list_;

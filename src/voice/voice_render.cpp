@@ -111,9 +111,7 @@ int32_t voice::render(float* const* outputs, uint32_t frames, const audio_channe
     b.frames = frames;
     b.output = output;
     b.sample_channels = uint32_t(reader_.channels);
-    b.layout = output.get_channel_count() == int32_t(b.sample_channels)
-                   ? output
-                   : audio_channel_info::from_channel_count(int32_t(b.sample_channels));
+    b.layout = output.get_channel_count() == int32_t(b.sample_channels) ? output : sample_layout_;
     if (play_mode_ == mode_note_off) return 0;
 
     const uint64_t start = (frames_until_start_ + 3) & ~uint64_t(3);

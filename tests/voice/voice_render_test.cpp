@@ -77,6 +77,19 @@ TEST(VoiceRender, PanLawOfAMonoSampleIntoStereo) {
     }
 }
 
+TEST(VoiceRender, PanLawOfAStereoSampleIntoStereo) {
+    zone_fixture z(4096, 2);
+    auto s = zone_fixture::settings();
+    s.pan = -0.5f;
+    const auto v = z.make(s);
+    render_record out(1, 256, 2);
+    out.render_all(*v);
+    for (uint64_t k = 0; k < 512; k += 3) {
+        ASSERT_EQ(out(0, k), x(k, 0)) << k;
+        ASSERT_NEAR(out(1, k), 0.5f * x(k, 1), 1e-6) << k;
+    }
+}
+
 TEST(VoiceRender, PanAndVolumeCurves) {
     // The caller ramps the volume 1 -> 0.5 over the block; a constant pan of 0.5 halves the left.
     {
