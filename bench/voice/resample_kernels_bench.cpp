@@ -9,50 +9,19 @@
 #include <vector>
 
 #include "audio/tools/static_buffer_sample_source.h"
+#include "voice/memory_sample.h"
 #include "voice/resample_kernels.h"
 
 namespace {
 
 namespace k = dsp::Iterators;
 
-constexpr int64_t frames = 1 << 20;
-constexpr uint64_t page_frames = 16384;
+using bench_sample::frames;
 constexpr int64_t block = 512;
 constexpr double steps[] = {1.0, 0.5, 1.37, 2.0};
 
-float wave(int64_t f, int c) { return float((f * 7 + c * 13) % 977) / 977.0f - 0.5f; }
-
-// A sample held in memory and handed out in pages of page_frames.
-class memory_pages : public audio::audio_sample_source {
-public:
-    memory_pages() : data_{std::vector<float>(frames), std::vector<float>(frames)} {
-        for (int c = 0; c < 2; ++c)
-            for (int64_t f = 0; f < frames; ++f) data_[c][std::size_t(f)] = wave(f, c);
-    }
-    int64_t get_length() const override { return frames; }
-    uint32_t get_channels() const override { return 2; }
-    uint32_t get_sample_rate() const override { return 44100; }
-    uint32_t get_bits_per_sample() const override { return 32; }
-    bool is_empty() const override { return false; }
-    const audiofiles::audiofile_loop& get_loop() const override { return loop_; }
-    const tools::mark_pos_list& get_markers() const override { return markers_; }
-    void clear() override {}
-    audio::float_buffers_data_page_reference get(int64_t frame) override {
-        const uint64_t first = uint64_t(frame) - uint64_t(frame) % page_frames;
-        const uint64_t end = std::min<uint64_t>(first + page_frames, frames);
-        float* buffers[2] = {data_[0].data() + first, data_[1].data() + first};
-        return audio::unpaged_reference(first, end, 2, buffers);
-    }
-    const float* channel(int c) const { return data_[c].data(); }
-
-private:
-    std::vector<float> data_[2];
-    audiofiles::audiofile_loop loop_;
-    tools::mark_pos_list markers_;
-};
-
-memory_pages& sample() {
-    static memory_pages pages;
+bench_sample::memory_pages& sample() {
+    static bench_sample::memory_pages pages(2);
     return pages;
 }
 
@@ -74,15 +43,8 @@ void plain_loop(benchmark::State& state) {
     const float* x = sample().channel(0);
     std::vector<float> out(block);
     double pos = 0.0;
-    const float gain = 0.7f;
     for (auto _ : state) {
-        if (pos + double(block) * step + 2.0 >= double(frames)) pos -= double(frames - 4) * 0.5;
-        for (int64_t n = 0; n < block; ++n) {
-            const int64_t i = int64_t(pos);
-            const double f = pos - double(i);
-            out[std::size_t(n)] += float(double(x[i]) + f * (double(x[i + 1]) - double(x[i]))) * gain;
-            pos += step;
-        }
+        bench_sample::plain_loop_block(x, out.data(), block, pos, step, 0.7f);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

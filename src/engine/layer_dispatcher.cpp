@@ -12,6 +12,7 @@
 #include "audio/cache/audio_sample_source.h"
 #include "base/err/exception.h"
 #include "engine/layer_audio.h"
+#include "voice/voice.h"
 #include "sys/scheduling.h"
 #include "sys/spin_lock.h"
 
@@ -182,6 +183,8 @@ void layer_dispatcher::log_failures() {
         err::log("layer_dispatcher::run() a layer a late worker was still rendering was skipped (" +
                      std::to_string(skipped) + (skipped == 1 ? " time)" : " times)"),
                  error_level, log_file_and_console);
+    // Voices ended on the rendering threads by missing sample data are logged here too.
+    voice::log_failed_voices();
 }
 
 layer_work_item layer_dispatcher::take(uint64_t block, layer_process_thread_ex* taker) noexcept {

@@ -130,7 +130,8 @@ public:
     // Workers still busy with a block before the current one (or inside any block while
     // none runs).
     std::size_t get_busy_worker_count() const noexcept;
-    // Outside the audio thread: logs and resets what went wrong since the last call.
+    // Outside the audio thread: logs and resets what went wrong since the last call, and the
+    // voices that ended because their sample data was missing.
     void log_failures();
 
 private:

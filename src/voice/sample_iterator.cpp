@@ -170,6 +170,7 @@ void sample_iterator::fetch(audio::float_buffers_data_page_reference& into, int6
             }
         } catch (...) {
             // A page the source cannot give now plays silence; the source logs its own errors.
+            data_missing = true;
         }
     }
     into.assign(sampler::silent_page_reference(f, std::max<uint64_t>(channels, 1), 0, end));

@@ -46,7 +46,8 @@ public:
     void restore_state() noexcept;
 
     // The page holding frame into `into`; silence when the source cannot give it (an error,
-    // a page that is late or not built yet, a reference that misses the frame).
+    // a page that is late or not built yet, a reference that misses the frame). A page the
+    // source failed to give (not one that is merely late) also sets data_missing.
     void fetch(audio::float_buffers_data_page_reference& into, int64_t frame) noexcept;
     // Asks the source for the frames ahead of the position; step is the playback step.
     void pre_read_ahead(double step) noexcept;
@@ -84,6 +85,8 @@ public:
     float rate = 1.0f;
     saved saved_state;
     uint64_t pre_read_frames = 0;
+    // Set when a read failed: the sample data is not there and will not come.
+    bool data_missing = false;
 
 private:
     void start(bool forward_backward_once, float pre_read_seconds, uint32_t sample_rate) noexcept;

@@ -1,0 +1,151 @@
+#include "fx/core/layout_mixing.h"
+
+#include "audio/tools/block_operations.h"
+
+namespace dsp::sampler {
+
+namespace {
+
+namespace tools = Audio::tools;
+
+enum class mode { add, copy };
+
+// The gains of one call: left, right and the plain (unbalanced) gain, each as a ramp; a
+// constant has equal ends. aligned: four at a time over n rounded up to 4.
+struct mix_gains {
+    gain_ramp left;
+    gain_ramp right;
+    gain_ramp plain;
+    bool constant;
+    bool aligned;
+};
+
+mix_gains constant_gains(float gain, float balance) noexcept {
+    const tools::channel_gains g = tools::balance_gains(balance, gain);
+    return {{g.left, g.left}, {g.right, g.right}, {gain, gain}, true, true};
+}
+
+mix_gains ramped_gains(gain_ramp gains, gain_ramp balances) noexcept {
+    const tools::channel_gains a = tools::balance_gains(balances.start, gains.start);
+    const tools::channel_gains b = tools::balance_gains(balances.end, gains.end);
+    return {{a.left, b.left}, {a.right, b.right}, gains, false, true};
+}
+
+mix_gains lr_gains(float left_start, float left_end, float right_start, float right_end) noexcept {
+    return {{left_start, left_end}, {right_start, right_end}, {left_start, left_end}, false, false};
+}
+
+void write(mode m, float* dst, const float* src, uint64_t n, gain_ramp g, const mix_gains& how) noexcept {
+    if (how.constant) {
+        if (m == mode::add) tools::add_scaled_simd(dst, src, n, g.start);
+        else tools::copy_scaled_simd(dst, src, n, g.start);
+    } else if (how.aligned) {
+        if (m == mode::add) tools::add_scaled_ramp_simd(dst, src, n, g.start, g.end);
+        else tools::copy_scaled_ramp_simd(dst, src, n, g.start, g.end);
+    } else {
+        if (m == mode::add) tools::add_scaled_ramp(dst, src, n, g.start, g.end);
+        else tools::copy_scaled_ramp(dst, src, n, g.start, g.end);
+    }
+}
+
+void clear(float* dst, uint64_t n, const mix_gains& how) noexcept {
+    if (how.aligned) tools::fill_simd(dst, n, 0.0f);
+    else tools::fill(dst, n, 0.0f);
+}
+
+void mix(mode m, float* const* dst, const audio_channel_info& dst_info, const float* const* src,
+         const audio_channel_info& src_info, uint64_t n, const mix_gains& how) noexcept {
+    const int32_t dst_layout = dst_info.get_layout_id();
+    const int32_t src_layout = src_info.get_layout_id();
+    if (dst_layout < 0 || src_layout < 0) return;
+
+    if (dst_layout <= 1 && src_layout <= 1) {
+        const bool src_stereo = src_layout == 1;
+        if (dst_layout == 1) {
+            if (dst[0] != nullptr) write(m, dst[0], src[0], n, how.left, how);
+            if (dst[1] != nullptr) write(m, dst[1], src[src_stereo ? 1 : 0], n, how.right, how);
+        } else if (dst[0] != nullptr) {
+            if (src_stereo) {
+                write(m, dst[0], src[0], n, how.left, how);
+                write(mode::add, dst[0], src[1], n, how.right, how);
+            } else {
+                write(m, dst[0], src[0], n, how.plain, how);
+            }
+        }
+        return;
+    }
+
+    const int32_t src_channels = src_info.get_channel_count();
+    for (int32_t i = 0; i < dst_info.get_channel_count(); ++i) {
+        if (dst[i] == nullptr) continue;
+        const int32_t j = audio_channel_info::routed_channel(src_layout, dst_layout, i);
+        if (j >= 0 && j < src_channels && src[j] != nullptr) write(m, dst[i], src[j], n, how.plain, how);
+        else if (m == mode::copy) clear(dst[i], n, how);
+    }
+}
+
+bool is_unity(gain_ramp g) noexcept { return g.start == 1.0f && g.end == 1.0f; }
+
+} // namespace
+
+void mix_add(float* const* destination, const audio_channel_info& destination_configuration,
+             const float* const* source, const audio_channel_info& source_configuration, uint64_t n, float gain,
+             float balance) noexcept {
+    mix(mode::add, destination, destination_configuration, source, source_configuration, n,
+        constant_gains(gain, balance));
+}
+
+void mix_copy(float* const* destination, const audio_channel_info& destination_configuration,
+              const float* const* source, const audio_channel_info& source_configuration, uint64_t n, float gain,
+              float balance) noexcept {
+    mix(mode::copy, destination, destination_configuration, source, source_configuration, n,
+        constant_gains(gain, balance));
+}
+
+void mix_add_ramp(float* const* destination, const audio_channel_info& destination_configuration,
+                  const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
+                  gain_ramp gains, gain_ramp balances) noexcept {
+    mix(mode::add, destination, destination_configuration, source, source_configuration, n,
+        ramped_gains(gains, balances));
+}
+
+void mix_copy_ramp(float* const* destination, const audio_channel_info& destination_configuration,
+                   const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
+                   gain_ramp gains, gain_ramp balances) noexcept {
+    mix(mode::copy, destination, destination_configuration, source, source_configuration, n,
+        ramped_gains(gains, balances));
+}
+
+void mix_add_lr_ramp(float* const* destination, const audio_channel_info& destination_configuration,
+                     const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
+                     float left_start, float left_end, float right_start, float right_end) noexcept {
+    mix(mode::add, destination, destination_configuration, source, source_configuration, n,
+        lr_gains(left_start, left_end, right_start, right_end));
+}
+
+void mix_copy_lr_ramp(float* const* destination, const audio_channel_info& destination_configuration,
+                      const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
+                      float left_start, float left_end, float right_start, float right_end) noexcept {
+    mix(mode::copy, destination, destination_configuration, source, source_configuration, n,
+        lr_gains(left_start, left_end, right_start, right_end));
+}
+
+void apply_gain_ramp(float* const* buffers, const audio_channel_info& configuration, uint64_t n, gain_ramp gains,
+                     gain_ramp balances) noexcept {
+    const int32_t layout = configuration.get_layout_id();
+    if (layout < 0) return;
+    auto scale = [&](float* buf, gain_ramp g) {
+        if (buf != nullptr && !is_unity(g)) tools::scale_ramp_simd(buf, n, g.start, g.end);
+    };
+    if (layout == 1) {
+        const mix_gains g = ramped_gains(gains, balances);
+        scale(buffers[0], g.left);
+        scale(buffers[1], g.right);
+    } else if (layout == 0) {
+        scale(buffers[0], gains);
+    } else {
+        for (int32_t c = 0; c < configuration.get_channel_count(); ++c) scale(buffers[c], gains);
+    }
+}
+
+} // namespace dsp::sampler

@@ -1,0 +1,50 @@
+#pragma once
+// Copying and adding audio between buffer sets of different channel layouts: a layer into its
+// mixer channel, a channel into a bus or an output, a send into a bus. Stateless free functions.
+//
+// Mono and stereo pairs (layouts 0 and 1) mix with a gain and a balance; every other pair is
+// routed by speaker position (audio_channel_info::routed_channel) with the plain gain: a
+// destination channel whose speaker the source lacks is left alone by the add variants and
+// cleared by the copy variants. A null destination buffer is skipped; a layout below 0 on either
+// side does nothing.
+//
+// Ramps move linearly from their start (the first sample's value) by (end - start) / n per
+// sample. The gain-and-balance variants and apply_gain_ramp work four samples at a time on
+// 16-byte aligned buffers and so touch n rounded up to a multiple of 4 (memory::buffers leaves
+// that room); the lr variants touch exactly n.
+#include <cstdint>
+
+#include "fx/core/audio_channel_info.h"
+#include "fx/core/value_ramp.h"
+
+namespace dsp::sampler {
+
+using gain_ramp = value_ramp::segment;
+
+void mix_add(float* const* destination, const audio_channel_info& destination_configuration,
+             const float* const* source, const audio_channel_info& source_configuration, uint64_t n, float gain,
+             float balance) noexcept;
+void mix_copy(float* const* destination, const audio_channel_info& destination_configuration,
+              const float* const* source, const audio_channel_info& source_configuration, uint64_t n, float gain,
+              float balance) noexcept;
+
+void mix_add_ramp(float* const* destination, const audio_channel_info& destination_configuration,
+                  const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
+                  gain_ramp gains, gain_ramp balances) noexcept;
+void mix_copy_ramp(float* const* destination, const audio_channel_info& destination_configuration,
+                   const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
+                   gain_ramp gains, gain_ramp balances) noexcept;
+
+// Left and right gains ramped apart; layouts beyond stereo take the left ramp.
+void mix_add_lr_ramp(float* const* destination, const audio_channel_info& destination_configuration,
+                     const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
+                     float left_start, float left_end, float right_start, float right_end) noexcept;
+void mix_copy_lr_ramp(float* const* destination, const audio_channel_info& destination_configuration,
+                      const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
+                      float left_start, float left_end, float right_start, float right_end) noexcept;
+
+// Scales a buffer set in place; a channel whose ramp stands at 1 throughout is not touched.
+void apply_gain_ramp(float* const* buffers, const audio_channel_info& configuration, uint64_t n, gain_ramp gains,
+                     gain_ramp balances) noexcept;
+
+} // namespace dsp::sampler
