@@ -68,6 +68,9 @@ public:
     // The table as of the last block (entries 0..1025), and the delay in samples.
     const float* get_gain_table() const noexcept { return table_.data(); }
     uint32_t get_delay() const noexcept;
+    // A channel's envelope and smoothed gain, as stored between blocks.
+    float get_envelope(std::size_t channel) const noexcept { return state_[channel].e; }
+    float get_smoothed_gain(std::size_t channel) const noexcept { return state_[channel].s; }
     // Tables are rebuilt only when threshold, knee or rate changed; for a comparison of cost,
     // a module may rebuild at every block instead.
     void set_rebuild_every_block(bool on) noexcept { rebuild_always_ = on; }

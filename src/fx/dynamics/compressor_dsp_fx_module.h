@@ -73,6 +73,9 @@ public:
     const value_ramp& get_output_ramp() const noexcept { return output_ramp_; }
     // The samples by which the output lags the input: the look-ahead, at least one.
     uint32_t get_delay() const noexcept;
+    // A channel's mean square and smoothed reduction, as stored between blocks.
+    float get_mean_square(std::size_t channel) const noexcept { return state_[channel].m; }
+    float get_reduction(std::size_t channel) const noexcept { return state_[channel].z; }
 
 private:
     void rebuild() noexcept;
