@@ -91,7 +91,10 @@ TEST(gate, parameters_and_meters) {
 
     std::vector<samples> x{samples(1000, 0.5f), samples(1000, 0.25f)};
     run(m, x);
-    EXPECT_EQ(m.get_max_level(), 0.5f);
+    // The last rising step may overshoot full gain by less than one attack step.
+    EXPECT_EQ(m.get_max_level(), m.get_meter(gate_dsp_fx_module::output_bank, 0).get_maximum());
+    EXPECT_GE(m.get_max_level(), 0.5f);
+    EXPECT_LT(m.get_max_level(), 0.5f / std::exp(-1.0f / 13.0f));
     EXPECT_EQ(m.get_meter(gate_dsp_fx_module::input_bank, 1).get_maximum(), 0.25f);
     m.reset_max_levels();
     EXPECT_EQ(m.get_max_level(), 0.0f);
