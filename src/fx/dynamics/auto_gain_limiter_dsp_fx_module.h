@@ -13,6 +13,14 @@
 
 namespace dsp::sampler {
 
+// The settings in chunk order; the type has no defaults of its own.
+struct auto_gain_limiter_settings {
+    float input_gain_db;
+    float threshold_db;
+    float release_ms;
+    float soft_knee;
+};
+
 class auto_gain_limiter_dsp_fx_module : public dsp_fx_module {
 public:
     static constexpr int32_t type_id = 13;
@@ -22,12 +30,7 @@ public:
     static constexpr uint32_t ring_size = 8192;
     enum meter_bank : std::size_t { input_bank, output_bank };
 
-    struct settings {
-        float input_gain_db;
-        float threshold_db;
-        float release_ms;
-        float soft_knee;
-    };
+    using settings = auto_gain_limiter_settings;
 
     auto_gain_limiter_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags,
                                     const settings& s);
