@@ -1,10 +1,16 @@
 #include "seed_dsp_chunks.h"
 
 #include <memory>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "fx/core/dsp_fx_chain.h"
 #include "fx/core/test_fx_modules.h"
+#include "fx/dynamics/auto_compressor_dsp_fx_module.h"
+#include "fx/dynamics/auto_gain_limiter_dsp_fx_module.h"
+#include "fx/dynamics/compressor_dsp_fx_module.h"
+#include "fx/dynamics/gate_dsp_fx_module.h"
+#include "fx/dynamics/limiter_dsp_fx_module.h"
 #include "fx/eq/parametric_eq_dsp_fx_module.h"
 #include "fx/eq/vintage_eq_dsp_fx_module.h"
 #include "modulation/dsp_modifier.h"
@@ -75,6 +81,26 @@ std::map<std::string, std::string> effect_chunk_seeds() {
         {"chain.mfxc", written(chain.get_chunk_size(), [&](void* b, uint32_t n) { return chain.save_chunk(b, n); })},
         {"module.dfxm", written(single.get_chunk_size(), [&](void* b, uint32_t n) { return single.save_chunk(b, n); })},
     };
+}
+
+std::map<std::string, std::string> dynamics_dfxm_seeds() {
+    std::vector<std::unique_ptr<dsp_fx_module>> modules;
+    modules.push_back(std::make_unique<compressor_dsp_fx_module>(" 1", 1, 2));
+    modules.push_back(std::make_unique<auto_compressor_dsp_fx_module>(" 1", 2, 2));
+    modules.push_back(std::make_unique<limiter_dsp_fx_module>(" 1", 3, 2));
+    modules.push_back(std::make_unique<auto_gain_limiter_dsp_fx_module>(" 1", 4, 2,
+                                                                        auto_gain_limiter_settings{0, -6, 100, 50}));
+    modules.push_back(std::make_unique<gate_dsp_fx_module>(" 1", 5, 2));
+    modules.push_back(std::make_unique<sc_gate_dsp_fx_module>(" 1", 6, 2));
+    std::map<std::string, std::string> seeds;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        dsp_fx_module& m = *modules[i];
+        m.set_preset_url("vfs://presets/dynamics");
+        const std::string whole = written(m.get_chunk_size(), [&](void* b, uint32_t n) { return m.save_chunk(b, n); });
+        // The selector byte picks type i (types in the order 4, 11, 12, 13, 14, 15) at 44001 Hz.
+        seeds[std::string(m.get_name()) + ".bin"] = std::string(1, char(i + 6 * 11)) + whole.substr(8);
+    }
+    return seeds;
 }
 
 } // namespace fuzz_seeds

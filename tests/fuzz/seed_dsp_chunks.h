@@ -10,5 +10,7 @@ namespace fuzz_seeds {
 std::map<std::string, std::string> modulation_chunk_seeds();
 std::map<std::string, std::string> value_markers_seeds();
 std::map<std::string, std::string> effect_chunk_seeds();
+// The dynamics target's inputs: a type-picking byte, then a chunk after its tag and size word.
+std::map<std::string, std::string> dynamics_dfxm_seeds();
 
 } // namespace fuzz_seeds
