@@ -17,7 +17,7 @@ constexpr float k_smoothing = 157.07964f; // 2 pi x 25 Hz
 
 auto_gain_limiter_dsp_fx_module::auto_gain_limiter_dsp_fx_module(const std::string& instance_name, int32_t id,
                                                                  uint32_t flags, const settings& s)
-    : dsp_fx_module(instance_name, id, flags, "", default_sample_rate), input_gain_(s.input_gain_db),
+    : metered_dsp_fx_module(instance_name, id, flags, "", default_sample_rate), input_gain_(s.input_gain_db),
       threshold_(s.threshold_db), release_(s.release_ms, default_sample_rate, 10.0f, 2000.0f),
       soft_knee_(s.soft_knee), rings_(std::make_unique<float[]>(dynamics_channels * ring_size)) {
     reset();
@@ -69,10 +69,6 @@ uint32_t auto_gain_limiter_dsp_fx_module::get_delay() const noexcept {
     return uint32_t(std::clamp<int64_t>(n, 1, ring_size));
 }
 
-float auto_gain_limiter_dsp_fx_module::get_max_level() const noexcept {
-    return meters_.max_level(output_bank, get_channel_info().get_channel_count());
-}
-
 void auto_gain_limiter_dsp_fx_module::update_table() noexcept {
     const float threshold = threshold_.get_db();
     const float knee = soft_knee_.get();
@@ -88,7 +84,7 @@ void auto_gain_limiter_dsp_fx_module::update_table() noexcept {
 void auto_gain_limiter_dsp_fx_module::process_replacing(float* const* channels, uint32_t frames, render_buffers&) {
     const int32_t channel_count = get_channel_info().get_channel_count();
     const float fs = get_sample_rate();
-    if (channel_count > 0) meters_.decay(block_ms(frames, fs));
+    decay_meters(frames);
     update_table();
     const float a = float(std::exp(-1000.0 / (2.0 * double(fs))));
     const float r = time_coefficient(release_.get_frames());
@@ -135,10 +131,6 @@ void auto_gain_limiter_dsp_fx_module::process_replacing(float* const* channels, 
         meters_.at(input_bank, c).set_level(peak_in);
         meters_.at(output_bank, c).set_level(peak_out);
     }
-}
-
-void auto_gain_limiter_dsp_fx_module::process_bypassed(uint32_t frames, render_buffers&) {
-    if (get_channel_info().get_channel_count() > 0) meters_.decay(block_ms(frames, get_sample_rate()));
 }
 
 void auto_gain_limiter_dsp_fx_module::reset() {

@@ -21,14 +21,13 @@ struct auto_gain_limiter_settings {
     float soft_knee;
 };
 
-class auto_gain_limiter_dsp_fx_module : public dsp_fx_module {
+class auto_gain_limiter_dsp_fx_module : public metered_dsp_fx_module<2> {
 public:
     static constexpr int32_t type_id = 13;
     static constexpr int32_t state_version = 1001;
     static constexpr uint32_t record_size = 160;
     static constexpr uint32_t table_steps = 1024;
     static constexpr uint32_t ring_size = 8192;
-    enum meter_bank : std::size_t { input_bank, output_bank };
 
     using settings = auto_gain_limiter_settings;
 
@@ -49,18 +48,14 @@ public:
     void set_sample_rate(float rate) override;
     void process_replacing(float* const* channels, uint32_t frames, render_buffers& ctx) override;
     void reset() override;
-    void process_bypassed(uint32_t frames, render_buffers& ctx) override;
 
     int32_t get_parameter_count() const override { return 0; }
     float get_parameter(int32_t) const override { return -1.0f; }
     // No parameters: not even the changed flag moves.
     void set_parameter(int32_t, float) override {}
 
-    float get_max_level() const noexcept;
+    float get_max_level() const noexcept { return output_max_level(); }
     void reset_max_levels() noexcept { meters_.reset_extremes(); }
-    const audio::level_meter& get_meter(meter_bank bank, std::size_t channel) const noexcept {
-        return meters_.at(bank, channel);
-    }
 
     // The view's values.
     values::volume<-24, 24, 10>& input_gain() noexcept { return input_gain_; }
@@ -101,7 +96,6 @@ private:
     };
     std::array<channel_state, dynamics_channels> state_{};
     std::unique_ptr<float[]> rings_; // dynamics_channels rings of ring_size
-    dynamics_meters<2> meters_;
 };
 
 } // namespace dsp::sampler

@@ -26,7 +26,7 @@ uint64_t ramp_length(float rate) noexcept {
 
 compressor_dsp_fx_module::compressor_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags,
                                                    const settings& s)
-    : dsp_fx_module(instance_name, id, flags, "", default_sample_rate), threshold_(s.threshold_db),
+    : metered_dsp_fx_module(instance_name, id, flags, "", default_sample_rate), threshold_(s.threshold_db),
       ratio_(s.ratio), attack_(s.attack_ms, default_sample_rate, 0.1f, 200.0f),
       release_(s.release_ms, default_sample_rate, 10.0f, 2000.0f), input_gain_(s.input_gain_db),
       output_gain_(s.output_gain_db), soft_knee_(s.soft_knee),
@@ -119,13 +119,9 @@ void compressor_dsp_fx_module::rebuild() noexcept {
     table_[table_steps + 1] = table_[table_steps];
 }
 
-void compressor_dsp_fx_module::decay_meters(uint32_t frames) noexcept {
-    meters_.decay(block_ms(frames, get_sample_rate()), reduction_bank);
-}
-
 void compressor_dsp_fx_module::process_replacing(float* const* channels, uint32_t frames, render_buffers&) {
     const int32_t channel_count = get_channel_info().get_channel_count();
-    if (channel_count > 0) decay_meters(frames);
+    decay_meters(frames);
     if (recompute_.load() != 0) {
         recompute_ = 0;
         rebuild();
@@ -182,10 +178,6 @@ void compressor_dsp_fx_module::process_replacing(float* const* channels, uint32_
         st.m = std::isfinite(m) && m >= k_flush ? m : 0.0f;
         st.z = std::isfinite(z) && z >= k_flush ? z : 0.0f;
     }
-}
-
-void compressor_dsp_fx_module::process_bypassed(uint32_t frames, render_buffers&) {
-    if (get_channel_info().get_channel_count() > 0) decay_meters(frames);
 }
 
 void compressor_dsp_fx_module::reset() {

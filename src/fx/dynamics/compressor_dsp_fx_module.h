@@ -26,14 +26,13 @@ struct compressor_settings {
     float look_ahead_ms = 2.5f;
 };
 
-class compressor_dsp_fx_module : public dsp_fx_module {
+class compressor_dsp_fx_module : public metered_dsp_fx_module<3> {
 public:
     static constexpr int32_t type_id = 4;
     static constexpr int32_t state_version = 1001;
     static constexpr uint32_t record_size = 160;
     static constexpr uint32_t table_steps = 4096;
     static constexpr uint32_t ring_size = 1024;
-    enum meter_bank : std::size_t { input_bank, output_bank, reduction_bank };
 
     using settings = compressor_settings;
 
@@ -55,7 +54,6 @@ public:
     void set_sample_rate(float rate) override;
     void process_replacing(float* const* channels, uint32_t frames, render_buffers& ctx) override;
     void reset() override;
-    void process_bypassed(uint32_t frames, render_buffers& ctx) override;
 
     int32_t get_parameter_count() const override { return 8; }
     float get_parameter(int32_t index) const override;
@@ -63,9 +61,6 @@ public:
     const char* get_parameter_name(int32_t index) const override;
 
     // ---- for the view and the tests ----
-    const audio::level_meter& get_meter(meter_bank bank, std::size_t channel) const noexcept {
-        return meters_.at(bank, channel);
-    }
     // The table as of the last rebuild (entries 0..4097).
     const float* get_gain_table() const noexcept { return table_.data(); }
     float get_detector_coefficient() const noexcept { return detector_; }
@@ -79,7 +74,6 @@ public:
 
 private:
     void rebuild() noexcept;
-    void decay_meters(uint32_t frames) noexcept;
 
     values::volume<-48, 0, 10> threshold_;
     values::straight_float<1, 15, 100> ratio_;
@@ -106,7 +100,6 @@ private:
     };
     std::array<channel_state, dynamics_channels> state_{};
     std::unique_ptr<float[]> rings_; // dynamics_channels rings of ring_size
-    dynamics_meters<3> meters_;
 };
 
 } // namespace dsp::sampler

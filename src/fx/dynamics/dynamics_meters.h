@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "audio/tools/level_meter.h"
+#include "fx/core/dsp_fx_module.h"
 
 namespace dsp::sampler {
 
@@ -65,6 +66,35 @@ private:
 inline float block_ms(uint32_t frames, float sample_rate) noexcept {
     return sample_rate > 0.0f ? float(frames) / sample_rate * 1000.0f : 0.0f;
 }
+
+// A dynamics module with meter banks its view reads: input, output and, with a third bank,
+// gain reduction. While bypassed only the meters move.
+template <std::size_t Banks>
+class metered_dsp_fx_module : public dsp_fx_module {
+public:
+    enum meter_bank : std::size_t { input_bank, output_bank, reduction_bank };
+
+    void process_bypassed(uint32_t frames, render_buffers&) override { decay_meters(frames); }
+
+    const audio::level_meter& get_meter(std::size_t bank, std::size_t channel) const noexcept {
+        return meters_.at(bank, channel);
+    }
+
+protected:
+    using dsp_fx_module::dsp_fx_module;
+
+    // The meters fall (a reduction meter rises back) by the block's duration; false, with
+    // nothing done, when there are no channels.
+    bool decay_meters(uint32_t frames) noexcept {
+        if (get_channel_info().get_channel_count() <= 0) return false;
+        meters_.decay(block_ms(frames, get_sample_rate()), reduction_bank);
+        return true;
+    }
+    // The largest maximum level of the output meters of the channels in use.
+    float output_max_level() const noexcept { return meters_.max_level(output_bank, get_channel_info().get_channel_count()); }
+
+    dynamics_meters<Banks> meters_;
+};
 
 // exp(-1 / frames), and 0 for a time shorter than one frame.
 float time_coefficient(uint64_t frames) noexcept;

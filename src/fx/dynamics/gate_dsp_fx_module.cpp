@@ -18,7 +18,7 @@ constexpr float k_floor = 1e-9f;
 
 gate_dsp_fx_module::gate_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags,
                                        const settings& s)
-    : dsp_fx_module(instance_name, id, flags, "", default_sample_rate), threshold_(s.threshold_db),
+    : metered_dsp_fx_module(instance_name, id, flags, "", default_sample_rate), threshold_(s.threshold_db),
       stored_level_(s.stored_level_db), attack_(s.attack_ms, default_sample_rate, 0.1f, 200.0f),
       hold_(s.hold_ms, default_sample_rate, 0.0f, 1000.0f), release_(s.release_ms, default_sample_rate, 10.0f, 2000.0f) {
     reset();
@@ -66,14 +66,9 @@ void gate_dsp_fx_module::set_sample_rate(float rate) {
     release_.set_sample_rate(rate);
 }
 
-float gate_dsp_fx_module::get_max_level() const noexcept {
-    return meters_.max_level(output_bank, get_channel_info().get_channel_count());
-}
-
 void gate_dsp_fx_module::process_replacing(float* const* channels, uint32_t frames, render_buffers&) {
+    if (!decay_meters(frames)) return;
     const int32_t channel_count = get_channel_info().get_channel_count();
-    if (channel_count <= 0) return;
-    meters_.decay(block_ms(frames, get_sample_rate()));
     // An attack shorter than one frame has a coefficient of 0: the gate opens at once.
     const float ca = time_coefficient(attack_.get_frames());
     const float rise = ca > 0.0f ? 1.0f / ca : 0.0f;
@@ -112,10 +107,6 @@ void gate_dsp_fx_module::process_replacing(float* const* channels, uint32_t fram
     }
 }
 
-void gate_dsp_fx_module::process_bypassed(uint32_t frames, render_buffers&) {
-    if (get_channel_info().get_channel_count() > 0) meters_.decay(block_ms(frames, get_sample_rate()));
-}
-
 void gate_dsp_fx_module::reset() {
     state_.fill(channel_state{});
     meters_.set_range(-120.0f, 0.0f);
@@ -149,7 +140,7 @@ const char* gate_dsp_fx_module::get_parameter_name(int32_t index) const { return
 
 sc_gate_dsp_fx_module::sc_gate_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags,
                                              const std::array<float, value_count>& v)
-    : dsp_fx_module(instance_name, id, flags, "", default_sample_rate), level_(v[0]), ratio_(v[1]),
+    : metered_dsp_fx_module(instance_name, id, flags, "", default_sample_rate), level_(v[0]), ratio_(v[1]),
       time_(v[2], default_sample_rate, 1.0f, 1000.0f),
       levels_{values::volume<-120, 0, 10>(v[3]), values::volume<-120, 0, 10>(v[4]),
               values::volume<-120, 0, 10>(v[5]), values::volume<-120, 0, 10>(v[6]),
@@ -200,12 +191,6 @@ void sc_gate_dsp_fx_module::set_sample_rate(float rate) {
     time_.set_sample_rate(rate);
 }
 
-void sc_gate_dsp_fx_module::decay_meters(uint32_t frames) noexcept {
-    if (get_channel_info().get_channel_count() > 0) meters_.decay(block_ms(frames, get_sample_rate()));
-}
-
 void sc_gate_dsp_fx_module::process_replacing(float* const*, uint32_t frames, render_buffers&) { decay_meters(frames); }
-
-void sc_gate_dsp_fx_module::process_bypassed(uint32_t frames, render_buffers&) { decay_meters(frames); }
 
 } // namespace dsp::sampler

@@ -23,12 +23,11 @@ struct gate_settings {
     float release_ms = 100.0f;
 };
 
-class gate_dsp_fx_module : public dsp_fx_module {
+class gate_dsp_fx_module : public metered_dsp_fx_module<2> {
 public:
     static constexpr int32_t type_id = 14;
     static constexpr int32_t state_version = 1001;
     static constexpr uint32_t record_size = 160;
-    enum meter_bank : std::size_t { input_bank, output_bank };
 
     using settings = gate_settings;
 
@@ -47,18 +46,14 @@ public:
     void set_sample_rate(float rate) override;
     void process_replacing(float* const* channels, uint32_t frames, render_buffers& ctx) override;
     void reset() override;
-    void process_bypassed(uint32_t frames, render_buffers& ctx) override;
 
     int32_t get_parameter_count() const override { return 4; }
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
 
-    float get_max_level() const noexcept;
+    float get_max_level() const noexcept { return output_max_level(); }
     void reset_max_levels() noexcept { meters_.reset_extremes(); }
-    const audio::level_meter& get_meter(meter_bank bank, std::size_t channel) const noexcept {
-        return meters_.at(bank, channel);
-    }
     float get_gain(std::size_t channel) const noexcept { return state_[channel].gain; }
 
 private:
@@ -73,10 +68,9 @@ private:
         uint32_t hold = 0; // samples since the last one at or above the threshold
     };
     std::array<channel_state, dynamics_channels> state_{};
-    dynamics_meters<2> meters_;
 };
 
-class sc_gate_dsp_fx_module : public dsp_fx_module {
+class sc_gate_dsp_fx_module : public metered_dsp_fx_module<2> {
 public:
     static constexpr int32_t type_id = 15;
     static constexpr int32_t state_version = 1001;
@@ -99,10 +93,9 @@ public:
     const char* get_short_name() const override { return "sc gate"; }
 
     void set_sample_rate(float rate) override;
-    // The audio passes unchanged; the meters only fall.
+    // The audio passes unchanged; the meters only fall, bypassed or not.
     void process_replacing(float* const* channels, uint32_t frames, render_buffers& ctx) override;
     void reset() override { meters_.reset_extremes(); }
-    void process_bypassed(uint32_t frames, render_buffers& ctx) override;
 
     int32_t get_parameter_count() const override { return 0; }
     float get_parameter(int32_t) const override { return -1.0f; }
@@ -110,18 +103,13 @@ public:
 
     // The ten values in chunk order, as the view reads them.
     std::array<float, value_count> get_values() const noexcept;
-    const audio::level_meter& get_meter(std::size_t bank, std::size_t channel) const noexcept {
-        return meters_.at(bank, channel);
-    }
 
 private:
-    void decay_meters(uint32_t frames) noexcept;
 
     values::volume<-120, 0, 10> level_;
     values::straight_float<1, 15, 10> ratio_;
     values::time_frames<10> time_;
     std::array<values::volume<-120, 0, 10>, 7> levels_;
-    dynamics_meters<2> meters_;
 };
 
 } // namespace dsp::sampler

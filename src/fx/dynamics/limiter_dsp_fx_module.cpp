@@ -30,7 +30,7 @@ void bridge(float* env, uint32_t q, uint32_t n, int32_t count, double a, double 
 
 limiter_dsp_fx_module::limiter_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags,
                                              const settings& s)
-    : dsp_fx_module(instance_name, id, flags, "", default_sample_rate), stored_gain_(s.stored_gain_db),
+    : metered_dsp_fx_module(instance_name, id, flags, "", default_sample_rate), stored_gain_(s.stored_gain_db),
       threshold_(s.threshold_db), stored_time_(s.stored_time_ms, default_sample_rate, 0.1f, 200.0f),
       release_(s.release_ms, default_sample_rate, 10.0f, 2000.0f), output_gain_(s.output_gain_db),
       delay_(ring_size, dynamics_channels), envelope_(ring_size, dynamics_channels) {
@@ -86,14 +86,9 @@ uint32_t limiter_dsp_fx_module::get_look_ahead() const noexcept {
     return uint32_t(std::clamp<int64_t>(n, 1, ring_size));
 }
 
-float limiter_dsp_fx_module::get_max_level() const noexcept {
-    return meters_.max_level(output_bank, get_channel_info().get_channel_count());
-}
-
 void limiter_dsp_fx_module::process_replacing(float* const* channels, uint32_t frames, render_buffers&) {
+    if (!decay_meters(frames)) return;
     const int32_t channel_count = get_channel_info().get_channel_count();
-    if (channel_count <= 0) return;
-    meters_.decay(block_ms(frames, get_sample_rate()));
     const uint32_t n = get_look_ahead();
     const double g = time_coefficient(release_.get_frames());
     const float t = threshold_.get_gain();
@@ -143,10 +138,6 @@ void limiter_dsp_fx_module::process_replacing(float* const* channels, uint32_t f
         meters_.at(input_bank, c).set_level(peak_in);
         meters_.at(output_bank, c).set_level(peak_out);
     }
-}
-
-void limiter_dsp_fx_module::process_bypassed(uint32_t frames, render_buffers&) {
-    if (get_channel_info().get_channel_count() > 0) meters_.decay(block_ms(frames, get_sample_rate()));
 }
 
 void limiter_dsp_fx_module::reset() {

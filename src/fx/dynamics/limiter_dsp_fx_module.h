@@ -21,13 +21,12 @@ struct limiter_settings {
     float output_gain_db = -0.3f;
 };
 
-class limiter_dsp_fx_module : public dsp_fx_module {
+class limiter_dsp_fx_module : public metered_dsp_fx_module<2> {
 public:
     static constexpr int32_t type_id = 12;
     static constexpr int32_t state_version = 1001;
     static constexpr uint32_t record_size = 160;
     static constexpr uint32_t ring_size = 1024;
-    enum meter_bank : std::size_t { input_bank, output_bank };
 
     using settings = limiter_settings;
 
@@ -48,7 +47,6 @@ public:
     void set_sample_rate(float rate) override;
     void process_replacing(float* const* channels, uint32_t frames, render_buffers& ctx) override;
     void reset() override;
-    void process_bypassed(uint32_t frames, render_buffers& ctx) override;
 
     int32_t get_parameter_count() const override { return 3; }
     float get_parameter(int32_t index) const override;
@@ -56,11 +54,8 @@ public:
     const char* get_parameter_name(int32_t index) const override;
 
     // The editor's peak readout: the largest output level of the channels in use, and its reset.
-    float get_max_level() const noexcept;
+    float get_max_level() const noexcept { return output_max_level(); }
     void reset_max_levels() noexcept { meters_.reset_extremes(); }
-    const audio::level_meter& get_meter(meter_bank bank, std::size_t channel) const noexcept {
-        return meters_.at(bank, channel);
-    }
     // The look-ahead in samples at the current rate.
     uint32_t get_look_ahead() const noexcept;
 
@@ -80,7 +75,6 @@ private:
     std::array<channel_state, dynamics_channels> state_{};
     memory::buffers<float> delay_;
     memory::buffers<float> envelope_;
-    dynamics_meters<2> meters_;
 };
 
 } // namespace dsp::sampler
