@@ -63,11 +63,7 @@ void auto_gain_limiter_dsp_fx_module::set_sample_rate(float rate) {
     release_.set_sample_rate(rate);
 }
 
-uint32_t auto_gain_limiter_dsp_fx_module::get_delay() const noexcept {
-    // At least one sample (below 1 kHz the product is 0), at most the ring.
-    const auto n = int64_t(get_sample_rate() * 0.001f);
-    return uint32_t(std::clamp<int64_t>(n, 1, ring_size));
-}
+uint32_t auto_gain_limiter_dsp_fx_module::get_delay() const noexcept { return millisecond_delay(get_sample_rate(), ring_size); }
 
 void auto_gain_limiter_dsp_fx_module::update_table() noexcept {
     const float threshold = threshold_.get_db();

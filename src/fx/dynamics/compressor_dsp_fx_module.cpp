@@ -16,12 +16,6 @@ constexpr const char* k_names[] = {"threshold", "ratio",       "attack",    "rel
                                    "input gain", "output gain", "soft knee", "look ahead"};
 constexpr float k_flush = 1e-9f;
 
-// Ramps glide over 100 ms.
-uint64_t ramp_length(float rate) noexcept {
-    const float frames = rate * 0.1f;
-    return frames > 0.0f ? uint64_t(frames) : 0;
-}
-
 } // namespace
 
 compressor_dsp_fx_module::compressor_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags,
@@ -99,8 +93,8 @@ void compressor_dsp_fx_module::set_sample_rate(float rate) {
     attack_.set_sample_rate(rate);
     release_.set_sample_rate(rate);
     look_ahead_.set_sample_rate(rate);
-    input_ramp_.set_length(ramp_length(rate));
-    output_ramp_.set_length(ramp_length(rate));
+    input_ramp_.set_length(value_ramp::glide_length(rate));
+    output_ramp_.set_length(value_ramp::glide_length(rate));
     recompute_ = 1;
 }
 

@@ -99,4 +99,8 @@ protected:
 // exp(-1 / frames), and 0 for a time shorter than one frame.
 float time_coefficient(uint64_t frames) noexcept;
 
+// The whole samples in 1 ms at a rate, as a delay within a ring: at least 1 (below 1 kHz the
+// product is 0), at most ring_size, and 1 for a rate that is not a number.
+uint32_t millisecond_delay(float sample_rate, uint32_t ring_size) noexcept;
+
 } // namespace dsp::sampler

@@ -80,11 +80,7 @@ void limiter_dsp_fx_module::set_sample_rate(float rate) {
     release_.set_sample_rate(rate);
 }
 
-uint32_t limiter_dsp_fx_module::get_look_ahead() const noexcept {
-    // At least one sample (below 1 kHz the product is 0), at most the ring.
-    const auto n = int64_t(0.001f * get_sample_rate());
-    return uint32_t(std::clamp<int64_t>(n, 1, ring_size));
-}
+uint32_t limiter_dsp_fx_module::get_look_ahead() const noexcept { return millisecond_delay(get_sample_rate(), ring_size); }
 
 void limiter_dsp_fx_module::process_replacing(float* const* channels, uint32_t frames, render_buffers&) {
     if (!decay_meters(frames)) return;
