@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "dynamics_test_support.h"
@@ -157,4 +158,20 @@ TEST(compressor, chunk_keeps_31_characters_of_the_name) {
     EXPECT_EQ(back->get_instance_name(), std::string(31, 'n'));
     EXPECT_EQ(back->get_preset_url(), "vfs://comp");
     for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(back->get_parameter(i), m.get_parameter(i)) << i;
+}
+
+TEST(compressor, a_sample_that_is_not_finite_passes_through_without_breaking_the_detector) {
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        compressor_dsp_fx_module m("", 0, 0, with(-20, 4, 0));
+        samples x = sine(256, 500, 44100, 0.5);
+        x[10] = bad;
+        const samples y = run_mono(m, x);
+        // Only the bad sample itself comes out bad; the detector starts again from silence.
+        for (std::size_t i = 0; i < y.size(); ++i) EXPECT_EQ(std::isfinite(y[i]), i != 11) << i;
+        EXPECT_EQ(m.get_mean_square(0), 0.0f);
+        EXPECT_TRUE(std::isfinite(m.get_reduction(0)));
+        const samples after = run_mono(m, sine(4410, 500, 44100, 0.5));
+        for (float v : after) ASSERT_TRUE(std::isfinite(v));
+        EXPECT_GT(m.get_mean_square(0), 0.1f);
+    }
 }
