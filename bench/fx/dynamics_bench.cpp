@@ -4,6 +4,7 @@
 // beside the resting block.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -39,7 +40,7 @@ struct stereo {
         work[0] = source[0];
         work[1] = source[1];
     }
-    std::vector<float> source[2], work[2];
+    std::array<std::vector<float>, 2> source, work;
     float* p[2];
 };
 

@@ -1,5 +1,6 @@
 #include "seed_dsp_chunks.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -98,7 +99,9 @@ std::map<std::string, std::string> dynamics_dfxm_seeds() {
         m.set_preset_url("vfs://presets/dynamics");
         const std::string whole = written(m.get_chunk_size(), [&](void* b, uint32_t n) { return m.save_chunk(b, n); });
         // The selector byte picks type i (types in the order 4, 11, 12, 13, 14, 15) at 44001 Hz.
-        seeds[std::string(m.get_name()) + ".bin"] = std::string(1, char(i + 6 * 11)) + whole.substr(8);
+        std::string name = m.get_name();
+        std::replace(name.begin(), name.end(), ' ', '_');
+        seeds[name + ".bin"] = std::string(1, char(i + 6 * 11)) + whole.substr(8);
     }
     return seeds;
 }
