@@ -7,6 +7,11 @@
 #include "fx/amp/grovik_dunmar_dsp_fx_module.h"
 #include "fx/amp/grovik_fuzz_dsp_fx_module.h"
 #include "fx/amp/grovik_sul_vera_dsp_fx_module.h"
+#include "fx/dynamics/auto_compressor_dsp_fx_module.h"
+#include "fx/dynamics/auto_gain_limiter_dsp_fx_module.h"
+#include "fx/dynamics/compressor_dsp_fx_module.h"
+#include "fx/dynamics/gate_dsp_fx_module.h"
+#include "fx/dynamics/limiter_dsp_fx_module.h"
 #include "fx/eq/parametric_eq_dsp_fx_module.h"
 #include "fx/eq/vintage_eq_dsp_fx_module.h"
 #include "fx/filters/cut_filter_dsp_fx_module.h"
@@ -44,6 +49,12 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case six_band_parametric_eq_dsp_fx_module::type_id: return &plain<six_band_parametric_eq_dsp_fx_module>;
     case four_band_parametric_eq_dsp_fx_module::type_id: return &plain<four_band_parametric_eq_dsp_fx_module>;
     case vintage_eq_dsp_fx_module::type_id: return &plain<vintage_eq_dsp_fx_module>;
+    case compressor_dsp_fx_module::type_id: return &plain<compressor_dsp_fx_module>;
+    case auto_compressor_dsp_fx_module::type_id: return &plain<auto_compressor_dsp_fx_module>;
+    case limiter_dsp_fx_module::type_id: return &plain<limiter_dsp_fx_module>;
+    case auto_gain_limiter_dsp_fx_module::type_id: return &plain<auto_gain_limiter_dsp_fx_module>;
+    case gate_dsp_fx_module::type_id: return &plain<gate_dsp_fx_module>;
+    case sc_gate_dsp_fx_module::type_id: return &plain<sc_gate_dsp_fx_module>;
     default: return nullptr;
     }
 }

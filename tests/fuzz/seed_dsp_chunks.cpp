@@ -2,11 +2,18 @@
 
 #include <bit>
 #include <cstring>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "fx/core/dsp_fx_chain.h"
 #include "fx/core/test_fx_modules.h"
+#include "fx/dynamics/auto_compressor_dsp_fx_module.h"
+#include "fx/dynamics/auto_gain_limiter_dsp_fx_module.h"
+#include "fx/dynamics/compressor_dsp_fx_module.h"
+#include "fx/dynamics/gate_dsp_fx_module.h"
+#include "fx/dynamics/limiter_dsp_fx_module.h"
 #include "fx/eq/parametric_eq_dsp_fx_module.h"
 #include "fx/eq/vintage_eq_dsp_fx_module.h"
 #include "modulation/dsp_modifier.h"
@@ -130,6 +137,28 @@ std::map<std::string, std::string> tuning_seeds() {
     std::memcpy(old + 16, "old", 3);
     chunks::write_be32(old + 84 + 4, std::bit_cast<uint32_t>(0.25f));
     return {{"v1101.turc", v1101}, {"v1100.turc", v1100}, {"v1000.turc", v1000}};
+}
+
+std::map<std::string, std::string> dynamics_dfxm_seeds() {
+    std::vector<std::unique_ptr<dsp_fx_module>> modules;
+    modules.push_back(std::make_unique<compressor_dsp_fx_module>(" 1", 1, 2));
+    modules.push_back(std::make_unique<auto_compressor_dsp_fx_module>(" 1", 2, 2));
+    modules.push_back(std::make_unique<limiter_dsp_fx_module>(" 1", 3, 2));
+    modules.push_back(std::make_unique<auto_gain_limiter_dsp_fx_module>(" 1", 4, 2,
+                                                                        auto_gain_limiter_settings{0, -6, 100, 50}));
+    modules.push_back(std::make_unique<gate_dsp_fx_module>(" 1", 5, 2));
+    modules.push_back(std::make_unique<sc_gate_dsp_fx_module>(" 1", 6, 2));
+    std::map<std::string, std::string> seeds;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        dsp_fx_module& m = *modules[i];
+        m.set_preset_url("vfs://presets/dynamics");
+        const std::string whole = written(m.get_chunk_size(), [&](void* b, uint32_t n) { return m.save_chunk(b, n); });
+        // The selector byte picks type i (types in the order 4, 11, 12, 13, 14, 15) at 44001 Hz.
+        std::string name = m.get_name();
+        std::replace(name.begin(), name.end(), ' ', '_');
+        seeds[name + ".bin"] = std::string(1, char(i + 6 * 11)) + whole.substr(8);
+    }
+    return seeds;
 }
 
 } // namespace fuzz_seeds

@@ -21,24 +21,26 @@ void level_meter::set_range(float floor_db, float ceiling_db) noexcept {
 }
 
 void level_meter::set_level(float x) noexcept {
-    const double floor = floor_db_;
-    const double span = double(ceiling_db_) - floor;
+    const double floor = floor_db_.load();
+    const double span = double(ceiling_db_.load()) - floor;
     // A range of no width shows everything at or above the floor as full scale.
     double e = span > 0.0 ? (to_db(x) - floor) / span : (to_db(x) >= floor ? 1.0 : 0.0);
     e = std::clamp(std::isnan(e) ? 0.0 : e, 0.0, 1.0);
     const double f = std::clamp(floor * (1.0 - e), std::min(floor, 0.0), 0.0);
     const double g = f == floor ? 0.0 : std::pow(2.0, f / 6.0);
-    value_ = float(std::pow(g, cube_root));
-    held_ = std::min(std::max(held_, value_), 1.0f);
+    const float value = float(std::pow(g, cube_root));
+    value_ = value;
+    held_ = std::min(std::max(held_.load(), value), 1.0f);
     if (x > maximum_) maximum_ = x;
-    if (x > 1.0f) ++over_count_;
+    if (x > 1.0f) over_count_ = over_count_ + 1;
     updated_ = 1;
 }
 
 void level_meter::set_reduction(float x) noexcept {
-    const double r = to_db(x) - ceiling_db_;
-    value_ = float(std::pow(std::pow(2.0, std::min(r, 0.0) / 6.0), cube_root));
-    held_ = std::max(std::min(held_, value_), 0.0f);
+    const double r = to_db(x) - ceiling_db_.load();
+    const float value = float(std::pow(std::pow(2.0, std::min(r, 0.0) / 6.0), cube_root));
+    value_ = value;
+    held_ = std::max(std::min(held_.load(), value), 0.0f);
     if (x < minimum_) minimum_ = x;
     updated_ = 1;
 }
@@ -47,6 +49,18 @@ void level_meter::decay(float elapsed) noexcept { held_ = std::max(held_ - elaps
 
 void level_meter::release(float elapsed) noexcept { held_ = std::min(held_ + elapsed / fall_rate_, 1.0f); }
 
-float level_meter::get_peak() const noexcept { return std::clamp(held_, 0.0f, 1.0f); }
+void level_meter::reset_extremes() noexcept {
+    maximum_ = 0.0f;
+    minimum_ = 1.0f;
+}
+
+void level_meter::reset_reduction() noexcept {
+    value_ = 1.0f;
+    held_ = 1.0f;
+    reset_extremes();
+    over_count_ = 0;
+}
+
+float level_meter::get_peak() const noexcept { return std::clamp(held_.load(), 0.0f, 1.0f); }
 
 } // namespace audio

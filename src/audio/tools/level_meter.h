@@ -2,6 +2,10 @@
 // The state behind a level display: a display value from 0 to 1 spread by a cube root over
 // the range from the floor to the ceiling in dB, a held value that falls (or, for gain
 // reduction, rises back) at the fall rate, the extremes seen and a count of overs.
+//
+// Threads: the audio thread writes a meter and the editor reads it without a lock, so every
+// field is a relaxed atomic (one plain move on the machines we run on, and no data race).
+#include <atomic>
 #include <cstdint>
 
 namespace audio {
@@ -10,6 +14,8 @@ class level_meter {
 public:
     // fall_rate: elapsed time units for the held value to travel the whole scale.
     explicit level_meter(float fall_rate) noexcept : fall_rate_(fall_rate) {}
+    level_meter(const level_meter&) = default;
+    level_meter& operator=(const level_meter&) = default;
 
     void set_range(float floor_db, float ceiling_db) noexcept;
     // A linear level: the display value, the held value rises to it; above 1.0 it is an over.
@@ -18,6 +24,10 @@ public:
     void set_reduction(float x) noexcept;
     void decay(float elapsed) noexcept;
     void release(float elapsed) noexcept;
+    // Maximum level 0 and minimum level 1.0: the editor's reset of its peak readouts.
+    void reset_extremes() noexcept;
+    // A reduction meter showing no reduction: display and held values 1.0, extremes and overs cleared.
+    void reset_reduction() noexcept;
 
     // The held value, 0 to 1.
     float get_peak() const noexcept;
@@ -31,15 +41,32 @@ public:
     void clear_updated() noexcept { updated_ = 0; }
 
 private:
-    float value_ = 0.0f;
-    float held_ = 0.0f;
-    float maximum_ = 0.0f;
-    float minimum_ = 1.0f;
-    int32_t over_count_ = 0;
-    float fall_rate_;
-    float floor_db_ = -120.0f;
-    float ceiling_db_ = 6.0f;
-    uint8_t updated_ = 0;
+    template <class T>
+    class relaxed {
+    public:
+        relaxed(T v = T()) noexcept : v_(v) {}
+        relaxed(const relaxed& o) noexcept : v_(o.load()) {}
+        relaxed& operator=(const relaxed& o) noexcept { return *this = o.load(); }
+        relaxed& operator=(T v) noexcept {
+            v_.store(v, std::memory_order_relaxed);
+            return *this;
+        }
+        T load() const noexcept { return v_.load(std::memory_order_relaxed); }
+        operator T() const noexcept { return load(); }
+
+    private:
+        std::atomic<T> v_;
+    };
+
+    relaxed<float> value_ = 0.0f;
+    relaxed<float> held_ = 0.0f;
+    relaxed<float> maximum_ = 0.0f;
+    relaxed<float> minimum_ = 1.0f;
+    relaxed<int32_t> over_count_ = 0;
+    relaxed<float> fall_rate_;
+    relaxed<float> floor_db_ = -120.0f;
+    relaxed<float> ceiling_db_ = 6.0f;
+    relaxed<uint8_t> updated_ = 0;
 };
 
 } // namespace audio

@@ -1,6 +1,13 @@
 #include "fx/core/value_ramp.h"
 
+#include <algorithm>
+
 namespace dsp::sampler {
+
+uint64_t value_ramp::glide_length(float rate) noexcept {
+    const double frames = std::clamp(0.1 * double(rate), 1.0, 1e9);
+    return frames == frames ? uint64_t(frames) : default_length;
+}
 
 void value_ramp::jump_to(float value) noexcept {
     current_ = value;

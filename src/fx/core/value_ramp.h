@@ -21,6 +21,10 @@ public:
         float step(uint32_t n) const noexcept { return (end - start) / float(n); }
     };
 
+    // The frames of a 100 ms glide at a sample rate: at least 1 (a glide of 0 frames would
+    // never move), rates past any real one held, and the default for a rate that is not a number.
+    static uint64_t glide_length(float rate) noexcept;
+
     explicit value_ramp(float value = 0.0f, uint64_t length = default_length) noexcept
         : current_(value), target_(value), pending_(value), length_(length) {}
     value_ramp(const value_ramp&) = default;

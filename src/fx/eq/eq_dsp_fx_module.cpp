@@ -54,11 +54,7 @@ bool eq_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const {
     return true;
 }
 
-uint64_t eq_dsp_fx_module::ramp_length(float rate) noexcept {
-    // A glide of 0 frames would never move; rates past any real one are held.
-    const double frames = std::clamp(0.1 * double(rate), 1.0, 1e9);
-    return frames == frames ? uint64_t(frames) : value_ramp::default_length;
-}
+uint64_t eq_dsp_fx_module::ramp_length(float rate) noexcept { return value_ramp::glide_length(rate); }
 
 void eq_dsp_fx_module::set_sample_rate(float rate) {
     dsp_fx_module::set_sample_rate(rate);

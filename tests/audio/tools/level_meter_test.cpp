@@ -79,4 +79,27 @@ TEST(LevelMeter, ReductionPullsTheHeldValueDownAndReleaseBringsItBack) {
     EXPECT_EQ(meter.get_peak(), 1.0f);
 }
 
+TEST(LevelMeter, ResetsClearTheReadoutsAndShowNoReduction) {
+    level_meter meter(2.0f);
+    meter.set_range(-120.0f, 0.0f);
+    meter.set_level(2.0f);
+    meter.set_reduction(0.25f);
+    ASSERT_EQ(meter.get_over_count(), 1);
+    meter.reset_extremes();
+    EXPECT_EQ(meter.get_maximum(), 0.0f);
+    EXPECT_EQ(meter.get_minimum(), 1.0f);
+    EXPECT_EQ(meter.get_over_count(), 1) << "the over count stays";
+    EXPECT_LT(meter.get_peak(), 1.0f) << "the display stays";
+    meter.set_reduction(0.25f);
+    meter.reset_reduction();
+    EXPECT_EQ(meter.get_value(), 1.0f);
+    EXPECT_EQ(meter.get_peak(), 1.0f);
+    EXPECT_EQ(meter.get_minimum(), 1.0f);
+    EXPECT_EQ(meter.get_over_count(), 0);
+    // A copy carries every field.
+    const level_meter copy = meter;
+    EXPECT_EQ(copy.get_peak(), 1.0f);
+    EXPECT_EQ(copy.get_ceiling(), 0.0f);
+}
+
 } // namespace

@@ -105,7 +105,7 @@ TEST(mfxc_chunk, round_trip_is_byte_identical) {
     dsp_fx_chain original;
     original.set_name("Drums");
     original.add_module(std::make_unique<gain_module>(3, 6.0f));
-    original.add_module(std::make_unique<gain_module>(12, -1.5f));
+    original.add_module(std::make_unique<gain_module>(2, -1.5f));
     original.add_module(std::make_unique<gain_module>(3, 0.5f));
     EXPECT_TRUE(original.find_by_id(3, [](dsp_fx_module& m) { m.set_preset_url("vfs://presets/x"); }));
     original.set_module_parameter(2, -1, 1.0f); // bypass through parameter -1
@@ -114,7 +114,7 @@ TEST(mfxc_chunk, round_trip_is_byte_identical) {
 
     dsp_fx_chain copy;
     copy.load_chunk(chunk_of(first), fx_load_context{});
-    EXPECT_EQ(listing(copy), (std::vector<std::string>{"dual distortion 1 #1", "limiter 1 #2", "dual distortion 2 #3"}));
+    EXPECT_EQ(listing(copy), (std::vector<std::string>{"dual distortion 1 #1", "lofi 1 #2", "dual distortion 2 #3"}));
     EXPECT_EQ(copy.get_module_parameter(2, -1), 1.0f);
     EXPECT_EQ(saved(copy), first);
 }
