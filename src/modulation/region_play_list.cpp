@@ -17,7 +17,7 @@ void region_play_list::build(const midi_region& region, int32_t jitter_ticks, do
     window_length_ = int32_t(int64_t(region.end) - int64_t(region.start));
     change_counter_ = region.change_counter;
     const std::vector<region_event>& events = region.get_events();
-    entries_.reserve(events.size() * 2);
+    entries_.reserve(events.size());
 
     // Our own generator: reseeding the shared one would make every other random user (and
     // every render) unrepeatable.

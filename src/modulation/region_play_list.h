@@ -37,6 +37,9 @@ public:
     void build(const midi_region& region, int32_t jitter_ticks, double grid_beats,
                uint32_t jitter_seed = default_jitter_seed);
 
+    // Room for a build from that many events, so that it takes no memory.
+    void reserve(std::size_t events) { entries_.reserve(events); }
+
     const std::vector<play_list_event>& get_entries() const noexcept { return entries_; }
     int32_t get_resolution() const noexcept { return resolution_; }
     int32_t get_window_length() const noexcept { return window_length_; }
