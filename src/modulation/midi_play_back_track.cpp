@@ -33,6 +33,11 @@ double speed_factor_of(int32_t speed) noexcept {
     }
 }
 
+// Positions are sums of block lengths in beats, which miss whole frames and ticks by rounding
+// errors far below this; truncating without it would put an event one frame (or a pass start
+// one tick) early.
+constexpr double k_rounding = 1e-6;
+
 int32_t clamp_int(double x, int32_t low, int32_t high) noexcept {
     if (!(x > double(low))) return low; // NaN too
     if (x >= double(high)) return high;
@@ -75,7 +80,7 @@ double region_start_position(const media_synchronization& clock, const midi_regi
 // ---- the pass ----
 
 int32_t midi_play_back_track::block_frame::at(double ticks) const noexcept {
-    return clamp_int((ticks - position) * frames_per_tick + double(first_frame), 0, last_frame);
+    return clamp_int((ticks - position) * frames_per_tick + k_rounding + double(first_frame), 0, last_frame);
 }
 
 void midi_play_back_track::reserve(std::size_t events) {
@@ -106,6 +111,7 @@ bool midi_play_back_track::start(const setup& s, uint32_t seed, object_pool<midi
     scale_root_ = s.scale_root;
     play_mode_ = s.region->play_mode;
     stopped_ = false;
+    begun_ = false;
     stop_position_ = 0.0;
     pedal_state_ = 0;
     pending_.clear();
@@ -124,7 +130,7 @@ bool midi_play_back_track::start(const setup& s, uint32_t seed, object_pool<midi
     active_ = true;
     position_ = 0.0;
     if (s.start_offset > 0.0) {
-        position_ = std::floor(s.start_offset * resolution_ * speed_);
+        position_ = std::floor(s.start_offset * resolution_ * speed_ + k_rounding);
         const double swing = swing_percent();
         while (cursor_ < entry_count_ && swung_time(entries_[cursor_].time, resolution_, swing) < position_) ++cursor_;
         if (cursor_ == entry_count_) {
@@ -223,10 +229,11 @@ void midi_play_back_track::process_block() {
     const double d = start_delay_;
     const double in_block = b - d;
     start_delay_ = 0.0;
-    if (stopped_ && stop_position_ <= d) {
+    if (!begun_ && stopped_ && stop_position_ <= d) {
         active_ = false;
         return;
     }
+    begun_ = true;
     // A resolution of 0 has no tick length.
     if (resolution_ <= 0) {
         active_ = false;
@@ -238,7 +245,7 @@ void midi_play_back_track::process_block() {
     block_frame f;
     f.position = position_;
     f.frames_per_tick = clock_->get_sample_rate() * 60.0 / (clock_->get_tempo() * resolution_) / speed_;
-    f.first_frame = clamp_int(d * frames_per_beat, 0, INT32_MAX);
+    f.first_frame = clamp_int(d * frames_per_beat + k_rounding, 0, INT32_MAX);
     f.last_frame = clamp_int(b * frames_per_beat + 0.5, 0, INT32_MAX);
     const double e_end = position_ + in_block * ticks_per_beat;
     const double s_stop = position_ + (stop_position_ - d) * ticks_per_beat;
@@ -340,7 +347,8 @@ void midi_play_back_track::note_off(int32_t frame_offset, int32_t release_veloci
     if (stopped_ || !clock_) return;
     stopped_ = true;
     double stop = double(frame_offset) / clock_->get_frames_per_beat();
-    if (stop > 0.0 && resolution_ > 0) stop = std::floor(stop * resolution_ * speed_) / speed_ / resolution_;
+    if (stop > 0.0 && resolution_ > 0)
+        stop = std::floor(stop * resolution_ * speed_ + k_rounding) / speed_ / resolution_;
     stop_position_ = stop;
     release_velocity_ = release_velocity;
 }

@@ -117,6 +117,7 @@ private:
     int32_t transpose_ = 0;
     int32_t play_mode_ = 0;
     bool stopped_ = false;
+    bool begun_ = false; // the pass has had its first block
     double stop_position_ = 0.0;
     int32_t pedal_state_ = 0;
     double pass_length_ = 0.0;
