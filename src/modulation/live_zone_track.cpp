@@ -19,7 +19,6 @@ void live_zone_track::start(const setup& s, object_pool<live_zone_track>* pool) 
     list_ = s.list;
     key_ = s.key;
     velocity_ = s.velocity;
-    play_mode_ = s.region->play_mode;
     live_ = s.live;
     release_velocity_ = 0;
     stop_position_ = 0.0;
@@ -32,11 +31,23 @@ void live_zone_track::start(const setup& s, object_pool<live_zone_track>* pool) 
     key_velocity_ = s.key_velocity;
     settings_ = s.settings;
     next_start_ = region_start_position(*s.clock, *s.region, s.frame_offset, s.start_mode);
-    pass_length_ = s.region->get_window_length_beats();
+    const region_snapshot now = snapshot();
+    play_mode_ = now.play_mode;
+    pass_length_ = now.window;
     previous_bar_pending_ = s.start_mode == 8;
     trigger_frame_ = s.frame_offset;
     region_->playing.add_reference();
     counted_ = true;
+}
+
+live_zone_track::region_snapshot live_zone_track::snapshot() const noexcept {
+    region_snapshot now{0.0, play_mode_};
+    if (region_play_list* list = region_->get_play_list()) {
+        now.window = list->get_window_beats();
+        now.play_mode = list->get_play_mode();
+        list->release_deferred();
+    }
+    return now;
 }
 
 void live_zone_track::release_count() noexcept {
@@ -87,7 +98,7 @@ void live_zone_track::process_block() {
     if (stopped_ && stop_position_ < b) b = stop_position_; // no pass starts after a stop
 
     if (!finished_) {
-        const double window = region_->get_window_length_beats();
+        const double window = next_start_ < b ? snapshot().window : 0.0;
         int32_t started = 0;
         while (next_start_ < b) {
             if (started == max_passes_per_block) {

@@ -69,6 +69,13 @@ public:
     const midi_region_ex* get_region() const noexcept { return region_; }
 
 private:
+    // The window in beats and the play mode, read from the region's current play list rather
+    // than from the region's fields, which the editor may be writing.
+    struct region_snapshot {
+        double window;
+        int32_t play_mode;
+    };
+    region_snapshot snapshot() const noexcept;
     void stop_at_beat(double position) noexcept;
     void release_count() noexcept;
 

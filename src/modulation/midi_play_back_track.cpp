@@ -109,7 +109,6 @@ bool midi_play_back_track::start(const setup& s, uint32_t seed, object_pool<midi
     use_settings_ = s.use_settings && s.settings;
     scale_index_ = std::clamp(s.scale_index, 0, scale_row_count - 1);
     scale_root_ = s.scale_root;
-    play_mode_ = s.region->play_mode;
     stopped_ = false;
     begun_ = false;
     stop_position_ = 0.0;
@@ -119,14 +118,15 @@ bool midi_play_back_track::start(const setup& s, uint32_t seed, object_pool<midi
     // Each pass its own sequence: the shared generator stays untouched (and repeatable).
     random_.seed(seed % 2147483647u == 0 ? 1u : seed);
 
-    speed_ = use_settings_ ? speed_factor_of(settings_->speed) : s.region->get_speed_factor();
     const double grid = use_settings_ && settings_->grid >= 0 ? region_note_length_beats(settings_->grid) : -1.0;
     if (!take_entries(grid, 0)) return false;
+    // The region's own settings as its list caught them; the editor may be changing them.
+    play_mode_ = shared_list_->get_play_mode();
+    speed_ = use_settings_ ? speed_factor_of(settings_->speed) : shared_list_->get_speed_factor();
     const double jitter = settings_ ? double(settings_->jitter.get()) * resolution_ * 0.01 * 0.0625 : 0.0;
     if (jitter >= 1.0 && !take_entries(grid, int32_t(jitter))) return false;
 
-    pass_length_ = resolution_ > 0 ? double(shared_list_ ? shared_list_->get_window_length() : 0) / resolution_ / speed_
-                                   : 0.0;
+    pass_length_ = resolution_ > 0 ? double(shared_list_->get_window_length()) / resolution_ / speed_ : 0.0;
     active_ = true;
     position_ = 0.0;
     if (s.start_offset > 0.0) {
