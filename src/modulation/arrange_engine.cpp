@@ -29,21 +29,10 @@ int32_t arrange_engine::add_track(track* t) {
     return t->get_id();
 }
 
-int32_t arrange_engine::start_zone_track(midi_base* layer, midi_region_ex* region, int32_t key, int32_t velocity,
-                                         int32_t frame_offset, int32_t transpose, int32_t cut, int32_t start_mode,
-                                         bool midi_out, bool key_velocity, bool live,
-                                         const dsp::sampler::arranger_settings* settings) {
-    if (!region) return 0;
-    double end = 0.0;
-    if (live)
-        for (track* t : tracks_)
-            if (t->is_playing_region_note(region, key, frame_offset, end)) return 0;
-    if (cut) {
-        const double p = region_start_position(*clock_, *region, frame_offset, start_mode);
-        for (track* t : tracks_) t->stop_after(p);
-    }
-    live_zone_track* t = zone_pool_.take();
-    if (!t) return 0;
+live_zone_track::setup arrange_engine::make_setup(midi_base* layer, midi_region_ex* region, int32_t key,
+                                                  int32_t velocity, int32_t frame_offset, int32_t transpose,
+                                                  int32_t cut, int32_t start_mode, bool midi_out, bool key_velocity,
+                                                  bool live, const dsp::sampler::arranger_settings* settings) {
     live_zone_track::setup s;
     s.layer = layer;
     s.list = list_;
@@ -60,6 +49,26 @@ int32_t arrange_engine::start_zone_track(midi_base* layer, midi_region_ex* regio
     s.midi_out = midi_out;
     s.key_velocity = key_velocity;
     s.settings = settings;
+    return s;
+}
+
+int32_t arrange_engine::start_zone_track(midi_base* layer, midi_region_ex* region, int32_t key, int32_t velocity,
+                                         int32_t frame_offset, int32_t transpose, int32_t cut, int32_t start_mode,
+                                         bool midi_out, bool key_velocity, bool live,
+                                         const dsp::sampler::arranger_settings* settings) {
+    if (!region) return 0;
+    double end = 0.0;
+    if (live)
+        for (track* t : tracks_)
+            if (t->is_playing_region_note(region, key, frame_offset, end)) return 0;
+    if (cut) {
+        const double p = region_start_position(*clock_, *region, frame_offset, start_mode);
+        for (track* t : tracks_) t->stop_after(p);
+    }
+    live_zone_track* t = zone_pool_.take();
+    if (!t) return 0;
+    const live_zone_track::setup s = make_setup(layer, region, key, velocity, frame_offset, transpose, cut, start_mode,
+                                                midi_out, key_velocity, live, settings);
     t->start(s, &zone_pool_);
     tracks_.push_back(t);
     return s.id;
@@ -72,22 +81,8 @@ int32_t arrange_engine::start_preview_track(midi_base* layer, midi_region_ex* re
     if (!region) return 0;
     live_preview_zone_track* t = preview_pool_.take();
     if (!t) return 0;
-    live_zone_track::setup s;
-    s.layer = layer;
-    s.list = list_;
-    s.clock = clock_;
-    s.region = region;
-    s.id = ++id_counter_;
-    s.key = key;
-    s.velocity = velocity;
-    s.frame_offset = frame_offset;
-    s.live = false;
-    s.transpose = transpose;
-    s.cut = cut;
-    s.start_mode = start_mode;
-    s.midi_out = midi_out;
-    s.key_velocity = key_velocity;
-    s.settings = settings;
+    const live_zone_track::setup s = make_setup(layer, region, key, velocity, frame_offset, transpose, cut, start_mode,
+                                                midi_out, key_velocity, false, settings);
     t->start(s, own_tempo, &preview_pool_);
     tracks_.push_back(t);
     return s.id;
@@ -109,17 +104,7 @@ void arrange_engine::stop_all_tracks() {
     tracks_.clear();
 }
 
-void arrange_engine::process() {
-    for (std::size_t i = 0; i < tracks_.size(); ++i) tracks_[i]->process_block();
-    std::size_t kept = 0;
-    for (track* t : tracks_) {
-        if (t->is_active())
-            tracks_[kept++] = t;
-        else
-            t->dispose();
-    }
-    tracks_.resize(kept);
-}
+void arrange_engine::process() { process_and_sweep(tracks_); }
 
 bool arrange_engine::is_track_active(int32_t id) const noexcept {
     for (const track* t : tracks_)

@@ -49,6 +49,12 @@ public:
     play_back_list* get_play_back_list() const noexcept { return list_; }
 
 private:
+    // The setup of a new zone or preview track, with the next id.
+    live_zone_track::setup make_setup(midi_base* layer, midi_region_ex* region, int32_t key, int32_t velocity,
+                                      int32_t frame_offset, int32_t transpose, int32_t cut, int32_t start_mode,
+                                      bool midi_out, bool key_velocity, bool live,
+                                      const dsp::sampler::arranger_settings* settings);
+
     play_back_list* list_;
     media_synchronization* clock_;
     object_pool<live_zone_track> zone_pool_;

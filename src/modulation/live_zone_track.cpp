@@ -65,10 +65,7 @@ void live_zone_track::finish() noexcept {
 
 void live_zone_track::dispose() noexcept {
     finish();
-    if (pool_)
-        pool_->give_back(this);
-    else
-        delete this;
+    give_back_or_delete(pool_, this);
 }
 
 void live_zone_track::stop_at_beat(double position) noexcept {
@@ -248,10 +245,7 @@ bool live_preview_zone_track::stop_after(double position) { return track_.stop_a
 void live_preview_zone_track::dispose() noexcept {
     track_.finish();
     active_ = false;
-    if (pool_)
-        pool_->give_back(this);
-    else
-        delete this;
+    give_back_or_delete(pool_, this);
 }
 
 } // namespace midi

@@ -187,10 +187,7 @@ void midi_play_back_track::dispose() noexcept {
     active_ = false;
     layer_ = nullptr;
     region_ = nullptr;
-    if (pool_)
-        pool_->give_back(this);
-    else
-        delete this;
+    give_back_or_delete(pool_, this);
 }
 
 void midi_play_back_track::post(uint8_t status, uint8_t data1, uint8_t data2, int32_t frame) {

@@ -120,4 +120,29 @@ private:
     int64_t refused_ = 0;
 };
 
+// Where a pooled object goes when its list lets go of it: back to its pool, or deleted when it
+// was made on its own.
+template <class T>
+void give_back_or_delete(object_pool<T>* pool, T* object) noexcept {
+    if (pool)
+        pool->give_back(object);
+    else
+        delete object;
+}
+
+// One block of a track list: every track's work in list order, then the inactive ones let go
+// of, in place and in order (a partition would take a buffer from the heap).
+template <class Track>
+void process_and_sweep(std::vector<Track*>& tracks) {
+    for (std::size_t i = 0; i < tracks.size(); ++i) tracks[i]->process_block();
+    std::size_t kept = 0;
+    for (Track* t : tracks) {
+        if (t->is_active())
+            tracks[kept++] = t;
+        else
+            t->dispose();
+    }
+    tracks.resize(kept);
+}
+
 } // namespace midi

@@ -56,17 +56,6 @@ void play_back_list::stop_all() {
     tracks_.clear();
 }
 
-void play_back_list::process() {
-    for (std::size_t i = 0; i < tracks_.size(); ++i) tracks_[i]->process_block();
-    // In place, keeping the order: a partition would take a buffer from the heap.
-    std::size_t kept = 0;
-    for (play_back_track* t : tracks_) {
-        if (t->is_active())
-            tracks_[kept++] = t;
-        else
-            t->dispose();
-    }
-    tracks_.resize(kept);
-}
+void play_back_list::process() { process_and_sweep(tracks_); }
 
 } // namespace midi
