@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "base/tools/random.h"
 #include "modulation/arranger_settings.h"
 #include "track_fixtures.h"
 
@@ -357,4 +358,34 @@ TEST(midi_play_back_track, a_region_larger_than_the_storage_is_refused) {
     EXPECT_EQ(list.get_free_passes(), 4u);
     list.reserve_events(3);
     EXPECT_TRUE(list.start_pass(s));
+}
+
+TEST(midi_play_back_track, jitter_draws_from_the_layers_seed_and_leaves_the_shared_generator_alone) {
+    // Jitter at 100 % moves each note later by up to 60 ticks (a 64th note at 960).
+    auto play = [](uint32_t seed) {
+        midi::midi_region_ex region;
+        fill_region(region, 3840, {{0, 100, 60, 100}, {960, 100, 62, 100}, {1920, 100, 64, 100}, {2880, 100, 65, 100}},
+                    0);
+        const auto settings = dsp::sampler::arranger_settings::for_layer(0, 100, 0, 0, 100);
+        rig r;
+        r.list.set_random_seed(seed);
+        r.begin(64);
+        r.engine.start_zone_track(&r.layer, &region, 60, 100, 0, 0, 0, 0, false, false, false, &settings);
+        r.finish(64);
+        r.run(5 * 22050, 64);
+        return r.layer.frames_of(0x90);
+    };
+    tools::random_seed(99);
+    const auto first = play(3);
+    const uint32_t shared_next = tools::random_next();
+    tools::random_seed(99);
+    EXPECT_EQ(tools::random_next(), shared_next) << "the passes drew from the shared generator";
+
+    EXPECT_EQ(play(3), first);
+    EXPECT_NE(play(4), first);
+    ASSERT_EQ(first.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_GE(first[i], frame_of(double(i)));
+        EXPECT_LE(first[i], frame_of(double(i) + 60.0 / 960.0));
+    }
 }
