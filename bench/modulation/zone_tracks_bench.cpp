@@ -113,9 +113,12 @@ void direct_posting(benchmark::State& state) {
         list.stop_all();
     }
     sink layer;
+    // Through the receiver's interface, as the tracks post.
+    midi::midi_base* target = &layer;
+    benchmark::DoNotOptimize(target);
     for (auto _ : state)
         for (const auto& messages : bar)
-            for (const midi::midi_message& m : messages) layer.post_message(m);
+            for (const midi::midi_message& m : messages) target->post_message(m);
     state.counters["messages"] = benchmark::Counter(double(layer.count()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(direct_posting)->Unit(benchmark::kMillisecond);

@@ -23,6 +23,15 @@ constexpr scale_change k_scale_changes[] = {
     {12, 11, +1}, {13, 1, +1}, {14, 8, +1}, {15, 11, +1}, {16, 1, +1}, {17, 4, +1}, {18, 6, +1},
 };
 
+// The whole table, looked up once per note.
+struct scale_table {
+    int8_t offsets[scale_row_count][12] = {};
+    constexpr scale_table() {
+        for (const scale_change& c : k_scale_changes) offsets[c.row][c.pitch_class] = c.offset;
+    }
+};
+constexpr scale_table k_scale_table;
+
 double speed_factor_of(int32_t speed) noexcept {
     switch (speed) {
     case 1: return 0.5;
@@ -33,11 +42,6 @@ double speed_factor_of(int32_t speed) noexcept {
     }
 }
 
-// Positions are sums of block lengths in beats, which miss whole frames and ticks by rounding
-// errors far below this; truncating without it would put an event one frame (or a pass start
-// one tick) early.
-constexpr double k_rounding = 1e-6;
-
 int32_t clamp_int(double x, int32_t low, int32_t high) noexcept {
     if (!(x > double(low))) return low; // NaN too
     if (x >= double(high)) return high;
@@ -47,9 +51,8 @@ int32_t clamp_int(double x, int32_t low, int32_t high) noexcept {
 } // namespace
 
 int32_t scale_correction(int32_t row, int32_t pitch_class) noexcept {
-    for (const scale_change& c : k_scale_changes)
-        if (c.row == row && c.pitch_class == pitch_class) return c.offset;
-    return 0;
+    if (row < 0 || row >= scale_row_count || pitch_class < 0 || pitch_class >= 12) return 0;
+    return k_scale_table.offsets[row][pitch_class];
 }
 
 double swung_time(double e, int32_t resolution, double swing_percent) noexcept {
@@ -78,10 +81,6 @@ double region_start_position(const media_synchronization& clock, const midi_regi
 }
 
 // ---- the pass ----
-
-int32_t midi_play_back_track::block_frame::at(double ticks) const noexcept {
-    return clamp_int((ticks - position) * frames_per_tick + k_rounding + double(first_frame), 0, last_frame);
-}
 
 void midi_play_back_track::reserve(std::size_t events) {
     own_entries_.reserve(events);
@@ -113,7 +112,8 @@ bool midi_play_back_track::start(const setup& s, uint32_t seed, object_pool<midi
     begun_ = false;
     stop_position_ = 0.0;
     pedal_state_ = 0;
-    pending_.clear();
+    clear_pending();
+    table_valid_ = false;
     cursor_ = 0;
     // Each pass its own sequence: the shared generator stays untouched (and repeatable).
     random_.seed(seed % 2147483647u == 0 ? 1u : seed);
@@ -130,7 +130,7 @@ bool midi_play_back_track::start(const setup& s, uint32_t seed, object_pool<midi
     active_ = true;
     position_ = 0.0;
     if (s.start_offset > 0.0) {
-        position_ = std::floor(s.start_offset * resolution_ * speed_ + k_rounding);
+        position_ = std::floor(s.start_offset * resolution_ * speed_ + rounding);
         const double swing = swing_percent();
         while (cursor_ < entry_count_ && swung_time(entries_[cursor_].time, resolution_, swing) < position_) ++cursor_;
         if (cursor_ == entry_count_) {
@@ -199,14 +199,17 @@ void midi_play_back_track::post(uint8_t status, uint8_t data1, uint8_t data2, in
 }
 
 void midi_play_back_track::post_note_offs_until(double limit, const block_frame& f) {
-    std::size_t n = 0;
-    while (n < pending_.size() && double(pending_[n].time) <= limit) {
-        const pending_off& off = pending_[n];
+    while (pending_head_ < pending_.size() && double(pending_[pending_head_].time) <= limit) {
+        const pending_off& off = pending_[pending_head_++];
         post(off.status, off.note, off.velocity, f.at(off.time));
         last_posted_ = off.time;
-        ++n;
     }
-    pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(n));
+    if (pending_head_ == pending_.size()) clear_pending();
+}
+
+void midi_play_back_track::clear_pending() noexcept {
+    pending_.clear();
+    pending_head_ = 0;
 }
 
 void midi_play_back_track::process_block() {
@@ -237,12 +240,13 @@ void midi_play_back_track::process_block() {
         return;
     }
 
+    read_block_settings();
     const double swing = swing_percent();
     const double ticks_per_beat = double(resolution_) * speed_;
     block_frame f;
     f.position = position_;
     f.frames_per_tick = clock_->get_sample_rate() * 60.0 / (clock_->get_tempo() * resolution_) / speed_;
-    f.first_frame = clamp_int(d * frames_per_beat + k_rounding, 0, INT32_MAX);
+    f.first_frame = clamp_int(d * frames_per_beat + rounding, 0, INT32_MAX);
     f.last_frame = clamp_int(b * frames_per_beat + 0.5, 0, INT32_MAX);
     const double e_end = position_ + in_block * ticks_per_beat;
     const double s_stop = position_ + (stop_position_ - d) * ticks_per_beat;
@@ -275,8 +279,9 @@ void midi_play_back_track::process_block() {
     post_note_offs_until(stopped_ && s_stop < e_end ? s_stop : e_end, f);
     if (stop_inside) {
         const int32_t after_stop = std::min(f.at(s_stop) + 1, f.last_frame);
-        for (const pending_off& off : pending_) post(off.status, off.note, off.velocity, after_stop);
-        pending_.clear();
+        for (std::size_t i = pending_head_; i < pending_.size(); ++i)
+            post(pending_[i].status, pending_[i].note, pending_[i].velocity, after_stop);
+        clear_pending();
         cursor_ = entry_count_;
     }
     if (cursor_ == entry_count_ && pending_.empty()) {
@@ -293,9 +298,8 @@ void midi_play_back_track::process_block() {
 
 void midi_play_back_track::note_entry(const play_list_event& e, double w, int32_t frame, const block_frame& f) {
     int32_t length = e.length;
-    if (use_settings_) length = std::max(1, int32_t(double(settings_->note_length.get()) * 0.01 * length + 0.5));
-    const int32_t t = transpose_ + (use_settings_ ? settings_->transpose.get() : region_->transpose.get());
-    const int32_t shifted = int32_t(e.data1) + t;
+    if (use_settings_) length = std::max(1, int32_t(block_.note_length * length + 0.5));
+    const int32_t shifted = int32_t(e.data1) + block_.transpose;
     const int32_t pitch_class = ((shifted - scale_root_) % 12 + 12) % 12;
     const uint8_t note = uint8_t(std::clamp(shifted + scale_correction(scale_index_, pitch_class), 0, 127));
 
@@ -303,37 +307,67 @@ void midi_play_back_track::note_entry(const play_list_event& e, double w, int32_
 
     int32_t velocity = 0;
     // A dropped note-on queues no note-off: it would end a sounding note of the same pitch.
-    if (!settle_velocity(e, velocity) || pending_.size() == pending_.capacity()) return;
+    if (!settle_velocity(e, velocity)) return;
+    if (pending_.size() == pending_.capacity()) {
+        // Room is reserved for every note of the list; what went out in front is reused.
+        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(pending_head_));
+        pending_head_ = 0;
+        if (pending_.size() == pending_.capacity()) return;
+    }
 
     const pending_off off{clamp_int(w + double(length) + 0.1, INT32_MIN, INT32_MAX),
                           uint8_t(0x80 | (e.status & 0x0F)), note, e.data3};
-    const auto at = std::upper_bound(pending_.begin(), pending_.end(), off.time,
+    const auto at = std::upper_bound(pending_.begin() + std::ptrdiff_t(pending_head_), pending_.end(), off.time,
                                      [](int32_t time, const pending_off& x) { return time < x.time; });
     pending_.insert(at, off); // capacity reserved: no allocation
     post(e.status, note, uint8_t(velocity), frame);
     last_posted_ = w;
 }
 
-bool midi_play_back_track::settle_velocity(const play_list_event& e, int32_t& velocity) noexcept {
+void midi_play_back_track::read_block_settings() noexcept {
     const bool s = use_settings_;
-    const int32_t offset = s ? settings_->velocity_offset.get() : region_->velocity_offset.get();
-    const int32_t in_low = s ? settings_->input_velocity_low.get() : region_->input_velocity_low.get();
-    const int32_t in_high = s ? settings_->input_velocity_high.get() : region_->input_velocity_high.get();
-    const int32_t out_low = s ? settings_->output_velocity_low.get() : region_->output_velocity_low.get();
-    const int32_t out_high = s ? settings_->output_velocity_high.get() : region_->output_velocity_high.get();
+    block_.transpose = transpose_ + (s ? settings_->transpose.get() : region_->transpose.get());
+    block_.velocity_offset = s ? settings_->velocity_offset.get() : region_->velocity_offset.get();
+    block_.in_low = s ? settings_->input_velocity_low.get() : region_->input_velocity_low.get();
+    block_.in_high = s ? settings_->input_velocity_high.get() : region_->input_velocity_high.get();
+    block_.out_low = s ? settings_->output_velocity_low.get() : region_->output_velocity_low.get();
+    block_.out_high = s ? settings_->output_velocity_high.get() : region_->output_velocity_high.get();
+    block_.note_length = s ? double(settings_->note_length.get()) * 0.01 : 1.0;
+    block_.randomisation = settings_ ? double(settings_->velocity_randomisation.get()) : 0.0;
+    block_.skipping = settings_ ? double(settings_->skipping.get()) : 0.0;
+    refresh_velocity_table();
+}
 
-    const int32_t v = (int32_t(e.data2) + offset) * velocity_scale_;
-    const int32_t scaled = v < 127 ? 1 : std::min(v / 127, 127);
-    if (scaled < in_low || scaled > in_high) return false;
-    if (in_low == in_high)
-        velocity = out_low + (out_high - out_low) / 2;
-    else
-        velocity = out_low + int32_t(float(scaled - in_low) / float(in_high - in_low) * float(out_high - out_low) + 0.5f);
+void midi_play_back_track::refresh_velocity_table() noexcept {
+    const block_settings& b = block_;
+    if (table_valid_ && b.velocity_offset == table_key_[0] && b.in_low == table_key_[1] &&
+        b.in_high == table_key_[2] && b.out_low == table_key_[3] && b.out_high == table_key_[4])
+        return;
+    table_key_ = {b.velocity_offset, b.in_low, b.in_high, b.out_low, b.out_high};
+    table_valid_ = true;
+    for (int32_t data2 = 0; data2 < 128; ++data2) {
+        const int32_t v = (data2 + b.velocity_offset) * velocity_scale_;
+        const int32_t scaled = v < 127 ? 1 : std::min(v / 127, 127);
+        int32_t velocity = -1; // outside the input range: dropped
+        if (scaled >= b.in_low && scaled <= b.in_high) {
+            if (b.in_low == b.in_high)
+                velocity = b.out_low + (b.out_high - b.out_low) / 2;
+            else
+                velocity = b.out_low + int32_t(float(scaled - b.in_low) / float(b.in_high - b.in_low) *
+                                                   float(b.out_high - b.out_low) +
+                                               0.5f);
+        }
+        velocity_table_[std::size_t(data2)] = int16_t(velocity);
+    }
+}
 
+bool midi_play_back_track::settle_velocity(const play_list_event& e, int32_t& velocity) noexcept {
+    velocity = velocity_table_[e.data2 & 0x7F];
+    if (velocity < 0) return false;
     if (settings_) {
-        velocity += int32_t(double(settings_->velocity_randomisation.get()) * (unit() * 254.0 - 127.0) * 0.01);
+        velocity += int32_t(block_.randomisation * (unit() * 254.0 - 127.0) * 0.01);
         velocity = std::clamp(velocity, 1, 127);
-        if (unit() * 100.0 < double(settings_->skipping.get()) * 0.4) return false;
+        if (unit() * 100.0 < block_.skipping * 0.4) return false;
     } else {
         velocity = std::clamp(velocity, 1, 127);
     }
@@ -345,7 +379,7 @@ void midi_play_back_track::note_off(int32_t frame_offset, int32_t release_veloci
     stopped_ = true;
     double stop = double(frame_offset) / clock_->get_frames_per_beat();
     if (stop > 0.0 && resolution_ > 0)
-        stop = std::floor(stop * resolution_ * speed_ + k_rounding) / speed_ / resolution_;
+        stop = std::floor(stop * resolution_ * speed_ + rounding) / speed_ / resolution_;
     stop_position_ = stop;
     release_velocity_ = release_velocity;
 }

@@ -7,6 +7,7 @@
 // Play-back tracks live in the play-back list's pool. Their storage (the pass's own play list
 // when it is jittered, the pending note-offs) is sized outside the audio thread for the largest
 // region the layer plays; a pass whose region is larger is refused, never allocated.
+#include <array>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -75,9 +76,14 @@ public:
     int32_t get_play_mode() const noexcept { return play_mode_; }
     double get_start_delay() const noexcept { return start_delay_; }
     double get_pass_length() const noexcept { return pass_length_; }
-    std::size_t get_pending_note_offs() const noexcept { return pending_.size(); }
+    std::size_t get_pending_note_offs() const noexcept { return pending_.size() - pending_head_; }
 
 private:
+    // Positions are sums of block lengths in beats, which miss whole frames and ticks by
+    // rounding errors far below this; truncating without it would put an event one frame (or
+    // a pass start one tick) early.
+    static constexpr double rounding = 1e-6;
+
     struct pending_off {
         int32_t time;
         uint8_t status;
@@ -89,7 +95,20 @@ private:
         double frames_per_tick;
         int32_t first_frame;
         int32_t last_frame;
-        int32_t at(double ticks) const noexcept;
+        // The frame of a tick time, inside 0..last_frame.
+        int32_t at(double ticks) const noexcept {
+            const double x = (ticks - position) * frames_per_tick + rounding + double(first_frame);
+            if (!(x > 0.0)) return 0; // not-a-number too
+            return x >= double(last_frame) ? last_frame : int32_t(x);
+        }
+    };
+    // What the settings say for this block, read once.
+    struct block_settings {
+        int32_t transpose = 0;
+        int32_t velocity_offset = 0;
+        int32_t in_low = 0, in_high = 127, out_low = 0, out_high = 127;
+        double note_length = 1.0; // factor
+        double randomisation = 0.0, skipping = 0.0; // percent
     };
 
     // The pass's list: the region's shared one, or a jittered (or regridded) copy in own storage.
@@ -98,6 +117,11 @@ private:
     bool settle_velocity(const play_list_event& e, int32_t& velocity) noexcept;
     void post(uint8_t status, uint8_t data1, uint8_t data2, int32_t frame);
     void post_note_offs_until(double limit, const block_frame& f);
+    void clear_pending() noexcept;
+    void read_block_settings() noexcept;
+    // Velocity after offset, scale and ranges for each stored velocity, -1 where the note is
+    // dropped; remade when the block's settings differ from those it was made with.
+    void refresh_velocity_table() noexcept;
     double unit() noexcept { return double(random_() - 1) * (1.0 / 2147483646.0); }
     double swing_percent() const noexcept;
 
@@ -129,7 +153,12 @@ private:
     double last_posted_ = 0.0;
     std::minstd_rand random_;
     std::vector<play_list_event> own_entries_;
-    std::vector<pending_off> pending_;
+    std::vector<pending_off> pending_; // in time order from pending_head_ on
+    std::size_t pending_head_ = 0;
+    block_settings block_;
+    std::array<int16_t, 128> velocity_table_{};
+    std::array<int32_t, 5> table_key_{};
+    bool table_valid_ = false;
 };
 
 } // namespace midi
