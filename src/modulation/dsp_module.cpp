@@ -10,6 +10,7 @@
 #include "modulation/module_chunk.h"
 #include "modulation/note_off_dsp_module.h"
 #include "modulation/step_modulator_module.h"
+#include "modulation/step_sequenzer_midi_module.h"
 
 namespace dsp::sampler {
 
@@ -128,6 +129,7 @@ module_factory find_module_factory(int32_t type_id) noexcept {
     case module_ahdsr: return &ahdsr_dsp_module::create;
     case module_glide: return &glide_dsp_module::create;
     case module_step_modulator: return &step_sequenzer_modifier_module::create;
+    case module_step_sequencer: return &step_sequenzer_midi_module::create;
     case module_flexible_ahdsr: return &flexible_ahdsr_dsp_module::create;
     case module_note_off: return &note_off_dsp_module::create;
     default: return nullptr;

@@ -69,6 +69,8 @@ public:
     // Ends every open note with release velocity 0; counts as an edit even when none was open.
     void close_open_notes(int32_t tick);
     void remove_non_note_events();
+    // Room for that many events, so that later adds up to it take no memory.
+    void reserve_events(std::size_t count) { events_.reserve(count); }
     // For bulk writers (the importer): the events as they must stand, already in play order,
     // with ids above every present one; counts the edits they stand for.
     void replace_events(std::vector<region_event> events, int32_t edits);

@@ -22,13 +22,14 @@ region_play_list* midi_region_ex::build_play_list() const {
 }
 
 void midi_region_ex::exchange_play_list(region_play_list* list) noexcept {
-    region_play_list* old;
-    {
-        synchronization::scoped_lock<synchronization::spin_lock> hold(play_list_lock_);
-        old = play_list_;
-        play_list_ = list;
-    }
-    if (old) old->release();
+    if (region_play_list* old = swap_play_list(list)) old->release();
+}
+
+region_play_list* midi_region_ex::swap_play_list(region_play_list* list) noexcept {
+    synchronization::scoped_lock<synchronization::spin_lock> hold(play_list_lock_);
+    region_play_list* old = play_list_;
+    play_list_ = list;
+    return old;
 }
 
 void midi_region_ex::init_with_play_list(int32_t resolution_) {

@@ -34,6 +34,17 @@ public:
     // The current play list with one more reference for the caller, or none.
     region_play_list* get_play_list() const noexcept;
 
+    // Runs edit(region) under the edit lock, for writers that rebuild the events in place.
+    template <class Edit>
+    void edit_events(Edit&& edit) {
+        synchronization::scoped_lock<synchronization::spin_lock> hold(edit_lock_);
+        edit(static_cast<midi_region&>(*this));
+    }
+    // Puts a list the caller built (carrying a reference for the region) in place of the
+    // current one and hands the old one back with the region's reference: a writer that keeps
+    // its lists for reuse swaps without freeing anything.
+    region_play_list* swap_play_list(region_play_list* list) noexcept;
+
     // The tracks playing this region right now; the region may only go when none is left.
     memory::reference_counter_ex playing;
 

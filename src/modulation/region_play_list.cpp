@@ -16,8 +16,10 @@ void region_play_list::build(const midi_region& region, int32_t jitter_ticks, do
     resolution_ = region.resolution;
     window_length_ = int32_t(int64_t(region.end) - int64_t(region.start));
     change_counter_ = region.change_counter;
+    speed_factor_ = region.get_speed_factor();
+    play_mode_ = region.play_mode;
     const std::vector<region_event>& events = region.get_events();
-    entries_.reserve(events.size() * 2);
+    entries_.reserve(events.size());
 
     // Our own generator: reseeding the shared one would make every other random user (and
     // every render) unrepeatable.

@@ -37,10 +37,21 @@ public:
     void build(const midi_region& region, int32_t jitter_ticks, double grid_beats,
                uint32_t jitter_seed = default_jitter_seed);
 
+    // Room for a build from that many events, so that it takes no memory.
+    void reserve(std::size_t events) { entries_.reserve(events); }
+
     const std::vector<play_list_event>& get_entries() const noexcept { return entries_; }
     int32_t get_resolution() const noexcept { return resolution_; }
     int32_t get_window_length() const noexcept { return window_length_; }
     int32_t get_change_counter() const noexcept { return change_counter_; }
+    // The region's speed and play mode when the list was built: what a player on another
+    // thread reads instead of the region's fields, which the editor may be writing.
+    double get_speed_factor() const noexcept { return speed_factor_; }
+    int32_t get_play_mode() const noexcept { return play_mode_; }
+    // The window in beats at that speed; 0 without a resolution.
+    double get_window_beats() const noexcept {
+        return resolution_ > 0 ? double(window_length_) / resolution_ / speed_factor_ : 0.0;
+    }
 
     void take_reference() const noexcept { add_reference(); }
     // Deletes the list when this was the last reference. Not on the audio thread.
@@ -57,6 +68,8 @@ private:
     int32_t resolution_ = 0;
     int32_t window_length_ = 0;
     int32_t change_counter_ = 0;
+    double speed_factor_ = 1.0;
+    int32_t play_mode_ = 0;
     mutable region_play_list* next_deferred_ = nullptr;
 };
 

@@ -21,6 +21,7 @@
 #include "fuzz_input.h"
 #include "modulation/midi_region.h"
 #include "modulation/midi_region_ex.h"
+#include "modulation/step_sequenzer_midi_module.h"
 #include "seed_audio_files.h"
 #include "seed_dsp_chunks.h"
 #include "seed_plugin_states.h"
@@ -164,6 +165,16 @@ int main(int argc, char** argv) {
         std::string midi_zone;
         dsp::sampler::zone(settings, zone_region, nullptr).write_raw(midi_zone);
         seed("zone", "midi", midi_zone.substr(8));
+    }
+    {
+        auto sequencer = dsp::sampler::step_sequenzer_midi_module::create_for_rack("STEP SEQ # 1", nullptr);
+        sequencer->set_preset_url("groove");
+        for (int i : {0, 3, 6, 10}) sequencer->set_step(i, 0.25f * float(1 + i % 4));
+        const std::string bytes = fuzz_input::written(sequencer->get_chunk_size(), [&](void* b, uint32_t n) {
+            return sequencer->save_chunk(b, n);
+        });
+        seed("step_sequencer_dsmd", "pattern.dsmd", bytes);
+        seed("modulation_chunks", "step_sequencer.dsmd", bytes);
     }
     seed("midi_bytes", "messages", std::string("\x90\x3c\x64\x3e\x50\x80\x3c\x00\xb0\x07\x7f\xe0\x00\x40\xff\x2f\x00\xf8", 18));
 

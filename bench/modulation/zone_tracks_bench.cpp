@@ -1,0 +1,126 @@
+// 64 looping zone tracks on a dense region (2,000 notes in a bar), in blocks of 256 frames,
+// against posting the same messages, computed beforehand, straight into the receiver.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "modulation/arrange_engine.h"
+#include "modulation/media_synchronization.h"
+#include "modulation/midi_base.h"
+#include "modulation/midi_region_ex.h"
+#include "modulation/play_back_list.h"
+
+namespace {
+
+constexpr int32_t block = 256;
+constexpr int32_t tracks = 64;
+constexpr int32_t blocks_per_bar = 88200 / block; // 4 beats at 120 BPM, 44.1 kHz
+
+// Takes messages as a layer would, into room of its own.
+class sink : public midi::midi_base {
+public:
+    void post_message(const midi::midi_message& m) override {
+        taken_[count_ & mask] = m;
+        ++count_;
+    }
+    void post_message_out(const midi::midi_message& m) override { post_message(m); }
+    uint64_t count() const noexcept { return count_; }
+
+private:
+    static constexpr uint64_t mask = 4095;
+    midi::midi_message taken_[mask + 1];
+    uint64_t count_ = 0;
+};
+
+void fill_dense(midi::midi_region_ex& region) {
+    midi::midi_region r(960);
+    std::vector<midi::region_event> events;
+    for (int32_t i = 0; i < 2000; ++i) {
+        midi::region_event e;
+        e.id = i + 1;
+        e.kind = midi::region_event::kind_note;
+        e.start = i * 3840 / 2000;
+        e.end = e.start + 12;
+        e.data1 = uint8_t(36 + i % 48);
+        e.data2 = uint8_t(40 + i % 80);
+        events.push_back(e);
+    }
+    r.replace_events(std::move(events), 1);
+    r.end = 3840;
+    region.assign_and_rebuild(r);
+}
+
+struct layer_rig {
+    media_synchronization clock;
+    sink layer;
+    midi::play_back_list list{&clock, 4 * tracks, 2048};
+    midi::arrange_engine engine{&list, &clock, tracks, 1};
+    midi::midi_region_ex region;
+
+    layer_rig() {
+        fill_dense(region);
+        clock.set_block_size(block);
+        for (int32_t k = 0; k < tracks; ++k)
+            engine.start_zone_track(&layer, &region, 36 + k, 100, 0, 0, 0, 0, false, false, false, nullptr);
+    }
+    ~layer_rig() {
+        engine.stop_all_tracks();
+        list.stop_all();
+    }
+    void run_block() {
+        clock.set_block_size(block);
+        engine.process();
+        list.process();
+        clock.advance();
+    }
+};
+
+void zone_tracks(benchmark::State& state) {
+    layer_rig r;
+    for (auto _ : state)
+        for (int32_t b = 0; b < blocks_per_bar; ++b) r.run_block();
+    state.counters["messages"] = benchmark::Counter(double(r.layer.count()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(zone_tracks)->Unit(benchmark::kMillisecond);
+
+// The reference: one bar's messages, recorded from the tracks, posted block by block.
+void direct_posting(benchmark::State& state) {
+    struct recorder : midi::midi_base {
+        std::vector<midi::midi_message>* out;
+        void post_message(const midi::midi_message& m) override { out->push_back(m); }
+        void post_message_out(const midi::midi_message& m) override { out->push_back(m); }
+    };
+    std::vector<std::vector<midi::midi_message>> bar(blocks_per_bar);
+    {
+        media_synchronization clock;
+        recorder rec;
+        midi::play_back_list list(&clock, 4 * tracks, 2048);
+        midi::arrange_engine engine(&list, &clock, tracks, 1);
+        midi::midi_region_ex region;
+        fill_dense(region);
+        clock.set_block_size(block);
+        for (int32_t k = 0; k < tracks; ++k)
+            engine.start_zone_track(&rec, &region, 36 + k, 100, 0, 0, 0, 0, false, false, false, nullptr);
+        for (int32_t b = 0; b < blocks_per_bar; ++b) {
+            rec.out = &bar[std::size_t(b)];
+            clock.set_block_size(block);
+            engine.process();
+            list.process();
+            clock.advance();
+        }
+        engine.stop_all_tracks();
+        list.stop_all();
+    }
+    sink layer;
+    // Through the receiver's interface, as the tracks post.
+    midi::midi_base* target = &layer;
+    benchmark::DoNotOptimize(target);
+    for (auto _ : state)
+        for (const auto& messages : bar)
+            for (const midi::midi_message& m : messages) target->post_message(m);
+    state.counters["messages"] = benchmark::Counter(double(layer.count()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(direct_posting)->Unit(benchmark::kMillisecond);
+
+} // namespace

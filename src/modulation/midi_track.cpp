@@ -1,0 +1,17 @@
+#include "modulation/midi_track.h"
+
+namespace midi {
+
+bool track::is_playing_region(const midi_region*, int32_t, double& end) {
+    end = 0.0;
+    return false;
+}
+
+bool track::is_playing_region_note(const midi_region*, int32_t, int32_t, double& end) {
+    end = 0.0;
+    return false;
+}
+
+bool track::stop_after(double) { return false; }
+
+} // namespace midi
