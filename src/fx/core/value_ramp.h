@@ -26,6 +26,13 @@ public:
     value_ramp(const value_ramp&) = default;
     value_ramp& operator=(const value_ramp&) = default;
 
+    // The glide of a tenth of a second at a sample rate, whole frames; a rate that is not a
+    // positive number keeps the default.
+    static uint64_t tenth_of(float sample_rate) noexcept {
+        const double frames = 0.1 * double(sample_rate);
+        return frames >= 1.0 && frames < 1e9 ? uint64_t(frames) : frames >= 1e9 ? uint64_t(1e9) : default_length;
+    }
+
     // Any thread: the value to glide to, taken up at the next block.
     void set_target(float value) noexcept { pending_ = value; }
     // Not while a block runs: the length of a glide, from the sample rate.
