@@ -3,6 +3,11 @@
 // fixed coefficients) over a block, in place. Effects are measured as ratios to its time per
 // sample in the same run.
 #include <cstdint>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "noise_block.h"
 
 namespace bench_fx {
 
@@ -20,5 +25,16 @@ struct biquad_reference {
         }
     }
 };
+
+// The reference benchmark: items are samples of its one channel.
+inline void biquad_tdf2(benchmark::State& state, uint32_t block) {
+    std::vector<float> x = noise_block(block, 7);
+    biquad_reference biquad;
+    for (auto _ : state) {
+        biquad.run(x.data(), block);
+        benchmark::DoNotOptimize(x.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * block);
+}
 
 } // namespace bench_fx

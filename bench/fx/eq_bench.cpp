@@ -20,15 +20,7 @@ constexpr uint32_t block = 256;
 using bench_fx::noise_block;
 
 // The reference: one biquad, transposed direct form II, coefficients fixed.
-void biquad_tdf2(benchmark::State& state) {
-    std::vector<float> x = noise_block(block, 7);
-    bench_fx::biquad_reference biquad;
-    for (auto _ : state) {
-        biquad.run(x.data(), block);
-        benchmark::DoNotOptimize(x.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * block);
-}
+void biquad_tdf2(benchmark::State& state) { bench_fx::biquad_tdf2(state, block); }
 BENCHMARK(biquad_tdf2);
 
 // A modulator writing a slowly moving curve every block.

@@ -41,15 +41,7 @@ struct stereo {
     float* p[2] = {left.data(), right.data()};
 };
 
-void biquad_tdf2(benchmark::State& state) {
-    std::vector<float> x = noise_block(block, 7);
-    bench_fx::biquad_reference biquad;
-    for (auto _ : state) {
-        biquad.run(x.data(), block);
-        benchmark::DoNotOptimize(x.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * block);
-}
+void biquad_tdf2(benchmark::State& state) { bench_fx::biquad_tdf2(state, block); }
 BENCHMARK(biquad_tdf2);
 
 void copy_channels(benchmark::State& state) {

@@ -127,7 +127,7 @@ void lfo_dsp_module::set_parameter(int32_t index, float value) {
     case 4: frequency_.set_normalized(value); break;
     case 5: set_flag(module_restart_per_note, value == 1.0f); break;
     case 6: set_flag(module_off, value == 1.0f); break;
-    case 7: tempo_index_ = tempo_index_at_position(int32_t(values::clamp_control(value) * 38.0f + 0.5f)); break;
+    case 7: tempo_index_ = tempo_index_of_control(value); break;
     default: break;
     }
 }
