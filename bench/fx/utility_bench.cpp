@@ -15,6 +15,7 @@
 #include "fx/core/render_buffers.h"
 #include "fx/utility/level_meter_pro_dsp_fx_module.h"
 #include "fx/utility/panorama_dsp_fx_module.h"
+#include "fx/utility/positioner_dsp_fx_module.h"
 #include "fx/utility/volume_dsp_fx_module.h"
 #include "noise_block.h"
 
@@ -44,16 +45,37 @@ struct stereo {
 void biquad_tdf2(benchmark::State& state) { bench_fx::biquad_tdf2(state, block); }
 BENCHMARK(biquad_tdf2);
 
+// range(0): frames.
 void copy_channels(benchmark::State& state) {
-    stereo in, out;
+    const auto frames = uint32_t(state.range(0));
+    std::vector<float> l(frames, 0.25f), r(frames, -0.25f), lo(frames), ro(frames);
+    float* in[2] = {l.data(), r.data()};
+    float* out[2] = {lo.data(), ro.data()};
     for (auto _ : state) {
-        Audio::tools::copy_channels(out.p, in.p, block, 2);
-        benchmark::DoNotOptimize(out.left.data());
-        benchmark::DoNotOptimize(out.right.data());
+        Audio::tools::copy_channels(out, in, frames, 2);
+        benchmark::DoNotOptimize(lo.data());
+        benchmark::DoNotOptimize(ro.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * frames);
+}
+BENCHMARK(copy_channels)->Arg(block)->Arg(2048);
+
+// The floor of any effect: one call of an empty process_replacing through the base class,
+// as the chain makes it.
+void empty_effect(benchmark::State& state) {
+    std::unique_ptr<dsp::sampler::dsp_fx_module> owner =
+        std::make_unique<dsp::sampler::positioner_dsp_fx_module>("positioner", 0, 0, 0.0f, 0.0f);
+    dsp::sampler::dsp_fx_module* m = owner.get();
+    benchmark::DoNotOptimize(m); // the type is not known at the call
+    dsp::sampler::render_buffers ctx(block);
+    stereo x;
+    for (auto _ : state) {
+        m->process_replacing(x.p, block, ctx);
+        benchmark::DoNotOptimize(x.left.data());
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * block);
 }
-BENCHMARK(copy_channels);
+BENCHMARK(empty_effect);
 
 void scale(benchmark::State& state) {
     stereo x;
@@ -68,18 +90,23 @@ void scale(benchmark::State& state) {
 }
 BENCHMARK(scale);
 
-// range(0): the volume in dB; 0 rests and leaves the block alone.
+// range(0): the volume in dB (0 rests and leaves the block alone); range(1): frames.
 void volume(benchmark::State& state) {
-    dsp::sampler::volume_dsp_fx_module m("volume", 0, 2, float(state.range(0)));
-    dsp::sampler::render_buffers ctx(block);
-    stereo x;
+    const auto frames = uint32_t(state.range(1));
+    std::unique_ptr<dsp::sampler::dsp_fx_module> owner =
+        std::make_unique<dsp::sampler::volume_dsp_fx_module>("volume", 0, 2, float(state.range(0)));
+    dsp::sampler::dsp_fx_module* m = owner.get();
+    benchmark::DoNotOptimize(m);
+    dsp::sampler::render_buffers ctx(frames);
+    std::vector<float> l = noise_block(frames, 7), r = noise_block(frames, 11);
+    float* p[2] = {l.data(), r.data()};
     for (auto _ : state) {
-        m.process_replacing(x.p, block, ctx);
-        benchmark::DoNotOptimize(x.left.data());
+        m->process_replacing(p, frames, ctx);
+        benchmark::DoNotOptimize(l.data());
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * block);
+    state.SetItemsProcessed(int64_t(state.iterations()) * frames);
 }
-BENCHMARK(volume)->Arg(0)->Arg(-6);
+BENCHMARK(volume)->Args({0, block})->Args({0, 2048})->Args({-6, block});
 
 // range(0): the LFO's amount in %, 0 for none.
 void panorama(benchmark::State& state) {

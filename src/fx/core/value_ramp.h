@@ -44,6 +44,9 @@ public:
     // frames along it and returns where the block started and ended.
     segment next_block(uint32_t n) noexcept;
 
+    // Audio thread: no glide running and none pending, so a block would stay at the current value.
+    bool is_resting() const noexcept { return frames_left_ == 0 && pending_.load() == target_; }
+
     float get_current() const noexcept { return current_; }
     float get_target() const noexcept { return target_; }
     float get_pending_target() const noexcept { return pending_.load(); }

@@ -59,17 +59,18 @@ float volume_dsp_fx_module::gain_of_position(float position) noexcept {
 void volume_dsp_fx_module::process_replacing(float* const* channels, uint32_t frames, render_buffers& ctx) {
     if (frames == 0) return;
     const uint32_t count = processed_channel_count(*this);
-    const value_ramp::segment seg = ramp_.next_block(frames);
-    if (modifiers_.empty() && seg.start == seg.end) {
+    if (modifiers_.empty() && ramp_.is_resting()) {
         // At rest: the gain of the position is remembered, and 0 dB touches nothing.
-        if (seg.start != rest_position_) {
-            rest_position_ = seg.start;
-            rest_gain_ = gain_of_position(seg.start);
+        const float position = ramp_.get_current();
+        if (position != rest_position_) {
+            rest_position_ = position;
+            rest_gain_ = gain_of_position(position);
         }
         if (rest_gain_ != 1.0f)
             for (uint32_t c = 0; c < count; ++c) Audio::tools::scale(channels[c], frames, rest_gain_);
         return;
     }
+    const value_ramp::segment seg = ramp_.next_block(frames);
     float* curve = ctx[render_buffers::scratch_0].get(0);
     const block_curve g = modulated_curve(modifiers_, curve, seg, frames, ctx, &gain_of_position);
     if (g.step == 0) {
