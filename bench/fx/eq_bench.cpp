@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fx/core/render_buffers.h"
+#include "biquad_reference.h"
 #include "noise_block.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "fx/eq/parametric_eq_dsp_fx_module.h"
@@ -19,22 +20,7 @@ constexpr uint32_t block = 256;
 using bench_fx::noise_block;
 
 // The reference: one biquad, transposed direct form II, coefficients fixed.
-void biquad_tdf2(benchmark::State& state) {
-    std::vector<float> x = noise_block(block, 7);
-    const float b0 = 1.05f, b1 = -1.9f, b2 = 0.86f, a1 = -1.9f, a2 = 0.91f;
-    float s1 = 0, s2 = 0;
-    for (auto _ : state) {
-        for (uint32_t i = 0; i < block; ++i) {
-            const float in = x[i];
-            const float y = b0 * in + s1;
-            s1 = b1 * in - a1 * y + s2;
-            s2 = b2 * in - a2 * y;
-            x[i] = y * 0.999f;
-        }
-        benchmark::DoNotOptimize(x.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * block);
-}
+void biquad_tdf2(benchmark::State& state) { bench_fx::biquad_tdf2(state, block); }
 BENCHMARK(biquad_tdf2);
 
 // A modulator writing a slowly moving curve every block.

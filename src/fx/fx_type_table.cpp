@@ -19,6 +19,15 @@
 #include "fx/filters/filter_dsp_fx_module.h"
 #include "fx/filters/filter_follower_dsp_fx_module.h"
 #include "fx/filters/multi_mode_filter_dsp_fx_module.h"
+#include "fx/utility/level_meter_dsp_fx_module.h"
+#include "fx/utility/level_meter_pro_dsp_fx_module.h"
+#include "fx/utility/panorama_dsp_fx_module.h"
+#include "fx/utility/phase_invert_dsp_fx_module.h"
+#include "fx/utility/positioner_dsp_fx_module.h"
+#include "fx/utility/reference_tone_dsp_fx_module.h"
+#include "fx/utility/saro_volume_dsp_fx_module.h"
+#include "fx/utility/volume_dsp_fx_module.h"
+#include "fx/utility/xy_panorama_dsp_fx_module.h"
 
 namespace dsp::sampler {
 
@@ -27,6 +36,11 @@ namespace {
 template <class Module>
 std::unique_ptr<dsp_fx_module> plain(const chunks::chunk& chunk, const fx_load_context&) {
     return Module::create_from_chunk(chunk);
+}
+
+// The panorama's synced LFO follows the instance's clock.
+std::unique_ptr<dsp_fx_module> panorama(const chunks::chunk& chunk, const fx_load_context& context) {
+    return panorama_dsp_fx_module::create_from_chunk(chunk, context.host_time);
 }
 } // namespace
 
@@ -55,6 +69,15 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case auto_gain_limiter_dsp_fx_module::type_id: return &plain<auto_gain_limiter_dsp_fx_module>;
     case gate_dsp_fx_module::type_id: return &plain<gate_dsp_fx_module>;
     case sc_gate_dsp_fx_module::type_id: return &plain<sc_gate_dsp_fx_module>;
+    case volume_dsp_fx_module::type_id: return &plain<volume_dsp_fx_module>;
+    case level_meter_dsp_fx_module::type_id: return &plain<level_meter_dsp_fx_module>;
+    case phase_invert_dsp_fx_module::type_id: return &plain<phase_invert_dsp_fx_module>;
+    case panorama_dsp_fx_module::type_id: return &panorama;
+    case xy_panorama_dsp_fx_module::type_id: return &plain<xy_panorama_dsp_fx_module>;
+    case positioner_dsp_fx_module::type_id: return &plain<positioner_dsp_fx_module>;
+    case saro_volume_dsp_fx_module::type_id: return &plain<saro_volume_dsp_fx_module>;
+    case reference_tone_dsp_fx_module::type_id: return &plain<reference_tone_dsp_fx_module>;
+    case level_meter_pro_dsp_fx_module::type_id: return &plain<level_meter_pro_dsp_fx_module>;
     default: return nullptr;
     }
 }

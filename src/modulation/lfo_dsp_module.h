@@ -3,8 +3,7 @@
 // renders nothing; it keeps a running phase that advances with every block of its layer, and
 // the LFO modulators (modulation/lfo_mod.h) start at it or lock onto it.
 //
-// Also here: the tempo-sync note lengths, the length of one cycle (or step) in beats for a
-// tempo index 0..38, shared with the step modulator and the MIDI play-back tracks.
+// Its cycle length when synced is a tempo index of the shared table (fx/core/tempo_sync.h).
 //
 // Chunk: 'dsmd' (type 0, data version 1001), 176 bytes plus the preset name, big-endian:
 //   96 frequency Hz  100 waveform (0 reads as 1)  104 width %  108 delay ms  112 sync flags
@@ -14,22 +13,10 @@
 #include <string>
 
 #include "fx/core/parameter_values.h"
+#include "fx/core/tempo_sync.h"
 #include "modulation/dsp_module.h"
 
 namespace dsp::sampler {
-
-inline constexpr int32_t tempo_index_count = 39;
-inline constexpr int32_t menu_tempo_index = 21; // a quarter of a beat
-
-// Beats of a tempo index; -1 (a track without a length) gives 0, other indexes are clamped.
-double note_length_beats(int32_t tempo_index) noexcept;
-// The index's place in ascending length order (0 shortest .. 38 longest), and back; both
-// clamp their argument to 0..38.
-int32_t tempo_position_of_index(int32_t tempo_index) noexcept;
-int32_t tempo_index_at_position(int32_t position) noexcept;
-inline int32_t clamp_tempo_index(int32_t index) noexcept {
-    return index < 0 ? 0 : index >= tempo_index_count ? tempo_index_count - 1 : index;
-}
 
 // A module with a running phase in cycles (or steps): free running at a rate per second, or
 // locked to the song position in units of the tempo index's note length.

@@ -117,7 +117,7 @@ void step_sequenzer_modifier_module::set_parameter(int32_t index, float value) {
     case 7: rate_.set_normalized(value); break;
     case 8: swing_.set_normalized(value); break;
     case 9: set_flag(module_off, on); break;
-    case 11: tempo_index_ = tempo_index_at_position(int32_t(values::clamp_control(value) * 38.0f + 0.5f)); break;
+    case 11: tempo_index_ = tempo_index_of_control(value); break;
     default: break;
     }
 }

@@ -23,6 +23,7 @@ struct block_curve {
 // The modulation of one parameter folded onto a segment and mapped to K coefficients.
 // modulation is the curve channel the modifiers write (it may be out[0]); map(control) gives
 // the K coefficients of a control value.
+// A modulation that is not a number counts as none.
 //  - A per-sample modulation curve: out[k][i] = map(modulation[i] + segment at i)[k], step 1.
 //  - Otherwise c0 = map(start + m), c1 = map(end + m), m the constant modulation: when they
 //    differ the curves run linearly from c0 towards c1 (step 1), when equal out[k][0] = c0 and
@@ -36,11 +37,13 @@ uint32_t modulated_curves(dsp::modifier::value_modifier_list& modifiers, float* 
     if (dsp::modifier::modulate_adding(modifiers, modulation, m, n, ctx)) {
         const float step = seg.step(n);
         for (uint32_t i = 0; i < n; ++i) {
-            const std::array<float, K> c = map(modulation[i] + (seg.start + float(i) * step));
+            const float mod = modulation[i];
+            const std::array<float, K> c = map((mod == mod ? mod : 0.0f) + (seg.start + float(i) * step));
             for (std::size_t k = 0; k < K; ++k) out[k][i] = c[k];
         }
         return 1;
     }
+    if (m != m) m = 0.0f;
     const std::array<float, K> c0 = map(seg.start + m);
     const std::array<float, K> c1 = map(seg.end + m);
     if (c0 == c1) {

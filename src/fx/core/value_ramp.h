@@ -30,6 +30,13 @@ public:
     value_ramp(const value_ramp&) = default;
     value_ramp& operator=(const value_ramp&) = default;
 
+    // The glide of a tenth of a second at a sample rate, whole frames; a rate that is not a
+    // positive number keeps the default.
+    static uint64_t tenth_of(float sample_rate) noexcept {
+        const double frames = 0.1 * double(sample_rate);
+        return frames >= 1.0 && frames < 1e9 ? uint64_t(frames) : frames >= 1e9 ? uint64_t(1e9) : default_length;
+    }
+
     // Any thread: the value to glide to, taken up at the next block.
     void set_target(float value) noexcept { pending_ = value; }
     // Not while a block runs: the length of a glide, from the sample rate.
@@ -40,6 +47,9 @@ public:
     // Audio thread, once per block: starts a new glide when a new target is pending, moves n
     // frames along it and returns where the block started and ended.
     segment next_block(uint32_t n) noexcept;
+
+    // Audio thread: no glide running and none pending, so a block would stay at the current value.
+    bool is_resting() const noexcept { return frames_left_ == 0 && pending_.load() == target_; }
 
     float get_current() const noexcept { return current_; }
     float get_target() const noexcept { return target_; }

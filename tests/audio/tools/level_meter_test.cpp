@@ -102,4 +102,19 @@ TEST(LevelMeter, ResetsClearTheReadoutsAndShowNoReduction) {
     EXPECT_EQ(copy.get_ceiling(), 0.0f);
 }
 
+TEST(LevelMeter, ResettingTheExtremesLeavesTheDisplayFalling) {
+    level_meter meter(800.0f);
+    meter.set_level(0.9f);
+    meter.set_reduction(0.25f);
+    const float value = meter.get_value();
+    const float held = meter.get_peak();
+    meter.reset_extremes();
+    EXPECT_EQ(meter.get_maximum(), 0.0f);
+    EXPECT_EQ(meter.get_minimum(), 1.0f);
+    EXPECT_EQ(meter.get_value(), value);
+    EXPECT_EQ(meter.get_peak(), held);
+    meter.set_level(0.5f);
+    EXPECT_EQ(meter.get_maximum(), 0.5f) << "measuring starts again from nothing";
+}
+
 } // namespace
