@@ -6,6 +6,7 @@
 #include "fx/amp/grovik_cinderly_dsp_fx_module.h"
 #include "fx/amp/grovik_dunmar_dsp_fx_module.h"
 #include "fx/amp/grovik_fuzz_dsp_fx_module.h"
+#include "fx/amp/grovik_guitar_amp_dsp_fx_module.h"
 #include "fx/amp/grovik_sul_vera_dsp_fx_module.h"
 #include "fx/eq/parametric_eq_dsp_fx_module.h"
 #include "fx/eq/vintage_eq_dsp_fx_module.h"
@@ -41,6 +42,7 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case grovik_dunmar_dsp_fx_module::type_id: return &plain<grovik_dunmar_dsp_fx_module>;
     case grovik_cinderly_dsp_fx_module::type_id: return &plain<grovik_cinderly_dsp_fx_module>;
     case grovik_bass_distortion_dsp_fx_module::type_id: return &plain<grovik_bass_distortion_dsp_fx_module>;
+    case grovik_guitar_amp_dsp_fx_module::type_id: return &plain<grovik_guitar_amp_dsp_fx_module>;
     case six_band_parametric_eq_dsp_fx_module::type_id: return &plain<six_band_parametric_eq_dsp_fx_module>;
     case four_band_parametric_eq_dsp_fx_module::type_id: return &plain<four_band_parametric_eq_dsp_fx_module>;
     case vintage_eq_dsp_fx_module::type_id: return &plain<vintage_eq_dsp_fx_module>;
