@@ -1,6 +1,7 @@
-// The five amplifier models, stereo, block 64, at 48, 96 and 192 kHz, against one amp_biquad
-// section run on the same stereo block in the same run. Counters: cpu_pct is the share of one
-// core that a second of audio takes (target at most 2 at 48 kHz); worst_pct the slowest
+// The five amplifier models, stereo, block 64, at 48, 96 and 192 kHz, and the Guitar Amp and
+// the Cabinet Simulation also at block 4096, against one amp_biquad section run on the same
+// stereo block in the same run. Counters: cpu_pct is the share of one core that a second of
+// audio takes (target at most 2 at 48 kHz, 3 for the Guitar Amp); worst_pct the slowest
 // callback as a share of the block's real-time budget (target under 10), and p999_pct the
 // 99.9th percentile of the callbacks, which a loaded machine's preemptions do not reach.
 #include <benchmark/benchmark.h>
@@ -14,6 +15,8 @@
 #include "fx/amp/grovik_cinderly_dsp_fx_module.h"
 #include "fx/amp/grovik_dunmar_dsp_fx_module.h"
 #include "fx/amp/grovik_fuzz_dsp_fx_module.h"
+#include "fx/amp/grovik_guitar_amp_dsp_fx_module.h"
+#include "fx/amp/grovik_cab_simulation_dsp_fx_module.h"
 #include "fx/amp/grovik_sul_vera_dsp_fx_module.h"
 #include "fx/core/render_buffers.h"
 
@@ -37,6 +40,8 @@ std::unique_ptr<dsp_fx_module> make(int32_t type) {
     case 67: return grovik_sul_vera_dsp_fx_module::create_default();
     case 68: return grovik_dunmar_dsp_fx_module::create_default();
     case 69: return grovik_cinderly_dsp_fx_module::create_default();
+    case 71: return grovik_guitar_amp_dsp_fx_module::create_default();
+    case 72: return grovik_cab_simulation_dsp_fx_module::create_default();
     default: return grovik_bass_distortion_dsp_fx_module::create_default();
     }
 }
@@ -52,8 +57,8 @@ struct callback_times {
     }
 };
 
-void report(benchmark::State& state, callback_times& t, double rate) {
-    const double budget = block / rate;
+void report(benchmark::State& state, callback_times& t, double rate, uint32_t frames = block) {
+    const double budget = frames / rate;
     const double blocks = double(state.iterations());
     std::sort(t.seconds.begin(), t.seconds.end());
     const double worst = t.seconds.empty() ? 0 : t.seconds.back();
@@ -61,30 +66,39 @@ void report(benchmark::State& state, callback_times& t, double rate) {
     state.counters["cpu_pct"] = 100.0 * t.total / (blocks * budget);
     state.counters["worst_pct"] = 100.0 * worst / budget;
     state.counters["p999_pct"] = 100.0 * p999 / budget;
-    state.SetItemsProcessed(state.iterations() * int64_t(block) * 2);
+    state.SetItemsProcessed(state.iterations() * int64_t(frames) * 2);
 }
 
-void amp_model(benchmark::State& state) {
-    const auto type = int32_t(state.range(0));
-    const auto rate = double(state.range(1));
-    render_buffers ctx(block);
+// Blocks of a model by type, rate and block length, each callback timed.
+void run_model(benchmark::State& state, int32_t type, double rate, uint32_t frames) {
+    render_buffers ctx(frames);
     auto m = make(type);
     m->set_channel_info(audio_channel_info::from_channel_count(2));
     m->set_sample_rate(float(rate));
-    std::vector<std::vector<float>> x = {noise_block(block, 7), noise_block(block, 8)};
+    std::vector<std::vector<float>> x = {noise_block(frames, 7), noise_block(frames, 8)};
     const auto source = x;
     float* p[2] = {x[0].data(), x[1].data()};
     callback_times times;
     for (auto _ : state) {
         x = source;
         const auto t0 = std::chrono::steady_clock::now();
-        m->process_replacing(p, block, ctx);
+        m->process_replacing(p, frames, ctx);
         times.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         benchmark::ClobberMemory();
     }
-    report(state, times, rate);
+    report(state, times, rate, frames);
+}
+
+void amp_model(benchmark::State& state) {
+    run_model(state, int32_t(state.range(0)), double(state.range(1)), block);
 }
 BENCHMARK(amp_model)->ArgsProduct({{66, 67, 68, 69, 70}, {48000, 96000, 192000}});
+
+// The Guitar Amp (71) and the Cabinet Simulation (72) by rate and block length.
+void amp_room_model(benchmark::State& state) {
+    run_model(state, int32_t(state.range(0)), double(state.range(1)), uint32_t(state.range(2)));
+}
+BENCHMARK(amp_room_model)->ArgsProduct({{71, 72}, {48000, 96000, 192000}, {64, 4096}});
 
 // The reference: one biquad section per channel over the same stereo block.
 void amp_biquad_reference(benchmark::State& state) {

@@ -1,4 +1,4 @@
-// The 'dfxm' readers of the amplifier models (types 66 to 70) on arbitrary payloads: the
+// The 'dfxm' readers of the amplifier models (types 66 to 72) on arbitrary payloads: the
 // first byte picks the type, the rest is the chunk after its tag and size word with the type
 // id put in place. Refused or read, never a crash; what reads saves, loads into a module of
 // its type and processes a block.
@@ -16,7 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const int32_t type = 66 + data[0] % 5;
+    const int32_t type = 66 + data[0] % 7;
     std::vector<uint8_t> payload(data + 1, data + size);
     // The type id word sits 12 bytes into the whole chunk, 4 into the payload.
     if (payload.size() >= 8) chunks::write_be32(payload.data() + 4, uint32_t(type));

@@ -10,5 +10,7 @@ namespace fuzz_seeds {
 std::map<std::string, std::string> modulation_chunk_seeds();
 std::map<std::string, std::string> value_markers_seeds();
 std::map<std::string, std::string> effect_chunk_seeds();
+// Seeds of the amplifier models' reader: a type byte, then the chunk after its tag and size.
+std::map<std::string, std::string> amp_chunk_seeds();
 
 } // namespace fuzz_seeds

@@ -122,6 +122,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : fuzz_seeds::modulation_chunk_seeds()) seed("modulation_chunks", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::value_markers_seeds()) seed("vlcc", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::effect_chunk_seeds()) seed("effect_chunks", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::amp_chunk_seeds()) seed("amp_dfxm", name, bytes);
 
     for (const auto& [name, bytes] : fuzz_seeds::plugin_state_seeds()) seed("fxb_restore", name, bytes);
 

@@ -67,9 +67,6 @@ int32_t model_of(float v, int32_t lo, int32_t hi) noexcept {
     return int32_t(v);
 }
 
-// A finite input sample, else 0: non-finite input must not poison the filter states.
-inline float input(float x) noexcept { return x - x == 0.0f ? x : 0.0f; }
-
 // ---- the chunk ----
 constexpr uint32_t k_balance_offset = 96;
 constexpr uint32_t k_enclosure_damping_offset = 100;
@@ -493,7 +490,7 @@ void cab::process_speaker(const float* in, float* path_1, float* path_2, uint32_
     float fade = fade_;
     float feedback = speaker_feedback_;
     for (uint32_t i = 0; i < n; ++i) {
-        const auto s1 = float(double(fade) * fade * (double(input(in[i])) * b));
+        const auto s1 = float(double(fade) * fade * (double(amp::finite_input(in[i])) * b));
         const double e = poles_[0].low_pass(double(s1) * s1);
         const double f = amp::clip(0.5 * e);
         fade = std::min(fade + fade_step, 1.0f);

@@ -80,9 +80,6 @@ constexpr int32_t k_reverb_lines = 4;
 
 constexpr double offset = 1e-10; // against denormal values
 
-// A finite input sample, else 0: non-finite input must not poison the filter states.
-inline double input(float x) noexcept { return x - x == 0.0f ? double(x) : 0.0; }
-
 // ---- the chunk ----
 constexpr uint32_t k_prechannel_offset = 96;
 constexpr uint32_t k_first_float_offset = 100; // parameters 1..13
@@ -449,7 +446,7 @@ void grovik_guitar_amp_dsp_fx_module::process_preamp(float* x, uint32_t n) noexc
     double d = offset;
     for (uint32_t i = 0; i < n; ++i) {
         const double f2 = double(fade_) * double(fade_);
-        const double x1 = f2 * g * input(x[i]) + d;
+        const double x1 = f2 * g * amp::finite_input(x[i]) + d;
         d = -d;
         const double x2 = x1 - poles_[9].low_pass(x1);
         const double x5 = biquads_[0].process(makeup * biquads_[1].process(x2));

@@ -39,7 +39,13 @@ void tap_delay_line::grow(int32_t size) {
     while (previous < size && !guard_.compare_exchange_weak(previous, size)) {
     }
     if (previous >= size) return;
-    auto fresh = std::make_unique<float[]>(std::size_t(size));
+    std::unique_ptr<float[]> fresh;
+    try {
+        fresh = std::make_unique<float[]>(std::size_t(size));
+    } catch (...) {
+        guard_.store(-1); // a failed growth must not block the next one
+        throw;
+    }
     buffer_.swap(fresh);
     allocated_ = size;
     int32_t expected = size;

@@ -68,6 +68,20 @@ inline float natural(const dsp::sampler::dsp_fx_module& m, std::size_t i) {
     return dynamic_cast<const dsp::values::dsp_parameter_ex&>(*table[i].parameter).get();
 }
 
+// Parameter index by name, through the module's table; -1 when it has none of that name.
+inline int32_t index_of(const dsp::sampler::dsp_fx_module& m, const std::string& name) {
+    for (int32_t i = 0; i < m.get_parameter_count(); ++i)
+        if (name == m.get_parameter_name(i)) return i;
+    return -1;
+}
+
+// RMS of n samples from a position.
+inline double block_rms(const std::vector<float>& x, std::size_t from, std::size_t n) {
+    double s = 0;
+    for (std::size_t i = from; i < from + n; ++i) s += double(x[i]) * x[i];
+    return std::sqrt(s / double(n));
+}
+
 inline bool is_subnormal(double v) { return std::fpclassify(v) == FP_SUBNORMAL; }
 inline bool is_subnormal(float v) { return std::fpclassify(v) == FP_SUBNORMAL; }
 

@@ -17,24 +17,14 @@ using namespace dsp::sampler;
 
 namespace {
 
+using amp_test::block_rms;
+using amp_test::index_of;
 using cab = grovik_cab_simulation_dsp_fx_module;
 
 std::unique_ptr<cab> make(float rate, int32_t channels, cab::settings s = {}) {
     auto m = std::make_unique<cab>("", 0, 0, s);
     amp_test::prepare(*m, rate, channels);
     return m;
-}
-
-int32_t index_of(const cab& m, const char* name) {
-    for (int32_t i = 0; i < m.get_parameter_count(); ++i)
-        if (std::string(m.get_parameter_name(i)) == name) return i;
-    return -1;
-}
-
-double block_rms(const std::vector<float>& x, std::size_t from, std::size_t n) {
-    double s = 0;
-    for (std::size_t i = from; i < from + n; ++i) s += double(x[i]) * x[i];
-    return std::sqrt(s / double(n));
 }
 
 } // namespace

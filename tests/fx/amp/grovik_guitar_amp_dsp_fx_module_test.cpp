@@ -18,25 +18,14 @@ using namespace dsp::sampler;
 
 namespace {
 
+using amp_test::block_rms;
+using amp_test::index_of;
 using guitar = grovik_guitar_amp_dsp_fx_module;
 
 std::unique_ptr<guitar> make(float rate, int32_t channels, guitar::settings s = {}) {
     auto m = std::make_unique<guitar>("", 0, 0, s);
     amp_test::prepare(*m, rate, channels);
     return m;
-}
-
-double block_rms(const std::vector<float>& x, std::size_t from, std::size_t n) {
-    double s = 0;
-    for (std::size_t i = from; i < from + n; ++i) s += double(x[i]) * x[i];
-    return std::sqrt(s / double(n));
-}
-
-// Index of a parameter by name, through the table.
-int32_t index_of(const guitar& m, const char* name) {
-    for (int32_t i = 0; i < m.get_parameter_count(); ++i)
-        if (std::string(m.get_parameter_name(i)) == name) return i;
-    return -1;
 }
 
 } // namespace
