@@ -4,10 +4,14 @@
 // audio takes (target at most 2 at 48 kHz, 3 for the Guitar Amp); worst_pct the slowest
 // callback as a share of the block's real-time budget (target under 10), and p999_pct the
 // 99.9th percentile of the callbacks, which a loaded machine's preemptions do not reach.
+// On a machine loaded past its cores the wall clock counts the time the thread waits, so the
+// mean and the worst are also given from the thread's own CPU time (thread_cpu_pct,
+// worst_thread_pct; the worst only as fine as the kernel's accounting of thread time).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -57,6 +61,13 @@ struct callback_times {
     }
 };
 
+// The CPU time this thread has used.
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 void report(benchmark::State& state, callback_times& t, double rate, uint32_t frames = block) {
     const double budget = frames / rate;
     const double blocks = double(state.iterations());
@@ -78,15 +89,21 @@ void run_model(benchmark::State& state, int32_t type, double rate, uint32_t fram
     std::vector<std::vector<float>> x = {noise_block(frames, 7), noise_block(frames, 8)};
     const auto source = x;
     float* p[2] = {x[0].data(), x[1].data()};
-    callback_times times;
+    callback_times times, thread;
     for (auto _ : state) {
         x = source;
+        const double c0 = thread_seconds();
         const auto t0 = std::chrono::steady_clock::now();
         m->process_replacing(p, frames, ctx);
         times.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        thread.add(thread_seconds() - c0);
         benchmark::ClobberMemory();
     }
     report(state, times, rate, frames);
+    const double budget = frames / rate;
+    state.counters["thread_cpu_pct"] = 100.0 * thread.total / (double(state.iterations()) * budget);
+    state.counters["worst_thread_pct"] =
+        thread.seconds.empty() ? 0.0 : 100.0 * *std::max_element(thread.seconds.begin(), thread.seconds.end()) / budget;
 }
 
 void amp_model(benchmark::State& state) {
