@@ -284,6 +284,15 @@ TEST(grovik_cab_simulation, long_blocks_run_in_pieces) {
         filter_test::run(*pieces, y, 64, small);
         for (std::size_t i = 0; i < 8192; ++i) ASSERT_NEAR(x[0][i], y[0][i], 1e-6) << channels << " " << i;
     }
+    // Scratch channels shorter than the block: it runs in their pieces.
+    for (int32_t channels : {1, 2}) {
+        auto m = make(48000, channels);
+        render_buffers tiny(100);
+        std::vector<std::vector<float>> x(std::size_t(channels), amp_test::noise(5000, 0.5f));
+        filter_test::run(*m, x, 5000, tiny);
+        for (float v : x[0]) ASSERT_TRUE(std::isfinite(v));
+        EXPECT_GT(filter_test::rms(x[0], 4000), 1e-4) << channels;
+    }
 }
 
 TEST(grovik_cab_simulation, more_than_two_channels_are_left_alone) {
