@@ -21,10 +21,8 @@ using amp_test::block_rms;
 using amp_test::index_of;
 using cab = grovik_cab_simulation_dsp_fx_module;
 
-std::unique_ptr<cab> make(float rate, int32_t channels, cab::settings s = {}) {
-    auto m = std::make_unique<cab>("", 0, 0, s);
-    amp_test::prepare(*m, rate, channels);
-    return m;
+std::unique_ptr<cab> make(float rate, int32_t channels, const cab::settings& s = {}) {
+    return amp_test::make_prepared<cab>(rate, channels, s);
 }
 
 } // namespace
@@ -296,12 +294,7 @@ TEST(grovik_cab_simulation, long_blocks_run_in_pieces) {
 }
 
 TEST(grovik_cab_simulation, more_than_two_channels_are_left_alone) {
-    auto m = make(44100, 3);
-    render_buffers ctx(64);
-    std::vector<std::vector<float>> x(3, amp_test::noise(64, 0.5f));
-    const auto before = x;
-    filter_test::run(*m, x, 64, ctx);
-    EXPECT_EQ(x, before);
+    EXPECT_TRUE(amp_test::leaves_three_channels_alone(*make(44100, 3)));
 }
 
 // ---- the chunk ----

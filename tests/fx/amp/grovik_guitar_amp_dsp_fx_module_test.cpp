@@ -22,10 +22,8 @@ using amp_test::block_rms;
 using amp_test::index_of;
 using guitar = grovik_guitar_amp_dsp_fx_module;
 
-std::unique_ptr<guitar> make(float rate, int32_t channels, guitar::settings s = {}) {
-    auto m = std::make_unique<guitar>("", 0, 0, s);
-    amp_test::prepare(*m, rate, channels);
-    return m;
+std::unique_ptr<guitar> make(float rate, int32_t channels, const guitar::settings& s = {}) {
+    return amp_test::make_prepared<guitar>(rate, channels, s);
 }
 
 } // namespace
@@ -241,12 +239,7 @@ TEST(grovik_guitar_amp, long_blocks_run_in_pieces_and_match_short_blocks) {
 }
 
 TEST(grovik_guitar_amp, more_than_two_channels_are_left_alone) {
-    auto m = make(44100, 3);
-    render_buffers ctx(64);
-    std::vector<std::vector<float>> x(3, amp_test::noise(64, 0.5f));
-    const auto before = x;
-    filter_test::run(*m, x, 64, ctx);
-    EXPECT_EQ(x, before);
+    EXPECT_TRUE(amp_test::leaves_three_channels_alone(*make(44100, 3)));
 }
 
 // ---- the chunk ----
