@@ -3,9 +3,11 @@
 #include "fx/core/dsp_fx_module.h"
 // The type table lives above the effect families so that the framework below never includes them.
 #include "fx/amp/grovik_bass_distortion_dsp_fx_module.h"
+#include "fx/amp/grovik_cab_simulation_dsp_fx_module.h"
 #include "fx/amp/grovik_cinderly_dsp_fx_module.h"
 #include "fx/amp/grovik_dunmar_dsp_fx_module.h"
 #include "fx/amp/grovik_fuzz_dsp_fx_module.h"
+#include "fx/amp/grovik_guitar_amp_dsp_fx_module.h"
 #include "fx/amp/grovik_sul_vera_dsp_fx_module.h"
 #include "fx/dynamics/auto_compressor_dsp_fx_module.h"
 #include "fx/dynamics/auto_gain_limiter_dsp_fx_module.h"
@@ -60,6 +62,8 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case grovik_dunmar_dsp_fx_module::type_id: return &plain<grovik_dunmar_dsp_fx_module>;
     case grovik_cinderly_dsp_fx_module::type_id: return &plain<grovik_cinderly_dsp_fx_module>;
     case grovik_bass_distortion_dsp_fx_module::type_id: return &plain<grovik_bass_distortion_dsp_fx_module>;
+    case grovik_guitar_amp_dsp_fx_module::type_id: return &plain<grovik_guitar_amp_dsp_fx_module>;
+    case grovik_cab_simulation_dsp_fx_module::type_id: return &plain<grovik_cab_simulation_dsp_fx_module>;
     case six_band_parametric_eq_dsp_fx_module::type_id: return &plain<six_band_parametric_eq_dsp_fx_module>;
     case four_band_parametric_eq_dsp_fx_module::type_id: return &plain<four_band_parametric_eq_dsp_fx_module>;
     case vintage_eq_dsp_fx_module::type_id: return &plain<vintage_eq_dsp_fx_module>;

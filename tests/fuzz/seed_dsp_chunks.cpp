@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "fx/amp/grovik_cab_simulation_dsp_fx_module.h"
+#include "fx/amp/grovik_guitar_amp_dsp_fx_module.h"
 #include "fx/core/dsp_fx_chain.h"
 #include "fx/core/test_fx_modules.h"
 #include "fx/dynamics/auto_compressor_dsp_fx_module.h"
@@ -159,6 +161,19 @@ std::map<std::string, std::string> dynamics_dfxm_seeds() {
         seeds[name + ".bin"] = std::string(1, char(i + 6 * 11)) + whole.substr(8);
     }
     return seeds;
+}
+
+std::map<std::string, std::string> amp_chunk_seeds() {
+    // The target takes the type as 66 + the first byte modulo 7.
+    auto seed_of = [](const dsp_fx_module& m) {
+        const std::string whole =
+            written(m.get_chunk_size(), [&](void* b, uint32_t n) { return m.save_chunk(b, n); });
+        return whole.size() < 8 ? std::string() : std::string(1, char(m.get_type_id() - 66)) + whole.substr(8);
+    };
+    auto amp = grovik_guitar_amp_dsp_fx_module::create_default();
+    amp->set_preset_url("vfs://presets/amp");
+    auto cab = grovik_cab_simulation_dsp_fx_module::create_default();
+    return {{"guitar_amp.dfxm", seed_of(*amp)}, {"cab_simulation.dfxm", seed_of(*cab)}};
 }
 
 } // namespace fuzz_seeds

@@ -17,5 +17,7 @@ std::map<std::string, std::string> legato_list_seeds();
 std::map<std::string, std::string> tuning_seeds();
 // The dynamics target's inputs: a type-picking byte, then a chunk after its tag and size word.
 std::map<std::string, std::string> dynamics_dfxm_seeds();
+// Seeds of the amplifier models' reader: a type byte, then the chunk after its tag and size.
+std::map<std::string, std::string> amp_chunk_seeds();
 
 } // namespace fuzz_seeds

@@ -131,6 +131,9 @@ inline double soft_clip(double x, double scale, double limit) noexcept {
     return scale * soft(x);
 }
 
+// A finite input sample, else 0: non-finite input must not poison the filter states.
+inline float finite_input(float x) noexcept { return x - x == 0.0f ? x : 0.0f; }
+
 // Flushes a state that is tiny (on its way to denormal values) or not finite.
 inline void tidy(double& s) noexcept {
     const double a = s < 0 ? -s : s;

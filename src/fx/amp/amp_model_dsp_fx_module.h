@@ -105,7 +105,7 @@ protected:
     }
 
     // A finite input sample, else 0: non-finite input must not poison the filter states.
-    static double input(float x) noexcept { return x - x == 0.0f ? double(x) : 0.0; }
+    static double input(float x) noexcept { return amp::finite_input(x); }
 
     // An output sample; values on their way to denormal floats become 0.
     static float output(double v) noexcept { return float((v < 0 ? -v : v) < 1e-30 ? 0.0 : v); }

@@ -68,6 +68,38 @@ inline float natural(const dsp::sampler::dsp_fx_module& m, std::size_t i) {
     return dynamic_cast<const dsp::values::dsp_parameter_ex&>(*table[i].parameter).get();
 }
 
+// A module with its stored values, a channel layout and a rate.
+template <class Module>
+std::unique_ptr<Module> make_prepared(float rate, int32_t channels, const typename Module::settings& s = {}) {
+    auto m = std::make_unique<Module>("", 0, 0, s);
+    prepare(*m, rate, channels);
+    return m;
+}
+
+// Whether a block of three channels comes back as it went in.
+inline bool leaves_three_channels_alone(dsp::sampler::dsp_fx_module& m) {
+    m.set_channel_info(dsp::sampler::audio_channel_info::from_channel_count(3));
+    dsp::sampler::render_buffers ctx(64);
+    std::vector<std::vector<float>> x(3, noise(64, 0.5f));
+    const auto before = x;
+    filter_test::run(m, x, 64, ctx);
+    return x == before;
+}
+
+// Parameter index by name, through the module's table; -1 when it has none of that name.
+inline int32_t index_of(const dsp::sampler::dsp_fx_module& m, const std::string& name) {
+    for (int32_t i = 0; i < m.get_parameter_count(); ++i)
+        if (name == m.get_parameter_name(i)) return i;
+    return -1;
+}
+
+// RMS of n samples from a position.
+inline double block_rms(const std::vector<float>& x, std::size_t from, std::size_t n) {
+    double s = 0;
+    for (std::size_t i = from; i < from + n; ++i) s += double(x[i]) * x[i];
+    return std::sqrt(s / double(n));
+}
+
 inline bool is_subnormal(double v) { return std::fpclassify(v) == FP_SUBNORMAL; }
 inline bool is_subnormal(float v) { return std::fpclassify(v) == FP_SUBNORMAL; }
 
