@@ -70,6 +70,11 @@ drawn_dialog::drawn_dialog(const std::string& title, const std::string& message,
     COffscreenContext measure(1, 1);
     measure.setFont(alias_font_family, text_size);
     lines_ = wrap(measure, message, width - 2 * margin);
+    // A message of any length keeps the window on the screen.
+    if (lines_.size() > max_message_lines) {
+        lines_.resize(max_message_lines);
+        lines_.back() = "...";
+    }
     CCoord y = margin + title_size + 8 + CCoord(lines_.size()) * line_height + 8;
     if (list_) {
         visible_rows_ = std::clamp(int32_t(rows_.size()), 1, max_visible_rows);
@@ -108,17 +113,7 @@ int drawn_dialog::run_in(modal_host& host) {
     where.moveTo(screen.left + std::max<CCoord>(0, (screen.width() - width) / 2),
                  screen.top + std::max<CCoord>(0, (screen.height() - height_) / 3));
     std::unique_ptr<modal_window> window = host.open(where);
-    while (!done_) {
-        if (CDrawContext* surface = window->surface()) {
-            surface->setOffset(CPoint());
-            surface->resetClipRect();
-            draw(surface);
-        }
-        window->show();
-        modal_event event;
-        if (!window->wait_event(event)) event.kind = modal_event::closed; // the port is gone
-        handle(event);
-    }
+    run_modal(*window, *this);
     return button_;
 }
 

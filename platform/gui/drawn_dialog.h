@@ -4,6 +4,7 @@
 // click or the arrow keys), and the buttons in order on the right of the bottom line. Return
 // presses the default button, Escape the cancel button; a closed window or a lost port gives
 // the answer nobody gave (the cancel button, else the default one).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ public:
     static constexpr CCoord row_height = 18;
     static constexpr int32_t max_visible_rows = 8;
     static constexpr CCoord button_height = 24;
+    static constexpr std::size_t max_message_lines = 16;
 
     explicit drawn_dialog(const ui::alert& question);
     explicit drawn_dialog(const ui::list_dialog& question);

@@ -41,17 +41,7 @@ ui::menu_choice drawn_menu::run(const ui::pop_up_menu& menu, modal_host& host) {
     const CRect screen = host.screen();
     drawn_menu drawn(menu, CRect(0, 0, screen.width(), screen.height()));
     std::unique_ptr<modal_window> window = host.open(screen);
-    while (!drawn.done()) {
-        if (CDrawContext* surface = window->surface()) {
-            surface->setOffset(CPoint());
-            surface->resetClipRect();
-            drawn.draw(surface);
-        }
-        window->show();
-        modal_event event;
-        if (!window->wait_event(event)) event.kind = modal_event::closed; // the port is gone
-        drawn.handle(event);
-    }
+    run_modal(*window, drawn);
     return drawn.choice();
 }
 

@@ -35,6 +35,23 @@ public:
     virtual bool wait_event(modal_event& event) = 0;
 };
 
+// The modal loop: draws the content and shows it, then hands it the next event, until the
+// content is done. A lost port arrives as a closed event.
+template <class Content>
+void run_modal(modal_window& window, Content& content) {
+    while (!content.done()) {
+        if (CDrawContext* surface = window.surface()) {
+            surface->setOffset(CPoint());
+            surface->resetClipRect();
+            content.draw(surface);
+        }
+        window.show();
+        modal_event event;
+        if (!window.wait_event(event)) event.kind = modal_event::closed;
+        content.handle(event);
+    }
+}
+
 // Where modal windows open.
 class modal_host {
 public:

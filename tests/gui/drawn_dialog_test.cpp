@@ -91,6 +91,10 @@ TEST(DrawnDialog, AlertWithoutCancelIgnoresEscapeAndIsDrawn) {
     const drawn_dialog layout(three_buttons());
     const CRect save = layout.button_rect(0);
     EXPECT_EQ(drawn.last_picture()->getPixel(save.left + 3, save.top + 3), (CColor{50, 100, 200, 255}));
+    // A message of any length keeps the window to a screen's height.
+    ui::alert endless = three_buttons();
+    for (int i = 0; i < 12; ++i) endless.message += endless.message;
+    EXPECT_LT(drawn_dialog(endless).size().height(), 480);
     // Buttons in order from left to right, inside the window.
     EXPECT_LT(layout.button_rect(0).right, layout.button_rect(1).left);
     EXPECT_LT(layout.button_rect(1).right, layout.button_rect(2).left);
