@@ -1,6 +1,9 @@
 #include "gui/text.h"
 
 #include <cstdint>
+#include <vector>
+
+#include "gui/draw_context.h"
 
 namespace platform::gui {
 
@@ -53,6 +56,27 @@ std::string valid_utf8(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string cut_to_width(CDrawContext& context, std::string_view text, CCoord width) {
+    std::string valid = valid_utf8(text);
+    if (context.getStringWidth(valid) <= width) return valid;
+    static constexpr std::string_view ellipsis = "...";
+    if (context.getStringWidth(ellipsis) > width) return {};
+    // Character boundaries; the longest prefix that fits with the ellipsis, by bisection so
+    // that a very long label costs a few measurements only.
+    std::vector<size_t> bounds{0};
+    for (size_t i = 1; i < valid.size(); ++i)
+        if ((static_cast<uint8_t>(valid[i]) & 0xC0) != 0x80) bounds.push_back(i);
+    size_t low = 0, high = bounds.size() - 1; // bounds[low] fits; the whole text does not
+    while (low < high) {
+        const size_t mid = (low + high + 1) / 2;
+        if (context.getStringWidth(valid.substr(0, bounds[mid]) + std::string(ellipsis)) <= width)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return valid.substr(0, bounds[low]) + std::string(ellipsis);
 }
 
 } // namespace platform::gui

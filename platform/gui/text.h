@@ -4,8 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "gui/geometry.h"
+
 namespace platform::gui {
 
 std::string valid_utf8(std::string_view text);
+
+class CDrawContext;
+// The valid text as it fits the width in the context's font: whole, or cut at a character
+// boundary with "..." after it ("..." alone, or nothing, when even that does not fit).
+std::string cut_to_width(CDrawContext& context, std::string_view text, CCoord width);
 
 } // namespace platform::gui

@@ -87,13 +87,16 @@ struct menu_item {
     bool enabled = true;
     bool checked = false;
     bool separator = false;
+    bool submenu = false; // opens its children (an empty submenu is still one)
     std::vector<menu_item> children;
 };
 
+// Opens with no entry preselected, its top-left at the point.
 struct pop_up_menu {
     std::vector<menu_item> items;
     int x = 0;
     int y = 0;
+    int font_size = 11; // pixels of the menu font
 };
 
 // The indexes from the top level down to the chosen item; empty when nothing was chosen.

@@ -135,3 +135,30 @@ TEST(FontTest, BundleFontArialAndUnknownNamesUseTheAliasFont) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(CutToWidthTest, LongTextsEndInAnEllipsisAtACharacterBoundary) {
+    COffscreenContext o(8, 8);
+    o.setFont(test_font_name, 10); // 5 pixels a character, "..." 15
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        std::string text;
+        CCoord width;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"abc", 15, "abc"},                                   // fits exactly: unchanged
+        {"abcd", 15, "..."},
+        {"abcdef", 20, "a..."},
+        {"abcdef", 24, "a..."},
+        {"abcdef", 14, ""},                                   // not even the ellipsis
+        {"\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC", 25, "\xC3\xBC\xC3\xBC..."}, // never inside a sequence
+        {"x\xFFy\xFFz\xFF", 25, "x" + r + "..."},                // broken bytes replaced first
+        {"", 0, ""},
+        {std::string(100000, 'W'), 40, "WWWWW..."},
+    };
+    for (const Case& k : cases) EXPECT_EQ(cut_to_width(o, k.text, k.width), k.out) << k.width;
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+#pragma once
+// Modal windows of the port: what the drawn pop-up menu and the desktop dialogs run in. A
+// window has a surface of its own size, shows it, and waits for its next event; a real port
+// blocks on the display, the headless one replays a script. When the window or its port is
+// gone, waiting answers false and the modal loop ends with nothing chosen.
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/draw_context.h"
+#include "gui/geometry.h"
+
+namespace platform::gui {
+
+// Coordinates are those of the window.
+struct modal_event {
+    enum kind_type { key, mouse_down, mouse_up, mouse_moved, wheel, closed };
+    kind_type kind = closed;
+    CPoint where;
+    int32_t virtual_key = 0; // VKEY_ codes
+    int32_t character = 0;
+    float distance = 0;      // wheel: positive moves up
+};
+
+class modal_window {
+public:
+    virtual ~modal_window() = default;
+    // The window's surface, the size of its rectangle.
+    virtual CDrawContext* surface() = 0;
+    // Puts the surface on the screen.
+    virtual void show() = 0;
+    // Blocks until the next event; false when the window or the port is gone.
+    virtual bool wait_event(modal_event& event) = 0;
+};
+
+// The modal loop: draws the content and shows it, then hands it the next event, until the
+// content is done. A lost port arrives as a closed event.
+template <class Content>
+void run_modal(modal_window& window, Content& content) {
+    while (!content.done()) {
+        if (CDrawContext* surface = window.surface()) {
+            surface->setOffset(CPoint());
+            surface->resetClipRect();
+            content.draw(surface);
+        }
+        window.show();
+        modal_event event;
+        if (!window.wait_event(event)) event.kind = modal_event::closed;
+        content.handle(event);
+    }
+}
+
+// Where modal windows open.
+class modal_host {
+public:
+    virtual ~modal_host() = default;
+    // The area a window may take, in screen coordinates.
+    virtual CRect screen() const = 0;
+    virtual std::unique_ptr<modal_window> open(const CRect& where) = 0;
+};
+
+// No display: windows draw offscreen and their events come from one script shared by every
+// window, in order. When the script is used up the port counts as lost, so no loop waits.
+class headless_modal_host : public modal_host {
+public:
+    explicit headless_modal_host(const CRect& screen) : screen_(screen) {}
+    ~headless_modal_host() override;
+
+    CRect screen() const override { return screen_; }
+    std::unique_ptr<modal_window> open(const CRect& where) override;
+
+    void script(const std::vector<modal_event>& events) { script_.insert(script_.end(), events.begin(), events.end()); }
+    std::size_t events_left() const { return script_.size(); }
+    // Windows opened so far, and where the last one was.
+    int32_t windows_opened() const { return opened_; }
+    const CRect& last_window() const { return last_rect_; }
+    // The last picture a window showed (kept after the window closed), or null.
+    COffscreenContext* last_picture() const { return picture_; }
+    bool save_last_png(const std::string& path) const { return picture_ && picture_->savePNG(path); }
+
+private:
+    class window;
+
+    CRect screen_;
+    std::deque<modal_event> script_;
+    int32_t opened_ = 0;
+    CRect last_rect_;
+    COffscreenContext* picture_ = nullptr;
+};
+
+} // namespace platform::gui
