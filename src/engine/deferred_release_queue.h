@@ -13,6 +13,7 @@
 #include "audio/cache/audio_sample_source.h"
 #include "base/containers/fifo_stack.h"
 #include "sys/spin_lock.h"
+#include "voice/sample_release_target.h"
 
 namespace dsp::sampler {
 
@@ -38,7 +39,7 @@ private:
     uint64_t release_time_ms_ = 0;
 };
 
-class deferred_release_queue {
+class deferred_release_queue final : public sample_release_target {
 public:
     static constexpr std::size_t default_capacity = 64000;
     // Host time in ms; 32 bits, so it wraps after about 49.7 days.
@@ -57,7 +58,7 @@ public:
 
     // Any rendering thread: queues the sample with release time delay + clock. A full ring
     // throws Container::error::fifo_stack_overflow and leaves the sample's counts as they were.
-    void push(audio::audio_sample_source* sample);
+    void push(audio::audio_sample_source* sample) override;
 
     // Audio thread, once per block after the layers have rendered: brings the clock up to
     // now and releases, in queue order, what is due by it, up to the first record that is not.
