@@ -170,4 +170,52 @@ void evaluate_note_time(const section_stack& stack, const note_time_note& note, 
     }
 }
 
+// ---- module parameters -------------------------------------------------------------------------
+
+namespace {
+
+bool multiplies(int32_t id) noexcept { return id == 17 || id == 20 || id == 23 || id == 26 || id == 28 || id == 32; }
+bool percent_scaled(int32_t id) noexcept { return multiplies(id) || id == 19; }
+
+} // namespace
+
+int32_t module_parameter_values::keys(int32_t id) const noexcept { return int32_t(std::floor(added(id) + 0.5)); }
+
+bool is_module_parameter(int32_t destination) noexcept {
+    return destination >= module_parameter_values::first_id && destination <= module_parameter_values::last_id &&
+           destination != dest_play_range;
+}
+
+bool is_continuous_module_parameter(int32_t destination) noexcept {
+    switch (destination) {
+    case 16: case 17: case 19: case 20: case 28: case 32: case 34: return true;
+    default: return false;
+    }
+}
+
+module_parameter_values evaluate_module_parameters(const section_stack& stack, int32_t module_id,
+                                                   const note_time_note& note, const note_time_sources& sources) {
+    module_parameter_values p;
+    for (std::size_t i = 0; i < stack.size(); ++i) {
+        for (const dsp_modifier& m : stack[i]->modifiers()) {
+            const int32_t id = m.get_destination();
+            if (m.is_off() || !is_module_parameter(id) || m.get_destination_object_id() != module_id) continue;
+            const bool fix = m.get_source_kind() == source_fix_value;
+            std::optional<double> x;
+            if (!fix) {
+                x = note_time_source_value(m, note, sources, is_continuous_module_parameter(id));
+                if (!x) continue;
+            }
+            const double scale = percent_scaled(id) ? 0.01 : 1.0;
+            const double a = m.get_lower() * scale;
+            const double b = m.get_upper() * scale;
+            const double value = fix ? b : apply_curve(m, *x, a, b);
+            const int32_t slot = id - module_parameter_values::first_id;
+            if (multiplies(id)) p.product[slot] *= value;
+            else p.sum[slot] += value;
+        }
+    }
+    return p;
+}
+
 } // namespace dsp::sampler

@@ -73,4 +73,29 @@ std::optional<double> note_time_source_value(const dsp_modifier& assignment, con
 void evaluate_note_time(const section_stack& stack, const note_time_note& note, const note_time_sources& sources,
                         note_time_values& values);
 
+// The note-time contributions to one module's parameters (destination ids 16..34 aimed at the
+// module's id): times, frequencies, pulse and key range add up, intensities and levels
+// multiply. Parameters that also take modulators (continuous) sample no controllers here.
+struct module_parameter_values {
+    static constexpr int32_t first_id = 16;
+    static constexpr int32_t last_id = 34;
+    double sum[last_id - first_id + 1] = {};
+    double product[last_id - first_id + 1] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+    double added(int32_t id) const noexcept { return sum[id - first_id]; }
+    double factor(int32_t id) const noexcept { return product[id - first_id]; }
+    // Milliseconds of a time parameter as frames: trunc(ms * 0.001 * rate).
+    int64_t frames(int32_t id, double sample_rate) const noexcept {
+        return int64_t(added(id) * 0.001 * sample_rate);
+    }
+    // The key range offset: the sum rounded half up.
+    int32_t keys(int32_t id) const noexcept;
+};
+
+bool is_module_parameter(int32_t destination) noexcept;
+bool is_continuous_module_parameter(int32_t destination) noexcept;
+
+module_parameter_values evaluate_module_parameters(const section_stack& stack, int32_t module_id,
+                                                   const note_time_note& note, const note_time_sources& sources);
+
 } // namespace dsp::sampler
