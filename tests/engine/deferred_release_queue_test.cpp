@@ -210,3 +210,30 @@ TEST(deferred_release_queue_threads, flush_beside_the_block_releases_each_record
 }
 
 } // namespace
+
+// ---- a layer's voices and the queue ----
+
+#include "engine/layer_audio.h"
+#include "voice/voice_fixture.h"
+
+namespace {
+
+TEST(LayerVoices, AHardResetRemovesEveryVoiceAndFlushesTheQueue) {
+    testing_support::zone_fixture z(1000, 1);
+    const int64_t base = z.source.get_reference_count();
+    deferred_release_queue queue(1000000, 16, &test_clock);
+    dsp::sampler::layer_audio layer("L", 1);
+    layer.set_outputs(&queue, 1, 0);
+    for (int i = 0; i < 3; ++i) layer.get_voices().add(z.make(testing_support::zone_fixture::settings()));
+    layer.get_voices().publish_snapshot();
+    EXPECT_EQ(layer.get_voices().get_active_count(), 3);
+
+    layer.reset_hard();
+    EXPECT_TRUE(layer.get_voices().get_list().empty());
+    EXPECT_EQ(layer.get_voices().get_active_count(), 0);
+    EXPECT_EQ(queue.size(), 0u) << "flushed although not due";
+    EXPECT_EQ(z.source.get_reference_count(), base);
+    EXPECT_EQ(z.source.get_user_count(), 0);
+}
+
+} // namespace
