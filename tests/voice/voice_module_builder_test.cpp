@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "modulation/lfo_mod.h"
 #include "modulation/lfo_waveforms.h"
 #include "modulation/ramp_mod.h"
+#include "modulation/step_modifier_mod.h"
+#include "modulation/step_modulator_module.h"
 #include "voice/keygroup.h"
 
 namespace {
@@ -186,6 +189,32 @@ TEST(VoiceModuleBuilder, ModulesModulatingEachOtherStopAfterTenLevels) {
         at = dynamic_cast<const dsp::modifier::lfo_modulator*>(&*at->get_frequency_list().begin());
     }
     EXPECT_EQ(levels, voice_module_builder::max_depth);
+}
+
+TEST(VoiceModuleBuilder, StepModulatorRateDelayAndPhrase) {
+    struct row {
+        uint32_t flags;
+        float added_hz, added_delay_ms;
+        double rate;
+        uint64_t delay_left;
+    };
+    const row rows[] = {
+        {module_restart_per_note, 0.0f, 0.0f, 100.0, 0},
+        {module_restart_per_note, 50.0f, 10.0f, 150.0, 441},
+    };
+    for (const row& r : rows) {
+        builder_fixture f;
+        std::array<float, 128> steps{};
+        f.modules.add(std::make_unique<step_sequenzer_modifier_module>("S", 5, r.flags, 0, 21, 100.0f, 0.0f, 3.0f,
+                                                                        0.0f, 16, steps.data(), play_loop, nullptr));
+        if (r.added_hz != 0.0f) f.aim(source_fix_value, 0, 34, 5, 0.0f, r.added_hz);
+        if (r.added_delay_ms != 0.0f) f.aim(source_fix_value, 0, 33, 5, 0.0f, r.added_delay_ms);
+        auto m = f.builder().build(kind::step_modulator, f.source_of(5, source_step_modulator), 0, 0.0f, 1.0f, false);
+        auto* step = dynamic_cast<dsp::modifier::dsp_step_modifier_mod*>(m.get());
+        ASSERT_NE(step, nullptr);
+        EXPECT_DOUBLE_EQ(step->get_rate(), r.rate);
+        EXPECT_EQ(step->get_delay_left(), r.delay_left);
+    }
 }
 
 TEST(VoiceModuleBuilder, AhdsrBuildsFromItsModuleWithNoteTimeParameters) {
