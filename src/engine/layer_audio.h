@@ -8,6 +8,7 @@
 
 #include "base/containers/item_list.h"
 #include "fx/core/audio_channel_info.h"
+#include "voice/active_voices.h"
 
 class project;
 
@@ -105,16 +106,17 @@ public:
     deferred_release_queue* get_release_queue() const noexcept { return release_queue_; }
     int32_t get_stereo_outputs() const noexcept { return stereo_outputs_; }
     int32_t get_mono_outputs() const noexcept { return mono_outputs_; }
-    void set_outputs(deferred_release_queue* queue, int32_t stereo_outputs, int32_t mono_outputs) noexcept {
-        release_queue_ = queue;
-        stereo_outputs_ = stereo_outputs;
-        mono_outputs_ = mono_outputs;
-    }
+    void set_outputs(deferred_release_queue* queue, int32_t stereo_outputs, int32_t mono_outputs) noexcept;
+
+    // The layer's sounding voices, newest first; owned by the thread that renders the layer.
+    active_voices_ex& get_voices() noexcept { return voices_; }
+    const active_voices_ex& get_voices() const noexcept { return voices_; }
 
 private:
     int32_t id_counter_;
     std::string name_;
     deferred_release_queue* release_queue_ = nullptr;
+    active_voices_ex voices_;
     float sample_rate_ = 44100.0f;
     int32_t midi_port_ = 0;
     int32_t midi_channel_ = 0;

@@ -49,6 +49,7 @@ public:
     float get_minimum() const noexcept { return minimum_; }
     float get_range() const noexcept { return range_; }
     int32_t get_waveform() const noexcept { return waveform_; }
+    const value_modifier_list& get_frequency_list() const noexcept { return frequency_list_; }
     float get_width() const noexcept { return width_; }
 
 protected:

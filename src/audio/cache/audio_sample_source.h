@@ -79,6 +79,10 @@ public:
 
     // The second count: 0 from creation on; a source is destroyed only when it is 0 too.
     int64_t get_user_count() const noexcept { return user_count_.load(std::memory_order_acquire); }
+    // A holder that must keep the source in its pool (a sample waiting for its deferred
+    // release) takes a use as well as a reference.
+    int64_t add_user() noexcept { return user_count_.fetch_add(1, std::memory_order_relaxed) + 1; }
+    int64_t remove_user() noexcept { return user_count_.fetch_sub(1, std::memory_order_acq_rel) - 1; }
 
 private:
     std::atomic<int64_t> user_count_{0};

@@ -1,0 +1,168 @@
+#include "voice/active_voices.h"
+
+#include "base/containers/fifo_stack.h"
+#include "voice/legato.h"
+#include "voice/sample_release_target.h"
+
+namespace dsp::sampler {
+
+active_voices_ex::~active_voices_ex() { remove_all(); }
+
+voice& active_voices_ex::add(std::unique_ptr<voice> v) { return *voices_.push_front(std::move(v)); }
+
+// ---- removal ---------------------------------------------------------------------------------
+
+active_voices_ex::list_type::iterator active_voices_ex::remove(list_type::iterator position) noexcept {
+    // The sample is held here across the voice's deletion, so the hand-off finds it alive.
+    audio::counted_hold<audio::audio_sample_source> sample = position->get_reader().source;
+    list_type::iterator after = voices_.erase(position);
+    if (sample && release_queue_ != nullptr) {
+        try {
+            release_queue_->push(sample.get());
+        } catch (const Container::error::fifo_stack_overflow&) {
+            // Nothing is lost: the sample's data are cleared by its owner's own rules instead.
+            lost_hand_offs_.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    return after;
+}
+
+void active_voices_ex::remove_finished() noexcept {
+    for (auto it = voices_.begin(); it != voices_.end();)
+        it = it->is_alive() ? std::next(it) : remove(it);
+}
+
+// A full queue must not stop the removal halfway: every voice goes, whatever the hand-off.
+void active_voices_ex::remove_all() noexcept {
+    while (!voices_.empty()) remove(voices_.begin());
+}
+
+// ---- limits ----------------------------------------------------------------------------------
+
+void active_voices_ex::limit_voices(int32_t count, uint64_t fade_frames) {
+    if (count > unlimited_count) return;
+    int32_t i = 0;
+    for (voice& v : voices_) {
+        if (!v.is_alive()) continue;
+        if (i < count) ++i;
+        else v.fade_out_for_voice_limit(fade_frames);
+    }
+}
+
+template <class Filter, class Fade>
+void active_voices_ex::limit_events(int32_t count, event_key by, Filter passes, Fade fade) {
+    if (count > unlimited_count) return;
+    int32_t i = 0;
+    bool seen = false;
+    int32_t last_event = 0;
+    uint8_t last_key = 0;
+    for (voice& v : voices_) {
+        if (!v.is_alive() || !passes(v)) continue;
+        const bool same = seen && v.get_note_event_number() == last_event &&
+                          (by == event_key::event || v.get_limit_key() == last_key);
+        if (i > count) {
+            fade(v);
+        } else if (!seen) {
+            seen = true;
+            i = 1;
+        } else if (!same) {
+            if (++i > count) fade(v);
+        }
+        last_event = v.get_note_event_number();
+        last_key = v.get_limit_key();
+    }
+}
+
+void active_voices_ex::limit_key_voices(uint8_t key, int32_t count, uint64_t fade_frames) {
+    limit_events(
+        count, event_key::event, [key](const voice& v) { return v.get_limit_key() == key; },
+        [fade_frames](voice& v) { v.fade_out_for_key_limit(fade_frames); });
+}
+
+void active_voices_ex::limit_section_voices(int32_t group_number, int32_t count, uint64_t fade_frames) {
+    limit_events(
+        count, event_key::event_and_key, [group_number](const voice& v) { return v.get_group_number() == group_number; },
+        [fade_frames](voice& v) { v.fade_out_for_group_limit(fade_frames); });
+}
+
+void active_voices_ex::limit_section_key_voices(uint8_t key, int32_t group_number, int32_t count,
+                                                uint64_t fade_frames) {
+    limit_events(
+        count, event_key::event,
+        [key, group_number](const voice& v) { return v.get_limit_key() == key && v.get_group_number() == group_number; },
+        [fade_frames](voice& v) { v.fade_out_for_key_group_limit(fade_frames); });
+}
+
+void active_voices_ex::fade_out_for_legato(int64_t event_offset, const legato& definition, uint8_t key,
+                                           int32_t group_number) {
+    for (voice& v : voices_)
+        if (v.get_limit_key() == key && v.get_group_number() == group_number)
+            v.fade_out_for_legato(event_offset, definition.fade_time.get_frames(), definition.fade_level.get());
+}
+
+// ---- note broadcasts -------------------------------------------------------------------------
+
+void active_voices_ex::next_note_on(int8_t key, int32_t velocity, int64_t frame_offset) {
+    for (voice& v : voices_) v.next_note_on(key, velocity, frame_offset);
+}
+
+void active_voices_ex::note_off_key(uint8_t key, int32_t velocity, int64_t frame_offset) {
+    for (voice& v : voices_)
+        if (v.get_limit_key() == key && !v.is_fading(voice::fade_legato)) v.note_off(velocity, frame_offset);
+}
+
+void active_voices_ex::all_notes_off() {
+    for (voice& v : voices_)
+        if (!v.is_released()) v.note_off(127, 0);
+}
+
+// ---- queries ---------------------------------------------------------------------------------
+
+int32_t active_voices_ex::count_active() const noexcept {
+    int32_t n = 0;
+    for (const voice& v : voices_) n += v.is_alive() ? 1 : 0;
+    return n;
+}
+
+bool active_voices_ex::is_zone_playing(int32_t zone_id) const noexcept {
+    for (const voice& v : voices_)
+        if (v.get_zone_id() == zone_id) return true;
+    return false;
+}
+
+// A sequence lock: odd while the rendering thread writes; a reader that saw it change reads again.
+void active_voices_ex::publish_snapshot() noexcept {
+    const uint32_t sequence = snapshot_sequence_.load(std::memory_order_relaxed);
+    snapshot_sequence_.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    uint32_t zones = 0;
+    int32_t alive = 0;
+    for (const voice& v : voices_) {
+        alive += v.is_alive() ? 1 : 0;
+        const int32_t id = v.get_zone_id();
+        bool known = false;
+        for (uint32_t z = 0; z < zones && z < snapshot_zones && !known; ++z)
+            known = snapshot_zones_[z].load(std::memory_order_relaxed) == id;
+        if (known) continue;
+        if (zones < snapshot_zones) snapshot_zones_[zones].store(id, std::memory_order_relaxed);
+        ++zones;
+    }
+    snapshot_zone_count_.store(zones, std::memory_order_relaxed);
+    active_count_.store(alive, std::memory_order_relaxed);
+    snapshot_sequence_.store(sequence + 2, std::memory_order_release);
+}
+
+bool active_voices_ex::was_zone_playing(int32_t zone_id) const noexcept {
+    for (;;) {
+        const uint32_t before = snapshot_sequence_.load(std::memory_order_acquire);
+        if (before & 1u) continue;
+        const uint32_t zones = snapshot_zone_count_.load(std::memory_order_relaxed);
+        bool found = zones > snapshot_zones;
+        for (uint32_t z = 0; z < zones && z < snapshot_zones && !found; ++z)
+            found = snapshot_zones_[z].load(std::memory_order_relaxed) == zone_id;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (snapshot_sequence_.load(std::memory_order_relaxed) == before) return found;
+    }
+}
+
+} // namespace dsp::sampler

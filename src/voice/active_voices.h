@@ -1,0 +1,93 @@
+#pragma once
+// A layer's sounding voices, newest first (voice preparation adds at the front), and what note
+// handling does to them: the voice limits that fade out the oldest voices beyond a count, the
+// legato fade, note broadcasts, and the removal of every voice with the hand-off of its
+// sample to the release queue.
+//
+// The list belongs to the thread that renders the layer. The editor reads counts only through
+// the snapshot that thread publishes (publish_snapshot), never the list itself.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "base/containers/item_list.h"
+#include "voice/voice.h"
+
+namespace dsp::sampler {
+
+class legato;
+class sample_release_target;
+
+class active_voices_ex {
+public:
+    // Counts above this mean "no limit".
+    static constexpr int32_t unlimited_count = 1024;
+    // Zone ids the editor's snapshot can name at once.
+    static constexpr std::size_t snapshot_zones = 256;
+
+    explicit active_voices_ex(sample_release_target* release_queue = nullptr) noexcept : release_queue_(release_queue) {}
+    active_voices_ex(const active_voices_ex&) = delete;
+    active_voices_ex& operator=(const active_voices_ex&) = delete;
+    virtual ~active_voices_ex();
+
+    void set_release_queue(sample_release_target* queue) noexcept { release_queue_ = queue; }
+
+    // ---- the list -----------------------------------------------------------------------------
+    using list_type = Container::owning_list<voice>;
+    // The newest voice goes to the front; the node comes from the node pool.
+    voice& add(std::unique_ptr<voice> v);
+    list_type& get_list() noexcept { return voices_; }
+    // Removes the voices whose alive flag is clear, handing their samples over.
+    void remove_finished() noexcept;
+    // Removes every voice, handing each voice's sample over.
+    void remove_all() noexcept;
+
+    // ---- limits: keep the newest `count` (voices, or note events), fade out the rest ------------
+    void limit_voices(int32_t count, uint64_t fade_frames);
+    void limit_key_voices(uint8_t key, int32_t count, uint64_t fade_frames);
+    void limit_section_voices(int32_t group_number, int32_t count, uint64_t fade_frames);
+    void limit_section_key_voices(uint8_t key, int32_t group_number, int32_t count, uint64_t fade_frames);
+    // Every voice of the key and section, alive or not, starts the legato definition's fade.
+    void fade_out_for_legato(int64_t event_offset, const legato& definition, uint8_t key, int32_t group_number);
+
+    // ---- note broadcasts ----------------------------------------------------------------------
+    void next_note_on(int8_t key, int32_t velocity, int64_t frame_offset);
+    // Voices of the key not in a legato fade-out.
+    void note_off_key(uint8_t key, int32_t velocity, int64_t frame_offset);
+    // Voices not yet released, velocity 127 at offset 0.
+    void all_notes_off();
+
+    // ---- queries on the rendering thread --------------------------------------------------------
+    int32_t count_active() const noexcept;
+    bool is_zone_playing(int32_t zone_id) const noexcept;
+
+    // ---- the editor's view ----------------------------------------------------------------------
+    // Rendering thread, after a block or a change: publishes the alive count and the zone ids.
+    void publish_snapshot() noexcept;
+    // Any thread: the last published values. More than snapshot_zones zones playing at once
+    // answer true for every zone.
+    int32_t get_active_count() const noexcept { return active_count_.load(std::memory_order_relaxed); }
+    bool was_zone_playing(int32_t zone_id) const noexcept;
+    // Samples that could not be handed over because the release queue was full; their voices
+    // went all the same and took their references with them.
+    uint64_t get_lost_hand_offs() const noexcept { return lost_hand_offs_.load(std::memory_order_relaxed); }
+
+private:
+    enum class event_key { event, event_and_key };
+    // The shared scan of the three note-event limits.
+    template <class Filter, class Fade>
+    void limit_events(int32_t count, event_key by, Filter passes, Fade fade);
+    list_type::iterator remove(list_type::iterator position) noexcept;
+
+    list_type voices_;
+    sample_release_target* release_queue_;
+
+    std::atomic<int32_t> active_count_{0};
+    std::atomic<uint32_t> snapshot_sequence_{0};
+    std::atomic<uint32_t> snapshot_zone_count_{0};
+    std::array<std::atomic<int32_t>, snapshot_zones> snapshot_zones_{};
+    std::atomic<uint64_t> lost_hand_offs_{0};
+};
+
+} // namespace dsp::sampler
