@@ -17,5 +17,8 @@ std::map<std::string, std::string> legato_list_seeds();
 std::map<std::string, std::string> tuning_seeds();
 // The dynamics target's inputs: a type-picking byte, then a chunk after its tag and size word.
 std::map<std::string, std::string> dynamics_dfxm_seeds();
+// The mixer target's inputs: a picking byte ('m' the mixer, 's' the surround configuration),
+// then the chunk.
+std::map<std::string, std::string> mixer_seeds();
 
 } // namespace fuzz_seeds
