@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/mixer.h"
+#include "platform/pitchtime/allocation_probe.h"
 
 namespace {
 
@@ -187,6 +188,25 @@ TEST(MixerProcessing, WritesIntoAChannelAlreadyProcessedAreLostNotMixedLater) {
     EXPECT_EQ(host.out(0), 0.0f) << "nothing of the custom channel's block reaches the output";
     EXPECT_EQ(host.m.find_channel(layer)->get_buffers()->get(0)[0], 0.5f)
         << "it lies in the layer channel's buffers until the next block's first writer";
+}
+
+TEST(MixerProcessing, ABlockAllocatesNothingOnceTheBlockSizeIsSet) {
+    fake_host host(1, 6, true, 0);
+    const int32_t layer = host.add_layer(1);
+    const int32_t bus = host.m.add_bus(audio_channel_info(16));
+    dsp::sampler::smoothed_volume_init(host.m.find_channel(layer)->get_send(0), bus, 0, -3.0f);
+    host.m.set_automation_value({layer, 0, 0}, 0.3f);
+    const std::vector<std::pair<int32_t, float>> input{{layer, 0.5f}};
+    std::size_t allocations = 0;
+    {
+        pitchtime_fixture::allocation_probe probe;
+        host.run(input, largest_block);
+        host.run(input, 3000);
+        allocations = probe.count();
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(host.m.find_channel(layer)->get_buffers()->size(), uint64_t(largest_block))
+        << "a longer block than announced is cut, never grown into";
 }
 
 TEST(MixerProcessing, TwoWritersInOneBlockReplaceThenAdd) {
