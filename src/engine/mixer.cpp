@@ -340,12 +340,13 @@ void mixer::begin_block(float* const* outputs) noexcept {
         if (!c.is_output()) continue;
         const int32_t layout = c.get_configuration().get_layout_id();
         const int32_t index = c.get_output_index();
+        // A stored output may name any index: only those the host's array holds get a place.
         if (outputs == nullptr)
             c.set_output_table(nullptr);
         else if (layout == layout_mono)
-            c.set_output_table(outputs + 2 * stereo_outputs_ + index);
+            c.set_output_table(index >= 0 && index < mono_outputs_ ? outputs + 2 * stereo_outputs_ + index : nullptr);
         else if (layout == layout_stereo)
-            c.set_output_table(outputs + 2 * index);
+            c.set_output_table(index >= 0 && index < stereo_outputs_ ? outputs + 2 * index : nullptr);
         else
             c.set_output_table(index >= 0 && index < surround_outputs ? speaker_buffers_[index] : nullptr);
     }

@@ -52,7 +52,6 @@ namespace {
 using channel_hold = sampler::ranked_hold<sampler::ranked_spin_lock>;
 using segment = sampler::value_ramp::segment;
 
-constexpr int32_t layout_mono = 0;
 constexpr int32_t layout_stereo = 1;
 constexpr float output_limit = 2.0f;
 constexpr uint32_t chnl_tag = chunks::make_tag("chnl");

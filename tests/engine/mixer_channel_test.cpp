@@ -82,6 +82,28 @@ TEST(MixerProcessing, LayersReachTheirOutputsThroughBusesWithPreAndPostFaderSend
     EXPECT_EQ(host.out(1), 0.0f);
 }
 
+TEST(MixerProcessing, AMutedChannelsSendsFadeWithItOrStopWithIt) {
+    fake_host host(1, 0);
+    const int32_t layer = host.add_layer(1);
+    const int32_t post = host.m.add_bus(audio_channel_info(1));
+    const int32_t pre = host.m.add_bus(audio_channel_info(1));
+    channel* c = host.m.find_channel(layer);
+    dsp::sampler::smoothed_volume_init(c->get_send(0), post, 0, 0.0f);
+    dsp::sampler::smoothed_volume_init(c->get_send(1), pre, dsp::sampler::smoothed_volume::pre_fader, 0.0f);
+    host.settle({{layer, 1.0f}});
+    host.m.set_automation_value({layer, 0, 1}, 1.0f);
+    const auto bus_at = [&](int32_t id, std::size_t frame) { return host.m.find_channel(id)->get_buffers()->get(0)[frame]; };
+    host.run({{layer, 1.0f}}, 1000);
+    EXPECT_NEAR(bus_at(post, 999), 1.0f - 1000.0f / 1764.0f, 1e-3f) << "fading with the channel";
+    EXPECT_EQ(bus_at(pre, 999), 1.0f) << "pre-fader: full level while the channel fades";
+    host.run({{layer, 1.0f}}, 764);
+    EXPECT_NEAR(bus_at(post, 763), 0.0f, 1e-3f);
+    EXPECT_EQ(bus_at(pre, 763), 1.0f);
+    host.run({{layer, 1.0f}});
+    EXPECT_FALSE(host.m.find_channel(pre)->has_input()) << "all gains at 0: the channel stops, sends and all";
+    EXPECT_EQ(host.out(0), 0.0f);
+}
+
 TEST(MixerProcessing, StereoAndMonoOutputsAreLimitedSurroundOutputsAreNot) {
     fake_host host(1, 6, true, 1);
     const int32_t stereo = host.add_layer(1, 1);

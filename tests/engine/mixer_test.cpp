@@ -397,6 +397,22 @@ TEST(Mixer, TruncatedAndInflatedStoredFormsReadOnlyWhatTheyHold) {
     read_into(sized, inflated);
     EXPECT_TRUE(channel_names(sized).empty());
 
+    // A stored output naming an index the host does not have gets no host buffers.
+    std::vector<uint8_t> far = bytes;
+    uint8_t* at = far.data() + 1024 + groups;
+    while (chunks::read_be32(at + 16) != uint32_t(channel::kind_output)) at += chunks::read_be32(at + 4) + 8;
+    ASSERT_EQ(chunks::read_be32(at + 186), uint32_t(channel::output_stereo));
+    chunks::write_be32(at + 190, 7);
+    mixer unbuilt(1, 2, true, 0);
+    read_into(unbuilt, far);
+    std::vector<float> host(4 * 64, 5.0f);
+    float* outputs[4] = {&host[0], &host[64], &host[128], &host[192]};
+    unbuilt.set_block_size(64);
+    unbuilt.begin_block(outputs);
+    unbuilt.process(64);
+    EXPECT_EQ(host[0], 5.0f) << "stereo output 8 of 1 writes nowhere";
+    EXPECT_EQ(host[128], 0.0f) << "the mono outputs are still cleared";
+
     // A name of 40 characters is stored as its first 31.
     std::vector<uint8_t> long_name = bytes;
     std::memset(long_name.data() + 1024 + groups + 42, 'n', 64);
