@@ -72,6 +72,22 @@ std::string stored_name(const uint8_t* p) {
     return std::string(reinterpret_cast<const char*>(p), end ? std::size_t(end - p) : name_field);
 }
 
+// Eight running maxima side by side, so that the loop vectorizes without a reduction.
+float largest_magnitude(const float* p, uint64_t n) noexcept {
+    constexpr uint64_t lanes = 8;
+    float m[lanes] = {};
+    uint64_t f = 0;
+    for (; f + lanes <= n; f += lanes)
+        for (uint64_t j = 0; j < lanes; ++j) {
+            const float a = std::fabs(p[f + j]);
+            m[j] = m[j] < a ? a : m[j];
+        }
+    float peak = 0.0f;
+    for (; f < n; ++f) peak = std::max(peak, std::fabs(p[f]));
+    for (float x : m) peak = std::max(peak, x);
+    return peak;
+}
+
 // A stored dB that is not a number would poison every gain; it reads as silence.
 float sane_db(float db) noexcept { return std::isnan(db) ? -120.0f : db; }
 
@@ -329,12 +345,9 @@ void channel::gather_peaks(float* const* destination, uint64_t n, bool limit) no
     for (int32_t i = 0; i < count; ++i) {
         float* p = destination[i];
         if (p == nullptr) continue;
-        float peak = peaks_[i];
-        for (uint64_t f = 0; f < n; ++f) {
-            if (limit) p[f] = std::clamp(p[f], -output_limit, output_limit);
-            peak = std::max(peak, std::fabs(p[f]));
-        }
-        peaks_[i] = peak;
+        if (limit)
+            for (uint64_t f = 0; f < n; ++f) p[f] = std::clamp(p[f], -output_limit, output_limit);
+        peaks_[i] = std::max(peaks_[i], largest_magnitude(p, n));
     }
 }
 
@@ -342,6 +355,15 @@ void channel::feed(channel& target, uint64_t n, float ls, float le, float rs, fl
     float* const* to = target.get_destination();
     if (to == nullptr) return;
     const float* const* from = get_destination();
+    // Equal constant gains on both sides: the plain add or copy does the same.
+    if (ls == le && rs == re && ls == rs) {
+        if (target.input_ == 0)
+            sampler::mix_copy(to, target.configuration_, from, configuration_, n, ls, 0.0f);
+        else
+            sampler::mix_add(to, target.configuration_, from, configuration_, n, ls, 0.0f);
+        target.input_ = 1;
+        return;
+    }
     if (target.input_ == 0) {
         sampler::mix_copy_lr_ramp(to, target.configuration_, from, configuration_, n, ls, le, rs, re);
         target.input_ = 1;
