@@ -24,6 +24,7 @@ enum class lock_rank : uint8_t {
     project_parameter,
     project_section,
     mixer = 40,
+    mixer_channel,
 };
 
 #ifndef NDEBUG

@@ -1,6 +1,8 @@
 #include "engine/mixer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -15,6 +17,10 @@ constexpr int32_t layout_mono = 0;
 constexpr int32_t layout_stereo = 1;
 constexpr int32_t default_surround_layouts[mixer::surround_outputs] = {16, 17, 25};
 constexpr int32_t most_fitted_outputs = 8;
+constexpr uint32_t mxer_tag = chunks::make_tag("mxer");
+constexpr uint32_t srcf_tag = chunks::make_tag("srcf");
+constexpr float meter_period = 0.033333335f;
+constexpr uint32_t map_bytes = 128;
 
 // "01" .. "09", then "10" and up.
 std::string two_digits(int32_t n) { return (n <= 9 ? "0" : "") + std::to_string(n); }
@@ -90,6 +96,32 @@ channel* mixer::find_output(int32_t output_type, int32_t index) {
     return find_output_locked(output_type, index);
 }
 
+channel* mixer::find_bus(int32_t number) {
+    hold h(lock_);
+    auto it = std::find_if(channels_.begin(), channels_.end(),
+                           [number](const channel& c) { return c.kind_ == channel::kind_bus && c.number_ == number; });
+    return it == channels_.end() ? nullptr : &*it;
+}
+
+channel* mixer::find_custom_channel(int32_t number) {
+    hold h(lock_);
+    auto it = std::find_if(channels_.begin(), channels_.end(), [number](const channel& c) {
+        return c.kind_ == channel::kind_custom && c.number_ == number;
+    });
+    return it == channels_.end() ? nullptr : &*it;
+}
+
+channel* mixer::find_channel_held(int32_t id) noexcept {
+    for (channel& c : channels_)
+        if (c.id_ == id) return &c;
+    return nullptr;
+}
+
+std::size_t mixer::get_channel_count() {
+    hold h(lock_);
+    return std::size_t(std::distance(channels_.begin(), channels_.end()));
+}
+
 // ---- layer renumbering -----------------------------------------------------------------------
 
 bool mixer::set_layer_channel_id(int32_t set_index, int32_t old_id, int32_t new_id) {
@@ -115,12 +147,14 @@ void mixer::remove_layer_channel(int32_t set_index, int32_t layer_id, int32_t se
     hold h(lock_);
     const channel::keys keys{set_index, layer_id, section_key};
     remove_where([&](const channel& c) { return c.get_kind() == channel::kind_layer && c.get_keys() == keys; }, true);
+    update_solo();
     changed_ = 1;
 }
 
 void mixer::remove_layer_channels(int32_t set_index, int32_t layer_id) {
     hold h(lock_);
     remove_where([&](const channel& c) { return c.is_layer_channel(set_index, layer_id); }, false);
+    update_solo();
     changed_ = 1;
 }
 
@@ -129,6 +163,142 @@ void mixer::remove_layer_set_channels(int32_t set_index) {
     remove_where(
         [&](const channel& c) { return c.get_kind() == channel::kind_layer && c.get_keys().set_index == set_index; },
         false);
+    update_solo();
+}
+
+bool mixer::is_bus_used(const usage_test& layer_sets_use, int32_t id) {
+    if (layer_sets_use && layer_sets_use(id)) return true;
+    return std::any_of(channels_.begin(), channels_.end(), [id](const channel& c) { return c.sends_to(id); });
+}
+
+bool mixer::is_custom_channel_used(const usage_test& layer_sets_use, int32_t id) {
+    if (layer_sets_use && layer_sets_use(id)) return true;
+    return std::any_of(channels_.begin(), channels_.end(), [id](const channel& c) {
+        return c.route_kind_ == channel::route_to_channel && c.target_id_ == id;
+    });
+}
+
+void mixer::remove_unused_buses(const usage_test& layer_sets_use) {
+    hold h(lock_);
+    remove_where(
+        [&](const channel& c) { return c.kind_ == channel::kind_bus && !is_bus_used(layer_sets_use, c.id_); }, false);
+    update_solo();
+}
+
+void mixer::remove_unused_custom_channels(const usage_test& layer_sets_use) {
+    hold h(lock_);
+    remove_where(
+        [&](const channel& c) {
+            return c.kind_ == channel::kind_custom && !is_custom_channel_used(layer_sets_use, c.id_);
+        },
+        false);
+    update_solo();
+}
+
+void mixer::clear() {
+    remove_where([](const channel&) { return true; }, false, false);
+}
+
+// ---- selection and bulk state ------------------------------------------------------------------
+
+void mixer::deselect_all() {
+    for (channel& c : channels_) c.flags_ &= ~channel::flag_selected;
+}
+
+int32_t mixer::count_selected() {
+    return int32_t(std::count_if(channels_.begin(), channels_.end(),
+                                 [](const channel& c) { return (c.flags_ & channel::flag_selected) != 0; }));
+}
+
+bool mixer::has_solo(int32_t kind) {
+    return std::any_of(channels_.begin(), channels_.end(),
+                       [kind](const channel& c) { return c.kind_ == kind && c.is_soloed(); });
+}
+
+void mixer::set_mute_all(bool on) {
+    for (channel& c : channels_)
+        c.set_flags(on ? c.flags_ | channel::flag_mute : c.flags_ & ~channel::flag_mute);
+}
+
+void mixer::set_solo_all(bool on) {
+    for (channel& c : channels_) {
+        c.flags_ = on ? c.flags_ | channel::flag_solo : c.flags_ & ~channel::flag_solo;
+        c.changed_ = 1;
+    }
+}
+
+void mixer::store_drag_reference() {
+    for (channel& c : channels_) c.store_drag_reference();
+    for (channel_group& g : groups_.get_groups())
+        for (channel_group_member& m : g.members) m.drag_reference = m.offset;
+}
+
+// ---- parameters, solo and groups ---------------------------------------------------------------
+
+void mixer::set_automation_value(const automation_address& address, float value) {
+    hold h(lock_);
+    channel* c = find_channel_held(address.channel_id);
+    if (c == nullptr) return;
+    c->set_parameter(address.module, address.index, value);
+    if (address.module == 0 && address.index == 2) update_solo();
+}
+
+bool mixer::can_automate(const automation_address& address) {
+    hold h(lock_);
+    channel* c = find_channel_held(address.channel_id);
+    return c != nullptr && c->can_automate(address.module, address.index);
+}
+
+bool mixer::get_automation_value(const automation_address& address, float& value) {
+    hold h(lock_);
+    channel* c = find_channel_held(address.channel_id);
+    return c != nullptr && c->get_parameter(address.module, address.index, value);
+}
+
+void mixer::update_solo() noexcept {
+    const auto is_source = [](const channel& c) {
+        return c.kind_ == channel::kind_layer || c.kind_ == channel::kind_custom;
+    };
+    const bool solo_sources =
+        std::any_of(channels_.begin(), channels_.end(), [&](const channel& c) { return is_source(c) && c.is_soloed(); });
+    const bool solo_buses = has_solo(channel::kind_bus);
+    for (channel& c : channels_) {
+        if (is_source(c)) c.solo_silenced_ = solo_sources ? 1 : 0;
+        else if (c.kind_ == channel::kind_bus) c.solo_silenced_ = solo_buses ? 1 : 0;
+        else c.solo_silenced_ = 0;
+    }
+    for (channel& c : channels_) c.update_gains();
+}
+
+float mixer::get_group_level(const channel_group& group) noexcept {
+    return group.get_level([this](int32_t id, float& db) {
+        const channel* c = find_channel_held(id);
+        if (c == nullptr) return false;
+        db = c->get_volume_db();
+        return true;
+    });
+}
+
+void mixer::add_to_all_channels_group(int32_t id, float volume_db) {
+    channel_group* all = groups_.find(channel_group::all_channels_id);
+    if (all != nullptr) all->add_member(id, volume_db - get_group_level(*all));
+}
+
+void mixer::remove_from_all_channels_group(int32_t id) {
+    if (channel_group* all = groups_.find(channel_group::all_channels_id)) all->remove_member(id);
+}
+
+void mixer::set_group_active(int32_t group_id, bool on) {
+    hold h(lock_);
+    channel_group* g = groups_.find(group_id);
+    if (g == nullptr) return;
+    if (!on) {
+        g->flags &= ~channel_group::flag_active;
+        return;
+    }
+    g->flags |= channel_group::flag_active;
+    for (channel_group_member& m : g->members)
+        if (const channel* c = find_channel_held(m.channel_id)) m.offset = m.drag_reference = c->get_volume_db();
 }
 
 // ---- block -----------------------------------------------------------------------------------
@@ -143,7 +313,16 @@ void mixer::set_block_size(uint64_t frames) {
     hold h(lock_);
     if (frames == block_size_) return;
     block_size_ = frames;
+    if (frames > scratch_.get_frames()) scratch_.resize(frames);
     for (channel& c : channels_) c.set_block_size(frames);
+}
+
+void mixer::reset() {
+    hold h(lock_);
+    for (channel& c : channels_) {
+        hold ch(c.lock_);
+        c.chain_.reset_all();
+    }
 }
 
 void mixer::begin_block(float* const* outputs) noexcept {
@@ -157,50 +336,61 @@ void mixer::begin_block(float* const* outputs) noexcept {
             }
     }
     for (channel& c : channels_) {
+        c.clear_input();
         if (!c.is_output()) continue;
         const int32_t layout = c.get_configuration().get_layout_id();
         const int32_t index = c.get_output_index();
+        // A stored output may name any index: only those the host's array holds get a place.
         if (outputs == nullptr)
             c.set_output_table(nullptr);
         else if (layout == layout_mono)
-            c.set_output_table(outputs + 2 * stereo_outputs_ + index);
+            c.set_output_table(index >= 0 && index < mono_outputs_ ? outputs + 2 * stereo_outputs_ + index : nullptr);
         else if (layout == layout_stereo)
-            c.set_output_table(outputs + 2 * index);
+            c.set_output_table(index >= 0 && index < stereo_outputs_ ? outputs + 2 * index : nullptr);
         else
             c.set_output_table(index >= 0 && index < surround_outputs ? speaker_buffers_[index] : nullptr);
     }
 }
 
+// Sources first, then buses, then outputs: a channel reaches its target in the same block only
+// when the target comes later; what it writes into one already processed is overwritten by
+// that target's first writer of the next block.
 void mixer::process(int32_t frames) noexcept {
     if (frames <= 0) return;
     hold h(lock_);
-    // Mono and stereo outputs first: surround outputs add into the mono outputs' buffers.
-    for (channel& c : channels_)
-        if (c.is_output() && c.get_configuration().get_layout_id() <= layout_stereo) process_output(c, frames);
-    for (channel& c : channels_)
-        if (c.is_output() && c.get_configuration().get_layout_id() > layout_stereo) process_output(c, frames);
-}
-
-// No channel feeds an output yet: each output starts its block silent. A surround output
-// mixes in its own buffers; a mono or stereo output missing host buffers (fewer host
-// outputs than configured) is skipped.
-void mixer::process_output(channel& c, int32_t frames) noexcept {
-    const auto n = static_cast<std::size_t>(frames);
-    if (memory::buffers<float>* own = c.get_buffers()) {
-        const std::size_t held = std::min<std::size_t>(n, own->size());
-        for (uint64_t i = 0; i < own->count(); ++i) std::fill_n(own->get(i), held, 0.0f);
-        return;
+    // Own buffers and scratch hold the largest announced block; a longer one is cut to it.
+    const auto n = uint32_t(std::min<uint64_t>(uint64_t(frames), std::max(block_size_, channel::initial_frames)));
+    meter_countdown_ -= int32_t(n);
+    if (meter_countdown_ <= 0) {
+        meter_countdown_ = int32_t(sample_rate_ * meter_period) - int32_t(n);
+        for (channel& c : channels_) c.update_meters();
     }
-    float* const* table = c.get_output_table();
-    if (table == nullptr || table[0] == nullptr) return;
-    if (c.get_output_type() == channel::output_stereo && table[1] == nullptr) return;
-    for (int32_t i = 0; i < c.get_channel_count(); ++i) std::fill_n(table[i], n, 0.0f);
+    for (channel& c : channels_)
+        if (c.kind_ == channel::kind_layer || c.kind_ == channel::kind_custom) c.process_source(*this, n, scratch_);
+    for (channel& c : channels_)
+        if (c.kind_ == channel::kind_bus) c.process_bus(*this, n, scratch_);
+    for (channel& c : channels_)
+        if (c.is_output() && c.get_configuration().get_layout_id() <= layout_stereo)
+            c.process_output(n, scratch_, nullptr);
+    for (channel& c : channels_)
+        if (c.is_output() && c.get_configuration().get_layout_id() > layout_stereo)
+            c.process_output(n, scratch_, c.output_table_);
 }
 
-// ---- helpers ---------------------------------------------------------------------------------
+void mixer::get_output_levels(float* levels, int32_t count) noexcept {
+    std::fill_n(levels, std::max(count, 0), 0.0f);
+    for (const channel& c : channels_) {
+        if (!c.is_output()) continue;
+        for (int32_t i = 0; i < std::min(count, channel::meter_count); ++i)
+            levels[i] = std::max(levels[i], c.meters_[std::size_t(i)].get_value());
+    }
+}
+
+// ---- new channels --------------------------------------------------------------------------------
 
 int32_t mixer::insert_channel(std::unique_ptr<channel>&& c) {
     c->id_ = ++id_counter_;
+    c->owner_ = this;
     c->set_sample_rate(sample_rate_);
     c->set_block_size(block_size_);
     if (c->get_kind() == channel::kind_layer) {
@@ -210,8 +400,54 @@ int32_t mixer::insert_channel(std::unique_ptr<channel>&& c) {
     } else {
         channels_.push_back(std::move(c));
     }
+    add_to_all_channels_group(id_counter_, find_channel_held(id_counter_)->get_volume_db());
+    update_solo();
     changed_ = 1;
     return id_counter_;
+}
+
+int32_t mixer::add_bus(const sampler::audio_channel_info& configuration) {
+    return add_numbered(channel::kind_bus, configuration);
+}
+
+int32_t mixer::add_custom_channel(const sampler::audio_channel_info& configuration) {
+    return add_numbered(channel::kind_custom, configuration);
+}
+
+int32_t mixer::add_numbered(int32_t kind, const sampler::audio_channel_info& configuration) {
+    hold h(lock_);
+    const bool bus = kind == channel::kind_bus;
+    const int32_t number = bus ? ++bus_counter_ : ++custom_counter_;
+    auto c = std::make_unique<channel>(kind, channel::keys{}, channel::output_mono, 0,
+                                       (bus ? "BUS " : "Custom ") + std::to_string(number), configuration);
+    c->number_ = number;
+    c->set_route(channel::route_to_channel, default_target_of_new(configuration));
+    c->id_ = ++id_counter_;
+    c->owner_ = this;
+    c->set_sample_rate(sample_rate_);
+    c->set_block_size(block_size_);
+    const float volume = c->get_volume_db();
+    auto at = bus ? last_where([](const channel& x) { return x.kind_ == channel::kind_bus; })
+                  : last_where([](const channel& x) { return x.kind_ == channel::kind_custom; });
+    if (at != channels_.end()) {
+        ++at;
+    } else {
+        at = bus ? channels_.end() : first_where_kind(channel::kind_bus);
+        if (at == channels_.end()) at = first_where_kind(channel::kind_output);
+        if (at == channels_.end()) at = channels_.begin();
+    }
+    channels_.insert(at, std::move(c));
+    add_to_all_channels_group(id_counter_, volume);
+    update_solo();
+    changed_ = 1;
+    return id_counter_;
+}
+
+void mixer::set_surround_layout(int32_t k, const sampler::audio_channel_info& configuration) {
+    if (k < 0 || k >= surround_outputs) return;
+    hold h(lock_);
+    surround_layouts_[k] = configuration;
+    if (channel* c = find_output_locked(channel::output_surround, k)) c->set_channel_info(configuration);
 }
 
 int32_t mixer::default_target(const channel& c) {
@@ -229,6 +465,17 @@ int32_t mixer::default_target(const channel& c) {
     return found != nullptr ? found->get_id() : 0;
 }
 
+int32_t mixer::default_target_of_new(const sampler::audio_channel_info& configuration) {
+    const int32_t layout = configuration.get_layout_id();
+    channel* found = nullptr;
+    if (layout == layout_mono && mono_outputs_ > 0)
+        found = find_output_locked(channel::output_mono, 0);
+    else if (layout >= 2 && surround_ != 0)
+        found = find_output_locked(channel::output_surround, 0);
+    if (found == nullptr || found->get_id() == 0) found = find_output_locked(channel::output_stereo, 0);
+    return found != nullptr ? found->get_id() : 0;
+}
+
 // After the layer's own channels; else after its layer set's; else after the nearest lower
 // set's; else at the front.
 mixer::channel_list::iterator mixer::place_of_layer_channel(const channel::keys& keys) {
@@ -237,6 +484,10 @@ mixer::channel_list::iterator mixer::place_of_layer_channel(const channel::keys&
         it = last_where(
             [&](const channel& c) { return c.get_kind() == channel::kind_layer && c.get_keys().set_index == set; });
     return it == channels_.end() ? channels_.begin() : std::next(it);
+}
+
+mixer::channel_list::iterator mixer::first_where_kind(int32_t kind) {
+    return std::find_if(channels_.begin(), channels_.end(), [kind](const channel& c) { return c.kind_ == kind; });
 }
 
 void mixer::rebuild_outputs_locked() {
@@ -265,10 +516,11 @@ void mixer::rebuild_outputs_locked() {
                 return c.get_output_index() >= mono_outputs_;
             }
         },
-        false);
+        false, false);
     for (auto& map : speaker_maps_)
         for (int32_t& entry : map)
             if (entry >= mono_outputs_) entry = -1;
+    update_solo();
 }
 
 channel* mixer::find_layer_channel_locked(int32_t set_index, int32_t layer_id, int32_t section_key) {
@@ -296,15 +548,142 @@ mixer::channel_list::iterator mixer::last_where(Pred&& pred) {
 }
 
 template <class Pred>
-void mixer::remove_where(Pred&& pred, bool first_only) {
+void mixer::remove_where(Pred&& pred, bool first_only, bool ungroup) {
     for (auto it = channels_.begin(); it != channels_.end();) {
         if (!pred(*it)) {
             ++it;
             continue;
         }
+        if (ungroup) remove_from_all_channels_group(it->id_);
         it = channels_.erase(it);
         if (first_only) return;
     }
+}
+
+// ---- stored form -----------------------------------------------------------------------------
+
+uint32_t mixer::get_chunk_size() {
+    hold h(lock_);
+    uint32_t size = chunk_header_size + groups_.get_chunk_size();
+    for (channel& c : channels_) size += c.get_chunk_size();
+    return size;
+}
+
+bool mixer::write_chunk(uint8_t* buffer, uint32_t room) {
+    const uint32_t size = get_chunk_size();
+    hold h(lock_);
+    if (room < size) return false;
+    std::memset(buffer, 0, chunk_header_size);
+    chunks::store_tag(buffer, mxer_tag);
+    chunks::write_be32(buffer + 4, size - 8);
+    chunks::write_be32(buffer + 8, chunk_version);
+    chunks::write_be32(buffer + 12, uint32_t(id_counter_));
+    chunks::write_be32(buffer + 16, uint32_t(bus_counter_));
+    chunks::write_be32(buffer + 20, uint32_t(std::distance(channels_.begin(), channels_.end())));
+    chunks::write_be32(buffer + 60, uint32_t(custom_counter_));
+    buffer[64] = uint8_t(int8_t(midi_port_));
+    buffer[65] = uint8_t(int8_t(midi_channel_));
+    chunks::write_be32(buffer + 66, uint32_t(group_edit_flags_));
+    for (int32_t k = 0; k < surround_outputs; ++k) {
+        uint8_t* at = buffer + 70 + k * (4 + map_bytes);
+        chunks::write_be32(at, uint32_t(surround_layouts_[k].get_layout_id()));
+        for (int32_t i = 0; i < speakers; ++i) chunks::write_be32(at + 4 + 4 * i, uint32_t(speaker_maps_[k][i]));
+    }
+    uint32_t at = chunk_header_size;
+    groups_.write_chunk(buffer + at, size - at);
+    at += groups_.get_chunk_size();
+    for (channel& c : channels_) {
+        const uint32_t one = c.get_chunk_size();
+        c.write_chunk(buffer + at, size - at);
+        at += one;
+    }
+    return true;
+}
+
+void mixer::read_speaker_maps(const uint8_t* layouts[surround_outputs], const uint8_t* maps[surround_outputs]) {
+    for (int32_t k = 0; k < surround_outputs; ++k) {
+        set_surround_layout(k, sampler::audio_channel_info(int32_t(chunks::read_be32(layouts[k]))));
+        hold h(lock_);
+        for (int32_t i = 0; i < speakers; ++i) {
+            const int32_t mono = int32_t(chunks::read_be32(maps[k] + 4 * i));
+            // begin_block feeds only mono outputs that exist; a negative entry is none.
+            speaker_maps_[k][i] = std::max(mono, -1);
+        }
+    }
+}
+
+void mixer::read_chunk(const memory::data_ptr& data, const sampler::fx_load_context& context) {
+    if (!data) return;
+    const uint8_t* p = data->get_data();
+    // The chunk is what its own size word says, within what was handed over.
+    const uint64_t size = std::min<uint64_t>(data->get_size(), data->get_size() >= 8 ? chunks::read_be32(p + 4) + 8ull : 0);
+    if (size < old_chunk_header_size) return;
+    const uint32_t version = chunks::read_be32(p + 8);
+    if (version > chunk_version) return;
+    const uint32_t header = version > 1001 ? chunk_header_size : old_chunk_header_size;
+    if (size < header + 8) return;
+    const uint32_t groups_size = chunks::read_be32(p + header + 4);
+    if (groups_size > size - header - 8) return;
+    {
+        hold h(lock_);
+        id_counter_ = int32_t(chunks::read_be32(p + 12));
+        bus_counter_ = int32_t(chunks::read_be32(p + 16));
+        custom_counter_ = int32_t(chunks::read_be32(p + 60));
+        if (version >= 1001) {
+            midi_port_ = int8_t(p[64]);
+            midi_channel_ = int8_t(p[65]);
+            group_edit_flags_ = int32_t(chunks::read_be32(p + 66));
+        }
+        groups_.read_chunk(p + header, uint64_t(groups_size) + 8);
+    }
+    const uint32_t stored = chunks::read_be32(p + 20);
+    uint64_t at = header + uint64_t(groups_size) + 8;
+    int32_t highest = 0;
+    // Every channel takes at least its 8-byte header, so the chunk bounds the count.
+    for (uint32_t i = 0; i < stored && size - at >= 8; ++i) {
+        const uint64_t one = uint64_t(chunks::read_be32(p + at + 4)) + 8;
+        if (one > size - at) break;
+        if (std::unique_ptr<channel> c = channel::create_from_chunk(data, at, one, context)) {
+            hold h(lock_);
+            c->owner_ = this;
+            c->set_sample_rate(sample_rate_);
+            c->set_block_size(block_size_);
+            highest = std::max(highest, c->id_);
+            channels_.push_back(std::move(c));
+        }
+        at += one;
+    }
+    if (version > 1001) {
+        const uint8_t* layouts[surround_outputs] = {p + 70, p + 202, p + 334};
+        const uint8_t* maps[surround_outputs] = {p + 74, p + 206, p + 338};
+        read_speaker_maps(layouts, maps);
+    }
+    hold h(lock_);
+    // A stored counter below a stored id would hand that id out twice.
+    id_counter_ = std::max(id_counter_, highest);
+    update_solo();
+    changed_ = 1;
+}
+
+bool mixer::write_surround_chunk(uint8_t* buffer, uint32_t room) const {
+    if (room < surround_chunk_size) return false;
+    std::memset(buffer, 0, surround_chunk_size);
+    chunks::store_tag(buffer, srcf_tag);
+    chunks::write_be32(buffer + 4, surround_chunk_size - 8);
+    chunks::write_be32(buffer + 8, 1000);
+    for (int32_t k = 0; k < surround_outputs; ++k) {
+        uint8_t* at = buffer + 192 + k * (4 + map_bytes);
+        chunks::write_be32(at, uint32_t(surround_layouts_[k].get_layout_id()));
+        for (int32_t i = 0; i < speakers; ++i) chunks::write_be32(at + 4 + 4 * i, uint32_t(speaker_maps_[k][i]));
+    }
+    return true;
+}
+
+void mixer::read_surround_chunk(const uint8_t* chunk, uint64_t size) {
+    if (chunk == nullptr || size < surround_chunk_size || chunks::read_be32(chunk + 8) > 1000) return;
+    const uint8_t* layouts[surround_outputs] = {chunk + 192, chunk + 324, chunk + 456};
+    const uint8_t* maps[surround_outputs] = {chunk + 196, chunk + 328, chunk + 460};
+    read_speaker_maps(layouts, maps);
 }
 
 } // namespace dsp::mixer

@@ -7,12 +7,15 @@
 // Channel pointers handed out stay valid until the channel is removed; the project removes
 // channels only under its own locks, the views under the mixer lock.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "base/containers/item_list.h"
 #include "engine/engine_locks.h"
 #include "engine/mixer_channel.h"
+#include "engine/mixer_groups.h"
+#include "fx/core/render_buffers.h"
 
 namespace dsp::mixer {
 
@@ -20,6 +23,16 @@ class mixer {
 public:
     static constexpr int32_t surround_outputs = 3;
     static constexpr int32_t speakers = 9;
+    static constexpr uint32_t chunk_header_size = 1024;
+    static constexpr uint32_t old_chunk_header_size = 128;
+    static constexpr uint32_t chunk_version = 2000;
+    static constexpr uint32_t surround_chunk_size = 588;
+    static constexpr int32_t edit_link_volume = 1 << 1;
+    static constexpr int32_t edit_link_mute = 1 << 2;
+    static constexpr int32_t edit_link_solo = 1 << 3;
+
+    // Whether the layer sets use a bus or custom channel (a section's send or output).
+    using usage_test = std::function<bool(int32_t id)>;
 
     // standard_output_channel: the setting of that name, where new layer channels go
     // (0 the first stereo output, 1..3 surround output 1..3).
@@ -38,11 +51,23 @@ public:
     void rebuild_outputs();
     // Fits the stereo and mono counts to the host's channel count, then rebuilds.
     void set_output_channel_count(int32_t total);
+    // Numbered "BUS n" / "Custom n", routed to the first fitting output; answer the new id.
+    int32_t add_bus(const sampler::audio_channel_info& configuration);
+    int32_t add_custom_channel(const sampler::audio_channel_info& configuration);
+    // The layout of surround output k + 1, applied to that output when it exists.
+    void set_surround_layout(int32_t k, const sampler::audio_channel_info& configuration);
+    const sampler::audio_channel_info& get_surround_layout(int32_t k) const noexcept { return surround_layouts_[k]; }
+    void set_speaker_map(int32_t k, int32_t i, int32_t mono) noexcept { speaker_maps_[k][i] = mono; }
 
     // ---- lookups: null for none ----------------------------------------------------------
     channel* find_channel(int32_t id);
     channel* find_layer_channel(int32_t set_index, int32_t layer_id, int32_t section_key = 0);
     channel* find_output(int32_t output_type, int32_t index);
+    channel* find_bus(int32_t number);
+    channel* find_custom_channel(int32_t number);
+    // The caller holds the mixer lock (the block, parameter and group operations).
+    channel* find_channel_held(int32_t id) noexcept;
+    std::size_t get_channel_count();
 
     // ---- layer renumbering ----------------------------------------------------------------
     struct id_change {
@@ -61,6 +86,61 @@ public:
     // Every channel of the layer, whatever its section key.
     void remove_layer_channels(int32_t set_index, int32_t layer_id);
     void remove_layer_set_channels(int32_t set_index);
+    // Buses and custom channels that neither the layer sets nor any channel use.
+    void remove_unused_buses(const usage_test& layer_sets_use);
+    void remove_unused_custom_channels(const usage_test& layer_sets_use);
+    bool is_bus_used(const usage_test& layer_sets_use, int32_t id);
+    bool is_custom_channel_used(const usage_test& layer_sets_use, int32_t id);
+    // Every channel, with no group or solo bookkeeping; the caller holds the lock.
+    void clear();
+
+    // ---- selection and bulk state: the caller holds the lock ---------------------------
+    void deselect_all();
+    int32_t count_selected();
+    bool has_solo(int32_t kind);
+    void set_mute_all(bool on);
+    void set_solo_all(bool on);
+    void store_drag_reference();
+
+    // ---- parameters, solo and groups ----------------------------------------------------
+    struct automation_address {
+        int32_t channel_id = 0;
+        int32_t module = 0;
+        int32_t index = 0;
+    };
+    void set_automation_value(const automation_address& address, float value);
+    bool can_automate(const automation_address& address);
+    bool get_automation_value(const automation_address& address, float& value);
+    // Solo-silences the sources (layer and custom channels) and the buses apart; the caller
+    // holds the lock.
+    void update_solo() noexcept;
+    channel_group_list& get_groups() noexcept { return groups_; }
+    void add_to_all_channels_group(int32_t id, float volume_db);
+    void remove_from_all_channels_group(int32_t id);
+    float get_group_level(const channel_group& group) noexcept;
+    void set_group_active(int32_t group_id, bool on);
+    int32_t get_group_edit_flags() const noexcept { return group_edit_flags_; }
+    void set_group_edit_flags(int32_t flags) noexcept { group_edit_flags_ = flags; }
+    int32_t get_midi_port() const noexcept { return midi_port_; }
+    int32_t get_midi_channel() const noexcept { return midi_channel_; }
+    void set_midi(int32_t port, int32_t channel) noexcept {
+        midi_port_ = port;
+        midi_channel_ = channel;
+    }
+    int32_t get_bus_counter() const noexcept { return bus_counter_; }
+    int32_t get_custom_counter() const noexcept { return custom_counter_; }
+    int32_t get_id_counter() const noexcept { return id_counter_; }
+
+    // ---- stored form --------------------------------------------------------------------
+    uint32_t get_chunk_size();
+    // False, with nothing written, when room is below the size.
+    bool write_chunk(uint8_t* buffer, uint32_t room);
+    // Appends what a whole 'mxer' chunk holds (header included); the caller clears first.
+    // Counts and sizes are bounded by the chunk; what does not fit is not read.
+    void read_chunk(const memory::data_ptr& data, const sampler::fx_load_context& context);
+    static constexpr uint32_t get_surround_chunk_size() noexcept { return surround_chunk_size; }
+    bool write_surround_chunk(uint8_t* buffer, uint32_t room) const;
+    void read_surround_chunk(const uint8_t* chunk, uint64_t size);
 
     // ---- block -------------------------------------------------------------------------
     void set_sample_rate(float rate);
@@ -71,6 +151,11 @@ public:
     void begin_block(float* const* outputs) noexcept;
     // Audio thread, after the layers have rendered.
     void process(int32_t frames) noexcept;
+    // Audio thread: the outputs' meter values, count of them.
+    void get_output_levels(float* levels, int32_t count) noexcept;
+    int32_t get_meter_countdown() const noexcept { return meter_countdown_; }
+    // Every insert chain starts afresh.
+    void reset();
 
     // ---- state -------------------------------------------------------------------------
     int32_t get_stereo_outputs() const noexcept { return stereo_outputs_; }
@@ -96,17 +181,24 @@ private:
 
     int32_t insert_channel(std::unique_ptr<channel>&& c);
     int32_t default_target(const channel& c);
+    int32_t default_target_of_new(const sampler::audio_channel_info& configuration);
+    int32_t add_numbered(int32_t kind, const sampler::audio_channel_info& configuration);
+    channel_list::iterator first_where_kind(int32_t kind);
+    void read_speaker_maps(const uint8_t* layouts[surround_outputs], const uint8_t* maps[surround_outputs]);
     channel_list::iterator place_of_layer_channel(const channel::keys& keys);
     void rebuild_outputs_locked();
     channel* find_layer_channel_locked(int32_t set_index, int32_t layer_id, int32_t section_key);
     channel* find_output_locked(int32_t output_type, int32_t index);
     template <class Pred>
     channel_list::iterator last_where(Pred&& pred);
+    // ungroup: the removed channels leave "all channels" (every removal but clear and
+    // rebuild_outputs).
     template <class Pred>
-    void remove_where(Pred&& pred, bool first_only);
-    void process_output(channel& c, int32_t frames) noexcept;
+    void remove_where(Pred&& pred, bool first_only, bool ungroup = true);
 
     int32_t id_counter_ = 0;
+    int32_t bus_counter_ = 0;
+    int32_t custom_counter_ = 0;
     channel_list channels_;
     sampler::ranked_spin_lock lock_{sampler::lock_rank::mixer};
     uint8_t changed_ = 0;
@@ -115,6 +207,12 @@ private:
     uint8_t surround_;
     float sample_rate_ = 44100.0f;
     uint64_t block_size_ = 0;
+    channel_group_list groups_;
+    int32_t meter_countdown_ = 0;
+    int32_t midi_port_ = 0;
+    int32_t midi_channel_ = -1;
+    int32_t group_edit_flags_ = 0;
+    sampler::render_buffers scratch_{channel::initial_frames};
     int32_t standard_output_channel_;
     int32_t speaker_maps_[surround_outputs][speakers];
     float* speaker_buffers_[surround_outputs][speakers] = {};

@@ -1,26 +1,135 @@
 #include "engine/mixer_channel.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "engine/mixer.h"
+#include "fx/core/layout_mixing.h"
+#include "fx/core/render_buffers.h"
+
+namespace dsp::sampler {
+
+void smoothed_volume_init(smoothed_volume& send, int32_t target_id, int32_t flags, float level_db) noexcept {
+    send.target_id = target_id;
+    send.level.set(level_db);
+    send.flags = flags & 0xFF;
+    send.gain.jump_to(send.level.get_gain());
+}
+
+void smoothed_volume_swap(smoothed_volume& a, smoothed_volume& b) noexcept {
+    std::swap(a.target_id, b.target_id);
+    const float db = a.level.get_db();
+    a.level.set(b.level.get_db());
+    b.level.set(db);
+    std::swap(a.flags, b.flags);
+    std::swap(a.gain, b.gain);
+}
+
+void smoothed_volume_write(const smoothed_volume& send, uint8_t* record) noexcept {
+    std::memset(record, 0, smoothed_volume::record_size);
+    chunks::write_be32(record, 1000);
+    chunks::write_be32(record + 4, uint32_t(send.target_id));
+    chunks::write_be32(record + 8, std::bit_cast<uint32_t>(send.level.get_db()));
+    chunks::write_be32(record + 12, uint32_t(send.flags));
+}
+
+void smoothed_volume_load(smoothed_volume& send, const uint8_t* record) noexcept {
+    float db = std::bit_cast<float>(chunks::read_be32(record + 8));
+    if (std::isnan(db)) db = -120.0f;
+    smoothed_volume_init(send, int32_t(chunks::read_be32(record + 4)), int32_t(chunks::read_be32(record + 12)), db);
+    send.flags = int32_t(chunks::read_be32(record + 12));
+}
+
+} // namespace dsp::sampler
 
 namespace dsp::mixer {
+
+namespace {
+
+using channel_hold = sampler::ranked_hold<sampler::ranked_spin_lock>;
+using segment = sampler::value_ramp::segment;
+
+constexpr int32_t layout_stereo = 1;
+constexpr float output_limit = 2.0f;
+constexpr uint32_t chnl_tag = chunks::make_tag("chnl");
+constexpr std::size_t name_field = 64;
+constexpr std::size_t name_stored = 31;
+
+float normalized_db(float db) noexcept { return std::clamp((db + 120.0f) / 132.0f, 0.0f, 1.0f); }
+
+void put_float(uint8_t* p, float v) noexcept { chunks::write_be32(p, std::bit_cast<uint32_t>(v)); }
+float get_float(const uint8_t* p) noexcept { return std::bit_cast<float>(chunks::read_be32(p)); }
+int32_t get_int(const uint8_t* p) noexcept { return int32_t(chunks::read_be32(p)); }
+
+void put_name(uint8_t* p, const std::string& name) noexcept {
+    std::memcpy(p, name.data(), std::min(name.size(), name_stored));
+}
+std::string stored_name(const uint8_t* p) {
+    const auto* end = static_cast<const uint8_t*>(std::memchr(p, 0, name_field));
+    return std::string(reinterpret_cast<const char*>(p), end ? std::size_t(end - p) : name_field);
+}
+
+// Eight running maxima side by side, so that the loop vectorizes without a reduction.
+float largest_magnitude(const float* p, uint64_t n) noexcept {
+    constexpr uint64_t lanes = 8;
+    float m[lanes] = {};
+    uint64_t f = 0;
+    for (; f + lanes <= n; f += lanes)
+        for (uint64_t j = 0; j < lanes; ++j) {
+            const float a = std::fabs(p[f + j]);
+            m[j] = m[j] < a ? a : m[j];
+        }
+    float peak = 0.0f;
+    for (; f < n; ++f) peak = std::max(peak, std::fabs(p[f]));
+    for (float x : m) peak = std::max(peak, x);
+    return peak;
+}
+
+// A stored dB that is not a number would poison every gain; it reads as silence.
+float sane_db(float db) noexcept { return std::isnan(db) ? -120.0f : db; }
+
+} // namespace
 
 channel::channel(int32_t kind, const keys& keys, int32_t output_type, int32_t output_index, const std::string& name,
                  const sampler::audio_channel_info& configuration)
     : kind_(kind), keys_(keys), name_(name), short_name_(name), output_type_(output_type),
-      output_index_(output_index), configuration_(configuration) {
+      output_index_(output_index), meters_(meter_count, audio::level_meter(meter_fall_rate)),
+      configuration_(configuration) {
+    for (auto& send : sends_) sampler::smoothed_volume_init(send, 0, 0, 0.0f);
     fit_buffers(initial_frames, configuration_.get_channel_count());
+    chain_.set_channel_info(configuration_);
 }
 
 channel::~channel() = default;
 
 void channel::set_channel_info(const sampler::audio_channel_info& configuration) {
     if (configuration.get_layout_id() == configuration_.get_layout_id()) return;
-    configuration_ = configuration;
-    fit_buffers(buffers_ ? buffers_->size() : initial_frames, configuration_.get_channel_count());
+    {
+        channel_hold h(lock_);
+        configuration_ = configuration;
+        fit_buffers(buffers_ ? buffers_->size() : initial_frames, configuration_.get_channel_count());
+    }
+    chain_.set_channel_info(configuration_);
+    update_gains();
 }
 
 void channel::set_block_size(uint64_t frames) {
+    channel_hold h(lock_);
     if (buffers_ && buffers_->size() < frames) buffers_->resize(frames);
+}
+
+void channel::set_sample_rate(float rate) {
+    sample_rate_ = rate;
+    recompute_time();
+    chain_.set_sample_rate(rate);
+}
+
+void channel::recompute_time() noexcept {
+    const double frames = double(time_ms_) * double(sample_rate_) * 0.001 + 0.5;
+    time_frames_ = frames == frames ? int64_t(std::clamp(frames, 0.0, 1e12)) : 0;
 }
 
 // Mono and stereo outputs write straight into the host's buffers; a channel of no channels
@@ -38,6 +147,447 @@ void channel::fit_buffers(uint64_t frames, int32_t count) {
     const auto wanted = static_cast<uint64_t>(count);
     if (buffers_ && buffers_->count() >= wanted) return;
     buffers_ = std::make_unique<memory::buffers<float>>(std::max<uint64_t>(frames, 1), wanted);
+}
+
+// ---- settings ----------------------------------------------------------------------------------
+
+void channel::set_volume_db(float db) noexcept {
+    volume_.set(sane_db(db));
+    changed_ = 1;
+    update_gains();
+}
+
+void channel::set_pan(float pan) noexcept {
+    pan_.set(std::isnan(pan) ? 0.0f : pan);
+    changed_ = 1;
+    update_gains();
+}
+
+void channel::set_pan_normalized(float v) noexcept {
+    const float x = std::isnan(v) ? 0.5f : std::clamp(v, 0.0f, 1.0f);
+    pan_.set(float(int32_t(x * 200.0f + 0.5f) - 100));
+    update_gains();
+}
+
+void channel::set_flags(int32_t flags) noexcept {
+    flags_ = flags;
+    changed_ = 1;
+    update_gains();
+}
+
+bool channel::sends_to(int32_t id) const noexcept {
+    return std::any_of(sends_.begin(), sends_.end(), [id](const auto& s) { return s.target_id == id; });
+}
+
+// ---- parameters ----------------------------------------------------------------------------------
+
+void channel::set_parameter(int32_t module, int32_t index, float value) {
+    if (module != 0) {
+        if (index == -1) {
+            chain_.find_by_id(module, [&](sampler::dsp_fx_module& m) { m.set_bypass(value >= 0.5f); });
+            return;
+        }
+        chain_.set_module_parameter(module, index, value);
+        return;
+    }
+    if (index < 0 || index >= parameter_count) return;
+    const bool on = value >= 0.5f;
+    switch (index) {
+    case 0:
+        volume_.set_normalized(value);
+        break;
+    case 1:
+        flags_ = on ? flags_ | flag_mute : flags_ & ~flag_mute;
+        break;
+    case 2:
+        flags_ = on ? flags_ | flag_solo : flags_ & ~flag_solo;
+        break;
+    case 3:
+        set_pan_normalized(value);
+        break;
+    default: {
+        sampler::smoothed_volume& send = sends_[std::size_t(index - 4)];
+        send.level.set_normalized(value);
+        send.gain.set_target(send.level.get_gain());
+        break;
+    }
+    }
+    changed_ = 1;
+    if (index != 2) update_gains();
+}
+
+bool channel::get_parameter(int32_t module, int32_t index, float& value) {
+    if (module != 0) {
+        if (index == -1) {
+            bool bypassed = false;
+            if (!chain_.find_by_id(module, [&](sampler::dsp_fx_module& m) { bypassed = m.is_bypassed(); }))
+                return false;
+            value = bypassed ? 1.0f : 0.0f;
+            return true;
+        }
+        const float v = chain_.get_module_parameter(module, index);
+        if (v == -1.0f) return false;
+        value = v;
+        return true;
+    }
+    switch (index) {
+    case 0:
+        value = normalized_db(volume_.get_db());
+        return true;
+    case 1:
+        value = is_muted() ? 1.0f : 0.0f;
+        return true;
+    case 2:
+        value = is_soloed() ? 1.0f : 0.0f;
+        return true;
+    case 3:
+        value = std::clamp((pan_.get() + 100.0f) * 0.005f, 0.0f, 1.0f);
+        return true;
+    default:
+        if (index < 4 || index >= parameter_count) return false;
+        value = normalized_db(sends_[std::size_t(index - 4)].level.get_db());
+        return true;
+    }
+}
+
+bool channel::can_automate(int32_t module, int32_t index) {
+    if (module == 0) return index >= 0 && index < parameter_count;
+    return chain_.has_module_parameter(module, index);
+}
+
+void channel::update_gains() noexcept {
+    float gain = volume_.get_gain();
+    const float x = pan_.get() * 0.01f;
+    float left = gain;
+    float right = gain;
+    if (!(x >= -1.0f)) {
+        right = 0.0f;
+    } else {
+        const float c = std::min(x, 1.0f);
+        if (c > 0.0f) left = gain * (1.0f - c);
+        if (c < 0.0f) right = gain * (1.0f + c);
+    }
+    if (is_muted() || (!is_soloed() && solo_silenced_ != 0)) left = right = gain = 0.0f;
+    bool stereo_target = false;
+    if (!is_output() && route_kind_ == route_to_channel && target_id_ != 0 && owner_ != nullptr)
+        if (const channel* t = owner_->find_channel_held(target_id_))
+            stereo_target = t->configuration_.get_layout_id() == layout_stereo;
+    gains_[2].set_target(gain);
+    if (stereo_target || configuration_.get_layout_id() == layout_stereo) {
+        gains_[0].set_target(left);
+        gains_[1].set_target(right);
+    } else {
+        gains_[0].set_target(gain);
+    }
+    const int32_t count = std::min(get_channel_count(), meter_count);
+    if (count == 2) {
+        meter_factors_[0] = is_output() ? 1.0f : left;
+        meter_factors_[1] = is_output() ? 1.0f : right;
+    } else {
+        for (int32_t i = 0; i < count; ++i) meter_factors_[i] = is_output() ? 1.0f : gain;
+    }
+}
+
+// ---- block -----------------------------------------------------------------------------------
+
+void channel::write_input(const float* const* source, const sampler::audio_channel_info& source_configuration,
+                          uint64_t n, segment gains, segment balances) noexcept {
+    channel_hold h(lock_);
+    float* const* destination = get_destination();
+    if (destination == nullptr || source == nullptr || n == 0) return;
+    if (buffers_ && n > buffers_->size()) n = buffers_->size();
+    if (input_ == 0) {
+        sampler::mix_copy_ramp(destination, configuration_, source, source_configuration, n, gains, balances);
+        input_ = 1;
+    } else {
+        sampler::mix_add_ramp(destination, configuration_, source, source_configuration, n, gains, balances);
+    }
+}
+
+float* const* channel::get_destination() const noexcept {
+    if (buffers_) return buffers_->channels();
+    return kind_ == kind_output ? output_table_ : nullptr;
+}
+
+float channel::get_peak() const noexcept {
+    float peak = 0.0f;
+    const int32_t count = std::min(get_channel_count(), meter_count);
+    for (int32_t i = 0; i < count; ++i) peak = std::max(peak, meters_[std::size_t(i)].get_maximum());
+    return peak;
+}
+
+void channel::update_meters() noexcept {
+    const int32_t count = std::min(get_channel_count(), meter_count);
+    for (int32_t i = 0; i < count; ++i) {
+        audio::level_meter& m = meters_[std::size_t(i)];
+        m.decay(meter_decay);
+        m.set_level(peaks_[i] * meter_factors_[i]);
+        peaks_[i] = 0.0f;
+    }
+}
+
+void channel::run_inserts(float* const* destination, uint32_t n, sampler::render_buffers& scratch) {
+    if ((flags_ & flag_inserts_bypassed) != 0)
+        chain_.process_bypassed_all(n, scratch);
+    else
+        chain_.process(destination, n, scratch);
+}
+
+// Own buffers leave room for n rounded up to four frames.
+void channel::clear_own(uint64_t n) noexcept {
+    if (!buffers_) return;
+    const uint64_t held = std::min((n + 3) & ~uint64_t(3), buffers_->size());
+    for (uint64_t i = 0; i < buffers_->count(); ++i) std::fill_n(buffers_->get(i), held, 0.0f);
+}
+
+void channel::gather_peaks(float* const* destination, uint64_t n, bool limit) noexcept {
+    const int32_t count = std::min(get_channel_count(), meter_count);
+    for (int32_t i = 0; i < count; ++i) {
+        float* p = destination[i];
+        if (p == nullptr) continue;
+        if (limit)
+            for (uint64_t f = 0; f < n; ++f) p[f] = std::clamp(p[f], -output_limit, output_limit);
+        peaks_[i] = std::max(peaks_[i], largest_magnitude(p, n));
+    }
+}
+
+void channel::feed(channel& target, uint64_t n, float ls, float le, float rs, float re) noexcept {
+    float* const* to = target.get_destination();
+    if (to == nullptr) return;
+    const float* const* from = get_destination();
+    // Equal constant gains on both sides: the plain add or copy does the same.
+    if (ls == le && rs == re && ls == rs) {
+        if (target.input_ == 0)
+            sampler::mix_copy(to, target.configuration_, from, configuration_, n, ls, 0.0f);
+        else
+            sampler::mix_add(to, target.configuration_, from, configuration_, n, ls, 0.0f);
+        target.input_ = 1;
+        return;
+    }
+    if (target.input_ == 0) {
+        sampler::mix_copy_lr_ramp(to, target.configuration_, from, configuration_, n, ls, le, rs, re);
+        target.input_ = 1;
+    } else {
+        sampler::mix_add_lr_ramp(to, target.configuration_, from, configuration_, n, ls, le, rs, re);
+    }
+}
+
+void channel::main_output(mixer& owner, uint64_t n, segment left, segment right) noexcept {
+    if (route_kind_ != route_to_channel || target_id_ == 0) return;
+    channel* target = owner.find_channel_held(target_id_);
+    if (target == nullptr || target == this || target->is_muted()) return;
+    feed(*target, n, left.start, left.end, right.start, right.end);
+}
+
+void channel::process_source(mixer& owner, uint32_t n, sampler::render_buffers& scratch) noexcept {
+    channel_hold h(lock_);
+    const segment main = gains_[2].next_block(n);
+    const segment left = gains_[0].next_block(n);
+    const segment right = gains_[1].next_block(n);
+    const bool silenced = is_muted() || (!is_soloed() && solo_silenced_ != 0);
+    if (silenced && main.start == 0 && main.end == 0 && left.start == 0 && left.end == 0 && right.start == 0 &&
+        right.end == 0) {
+        chain_.process_bypassed_all(n, scratch);
+        return;
+    }
+    float* const* destination = get_destination();
+    if (destination == nullptr) return;
+    if (input_ != 0) {
+        run_inserts(destination, n, scratch);
+    } else {
+        if (chain_.size() == 0) return;
+        if ((flags_ & flag_inserts_bypassed) != 0) {
+            chain_.process_bypassed_all(n, scratch);
+            return;
+        }
+        clear_own(n);
+        chain_.process(destination, n, scratch);
+    }
+    for (sampler::smoothed_volume& send : sends_) {
+        segment g = send.gain.next_block(n);
+        if (send.target_id == 0 || (send.flags & sampler::smoothed_volume::off) != 0) continue;
+        channel* target = owner.find_channel_held(send.target_id);
+        if (target == nullptr || target == this) continue;
+        if ((send.flags & sampler::smoothed_volume::pre_fader) == 0) {
+            g.start *= main.start;
+            g.end *= main.end;
+        }
+        float* const* to = target->get_destination();
+        if (to == nullptr) continue;
+        if (g.start != g.end) {
+            feed(*target, n, g.start, g.end, g.start, g.end);
+        } else if (target->input_ == 0) {
+            sampler::mix_copy(to, target->configuration_, destination, configuration_, n, g.start, 0.0f);
+            target->input_ = 1;
+        } else {
+            sampler::mix_add(to, target->configuration_, destination, configuration_, n, g.start, 0.0f);
+        }
+    }
+    main_output(owner, n, left, right);
+    gather_peaks(destination, n, false);
+}
+
+void channel::process_bus(mixer& owner, uint32_t n, sampler::render_buffers& scratch) noexcept {
+    channel_hold h(lock_);
+    const segment left = gains_[0].next_block(n);
+    const segment right = gains_[1].next_block(n);
+    const bool silenced = is_muted() || (!is_soloed() && solo_silenced_ != 0);
+    if (silenced && left.start == 0 && left.end == 0 && right.start == 0 && right.end == 0) {
+        chain_.process_bypassed_all(n, scratch);
+        return;
+    }
+    float* const* destination = get_destination();
+    if (destination == nullptr) return;
+    if (input_ != 0) {
+        run_inserts(destination, n, scratch);
+    } else {
+        if (chain_.size() == 0) return;
+        if ((flags_ & flag_inserts_bypassed) != 0) {
+            chain_.process_bypassed_all(n, scratch);
+            return;
+        }
+        clear_own(n);
+        chain_.process(destination, n, scratch);
+    }
+    main_output(owner, n, left, right);
+    gather_peaks(destination, n, false);
+}
+
+void channel::process_output(uint32_t n, sampler::render_buffers& scratch, float* const* speakers) noexcept {
+    channel_hold h(lock_);
+    const segment left = gains_[0].next_block(n);
+    const segment right = gains_[1].next_block(n);
+    float* const* destination = get_destination();
+    if (destination == nullptr || destination[0] == nullptr) return;
+    const int32_t count = get_channel_count();
+    if (output_type_ == output_stereo && (count < 2 || destination[1] == nullptr)) return;
+    const bool own = buffers_ != nullptr;
+    auto clear_exact = [&] {
+        for (int32_t i = 0; i < count; ++i)
+            if (destination[i] != nullptr) std::fill_n(destination[i], n, 0.0f);
+    };
+    if (is_muted() && left.start == 0 && left.end == 0 && right.start == 0 && right.end == 0) {
+        chain_.process_bypassed_all(n, scratch);
+        clear_exact();
+        return;
+    }
+    if (input_ != 0) {
+        run_inserts(destination, n, scratch);
+    } else {
+        clear_exact();
+        if (chain_.size() == 0) {
+            if (!own) return;
+        } else if ((flags_ & flag_inserts_bypassed) != 0) {
+            chain_.process_bypassed_all(n, scratch);
+            return;
+        } else {
+            chain_.process(destination, n, scratch);
+        }
+    }
+    const auto scale = [n](float* p, segment g) {
+        if (g.start == 1.0f && g.end == 1.0f) return;
+        const float step = g.step(n);
+        for (uint32_t f = 0; f < n; ++f) p[f] *= g.start + float(f) * step;
+    };
+    if (output_type_ == output_mono) {
+        scale(destination[0], left);
+    } else if (output_type_ == output_stereo) {
+        scale(destination[0], left);
+        scale(destination[1], right);
+    } else if (speakers != nullptr) {
+        const float step = left.step(n);
+        const bool plain = left.start == 1.0f && left.end == 1.0f;
+        for (int32_t i = 0; i < std::min(count, meter_count); ++i) {
+            float* to = speakers[i];
+            if (to == nullptr) continue;
+            const float* from = destination[i];
+            if (plain)
+                for (uint32_t f = 0; f < n; ++f) to[f] += from[f];
+            else
+                for (uint32_t f = 0; f < n; ++f) to[f] += from[f] * (left.start + float(f) * step);
+        }
+    }
+    gather_peaks(destination, n, true);
+}
+
+// ---- stored form ---------------------------------------------------------------------------------
+
+uint32_t channel::get_chunk_size() { return chunk_header_size + chain_.get_chunk_size(); }
+
+bool channel::write_chunk(uint8_t* buffer, uint32_t room) {
+    const uint32_t chain_size = chain_.get_chunk_size();
+    const uint32_t size = chunk_header_size + chain_size;
+    if (room < size) return false;
+    uint8_t* p = buffer;
+    std::memset(p, 0, chunk_header_size);
+    chunks::store_tag(p, chnl_tag);
+    chunks::write_be32(p + 4, size - 8);
+    chunks::write_be32(p + 8, chunk_version);
+    chunks::write_be32(p + 12, uint32_t(id_));
+    chunks::write_be32(p + 16, uint32_t(kind_));
+    chunks::write_be32(p + 20, uint32_t(keys_.set_index));
+    chunks::write_be32(p + 24, uint32_t(keys_.layer_id));
+    chunks::write_be32(p + 28, uint32_t(keys_.section_key));
+    chunks::write_be32(p + 32, uint32_t(get_channel_count()));
+    chunks::write_be32(p + 36, uint32_t(target_id_));
+    p[40] = uint8_t(reserved_[0]);
+    p[41] = uint8_t(reserved_[1]);
+    put_name(p + 42, name_);
+    put_name(p + 106, short_name_);
+    put_float(p + 170, volume_.get_db());
+    put_float(p + 174, pan_.get());
+    put_float(p + 178, float(time_ms_));
+    chunks::write_be32(p + 182, uint32_t(flags_));
+    chunks::write_be32(p + 186, uint32_t(output_type_));
+    chunks::write_be32(p + 190, uint32_t(output_index_));
+    chunks::write_be32(p + 194, uint32_t(number_));
+    p[198] = uint8_t(int8_t(configuration_.get_layout_id()));
+    put_float(p + 200, second_level_.get_db());
+    for (int32_t k = 0; k < send_count; ++k)
+        sampler::smoothed_volume_write(sends_[std::size_t(k)], p + 204 + k * sampler::smoothed_volume::record_size);
+    chunks::write_be32(p + 460, uint32_t(route_kind_));
+    return chain_.save_chunk(p + chunk_header_size, chain_size);
+}
+
+std::unique_ptr<channel> channel::create_from_chunk(const memory::data_ptr& data, uint64_t offset, uint64_t size,
+                                                    const sampler::fx_load_context& context) {
+    if (!data || size < chunk_header_size || offset > data->get_size() || size > data->get_size() - offset)
+        return nullptr;
+    const uint8_t* p = data->get_data() + offset;
+    const uint32_t version = chunks::read_be32(p + 8);
+    if (chunks::load_tag(p) != chnl_tag || version > chunk_version) return nullptr;
+    const sampler::audio_channel_info configuration{int32_t(int8_t(p[198]))};
+    auto c = std::make_unique<channel>(get_int(p + 16), keys{get_int(p + 20), get_int(p + 24), get_int(p + 28)},
+                                       get_int(p + 186), get_int(p + 190), stored_name(p + 42), configuration);
+    c->id_ = get_int(p + 12);
+    c->short_name_ = stored_name(p + 106);
+    c->volume_.set(sane_db(get_float(p + 170)));
+    c->drag_volume_.set(c->volume_.get_db());
+    const float pan = get_float(p + 174);
+    c->pan_.set(std::isnan(pan) ? 0.0f : pan);
+    const float ms = get_float(p + 178);
+    c->time_ms_ = std::isnan(ms) ? 0 : int32_t(std::clamp(ms, 0.0f, 5000.0f));
+    c->recompute_time();
+    c->flags_ = get_int(p + 182);
+    c->second_level_.set(sane_db(get_float(p + 200)));
+    c->reserved_[0] = int8_t(p[40]);
+    c->reserved_[1] = int8_t(p[41]);
+    for (int32_t k = 0; k < send_count; ++k)
+        sampler::smoothed_volume_load(c->sends_[std::size_t(k)], p + 204 + k * sampler::smoothed_volume::record_size);
+    c->number_ = get_int(p + 194);
+    if (size > chunk_header_size + 8) {
+        const uint8_t* chain_at = p + chunk_header_size;
+        const uint64_t chain_size = chunks::read_be32(chain_at + 4);
+        if (chain_size <= size - chunk_header_size - 8) {
+            const chunks::chunk chain(chunks::load_tag(chain_at),
+                                      new memory::child_data_reference(data, offset + chunk_header_size + 8, chain_size));
+            c->chain_.load_chunk(chain, context);
+        }
+    }
+    c->target_id_ = get_int(p + 36);
+    c->route_kind_ = version == 1000 ? route_to_channel : get_int(p + 460);
+    c->update_gains();
+    return c;
 }
 
 } // namespace dsp::mixer

@@ -2,14 +2,54 @@
 // One mixer channel: the way audio leaves a layer (or one of its sections), a bus, a custom
 // channel, or one of the plug-in's outputs. A layer's channel is keyed by (layer set index,
 // layer id, section key), section key 0 standing for the whole layer.
+//
+// Locks: the mixer's lock guards a channel's settings; the channel's own lock, taken inside
+// the mixer's, guards its buffers, configuration and ramps against the layer workers that
+// write into it (write_input takes it alone).
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "audio/tools/level_meter.h"
+#include "base/chunks/chunk.h"
 #include "base/memory/buffers.h"
+#include "engine/engine_locks.h"
 #include "fx/core/audio_channel_info.h"
+#include "fx/core/dsp_fx_chain.h"
+#include "fx/core/parameter_values.h"
+#include "fx/core/value_ramp.h"
+
+namespace dsp::sampler {
+
+class render_buffers;
+
+// A send: the channel it feeds, its level, and the level's linear gain smoothed over 1764
+// frames. Flags: bit 0 pre-fader, bit 1 off.
+struct smoothed_volume {
+    static constexpr int32_t pre_fader = 1;
+    static constexpr int32_t off = 2;
+    static constexpr uint64_t record_size = 32;
+
+    int32_t target_id = 0;
+    values::volume<-120, 12, 10> level{0.0f};
+    int32_t flags = 0;
+    value_ramp gain{1.0f};
+};
+
+// The send at rest on its level's gain.
+void smoothed_volume_init(smoothed_volume& send, int32_t target_id, int32_t flags, float level_db) noexcept;
+void smoothed_volume_swap(smoothed_volume& a, smoothed_volume& b) noexcept;
+// The 32-byte send record: version 1000, target id, level dB, flags, 16 bytes of zero.
+void smoothed_volume_write(const smoothed_volume& send, uint8_t* record) noexcept;
+void smoothed_volume_load(smoothed_volume& send, const uint8_t* record) noexcept;
+
+} // namespace dsp::sampler
 
 namespace dsp::mixer {
+
+class mixer;
 
 class channel {
 public:
@@ -25,7 +65,20 @@ public:
     static constexpr int32_t route_outputs = 0;
     static constexpr int32_t route_to_channel = 3;
 
+    static constexpr int32_t flag_mute = 1 << 1;
+    static constexpr int32_t flag_solo = 1 << 2;
+    static constexpr int32_t flag_selected = 1 << 3;
+    static constexpr int32_t flag_inserts_bypassed = 1 << 7;
+
+    static constexpr int32_t send_count = 8;
+    static constexpr int32_t meter_count = 9;
+    static constexpr int32_t parameter_count = 9;
+    static constexpr float meter_fall_rate = 800.0f;
+    static constexpr float meter_decay = 33.0f;
+
     static constexpr uint64_t initial_frames = 1024;
+    static constexpr uint32_t chunk_header_size = 1048;
+    static constexpr uint32_t chunk_version = 1001;
 
     struct keys {
         int32_t set_index = 0;
@@ -52,6 +105,7 @@ public:
 
     const std::string& get_name() const noexcept { return name_; }
     const std::string& get_short_name() const noexcept { return short_name_; }
+    int32_t get_number() const noexcept { return number_; }
 
     int32_t get_route_kind() const noexcept { return route_kind_; }
     int32_t get_target_id() const noexcept { return target_id_; }
@@ -75,17 +129,94 @@ public:
     void set_block_size(uint64_t frames);
 
     float get_sample_rate() const noexcept { return sample_rate_; }
-    void set_sample_rate(float rate) noexcept { sample_rate_ = rate; }
+    void set_sample_rate(float rate);
 
     // For an output: where its host buffers are found this block (see mixer::begin_block).
     float* const* get_output_table() const noexcept { return output_table_; }
     void set_output_table(float* const* table) noexcept { output_table_ = table; }
+
+    // ---- settings (under the mixer lock) --------------------------------------------------
+    float get_volume_db() const noexcept { return volume_.get_db(); }
+    void set_volume_db(float db) noexcept;
+    float get_pan() const noexcept { return pan_.get(); }
+    void set_pan(float pan) noexcept;
+    void set_pan_normalized(float v) noexcept;
+    int32_t get_flags() const noexcept { return flags_; }
+    void set_flags(int32_t flags) noexcept;
+    bool is_muted() const noexcept { return (flags_ & flag_mute) != 0; }
+    bool is_soloed() const noexcept { return (flags_ & flag_solo) != 0; }
+    bool is_solo_silenced() const noexcept { return solo_silenced_ != 0; }
+    void set_solo_silenced(bool on) noexcept { solo_silenced_ = on ? 1 : 0; }
+    float get_time_ms() const noexcept { return float(time_ms_); }
+    int64_t get_time_frames() const noexcept { return time_frames_; }
+    float get_second_level_db() const noexcept { return second_level_.get_db(); }
+    float get_drag_reference_db() const noexcept { return drag_volume_.get_db(); }
+    void store_drag_reference() noexcept { drag_volume_.set(volume_.get_db()); }
+    sampler::smoothed_volume& get_send(int32_t k) noexcept { return sends_[std::size_t(k)]; }
+    const sampler::smoothed_volume& get_send(int32_t k) const noexcept { return sends_[std::size_t(k)]; }
+    bool sends_to(int32_t id) const noexcept;
+    bool is_changed() const noexcept { return changed_ != 0; }
+    void clear_changed() noexcept { changed_ = 0; }
+    sampler::dsp_fx_chain& get_chain() noexcept { return chain_; }
+
+    // ---- parameters: module 0 is the channel, else an insert module's id -----------------
+    // 0 volume, 1 mute, 2 solo, 3 pan, 4..8 the levels of sends 1..5; index -1 of a module
+    // is its bypass.
+    void set_parameter(int32_t module, int32_t index, float value);
+    bool get_parameter(int32_t module, int32_t index, float& value);
+    bool can_automate(int32_t module, int32_t index);
+    // Pending values of the three smoothed gains and the meter factors from the volume, pan,
+    // mute and solo state and the target's layout.
+    void update_gains() noexcept;
+
+    // The three smoothed gains: left (or only), right, main; their pending values are where
+    // update_gains puts them.
+    const sampler::value_ramp& get_left_gain() const noexcept { return gains_[0]; }
+    const sampler::value_ramp& get_right_gain() const noexcept { return gains_[1]; }
+    const sampler::value_ramp& get_main_gain() const noexcept { return gains_[2]; }
+    float get_meter_factor(int32_t i) const noexcept { return meter_factors_[i]; }
+
+    // ---- block -----------------------------------------------------------------------------
+    // Any thread: the first writer of a block replaces the channel's buffers, the others add.
+    void write_input(const float* const* source, const sampler::audio_channel_info& source_configuration,
+                     uint64_t n, sampler::value_ramp::segment gains, sampler::value_ramp::segment balances) noexcept;
+    bool has_input() const noexcept { return input_ != 0; }
+    // The buffers this channel's result lies in: its own, or the host's for a mono or stereo
+    // output (null when it has none this block).
+    float* const* get_destination() const noexcept;
+    const audio::level_meter& get_meter(int32_t i) const noexcept { return meters_[std::size_t(i)]; }
+    float get_peak() const noexcept;
+    float get_pending_peak(int32_t i) const noexcept { return peaks_[i]; }
+    void update_meters() noexcept;
+
+    // ---- stored form -----------------------------------------------------------------------
+    uint32_t get_chunk_size();
+    bool write_chunk(uint8_t* buffer, uint32_t room);
+    // A channel from a whole 'chnl' chunk (header included), or null when the tag, version or
+    // size is not one this reads.
+    static std::unique_ptr<channel> create_from_chunk(const memory::data_ptr& data, uint64_t offset, uint64_t size,
+                                                      const sampler::fx_load_context& context);
 
 private:
     friend class mixer;
 
     bool owns_buffers() const noexcept;
     void fit_buffers(uint64_t frames, int32_t count);
+    float* const* own_channels() const noexcept { return buffers_ ? buffers_->channels() : nullptr; }
+    void mark_input() noexcept { input_ = 1; }
+    void clear_input() noexcept { input_ = 0; }
+    // Runs the inserts (or only ticks them when bypassed) on the destination.
+    void run_inserts(float* const* destination, uint32_t n, sampler::render_buffers& scratch);
+    void clear_own(uint64_t n) noexcept;
+    void gather_peaks(float* const* destination, uint64_t n, bool limit) noexcept;
+    // Adds (or copies into a target without input) with left and right ramps.
+    void feed(channel& target, uint64_t n, float ls, float le, float rs, float re) noexcept;
+    void process_source(mixer& owner, uint32_t n, sampler::render_buffers& scratch) noexcept;
+    void process_bus(mixer& owner, uint32_t n, sampler::render_buffers& scratch) noexcept;
+    void process_output(uint32_t n, sampler::render_buffers& scratch, float* const* speakers) noexcept;
+    void main_output(mixer& owner, uint64_t n, sampler::value_ramp::segment left,
+                     sampler::value_ramp::segment right) noexcept;
+    void recompute_time() noexcept;
 
     int32_t id_ = 0;
     int32_t kind_;
@@ -94,12 +225,32 @@ private:
     int32_t target_id_ = 0;
     std::string name_;
     std::string short_name_;
+    values::volume<-120, 12, 10> volume_{0.0f};
+    values::volume<-120, 12, 10> drag_volume_{0.0f};
+    values::straight_float<-100, 100, 1> pan_{0.0f};
+    int32_t time_ms_ = 0;
+    int64_t time_frames_ = 0;
+    int32_t flags_ = 0;
+    values::volume<-120, 12, 10> second_level_{0.0f};
+    int8_t reserved_[2] = {-1, -1};
+    std::array<sampler::smoothed_volume, send_count> sends_;
     int32_t output_type_;
     int32_t output_index_;
+    int32_t number_ = 0;
     std::unique_ptr<memory::buffers<float>> buffers_;
+    mixer* owner_ = nullptr;
+    std::vector<audio::level_meter> meters_;
+    uint8_t input_ = 0;
     float sample_rate_ = 44100.0f;
     sampler::audio_channel_info configuration_;
     float* const* output_table_ = nullptr;
+    sampler::dsp_fx_chain chain_;
+    float peaks_[meter_count] = {};
+    float meter_factors_[meter_count] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    uint8_t changed_ = 1;
+    sampler::value_ramp gains_[3] = {sampler::value_ramp(1.0f), sampler::value_ramp(1.0f), sampler::value_ramp(1.0f)};
+    uint8_t solo_silenced_ = 0;
+    sampler::ranked_spin_lock lock_{sampler::lock_rank::mixer_channel};
 };
 
 } // namespace dsp::mixer

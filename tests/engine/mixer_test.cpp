@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/chunks/byte_order.h"
 #include "engine_fixtures.h"
 
 namespace {
@@ -198,3 +202,259 @@ TEST(Mixer, OwnBuffersGrowWithTheBlockAndTheLayout) {
 }
 
 } // namespace
+
+// ---- buses, custom channels and the stored form --------------------------------------------
+
+namespace {
+
+using hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
+
+std::vector<uint8_t> written(mixer& m) {
+    std::vector<uint8_t> bytes(m.get_chunk_size());
+    EXPECT_FALSE(m.write_chunk(bytes.data(), uint32_t(bytes.size() - 1)));
+    EXPECT_TRUE(m.write_chunk(bytes.data(), uint32_t(bytes.size())));
+    return bytes;
+}
+
+void read_into(mixer& m, const std::vector<uint8_t>& bytes) {
+    chunks::mutable_chunk stored(chunks::make_tag("mxer"));
+    if (!bytes.empty()) stored.append_data(bytes.data(), bytes.size());
+    m.read_chunk(stored.get_data(), dsp::sampler::fx_load_context{});
+}
+
+// Outputs, a bus with a send from a layer, a custom channel: the fixture every stored-form
+// test starts from.
+struct stored_mixer {
+    mixer m{1, 2, true, 0};
+    int32_t layer = 0, bus = 0, custom = 0;
+    stored_mixer() {
+        m.rebuild_outputs();
+        bus = m.add_bus(audio_channel_info(1));
+        custom = m.add_custom_channel(audio_channel_info(0));
+        layer = m.add_channel(layer_channel(0, 3));
+        hold h(m.get_lock());
+        channel* c = m.find_channel_held(layer);
+        dsp::sampler::smoothed_volume_init(c->get_send(0), bus, dsp::sampler::smoothed_volume::pre_fader, -7.5f);
+        c->set_volume_db(-12.0f);
+        c->set_pan(-40.0f);
+        m.set_midi(2, 5);
+        m.set_group_edit_flags(mixer::edit_link_mute);
+        m.set_speaker_map(1, 4, 1);
+    }
+};
+
+} // namespace
+
+TEST(Mixer, BusesAndCustomChannelsAreNumberedPlacedAndRouted) {
+    mixer bare(0, 0, false, 0);
+    const int32_t first = bare.add_bus(audio_channel_info(1));
+    EXPECT_EQ(bare.find_channel(first)->get_target_id(), 0) << "no output to go to";
+    EXPECT_EQ(channel_names(bare), (std::vector<std::string>{"BUS 1"}));
+
+    mixer m(1, 1, false, 0);
+    m.rebuild_outputs();
+    m.add_bus(audio_channel_info(1));
+    const int32_t mono = m.add_bus(audio_channel_info(0));
+    m.add_custom_channel(audio_channel_info(1));
+    m.add_custom_channel(audio_channel_info(1));
+    m.add_channel(layer_channel(0, 1));
+    EXPECT_EQ(channel_names(m), (std::vector<std::string>{"L0.1", "Custom 1", "Custom 2", "BUS 1", "BUS 2",
+                                                          "St. Out 01", "Mono Out 01"}));
+    EXPECT_EQ(m.find_channel(mono)->get_target_id(), m.find_output(channel::output_mono, 0)->get_id());
+    EXPECT_EQ(m.find_bus(2)->get_id(), mono);
+    EXPECT_EQ(m.find_custom_channel(2)->get_name(), "Custom 2");
+
+    const int32_t used = m.find_bus(1)->get_id();
+    hold h(m.get_lock());
+    m.find_channel_held(1)->get_send(0).target_id = used;
+    EXPECT_TRUE(m.is_bus_used({}, used));
+    EXPECT_FALSE(m.is_bus_used({}, mono));
+    EXPECT_TRUE(m.is_bus_used([mono](int32_t id) { return id == mono; }, mono));
+}
+
+TEST(Mixer, RemovedChannelsLeaveAllChannelsAndUnusedOnesGo) {
+    stored_mixer s;
+    const int32_t spare = s.m.add_bus(audio_channel_info(1));
+    s.m.remove_unused_buses({});
+    EXPECT_EQ(s.m.find_channel(spare), nullptr);
+    EXPECT_NE(s.m.find_channel(s.bus), nullptr) << "the layer's send uses it";
+    s.m.remove_layer_channels(0, 3);
+    s.m.remove_unused_buses({});
+    EXPECT_EQ(s.m.find_channel(s.bus), nullptr);
+    hold h(s.m.get_lock());
+    const auto& all = s.m.get_groups().find(dsp::mixer::channel_group::all_channels_id)->members;
+    for (int32_t gone : {spare, s.bus, s.layer})
+        EXPECT_TRUE(std::none_of(all.begin(), all.end(), [gone](const auto& x) { return x.channel_id == gone; }));
+}
+
+TEST(Mixer, StoredFormHasItsLayout) {
+    stored_mixer s;
+    const std::vector<uint8_t> bytes = written(s.m);
+    const uint8_t* p = bytes.data();
+    EXPECT_EQ(std::memcmp(p, "mxer", 4), 0);
+    EXPECT_EQ(chunks::read_be32(p + 4), bytes.size() - 8);
+    EXPECT_EQ(chunks::read_be32(p + 8), 2000u);
+    EXPECT_EQ(chunks::read_be32(p + 20), 9u) << "3 stereo and mono, 3 surround, bus, custom, layer";
+    EXPECT_EQ(p[64], 2);
+    EXPECT_EQ(chunks::read_be32(p + 66), uint32_t(mixer::edit_link_mute));
+    EXPECT_EQ(chunks::read_be32(p + 202), 17u) << "surround output 2's layout";
+    EXPECT_EQ(chunks::read_be32(p + 206 + 4 * 4), 1u) << "its speaker 4";
+    EXPECT_EQ(std::memcmp(p + 1024, "mcgc", 4), 0);
+
+    // 1024 + groups + for every channel 1048 + its (empty) insert chain.
+    dsp::sampler::dsp_fx_chain empty;
+    const uint32_t groups = chunks::read_be32(p + 1024 + 4) + 8;
+    EXPECT_EQ(bytes.size(), 1024 + groups + 9 * (1048 + empty.get_chunk_size()));
+
+    // The layer channel comes first; its route and first send in place.
+    const uint8_t* chnl = p + 1024 + groups;
+    EXPECT_EQ(std::memcmp(chnl, "chnl", 4), 0);
+    EXPECT_EQ(chunks::read_be32(chnl + 4), 1040 + empty.get_chunk_size());
+    EXPECT_EQ(chunks::read_be32(chnl + 12), uint32_t(s.layer));
+    EXPECT_EQ(chunks::read_be32(chnl + 460), uint32_t(channel::route_to_channel));
+    EXPECT_EQ(chunks::read_be32(chnl + 204), 1000u);
+    EXPECT_EQ(chunks::read_be32(chnl + 208), uint32_t(s.bus));
+    EXPECT_EQ(std::bit_cast<float>(chunks::read_be32(chnl + 212)), -7.5f);
+    EXPECT_EQ(chunks::read_be32(chnl + 216), 1u);
+    EXPECT_EQ(std::memcmp(chnl + 1048, "mfxc", 4), 0);
+}
+
+TEST(Mixer, StoredFormReadsBackInEveryVersion) {
+    stored_mixer s;
+    const std::vector<uint8_t> bytes = written(s.m);
+    const std::vector<std::string> names = channel_names(s.m);
+
+    mixer back(1, 2, true, 0);
+    read_into(back, bytes);
+    EXPECT_EQ(channel_names(back), names);
+    EXPECT_TRUE(back.is_changed());
+    {
+        hold h(back.get_lock());
+        const channel* c = back.find_channel_held(s.layer);
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->get_volume_db(), -12.0f);
+        EXPECT_EQ(c->get_pan(), -40.0f);
+        EXPECT_EQ(c->get_route_kind(), channel::route_to_channel);
+        EXPECT_EQ(c->get_send(0).target_id, s.bus);
+        EXPECT_EQ(c->get_send(0).level.get_db(), -7.5f);
+        EXPECT_EQ(back.get_midi_channel(), 5);
+        EXPECT_EQ(back.get_speaker_map(1, 4), 1);
+        EXPECT_EQ(back.get_groups().get_groups().size(), 1u);
+        EXPECT_EQ(back.find_channel_held(s.bus)->get_number(), 1);
+    }
+    EXPECT_EQ(back.find_output(channel::output_stereo, 0)->get_buffers(), nullptr);
+    EXPECT_EQ(back.find_output(channel::output_surround, 2)->get_buffers()->count(), 8u);
+    EXPECT_GT(back.add_bus(audio_channel_info(1)), s.layer) << "ids go on past the stored ones";
+
+    // Versions 1000 and 1001: a 128-byte header, no surround configuration; 1000 without the
+    // MIDI settings. A version 1000 channel is routed to its stored target.
+    for (uint32_t version : {1000u, 1001u}) {
+        std::vector<uint8_t> old(bytes.begin(), bytes.begin() + 128);
+        if (version == 1000) std::fill(old.begin() + 64, old.end(), 0);
+        std::fill(old.begin() + std::min<std::ptrdiff_t>(70, old.size()), old.end(), 0);
+        old.insert(old.end(), bytes.begin() + 1024, bytes.end());
+        chunks::write_be32(old.data() + 4, uint32_t(old.size() - 8));
+        chunks::write_be32(old.data() + 8, version);
+        const uint32_t groups = chunks::read_be32(old.data() + 128 + 4) + 8;
+        uint8_t* chnl = old.data() + 128 + groups;
+        chunks::write_be32(chnl + 8, 1000);
+        chunks::write_be32(chnl + 460, 0);
+        mixer older(1, 2, true, 0);
+        read_into(older, old);
+        EXPECT_EQ(channel_names(older), names) << version;
+        hold h(older.get_lock());
+        EXPECT_EQ(older.get_midi_channel(), version == 1001 ? 5 : -1) << version;
+        EXPECT_EQ(older.get_speaker_map(1, 4), -1) << version << " keeps its maps";
+        EXPECT_EQ(older.find_channel_held(s.layer)->get_route_kind(), channel::route_to_channel) << version;
+    }
+
+    std::vector<uint8_t> newer = bytes;
+    chunks::write_be32(newer.data() + 8, 2001);
+    mixer none(1, 2, true, 0);
+    read_into(none, newer);
+    EXPECT_TRUE(channel_names(none).empty());
+}
+
+TEST(Mixer, TruncatedAndInflatedStoredFormsReadOnlyWhatTheyHold) {
+    stored_mixer s;
+    const std::vector<uint8_t> bytes = written(s.m);
+    for (std::size_t cut = 0; cut < bytes.size(); cut += 211) {
+        std::vector<uint8_t> truncated(bytes.begin(), bytes.begin() + std::ptrdiff_t(cut));
+        mixer m(1, 2, true, 0);
+        read_into(m, truncated);
+        EXPECT_LE(channel_names(m).size(), 9u) << cut;
+    }
+    std::vector<uint8_t> inflated = bytes;
+    chunks::write_be32(inflated.data() + 20, 0x7FFFFFFF);
+    mixer counted(1, 2, true, 0);
+    read_into(counted, inflated);
+    EXPECT_EQ(channel_names(counted).size(), 9u);
+
+    // A channel chunk claiming more than the mixer chunk holds ends the reading.
+    const uint32_t groups = chunks::read_be32(inflated.data() + 1024 + 4) + 8;
+    chunks::write_be32(inflated.data() + 1024 + groups + 4, 0xFFFFFFF0u);
+    mixer sized(1, 2, true, 0);
+    read_into(sized, inflated);
+    EXPECT_TRUE(channel_names(sized).empty());
+
+    // A stored output naming an index the host does not have gets no host buffers.
+    std::vector<uint8_t> far = bytes;
+    uint8_t* at = far.data() + 1024 + groups;
+    while (chunks::read_be32(at + 16) != uint32_t(channel::kind_output)) at += chunks::read_be32(at + 4) + 8;
+    ASSERT_EQ(chunks::read_be32(at + 186), uint32_t(channel::output_stereo));
+    chunks::write_be32(at + 190, 7);
+    mixer unbuilt(1, 2, true, 0);
+    read_into(unbuilt, far);
+    std::vector<float> host(4 * 64, 5.0f);
+    float* outputs[4] = {&host[0], &host[64], &host[128], &host[192]};
+    unbuilt.set_block_size(64);
+    unbuilt.begin_block(outputs);
+    unbuilt.process(64);
+    EXPECT_EQ(host[0], 5.0f) << "stereo output 8 of 1 writes nowhere";
+    EXPECT_EQ(host[128], 0.0f) << "the mono outputs are still cleared";
+
+    // A name of 40 characters is stored as its first 31.
+    std::vector<uint8_t> long_name = bytes;
+    std::memset(long_name.data() + 1024 + groups + 42, 'n', 64);
+    mixer named(1, 2, true, 0);
+    read_into(named, long_name);
+    EXPECT_EQ(channel_names(named).front(), std::string(64, 'n')) << "what the field holds, no more";
+    stored_mixer again;
+    {
+        hold h(again.m.get_lock());
+        std::vector<uint8_t> one(again.m.find_channel_held(again.layer)->get_chunk_size());
+        auto c = std::make_unique<channel>(channel::kind_bus, channel::keys{}, 0, 0, std::string(40, 'x'),
+                                           audio_channel_info(1));
+        ASSERT_TRUE(c->write_chunk(one.data(), uint32_t(one.size())));
+        EXPECT_EQ(one[42 + 30], 'x');
+        EXPECT_EQ(one[42 + 31], 0);
+    }
+}
+
+TEST(Mixer, SurroundConfigurationHasItsOwnStoredForm) {
+    mixer m(1, 4, true, 0);
+    m.rebuild_outputs();
+    m.set_surround_layout(2, audio_channel_info(16));
+    m.set_speaker_map(0, 3, 2);
+    std::vector<uint8_t> bytes(mixer::get_surround_chunk_size());
+    ASSERT_EQ(bytes.size(), 588u);
+    EXPECT_FALSE(m.write_surround_chunk(bytes.data(), 587));
+    ASSERT_TRUE(m.write_surround_chunk(bytes.data(), 588));
+    EXPECT_EQ(std::memcmp(bytes.data(), "srcf", 4), 0);
+    EXPECT_EQ(chunks::read_be32(bytes.data() + 4), 580u);
+    EXPECT_EQ(chunks::read_be32(bytes.data() + 192), 16u);
+    EXPECT_EQ(chunks::read_be32(bytes.data() + 324), 17u);
+    EXPECT_EQ(chunks::read_be32(bytes.data() + 456), 16u);
+    EXPECT_EQ(chunks::read_be32(bytes.data() + 196 + 12), 2u);
+
+    mixer other(1, 4, true, 0);
+    other.rebuild_outputs();
+    other.read_surround_chunk(bytes.data(), bytes.size());
+    EXPECT_EQ(other.get_speaker_map(0, 3), 2);
+    EXPECT_EQ(other.find_output(channel::output_surround, 2)->get_channel_count(), 5);
+
+    chunks::write_be32(bytes.data() + 8, 1001);
+    mixer ignored(1, 4, true, 0);
+    ignored.read_surround_chunk(bytes.data(), bytes.size());
+    EXPECT_EQ(ignored.get_speaker_map(0, 3), 3);
+}

@@ -25,6 +25,7 @@
 #include "modulation/flexible_ahdsr_dsp_module.h"
 #include "modulation/media_synchronization.h"
 #include "modulation/modulation_copy.h"
+#include "engine/mixer.h"
 #include "modulation/test_modules.h"
 #include "voice/legato.h"
 #include "voice/tuning.h"
@@ -174,6 +175,27 @@ std::map<std::string, std::string> amp_chunk_seeds() {
     amp->set_preset_url("vfs://presets/amp");
     auto cab = grovik_cab_simulation_dsp_fx_module::create_default();
     return {{"guitar_amp.dfxm", seed_of(*amp)}, {"cab_simulation.dfxm", seed_of(*cab)}};
+}
+
+std::map<std::string, std::string> mixer_seeds() {
+    dsp::mixer::mixer m(1, 2, true, 0);
+    m.rebuild_outputs();
+    const int32_t bus = m.add_bus(dsp::sampler::audio_channel_info(1));
+    m.add_custom_channel(dsp::sampler::audio_channel_info(0));
+    const int32_t layer = m.add_channel(std::make_unique<dsp::mixer::channel>(dsp::mixer::channel::kind_layer,
+                                                        dsp::mixer::channel::keys{0, 1, 0}, 1, 1, "A layer 01",
+                                                        dsp::sampler::audio_channel_info(1)));
+    {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(m.get_lock());
+        dsp::sampler::smoothed_volume_init(m.find_channel_held(layer)->get_send(0), bus, 1, -6.0f);
+        m.get_groups().get_groups().push_back({"group 1", 1, {{bus, -3.0f, -3.0f}}, 1});
+    }
+    return {{"mixer.mxer", "m" + written(m.get_chunk_size(), [&](void* b, uint32_t n) {
+                 return m.write_chunk(static_cast<uint8_t*>(b), n);
+             })},
+            {"surround.srcf", "s" + written(m.get_surround_chunk_size(), [&](void* b, uint32_t n) {
+                 return m.write_surround_chunk(static_cast<uint8_t*>(b), n);
+             })}};
 }
 
 } // namespace fuzz_seeds

@@ -19,5 +19,8 @@ std::map<std::string, std::string> tuning_seeds();
 std::map<std::string, std::string> dynamics_dfxm_seeds();
 // Seeds of the amplifier models' reader: a type byte, then the chunk after its tag and size.
 std::map<std::string, std::string> amp_chunk_seeds();
+// The mixer target's inputs: a picking byte ('m' the mixer, 's' the surround configuration),
+// then the chunk.
+std::map<std::string, std::string> mixer_seeds();
 
 } // namespace fuzz_seeds

@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : fuzz_seeds::effect_chunk_seeds()) seed("effect_chunks", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::legato_record_seeds()) seed("lgto", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::legato_list_seeds()) seed("ltlc", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::mixer_seeds()) seed("mxer", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::tuning_seeds()) seed("turc", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::dynamics_dfxm_seeds()) seed("dynamics_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::amp_chunk_seeds()) seed("amp_dfxm", name, bytes);

@@ -1,0 +1,75 @@
+// The mixer pass of a large project: 64 stereo layer channels into 8 buses into the first
+// stereo output, at a block of 256 frames, in ns per channel-frame. The reference is a plain
+// loop that adds every channel's two buffers into its target once, the least any mixer does.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/mixer.h"
+
+namespace {
+
+constexpr int32_t block = 256;
+constexpr int32_t layers = 64;
+constexpr int32_t buses = 8;
+constexpr int32_t channels = layers + buses;
+
+void BM_MixerPass(benchmark::State& state) {
+    dsp::mixer::mixer m(1, 0, false, 0);
+    m.rebuild_outputs();
+    m.set_block_size(block);
+    std::vector<int32_t> bus_ids;
+    for (int32_t b = 0; b < buses; ++b) bus_ids.push_back(m.add_bus(dsp::sampler::audio_channel_info(1)));
+    std::vector<dsp::mixer::channel*> layer_channels;
+    for (int32_t l = 0; l < layers; ++l) {
+        const int32_t id = m.add_channel(std::make_unique<dsp::mixer::channel>(
+            dsp::mixer::channel::kind_layer, dsp::mixer::channel::keys{0, l + 1, 0}, 1, 1,
+            "A layer " + std::to_string(l + 1), dsp::sampler::audio_channel_info(1)));
+        dsp::mixer::channel* c = m.find_channel(id);
+        c->set_route(dsp::mixer::channel::route_to_channel, bus_ids[std::size_t(l % buses)]);
+        layer_channels.push_back(c);
+    }
+    std::vector<float> left(block, 0.25f), right(block, -0.25f);
+    const float* source[2] = {left.data(), right.data()};
+    std::vector<float> out_left(block), out_right(block);
+    float* outputs[2] = {out_left.data(), out_right.data()};
+    for (auto _ : state) {
+        m.begin_block(outputs);
+        for (dsp::mixer::channel* c : layer_channels)
+            c->write_input(source, c->get_configuration(), block, {1.0f, 1.0f}, {0.0f, 0.0f});
+        m.process(block);
+        benchmark::DoNotOptimize(out_left.data());
+    }
+    state.SetItemsProcessed(state.iterations() * channels * block);
+    state.counters["ns_per_channel_frame"] =
+        benchmark::Counter(double(state.iterations()) * channels * block,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MixerPass);
+
+// Every channel's two buffers added into its target: the layers' copy in, the layers into
+// the buses, the buses into the output.
+void BM_PlainAddReference(benchmark::State& state) {
+    std::vector<std::vector<float>> buffers(std::size_t(2 * (channels + 1)), std::vector<float>(block, 0.25f));
+    for (auto _ : state) {
+        for (int32_t c = 0; c < channels; ++c) {
+            const std::size_t target = c < layers ? std::size_t(layers + c % buses) : std::size_t(channels);
+            for (std::size_t side = 0; side < 2; ++side) {
+                float* to = buffers[2 * target + side].data();
+                const float* from = buffers[2 * std::size_t(c) + side].data();
+                for (int32_t f = 0; f < block; ++f) to[f] += from[f];
+            }
+        }
+        benchmark::DoNotOptimize(buffers.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * channels * block);
+    state.counters["ns_per_channel_frame"] =
+        benchmark::Counter(double(state.iterations()) * channels * block,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PlainAddReference);
+
+} // namespace
