@@ -19,6 +19,9 @@
 #include "fx/filters/filter_dsp_fx_module.h"
 #include "fx/filters/filter_follower_dsp_fx_module.h"
 #include "fx/filters/multi_mode_filter_dsp_fx_module.h"
+#include "fx/surround/lfe_filter_dsp_fx_module.h"
+#include "fx/surround/surround_manager_dsp_fx_module.h"
+#include "fx/surround/surround_panner_dsp_fx_module.h"
 
 namespace dsp::sampler {
 
@@ -27,6 +30,11 @@ namespace {
 template <class Module>
 std::unique_ptr<dsp_fx_module> plain(const chunks::chunk& chunk, const fx_load_context&) {
     return Module::create_from_chunk(chunk);
+}
+
+// The surround manager takes the host time for its synchronised delays.
+std::unique_ptr<dsp_fx_module> surround_manager(const chunks::chunk& chunk, const fx_load_context& context) {
+    return surround_manager_dsp_fx_module::create_from_chunk(chunk, context.host_time);
 }
 } // namespace
 
@@ -55,6 +63,10 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case auto_gain_limiter_dsp_fx_module::type_id: return &plain<auto_gain_limiter_dsp_fx_module>;
     case gate_dsp_fx_module::type_id: return &plain<gate_dsp_fx_module>;
     case sc_gate_dsp_fx_module::type_id: return &plain<sc_gate_dsp_fx_module>;
+    case surround_manager_dsp_fx_module::type_id: return &surround_manager;
+    case surround_panner_dsp_fx_module::type_id: return &plain<surround_panner_dsp_fx_module>;
+    case lfe_filter_dsp_fx_module::type_id:
+    case satellites_filter_dsp_fx_module::type_id: return &plain<crossover_filter_dsp_fx_module>;
     default: return nullptr;
     }
 }
