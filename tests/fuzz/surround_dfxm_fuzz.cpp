@@ -1,4 +1,5 @@
-// The 'dfxm' readers of the surround effects (types 48, 52, 53 and 54) on arbitrary payloads:
+// The 'dfxm' readers of the surround effects (types 48, 52, 53, 54) and of the VST slot (57, no
+// plug-in list: its plug-in is never found, its FXB bytes are kept) on arbitrary payloads:
 // the first byte picks the type, the rest is the chunk after its tag and size word with the
 // type id put in place. Refused or read, never a crash; what reads saves, loads into a module
 // of its type and processes blocks in a layout taken from the input.
@@ -17,7 +18,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    static constexpr int32_t types[] = {48, 52, 53, 54};
+    static constexpr int32_t types[] = {48, 52, 53, 54, 57};
     constexpr uint8_t type_count = sizeof(types) / sizeof(types[0]);
     const int32_t type = types[data[0] % type_count];
     std::vector<uint8_t> payload(data + 1, data + size);
