@@ -34,7 +34,7 @@ class async_task_ex;
 namespace dsp::sampler {
 
 class layer_dispatcher;
-class obl_gui_vst_fx;
+class obl_gui_vst_fx_gui;
 
 // What a set hands to every layer it creates; the set only passes them through.
 struct multi_host_objects {
@@ -42,7 +42,7 @@ struct multi_host_objects {
     automation_receiver* automation = nullptr;
     media_synchronization* clock = nullptr;
     vst::vst_master* plugin_host = nullptr;
-    obl_gui_vst_fx* effect_windows = nullptr;
+    obl_gui_vst_fx_gui* effect_windows = nullptr;
 };
 
 class multi {

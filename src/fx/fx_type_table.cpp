@@ -30,6 +30,10 @@
 #include "fx/utility/saro_volume_dsp_fx_module.h"
 #include "fx/utility/volume_dsp_fx_module.h"
 #include "fx/utility/xy_panorama_dsp_fx_module.h"
+#include "fx/surround/lfe_filter_dsp_fx_module.h"
+#include "fx/surround/surround_manager_dsp_fx_module.h"
+#include "fx/surround/surround_panner_dsp_fx_module.h"
+#include "vsthost/vst_dsp_fx_module.h"
 
 namespace dsp::sampler {
 
@@ -43,6 +47,18 @@ std::unique_ptr<dsp_fx_module> plain(const chunks::chunk& chunk, const fx_load_c
 // The panorama's synced LFO follows the instance's clock.
 std::unique_ptr<dsp_fx_module> panorama(const chunks::chunk& chunk, const fx_load_context& context) {
     return panorama_dsp_fx_module::create_from_chunk(chunk, context.host_time);
+}
+
+// The surround manager takes the host time for its synchronised delays.
+std::unique_ptr<dsp_fx_module> surround_manager(const chunks::chunk& chunk, const fx_load_context& context) {
+    return surround_manager_dsp_fx_module::create_from_chunk(chunk, context.host_time);
+}
+
+// The VST slot finds its plug-in through the instance's master, the plug-in list and the
+// editor-window host. A stored slot whose plug-in fails is kept without it.
+std::unique_ptr<dsp_fx_module> vst_slot(const chunks::chunk& chunk, const fx_load_context& context) {
+    return vst_dsp_fx_module::create_from_chunk(context.plugin_master, context.plugin_library_pool,
+                                                context.plugin_gui_host, chunk);
 }
 } // namespace
 
@@ -82,6 +98,11 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case saro_volume_dsp_fx_module::type_id: return &plain<saro_volume_dsp_fx_module>;
     case reference_tone_dsp_fx_module::type_id: return &plain<reference_tone_dsp_fx_module>;
     case level_meter_pro_dsp_fx_module::type_id: return &plain<level_meter_pro_dsp_fx_module>;
+    case surround_manager_dsp_fx_module::type_id: return &surround_manager;
+    case surround_panner_dsp_fx_module::type_id: return &plain<surround_panner_dsp_fx_module>;
+    case vst_dsp_fx_module::type_id: return &vst_slot;
+    case lfe_filter_dsp_fx_module::type_id:
+    case satellites_filter_dsp_fx_module::type_id: return &plain<crossover_filter_dsp_fx_module>;
     default: return nullptr;
     }
 }

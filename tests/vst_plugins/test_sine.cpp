@@ -15,14 +15,16 @@
 #include "vst/effect_editor.h"
 
 // 0 chunks, 1 bank of programs, 2 crashes when opened, 3 never returns from opening,
-// 4 exports no entry, 5 entry answers no instance, 6 exported as "main" only.
+// 4 exports no entry, 5 entry answers no instance, 6 exported as "main" only, 7 six outputs
+// described as a 5.1 speaker pin.
 #ifndef TEST_PLUGIN_VARIANT
 #define TEST_PLUGIN_VARIANT 0
 #endif
 
 namespace {
 
-constexpr int32_t unique_id = VST_FOUR_CC('O', 'l', 'T', 's');
+constexpr int32_t unique_id = TEST_PLUGIN_VARIANT == 7 ? VST_FOUR_CC('O', 'l', 'T', '7') : VST_FOUR_CC('O', 'l', 'T', 's');
+constexpr int32_t outputs = TEST_PLUGIN_VARIANT == 7 ? 6 : 2;
 constexpr int32_t num_programs = 3;
 constexpr int32_t num_params = 3;
 constexpr int32_t max_events = 256;
@@ -47,7 +49,7 @@ public:
         setUniqueID(unique_id);
         setVersion(3);
         setNumInputs(0);
-        setNumOutputs(2);
+        setNumOutputs(outputs);
         isSynth(true);
         canProcessReplacing(true);
         programsAreChunks(TEST_PLUGIN_VARIANT != 1);
@@ -107,6 +109,14 @@ public:
         return 1;
     }
 
+    int32_t outputs_count() const { return outputs; }
+    bool getOutputProperties(int32_t index, VstPinProperties* properties) override {
+        if (TEST_PLUGIN_VARIANT != 7 || index != 0) return false;
+        properties->flags = kVstPinIsActive | kVstPinUseSpeaker;
+        properties->arrangementType = kSpeakerArr51;
+        return true;
+    }
+
     bool getEffectName(char* name) override { return std::strcpy(name, "Oberlune Test Sine"), true; }
     bool getVendorString(char* text) override { return std::strcpy(text, "Holvo Test"), true; }
     bool getProductString(char* text) override { return std::strcpy(text, "Test Sine"), true; }
@@ -131,7 +141,7 @@ public:
                 phase_ += 2.0 * std::numbers::pi * frequency_ / sample_rate_;
                 if (phase_ > 2.0 * std::numbers::pi) phase_ -= 2.0 * std::numbers::pi;
             }
-            outputs[0][f] = outputs[1][f] = sample;
+            for (int32_t c = 0; c < outputs_count(); ++c) outputs[c][f] = sample;
         }
         while (next < pending_count_) play(pending_[next++]);
         send_echo();

@@ -42,3 +42,19 @@ public:
 };
 
 } // namespace test_plugins
+
+namespace test_plugins {
+
+// The effects of tests/vst_plugins/test_effect.cpp and the instrument with speaker pins.
+inline const std::string effect_stereo = OBERLUNE_TEST_EFFECT_STEREO;
+inline const std::string effect_mono = OBERLUNE_TEST_EFFECT_MONO;
+inline const std::string effect_51 = OBERLUNE_TEST_EFFECT_51;
+inline const std::string effect_no_editor = OBERLUNE_TEST_EFFECT_NO_EDITOR;
+inline const std::string sine_speakers = OBERLUNE_TEST_SINE_SPEAKERS;
+inline constexpr int32_t effect_stereo_id = VST_FOUR_CC('O', 'l', 'E', '0');
+inline constexpr int32_t effect_mono_id = VST_FOUR_CC('O', 'l', 'E', '1');
+inline constexpr int32_t effect_51_id = VST_FOUR_CC('O', 'l', 'E', '2');
+inline constexpr int32_t effect_no_editor_id = VST_FOUR_CC('O', 'l', 'E', '3');
+inline constexpr int32_t sine_speakers_id = VST_FOUR_CC('O', 'l', 'T', '7');
+
+} // namespace test_plugins

@@ -33,7 +33,7 @@ class vst_library_pool;
 namespace dsp::sampler {
 
 class dsp_fx_module;
-class obl_gui_vst_fx;
+class obl_gui_vst_fx_gui;
 
 struct fx_load_context {
     quendel::filez::audio_pools* engine = nullptr;            // the engine's audio pools
@@ -44,7 +44,7 @@ struct fx_load_context {
     media_synchronization* host_time = nullptr;               // the instance's musical clock
     vst::vst_master* plugin_master = nullptr;                 // hosted plug-ins of this instance
     vst::vst_library_pool* plugin_library_pool = nullptr;     // the process-wide plug-in libraries
-    obl_gui_vst_fx* plugin_gui_host = nullptr;                // the host of hosted plug-in editors
+    obl_gui_vst_fx_gui* plugin_gui_host = nullptr;            // the host of hosted plug-in editors
 };
 
 using fx_factory = std::unique_ptr<dsp_fx_module> (*)(const chunks::chunk& chunk, const fx_load_context& context);

@@ -1,0 +1,152 @@
+#pragma once
+// The VST effect slot (effect type 57): hosts one other maker's VST 2.4 plug-in as an insert
+// effect or as a layer's instrument. The plug-in is found by unique id in the plug-in list; its
+// state travels as FXB bytes in the slot's chunk, kept verbatim while the plug-in is missing.
+//
+// Threads: attach, assignment, load_chunk, the channel and rate calls run away from the audio
+// thread. The plug-in and everything the block uses are swapped in under the slot lock, which
+// the audio thread only try-locks (a block arriving while it is held passes unchanged); an old
+// plug-in is destroyed after the swap. The MIDI queue has its own spin lock, held only to move
+// or insert messages.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fx/core/dsp_fx_module.h"
+#include "modulation/midi_message.h"
+#include "sys/spin_lock.h"
+#include "vsthost/obl_gui_vst_fx_gui.h"
+#include "vsthost/vst_plugin.h"
+
+namespace vst {
+class vst_library_pool;
+class vst_master;
+} // namespace vst
+
+namespace dsp::sampler {
+
+// The instance a slot owns: its editor's size requests go to the window host.
+class obl_oberlune_plugin : public vst::vst_plugin {
+public:
+    obl_oberlune_plugin(vst::vst_library& library, vst::vst_master& master, obl_gui_vst_fx_gui* gui)
+        : vst::vst_plugin(library, master), gui_(gui) {}
+    bool size_window(int32_t width, int32_t height) override;
+
+private:
+    obl_gui_vst_fx_gui* gui_;
+};
+
+class vst_dsp_fx_module : public dsp_fx_module {
+public:
+    static constexpr int32_t type_id = 57;
+    static constexpr int32_t state_version = 1001;
+    static constexpr uint32_t record_size = 160;
+    // The longest block the plug-in is ever given; longer host blocks are split.
+    static constexpr uint32_t max_block = 1024;
+    // A plug-in with more inputs or outputs than this is unusable.
+    static constexpr int32_t max_plugin_channels = 64;
+    static constexpr std::size_t midi_capacity = 512;
+
+    vst_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags, vst::vst_master* master,
+                      vst::vst_library_pool* list, obl_gui_vst_fx_gui* gui, int32_t unique_id,
+                      int32_t stored_value, const std::string& display_name, const std::string& state_bytes);
+    ~vst_dsp_fx_module() override;
+    vst_dsp_fx_module(const vst_dsp_fx_module&) = delete;
+
+    // Null for a newer state version or a chunk that is not whole. Errors of attach are
+    // swallowed when the chunk holds state bytes, passed on otherwise.
+    static std::unique_ptr<vst_dsp_fx_module> create_from_chunk(vst::vst_master* master, vst::vst_library_pool* list,
+                                                                obl_gui_vst_fx_gui* gui, const chunks::chunk& chunk);
+    uint32_t get_chunk_size() const override;
+    bool save_chunk(void* buffer, uint32_t capacity) const override;
+    void load_chunk(const chunks::chunk& chunk) override;
+    // Takes the other slot's settings and makes its own instance of the plug-in.
+    vst_dsp_fx_module& operator=(const vst_dsp_fx_module& other);
+
+    // Replaces the plug-in: see the file comment. Errors as for create_from_chunk.
+    void attach(int32_t unique_id, const std::string& display_name, const std::string& state_bytes);
+
+    int32_t get_type_id() const override { return type_id; }
+    const char* get_name() const override { return "vst fx"; }
+    const char* get_short_name() const override { return "vst fx"; }
+
+    void set_channel_info(const audio_channel_info& info) override;
+    void set_sample_rate(float rate) override;
+    void process_replacing(float* const* channels, uint32_t frames, render_buffers& ctx) override;
+    void process_bypassed(uint32_t, render_buffers&) override {}
+    void reset() override;
+
+    int32_t get_parameter_count() const override;
+    float get_parameter(int32_t index) const override;
+    void set_parameter(int32_t index, float value) override;
+    const char* get_parameter_name(int32_t index) const override;
+
+    int32_t get_output_count() const;
+    // Audio thread or the layer's MIDI dispatch: never allocates; a full queue drops.
+    void queue_midi(const midi::midi_message& message);
+    uint64_t get_dropped_midi() const noexcept { return dropped_midi_.load(std::memory_order_relaxed); }
+
+    void open_plugin_editor();
+    void close_plugin_editor();
+    bool is_plugin_editor_open() const;
+
+    int32_t get_unique_id() const noexcept { return unique_id_; }
+    int32_t get_stored_value() const noexcept { return stored_value_; }
+    const std::string& get_display_name() const noexcept { return display_name_; }
+    const std::string& get_state_bytes() const noexcept { return state_bytes_; }
+    const audio_channel_info& get_output_info() const noexcept { return output_; }
+    bool has_plugin() const noexcept { return plugin_ != nullptr; }
+    vst::vst_plugin* get_plugin() const noexcept { return plugin_.get(); }
+
+private:
+    // What the block uses, made away from the audio thread and swapped in whole.
+    struct runtime {
+        std::unique_ptr<obl_oberlune_plugin> plugin;
+        audio_channel_info output{-1, 0};
+        int32_t inputs = 0;
+        int32_t outputs = 0;
+        std::vector<std::vector<float>> in;  // the plug-in's inputs
+        std::vector<std::vector<float>> out; // its outputs, never the same buffers
+        std::vector<float*> in_pointers;
+        std::vector<float*> out_pointers;
+        void size_buffers(int32_t block_channels);
+    };
+    // None when there is nothing to negotiate: the configuration then stays as it was.
+    static std::optional<audio_channel_info> negotiate(obl_oberlune_plugin& plugin, const audio_channel_info& input);
+    void install(runtime& r);
+    void run_piece(float* const* channels, uint32_t offset, uint32_t n);
+    void send_midi(uint32_t from, uint32_t to);
+
+    vst::vst_master* master_;
+    int32_t unique_id_ = 0;
+    int32_t stored_value_;
+    std::string display_name_;
+    vst::vst_library_pool* list_;
+    std::unique_ptr<obl_oberlune_plugin> plugin_;
+    mutable std::string state_bytes_;
+    obl_gui_vst_fx_gui* gui_;
+    audio_channel_info output_{-1, 0};
+    int32_t inputs_ = 0;
+    int32_t outputs_ = 0;
+    std::vector<std::vector<float>> in_;
+    std::vector<std::vector<float>> out_;
+    std::vector<float*> in_pointers_;
+    std::vector<float*> out_pointers_;
+    mutable platform::sys::spin_lock slot_lock_;
+
+    // The MIDI queue in time order, and the audio thread's copy of one block's messages.
+    platform::sys::spin_lock midi_lock_;
+    std::array<midi::midi_message, midi_capacity> queue_{};
+    std::size_t queued_ = 0;
+    std::array<midi::midi_message, midi_capacity> block_midi_{};
+    std::size_t block_count_ = 0;
+    std::vector<uint64_t> events_; // a VstEvents record with room for midi_capacity events
+    std::array<VstMidiEvent, midi_capacity> event_records_{};
+    std::atomic<uint64_t> dropped_midi_{0};
+    std::atomic<bool> accepts_midi_{false}; // an output configuration is negotiated
+};
+
+} // namespace dsp::sampler

@@ -1,0 +1,336 @@
+#include "vsthost/vst_dsp_fx_module.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "base/chunks/byte_order.h"
+#include "base/test_temp_folder.h"
+#include "fx/core/audio_channel_info.h"
+#include "fx/core/fx_chunk.h"
+#include "fx/core/fx_factory.h"
+#include "fx/core/render_buffers.h"
+#include "platform/pitchtime/allocation_probe.h"
+#include "vsthost/test_plugins.h"
+#include "vsthost/vst_library_pool.h"
+
+using namespace dsp::sampler;
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int32_t k_mono = 0;
+constexpr int32_t k_stereo = 1;
+constexpr int32_t k_51 = 17; // L C R Ls Rs LFE
+
+class fake_windows : public obl_gui_vst_fx_gui {
+public:
+    void open(vst::vst_plugin& p) override { opened = &p; }
+    void close(vst::vst_plugin& p) override {
+        if (opened == &p) opened = nullptr;
+        ++closes;
+    }
+    bool is_open(const vst::vst_plugin& p) const override { return opened == &p; }
+    void resize(vst::vst_plugin&, int32_t, int32_t) override {}
+    void close_window() override { opened = nullptr; }
+    bool has_window() const override { return opened != nullptr; }
+    vst::vst_plugin* opened = nullptr;
+    int closes = 0;
+};
+
+// The test plug-ins in one folder, listed once for all tests.
+struct plugins {
+    plugins() : root(temp.folder("VST Plug-Ins")), pool(nullptr) {
+        for (const std::string& file : {test_plugins::sine, test_plugins::sine_speakers, test_plugins::effect_stereo,
+                                        test_plugins::effect_mono, test_plugins::effect_51,
+                                        test_plugins::effect_no_editor})
+            fs::copy_file(file, fs::path(root) / fs::path(file).filename());
+        pool.load(files::filepath(root));
+    }
+    testing_support::temp_folder temp;
+    std::string root;
+    vst::vst_library_pool pool;
+    vst::vst_master master;
+    fake_windows windows;
+};
+
+plugins& shared() {
+    static plugins p;
+    return p;
+}
+
+std::unique_ptr<vst_dsp_fx_module> slot(int32_t uid, int32_t layout = k_stereo, const std::string& state = "") {
+    plugins& p = shared();
+    auto m = std::make_unique<vst_dsp_fx_module>("vst fx", 0, fx_open, &p.master, &p.pool, &p.windows, uid, 0, "",
+                                                 state);
+    m->set_sample_rate(48000);
+    m->set_channel_info(audio_channel_info(layout));
+    return m;
+}
+
+std::vector<std::vector<float>> channels_of(int32_t layout, uint32_t n) {
+    std::vector<std::vector<float>> x;
+    for (int32_t c = 0; c < audio_channel_info(layout).get_channel_count(); ++c) x.emplace_back(n, float(c + 1));
+    return x;
+}
+
+void run(vst_dsp_fx_module& m, std::vector<std::vector<float>>& x, render_buffers& ctx) {
+    std::vector<float*> p;
+    for (auto& c : x) p.push_back(c.data());
+    m.process_replacing(p.data(), uint32_t(x[0].size()), ctx);
+}
+
+std::vector<uint8_t> saved(const dsp_fx_module& m) {
+    std::vector<uint8_t> b(m.get_chunk_size());
+    if (!m.save_chunk(b.data(), uint32_t(b.size()))) b.clear();
+    return b;
+}
+
+chunks::chunk chunk_of(const std::vector<uint8_t>& whole) {
+    chunks::mutable_chunk c(chunks::load_tag(whole.data()));
+    c.append_data(whole.data() + 8, whole.size() - 8);
+    return c;
+}
+} // namespace
+
+TEST(vst_dsp_fx_module, output_negotiation) {
+    struct row {
+        const char* what;
+        int32_t uid;
+        int32_t input;
+        int32_t want;
+    };
+    const int32_t hosted_51 = audio_channel_info::hosted_layout_of(k_51);
+    const std::vector<row> rows = {
+        {"stereo effect, stereo", test_plugins::effect_stereo_id, k_stereo, audio_channel_info::hosted_layout_of(k_stereo)},
+        {"stereo effect, 5.1", test_plugins::effect_stereo_id, k_51, hosted_51},
+        {"mono effect, mono: run in stereo", test_plugins::effect_mono_id, k_mono, k_stereo},
+        {"mono effect, 5.1 refused", test_plugins::effect_mono_id, k_51, -1},
+        {"5.1 effect, 5.1", test_plugins::effect_51_id, k_51, hosted_51},
+        {"5.1 effect, stereo refused", test_plugins::effect_51_id, k_stereo, k_stereo},
+        {"instrument without pins", test_plugins::sine_id, k_51, k_stereo},
+        {"instrument with 5.1 pins", test_plugins::sine_speakers_id, k_stereo,
+         audio_channel_info::layout_of_vst_arrangement(kSpeakerArr51).get_layout_id()},
+    };
+    for (const row& r : rows) {
+        auto m = slot(r.uid, r.input);
+        EXPECT_EQ(m->get_output_info().get_layout_id(), r.want) << r.what;
+    }
+}
+
+TEST(vst_dsp_fx_module, routing) {
+    render_buffers ctx(64);
+    {
+        // Mono in, a mono plug-in run in stereo: the mean of its output (gain 0.5) and the copy.
+        auto m = slot(test_plugins::effect_mono_id, k_mono);
+        m->set_parameter(0, 0.5f);
+        auto x = channels_of(k_mono, 256);
+        run(*m, x, ctx);
+        EXPECT_FLOAT_EQ(x[0][10], (0.5f + 1.0f) * 0.5f);
+    }
+    {
+        // 5.1 by position through the 5.1 effect.
+        auto m = slot(test_plugins::effect_51_id, k_51);
+        m->set_parameter(0, 0.5f);
+        auto x = channels_of(k_51, 256);
+        run(*m, x, ctx);
+        for (int c = 0; c < 6; ++c) EXPECT_FLOAT_EQ(x[std::size_t(c)][100], 0.5f * float(c + 1)) << c;
+    }
+    {
+        // A two-output instrument in 5.1: L and R play, C, LFE, Ls and Rs are silent.
+        auto m = slot(test_plugins::sine_id, k_51);
+        m->queue_midi(midi::midi_message(0x90, 69, 100, 0, 0));
+        auto x = channels_of(k_51, 512);
+        run(*m, x, ctx);
+        double l = 0, r = 0;
+        for (float s : x[0]) l = std::max(l, std::fabs(double(s)));
+        for (float s : x[2]) r = std::max(r, std::fabs(double(s)));
+        EXPECT_GT(l, 0.1);
+        EXPECT_EQ(x[0], x[2]);
+        for (int c : {1, 3, 4, 5}) EXPECT_EQ(x[std::size_t(c)], std::vector<float>(512, 0.0f)) << c;
+    }
+}
+
+TEST(vst_dsp_fx_module, distinct_buffers_and_bounded_blocks) {
+    render_buffers ctx(64);
+    auto m = slot(test_plugins::effect_stereo_id, k_stereo);
+    auto x = channels_of(k_stereo, 3000);
+    run(*m, x, ctx);
+    EXPECT_EQ(x[1][2999], 2.0f);
+    EXPECT_EQ(m->get_parameter(1), 0.0f);                                  // never the same buffer
+    EXPECT_EQ(m->get_parameter(2), float(vst_dsp_fx_module::max_block) / 4096.0f); // never longer
+}
+
+TEST(vst_dsp_fx_module, midi_in_time_order_reaches_the_plugin) {
+    render_buffers ctx(64);
+    auto m = slot(test_plugins::sine_id, k_stereo);
+    m->queue_midi(midi::midi_message(0x90, 81, 100, 0, 1500));
+    m->queue_midi(midi::midi_message(0x80, 81, 0, 0, 1700));
+    m->queue_midi(midi::midi_message(0x90, 69, 100, 0, 1200));
+    auto x = channels_of(k_stereo, 2000);
+    run(*m, x, ctx);
+    for (uint32_t f = 0; f <= 1200; ++f) ASSERT_EQ(x[0][f], 0.0f) << f;
+    EXPECT_NE(x[0][1201], 0.0f);
+    for (uint32_t f = 1700; f < 2000; ++f) ASSERT_EQ(x[0][f], 0.0f) << f; // the later note ended
+    // A full queue drops and counts.
+    for (std::size_t i = 0; i < vst_dsp_fx_module::midi_capacity + 3; ++i)
+        m->queue_midi(midi::midi_message(0xB0, 1, 2, 0, 0));
+    EXPECT_EQ(m->get_dropped_midi(), 3u);
+    // With no output configuration nothing is queued and blocks pass.
+    auto none = slot(test_plugins::effect_mono_id, k_51);
+    none->queue_midi(midi::midi_message(0x90, 69, 100, 0, 0));
+    auto y = channels_of(k_51, 64);
+    run(*none, y, ctx);
+    EXPECT_EQ(y, channels_of(k_51, 64));
+}
+
+TEST(vst_dsp_fx_module, parameters_pass_through) {
+    auto m = slot(test_plugins::sine_id);
+    EXPECT_EQ(m->get_parameter_count(), 3);
+    m->set_parameter(0, 0.25f);
+    EXPECT_EQ(m->get_parameter(0), 0.25f);
+    EXPECT_STREQ(m->get_parameter_name(1), "Tune");
+    m->clear_changed();
+    m->set_parameter(7, 0.9f);
+    EXPECT_TRUE(m->is_changed());
+    EXPECT_EQ(m->get_parameter(7), 0.0f);
+    EXPECT_EQ(m->get_output_count(), 2);
+    EXPECT_EQ(m->get_display_name(), "Oberlune Test Sine");
+    m->open_plugin_editor();
+    EXPECT_TRUE(m->is_plugin_editor_open());
+    m->close_plugin_editor();
+    EXPECT_FALSE(m->is_plugin_editor_open());
+}
+
+TEST(vst_dsp_fx_module, errors_reach_menus_and_are_swallowed_on_restore) {
+    struct row {
+        int32_t uid;
+        const char* message;
+    };
+    for (const row& r : {row{VST_FOUR_CC('n', 'o', 'n', 'e'), "vst plugin not found/avail!"},
+                         row{test_plugins::effect_no_editor_id, "this vst plugin has no custom editor!"}}) {
+        try {
+            slot(r.uid);
+            ADD_FAILURE() << r.message;
+        } catch (const err::exception& e) {
+            EXPECT_EQ(std::string(e.what()), r.message);
+        }
+        // Restoring the same slot from a chunk keeps it, without plug-in.
+        auto empty = slot(0);
+        std::vector<uint8_t> b = saved(*empty);
+        chunks::write_be32(b.data() + 96, uint32_t(r.uid));
+        auto restored = vst_dsp_fx_module::create_from_chunk(&shared().master, &shared().pool, &shared().windows,
+                                                             chunk_of(b));
+        ASSERT_NE(restored, nullptr);
+        EXPECT_FALSE(restored->has_plugin());
+        EXPECT_EQ(restored->get_display_name(), "unknown");
+        EXPECT_EQ(restored->get_unique_id(), r.uid);
+    }
+}
+
+TEST(vst_dsp_fx_module, chunks) {
+    // An empty slot: 192 bytes plus its display name.
+    auto empty = slot(0);
+    EXPECT_EQ(empty->get_parameter_count(), 0);
+    EXPECT_EQ(empty->get_output_info().get_layout_id(), -1);
+    const std::vector<uint8_t> e = saved(*empty);
+    EXPECT_EQ(e.size(), 192u);
+
+    // A slot whose plug-in is not installed saves back byte-identical, FXB bytes and all.
+    std::string fxb = "CcnK";
+    fxb += std::string("\0\0\0\x0c", 4) + "FBCh....data";
+    std::vector<uint8_t> stored(e.begin(), e.begin() + 160);
+    chunks::write_be32(stored.data() + 96, uint32_t(VST_FOUR_CC('g', 'o', 'n', 'e')));
+    chunks::write_be32(stored.data() + 100, 77);
+    const std::string name = "Gone Synth", url = "presets/gone.qwp";
+    auto strn = [&](uint32_t kind, const std::string& text) {
+        std::vector<uint8_t> s(16 + text.size());
+        chunks::string_chunk::write_framed(s.data(), kind, text);
+        stored.insert(stored.end(), s.begin(), s.end());
+    };
+    strn(0, name);
+    stored.insert(stored.end(), fxb.begin(), fxb.end());
+    strn(1, url);
+    chunks::write_be32(stored.data() + 4, uint32_t(stored.size() - 8));
+    auto missing = vst_dsp_fx_module::create_from_chunk(&shared().master, &shared().pool, &shared().windows,
+                                                        chunk_of(stored));
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->get_state_bytes(), fxb);
+    EXPECT_EQ(missing->get_preset_url(), url);
+    EXPECT_EQ(saved(*missing), stored);
+    EXPECT_EQ(stored.size(), 192 + name.size() + fxb.size() + url.size());
+
+    // An FXB running past the end counts as no state.
+    std::vector<uint8_t> cut = stored;
+    chunks::write_be32(cut.data() + 160 + 16 + name.size() + 4, 4000);
+    auto no_state = vst_dsp_fx_module::create_from_chunk(nullptr, nullptr, nullptr, chunk_of(cut));
+    ASSERT_NE(no_state, nullptr);
+    EXPECT_EQ(no_state->get_state_bytes(), "");
+
+    // A newer state version is refused; load_chunk then changes nothing.
+    std::vector<uint8_t> newer = stored;
+    chunks::write_be32(newer.data() + 16, 1002);
+    EXPECT_EQ(vst_dsp_fx_module::create_from_chunk(nullptr, nullptr, nullptr, chunk_of(newer)), nullptr);
+    auto keep = slot(0);
+    keep->load_chunk(chunk_of(newer));
+    EXPECT_EQ(keep->get_unique_id(), 0);
+}
+
+TEST(vst_dsp_fx_module, state_round_trip_through_the_chunk) {
+    auto m = slot(test_plugins::sine_id);
+    m->set_parameter(0, 0.3f);
+    const std::vector<uint8_t> b = saved(*m);
+    fx_load_context context;
+    context.plugin_master = &shared().master;
+    context.plugin_library_pool = &shared().pool;
+    context.plugin_gui_host = &shared().windows;
+    auto copy = create_fx_module(chunk_of(b), context);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->get_type_id(), 57);
+    EXPECT_EQ(copy->get_parameter(0), 0.3f);
+    // Loaded into another slot: its own instance with the state.
+    auto other = slot(test_plugins::effect_stereo_id);
+    other->load_chunk(chunk_of(b));
+    EXPECT_EQ(other->get_unique_id(), test_plugins::sine_id);
+    EXPECT_EQ(other->get_parameter(0), 0.3f);
+    EXPECT_NE(other->get_plugin(), static_cast<vst_dsp_fx_module&>(*copy).get_plugin());
+}
+
+TEST(vst_dsp_fx_module, plugin_replaced_while_a_thread_renders) {
+    auto m = slot(test_plugins::effect_stereo_id);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        render_buffers ctx(64);
+        auto x = channels_of(k_stereo, 256);
+        while (!stop.load()) {
+            run(*m, x, ctx);
+            m->queue_midi(midi::midi_message(0x90, 60, 100, 0, 3));
+        }
+    });
+    for (int i = 0; i < 20; ++i) m->attach(i % 2 ? test_plugins::sine_id : test_plugins::effect_stereo_id, "", "");
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(m->has_plugin());
+}
+
+TEST(vst_dsp_fx_module, steady_processing_allocates_nothing) {
+    auto m = slot(test_plugins::sine_id, k_51);
+    // The plug-in's own MIDI out (its echo) is the host side's business, not the slot's.
+    m->set_parameter(2, 0.0f);
+    render_buffers ctx(64);
+    auto x = channels_of(k_51, 2048);
+    m->queue_midi(midi::midi_message(0x90, 69, 100, 0, 10));
+    run(*m, x, ctx);
+    std::vector<float*> p;
+    for (auto& c : x) p.push_back(c.data());
+    pitchtime_fixture::allocation_probe probe;
+    for (int block = 0; block < 8; ++block) {
+        m->queue_midi(midi::midi_message(block % 2 ? 0x80 : 0x90, 69, 100, 0, 100));
+        m->process_replacing(p.data(), 2048, ctx);
+    }
+    EXPECT_EQ(probe.count(), 0u);
+}
