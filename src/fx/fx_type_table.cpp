@@ -7,6 +7,10 @@
 #include "fx/amp/grovik_dunmar_dsp_fx_module.h"
 #include "fx/amp/grovik_fuzz_dsp_fx_module.h"
 #include "fx/amp/grovik_sul_vera_dsp_fx_module.h"
+#include "fx/distortion/bit_reduction_dsp_fx_module.h"
+#include "fx/distortion/dual_distortion_dsp_fx_module.h"
+#include "fx/distortion/lofi_dsp_fx_module.h"
+#include "fx/distortion/tube_distortion_dsp_fx_module.h"
 #include "fx/dynamics/auto_compressor_dsp_fx_module.h"
 #include "fx/dynamics/auto_gain_limiter_dsp_fx_module.h"
 #include "fx/dynamics/compressor_dsp_fx_module.h"
@@ -27,6 +31,10 @@ namespace {
 template <class Module>
 std::unique_ptr<dsp_fx_module> plain(const chunks::chunk& chunk, const fx_load_context&) {
     return Module::create_from_chunk(chunk);
+}
+
+std::unique_ptr<dsp_fx_module> lofi(const chunks::chunk& chunk, const fx_load_context& context) {
+    return lofi_dsp_fx_module::create_from_chunk(chunk, context);
 }
 } // namespace
 
@@ -55,6 +63,11 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case auto_gain_limiter_dsp_fx_module::type_id: return &plain<auto_gain_limiter_dsp_fx_module>;
     case gate_dsp_fx_module::type_id: return &plain<gate_dsp_fx_module>;
     case sc_gate_dsp_fx_module::type_id: return &plain<sc_gate_dsp_fx_module>;
+    // The lofi keeps the engine's audio pools for a later package source.
+    case lofi_dsp_fx_module::type_id: return &lofi;
+    case dual_distortion_dsp_fx_module::type_id: return &plain<dual_distortion_dsp_fx_module>;
+    case tube_distortion_dsp_fx_module::type_id: return &plain<tube_distortion_dsp_fx_module>;
+    case bit_reduction_dsp_fx_module::type_id: return &plain<bit_reduction_dsp_fx_module>;
     default: return nullptr;
     }
 }
