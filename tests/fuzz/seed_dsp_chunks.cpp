@@ -9,6 +9,10 @@
 #include "fuzz_input.h"
 #include "fx/core/dsp_fx_chain.h"
 #include "fx/core/test_fx_modules.h"
+#include "fx/distortion/bit_reduction_dsp_fx_module.h"
+#include "fx/distortion/dual_distortion_dsp_fx_module.h"
+#include "fx/distortion/lofi_dsp_fx_module.h"
+#include "fx/distortion/tube_distortion_dsp_fx_module.h"
 #include "fx/dynamics/auto_compressor_dsp_fx_module.h"
 #include "fx/dynamics/auto_gain_limiter_dsp_fx_module.h"
 #include "fx/dynamics/compressor_dsp_fx_module.h"
@@ -157,6 +161,25 @@ std::map<std::string, std::string> dynamics_dfxm_seeds() {
         std::string name = m.get_name();
         std::replace(name.begin(), name.end(), ' ', '_');
         seeds[name + ".bin"] = std::string(1, char(i + 6 * 11)) + whole.substr(8);
+    }
+    return seeds;
+}
+
+std::map<std::string, std::string> distortion_dfxm_seeds() {
+    std::vector<std::unique_ptr<dsp_fx_module>> modules;
+    modules.push_back(lofi_dsp_fx_module::create_default());
+    modules.push_back(dual_distortion_dsp_fx_module::create_default());
+    modules.push_back(tube_distortion_dsp_fx_module::create_default());
+    modules.push_back(bit_reduction_dsp_fx_module::create_default());
+    std::map<std::string, std::string> seeds;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        dsp_fx_module& m = *modules[i];
+        m.set_preset_url("vfs://presets/distortion");
+        const std::string whole = written(m.get_chunk_size(), [&](void* b, uint32_t n) { return m.save_chunk(b, n); });
+        // The selector byte picks type i (types in the order 2, 3, 22, 33) at 44001 Hz.
+        std::string name = m.get_name();
+        std::replace(name.begin(), name.end(), ' ', '_');
+        seeds[name + ".bin"] = std::string(1, char(i + 4 * 11)) + whole.substr(8);
     }
     return seeds;
 }

@@ -17,5 +17,6 @@ std::map<std::string, std::string> legato_list_seeds();
 std::map<std::string, std::string> tuning_seeds();
 // The dynamics target's inputs: a type-picking byte, then a chunk after its tag and size word.
 std::map<std::string, std::string> dynamics_dfxm_seeds();
+std::map<std::string, std::string> distortion_dfxm_seeds();
 
 } // namespace fuzz_seeds
