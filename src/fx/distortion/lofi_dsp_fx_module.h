@@ -77,6 +77,7 @@ public:
     float get_low_pass_copy() const noexcept { return low_pass_copy_.load(); }
     float get_hi_pass_copy() const noexcept { return hi_pass_copy_.load(); }
     bool needs_filter_update() const noexcept { return filter_update_.load() != 0; }
+    quendel::filez::audio_pools* get_audio_pools() const noexcept { return pools_; }
     // Revolutions per minute of a model: 33, 45 or 78.
     static int32_t rpm_of(int32_t model) noexcept;
     // Frames between two passes of the crackle at the current rate and model.

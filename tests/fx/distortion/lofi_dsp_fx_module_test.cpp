@@ -124,6 +124,12 @@ TEST(lofi, start_values_round_trip_byte_identical_and_foreign_values_clamp) {
     m->set_parameter(2, 0.4f);
     const bytes first = saved(*m);
     EXPECT_EQ(factory_round_trip(*m), first);
+    // The factory hands on the engine's audio pools (kept, never touched here).
+    fx_load_context context;
+    context.engine = reinterpret_cast<quendel::filez::audio_pools*>(&context);
+    auto through = create_fx_module(chunk_of(first), context);
+    ASSERT_NE(dynamic_cast<lofi_dsp_fx_module*>(through.get()), nullptr);
+    EXPECT_EQ(dynamic_cast<lofi_dsp_fx_module&>(*through).get_audio_pools(), context.engine);
 
     const uint32_t nan = 0x7FC00000u;
     const bytes b = fx_test::dfxm_bytes(2, 1001, 2, " 1", 0,
