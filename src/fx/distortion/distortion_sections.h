@@ -34,25 +34,31 @@ private:
     float s_ = 0.0f;
 };
 
-// Linear for small signals, bounded by 1 for any finite input.
-inline float soft_clip(float x) noexcept { return std::tanh(x); }
+// tanh by its rational approximation, exact in slope at 0 and reaching +-1 with zero slope at
+// +-3: linear for small signals, odd, bounded by 1 for any input, and several times cheaper.
+inline float soft_clip(float x) noexcept {
+    if (x >= 3.0f) return 1.0f;
+    if (x <= -3.0f) return -1.0f;
+    const float x2 = x * x;
+    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+}
 
 enum tube_shape : int32_t { symmetric = 0, asymmetric_1 = 1, asymmetric_2 = 2 };
 
-// The tube curves; each maps 0 to 0 and stays within -1..1 for every finite input (tanh
+// The tube curves; each maps 0 to 0 and stays within -1..1 for every input (the clipper
 // saturates instead of overflowing).
 inline float tube_curve(int32_t shape, float x) noexcept {
     switch (shape) {
     case asymmetric_1: {
-        // A biased tanh: the positive half clips earlier than the negative one.
+        // A biased curve: the positive half clips earlier than the negative one.
         constexpr float bias = 0.3f;
-        const float t0 = std::tanh(bias);
-        return (std::tanh(x + bias) - t0) / (1.0f + t0);
+        const float t0 = soft_clip(bias);
+        return (soft_clip(x + bias) - t0) / (1.0f + t0);
     }
     case asymmetric_2:
         // Full drive on the positive half, a quarter on the negative one.
-        return x >= 0.0f ? std::tanh(x) : 0.5f * std::tanh(0.5f * x);
-    default: return std::tanh(x);
+        return x >= 0.0f ? soft_clip(x) : 0.5f * soft_clip(0.5f * x);
+    default: return soft_clip(x);
     }
 }
 
