@@ -9,6 +9,10 @@
 #include "fx/amp/grovik_fuzz_dsp_fx_module.h"
 #include "fx/amp/grovik_guitar_amp_dsp_fx_module.h"
 #include "fx/amp/grovik_sul_vera_dsp_fx_module.h"
+#include "fx/distortion/bit_reduction_dsp_fx_module.h"
+#include "fx/distortion/dual_distortion_dsp_fx_module.h"
+#include "fx/distortion/lofi_dsp_fx_module.h"
+#include "fx/distortion/tube_distortion_dsp_fx_module.h"
 #include "fx/dynamics/auto_compressor_dsp_fx_module.h"
 #include "fx/dynamics/auto_gain_limiter_dsp_fx_module.h"
 #include "fx/dynamics/compressor_dsp_fx_module.h"
@@ -60,6 +64,10 @@ std::unique_ptr<dsp_fx_module> vst_slot(const chunks::chunk& chunk, const fx_loa
     return vst_dsp_fx_module::create_from_chunk(context.plugin_master, context.plugin_library_pool,
                                                 context.plugin_gui_host, chunk);
 }
+
+std::unique_ptr<dsp_fx_module> lofi(const chunks::chunk& chunk, const fx_load_context& context) {
+    return lofi_dsp_fx_module::create_from_chunk(chunk, context);
+}
 } // namespace
 
 fx_factory find_fx_factory(int32_t type_id) noexcept {
@@ -103,6 +111,11 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case vst_dsp_fx_module::type_id: return &vst_slot;
     case lfe_filter_dsp_fx_module::type_id:
     case satellites_filter_dsp_fx_module::type_id: return &plain<crossover_filter_dsp_fx_module>;
+    // The lofi keeps the engine's audio pools for a later package source.
+    case lofi_dsp_fx_module::type_id: return &lofi;
+    case dual_distortion_dsp_fx_module::type_id: return &plain<dual_distortion_dsp_fx_module>;
+    case tube_distortion_dsp_fx_module::type_id: return &plain<tube_distortion_dsp_fx_module>;
+    case bit_reduction_dsp_fx_module::type_id: return &plain<bit_reduction_dsp_fx_module>;
     default: return nullptr;
     }
 }

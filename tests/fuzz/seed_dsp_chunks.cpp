@@ -11,6 +11,10 @@
 #include "fx/amp/grovik_guitar_amp_dsp_fx_module.h"
 #include "fx/core/dsp_fx_chain.h"
 #include "fx/core/test_fx_modules.h"
+#include "fx/distortion/bit_reduction_dsp_fx_module.h"
+#include "fx/distortion/dual_distortion_dsp_fx_module.h"
+#include "fx/distortion/lofi_dsp_fx_module.h"
+#include "fx/distortion/tube_distortion_dsp_fx_module.h"
 #include "fx/dynamics/auto_compressor_dsp_fx_module.h"
 #include "fx/dynamics/auto_gain_limiter_dsp_fx_module.h"
 #include "fx/dynamics/compressor_dsp_fx_module.h"
@@ -142,6 +146,24 @@ std::map<std::string, std::string> tuning_seeds() {
     return {{"v1101.turc", v1101}, {"v1100.turc", v1100}, {"v1000.turc", v1000}};
 }
 
+namespace {
+// Seeds of a family's 'dfxm' fuzz target: the selector byte picks module i of the family's
+// type list at 44001 Hz, followed by its chunk after the tag and size word.
+std::map<std::string, std::string> family_seeds(std::vector<std::unique_ptr<dsp_fx_module>>& modules,
+                                                const std::string& url) {
+    std::map<std::string, std::string> seeds;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        dsp_fx_module& m = *modules[i];
+        m.set_preset_url(url);
+        const std::string whole = written(m.get_chunk_size(), [&](void* b, uint32_t n) { return m.save_chunk(b, n); });
+        std::string name = m.get_name();
+        std::replace(name.begin(), name.end(), ' ', '_');
+        seeds[name + ".bin"] = std::string(1, char(i + modules.size() * 11)) + whole.substr(8);
+    }
+    return seeds;
+}
+} // namespace
+
 std::map<std::string, std::string> dynamics_dfxm_seeds() {
     std::vector<std::unique_ptr<dsp_fx_module>> modules;
     modules.push_back(std::make_unique<compressor_dsp_fx_module>(" 1", 1, 2));
@@ -151,17 +173,18 @@ std::map<std::string, std::string> dynamics_dfxm_seeds() {
                                                                         auto_gain_limiter_settings{0, -6, 100, 50}));
     modules.push_back(std::make_unique<gate_dsp_fx_module>(" 1", 5, 2));
     modules.push_back(std::make_unique<sc_gate_dsp_fx_module>(" 1", 6, 2));
-    std::map<std::string, std::string> seeds;
-    for (std::size_t i = 0; i < modules.size(); ++i) {
-        dsp_fx_module& m = *modules[i];
-        m.set_preset_url("vfs://presets/dynamics");
-        const std::string whole = written(m.get_chunk_size(), [&](void* b, uint32_t n) { return m.save_chunk(b, n); });
-        // The selector byte picks type i (types in the order 4, 11, 12, 13, 14, 15) at 44001 Hz.
-        std::string name = m.get_name();
-        std::replace(name.begin(), name.end(), ' ', '_');
-        seeds[name + ".bin"] = std::string(1, char(i + 6 * 11)) + whole.substr(8);
-    }
-    return seeds;
+    // Types in the order 4, 11, 12, 13, 14, 15.
+    return family_seeds(modules, "vfs://presets/dynamics");
+}
+
+std::map<std::string, std::string> distortion_dfxm_seeds() {
+    std::vector<std::unique_ptr<dsp_fx_module>> modules;
+    modules.push_back(lofi_dsp_fx_module::create_default());
+    modules.push_back(dual_distortion_dsp_fx_module::create_default());
+    modules.push_back(tube_distortion_dsp_fx_module::create_default());
+    modules.push_back(bit_reduction_dsp_fx_module::create_default());
+    // Types in the order 2, 3, 22, 33.
+    return family_seeds(modules, "vfs://presets/distortion");
 }
 
 std::map<std::string, std::string> amp_chunk_seeds() {

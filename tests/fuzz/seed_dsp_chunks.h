@@ -22,5 +22,6 @@ std::map<std::string, std::string> amp_chunk_seeds();
 // The mixer target's inputs: a picking byte ('m' the mixer, 's' the surround configuration),
 // then the chunk.
 std::map<std::string, std::string> mixer_seeds();
+std::map<std::string, std::string> distortion_dfxm_seeds();
 
 } // namespace fuzz_seeds

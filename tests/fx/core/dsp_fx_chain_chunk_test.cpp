@@ -83,20 +83,20 @@ TEST(mfxc_chunk, a_buffer_too_small_gets_nothing) {
 
 TEST(mfxc_chunk, load_renames_keeps_ids_and_takes_counter_and_name) {
     // Two modules of a type kept as placeholders, stored as " 5" and " 7" with ids 5 and 7.
-    const bytes stored = mfxc_bytes({dfxm_bytes(3, 1001, 5, " 5", 0, {bits(1.0f)}),
-                                     dfxm_bytes(3, 1001, 7, " 7", fx_bypassed, {bits(2.0f)})},
+    const bytes stored = mfxc_bytes({dfxm_bytes(37, 1001, 5, " 5", 0, {bits(1.0f)}),
+                                     dfxm_bytes(37, 1001, 7, " 7", fx_bypassed, {bits(2.0f)})},
                                     9, "Pad");
     dsp_fx_chain chain;
     chain.set_sample_rate(48000);
     chain.load_chunk(chunk_of(stored), fx_load_context{});
-    EXPECT_EQ(listing(chain), (std::vector<std::string>{"dual distortion 1 #5", "dual distortion 2 #7"}));
+    EXPECT_EQ(listing(chain), (std::vector<std::string>{"positioner 1 #5", "positioner 2 #7"}));
     EXPECT_EQ(chain.get_id_counter(), 9);
     EXPECT_EQ(chain.get_name(), "Pad");
     EXPECT_TRUE(chain.find_by_id(7, [](dsp_fx_module& m) { EXPECT_EQ(m.get_sample_rate(), 48000.0f); }));
     EXPECT_EQ(chain.get_module_parameter(7, -1), 1.0f);
     // Saved back, the modules carry their new names; everything else is as stored.
-    const bytes expected = mfxc_bytes({dfxm_bytes(3, 1001, 5, " 1", 0, {bits(1.0f)}),
-                                       dfxm_bytes(3, 1001, 7, " 2", fx_bypassed, {bits(2.0f)})},
+    const bytes expected = mfxc_bytes({dfxm_bytes(37, 1001, 5, " 1", 0, {bits(1.0f)}),
+                                       dfxm_bytes(37, 1001, 7, " 2", fx_bypassed, {bits(2.0f)})},
                                       9, "Pad");
     EXPECT_EQ(saved(chain), expected);
 }
@@ -104,9 +104,9 @@ TEST(mfxc_chunk, load_renames_keeps_ids_and_takes_counter_and_name) {
 TEST(mfxc_chunk, round_trip_is_byte_identical) {
     dsp_fx_chain original;
     original.set_name("Drums");
-    original.add_module(std::make_unique<gain_module>(3, 6.0f));
-    original.add_module(std::make_unique<gain_module>(2, -1.5f));
-    original.add_module(std::make_unique<gain_module>(3, 0.5f));
+    original.add_module(std::make_unique<gain_module>(37, 6.0f));
+    original.add_module(std::make_unique<gain_module>(36, -1.5f));
+    original.add_module(std::make_unique<gain_module>(37, 0.5f));
     EXPECT_TRUE(original.find_by_id(3, [](dsp_fx_module& m) { m.set_preset_url("vfs://presets/x"); }));
     original.set_module_parameter(2, -1, 1.0f); // bypass through parameter -1
     const bytes first = saved(original);
@@ -114,7 +114,7 @@ TEST(mfxc_chunk, round_trip_is_byte_identical) {
 
     dsp_fx_chain copy;
     copy.load_chunk(chunk_of(first), fx_load_context{});
-    EXPECT_EQ(listing(copy), (std::vector<std::string>{"dual distortion 1 #1", "lofi 1 #2", "dual distortion 2 #3"}));
+    EXPECT_EQ(listing(copy), (std::vector<std::string>{"positioner 1 #1", "pleatra le 1 #2", "positioner 2 #3"}));
     EXPECT_EQ(copy.get_module_parameter(2, -1), 1.0f);
     EXPECT_EQ(saved(copy), first);
 }
@@ -123,12 +123,12 @@ TEST(mfxc_chunk, unknown_type_ids_are_kept_and_saved_back_identically) {
     // Type 10 (no type has it), a future type 90, and a type kept as a placeholder.
     const bytes stored = mfxc_bytes({dfxm_bytes(10, 1001, 1, " 1", 0, {1, 2, 3}),
                                      dfxm_bytes(90, 2000, 2, " 1", fx_open, {4}, "vfs://future", 212),
-                                     dfxm_bytes(3, 1001, 3, " 1", 0, {bits(0.0f)})},
+                                     dfxm_bytes(37, 1001, 3, " 1", 0, {bits(0.0f)})},
                                     3, "Keys");
     dsp_fx_chain chain;
     chain.load_chunk(chunk_of(stored), fx_load_context{});
     EXPECT_EQ(listing(chain),
-              (std::vector<std::string>{"unknown effect 1 #1", "unknown effect 1 #2", "dual distortion 1 #3"}));
+              (std::vector<std::string>{"unknown effect 1 #1", "unknown effect 1 #2", "positioner 1 #3"}));
     EXPECT_EQ(saved(chain), stored);
 }
 
