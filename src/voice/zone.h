@@ -27,7 +27,7 @@ namespace dsp::sampler {
 
 class voice_source_sink;
 
-// The values a zone is made of, in the order the spec's constructor takes them.
+// The values a zone is made of, in the order the constructor takes them.
 struct zone_settings {
     int32_t id = 0;
     int32_t root_key = 60;
