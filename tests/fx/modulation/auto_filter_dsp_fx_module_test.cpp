@@ -18,7 +18,8 @@ TEST(auto_filter_effect, the_insert_menu_module_and_its_held_ranges) {
     EXPECT_EQ(m->get_flags(), uint32_t(fx_open));
     EXPECT_EQ(m->get_parameter_count(), 7);
     EXPECT_NEAR(m->get_parameter(0), 0.04523f, 1e-5f); // 1000 Hz
-    for (int32_t i = 1; i <= 6; ++i) EXPECT_EQ(m->get_parameter(i), 0.0f) << i;
+    for (int32_t i = 1; i <= 5; ++i) EXPECT_EQ(m->get_parameter(i), 0.0f) << i;
+    EXPECT_EQ(m->get_parameter(6), 1.0f); // note 0, the longest, is the last place
     EXPECT_STREQ(m->get_parameter_name(3), "speed");
     EXPECT_STREQ(m->get_parameter_name(6), "speed");
     EXPECT_STREQ(m->get_parameter_short_name(0), "");

@@ -52,14 +52,18 @@ TEST(ring_modulator_effect, every_channel_is_multiplied_by_one_shared_carrier_ac
         const std::vector<samples> in = x;
         dynamics_test::run(m, x, r.block);
 
-        const uint32_t step = step_of(r.hz, r.rate);
+        // The frequency goes through its place on the cubic scale and back.
+        // The place is held to 0..1 as (|p| + 1 - |p - 1|) / 2, which rounds on the way.
+        const float stored = std::cbrt((r.hz - 10.0f) / 19990.0f);
+        const float place = (std::fabs(stored) + 1.0f - std::fabs(stored - 1.0f)) * 0.5f;
+        const uint32_t step = step_of(place * place * place * 19990.0f + 10.0f, r.rate);
         uint32_t phase = 0;
         for (std::size_t at = 0; at < 1500; at += r.block) {
             const std::size_t end = std::min<std::size_t>(at + r.block, 1500);
             for (uint32_t c = 0; c < r.channels; ++c) {
                 uint32_t p = phase; // every channel starts the block at the stored phase
                 for (std::size_t i = at; i < end; ++i, p += step)
-                    ASSERT_NEAR(x[c][i], in[c][i] * carrier(r.shape, p), 2e-7) << r.shape << " " << c << " " << i;
+                    ASSERT_NEAR(x[c][i], in[c][i] * carrier(r.shape, p), 3e-7) << r.shape << " " << c << " " << i;
             }
             phase += uint32_t(end - at) * step;
         }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fx/core/chunk_bytes.h"
 
 using namespace dsp::sampler;
@@ -14,7 +16,7 @@ TEST(chromatic_tuner_effect, loading_a_chunk_changes_only_the_preset_url) {
     const fx_test::bytes b = fx_test::saved(source);
     ASSERT_EQ(b.size(), 144u + 13);
     for (std::size_t at = 96; at < 128; at += 4) EXPECT_EQ(fx_test::word_at(b, at), 0u) << at;
-    EXPECT_EQ(fx_test::word_at(b, 128), chunks::make_tag("strn"));
+    EXPECT_EQ(std::string(b.begin() + 128, b.begin() + 132), "strn");
 
     auto target = chromatic_tuner_dsp_fx_module::create_default();
     target->clear_changed();
