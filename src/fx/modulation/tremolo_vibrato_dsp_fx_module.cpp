@@ -77,11 +77,26 @@ const char* tremolo_vibrato_settings::parameter_name(int32_t index) noexcept {
     return dsp_fx_module::name_at(k_names, index);
 }
 
-// ---- tremolo ----
+// ---- the shared base ----
 
-tremolo_dsp_fx_module::tremolo_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags,
-                                             const tremolo_vibrato_settings& settings)
+tremolo_vibrato_dsp_fx_module::tremolo_vibrato_dsp_fx_module(const std::string& instance_name, int32_t id,
+                                                             uint32_t flags, const tremolo_vibrato_settings& settings)
     : dsp_fx_module(instance_name, id, flags, "", default_sample_rate), settings_(settings) {}
+
+bool tremolo_vibrato_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const {
+    uint8_t* chunk =
+        begin_fx_chunk(buffer, capacity, tremolo_vibrato_settings::record_size, tremolo_vibrato_settings::state_version);
+    if (!chunk) return false;
+    settings_.write(chunk);
+    return true;
+}
+
+void tremolo_vibrato_dsp_fx_module::set_parameter(int32_t index, float value) {
+    settings_.set_parameter(index, value);
+    set_changed();
+}
+
+// ---- tremolo ----
 
 std::unique_ptr<tremolo_dsp_fx_module> tremolo_dsp_fx_module::create_default() {
     return std::make_unique<tremolo_dsp_fx_module>("tremolo", 0, fx_open, insert_menu_settings());
@@ -91,33 +106,11 @@ std::unique_ptr<tremolo_dsp_fx_module> tremolo_dsp_fx_module::create_from_chunk(
     return module_from_chunk<tremolo_dsp_fx_module>(chunk);
 }
 
-bool tremolo_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const {
-    uint8_t* chunk =
-        begin_fx_chunk(buffer, capacity, tremolo_vibrato_settings::record_size, tremolo_vibrato_settings::state_version);
-    if (!chunk) return false;
-    settings_.write(chunk);
-    return true;
-}
-
-bool tremolo_dsp_fx_module::take_settings(dsp_fx_module& source) noexcept {
-    auto* other = dynamic_cast<tremolo_dsp_fx_module*>(&source);
-    if (other == nullptr) return false;
-    settings_ = other->settings_;
-    take_preset_url(*other);
-    reset();
-    return true;
-}
-
-void tremolo_dsp_fx_module::set_parameter(int32_t index, float value) {
-    settings_.set_parameter(index, value);
-    set_changed();
-}
-
 // ---- vibrato ----
 
 vibrato_dsp_fx_module::vibrato_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags,
                                              const tremolo_vibrato_settings& settings)
-    : dsp_fx_module(instance_name, id, flags, "", default_sample_rate), settings_(settings) {
+    : tremolo_vibrato_dsp_fx_module(instance_name, id, flags, settings) {
     lfo_.init(settings_.frequency.get(), default_sample_rate, 0.0);
 }
 
@@ -127,29 +120,6 @@ std::unique_ptr<vibrato_dsp_fx_module> vibrato_dsp_fx_module::create_default() {
 
 std::unique_ptr<vibrato_dsp_fx_module> vibrato_dsp_fx_module::create_from_chunk(const chunks::chunk& chunk) {
     return module_from_chunk<vibrato_dsp_fx_module>(chunk);
-}
-
-bool vibrato_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const {
-    uint8_t* chunk =
-        begin_fx_chunk(buffer, capacity, tremolo_vibrato_settings::record_size, tremolo_vibrato_settings::state_version);
-    if (!chunk) return false;
-    settings_.write(chunk);
-    return true;
-}
-
-bool vibrato_dsp_fx_module::take_settings(dsp_fx_module& source) noexcept {
-    auto* other = dynamic_cast<vibrato_dsp_fx_module*>(&source);
-    if (other == nullptr) return false;
-    settings_ = other->settings_;
-    lfo_ = other->lfo_;
-    take_preset_url(*other);
-    reset();
-    return true;
-}
-
-void vibrato_dsp_fx_module::set_parameter(int32_t index, float value) {
-    settings_.set_parameter(index, value);
-    set_changed();
 }
 
 } // namespace dsp::sampler

@@ -46,24 +46,11 @@ public:
     shared_field<uint32_t> sync_flags;
 };
 
-class tremolo_dsp_fx_module : public dsp_fx_module {
+// What both modules share: the settings as parameters and in the chunk, and no processing.
+class tremolo_vibrato_dsp_fx_module : public dsp_fx_module {
 public:
-    static constexpr int32_t type_id = 63;
-
-    tremolo_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags,
-                          const tremolo_vibrato_settings& settings);
-    // The insert menu's: "tremolo", flags 2, speed 16, intensity 0, 10 Hz, spread 100, no sync.
-    static std::unique_ptr<tremolo_dsp_fx_module> create_default();
-
-    static std::unique_ptr<tremolo_dsp_fx_module> create_from_chunk(const chunks::chunk& chunk);
     uint32_t get_chunk_size() const override { return fx_chunk_size(tremolo_vibrato_settings::record_size); }
     bool save_chunk(void* buffer, uint32_t capacity) const override;
-    void load_chunk(const chunks::chunk& chunk) override { load_through_settings(*this, chunk); }
-    bool take_settings(dsp_fx_module& source) noexcept override;
-
-    int32_t get_type_id() const override { return type_id; }
-    const char* get_name() const override { return "tremolo"; }
-    const char* get_short_name() const override { return "tremolo"; }
 
     void process_replacing(float* const*, uint32_t, render_buffers&) override {}
     void reset() override {}
@@ -78,11 +65,48 @@ public:
     tremolo_vibrato_settings& settings() noexcept { return settings_; }
     const tremolo_vibrato_settings& settings() const noexcept { return settings_; }
 
-private:
+protected:
+    tremolo_vibrato_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags,
+                                  const tremolo_vibrato_settings& settings);
+    // The settings and preset URL of a source of the same type; false for another type.
+    template <class Module>
+    static bool take_settings_of(Module& module, dsp_fx_module& source) noexcept {
+        auto* other = dynamic_cast<Module*>(&source);
+        if (other == nullptr) return false;
+        module.settings_ = other->settings_;
+        module.take_extra(*other);
+        module.take_preset_url(*other);
+        module.reset();
+        return true;
+    }
+
     tremolo_vibrato_settings settings_;
 };
 
-class vibrato_dsp_fx_module : public dsp_fx_module {
+class tremolo_dsp_fx_module : public tremolo_vibrato_dsp_fx_module {
+public:
+    static constexpr int32_t type_id = 63;
+
+    tremolo_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags,
+                          const tremolo_vibrato_settings& settings)
+        : tremolo_vibrato_dsp_fx_module(instance_name, id, flags, settings) {}
+    // The insert menu's: "tremolo", flags 2, speed 16, intensity 0, 10 Hz, spread 100, no sync.
+    static std::unique_ptr<tremolo_dsp_fx_module> create_default();
+
+    static std::unique_ptr<tremolo_dsp_fx_module> create_from_chunk(const chunks::chunk& chunk);
+    void load_chunk(const chunks::chunk& chunk) override { load_through_settings(*this, chunk); }
+    bool take_settings(dsp_fx_module& source) noexcept override { return take_settings_of(*this, source); }
+
+    int32_t get_type_id() const override { return type_id; }
+    const char* get_name() const override { return "tremolo"; }
+    const char* get_short_name() const override { return "tremolo"; }
+
+private:
+    friend class tremolo_vibrato_dsp_fx_module;
+    void take_extra(const tremolo_dsp_fx_module&) noexcept {}
+};
+
+class vibrato_dsp_fx_module : public tremolo_vibrato_dsp_fx_module {
 public:
     static constexpr int32_t type_id = 64;
 
@@ -93,32 +117,20 @@ public:
     static std::unique_ptr<vibrato_dsp_fx_module> create_default();
 
     static std::unique_ptr<vibrato_dsp_fx_module> create_from_chunk(const chunks::chunk& chunk);
-    uint32_t get_chunk_size() const override { return fx_chunk_size(tremolo_vibrato_settings::record_size); }
-    bool save_chunk(void* buffer, uint32_t capacity) const override;
     void load_chunk(const chunks::chunk& chunk) override { load_through_settings(*this, chunk); }
     // The settings and the LFO phase record.
-    bool take_settings(dsp_fx_module& source) noexcept override;
+    bool take_settings(dsp_fx_module& source) noexcept override { return take_settings_of(*this, source); }
 
     int32_t get_type_id() const override { return type_id; }
     const char* get_name() const override { return "vibrato"; }
     const char* get_short_name() const override { return "vibrato"; }
 
-    void process_replacing(float* const*, uint32_t, render_buffers&) override {}
-    void reset() override {}
-
-    int32_t get_parameter_count() const override { return tremolo_vibrato_settings::parameter_count; }
-    float get_parameter(int32_t index) const override { return settings_.get_parameter(index); }
-    void set_parameter(int32_t index, float value) override;
-    const char* get_parameter_name(int32_t index) const override {
-        return tremolo_vibrato_settings::parameter_name(index);
-    }
-
-    tremolo_vibrato_settings& settings() noexcept { return settings_; }
-    const tremolo_vibrato_settings& settings() const noexcept { return settings_; }
     const dsp::lfo_phase& get_lfo() const noexcept { return lfo_; }
 
 private:
-    tremolo_vibrato_settings settings_;
+    friend class tremolo_vibrato_dsp_fx_module;
+    void take_extra(const vibrato_dsp_fx_module& other) noexcept { lfo_ = other.lfo_; }
+
     dsp::lfo_phase lfo_;
 };
 
