@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fx/core/chunk_bytes.h"
+#include "fx/distortion/distortion_test_support.h"
 #include "fx/dynamics/dynamics_test_support.h"
 
 using namespace dsp::sampler;
@@ -58,24 +59,12 @@ double analytic_db(double g, double hz, double gain_db) {
     return 40.0 * std::log10(h) + gain_db;
 }
 
-// The amplitude of the component at hz over whole periods of x from `from` on.
-double amplitude_at(const samples& x, double hz, std::size_t from) {
-    double re = 0, im = 0;
-    const std::size_t n = x.size() - from;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double w = 2 * std::numbers::pi * hz * double(i) / k_rate;
-        re += x[from + i] * std::cos(w);
-        im += x[from + i] * std::sin(w);
-    }
-    return 2.0 * std::hypot(re, im) / double(n);
-}
-
 // The level of a sine at hz through the module, after a second of settling, in dB.
 double measured_db(wah_wah_dsp_fx_module& m, double hz) {
     const std::size_t n = std::size_t(k_rate);
     samples x = dynamics_test::sine(2 * n, hz, k_rate, 0.5);
     dynamics_test::run_mono(m, x, 256).swap(x);
-    return 20.0 * std::log10(amplitude_at(x, hz, n) / 0.5);
+    return 20.0 * std::log10(distortion_test::amplitude_at(x, hz, k_rate, n) / 0.5);
 }
 
 
