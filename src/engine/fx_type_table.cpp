@@ -25,13 +25,21 @@
 #include "fx/filters/filter_dsp_fx_module.h"
 #include "fx/filters/filter_follower_dsp_fx_module.h"
 #include "fx/filters/multi_mode_filter_dsp_fx_module.h"
+#include "fx/modulation/auto_filter_dsp_fx_module.h"
+#include "fx/modulation/metalizer_dsp_fx_module.h"
+#include "fx/modulation/ring_modulator_dsp_fx_module.h"
+#include "fx/modulation/tremolo_vibrato_dsp_fx_module.h"
+#include "fx/modulation/wah_wah_dsp_fx_module.h"
+#include "fx/utility/chromatic_tuner_dsp_fx_module.h"
 #include "fx/utility/level_meter_dsp_fx_module.h"
 #include "fx/utility/level_meter_pro_dsp_fx_module.h"
 #include "fx/utility/panorama_dsp_fx_module.h"
 #include "fx/utility/phase_invert_dsp_fx_module.h"
 #include "fx/utility/positioner_dsp_fx_module.h"
 #include "fx/utility/reference_tone_dsp_fx_module.h"
+#include "fx/utility/noise_reduction_dsp_fx_module.h"
 #include "fx/utility/saro_volume_dsp_fx_module.h"
+#include "fx/utility/spread_dsp_fx_module.h"
 #include "fx/utility/volume_dsp_fx_module.h"
 #include "fx/utility/xy_panorama_dsp_fx_module.h"
 #include "fx/surround/lfe_filter_dsp_fx_module.h"
@@ -116,6 +124,15 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case dual_distortion_dsp_fx_module::type_id: return &plain<dual_distortion_dsp_fx_module>;
     case tube_distortion_dsp_fx_module::type_id: return &plain<tube_distortion_dsp_fx_module>;
     case bit_reduction_dsp_fx_module::type_id: return &plain<bit_reduction_dsp_fx_module>;
+    case auto_filter_dsp_fx_module::type_id: return &plain<auto_filter_dsp_fx_module>;
+    case noise_reduction_dsp_fx_module::type_id: return &plain<noise_reduction_dsp_fx_module>;
+    case metalizer_dsp_fx_module::type_id: return &plain<metalizer_dsp_fx_module>;
+    case chromatic_tuner_dsp_fx_module::type_id: return &plain<chromatic_tuner_dsp_fx_module>;
+    case spread_dsp_fx_module::type_id: return &plain<spread_dsp_fx_module>;
+    case tremolo_dsp_fx_module::type_id: return &plain<tremolo_dsp_fx_module>;
+    case vibrato_dsp_fx_module::type_id: return &plain<vibrato_dsp_fx_module>;
+    case wah_wah_dsp_fx_module::type_id: return &plain<wah_wah_dsp_fx_module>;
+    case ring_modulator_dsp_fx_module::type_id: return &plain<ring_modulator_dsp_fx_module>;
     default: return nullptr;
     }
 }

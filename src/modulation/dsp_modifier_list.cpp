@@ -13,6 +13,11 @@ constexpr uint32_t at_count = 12;
 
 dsp_modifier_list::dsp_modifier_list(const chunks::chunk& chunk) { read_chunk(chunk); }
 
+dsp_modifier_list::~dsp_modifier_list() {
+    std::string().swap(name_);
+    clear();
+}
+
 dsp_modifier* dsp_modifier_list::find_by_id(int32_t id) noexcept {
     for (dsp_modifier& m : *this)
         if (m.get_id() == id) return &m;

@@ -23,6 +23,9 @@ public:
     dsp_modifier_list() = default;
     // Read from a 'dpms' chunk; see read_chunk.
     explicit dsp_modifier_list(const chunks::chunk& chunk);
+    // The name goes first, then every assignment, each through its own destructor, its node
+    // back to the pool; the list is empty afterwards.
+    ~dsp_modifier_list() override;
 
     const std::string& get_name() const noexcept { return name_; }
     void set_name(const std::string& name) { name_ = name; }

@@ -22,6 +22,14 @@
 #include "fx/dynamics/limiter_dsp_fx_module.h"
 #include "fx/eq/parametric_eq_dsp_fx_module.h"
 #include "fx/eq/vintage_eq_dsp_fx_module.h"
+#include "fx/modulation/auto_filter_dsp_fx_module.h"
+#include "fx/modulation/metalizer_dsp_fx_module.h"
+#include "fx/modulation/ring_modulator_dsp_fx_module.h"
+#include "fx/modulation/tremolo_vibrato_dsp_fx_module.h"
+#include "fx/modulation/wah_wah_dsp_fx_module.h"
+#include "fx/utility/chromatic_tuner_dsp_fx_module.h"
+#include "fx/utility/noise_reduction_dsp_fx_module.h"
+#include "fx/utility/spread_dsp_fx_module.h"
 #include "modulation/dsp_modifier.h"
 #include "modulation/dsp_modifier_list.h"
 #include "modulation/dsp_modifier_tables.h"
@@ -185,6 +193,34 @@ std::map<std::string, std::string> distortion_dfxm_seeds() {
     modules.push_back(bit_reduction_dsp_fx_module::create_default());
     // Types in the order 2, 3, 22, 33.
     return family_seeds(modules, "vfs://presets/distortion");
+}
+
+std::map<std::string, std::string> modulation_dfxm_seeds() {
+    std::vector<std::unique_ptr<dsp_fx_module>> modules;
+    modules.push_back(auto_filter_dsp_fx_module::create_default());
+    modules.push_back(noise_reduction_dsp_fx_module::create_default());
+    modules.push_back(metalizer_dsp_fx_module::create_default());
+    modules.push_back(chromatic_tuner_dsp_fx_module::create_default());
+    modules.push_back(spread_dsp_fx_module::create_default());
+    modules.push_back(tremolo_dsp_fx_module::create_default());
+    modules.push_back(vibrato_dsp_fx_module::create_default());
+    modules.push_back(wah_wah_dsp_fx_module::create_default());
+    modules.push_back(ring_modulator_dsp_fx_module::create_default());
+    // Types in the order 58, 59, 60, 61, 62, 63, 64, 65, 19.
+    std::map<std::string, std::string> seeds = family_seeds(modules, "vfs://presets/modulation");
+
+    // The spread as older states wrote it: an assignment list between the record and the URL.
+    dsp_modifier_list assignments;
+    assignments.set_name("spread");
+    assignments.add(std::make_unique<dsp_modifier>(1, source_mod_wheel, 0, 0, 29, 0.5f, 0.0f, 100.0f, -30.0f, 1, 0,
+                                                   127, 0));
+    const std::string dpms =
+        written(assignments.chunk_size(), [&](void* b, uint32_t n) { return assignments.write_chunk(b, n); });
+    std::string spread = seeds.at("spread.bin");
+    // The record ends 160 bytes into the whole chunk, 153 into the seed (type byte, no tag, no size).
+    spread.insert(153, dpms);
+    seeds["spread_dpms.bin"] = spread;
+    return seeds;
 }
 
 std::map<std::string, std::string> amp_chunk_seeds() {

@@ -23,5 +23,8 @@ std::map<std::string, std::string> amp_chunk_seeds();
 // then the chunk.
 std::map<std::string, std::string> mixer_seeds();
 std::map<std::string, std::string> distortion_dfxm_seeds();
+// The auto filter, noise reduction, metalizer, chromatic tuner, spread (also with an old
+// 'dpms' list behind its record), tremolo, vibrato, wah wah and ring modulator.
+std::map<std::string, std::string> modulation_dfxm_seeds();
 
 } // namespace fuzz_seeds

@@ -23,4 +23,13 @@ void build_wave_tables();
 // The tables, built if they were not yet.
 const wave_tables& get_wave_tables();
 
+// A table of length + 1 entries read at a 32-bit phase (a whole cycle is 2^32): the top 11
+// bits pick the entry, the low 21 bits interpolate linearly towards the next one. The oscillators
+// of the modulation effects keep such a phase so it wraps by itself.
+inline float read_wave_table(const float* table, uint32_t phase) noexcept {
+    const uint32_t k = phase >> 21;
+    const float frac = float(phase & 0x1FFFFFu) * (1.0f / 2097152.0f);
+    return table[k] + (table[k + 1] - table[k]) * frac;
+}
+
 } // namespace dsp

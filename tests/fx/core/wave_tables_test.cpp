@@ -45,3 +45,27 @@ TEST(wave_tables, fine_sine_follows_the_phase_record) {
         EXPECT_NEAR(t.fine_sine[k], std::sin(2 * M_PI * k / 8192.0), 1e-6) << k;
     EXPECT_EQ(t.fine_sine[8192], t.fine_sine[0]);
 }
+
+TEST(wave_tables, a_32_bit_phase_reads_the_top_11_bits_and_interpolates_the_rest) {
+    const wave_tables& t = get_wave_tables();
+    struct row {
+        uint32_t phase;
+        uint32_t k;
+        double frac;
+    };
+    const row rows[] = {
+        {0u, 0, 0.0},
+        {512u << 21, 512, 0.0},
+        {(1023u << 21) | (1u << 20), 1023, 0.5},   // half way to entry 1024
+        {(1024u << 21) | (3u << 19), 1024, 0.75},
+        {0xFFFFFFFFu, 2047, double(0x1FFFFF) / 2097152.0}, // reads entry 2048, the repeat of 0
+    };
+    for (const float* table : {t.sine, t.saturated_sine, t.falling_ramp}) {
+        for (const row& r : rows) {
+            const double want = double(table[r.k]) + (double(table[r.k + 1]) - double(table[r.k])) * r.frac;
+            EXPECT_NEAR(dsp::read_wave_table(table, r.phase), want, 1e-6) << r.phase;
+        }
+    }
+    EXPECT_EQ(dsp::read_wave_table(t.sine, 512u << 21), 0.999f);
+    EXPECT_EQ(dsp::read_wave_table(t.falling_ramp, (1023u << 21) | (1u << 20)), 0.0f + 31.0f / 65536.0f);
+}
