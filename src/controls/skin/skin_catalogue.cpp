@@ -152,11 +152,13 @@ private:
     int32_t line_;
 };
 
-// Shades for n button states from one colour: alternately lighter and darker steps.
+// Shades for n button states from one colour: steps towards white from a dark colour, towards
+// black from a light one.
 std::vector<CColor> derived_shades(const CColor& base, int32_t n) {
+    const int direction = int(base.red) + base.green + base.blue < 3 * 128 ? 1 : -1;
     std::vector<CColor> shades;
     for (int32_t i = 0; i < n; ++i) {
-        const int step = ((i + 1) / 2) * 28 * (i % 2 ? 1 : -1);
+        const int step = i * 24 * direction;
         const auto channel = [&](uint8_t c) { return uint8_t(std::clamp(int(c) + step, 0, 255)); };
         shades.push_back(CColor{channel(base.red), channel(base.green), channel(base.blue), 255});
     }
