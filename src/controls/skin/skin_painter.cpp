@@ -202,10 +202,16 @@ std::vector<uint8_t> encode_png(const picture& p) {
 std::string resource_file_name(int32_t bitmap) { return std::to_string(bitmap + bitmap_entry::resource_base) + ".png"; }
 
 void write_skin(const catalogue& skin, const std::string& folder) {
+    // Every picture is painted before the first is written: a bitmap that fails leaves the
+    // folder as it was, not half of a new skin.
+    std::vector<std::vector<uint8_t>> encoded;
     for (const bitmap_entry& bitmap : skin.bitmaps()) {
-        const std::string target = folder + "/" + resource_file_name(bitmap.number);
-        const std::vector<uint8_t> bytes = encode_png(paint_bitmap(bitmap, skin.file_name()));
-        if (bytes.empty()) throw err::exception("write_skin: cannot encode bitmap " + std::to_string(bitmap.number));
+        encoded.push_back(encode_png(paint_bitmap(bitmap, skin.file_name())));
+        if (encoded.back().empty()) throw err::exception("write_skin: cannot encode bitmap " + std::to_string(bitmap.number));
+    }
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        const std::string target = folder + "/" + resource_file_name(skin.bitmaps()[i].number);
+        const std::vector<uint8_t>& bytes = encoded[i];
         files::replacement_file file(target);
         bool written = file.is_open();
         if (written) {

@@ -31,8 +31,9 @@ std::vector<uint8_t> encode_png(const picture& p);
 std::string resource_file_name(int32_t bitmap);
 
 // Writes every bitmap of the catalogue into the folder (which must exist), each through a
-// temporary file renamed onto its name, so no half-written picture is ever left under it.
-// Throws err::exception naming the file that cannot be written.
+// temporary file renamed onto its name, so no half-written picture is ever left under it. All
+// are painted first: a catalogue_error from painting leaves the folder untouched. Throws
+// err::exception naming the file that cannot be written.
 void write_skin(const catalogue& skin, const std::string& folder);
 
 } // namespace quendel::skin

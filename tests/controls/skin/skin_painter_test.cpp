@@ -306,15 +306,19 @@ TEST(SkinPainter, ButtonStatesHaveTheirShadesAndMetersTheirImagesLitOffsetApart)
     }
 }
 
-TEST(SkinPainter, AKeyColourShowingOutsideTheKeyAreasFails) {
-    const catalogue fixture = catalogue::parse("1 0 0 10 10 panel fill=#ff00ff\n1 0 0 2 2 key colour=#ff00ff\n", "f.txt");
+TEST(SkinPainter, AKeyColourShowingOutsideTheKeyAreasFailsBeforeAnythingIsWritten) {
+    // Bitmap 1 is fine; bitmap 2's panel has the colour of its key.
+    const catalogue fixture = catalogue::parse("1 0 0 4 4 panel\n2 0 0 10 10 panel fill=#ff00ff\n2 0 0 2 2 key colour=#ff00ff\n",
+                                               "f.txt");
+    temp_folder folder("skin-key");
     try {
-        (void)paint_bitmap(fixture.bitmaps()[0], "f.txt");
-        ADD_FAILURE() << "painted";
+        write_skin(fixture, folder.path.string());
+        ADD_FAILURE() << "written";
     } catch (const catalogue_error& e) {
-        EXPECT_EQ(e.line(), 2);
-        EXPECT_NE(e.reason().find("shows outside its key areas, at (2, 0)"), std::string::npos) << e.what();
+        EXPECT_EQ(e.line(), 3);
+        EXPECT_NE(e.reason().find("key colour of bitmap 2 shows outside its key areas, at (2, 0)"), std::string::npos) << e.what();
     }
+    EXPECT_TRUE(fs::is_empty(folder.path));
 }
 
 TEST(SkinPainter, TwoRunsWriteTheSameBytesAsTheBuildAndNothingElse) {
