@@ -8,6 +8,10 @@
 #include "controls/skin/skin_catalogue.h"
 #include "controls/skin/skin_painter.h"
 
+// fontconfig keeps a few bytes of its configuration parse until exit (labels are drawn in the
+// bundle font); only allocations inside fontconfig are ignored.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace quendel::skin;
     try {
