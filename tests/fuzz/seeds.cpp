@@ -192,6 +192,13 @@ int main(int argc, char** argv) {
     cache.append("enabled", "yes");
     seed("plugin_list_cache", "vst_settings.cfg", cache.get_text());
 
+    // A skin catalogue with one region of every kind.
+    seed("skin_catalogue", "catalogue.txt",
+         "# seed\nsize 1 64 64\n1 0 0 64 64 panel fill=#102030 bevel=1 frame=#405060 \"a\"\n"
+         "1 0 0 8 2 key colour=#ff00ff\n1 10 4 12 24 strip frames=2 height=12\n"
+         "1 30 4 16 32 knob frames=2 height=16 from=-90 to=90\n1 50 4 8 18 buttons frames=2 height=9 fill=#334455\n"
+         "1 2 40 20 3 meter offset=4 images=4 segment=2\n1 30 50 5 5 swatch colour=#abcdef\n1 40 40 10 10 alpha alpha=9\n");
+
     // A seed the reader refuses would only test the refusal.
     const auto items_of = [](auto&& package) {
         package.find_item("", "");

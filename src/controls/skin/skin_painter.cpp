@@ -1,0 +1,227 @@
+#include "controls/skin/skin_painter.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "base/files/replacement_file.h"
+#include "gui/draw_context.h"
+#include "gui/fonts.h"
+
+namespace quendel::skin {
+
+namespace {
+
+using platform::gui::COffscreenContext;
+using platform::gui::CPoint;
+
+CColor shifted(const CColor& c, int delta) {
+    const auto channel = [&](uint8_t v) { return uint8_t(std::clamp(int(v) + delta, 0, 255)); };
+    return CColor{channel(c.red), channel(c.green), channel(c.blue), 255};
+}
+
+CColor scaled(const CColor& c, int percent) {
+    const auto channel = [&](uint8_t v) { return uint8_t(int(v) * percent / 100); };
+    return CColor{channel(c.red), channel(c.green), channel(c.blue), 255};
+}
+
+void fill(COffscreenContext& o, const CRect& r, const CColor& c) {
+    o.setFillColor(c);
+    o.fillRect(r);
+}
+
+// One-pixel lines as fills, so that they cover exactly the edge pixels of the rectangle.
+void outline(COffscreenContext& o, const CRect& r, const CColor& c) {
+    fill(o, {r.left, r.top, r.right, r.top + 1}, c);
+    fill(o, {r.left, r.bottom - 1, r.right, r.bottom}, c);
+    fill(o, {r.left, r.top, r.left + 1, r.bottom}, c);
+    fill(o, {r.right - 1, r.top, r.right, r.bottom}, c);
+}
+
+void bevel(COffscreenContext& o, const CRect& r, CCoord width, const CColor& light, const CColor& dark) {
+    for (CCoord i = 0; i < width; ++i) {
+        const CRect e(r.left + i, r.top + i, r.right - i, r.bottom - i);
+        fill(o, {e.left, e.top, e.right, e.top + 1}, light);
+        fill(o, {e.left, e.top, e.left + 1, e.bottom}, light);
+        fill(o, {e.left, e.bottom - 1, e.right, e.bottom}, dark);
+        fill(o, {e.right - 1, e.top, e.right, e.bottom}, dark);
+    }
+}
+
+void label(COffscreenContext& o, const std::string& text, const CRect& r, const CColor& colour, CCoord size) {
+    if (text.empty()) return;
+    o.setFont(platform::gui::bundle_font_name, size);
+    o.setFontColor(colour);
+    o.drawString(text, r, false, platform::gui::kCenterText);
+}
+
+void paint_panel(COffscreenContext& o, const region& r) {
+    fill(o, r.rect, r.fill);
+    if (r.bevel > 0) bevel(o, r.rect, r.bevel, r.light.value_or(shifted(r.fill, 40)), r.dark.value_or(shifted(r.fill, -40)));
+    if (r.frame) outline(o, r.rect, *r.frame);
+    label(o, r.label, r.rect, r.text, r.font);
+}
+
+// Each frame: a bar as long as its share of the strip, the index in binary on its last row
+// (one pixel a bit, so frames always differ) and the index as text where there is room.
+void paint_strip(COffscreenContext& o, const region& r) {
+    for (int32_t i = 0; i < r.frames; ++i) {
+        const CRect f = r.frame_rect(i);
+        fill(o, f, r.fill);
+        if (r.frame) outline(o, f, *r.frame);
+        if (f.height() >= 4) {
+            const CCoord length = std::max<CCoord>(1, (f.width() - 2) * (i + 1) / r.frames);
+            fill(o, {f.left + 1, f.bottom - 3, f.left + 1 + length, f.bottom - 1}, r.mark);
+        }
+        for (int bit = 0; (uint32_t(i) >> bit) != 0; ++bit)
+            if ((uint32_t(i) >> bit) & 1u) fill(o, {f.left + bit, f.bottom - 1, f.left + bit + 1, f.bottom}, r.mark);
+        if (f.height() >= 12) label(o, std::to_string(i), {f.left, f.top, f.right, f.bottom - 3}, r.text, 8);
+    }
+}
+
+void paint_knob(COffscreenContext& o, const region& r) {
+    const CCoord radius = r.knob_radius();
+    for (int32_t i = 0; i < r.frames; ++i) {
+        fill(o, r.frame_rect(i), r.fill);
+        const CPoint c = r.knob_centre(i);
+        o.setFillColor(r.face);
+        o.drawEllipse({c.x - radius, c.y - radius, c.x + radius + 1, c.y + radius + 1}, platform::gui::kDrawFilled);
+        const CPoint tip = r.knob_tip(i);
+        o.setFrameColor(r.pointer);
+        o.drawLine(c, tip);
+        fill(o, {tip.x - 1, tip.y - 1, tip.x + 2, tip.y + 2}, r.pointer);
+    }
+}
+
+// State 0 raised, the others pressed in.
+void paint_buttons(COffscreenContext& o, const region& r) {
+    for (int32_t i = 0; i < r.frames; ++i) {
+        const CRect f = r.frame_rect(i);
+        const CColor& shade = r.shades[size_t(i)];
+        fill(o, f, shade);
+        if (f.width() >= 3 && f.height() >= 3) {
+            const CColor light = shifted(shade, 40), dark = shifted(shade, -40);
+            bevel(o, f, 1, i == 0 ? light : dark, i == 0 ? dark : light);
+        }
+        if (r.frame) outline(o, f, *r.frame);
+        label(o, r.label, f, r.text, r.font);
+    }
+}
+
+// Unlit, lit and the two difference images, lit_offset rows apart; segments along the long side.
+void paint_meter(COffscreenContext& o, const region& r) {
+    const CColor colours[] = {r.unlit, r.lit, r.diff, scaled(r.diff, 70)};
+    for (int32_t k = 0; k < r.images; ++k) {
+        const CRect image = CRect(r.rect).offset(0, r.lit_offset * k);
+        fill(o, image, r.fill);
+        const bool horizontal = image.width() >= image.height();
+        const CCoord length = horizontal ? image.width() : image.height();
+        const CCoord gap = r.segment > 1 ? 1 : 0;
+        for (CCoord s = 0; s < length; s += r.segment) {
+            const CCoord end = std::min(length, s + r.segment - gap);
+            const CRect cell = horizontal ? CRect(image.left + s, image.top, image.left + end, image.bottom)
+                                          : CRect(image.left, image.bottom - end, image.right, image.bottom - s);
+            fill(o, cell, colours[k]);
+        }
+    }
+}
+
+void paint_region(COffscreenContext& o, const region& r) {
+    switch (r.kind) {
+    case region_kind::panel: paint_panel(o, r); break;
+    case region_kind::strip: paint_strip(o, r); break;
+    case region_kind::knob: paint_knob(o, r); break;
+    case region_kind::buttons: paint_buttons(o, r); break;
+    case region_kind::meter: paint_meter(o, r); break;
+    case region_kind::swatch:
+    case region_kind::key: fill(o, r.rect, r.colour); break;
+    case region_kind::alpha: break;  // applied to the finished pixels
+    }
+}
+
+bool inside(const CRect& r, CCoord x, CCoord y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+void check_key(const bitmap_entry& bitmap, const picture& p, const std::string& file_name) {
+    const std::optional<CColor> key = bitmap.key_colour();
+    if (!key) return;
+    std::vector<const region*> keys;
+    for (const region& r : bitmap.regions)
+        if (r.kind == region_kind::key) keys.push_back(&r);
+    for (CCoord y = 0; y < p.height; ++y)
+        for (CCoord x = 0; x < p.width; ++x) {
+            if (!(p.at(x, y) == *key)) continue;
+            if (std::any_of(keys.begin(), keys.end(), [&](const region* k) { return inside(k->rect, x, y); })) continue;
+            throw catalogue_error(file_name, keys.front()->line,
+                                  "the key colour of bitmap " + std::to_string(bitmap.number) + " shows outside its key areas, at (" +
+                                      std::to_string(x) + ", " + std::to_string(y) + ")");
+        }
+}
+
+} // namespace
+
+picture paint_bitmap(const bitmap_entry& bitmap, const std::string& file_name) {
+    COffscreenContext o(bitmap.width, bitmap.height, platform::gui::kBlackCColor);
+    if (!o.hasPixels())
+        throw catalogue_error(file_name, bitmap.size_line, "no pixel memory for bitmap " + std::to_string(bitmap.number));
+    for (const region& r : bitmap.regions) paint_region(o, r);
+
+    picture p;
+    p.width = bitmap.width;
+    p.height = bitmap.height;
+    p.pixels.reserve(size_t(p.width) * size_t(p.height));
+    for (CCoord y = 0; y < p.height; ++y)
+        for (CCoord x = 0; x < p.width; ++x) p.pixels.push_back(o.getPixel(x, y));
+    check_key(bitmap, p, file_name);
+    for (const region& r : bitmap.regions) {
+        if (r.kind != region_kind::alpha) continue;
+        for (CCoord y = r.rect.top; y < r.rect.bottom; ++y)
+            for (CCoord x = r.rect.left; x < r.rect.right; ++x) p.pixels[size_t(y) * size_t(p.width) + size_t(x)].alpha = r.alpha;
+    }
+    return p;
+}
+
+std::vector<uint8_t> encode_png(const picture& p) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(p.width);
+    image.height = png_uint_32(p.height);
+    image.format = PNG_FORMAT_RGBA;
+    // CColor is four bytes in the order red, green, blue, alpha: the rows are the pixels.
+    static_assert(sizeof(CColor) == 4);
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(image, size, 0, p.pixels.data(), 0, nullptr)) return {};
+    std::vector<uint8_t> bytes(size);
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, p.pixels.data(), 0, nullptr)) return {};
+    bytes.resize(size);
+    return bytes;
+}
+
+std::string resource_file_name(int32_t bitmap) { return std::to_string(bitmap + bitmap_entry::resource_base) + ".png"; }
+
+void write_skin(const catalogue& skin, const std::string& folder) {
+    // Every picture is painted before the first is written: a bitmap that fails leaves the
+    // folder as it was, not half of a new skin.
+    std::vector<std::vector<uint8_t>> encoded;
+    for (const bitmap_entry& bitmap : skin.bitmaps()) {
+        encoded.push_back(encode_png(paint_bitmap(bitmap, skin.file_name())));
+        if (encoded.back().empty()) throw err::exception("write_skin: cannot encode bitmap " + std::to_string(bitmap.number));
+    }
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        const std::string target = folder + "/" + resource_file_name(skin.bitmaps()[i].number);
+        const std::vector<uint8_t>& bytes = encoded[i];
+        files::replacement_file file(target);
+        bool written = file.is_open();
+        if (written) {
+            std::ofstream out(file.get_path(), std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            out.close();
+            written = bool(out) && file.replace_target();
+        }
+        if (!written) throw err::exception("write_skin: cannot write \"" + target + "\": " + std::strerror(errno));
+    }
+}
+
+} // namespace quendel::skin
