@@ -50,6 +50,7 @@ enum : uint32_t {
 constexpr uint32_t track_region_tag = chunks::make_tag("trrc");
 constexpr uint32_t bank_tag = chunks::make_tag("tbrc");
 constexpr uint32_t name_tag = chunks::make_tag("strn");
+constexpr uint32_t region_tag = chunks::make_tag("terc");
 constexpr uint32_t sub_version = 1000;
 constexpr uint32_t bank_chunk_size = 32;
 constexpr uint32_t track_region_header = 32;
@@ -206,7 +207,7 @@ void arranger_dsp_module::read_arranger_chunk(const module_chunk_reader& r, cons
                 if (read_track_region(sub, t)) m.put_region(regions, std::move(t));
             } else if (tag == name_tag) {
                 if (auto text = string_chunk_text(sub, 0)) preset = *text;
-            } else if (tag == midi::midi_region::chunk_tag) {
+            } else if (tag == region_tag) {
                 const int32_t slot = bare++;
                 if (slot >= bare_region_limit || sub.get_size() == 0) return;
                 try {

@@ -199,9 +199,13 @@ void arranger_track::process_block() {
 
     for (int32_t started = 0; started < max_passes_per_block; ++started) {
         const bool end_due = slot_ != 0 && next_start_ < b;
-        const bool change_due = change_time_ < b && (now.signature != signature_ || module_->playing_bank_ != bank_ ||
-                                                      change_count_ != change_snapshot_);
-        if (end_due && (!change_due || next_start_ + ms < change_time_)) {
+        const bool change_pending = now.signature != signature_ || module_->playing_bank_ != bank_ ||
+                                    change_count_ != change_snapshot_;
+        const bool change_due = change_pending && change_time_ < b;
+        // A change within 1 ms of the pass end takes its place, also when rounding puts the
+        // change just into the next block: the pattern would otherwise start twice.
+        const bool change_close = change_pending && change_time_ < b + ms;
+        if (end_due && (!change_close || next_start_ + ms < change_time_)) {
             double offset = 0.0;
             if (previous_bar_pending_) {
                 offset = clock_->position_in_bar(3.0, next_start_);

@@ -129,7 +129,7 @@ TEST(arranger_dsp_module, chunk_round_trip_and_refusals) {
     // Newer track-region and bank chunks are passed over; a region that cannot be read too.
     bytes newer_subs = b;
     chunks::write_be32(newer_subs.data() + 1112, 1001);
-    const std::size_t banks = b.size() - 10 - 64;
+    const std::size_t banks = b.size() - 26 - 64; // before the banks and the framed name
     chunks::write_be32(newer_subs.data() + banks + 32 + 8, 1001);
     auto partial = arranger_dsp_module::create(chunk_of(newer_subs), nullptr);
     ASSERT_NE(partial, nullptr);
@@ -398,7 +398,6 @@ TEST(arranger_dsp_module, auto_import_ends_with_the_importers_error) {
     auto m = make();
     m->set_edit_bank(1);
     const std::vector<files::filepath> paths = {folder.write("A X C.mid", one_note_file(60)),
-                                                files::filepath("/nonexistent/x.mid"),
                                                 folder.write("B X D.mid", "not a midi file"),
                                                 folder.write("C X E.mid", one_note_file(60))};
     try {

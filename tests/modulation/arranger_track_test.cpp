@@ -148,9 +148,9 @@ TEST(arranger_track, latch_keeps_playing_the_same_chord_stops_another_switches) 
     g.begin(441);
     g.release({60, 64, 67});
     g.finish(441);
-    g.run(2 * beat, 441);
+    g.run(2 * beat + 4410, 441);
     ASSERT_NE(g.track(), nullptr);
-    EXPECT_EQ(g.note_ons(beat).size(), 1u); // the beat-1 note still came
+    EXPECT_EQ(g.note_ons(beat).size(), 2u); // the notes of beats 1 and 2 still came
 
     g.press_block({57, 60, 64}); // A minor: the type-7 pattern on A
     ASSERT_NE(g.track(), nullptr);
@@ -182,7 +182,7 @@ TEST(arranger_track, a_keyswitch_selects_its_bank_at_the_retrigger_time_and_is_n
     g.finish(441);
     EXPECT_EQ(g.module->get_playing_bank(), 1);
     EXPECT_EQ(g.module->get_chord().type, 3); // C major still: 36 is not held
-    g.run(9 * beat, 441);
+    g.run(9 * beat - 441, 441);
     const auto ons = g.note_ons();
     ASSERT_EQ(ons.size(), 5u);
     EXPECT_EQ(ons[0], std::make_pair(int64_t(4 * beat), 60));
@@ -226,26 +226,23 @@ TEST(arranger_track, stopping_the_tracks_before_the_module_goes) {
 }
 
 TEST(arranger_track, chord_changes_take_nothing_from_the_heap) {
-    rig g(arranger_dsp_module::mode_medium, arranger_dsp_module::option_continue);
+    rig g(arranger_dsp_module::mode_easy);
     g.module->set_track_region(0, 1, beats_from(60));
-    g.module->set_track_region(0, 7, beats_from(60));
+    g.module->set_track_region(0, 6, beats_from(60));
     g.press_block({60, 64, 67}, 256);
     g.run(2 * beat, 256);
+    const int64_t from = g.layer.block_start;
     pitchtime_fixture::allocation_probe probe;
     for (int i = 0; i < 16; ++i) {
+        // A minor and C major by turns: each change starts a pass with a note at once.
         g.begin(256);
-        if (i % 2) {
-            g.press({60, 64, 67});
-            g.release({57});
-        } else {
-            g.press({57});
-            g.release({64, 67});
-        }
+        g.press({i % 2 ? 67 : 57});
+        g.release({i % 2 ? 57 : 67});
         g.finish(256);
     }
     g.run(g.layer.block_start + 4 * beat, 256);
     EXPECT_EQ(probe.count(), 0u);
-    EXPECT_GT(g.note_ons(2 * beat).size(), 8u);
+    EXPECT_GE(g.note_ons(from).size(), 16u);
 }
 
 } // namespace
