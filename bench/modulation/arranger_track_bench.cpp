@@ -105,9 +105,9 @@ void arranger_chord_change_per_block(benchmark::State& state) {
 BENCHMARK(arranger_chord_change_per_block);
 
 void zone_track_key_per_block(benchmark::State& state) {
-    rig r;
-    midi::midi_region_ex region;
+    midi::midi_region_ex region; // outlives the tracks that count it
     region.assign_and_rebuild(groove());
+    rig r;
     int32_t key = 60;
     r.engine.start_zone_track(&r.layer, &region, key, 100, 0, 0, 0, 0, false, false, false, nullptr);
     r.run_block();

@@ -33,6 +33,7 @@ void arranger_track::start(arranger_dsp_module* module, midi::midi_base* layer, 
     settings_ = &module->settings_;
     held_.clear();
     chord_ = midi::chord{0, -1, 0};
+    chord_dirty_ = false;
     note_table_ = note_table;
     next_start_ = change_time_ = pass_length_ = stop_position_ = position_ = cursor_ = 0.0;
     last_key_ = 0;
@@ -94,12 +95,12 @@ void arranger_track::note_on(int32_t key, int32_t velocity, int32_t frame_offset
     n.key = uint8_t(key);
     n.velocity = uint8_t(velocity < 0 ? 0 : velocity > 127 ? 127 : velocity);
     held_.press(n);
-    chord_ = midi::classify_chord(held_);
+    chord_dirty_ = true; // recognised once, when the block comes
     last_key_ = key;
     velocity_ = velocity;
     ++change_count_;
     if (module_->has_option(arranger_dsp_module::option_follow))
-        module_->edit_slot_ = module_->slot_for(chord_, false);
+        module_->edit_slot_ = module_->slot_for(current_chord(), false);
 }
 
 void arranger_track::note_off(int32_t key, int32_t release_velocity, int32_t frame_offset) {
@@ -111,7 +112,7 @@ void arranger_track::note_off(int32_t key, int32_t release_velocity, int32_t fra
     if (retrigger_mode_ == arranger_dsp_module::start_live_1 && held_.size() > 0) return;
     release_velocity_ = rv;
     change_time_ = retrigger_position(*clock_, retrigger_mode_, frame_offset);
-    chord_ = midi::classify_chord(held_);
+    chord_dirty_ = true;
     ++change_count_;
     if (held_.size() == 0) stop_at(double(frame_offset) / clock_->get_frames_per_beat());
 }
@@ -130,7 +131,16 @@ void arranger_track::dispose() noexcept {
     midi::give_back_or_delete(pool_, this);
 }
 
-arranger_track::chord_view arranger_track::view() const noexcept {
+const midi::chord& arranger_track::current_chord() noexcept {
+    if (chord_dirty_) {
+        chord_ = midi::classify_chord(held_);
+        chord_dirty_ = false;
+    }
+    return chord_;
+}
+
+arranger_track::chord_view arranger_track::view() noexcept {
+    current_chord();
     const int32_t mode = module_->mode_;
     const bool harmoniser = module_->has_option(arranger_dsp_module::option_harmoniser);
     const bool keyed = mode == arranger_dsp_module::mode_complex ||

@@ -66,7 +66,9 @@ private:
         int32_t e;
         int32_t signature;
     };
-    chord_view view() const noexcept;
+    chord_view view() noexcept;
+    // The chord of the held notes, recognised again after they changed.
+    const midi::chord& current_chord() noexcept;
     // Starts a pass of (playing bank, slot) at t; returns false when it started nothing.
     void start_pass(double t, int32_t slot, double position) noexcept;
 
@@ -77,6 +79,7 @@ private:
     const arranger_settings* settings_ = nullptr;
     midi::note_list held_;
     midi::chord chord_{0, -1, 0};
+    bool chord_dirty_ = false;
     const uint8_t* note_table_ = nullptr;
     double next_start_ = 0.0;
     double change_time_ = 0.0;
