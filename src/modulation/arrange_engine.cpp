@@ -29,6 +29,16 @@ int32_t arrange_engine::add_track(track* t) {
     return t->get_id();
 }
 
+void arrange_engine::remove_track(track* t) {
+    for (std::size_t i = 0; i < tracks_.size(); ++i) {
+        if (tracks_[i] != t) continue;
+        tracks_.erase(tracks_.begin() + std::ptrdiff_t(i));
+        t->stop();
+        t->dispose();
+        return;
+    }
+}
+
 live_zone_track::setup arrange_engine::make_setup(midi_base* layer, midi_region_ex* region, int32_t key,
                                                   int32_t velocity, int32_t frame_offset, int32_t transpose,
                                                   int32_t cut, int32_t start_mode, bool midi_out, bool key_velocity,

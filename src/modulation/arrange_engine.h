@@ -26,6 +26,8 @@ public:
 
     // The engine owns the track from here on; the arranger and arpeggiator give theirs id 0.
     int32_t add_track(track* t);
+    // Before a track's owner goes: the track stops and leaves the engine at once.
+    void remove_track(track* t);
 
     // A key on a MIDI-file zone: the new track's id, or 0 when nothing was started (the live
     // flag and a region that is still playing for the key, or no free track).

@@ -141,20 +141,29 @@ constexpr chord_row chord_rows[] = {
     {0x800, 102, 0, 1, stop_at, 12}, // 11: "ma 7"
 };
 
+// Row index + 1 by pattern (12 bits), 0 for none: a chord change looks each note up at once.
+struct row_index {
+    std::array<uint8_t, 4096> of{};
+    constexpr row_index() {
+        for (std::size_t i = 0; i < std::size(chord_rows); ++i)
+            if (of[chord_rows[i].pattern] == 0) of[chord_rows[i].pattern] = uint8_t(i + 1);
+    }
+};
+constexpr row_index k_row_index;
+static_assert(std::size(chord_rows) < 255);
+
 const chord_row* find_row(uint16_t pattern) noexcept {
-    for (const chord_row& row : chord_rows)
-        if (row.pattern == pattern) return &row;
-    return nullptr;
+    const uint8_t i = pattern < 4096 ? k_row_index.of[pattern] : 0;
+    return i ? &chord_rows[i - 1] : nullptr;
 }
 
 chord classify(const std::bitset<256>& held) noexcept {
-    int lowest = 0;
-    while (lowest < 256 && !held[std::size_t(lowest)]) ++lowest;
-    if (lowest == 256) return chord{};
+    const int lowest = int(held._Find_first());
+    if (lowest >= 256) return chord{};
     const chord none{0, lowest, 1};
     const chord_row* row = find_row(0);
-    for (int note = lowest + 1; note < 256; ++note) {
-        if (!held[std::size_t(note)]) continue;
+    for (int note = int(held._Find_next(std::size_t(lowest))); note < 256;
+         note = int(held._Find_next(std::size_t(note)))) {
         if (row->further == ignore_rest) break;
         const int d = note - lowest;
         const chord_row* next = d < 12 ? find_row(uint16_t(row->pattern | 1u << d)) : nullptr;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "modulation/ahdsr_dsp_module.h"
+#include "modulation/arranger_dsp_module.h"
 #include "modulation/flexible_ahdsr_dsp_module.h"
 #include "modulation/glide_dsp_module.h"
 #include "modulation/lfo_dsp_module.h"
@@ -11,6 +12,7 @@
 #include "modulation/note_off_dsp_module.h"
 #include "modulation/step_modulator_module.h"
 #include "modulation/step_sequenzer_midi_module.h"
+#include "modulation/step_sequenzer_pro_midi_module.h"
 
 namespace dsp::sampler {
 
@@ -132,6 +134,8 @@ module_factory find_module_factory(int32_t type_id) noexcept {
     case module_step_sequencer: return &step_sequenzer_midi_module::create;
     case module_flexible_ahdsr: return &flexible_ahdsr_dsp_module::create;
     case module_note_off: return &note_off_dsp_module::create;
+    case module_arranger: return &arranger_dsp_module::create;
+    case module_step_sequencer_pro: return &step_sequenzer_pro_midi_module::create;
     default: return nullptr;
     }
 }

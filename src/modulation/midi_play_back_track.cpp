@@ -32,6 +32,14 @@ struct scale_table {
 };
 constexpr scale_table k_scale_table;
 
+int32_t clamp_int(double x, int32_t low, int32_t high) noexcept {
+    if (!(x > double(low))) return low; // NaN too
+    if (x >= double(high)) return high;
+    return int32_t(x);
+}
+
+} // namespace
+
 double speed_factor_of(int32_t speed) noexcept {
     switch (speed) {
     case 1: return 0.5;
@@ -41,14 +49,6 @@ double speed_factor_of(int32_t speed) noexcept {
     default: return 1.0;
     }
 }
-
-int32_t clamp_int(double x, int32_t low, int32_t high) noexcept {
-    if (!(x > double(low))) return low; // NaN too
-    if (x >= double(high)) return high;
-    return int32_t(x);
-}
-
-} // namespace
 
 int32_t scale_correction(int32_t row, int32_t pitch_class) noexcept {
     if (row < 0 || row >= scale_row_count || pitch_class < 0 || pitch_class >= 12) return 0;

@@ -28,6 +28,9 @@ inline constexpr int32_t scale_row_count = 19;
 // Semitones added to a note by pitch class relative to the scale root; row 0 changes nothing.
 int32_t scale_correction(int32_t row, int32_t pitch_class) noexcept;
 
+// The tempo factor of a speed index: 0 normal, 1 half, 2 double, 3 quarter, 4 four times.
+double speed_factor_of(int32_t speed) noexcept;
+
 // The swung time of tick e for resolution r and swing s percent: the first half of each quarter
 // note stretched by 1 + 0.3 s / 100, the second half compressed to match.
 double swung_time(double e, int32_t resolution, double swing_percent) noexcept;

@@ -20,6 +20,7 @@
 #include "base/xml/xml_writer.h"
 #include "fuzz_input.h"
 #include "modulation/midi_region.h"
+#include "modulation/arranger_dsp_module.h"
 #include "modulation/midi_region_ex.h"
 #include "modulation/step_sequenzer_midi_module.h"
 #include "seed_audio_files.h"
@@ -179,6 +180,24 @@ int main(int argc, char** argv) {
         });
         seed("step_sequencer_dsmd", "pattern.dsmd", bytes);
         seed("modulation_chunks", "step_sequencer.dsmd", bytes);
+    }
+    {
+        dsp::sampler::arranger_dsp_module arranger("ARRANGER 1", 1, 0, nullptr, 5,
+                                                   dsp::sampler::arranger_settings::for_layer(0, 0, 0, 0, 100), 1, 0, 4);
+        arranger.add_bank(1, 36);
+        midi::midi_region groove(960);
+        for (int beat = 0; beat < 4; ++beat) groove.add_event(1, beat * 960, beat * 960 + 240, 0, uint8_t(60 + beat), 100);
+        groove.end = 3840;
+        groove.play_mode = 1;
+        arranger.set_track_region(0, 1, groove);
+        arranger.set_track_region(1, 7, groove);
+        arranger.set_preset_url("groove");
+        const std::string bytes = fuzz_input::written(arranger.get_chunk_size(), [&](void* b, uint32_t n) {
+            return arranger.save_chunk(b, n);
+        });
+        seed("arranger_dsmd", "patterns.dsmd", bytes);
+        seed("arranger_dsmd", "bank.dsmd", arranger.export_bank(1));
+        seed("modulation_chunks", "arranger.dsmd", bytes);
     }
     seed("midi_bytes", "messages", std::string("\x90\x3c\x64\x3e\x50\x80\x3c\x00\xb0\x07\x7f\xe0\x00\x40\xff\x2f\x00\xf8", 18));
 
