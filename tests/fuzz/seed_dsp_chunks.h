@@ -23,5 +23,7 @@ std::map<std::string, std::string> amp_chunk_seeds();
 // then the chunk.
 std::map<std::string, std::string> mixer_seeds();
 std::map<std::string, std::string> distortion_dfxm_seeds();
+// Seeds of the delay family's reader: a type byte, then the chunk after its tag and size word.
+std::map<std::string, std::string> delay_dfxm_seeds();
 
 } // namespace fuzz_seeds
