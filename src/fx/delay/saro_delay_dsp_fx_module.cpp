@@ -287,34 +287,13 @@ void saro_delay_dsp_fx_module::set_parameter(int32_t index, float value) {
 
 const char* saro_delay_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
 
-void saro_delay_dsp_fx_module::set_feedback_left(float x) noexcept {
-    feedback_left_.set_normalized(x);
-    set_smoothed(feedback_left, feedback_left_.get());
-}
-
-void saro_delay_dsp_fx_module::set_feedback_right(float x) noexcept {
-    feedback_right_.set_normalized(x);
-    set_smoothed(feedback_right, feedback_right_.get());
-}
-
-void saro_delay_dsp_fx_module::set_dry_mix(float x) noexcept {
-    dry_.set_normalized(x);
-    set_smoothed(dry, dry_.get());
-}
-
-void saro_delay_dsp_fx_module::set_wet_mix(float x) noexcept {
-    wet_.set_normalized(x);
-    set_smoothed(wet, wet_.get());
-}
-
-void saro_delay_dsp_fx_module::set_panorama_left(float x) noexcept {
-    panorama_left_.set_normalized(x);
-    set_smoothed(panorama_left, panorama_left_.get());
-}
-
+void saro_delay_dsp_fx_module::set_feedback_left(float x) noexcept { set_glided(feedback_left_, feedback_left, x); }
+void saro_delay_dsp_fx_module::set_feedback_right(float x) noexcept { set_glided(feedback_right_, feedback_right, x); }
+void saro_delay_dsp_fx_module::set_dry_mix(float x) noexcept { set_glided(dry_, dry, x); }
+void saro_delay_dsp_fx_module::set_wet_mix(float x) noexcept { set_glided(wet_, wet, x); }
+void saro_delay_dsp_fx_module::set_panorama_left(float x) noexcept { set_glided(panorama_left_, panorama_left, x); }
 void saro_delay_dsp_fx_module::set_panorama_right(float x) noexcept {
-    panorama_right_.set_normalized(x);
-    set_smoothed(panorama_right, panorama_right_.get());
+    set_glided(panorama_right_, panorama_right, x);
 }
 
 void saro_delay_dsp_fx_module::set_note_left(int32_t index) noexcept { note_left_ = clamp_tempo_index(index); }

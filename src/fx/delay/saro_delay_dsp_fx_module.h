@@ -129,7 +129,11 @@ public:
 
 private:
     frame_pair delays_at(double tempo) const noexcept;
-    void set_smoothed(smoothed which, float value) noexcept { ramps_[which].set_target(value * 0.01f); }
+    // Stores a control value in a parameter's steps and glides its smoothed value there.
+    void set_glided(values::straight_float_base& value, smoothed which, float x) noexcept {
+        value.set_normalized(x);
+        ramps_[which].set_target(value.get() * 0.01f);
+    }
     void run_stereo(float* left, float* right, uint32_t n, frame_pair d);
     void run_mono(float* x, uint32_t n, uint64_t d);
 
