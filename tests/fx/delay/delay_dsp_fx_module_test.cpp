@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "delay_test_support.h"
 #include "fx/delay/delay_dsp_fx_module.h"
@@ -13,12 +12,6 @@ using namespace dsp::sampler;
 using namespace delay_test;
 
 namespace {
-
-int32_t layout_named(const char* name) {
-    for (int32_t id = 0; id < audio_channel_info::layout_count; ++id)
-        if (std::strcmp(audio_channel_info::long_name(id), name) == 0) return id;
-    return -1;
-}
 
 // Free times slot s: (s + 1) x 10 ms, feedback 10 x s %, mix 100 %, pans hard left and right.
 std::unique_ptr<delay_dsp_fx_module> distinct_slots() {

@@ -2,6 +2,7 @@
 // Helpers for the delay tests: modules prepared at a rate and a layout, run block by block over
 // impulses and generated signals, and the worker that grows their memories awaited.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "fx/core/audio_channel_info.h"
@@ -14,6 +15,14 @@
 namespace delay_test {
 
 using dynamics_test::samples;
+
+// The id of the layout with this long name, -1 when none has it.
+inline int32_t layout_named(const char* name) {
+    using dsp::sampler::audio_channel_info;
+    for (int32_t id = 0; id < audio_channel_info::layout_count; ++id)
+        if (std::strcmp(audio_channel_info::long_name(id), name) == 0) return id;
+    return -1;
+}
 
 inline void prepare(dsp::sampler::dsp_fx_module& m, float rate, int32_t layout) {
     m.set_sample_rate(rate);

@@ -28,7 +28,9 @@ TEST(sample_delay_effect, mono_runs_the_centre_delay_stereo_left_and_right_surro
         std::size_t channels;
         std::vector<std::size_t> delays; // per channel; 0 for unchanged
     };
-    const row rows[] = {{0, 1, {7}}, {1, 2, {3, 5}}, {21, 6, {0, 0, 0, 0, 0, 0}}, {2, 1, {0}}};
+    const int32_t five_one = layout_named("5.1 Music - L R C LFE Ls Rs");
+    ASSERT_GE(five_one, 2);
+    const row rows[] = {{0, 1, {7}}, {1, 2, {3, 5}}, {five_one, 6, {0, 0, 0, 0, 0, 0}}, {2, 1, {0}}};
     for (const row& r : rows) {
         auto m = with_times(0);
         prepare(*m, 1000, r.layout);
