@@ -28,6 +28,27 @@ inline void run_ring(float* ring, uint64_t d, uint64_t& pos, uint32_t n, F&& f) 
     }
 }
 
+// A fully wet ring: the block and the ring trade their samples, span by span (the pointers never
+// overlap, so the loop runs vectorised).
+inline void swap_span(float* __restrict x, float* __restrict r, uint32_t n) noexcept {
+    for (uint32_t k = 0; k < n; ++k) {
+        const float t = r[k];
+        r[k] = x[k];
+        x[k] = t;
+    }
+}
+inline void run_ring_wet(float* ring, uint64_t d, uint64_t& pos, float* x, uint32_t n) noexcept {
+    if (pos >= d) pos = 0;
+    uint32_t i = 0;
+    while (i < n) {
+        const auto span = uint32_t(std::min<uint64_t>(n - i, d - pos));
+        swap_span(x + i, ring + pos, span);
+        i += span;
+        pos += span;
+        if (pos >= d) pos = 0;
+    }
+}
+
 // Two rings side by side (a stereo pair whose lines cross in the output): f(i, a, b, wa, wb)
 // gets both delayed samples and sets what each ring stores.
 template <class F>

@@ -145,12 +145,7 @@ void sample_delay_dsp_fx_module::process_replacing(float* const* channels, uint3
             running_[c] = d;
         }
         if (d == 0) continue;
-        float* x = channels[c];
-        run_ring(memory_.channel(uint32_t(c)), d, positions_[c], frames, [x](uint32_t i, float y) {
-            const float in = x[i];
-            x[i] = y;
-            return in;
-        });
+        run_ring_wet(memory_.channel(uint32_t(c)), d, positions_[c], channels[c], frames);
     }
 }
 
