@@ -9,6 +9,12 @@
 #include "fx/amp/grovik_fuzz_dsp_fx_module.h"
 #include "fx/amp/grovik_guitar_amp_dsp_fx_module.h"
 #include "fx/amp/grovik_sul_vera_dsp_fx_module.h"
+#include "fx/delay/delay_dsp_fx_module.h"
+#include "fx/delay/doubler_dsp_fx_module.h"
+#include "fx/delay/echo_dsp_fx_module.h"
+#include "fx/delay/filter_delay_dsp_fx_module.h"
+#include "fx/delay/sample_delay_dsp_fx_module.h"
+#include "fx/delay/saro_delay_dsp_fx_module.h"
 #include "fx/distortion/bit_reduction_dsp_fx_module.h"
 #include "fx/distortion/dual_distortion_dsp_fx_module.h"
 #include "fx/distortion/lofi_dsp_fx_module.h"
@@ -76,6 +82,12 @@ std::unique_ptr<dsp_fx_module> vst_slot(const chunks::chunk& chunk, const fx_loa
 std::unique_ptr<dsp_fx_module> lofi(const chunks::chunk& chunk, const fx_load_context& context) {
     return lofi_dsp_fx_module::create_from_chunk(chunk, context);
 }
+
+// The delays follow the instance's clock with their synced times.
+template <class Module>
+std::unique_ptr<dsp_fx_module> clocked(const chunks::chunk& chunk, const fx_load_context& context) {
+    return Module::create_from_chunk(chunk, context.host_time);
+}
 } // namespace
 
 fx_factory find_fx_factory(int32_t type_id) noexcept {
@@ -133,6 +145,12 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case vibrato_dsp_fx_module::type_id: return &plain<vibrato_dsp_fx_module>;
     case wah_wah_dsp_fx_module::type_id: return &plain<wah_wah_dsp_fx_module>;
     case ring_modulator_dsp_fx_module::type_id: return &plain<ring_modulator_dsp_fx_module>;
+    case saro_delay_dsp_fx_module::type_id: return &clocked<saro_delay_dsp_fx_module>;
+    case doubler_dsp_fx_module::type_id: return &clocked<doubler_dsp_fx_module>;
+    case delay_dsp_fx_module::type_id: return &clocked<delay_dsp_fx_module>;
+    case filter_delay_dsp_fx_module::type_id: return &clocked<filter_delay_dsp_fx_module>;
+    case echo_dsp_fx_module::type_id: return &clocked<echo_dsp_fx_module>;
+    case sample_delay_dsp_fx_module::type_id: return &clocked<sample_delay_dsp_fx_module>;
     default: return nullptr;
     }
 }

@@ -11,6 +11,12 @@
 #include "fx/amp/grovik_guitar_amp_dsp_fx_module.h"
 #include "fx/core/dsp_fx_chain.h"
 #include "fx/core/test_fx_modules.h"
+#include "fx/delay/delay_dsp_fx_module.h"
+#include "fx/delay/doubler_dsp_fx_module.h"
+#include "fx/delay/echo_dsp_fx_module.h"
+#include "fx/delay/filter_delay_dsp_fx_module.h"
+#include "fx/delay/sample_delay_dsp_fx_module.h"
+#include "fx/delay/saro_delay_dsp_fx_module.h"
 #include "fx/distortion/bit_reduction_dsp_fx_module.h"
 #include "fx/distortion/dual_distortion_dsp_fx_module.h"
 #include "fx/distortion/lofi_dsp_fx_module.h"
@@ -220,6 +226,27 @@ std::map<std::string, std::string> modulation_dfxm_seeds() {
     // The record ends 160 bytes into the whole chunk, 153 into the seed (type byte, no tag, no size).
     spread.insert(153, dpms);
     seeds["spread_dpms.bin"] = spread;
+    return seeds;
+}
+
+std::map<std::string, std::string> delay_dfxm_seeds() {
+    std::vector<std::unique_ptr<dsp_fx_module>> modules;
+    modules.push_back(saro_delay_dsp_fx_module::create_for_layer_import(nullptr));
+    modules.push_back(doubler_dsp_fx_module::create_default(nullptr));
+    modules.push_back(delay_dsp_fx_module::create_default(false, nullptr));
+    modules.push_back(filter_delay_dsp_fx_module::create_default(true, nullptr));
+    modules.push_back(echo_dsp_fx_module::create_default(nullptr));
+    modules.push_back(sample_delay_dsp_fx_module::create_default(nullptr));
+    // Types in the order 42, 40, 23, 24, 25, 26. The selector byte is as family_seeds makes it
+    // (44001 Hz); the names carry the type, since two of the six are called "delay".
+    std::map<std::string, std::string> seeds;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        dsp_fx_module& m = *modules[i];
+        m.set_preset_url("vfs://presets/delay");
+        const std::string whole = written(m.get_chunk_size(), [&](void* b, uint32_t n) { return m.save_chunk(b, n); });
+        seeds["type_" + std::to_string(m.get_type_id()) + ".bin"] =
+            std::string(1, char(i + modules.size() * 11)) + whole.substr(8);
+    }
     return seeds;
 }
 

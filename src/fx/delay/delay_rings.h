@@ -1,0 +1,103 @@
+#pragma once
+// The loops the delay family runs its rings with, and the pieces of arithmetic the types share.
+// A ring of length d read before it is written delays by exactly d frames; the loops walk it in
+// spans that never wrap inside, so the inner loops index straight through memory.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "fx/core/tempo_sync.h"
+
+class media_synchronization;
+
+namespace dsp::sampler {
+
+// n frames through one ring of length d > 0 from pos on: f(i, y) gets frame i and the sample
+// stored d frames before and returns what to store in its place.
+template <class F>
+inline void run_ring(float* ring, uint64_t d, uint64_t& pos, uint32_t n, F&& f) {
+    if (pos >= d) pos = 0; // the ring was shortened
+    uint32_t i = 0;
+    while (i < n) {
+        const auto span = uint32_t(std::min<uint64_t>(n - i, d - pos));
+        float* r = ring + pos;
+        for (uint32_t k = 0; k < span; ++k) r[k] = f(i + k, r[k]);
+        i += span;
+        pos += span;
+        if (pos >= d) pos = 0;
+    }
+}
+
+// A fully wet ring: the block and the ring trade their samples, span by span (the pointers never
+// overlap, so the loop runs vectorised).
+inline void swap_span(float* __restrict x, float* __restrict r, uint32_t n) noexcept {
+    for (uint32_t k = 0; k < n; ++k) {
+        const float t = r[k];
+        r[k] = x[k];
+        x[k] = t;
+    }
+}
+inline void run_ring_wet(float* ring, uint64_t d, uint64_t& pos, float* x, uint32_t n) noexcept {
+    if (pos >= d) pos = 0;
+    uint32_t i = 0;
+    while (i < n) {
+        const auto span = uint32_t(std::min<uint64_t>(n - i, d - pos));
+        swap_span(x + i, ring + pos, span);
+        i += span;
+        pos += span;
+        if (pos >= d) pos = 0;
+    }
+}
+
+// Two rings side by side (a stereo pair whose lines cross in the output): f(i, a, b, wa, wb)
+// gets both delayed samples and sets what each ring stores.
+template <class F>
+inline void run_ring_pair(float* ring_a, uint64_t da, uint64_t& pa, float* ring_b, uint64_t db, uint64_t& pb,
+                          uint32_t n, F&& f) {
+    if (pa >= da) pa = 0;
+    if (pb >= db) pb = 0;
+    uint32_t i = 0;
+    while (i < n) {
+        const auto span = uint32_t(std::min<uint64_t>(n - i, std::min(da - pa, db - pb)));
+        float* a = ring_a + pa;
+        float* b = ring_b + pb;
+        for (uint32_t k = 0; k < span; ++k) {
+            float wa, wb;
+            f(i + k, a[k], b[k], wa, wb);
+            a[k] = wa;
+            b[k] = wb;
+        }
+        i += span;
+        pa += span;
+        pb += span;
+        if (pa >= da) pa = 0;
+        if (pb >= db) pb = 0;
+    }
+}
+
+// The position d frames behind w in a line of length len (d <= len).
+inline uint64_t behind(uint64_t w, uint64_t d, uint64_t len) noexcept { return w >= d ? w - d : w + len - d; }
+
+// The most any line feeds back into itself per pass: at 100 % a held input would pile up
+// without bound, so the loop gain stays just below 1.
+inline constexpr float max_feedback = 0.999f;
+inline float loop_gain(float fraction) noexcept { return std::clamp(fraction, 0.0f, max_feedback); }
+
+// The tempo a module's synced times follow: its clock's, or 120 BPM without one.
+double tempo_of(const media_synchronization* clock) noexcept;
+// Whether the clock changed its tempo for the running block.
+bool tempo_changed(const media_synchronization* clock) noexcept;
+// Whole frames of a note length at a tempo and a rate (truncated).
+inline uint64_t synced_frames(int32_t tempo_index, double tempo, double rate) noexcept {
+    const double f = tempo_sync_frames(tempo_index, tempo, rate);
+    return f > 0.0 && f < 1e12 ? uint64_t(f) : 0;
+}
+
+// The gains of the stereo placement of a line: p (-1..1) to the left and to the right output.
+struct pan_pair {
+    float left;
+    float right;
+};
+inline pan_pair line_pan(float p) noexcept { return {p > 0.0f ? 1.0f - p : 1.0f, p >= 0.0f ? 1.0f : 1.0f + p}; }
+
+} // namespace dsp::sampler
