@@ -26,7 +26,8 @@ class global_data;
 }
 namespace vst {
 class vst_master;
-}
+class vst_library_pool;
+} // namespace vst
 namespace synchronization {
 class async_task_ex;
 }
@@ -43,6 +44,7 @@ struct multi_host_objects {
     media_synchronization* clock = nullptr;
     vst::vst_master* plugin_host = nullptr;
     obl_gui_vst_fx_gui* effect_windows = nullptr;
+    vst::vst_library_pool* plugin_libraries = nullptr;
 };
 
 class multi {
