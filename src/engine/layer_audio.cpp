@@ -105,6 +105,8 @@ void layer_audio::end_controller_block(int32_t frames) {
         modifier::external_mod_source* value = changed_[i];
         value->end_block(frames);
         if (value->is_changing()) {
+            // Still ramping: it stays listed and its next block opens now.
+            value->begin_block();
             changed_[kept++] = value;
         } else {
             value->set_aux_flag(false);

@@ -217,6 +217,10 @@ public:
     automation_container get_automation() const;
     void set_automation(const automation_container& items);
     std::vector<automation_item> get_note_learn_items() const;
+    bool assigns_host_parameter(int32_t parameter) const;
+    void mark_host_parameters(uint8_t* marks) const;
+    // Drops the items whose target no longer answers.
+    void drop_dangling_automation();
     ranked_spin_lock& get_automation_lock() noexcept { return automation_lock_; }
 
     // The "ladc" chunk: false (nothing written) for a buffer under 1624 bytes.
@@ -237,6 +241,7 @@ public:
     int32_t get_transpose() const noexcept { return transpose_.get(); }
     int32_t get_velocity_offset() const noexcept { return velocity_offset_.get(); }
     const values::time_frames<100>& get_midi_delay() const noexcept { return midi_delay_; }
+    void set_midi_delay_ms(float ms) { midi_delay_.set(ms); }
     float get_convolution_level() const noexcept { return convolution_level_.get(); }
     void set_convolution_level(float percent) noexcept;
     float get_arranger_percent(int32_t which) const noexcept { return arranger_percent_[std::size_t(which & 3)]; }
@@ -329,6 +334,10 @@ public:
     void reset_and_refresh();
     void remove_orphaned_modules();
     bool has_free_sections() const noexcept;
+    // Whether a section sends to the bus, or outputs to the mixer output, with that id.
+    bool is_bus_used(int32_t bus_id) const noexcept;
+    bool is_output_used(int32_t output_id) const noexcept;
+    void restart_alternates();
     void mark_modules_of_section(int32_t section_id);
     // Over the sections selected for module editing: -2 none, 1 or 0 all alike, 0.5 mixed.
     float get_section_option_a() const noexcept { return get_section_option(keygroup::flag_synthesis); }

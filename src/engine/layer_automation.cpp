@@ -346,6 +346,28 @@ std::vector<automation_item> layer_audio::get_note_learn_items() const {
     return note_learns_;
 }
 
+bool layer_audio::assigns_host_parameter(int32_t parameter) const {
+    spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
+    return std::any_of(automation_.items().begin(), automation_.items().end(), [&](const automation_item& i) {
+        return i.kind == automation_item::kind_host && i.source_number == parameter;
+    });
+}
+
+void layer_audio::mark_host_parameters(uint8_t* marks) const {
+    spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
+    for (const automation_item& i : automation_.items())
+        if (i.kind == automation_item::kind_host && i.source_number >= 0 && i.source_number < controller_count)
+            marks[i.source_number] = 1;
+}
+
+void layer_audio::drop_dangling_automation() {
+    spin_hold hold(automation_lock_);
+    std::vector<automation_item> kept;
+    for (const automation_item& i : automation_.items())
+        if (get_automation_value(i).tag != tagged_value::tag_none) kept.push_back(i);
+    automation_.items().swap(kept);
+}
+
 // ---- the "ladc" chunk -----------------------------------------------------------------------------
 
 bool layer_audio::write_controller_values(void* buffer, std::size_t capacity) const {

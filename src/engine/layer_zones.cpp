@@ -292,6 +292,22 @@ bool layer_audio::has_free_sections() const noexcept {
     return false;
 }
 
+bool layer_audio::is_bus_used(int32_t bus_id) const noexcept {
+    for (const keygroup& s : sections_)
+        for (const section_send& send : s.sends)
+            if (send.channel_id == bus_id) return true;
+    return false;
+}
+
+bool layer_audio::is_output_used(int32_t output_id) const noexcept {
+    return std::any_of(sections_.begin(), sections_.end(), [&](const keygroup& s) { return s.output_channel == output_id; });
+}
+
+void layer_audio::restart_alternates() {
+    modified_ = 1;
+    for (alternate& a : alternates_) a.reset_counter();
+}
+
 void layer_audio::mark_modules_of_section(int32_t section_id) {
     const keygroup* s = sections_.find_by_id(section_id);
     if (s == nullptr) return;

@@ -23,5 +23,7 @@ std::map<std::string, std::string> amp_chunk_seeds();
 // then the chunk.
 std::map<std::string, std::string> mixer_seeds();
 std::map<std::string, std::string> distortion_dfxm_seeds();
+// A layer's controller values ("ladc") as the layer writes them.
+std::map<std::string, std::string> controller_value_seeds();
 
 } // namespace fuzz_seeds
