@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/layer_audio.h"
 #include "layer_fixtures.h"
 #include "modulation/dsp_modifier.h"
 #include "modulation/dsp_modifier_tables.h"
+#include "modulation/test_modules.h"
 
 namespace {
 
@@ -133,6 +136,37 @@ TEST(LayerMidi, ControllersDriveOnlyTheirItemsNotTheLayerItself) {
     EXPECT_EQ(layer.get_transpose(), 60);
     receive(layer, 0xB0, 7, 0);
     EXPECT_EQ(layer.get_transpose(), -60);
+}
+
+// A module that notes which of the resets reached it.
+class reset_log_module : public module_test::test_module {
+public:
+    explicit reset_log_module(std::vector<std::string>* log) : test_module("logged", 7, 0), log_(log) {}
+    void reset() override { log_->push_back("module reset"); }
+    void all_notes_off(int32_t mode) override { log_->push_back("module notes off " + std::to_string(mode)); }
+
+private:
+    std::vector<std::string>* log_;
+};
+
+TEST(LayerMidi, HardAndSoftResetReachWhatTheyShould) {
+    struct row {
+        bool hard;
+        std::vector<std::string> log;
+        bool preview_stopped;
+    };
+    const row rows[] = {{true, {"module reset"}, true}, {false, {"module notes off 0"}, false}};
+    for (const row& r : rows) {
+        std::vector<std::string> log;
+        layer_audio layer("layer", 0);
+        layer.get_modules().add(std::make_unique<reset_log_module>(&log));
+        testing_support::paged_test_source sample(20000, 1, 4096);
+        layer.get_preview().play_file(sample, "/a.wav", 2, nullptr, 1.0f);
+        r.hard ? layer.reset_hard() : layer.reset_soft();
+        EXPECT_EQ(log, r.log) << r.hard;
+        EXPECT_EQ(layer.get_preview().get_item().empty(), r.preview_stopped) << r.hard;
+        layer.get_preview().clear();
+    }
 }
 
 TEST(LayerMidi, ResetsClearQueuesAndState) {
