@@ -3,9 +3,11 @@
 // ramped points in the controller values that the voices' modulators read, automation items
 // of a controller are driven at once, and program changes are only recorded.
 #include <algorithm>
+#include <iterator>
 
 #include "engine/deferred_release_queue.h"
 #include "engine/layer_audio.h"
+#include "modulation/dsp_modifier_tables.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "vsthost/vst_dsp_fx_module.h"
@@ -257,11 +259,19 @@ void layer_audio::toggle_custom_control_auto_note_off(int32_t index) {
     c.auto_note_off = c.auto_note_off != 0 ? 0 : 1;
 }
 
+// Voices hold plain pointers to the assignments they were built from: they go first.
 void layer_audio::remove_custom_control_assignments(int32_t index) {
     automation_.remove_if([&](const automation_item& i) {
         return i.kind == automation_item::kind_custom && i.source_number == index;
     });
-    for (keygroup& s : sections_) s.disable_custom_control(index);
+    reset_hard();
+    for (keygroup& s : sections_) {
+        dsp_modifier_list& list = s.modifiers();
+        for (auto it = list.begin(); it != list.end();) {
+            const bool driven = it->get_source_kind() == source_custom_control && it->get_controller() == index;
+            it = driven ? list.erase(it) : std::next(it);
+        }
+    }
 }
 
 } // namespace dsp::sampler

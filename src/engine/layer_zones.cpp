@@ -195,8 +195,8 @@ void layer_audio::release_zone_samples() {
 // Waits for the block that runs, holds the render off while it reloads, and lets it go again
 // whatever happens: a failure stops the reload, never the layer.
 void layer_audio::reload_zone_samples(quendel::filez::audio_load_context& loader, bool skip_cleaned) {
-    loading_requested_.store(1, std::memory_order_release);
-    while (render_active_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+    loading_requested_.store(1);
+    while (render_active_.load() != 0) std::this_thread::yield();
     try {
         exclusive hold(layer_lock_);
         reset_hard();
@@ -212,7 +212,7 @@ void layer_audio::reload_zone_samples(quendel::filez::audio_load_context& loader
         rebuild_remember_list();
     } catch (...) {
     }
-    loading_requested_.store(0, std::memory_order_release);
+    loading_requested_.store(0);
 }
 
 void layer_audio::set_auto_ram_cleaner(bool on, quendel::filez::audio_load_context* loader) {

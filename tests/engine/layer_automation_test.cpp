@@ -114,6 +114,30 @@ TEST(LayerAutomation, BypassedItemsAreNeitherDrivenNorSynced) {
     EXPECT_EQ(layer.get_transpose(), 0) << "not driven";
 }
 
+TEST(LayerAutomation, RemovingACustomControlsAssignmentsTakesThemEverywhere) {
+    layer_audio layer("layer", 0);
+    for (int32_t control : {5, 6}) {
+        auto assignment = std::make_unique<dsp::sampler::dsp_modifier>();
+        assignment->set_source_kind(dsp::sampler::source_custom_control);
+        assignment->set_controller(control);
+        layer.add_section_modifier(-1, std::move(assignment));
+        automation_item assign = layer_value(21 + control);
+        assign.kind = automation_container::assign_custom;
+        assign.source_number = control;
+        layer.apply_automation_item(assign);
+    }
+    automation_item remove;
+    remove.kind = 32;
+    remove.parameter = 5;
+    layer.apply_automation_item(remove);
+    const auto items = layer.get_automation().items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].source_number, 6);
+    const auto& list = layer.get_default_section()->modifiers();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.begin()->get_controller(), 6);
+}
+
 // Two custom controls that target each other, as a stored layer may hold them: driving one
 // ends instead of recursing without end.
 TEST(LayerAutomation, CustomControlCyclesEnd) {
