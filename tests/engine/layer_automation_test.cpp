@@ -7,8 +7,8 @@
 
 #include "base/chunks/byte_order.h"
 #include "base/err/exception.h"
-#include "base/memory/data.h"
 #include "engine/layer_audio.h"
+#include "fuzz/fuzz_input.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "modulation/dsp_modifier.h"
 #include "modulation/dsp_modifier_tables.h"
@@ -32,14 +32,8 @@ void set(layer_audio& layer, int32_t parameter, float v) {
     layer.set_target_value(item, v);
 }
 
-// The whole chunk's bytes as a chunk: tag, then the payload after the size word.
-chunks::chunk as_chunk(const std::vector<uint8_t>& bytes) {
-    const uint32_t tag = chunks::load_tag(bytes.data());
-    const std::size_t payload = bytes.size() - 8;
-    auto* data = new memory::heap_data(payload == 0 ? 1 : payload, payload);
-    if (payload != 0) std::memcpy(data->get_mutable_data(), bytes.data() + 8, payload);
-    return chunks::chunk(tag, memory::data_ptr(data));
-}
+// The whole chunk's bytes as a reader is handed them.
+chunks::chunk as_chunk(const std::vector<uint8_t>& bytes) { return fuzz_input::chunk_from(bytes.data(), bytes.size()); }
 
 float float_at(const std::vector<uint8_t>& bytes, std::size_t offset) {
     return std::bit_cast<float>(chunks::read_be32(bytes.data() + offset));
