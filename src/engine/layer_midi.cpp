@@ -177,7 +177,9 @@ void layer_audio::clear_midi_queues() { clear_queues(); }
 // removes an assignment or module from a layer resets it hard first.
 void layer_audio::reset_hard() {
     reset_prefix();
-    preview_.stop();
+    // A fading preview of a zone reads that zone's sample part: it goes at once, as the voices
+    // do, so that no edit after the reset can remove the zone under it.
+    preview_.clear();
     voices_.remove_all();
     voices_.publish_snapshot();
     if (release_queue_ != nullptr) release_queue_->flush();

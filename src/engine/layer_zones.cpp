@@ -184,12 +184,12 @@ std::size_t layer_audio::get_remember_count() const {
 
 void layer_audio::release_zone_samples() {
     exclusive hold(layer_lock_);
+    preview_.clear(); // before the samples it may read go
     clear_remember_list();
     {
         shared_hold zones(zone_lock_);
         for (const zone_ptr& z : zones_) z->sample().release_audio();
     }
-    preview_.stop();
 }
 
 // Waits for the block that runs, holds the render off while it reloads, and lets it go again
