@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "base/sync/locks.h"
+#include "base/sync/ticket_lock.h"
 
 namespace dsp::sampler {
 
@@ -25,6 +26,15 @@ enum class lock_rank : uint8_t {
     project_section,
     mixer = 40,
     mixer_channel,
+    // A layer's own locks. The render holds the layer lock shared for its block; the
+    // automation lock may take the learn lock and the zone lock inside it, never the other way.
+    layer = 50,
+    layer_automation,
+    layer_learn,
+    layer_zone,
+    layer_host_queue,
+    layer_keyboard,
+    layer_preview,
 };
 
 #ifndef NDEBUG
@@ -97,6 +107,49 @@ public:
 private:
     synchronization::critical_section section_;
     const lock_rank rank_;
+};
+
+// The ticket reader-writer lock of layers and zone lists, with its rank. Shared turns are
+// checked like exclusive ones: a reader waiting behind a writer can close a cycle as well.
+class ranked_ticket_lock {
+public:
+    explicit ranked_ticket_lock(lock_rank rank) noexcept : rank_(rank) {}
+    ranked_ticket_lock(const ranked_ticket_lock&) = delete;
+    ranked_ticket_lock& operator=(const ranked_ticket_lock&) = delete;
+
+    void lock() noexcept {
+        note_lock_waited_for(rank_, false);
+        lock_.lock();
+    }
+    void unlock() noexcept {
+        note_lock_released(rank_);
+        lock_.unlock();
+    }
+    void lock_shared() noexcept {
+        note_lock_waited_for(rank_, false);
+        lock_.lock_shared();
+    }
+    void unlock_shared() noexcept {
+        note_lock_released(rank_);
+        lock_.unlock_shared();
+    }
+    lock_rank get_rank() const noexcept { return rank_; }
+
+private:
+    synchronization::ticket_lock lock_;
+    const lock_rank rank_;
+};
+
+// A shared turn held for a scope.
+class shared_hold {
+public:
+    explicit shared_hold(ranked_ticket_lock& lock) noexcept : lock_(lock) { lock_.lock_shared(); }
+    ~shared_hold() { lock_.unlock_shared(); }
+    shared_hold(const shared_hold&) = delete;
+    shared_hold& operator=(const shared_hold&) = delete;
+
+private:
+    ranked_ticket_lock& lock_;
 };
 
 template <class Lock>

@@ -1,17 +1,55 @@
 #pragma once
-// The layer: one playable instrument inside a layer set. The dispatcher renders it once per
-// block (or gives it idle work while it is disabled); the layer set keeps its back pointers
-// and its shared context in step.
+// The layer: one playable instrument inside a layer set. It maps samples onto keys through
+// sections and zones, holds its modules, three built-in insert effects, 128 custom controls,
+// the controller values that MIDI and automation drive, and its automation items. The
+// dispatcher renders it once per block (or gives it idle work while it is disabled); the layer
+// set keeps its back pointers and its shared context in step.
+//
+// Locks, outermost first (ranked, debug builds abort on a wrong order):
+//   layer lock (ticket, shared by the render and the key-map publisher, exclusive for
+//   structural edits) > automation lock > learn lock > zone lock (ticket) > host-parameter
+//   queue lock > keyboard-state lock > preview lock.
+// Control change completes its learn requests before it takes the automation lock. The MIDI
+// handlers run inside the layer's block on the thread that renders it; the changed-value list
+// belongs to that thread alone.
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "base/chunks/chunk.h"
 #include "base/containers/item_list.h"
+#include "engine/automation_item.h"
+#include "engine/engine_locks.h"
+#include "engine/preview_voice_list.h"
 #include "fx/core/audio_channel_info.h"
+#include "fx/core/parameter_values.h"
+#include "modulation/dsp_module_list.h"
+#include "modulation/midi_base.h"
+#include "script/external_mod_source.h"
 #include "voice/active_voices.h"
+#include "voice/alternate.h"
+#include "voice/keygroup.h"
+#include "voice/keyswitch_engine.h"
+#include "voice/legato.h"
+#include "voice/smoothed_value.h"
+#include "voice/tuning.h"
+#include "voice/voice_modulation_wiring.h"
+#include "voice/zone.h"
+#include "voice/zone_remember_item.h"
 
 class project;
+class automation_receiver;
+class media_synchronization;
 
+namespace oberlune {
+class global_data;
+}
+namespace quendel::filez {
+class audio_load_context;
+}
 namespace dsp::mixer {
 class mixer;
 }
@@ -19,14 +57,58 @@ class mixer;
 namespace dsp::sampler {
 
 class deferred_release_queue;
+class dsp_eq_item;
+class dsp_fx_module;
+class filter2_dsp_fx_module;
 class multi;
 class render_buffers;
+class vst_dsp_fx_module;
+struct multi_host_objects;
 
-class layer_audio {
+// One of a layer's 128 custom controls (knobs and buttons of its quick-edit page).
+struct custom_control {
+    int32_t index = 0;
+    float value = 0.0f;
+    int32_t send_note = 0;     // 1: the control plays its note
+    int32_t auto_note_off = 1; // 1: the note-off follows the note-on at once
+    int32_t note = -1;         // -1: none
+    std::string name = "- -";
+    uint32_t flags = 0;
+    uint32_t note_sounding = 0;
+    int32_t colour = 0;
+};
+
+// A pending "learn the next source" request of a section's modulation assignment.
+struct learn_request {
+    static constexpr int32_t kind_midi = 0;
+    static constexpr int32_t kind_host = 1;
+    static constexpr int32_t kind_custom = 2;
+    int32_t kind = 0;
+    int32_t request_id = 0;
+    int32_t section_id = 0;
+    int32_t assignment_id = 0;
+};
+
+// The alternates of a layer in list order.
+using alternate_list = Container::owning_list<alternate>;
+
+// A section inside an alternate, as the structural rebuild finds it.
+struct alternate_record {
+    std::vector<keygroup*> members;
+    alternate* owner = nullptr;
+    keygroup* own_section = nullptr;
+};
+
+// Two ranked locks held for a scope, outer first.
+class layer_audio : public midi::midi_base, public voice_modulation_sources {
 public:
     // Layer flags.
     static constexpr uint32_t flag_disabled = 0x1;
+    static constexpr uint32_t flag_editing_state = 0x20 | 0x1000 | 0x2000 | 0x4000 | 0x8000;
     static constexpr uint32_t flag_selected = 0x100;
+    static constexpr uint32_t flag_legato_bypassed = 0x800;
+    static constexpr uint32_t flag_auto_ram_cleaner = 0x10000;
+    static constexpr uint32_t flag_show_unsectioned = 0x20000;
     static constexpr uint32_t flag_ignore_program_changes = 0x100000;
     static constexpr uint32_t initial_flags = 0x200200C4;
     // Second flags: what a replacement takes over from the layer it replaces.
@@ -34,26 +116,247 @@ public:
     static constexpr uint32_t keep_quick_edit_on_replace = 0x1000;
     static constexpr uint32_t initial_second_flags = 13;
 
+    static constexpr int32_t custom_control_count = 128;
+    static constexpr int32_t controller_count = 128;
+    // The controller values: 128 controllers, 128 host parameters, 128 custom controls, 129
+    // poly pressures, bend, wheel and channel pressure.
+    static constexpr int32_t controller_value_count = 3 * 128 + 129 + 3;
+    static constexpr std::size_t changed_list_capacity = 2048;
+    static constexpr float inactive_value = -2.0f;
+
+    // The "ladc" chunk.
+    static constexpr uint32_t ladc_tag = chunks::make_tag("ladc");
+    static constexpr uint32_t ladc_version = 2000;
+    static constexpr uint32_t ladc_old_version = 1000;
+    static constexpr uint32_t ladc_size = 1624;
+    static constexpr uint32_t ladc_old_size = 1304;
+
+    // A layer without host objects (tests, readers that only inspect).
     layer_audio(std::string name, int32_t id_counter);
+    // The engine's, the loaders' and the editor's layer: the id counter's start value, the
+    // engine's host objects and the loading context its built-in effects read through.
+    layer_audio(std::string name, int32_t id_counter, const multi_host_objects& host,
+                quendel::filez::audio_load_context* context);
     layer_audio(const layer_audio&) = delete;
     layer_audio& operator=(const layer_audio&) = delete;
-    virtual ~layer_audio();
+    ~layer_audio() override;
 
+    // ---- block -------------------------------------------------------------------------------
     // The render job of one block, on whichever thread the dispatcher chose, with that
     // thread's scratch.
     virtual void process_block(int32_t frames, render_buffers& scratch);
     // The block's work of a disabled layer, which is not rendered.
     virtual void idle_block(int32_t frames);
-    // Hard: everything stops and is let go at once (suspend, reloads). Soft: playing notes
-    // are released (before MIDI files are imported).
+    // Ends the block of every controller value that received points; keeps listed only those
+    // still ramping.
+    void end_controller_block(int32_t frames);
+
+    // ---- resets --------------------------------------------------------------------------------
+    // Hard: everything stops and is let go at once (suspend, reloads, structural edits).
+    // Soft: playing notes are released.
     virtual void reset_hard();
     virtual void reset_soft();
 
+    // ---- MIDI handlers ---------------------------------------------------------------------------
+    void modulation_wheel(int32_t frame_offset, float value) override;
+    void all_sound_off(int32_t frame_offset) override;
+    void reset_all_controllers(int32_t frame_offset) override;
+    void poly_pressure(uint8_t key, int32_t frame_offset, float pressure) override;
+    void control_change(uint8_t controller, uint8_t value, int32_t frame_offset) override;
+    void bank_select(int32_t bank, int32_t frame_offset) override;
+    void program_change(uint8_t program, int32_t frame_offset) override;
+    void channel_pressure(int32_t frame_offset, float pressure) override;
+    void pitch_bend(int32_t frame_offset, float value) override;
+
+    // Whether program changes are taken ("midi program change" setting); on by default.
+    void set_program_changes_enabled(bool on) noexcept { program_changes_enabled_ = on; }
+
+    // Learn requests of modulation assignments (learn lock).
+    void add_learn_request(const learn_request& request);
+    void remove_learn_request(int32_t request_id);
+    std::vector<learn_request> get_learn_requests() const;
+    void complete_learn_requests(int32_t kind, int32_t number);
+
+    // From the layer set when the host changes a parameter; applied at the next block.
+    void queue_host_parameter(int32_t index, float value);
+    // The render's side: swaps the queues and drives each pair (kind 0 items, learn kind 1).
+    void apply_host_parameters(int32_t frame_offset);
+
+    // ---- controller values (modulation sources) -------------------------------------------------
+    modifier::external_source_ptr pitchbend() const override { return bend_; }
+    modifier::external_source_ptr channel_aftertouch() const override { return channel_pressure_; }
+    modifier::external_source_ptr poly_aftertouch(uint8_t key) const override;
+    modifier::external_source_ptr mod_wheel() const override { return wheel_; }
+    modifier::external_source_ptr midi_controller(int32_t number) const override;
+    modifier::external_source_ptr host_automation(int32_t slot) const override;
+    modifier::external_source_ptr custom_control(int32_t index) const override;
+    // Controller values listed as changed in the running block.
+    std::size_t get_changed_count() const noexcept { return changed_count_; }
+
+    // ---- custom controls ------------------------------------------------------------------------
+    const dsp::sampler::custom_control& get_custom_control(int32_t index) const { return controls_.at(std::size_t(index)); }
+    // Completes learns of kind 2, enters the value into its controller value and plays the
+    // control's note when it crosses the middle.
+    virtual void set_custom_control_value(int32_t index, float value);
+    void set_custom_control_note(int32_t index, int32_t note);
+    void toggle_custom_control_send_note(int32_t index);
+    void toggle_custom_control_auto_note_off(int32_t index);
+    void remove_custom_control_assignments(int32_t index);
+
+    // ---- automation (automation lock) -------------------------------------------------------------
+    // The caller holds the automation lock.
+    void drive_automation(int32_t kind, int32_t number, float value);
+    void set_target_value(const automation_item& item, float value);
+    // The current value of the item's target; none when it does not exist.
+    tagged_value get_automation_value(const automation_item& item) const;
+    // Takes the automation lock.
+    void apply_automation_item(const automation_item& request);
+    void set_automation_value(const automation_item& item, float value);
+    void sync_custom_controls_from_targets();
+    // Copies of the container under the automation lock.
+    automation_container get_automation() const;
+    void set_automation(const automation_container& items);
+    std::vector<automation_item> get_note_learn_items() const;
+    bool assigns_host_parameter(int32_t parameter) const;
+    void mark_host_parameters(uint8_t* marks) const;
+    // Drops the items whose target no longer answers.
+    void drop_dangling_automation();
+    ranked_spin_lock& get_automation_lock() noexcept { return automation_lock_; }
+
+    // The "ladc" chunk: false (nothing written) for a buffer under 1624 bytes.
+    bool write_controller_values(void* buffer, std::size_t capacity) const;
+    // err::runtime_error for a wrong tag, an unknown version or a chunk shorter than its
+    // version's fields.
+    void read_controller_values(const chunks::chunk& stored);
+
+    // ---- layer values ----------------------------------------------------------------------------
+    float get_volume_db() const noexcept { return volume_.get_value().get(); }
+    float get_volume_target_gain() const noexcept { return volume_.get_target(); }
+    float get_pan() const noexcept { return pan_.get_value().get(); }
+    float get_tune() const noexcept { return tune_.get(); }
+    float get_tone() const noexcept { return tone_.get(); }
+    float get_level_db() const noexcept { return level_.get(); }
+    float get_balance() const noexcept { return balance_.get(); }
+    float get_velocity_curve() const noexcept { return velocity_curve_.get(); }
+    int32_t get_transpose() const noexcept { return transpose_.get(); }
+    int32_t get_velocity_offset() const noexcept { return velocity_offset_.get(); }
+    const values::time_frames<100>& get_midi_delay() const noexcept { return midi_delay_; }
+    void set_midi_delay_ms(float ms) { midi_delay_.set(ms); }
+    float get_convolution_level() const noexcept { return convolution_level_.get(); }
+    void set_convolution_level(float percent) noexcept;
+    float get_arranger_percent(int32_t which) const noexcept { return arranger_percent_[std::size_t(which & 3)]; }
+    int32_t get_arranger_mode() const noexcept { return arranger_mode_; }
+    int32_t get_arranger_note_value() const noexcept { return arranger_note_value_; }
+    int32_t get_key_low() const noexcept { return key_low_; }
+    int32_t get_key_high() const noexcept { return key_high_; }
+    const dsp_eq_item& get_low_band() const noexcept { return *low_band_; }
+    const dsp_eq_item& get_high_band() const noexcept { return *high_band_; }
+    filter2_dsp_fx_module& get_filter() noexcept { return *filter_; }
+    // Null when this build has no convolution reverb.
+    dsp_fx_module* get_convolution() noexcept { return convolution_.get(); }
+    vst_dsp_fx_module* get_plugin_slot() noexcept { return plugin_slot_.get(); }
+
+    // Takes over the layer parameters of the layer it replaces (volume, pan, tuning, key
+    // range, velocity settings, EQ, filter and the other edit values).
+    void copy_layer_settings(const layer_audio& from);
+    // Takes over the quick-edit page: custom controls and automation items.
+    void copy_quick_edit(const layer_audio& from);
+
+    // ---- settings ----------------------------------------------------------------------------------
+    void set_layer_disabled(bool disabled);
+    void set_transpose(float normalized);
+    void set_transpose_semitones(int32_t semitones);
+    void set_key_range_low(int32_t key);
+    void set_key_range_high(int32_t key);
+    void set_midi_input(int32_t port, int32_t channel);
+    void clear_midi_queues();
+
+    // ---- structure -----------------------------------------------------------------------------------
+    // The caller holds the layer lock exclusively (or is the constructor).
+    void rebuild_structure();
+    void rebuild_modulation();
+    // Layer lock: clears the insert chains' modulation links, then both rebuilds.
+    void refresh_sections();
+    void publish_keyboard_state();
+    // Into a zeroed 128-byte buffer: 1 audio zone, 2 MIDI-file zone, 4 keyswitch, 8 highlighted.
+    void compute_key_map(uint8_t* map) const;
+    void get_keyboard_state(uint8_t* map);
+    void get_published_keyboard_state(uint8_t* map, int32_t* change_count);
+
+    // ---- zones ----------------------------------------------------------------------------------------
+    // Adds a copy; returns its id. The caller holds the layer lock.
+    int32_t add_zone(const zone& z);
+    void remove_zone(int32_t zone_id);
+    void remove_selected_zones();
+    // Ask first (no lock held while asking); none selected asks nothing.
+    void delete_selected_zones(const void* parent_window = nullptr);
+    void trim_to_selected_zones(const void* parent_window = nullptr);
+    void clear_dangling_zone_sections();
+    // A copy of the zone list, for the undo of the next edit.
+    void save_undo_zones();
+    bool has_undo() const noexcept { return undo_available_ != 0; }
+    bool is_zone_visible(const zone& z) const noexcept;
+    zone_vector get_zones() const;
+    std::size_t get_zone_count() const;
+    // The remember list: pinned start pages of every zone's sample.
+    void rebuild_remember_list();
+    void clear_remember_list();
+    std::size_t get_remember_count() const;
+
+    void release_zone_samples();
+    // The layer set's reload (skips what the RAM cleaner released) or the menu's (all).
+    void reload_zone_samples(quendel::filez::audio_load_context& loader, bool skip_cleaned);
+    void set_auto_ram_cleaner(bool on, quendel::filez::audio_load_context* loader);
+    void reset_auto_ram_cleaner();
+    void release_effect_data();
+    void reload_effect_data(quendel::filez::audio_load_context* loader);
+
+    // ---- sections and modules --------------------------------------------------------------------
+    keygroups& get_sections() noexcept { return sections_; }
+    const keygroups& get_sections() const noexcept { return sections_; }
+    keygroup* find_section(int32_t id) const noexcept { return sections_.find_by_id(id); }
+    keygroup* get_default_section() const noexcept { return default_section_; }
+    alternate_list& get_alternates() noexcept { return alternates_; }
+    legato_list& get_legatos() noexcept { return legatos_; }
+    dsp_module_list& get_modules() noexcept { return modules_; }
+    keyswitch_engine& get_keyswitch_engine() noexcept { return keyswitches_; }
+    tuning& get_tuning() noexcept { return tuning_; }
+    const std::vector<alternate_record>& get_alternate_sections() const noexcept { return alternate_sections_; }
+    const std::vector<keygroup*>& get_free_sections() const noexcept { return free_sections_; }
+    const std::vector<keygroup*>& get_free_sections_without_legato() const noexcept { return free_without_legato_; }
+    const std::vector<performance*>& get_note_on_list() const noexcept { return note_on_list_; }
+    const zone_vector& get_midi_file_zones() const noexcept { return midi_file_zones_; }
+    bool has_section_effects() const noexcept { return section_effects_ != 0; }
+    bool has_hand_sections() const noexcept { return hand_mode_ != 0; }
+    // Hands an assignment to a section; its new id, 0 when refused. The caller holds the
+    // layer lock.
+    int32_t add_section_modifier(int32_t section_id, std::unique_ptr<dsp_modifier> assignment);
+    void reset_and_refresh();
+    void remove_orphaned_modules();
+    bool has_free_sections() const noexcept;
+    // Whether a section sends to the bus, or outputs to the mixer output, with that id.
+    bool is_bus_used(int32_t bus_id) const noexcept;
+    bool is_output_used(int32_t output_id) const noexcept;
+    void restart_alternates();
+    void mark_modules_of_section(int32_t section_id);
+    // Over the sections selected for module editing: -2 none, 1 or 0 all alike, 0.5 mixed.
+    float get_section_option_a() const noexcept { return get_section_option(keygroup::flag_synthesis); }
+    float get_section_option_b() const noexcept { return get_section_option(keygroup::flag_tempo_sync); }
+    void set_section_option_a(float value) noexcept { set_section_option(keygroup::flag_synthesis, value); }
+    void set_section_option_b(float value) noexcept { set_section_option(keygroup::flag_tempo_sync, value); }
+    void reset_editing_state();
+    int32_t next_id() noexcept { return ++id_counter_; }
+
+    // ---- preview ---------------------------------------------------------------------------------------
+    preview_voice_list& get_preview() noexcept { return preview_; }
+
+    // ---- identity and flags ----------------------------------------------------------------------------
     // Reloads the performance script; called whenever a layer set takes the layer in.
     void load_performance_script();
     void set_sample_rate(float rate);
 
     const std::string& get_name() const noexcept { return name_; }
+    void set_name(const std::string& name) { name_ = name; }
     int32_t get_id_counter() const noexcept { return id_counter_; }
     int32_t get_id() const noexcept { return id_; }
     void set_id(int32_t id) noexcept { id_ = id; }
@@ -77,13 +380,11 @@ public:
     void set_modified(bool modified) noexcept { modified_ = modified ? 1 : 0; }
     uint8_t get_display_changed() const noexcept { return display_changed_; }
     void set_display_changed(uint8_t value) noexcept { display_changed_ = value; }
+    bool zones_changed() const noexcept { return zones_changed_ != 0; }
+    int32_t get_zone_change_count() const noexcept { return zone_change_count_.load(std::memory_order_relaxed); }
 
     int32_t get_midi_input_port() const noexcept { return midi_port_; }
     int32_t get_midi_input_channel() const noexcept { return midi_channel_; }
-    void set_midi_input(int32_t port, int32_t channel) noexcept {
-        midi_port_ = port;
-        midi_channel_ = channel;
-    }
     // -1 when no program change waits to be loaded; the bank is the one selected with it.
     int32_t get_pending_program() const noexcept { return pending_program_; }
     void set_pending_program(int32_t program) noexcept { pending_program_ = program; }
@@ -112,19 +413,154 @@ public:
     active_voices_ex& get_voices() noexcept { return voices_; }
     const active_voices_ex& get_voices() const noexcept { return voices_; }
 
+    ranked_ticket_lock& get_layer_lock() noexcept { return layer_lock_; }
+    ranked_ticket_lock& get_zone_lock() noexcept { return zone_lock_; }
+
+    // Meter levels the layer page reads.
+    float get_meter_left() const noexcept { return meter_levels_[0]; }
+    float get_meter_right() const noexcept { return meter_levels_[1]; }
+    int32_t get_previous_note() const noexcept { return previous_note_; }
+
 private:
+    void construct();
+    modifier::external_mod_source& value_at(std::size_t index) const noexcept { return *values_[index]; }
+    // Lists the value as changed in this block and enters the point.
+    void touch(modifier::external_mod_source& value, int32_t frame_offset, float x);
+    void reset_prefix();
+    void set_layer_value(int32_t parameter, int32_t address, float v);
+    tagged_value get_layer_value(int32_t parameter, int32_t address) const;
+    void apply_tone(float v) noexcept;
+    void send_control_note(int32_t index, bool on);
+    void release_control_note(int32_t index);
+    void remove_zones_if(bool (*remove)(const layer_audio&, const zone&));
+    float get_section_option(uint32_t flag) const noexcept;
+    void set_section_option(uint32_t flag, float value) noexcept;
+    bool legato_uses(int32_t section_id, bool with_main_slot) const noexcept;
+
+    // ---- identity, structure ----
     int32_t id_counter_;
     std::string name_;
+    zone_vector zones_;
+    keygroups sections_;
     deferred_release_queue* release_queue_ = nullptr;
     active_voices_ex voices_;
+    dsp_module_list modules_;
     float sample_rate_ = 44100.0f;
+    float render_sample_rate_ = 44100.0f;
+    media_synchronization* clock_ = nullptr;
+    automation_receiver* receiver_ = nullptr;
+    oberlune::global_data* global_data_ = nullptr;
+
+    // ---- layer values ----
+    gain_ramp volume_;
+    smoothed_value<values::straight_float<-100, 100, 1>> pan_;
+    values::pitch<-24, 24, 100> tune_{0.0f};
+    values::pitch<-60, 60, 100> pitch_offsets_[2] = {values::pitch<-60, 60, 100>{1.0f}, values::pitch<-60, 60, 100>{-1.0f}};
+    int32_t key_low_ = 0;
+    int32_t key_high_ = 127;
     int32_t midi_port_ = 0;
     int32_t midi_channel_ = 0;
-    float render_sample_rate_ = 44100.0f;
+    audio_channel_info output_configuration_{1};
+    values::integer<-60, 60> transpose_{0};
+    values::integer<0, 127> velocity_low_{0};
+    values::integer<0, 127> velocity_high_{127};
+    values::integer<0, 127> velocity_out_low_{0};
+    values::integer<0, 127> velocity_out_high_{127};
+    values::time_frames<100> midi_delay_{0.0f, 44100.0f, 0.0f, 5000.0f};
+    values::volume<-60, 0, 10> level_{-30.0f};
+    values::straight_float<-100, 100, 1> balance_{0.0f};
+    values::straight_float<-100, 100, 1> velocity_curve_{0.0f};
     std::atomic<uint32_t> flags_{initial_flags};
     uint32_t second_flags_ = initial_second_flags;
+
+    alternate_list alternates_;
+    int32_t selected_alternate_ = 0;
+    int32_t selected_legato_ = -1;
+    zone_remember_list remember_;
+    ranked_spin_lock automation_lock_{lock_rank::layer_automation};
+    ranked_spin_lock host_queue_lock_{lock_rank::layer_host_queue};
+    mutable ranked_ticket_lock layer_lock_{lock_rank::layer};
+    mutable ranked_ticket_lock zone_lock_{lock_rank::layer_zone};
+    values::integer<-1, 127> key_value_{64};
+    legato_list legatos_;
+    tuning tuning_;
+    zone_vector undo_zones_;
+    uint8_t undo_available_ = 0;
+    uint8_t redo_available_ = 0;
     uint8_t modified_ = 0;
+    std::array<std::string, 10> info_texts_;
+
+    // Built by the structural rebuild.
+    std::vector<alternate_record> alternate_sections_;
+    std::vector<alternate_record> alternate_sections_without_legato_;
+    std::vector<keygroup*> free_sections_;
+    std::vector<keygroup*> free_without_legato_;
+    keygroup* default_section_ = nullptr;
+    uint8_t section_effects_ = 0;
+    uint8_t solo_recompute_ = 1;
+
+    automation_container automation_;
+    std::vector<automation_item> note_learns_;
+    float arranger_percent_[4] = {};
+    int32_t arranger_mode_ = 0;
+    int32_t arranger_note_value_ = -1;
+    values::integer<-127, 127> velocity_offset_{0};
+    values::straight_float<-100, 100, 10> tone_{0.0f};
+    std::unique_ptr<dsp_eq_item> low_band_;
+    std::unique_ptr<dsp_eq_item> high_band_;
+    std::unique_ptr<filter2_dsp_fx_module> filter_;
+    std::unique_ptr<dsp_fx_module> convolution_;
+    std::unique_ptr<vst_dsp_fx_module> plugin_slot_;
+    values::straight_float<0, 100, 10> convolution_level_{100.0f};
+    preview_voice_list preview_;
+    std::array<dsp::sampler::custom_control, custom_control_count> controls_;
+
+    // Loading handshake.
+    std::atomic<uint8_t> loading_requested_{0};
+    std::atomic<uint8_t> render_active_{0};
+    uint8_t zones_changed_ = 0;
+    std::atomic<int32_t> section_mode_change_count_{0};
+    std::atomic<int32_t> zone_change_count_{0};
+    float remember_size_ = 1.0f;
+    int32_t data_mode_ = 0;
+    int32_t highlighted_key_ = -1;
+    uint8_t hand_mode_ = 0;
+    keyswitch_engine keyswitches_;
     multi* layer_set_ = nullptr;
+    zone_vector midi_file_zones_;
+    std::vector<performance*> note_on_list_;
+
+    // ---- the rendering side ----
+    // Controller values in one table: controllers 0..127, host 128..255, custom 256..383,
+    // poly pressure 384..512 (512 any key), then bend, wheel, channel pressure.
+    static constexpr std::size_t host_base = 128;
+    static constexpr std::size_t custom_base = 256;
+    static constexpr std::size_t poly_base = 384;
+    static constexpr std::size_t poly_any = 512;
+    std::array<modifier::external_source_ptr, controller_value_count> values_;
+    modifier::external_source_ptr bend_;
+    modifier::external_source_ptr wheel_;
+    modifier::external_source_ptr channel_pressure_;
+    float meter_levels_[11] = {};
+    // Reserved at construction, so that touching a value in a block never allocates.
+    std::vector<modifier::external_mod_source*> changed_;
+    std::size_t changed_count_ = 0;
+    std::vector<std::pair<int32_t, float>> host_queue_in_;
+    std::vector<std::pair<int32_t, float>> host_queue_out_;
+    mutable ranked_spin_lock learn_lock_{lock_rank::layer_learn};
+    std::vector<learn_request> learns_;
+    int32_t pending_bank_ = -1;
+    int32_t pending_program_ = -1;
+    bool program_changes_enabled_ = true;
+    ranked_spin_lock keyboard_lock_{lock_rank::layer_keyboard};
+    int32_t published_change_count_ = 0;
+    uint8_t published_key_map_[128] = {};
+    platform::sys::spin_lock notes_lock_;
+    std::vector<uint8_t> played_notes_;
+    int32_t previous_note_ = -1;
+    uint8_t interval_upward_ = 1;
+
+    // ---- the layer set's context ----
     ::project* project_ = nullptr;
     dsp::mixer::mixer* mixer_ = nullptr;
     int32_t stereo_outputs_ = 0;
@@ -133,9 +569,6 @@ private:
     int32_t old_id_ = 0;
     int32_t layer_number_ = 0;
     uint8_t display_changed_ = 0;
-    int32_t pending_program_ = -1;
-    int32_t pending_bank_ = 0;
-    audio_channel_info output_configuration_{1};
 };
 
 // The owning list every layer lives in (a layer set's, or a destructor job's); its nodes

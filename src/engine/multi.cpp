@@ -143,6 +143,38 @@ bool multi::any_layer_changed() {
                        [](const layer_audio& layer) { return layer.get_display_changed() != 0; });
 }
 
+bool multi::is_empty() {
+    section_lock hold(list_section_);
+    return std::all_of(layers_.begin(), layers_.end(), [](const layer_audio& layer) { return layer.get_zone_count() == 0; });
+}
+
+bool multi::is_host_parameter_assigned(int32_t parameter) {
+    section_lock hold(list_section_);
+    return std::any_of(layers_.begin(), layers_.end(),
+                       [&](const layer_audio& layer) { return layer.assigns_host_parameter(parameter); });
+}
+
+void multi::mark_assigned_host_parameters(uint8_t* marks) {
+    section_lock hold(list_section_);
+    for (const layer_audio& layer : layers_) layer.mark_host_parameters(marks);
+}
+
+bool multi::is_bus_used(int32_t bus_id) {
+    section_lock hold(list_section_);
+    return std::any_of(layers_.begin(), layers_.end(), [&](const layer_audio& layer) { return layer.is_bus_used(bus_id); });
+}
+
+bool multi::is_output_used(int32_t output_id) {
+    section_lock hold(list_section_);
+    return std::any_of(layers_.begin(), layers_.end(),
+                       [&](const layer_audio& layer) { return layer.is_output_used(output_id); });
+}
+
+void multi::restart_alternates() {
+    section_lock hold(edit_section_);
+    for (layer_audio& layer : layers_) layer.restart_alternates();
+}
+
 void multi::set_all_layers_changed(uint8_t value) {
     section_lock hold(edit_section_);
     for (layer_audio& layer : layers_) layer.set_display_changed(value);
@@ -236,6 +268,11 @@ void multi::prepare_layer(int32_t replace_id, layer_audio& layer) {
         section_lock hold(edit_section_);
         const auto old = find_replaced(replace_id);
         if (old != layers_.end()) {
+            // What the old layer keeps on replacement passes to the new one.
+            if ((old->get_second_flags() & layer_audio::keep_settings_on_replace) != 0)
+                layer.copy_layer_settings(*old);
+            else if ((old->get_second_flags() & layer_audio::keep_quick_edit_on_replace) != 0)
+                layer.copy_quick_edit(*old);
             constexpr uint32_t kept = layer_audio::keep_settings_on_replace | layer_audio::keep_quick_edit_on_replace;
             layer.set_second_flags((layer.get_second_flags() & ~kept) | (old->get_second_flags() & kept));
             take_in(layer);
@@ -289,6 +326,36 @@ void multi::delete_selected_layers() {
 void multi::reset_hard() {
     all_locks hold(*this);
     for (layer_audio& layer : layers_) layer.reset_hard();
+}
+
+void multi::set_host_parameter(int32_t parameter, float value) {
+    spin_hold hold(parameter_lock_);
+    for (layer_audio& layer : layers_) layer.queue_host_parameter(parameter, value);
+}
+
+void multi::release_sample_data() {
+    all_locks hold(*this);
+    for (layer_audio& layer : layers_) layer.release_zone_samples();
+}
+
+void multi::reload_sample_data(quendel::filez::audio_load_context& context) {
+    all_locks hold(*this);
+    for (layer_audio& layer : layers_) layer.reload_zone_samples(context, true);
+}
+
+void multi::release_effect_data() {
+    all_locks hold(*this);
+    for (layer_audio& layer : layers_) layer.release_effect_data();
+}
+
+void multi::reload_effect_data(quendel::filez::audio_load_context* context) {
+    all_locks hold(*this);
+    for (layer_audio& layer : layers_) layer.reload_effect_data(context);
+}
+
+void multi::drop_dangling_automation() {
+    section_lock hold(edit_section_);
+    for (layer_audio& layer : layers_) layer.drop_dangling_automation();
 }
 
 void multi::reset_soft() {

@@ -26,9 +26,13 @@ class global_data;
 }
 namespace vst {
 class vst_master;
-}
+class vst_library_pool;
+} // namespace vst
 namespace synchronization {
 class async_task_ex;
+}
+namespace quendel::filez {
+class audio_load_context;
 }
 
 namespace dsp::sampler {
@@ -43,6 +47,7 @@ struct multi_host_objects {
     media_synchronization* clock = nullptr;
     vst::vst_master* plugin_host = nullptr;
     obl_gui_vst_fx_gui* effect_windows = nullptr;
+    vst::vst_library_pool* plugin_libraries = nullptr;
 };
 
 class multi {
@@ -81,6 +86,15 @@ public:
     bool is_midi_input_used(int32_t port, int32_t channel);
     bool any_layer_changed();
     void set_all_layers_changed(uint8_t value);
+    // True when no layer holds a zone.
+    bool is_empty();
+    bool is_host_parameter_assigned(int32_t parameter);
+    // marks[n] becomes 1 for every host parameter n (0..127) a layer assigns.
+    void mark_assigned_host_parameters(uint8_t* marks);
+    bool is_bus_used(int32_t bus_id);
+    bool is_output_used(int32_t output_id);
+    // Every layer marked modified, its alternates' counters restarted.
+    void restart_alternates();
     // Visits every layer in list order under the list section.
     template <class F>
     void for_each_layer(F&& visit) {
@@ -123,6 +137,16 @@ public:
     // Every layer's hard reset (all locks) or soft reset (MIDI lock).
     void reset_hard();
     void reset_soft();
+    // Parameter lock: every layer queues the change for its next block.
+    void set_host_parameter(int32_t parameter, float value);
+    // All locks: every layer lets go of, or loads again, its zones' samples or its section
+    // effects' data.
+    void release_sample_data();
+    void reload_sample_data(quendel::filez::audio_load_context& context);
+    void release_effect_data();
+    void reload_effect_data(quendel::filez::audio_load_context* context);
+    // Edit section: every layer drops the automation items whose target is gone.
+    void drop_dangling_automation();
     void move_layer_before(layer_node* position, layer_node* moving);
     void move_layer_after(layer_node* position, layer_node* moving);
 

@@ -191,7 +191,7 @@ void sampler_engine::insert_layer(int32_t replace_id, std::unique_ptr<layer_audi
 }
 
 layer_audio* sampler_engine::new_layer() {
-    auto layer = std::make_unique<layer_audio>("new layer", 0);
+    auto layer = std::make_unique<layer_audio>("new layer", 0, project_->get_host_objects(), nullptr);
     const auto [port, channel] = find_free_midi_channel();
     layer->set_midi_input(port, channel);
     layer->set_selected(true);

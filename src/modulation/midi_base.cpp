@@ -259,6 +259,19 @@ void midi_base::release_pedals(int32_t frame_offset) {
 
 // ---- the empty typed operations ----
 
+void midi_base::clear_queues() noexcept {
+    midi_message_list dropped;
+    {
+        guard hold(input_lock_);
+        dropped.splice(dropped.end(), incoming_);
+    }
+    dropped.clear();
+    posted_.clear();
+    pending_.clear();
+    module_notes_.clear();
+    consumed_notes_.clear();
+}
+
 void midi_base::modulation_wheel(int32_t, float) {}
 void midi_base::balance(int32_t, float) {}
 void midi_base::channel_volume(int32_t, float) {}

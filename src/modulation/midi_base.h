@@ -92,6 +92,9 @@ public:
     void module_sustain(bool on, int32_t frame_offset);
     void module_sostenuto(bool on, int32_t frame_offset);
     void reset_module_pedals(int32_t frame_offset);
+    // Every queued and posted message and both held-note lists go (the owner's resets and a
+    // change of its MIDI input).
+    void clear_queues() noexcept;
 
 private:
     void route_note_on(midi_message& message);

@@ -27,6 +27,11 @@ void external_mod_source::reset(float value) noexcept {
     block_open_ = false;
 }
 
+void external_mod_source::deactivate() noexcept {
+    guard hold(lock_);
+    active_ = false;
+}
+
 void external_mod_source::set_ramp_length(int64_t frames) noexcept {
     guard hold(lock_);
     ramp_length_ = frames < 1 ? 1 : frames;

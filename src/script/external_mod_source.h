@@ -38,6 +38,8 @@ public:
 
     // The value at once, without a ramp; the source becomes active. Breakpoints are kept.
     void reset(float value) noexcept;
+    // No longer drives its modulators until the next value; the value itself stays.
+    void deactivate() noexcept;
     // The ramp length in frames; owners change it with their sample rate.
     void set_ramp_length(int64_t frames) noexcept;
     int64_t get_ramp_length() const noexcept;

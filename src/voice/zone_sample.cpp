@@ -226,6 +226,11 @@ void zone_sample::count_play() noexcept {
     ++play_count_;
 }
 
+void zone_sample::reset_play_count() noexcept {
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(play_count_lock_);
+    play_count_ = 0;
+}
+
 // --- the chunk ---------------------------------------------------------------------------
 
 void zone_sample::read_record(const uint8_t* record, uint32_t version) {

@@ -72,6 +72,8 @@ public:
     void normalize();
     // One more voice was started on the part.
     void count_play() noexcept;
+    // The RAM cleaner starts counting again.
+    void reset_play_count() noexcept;
 
     // Reads a "smpl" chunk into a new part. Refuses another tag ("not a valid sample chunk!"),
     // a newer version ("cannot load sample chunk! newer version needed!"), a payload too short

@@ -44,6 +44,7 @@
 #include "modulation/media_synchronization.h"
 #include "modulation/modulation_copy.h"
 #include "engine/mixer.h"
+#include "engine/layer_audio.h"
 #include "modulation/test_modules.h"
 #include "voice/legato.h"
 #include "voice/tuning.h"
@@ -281,6 +282,16 @@ std::map<std::string, std::string> mixer_seeds() {
              })},
             {"surround.srcf", "s" + written(m.get_surround_chunk_size(), [&](void* b, uint32_t n) {
                  return m.write_surround_chunk(static_cast<uint8_t*>(b), n);
+             })}};
+}
+
+std::map<std::string, std::string> controller_value_seeds() {
+    dsp::sampler::layer_audio layer("seed", 0);
+    layer.control_change(1, 64, 0);
+    layer.pitch_bend(0, -0.25f);
+    layer.set_custom_control_value(3, 0.5f);
+    return {{"v2000.ladc", written(dsp::sampler::layer_audio::ladc_size, [&](void* b, uint32_t n) {
+                 return layer.write_controller_values(b, n);
              })}};
 }
 

@@ -141,6 +141,11 @@ void dsp_eq_item::set_frequency_normalized(float x) noexcept {
     frequency_ramp_.set_target(frequency_position(frequency_.get()));
 }
 
+void dsp_eq_item::set_gain_db(float db) noexcept {
+    gain_.set(db);
+    gain_ramp_.set_target(gain_.get_gain());
+}
+
 void dsp_eq_item::set_gain_normalized(float x) noexcept {
     if (x == gain_.get_normalized()) return;
     gain_.set_normalized(x);

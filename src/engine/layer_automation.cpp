@@ -1,0 +1,446 @@
+// The layer's side of automation: source values mapped through items into targets, edit
+// requests applied to the layer, custom controls brought back in line with their targets, and
+// the "ladc" chunk of the controller values.
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "base/chunks/byte_order.h"
+#include "base/err/exception.h"
+#include "engine/layer_audio.h"
+#include "fx/eq/dsp_eq_item.h"
+#include "fx/filters/filter2_dsp_fx_module.h"
+#include "modulation/dsp_modifier_tables.h"
+#include "modulation/module_chunk.h"
+
+namespace dsp::sampler {
+
+namespace {
+
+using spin_hold = ranked_hold<ranked_spin_lock>;
+
+// Rounding adds 0.5 and truncates towards zero.
+int32_t rounded(float x) noexcept { return int32_t(x + 0.5f); }
+float clamp01(float v) noexcept { return values::clamp_control(v); }
+
+constexpr int32_t arranger_modes[] = {0, 5, 6, 7, 8};
+constexpr int32_t arranger_note_values[] = {-1, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20,
+                                            19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9,  8,  33, 7,
+                                            34, 6,  35, 5,  36, 37, 4,  38, 3,  2,  1,  0};
+
+// A custom control may target another custom control; a cycle of such items (possible in a
+// stored layer) ends here instead of recursing without end.
+constexpr int32_t max_custom_depth = 8;
+thread_local int32_t t_custom_depth = 0;
+
+// "ladc" layout.
+constexpr std::size_t controllers_at = 12;
+constexpr std::size_t host_at = 524;
+constexpr std::size_t custom_at = 1036;
+constexpr std::size_t bend_at = 1612;
+constexpr std::size_t old_bend_at = 1292;
+
+void write_float(uint8_t* p, float v) noexcept { chunks::write_be32(p, std::bit_cast<uint32_t>(v)); }
+
+// The inactive mark, and anything that is not a finite number, stands for "not set".
+bool is_stored(float v) noexcept { return v != layer_audio::inactive_value && std::isfinite(v); }
+float held(float v, float low) noexcept { return std::clamp(v, low, 1.0f); }
+
+} // namespace
+
+// ---- driving --------------------------------------------------------------------------------------
+
+void layer_audio::drive_automation(int32_t kind, int32_t number, float value) {
+    automation_.store_source_value(kind, number, value);
+    for (automation_item& item : automation_.items()) {
+        if (item.kind != kind || item.source_number != number || item.has_flag(automation_item::flag_bypass)) continue;
+        item.value = item.map_forward(value);
+        set_target_value(item, item.value);
+    }
+}
+
+void layer_audio::set_target_value(const automation_item& item, float v) {
+    switch (item.target_type) {
+    case automation_item::target_section_insert:
+        if (keygroup* s = sections_.find_by_id(item.section_id))
+            s->effects().set_module_parameter(item.group_id, item.parameter, v);
+        break;
+    case automation_item::target_section_parameter:
+        if (sections_.find_by_id(item.section_id) != nullptr) {
+            sections_.set_automation_value(item.section_id, item.parameter, v);
+            solo_recompute_ = 1;
+        }
+        break;
+    case automation_item::target_layer_value:
+        if (item.group_id == 0) {
+            set_layer_value(item.parameter, item.address, v);
+        } else if (item.group_id == 1) {
+            filter_->set_parameter(item.parameter, v);
+        } else if (item.group_id == 2) {
+            if (item.parameter == 6)
+                set_convolution_level(float(rounded(v * 1000.0f)) * 0.1f);
+            else if (convolution_)
+                convolution_->set_parameter(item.parameter, v);
+        }
+        break;
+    case automation_item::target_custom_control:
+        if (item.parameter < 0 || item.parameter >= custom_control_count || t_custom_depth >= max_custom_depth) break;
+        ++t_custom_depth;
+        try {
+            set_custom_control_value(item.parameter, v);
+            drive_automation(automation_item::kind_custom, item.parameter, v);
+        } catch (...) {
+            --t_custom_depth;
+            throw;
+        }
+        --t_custom_depth;
+        break;
+    case automation_item::target_section_modulation:
+        if (keygroup* s = sections_.find_by_id(item.section_id))
+            s->modifiers().set_parameter(item.group_id, item.parameter, v);
+        break;
+    case automation_item::target_alternate:
+        for (alternate& a : alternates_)
+            if (a.get_id() == item.group_id) a.set_automation_value(item.parameter, v);
+        break;
+    case automation_item::target_legato:
+        for (const auto& l : legatos_)
+            if (l->get_id() == item.group_id) l->set_automation_value(item.parameter, v);
+        break;
+    case automation_item::target_layer_module:
+        if (dsp_module* m = modules_.find_by_id(item.group_id)) m->set_parameter(item.parameter, v);
+        break;
+    case automation_item::target_zone: {
+        shared_hold zones(zone_lock_);
+        zones_.set_region_setting(item.group_id, item.parameter, v);
+        break;
+    }
+    default: break;
+    }
+}
+
+tagged_value layer_audio::get_automation_value(const automation_item& item) const {
+    switch (item.target_type) {
+    case automation_item::target_section_insert:
+        if (keygroup* s = sections_.find_by_id(item.section_id)) {
+            if (!s->effects().has_module_parameter(item.group_id, item.parameter)) return {};
+            return tagged_value::of(s->effects().get_module_parameter(item.group_id, item.parameter));
+        }
+        return {};
+    case automation_item::target_section_parameter:
+        return sections_.get_automation_value(item.section_id, item.parameter);
+    case automation_item::target_layer_value:
+        if (item.group_id == 0) return get_layer_value(item.parameter, item.address);
+        if (item.group_id == 1) {
+            if (item.parameter < -1 || item.parameter >= filter_->get_parameter_count()) return {};
+            return tagged_value::of(filter_->get_parameter(item.parameter));
+        }
+        if (item.group_id == 2) {
+            if (item.parameter == 6) return tagged_value::of(convolution_level_.get() / 100.0f);
+            if (!convolution_ || item.parameter < -1 || item.parameter >= convolution_->get_parameter_count()) return {};
+            return tagged_value::of(convolution_->get_parameter(item.parameter));
+        }
+        return {};
+    case automation_item::target_custom_control:
+        if (item.parameter < 0 || item.parameter >= custom_control_count) return {};
+        return tagged_value::of(controls_[std::size_t(item.parameter)].value);
+    case automation_item::target_section_modulation:
+        if (keygroup* s = sections_.find_by_id(item.section_id)) return s->modifiers().get_parameter(item.group_id, item.parameter);
+        return {};
+    case automation_item::target_alternate:
+        for (const alternate& a : alternates_)
+            if (a.get_id() == item.group_id) return a.get_automation_value(item.parameter);
+        return {};
+    case automation_item::target_legato:
+        for (const auto& l : legatos_)
+            if (l->get_id() == item.group_id) return l->get_automation_value(item.parameter);
+        return {};
+    case automation_item::target_layer_module:
+        if (dsp_module* m = const_cast<dsp_module_list&>(modules_).find_by_id(item.group_id))
+            return m->get_parameter(item.parameter);
+        return {};
+    case automation_item::target_zone: {
+        shared_hold zones(zone_lock_);
+        const region_setting_value r = zones_.get_region_setting(item.group_id, item.parameter);
+        if (r.status == 0) return {};
+        return tagged_value::of(r.value);
+    }
+    default: return {};
+    }
+}
+
+void layer_audio::apply_tone(float v) noexcept {
+    tone_.set(float(rounded(clamp01(v) * 2000.0f)) * 0.1f - 100.0f);
+    low_band_->set_gain_db(-0.09f * tone_.get());
+    high_band_->set_gain_db(0.09f * tone_.get());
+}
+
+void layer_audio::set_layer_value(int32_t parameter, int32_t address, float v) {
+    auto switch_bit = [&](uint32_t bit) { v == 1.0f ? set_flags(bit) : clear_flags(bit); };
+    auto switch_second = [&](uint32_t bit) { second_flags_ = v == 1.0f ? second_flags_ | bit : second_flags_ & ~bit; };
+    auto default_section = [&](int32_t index, float x) {
+        if (default_section_ != nullptr) default_section_->set_automation_value(index, std::clamp(x, 0.0f, 1.0f));
+    };
+    switch (parameter) {
+    case 0: {
+        const float before = volume_.get_value().get_gain();
+        volume_.value().set_normalized(v);
+        if (volume_.get_value().get_gain() != before) volume_.set_target(volume_.get_value().get_gain());
+        break;
+    }
+    case 1: pan_.set_normalized(v); break;
+    case 2: tune_.set_normalized(v); break;
+    case 3: apply_tone(v); break;
+    case 4: level_.set_normalized(v); break;
+    case 5:
+    case 6:
+    case 7:
+    case 8: arranger_percent_[parameter - 5] = float(rounded(v * 1000.0f)) * 0.1f; break;
+    case 9: switch_second(0x40); break;
+    case 10: switch_second(0x80); break;
+    case 11: switch_second(0x100); break;
+    case 12: switch_bit(0x2000000); break;
+    case 13: switch_bit(0x8000000); break;
+    case 27: switch_bit(0x80000000u); break;
+    case 14: default_section(3, v * 1000000.0f / 9900000.0f); break;
+    case 16: default_section(7, v * 4000000.0f / 9900000.0f); break;
+    case 18: default_section(11, v * 1000000.0f / 9900000.0f); break;
+    case 15: default_section(5, v * 1200.0f / 1320.0f); break;
+    case 17: default_section(9, v * 1200.0f / 1320.0f); break;
+    case 19: balance_.set(float(rounded(v * 200.0f) - 100)); break;
+    case 20: velocity_curve_.set(float(rounded(v * 200.0f) - 100)); break;
+    case 21: transpose_.set(rounded(v * 120.0f) - 60); break;
+    case 22: midi_delay_.set_normalized(v); break;
+    case 23: velocity_offset_.set(rounded(v * 254.0f) - 127); break;
+    case 24: arranger_mode_ = arranger_modes[std::clamp(rounded(clamp01(v) * 4.0f), 0, 4)]; break;
+    case 25: arranger_note_value_ = arranger_note_values[std::clamp(rounded(clamp01(v) * 39.0f), 0, 39)]; break;
+    case 26:
+        if (v >= 1.0f) {
+            for (keygroup& s : sections_)
+                if (s.keyswitch_key == address) {
+                    keyswitches_.press(sections_.begin(), sections_.end(), address);
+                    break;
+                }
+        } else if (keyswitches_.release(sections_.begin(), sections_.end(), address)) {
+            zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+        }
+        break;
+    default: return;
+    }
+    if (parameter <= 2 || parameter == 4 || (parameter >= 19 && parameter <= 22)) modified_ = 1;
+}
+
+tagged_value layer_audio::get_layer_value(int32_t parameter, int32_t) const {
+    auto bit = [](bool on) { return tagged_value::of(on ? 1.0 : 0.0); };
+    switch (parameter) {
+    case 0: return tagged_value::of(volume_.get_value().get_normalized());
+    case 1: return tagged_value::of((pan_.get_value().get() + 100.0f) / 200.0f);
+    case 2: return tagged_value::of(tune_.get_normalized());
+    case 3: return tagged_value::of((tone_.get() + 100.0f) / 200.0f);
+    case 4: return tagged_value::of(level_.get_normalized());
+    case 5:
+    case 6:
+    case 7:
+    case 8: return tagged_value::of(arranger_percent_[parameter - 5] / 100.0f);
+    case 9: return bit((second_flags_ & 0x40) != 0);
+    case 10: return bit((second_flags_ & 0x80) != 0);
+    case 11: return bit((second_flags_ & 0x100) != 0);
+    case 12: return bit((get_flags() & 0x2000000) != 0);
+    case 13: return bit((get_flags() & 0x8000000) != 0);
+    case 27: return bit((get_flags() & 0x80000000u) != 0);
+    case 19: return tagged_value::of((balance_.get() + 100.0f) / 200.0f);
+    case 20: return tagged_value::of((velocity_curve_.get() + 100.0f) / 200.0f);
+    case 21: return tagged_value::of(float(transpose_.get() + 60) / 120.0f);
+    case 22: return tagged_value::of(midi_delay_.get_normalized());
+    case 23: return tagged_value::of(float(velocity_offset_.get() + 127) / 254.0f);
+    default: return {};
+    }
+}
+
+// ---- requests ----------------------------------------------------------------------------------------
+
+void layer_audio::apply_automation_item(const automation_item& request) {
+    spin_hold hold(automation_lock_);
+    automation_item r = request;
+    if (r.kind == automation_container::set_minimum || r.kind == automation_container::set_maximum) {
+        const tagged_value current = get_automation_value(r);
+        if (current.tag != tagged_value::tag_none) r.value = float(current.value);
+    }
+    const auto control = [&]() -> dsp::sampler::custom_control* {
+        return r.parameter >= 0 && r.parameter < custom_control_count ? &controls_[std::size_t(r.parameter)] : nullptr;
+    };
+    switch (r.kind) {
+    case 10:
+    case 11:
+        if (const automation_item* found = automation_.find(automation_item::kind_any, r))
+            set_target_value(*found, r.kind == 10 ? found->minimum : found->maximum);
+        break;
+    case 15:
+        if (auto* c = control()) c->colour = r.source_number;
+        break;
+    case 16:
+        if (control() != nullptr) set_custom_control_note(r.parameter, r.source_number == 65535 ? -1 : r.source_number);
+        break;
+    case 17:
+        if (control() != nullptr) toggle_custom_control_send_note(r.parameter);
+        break;
+    case 18:
+        if (control() != nullptr) toggle_custom_control_auto_note_off(r.parameter);
+        break;
+    case 19: {
+        automation_item learn = r;
+        learn.kind = 10;
+        learn.group_id = 1;
+        const bool known = std::any_of(note_learns_.begin(), note_learns_.end(), [&](const automation_item& i) {
+            return std::memcmp(&i, &learn, sizeof learn) == 0;
+        });
+        if (!known) note_learns_.push_back(learn);
+        break;
+    }
+    case 32: remove_custom_control_assignments(r.parameter); break;
+    default: automation_.apply_command(r); break;
+    }
+    modified_ = 1;
+}
+
+// Every assignment of the target follows the value: its source takes the value that maps to it.
+void layer_audio::set_automation_value(const automation_item& item, float value) {
+    spin_hold hold(automation_lock_);
+    for (automation_item& assigned : automation_.items()) {
+        if (!assigned.same_target(item) || assigned.has_flag(automation_item::flag_bypass)) continue;
+        assigned.value = value;
+        const float source = assigned.map_inverse(value);
+        automation_.store_source_value(assigned.kind, assigned.source_number, source);
+        if (assigned.kind == automation_item::kind_custom && assigned.source_number >= 0 &&
+            assigned.source_number < custom_control_count)
+            controls_[std::size_t(assigned.source_number)].value = source;
+    }
+    set_target_value(item, value);
+}
+
+void layer_audio::sync_custom_controls_from_targets() {
+    spin_hold hold(automation_lock_);
+    for (const automation_item& item : automation_.items()) {
+        if (item.has_flag(automation_item::flag_bypass) || item.kind != automation_item::kind_custom) continue;
+        if (item.source_number < 0 || item.source_number >= custom_control_count) continue;
+        const tagged_value current = get_automation_value(item);
+        if (current.tag == tagged_value::tag_none) continue;
+        controls_[std::size_t(item.source_number)].value = item.map_inverse(float(current.value));
+    }
+}
+
+automation_container layer_audio::get_automation() const {
+    spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
+    return automation_;
+}
+
+void layer_audio::set_automation(const automation_container& items) {
+    automation_container copy = items; // built before the lock, swapped under it
+    spin_hold hold(automation_lock_);
+    std::swap(automation_, copy);
+}
+
+std::vector<automation_item> layer_audio::get_note_learn_items() const {
+    spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
+    return note_learns_;
+}
+
+bool layer_audio::assigns_host_parameter(int32_t parameter) const {
+    spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
+    return std::any_of(automation_.items().begin(), automation_.items().end(), [&](const automation_item& i) {
+        return i.kind == automation_item::kind_host && i.source_number == parameter;
+    });
+}
+
+void layer_audio::mark_host_parameters(uint8_t* marks) const {
+    spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
+    for (const automation_item& i : automation_.items())
+        if (i.kind == automation_item::kind_host && i.source_number >= 0 && i.source_number < controller_count)
+            marks[i.source_number] = 1;
+}
+
+void layer_audio::drop_dangling_automation() {
+    spin_hold hold(automation_lock_);
+    std::vector<automation_item> kept;
+    for (const automation_item& i : automation_.items())
+        if (get_automation_value(i).tag != tagged_value::tag_none) kept.push_back(i);
+    automation_.items().swap(kept);
+}
+
+// ---- the "ladc" chunk -----------------------------------------------------------------------------
+
+bool layer_audio::write_controller_values(void* buffer, std::size_t capacity) const {
+    if (buffer == nullptr || capacity < ladc_size) return false;
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    std::memset(out, 0, ladc_size);
+    chunks::store_tag(out, ladc_tag);
+    chunks::write_be32(out + 4, ladc_size - 8);
+    chunks::write_be32(out + 8, ladc_version);
+    auto stored = [](const modifier::external_mod_source& v) { return v.is_active() ? v.get_value() : inactive_value; };
+    for (std::size_t i = 0; i < 128; ++i) {
+        write_float(out + controllers_at + 4 * i, stored(value_at(i)));
+        write_float(out + host_at + 4 * i, stored(value_at(host_base + i)));
+        write_float(out + custom_at + 4 * i, stored(value_at(custom_base + i)));
+    }
+    write_float(out + bend_at, stored(*bend_));
+    write_float(out + bend_at + 4, stored(*wheel_));
+    write_float(out + bend_at + 8, stored(*channel_pressure_));
+    return true;
+}
+
+// Bounded by the version's own size. A value that is not set (the inactive mark) activates
+// nothing and leaves the assignments' own values as they are: a modulation input never takes
+// -2 as a value. Stored values are held to their ranges (bend -1..1, the others 0..1).
+void layer_audio::read_controller_values(const chunks::chunk& stored) {
+    const chunk_view view(stored);
+    if (stored.get_tag() != ladc_tag || stored.get_bytes() == nullptr || !view.holds(12))
+        throw err::runtime_error("not valid layer automation value data!");
+    const uint32_t version = view.word(8);
+    if (version != ladc_version && version != ladc_old_version)
+        throw err::runtime_error("incompatible layer automation value data!");
+    const bool current = version == ladc_version;
+    if (!view.holds(current ? ladc_size : ladc_old_size)) throw err::runtime_error("not valid layer automation value data!");
+
+    float controllers[128];
+    float host[128];
+    float custom[128];
+    for (uint32_t i = 0; i < 128; ++i) {
+        controllers[i] = view.float_at(uint32_t(controllers_at) + 4 * i);
+        host[i] = view.float_at(uint32_t(host_at) + 4 * i);
+        custom[i] = current ? view.float_at(uint32_t(custom_at) + 4 * i) : inactive_value;
+    }
+    const uint32_t tail = uint32_t(current ? bend_at : old_bend_at);
+    const float bend = view.float_at(tail);
+    const float wheel = view.float_at(tail + 4);
+    const float pressure = view.float_at(tail + 8);
+
+    auto enter = [](modifier::external_mod_source& v, float x) {
+        if (is_stored(x)) v.set_value(0, held(x, 0.0f));
+    };
+    for (std::size_t i = 0; i < 128; ++i) {
+        enter(value_at(i), controllers[i]);
+        enter(value_at(host_base + i), host[i]);
+        if (current) enter(value_at(custom_base + i), custom[i]);
+    }
+    if (is_stored(bend)) bend_->set_value(0, held(bend, -1.0f));
+    enter(*wheel_, wheel);
+    enter(*channel_pressure_, pressure);
+
+    for (keygroup& s : sections_) {
+        for (dsp_modifier& m : s.modifiers()) {
+            const int32_t n = m.get_controller();
+            if (n < 0 || n > 127) continue;
+            float x = inactive_value;
+            switch (m.get_source_kind()) {
+            case source_midi_automation: x = controllers[n]; break;
+            case source_host_automation: x = host[n]; break;
+            case source_custom_control: x = current ? custom[n] : inactive_value; break;
+            default: break;
+            }
+            if (is_stored(x)) m.reset_external_value(held(x, 0.0f));
+        }
+    }
+}
+
+} // namespace dsp::sampler

@@ -1,0 +1,279 @@
+// The layer's MIDI handlers, resets, learn requests, host-parameter queue and custom controls.
+// A handler never touches voices or parameters itself: continuous controllers become timed,
+// ramped points in the controller values that the voices' modulators read, automation items
+// of a controller are driven at once, and program changes are only recorded.
+#include <algorithm>
+#include <iterator>
+
+#include "engine/deferred_release_queue.h"
+#include "engine/layer_audio.h"
+#include "modulation/dsp_modifier_tables.h"
+#include "fx/eq/dsp_eq_item.h"
+#include "fx/filters/filter2_dsp_fx_module.h"
+#include "vsthost/vst_dsp_fx_module.h"
+
+namespace dsp::sampler {
+
+namespace {
+
+using spin_hold = ranked_hold<ranked_spin_lock>;
+constexpr float one_127th = 0.007874016f;
+
+} // namespace
+
+// ---- controller values ---------------------------------------------------------------------------
+
+void layer_audio::touch(modifier::external_mod_source& value, int32_t frame_offset, float x) {
+    if (!value.get_aux_flag()) {
+        // The list is sized at construction; a full list grows (2n + 1) rather than lose a value.
+        if (changed_count_ == changed_.size()) changed_.resize(changed_.size() * 2 + 1);
+        changed_[changed_count_++] = &value;
+        value.set_aux_flag(true);
+        value.begin_block();
+    }
+    value.set_value(frame_offset, x);
+}
+
+modifier::external_source_ptr layer_audio::poly_aftertouch(uint8_t key) const {
+    return values_[poly_base + std::min<std::size_t>(key, 128)];
+}
+
+modifier::external_source_ptr layer_audio::midi_controller(int32_t number) const {
+    return number >= 0 && number < controller_count ? values_[std::size_t(number)] : nullptr;
+}
+
+modifier::external_source_ptr layer_audio::host_automation(int32_t slot) const {
+    return slot >= 0 && slot < controller_count ? values_[host_base + std::size_t(slot)] : nullptr;
+}
+
+modifier::external_source_ptr layer_audio::custom_control(int32_t index) const {
+    return index >= 0 && index < custom_control_count ? values_[custom_base + std::size_t(index)] : nullptr;
+}
+
+// ---- handlers -------------------------------------------------------------------------------------
+
+void layer_audio::modulation_wheel(int32_t frame_offset, float value) { touch(*wheel_, frame_offset, value); }
+
+void layer_audio::channel_pressure(int32_t frame_offset, float pressure) {
+    touch(*channel_pressure_, frame_offset, pressure);
+}
+
+void layer_audio::pitch_bend(int32_t frame_offset, float value) { touch(*bend_, frame_offset, value); }
+
+void layer_audio::poly_pressure(uint8_t key, int32_t frame_offset, float pressure) {
+    if (key > 127) return;
+    touch(value_at(poly_base + key), frame_offset, pressure);
+    touch(value_at(poly_any), frame_offset, pressure);
+}
+
+void layer_audio::all_sound_off(int32_t) { voices_.all_notes_off(); }
+
+void layer_audio::reset_all_controllers(int32_t) {
+    for (const auto& value : values_) value->deactivate();
+}
+
+void layer_audio::control_change(uint8_t controller, uint8_t value, int32_t frame_offset) {
+    if (controller > 127) return;
+    complete_learn_requests(learn_request::kind_midi, controller);
+    const float x = float(value) * one_127th;
+    {
+        spin_hold hold(automation_lock_);
+        drive_automation(automation_item::kind_midi, controller, x);
+    }
+    touch(value_at(controller), frame_offset, x);
+}
+
+void layer_audio::bank_select(int32_t bank, int32_t) {
+    if (ignores_program_changes()) return;
+    pending_bank_ = bank;
+}
+
+void layer_audio::program_change(uint8_t program, int32_t) {
+    if (ignores_program_changes() || !program_changes_enabled_) return;
+    pending_program_ = program;
+}
+
+// ---- learn requests ---------------------------------------------------------------------------------
+
+void layer_audio::add_learn_request(const learn_request& request) {
+    spin_hold hold(learn_lock_);
+    learns_.push_back(request);
+}
+
+void layer_audio::remove_learn_request(int32_t request_id) {
+    spin_hold hold(learn_lock_);
+    learns_.erase(std::remove_if(learns_.begin(), learns_.end(),
+                                 [&](const learn_request& r) { return r.request_id == request_id; }),
+                  learns_.end());
+}
+
+std::vector<learn_request> layer_audio::get_learn_requests() const {
+    spin_hold hold(learn_lock_);
+    return learns_;
+}
+
+// Requests of the kind all go, satisfied or not: one whose section or assignment vanished is
+// dropped by the next message of its kind.
+void layer_audio::complete_learn_requests(int32_t kind, int32_t number) {
+    spin_hold hold(learn_lock_);
+    if (learns_.empty()) return;
+    for (const learn_request& r : learns_) {
+        if (r.kind != kind) continue;
+        keygroup* section = sections_.find_by_id(r.section_id);
+        if (section == nullptr) continue;
+        dsp_modifier* assignment = section->modifiers().find_by_id(r.assignment_id);
+        if (assignment == nullptr) continue;
+        assignment->set_controller(std::clamp(number, 0, 127));
+        section->reset_mark = 1;
+    }
+    learns_.erase(std::remove_if(learns_.begin(), learns_.end(), [&](const learn_request& r) { return r.kind == kind; }),
+                  learns_.end());
+}
+
+// ---- host parameters ------------------------------------------------------------------------------
+
+void layer_audio::queue_host_parameter(int32_t index, float value) {
+    spin_hold hold(host_queue_lock_);
+    host_queue_in_.emplace_back(index, value);
+}
+
+void layer_audio::apply_host_parameters(int32_t frame_offset) {
+    {
+        spin_hold hold(host_queue_lock_);
+        if (host_queue_in_.empty()) return;
+        // Both keep their capacity: the swap hands over storage, the clear below keeps it.
+        host_queue_in_.swap(host_queue_out_);
+    }
+    for (const auto& [index, value] : host_queue_out_) {
+        if (index < 0 || index >= controller_count) continue;
+        complete_learn_requests(learn_request::kind_host, index);
+        {
+            spin_hold hold(automation_lock_);
+            drive_automation(automation_item::kind_host, index, value);
+        }
+        touch(value_at(host_base + std::size_t(index)), frame_offset, value);
+    }
+    host_queue_out_.clear();
+}
+
+// ---- resets ----------------------------------------------------------------------------------------
+
+void layer_audio::reset_prefix() {
+    release_module_notes(0);
+    all_notes_off(0);
+    clear_midi_queues();
+    {
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(notes_lock_);
+        played_notes_.clear();
+        previous_note_ = -1;
+        interval_upward_ = 1;
+    }
+    for (const auto& l : legatos_) l->note_buffer().clear();
+}
+
+void layer_audio::clear_midi_queues() { clear_queues(); }
+
+// Voices keep plain pointers to the assignments and modules they were built from, so whatever
+// removes an assignment or module from a layer resets it hard first.
+void layer_audio::reset_hard() {
+    reset_prefix();
+    // A fading preview of a zone reads that zone's sample part: it goes at once, as the voices
+    // do, so that no edit after the reset can remove the zone under it.
+    preview_.clear();
+    voices_.remove_all();
+    voices_.publish_snapshot();
+    if (release_queue_ != nullptr) release_queue_->flush();
+    for (dsp_module& m : modules_) m.reset();
+    for (keygroup& s : sections_) {
+        s.reset_mark = 1;
+        s.effects().reset_all();
+    }
+    filter_->reset();
+    if (convolution_) convolution_->reset();
+    plugin_slot_->reset();
+}
+
+void layer_audio::reset_soft() {
+    reset_prefix();
+    voices_.all_notes_off();
+    for (dsp_module& m : modules_) m.all_notes_off(0);
+}
+
+void layer_audio::idle_block(int32_t frames) {
+    meter_levels_[0] = 0.0f;
+    meter_levels_[1] = 0.0f;
+    route_pending(frames);
+    dispatch_pending(frames);
+    for (alternate& a : alternates_) a.advance_timers(frames);
+}
+
+// ---- custom controls ---------------------------------------------------------------------------------
+
+void layer_audio::set_custom_control_value(int32_t index, float value) {
+    if (index < 0 || index >= custom_control_count) return;
+    complete_learn_requests(learn_request::kind_custom, index);
+    touch(value_at(custom_base + std::size_t(index)), 0, value);
+    dsp::sampler::custom_control& c = controls_[std::size_t(index)];
+    if (value != c.value && c.send_note == 1 && c.note >= 0 && c.note <= 127) {
+        if (c.value < 0.5f && value >= 0.5f) {
+            send_control_note(index, true);
+            if (c.auto_note_off != 0) send_control_note(index, false);
+        } else if (c.value >= 0.5f && value < 0.5f && c.auto_note_off == 0) {
+            send_control_note(index, false);
+        }
+    }
+    c.value = value;
+}
+
+void layer_audio::send_control_note(int32_t index, bool on) {
+    dsp::sampler::custom_control& c = controls_[std::size_t(index)];
+    add_incoming(midi::midi_message(on ? 0x90 : 0x80, uint8_t(c.note), on ? 127 : 0, 0, 0));
+    c.note_sounding = on ? 1 : 0;
+}
+
+// A sounding note ends at once, routed and received by the layer itself.
+void layer_audio::release_control_note(int32_t index) {
+    dsp::sampler::custom_control& c = controls_[std::size_t(index)];
+    if (c.note_sounding == 0) return;
+    midi::midi_message off(0x80, uint8_t(std::clamp(c.note, 0, 127)), 0, 0, 0);
+    route_message(off);
+    receive_message(off);
+    c.note_sounding = 0;
+}
+
+void layer_audio::set_custom_control_note(int32_t index, int32_t note) {
+    if (index < 0 || index >= custom_control_count) return;
+    release_control_note(index);
+    controls_[std::size_t(index)].note = note;
+}
+
+void layer_audio::toggle_custom_control_send_note(int32_t index) {
+    if (index < 0 || index >= custom_control_count) return;
+    release_control_note(index);
+    dsp::sampler::custom_control& c = controls_[std::size_t(index)];
+    c.send_note = c.send_note == 1 ? 0 : 1;
+}
+
+void layer_audio::toggle_custom_control_auto_note_off(int32_t index) {
+    if (index < 0 || index >= custom_control_count) return;
+    release_control_note(index);
+    dsp::sampler::custom_control& c = controls_[std::size_t(index)];
+    c.auto_note_off = c.auto_note_off != 0 ? 0 : 1;
+}
+
+// Voices hold plain pointers to the assignments they were built from: they go first.
+void layer_audio::remove_custom_control_assignments(int32_t index) {
+    automation_.remove_if([&](const automation_item& i) {
+        return i.kind == automation_item::kind_custom && i.source_number == index;
+    });
+    reset_hard();
+    for (keygroup& s : sections_) {
+        dsp_modifier_list& list = s.modifiers();
+        for (auto it = list.begin(); it != list.end();) {
+            const bool driven = it->get_source_kind() == source_custom_control && it->get_controller() == index;
+            it = driven ? list.erase(it) : std::next(it);
+        }
+    }
+}
+
+} // namespace dsp::sampler

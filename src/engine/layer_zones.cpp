@@ -1,0 +1,354 @@
+// Zones of a layer: adding, removing (with the question first), the remember list that pins
+// their start pages, the sample data's release and reload; and the bookkeeping of sections
+// and modules after structural edits, with the editing state reset after a load.
+#include <algorithm>
+#include <thread>
+
+#include "audio/pools/audio_load_context.h"
+#include "base/err/exception.h"
+#include "base/platform/dialogs.h"
+#include "engine/layer_audio.h"
+#include "modulation/dsp_modifier_tables.h"
+
+namespace dsp::sampler {
+
+namespace {
+
+using exclusive = ranked_hold<ranked_ticket_lock>;
+constexpr const char* dialog_title = "Holvo Oberlune";
+
+bool is_in_use(const zone& z) noexcept { return z.sample().get_play_count() > 0; }
+
+// Sources the audio pools give a layer at most once per section other than the layer's own.
+bool layer_only_source(int32_t kind) noexcept {
+    return kind == source_step_sequencer || kind == source_arpeggiator || kind == source_arranger ||
+           kind == source_step_sequencer_pro;
+}
+
+} // namespace
+
+// ---- zone list -----------------------------------------------------------------------------------
+
+int32_t layer_audio::add_zone(const zone& z) {
+    zone_ptr copy(new zone(z));
+    copy->set_id(next_id());
+    {
+        exclusive zones(zone_lock_);
+        zones_.push_back(copy);
+    }
+    keygroup* s = copy->get_section_id() == 0 ? default_section_ : sections_.find_by_id(copy->get_section_id());
+    if (s != nullptr && !copy->is_midi_file())
+        for (int32_t k = std::max(copy->get_key_low(), 0); k <= std::min(copy->get_key_high(), 127); ++k)
+            s->per_key[k].push_back(copy);
+    rebuild_remember_list();
+    modified_ = 1;
+    zones_changed_ = 1;
+    zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+    return copy->get_id();
+}
+
+void layer_audio::remove_zone(int32_t zone_id) {
+    reset_hard();
+    modified_ = 1;
+    {
+        exclusive zones(zone_lock_);
+        const auto it = std::find_if(zones_.begin(), zones_.end(), [&](const zone_ptr& z) { return z->get_id() == zone_id; });
+        if (it != zones_.end()) {
+            remove_zone_remember_items(remember_, it->get());
+            zones_.erase(it);
+        }
+    }
+    zones_changed_ = 1;
+    zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Removes under both locks every zone the predicate names, keeping the order of the others.
+// The per-key lists still hold references: a removed zone lives on until the sections are
+// refreshed, and no voice plays it after the hard reset.
+void layer_audio::remove_zones_if(bool (*remove)(const layer_audio&, const zone&)) {
+    exclusive hold(layer_lock_);
+    reset_hard();
+    modified_ = 1;
+    {
+        exclusive zones(zone_lock_);
+        for (const zone_ptr& z : zones_)
+            if (remove(*this, *z)) remove_zone_remember_items(remember_, z.get());
+        zones_.erase(std::remove_if(zones_.begin(), zones_.end(), [&](const zone_ptr& z) { return remove(*this, *z); }),
+                     zones_.end());
+    }
+    zones_changed_ = 1;
+    zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void layer_audio::remove_selected_zones() {
+    remove_zones_if([](const layer_audio&, const zone& z) { return z.is_selected(); });
+}
+
+void layer_audio::delete_selected_zones(const void* parent_window) {
+    bool any = false;
+    {
+        shared_hold zones(zone_lock_);
+        any = std::any_of(zones_.begin(), zones_.end(), [](const zone_ptr& z) { return z->is_selected(); });
+    }
+    if (!any) return;
+    if (!platform::message_box_yes_no("Are you sure to delete the selected File(s)?", dialog_title, parent_window)) return;
+    save_undo_zones();
+    remove_selected_zones();
+    refresh_sections();
+}
+
+void layer_audio::trim_to_selected_zones(const void* parent_window) {
+    bool any = false;
+    {
+        shared_hold zones(zone_lock_);
+        any = std::any_of(zones_.begin(), zones_.end(), [](const zone_ptr& z) { return z->is_selected(); });
+    }
+    if (!any) return;
+    if (!platform::message_box_yes_no("Are you sure to trim to the selected Zone(s)?", dialog_title, parent_window))
+        return;
+    save_undo_zones();
+    // Zones the mapping view does not show stay, selected or not.
+    remove_zones_if([](const layer_audio& l, const zone& z) { return l.is_zone_visible(z) && !z.is_selected(); });
+    refresh_sections();
+}
+
+bool layer_audio::is_zone_visible(const zone& z) const noexcept {
+    if (z.is_midi_file())
+        return (get_flags() & 0x20000000u) != 0 && (second_flags_ & 0x20) == 0;
+    if (z.get_section_id() == 0) return (get_flags() & flag_show_unsectioned) != 0;
+    const keygroup* s = sections_.find_by_id(z.get_section_id());
+    return s != nullptr && s->has_flag(keygroup::flag_shown);
+}
+
+void layer_audio::clear_dangling_zone_sections() {
+    shared_hold zones(zone_lock_);
+    for (const zone_ptr& z : zones_)
+        if (z->get_section_id() != 0 && sections_.find_by_id(z->get_section_id()) == nullptr) z->set_section(0);
+}
+
+void layer_audio::save_undo_zones() {
+    zone_vector snapshot;
+    {
+        shared_hold zones(zone_lock_);
+        snapshot = copy_all_zones(zones_);
+    }
+    exclusive zones(zone_lock_);
+    undo_zones_.swap(snapshot);
+    undo_available_ = 1;
+    redo_available_ = 0;
+}
+
+zone_vector layer_audio::get_zones() const {
+    shared_hold zones(zone_lock_);
+    return zones_;
+}
+
+std::size_t layer_audio::get_zone_count() const {
+    shared_hold zones(zone_lock_);
+    return zones_.size();
+}
+
+// ---- remember list ---------------------------------------------------------------------------------
+
+// One item per zone pins its sample's first pages (from its start frame), so a note never
+// waits for the disk at its start. With the RAM cleaner on, only zones that played get one.
+void layer_audio::rebuild_remember_list() {
+    zone_remember_list made;
+    {
+        shared_hold zones(zone_lock_);
+        const bool cleaner = (get_flags() & flag_auto_ram_cleaner) != 0;
+        for (const zone_ptr& z : zones_) {
+            if (z->is_midi_file() || !z->sample().has_source() || (cleaner && !is_in_use(*z))) continue;
+            const auto first = uint64_t(std::max(z->sample().get_start_frame(), 0));
+            made.push_back(std::make_unique<zone_remember_item>(z.get(), first, first, true, double(remember_size_)));
+        }
+    }
+    zone_remember_list dropped; // let go of after the lock
+    exclusive zones(zone_lock_);
+    dropped.splice(dropped.end(), remember_);
+    remember_.splice(remember_.end(), made);
+}
+
+void layer_audio::clear_remember_list() {
+    zone_remember_list dropped;
+    exclusive zones(zone_lock_);
+    dropped.splice(dropped.end(), remember_);
+}
+
+std::size_t layer_audio::get_remember_count() const {
+    shared_hold zones(zone_lock_);
+    return remember_.size();
+}
+
+// ---- sample data -----------------------------------------------------------------------------------
+
+void layer_audio::release_zone_samples() {
+    exclusive hold(layer_lock_);
+    preview_.clear(); // before the samples it may read go
+    clear_remember_list();
+    {
+        shared_hold zones(zone_lock_);
+        for (const zone_ptr& z : zones_) z->sample().release_audio();
+    }
+}
+
+// Waits for the block that runs, holds the render off while it reloads, and lets it go again
+// whatever happens: a failure stops the reload, never the layer.
+void layer_audio::reload_zone_samples(quendel::filez::audio_load_context& loader, bool skip_cleaned) {
+    loading_requested_.store(1);
+    while (render_active_.load() != 0) std::this_thread::yield();
+    try {
+        exclusive hold(layer_lock_);
+        reset_hard();
+        {
+            shared_hold zones(zone_lock_);
+            const bool cleaner = (get_flags() & flag_auto_ram_cleaner) != 0;
+            for (const zone_ptr& z : zones_) {
+                if (z->is_midi_file() || z->sample().has_source()) continue;
+                if (skip_cleaned && cleaner && !is_in_use(*z)) continue;
+                z->sample().reload_audio(loader, data_mode_ != 0);
+            }
+        }
+        rebuild_remember_list();
+    } catch (...) {
+    }
+    loading_requested_.store(0);
+}
+
+void layer_audio::set_auto_ram_cleaner(bool on, quendel::filez::audio_load_context* loader) {
+    if (!on) {
+        clear_flags(flag_auto_ram_cleaner);
+        if (loader != nullptr) reload_zone_samples(*loader, false);
+        return;
+    }
+    set_flags(flag_auto_ram_cleaner);
+    {
+        shared_hold zones(zone_lock_);
+        zones_.deselect_all();
+    }
+    exclusive hold(layer_lock_);
+    rebuild_remember_list();
+    reset_hard();
+    shared_hold zones(zone_lock_);
+    for (const zone_ptr& z : zones_)
+        if (!z->is_midi_file() && !is_in_use(*z)) z->sample().release_audio();
+}
+
+void layer_audio::reset_auto_ram_cleaner() {
+    shared_hold zones(zone_lock_);
+    for (const zone_ptr& z : zones_) z->sample().reset_play_count();
+}
+
+void layer_audio::release_effect_data() {
+    for (keygroup& s : sections_) s.release_effect_data();
+}
+
+void layer_audio::reload_effect_data(quendel::filez::audio_load_context* loader) {
+    for (keygroup& s : sections_) s.reload_effect_data(loader);
+}
+
+// ---- sections and modules --------------------------------------------------------------------------
+
+int32_t layer_audio::add_section_modifier(int32_t section_id, std::unique_ptr<dsp_modifier> assignment) {
+    keygroup* s = sections_.find_by_id(section_id);
+    if (s == nullptr || !assignment) return 0;
+    if (section_id != keygroup::layer_section_id && layer_only_source(assignment->get_source_kind())) return 0;
+    modified_ = 1;
+    const int32_t id = next_id();
+    assignment->set_id(id);
+    s->add_modifier(std::move(assignment));
+    rebuild_modulation();
+    return id;
+}
+
+void layer_audio::reset_and_refresh() {
+    exclusive hold(layer_lock_);
+    reset_hard();
+    for (keygroup& s : sections_) s.clear_effect_modulation();
+    remove_orphaned_modules();
+    rebuild_modulation();
+}
+
+void layer_audio::remove_orphaned_modules() {
+    for (auto it = modules_.begin(); it != modules_.end();) {
+        const int32_t id = it->get_module_id();
+        const bool used = std::any_of(sections_.begin(), sections_.end(), [&](const keygroup& s) {
+            return std::any_of(s.modifiers().begin(), s.modifiers().end(), [&](const dsp_modifier& m) {
+                return m.is_module_source() && m.get_source_module_id() == id;
+            });
+        });
+        it = used || it->has_flag(0x10) ? std::next(it) : modules_.erase(it);
+    }
+}
+
+bool layer_audio::has_free_sections() const noexcept {
+    for (const keygroup& s : sections_) {
+        if (s.get_owner_alternate() != 0) continue;
+        const bool inside = std::any_of(alternate_sections_.begin(), alternate_sections_.end(), [&](const alternate_record& r) {
+            return std::find(r.members.begin(), r.members.end(), &s) != r.members.end();
+        });
+        if (!inside) return true;
+    }
+    return false;
+}
+
+bool layer_audio::is_bus_used(int32_t bus_id) const noexcept {
+    for (const keygroup& s : sections_)
+        for (const section_send& send : s.sends)
+            if (send.channel_id == bus_id) return true;
+    return false;
+}
+
+bool layer_audio::is_output_used(int32_t output_id) const noexcept {
+    return std::any_of(sections_.begin(), sections_.end(), [&](const keygroup& s) { return s.output_channel == output_id; });
+}
+
+void layer_audio::restart_alternates() {
+    modified_ = 1;
+    for (alternate& a : alternates_) a.reset_counter();
+}
+
+void layer_audio::mark_modules_of_section(int32_t section_id) {
+    const keygroup* s = sections_.find_by_id(section_id);
+    if (s == nullptr) return;
+    for (dsp_module& m : modules_) m.set_flag(0x2, false);
+    for (const dsp_modifier& a : s->modifiers()) {
+        if (!a.is_module_source() || (a.get_flags() & 0x1) == 0) continue;
+        if (dsp_module* m = modules_.find_by_id(a.get_source_module_id())) m->set_flag(0x2, true);
+    }
+}
+
+float layer_audio::get_section_option(uint32_t flag) const noexcept {
+    int32_t on = 0;
+    int32_t off = 0;
+    for (const keygroup& s : sections_) {
+        if (!s.has_flag(keygroup::flag_edit_selected)) continue;
+        (s.has_flag(flag) ? on : off) += 1;
+    }
+    if (on + off == 0) return -2.0f;
+    return off == 0 ? 1.0f : on == 0 ? 0.0f : 0.5f;
+}
+
+void layer_audio::set_section_option(uint32_t flag, float value) noexcept {
+    modified_ = 1;
+    for (keygroup& s : sections_)
+        if (s.has_flag(keygroup::flag_edit_selected)) s.set_flag(flag, value == 1.0f);
+}
+
+void layer_audio::reset_editing_state() {
+    clear_flags(flag_editing_state);
+    selected_alternate_ = alternates_.empty() ? 0 : alternates_.begin()->get_id();
+    selected_legato_ = legatos_.size() == 0 ? 0 : legatos_[0].get_id();
+    {
+        shared_hold zones(zone_lock_);
+        zones_.deselect_all();
+    }
+    sections_.deselect_free_sections();
+    if (keygroup* layer_section = sections_.find_by_id(keygroup::layer_section_id)) {
+        for (keygroup& s : sections_) s.set_flag(keygroup::flag_edit_selected, false);
+        layer_section->set_flag(keygroup::flag_edit_selected, true);
+    }
+    keyswitches_.rebuild(sections_.begin(), sections_.end());
+}
+
+} // namespace dsp::sampler
