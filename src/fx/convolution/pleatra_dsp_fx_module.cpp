@@ -35,7 +35,7 @@ std::unique_ptr<pleatra_dsp_fx_module> pleatra_dsp_fx_module::create_insert(quen
 }
 
 uint32_t pleatra_dsp_fx_module::get_chunk_size() const {
-    return uint32_t(388 + impulse_url_.size()) + strings_size(false);
+    return uint32_t(388 + impulse_url_.size()) + strings_size();
 }
 
 bool pleatra_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const {

@@ -732,10 +732,9 @@ void pleatra_dsp_fx_module_base::copy_values(const pleatra_dsp_fx_module_base& s
     texts_ = source.texts_;
 }
 
-uint32_t pleatra_dsp_fx_module_base::strings_size(bool with_preset) const noexcept {
+uint32_t pleatra_dsp_fx_module_base::strings_size() const noexcept {
     uint64_t size = 6 * 16 + get_preset_url().size();
     for (const auto& t : texts_) size += t.size();
-    if (with_preset) size += get_preset_url().size();
     return uint32_t(size);
 }
 

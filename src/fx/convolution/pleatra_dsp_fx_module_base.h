@@ -161,7 +161,8 @@ protected:
     // The chunk's common part, bytes 0 to 267 and the URL at 384; writes `strings` strn chunks
     // after `tail_offset` and returns the end. Returns null when capacity is too small.
     uint8_t* write_common_chunk(void* buffer, uint32_t capacity, int32_t state_version) const;
-    uint32_t strings_size(bool with_preset) const noexcept;
+    // The six 'strn' chunks: five texts and the preset URL.
+    uint32_t strings_size() const noexcept;
     static uint32_t write_strings(uint8_t* at, const std::array<std::string, 5>& texts, const std::string& preset);
     // Reads the common part; false for a chunk that is not whole. version is the state version.
     static bool read_common_chunk(const chunks::chunk& chunk, pleatra_settings& s, uint32_t& url_end);

@@ -223,7 +223,7 @@ pleatra_handover::~pleatra_handover() { clear(); }
 
 void pleatra_handover::deliver(pleatra_prepare_state* state) noexcept {
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(writer_lock_);
-    delivered_.fetch_add(1, std::memory_order_relaxed);
+    state->sequence_ = delivered_.fetch_add(1, std::memory_order_relaxed) + 1;
     // The newest-state slot, once used, stays in use until the audio thread empties it, so
     // that whatever waits there is always newer than everything queued.
     if (newest_.load(std::memory_order_acquire) == nullptr && !queue_.full()) {
@@ -234,15 +234,17 @@ void pleatra_handover::deliver(pleatra_prepare_state* state) noexcept {
 }
 
 pleatra_prepare_state* pleatra_handover::take_newest() noexcept {
-    pleatra_prepare_state* newest = nullptr;
+    // The preparing side may fill the queue and the waiting slot while this runs: the delivery
+    // numbers, not the order of taking, say which state is newest.
+    pleatra_prepare_state* newest = newest_.exchange(nullptr, std::memory_order_acq_rel);
     while (!queue_.empty()) {
         pleatra_prepare_state* next = queue_.pop();
+        if (newest && newest->sequence_ > next->sequence_) {
+            drop(next);
+            continue;
+        }
         drop(newest);
         newest = next;
-    }
-    if (pleatra_prepare_state* waiting = newest_.exchange(nullptr, std::memory_order_acq_rel)) {
-        drop(newest);
-        newest = waiting;
     }
     return newest;
 }

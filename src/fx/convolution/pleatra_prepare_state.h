@@ -97,7 +97,9 @@ public:
     static void operator delete(void* block) noexcept;
 
 private:
+    friend class pleatra_handover;
     pleatra_prepare_values values_;
+    uint64_t sequence_ = 0; // delivery number, given by the hand-over
     double rate_ratio_ = 1.0;
     uint64_t impulse_channels_ = 0;
     uint64_t prepared_length_ = 0;

@@ -63,7 +63,7 @@ pleatra_pro_dsp_fx_module::create_for_layer(quendel::filez::audio_pools* pools, 
 // ---- chunk -----------------------------------------------------------------------------------
 
 uint32_t pleatra_pro_dsp_fx_module::get_chunk_size() const {
-    return uint32_t(388 + impulse_url_.size() + get_preset_url().size()) + strings_size(true);
+    return uint32_t(388 + impulse_url_.size() + get_preset_url().size()) + strings_size();
 }
 
 bool pleatra_pro_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const {

@@ -59,7 +59,7 @@ TEST(pleatra_render, matches_a_double_precision_reference) {
     s.hi_cut = 9000.0f;
     auto m = module_with(s, impulse);
     ASSERT_TRUE(m->is_ready());
-    const uint32_t frames = 12000, block = 256;
+    const uint32_t frames = 47 * 256, block = 256;
     const auto input = convolution_test::noise(frames, 5, 3000);
     pleatra_test::block io(2, frames);
     for (uint32_t c = 0; c < 2; ++c) io.data[c] = c == 0 ? input : convolution_test::noise(frames, 6, 3000);

@@ -56,6 +56,7 @@ void wait_until_ready(pleatra_dsp_fx_module& m, pleatra_test::block& io, dsp::sa
 }
 
 TEST(pleatra_le_parameters, table_differences_from_the_pro_edition) {
+    const generated_impulse impulse = pleatra_test::decaying(2, 48000, 48000.0f);
     auto m = pleatra_dsp_fx_module::create_insert(nullptr);
     EXPECT_EQ(m->get_parameter_count(), 18);
     EXPECT_EQ(m->get_flags(), uint32_t(dsp::sampler::fx_open));
@@ -76,7 +77,7 @@ TEST(pleatra_le_parameters, table_differences_from_the_pro_edition) {
         EXPECT_EQ(m->get_modulation_target(i), i == 5 ? 94 : i == 6 ? 95 : 0) << i;
     }
     // -300 ms skips 0.3 s of the impulse.
-    const generated_impulse impulse = pleatra_test::decaying(2, 48000, 48000.0f);
+    m->set_parameter(0, 0.0f);
     m->set_impulse(impulse.hold(), "generated");
     EXPECT_EQ(m->make_prepare_values().skip, 14400u);
     EXPECT_EQ(m->make_prepare_values().tempo, 100.0f);
@@ -131,7 +132,7 @@ TEST(pleatra_le_chunk, round_trip_sizes_versions_and_layout) {
     EXPECT_EQ(word_at(b, 16), 1012u);
     EXPECT_EQ(word_at(b, 268), 2u);
     EXPECT_EQ(word_at(b, 384), n);
-    EXPECT_EQ(word_at(b, 388 + n), chunks::make_tag("strn"));
+    EXPECT_EQ(std::string(b.begin() + int64_t(388 + n), b.begin() + int64_t(392 + n)), "strn");
     auto loaded = pleatra_dsp_fx_module::create_from_chunk(chunk_of(b), nullptr, true, nullptr);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->get_preset_url(), "vfs://presets/room.qwp");

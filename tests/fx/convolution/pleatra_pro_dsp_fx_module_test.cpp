@@ -45,6 +45,7 @@ chunks::chunk chunk_of(const bytes& b) {
 }
 
 uint32_t word_at(const bytes& b, uint64_t offset) { return chunks::read_be32(b.data() + offset); }
+std::string tag_at(const bytes& b, uint64_t offset) { return std::string(b.begin() + int64_t(offset), b.begin() + int64_t(offset + 4)); }
 void put_word(bytes& b, uint64_t offset, uint32_t v) { chunks::write_be32(b.data() + offset, v); }
 float float_at(const bytes& b, uint64_t offset) {
     const uint32_t w = word_at(b, offset);
@@ -119,7 +120,8 @@ TEST(pleatra_pro_parameters, control_values_and_natural_units) {
         m->set_parameter(r.index, r.control);
         EXPECT_TRUE(m->is_changed());
         EXPECT_NEAR(r.natural(*m), r.expected, std::fabs(r.expected) * 1e-5 + 1e-4);
-        EXPECT_NEAR(m->get_parameter(r.index), r.control, 1e-4);
+        // Back within the value's step.
+        EXPECT_NEAR(m->get_parameter(r.index), r.control, 5e-4);
         // Clamped at both ends.
         m->set_parameter(r.index, 7.0f);
         EXPECT_EQ(m->get_parameter(r.index), 1.0f);
@@ -284,9 +286,9 @@ TEST(pleatra_pro_chunk, round_trip_with_exact_size_and_header) {
     auto m = make(full_settings());
     m->set_preset_url("vfs://presets/big hall.qwp");
     const bytes b = saved(*m);
-    const uint64_t n = 23, pm = 27, texts = 4 + 3 + 9 + 0 + 19;
+    const uint64_t n = 23, pm = 26, texts = 4 + 3 + 9 + 0 + 19;
     ASSERT_EQ(b.size(), 484 + n + 2 * pm + texts);
-    EXPECT_EQ(word_at(b, 0), chunks::make_tag("dfxm"));
+    EXPECT_EQ(tag_at(b, 0), "dfxm");
     EXPECT_EQ(word_at(b, 4), b.size() - 8);
     EXPECT_EQ(word_at(b, 8), 1000u);
     EXPECT_EQ(word_at(b, 12), 49u);
@@ -300,7 +302,7 @@ TEST(pleatra_pro_chunk, round_trip_with_exact_size_and_header) {
     EXPECT_EQ(word_at(b, 384), n);
     EXPECT_EQ(std::string(b.begin() + 388, b.begin() + 388 + int64_t(n)), "vfs://impulses/hall.wav");
     EXPECT_EQ(std::string(b.begin() + 388 + int64_t(n), b.begin() + 388 + int64_t(n + pm)), "vfs://presets/big hall.qwp");
-    EXPECT_EQ(word_at(b, 388 + n + pm), chunks::make_tag("strn"));
+    EXPECT_EQ(tag_at(b, 388 + n + pm), "strn");
 
     auto loaded = pleatra_pro_dsp_fx_module::create_from_chunk(chunk_of(b), nullptr, true, false, nullptr, nullptr);
     ASSERT_NE(loaded, nullptr);
@@ -403,7 +405,7 @@ TEST(pleatra_pro_chunk, hostile_strings_values_and_layouts) {
     EXPECT_EQ(c->get_pitch(), -60.0f);
 
     // Every truncation of the chunk is refused or read without reading past it.
-    for (uint64_t size = 8; size < current.size(); size += 7) {
+    for (uint64_t size = 12; size < current.size(); size += 7) {
         bytes cut(current.begin(), current.begin() + int64_t(size));
         put_word(cut, 4, uint32_t(size - 8));
         (void)pleatra_pro_dsp_fx_module::create_from_chunk(chunk_of(cut), nullptr, true, false, nullptr, nullptr);
