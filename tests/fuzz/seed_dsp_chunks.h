@@ -23,5 +23,7 @@ std::map<std::string, std::string> amp_chunk_seeds();
 // then the chunk.
 std::map<std::string, std::string> mixer_seeds();
 std::map<std::string, std::string> distortion_dfxm_seeds();
+// The convolution reverbs, LE then pro, with an impulse URL and the description texts.
+std::map<std::string, std::string> convolution_dfxm_seeds();
 
 } // namespace fuzz_seeds

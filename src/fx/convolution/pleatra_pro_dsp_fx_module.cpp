@@ -30,7 +30,7 @@ pleatra_pro_dsp_fx_module::pleatra_pro_dsp_fx_module(const std::string& name, in
                                                      quendel::filez::audio_load_context* context, bool load)
     : pleatra_dsp_fx_module_base(name, id, flags, s, pre_delay_minimum, pools, own_thread),
       pitch_(s.pitch), tempo_(s.tempo), original_bpm_(s.original_bpm), clock_(clock),
-      host_tempo_(clock ? float(clock->get_tempo()) : 120.0f), own_thread_(own_thread) {
+      host_tempo_(clock ? float(clock->get_tempo()) : 120.0f) {
     if (load) {
         if (context) {
             load_impulse(s.impulse_url, context);

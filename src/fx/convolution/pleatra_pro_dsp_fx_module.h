@@ -98,7 +98,6 @@ private:
     media_synchronization* clock_;
     std::atomic<float> host_tempo_;
     std::atomic<bool> tempo_request_{false};
-    bool own_thread_;
 };
 
 } // namespace dsp::sampler
