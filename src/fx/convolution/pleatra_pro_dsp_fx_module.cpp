@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "audio/pools/audio_load_context.h"
+#include "audio/tools/sample_readers.h"
+#include "audio/tools/tempo_estimate.h"
 #include "base/log/logbook.h"
 #include "fx/core/fx_chunk.h"
 #include "fx/core/fx_factory.h"
@@ -263,6 +265,25 @@ void pleatra_pro_dsp_fx_module::serve_requests(async_pleatra_task& shared) {
     }
 }
 
-bool pleatra_pro_dsp_fx_module::analyse_original_bpm() { return false; }
+bool pleatra_pro_dsp_fx_module::analyse_original_bpm() {
+    pleatra_source impulse;
+    {
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(impulse_lock_);
+        impulse = impulse_;
+    }
+    if (!impulse) return false;
+    const int64_t n = impulse->get_length();
+    const uint32_t h = impulse->get_channels();
+    if (n <= 0 || h == 0) return false;
+    std::vector<std::vector<float>> channels(h, std::vector<float>(std::size_t(n)));
+    std::vector<float*> pointers;
+    for (auto& c : channels) pointers.push_back(c.data());
+    Audio::tools::read(pointers.data(), 0, *impulse, h, 0, n);
+    const std::optional<double> tempo = estimate_tempo(pointers.data(), n, h, double(impulse->get_sample_rate()));
+    if (!tempo) return false;
+    set_original_bpm(float(*tempo));
+    set_changed();
+    return true;
+}
 
 } // namespace dsp::sampler

@@ -208,6 +208,20 @@ TEST(pleatra_pro_module, a_mono_impulse_takes_the_module_layout_and_four_channel
     }
 }
 
+TEST(pleatra_pro_module, analyse_original_bpm_measures_the_impulse) {
+    // Clicks every half second (120 beats per minute), the first of each bar louder, at 4 kHz.
+    const generated_impulse clicks(1, 4000 * 12, 4000.0f, [](uint64_t f, uint32_t) {
+        const uint64_t beat = f / 2000, k = f % 2000;
+        const float level = beat % 4 == 0 ? 1.0f : 0.4f;
+        return k < 200 ? level * std::exp(-float(k) / 40.0f) * (k % 2 ? -1.0f : 1.0f) : 0.0f;
+    });
+    auto m = make();
+    EXPECT_FALSE(m->analyse_original_bpm());
+    m->set_impulse(clicks.hold(), "clicks");
+    ASSERT_TRUE(m->analyse_original_bpm());
+    EXPECT_NEAR(m->get_original_bpm(), 120.0f, 0.5f);
+}
+
 // ---- hand-over with a thread ------------------------------------------------------------------
 
 // Holds the module's preparation thread until released.
