@@ -14,14 +14,7 @@ pleatra_dsp_fx_module::pleatra_dsp_fx_module(const std::string& name, int32_t id
     : pleatra_dsp_fx_module_base(name, id, flags, s, pre_delay_minimum, pools, true) {
     // Only bits 0 to 3 mean anything here; the editor page bits do not survive a load.
     set_option_bits(s.option_bits & (bit_room | bit_eq));
-    if (load) {
-        if (context) {
-            load_impulse(s.impulse_url, context);
-        } else if (pools_ && !s.impulse_url.empty()) {
-            quendel::filez::audio_load_context fresh(*pools_, false);
-            load_impulse(s.impulse_url, &fresh);
-        }
-    }
+    load_stored_impulse(load ? s.impulse_url : std::string(), context);
     if (impulse_url_.empty()) impulse_url_ = s.impulse_url;
     if (s.impulse_layout >= 0) apply_stored_layout(s.impulse_layout, false);
 }

@@ -203,6 +203,23 @@ void pleatra_dsp_fx_module_base::apply_stored_layout(int32_t layout, bool prepar
     if (prepare) prepare_impulse();
 }
 
+void pleatra_dsp_fx_module_base::set_and_prepare(values::dsp_parameter& value, float x) {
+    value.set_normalized(x);
+    prepare_keeping_layout();
+}
+
+void pleatra_dsp_fx_module_base::load_stored_impulse(const std::string& url,
+                                                     quendel::filez::audio_load_context* context) {
+    if (context) {
+        load_impulse(url, context);
+    } else if (pools_ && !url.empty()) {
+        quendel::filez::audio_load_context fresh(*pools_, false);
+        load_impulse(url, &fresh);
+    }
+    // A URL that did not load is kept, to be saved again and loaded by reload_data.
+    if (impulse_url_.empty()) impulse_url_ = url;
+}
+
 void pleatra_dsp_fx_module_base::prepare_keeping_layout() {
     const uint64_t layout = impulse_info_.load(std::memory_order_relaxed);
     prepare_impulse();
@@ -304,25 +321,13 @@ void pleatra_dsp_fx_module_base::set_option(uint32_t bit, bool on) noexcept {
     option_bits_.set_bits(bit, on);
 }
 
-void pleatra_dsp_fx_module_base::set_pre_delay_normalized(float x) {
-    pre_delay_.set_normalized(x);
-    prepare_keeping_layout();
-}
+void pleatra_dsp_fx_module_base::set_pre_delay_normalized(float x) { set_and_prepare(pre_delay_, x); }
 
-void pleatra_dsp_fx_module_base::set_size_normalized(float x) {
-    size_.set_normalized(x);
-    prepare_keeping_layout();
-}
+void pleatra_dsp_fx_module_base::set_size_normalized(float x) { set_and_prepare(size_, x); }
 
-void pleatra_dsp_fx_module_base::set_tail_normalized(float x) {
-    tail_.set_normalized(x);
-    prepare_keeping_layout();
-}
+void pleatra_dsp_fx_module_base::set_tail_normalized(float x) { set_and_prepare(tail_, x); }
 
-void pleatra_dsp_fx_module_base::set_tail_curve_normalized(float x) {
-    tail_curve_.set_normalized(x);
-    prepare_keeping_layout();
-}
+void pleatra_dsp_fx_module_base::set_tail_curve_normalized(float x) { set_and_prepare(tail_curve_, x); }
 
 void pleatra_dsp_fx_module_base::set_dry_gain_normalized(float x) noexcept {
     dry_.set_normalized(x);
@@ -751,6 +756,7 @@ uint8_t* pleatra_dsp_fx_module_base::write_common_chunk(void* buffer, uint32_t c
     if (capacity < size) return nullptr;
     auto* chunk = static_cast<uint8_t*>(buffer);
     std::memset(chunk, 0, size);
+    // The common header; this layout has no preset 'strn' at the end of a fixed record.
     chunks::store_tag(chunk, dfxm_tag);
     dfxm::put_word(chunk, dfxm::size_offset, size - 8);
     dfxm::put_word(chunk, dfxm::container_version_offset, fx_container_version);

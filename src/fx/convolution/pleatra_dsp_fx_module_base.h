@@ -188,6 +188,10 @@ protected:
     void reset_signal() noexcept;
     void process_piece(float* const* channels, uint32_t offset, uint32_t n, render_buffers& ctx);
     void prepare_keeping_layout();
+    // An editor or automation value whose change prepares the impulse anew.
+    void set_and_prepare(values::dsp_parameter& value, float x);
+    // The constructors' load: through the caller's context, or a silent one of the pools.
+    void load_stored_impulse(const std::string& url, quendel::filez::audio_load_context* context);
 
     mutable platform::sys::spin_lock impulse_lock_;
     mutable platform::sys::spin_lock process_lock_;

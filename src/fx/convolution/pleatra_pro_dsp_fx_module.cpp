@@ -33,14 +33,7 @@ pleatra_pro_dsp_fx_module::pleatra_pro_dsp_fx_module(const std::string& name, in
     : pleatra_dsp_fx_module_base(name, id, flags, s, pre_delay_minimum, pools, own_thread),
       pitch_(s.pitch), tempo_(s.tempo), original_bpm_(s.original_bpm), clock_(clock),
       host_tempo_(clock ? float(clock->get_tempo()) : 120.0f) {
-    if (load) {
-        if (context) {
-            load_impulse(s.impulse_url, context);
-        } else if (pools_ && !s.impulse_url.empty()) {
-            quendel::filez::audio_load_context fresh(*pools_, false);
-            load_impulse(s.impulse_url, &fresh);
-        }
-    }
+    load_stored_impulse(load ? s.impulse_url : std::string(), context);
     if (impulse_url_.empty()) impulse_url_ = s.impulse_url;
     set_option(bit_view_page | bit_view_page_2, false);
     if (s.impulse_layout >= 0) apply_stored_layout(s.impulse_layout, true);
@@ -197,15 +190,9 @@ void pleatra_pro_dsp_fx_module::set_parameter(int32_t index, float value) {
     set_changed();
 }
 
-void pleatra_pro_dsp_fx_module::set_pitch_normalized(float x) {
-    pitch_.set_normalized(x);
-    prepare_keeping_layout();
-}
+void pleatra_pro_dsp_fx_module::set_pitch_normalized(float x) { set_and_prepare(pitch_, x); }
 
-void pleatra_pro_dsp_fx_module::set_tempo_normalized(float x) {
-    tempo_.set_normalized(x);
-    prepare_keeping_layout();
-}
+void pleatra_pro_dsp_fx_module::set_tempo_normalized(float x) { set_and_prepare(tempo_, x); }
 
 void pleatra_pro_dsp_fx_module::set_original_bpm_normalized(float x) {
     original_bpm_.set_normalized(x);
