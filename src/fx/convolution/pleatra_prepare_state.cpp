@@ -23,8 +23,10 @@ namespace {
 constexpr uint64_t render_block = 256;
 constexpr int64_t pitch_mark_block = 1024;
 
+// A state holds its 81 convolvers in place (about 72 KiB): its pool grows 16 blocks at a time,
+// not 1024, so that the first preparation does not reserve 70 MiB.
 memory::quick_allocator_impl& state_pool() {
-    static memory::quick_allocator_impl& pool = memory::get_quick_allocator(sizeof(pleatra_prepare_state), 1024, 1);
+    static memory::quick_allocator_impl& pool = memory::get_quick_allocator(sizeof(pleatra_prepare_state), 16, 1);
     return pool;
 }
 

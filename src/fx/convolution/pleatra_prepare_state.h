@@ -92,7 +92,7 @@ public:
     std::array<ir_staged_convolver, pleatra_slot_count>& convolvers() noexcept { return convolvers_; }
     std::array<memory::intrusive_ptr<ir_staged_data>, pleatra_slot_count>& data() noexcept { return data_; }
 
-    // Blocks come from a pool of their own, grown 1024 at a time.
+    // Blocks come from a pool of their own.
     static void* operator new(std::size_t size);
     static void operator delete(void* block) noexcept;
 
