@@ -130,7 +130,7 @@ void BM_pleatra_prepare_6s_stereo(benchmark::State& state) {
 }
 
 void BM_peer_setup_6s_stereo(benchmark::State& state) {
-    const generated impulse(2, uint64_t(6 * rate));
+    generated impulse(2, uint64_t(6 * rate)); // the peer takes its impulse data as non-const
     const auto length = uint32_t(impulse.channels[0].size());
     for (auto _ : state) {
         Convproc conv;
