@@ -3,6 +3,8 @@
 #include "fx/core/dsp_fx_module.h"
 // The type table lives above the effect families so that the framework below never includes them.
 #include "fx/amp/grovik_bass_distortion_dsp_fx_module.h"
+#include "fx/convolution/pleatra_dsp_fx_module.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "fx/amp/grovik_cab_simulation_dsp_fx_module.h"
 #include "fx/amp/grovik_cinderly_dsp_fx_module.h"
 #include "fx/amp/grovik_dunmar_dsp_fx_module.h"
@@ -151,6 +153,10 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case filter_delay_dsp_fx_module::type_id: return &clocked<filter_delay_dsp_fx_module>;
     case echo_dsp_fx_module::type_id: return &clocked<echo_dsp_fx_module>;
     case sample_delay_dsp_fx_module::type_id: return &clocked<sample_delay_dsp_fx_module>;
+    // The convolution reverbs load their impulse through the engine's pools; the pro edition
+    // follows the instance's clock for tempo sync.
+    case pleatra_dsp_fx_module::type_id: return &pleatra_dsp_fx_module::create_from_chunk;
+    case pleatra_pro_dsp_fx_module::type_id: return &pleatra_pro_dsp_fx_module::create_from_chunk;
     default: return nullptr;
     }
 }

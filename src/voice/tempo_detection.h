@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "audio/tools/tempo_estimate.h"
 #include "base/memory/intrusive_ptr.h"
 #include "base/sync/async_job.h"
 #include "base/sync/event.h"
@@ -17,18 +18,6 @@ class async_task_ex;
 }
 
 namespace dsp::sampler {
-
-// Sum of |e[k + lag] - e[k]| for k = 0 .. n - lag - 1, in double precision; 0 when lag >= n.
-double bpm_phasefit(const float* envelope, int64_t lag, int64_t n) noexcept;
-
-// The envelope of h channels: |x0| for one channel, else the mean of the |xi|; values that
-// are not finite count as 0.
-void tempo_envelope(const float* const* channels, int64_t n, uint32_t h, float* envelope) noexcept;
-
-// The tempo of n frames of h channels at sample rate r, 240 r / best lag; none for silence, a
-// sample with no finite value or no rate.
-std::optional<double> estimate_tempo(const float* const* channels, int64_t n, uint32_t h, double rate);
-std::optional<double> estimate_tempo_of_envelope(const float* envelope, int64_t n, double rate);
 
 // Measures one zone on a worker: holds the zone while it runs, stores the tempo (held to
 // 0..999) as the zone's sample tempo and then signals. A zone without sample, or whose

@@ -9,6 +9,8 @@
 #include "fuzz_input.h"
 #include "fx/amp/grovik_cab_simulation_dsp_fx_module.h"
 #include "fx/amp/grovik_guitar_amp_dsp_fx_module.h"
+#include "fx/convolution/pleatra_dsp_fx_module.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "fx/core/dsp_fx_chain.h"
 #include "fx/core/test_fx_modules.h"
 #include "fx/delay/delay_dsp_fx_module.h"
@@ -249,6 +251,18 @@ std::map<std::string, std::string> delay_dfxm_seeds() {
             std::string(1, char(i + modules.size() * 11)) + whole.substr(8);
     }
     return seeds;
+}
+
+std::map<std::string, std::string> convolution_dfxm_seeds() {
+    pleatra_settings s;
+    s.impulse_url = "vfs://impulses/room.wav";
+    s.impulse_layout = 1;
+    s.texts = {"info", "a", "", "b", "https://example.org"};
+    std::vector<std::unique_ptr<dsp_fx_module>> modules;
+    modules.push_back(std::make_unique<pleatra_dsp_fx_module>(" 1", 1, 2, s, nullptr, nullptr, false));
+    modules.push_back(std::make_unique<pleatra_pro_dsp_fx_module>(" 1", 2, 2, s, nullptr, false, nullptr, nullptr, false));
+    // Types in the order 36, 49.
+    return family_seeds(modules, "vfs://presets/pleatra");
 }
 
 std::map<std::string, std::string> amp_chunk_seeds() {

@@ -30,5 +30,7 @@ std::map<std::string, std::string> modulation_dfxm_seeds();
 std::map<std::string, std::string> delay_dfxm_seeds();
 // A layer's controller values ("ladc") as the layer writes them.
 std::map<std::string, std::string> controller_value_seeds();
+// The convolution reverbs, LE then pro, with an impulse URL and the description texts.
+std::map<std::string, std::string> convolution_dfxm_seeds();
 
 } // namespace fuzz_seeds

@@ -105,7 +105,7 @@ TEST(mfxc_chunk, round_trip_is_byte_identical) {
     dsp_fx_chain original;
     original.set_name("Drums");
     original.add_module(std::make_unique<gain_module>(37, 6.0f));
-    original.add_module(std::make_unique<gain_module>(36, -1.5f));
+    original.add_module(std::make_unique<gain_module>(16, -1.5f));
     original.add_module(std::make_unique<gain_module>(37, 0.5f));
     EXPECT_TRUE(original.find_by_id(3, [](dsp_fx_module& m) { m.set_preset_url("vfs://presets/x"); }));
     original.set_module_parameter(2, -1, 1.0f); // bypass through parameter -1
@@ -114,7 +114,7 @@ TEST(mfxc_chunk, round_trip_is_byte_identical) {
 
     dsp_fx_chain copy;
     copy.load_chunk(chunk_of(first), fx_load_context{});
-    EXPECT_EQ(listing(copy), (std::vector<std::string>{"positioner 1 #1", "pleatra le 1 #2", "positioner 2 #3"}));
+    EXPECT_EQ(listing(copy), (std::vector<std::string>{"positioner 1 #1", "analog clipper 1 #2", "positioner 2 #3"}));
     EXPECT_EQ(copy.get_module_parameter(2, -1), 1.0f);
     EXPECT_EQ(saved(copy), first);
 }

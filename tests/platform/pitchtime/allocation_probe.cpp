@@ -7,6 +7,12 @@ namespace {
 
 thread_local bool counting = false;
 thread_local std::size_t allocations = 0;
+thread_local std::size_t releases = 0;
+
+void release(void* p) noexcept {
+    if (p && counting) ++releases;
+    std::free(p);
+}
 
 } // namespace
 
@@ -22,18 +28,20 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     return std::malloc(size ? size : 1);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { release(p); }
+void operator delete(void* p, std::size_t) noexcept { release(p); }
+void operator delete[](void* p) noexcept { release(p); }
+void operator delete[](void* p, std::size_t) noexcept { release(p); }
 
 namespace pitchtime_fixture {
 
 allocation_probe::allocation_probe() {
     allocations = 0;
+    releases = 0;
     counting = true;
 }
 allocation_probe::~allocation_probe() { counting = false; }
 std::size_t allocation_probe::count() const { return allocations; }
+std::size_t allocation_probe::frees() const { return releases; }
 
 } // namespace pitchtime_fixture

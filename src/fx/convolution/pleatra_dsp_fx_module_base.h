@@ -1,0 +1,238 @@
+#pragma once
+// What the two editions of the convolution reverb share: the parameters, the impulse and its
+// preparation, the hand-over of prepared states, and the signal path (distance shelves, the
+// pre-stage with position delay, hi-cut and pre-delay ring, convolution per channel or as a
+// k x k matrix, the EQ of the reverb, dry and wet gains in the cubic fader domain, mix).
+//
+// Threads: the editor and automation write values (relaxed shared fields) and start
+// preparations; the audio thread installs finished states under the process lock and never
+// waits for a preparation. The process lock is held only to swap and reset, never over file
+// reading, thread teardown or a preparation. The wet signal is 128 frames late.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "fx/convolution/pleatra_prepare_state.h"
+#include "fx/core/dsp_fx_module.h"
+#include "fx/core/value_ramp.h"
+#include "fx/eq/dsp_eq_item.h"
+#include "sys/spin_lock.h"
+
+namespace quendel::filez {
+class audio_pools;
+class audio_load_context;
+} // namespace quendel::filez
+
+namespace dsp::sampler {
+
+// The values every edition keeps in its chunk and builds from.
+struct pleatra_settings {
+    uint32_t option_bits = 0;
+    float pre_delay = 0, size = 100, tail = 50, tail_curve = 0, hi_cut = 20000;
+    float dry = -120, wet = 0, position = 0, distance = 37;
+    // band 1, band 2 (peaks), low shelf, hi shelf: frequency, gain, bandwidth
+    std::array<std::array<float, 3>, 4> bands{{{500, 0, 0.8f}, {4500, 0, 0.8f}, {60, 0, 1.0f}, {12000, 0, 1.0f}}};
+    float output = 0;
+    float pitch = 0, tempo = 100, original_bpm = 0;
+    int32_t impulse_layout = -1; // -1: none stored
+    std::string impulse_url;
+    std::string preset_url;
+    std::array<std::string, 5> texts;
+};
+
+// Marks the calling thread as the editor's: only there does a failure to queue a preparation
+// show the "Alert!" box; elsewhere it is logged.
+void pleatra_mark_editor_thread() noexcept;
+
+class pleatra_dsp_fx_module_base : public dsp_fx_module {
+public:
+    enum option_bit : uint32_t {
+        bit_view_page = 1u << 0,
+        bit_room = 1u << 1,
+        bit_eq = 1u << 2,
+        bit_view_page_2 = 1u << 3,
+        bit_matrix = 1u << 4,
+        bit_reverse = 1u << 5,
+        bit_synthesis = 1u << 6,
+        bit_sync = 1u << 7,
+        bit_keep_dry_wet = 1u << 8,
+    };
+    static constexpr uint64_t pre_delay_ring_frames = 55000;
+    static constexpr uint64_t position_ring_frames = 110000;
+    // Blocks longer than this are processed in pieces; the wet buffers never grow.
+    static constexpr uint32_t piece_frames = 1024;
+    static constexpr float wet_scale = 0.115f;
+    static constexpr const char* info_placeholder = "click here to enter your info text...";
+
+    ~pleatra_dsp_fx_module_base() override;
+
+    // ---- impulse ----
+    // Loads through the audio pools when the URL differs or none is loaded; a failure changes
+    // nothing. Starts a preparation.
+    void load_impulse(const std::string& url, quendel::filez::audio_load_context* context);
+    // The impulse itself (a loader's result, or generated audio in tests): layout from its
+    // channel count, then a preparation.
+    void set_impulse(const pleatra_source& impulse, const std::string& url);
+    const std::string& get_impulse_url() const noexcept { return impulse_url_; }
+    bool has_impulse() const;
+    // The impulse menus: a different impulse starts from the neutral shape (no pre delay,
+    // full size, tail 50, open hi cut, straight curve).
+    void select_impulse(const std::string& url, bool load, const void* parent_window);
+    void release_data() override;
+    void reload_data(quendel::filez::audio_load_context* context) override;
+
+    // Starts a preparation with this module's values.
+    void prepare_impulse();
+    virtual pleatra_prepare_values make_prepare_values() const = 0;
+
+    // ---- values and editor operations ----
+    uint32_t get_option_bits() const noexcept { return option_bits_.load(); }
+    void set_option_bits(uint32_t bits) noexcept { option_bits_ = bits; }
+    bool has_option(uint32_t bit) const noexcept { return (option_bits_.load() & bit) != 0; }
+    void set_option(uint32_t bit, bool on) noexcept;
+    void request_hi_cut_update(uint8_t on) noexcept { hi_cut_update_ = on; }
+    void set_pre_delay_normalized(float x);
+    void set_size_normalized(float x);
+    void set_tail_normalized(float x);
+    void set_tail_curve_normalized(float x);
+    void set_dry_gain_normalized(float x) noexcept;
+    void set_wet_gain_normalized(float x) noexcept;
+    void set_distance_normalized(float x) noexcept;
+    void set_position_normalized(float x) noexcept;
+    void set_impulse_channel_info(const audio_channel_info& info);
+    void set_string(uint32_t index, const std::string& text);
+    const std::string& get_string(uint32_t index) const noexcept { return texts_[index]; }
+
+    float get_pre_delay_ms() const noexcept { return pre_delay_.get_ms(); }
+    float get_size() const noexcept { return size_.get(); }
+    float get_tail() const noexcept { return tail_.get(); }
+    float get_tail_curve() const noexcept { return tail_curve_.get(); }
+    float get_hi_cut() const noexcept { return hi_cut_.get(); }
+    float get_dry_db() const noexcept { return dry_.get_db(); }
+    float get_wet_db() const noexcept { return wet_.get_db(); }
+    float get_position() const noexcept { return position_.get(); }
+    float get_distance() const noexcept { return distance_.get(); }
+    float get_output_db() const noexcept { return output_.get_db(); }
+    const dsp_eq_item& get_band(uint32_t i) const noexcept { return *bands_[i]; }
+    const dsp_eq_item& get_shelf(uint32_t i) const noexcept { return *shelves_[i]; }
+    audio_channel_info get_impulse_channel_info() const noexcept;
+    bool is_ready() const noexcept { return ready_.load(std::memory_order_acquire); }
+    float get_rate_ratio_gain() const noexcept { return rate_ratio_gain_; }
+    float get_hi_cut_b0() const noexcept { return b0_; }
+    float get_hi_cut_a1() const noexcept { return a1_; }
+    const pleatra_handover& get_handover() const noexcept { return *handover_; }
+    bool has_own_thread() const noexcept { return task_ != nullptr; }
+    async_pleatra_task* get_preparation_task() const noexcept { return task_.get(); }
+    // Destroys what the audio thread let go of (the owner's idle time; preparations do it too).
+    void collect_released() noexcept { handover_->collect(); }
+
+    // ---- the effect slots ----
+    void set_channel_info(const audio_channel_info& info) override;
+    void set_sample_rate(float rate) override;
+    void process_replacing(float* const* channels, uint32_t frames, render_buffers& ctx) override;
+    void reset() override;
+    void process_bypassed(uint32_t frames, render_buffers& ctx) override;
+    float get_parameter(int32_t index) const override;
+    void set_parameter(int32_t index, float value) override;
+    const char* get_parameter_name(int32_t index) const override;
+    const char* get_parameter_short_name(int32_t index) const override;
+    void add_modifier(int32_t index, std::unique_ptr<dsp::modifier::value_modifier> modifier) override;
+    void clear_modifiers() override;
+    bool is_modulation_target(int32_t index) const override { return index == -1 || index == 5 || index == 6; }
+
+    // Gain law of the dry and wet faders: 2^((120 cbrt(v) - 120) / 6), v clamped to 0..1.
+    static float fader_gain(float v) noexcept;
+    // Distance factors of the dry and wet paths at distance d (0..1).
+    static float distance_dry_factor(float d) noexcept;
+    static float distance_wet_factor(float d) noexcept;
+    // The hi-cut coefficients (b0, a1) at a frequency and rate.
+    static std::array<float, 2> hi_cut_coefficients(float hz, float rate) noexcept;
+
+protected:
+    pleatra_dsp_fx_module_base(const std::string& name, int32_t id, uint32_t flags, const pleatra_settings& s,
+                               float pre_delay_minimum, quendel::filez::audio_pools* pools, bool own_thread);
+
+    // The settings as stored; strings and URLs included.
+    pleatra_settings get_settings() const;
+    // Values, bands, ramps and strings of another module (the editions' assignments).
+    void copy_values(const pleatra_dsp_fx_module_base& source, bool with_gains);
+    // The chunk's common part, bytes 0 to 267 and the URL at 384; writes `strings` strn chunks
+    // after `tail_offset` and returns the end. Returns null when capacity is too small.
+    uint8_t* write_common_chunk(void* buffer, uint32_t capacity, int32_t state_version) const;
+    // The six 'strn' chunks: five texts and the preset URL.
+    uint32_t strings_size() const noexcept;
+    static uint32_t write_strings(uint8_t* at, const std::array<std::string, 5>& texts, const std::string& preset);
+    // Reads the common part; false for a chunk that is not whole. version is the state version.
+    static bool read_common_chunk(const chunks::chunk& chunk, pleatra_settings& s, uint32_t& url_end);
+    // The 'strn' sub-chunks from an offset of the whole chunk to its end.
+    static void read_strings(const chunks::chunk& chunk, uint64_t offset, pleatra_settings& s);
+    // The stored layout, when it is one of the table's.
+    void apply_stored_layout(int32_t layout, bool prepare);
+
+    // Number of parameters and the pre delay's range, per edition.
+    virtual int32_t parameter_limit() const noexcept = 0;
+    virtual bool clears_ready_on_prepare() const noexcept = 0;
+    virtual bool supports_matrix() const noexcept = 0;
+    // The audio thread's chance to raise a tempo request (pro edition).
+    virtual void before_block() noexcept {}
+
+    pleatra_prepare_values common_prepare_values() const;
+    void start_job(const pleatra_prepare_values& values);
+    // On a given worker, or here (null) with the install under the process lock.
+    void start_job_on(const pleatra_prepare_values& values, async_pleatra_task* task);
+    // Under the process lock: the newest finished state, swapped in.
+    void install_newest() noexcept;
+    void install(pleatra_prepare_state& state) noexcept;
+    void reset_signal() noexcept;
+    void process_piece(float* const* channels, uint32_t offset, uint32_t n, render_buffers& ctx);
+    void prepare_keeping_layout();
+    // An editor or automation value whose change prepares the impulse anew.
+    void set_and_prepare(values::dsp_parameter& value, float x);
+    // The constructors' load: through the caller's context, or a silent one of the pools.
+    void load_stored_impulse(const std::string& url, quendel::filez::audio_load_context* context);
+
+    mutable platform::sys::spin_lock impulse_lock_;
+    mutable platform::sys::spin_lock process_lock_;
+    quendel::filez::audio_pools* pools_;
+    std::unique_ptr<async_pleatra_task> task_;
+    real_fft prepare_fft_;
+
+    shared_field<uint32_t> option_bits_;
+    values::time_frames<10> pre_delay_;
+    values::straight_float<0, 100, 10> size_, tail_;
+    values::straight_float<-100, 100, 10> tail_curve_;
+    values::straight_float<200, 20000, 1> hi_cut_;
+    values::volume<-120, 0, 10> dry_, wet_;
+    values::straight_float<-100, 100, 10> position_;
+    values::straight_float<0, 100, 10> distance_;
+    values::volume<-24, 24, 10> output_;
+    shared_field<uint8_t> hi_cut_update_{1};
+    std::atomic<bool> ready_{false};
+    std::atomic<uint64_t> impulse_info_; // layout id and channel count, packed
+
+    pleatra_source impulse_;
+    std::string impulse_url_;
+    std::array<std::string, 5> texts_;
+
+    std::array<std::unique_ptr<dsp_eq_item>, 4> bands_;
+    std::array<std::unique_ptr<dsp_eq_item>, 2> shelves_;
+    value_ramp dry_ramp_, wet_ramp_, distance_ramp_, output_ramp_;
+    dsp::modifier::value_modifier_list dry_modifiers_, wet_modifiers_;
+
+    pleatra_handover_ptr handover_;
+    std::array<ir_staged_convolver, pleatra_slot_count> convolvers_;
+    std::array<memory::intrusive_ptr<ir_staged_data>, pleatra_slot_count> data_;
+    real_fft process_fft_;
+    float rate_ratio_gain_ = 1.0f;
+    float b0_ = 1.0f, a1_ = 0.0f;
+
+    // Signal state, touched only by the audio thread (and by reset under the process lock).
+    std::array<aligned_floats, pleatra_max_channels> pre_rings_, position_rings_, wet_a_, wet_b_;
+    std::array<uint64_t, pleatra_max_channels> pre_index_{}, position_index_{};
+    std::array<float, pleatra_max_channels> hi_cut_x_{}, hi_cut_y_{};
+    aligned_floats dry_gains_, wet_gains_, modulation_;
+};
+
+} // namespace dsp::sampler
