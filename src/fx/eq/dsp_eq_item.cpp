@@ -147,6 +147,12 @@ void dsp_eq_item::set_gain_normalized(float x) noexcept {
     gain_ramp_.set_target(gain_.get_gain());
 }
 
+void dsp_eq_item::set_gain_db(float db) noexcept {
+    if (db == gain_.get()) return;
+    gain_.set(db);
+    gain_ramp_.set_target(gain_.get_gain());
+}
+
 void dsp_eq_item::set_bandwidth_normalized(float x) noexcept {
     bandwidth_.set_normalized(x);
     bandwidth_ramp_.set_target(bandwidth_position(bandwidth_.get()));
