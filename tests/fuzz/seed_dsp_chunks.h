@@ -23,5 +23,10 @@ std::map<std::string, std::string> amp_chunk_seeds();
 // then the chunk.
 std::map<std::string, std::string> mixer_seeds();
 std::map<std::string, std::string> distortion_dfxm_seeds();
+// The impulse models' and hd-drp's target: a type byte (46, 47, 50, 55), then the chunk.
+std::map<std::string, std::string> impulse_model_dfxm_seeds();
+// A set file of hd-drp and a scrambled bass preamp model list.
+std::map<std::string, std::string> hd_drp_set_seeds();
+std::map<std::string, std::string> preamp_model_list_seeds();
 
 } // namespace fuzz_seeds

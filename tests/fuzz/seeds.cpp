@@ -132,6 +132,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : fuzz_seeds::dynamics_dfxm_seeds()) seed("dynamics_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::amp_chunk_seeds()) seed("amp_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::distortion_dfxm_seeds()) seed("distortion_dfxm", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::impulse_model_dfxm_seeds()) seed("impulse_model_dfxm", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::hd_drp_set_seeds()) seed("hd_drp_set", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::preamp_model_list_seeds()) seed("preamp_model_list", name, bytes);
 
     for (const auto& [name, bytes] : fuzz_seeds::plugin_state_seeds()) seed("fxb_restore", name, bytes);
 
