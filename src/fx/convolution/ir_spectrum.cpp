@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base/err/exception.h"
 #include "fx/core/real_fft.h"
@@ -78,13 +79,13 @@ bool ir_spectrum::blend_into(const ir_spectrum* a_spectrum, const ir_spectrum* b
         float* out = memory_.data() + i * n;
         const float* pa = i < a_count ? a_spectrum->block(i) : nullptr;
         const float* pb = i < b_count ? b_spectrum->block(i) : nullptr;
+        // One pass that the compiler vectorises: the blend, with values that are denormal or
+        // not finite set to 0 (the test also catches NaN, which fails both comparisons).
         for (uint64_t k = 0; k < n; ++k) {
-            float v = 0.0f;
-            if (pa) v += a * pa[k];
-            if (pb) v += b * pb[k];
-            out[k] = v;
+            const float v = (pa ? a * pa[k] : 0.0f) + (pb ? b * pb[k] : 0.0f);
+            const float m = std::fabs(v);
+            out[k] = m >= std::numeric_limits<float>::min() && m <= std::numeric_limits<float>::max() ? v : 0.0f;
         }
-        zero_unusable_values(out, n);
     }
     return true;
 }
