@@ -17,6 +17,8 @@
 #include "fx/delay/filter_delay_dsp_fx_module.h"
 #include "fx/delay/sample_delay_dsp_fx_module.h"
 #include "fx/delay/saro_delay_dsp_fx_module.h"
+#include "fx/convolution/hd_drp_dsp_fx_module.h"
+#include "fx/convolution/impulse_model_dsp_fx_module.h"
 #include "fx/distortion/bit_reduction_dsp_fx_module.h"
 #include "fx/distortion/dual_distortion_dsp_fx_module.h"
 #include "fx/distortion/lofi_dsp_fx_module.h"
@@ -79,6 +81,12 @@ std::unique_ptr<dsp_fx_module> surround_manager(const chunks::chunk& chunk, cons
 std::unique_ptr<dsp_fx_module> vst_slot(const chunks::chunk& chunk, const fx_load_context& context) {
     return vst_dsp_fx_module::create_from_chunk(context.plugin_master, context.plugin_library_pool,
                                                 context.plugin_gui_host, chunk);
+}
+
+// A type that takes what it needs from the whole load context.
+template <class Module>
+std::unique_ptr<dsp_fx_module> with_context(const chunks::chunk& chunk, const fx_load_context& context) {
+    return Module::create_from_chunk(chunk, context);
 }
 
 std::unique_ptr<dsp_fx_module> lofi(const chunks::chunk& chunk, const fx_load_context& context) {
@@ -157,6 +165,12 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     // follows the instance's clock for tempo sync.
     case pleatra_dsp_fx_module::type_id: return &pleatra_dsp_fx_module::create_from_chunk;
     case pleatra_pro_dsp_fx_module::type_id: return &pleatra_pro_dsp_fx_module::create_from_chunk;
+    // The impulse models load their impulse through the engine's pools and the loading context.
+    case cabinet_dsp_fx_module::type_id: return &with_context<cabinet_dsp_fx_module>;
+    case mic_dsp_fx_module::type_id: return &with_context<mic_dsp_fx_module>;
+    case bass_preamp_dsp_fx_module::type_id: return &with_context<bass_preamp_dsp_fx_module>;
+    // hd-drp reads its set file through the engine member and its impulses through the pools.
+    case hd_drp_dsp_fx_module::type_id: return &with_context<hd_drp_dsp_fx_module>;
     default: return nullptr;
     }
 }

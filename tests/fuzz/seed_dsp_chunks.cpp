@@ -50,6 +50,10 @@
 #include "modulation/test_modules.h"
 #include "voice/legato.h"
 #include "voice/tuning.h"
+#include "fx/convolution/hd_drp_dsp_fx_module.h"
+#include "fx/convolution/impulse_model_dsp_fx_module.h"
+#include "base/files/crypted_file.h"
+#include "base/files/crypted_file_key.h"
 
 namespace fuzz_seeds {
 
@@ -307,6 +311,44 @@ std::map<std::string, std::string> controller_value_seeds() {
     return {{"v2000.ladc", written(dsp::sampler::layer_audio::ladc_size, [&](void* b, uint32_t n) {
                  return layer.write_controller_values(b, n);
              })}};
+}
+
+std::map<std::string, std::string> impulse_model_dfxm_seeds() {
+    // The target takes the type from the first byte modulo 4, in the order 46, 47, 50, 55.
+    std::vector<std::unique_ptr<dsp_fx_module>> modules;
+    impulse_model_dsp_fx_module::settings s;
+    s.impulse_url = "com.files.audio/Amp One.wav";
+    s.color = 25.0f;
+    s.model_volume = -3.0f;
+    modules.push_back(std::make_unique<cabinet_dsp_fx_module>("cabinet modeler", 0, fx_open, s, nullptr));
+    modules.push_back(std::make_unique<mic_dsp_fx_module>("mic modeler", 0, fx_open, s, nullptr));
+    modules.push_back(std::make_unique<bass_preamp_dsp_fx_module>("preamp modeler", 0, fx_open, s, nullptr));
+    hd_drp_dsp_fx_module::settings h;
+    h.set_name = "bass set";
+    modules.push_back(std::make_unique<hd_drp_dsp_fx_module>("", 0, 0, h, nullptr, nullptr));
+    std::map<std::string, std::string> seeds;
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+        dsp_fx_module& m = *modules[i];
+        m.set_preset_url("vfs://presets/impulse");
+        const std::string whole = written(m.get_chunk_size(), [&](void* b, uint32_t n) { return m.save_chunk(b, n); });
+        seeds["type_" + std::to_string(m.get_type_id()) + ".bin"] = std::string(1, char(i)) + whole.substr(8);
+    }
+    return seeds;
+}
+
+std::map<std::string, std::string> hd_drp_set_seeds() {
+    return {{"set.xml",
+             "<?xml version=\"1.0\"?><root><dynamic_ir_config><name>x</name><release>250,5</release><data>"
+             "<item><file>com.files.audio/soft.wav</file><volume>-3</volume><active_from>-12</active_from></item>"
+             "<item><file>com.files.audio/hard.wav</file><active_from>-6</active_from></item>"
+             "</data></dynamic_ir_config><other><data/></other></root>"}};
+}
+
+std::map<std::string, std::string> preamp_model_list_seeds() {
+    std::string text = "[Amp One]\npath = com.files.audio/Amp One.wav\npicture = 1\nvolume = -1,5\n"
+                       "[Valve/-]\n[Valve/Warm]\nmenu = yes\npath = com.files.audio/warm.wav\n";
+    cryption::easy_crypt::apply(text.data(), text.size(), 0, 0, (int64_t(1) << 31) - 1, cryption::resource_file_key());
+    return {{"models.txt", text}};
 }
 
 } // namespace fuzz_seeds

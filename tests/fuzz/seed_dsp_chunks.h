@@ -32,5 +32,10 @@ std::map<std::string, std::string> delay_dfxm_seeds();
 std::map<std::string, std::string> controller_value_seeds();
 // The convolution reverbs, LE then pro, with an impulse URL and the description texts.
 std::map<std::string, std::string> convolution_dfxm_seeds();
+// The impulse models' and hd-drp's target: a type byte (46, 47, 50, 55), then the chunk.
+std::map<std::string, std::string> impulse_model_dfxm_seeds();
+// A set file of hd-drp and a scrambled bass preamp model list.
+std::map<std::string, std::string> hd_drp_set_seeds();
+std::map<std::string, std::string> preamp_model_list_seeds();
 
 } // namespace fuzz_seeds

@@ -137,6 +137,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : fuzz_seeds::delay_dfxm_seeds()) seed("delay_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::controller_value_seeds()) seed("ladc", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::convolution_dfxm_seeds()) seed("convolution_dfxm", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::impulse_model_dfxm_seeds()) seed("impulse_model_dfxm", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::hd_drp_set_seeds()) seed("hd_drp_set", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::preamp_model_list_seeds()) seed("preamp_model_list", name, bytes);
 
     for (const auto& [name, bytes] : fuzz_seeds::plugin_state_seeds()) seed("fxb_restore", name, bytes);
 

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base/err/exception.h"
 #include "fx/core/real_fft.h"
@@ -55,21 +56,38 @@ memory::intrusive_ptr<ir_spectrum> ir_spectrum::blend(const ir_spectrum* a_spect
     const uint64_t b_count = b_spectrum ? b_spectrum->partition_count() : 0;
     if ((a_count && a_spectrum->block_size() != block_size) || (b_count && b_spectrum->block_size() != block_size))
         throw err::runtime_error("ir_spectrum::blend: the spectra have another block size!");
-    memory::intrusive_ptr<ir_spectrum> result(new ir_spectrum(block_size, std::max(a_count, b_count)));
-    const uint64_t n = 2 * block_size;
-    for (uint64_t i = 0; i < result->partition_count_; ++i) {
-        float* out = result->memory_.data() + i * n;
+    memory::intrusive_ptr<ir_spectrum> result = make_blank(block_size, std::max(a_count, b_count));
+    result->blend_into(a_spectrum, b_spectrum, a, b);
+    return result;
+}
+
+memory::intrusive_ptr<ir_spectrum> ir_spectrum::make_blank(uint64_t block_size, uint64_t capacity) {
+    return memory::intrusive_ptr<ir_spectrum>(new ir_spectrum(block_size, capacity));
+}
+
+bool ir_spectrum::blend_into(const ir_spectrum* a_spectrum, const ir_spectrum* b_spectrum, float a,
+                             float b) noexcept {
+    const uint64_t a_count = a_spectrum ? a_spectrum->partition_count() : 0;
+    const uint64_t b_count = b_spectrum ? b_spectrum->partition_count() : 0;
+    if ((a_count && a_spectrum->block_size() != block_size_) || (b_count && b_spectrum->block_size() != block_size_))
+        return false;
+    const uint64_t count = std::max(a_count, b_count);
+    if (count > capacity()) return false;
+    partition_count_ = count;
+    const uint64_t n = 2 * block_size_;
+    for (uint64_t i = 0; i < count; ++i) {
+        float* out = memory_.data() + i * n;
         const float* pa = i < a_count ? a_spectrum->block(i) : nullptr;
         const float* pb = i < b_count ? b_spectrum->block(i) : nullptr;
+        // One pass that the compiler vectorises: the blend, with values that are denormal or
+        // not finite set to 0 (the test also catches NaN, which fails both comparisons).
         for (uint64_t k = 0; k < n; ++k) {
-            float v = 0.0f;
-            if (pa) v += a * pa[k];
-            if (pb) v += b * pb[k];
-            out[k] = v;
+            const float v = (pa ? a * pa[k] : 0.0f) + (pb ? b * pb[k] : 0.0f);
+            const float m = std::fabs(v);
+            out[k] = m >= std::numeric_limits<float>::min() && m <= std::numeric_limits<float>::max() ? v : 0.0f;
         }
-        zero_unusable_values(out, n);
     }
-    return result;
+    return true;
 }
 
 } // namespace dsp::sampler

@@ -22,6 +22,13 @@ public:
     // as zeros past its end); denormals of the result set to 0. Both must have block_size.
     static memory::intrusive_ptr<ir_spectrum> blend(const ir_spectrum* a_spectrum, const ir_spectrum* b_spectrum,
                                                     uint64_t block_size, float a, float b);
+    // An all-zero spectrum with room for capacity partitions, for blend_into. Throws like blend.
+    static memory::intrusive_ptr<ir_spectrum> make_blank(uint64_t block_size, uint64_t capacity);
+    // The blend above written into this spectrum, which then has as many partitions as the
+    // longer of the two; allocates nothing, so an audio thread may call it. False, with nothing
+    // changed, when this one has room for fewer partitions or another block size.
+    bool blend_into(const ir_spectrum* a_spectrum, const ir_spectrum* b_spectrum, float a, float b) noexcept;
+    uint64_t capacity() const noexcept { return memory_.size() / (2 * block_size_); }
 
     const float* block(uint64_t partition) const noexcept { return memory_.data() + partition * 2 * block_size_; }
     uint64_t block_size() const noexcept { return block_size_; }

@@ -141,14 +141,15 @@ void dsp_eq_item::set_frequency_normalized(float x) noexcept {
     frequency_ramp_.set_target(frequency_position(frequency_.get()));
 }
 
-void dsp_eq_item::set_gain_db(float db) noexcept {
-    gain_.set(db);
-    gain_ramp_.set_target(gain_.get_gain());
-}
-
 void dsp_eq_item::set_gain_normalized(float x) noexcept {
     if (x == gain_.get_normalized()) return;
     gain_.set_normalized(x);
+    gain_ramp_.set_target(gain_.get_gain());
+}
+
+void dsp_eq_item::set_gain_db(float db) noexcept {
+    if (db == gain_.get()) return;
+    gain_.set(db);
     gain_ramp_.set_target(gain_.get_gain());
 }
 

@@ -63,9 +63,10 @@ public:
     void set_frequency_normalized(float x) noexcept;
     // Nothing happens when x is the current value.
     void set_gain_normalized(float x) noexcept;
-    // In dB, held to -24..24.
-    void set_gain_db(float db) noexcept;
     void set_bandwidth_normalized(float x) noexcept;
+    // The gain in dB (held to -24..24), for owners that drive a band from a control of their
+    // own; nothing happens when it is the current gain.
+    void set_gain_db(float db) noexcept;
     float get_frequency_normalized() const noexcept { return frequency_.get_normalized(); }
     float get_gain_normalized() const noexcept { return gain_.get_normalized(); }
     float get_bandwidth_normalized() const noexcept { return bandwidth_.get_normalized(); }
