@@ -25,7 +25,9 @@
 #include "fx/filters/filter_dsp_fx_module.h"
 #include "fx/filters/filter_follower_dsp_fx_module.h"
 #include "fx/filters/multi_mode_filter_dsp_fx_module.h"
+#include "fx/utility/calibration_dsp_fx_module.h"
 #include "fx/utility/level_meter_dsp_fx_module.h"
+#include "fx/utility/metronome_dsp_fx_module.h"
 #include "fx/utility/level_meter_pro_dsp_fx_module.h"
 #include "fx/utility/panorama_dsp_fx_module.h"
 #include "fx/utility/phase_invert_dsp_fx_module.h"
@@ -67,6 +69,15 @@ std::unique_ptr<dsp_fx_module> vst_slot(const chunks::chunk& chunk, const fx_loa
 
 std::unique_ptr<dsp_fx_module> lofi(const chunks::chunk& chunk, const fx_load_context& context) {
     return lofi_dsp_fx_module::create_from_chunk(chunk, context);
+}
+
+// The calibration and the metronome load their sample files through the engine's audio pools.
+std::unique_ptr<dsp_fx_module> calibration(const chunks::chunk& chunk, const fx_load_context& context) {
+    return calibration_dsp_fx_module::create_from_chunk(chunk, context);
+}
+
+std::unique_ptr<dsp_fx_module> metronome(const chunks::chunk& chunk, const fx_load_context& context) {
+    return metronome_dsp_fx_module::create_from_chunk(chunk, context);
 }
 } // namespace
 
@@ -116,6 +127,8 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case dual_distortion_dsp_fx_module::type_id: return &plain<dual_distortion_dsp_fx_module>;
     case tube_distortion_dsp_fx_module::type_id: return &plain<tube_distortion_dsp_fx_module>;
     case bit_reduction_dsp_fx_module::type_id: return &plain<bit_reduction_dsp_fx_module>;
+    case calibration_dsp_fx_module::type_id: return &calibration;
+    case metronome_dsp_fx_module::type_id: return &metronome;
     default: return nullptr;
     }
 }

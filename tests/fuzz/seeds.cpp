@@ -132,6 +132,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : fuzz_seeds::dynamics_dfxm_seeds()) seed("dynamics_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::amp_chunk_seeds()) seed("amp_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::distortion_dfxm_seeds()) seed("distortion_dfxm", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::surround_dfxm_seeds()) seed("surround_dfxm", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::calibration_metronome_dfxm_seeds())
+        seed("calibration_metronome_dfxm", name, bytes);
 
     for (const auto& [name, bytes] : fuzz_seeds::plugin_state_seeds()) seed("fxb_restore", name, bytes);
 
