@@ -88,10 +88,13 @@ struct calibration_dsp_fx_module::source_slot {
             const quendel::filez::counted_source data = pools->get_audio(context, url, true);
             if (!data || data->get_length() <= 0 || data->get_sample_rate() == 0) return;
             rate = float(data->get_sample_rate());
-            audio::loop_region loop = audio::loop_region::from_source_loop(data->get_loop());
-            // A file without a loop loops whole.
-            if (loop.get_end() <= loop.get_start())
-                loop = audio::loop_region(1, 0, int32_t(std::min<int64_t>(data->get_length(), INT32_MAX)), 0, 0);
+            const int64_t length = data->get_length();
+            const audiofiles::audiofile_loop& stored = data->get_loop();
+            // A file without a loop (or with one outside it) loops whole.
+            audio::loop_region loop =
+                stored.mode != audiofiles::audiofile::loop_off && stored.start < stored.end && stored.end <= length
+                    ? audio::loop_region::from_source_loop(stored)
+                    : audio::loop_region(1, 0, int32_t(std::min<int64_t>(length, INT32_MAX)), 0, 0);
             loop.set_mode(1);
             made = std::make_unique<Iterators::pitched_sample>(data.get(), 0, rate / module_rate.load(),
                                                                k_pre_read_seconds, loop);
@@ -152,7 +155,8 @@ calibration_dsp_fx_module::calibration_dsp_fx_module(const std::string& instance
     slot_->pools = pools;
     reset();
     load_source(source_index_.load(), context);
-    check_channel();
+    // The channel is checked when the layout is set: a module read from a chunk does not know
+    // its chain's layout yet, and checking against the stereo default would lose the position.
 }
 
 std::unique_ptr<calibration_dsp_fx_module> calibration_dsp_fx_module::create_default(
