@@ -47,7 +47,8 @@ public:
     static const char* file_of(int32_t source_index) noexcept;
 
     // pools: the audio pools test signals come from (not owned, may be null: no signal).
-    // context: the load to take part in; null makes a silent one from the pools.
+    // context: the load to take part in; null makes a silent one from the pools. The channel
+    // is checked against the layout once one is set (set_channel_info).
     calibration_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags, int32_t channel,
                               int32_t source_index, float volume_db, quendel::filez::audio_pools* pools,
                               quendel::filez::audio_load_context* context);
