@@ -1,7 +1,9 @@
 // The surround effects and the hosted-plug-in slot on 7.1 at 48 kHz in blocks of 64 frames,
 // as a host would call them. Each benchmark reports, besides its time per block:
-//   core_percent    CPU time per second of audio, in percent of one core
-//   worst_percent   the slowest single call, in percent of the block's time budget (1.33 ms)
+//   core_percent    CPU time per second of audio, in percent of one core (shown with an "s")
+//   worst_percent   the costliest single call in thread CPU time, in percent of the block's
+//                   time budget (1.33 ms); CPU time, so that a busy machine's preemptions do
+//                   not count as the call's
 // The slot is measured around the test effect, next to a direct call of the same plug-in on
 // the same buffers: the slot's own cost is the difference of the two in the same run.
 #include <benchmark/benchmark.h>
@@ -9,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -28,11 +32,17 @@
 #include "vsthost/vst_library_pool.h"
 #include "vsthost/vst_master.h"
 #include "vsthost/vst_plugin.h"
+#include "vsthost/vst_probe.h"
 
 namespace {
 
 using namespace dsp::sampler;
-using clock_type = std::chrono::steady_clock;
+
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 constexpr uint32_t block = 64;
 constexpr float rate = 48000.0f;
@@ -56,21 +66,25 @@ struct surround_block {
     float* p[channels];
 };
 
-// Times every call; the counters say what share of a core and of the block's budget it takes.
+// The loop the library times; then, outside its timing, a pass that times every call alone
+// for the worst one. The counters say what share of a core and of the block's budget it takes.
 template <class Call>
 void timed(benchmark::State& state, surround_block& x, Call call) {
     for (int warm = 0; warm < 200; ++warm) {
         x.refresh();
         call();
     }
-    double worst = 0.0;
     for (auto _ : state) {
         x.refresh();
-        const auto start = clock_type::now();
         call();
-        const double took = std::chrono::duration<double>(clock_type::now() - start).count();
-        worst = std::max(worst, took);
         benchmark::DoNotOptimize(x.p[0]);
+    }
+    double worst = 0.0;
+    for (int i = 0; i < 5000; ++i) {
+        x.refresh();
+        const double start = thread_seconds();
+        call();
+        worst = std::max(worst, thread_seconds() - start);
     }
     // Seconds of CPU over seconds of audio rendered.
     state.counters["core_percent"] = benchmark::Counter(double(state.iterations()) * block_seconds / 100.0,
@@ -138,15 +152,19 @@ constexpr int32_t test_effect_id = VST_FOUR_CC('O', 'l', 'E', '0');
 
 void slot_around_test_effect(benchmark::State& state) {
     test_effect_folder folder;
+    // The plug-in list probes each plug-in in a helper program of its own.
+    setenv(vst::probe_program_variable, OBERLUNE_VST_PROBE_PROGRAM, 1);
     vst::vst_library_pool pool(nullptr);
     pool.load(files::filepath(folder.root.string()));
     vst::vst_master master;
-    vst_dsp_fx_module m("vst fx", 0, 0, &master, &pool, nullptr, test_effect_id, 0, "", "");
-    if (!m.has_plugin()) {
-        state.SkipWithError("the test effect did not load");
+    std::unique_ptr<vst_dsp_fx_module> m;
+    try {
+        m = std::make_unique<vst_dsp_fx_module>("vst fx", 0, 0, &master, &pool, nullptr, test_effect_id, 0, "", "");
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
         return;
     }
-    run_module(state, m);
+    run_module(state, *m);
 }
 BENCHMARK(slot_around_test_effect);
 
