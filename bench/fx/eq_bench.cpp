@@ -12,6 +12,7 @@
 #include "fx/eq/dsp_eq_item.h"
 #include "fx/eq/parametric_eq_dsp_fx_module.h"
 #include "fx/core/value_modifier.h"
+#include "sweep_modifier.h"
 
 namespace {
 
@@ -23,32 +24,6 @@ using bench_fx::noise_block;
 void biquad_tdf2(benchmark::State& state) { bench_fx::biquad_tdf2(state, block); }
 BENCHMARK(biquad_tdf2);
 
-// A modulator writing a slowly moving curve every block.
-class sweep : public dsp::modifier::value_modifier {
-public:
-    int get_value_status(uint32_t) override { return dsp::modifier::status_dynamic; }
-    float get_value() const override { return value_; }
-    void process_adding(float* buf, uint32_t n, render_buffers&) override {
-        for (uint32_t i = 0; i < n; ++i) buf[i] += next();
-    }
-    void process_replacing_adding(float* buf, uint32_t n, render_buffers&, float k) override {
-        for (uint32_t i = 0; i < n; ++i) buf[i] = k + next();
-    }
-    void process_multiply_exp(float*, uint32_t, render_buffers&) override {}
-    void process_replacing_multiply_exp(float*, uint32_t, render_buffers&, float) override {}
-    void process_multiply(float*, uint32_t, render_buffers&) override {}
-    void process_replacing_multiply(float*, uint32_t, render_buffers&, float) override {}
-    void skip(uint32_t, render_buffers&) override {}
-
-private:
-    float next() {
-        value_ += 1e-6f;
-        if (value_ > 0.1f) value_ = 0.0f;
-        return value_;
-    }
-    float value_ = 0.0f;
-};
-
 // range(0): kind; range(1): 0 resting, 1 ramp running, 2 per-sample modulation curve.
 void eq_band(benchmark::State& state) {
     const auto kind = int32_t(state.range(0));
@@ -56,7 +31,7 @@ void eq_band(benchmark::State& state) {
     dsp::sampler::render_buffers ctx(block);
     dsp::sampler::dsp_eq_item band(kind, 1, 1000, 6, 1, 44100);
     band.set_ramp_length(uint64_t(1) << 40); // a ramp that never ends
-    if (mode == 2) band.add_frequency_modifier(std::make_unique<sweep>());
+    if (mode == 2) band.add_frequency_modifier(std::make_unique<bench_fx::sweep>());
     std::vector<float> x = noise_block(block, 7);
     float* p = x.data();
     bool up = false;

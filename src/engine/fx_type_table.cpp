@@ -41,7 +41,9 @@
 #include "fx/modulation/tremolo_vibrato_dsp_fx_module.h"
 #include "fx/modulation/wah_wah_dsp_fx_module.h"
 #include "fx/utility/chromatic_tuner_dsp_fx_module.h"
+#include "fx/utility/calibration_dsp_fx_module.h"
 #include "fx/utility/level_meter_dsp_fx_module.h"
+#include "fx/utility/metronome_dsp_fx_module.h"
 #include "fx/utility/level_meter_pro_dsp_fx_module.h"
 #include "fx/utility/panorama_dsp_fx_module.h"
 #include "fx/utility/phase_invert_dsp_fx_module.h"
@@ -97,7 +99,6 @@ std::unique_ptr<dsp_fx_module> lofi(const chunks::chunk& chunk, const fx_load_co
 template <class Module>
 std::unique_ptr<dsp_fx_module> clocked(const chunks::chunk& chunk, const fx_load_context& context) {
     return Module::create_from_chunk(chunk, context.host_time);
-}
 } // namespace
 
 fx_factory find_fx_factory(int32_t type_id) noexcept {
@@ -171,6 +172,9 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case bass_preamp_dsp_fx_module::type_id: return &with_context<bass_preamp_dsp_fx_module>;
     // hd-drp reads its set file through the engine member and its impulses through the pools.
     case hd_drp_dsp_fx_module::type_id: return &with_context<hd_drp_dsp_fx_module>;
+    // The calibration and the metronome load their sample files through the engine's audio pools.
+    case calibration_dsp_fx_module::type_id: return &with_context<calibration_dsp_fx_module>;
+    case metronome_dsp_fx_module::type_id: return &with_context<metronome_dsp_fx_module>;
     default: return nullptr;
     }
 }

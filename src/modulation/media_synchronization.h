@@ -51,6 +51,11 @@ public:
     void set_running(bool running) noexcept { running_ = running; }
     void set_block_start_phase(double phase) noexcept { block_start_phase_ = phase; }
     void set_position(double beats) noexcept { position_ = beats; }
+    // A bar starts here: the next one a bar length later (a clock of its own sets its first bar).
+    void set_bar_start(double beats) noexcept {
+        bar_start_ = beats;
+        next_bar_ = beats + get_bar_length();
+    }
 
     // ---- queries; tolerance in ms, x in beats from the block start ----
     // Beats from the block start to the grid step nearest after x, or to the step just passed

@@ -35,6 +35,8 @@ void voice::operator delete(void* p, std::size_t n) noexcept {
     else ::operator delete(p);
 }
 
+bool voice::pool_has_free_block() noexcept { return voice_pool().get_free_blocks() > 0; }
+
 void voice::reserve_pool(uint64_t count) {
     memory::quick_allocator_impl& pool = voice_pool();
     while (uint64_t(std::max<int64_t>(pool.get_free_blocks(), 0)) < count) pool.grow();

@@ -122,6 +122,9 @@ public:
     static void operator delete(void* p, std::size_t n) noexcept;
     // Free blocks for count voices; allocates, so not on the audio thread.
     static void reserve_pool(uint64_t count);
+    // Whether a voice can be made now without the pool growing (another thread may take the
+    // block first; callers that must not allocate check and accept that rare race).
+    static bool pool_has_free_block() noexcept;
 
     // ---- note events ------------------------------------------------------------------------
     void next_note_on(int32_t key, int32_t velocity, int64_t frame_offset) override;

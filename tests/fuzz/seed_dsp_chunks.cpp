@@ -38,6 +38,12 @@
 #include "fx/utility/chromatic_tuner_dsp_fx_module.h"
 #include "fx/utility/noise_reduction_dsp_fx_module.h"
 #include "fx/utility/spread_dsp_fx_module.h"
+#include "fx/surround/lfe_filter_dsp_fx_module.h"
+#include "fx/surround/surround_manager_dsp_fx_module.h"
+#include "fx/surround/surround_panner_dsp_fx_module.h"
+#include "fx/utility/calibration_dsp_fx_module.h"
+#include "fx/utility/metronome_dsp_fx_module.h"
+#include "vsthost/vst_dsp_fx_module.h"
 #include "modulation/dsp_modifier.h"
 #include "modulation/dsp_modifier_list.h"
 #include "modulation/dsp_modifier_tables.h"
@@ -267,6 +273,31 @@ std::map<std::string, std::string> convolution_dfxm_seeds() {
     modules.push_back(std::make_unique<pleatra_pro_dsp_fx_module>(" 1", 2, 2, s, nullptr, false, nullptr, nullptr, false));
     // Types in the order 36, 49.
     return family_seeds(modules, "vfs://presets/pleatra");
+}
+
+std::map<std::string, std::string> surround_dfxm_seeds() {
+    std::vector<std::unique_ptr<dsp_fx_module>> modules;
+    surround_manager_dsp_fx_module::item_settings items = surround_manager_dsp_fx_module::default_items();
+    std::swap(items[0], items[1]);
+    modules.push_back(std::make_unique<surround_manager_dsp_fx_module>(" 1", 1, 2, 0, nullptr, items));
+    surround_panner_settings panner;
+    panner.mode = surround_panner_dsp_fx_module::mode_surround;
+    modules.push_back(std::make_unique<surround_panner_dsp_fx_module>(" 1", 2, 2, panner));
+    modules.push_back(std::make_unique<lfe_filter_dsp_fx_module>(" 1", 3, 2, 3, 1, 300.0f, 0.0f));
+    modules.push_back(std::make_unique<satellites_filter_dsp_fx_module>(" 1", 4, 2, 11, 120.0f, -3.0f));
+    modules.push_back(std::make_unique<vst_dsp_fx_module>(" 1", 5, 2, nullptr, nullptr, nullptr, 0, 0, "", ""));
+    // Types in the order 48, 52, 53, 54, 57; the selector's row 17 picks 5.1 (L C R Ls Rs LFE).
+    std::map<std::string, std::string> seeds = family_seeds(modules, "vfs://presets/surround");
+    for (auto& [name, bytes] : seeds) bytes[0] = char(uint8_t(bytes[0]) % modules.size() + modules.size() * 17);
+    return seeds;
+}
+
+std::map<std::string, std::string> calibration_metronome_dfxm_seeds() {
+    std::vector<std::unique_ptr<dsp_fx_module>> modules;
+    modules.push_back(calibration_dsp_fx_module::create_default(nullptr, nullptr));
+    modules.push_back(metronome_dsp_fx_module::create_default(nullptr, nullptr, nullptr));
+    // Types in the order 44, 45.
+    return family_seeds(modules, "vfs://presets/tools");
 }
 
 std::map<std::string, std::string> amp_chunk_seeds() {

@@ -37,5 +37,10 @@ std::map<std::string, std::string> impulse_model_dfxm_seeds();
 // A set file of hd-drp and a scrambled bass preamp model list.
 std::map<std::string, std::string> hd_drp_set_seeds();
 std::map<std::string, std::string> preamp_model_list_seeds();
+// The surround target's inputs: the selector byte picks the type (48, 52, 53, 54, 57) and 5.1,
+// then the chunk after its tag and size word. The slot's seeds are empty and plug-in-less.
+std::map<std::string, std::string> surround_dfxm_seeds();
+// The calibration and metronome target's inputs: a type byte (44, 45), then the chunk.
+std::map<std::string, std::string> calibration_metronome_dfxm_seeds();
 
 } // namespace fuzz_seeds

@@ -140,6 +140,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : fuzz_seeds::impulse_model_dfxm_seeds()) seed("impulse_model_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::hd_drp_set_seeds()) seed("hd_drp_set", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::preamp_model_list_seeds()) seed("preamp_model_list", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::surround_dfxm_seeds()) seed("surround_dfxm", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::calibration_metronome_dfxm_seeds())
+        seed("calibration_metronome_dfxm", name, bytes);
 
     for (const auto& [name, bytes] : fuzz_seeds::plugin_state_seeds()) seed("fxb_restore", name, bytes);
 

@@ -16,15 +16,18 @@
 
 // 0 chunks, 1 bank of programs, 2 crashes when opened, 3 never returns from opening,
 // 4 exports no entry, 5 entry answers no instance, 6 exported as "main" only, 7 six outputs
-// described as a 5.1 speaker pin.
+// described as a 5.1 speaker pin, 8 one input and one output, the input added to the sine.
 #ifndef TEST_PLUGIN_VARIANT
 #define TEST_PLUGIN_VARIANT 0
 #endif
 
 namespace {
 
-constexpr int32_t unique_id = TEST_PLUGIN_VARIANT == 7 ? VST_FOUR_CC('O', 'l', 'T', '7') : VST_FOUR_CC('O', 'l', 'T', 's');
-constexpr int32_t outputs = TEST_PLUGIN_VARIANT == 7 ? 6 : 2;
+constexpr int32_t unique_id = TEST_PLUGIN_VARIANT == 7   ? VST_FOUR_CC('O', 'l', 'T', '7')
+                               : TEST_PLUGIN_VARIANT == 8 ? VST_FOUR_CC('O', 'l', 'T', '8')
+                                                          : VST_FOUR_CC('O', 'l', 'T', 's');
+constexpr int32_t outputs = TEST_PLUGIN_VARIANT == 7 ? 6 : TEST_PLUGIN_VARIANT == 8 ? 1 : 2;
+constexpr int32_t inputs = TEST_PLUGIN_VARIANT == 8 ? 1 : 0;
 constexpr int32_t num_programs = 3;
 constexpr int32_t num_params = 3;
 constexpr int32_t max_events = 256;
@@ -48,7 +51,7 @@ public:
     explicit test_sine(audioMasterCallback master) : audio_effect(master, num_programs, num_params) {
         setUniqueID(unique_id);
         setVersion(3);
-        setNumInputs(0);
+        setNumInputs(inputs);
         setNumOutputs(outputs);
         isSynth(true);
         canProcessReplacing(true);
@@ -131,7 +134,7 @@ public:
         return 1;
     }
 
-    void processReplacing(float**, float** outputs, int32_t frames) override {
+    void processReplacing(float** in, float** outputs, int32_t frames) override {
         int32_t next = 0;
         for (int32_t f = 0; f < frames; ++f) {
             while (next < pending_count_ && pending_[next].deltaFrames <= f) play(pending_[next++]);
@@ -141,6 +144,7 @@ public:
                 phase_ += 2.0 * std::numbers::pi * frequency_ / sample_rate_;
                 if (phase_ > 2.0 * std::numbers::pi) phase_ -= 2.0 * std::numbers::pi;
             }
+            if (inputs > 0) sample += in[0][f];
             for (int32_t c = 0; c < outputs_count(); ++c) outputs[c][f] = sample;
         }
         while (next < pending_count_) play(pending_[next++]);

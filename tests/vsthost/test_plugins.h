@@ -56,5 +56,8 @@ inline constexpr int32_t effect_mono_id = VST_FOUR_CC('O', 'l', 'E', '1');
 inline constexpr int32_t effect_51_id = VST_FOUR_CC('O', 'l', 'E', '2');
 inline constexpr int32_t effect_no_editor_id = VST_FOUR_CC('O', 'l', 'E', '3');
 inline constexpr int32_t sine_speakers_id = VST_FOUR_CC('O', 'l', 'T', '7');
+// One input and one output: the input is added to its sine.
+inline const std::string sine_mono = OBERLUNE_TEST_SINE_MONO;
+inline constexpr int32_t sine_mono_id = VST_FOUR_CC('O', 'l', 'T', '8');
 
 } // namespace test_plugins

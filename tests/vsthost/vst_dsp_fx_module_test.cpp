@@ -47,7 +47,7 @@ struct plugins {
     plugins() : root(temp.folder("VST Plug-Ins")), pool(nullptr) {
         for (const std::string& file : {test_plugins::sine, test_plugins::sine_speakers, test_plugins::effect_stereo,
                                         test_plugins::effect_mono, test_plugins::effect_51,
-                                        test_plugins::effect_no_editor})
+                                        test_plugins::effect_no_editor, test_plugins::sine_mono})
             fs::copy_file(file, fs::path(root) / fs::path(file).filename());
         pool.load(files::filepath(root));
     }
@@ -113,6 +113,7 @@ TEST(vst_dsp_fx_module, output_negotiation) {
         {"5.1 effect, 5.1", test_plugins::effect_51_id, k_51, hosted_51},
         {"5.1 effect, stereo refused", test_plugins::effect_51_id, k_stereo, k_stereo},
         {"instrument without pins", test_plugins::sine_id, k_51, k_stereo},
+        {"instrument with one output", test_plugins::sine_mono_id, k_stereo, k_mono},
         {"instrument with 5.1 pins", test_plugins::sine_speakers_id, k_stereo,
          audio_channel_info::layout_of_vst_arrangement(kSpeakerArr51).get_layout_id()},
     };
@@ -131,6 +132,14 @@ TEST(vst_dsp_fx_module, routing) {
         auto x = channels_of(k_mono, 256);
         run(*m, x, ctx);
         EXPECT_FLOAT_EQ(x[0][10], (0.5f + 1.0f) * 0.5f);
+    }
+    {
+        // Stereo in, one output: the plug-in hears the sum x 0.5, both sides get its output.
+        auto m = slot(test_plugins::sine_mono_id, k_stereo);
+        auto x = channels_of(k_stereo, 256);
+        run(*m, x, ctx);
+        EXPECT_EQ(x[0], std::vector<float>(256, (1.0f + 2.0f) * 0.5f));
+        EXPECT_EQ(x[1], x[0]);
     }
     {
         // 5.1 by position through the 5.1 effect.
