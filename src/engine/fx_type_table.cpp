@@ -91,14 +91,12 @@ std::unique_ptr<dsp_fx_module> with_context(const chunks::chunk& chunk, const fx
     return Module::create_from_chunk(chunk, context);
 }
 
-std::unique_ptr<dsp_fx_module> lofi(const chunks::chunk& chunk, const fx_load_context& context) {
-    return lofi_dsp_fx_module::create_from_chunk(chunk, context);
-}
-
 // The delays follow the instance's clock with their synced times.
 template <class Module>
 std::unique_ptr<dsp_fx_module> clocked(const chunks::chunk& chunk, const fx_load_context& context) {
     return Module::create_from_chunk(chunk, context.host_time);
+}
+
 } // namespace
 
 fx_factory find_fx_factory(int32_t type_id) noexcept {
@@ -143,7 +141,7 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case lfe_filter_dsp_fx_module::type_id:
     case satellites_filter_dsp_fx_module::type_id: return &plain<crossover_filter_dsp_fx_module>;
     // The lofi keeps the engine's audio pools for a later package source.
-    case lofi_dsp_fx_module::type_id: return &lofi;
+    case lofi_dsp_fx_module::type_id: return &with_context<lofi_dsp_fx_module>;
     case dual_distortion_dsp_fx_module::type_id: return &plain<dual_distortion_dsp_fx_module>;
     case tube_distortion_dsp_fx_module::type_id: return &plain<tube_distortion_dsp_fx_module>;
     case bit_reduction_dsp_fx_module::type_id: return &plain<bit_reduction_dsp_fx_module>;
