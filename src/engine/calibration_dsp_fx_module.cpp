@@ -1,4 +1,4 @@
-#include "fx/utility/calibration_dsp_fx_module.h"
+#include "engine/calibration_dsp_fx_module.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "fx/utility/calibration_dsp_fx_module.h"
+#include "engine/calibration_dsp_fx_module.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include "fx/core/fx_chunk.h"
 #include "fx/core/fx_factory.h"
 #include "platform/pitchtime/allocation_probe.h"
-#include "special_package.h"
-#include "utility_test_support.h"
+#include "../fx/utility/special_package.h"
+#include "../fx/utility/utility_test_support.h"
 
 using namespace dsp::sampler;
 using fx_test::chunk_of;

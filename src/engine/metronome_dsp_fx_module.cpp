@@ -1,4 +1,4 @@
-#include "fx/utility/metronome_dsp_fx_module.h"
+#include "engine/metronome_dsp_fx_module.h"
 
 #include <algorithm>
 #include <cmath>
