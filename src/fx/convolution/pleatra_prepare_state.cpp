@@ -225,14 +225,17 @@ pleatra_handover::~pleatra_handover() { clear(); }
 
 void pleatra_handover::deliver(pleatra_prepare_state* state) noexcept {
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(writer_lock_);
-    state->sequence_ = delivered_.fetch_add(1, std::memory_order_relaxed) + 1;
+    // Only the preparing side writes the count (under the writer lock); it is published after
+    // the state is in place, so whoever sees it also sees the state and all the work before it.
+    const uint64_t number = delivered_.load(std::memory_order_relaxed) + 1;
+    state->sequence_ = number;
     // The newest-state slot, once used, stays in use until the audio thread empties it, so
     // that whatever waits there is always newer than everything queued.
-    if (newest_.load(std::memory_order_acquire) == nullptr && !queue_.full()) {
+    if (newest_.load(std::memory_order_acquire) == nullptr && !queue_.full())
         queue_.push(state);
-        return;
-    }
-    delete newest_.exchange(state, std::memory_order_acq_rel);
+    else
+        delete newest_.exchange(state, std::memory_order_acq_rel);
+    delivered_.store(number, std::memory_order_release);
 }
 
 pleatra_prepare_state* pleatra_handover::take_newest() noexcept {

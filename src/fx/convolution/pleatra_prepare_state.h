@@ -140,7 +140,7 @@ public:
     reclaimer& get_reclaimer() noexcept { return reclaimer_; }
 
     // Counts for tests: states delivered, dropped unseen by the preparing side, installed.
-    uint64_t delivered() const noexcept { return delivered_.load(std::memory_order_relaxed); }
+    uint64_t delivered() const noexcept { return delivered_.load(std::memory_order_acquire); }
 
 private:
     Container::fifo_stack<pleatra_prepare_state*> queue_;

@@ -285,6 +285,8 @@ TEST(pleatra_pro_module, a_layer_reverb_prepares_tempo_sync_changes_off_the_audi
         EXPECT_EQ(probe.count(), 0u);
         EXPECT_EQ(probe.frees(), 0u);
     }
+    // The block ends as the engine ends it: the tempo change is seen once.
+    clock.advance();
     const uint64_t delivered = m->get_handover().delivered();
     for (int i = 0; i < 1000 && m->get_handover().delivered() == delivered; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
