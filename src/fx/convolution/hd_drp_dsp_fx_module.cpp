@@ -117,19 +117,13 @@ hd_drp_dsp_fx_module& hd_drp_dsp_fx_module::operator=(const hd_drp_dsp_fx_module
     if (this == &other) return *this;
     {
         lock_type hold(lock_);
-        const float rate = get_sample_rate();
         dsp_fx_module::operator=(other);
         stored_word_ = other.stored_word_;
         output_gain_ = other.output_gain_;
         // The glide and the band run at this module's rate, whatever the other's is.
-        const uint64_t glide = ramp_.get_length();
-        ramp_ = other.ramp_;
-        ramp_.set_length(glide);
+        ramp_.assign_keeping_length(other.ramp_);
         color_ = other.color_;
-        const uint64_t band_glide = color_band_.get_gain_ramp().get_length();
-        color_band_ = other.color_band_;
-        color_band_.set_sample_rate(rate);
-        color_band_.set_ramp_length(band_glide);
+        color_band_.assign_keeping_rate(other.color_band_);
         set_gain_ = other.set_gain_;
         release_ms_ = other.release_ms_;
         trackers_ = other.trackers_;

@@ -289,21 +289,13 @@ impulse_model_dsp_fx_module& impulse_model_dsp_fx_module::operator=(const impuls
     if (this == &other) return *this;
     {
         lock_type hold(lock_);
-        const float rate = get_sample_rate();
         dsp_fx_module::operator=(other);
         stored_word_ = other.stored_word_;
         output_gain_ = other.output_gain_;
         // The glide and the bands run at this module's rate, whatever the other's is.
-        const uint64_t glide = ramp_.get_length();
-        ramp_ = other.ramp_;
-        ramp_.set_length(glide);
+        ramp_.assign_keeping_length(other.ramp_);
         color_ = other.color_;
-        for (std::size_t i = 0; i < bands_.size(); ++i) {
-            const uint64_t band_glide = bands_[i].get_gain_ramp().get_length();
-            bands_[i] = other.bands_[i];
-            bands_[i].set_sample_rate(rate);
-            bands_[i].set_ramp_length(band_glide);
-        }
+        for (std::size_t i = 0; i < bands_.size(); ++i) bands_[i].assign_keeping_rate(other.bands_[i]);
         model_volume_ = other.model_volume_;
         picture_ = other.picture_;
         reset();

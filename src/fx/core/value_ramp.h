@@ -41,6 +41,13 @@ public:
     void set_target(float value) noexcept { pending_ = value; }
     // Not while a block runs: the length of a glide, from the sample rate.
     void set_length(uint64_t frames) noexcept { length_ = frames; }
+    // Not while a block runs: takes another ramp's state but keeps this one's length, which
+    // belongs to this module's rate.
+    void assign_keeping_length(const value_ramp& other) noexcept {
+        const uint64_t own = length_;
+        *this = other;
+        length_ = own;
+    }
     // Not while a block runs: stands at value at once, with no glide.
     void jump_to(float value) noexcept;
 

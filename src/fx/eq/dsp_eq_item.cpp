@@ -178,6 +178,14 @@ void dsp_eq_item::clear_modifiers() noexcept {
 
 void dsp_eq_item::clear_state() noexcept { std::memset(history_, 0, sizeof history_); }
 
+void dsp_eq_item::assign_keeping_rate(const dsp_eq_item& other) noexcept {
+    const float rate = sample_rate_;
+    const uint64_t glide = gain_ramp_.get_length();
+    *this = other;
+    sample_rate_ = rate;
+    set_ramp_length(glide);
+}
+
 void dsp_eq_item::set_ramp_length(uint64_t frames) noexcept {
     frequency_ramp_.set_length(frames);
     gain_ramp_.set_length(frames);

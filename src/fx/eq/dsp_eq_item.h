@@ -110,6 +110,9 @@ public:
     void set_sample_rate(float rate) noexcept { sample_rate_ = rate; }
     // Every ramp's length in frames.
     void set_ramp_length(uint64_t frames) noexcept;
+    // Not while a block runs: takes another band's settings and state, keeping this band's rate
+    // and glide lengths (the other may run at another rate).
+    void assign_keeping_rate(const dsp_eq_item& other) noexcept;
 
     float get_frequency() const noexcept { return frequency_.get(); }
     float get_gain_db() const noexcept { return gain_.get(); }
