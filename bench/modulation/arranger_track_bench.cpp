@@ -7,30 +7,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "modulation/arrange_engine.h"
 #include "modulation/arranger_dsp_module.h"
-#include "modulation/media_synchronization.h"
-#include "modulation/midi_base.h"
 #include "modulation/midi_region_ex.h"
-#include "modulation/play_back_list.h"
+#include "track_rig.h"
 
 namespace {
 
 constexpr int32_t block = 256;
-
-class sink : public midi::midi_base {
-public:
-    void post_message(const midi::midi_message& m) override {
-        taken_[count_ & mask] = m;
-        ++count_;
-    }
-    void post_message_out(const midi::midi_message& m) override { post_message(m); }
-
-private:
-    static constexpr uint64_t mask = 4095;
-    midi::midi_message taken_[mask + 1];
-    uint64_t count_ = 0;
-};
 
 // A bar of 64 sixteenth-ish notes.
 midi::midi_region groove() {
@@ -52,23 +35,8 @@ midi::midi_region groove() {
     return r;
 }
 
-struct rig {
-    media_synchronization clock;
-    sink layer;
-    midi::play_back_list list{&clock, 64, 256};
-    midi::arrange_engine engine{&list, &clock, 8, 1};
-
-    rig() { clock.set_block_size(block); }
-    ~rig() {
-        engine.stop_all_tracks();
-        list.stop_all();
-    }
-    void run_block() {
-        clock.set_block_size(block);
-        engine.process();
-        list.process();
-        clock.advance();
-    }
+struct rig : track_bench::rig {
+    rig() : track_bench::rig(block, 8, 64, 256) {}
 };
 
 void arranger_chord_change_per_block(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include "modulation/midi_base.h"
 #include "modulation/midi_region_ex.h"
 #include "modulation/play_back_list.h"
+#include "track_rig.h"
 
 namespace {
 
@@ -17,21 +18,7 @@ constexpr int32_t block = 256;
 constexpr int32_t tracks = 64;
 constexpr int32_t blocks_per_bar = 88200 / block; // 4 beats at 120 BPM, 44.1 kHz
 
-// Takes messages as a layer would, into room of its own.
-class sink : public midi::midi_base {
-public:
-    void post_message(const midi::midi_message& m) override {
-        taken_[count_ & mask] = m;
-        ++count_;
-    }
-    void post_message_out(const midi::midi_message& m) override { post_message(m); }
-    uint64_t count() const noexcept { return count_; }
-
-private:
-    static constexpr uint64_t mask = 4095;
-    midi::midi_message taken_[mask + 1];
-    uint64_t count_ = 0;
-};
+using track_bench::sink;
 
 void fill_dense(midi::midi_region_ex& region) {
     midi::midi_region r(960);
@@ -51,28 +38,18 @@ void fill_dense(midi::midi_region_ex& region) {
     region.assign_and_rebuild(r);
 }
 
-struct layer_rig {
-    media_synchronization clock;
-    sink layer;
-    midi::play_back_list list{&clock, 4 * tracks, 2048};
-    midi::arrange_engine engine{&list, &clock, tracks, 1};
+struct layer_rig : track_bench::rig {
     midi::midi_region_ex region;
 
-    layer_rig() {
+    layer_rig() : track_bench::rig(block, tracks, 4 * tracks, 2048) {
         fill_dense(region);
-        clock.set_block_size(block);
         for (int32_t k = 0; k < tracks; ++k)
             engine.start_zone_track(&layer, &region, 36 + k, 100, 0, 0, 0, 0, false, false, false, nullptr);
     }
+    // The tracks count the region: they end before it goes.
     ~layer_rig() {
         engine.stop_all_tracks();
         list.stop_all();
-    }
-    void run_block() {
-        clock.set_block_size(block);
-        engine.process();
-        list.process();
-        clock.advance();
     }
 };
 
