@@ -292,16 +292,50 @@ public:
     void delete_selected_zones(const void* parent_window = nullptr);
     void trim_to_selected_zones(const void* parent_window = nullptr);
     void clear_dangling_zone_sections();
-    // A copy of the zone list, for the undo of the next edit.
+    // Undo is one step deep: the snapshot is a copy of every zone (sample data shared, so one
+    // zone record each) and a new snapshot replaces it. Undo and redo exchange it with the
+    // zone list, stopping the layer's voices first.
     void save_undo_zones();
+    void clear_undo();
+    void undo_zones();
+    void redo_zones();
     bool has_undo() const noexcept { return undo_available_ != 0; }
+    bool has_redo() const noexcept { return redo_available_ != 0; }
+    // Selection, under the shared zone lock (the render only reads the bits).
+    void deselect_all_zones();
+    // An id no section has keeps the selection.
+    void select_section_zones(int32_t section_id);
+    void select_unassigned_zones();
+    void select_midi_zones();
+    void select_visible_zones();
+    void invert_zone_selection();
+    void deselect_invisible_zones();
+    // -2 without zones; -1 none selected or differing; else the common flag, 0 or 1.
+    int32_t get_selected_zones_reverse() const;
+    // -1 without zones, none selected or differing; else the common flag, 0 or 1.
+    int32_t get_selected_zones_switch() const;
+    // These take an undo snapshot first.
+    void set_selected_zones_switch(bool on);
+    void set_selected_zones_reverse(bool on);
+    void assign_selected_zones_to_section(int32_t section_id);
+    void replace_section_zones_with_selected(int32_t section_id);
+    void remove_all_zones();
+    void remove_all_audio_zones();
+    // remove_zone under the layer lock.
+    void remove_zone_locked(int32_t zone_id);
+    // With a reference for the caller; null when the layer has no audio zone.
+    zone_ptr get_first_audio_zone() const;
     bool is_zone_visible(const zone& z) const noexcept;
     zone_vector get_zones() const;
     std::size_t get_zone_count() const;
     // The remember list: pinned start pages of every zone's sample.
     void rebuild_remember_list();
+    // The zone's own items only.
+    void rebuild_remember_items_for(zone& z);
     void clear_remember_list();
     std::size_t get_remember_count() const;
+    // Editor thread: the list changes only there.
+    const zone_remember_list& get_remember_list() const noexcept { return remember_; }
 
     void release_zone_samples();
     // The layer set's reload (skips what the RAM cleaner released) or the menu's (all).
@@ -346,6 +380,73 @@ public:
     void set_section_option_b(float value) noexcept { set_section_option(keygroup::flag_tempo_sync, value); }
     void reset_editing_state();
     int32_t next_id() noexcept { return ++id_counter_; }
+
+    // ---- structure edits -----------------------------------------------------------------------
+    // Each takes the layer lock exclusively (the render waits a block at most) and the
+    // automation lock inside it, and rebuilds routing and modulation before letting go.
+    // Appends the section with the next id; returns it (0, nothing added, for null).
+    int32_t add_keygroup(std::unique_ptr<keygroup> section);
+    // The same, keeping the section's own id.
+    int32_t add_keygroup_keeping_id(std::unique_ptr<keygroup> section);
+    // Stops the layer's voices first. err::runtime_error, nothing changed, for an unknown id.
+    void remove_keygroup(int32_t id);
+    void rename_section(int32_t id, const std::string& name);
+    // When no section is edit-selected, the layer section becomes so.
+    void ensure_edit_selection();
+
+    // ---- alternates ------------------------------------------------------------------------------
+    // Appends a copy with the next id; returns it. The caller has made its own section.
+    int32_t add_alternate(const alternate& a);
+    // The alternate goes, and its own section with it; err::runtime_error, nothing changed, for
+    // an unknown id.
+    void remove_alternate(int32_t id);
+    void remove_all_alternates();
+    alternate* find_alternate(int32_t id) const noexcept;
+    void rename_alternate(int32_t id, const std::string& name);
+    int32_t get_selected_alternate() const noexcept { return selected_alternate_; }
+    void set_selected_alternate(int32_t id) noexcept { selected_alternate_ = id; }
+    // Bit 0 of the selected alternate's flags: set on exactly 1.0, else cleared.
+    void set_selected_alternate_switch(float value);
+    // -1 without a selected alternate, else 1 or 0.
+    float get_selected_alternate_switch() const noexcept;
+
+    // ---- legato entries ----------------------------------------------------------------------------
+    // Slots 1..6 in the legato editor's order: up, down, second up, second down, main (the
+    // section the entry belongs to, -1 every section), extra.
+    static constexpr int32_t legato_main_slot = 5;
+    int32_t add_legato(const legato& l);
+    // An id no entry has changes nothing.
+    void remove_legato(int32_t id);
+    void remove_all_legatos();
+    bool is_legato_bypassed() const noexcept { return (get_flags() & flag_legato_bypassed) != 0; }
+    void set_legato_bypass(bool on);
+    legato* find_legato_entry(int32_t id) const noexcept { return legatos_.find(id); }
+    void rename_legato_entry(int32_t id, const std::string& name);
+    int32_t get_selected_legato() const noexcept { return selected_legato_; }
+    void set_selected_legato(int32_t id) noexcept { selected_legato_ = id; }
+    // The selected entry's first (start offset) and second (random start range) time, 0..1.
+    void set_selected_legato_time_1(float normalized);
+    void set_selected_legato_time_2(float normalized);
+    // Bit 0 of the selected entry's flags: set on exactly 1.0, else cleared.
+    void set_selected_legato_switch(float value);
+    void set_selected_legato_slot(int32_t slot, int32_t section_id);
+    // In slot 1, 2, 3, 4 or 6 of some entry.
+    bool is_section_used_by_legato(int32_t section_id) const noexcept { return legato_uses(section_id, false); }
+    bool is_main_slot_of_legato(int32_t section_id) const noexcept;
+    // The entry of the section, else the entry for every section; null while bypassed.
+    legato* legato_for_section(int32_t section_id) const noexcept;
+
+    // ---- keyswitches (note-on, on the thread that renders the layer) --------------------------------
+    // Layers of one set switch each other off by their layer keyswitch keys.
+    void layer_keyswitch(int32_t key);
+    void section_keyswitch(int32_t key);
+    // The key this layer answers to as a layer keyswitch; -1 for none.
+    int32_t get_layer_keyswitch_key() const noexcept { return layer_keyswitch_key_.load(std::memory_order_relaxed); }
+    bool is_switched_off_by_keyswitch() const noexcept;
+    // Set when a keyswitch step changed the state; note-on reads and clears it.
+    bool take_keyswitch_changed() noexcept { return keyswitch_changed_.exchange(0, std::memory_order_relaxed) != 0; }
+    // Rebuilds the keyswitch tables and publishes the layer keyswitch key.
+    void rebuild_keyswitches();
 
     // ---- preview ---------------------------------------------------------------------------------------
     preview_voice_list& get_preview() noexcept { return preview_; }
@@ -433,9 +534,18 @@ private:
     void send_control_note(int32_t index, bool on);
     void release_control_note(int32_t index);
     void remove_zones_if(bool (*remove)(const layer_audio&, const zone&));
+    void exchange_undo_zones();
+    void select_zones_where(bool (*pick)(const zone&, int32_t), int32_t section_id);
+    void move_selected_zones_to(int32_t section_id);
+    void remove_zones_by_id(bool audio_only);
+    zone_vector get_selected_zone_list() const;
+    // Appends the zone's items; the caller holds the zone lock.
+    void build_remember_items(zone& z, zone_remember_list& out) const;
     float get_section_option(uint32_t flag) const noexcept;
     void set_section_option(uint32_t flag, float value) noexcept;
     bool legato_uses(int32_t section_id, bool with_main_slot) const noexcept;
+    // The caller holds the automation lock.
+    void drop_dangling_automation_locked();
 
     // ---- identity, structure ----
     int32_t id_counter_;
@@ -526,6 +636,8 @@ private:
     int32_t highlighted_key_ = -1;
     uint8_t hand_mode_ = 0;
     keyswitch_engine keyswitches_;
+    std::atomic<int32_t> layer_keyswitch_key_{-1};
+    std::atomic<uint8_t> keyswitch_changed_{0};
     multi* layer_set_ = nullptr;
     zone_vector midi_file_zones_;
     std::vector<performance*> note_on_list_;
