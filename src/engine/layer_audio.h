@@ -394,6 +394,133 @@ public:
     // When no section is edit-selected, the layer section becomes so.
     void ensure_edit_selection();
 
+    // ---- section editing ---------------------------------------------------------------------------
+    // Only ordinary sections (alternate link 0) are listed, selected, counted and deleted here; a
+    // free section is one that no alternate contains.
+    // Edit selection (flag 0x1000), no lock: an alternate id nobody has changes nothing.
+    void select_alternate_sections_for_editing(int32_t alternate_id) { mark_alternate_sections(alternate_id, keygroup::flag_edit_selected, true); }
+    void deselect_alternate_sections_for_editing(int32_t alternate_id) { mark_alternate_sections(alternate_id, keygroup::flag_edit_selected, false); }
+    void select_free_sections_for_editing() { mark_sections(false, true); }
+    void deselect_free_sections_for_editing() { mark_sections(false, false); }
+    void select_alternate_members_for_editing() { mark_sections(true, true); }
+    void deselect_alternate_members_for_editing() { mark_sections(true, false); }
+    bool is_default_section_edit_selected() const noexcept;
+    // List selection (flag 0x2000) and the counts of the menus.
+    void select_sections_in_alternate(int32_t alternate_id) { mark_alternate_sections(alternate_id, keygroup::flag_shown, true); }
+    void deselect_sections_in_alternate(int32_t alternate_id) { mark_alternate_sections(alternate_id, keygroup::flag_shown, false); }
+    int32_t count_sections_in_alternate(int32_t alternate_id) const;
+    int32_t count_selected_sections_in_alternate(int32_t alternate_id) const;
+    int32_t count_free_sections() const;
+    // Sections no zone refers to (MIDI-file zones count as well).
+    int32_t count_empty_sections() const;
+    // Removes every ordinary list-selected section; its zones stay, pointing at no section.
+    // Stops the layer's voices and clears the undo when a section goes.
+    void delete_selected_sections();
+    // The same with the sections' zones, after a Yes to the question when ask is set.
+    void delete_selected_sections_with_zones(bool ask, const void* parent_window = nullptr);
+    // After a Yes: the project's mixer loses the sections' channels and the layer every
+    // ordinary section.
+    void delete_all_sections(::project& owner, const void* parent_window = nullptr);
+    // Every ordinary section goes (layer lock, automation lock).
+    void remove_free_sections();
+    // Names for new sections, alternates, legato entries and modules: the prefix, a space and
+    // the next number no name starts with.
+    std::string make_unique_name(const std::string& prefix) const;
+    std::string make_unique_alternate_name(const std::string& prefix) const;
+    std::string make_unique_legato_name(const std::string& prefix) const;
+    std::string make_unique_module_name(const std::string& prefix) const;
+    // Bit 0 of the marks of every assignment of the section; bits 2 and 1 of every module.
+    void clear_modifier_marks(int32_t section_id);
+    void clear_module_marks_4() { clear_module_marks(0x4); }
+    void clear_module_marks_2() { clear_module_marks(0x2); }
+
+    // Values of the edit-selected sections. Normalised getters: -2 none selected, -1 differing,
+    // else the common value 0..1; switch getters: -2 none, 0.5 differing, else 0 or 1; integer
+    // getters: -2 none, -1 differing (-3 where said). Setters mark the layer modified and
+    // write every edit-selected section in list order, without a lock.
+    float get_selected_sections_voice_limit() const { return get_selected_sections_normalized(2); }
+    void set_selected_sections_voice_limit(float n) { set_selected_sections_normalized(2, n); }
+    float get_selected_sections_voice_limit_fade_time() const { return get_selected_sections_normalized(17); }
+    void set_selected_sections_voice_limit_fade_time(float n) { set_selected_sections_normalized(17, n); }
+    float get_selected_sections_voices_per_key() const { return get_selected_sections_normalized(18); }
+    void set_selected_sections_voices_per_key(float n) { set_selected_sections_normalized(18, n); }
+    float get_selected_sections_per_key_fade_time() const { return get_selected_sections_normalized(19); }
+    void set_selected_sections_per_key_fade_time(float n) { set_selected_sections_normalized(19, n); }
+    // Rebuilds the remember list.
+    float get_selected_sections_start_offset() const { return get_selected_sections_normalized(13); }
+    void set_selected_sections_start_offset(float n);
+    // Also sizes the section's delay line.
+    float get_selected_sections_section_delay_time() const { return get_selected_sections_normalized(20); }
+    void set_selected_sections_section_delay_time(float n) { set_selected_sections_normalized(20, n); }
+    float get_selected_sections_volume() const { return get_selected_sections_normalized(14); }
+    void set_selected_sections_volume(float n) { set_selected_sections_normalized(14, n); }
+    float get_selected_sections_pan() const { return get_selected_sections_normalized(16); }
+    void set_selected_sections_pan(float n) { set_selected_sections_normalized(16, n); }
+    float get_selected_sections_tune() const { return get_selected_sections_normalized(15); }
+    void set_selected_sections_tune(float n) { set_selected_sections_normalized(15, n); }
+    float get_selected_sections_filter_frequency() const { return get_selected_sections_normalized(0); }
+    void set_selected_sections_filter_frequency(float n) { set_selected_sections_normalized(0, n); }
+    float get_selected_sections_filter_resonance() const { return get_selected_sections_normalized(1); }
+    void set_selected_sections_filter_resonance(float n) { set_selected_sections_normalized(1, n); }
+    float get_selected_sections_envelope_attack_time() const { return get_selected_sections_normalized(3); }
+    void set_selected_sections_envelope_attack_time(float n) { set_selected_sections_normalized(3, n); }
+    float get_selected_sections_envelope_attack_curve() const { return get_selected_sections_normalized(4); }
+    void set_selected_sections_envelope_attack_curve(float n) { set_selected_sections_normalized(4, n); }
+    float get_selected_sections_envelope_hold_level() const { return get_selected_sections_normalized(5); }
+    void set_selected_sections_envelope_hold_level(float n) { set_selected_sections_normalized(5, n); }
+    float get_selected_sections_envelope_hold_time() const { return get_selected_sections_normalized(6); }
+    void set_selected_sections_envelope_hold_time(float n) { set_selected_sections_normalized(6, n); }
+    float get_selected_sections_envelope_decay_time() const { return get_selected_sections_normalized(7); }
+    void set_selected_sections_envelope_decay_time(float n) { set_selected_sections_normalized(7, n); }
+    float get_selected_sections_envelope_decay_curve() const { return get_selected_sections_normalized(8); }
+    void set_selected_sections_envelope_decay_curve(float n) { set_selected_sections_normalized(8, n); }
+    float get_selected_sections_envelope_sustain_level() const { return get_selected_sections_normalized(9); }
+    void set_selected_sections_envelope_sustain_level(float n) { set_selected_sections_normalized(9, n); }
+    float get_selected_sections_envelope_sustain_time() const { return get_selected_sections_normalized(10); }
+    void set_selected_sections_envelope_sustain_time(float n) { set_selected_sections_normalized(10, n); }
+    float get_selected_sections_envelope_release_time() const { return get_selected_sections_normalized(11); }
+    void set_selected_sections_envelope_release_time(float n) { set_selected_sections_normalized(11, n); }
+    float get_selected_sections_envelope_release_curve() const { return get_selected_sections_normalized(12); }
+    void set_selected_sections_envelope_release_curve(float n) { set_selected_sections_normalized(12, n); }
+    // Write only: the section's automation entry point, parameter 24.
+    void set_selected_sections_parameter_24(float n) { set_selected_sections_normalized(24, n); }
+    // Envelope switches 0x1 and 0x4, and 0x2, which is not available while the layer section is
+    // edit-selected (-2, nothing set).
+    float get_selected_sections_envelope_switch_1() const { return get_selected_sections_envelope_switch(0x1); }
+    void set_selected_sections_envelope_switch_1(float v) { set_selected_sections_envelope_switch(0x1, v); }
+    float get_selected_sections_envelope_switch_2() const { return get_selected_sections_envelope_switch(0x2); }
+    void set_selected_sections_envelope_switch_2(float v) { set_selected_sections_envelope_switch(0x2, v); }
+    float get_selected_sections_envelope_switch_4() const { return get_selected_sections_envelope_switch(0x4); }
+    void set_selected_sections_envelope_switch_4(float v) { set_selected_sections_envelope_switch(0x4, v); }
+    // Section switches: 0x20 (also rebuilds the remember list), 0x40, and 0x8 and 0x10, which
+    // are not available while the layer section is edit-selected.
+    float get_selected_sections_switch_8() const { return get_selected_sections_switch(keygroup::flag_own_filter); }
+    void set_selected_sections_switch_8(float v) { set_selected_sections_switch(keygroup::flag_own_filter, v); }
+    float get_selected_sections_switch_10() const { return get_selected_sections_switch(keygroup::flag_editor_switch); }
+    void set_selected_sections_switch_10(float v) { set_selected_sections_switch(keygroup::flag_editor_switch, v); }
+    float get_selected_sections_switch_20() const { return get_selected_sections_switch(keygroup::flag_no_start_delays); }
+    void set_selected_sections_switch_20(float v) { set_selected_sections_switch(keygroup::flag_no_start_delays, v); }
+    float get_selected_sections_switch_40() const { return get_selected_sections_switch(keygroup::flag_filter_on); }
+    void set_selected_sections_switch_40(float v) { set_selected_sections_switch(keygroup::flag_filter_on, v); }
+    int32_t get_selected_sections_output() const;
+    void set_selected_sections_output(int32_t channel);
+    // 1, 2 or 3; other values change nothing.
+    int32_t get_selected_sections_play_direction() const;
+    void set_selected_sections_play_direction(int32_t direction);
+    // 4, 5 or 6; other values change nothing.
+    int32_t get_selected_sections_hand_mode() const;
+    void set_selected_sections_hand_mode(int32_t mode);
+    // Flag 0x400: set on exactly 1.0, else 0x400 and 0x200 cleared.
+    float get_selected_sections_keyswitch_active() const { return get_selected_sections_switch(keygroup::flag_keyswitch_on); }
+    void set_selected_sections_keyswitch_active(float value);
+    // -2 none, -3 differing. A key the keyswitch engine knows brings its mode along.
+    int32_t get_selected_sections_keyswitch_key() const;
+    void set_selected_sections_keyswitch_key(int32_t key);
+    // -2 without sections, none selected or the layer section selected; -3 differing. Every
+    // section on one key shares the mode.
+    int32_t get_selected_sections_keyswitch_mode() const;
+    void set_selected_sections_keyswitch_mode(int32_t mode);
+
     // ---- alternates ------------------------------------------------------------------------------
     // Appends a copy with the next id; returns it. The caller has made its own section.
     int32_t add_alternate(const alternate& a);
@@ -546,6 +673,23 @@ private:
     bool legato_uses(int32_t section_id, bool with_main_slot) const noexcept;
     // The caller holds the automation lock.
     void drop_dangling_automation_locked();
+    void mark_alternate_sections(int32_t alternate_id, uint32_t flag, bool on);
+    // Ordinary sections some alternate contains (members) or none does (free).
+    void mark_sections(bool members, bool on);
+    bool is_free_section(const keygroup& s) const noexcept;
+    void clear_module_marks(uint32_t flag);
+    // By the section's automation index.
+    float get_selected_sections_normalized(int32_t index) const;
+    void set_selected_sections_normalized(int32_t index, float n);
+    float get_selected_sections_envelope_switch(int32_t option) const;
+    void set_selected_sections_envelope_switch(int32_t option, float value);
+    float get_selected_sections_switch(uint32_t flag) const;
+    void set_selected_sections_switch(uint32_t flag, float value);
+    // Unlinks the ordinary list-selected sections into the list given; the caller holds the
+    // layer and automation locks.
+    void unlink_selected_sections(keygroups& removed);
+    // What every section deletion ends with, under the layer and automation locks.
+    void finish_section_deletion();
 
     // ---- identity, structure ----
     int32_t id_counter_;

@@ -398,22 +398,9 @@ void layer_audio::mark_modules_of_section(int32_t section_id) {
     }
 }
 
-float layer_audio::get_section_option(uint32_t flag) const noexcept {
-    int32_t on = 0;
-    int32_t off = 0;
-    for (const keygroup& s : sections_) {
-        if (!s.has_flag(keygroup::flag_edit_selected)) continue;
-        (s.has_flag(flag) ? on : off) += 1;
-    }
-    if (on + off == 0) return -2.0f;
-    return off == 0 ? 1.0f : on == 0 ? 0.0f : 0.5f;
-}
+float layer_audio::get_section_option(uint32_t flag) const noexcept { return get_selected_sections_switch(flag); }
 
-void layer_audio::set_section_option(uint32_t flag, float value) noexcept {
-    modified_ = 1;
-    for (keygroup& s : sections_)
-        if (s.has_flag(keygroup::flag_edit_selected)) s.set_flag(flag, value == 1.0f);
-}
+void layer_audio::set_section_option(uint32_t flag, float value) noexcept { set_selected_sections_switch(flag, value); }
 
 void layer_audio::reset_editing_state() {
     clear_flags(flag_editing_state);
