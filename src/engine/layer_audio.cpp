@@ -261,6 +261,10 @@ void layer_audio::rebuild_modulation() {
 
 void layer_audio::refresh_sections() {
     exclusive hold(layer_lock_);
+    refresh_sections_locked();
+}
+
+void layer_audio::refresh_sections_locked() {
     for (keygroup& s : sections_) s.clear_effect_modulation();
     rebuild_structure();
     rebuild_modulation();

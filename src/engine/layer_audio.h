@@ -664,7 +664,7 @@ private:
     void exchange_undo_zones();
     void select_zones_where(bool (*pick)(const zone&, int32_t), int32_t section_id);
     void move_selected_zones_to(int32_t section_id);
-    void remove_zones_by_id(bool audio_only);
+    void remove_zones_where(bool (*pick)(const zone&, int32_t), int32_t section_id);
     zone_vector get_selected_zone_list() const;
     // Appends the zone's items; the caller holds the zone lock.
     void build_remember_items(zone& z, zone_remember_list& out) const;
@@ -673,6 +673,10 @@ private:
     bool legato_uses(int32_t section_id, bool with_main_slot) const noexcept;
     // The caller holds the automation lock.
     void drop_dangling_automation_locked();
+    // refresh_sections for a caller that holds the layer lock.
+    void refresh_sections_locked();
+    void finish_alternate_removal();
+    void keyswitches_edited();
     void mark_alternate_sections(int32_t alternate_id, uint32_t flag, bool on);
     // Ordinary sections some alternate contains (members) or none does (free).
     void mark_sections(bool members, bool on);

@@ -118,9 +118,7 @@ void layer_audio::unlink_selected_sections(keygroups& removed) {
 // The remember list is rebuilt by the caller once the locks are gone: it may read the disk.
 void layer_audio::finish_section_deletion() {
     ensure_edit_selection();
-    for (keygroup& s : sections_) s.clear_effect_modulation();
-    rebuild_structure();
-    rebuild_modulation();
+    refresh_sections_locked();
     drop_dangling_automation_locked();
 }
 
@@ -194,9 +192,7 @@ void layer_audio::remove_free_sections() {
     if (removed.empty()) return;
     reset_hard();
     modified_ = 1;
-    for (keygroup& s : sections_) s.clear_effect_modulation();
-    rebuild_structure();
-    rebuild_modulation();
+    refresh_sections_locked();
 }
 
 // ---- names and marks -----------------------------------------------------------------------------------
@@ -312,6 +308,12 @@ void layer_audio::set_selected_sections_hand_mode(int32_t mode) {
     hand_mode_ = sections_.has_hand_sections() ? 1 : 0;
 }
 
+// The tables follow the sections; the keyboard display follows the count.
+void layer_audio::keyswitches_edited() {
+    rebuild_keyswitches();
+    zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+}
+
 void layer_audio::set_selected_sections_keyswitch_active(float value) {
     modified_ = 1;
     for (keygroup& s : sections_) {
@@ -323,8 +325,7 @@ void layer_audio::set_selected_sections_keyswitch_active(float value) {
             s.set_flag(keygroup::flag_keyswitch_muted, false);
         }
     }
-    rebuild_keyswitches();
-    zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+    keyswitches_edited();
 }
 
 int32_t layer_audio::get_selected_sections_keyswitch_key() const {
@@ -338,8 +339,7 @@ void layer_audio::set_selected_sections_keyswitch_key(int32_t key) {
         s.keyswitch_key = key;
         if (keyswitches_.is_key_used(key)) s.keyswitch_mode = keyswitches_.get_key_mode(key);
     }
-    rebuild_keyswitches();
-    zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+    keyswitches_edited();
 }
 
 int32_t layer_audio::get_selected_sections_keyswitch_mode() const {
@@ -356,8 +356,7 @@ void layer_audio::set_selected_sections_keyswitch_mode(int32_t mode) {
         for (keygroup& other : sections_)
             if (other.keyswitch_key == s.keyswitch_key) other.keyswitch_mode = mode;
     }
-    rebuild_keyswitches();
-    zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+    keyswitches_edited();
 }
 
 } // namespace dsp::sampler

@@ -37,22 +37,19 @@ int32_t layer_audio::add_keygroup_keeping_id(std::unique_ptr<keygroup> section) 
     if (section->get_id() == 0) section->set_id(next_id());
     const int32_t id = section->get_id();
     sections_.push_back(std::move(section));
-    for (keygroup& s : sections_) s.clear_effect_modulation();
-    rebuild_structure();
-    rebuild_modulation();
+    refresh_sections_locked();
     return id;
 }
 
 void layer_audio::remove_keygroup(int32_t id) {
+    keygroups removed; // destroyed after the locks
     structure_hold hold(layer_lock_, automation_lock_);
     const auto it = std::find_if(sections_.begin(), sections_.end(), [&](const keygroup& s) { return s.get_id() == id; });
     if (it == sections_.end()) throw err::runtime_error(missing_section);
     reset_hard();
     modified_ = 1;
-    sections_.erase(it);
-    for (keygroup& s : sections_) s.clear_effect_modulation();
-    rebuild_structure();
-    rebuild_modulation();
+    removed.splice(removed.end(), sections_, it);
+    refresh_sections_locked();
 }
 
 void layer_audio::rename_section(int32_t id, const std::string& name) {
@@ -79,9 +76,7 @@ int32_t layer_audio::add_alternate(const alternate& a) {
     const int32_t id = next_id();
     copy->set_id(id);
     alternates_.push_back(std::move(copy));
-    for (keygroup& s : sections_) s.clear_effect_modulation();
-    rebuild_structure();
-    rebuild_modulation();
+    refresh_sections_locked();
     return id;
 }
 
@@ -92,14 +87,8 @@ void layer_audio::remove_alternate(int32_t id) {
             std::find_if(alternates_.begin(), alternates_.end(), [&](const alternate& a) { return a.get_id() == id; });
         if (it == alternates_.end()) throw err::runtime_error(missing_section);
         reset_hard();
-        modified_ = 1;
         alternates_.erase(it);
-        // The rebuild prunes the sections whose alternate is gone.
-        for (keygroup& s : sections_) s.clear_effect_modulation();
-        rebuild_structure();
-        ensure_edit_selection();
-        rebuild_modulation();
-        drop_dangling_automation_locked();
+        finish_alternate_removal();
     }
     rebuild_remember_list();
 }
@@ -108,15 +97,18 @@ void layer_audio::remove_all_alternates() {
     {
         structure_hold hold(layer_lock_, automation_lock_);
         reset_hard();
-        modified_ = 1;
         alternates_.clear();
-        for (keygroup& s : sections_) s.clear_effect_modulation();
-        rebuild_structure();
-        ensure_edit_selection();
-        rebuild_modulation();
-        drop_dangling_automation_locked();
+        finish_alternate_removal();
     }
     rebuild_remember_list();
+}
+
+// The routing rebuild prunes the sections whose alternate is gone.
+void layer_audio::finish_alternate_removal() {
+    modified_ = 1;
+    refresh_sections_locked();
+    ensure_edit_selection();
+    drop_dangling_automation_locked();
 }
 
 alternate* layer_audio::find_alternate(int32_t id) const noexcept {

@@ -165,13 +165,7 @@ void layer_audio::assign_selected_zones_to_section(int32_t section_id) {
 
 void layer_audio::replace_section_zones_with_selected(int32_t section_id) {
     save_undo_zones();
-    std::vector<int32_t> ids;
-    {
-        shared_hold zones(zone_lock_);
-        for (const zone_ptr& z : zones_)
-            if (z->get_section_id() == section_id) ids.push_back(z->get_id());
-    }
-    for (int32_t id : ids) remove_zone_locked(id);
+    remove_zones_where([](const zone& z, int32_t id) { return z.get_section_id() == id; }, section_id);
     move_selected_zones_to(section_id);
 }
 
@@ -182,21 +176,28 @@ void layer_audio::remove_zone_locked(int32_t zone_id) {
     remove_zone(zone_id);
 }
 
-void layer_audio::remove_zones_by_id(bool audio_only) {
-    save_undo_zones();
+// One removal per zone, each under the layer lock, as the zone commands remove them.
+void layer_audio::remove_zones_where(bool (*pick)(const zone&, int32_t), int32_t section_id) {
     std::vector<int32_t> ids;
     {
         shared_hold zones(zone_lock_);
         for (const zone_ptr& z : zones_)
-            if (!audio_only || !z->is_midi_file()) ids.push_back(z->get_id());
+            if (pick(*z, section_id)) ids.push_back(z->get_id());
     }
     for (int32_t id : ids) remove_zone_locked(id);
+}
+
+void layer_audio::remove_all_zones() {
+    save_undo_zones();
+    remove_zones_where([](const zone&, int32_t) { return true; }, 0);
     refresh_sections();
 }
 
-void layer_audio::remove_all_zones() { remove_zones_by_id(false); }
-
-void layer_audio::remove_all_audio_zones() { remove_zones_by_id(true); }
+void layer_audio::remove_all_audio_zones() {
+    save_undo_zones();
+    remove_zones_where([](const zone& z, int32_t) { return !z.is_midi_file(); }, 0);
+    refresh_sections();
+}
 
 zone_ptr layer_audio::get_first_audio_zone() const {
     shared_hold zones(zone_lock_);

@@ -251,8 +251,11 @@ void layer_audio::rebuild_remember_items_for(zone& z) {
 
 void layer_audio::clear_remember_list() {
     zone_remember_list dropped;
-    exclusive zones(zone_lock_);
-    dropped.splice(dropped.end(), remember_);
+    {
+        exclusive zones(zone_lock_);
+        dropped.splice(dropped.end(), remember_);
+    }
+    zone_change_count_.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::size_t layer_audio::get_remember_count() const {
