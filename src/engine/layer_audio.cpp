@@ -243,7 +243,7 @@ void layer_audio::rebuild_structure() {
         if (!s.has_flag(keygroup::flag_no_insert_effects) && s.effects().size() != 0) section_effects_ = 1;
         if (s.get_hand_mode() != keygroup::hand_both) hand_mode_ = 1;
     }
-    keyswitches_.rebuild(sections_.begin(), sections_.end());
+    rebuild_keyswitches();
 }
 
 // Insert effects take their modulation from the assignments of every section a note passes;
@@ -261,6 +261,10 @@ void layer_audio::rebuild_modulation() {
 
 void layer_audio::refresh_sections() {
     exclusive hold(layer_lock_);
+    refresh_sections_locked();
+}
+
+void layer_audio::refresh_sections_locked() {
     for (keygroup& s : sections_) s.clear_effect_modulation();
     rebuild_structure();
     rebuild_modulation();

@@ -292,16 +292,50 @@ public:
     void delete_selected_zones(const void* parent_window = nullptr);
     void trim_to_selected_zones(const void* parent_window = nullptr);
     void clear_dangling_zone_sections();
-    // A copy of the zone list, for the undo of the next edit.
+    // Undo is one step deep: the snapshot is a copy of every zone (sample data shared, so one
+    // zone record each) and a new snapshot replaces it. Undo and redo exchange it with the
+    // zone list, stopping the layer's voices first.
     void save_undo_zones();
+    void clear_undo();
+    void undo_zones();
+    void redo_zones();
     bool has_undo() const noexcept { return undo_available_ != 0; }
+    bool has_redo() const noexcept { return redo_available_ != 0; }
+    // Selection, under the shared zone lock (the render only reads the bits).
+    void deselect_all_zones();
+    // An id no section has keeps the selection.
+    void select_section_zones(int32_t section_id);
+    void select_unassigned_zones();
+    void select_midi_zones();
+    void select_visible_zones();
+    void invert_zone_selection();
+    void deselect_invisible_zones();
+    // -2 without zones; -1 none selected or differing; else the common flag, 0 or 1.
+    int32_t get_selected_zones_reverse() const;
+    // -1 without zones, none selected or differing; else the common flag, 0 or 1.
+    int32_t get_selected_zones_switch() const;
+    // These take an undo snapshot first.
+    void set_selected_zones_switch(bool on);
+    void set_selected_zones_reverse(bool on);
+    void assign_selected_zones_to_section(int32_t section_id);
+    void replace_section_zones_with_selected(int32_t section_id);
+    void remove_all_zones();
+    void remove_all_audio_zones();
+    // remove_zone under the layer lock.
+    void remove_zone_locked(int32_t zone_id);
+    // With a reference for the caller; null when the layer has no audio zone.
+    zone_ptr get_first_audio_zone() const;
     bool is_zone_visible(const zone& z) const noexcept;
     zone_vector get_zones() const;
     std::size_t get_zone_count() const;
     // The remember list: pinned start pages of every zone's sample.
     void rebuild_remember_list();
+    // The zone's own items only.
+    void rebuild_remember_items_for(zone& z);
     void clear_remember_list();
     std::size_t get_remember_count() const;
+    // Editor thread: the list changes only there.
+    const zone_remember_list& get_remember_list() const noexcept { return remember_; }
 
     void release_zone_samples();
     // The layer set's reload (skips what the RAM cleaner released) or the menu's (all).
@@ -346,6 +380,200 @@ public:
     void set_section_option_b(float value) noexcept { set_section_option(keygroup::flag_tempo_sync, value); }
     void reset_editing_state();
     int32_t next_id() noexcept { return ++id_counter_; }
+
+    // ---- structure edits -----------------------------------------------------------------------
+    // Each takes the layer lock exclusively (the render waits a block at most) and the
+    // automation lock inside it, and rebuilds routing and modulation before letting go.
+    // Appends the section with the next id; returns it (0, nothing added, for null).
+    int32_t add_keygroup(std::unique_ptr<keygroup> section);
+    // The same, keeping the section's own id.
+    int32_t add_keygroup_keeping_id(std::unique_ptr<keygroup> section);
+    // Stops the layer's voices first. err::runtime_error, nothing changed, for an unknown id.
+    void remove_keygroup(int32_t id);
+    void rename_section(int32_t id, const std::string& name);
+    // When no section is edit-selected, the layer section becomes so.
+    void ensure_edit_selection();
+
+    // ---- section editing ---------------------------------------------------------------------------
+    // Only ordinary sections (alternate link 0) are listed, selected, counted and deleted here; a
+    // free section is one that no alternate contains.
+    // Edit selection (flag 0x1000), no lock: an alternate id nobody has changes nothing.
+    void select_alternate_sections_for_editing(int32_t alternate_id) { mark_alternate_sections(alternate_id, keygroup::flag_edit_selected, true); }
+    void deselect_alternate_sections_for_editing(int32_t alternate_id) { mark_alternate_sections(alternate_id, keygroup::flag_edit_selected, false); }
+    void select_free_sections_for_editing() { mark_sections(false, true); }
+    void deselect_free_sections_for_editing() { mark_sections(false, false); }
+    void select_alternate_members_for_editing() { mark_sections(true, true); }
+    void deselect_alternate_members_for_editing() { mark_sections(true, false); }
+    bool is_default_section_edit_selected() const noexcept;
+    // List selection (flag 0x2000) and the counts of the menus.
+    void select_sections_in_alternate(int32_t alternate_id) { mark_alternate_sections(alternate_id, keygroup::flag_shown, true); }
+    void deselect_sections_in_alternate(int32_t alternate_id) { mark_alternate_sections(alternate_id, keygroup::flag_shown, false); }
+    int32_t count_sections_in_alternate(int32_t alternate_id) const;
+    int32_t count_selected_sections_in_alternate(int32_t alternate_id) const;
+    int32_t count_free_sections() const;
+    // Sections no zone refers to (MIDI-file zones count as well).
+    int32_t count_empty_sections() const;
+    // Removes every ordinary list-selected section; its zones stay, pointing at no section.
+    // Stops the layer's voices and clears the undo when a section goes.
+    void delete_selected_sections();
+    // The same with the sections' zones, after a Yes to the question when ask is set.
+    void delete_selected_sections_with_zones(bool ask, const void* parent_window = nullptr);
+    // After a Yes: the project's mixer loses the sections' channels and the layer every
+    // ordinary section.
+    void delete_all_sections(::project& owner, const void* parent_window = nullptr);
+    // Every ordinary section goes (layer lock, automation lock).
+    void remove_free_sections();
+    // Names for new sections, alternates, legato entries and modules: the prefix, a space and
+    // the next number no name starts with.
+    std::string make_unique_name(const std::string& prefix) const;
+    std::string make_unique_alternate_name(const std::string& prefix) const;
+    std::string make_unique_legato_name(const std::string& prefix) const;
+    std::string make_unique_module_name(const std::string& prefix) const;
+    // Bit 0 of the marks of every assignment of the section; bits 2 and 1 of every module.
+    void clear_modifier_marks(int32_t section_id);
+    void clear_module_marks_4() { clear_module_marks(0x4); }
+    void clear_module_marks_2() { clear_module_marks(0x2); }
+
+    // Values of the edit-selected sections. Normalised getters: -2 none selected, -1 differing,
+    // else the common value 0..1; switch getters: -2 none, 0.5 differing, else 0 or 1; integer
+    // getters: -2 none, -1 differing (-3 where said). Setters mark the layer modified and
+    // write every edit-selected section in list order, without a lock.
+    float get_selected_sections_voice_limit() const { return get_selected_sections_normalized(2); }
+    void set_selected_sections_voice_limit(float n) { set_selected_sections_normalized(2, n); }
+    float get_selected_sections_voice_limit_fade_time() const { return get_selected_sections_normalized(17); }
+    void set_selected_sections_voice_limit_fade_time(float n) { set_selected_sections_normalized(17, n); }
+    float get_selected_sections_voices_per_key() const { return get_selected_sections_normalized(18); }
+    void set_selected_sections_voices_per_key(float n) { set_selected_sections_normalized(18, n); }
+    float get_selected_sections_per_key_fade_time() const { return get_selected_sections_normalized(19); }
+    void set_selected_sections_per_key_fade_time(float n) { set_selected_sections_normalized(19, n); }
+    // Rebuilds the remember list.
+    float get_selected_sections_start_offset() const { return get_selected_sections_normalized(13); }
+    void set_selected_sections_start_offset(float n);
+    // Also sizes the section's delay line.
+    float get_selected_sections_section_delay_time() const { return get_selected_sections_normalized(20); }
+    void set_selected_sections_section_delay_time(float n) { set_selected_sections_normalized(20, n); }
+    float get_selected_sections_volume() const { return get_selected_sections_normalized(14); }
+    void set_selected_sections_volume(float n) { set_selected_sections_normalized(14, n); }
+    float get_selected_sections_pan() const { return get_selected_sections_normalized(16); }
+    void set_selected_sections_pan(float n) { set_selected_sections_normalized(16, n); }
+    float get_selected_sections_tune() const { return get_selected_sections_normalized(15); }
+    void set_selected_sections_tune(float n) { set_selected_sections_normalized(15, n); }
+    float get_selected_sections_filter_frequency() const { return get_selected_sections_normalized(0); }
+    void set_selected_sections_filter_frequency(float n) { set_selected_sections_normalized(0, n); }
+    float get_selected_sections_filter_resonance() const { return get_selected_sections_normalized(1); }
+    void set_selected_sections_filter_resonance(float n) { set_selected_sections_normalized(1, n); }
+    float get_selected_sections_envelope_attack_time() const { return get_selected_sections_normalized(3); }
+    void set_selected_sections_envelope_attack_time(float n) { set_selected_sections_normalized(3, n); }
+    float get_selected_sections_envelope_attack_curve() const { return get_selected_sections_normalized(4); }
+    void set_selected_sections_envelope_attack_curve(float n) { set_selected_sections_normalized(4, n); }
+    float get_selected_sections_envelope_hold_level() const { return get_selected_sections_normalized(5); }
+    void set_selected_sections_envelope_hold_level(float n) { set_selected_sections_normalized(5, n); }
+    float get_selected_sections_envelope_hold_time() const { return get_selected_sections_normalized(6); }
+    void set_selected_sections_envelope_hold_time(float n) { set_selected_sections_normalized(6, n); }
+    float get_selected_sections_envelope_decay_time() const { return get_selected_sections_normalized(7); }
+    void set_selected_sections_envelope_decay_time(float n) { set_selected_sections_normalized(7, n); }
+    float get_selected_sections_envelope_decay_curve() const { return get_selected_sections_normalized(8); }
+    void set_selected_sections_envelope_decay_curve(float n) { set_selected_sections_normalized(8, n); }
+    float get_selected_sections_envelope_sustain_level() const { return get_selected_sections_normalized(9); }
+    void set_selected_sections_envelope_sustain_level(float n) { set_selected_sections_normalized(9, n); }
+    float get_selected_sections_envelope_sustain_time() const { return get_selected_sections_normalized(10); }
+    void set_selected_sections_envelope_sustain_time(float n) { set_selected_sections_normalized(10, n); }
+    float get_selected_sections_envelope_release_time() const { return get_selected_sections_normalized(11); }
+    void set_selected_sections_envelope_release_time(float n) { set_selected_sections_normalized(11, n); }
+    float get_selected_sections_envelope_release_curve() const { return get_selected_sections_normalized(12); }
+    void set_selected_sections_envelope_release_curve(float n) { set_selected_sections_normalized(12, n); }
+    // Write only: the section's automation entry point, parameter 24.
+    void set_selected_sections_parameter_24(float n) { set_selected_sections_normalized(24, n); }
+    // Envelope switches 0x1 and 0x4, and 0x2, which is not available while the layer section is
+    // edit-selected (-2, nothing set).
+    float get_selected_sections_envelope_switch_1() const { return get_selected_sections_envelope_switch(0x1); }
+    void set_selected_sections_envelope_switch_1(float v) { set_selected_sections_envelope_switch(0x1, v); }
+    float get_selected_sections_envelope_switch_2() const { return get_selected_sections_envelope_switch(0x2); }
+    void set_selected_sections_envelope_switch_2(float v) { set_selected_sections_envelope_switch(0x2, v); }
+    float get_selected_sections_envelope_switch_4() const { return get_selected_sections_envelope_switch(0x4); }
+    void set_selected_sections_envelope_switch_4(float v) { set_selected_sections_envelope_switch(0x4, v); }
+    // Section switches: 0x20 (also rebuilds the remember list), 0x40, and 0x8 and 0x10, which
+    // are not available while the layer section is edit-selected.
+    float get_selected_sections_switch_8() const { return get_selected_sections_switch(keygroup::flag_own_filter); }
+    void set_selected_sections_switch_8(float v) { set_selected_sections_switch(keygroup::flag_own_filter, v); }
+    float get_selected_sections_switch_10() const { return get_selected_sections_switch(keygroup::flag_editor_switch); }
+    void set_selected_sections_switch_10(float v) { set_selected_sections_switch(keygroup::flag_editor_switch, v); }
+    float get_selected_sections_switch_20() const { return get_selected_sections_switch(keygroup::flag_no_start_delays); }
+    void set_selected_sections_switch_20(float v) { set_selected_sections_switch(keygroup::flag_no_start_delays, v); }
+    float get_selected_sections_switch_40() const { return get_selected_sections_switch(keygroup::flag_filter_on); }
+    void set_selected_sections_switch_40(float v) { set_selected_sections_switch(keygroup::flag_filter_on, v); }
+    int32_t get_selected_sections_output() const;
+    void set_selected_sections_output(int32_t channel);
+    // 1, 2 or 3; other values change nothing.
+    int32_t get_selected_sections_play_direction() const;
+    void set_selected_sections_play_direction(int32_t direction);
+    // 4, 5 or 6; other values change nothing.
+    int32_t get_selected_sections_hand_mode() const;
+    void set_selected_sections_hand_mode(int32_t mode);
+    // Flag 0x400: set on exactly 1.0, else 0x400 and 0x200 cleared.
+    float get_selected_sections_keyswitch_active() const { return get_selected_sections_switch(keygroup::flag_keyswitch_on); }
+    void set_selected_sections_keyswitch_active(float value);
+    // -2 none, -3 differing. A key the keyswitch engine knows brings its mode along.
+    int32_t get_selected_sections_keyswitch_key() const;
+    void set_selected_sections_keyswitch_key(int32_t key);
+    // -2 without sections, none selected or the layer section selected; -3 differing. Every
+    // section on one key shares the mode.
+    int32_t get_selected_sections_keyswitch_mode() const;
+    void set_selected_sections_keyswitch_mode(int32_t mode);
+
+    // ---- alternates ------------------------------------------------------------------------------
+    // Appends a copy with the next id; returns it. The caller has made its own section.
+    int32_t add_alternate(const alternate& a);
+    // The alternate goes, and its own section with it; err::runtime_error, nothing changed, for
+    // an unknown id.
+    void remove_alternate(int32_t id);
+    void remove_all_alternates();
+    alternate* find_alternate(int32_t id) const noexcept;
+    void rename_alternate(int32_t id, const std::string& name);
+    int32_t get_selected_alternate() const noexcept { return selected_alternate_; }
+    void set_selected_alternate(int32_t id) noexcept { selected_alternate_ = id; }
+    // Bit 0 of the selected alternate's flags: set on exactly 1.0, else cleared.
+    void set_selected_alternate_switch(float value);
+    // -1 without a selected alternate, else 1 or 0.
+    float get_selected_alternate_switch() const noexcept;
+
+    // ---- legato entries ----------------------------------------------------------------------------
+    // Slots 1..6 in the legato editor's order: up, down, second up, second down, main (the
+    // section the entry belongs to, -1 every section), extra.
+    static constexpr int32_t legato_main_slot = 5;
+    int32_t add_legato(const legato& l);
+    // An id no entry has changes nothing.
+    void remove_legato(int32_t id);
+    void remove_all_legatos();
+    bool is_legato_bypassed() const noexcept { return (get_flags() & flag_legato_bypassed) != 0; }
+    void set_legato_bypass(bool on);
+    legato* find_legato_entry(int32_t id) const noexcept { return legatos_.find(id); }
+    void rename_legato_entry(int32_t id, const std::string& name);
+    int32_t get_selected_legato() const noexcept { return selected_legato_; }
+    void set_selected_legato(int32_t id) noexcept { selected_legato_ = id; }
+    // The selected entry's first (start offset) and second (random start range) time, 0..1.
+    void set_selected_legato_time_1(float normalized);
+    void set_selected_legato_time_2(float normalized);
+    // Bit 0 of the selected entry's flags: set on exactly 1.0, else cleared.
+    void set_selected_legato_switch(float value);
+    void set_selected_legato_slot(int32_t slot, int32_t section_id);
+    // In slot 1, 2, 3, 4 or 6 of some entry.
+    bool is_section_used_by_legato(int32_t section_id) const noexcept { return legato_uses(section_id, false); }
+    bool is_main_slot_of_legato(int32_t section_id) const noexcept;
+    // The entry of the section, else the entry for every section; null while bypassed.
+    legato* legato_for_section(int32_t section_id) const noexcept;
+
+    // ---- keyswitches (note-on, on the thread that renders the layer) --------------------------------
+    // Layers of one set switch each other off by their layer keyswitch keys.
+    void layer_keyswitch(int32_t key);
+    void section_keyswitch(int32_t key);
+    // The key this layer answers to as a layer keyswitch; -1 for none.
+    int32_t get_layer_keyswitch_key() const noexcept { return layer_keyswitch_key_.load(std::memory_order_relaxed); }
+    bool is_switched_off_by_keyswitch() const noexcept;
+    // Set when a keyswitch step changed the state; note-on reads and clears it.
+    bool take_keyswitch_changed() noexcept { return keyswitch_changed_.exchange(0, std::memory_order_relaxed) != 0; }
+    // Rebuilds the keyswitch tables and publishes the layer keyswitch key.
+    void rebuild_keyswitches();
 
     // ---- preview ---------------------------------------------------------------------------------------
     preview_voice_list& get_preview() noexcept { return preview_; }
@@ -433,9 +661,39 @@ private:
     void send_control_note(int32_t index, bool on);
     void release_control_note(int32_t index);
     void remove_zones_if(bool (*remove)(const layer_audio&, const zone&));
+    void exchange_undo_zones();
+    void select_zones_where(bool (*pick)(const zone&, int32_t), int32_t section_id);
+    void move_selected_zones_to(int32_t section_id);
+    void remove_zones_where(bool (*pick)(const zone&, int32_t), int32_t section_id);
+    zone_vector get_selected_zone_list() const;
+    // Appends the zone's items; the caller holds the zone lock.
+    void build_remember_items(zone& z, zone_remember_list& out) const;
     float get_section_option(uint32_t flag) const noexcept;
     void set_section_option(uint32_t flag, float value) noexcept;
     bool legato_uses(int32_t section_id, bool with_main_slot) const noexcept;
+    // The caller holds the automation lock.
+    void drop_dangling_automation_locked();
+    // refresh_sections for a caller that holds the layer lock.
+    void refresh_sections_locked();
+    void finish_alternate_removal();
+    void keyswitches_edited();
+    void mark_alternate_sections(int32_t alternate_id, uint32_t flag, bool on);
+    // Ordinary sections some alternate contains (members) or none does (free).
+    void mark_sections(bool members, bool on);
+    bool is_free_section(const keygroup& s) const noexcept;
+    void clear_module_marks(uint32_t flag);
+    // By the section's automation index.
+    float get_selected_sections_normalized(int32_t index) const;
+    void set_selected_sections_normalized(int32_t index, float n);
+    float get_selected_sections_envelope_switch(int32_t option) const;
+    void set_selected_sections_envelope_switch(int32_t option, float value);
+    float get_selected_sections_switch(uint32_t flag) const;
+    void set_selected_sections_switch(uint32_t flag, float value);
+    // Unlinks the ordinary list-selected sections into the list given; the caller holds the
+    // layer and automation locks.
+    void unlink_selected_sections(keygroups& removed);
+    // What every section deletion ends with, under the layer and automation locks.
+    void finish_section_deletion();
 
     // ---- identity, structure ----
     int32_t id_counter_;
@@ -526,6 +784,8 @@ private:
     int32_t highlighted_key_ = -1;
     uint8_t hand_mode_ = 0;
     keyswitch_engine keyswitches_;
+    std::atomic<int32_t> layer_keyswitch_key_{-1};
+    std::atomic<uint8_t> keyswitch_changed_{0};
     multi* layer_set_ = nullptr;
     zone_vector midi_file_zones_;
     std::vector<performance*> note_on_list_;

@@ -362,6 +362,10 @@ void layer_audio::mark_host_parameters(uint8_t* marks) const {
 
 void layer_audio::drop_dangling_automation() {
     spin_hold hold(automation_lock_);
+    drop_dangling_automation_locked();
+}
+
+void layer_audio::drop_dangling_automation_locked() {
     std::vector<automation_item> kept;
     for (const automation_item& i : automation_.items())
         if (get_automation_value(i).tag != tagged_value::tag_none) kept.push_back(i);

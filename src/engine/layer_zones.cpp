@@ -127,6 +127,7 @@ void layer_audio::clear_dangling_zone_sections() {
 }
 
 void layer_audio::save_undo_zones() {
+    modified_ = 1;
     zone_vector snapshot;
     {
         shared_hold zones(zone_lock_);
@@ -150,18 +151,81 @@ std::size_t layer_audio::get_zone_count() const {
 
 // ---- remember list ---------------------------------------------------------------------------------
 
-// One item per zone pins its sample's first pages (from its start frame), so a note never
-// waits for the disk at its start. With the RAM cleaner on, only zones that played get one.
+// Every start position a note of the zone can take: the layer section's start offsets, those
+// of the zone's section and of the own sections of the alternates it plays through, each
+// also shifted by the legato entry that applies and by the entries that name the section as
+// their second pair. A reversed path reads the sample backwards from its end frame.
+void layer_audio::build_remember_items(zone& z, zone_remember_list& out) const {
+    if (!z.sample().has_source()) return;
+    if ((get_flags() & flag_auto_ram_cleaner) != 0 && !is_in_use(z)) return;
+    const keygroup* d = sections_.find_by_id(keygroup::layer_section_id);
+    if (d == nullptr) return;
+    const x_fade_audio_sample_source& source = z.sample().get_source();
+    const float rate = float(source.get_sample_rate());
+    const int64_t start = z.sample().get_start_frame();
+    const int64_t end = z.sample().get_end_frame();
+    const int64_t len = end - start;
+    if (start < 0 || len <= 0) return; // nothing of the sample plays
+    const int64_t tail = std::max<int64_t>(source.get_length() - end, 0);
+
+    constexpr uint32_t section_reverse = 0x2;
+    const bool reverse_counts = data_mode_ != 1;
+    const auto reversed = [&](const keygroup& s) { return reverse_counts && s.has_flag(section_reverse); };
+    const bool zone_parity = (reverse_counts && z.has_flag(zone::flag_reverse)) != reversed(*d);
+    const auto clamp = [len](int64_t v) { return v < 0 ? 0 : v < len ? v : len - 1; };
+    const auto item = [&](int64_t lo, int64_t hi, bool backwards) {
+        const int64_t base = backwards ? tail : start;
+        try {
+            out.push_back(std::make_unique<zone_remember_item>(&z, uint64_t(clamp(lo) + base), uint64_t(clamp(hi) + base),
+                                                               !backwards, double(remember_size_)));
+        } catch (const err::exception& e) {
+            // The region streams like the rest of the sample; a late page plays silence.
+            err::log(std::string("layer_audio::build_remember_items() ") + e.what(), 8, err::log_file_and_console);
+        }
+    };
+    const auto frames = [&](const values::time_frames<100>& t) { return int64_t(double(t.get_ms()) * rate / 1000.0 + 0.5); };
+    const auto shifted = [&](int64_t lo, int64_t hi, bool backwards, const legato* l) {
+        if (l == nullptr || l->is_bypassed()) return;
+        const int64_t a = frames(l->start_offset);
+        const int64_t b = a + frames(l->random_start_range);
+        item(lo + std::min(a, b), hi + std::max(a, b), backwards);
+    };
+    // The regions of a path whose innermost section (an alternate's own or the zone's) is s.
+    const auto path = [&](int64_t lo, int64_t hi, bool backwards, int32_t s) {
+        item(lo, hi, backwards);
+        shifted(lo, hi, backwards, legato_for_section(s));
+        if (is_legato_bypassed()) return;
+        for (const auto& l : legatos_)
+            if (l->second_up_id == s || l->second_down_id == s) shifted(lo, hi, backwards, l.get());
+    };
+
+    const auto [dlo, dhi] = d->get_start_delay_range(rate);
+    const keygroup* s = z.get_section_id() != 0 ? sections_.find_by_id(z.get_section_id()) : nullptr;
+    if (s == nullptr) {
+        item(dlo, dhi, zone_parity);
+        shifted(dlo, dhi, zone_parity, legato_for_section(0));
+        return;
+    }
+    const auto [slo, shi] = s->get_start_delay_range(rate);
+    bool in_alternate = false;
+    for (const alternate& a : alternates_) {
+        if (!a.contains_section(s->get_id())) continue;
+        in_alternate = true;
+        const keygroup* x = sections_.find_by_id(a.own_section_id);
+        if (x == nullptr) continue;
+        const auto [xlo, xhi] = x->get_start_delay_range(rate);
+        path(int64_t(slo) + dlo + xlo, int64_t(shi) + dhi + xhi, (zone_parity != reversed(*s)) != reversed(*x), x->get_id());
+    }
+    if (!in_alternate) path(int64_t(slo) + dlo, int64_t(shi) + dhi, zone_parity != reversed(*s), s->get_id());
+}
+
+// The old items, and the pages they pin, go only after the new ones have pinned theirs, so
+// regions that both need stay in memory.
 void layer_audio::rebuild_remember_list() {
     zone_remember_list made;
     {
         shared_hold zones(zone_lock_);
-        const bool cleaner = (get_flags() & flag_auto_ram_cleaner) != 0;
-        for (const zone_ptr& z : zones_) {
-            if (z->is_midi_file() || !z->sample().has_source() || (cleaner && !is_in_use(*z))) continue;
-            const auto first = uint64_t(std::max(z->sample().get_start_frame(), 0));
-            made.push_back(std::make_unique<zone_remember_item>(z.get(), first, first, true, double(remember_size_)));
-        }
+        for (const zone_ptr& z : zones_) build_remember_items(*z, made);
     }
     zone_remember_list dropped; // let go of after the lock
     exclusive zones(zone_lock_);
@@ -169,10 +233,29 @@ void layer_audio::rebuild_remember_list() {
     remember_.splice(remember_.end(), made);
 }
 
-void layer_audio::clear_remember_list() {
+void layer_audio::rebuild_remember_items_for(zone& z) {
+    zone_remember_list made;
+    {
+        shared_hold zones(zone_lock_);
+        build_remember_items(z, made);
+    }
     zone_remember_list dropped;
     exclusive zones(zone_lock_);
-    dropped.splice(dropped.end(), remember_);
+    for (auto it = remember_.begin(); it != remember_.end();) {
+        const auto next = std::next(it);
+        if (it->get_zone() == &z) dropped.splice(dropped.end(), remember_, it);
+        it = next;
+    }
+    remember_.splice(remember_.end(), made);
+}
+
+void layer_audio::clear_remember_list() {
+    zone_remember_list dropped;
+    {
+        exclusive zones(zone_lock_);
+        dropped.splice(dropped.end(), remember_);
+    }
+    zone_change_count_.fetch_add(1, std::memory_order_relaxed);
 }
 
 std::size_t layer_audio::get_remember_count() const {
@@ -318,22 +401,9 @@ void layer_audio::mark_modules_of_section(int32_t section_id) {
     }
 }
 
-float layer_audio::get_section_option(uint32_t flag) const noexcept {
-    int32_t on = 0;
-    int32_t off = 0;
-    for (const keygroup& s : sections_) {
-        if (!s.has_flag(keygroup::flag_edit_selected)) continue;
-        (s.has_flag(flag) ? on : off) += 1;
-    }
-    if (on + off == 0) return -2.0f;
-    return off == 0 ? 1.0f : on == 0 ? 0.0f : 0.5f;
-}
+float layer_audio::get_section_option(uint32_t flag) const noexcept { return get_selected_sections_switch(flag); }
 
-void layer_audio::set_section_option(uint32_t flag, float value) noexcept {
-    modified_ = 1;
-    for (keygroup& s : sections_)
-        if (s.has_flag(keygroup::flag_edit_selected)) s.set_flag(flag, value == 1.0f);
-}
+void layer_audio::set_section_option(uint32_t flag, float value) noexcept { set_selected_sections_switch(flag, value); }
 
 void layer_audio::reset_editing_state() {
     clear_flags(flag_editing_state);

@@ -383,6 +383,11 @@ void multi::push_work(int32_t frames, layer_dispatcher& dispatcher) {
         dispatcher.push({&layer, layer.is_disabled() ? layer_work_item::idle : layer_work_item::render, frames});
 }
 
+bool multi::answers_layer_keyswitch(int32_t key) const noexcept {
+    return key >= 0 && std::any_of(layers_.begin(), layers_.end(),
+                       [&](const layer_audio& layer) { return layer.get_layer_keyswitch_key() == key; });
+}
+
 // ---- helpers ---------------------------------------------------------------------------------
 
 void multi::take_in(layer_audio& layer) {

@@ -101,6 +101,9 @@ public:
         synchronization::scoped_lock<synchronization::critical_section> hold(list_section_);
         for (layer_audio& layer : layers_) visit(layer);
     }
+    // Whether a layer of the set answers to the key as its layer keyswitch. Called by note-on
+    // inside the block, which the list edits wait for; takes no lock.
+    bool answers_layer_keyswitch(int32_t key) const noexcept;
     // The id of the first layer with a program change waiting, or 0.
     int32_t find_pending_program_change();
     // That layer itself, or null.

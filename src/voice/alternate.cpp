@@ -1,5 +1,6 @@
 #include "voice/alternate.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "voice/random_unit.h"
@@ -64,6 +65,13 @@ alternate::alternate(const alternate& other)
 }
 
 alternate::~alternate() = default;
+
+bool alternate_info::contains_section(int32_t section_id) const noexcept {
+    if (section_id == 0) return false;
+    const auto names = [&](const alternate_slot& slot) { return slot.section_id == section_id; };
+    return std::any_of(main_slots.begin(), main_slots.end(), names) ||
+           std::any_of(counter_slots.begin(), counter_slots.end(), names);
+}
 
 void alternate::resolve_sections(const keygroups& sections) {
     const auto resolve = [&](const std::vector<alternate_slot>& slots, section_array& out) {

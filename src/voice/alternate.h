@@ -68,6 +68,8 @@ public:
     void set_flag(int32_t flag, bool on) noexcept { flags = on ? flags | flag : flags & ~flag; }
     // Recomputes every time's frames.
     void set_sample_rate(float sample_rate) noexcept;
+    // Whether a main or counter slot names the section (empty slots name none).
+    bool contains_section(int32_t section_id) const noexcept;
 
     std::vector<alternate_slot> main_slots;
     values::integer<0, 15> main_start_slot{0};

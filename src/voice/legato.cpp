@@ -1,5 +1,6 @@
 #include "voice/legato.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -211,6 +212,20 @@ void legato_list::append_raw(const chunks::chunk& block) {
         // Records step by their own size word; every one holds at least its header.
         at += uint64_t(chunks::read_be32(payload + at + at_size)) + 8;
     }
+}
+
+std::unique_ptr<legato> legato_list::take(int32_t id) {
+    const auto it = std::find_if(items_.begin(), items_.end(), [&](const auto& l) { return l->get_id() == id; });
+    if (it == items_.end()) return nullptr;
+    std::unique_ptr<legato> taken = std::move(*it);
+    items_.erase(it);
+    return taken;
+}
+
+legato* legato_list::find(int32_t id) const noexcept {
+    for (const auto& l : items_)
+        if (l->get_id() == id) return l.get();
+    return nullptr;
 }
 
 bool legato_list::write_raw(void* buffer, std::size_t capacity) const {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/chunks/chunk.h"
@@ -160,6 +161,12 @@ public:
     bool write_raw(void* buffer, std::size_t capacity) const;
 
     void add(std::unique_ptr<legato> item) { items_.push_back(std::move(item)); }
+    // Takes the first definition with that id out of the list; null when none has it.
+    std::unique_ptr<legato> take(int32_t id);
+    // Takes every definition out, in list order.
+    std::vector<std::unique_ptr<legato>> take_all() noexcept { return std::exchange(items_, {}); }
+    // The first definition with that id; null when none has it.
+    legato* find(int32_t id) const noexcept;
     std::size_t size() const noexcept { return items_.size(); }
     legato& operator[](std::size_t i) const noexcept { return *items_[i]; }
     auto begin() const noexcept { return items_.begin(); }

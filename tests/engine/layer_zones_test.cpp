@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <memory>
 #include <vector>
 
@@ -195,6 +196,169 @@ TEST(LayerZones, EditingStateResetSelectsTheLayerSection) {
     EXPECT_TRUE(z.layer.get_default_section()->has_flag(keygroup::flag_edit_selected));
     EXPECT_FALSE(z.layer.find_section(4)->has_flag(keygroup::flag_edit_selected));
     for (const auto& zone_ref : z.layer.get_zones()) EXPECT_FALSE(zone_ref->is_selected());
+}
+
+} // namespace
+
+namespace {
+
+using dsp::sampler::alternate;
+using dsp::sampler::legato;
+
+// Pins the first page of each listing pre-read, as the disk cache does for a streamed sample.
+class pinning_source : public testing_support::paged_test_source {
+public:
+    pinning_source() : paged_test_source(200000, 1, 4096) {}
+    void pre_read(audio::page_reference_list& pages, int64_t first, int64_t frames, bool forward) override {
+        calls.push_back({first, frames, forward});
+        pages.push_back(get(first));
+    }
+    using paged_test_source::pre_read;
+};
+
+struct region {
+    uint64_t first, last;
+    bool forward;
+    bool operator==(const region&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const region& r) {
+    return out << "{" << r.first << ", " << r.last << (r.forward ? ", forward}" : ", backward}");
+}
+
+// One zone over frames 1000..150000 of a 200000-frame sample (44.1 kHz): the tail after the
+// end frame is 50000 frames long, so backward regions are based at 50000.
+struct remembering_layer {
+    remembering_layer() {
+        zone z = test_support::audio_zone(&sample, 0, 60, 60);
+        z.sample().set_range(1000, 150000);
+        zone_id = layer.add_zone(z);
+    }
+    zone& the_zone() { return *layer.get_zones().front(); }
+    int32_t add_section(float delay_ms, uint32_t flags = 0) {
+        auto s = test_support::section(0);
+        s->start_delay.set(delay_ms);
+        s->set_flags(s->get_flags() | flags);
+        return layer.add_keygroup(std::move(s));
+    }
+    std::vector<region> regions() {
+        layer.rebuild_remember_list();
+        std::vector<region> out;
+        for (const auto& item : layer.get_remember_list())
+            out.push_back({item.get_first_frame(), item.get_last_frame(), item.is_forward()});
+        return out;
+    }
+    pinning_source sample;
+    layer_audio layer{"layer", 0};
+    int32_t zone_id = 0;
+};
+
+constexpr uint32_t section_reverse = 0x2;
+
+TEST(LayerRememberList, RegionsCoverEveryStartPath) {
+    struct row {
+        const char* what;
+        void (*setup)(remembering_layer&);
+        std::vector<region> expected;
+    };
+    const row rows[] = {
+        {"the zone's start frame", [](remembering_layer&) {}, {{1000, 1000, true}}},
+        {"layer section offset 100 ms",
+         [](remembering_layer& l) { l.layer.get_default_section()->start_delay.set(100.0f); },
+         {{5410, 5410, true}}},
+        {"below frame 0 starts at the start frame",
+         [](remembering_layer& l) { l.layer.get_default_section()->start_delay.set(-100.0f); },
+         {{1000, 1000, true}}},
+        {"past the end gets the last frame",
+         [](remembering_layer& l) { l.layer.get_default_section()->start_delay.set(9900.0f); },
+         {{149999, 149999, true}}},
+        {"a random offset widens the region",
+         [](remembering_layer& l) { l.layer.get_default_section()->random_start_delay.set(20.0f); },
+         {{1000, 1882, true}}},
+        {"a reversed zone reads back from its end frame",
+         [](remembering_layer& l) { l.the_zone().set_flag(zone::flag_reverse, true); },
+         {{50000, 50000, false}}},
+        {"a reversed zone in a reversed section reads forwards",
+         [](remembering_layer& l) {
+             l.the_zone().set_flag(zone::flag_reverse, true);
+             l.the_zone().set_section(l.add_section(10.0f, section_reverse));
+         },
+         {{1441, 1441, true}}},
+        {"section offsets add to the layer section's",
+         [](remembering_layer& l) {
+             l.layer.get_default_section()->start_delay.set(100.0f);
+             l.the_zone().set_section(l.add_section(10.0f));
+         },
+         {{5851, 5851, true}}},
+        {"one path per alternate, through its own section",
+         [](remembering_layer& l) {
+             const int32_t s = l.add_section(0.0f);
+             l.the_zone().set_section(s);
+             for (float own_delay : {10.0f, 20.0f}) {
+                 const int32_t own = l.add_section(own_delay);
+                 alternate a("alt", 0, own);
+                 a.main_slots[0].section_id = s;
+                 l.layer.find_section(own)->set_owner_alternate(l.layer.add_alternate(a));
+             }
+             l.layer.refresh_sections();
+         },
+         {{1441, 1441, true}, {1882, 1882, true}}},
+    };
+    for (const row& r : rows) {
+        remembering_layer l;
+        r.setup(l);
+        EXPECT_EQ(l.regions(), r.expected) << r.what;
+    }
+}
+
+TEST(LayerRememberList, LegatoEntriesAddShiftedRegionsUnlessBypassed) {
+    struct row {
+        const char* what;
+        bool layer_bypass;
+        bool entry_switch;      // bit 0 of the entry's flags
+        int32_t second_pair;    // 0: the entry for every section; 1: an entry naming the section as second pair
+        std::vector<region> expected;
+    };
+    // Start offset 50 ms = 2205 frames, random range +20 ms = 882 frames.
+    const row rows[] = {
+        {"the entry for every section", false, false, 0, {{1441, 1441, true}, {3646, 4528, true}}},
+        {"legato bypassed on the layer", true, false, 0, {{1441, 1441, true}}},
+        {"the entry's own switch", false, true, 0, {{1441, 1441, true}}},
+        {"an entry naming the section as second pair", false, false, 1, {{1441, 1441, true}, {3646, 4528, true}}},
+        {"the second pair while bypassed", true, false, 1, {{1441, 1441, true}}},
+    };
+    for (const row& r : rows) {
+        remembering_layer l;
+        const int32_t s = l.add_section(10.0f);
+        l.the_zone().set_section(s);
+        legato entry("entry", 0);
+        entry.attached_id = r.second_pair ? 424242 : -1;
+        if (r.second_pair) entry.second_down_id = s;
+        entry.random_start_range.set(20.0f);
+        entry.flags = r.entry_switch ? legato::flag_bypass : 0;
+        l.layer.add_legato(entry);
+        l.layer.set_legato_bypass(r.layer_bypass);
+        EXPECT_EQ(l.regions(), r.expected) << r.what;
+    }
+}
+
+TEST(LayerRememberList, AStreamedSamplesStartPagesArePinnedBeforeANotePlays) {
+    remembering_layer l;
+    ASSERT_EQ(l.layer.get_remember_count(), 1u);
+    const auto& item = *l.layer.get_remember_list().begin();
+    ASSERT_FALSE(item.get_pages().empty()) << "the pages stay resident while the item lives";
+    ASSERT_FALSE(l.sample.calls.empty());
+    EXPECT_EQ(l.sample.calls.back().first, 1000);
+    EXPECT_TRUE(l.sample.calls.back().forward);
+
+    // Reversing one zone rebuilds only its own items, now backwards from the end frame.
+    l.layer.get_zones().front()->set_flag(zone::flag_selected, true);
+    l.sample.calls.clear();
+    l.layer.set_selected_zones_reverse(true);
+    ASSERT_EQ(l.sample.calls.size(), 1u);
+    EXPECT_EQ(l.sample.calls[0].first, 200000 - 1 - 50000);
+    EXPECT_FALSE(l.sample.calls[0].forward);
+    EXPECT_EQ(l.layer.get_remember_count(), 1u);
 }
 
 } // namespace

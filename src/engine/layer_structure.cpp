@@ -1,0 +1,179 @@
+// Structure edits of a layer: adding and removing sections, alternates and legato entries.
+// Each holds the layer lock exclusively, so a block of the layer is never rendered over a
+// half-changed structure, and the automation lock inside it, so automation never drives a
+// target that is going. Removals stop the layer's voices first: voices point at the sections,
+// alternates and legato entries they were started through.
+#include <algorithm>
+#include <utility>
+
+#include "base/err/exception.h"
+#include "engine/layer_audio.h"
+
+namespace dsp::sampler {
+
+namespace {
+
+using structure_hold = ordered_hold<ranked_ticket_lock, ranked_spin_lock>;
+using exclusive = ranked_hold<ranked_ticket_lock>;
+
+constexpr const char* missing_section =
+    "dsp::sampler::keygroups::remove() cannot remove a section that doesn`t exist in that sections list!";
+
+} // namespace
+
+// ---- sections ------------------------------------------------------------------------------------
+
+int32_t layer_audio::add_keygroup(std::unique_ptr<keygroup> section) {
+    if (!section) return 0;
+    section->set_id(0);
+    return add_keygroup_keeping_id(std::move(section));
+}
+
+int32_t layer_audio::add_keygroup_keeping_id(std::unique_ptr<keygroup> section) {
+    if (!section) return 0;
+    section->set_sample_rate(sample_rate_); // sizes its delay line outside the lock
+    structure_hold hold(layer_lock_, automation_lock_);
+    modified_ = 1;
+    if (section->get_id() == 0) section->set_id(next_id());
+    const int32_t id = section->get_id();
+    sections_.push_back(std::move(section));
+    refresh_sections_locked();
+    return id;
+}
+
+void layer_audio::remove_keygroup(int32_t id) {
+    keygroups removed; // destroyed after the locks
+    structure_hold hold(layer_lock_, automation_lock_);
+    const auto it = std::find_if(sections_.begin(), sections_.end(), [&](const keygroup& s) { return s.get_id() == id; });
+    if (it == sections_.end()) throw err::runtime_error(missing_section);
+    reset_hard();
+    modified_ = 1;
+    removed.splice(removed.end(), sections_, it);
+    refresh_sections_locked();
+}
+
+void layer_audio::rename_section(int32_t id, const std::string& name) {
+    keygroup* s = sections_.find_by_id(id);
+    if (s == nullptr) return;
+    s->set_name(name);
+    modified_ = 1;
+}
+
+void layer_audio::ensure_edit_selection() {
+    const bool any = std::any_of(sections_.begin(), sections_.end(),
+                                 [](const keygroup& s) { return s.has_flag(keygroup::flag_edit_selected); });
+    if (any) return;
+    if (keygroup* d = sections_.find_by_id(keygroup::layer_section_id)) d->set_flag(keygroup::flag_edit_selected, true);
+}
+
+// ---- alternates ------------------------------------------------------------------------------------
+
+int32_t layer_audio::add_alternate(const alternate& a) {
+    auto copy = std::make_unique<alternate>(a);
+    copy->set_sample_rate(sample_rate_);
+    exclusive hold(layer_lock_);
+    modified_ = 1;
+    const int32_t id = next_id();
+    copy->set_id(id);
+    alternates_.push_back(std::move(copy));
+    refresh_sections_locked();
+    return id;
+}
+
+void layer_audio::remove_alternate(int32_t id) {
+    {
+        structure_hold hold(layer_lock_, automation_lock_);
+        const auto it =
+            std::find_if(alternates_.begin(), alternates_.end(), [&](const alternate& a) { return a.get_id() == id; });
+        if (it == alternates_.end()) throw err::runtime_error(missing_section);
+        reset_hard();
+        alternates_.erase(it);
+        finish_alternate_removal();
+    }
+    rebuild_remember_list();
+}
+
+void layer_audio::remove_all_alternates() {
+    {
+        structure_hold hold(layer_lock_, automation_lock_);
+        reset_hard();
+        alternates_.clear();
+        finish_alternate_removal();
+    }
+    rebuild_remember_list();
+}
+
+// The routing rebuild prunes the sections whose alternate is gone.
+void layer_audio::finish_alternate_removal() {
+    modified_ = 1;
+    refresh_sections_locked();
+    ensure_edit_selection();
+    drop_dangling_automation_locked();
+}
+
+alternate* layer_audio::find_alternate(int32_t id) const noexcept {
+    for (const alternate& a : alternates_)
+        if (a.get_id() == id) return const_cast<alternate*>(&a);
+    return nullptr;
+}
+
+void layer_audio::rename_alternate(int32_t id, const std::string& name) {
+    alternate* a = find_alternate(id);
+    if (a == nullptr) return;
+    a->set_name(name);
+    modified_ = 1;
+}
+
+// ---- legato entries ----------------------------------------------------------------------------------
+
+int32_t layer_audio::add_legato(const legato& l) {
+    auto copy = std::make_unique<legato>(l);
+    copy->set_sample_rate(sample_rate_);
+    int32_t id = 0;
+    {
+        exclusive hold(layer_lock_);
+        modified_ = 1;
+        id = next_id();
+        copy->set_id(id);
+        legatos_.add(std::move(copy));
+        rebuild_structure();
+    }
+    rebuild_remember_list();
+    return id;
+}
+
+void layer_audio::remove_legato(int32_t id) {
+    std::unique_ptr<legato> removed; // freed after the locks
+    {
+        structure_hold hold(layer_lock_, automation_lock_);
+        if (legatos_.find(id) == nullptr) return;
+        reset_hard();
+        modified_ = 1;
+        removed = legatos_.take(id);
+        rebuild_structure();
+        drop_dangling_automation_locked();
+    }
+    rebuild_remember_list();
+}
+
+void layer_audio::remove_all_legatos() {
+    std::vector<std::unique_ptr<legato>> removed;
+    {
+        structure_hold hold(layer_lock_, automation_lock_);
+        reset_hard();
+        modified_ = 1;
+        removed = legatos_.take_all();
+        rebuild_structure();
+        drop_dangling_automation_locked();
+    }
+    rebuild_remember_list();
+}
+
+void layer_audio::rename_legato_entry(int32_t id, const std::string& name) {
+    legato* l = legatos_.find(id);
+    if (l == nullptr) return;
+    l->set_name(name);
+    modified_ = 1;
+}
+
+} // namespace dsp::sampler
