@@ -81,8 +81,8 @@ std::size_t layer_audio::write_fields(std::string& out) const {
     for (uint32_t i = 0; i < 4; ++i) w.real(116 + 4 * i, arranger_percent_[i]);
     w.integer(132, arranger_mode_);
     w.integer(136, arranger_note_value_);
-    w.integer(140, selected_alternate_);
-    w.integer(144, selected_legato_);
+    // 140 and 144 stay zero: the selected alternate and legato are editing state, set anew
+    // by every load.
     w.integer(148, key_value_.get());
     w.real(152, remember_size_);
     w.integer(156, data_mode_);
@@ -128,8 +128,6 @@ void layer_audio::read_fields(const chunks::chunk& stored) {
     for (uint32_t i = 0; i < 4; ++i) arranger_percent_[i] = std::clamp(r.real(116 + 4 * i, 0.0f), 0.0f, 100.0f);
     arranger_mode_ = r.integer(132);
     arranger_note_value_ = r.integer(136);
-    selected_alternate_ = r.integer(140);
-    selected_legato_ = r.integer(144);
     key_value_.set(r.integer(148));
     remember_size_ = std::clamp(r.real(152, 1.0f), 0.0f, 1.0e6f);
     data_mode_ = r.integer(156);

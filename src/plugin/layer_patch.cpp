@@ -377,7 +377,8 @@ void import_sections(layer_audio& target, layer_audio& from, const dsp::sampler:
         target.add_zone(copy);
     }
     automation_container items = target.get_automation();
-    for (automation_item item : from.get_automation().items()) {
+    const automation_container imported = from.get_automation();
+    for (automation_item item : imported.items()) {
         if (auto found = section_ids.find(item.section_id); found != section_ids.end()) item.section_id = found->second;
         if (item.target_type == automation_item::target_section_modulation || item.target_type == automation_item::target_section_insert ||
             item.target_type == automation_item::target_section_parameter || item.target_type == automation_item::target_zone)
