@@ -106,3 +106,123 @@ inline std::string first_difference(const std::string& a, const std::string& b) 
 }
 
 } // namespace patch_testing
+
+#include <functional>
+#include <vector>
+
+#include "base/chunks/byte_order.h"
+#include "plugin/layer_set_patch.h"
+#include "plugin/patch_chunk_format.h"
+#include "plugin/project_patch.h"
+
+namespace patch_testing {
+
+// A set of `count` layers, the first of them selected.
+inline std::unique_ptr<dsp::sampler::multi> rich_set(const std::string& name, int32_t count, int32_t base) {
+    auto set = std::make_unique<dsp::sampler::multi>(name, "set text", 3, -2.0f, 1.0f, 442.0f, 0, dsp::sampler::multi_host_objects{});
+    set->get_info().set(2, "ensemble");
+    for (int32_t i = 0; i < count; ++i) {
+        auto layer = rich_layer(name + " layer " + std::to_string(i), base + 100 * i);
+        layer->set_id(base + i + 1);
+        layer->set_selected(i == 0);
+        set->append_layer(std::move(layer));
+    }
+    return set;
+}
+
+// A project of two layer sets with two and three layers.
+inline std::unique_ptr<project> named_project(const std::string& name) {
+    project::values start;
+    start.name = name;
+    start.tempo = 96.0f;
+    return std::make_unique<project>(start, sampler_engine_settings{}, dsp::sampler::multi_host_objects{});
+}
+
+inline std::unique_ptr<project> rich_project() {
+    auto p = named_project("concert");
+    p->append_multi(rich_set("strings", 2, 1000));
+    p->append_multi(rich_set("brass", 3, 2000));
+    p->get_info().set(4, "an author");
+    p->set_library_filter("Strings");
+    dsp::sampler::automation_container items;
+    automation_item a;
+    a.kind = automation_item::kind_host;
+    a.source_number = 3;
+    a.target_type = automation_item::target_mixer_parameter;
+    items.add(a);
+    p->get_automation() = items;
+    return p;
+}
+
+// Where every chunk of a patch file begins and ends, walking the tree of chunks whose payload
+// holds sub-chunks behind a version word. A layer's payload is unscrambled first (the offsets
+// are the same). offsets lists (position, what) with what one of "start", "end".
+struct chunk_place {
+    std::size_t offset;
+    std::size_t size_word; // the position of the chunk's size word
+    uint32_t tag;
+};
+
+inline void walk_chunks(const std::string& plain, std::size_t at, std::size_t end, std::vector<chunk_place>& out) {
+    static const uint32_t containers[] = {patch_files::project_tag, patch_files::layer_set_tag, patch_files::layer_tag,
+                                          patch_files::section_file_tag, patch_files::layer_set_info_tag,
+                                          patch_files::project_info_tag};
+    while (at + 8 <= end) {
+        const auto* p = reinterpret_cast<const uint8_t*>(plain.data()) + at;
+        const uint32_t tag = chunks::load_tag(p);
+        const std::size_t size = chunks::read_be32(p + 4);
+        if (size > end - at - 8) return;
+        out.push_back({at, at + 4, tag});
+        for (uint32_t c : containers)
+            if (c == tag && tag != patch_files::layer_set_info_tag && tag != patch_files::project_info_tag) {
+                if (tag == patch_files::layer_tag) {
+                    std::string inner = plain.substr(at, size + 8);
+                    patch_files::scramble_layer_bytes(reinterpret_cast<uint8_t*>(inner.data()) + 8, inner.size() - 8);
+                    std::vector<chunk_place> nested;
+                    walk_chunks(inner, 12, inner.size(), nested);
+                    for (chunk_place n : nested) out.push_back({at + n.offset, at + n.size_word, n.tag});
+                } else {
+                    walk_chunks(plain, at + 12, at + 8 + size, out);
+                }
+            }
+        at += 8 + size;
+    }
+}
+
+inline std::vector<chunk_place> chunk_places(const std::string& file) {
+    std::vector<chunk_place> out;
+    walk_chunks(file, 0, file.size(), out);
+    return out;
+}
+
+// Sets a word at an offset of a file, through the scrambling when it lies inside a layer.
+inline void poke_word(std::string& file, std::size_t offset, uint32_t value, const std::vector<chunk_place>& places) {
+    std::size_t layer_start = std::string::npos;
+    for (const chunk_place& c : places)
+        if (c.tag == patch_files::layer_tag && c.offset < offset &&
+            offset < c.offset + 8 + chunks::read_be32(reinterpret_cast<const uint8_t*>(file.data()) + c.offset + 4))
+            layer_start = c.offset;
+    auto* p = reinterpret_cast<uint8_t*>(file.data()) + offset;
+    if (layer_start == std::string::npos) {
+        chunks::write_be32(p, value);
+        return;
+    }
+    const std::size_t key_at = offset - layer_start - 8;
+    patch_files::scramble_layer_bytes(p, 4, key_at);
+    chunks::write_be32(p, value);
+    patch_files::scramble_layer_bytes(p, 4, key_at);
+}
+
+inline uint32_t peek_word(const std::string& file, std::size_t offset, const std::vector<chunk_place>& places) {
+    std::string copy = file;
+    std::size_t layer_start = std::string::npos;
+    for (const chunk_place& c : places)
+        if (c.tag == patch_files::layer_tag && c.offset < offset &&
+            offset < c.offset + 8 + chunks::read_be32(reinterpret_cast<const uint8_t*>(file.data()) + c.offset + 4))
+            layer_start = c.offset;
+    auto* p = reinterpret_cast<uint8_t*>(copy.data()) + offset;
+    if (layer_start != std::string::npos) patch_files::scramble_layer_bytes(p, 4, offset - layer_start - 8);
+    return chunks::read_be32(p);
+}
+
+} // namespace patch_testing
