@@ -23,8 +23,9 @@ namespace patch_files {
 
 // The whole file; file errors pass to the caller.
 std::string read_patch_file(const files::filepath& path);
-// The bytes go to a new file beside the target that takes its place only once it is whole.
-void write_patch_file(const files::filepath& path, const std::string& bytes);
+// The bytes go to a new file beside the target (which need not exist yet) that takes its
+// place only once it is whole. Errors throw a files error naming the target.
+void write_patch_file(const std::string& target, const std::string& bytes);
 
 // False unless the file has 8 bytes and starts with tag; then the first "pinf" of the file
 // (unscrambled for a layer) goes to out, and the result is true even when there is none.
