@@ -398,20 +398,11 @@ layer_patch_reader::layer_patch_reader(std::string_view bytes, const dsp::sample
                                        int32_t read_mode, bool skip_missing, quendel::filez::audio_load_context* context)
     : host_(host), context_(context), skip_missing_(skip_missing) {
     err::log("load layer data", err::log_level_debug, err::log_file_and_console);
-    try {
-        read(bytes, read_mode);
-        err::log("loading layer done", err::log_level_debug, err::log_file_and_console);
-    } catch (const err::exception& e) {
-        layer_.reset();
-        error_ = e.what();
-    } catch (const std::bad_alloc&) {
-        layer_.reset();
-        error_ = "not enough memory to load the layer!";
-    }
-    if (layer_ == nullptr && error_.empty()) error_ = "not a valid layer chunk!";
+    layer_ = read_aside<layer_audio>([&] { return read(bytes, read_mode); }, error_, "layer");
+    if (layer_ != nullptr) err::log("loading layer done", err::log_level_debug, err::log_file_and_console);
 }
 
-void layer_patch_reader::read(std::string_view bytes, int32_t read_mode) {
+std::unique_ptr<layer_audio> layer_patch_reader::read(std::string_view bytes, int32_t read_mode) {
     if (read_mode == section_file_chunk) {
         const chunks::chunk payload =
             take_framed(bytes, section_file_tag, "not a valid section file chunk!", "section file size is corrupt! cannot import section!");
@@ -421,6 +412,7 @@ void layer_patch_reader::read(std::string_view bytes, int32_t read_mode) {
             take_framed(bytes, layer_tag, "not a valid layer chunk!", "layer file size is corrupt! cannot load layer!");
         read_layer(unscramble(stored));
     }
+    return std::move(layer_);
 }
 
 bool layer_patch_reader::read_part(const chunks::chunk& sub) {

@@ -53,7 +53,8 @@ public:
     std::unique_ptr<dsp::sampler::layer_audio> release_layer();
 
 private:
-    void read(std::string_view bytes, int32_t read_mode);
+    // Builds the layer in layer_ and hands it back.
+    std::unique_ptr<dsp::sampler::layer_audio> read(std::string_view bytes, int32_t read_mode);
     void read_layer(const chunks::chunk& payload);
     void read_section_file(const chunks::chunk& payload);
     // One sub-chunk of either kind; false for a tag neither knows.

@@ -58,17 +58,13 @@ using namespace patch_files;
 
 layer_set_patch_reader::layer_set_patch_reader(std::string_view bytes, const dsp::sampler::multi_host_objects& host,
                                                bool skip_missing, quendel::filez::audio_load_context* context) {
-    try {
-        const chunks::chunk payload =
-            take_framed(bytes, layer_set_tag, "not a valid layer set chunk!", "layer set file size is corrupt! cannot load layer set!");
-        set_ = read(payload, host, skip_missing, context, &incomplete_);
-    } catch (const err::exception& e) {
-        set_.reset();
-        error_ = e.what();
-    } catch (const std::bad_alloc&) {
-        set_.reset();
-        error_ = "not enough memory to load the layer set!";
-    }
+    set_ = read_aside<dsp::sampler::multi>(
+        [&] {
+            const chunks::chunk payload = take_framed(bytes, layer_set_tag, "not a valid layer set chunk!",
+                                                      "layer set file size is corrupt! cannot load layer set!");
+            return read(payload, host, skip_missing, context, &incomplete_);
+        },
+        error_, "layer set");
 }
 
 std::unique_ptr<dsp::sampler::multi> layer_set_patch_reader::read(const chunks::chunk& payload,

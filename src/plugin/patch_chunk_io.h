@@ -4,11 +4,14 @@
 // sub-chunks handed on as chunks.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 
 #include "base/chunks/chunk.h"
 #include "base/chunks/chunk_input_stream.h"
+#include "base/err/exception.h"
 #include "engine/multi.h"
 #include "fx/core/fx_factory.h"
 
@@ -57,6 +60,20 @@ uint32_t read_version(chunks::chunk_input_stream& stream, uint32_t highest, cons
 
 // The whole framed bytes of a sub-chunk, for readers that take a buffer with its header.
 std::string framed_bytes(const chunks::chunk& sub);
+
+// Runs the read; an error of it (a chunk error, or memory running out) becomes the error text
+// and no object, so a reader never throws and never hands over half an object.
+template <class T, class Read>
+std::unique_ptr<T> read_aside(Read&& read, std::string& error, const char* kind) {
+    try {
+        return read();
+    } catch (const err::exception& e) {
+        error = e.what();
+    } catch (const std::bad_alloc&) {
+        error = std::string("not enough memory to load the ") + kind + "!";
+    }
+    return nullptr;
+}
 
 // What effects read their data through: the loading context's pools and the host objects.
 dsp::sampler::fx_load_context make_fx_context(const dsp::sampler::multi_host_objects& host,

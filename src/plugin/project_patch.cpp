@@ -64,15 +64,7 @@ using namespace patch_files;
 project_patch_reader::project_patch_reader(std::string_view bytes, const sampler_engine_settings& settings,
                                            const dsp::sampler::multi_host_objects& host, bool skip_missing,
                                            quendel::filez::audio_load_context* context) {
-    try {
-        project_ = read(bytes, settings, host, skip_missing, context);
-    } catch (const err::exception& e) {
-        project_.reset();
-        error_ = e.what();
-    } catch (const std::bad_alloc&) {
-        project_.reset();
-        error_ = "not enough memory to load the project!";
-    }
+    project_ = read_aside<project>([&] { return read(bytes, settings, host, skip_missing, context); }, error_, "project");
 }
 
 std::unique_ptr<project> project_patch_reader::read(std::string_view bytes, const sampler_engine_settings& settings,

@@ -107,6 +107,7 @@ inline std::string first_difference(const std::string& a, const std::string& b) 
 
 } // namespace patch_testing
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -195,34 +196,33 @@ inline std::vector<chunk_place> chunk_places(const std::string& file) {
     return out;
 }
 
-// Sets a word at an offset of a file, through the scrambling when it lies inside a layer.
-inline void poke_word(std::string& file, std::size_t offset, uint32_t value, const std::vector<chunk_place>& places) {
-    std::size_t layer_start = std::string::npos;
+// The start of the layer chunk that holds the offset, npos when none does: its bytes are
+// scrambled there.
+inline std::size_t enclosing_layer(const std::string& file, std::size_t offset, const std::vector<chunk_place>& places) {
+    std::size_t start = std::string::npos;
     for (const chunk_place& c : places)
         if (c.tag == patch_files::layer_tag && c.offset < offset &&
             offset < c.offset + 8 + chunks::read_be32(reinterpret_cast<const uint8_t*>(file.data()) + c.offset + 4))
-            layer_start = c.offset;
-    auto* p = reinterpret_cast<uint8_t*>(file.data()) + offset;
-    if (layer_start == std::string::npos) {
-        chunks::write_be32(p, value);
-        return;
-    }
-    const std::size_t key_at = offset - layer_start - 8;
-    patch_files::scramble_layer_bytes(p, 4, key_at);
-    chunks::write_be32(p, value);
-    patch_files::scramble_layer_bytes(p, 4, key_at);
+            start = c.offset;
+    return start;
 }
 
+// The word at an offset of a file, and a new value for it, through the scrambling when it lies
+// inside a layer.
 inline uint32_t peek_word(const std::string& file, std::size_t offset, const std::vector<chunk_place>& places) {
-    std::string copy = file;
-    std::size_t layer_start = std::string::npos;
-    for (const chunk_place& c : places)
-        if (c.tag == patch_files::layer_tag && c.offset < offset &&
-            offset < c.offset + 8 + chunks::read_be32(reinterpret_cast<const uint8_t*>(file.data()) + c.offset + 4))
-            layer_start = c.offset;
-    auto* p = reinterpret_cast<uint8_t*>(copy.data()) + offset;
-    if (layer_start != std::string::npos) patch_files::scramble_layer_bytes(p, 4, offset - layer_start - 8);
-    return chunks::read_be32(p);
+    uint8_t word[4];
+    std::memcpy(word, file.data() + offset, 4);
+    if (const std::size_t layer = enclosing_layer(file, offset, places); layer != std::string::npos)
+        patch_files::scramble_layer_bytes(word, 4, offset - layer - 8);
+    return chunks::read_be32(word);
+}
+
+inline void poke_word(std::string& file, std::size_t offset, uint32_t value, const std::vector<chunk_place>& places) {
+    uint8_t word[4];
+    chunks::write_be32(word, value);
+    if (const std::size_t layer = enclosing_layer(file, offset, places); layer != std::string::npos)
+        patch_files::scramble_layer_bytes(word, 4, offset - layer - 8);
+    std::memcpy(file.data() + offset, word, 4);
 }
 
 } // namespace patch_testing
