@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+
+#include "base/chunks/byte_order.h"
+#include "base/err/exception.h"
 
 namespace {
 
@@ -141,3 +145,88 @@ TEST(AutomationContainer, EditsOfATarget) {
 }
 
 } // namespace
+
+namespace {
+
+dsp::sampler::automation_item stored_item(int32_t source, int32_t target, int32_t section) {
+    dsp::sampler::automation_item item;
+    item.kind = dsp::sampler::automation_item::kind_midi;
+    item.source_number = source;
+    item.target_type = target;
+    item.section_id = section;
+    item.address = 3;
+    item.group_id = -4;
+    item.parameter = -1;
+    item.minimum = 0.25f;
+    item.maximum = 0.75f;
+    item.flags = 0x6;
+    item.value = 0.5f;
+    item.curve = -2.0f;
+    return item;
+}
+
+chunks::chunk payload_of(const std::string& framed) {
+    const uint64_t size = framed.size() - 8;
+    auto* data = new memory::heap_data(size, reinterpret_cast<const uint8_t*>(framed.data()) + 8, size);
+    return chunks::chunk(chunks::load_tag(reinterpret_cast<const uint8_t*>(framed.data())), data);
+}
+
+} // namespace
+
+TEST(AutomationContainer, ChunkHoldsItemsAndSourceValuesAndReadsBack) {
+    using dsp::sampler::automation_container;
+    automation_container items;
+    items.add(stored_item(7, dsp::sampler::automation_item::target_section_parameter, 12));
+    items.add(stored_item(9, dsp::sampler::automation_item::target_custom_control, 0));
+    items.store_source_value(dsp::sampler::automation_item::kind_custom, 127, 0.125f);
+    std::string out;
+    EXPECT_EQ(items.write_chunk(out), 1664u + 2u * 128u);
+    EXPECT_EQ(out.substr(0, 4), "auct");
+
+    automation_container back;
+    back.read_chunk(payload_of(out));
+    ASSERT_EQ(back.items().size(), 2u);
+    const auto& first = back.items()[0];
+    EXPECT_EQ(first.section_id, 12);
+    EXPECT_EQ(first.group_id, -4);
+    EXPECT_EQ(first.parameter, -1);
+    EXPECT_EQ(first.flags, 0x6u);
+    EXPECT_FLOAT_EQ(first.curve, -2.0f);
+    EXPECT_FLOAT_EQ(back.get_source_value(dsp::sampler::automation_item::kind_custom, 127), 0.125f);
+    EXPECT_FLOAT_EQ(back.get_source_value(dsp::sampler::automation_item::kind_host, 0), automation_container::no_value);
+
+    std::string filtered;
+    items.write_chunk(filtered, [](const dsp::sampler::automation_item& i) { return i.section_id == 12; });
+    EXPECT_EQ(filtered.size(), 1664u + 128u);
+}
+
+TEST(AutomationContainer, DamagedChunksAreRefusedAndChangeNothing) {
+    using dsp::sampler::automation_container;
+    automation_container items;
+    items.add(stored_item(7, dsp::sampler::automation_item::target_section_parameter, 12));
+    std::string good;
+    items.write_chunk(good);
+    std::string newer = good, counted = good;
+    chunks::write_be32(reinterpret_cast<uint8_t*>(newer.data()) + 8, 2002);
+    chunks::write_be32(reinterpret_cast<uint8_t*>(counted.data()) + 12, 0x40000000);
+    std::string other = good;
+    other.replace(0, 4, "ladc");
+    const std::pair<std::string, const char*> rows[] = {
+        {newer, "automation chunk! newer version needed!"},
+        {counted, "automation chunk size is corrupt!"},
+        {good.substr(0, good.size() - 1), "automation chunk size is corrupt!"},
+        {good.substr(0, 12), "automation chunk size is corrupt!"},
+        {other, "not a valid automation chunk!"},
+    };
+    for (const auto& [bytes, message] : rows) {
+        automation_container target;
+        target.add(stored_item(1, dsp::sampler::automation_item::target_zone, 1));
+        try {
+            target.read_chunk(payload_of(bytes));
+            ADD_FAILURE() << message;
+        } catch (const err::exception& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
+        EXPECT_EQ(target.items().size(), 1u);
+    }
+}

@@ -25,6 +25,7 @@
 #include "modulation/step_sequenzer_midi_module.h"
 #include "seed_audio_files.h"
 #include "seed_dsp_chunks.h"
+#include "seed_patch_files.h"
 #include "seed_plugin_states.h"
 #include "smf_writer.h"
 #include "voice/zone.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : fuzz_seeds::modulation_dfxm_seeds()) seed("modulation_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::delay_dfxm_seeds()) seed("delay_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::controller_value_seeds()) seed("ladc", name, bytes);
+    for (const auto& [target, name, bytes] : fuzz_seeds::patch_file_seeds()) seed(target, name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::convolution_dfxm_seeds()) seed("convolution_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::impulse_model_dfxm_seeds()) seed("impulse_model_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::hd_drp_set_seeds()) seed("hd_drp_set", name, bytes);

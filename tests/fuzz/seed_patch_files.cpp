@@ -1,0 +1,33 @@
+#include "seed_patch_files.h"
+
+#include "plugin/layer_patch.h"
+#include "plugin/patch_fixtures.h"
+
+namespace fuzz_seeds {
+
+std::vector<std::tuple<std::string, std::string, std::string>> patch_file_seeds() {
+    std::vector<std::tuple<std::string, std::string, std::string>> out;
+    auto layer = patch_testing::rich_layer("seed layer");
+    std::string bytes;
+    patch_files::create_layer_chunk(bytes, *layer);
+    out.emplace_back("layer_patch", "rich", bytes);
+    dsp::sampler::layer_audio plain("plain", 0);
+    bytes.clear();
+    patch_files::create_layer_chunk(bytes, plain);
+    out.emplace_back("layer_patch", "plain", bytes);
+    bytes.clear();
+    patch_files::create_section_file_chunk(bytes, *layer, 101);
+    out.emplace_back("section_file_patch", "one", bytes);
+    auto set = patch_testing::rich_set("seed set", 2, 100);
+    bytes.clear();
+    patch_files::create_layer_set_chunk(bytes, *set);
+    out.emplace_back("layer_set_patch", "two_layers", bytes);
+    auto project = patch_testing::named_project("seed project");
+    project->append_multi(patch_testing::rich_set("a", 1, 100));
+    bytes.clear();
+    patch_files::create_project_chunk(bytes, *project);
+    out.emplace_back("project_patch", "one_set", bytes);
+    return out;
+}
+
+} // namespace fuzz_seeds

@@ -1,0 +1,194 @@
+#include "plugin/project_patch.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/sampler_engine.h"
+#include "patch_fixtures.h"
+#include "plugin/layer_patch.h"
+
+namespace {
+
+using patch_testing::chunk_place;
+
+std::string save(project& p) {
+    std::string out;
+    patch_files::create_project_chunk(out, p);
+    return out;
+}
+
+std::unique_ptr<project> load(const std::string& bytes) {
+    project_patch_reader reader(bytes, {}, {}, false, nullptr);
+    EXPECT_FALSE(reader.failed()) << reader.get_error();
+    return reader.release_project();
+}
+
+TEST(ProjectPatch, ProjectWithTwoLayerSetsLoadsBackEqualAndSavesAgainByteForByte) {
+    auto original = patch_testing::rich_project();
+    const std::string first = save(*original);
+    auto back = load(first);
+    ASSERT_NE(back, nullptr);
+
+    ASSERT_EQ(back->get_multi_count(), 2u);
+    EXPECT_EQ(back->get_multi(0).get_name(), "strings");
+    EXPECT_EQ(back->get_multi(1).get_name(), "brass");
+    EXPECT_EQ(back->get_multi(1).size(), 3);
+    EXPECT_EQ(back->get_multi(1).get_info().get(2), "ensemble");
+    EXPECT_EQ(back->get_multi(1).get_text(), "set text");
+    EXPECT_FLOAT_EQ(back->get_multi(0).get_reference_pitch(), 442.0f);
+    EXPECT_EQ(back->get_info().get(4), "an author");
+    EXPECT_EQ(back->get_library_filter(), "Strings");
+    EXPECT_EQ(back->get_automation().items().size(), 1u);
+    std::vector<int32_t> ids, old_ids;
+    for (std::size_t s = 0; s < 2; ++s) {
+        back->get_multi(s).for_each_layer([&](dsp::sampler::layer_audio& l) { ids.push_back(l.get_id()); });
+        original->get_multi(s).for_each_layer([&](dsp::sampler::layer_audio& l) { old_ids.push_back(l.get_id()); });
+    }
+    EXPECT_EQ(ids, old_ids) << "project files keep their layer ids";
+    EXPECT_EQ(back->get_mixer().get_chunk_size(), original->get_mixer().get_chunk_size());
+
+    EXPECT_EQ(patch_testing::first_difference(save(*back), first), "equal");
+}
+
+TEST(ProjectPatch, EngineStateRoundTripsThroughTheChunkFormat) {
+    sampler_engine engine({}, 44100.0f, {});
+    engine.assign_project(patch_testing::rich_project());
+    project_patch_format format;
+    std::string state;
+    engine.save_project_chunk(state, format);
+
+    sampler_engine other({}, 44100.0f, {});
+    other.load_project_chunk(state, format);
+    EXPECT_EQ(other.get_project().get_multi_count(), 2u);
+    std::string again;
+    other.save_project_chunk(again, format);
+    EXPECT_EQ(patch_testing::first_difference(again, state), "equal");
+}
+
+TEST(ProjectPatch, ErrorsNameWhatIsWrong) {
+    auto p = patch_testing::rich_project();
+    const std::string good = save(*p);
+    const auto places = patch_testing::chunk_places(good);
+    auto with_word = [&](std::size_t offset, uint32_t value) {
+        std::string bad = good;
+        patch_testing::poke_word(bad, offset, value, places);
+        return bad;
+    };
+    std::size_t info = 0, set_info = 0;
+    for (const chunk_place& c : places) {
+        if (c.tag == patch_files::project_info_tag) info = c.offset;
+        if (c.tag == patch_files::layer_set_info_tag && set_info == 0) set_info = c.offset;
+    }
+    std::string no_info = good;
+    no_info.replace(info, 4, "xxxx");
+
+    const std::pair<std::string, const char*> rows[] = {
+        {"lyrc" + good.substr(4), "not a valid project chunk!"},
+        {good.substr(0, good.size() - 3), "project file size is corrupt! cannot load project!"},
+        {with_word(8, patch_files::project_version + 1), "project chunk! newer version needed!"},
+        {no_info, "not a valid project info chunk!"},
+        {with_word(info + 36, 3), "project file size is corrupt! cannot load project!"},
+        {with_word(set_info + 8, 1003),
+         "This Layer Set patch is not compatible with your software version. Please update to the newest version and try again."},
+    };
+    for (const auto& [bytes, message] : rows) {
+        project_patch_reader reader(bytes, {}, {}, false, nullptr);
+        EXPECT_TRUE(reader.failed()) << message;
+        EXPECT_EQ(reader.get_error(), message);
+    }
+}
+
+// The tags whose readers refuse a newer version (the others are read by rules of their own:
+// a newer zone is left out, a newer effect or module is skipped).
+bool refuses_newer(uint32_t tag) {
+    static const uint32_t tags[] = {patch_files::project_tag, patch_files::project_info_tag, patch_files::layer_set_tag,
+                                    patch_files::layer_set_info_tag, patch_files::layer_tag, patch_files::section_file_tag,
+                                    patch_files::section_tag, patch_files::alternate_tag,
+                                    dsp::sampler::layer_audio::fields_tag, dsp::sampler::automation_container::chunk_tag,
+                                    dsp::sampler::layer_audio::quick_edit_tag, dsp::sampler::layer_audio::ladc_tag};
+    return std::find(std::begin(tags), std::end(tags), tag) != std::end(tags);
+}
+
+// Every kind of damage to every chunk of the file, each refused with a message and the engine
+// left with its own project.
+struct damage {
+    std::string what;
+    std::string bytes;
+};
+
+std::vector<damage> damages_of(const std::string& good) {
+    const auto places = patch_testing::chunk_places(good);
+    std::vector<damage> out;
+    for (const chunk_place& c : places) {
+        const std::string name = chunks::tag_to_string(c.tag) + " at " + std::to_string(c.offset);
+        if (c.offset > 0) out.push_back({"cut before " + name, good.substr(0, c.offset)});
+        out.push_back({"cut in the header of " + name, good.substr(0, c.offset + 6)});
+        std::string big = good;
+        patch_testing::poke_word(big, c.size_word, patch_testing::peek_word(good, c.size_word, places) ^ 0x80000000u, places);
+        out.push_back({"size bit flipped in " + name, big});
+        if (refuses_newer(c.tag)) {
+            std::string newer = good;
+            patch_testing::poke_word(newer, c.offset + 8, patch_testing::peek_word(good, c.offset + 8, places) + 5000, places);
+            out.push_back({"newer version of " + name, newer});
+        }
+        if (c.tag == patch_files::layer_set_info_tag || c.tag == patch_files::project_info_tag) {
+            const std::size_t count = c.offset + (c.tag == patch_files::layer_set_info_tag ? 12 : 36);
+            std::string more = good;
+            patch_testing::poke_word(more, count, patch_testing::peek_word(good, count, places) ^ 0x4u, places);
+            out.push_back({"count flipped in " + name, more});
+        }
+    }
+    return out;
+}
+
+TEST(ProjectPatch, DamagedProjectsAreRefusedAndTheEngineKeepsItsProject) {
+    sampler_engine engine({}, 44100.0f, {});
+    project_patch_format format;
+    auto small = patch_testing::named_project("small");
+    small->append_multi(patch_testing::rich_set("a", 1, 100));
+    small->append_multi(patch_testing::rich_set("b", 1, 200));
+    const std::string good = save(*small);
+    engine.load_project_chunk(good, format);
+    const project* installed = &engine.get_project();
+    std::string before;
+    engine.save_project_chunk(before, format);
+
+    const std::vector<damage> damages = damages_of(good);
+    EXPECT_GT(damages.size(), 60u) << "the walk reaches into the layer sets and layers";
+    for (const damage& d : damages) {
+        try {
+            engine.load_project_chunk(d.bytes, format);
+            ADD_FAILURE() << d.what << " was taken";
+        } catch (const err::exception& e) {
+            EXPECT_NE(std::string(e.what()), "") << d.what;
+        }
+        ASSERT_EQ(&engine.get_project(), installed) << d.what;
+    }
+    std::string after;
+    engine.save_project_chunk(after, format);
+    EXPECT_EQ(patch_testing::first_difference(after, before), "equal");
+}
+
+TEST(ProjectPatch, DamagedLayerSetsAndLayersAreRefusedWhole) {
+    auto set = patch_testing::rich_set("set", 2, 100);
+    std::string set_file;
+    patch_files::create_layer_set_chunk(set_file, *set);
+    for (const damage& d : damages_of(set_file)) {
+        layer_set_patch_reader reader(d.bytes, {}, false, nullptr);
+        EXPECT_TRUE(reader.failed()) << d.what;
+        EXPECT_FALSE(reader.get_error().empty()) << d.what;
+        EXPECT_EQ(reader.release_multi(), nullptr) << d.what;
+    }
+    auto layer = patch_testing::rich_layer("layer");
+    std::string layer_file, section_file;
+    patch_files::create_layer_chunk(layer_file, *layer);
+    patch_files::create_section_file_chunk(section_file, *layer, 101);
+    for (const auto& [file, mode] : {std::pair{layer_file, layer_patch_reader::layer_chunk},
+                                     std::pair{section_file, layer_patch_reader::section_file_chunk}})
+        for (const damage& d : damages_of(file)) {
+            layer_patch_reader reader(d.bytes, {}, mode, false, nullptr);
+            EXPECT_TRUE(reader.failed()) << d.what;
+            EXPECT_EQ(reader.release_layer(), nullptr) << d.what;
+        }
+}
+
+} // namespace
