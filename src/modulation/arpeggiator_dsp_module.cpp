@@ -1,6 +1,7 @@
 #include "modulation/arpeggiator_dsp_module.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "base/err/exception.h"
@@ -189,7 +190,11 @@ void arpeggiator_dsp_module::install_steps(steps_ptr steps) {
 
 void arpeggiator_dsp_module::free_unread_steps() noexcept {
     // Only this list refers to a retired one once its track let go: nobody can take it again.
-    std::erase_if(retired_, [](const steps_ptr& p) { return p.use_count() == 1; });
+    std::erase_if(retired_, [](const steps_ptr& p) {
+        if (p.use_count() != 1) return false;
+        std::atomic_thread_fence(std::memory_order_acquire); // the track's reads come before the free
+        return true;
+    });
 }
 
 void arpeggiator_dsp_module::log_if_unplayable() const {

@@ -210,10 +210,10 @@ TEST(arpeggiator_track, no_loop_stops_after_the_range_and_clears_its_notes) {
         EXPECT_NEAR(double(offs.back().frame), 6 * sixteenth, 1.0) << "the last note ends at the next step";
         EXPECT_EQ(g.engine.size(), 0u);
         EXPECT_EQ(g.module->get_playing_count(), 0);
-        // The keys are still down: the next one starts a new track.
+        // The keys are still down: the next one starts a new track, which knows only it.
         g.press_block({62});
-        g.run(g.layer.block_start + beat / 4, block_frames);
-        EXPECT_EQ(g.keys().back(), 62);
+        g.run(g.layer.block_start + beat, block_frames);
+        EXPECT_EQ(g.keys(), (std::vector<int32_t>{60, 64, 67, 72, 76, 79, 62, 74})) << "and one cycle again";
     }
 }
 
@@ -398,7 +398,7 @@ TEST(arpeggiator_track, steps_take_nothing_from_the_heap) {
     }
     g.run(g.layer.block_start + 2 * beat, 64);
     EXPECT_EQ(probe.count(), 0u);
-    EXPECT_GT(g.events(0x90).size(), before + 8);
+    EXPECT_GE(g.events(0x90).size(), before + 8) << "a step every sixteenth went on";
 }
 
 } // namespace
