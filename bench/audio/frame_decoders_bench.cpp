@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "audio/files/frame_decoders.h"
@@ -45,9 +47,18 @@ struct page {
     }
 };
 
+// One page per format, shared by its decoder and converter runs: both then read and write the
+// same addresses (where the source and destinations fall modulo 4 KiB changes the timing).
+page& page_of(int64_t format_index) {
+    static std::vector<std::unique_ptr<page>> pages(std::size(k_formats));
+    auto& p = pages[std::size_t(format_index)];
+    if (!p) p = std::make_unique<page>(k_formats[format_index].layout);
+    return *p;
+}
+
 void decoder(benchmark::State& state) {
     const format& f = k_formats[state.range(0)];
-    page p(f.layout);
+    page& p = page_of(state.range(0));
     for (auto _ : state) {
         f.decode(p.bytes.data(), p.channels, 2, p.frames);
         benchmark::ClobberMemory();
@@ -57,7 +68,7 @@ void decoder(benchmark::State& state) {
 
 void converter(benchmark::State& state) {
     const format& f = k_formats[state.range(0)];
-    page p(f.layout);
+    page& p = page_of(state.range(0));
     const auto convert = audiofiles::choose_converter(f.layout);
     for (auto _ : state) {
         convert(p.bytes.data(), p.frames, f.layout, p.channels);
