@@ -13,6 +13,7 @@
 #include "modulation/arrange_engine.h"
 #include "modulation/arranger_chords.h"
 #include "modulation/arranger_track.h"
+#include "modulation/control_positions.h"
 #include "modulation/midi_file_importer.h"
 #include "modulation/module_chunk.h"
 #include "modulation/note_names.h"
@@ -61,9 +62,7 @@ constexpr uint64_t chunk_limit = 0xFFFFFFF0u;
 // Tracks one module can have in the engine at once: one plays, the others wait to be swept.
 constexpr std::size_t track_pool_size = 4;
 
-constexpr int32_t k_speed_positions[5] = {3, 1, 0, 2, 4};
 constexpr int32_t k_start_positions[7] = {0, -1, -2, 5, 6, 7, 8};
-constexpr int32_t grid_positions = 39;
 
 template <std::size_t N>
 int32_t position_in(const int32_t (&table)[N], int32_t value) noexcept {
@@ -71,11 +70,6 @@ int32_t position_in(const int32_t (&table)[N], int32_t value) noexcept {
         if (table[i] == value) return int32_t(i);
     return 0;
 }
-
-int32_t position_of(float v, int32_t last) noexcept { return int32_t(values::clamp_control(v) * float(last) + 0.5f); }
-
-int32_t grid_at_position(int32_t p) noexcept { return p <= 0 ? -1 : tempo_index_at_position(p - 1); }
-int32_t grid_position(int32_t grid) noexcept { return grid < 0 ? 0 : tempo_position_of_index(grid) + 1; }
 
 bool is_start_mode(int32_t m) noexcept {
     for (int32_t s : k_start_positions)
@@ -374,7 +368,7 @@ tagged_value arranger_dsp_module::get_parameter(int32_t index) const {
     case 14: return bit(option_midi_out);
     case 15: return tagged_value::of(is_off() ? 1.0 : 0.0);
     case 16: return tagged_value::of(grid_position(s.grid) / double(grid_positions));
-    case 17: return tagged_value::of(position_in(k_speed_positions, s.speed) / 4.0);
+    case 17: return tagged_value::of(speed_position(s.speed) / double(speed_positions));
     case 18: return tagged_value::of(position_in(k_start_positions, start_mode_) / 6.0);
     default: return tagged_value{};
     }
@@ -405,7 +399,7 @@ void arranger_dsp_module::set_parameter(int32_t index, float value) {
     case 14: set_option(option_midi_out, on); break;
     case 15: set_flag(module_off, on); break;
     case 16: s.grid = grid_at_position(position_of(v, grid_positions)); break;
-    case 17: s.speed = k_speed_positions[position_of(v, 4)]; break;
+    case 17: s.speed = speed_at_position(position_of(v, speed_positions)); break;
     case 18: start_mode_ = k_start_positions[position_of(v, 6)]; break;
     default: break;
     }

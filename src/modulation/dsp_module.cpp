@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "modulation/ahdsr_dsp_module.h"
+#include "modulation/arpeggiator_dsp_module.h"
 #include "modulation/arranger_dsp_module.h"
 #include "modulation/flexible_ahdsr_dsp_module.h"
 #include "modulation/glide_dsp_module.h"
@@ -134,6 +135,7 @@ module_factory find_module_factory(int32_t type_id) noexcept {
     case module_step_sequencer: return &step_sequenzer_midi_module::create;
     case module_flexible_ahdsr: return &flexible_ahdsr_dsp_module::create;
     case module_note_off: return &note_off_dsp_module::create;
+    case module_arpeggiator: return &arpeggiator_dsp_module::create;
     case module_arranger: return &arranger_dsp_module::create;
     case module_step_sequencer_pro: return &step_sequenzer_pro_midi_module::create;
     default: return nullptr;

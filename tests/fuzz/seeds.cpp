@@ -20,6 +20,7 @@
 #include "base/xml/xml_writer.h"
 #include "fuzz_input.h"
 #include "modulation/midi_region.h"
+#include "modulation/arpeggiator_dsp_module.h"
 #include "modulation/arranger_dsp_module.h"
 #include "modulation/midi_region_ex.h"
 #include "modulation/step_sequenzer_midi_module.h"
@@ -210,6 +211,22 @@ int main(int argc, char** argv) {
         seed("arranger_dsmd", "bank.dsmd", arranger.export_bank(1));
         seed("modulation_chunks", "arranger.dsmd", bytes);
     }
+    {
+        midi::midi_region figure(960);
+        for (int step = 0; step < 3; ++step) figure.add_event(1, step * 960, step * 960 + 480, 0, uint8_t(60 + 4 * step), 100);
+        dsp::sampler::arpeggiator_dsp_module arpeggiator(
+            "ARPEGGIATOR 1", 1, 0, nullptr, 15, dsp::sampler::arpeggiator_dsp_module::option_midi_file, 0, 30.0f, 0, 2,
+            dsp::sampler::arpeggiator_dsp_module::mode_up_down, figure, "figure.mid", 10);
+        arpeggiator.set_preset_url("figure");
+        const std::string bytes = fuzz_input::written(arpeggiator.get_chunk_size(), [&](void* b, uint32_t n) {
+            return arpeggiator.save_chunk(b, n);
+        });
+        seed("arpeggiator_dsmd", "figure.dsmd", bytes);
+        seed("modulation_chunks", "arpeggiator.dsmd", bytes);
+    }
+    // Two 16-bit channels, then three 24-bit ones of which the second has no destination.
+    seed("frame_decoders", "int16_stereo", std::string("\x09\x80\x00\x7f\xff\x00\x01\xff\xff", 9));
+    seed("frame_decoders", "int24_three", std::string("\x53\x40\x00\x00\xff\xff\xff\x00\x00\x80", 10));
     seed("midi_bytes", "messages", std::string("\x90\x3c\x64\x3e\x50\x80\x3c\x00\xb0\x07\x7f\xe0\x00\x40\xff\x2f\x00\xf8", 18));
 
     o_config_file cache;

@@ -1,41 +1,13 @@
 #include "audio/files/sample_converters.h"
 
-#include <bit>
-#include <cstring>
 #include <string>
 
 #include "audio/files/audio_file_error.h"
+#include "audio/files/sample_kernels.h"
 
 namespace audiofiles {
 
 namespace {
-
-constexpr float scale_31 = 4.656612873077393e-10f; // 2^-31
-
-// The container's bytes as the top bytes of a 32-bit word.
-template <unsigned Bytes, bool BigEndian>
-inline uint32_t left_aligned(const uint8_t* p) noexcept {
-    constexpr bool swap = BigEndian != (std::endian::native == std::endian::big);
-    // Whole 2- and 4-byte words load as one (the compiler then vectorises the frame loop).
-    if constexpr (Bytes == 2) {
-        uint16_t w;
-        std::memcpy(&w, p, 2);
-        if constexpr (swap) w = __builtin_bswap16(w);
-        return uint32_t(w) << 16;
-    } else if constexpr (Bytes == 4) {
-        uint32_t w;
-        std::memcpy(&w, p, 4);
-        if constexpr (swap) w = __builtin_bswap32(w);
-        return w;
-    } else {
-        uint32_t v = 0;
-        for (unsigned i = 0; i < Bytes; ++i) {
-            const unsigned shift = BigEndian ? 24 - 8 * i : 32 - 8 * Bytes + 8 * i;
-            v |= uint32_t(p[i]) << shift;
-        }
-        return v;
-    }
-}
 
 inline uint32_t valid_bits_mask(const sample_layout& layout) noexcept {
     const uint32_t dropped = 32 - layout.valid_bits;
@@ -44,35 +16,13 @@ inline uint32_t valid_bits_mask(const sample_layout& layout) noexcept {
 
 template <unsigned Bytes, bool BigEndian, bool Unsigned>
 void convert_integer(const uint8_t* source, uint64_t frames, const sample_layout& layout, float* const* channels) {
-    const uint32_t mask = valid_bits_mask(layout);
-    const uint64_t stride = layout.bytes_per_frame;
-    for (uint32_t c = 0; c < layout.channels; ++c) {
-        float* out = channels[c];
-        if (!out) continue;
-        const uint8_t* p = source + uint64_t(c) * Bytes;
-        for (uint64_t f = 0; f < frames; ++f, p += stride) {
-            uint32_t v = left_aligned<Bytes, BigEndian>(p);
-            if constexpr (Unsigned) v ^= 0x80000000u; // unsigned 8-bit: 128 is silence
-            // Exact for up to 24 significant bits; 32-bit values round once to float.
-            out[f] = float(int32_t(v & mask)) * scale_31;
-        }
-    }
+    kernels::integer_frames<Bytes, BigEndian, Unsigned>(source, frames, layout.channels, layout.bytes_per_frame,
+                                                        valid_bits_mask(layout), channels);
 }
 
 template <bool BigEndian>
 void convert_float(const uint8_t* source, uint64_t frames, const sample_layout& layout, float* const* channels) {
-    const uint64_t stride = layout.bytes_per_frame;
-    for (uint32_t c = 0; c < layout.channels; ++c) {
-        float* out = channels[c];
-        if (!out) continue;
-        const uint8_t* p = source + uint64_t(c) * 4;
-        for (uint64_t f = 0; f < frames; ++f, p += stride) {
-            uint32_t bits;
-            std::memcpy(&bits, p, 4);
-            if constexpr (BigEndian != (std::endian::native == std::endian::big)) bits = __builtin_bswap32(bits);
-            std::memcpy(out + f, &bits, 4);
-        }
-    }
+    kernels::float_frames<BigEndian>(source, frames, layout.channels, layout.bytes_per_frame, channels);
 }
 
 template <bool BigEndian>

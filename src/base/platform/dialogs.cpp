@@ -75,6 +75,14 @@ bool message_box_yes_no(const std::string& message, const std::string& title, co
     return ask(message, title, {"Yes", "No"}, ui::alert_style::informational, 1) == 0;
 }
 
+int ask_save_changes(const std::string& title, const std::string& message) {
+    switch (ask(message, title, {"Save", "Don't Save", "Cancel"}, ui::alert_style::informational, 2)) {
+    case 0: return 1;
+    case 1: return 2;
+    default: return 0; // "Cancel", and whatever else a back-end answers
+    }
+}
+
 files::filepath open_file_dialog(const std::string& title, const files::filepath& start_folder,
                                  const std::vector<std::string>& file_types, files::filepath* out_folder,
                                  const void*) {

@@ -155,4 +155,35 @@ TEST(Dialogs, PasteboardHoldsTextOrFiles) {
     EXPECT_FALSE(platform::paste_file_from_pasteboard().is_valid());
 }
 
+TEST(Dialogs, SaveChangesMapsTheThreeButtonsAndAnythingElseToCancel) {
+    {
+        platform::ui::scripted_back_end script;
+        platform::ui::scoped_back_end installed(script);
+        const struct {
+            int button;
+            int expected;
+        } cases[] = {{0, 1}, {1, 2}, {2, 0}, {-1, 0}, {7, 0}};
+        for (const auto& c : cases) {
+            script.queue_alert_answer(c.button);
+            EXPECT_EQ(platform::ask_save_changes("Holvo Oberlune", "Do you want to save this Project?"), c.expected)
+                << "button " << c.button;
+        }
+        const std::vector<platform::ui::alert> asked = script.alerts_asked();
+        ASSERT_EQ(asked.size(), 5u);
+        EXPECT_EQ(asked[0].title, "Holvo Oberlune");
+        EXPECT_EQ(asked[0].message, "Do you want to save this Project?");
+        EXPECT_EQ(asked[0].buttons, (std::vector<std::string>{"Save", "Don't Save", "Cancel"}));
+        EXPECT_EQ(asked[0].default_button, 0);
+        EXPECT_EQ(asked[0].cancel_button, 2);
+        EXPECT_EQ(script.unanswered(), 0);
+    }
+    // Nobody there: the cancel button answers, never "Save".
+    g_log.clear();
+    err::set_log_hook(&capture);
+    EXPECT_EQ(platform::ask_save_changes("Holvo Oberlune", "Do you want to save this Project?"), 0);
+    err::set_log_hook(nullptr);
+    ASSERT_EQ(g_log.size(), 1u);
+    EXPECT_NE(g_log[0].find("answered \"Cancel\""), std::string::npos) << g_log[0];
+}
+
 } // namespace

@@ -1,0 +1,96 @@
+// The frame decoders against a plain copy of the same bytes (what any conversion costs at
+// least) and against the sample converter that reads the same layout, on one 4096-byte page of
+// stereo frames, in the same run. Compare each decoder with its converter pair by name.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "audio/files/frame_decoders.h"
+#include "audio/files/sample_converters.h"
+
+namespace {
+
+using audiofiles::sample_coding;
+using audiofiles::sample_layout;
+
+constexpr std::size_t page_bytes = 4096;
+
+struct format {
+    audiofiles::frame_decoder decode;
+    sample_layout layout; // stereo, packed
+};
+
+const format k_formats[] = {
+    {audiofiles::decode_int8, {2, 2, 1, 8, true, sample_coding::signed_integer}},
+    {audiofiles::decode_int16_be, {2, 4, 2, 16, true, sample_coding::signed_integer}},
+    {audiofiles::decode_int16_le, {2, 4, 2, 16, false, sample_coding::signed_integer}},
+    {audiofiles::decode_int24_be, {2, 6, 3, 24, true, sample_coding::signed_integer}},
+    {audiofiles::decode_int24_le, {2, 6, 3, 24, false, sample_coding::signed_integer}},
+    {audiofiles::decode_int32_be, {2, 8, 4, 32, true, sample_coding::signed_integer}},
+    {audiofiles::decode_float32_be, {2, 8, 4, 32, true, sample_coding::ieee_float}},
+    {audiofiles::decode_float32_le, {2, 8, 4, 32, false, sample_coding::ieee_float}},
+};
+
+struct page {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(page_bytes);
+    uint64_t frames;
+    std::vector<float> left, right;
+    float* channels[2];
+
+    explicit page(const sample_layout& layout) : frames(page_bytes / layout.bytes_per_frame), left(frames), right(frames) {
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
+        channels[0] = left.data();
+        channels[1] = right.data();
+    }
+};
+
+// One page per format, shared by its decoder and converter runs: both then read and write the
+// same addresses (where the source and destinations fall modulo 4 KiB changes the timing).
+page& page_of(int64_t format_index) {
+    static std::vector<std::unique_ptr<page>> pages(std::size(k_formats));
+    auto& p = pages[std::size_t(format_index)];
+    if (!p) p = std::make_unique<page>(k_formats[format_index].layout);
+    return *p;
+}
+
+void decoder(benchmark::State& state) {
+    const format& f = k_formats[state.range(0)];
+    page& p = page_of(state.range(0));
+    for (auto _ : state) {
+        f.decode(p.bytes.data(), p.channels, 2, p.frames);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.frames * f.layout.bytes_per_frame));
+}
+
+void converter(benchmark::State& state) {
+    const format& f = k_formats[state.range(0)];
+    page& p = page_of(state.range(0));
+    const auto convert = audiofiles::choose_converter(f.layout);
+    for (auto _ : state) {
+        convert(p.bytes.data(), p.frames, f.layout, p.channels);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.frames * f.layout.bytes_per_frame));
+}
+
+void copy_reference(benchmark::State& state) {
+    std::vector<uint8_t> in(page_bytes), out(page_bytes);
+    for (auto _ : state) {
+        std::memcpy(out.data(), in.data(), page_bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page_bytes));
+}
+
+// 0 int8, 1 int16 be, 2 int16 le, 3 int24 be, 4 int24 le, 5 int32 be, 6 float32 be, 7 float32 le
+constexpr int64_t format_count = 8;
+
+} // namespace
+
+BENCHMARK(copy_reference);
+BENCHMARK(decoder)->DenseRange(0, format_count - 1);
+BENCHMARK(converter)->DenseRange(0, format_count - 1);

@@ -1,0 +1,181 @@
+#include "audio/files/frame_decoders.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "audio/files/sample_converters.h"
+
+namespace {
+
+using audiofiles::frame_decoder;
+using audiofiles::sample_coding;
+using audiofiles::sample_layout;
+
+struct decoder_case {
+    const char* name;
+    frame_decoder decode;
+    uint32_t width;
+    sample_layout mono; // the converter layout that reads the same bytes, one channel
+};
+
+const decoder_case k_decoders[] = {
+    {"int8", audiofiles::decode_int8, 1, {1, 1, 1, 8, true, sample_coding::signed_integer}},
+    {"int16 be", audiofiles::decode_int16_be, 2, {1, 2, 2, 16, true, sample_coding::signed_integer}},
+    {"int16 le", audiofiles::decode_int16_le, 2, {1, 2, 2, 16, false, sample_coding::signed_integer}},
+    {"int24 be", audiofiles::decode_int24_be, 3, {1, 3, 3, 24, true, sample_coding::signed_integer}},
+    {"int24 le", audiofiles::decode_int24_le, 3, {1, 3, 3, 24, false, sample_coding::signed_integer}},
+    {"int32 be", audiofiles::decode_int32_be, 4, {1, 4, 4, 32, true, sample_coding::signed_integer}},
+    {"float32 be", audiofiles::decode_float32_be, 4, {1, 4, 4, 32, true, sample_coding::ieee_float}},
+    {"float32 le", audiofiles::decode_float32_le, 4, {1, 4, 4, 32, false, sample_coding::ieee_float}},
+};
+
+uint32_t bits_of(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+// Floats compared bit for bit, so that a NaN equals the same NaN.
+std::vector<uint32_t> bits_of(const std::vector<float>& v) {
+    std::vector<uint32_t> out;
+    for (float f : v) out.push_back(bits_of(f));
+    return out;
+}
+
+std::vector<uint8_t> random_bytes(std::size_t n, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> out(n);
+    for (uint8_t& b : out) b = uint8_t(random());
+    return out;
+}
+
+TEST(FrameDecoders, DecodeEachStoredFormat) {
+    const float nan = std::nanf("");
+    struct row {
+        frame_decoder decode;
+        std::string bytes;
+        std::vector<float> expected;
+    } rows[] = {
+        {audiofiles::decode_int16_be, std::string("\x80\x00\x7F\xFF\x00\x01", 6), {-1.0f, 0.999969482421875f, 0x1p-15f}},
+        {audiofiles::decode_int16_le, std::string("\x00\x80\xFF\x7F\x01\x00", 6), {-1.0f, 0.999969482421875f, 0x1p-15f}},
+        {audiofiles::decode_int24_be, std::string("\x40\x00\x00\xFF\xFF\xFF\x80\x00\x00\x7F\xFF\xFF", 12),
+         {0.5f, -0x1p-23f, -1.0f, 8388607.0f / 8388608.0f}},
+        {audiofiles::decode_int24_le, std::string("\x00\x00\x40\xFF\xFF\xFF\x00\x00\x80\xFF\xFF\x7F", 12),
+         {0.5f, -0x1p-23f, -1.0f, 8388607.0f / 8388608.0f}},
+        {audiofiles::decode_int8, std::string("\x80\x7F\x00\x01", 4), {-1.0f, 0.9921875f, 0.0f, 0.0078125f}},
+        {audiofiles::decode_int32_be, std::string("\x7F\xFF\xFF\xFF\x80\x00\x00\x00\x00\x00\x00\x01", 12),
+         {1.0f, -1.0f, 0x1p-31f}},
+        {audiofiles::decode_float32_be, std::string("\x3F\x80\x00\x00\x40\x20\x00\x00\x7F\xC0\x00\x00", 12),
+         {1.0f, 2.5f, nan}},
+        {audiofiles::decode_float32_le, std::string("\x00\x00\x80\x3F\x00\x00\x20\x40\x01\x00\x80\x7F", 12),
+         {1.0f, 2.5f, std::bit_cast<float>(0x7F800001u)}},
+    };
+    for (const row& r : rows) {
+        std::vector<float> out(r.expected.size(), -99.0f);
+        float* destinations[] = {out.data()};
+        r.decode(reinterpret_cast<const uint8_t*>(r.bytes.data()), destinations, 1, out.size());
+        EXPECT_EQ(bits_of(out), bits_of(r.expected)) << "bytes of row " << (&r - rows);
+    }
+    // A signalling NaN keeps its pattern: nothing is computed on floats.
+    EXPECT_TRUE(std::isnan(std::bit_cast<float>(0x7F800001u)));
+}
+
+TEST(FrameDecoders, NullDestinationSkipsItsChannelAndNothingIsWrittenForNoFrames) {
+    for (const decoder_case& d : k_decoders) {
+        SCOPED_TRACE(d.name);
+        const std::vector<uint8_t> bytes = random_bytes(3 * 2 * d.width, 7);
+        std::vector<float> left(3, -99.0f), untouched(3, -99.0f);
+        float* both[] = {left.data(), nullptr};
+        d.decode(bytes.data(), both, 2, 3);
+        // Channel 0 of frame k lies two samples after channel 0 of frame k - 1.
+        std::vector<uint8_t> mono;
+        for (int k = 0; k < 3; ++k) mono.insert(mono.end(), bytes.begin() + 2 * k * d.width, bytes.begin() + (2 * k + 1) * d.width);
+        std::vector<float> expected(3);
+        float* one[] = {expected.data()};
+        d.decode(mono.data(), one, 1, 3);
+        EXPECT_EQ(bits_of(left), bits_of(expected));
+
+        float* table[] = {untouched.data(), untouched.data()};
+        d.decode(bytes.data(), table, 2, 0);
+        d.decode(bytes.data(), table, 0, 3);
+        EXPECT_EQ(untouched, std::vector<float>(3, -99.0f));
+        EXPECT_EQ(table[0], untouched.data()) << "the table is left as it was";
+    }
+}
+
+TEST(FrameDecoders, OneFrameAloneDecodesAsInsideALongRun) {
+    for (const decoder_case& d : k_decoders) {
+        SCOPED_TRACE(d.name);
+        for (uint64_t m : {1u, 2u, 3u, 6u}) {
+            const uint64_t n = 37;
+            const std::vector<uint8_t> bytes = random_bytes(n * m * d.width, uint32_t(m));
+            std::vector<std::vector<float>> run(m, std::vector<float>(n)), alone(m, std::vector<float>(n));
+            std::vector<float*> run_table, alone_table;
+            for (uint64_t c = 0; c < m; ++c) run_table.push_back(run[c].data());
+            d.decode(bytes.data(), run_table.data(), m, n);
+            // As a reader gathers a frame split across two pages: a copy of the frame, decoded alone.
+            for (uint64_t k = 0; k < n; ++k) {
+                std::vector<uint8_t> frame(bytes.begin() + k * m * d.width, bytes.begin() + (k + 1) * m * d.width);
+                alone_table.clear();
+                for (uint64_t c = 0; c < m; ++c) alone_table.push_back(alone[c].data() + k);
+                d.decode(frame.data(), alone_table.data(), m, 1);
+            }
+            for (uint64_t c = 0; c < m; ++c) EXPECT_EQ(bits_of(alone[c]), bits_of(run[c])) << m << " channels";
+        }
+    }
+}
+
+// The source is a heap block of exactly the run's bytes: AddressSanitizer reports any byte read
+// after the last sample of the last frame.
+TEST(FrameDecoders, ReadNothingPastTheLastSample) {
+    for (const decoder_case& d : k_decoders) {
+        SCOPED_TRACE(d.name);
+        for (uint64_t m : {1u, 2u, 5u}) {
+            const uint64_t n = 11;
+            const std::size_t size = std::size_t(n * m * d.width);
+            const std::vector<uint8_t> pattern = random_bytes(size, 3);
+            const std::unique_ptr<uint8_t[]> exact(new uint8_t[size]);
+            std::memcpy(exact.get(), pattern.data(), size);
+            std::vector<std::vector<float>> out(m, std::vector<float>(n));
+            std::vector<float*> table;
+            for (auto& c : out) table.push_back(c.data());
+            d.decode(exact.get(), table.data(), m, n);
+            // The last channel's last sample ends the block: it was read, and it decodes alone too.
+            std::vector<float> last(1);
+            float* last_table[] = {last.data()};
+            d.decode(exact.get() + size - d.width, last_table, 1, 1);
+            EXPECT_EQ(bits_of(out[m - 1][n - 1]), bits_of(last[0]));
+        }
+    }
+}
+
+TEST(FrameDecoders, AgreeWithTheConvertersOnEveryLayoutBothRead) {
+    for (const decoder_case& d : k_decoders) {
+        SCOPED_TRACE(d.name);
+        for (uint32_t m : {1u, 2u, 3u}) {
+            const uint64_t n = 513;
+            const std::vector<uint8_t> bytes = random_bytes(n * m * d.width, 11 * m + d.width);
+            sample_layout layout = d.mono;
+            layout.channels = m;
+            layout.bytes_per_frame = m * d.width;
+            std::vector<std::vector<float>> decoded(m, std::vector<float>(n)), converted(m, std::vector<float>(n));
+            std::vector<float*> a, b;
+            for (uint32_t c = 0; c < m; ++c) {
+                a.push_back(decoded[c].data());
+                b.push_back(converted[c].data());
+            }
+            d.decode(bytes.data(), a.data(), m, n);
+            audiofiles::choose_converter(layout)(bytes.data(), n, layout, b.data());
+            for (uint32_t c = 0; c < m; ++c) EXPECT_EQ(bits_of(decoded[c]), bits_of(converted[c])) << m << " channels";
+        }
+    }
+}
+
+} // namespace
