@@ -274,12 +274,6 @@ std::unique_ptr<chorus_dsp_fx_module> chorus_dsp_fx_module::create_from_chunk(co
     return m;
 }
 
-void chorus_dsp_fx_module::load_chunk(const chunks::chunk& chunk) {
-    if (!accepts_fx_chunk(chunk)) return;
-    std::unique_ptr<chorus_dsp_fx_module> loaded = create_from_chunk(chunk, clock());
-    if (loaded) take_settings(*loaded);
-}
-
 // ---- flanger ----
 
 flanger_dsp_fx_module::flanger_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags,
@@ -308,12 +302,6 @@ std::unique_ptr<flanger_dsp_fx_module> flanger_dsp_fx_module::create_from_chunk(
                                                      s.hf_damp, s.spread, clock);
     m->set_preset_url(r->get_preset_url());
     return m;
-}
-
-void flanger_dsp_fx_module::load_chunk(const chunks::chunk& chunk) {
-    if (!accepts_fx_chunk(chunk)) return;
-    std::unique_ptr<flanger_dsp_fx_module> loaded = create_from_chunk(chunk, clock());
-    if (loaded) take_settings(*loaded);
 }
 
 } // namespace dsp::sampler

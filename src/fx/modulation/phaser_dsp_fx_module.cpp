@@ -74,12 +74,6 @@ bool phaser_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const {
     return true;
 }
 
-void phaser_dsp_fx_module::load_chunk(const chunks::chunk& chunk) {
-    if (!accepts_fx_chunk(chunk)) return;
-    std::unique_ptr<phaser_dsp_fx_module> loaded = create_from_chunk(chunk, clock_);
-    if (loaded) take_settings(*loaded);
-}
-
 bool phaser_dsp_fx_module::take_settings(dsp_fx_module& source) noexcept {
     auto* other = dynamic_cast<phaser_dsp_fx_module*>(&source);
     if (other == nullptr) return false;

@@ -9,10 +9,12 @@
 
 #include "fx/core/chunk_bytes.h"
 #include "fx/dynamics/dynamics_test_support.h"
+#include "fx/modulation/modulation_test_support.h"
 #include "modulation/media_synchronization.h"
 
 using namespace dsp::sampler;
 using dynamics_test::samples;
+using modulation_test::peak_of;
 using fx_test::bytes;
 using fx_test::chunk_of;
 using fx_test::saved;
@@ -60,7 +62,7 @@ TEST(analog_clipper_parameters, steps_read_back_and_the_output_copy) {
     EXPECT_STREQ(m->get_short_name(), "analog clip.");
 }
 
-TEST(analog_clipper_chunk, start_values_and_own_chunk_save_back_and_foreign_values_are_held) {
+TEST(analog_clipper_chunk, start_values_land_in_their_members_and_foreign_values_are_held) {
     auto m = analog_clipper_dsp_fx_module::create_default(nullptr);
     EXPECT_EQ(m->threshold.get_db(), -20.0f);
     EXPECT_EQ(m->gain.get_db(), 9.0f);
@@ -68,14 +70,7 @@ TEST(analog_clipper_chunk, start_values_and_own_chunk_save_back_and_foreign_valu
     EXPECT_EQ(m->frequency.get(), 8.0f);
     EXPECT_EQ(m->speed.load(), 21);
     EXPECT_EQ(m->option_word.load(), 1u);
-    const bytes b = saved(*m);
-    ASSERT_EQ(b.size(), 176u);
-    auto back = analog_clipper_dsp_fx_module::create_from_chunk(chunk_of(b), nullptr);
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(saved(*back), b);
-    bytes newer = b;
-    chunks::write_be32(newer.data() + 16, 1002);
-    EXPECT_EQ(analog_clipper_dsp_fx_module::create_from_chunk(chunk_of(newer), nullptr), nullptr);
+    // Round trips and newer versions: modulation_chain_test.
 
     const bytes wild = fx_test::dfxm_bytes(16, 1001, 1, " 1", 0,
                                            {std::bit_cast<uint32_t>(3.0f), std::bit_cast<uint32_t>(-9.0f),
@@ -107,9 +102,7 @@ TEST(analog_clipper_response, output_stays_within_threshold_times_output_gain) {
         std::vector<samples> x(2, dynamics_test::noise(20000, 4.0));
         dynamics_test::run(*m, x, 300);
         const float bound = float(dynamics_test::db_gain(r.threshold) * dynamics_test::db_gain(r.output));
-        float peak = 0.0f;
-        for (const samples& c : x)
-            for (float v : c) peak = std::max(peak, std::fabs(v));
+        const float peak = peak_of(x);
         EXPECT_LE(peak, bound * 1.0001f) << r.threshold << " " << r.output;
         EXPECT_GT(peak, bound * 0.9f) << r.threshold << " " << r.output;
     }

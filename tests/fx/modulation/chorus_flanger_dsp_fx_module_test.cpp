@@ -10,11 +10,14 @@
 #include "fx/core/chunk_bytes.h"
 #include "fx/core/tempo_sync.h"
 #include "fx/dynamics/dynamics_test_support.h"
+#include "fx/modulation/modulation_test_support.h"
 #include "fx/modulation/modulation_constants.h"
 #include "platform/pitchtime/allocation_probe.h"
 
 using namespace dsp::sampler;
 using dynamics_test::samples;
+using modulation_test::peak_of;
+using modulation_test::run_layout;
 using fx_test::bytes;
 using fx_test::chunk_of;
 using fx_test::saved;
@@ -30,17 +33,6 @@ std::unique_ptr<flanger_dsp_fx_module> flanger(float amount, float mix, float fe
 std::unique_ptr<chorus_dsp_fx_module> chorus(float spread, uint32_t options = 0) {
     return std::make_unique<chorus_dsp_fx_module>(" 1", 1, fx_open, 10, options, 60.0f, 1.5f, 14000.0f, spread, 100.0f,
                                                   nullptr);
-}
-
-void run_layout(dsp_fx_module& m, std::vector<samples>& x, int32_t layout, uint32_t block = 256) {
-    m.set_channel_info(audio_channel_info(layout, int32_t(x.size())));
-    render_buffers ctx(block);
-    std::vector<float*> p(x.size());
-    for (std::size_t at = 0; at < x[0].size(); at += block) {
-        const auto n = uint32_t(std::min<std::size_t>(block, x[0].size() - at));
-        for (std::size_t c = 0; c < x.size(); ++c) p[c] = x[c].data() + at;
-        m.process_replacing(p.data(), n, ctx);
-    }
 }
 
 } // namespace
@@ -194,10 +186,7 @@ TEST(flanger_response, full_feedback_stays_bounded_over_a_minute_of_noise) {
         f->set_sample_rate(44100.0f);
         std::vector<samples> x(2, dynamics_test::noise(44100 * 60, 1.0));
         run_layout(*f, x, 1, 512);
-        float peak = 0.0f;
-        for (const samples& c : x)
-            for (float v : c) peak = std::max(peak, std::fabs(v));
-        EXPECT_LT(peak, 1.0f / (1.0f - modulation_constants::flanger_feedback_limit)) << damp;
+        EXPECT_LT(peak_of(x), 1.0f / (1.0f - modulation_constants::flanger_feedback_limit)) << damp;
     }
 }
 

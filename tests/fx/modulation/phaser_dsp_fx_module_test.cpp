@@ -11,9 +11,12 @@
 #include "fx/core/chunk_bytes.h"
 #include "fx/core/test_modifiers.h"
 #include "fx/dynamics/dynamics_test_support.h"
+#include "fx/modulation/modulation_test_support.h"
 
 using namespace dsp::sampler;
 using dynamics_test::samples;
+using modulation_test::peak_of;
+using modulation_test::run_layout;
 using fx_test::bytes;
 using fx_test::chunk_of;
 using fx_test::saved;
@@ -88,22 +91,14 @@ TEST(phaser_parameters, setters_store_steps_and_ramp_targets) {
     EXPECT_EQ(m->speed.load(), 15);
 }
 
-TEST(phaser_chunk, start_values_and_own_chunk_save_back_and_foreign_values_are_held) {
+TEST(phaser_chunk, start_values_land_in_their_members_and_foreign_values_are_held) {
     auto m = phaser_dsp_fx_module::create_default(nullptr);
     EXPECT_EQ(m->option_word.load(), 1u);
     EXPECT_EQ(m->speed.load(), 15);
     EXPECT_EQ(m->start_frequency.get(), 100.0f);
     EXPECT_EQ(m->range.get(), 50.0f);
     EXPECT_EQ(m->dry_wet.get_db(), 50.0f);
-    m->set_preset_url("vfs://p");
-    const bytes b = saved(*m);
-    ASSERT_EQ(b.size(), 183u);
-    auto back = phaser_dsp_fx_module::create_from_chunk(chunk_of(b), nullptr);
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(saved(*back), b);
-    bytes newer = b;
-    chunks::write_be32(newer.data() + 16, 1002);
-    EXPECT_EQ(phaser_dsp_fx_module::create_from_chunk(chunk_of(newer), nullptr), nullptr);
+    // Round trips and newer versions: modulation_chain_test.
 
     const bytes wild = fx_test::dfxm_bytes(20, 1001, 1, " 1", 0,
                                            {std::bit_cast<uint32_t>(40.0f), std::bit_cast<uint32_t>(-1.0f),
@@ -148,10 +143,7 @@ TEST(phaser_response, full_feedback_stays_bounded_over_a_minute_of_noise) {
     m->set_sample_rate(44100.0f);
     std::vector<samples> x(2, dynamics_test::noise(44100 * 60, 1.0));
     dynamics_test::run(*m, x, 512);
-    float peak = 0.0f;
-    for (const samples& c : x)
-        for (float v : c) peak = std::max(peak, std::fabs(v));
-    EXPECT_LT(peak, 8.0f);
+    EXPECT_LT(peak_of(x), 8.0f);
 }
 
 TEST(phaser_stereo, spread_offsets_the_right_lfo_only_on_the_stereo_layout) {
@@ -163,12 +155,7 @@ TEST(phaser_stereo, spread_offsets_the_right_lfo_only_on_the_stereo_layout) {
     for (const row& r : {row{1, 100.0f, true}, row{1, 0.0f, false}, row{30, 100.0f, false}}) {
         auto m = phaser(3.0f, 30.0f, 80.0f, 50.0f, r.spread, 50.0f);
         std::vector<samples> x(2, dynamics_test::noise(4000, 0.7));
-        m->set_channel_info(audio_channel_info(r.layout, 2));
-        render_buffers ctx(256);
-        for (std::size_t at = 0; at < 4000; at += 250) {
-            float* p[2] = {x[0].data() + at, x[1].data() + at};
-            m->process_replacing(p, 250, ctx);
-        }
+        run_layout(*m, x, r.layout, 250);
         EXPECT_EQ(x[0] != x[1], r.apart) << r.layout << " " << r.spread;
     }
 }

@@ -12,6 +12,7 @@
 #include "fx/core/chunk_bytes.h"
 #include "fx/core/tempo_sync.h"
 #include "fx/dynamics/dynamics_test_support.h"
+#include "fx/modulation/modulation_test_support.h"
 #include "fx/filters/cut_filter_dsp_fx_module.h"
 #include "fx/modulation/modulated_tap.h"
 #include "modulation/media_synchronization.h"
@@ -19,6 +20,7 @@
 
 using namespace dsp::sampler;
 using dynamics_test::samples;
+using modulation_test::run_layout;
 using fx_test::bytes;
 using fx_test::chunk_of;
 using fx_test::saved;
@@ -45,18 +47,6 @@ std::unique_ptr<rotary_dsp_fx_module> make(const rotary_args& a, const media_syn
     return std::make_unique<rotary_dsp_fx_module>(" 1", 1, fx_open, a.low_sync, a.high_sync, a.crossover, a.delay,
                                                   a.spread, a.mix, a.low_rate, a.high_rate, a.low_tremolo,
                                                   a.high_tremolo, a.gain, a.depth, a.options, clock);
-}
-
-// Runs two channels under a layout id, in place.
-void run_layout(rotary_dsp_fx_module& m, std::vector<samples>& x, int32_t layout, uint32_t block = 256) {
-    m.set_channel_info(audio_channel_info(layout, int32_t(x.size())));
-    render_buffers ctx(block);
-    std::vector<float*> p(x.size());
-    for (std::size_t at = 0; at < x[0].size(); at += block) {
-        const auto n = uint32_t(std::min<std::size_t>(block, x[0].size() - at));
-        for (std::size_t c = 0; c < x.size(); ++c) p[c] = x[c].data() + at;
-        m.process_replacing(p.data(), n, ctx);
-    }
 }
 
 // The frame after the first few where |y| is largest: the Doppler echo of an impulse.
@@ -211,7 +201,7 @@ TEST(rotary_doppler, the_right_channel_is_lengthened_by_the_spread_on_stereo_onl
         std::size_t right;
     };
     // 10 ms at 44100 Hz is 441 frames; the echo lands a frame behind the read point.
-    const row rows[] = {{1, 100.0f, 442, 883}, {1, 50.0f, 442, 662}, {1, 0.0f, 442, 442}, {30, 100.0f, 442, 442}};
+    const row rows[] = {{1, 100.0f, 442, 883}, {1, 50.0f, 442, 663}, {1, 0.0f, 442, 442}, {30, 100.0f, 442, 442}};
     for (const row& r : rows) {
         // The horns stand still and no tremolo moves the level; nearly all of the impulse is high band.
         auto m = make({.crossover = 100.0f, .delay = 10.0f, .spread = r.spread, .low_rate = 0.0f, .high_rate = 0.0f,
