@@ -123,8 +123,10 @@ TEST(phaser_response, notches_sit_where_the_chain_turns_odd_multiples_of_pi) {
         float start;
     };
     for (const row& r : {row{60.0f}, row{100.0f}, row{130.0f}}) {
-        // Frozen LFO, no range, no feedback, an even blend.
-        auto make = [&] { return phaser(0.0f, std::min(r.start, 100.0f), std::max(r.start - 100.0f, 0.0f), 0.0f, 0.0f, 50.0f); };
+        // Frozen LFO (at its middle: half the range counts), no feedback, an even blend.
+        auto make = [&] {
+            return phaser(0.0f, std::min(r.start, 100.0f), 2.0f * std::max(r.start - 100.0f, 0.0f), 0.0f, 0.0f, 50.0f);
+        };
         const float corner = phaser_dsp_fx_module::frequency_at(r.start / 100.0f);
         const double c = phaser_dsp_fx_module::all_pass_coefficient(corner, float(rate));
         for (int k : {1, 3, 5}) {
