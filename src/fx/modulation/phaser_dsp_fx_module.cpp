@@ -152,7 +152,8 @@ void phaser_dsp_fx_module::process_replacing(float* const* channels, uint32_t fr
                 const float in = x[i];
                 float u = in + c[feedback_ramp].at(i) * mc::phaser_feedback_limit * st.last;
                 for (uint32_t s = 0; s < stages; ++s) {
-                    const float y = a * u + st.in[s] - a * st.out[s];
+                    // The stage's own history first: only one multiply and one add wait for u.
+                    const float y = a * u + (st.in[s] - a * st.out[s]);
                     st.in[s] = u;
                     st.out[s] = y;
                     u = y;
