@@ -3,7 +3,11 @@
 // a ratio to the biquad's time per item.
 #include <benchmark/benchmark.h>
 
+#include "fx/modulation/analog_clipper_dsp_fx_module.h"
+#include "fx/modulation/chorus_flanger_dsp_fx_module.h"
+#include "fx/modulation/phaser_dsp_fx_module.h"
 #include "fx/modulation/ring_modulator_dsp_fx_module.h"
+#include "fx/modulation/rotary_dsp_fx_module.h"
 #include "fx/modulation/wah_wah_dsp_fx_module.h"
 #include "fx_bench_support.h"
 
@@ -50,5 +54,38 @@ void wah_wah_sweeping(benchmark::State& state) {
     bench_fx::items(state);
 }
 BENCHMARK(wah_wah_sweeping);
+
+// The insert menu's settings with the horn sweeping the Doppler line (budget: 8x the biquad).
+void rotary(benchmark::State& state) {
+    auto m = rotary_dsp_fx_module::create_default(nullptr);
+    m->set_parameter(10, 0.04f); // 10 ms
+    run(state, *m, 0.5f);
+}
+BENCHMARK(rotary);
+
+// Free-running LFOs at the insert menu's depths (budgets: chorus, flanger, phaser 6x, clipper 3x).
+void chorus(benchmark::State& state) {
+    chorus_dsp_fx_module m("", 0, 0, 10, 0u, 30.0f, 0.5f, 14000.0f, 100.0f, 50.0f, nullptr);
+    run(state, m, 0.5f);
+}
+BENCHMARK(chorus);
+
+void flanger(benchmark::State& state) {
+    flanger_dsp_fx_module m("", 0, 0, 10, 0u, 15.0f, 0.28f, 100.0f, 54.0f, 4400.0f, 2.0f, nullptr);
+    run(state, m, 0.5f);
+}
+BENCHMARK(flanger);
+
+void phaser(benchmark::State& state) {
+    phaser_dsp_fx_module m("", 0, 0, 0u, 15, 2.0f, 100.0f, 50.0f, 100.0f, 100.0f, 50.0f, nullptr);
+    run(state, m, 0.5f);
+}
+BENCHMARK(phaser);
+
+void analog_clipper(benchmark::State& state) {
+    analog_clipper_dsp_fx_module m("", 0, 0, 21, 0u, -20.0f, 9.0f, 90.0f, 8.0f, 0.0f, nullptr);
+    run(state, m, 0.5f);
+}
+BENCHMARK(analog_clipper);
 
 } // namespace

@@ -35,9 +35,13 @@
 #include "fx/filters/filter_dsp_fx_module.h"
 #include "fx/filters/filter_follower_dsp_fx_module.h"
 #include "fx/filters/multi_mode_filter_dsp_fx_module.h"
+#include "fx/modulation/analog_clipper_dsp_fx_module.h"
 #include "fx/modulation/auto_filter_dsp_fx_module.h"
+#include "fx/modulation/chorus_flanger_dsp_fx_module.h"
 #include "fx/modulation/metalizer_dsp_fx_module.h"
+#include "fx/modulation/phaser_dsp_fx_module.h"
 #include "fx/modulation/ring_modulator_dsp_fx_module.h"
+#include "fx/modulation/rotary_dsp_fx_module.h"
 #include "fx/modulation/tremolo_vibrato_dsp_fx_module.h"
 #include "fx/modulation/wah_wah_dsp_fx_module.h"
 #include "fx/utility/chromatic_tuner_dsp_fx_module.h"
@@ -154,6 +158,12 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case vibrato_dsp_fx_module::type_id: return &plain<vibrato_dsp_fx_module>;
     case wah_wah_dsp_fx_module::type_id: return &plain<wah_wah_dsp_fx_module>;
     case ring_modulator_dsp_fx_module::type_id: return &plain<ring_modulator_dsp_fx_module>;
+    // The rotary and the modulation effects built on its parts follow the clock with synced speeds.
+    case rotary_dsp_fx_module::type_id: return &clocked<rotary_dsp_fx_module>;
+    case analog_clipper_dsp_fx_module::type_id: return &clocked<analog_clipper_dsp_fx_module>;
+    case chorus_dsp_fx_module::type_id: return &clocked<chorus_dsp_fx_module>;
+    case flanger_dsp_fx_module::type_id: return &clocked<flanger_dsp_fx_module>;
+    case phaser_dsp_fx_module::type_id: return &clocked<phaser_dsp_fx_module>;
     case saro_delay_dsp_fx_module::type_id: return &clocked<saro_delay_dsp_fx_module>;
     case doubler_dsp_fx_module::type_id: return &clocked<doubler_dsp_fx_module>;
     case delay_dsp_fx_module::type_id: return &clocked<delay_dsp_fx_module>;

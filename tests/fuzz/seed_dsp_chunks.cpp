@@ -33,6 +33,10 @@
 #include "fx/modulation/auto_filter_dsp_fx_module.h"
 #include "fx/modulation/metalizer_dsp_fx_module.h"
 #include "fx/modulation/ring_modulator_dsp_fx_module.h"
+#include "fx/modulation/analog_clipper_dsp_fx_module.h"
+#include "fx/modulation/chorus_flanger_dsp_fx_module.h"
+#include "fx/modulation/phaser_dsp_fx_module.h"
+#include "fx/modulation/rotary_dsp_fx_module.h"
 #include "fx/modulation/tremolo_vibrato_dsp_fx_module.h"
 #include "fx/modulation/wah_wah_dsp_fx_module.h"
 #include "fx/utility/chromatic_tuner_dsp_fx_module.h"
@@ -225,7 +229,12 @@ std::map<std::string, std::string> modulation_dfxm_seeds() {
     modules.push_back(vibrato_dsp_fx_module::create_default());
     modules.push_back(wah_wah_dsp_fx_module::create_default());
     modules.push_back(ring_modulator_dsp_fx_module::create_default());
-    // Types in the order 58, 59, 60, 61, 62, 63, 64, 65, 19.
+    modules.push_back(rotary_dsp_fx_module::create_default(nullptr));
+    modules.push_back(analog_clipper_dsp_fx_module::create_default(nullptr));
+    modules.push_back(chorus_dsp_fx_module::create_default(nullptr));
+    modules.push_back(flanger_dsp_fx_module::create_default(nullptr));
+    modules.push_back(phaser_dsp_fx_module::create_default(nullptr));
+    // Types in the order 58, 59, 60, 61, 62, 63, 64, 65, 19, 21, 16, 17, 18, 20.
     std::map<std::string, std::string> seeds = family_seeds(modules, "vfs://presets/modulation");
 
     // The spread as older states wrote it: an assignment list between the record and the URL.

@@ -24,7 +24,8 @@ std::map<std::string, std::string> amp_chunk_seeds();
 std::map<std::string, std::string> mixer_seeds();
 std::map<std::string, std::string> distortion_dfxm_seeds();
 // The auto filter, noise reduction, metalizer, chromatic tuner, spread (also with an old
-// 'dpms' list behind its record), tremolo, vibrato, wah wah and ring modulator.
+// 'dpms' list behind its record), tremolo, vibrato, wah wah, ring modulator, rotary, analog
+// clipper, chorus, flanger and phaser.
 std::map<std::string, std::string> modulation_dfxm_seeds();
 // Seeds of the delay family's reader: a type byte, then the chunk after its tag and size word.
 std::map<std::string, std::string> delay_dfxm_seeds();

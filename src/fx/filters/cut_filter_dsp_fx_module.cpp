@@ -72,9 +72,14 @@ cut_filter_dsp_fx_module::coefficients cut_filter_dsp_fx_module::coefficients_of
                                                                                  bool low_cut) noexcept {
     const double y = clamp_unit(control);
     const float fc = 19990.0f * float(y * y * y) + 10.0f;
+    return coefficients_at(fc, sample_rate, low_cut);
+}
+
+cut_filter_dsp_fx_module::coefficients cut_filter_dsp_fx_module::coefficients_at(double fc, double sample_rate,
+                                                                                 bool low_cut) noexcept {
     // The arc tangent where the bilinear prewarp would take the tangent: the corner at control 1
     // lands near 10.7 kHz at 44100 Hz, not at 20 kHz. Stored sounds are voiced with it; keep it.
-    const double theta = std::atan(std::numbers::pi * double(fc) / sample_rate);
+    const double theta = std::atan(std::numbers::pi * fc / sample_rate);
     const float wa = float(2.0 * theta * sample_rate);
     const float h = float(2.0 * sample_rate);
     const float a = (wa - h) / (wa + h);

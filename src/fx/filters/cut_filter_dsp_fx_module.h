@@ -25,6 +25,9 @@ public:
         float b;
     };
     static coefficients coefficients_of(float control, double sample_rate, bool low_cut) noexcept;
+    // The same section at a corner in Hz (the rotary's crossover and Doppler low-pass, the
+    // modulation effects' damping).
+    static coefficients coefficients_at(double hz, double sample_rate, bool low_cut) noexcept;
     // ((Hz - 10) / 19990)^(1/3) with the ratio clamped to 0..1.
     static float frequency_control(float hz) noexcept;
 

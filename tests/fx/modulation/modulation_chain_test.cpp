@@ -1,5 +1,5 @@
 // The auto filter, noise reduction, chromatic tuner, metalizer, spread, tremolo, vibrato, wah
-// wah and ring modulator together: chunk sizes and versions, the factory and a chain that saves
+// wah, rotary, analog clipper, chorus, flanger, phaser and ring modulator together: chunk sizes and versions, the factory and a chain that saves
 // back what it loaded, presets taken into a running chain, the settings-only modules' audio,
 // and the parameter indices past each table.
 #include <gtest/gtest.h>
@@ -17,9 +17,13 @@
 #include "fx/core/fx_factory.h"
 #include "fx/core/test_modifiers.h"
 #include "fx/dynamics/dynamics_test_support.h"
+#include "fx/modulation/analog_clipper_dsp_fx_module.h"
 #include "fx/modulation/auto_filter_dsp_fx_module.h"
+#include "fx/modulation/chorus_flanger_dsp_fx_module.h"
 #include "fx/modulation/metalizer_dsp_fx_module.h"
+#include "fx/modulation/phaser_dsp_fx_module.h"
 #include "fx/modulation/ring_modulator_dsp_fx_module.h"
+#include "fx/modulation/rotary_dsp_fx_module.h"
 #include "fx/modulation/tremolo_vibrato_dsp_fx_module.h"
 #include "fx/modulation/wah_wah_dsp_fx_module.h"
 #include "fx/utility/chromatic_tuner_dsp_fx_module.h"
@@ -39,6 +43,7 @@ struct kind {
     uint32_t size; // with an empty preset URL
     bool renders;  // false: a settings-only module
     std::function<std::unique_ptr<dsp_fx_module>()> make;
+    int32_t version = 1001; // the state version written
 };
 
 // One of each, with settings away from the insert menu's.
@@ -58,6 +63,26 @@ std::vector<kind> kinds() {
          [] {
              return std::make_unique<wah_wah_dsp_fx_module>(
                  "wah wah", 0, fx_open, wah_wah_dsp_fx_module::settings{1, 3, 60.0f, 20.0f, 300.0f, -25.0f, -3.5f, 300.0f, 3000.0f});
+         }},
+        {21, 176, true,
+         [] {
+             return std::make_unique<rotary_dsp_fx_module>("rotary", 0, fx_open, 7, 30, 1250.0f, 12.5f, 40.0f, 75.5f, 1.25f,
+                                                           6.5f, 80.0f, 20.5f, -3.5f, 4.5f, 0x101u, nullptr);
+         },
+         1011},
+        {16, 176, true,
+         [] { return std::make_unique<analog_clipper_dsp_fx_module>("analog clipper", 0, fx_open, 12, 0x10u, -12.5f, 6.0f, 45.5f, 3.25f, 2.5f, nullptr); }},
+        {17, 176, true,
+         [] { return std::make_unique<chorus_dsp_fx_module>("chorus", 0, fx_open, 22, 0u, 55.5f, 1.75f, 9000.0f, 35.0f, 62.5f, nullptr); }},
+        {18, 176, true,
+         [] {
+             return std::make_unique<flanger_dsp_fx_module>("flanger", 0, fx_open, 3, 1u, 25.0f, 0.75f, 80.0f, 66.5f, 7000.0f,
+                                                            12.5f, nullptr);
+         }},
+        {20, 176, true,
+         [] {
+             return std::make_unique<phaser_dsp_fx_module>("phaser", 0, fx_open, 0u, 24, 1.5f, 35.0f, 45.5f, 60.0f, 25.0f,
+                                                           70.0f, nullptr);
          }},
         {19, 176, true, [] { return std::make_unique<ring_modulator_dsp_fx_module>("ring modulator", 0, fx_open, 2, 440.0f); }},
     };
@@ -80,6 +105,11 @@ bool is_real(const dsp_fx_module& m) {
     case 64: return is<vibrato_dsp_fx_module>(&m);
     case 65: return is<wah_wah_dsp_fx_module>(&m);
     case 19: return is<ring_modulator_dsp_fx_module>(&m);
+    case 21: return is<rotary_dsp_fx_module>(&m);
+    case 16: return is<analog_clipper_dsp_fx_module>(&m);
+    case 17: return is<chorus_dsp_fx_module>(&m);
+    case 18: return is<flanger_dsp_fx_module>(&m);
+    case 20: return is<phaser_dsp_fx_module>(&m);
     default: return false;
     }
 }
@@ -93,7 +123,7 @@ TEST(modulation_chunks, sizes_versions_and_round_trips_through_the_factory) {
         const bytes b = saved(*m);
         ASSERT_EQ(b.size(), k.size + 40) << k.type_id;
         EXPECT_EQ(fx_test::word_at(b, 12), uint32_t(k.type_id));
-        EXPECT_EQ(fx_test::word_at(b, 16), 1001u) << k.type_id;
+        EXPECT_EQ(fx_test::word_at(b, 16), uint32_t(k.version)) << k.type_id;
 
         auto back = create_fx_module(chunk_of(b), fx_load_context{});
         ASSERT_NE(back, nullptr) << k.type_id;
@@ -106,9 +136,9 @@ TEST(modulation_chunks, sizes_versions_and_round_trips_through_the_factory) {
         EXPECT_FALSE(m->save_chunk(small.data(), uint32_t(small.size()))) << k.type_id;
         EXPECT_EQ(small, bytes(b.size() - 1, 0xAB)) << k.type_id;
 
-        // Version 1002 is refused by the factory and leaves a loading module as it was.
+        // The next version is refused by the factory and leaves a loading module as it was.
         bytes newer = b;
-        chunks::write_be32(newer.data() + 16, 1002);
+        chunks::write_be32(newer.data() + 16, uint32_t(k.version + 1));
         EXPECT_EQ(create_fx_module(chunk_of(newer), fx_load_context{}), nullptr) << k.type_id;
         auto target = k.make();
         const bytes before = saved(*target);
