@@ -156,7 +156,7 @@ private:
     std::string shown_;
 };
 
-// The skin gallery picture, shown from its top-left.
+// The skin gallery picture; the wheel scrolls it (Shift or the second axis: sideways).
 class picture : public CView {
 public:
     picture(const CRect& size, const std::string& path) : CView(size) {
@@ -168,7 +168,7 @@ public:
         context->setFillColor(CColor{20, 20, 20, 255});
         context->fillRect(size_);
         if (loaded_) {
-            bitmap_->draw(context, size_);
+            bitmap_->draw(context, size_, offset_);
         } else {
             context->setFontColor(kWhiteCColor);
             context->setFont("DejaVu Sans", 12);
@@ -176,9 +176,20 @@ public:
         }
     }
 
+    bool onWheel(const CPoint&, int32_t axis, float distance, int32_t buttons) override {
+        if (!loaded_) return false;
+        const bool sideways = axis == 1 || (buttons & kShift);
+        CCoord& along = sideways ? offset_.x : offset_.y;
+        const CCoord limit = sideways ? bitmap_->getWidth() - getWidth() : bitmap_->getHeight() - getHeight();
+        along = std::clamp<CCoord>(along - CCoord(distance * 80), 0, std::max<CCoord>(0, limit));
+        invalid();
+        return true;
+    }
+
 private:
     CBitmap* bitmap_;
     bool loaded_ = false;
+    CPoint offset_;
 };
 
 class demo_effect : public platform::vst::audio_effect {
