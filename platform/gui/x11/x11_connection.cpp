@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 namespace platform::gui::x11 {
@@ -19,6 +20,11 @@ struct trap_state {
 std::vector<trap_state>& traps() {
     static std::vector<trap_state> list;
     return list;
+}
+// The handler is process-wide: a host thread may meet an error of its own while ours is in.
+std::mutex& traps_lock() {
+    static std::mutex lock;
+    return lock;
 }
 
 } // namespace
@@ -57,6 +63,7 @@ bool connection::wait(int milliseconds) {
 connection::error_trap::error_trap(connection& owner) : owner_(owner) {
     if (!owner_.display_) return;
     XSync(owner_.display_, False);  // errors of earlier requests are not ours to catch
+    std::lock_guard<std::mutex> hold(traps_lock());
     previous_ = XSetErrorHandler(&connection::on_error);
     traps().push_back({owner_.display_, &failed_, previous_});
     installed_ = true;
@@ -65,6 +72,7 @@ connection::error_trap::error_trap(connection& owner) : owner_(owner) {
 bool connection::error_trap::finish() {
     if (!installed_) return false;
     XSync(owner_.display_, False);
+    std::lock_guard<std::mutex> hold(traps_lock());
     traps().pop_back();
     XSetErrorHandler(previous_);
     installed_ = false;
@@ -74,14 +82,18 @@ bool connection::error_trap::finish() {
 connection::error_trap::~error_trap() { finish(); }
 
 int connection::on_error(Display* display, XErrorEvent* error) {
-    auto& list = traps();
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (it->display == display) {
-            *it->failed = true;
-            return 0;
-        }
-    // Not one of ours: the handler that was there first answers.
-    auto previous = list.empty() ? nullptr : list.front().previous;
+    int (*previous)(Display*, XErrorEvent*) = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(traps_lock());
+        auto& list = traps();
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (it->display == display) {
+                *it->failed = true;
+                return 0;
+            }
+        // Not one of ours: the handler that was there first answers.
+        previous = list.empty() ? nullptr : list.front().previous;
+    }
     return previous ? previous(display, error) : 0;
 }
 

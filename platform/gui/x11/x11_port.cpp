@@ -60,13 +60,18 @@ public:
         set.background_pixmap = None;
         set.border_pixel = 0;
         set.colormap = DefaultColormap(d, DefaultScreen(d));
-        port.conn_->trapped([&] {
-            window_ = XCreateWindow(d, port.root_, int(where.left), int(where.top), unsigned(width), unsigned(height),
-                                    0, port.depth_, InputOutput, port.visual_,
-                                    CWOverrideRedirect | CWSaveUnder | CWEventMask | CWBackPixmap | CWBorderPixel,
-                                    &set);
-            XMapRaised(d, window_);
-        });
+        if (!port.conn_->trapped([&] {
+                window_ = XCreateWindow(d, port.root_, int(where.left), int(where.top), unsigned(width),
+                                        unsigned(height), 0, port.depth_, InputOutput, port.visual_,
+                                        CWOverrideRedirect | CWSaveUnder | CWEventMask | CWBackPixmap | CWBorderPixel,
+                                        &set);
+                XMapRaised(d, window_);
+            })) {
+            // No window: the loop sees its port lost at once.
+            window_ = 0;
+            port_ = nullptr;
+            return;
+        }
         // The window must be viewable before it can take the grabs; a grab another client
         // holds only costs the menu its keys.
         port.conn_->trapped([&] {
@@ -278,8 +283,15 @@ void x11_port::flush() {
 pointer_state x11_port::query_pointer() {
     if (gone()) return {};
     Display* d = display();
-    // A polling loop waits here for the connection a little, so it never spins.
-    if (!XPending(d)) conn_->wait(10);
+    // A polling loop waits here on the connection a little, so it never spins; meanwhile the
+    // window repaints, and the moves that the query supersedes do not pile up.
+    while (pump_outside_frame()) {
+    }
+    XEvent move;
+    while (XCheckTypedWindowEvent(d, window_, MotionNotify, &move)) {
+    }
+    if (gone()) return {};
+    conn_->wait(10);
     Window root = 0, child = 0;
     int root_x = 0, root_y = 0, x = 0, y = 0;
     unsigned int mask = 0;
@@ -453,8 +465,13 @@ bool x11_port::convert(Atom selection, Atom target, Time time, std::string& data
     if (gone()) return false;
     Display* d = display();
     const atoms& a = conn_->atom();
-    XDeleteProperty(d, window_, a.property);
-    XConvertSelection(d, selection, target, a.property, window_, time);
+    if (!conn_->trapped([&] {
+            XDeleteProperty(d, window_, a.property);
+            XConvertSelection(d, selection, target, a.property, window_, time);
+        })) {
+        gone_ = true;
+        return false;
+    }
     const auto deadline = steady::now() + std::chrono::milliseconds(transfer_timeout_ms);
     while (!gone()) {
         XEvent ev;
@@ -466,8 +483,11 @@ bool x11_port::convert(Atom selection, Atom target, Time time, std::string& data
             int format = 0;
             unsigned long items = 0, after = 0;
             unsigned char* bytes = nullptr;
-            const int status = XGetWindowProperty(d, window_, a.property, 0, max_transfer_bytes / 4, True,
-                                                  AnyPropertyType, &type, &format, &items, &after, &bytes);
+            int status = BadWindow;
+            conn_->trapped([&] {
+                status = XGetWindowProperty(d, window_, a.property, 0, max_transfer_bytes / 4, True, AnyPropertyType,
+                                            &type, &format, &items, &after, &bytes);
+            });
             bool ok = status == Success && bytes && format == 8 && type != a.incr && after == 0;
             if (ok) data.assign(reinterpret_cast<const char*>(bytes), items);
             if (bytes) XFree(bytes);
