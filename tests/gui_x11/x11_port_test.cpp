@@ -8,6 +8,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <atomic>
@@ -153,6 +154,60 @@ TEST_F(X11Port, DoubleClicksFollowTheEventTimestampsAndCtrlIsTheCommandModifier)
         if (line.rfind("probe.down", 0) == 0) downs.push_back(line);
     EXPECT_EQ(downs, (std::vector<std::string>{"probe.down 20,220 b=0x2", "probe.down 20,220 b=0x402",
                                                "probe.down 20,220 b=0x22"}));
+}
+
+TEST_F(X11Port, OneIdleHandlesABoundedNumberOfEventsAndTheRestWaitForTheNext) {
+    editor_->probe->key_result = 1;
+    editor_->getFrame()->setFocusView(editor_->probe);
+    Display* d = host_->display();
+    const KeyCode a = XKeysymToKeycode(d, XK_a);
+    constexpr int flood = 600;
+    for (int i = 0; i < flood; ++i) {
+        XEvent ev{};
+        ev.xkey.type = KeyPress;
+        ev.xkey.window = child_;
+        ev.xkey.root = host_->root();
+        ev.xkey.keycode = a;
+        ev.xkey.same_screen = True;
+        XSendEvent(d, child_, False, NoEventMask, &ev);
+    }
+    XSync(d, False);
+    const auto keys = [] {
+        return std::count_if(event_log().begin(), event_log().end(),
+                             [](const std::string& line) { return line.rfind("probe.key", 0) == 0; });
+    };
+    editor_->idle();
+    EXPECT_EQ(keys(), x11::x11_port::max_events_per_pump);
+    for (int i = 0; i < 4 && keys() < flood; ++i) editor_->idle();
+    EXPECT_EQ(keys(), flood);
+}
+
+TEST_F(X11Port, MenusAreTranslatedToRootCoordinatesOfTheEditorWindow) {
+    XMoveWindow(host_->display(), parent_, 100, 50);
+    XSync(host_->display(), False);
+    auto* port = static_cast<x11::x11_port*>(editor_->getFrame()->getPort());
+    EXPECT_EQ(port->to_root(CPoint(10, 20)), CPoint(110, 70));
+    EXPECT_EQ(port->screen(), CRect(0, 0, 1280, 1024));
+}
+
+TEST_F(X11Port, TwoEditorsKeepTheirOwnConnectionsAndShareTheClipboard) {
+    auto* second_effect = new plugin;
+    auto* second = new editor(second_effect);
+    second_effect->setEditor(std::unique_ptr<editor>(second));
+    const Window second_parent = host_->make_window(500, 400);
+    ASSERT_TRUE(second->open(reinterpret_cast<void*>(uintptr_t(second_parent))));
+    second->idle();
+    // The second one copies; the first pastes it on the same thread without waiting on itself.
+    platform::ui::get_back_end().set_pasteboard({true, "between editors", false, {}});
+    auto* first_port = static_cast<x11::x11_port*>(editor_->getFrame()->getPort());
+    const platform::ui::pasteboard_content got = first_port->paste_from_clipboard();
+    EXPECT_EQ(got.text, "between editors");
+    // Closing the second leaves the first working.
+    second_effect->dispatcher(effClose, 0, 0, nullptr, 0);
+    send_button(ButtonPress, 20, 220, 5000);
+    editor_->idle();
+    EXPECT_FALSE(event_log().empty());
+    EXPECT_EQ(event_log().back(), "probe.down 20,220 b=0x2");
 }
 
 TEST_F(X11Port, ExposeRepaintsFromTheBackingSurfaceWithoutDrawingViews) {
