@@ -240,6 +240,7 @@ TEST_F(X11Port, ExposeRepaintsFromTheBackingSurfaceWithoutDrawingViews) {
 struct xdnd_source {
     Window target;
     std::string offered;
+    bool answers = true;  // false: conversions are never answered
     long status_flags = -1;
     long finished_flags = -1;
 
@@ -272,7 +273,7 @@ struct xdnd_source {
                 }
                 XNextEvent(d, &ev);
                 if (ev.type == ClientMessage && ev.xclient.message_type == wanted) return ev.xclient.data.l[1];
-                if (ev.type != SelectionRequest) continue;
+                if (ev.type != SelectionRequest || !answers) continue;
                 const XSelectionRequestEvent& r = ev.xselectionrequest;
                 XEvent reply{};
                 reply.xselection.type = SelectionNotify;
@@ -316,6 +317,17 @@ TEST_F(X11Port, AnXdndDropOfFileUrisReachesTheViewAsPaths) {
         if (line.find("drop.") == 0 && line.find("moved") == std::string::npos) drops.push_back(line);
     EXPECT_EQ(drops, (std::vector<std::string>{"drop.dragEnter 60,40 b=0x0",
                                                "drop.drop 60,40 [0:/tmp/take one.wav] [0:/tmp/two.aif]"}));
+}
+
+TEST_F(X11Port, ADropWhoseDataNeverArrivesTimesOutAndIsRefused) {
+    xdnd_source source{child_, "file:///tmp/a.wav\r\n", false};
+    {
+        other_program program([&] { source.run(); });
+        EXPECT_TRUE(program.idle_until_done(*editor_));
+    }
+    EXPECT_EQ(source.status_flags & 1, 0);
+    EXPECT_EQ(source.finished_flags & 1, 0);
+    for (const std::string& line : event_log()) EXPECT_EQ(line.find("drop.drop"), std::string::npos) << line;
 }
 
 // Reads the CLIPBOARD as another program: the target's bytes, or "(refused)".
@@ -417,6 +429,8 @@ TEST_F(X11Port, TextAndFilesCopiedByAnotherProgramArePastedInTheEditor) {
         {"UTF8_STRING", "from outside", {true, "from outside", false, {}}},
         {"text/uri-list", "file:///home/u/a%20b.wav\r\nhttp://example.com/c.wav\r\nfile:///d.wav\r\n",
          {false, {}, true, {"/home/u/a b.wav", "/d.wav"}}},
+        // Past the size bound nothing is taken.
+        {"UTF8_STRING", std::string(size_t(x11::x11_port::max_transfer_bytes) + 16, 'x'), {}},
     };
     for (const row& r : rows) {
         clipboard_owner owner{r.target, r.data};
