@@ -236,6 +236,25 @@ TEST_F(X11Port, ExposeRepaintsFromTheBackingSurfaceWithoutDrawingViews) {
     EXPECT_EQ(editor_->probe->draws, draws);
 }
 
+// Answers a conversion as the owner of a selection: the data for the offered target, a
+// refusal for any other.
+void answer_request(Display* d, const XSelectionRequestEvent& r, Atom offered, const std::string& data) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = r.requestor;
+    reply.xselection.selection = r.selection;
+    reply.xselection.target = r.target;
+    reply.xselection.time = r.time;
+    reply.xselection.property = None;
+    if (r.target == offered) {
+        XChangeProperty(d, r.requestor, r.property, offered, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+        reply.xselection.property = r.property;
+    }
+    XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+    XFlush(d);
+}
+
 // The XDND source side: offers text/uri-list, answers the conversion, drops at (60, 40).
 struct xdnd_source {
     Window target;
@@ -273,22 +292,7 @@ struct xdnd_source {
                 }
                 XNextEvent(d, &ev);
                 if (ev.type == ClientMessage && ev.xclient.message_type == wanted) return ev.xclient.data.l[1];
-                if (ev.type != SelectionRequest || !answers) continue;
-                const XSelectionRequestEvent& r = ev.xselectionrequest;
-                XEvent reply{};
-                reply.xselection.type = SelectionNotify;
-                reply.xselection.requestor = r.requestor;
-                reply.xselection.selection = r.selection;
-                reply.xselection.target = r.target;
-                reply.xselection.time = r.time;
-                reply.xselection.property = None;
-                if (r.target == uri_list) {
-                    XChangeProperty(d, r.requestor, r.property, uri_list, 8, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(offered.data()), int(offered.size()));
-                    reply.xselection.property = r.property;
-                }
-                XSendEvent(d, r.requestor, False, NoEventMask, &reply);
-                XFlush(d);
+                if (ev.type == SelectionRequest && answers) answer_request(d, ev.xselectionrequest, uri_list, offered);
             }
             return -1;
         };
@@ -400,21 +404,7 @@ struct clipboard_owner {
             }
             XEvent ev;
             XNextEvent(d, &ev);
-            if (ev.type != SelectionRequest) continue;
-            const XSelectionRequestEvent& r = ev.xselectionrequest;
-            XEvent reply{};
-            reply.xselection.type = SelectionNotify;
-            reply.xselection.requestor = r.requestor;
-            reply.xselection.selection = r.selection;
-            reply.xselection.target = r.target;
-            reply.xselection.property = None;
-            if (r.target == offered) {
-                XChangeProperty(d, r.requestor, r.property, offered, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
-                reply.xselection.property = r.property;
-            }
-            XSendEvent(d, r.requestor, False, NoEventMask, &reply);
-            XFlush(d);
+            if (ev.type == SelectionRequest) answer_request(d, ev.xselectionrequest, offered, data);
         }
     }
 };

@@ -60,6 +60,26 @@ bool connection::wait(int milliseconds) {
     return result > 0 && XEventsQueued(display_, QueuedAfterReading) > 0;
 }
 
+bool connection::read_property(Window window, Atom property, long max_longs, bool remove, Atom type,
+                               property_value& value) {
+    value = {};
+    unsigned long after = 0;
+    unsigned char* bytes = nullptr;
+    int status = BadWindow;
+    trapped([&] {
+        status = XGetWindowProperty(display_, window, property, 0, max_longs, remove ? True : False, type,
+                                    &value.type, &value.format, &value.items, &after, &bytes);
+    });
+    const bool ok = status == Success && bytes;
+    if (ok) {
+        const std::size_t unit = value.format == 32 ? sizeof(long) : value.format == 16 ? sizeof(short) : 1;
+        value.bytes.assign(reinterpret_cast<const char*>(bytes), value.items * unit);
+        value.complete = after == 0;
+    }
+    if (bytes) XFree(bytes);
+    return ok;
+}
+
 connection::error_trap::error_trap(connection& owner) : owner_(owner) {
     if (!owner_.display_) return;
     XSync(owner_.display_, False);  // errors of earlier requests are not ours to catch

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <string>
 
 namespace platform::gui::x11 {
 
@@ -14,6 +15,15 @@ struct atoms {
     Atom clipboard, targets, utf8_string, text_plain_utf8, uri_list, incr, property;
     Atom xdnd_aware, xdnd_enter, xdnd_position, xdnd_status, xdnd_leave, xdnd_drop, xdnd_finished,
         xdnd_selection, xdnd_type_list, xdnd_action_copy;
+};
+
+// A window property as read: for format 32, items are C longs, as Xlib hands them out.
+struct property_value {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    bool complete = false;  // nothing was left past the bound
+    std::string bytes;
 };
 
 class connection {
@@ -36,6 +46,10 @@ public:
         requests();
         return trap.finish();
     }
+
+    // Reads at most max_longs 32-bit units of the property (any type for AnyPropertyType),
+    // deleting it when asked and read whole; false when the window or the property is missing.
+    bool read_property(Window window, Atom property, long max_longs, bool remove, Atom type, property_value& value);
 
     // Waits up to the time for new input on the connection (what is queued already does not
     // count); true when events arrived.

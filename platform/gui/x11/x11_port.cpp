@@ -479,18 +479,11 @@ bool x11_port::convert(Atom selection, Atom target, Time time, std::string& data
             const XSelectionEvent& s = ev.xselection;
             if (s.selection != selection || s.target != target) continue;  // an older answer
             if (s.property == None) return false;
-            Atom type = None;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* bytes = nullptr;
-            int status = BadWindow;
-            conn_->trapped([&] {
-                status = XGetWindowProperty(d, window_, a.property, 0, max_transfer_bytes / 4, True, AnyPropertyType,
-                                            &type, &format, &items, &after, &bytes);
-            });
-            bool ok = status == Success && bytes && format == 8 && type != a.incr && after == 0;
-            if (ok) data.assign(reinterpret_cast<const char*>(bytes), items);
-            if (bytes) XFree(bytes);
+            property_value value;
+            const bool ok = conn_->read_property(window_, a.property, max_transfer_bytes / 4, true, AnyPropertyType,
+                                                 value) &&
+                            value.format == 8 && value.type != a.incr && value.complete;
+            if (ok) data = std::move(value.bytes);
             // Larger transfers (INCR) are refused: nothing we take is that big.
             if (!ok) log_message("x11_port: a transfer from another program was refused (too large or malformed)");
             return ok;
@@ -530,7 +523,6 @@ void x11_port::handle_client_message(CFrame& frame, const XClientMessageEvent& m
 }
 
 void x11_port::drop_enter(const XClientMessageEvent& message) {
-    Display* d = display();
     const atoms& a = conn_->atom();
     if (drop_.drag) drop_.drag->forget();
     drop_ = {};
@@ -540,20 +532,11 @@ void x11_port::drop_enter(const XClientMessageEvent& message) {
     drop_.version = int(std::min(version, xdnd_version));
     if (message.data.l[1] & 1) {
         // More than three types: the source lists them on its window (bounded).
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* bytes = nullptr;
-        int status = BadWindow;
-        conn_->trapped([&] {
-            status = XGetWindowProperty(d, drop_.source, a.xdnd_type_list, 0, 1024, False, XA_ATOM, &type, &format,
-                                        &items, &after, &bytes);
-        });
-        if (status == Success && bytes && format == 32) {
-            const auto* list = reinterpret_cast<const unsigned long*>(bytes);
-            for (unsigned long i = 0; i < items; ++i) drop_.has_uri_list = drop_.has_uri_list || list[i] == a.uri_list;
+        property_value value;
+        if (conn_->read_property(drop_.source, a.xdnd_type_list, 1024, false, XA_ATOM, value) && value.format == 32) {
+            const auto* list = reinterpret_cast<const unsigned long*>(value.bytes.data());
+            for (unsigned long i = 0; i < value.items; ++i) drop_.has_uri_list = drop_.has_uri_list || list[i] == a.uri_list;
         }
-        if (bytes) XFree(bytes);
     } else {
         for (int i = 2; i < 5; ++i) drop_.has_uri_list = drop_.has_uri_list || Atom(message.data.l[i]) == a.uri_list;
     }
