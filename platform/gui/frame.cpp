@@ -70,7 +70,8 @@ CFrame::~CFrame() {
 }
 
 void CFrame::close() {
-    // The port stays until the frame goes: a handler still running may hold its surface.
+    // The port object stays until the frame goes (a handler still running may hold its
+    // surface); a port for a display lets go of its windows and connection now.
     if (closed_) return;
     closed_ = true;
     invalid_.clear();

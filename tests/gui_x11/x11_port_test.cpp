@@ -436,21 +436,55 @@ TEST_F(X11Port, TextAndFilesCopiedByAnotherProgramArePastedInTheEditor) {
     }
 }
 
+// Waits for a new override-redirect window on the root, as another program would see it.
+Window wait_for_popup(client& c, const std::vector<Window>& before) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (Window w : c.children(c.root())) {
+            XWindowAttributes attrs{};
+            if (std::find(before.begin(), before.end(), w) == before.end() &&
+                XGetWindowAttributes(c.display(), w, &attrs) && attrs.override_redirect && attrs.map_state == IsViewable)
+                return w;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+TEST_F(X11Port, AnAlertOpensCentredOnTheScreenAndAnswersTheKeyboard) {
+    platform::ui::alert question{"Oberlune", "Replace the program?", {"Replace", "Cancel"},
+                                 platform::ui::alert_style::critical, 0, 1};
+    XWindowAttributes seen{};
+    int answer = -1;
+    {
+        other_program person([&] {
+            client c;
+            const Window dialog = wait_for_popup(c, before_);
+            if (!dialog) return;
+            XGetWindowAttributes(c.display(), dialog, &seen);
+            XEvent ev{};
+            ev.xkey.type = KeyPress;
+            ev.xkey.window = dialog;
+            ev.xkey.root = c.root();
+            ev.xkey.keycode = XKeysymToKeycode(c.display(), XK_Return);
+            ev.xkey.same_screen = True;
+            XSendEvent(c.display(), dialog, False, NoEventMask, &ev);
+            XSync(c.display(), False);
+        });
+        answer = platform::ui::get_back_end().show_alert(question);
+    }
+    EXPECT_EQ(answer, 0);  // Return presses the default button
+    EXPECT_GT(seen.width, 0);
+    EXPECT_EQ(seen.x, (1280 - seen.width) / 2);
+    XSync(host_->display(), False);
+    EXPECT_EQ(host_->children(host_->root()).size(), before_.size() + 1);  // the dialog is gone again
+}
+
 TEST_F(X11Port, AHostThatDestroysItsWindowUnderAMenuEndsTheMenuAndLeavesNothingBehind) {
     std::atomic<bool> saw_menu{false};
     other_program host_side([&] {
         client c;
-        const auto start = c.children(c.root());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < deadline && !saw_menu) {
-            for (Window w : c.children(c.root())) {
-                XWindowAttributes attrs{};
-                if (std::find(start.begin(), start.end(), w) == start.end() && XGetWindowAttributes(c.display(), w, &attrs) &&
-                    attrs.override_redirect && attrs.map_state == IsViewable)
-                    saw_menu = true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        saw_menu = wait_for_popup(c, before_) != 0;
         XDestroyWindow(c.display(), parent_);
         XSync(c.display(), False);
     });

@@ -48,23 +48,30 @@ std::unique_ptr<window_port> open_port(void* parent, CCoord width, CCoord height
 // is repainted and the clipboard served meanwhile; its other events wait for the next idle.
 class x11_port::modal : public modal_window {
 public:
-    modal(x11_port& port, const CRect& where) : port_(&port), where_(where) {
+    modal(x11_port& port, const CRect& where) : port_(&port) {
         Display* d = port.display();
+        const int screen = DefaultScreen(d);
+        // A child of the root takes the root's visual, whatever the host's window uses.
+        Visual* visual = DefaultVisual(d, screen);
+        const int depth = DefaultDepth(d, screen);
         const CCoord width = std::max<CCoord>(1, where.width());
         const CCoord height = std::max<CCoord>(1, where.height());
-        if (!surface_.make(d, port.visual_, port.depth_, width, height, kWhiteCColor)) return;
+        if (!surface_.make(d, visual, depth, width, height, kWhiteCColor)) {
+            port_ = nullptr;
+            return;
+        }
         XSetWindowAttributes set{};
         set.override_redirect = True;
         set.save_under = True;
         set.event_mask = modal_events;
         set.background_pixmap = None;
         set.border_pixel = 0;
-        set.colormap = DefaultColormap(d, DefaultScreen(d));
         if (!port.conn_->trapped([&] {
                 window_ = XCreateWindow(d, port.root_, int(where.left), int(where.top), unsigned(width),
-                                        unsigned(height), 0, port.depth_, InputOutput, port.visual_,
+                                        unsigned(height), 0, depth, InputOutput, visual,
                                         CWOverrideRedirect | CWSaveUnder | CWEventMask | CWBackPixmap | CWBorderPixel,
                                         &set);
+                gc_ = XCreateGC(d, window_, 0, nullptr);
                 XMapRaised(d, window_);
             })) {
             // No window: the loop sees its port lost at once.
@@ -87,7 +94,7 @@ public:
 
     void show() override {
         if (!port_ || !window_) return;
-        port_->conn_->trapped([&] { surface_.put(port_->display(), window_, port_->gc_, surface_.bounds()); });
+        port_->conn_->trapped([&] { surface_.put(port_->display(), window_, gc_, surface_.bounds()); });
     }
 
     bool wait_event(modal_event& event) override {
@@ -115,10 +122,12 @@ public:
             port->conn_->trapped([&] {
                 XUngrabPointer(d, CurrentTime);
                 XUngrabKeyboard(d, CurrentTime);
+                if (gc_) XFreeGC(d, gc_);
                 XDestroyWindow(d, window_);
             });
         }
         window_ = 0;
+        gc_ = nullptr;
         surface_.release();
     }
 
@@ -167,8 +176,8 @@ private:
     }
 
     x11_port* port_;
-    CRect where_;
     Window window_ = 0;
+    GC gc_ = nullptr;
     image_surface surface_;
 };
 
@@ -229,6 +238,8 @@ void x11_port::close() {
     if (closed_) return;
     closed_ = true;
     forget_modals();
+    // The backing surface stays with the port object: a handler still running may draw into
+    // it. Its image is client memory and needs no connection.
     if (Display* d = display()) {
         conn_->trapped([&] {
             if (window_) XDestroyWindow(d, window_);
@@ -236,7 +247,6 @@ void x11_port::close() {
                 if (c) XFreeCursor(d, c);
             if (gc_) XFreeGC(d, gc_);
         });
-        surface_.release();
     }
     window_ = 0;
     gc_ = nullptr;
@@ -281,7 +291,7 @@ void x11_port::flush() {
 }
 
 pointer_state x11_port::query_pointer() {
-    if (gone()) return {};
+    if (gone()) return {last_pointer_, 0};
     Display* d = display();
     // A polling loop waits here on the connection a little, so it never spins; meanwhile the
     // window repaints, and the moves that the query supersedes do not pile up.
@@ -290,7 +300,7 @@ pointer_state x11_port::query_pointer() {
     XEvent move;
     while (XCheckTypedWindowEvent(d, window_, MotionNotify, &move)) {
     }
-    if (gone()) return {};
+    if (gone()) return {last_pointer_, 0};
     conn_->wait(10);
     Window root = 0, child = 0;
     int root_x = 0, root_y = 0, x = 0, y = 0;
@@ -298,10 +308,11 @@ pointer_state x11_port::query_pointer() {
     Bool same_screen = False;
     if (!conn_->trapped([&] { same_screen = XQueryPointer(d, window_, &root, &child, &root_x, &root_y, &x, &y, &mask); })) {
         gone_ = true;
-        return {};
+        return {last_pointer_, 0};
     }
     (void)same_screen;
-    return {point_of(x, y), motion_word(mask & button_masks)};
+    last_pointer_ = point_of(x, y);
+    return {last_pointer_, motion_word(mask & button_masks)};
 }
 
 void x11_port::set_cursor(CCursorType cursor) {
@@ -333,11 +344,6 @@ CPoint x11_port::to_root(const CPoint& where) {
         !same)
         return where;
     return point_of(x, y);
-}
-
-void x11_port::take_focus(Time time) {
-    Display* d = display();
-    conn_->trapped([&] { XSetInputFocus(d, window_, RevertToParent, time); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -407,7 +413,6 @@ void x11_port::dispatch(CFrame& frame, XEvent& ev) {
             return;
         }
         if (b.button > 3) return;
-        take_focus(b.time);
         frame.dispatchMouseDown(where, button_word(b.button, b.state), int32_t(uint32_t(b.time)));
         return;
     }

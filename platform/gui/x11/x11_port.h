@@ -100,7 +100,6 @@ private:
     void fetch_drop(Time time);
     void send_to(Window target, XClientMessageEvent message);
     void forget_modals();
-    void take_focus(Time time);
 
     std::unique_ptr<connection> conn_ = std::make_unique<connection>();
     Window window_ = 0;
@@ -111,6 +110,7 @@ private:
     Cursor cursors_[4] = {};
     image_surface surface_;
     std::vector<CRect> pending_;
+    CPoint last_pointer_;
     bool gone_ = false;
     bool closed_ = false;
     drop_state drop_;
