@@ -331,7 +331,10 @@ TEST_F(X11Port, ADropWhoseDataNeverArrivesTimesOutAndIsRefused) {
     }
     EXPECT_EQ(source.status_flags & 1, 0);
     EXPECT_EQ(source.finished_flags & 1, 0);
-    for (const std::string& line : event_log()) EXPECT_EQ(line.find("drop.drop"), std::string::npos) << line;
+    std::vector<std::string> drops;
+    for (const std::string& line : event_log())
+        if (line.find("drop.") == 0 && line.find("moved") == std::string::npos) drops.push_back(line);
+    EXPECT_EQ(drops, (std::vector<std::string>{"drop.dragEnter 60,40 b=0x0", "drop.dragLeave 60,40 b=0x0"}));
 }
 
 // Reads the CLIPBOARD as another program: the target's bytes, or "(refused)".

@@ -597,9 +597,10 @@ void x11_port::drop_end(CFrame& frame, const XClientMessageEvent& message, bool 
         drop = drop_;
         drop_ = {};
         if (!gone() && drop.drag->getCount() > 0) taken = frame.dispatchDrop(drop.drag, drop.where);
-    } else if (drop.entered) {
-        frame.dispatchDragLeave(drop.drag, drop.where);
     }
+    // A drop with nothing to take ends like a leave, so the view lets go of its highlight.
+    if (!taken && drop.entered && !gone() && !(dropped && drop.drag->getCount() > 0))
+        frame.dispatchDragLeave(drop.drag, drop.where);
     drop.drag->forget();
     if (!dropped || closed_) return;
     XClientMessageEvent finished{};
