@@ -1,8 +1,9 @@
 #pragma once
 // The back-end of a desktop session, on the toolkit: alerts and list dialogs as drawn modal
 // windows of the port, pop-up menus as the drawn menu. File dialogs and forms are answered as
-// the headless back-end answers them, and logged, until the desktop has a file chooser; the
-// pasteboard stays the in-process one until the port connects it to the system clipboard.
+// the headless back-end answers them, and logged, until the desktop has a file chooser. The
+// pasteboard is the in-process one here; the X11 port's back-end (gui/x11/x11_registry.h)
+// puts it on the system clipboard.
 #include "gui/modal_window.h"
 #include "ui/back_end.h"
 

@@ -70,9 +70,12 @@ CFrame::~CFrame() {
 }
 
 void CFrame::close() {
-    // The port stays until the frame goes: a handler still running may hold its surface.
+    // The port object stays until the frame goes (a handler still running may hold its
+    // surface); a port for a display lets go of its windows and connection now.
+    if (closed_) return;
     closed_ = true;
     invalid_.clear();
+    if (port_) port_->close();
 }
 
 bool CFrame::setSize(CCoord width, CCoord height) {
@@ -243,9 +246,12 @@ void CFrame::notePress(CView* view) {
 }
 
 CMouseEventResult CFrame::dispatchMouseDown(const CPoint& where, int32_t buttons) {
+    return dispatchMouseDown(where, buttons, getTicks());
+}
+
+CMouseEventResult CFrame::dispatchMouseDown(const CPoint& where, int32_t buttons, int32_t now) {
     if (closed_) return kMouseEventNotHandled;
     dispatch_guard guard(this);
-    const int32_t now = getTicks();
     const int32_t button = buttons & button_bits;
     const int32_t elapsed = ticks_between(previous_press_ticks_, now);
     const bool is_double = have_previous_press_ && button == previous_press_button_ && elapsed >= 0 &&

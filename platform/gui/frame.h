@@ -91,6 +91,8 @@ public:
 
     // Events from the port, in frame coordinates.
     CMouseEventResult dispatchMouseDown(const CPoint& where, int32_t buttons);
+    // A press at the time of the window system's event (milliseconds, wrapping like the ticks).
+    CMouseEventResult dispatchMouseDown(const CPoint& where, int32_t buttons, int32_t event_ticks);
     CMouseEventResult dispatchMouseMoved(const CPoint& where, int32_t buttons);
     CMouseEventResult dispatchMouseUp(const CPoint& where, int32_t buttons);
     bool dispatchWheel(const CPoint& where, int32_t axis, float distance, int32_t buttons);

@@ -1,5 +1,7 @@
 #include "gui/gui_editor.h"
 
+#include <memory>
+
 #include "gui/frame.h"
 #include "vst/audio_effect.h"
 
@@ -20,7 +22,13 @@ bool AEffGUIEditor::open(void* parent) {
     if (isOpen()) close();
     if (!effect_editor::open(parent)) return false;
     const CRect size(rect_);
-    frame_ = new CFrame(CRect(0, 0, size.width(), size.height()), parent, this);
+    // A host window the port cannot use (a bad window id) fails the open, nothing more.
+    std::unique_ptr<window_port> port = make_window_port(parent, size.width(), size.height());
+    if (!port) {
+        effect_editor::close();
+        return false;
+    }
+    frame_ = new CFrame(CRect(0, 0, size.width(), size.height()), std::move(port), this);
     return true;
 }
 
@@ -35,7 +43,8 @@ void AEffGUIEditor::close() {
 }
 
 void AEffGUIEditor::idle() {
-    if (frame_) frame_->idle();
+    // The host's idle is the editor's only turn on the GUI thread: events, update pass, show.
+    if (frame_) frame_->doIdleStuff();
 }
 
 bool AEffGUIEditor::onKeyDown(VstKeyCode& key) { return frame_ && frame_->dispatchKeyDown(key) == 1; }

@@ -25,7 +25,7 @@ public:
     // Opening an open editor closes it first; false without a host window.
     bool open(void* parent) override;
     void close() override;
-    // The frame's update pass.
+    // The window's events, the frame's update pass and the flush.
     void idle() override;
     // True when a view used the key.
     bool onKeyDown(VstKeyCode& key) override;

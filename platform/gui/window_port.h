@@ -38,9 +38,13 @@ public:
     virtual void pump_events(CFrame& frame) = 0;
     // Whether the port stands for a native window.
     virtual bool has_native_view() const = 0;
+    // The frame closed: a port for a display lets go of its windows and connection now, even
+    // while a handler still holds the frame.
+    virtual void close() {}
 };
 
-// The port that a frame made for a host window opens on.
+// The port that a frame made for a host window opens on; null when that window cannot be
+// used (the editor's open then fails).
 using window_port_factory = std::unique_ptr<window_port> (*)(void* parent, CCoord width, CCoord height);
 // GUI thread; null restores the headless port.
 void set_window_port_factory(window_port_factory factory) noexcept;

@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
 
     const std::string config = config_seed();
     seed("config_file", "settings.cfg", config);
+    seed("uri_list", "files", "file:///tmp/take%20one.wav\r\n# comment\r\nhttp://example.com/x\r\nfile://localhost/b.aif\n");
     seed("scrambled_resource", "models", scrambled_seed(config, 4, 4 + 4 * 20));
     seed("scrambled_resource", "whole", scrambled_seed(config, 0, 4 * 255));
 

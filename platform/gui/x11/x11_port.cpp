@@ -1,0 +1,696 @@
+#include "gui/x11/x11_port.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "gui/frame.h"
+#include "gui/gui_log.h"
+#include "gui/uri_list.h"
+#include "gui/x11/x11_input.h"
+#include "gui/x11/x11_registry.h"
+
+namespace platform::gui::x11 {
+
+namespace {
+
+constexpr long editor_events = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
+                               KeyReleaseMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask |
+                               StructureNotifyMask;
+constexpr long modal_events =
+    ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | StructureNotifyMask;
+constexpr unsigned int button_masks = Button1Mask | Button2Mask | Button3Mask;
+constexpr long xdnd_version = 5;
+
+using steady = std::chrono::steady_clock;
+
+int remaining_ms(steady::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - steady::now()).count();
+    return int(std::max<long long>(0, left));
+}
+
+CPoint point_of(int x, int y) { return CPoint(x, y); }
+
+} // namespace
+
+void use_x11_ports() noexcept { set_window_port_factory(&open_port); }
+
+std::unique_ptr<window_port> open_port(void* parent, CCoord width, CCoord height) {
+    return x11_port::create(Window(reinterpret_cast<uintptr_t>(parent)), width, height);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Menus and dialogs: an override-redirect window at root coordinates that grabs the pointer
+// and the keyboard while it exists. Its loop pumps the editor's connection: the editor window
+// is repainted and the clipboard served meanwhile; its other events wait for the next idle.
+class x11_port::modal : public modal_window {
+public:
+    modal(x11_port& port, const CRect& where) : port_(&port) {
+        Display* d = port.display();
+        const int screen = DefaultScreen(d);
+        // A child of the root takes the root's visual, whatever the host's window uses.
+        Visual* visual = DefaultVisual(d, screen);
+        const int depth = DefaultDepth(d, screen);
+        const CCoord width = std::max<CCoord>(1, where.width());
+        const CCoord height = std::max<CCoord>(1, where.height());
+        if (!surface_.make(d, visual, depth, width, height, kWhiteCColor)) {
+            port_ = nullptr;
+            return;
+        }
+        XSetWindowAttributes set{};
+        set.override_redirect = True;
+        set.save_under = True;
+        set.event_mask = modal_events;
+        set.background_pixmap = None;
+        set.border_pixel = 0;
+        if (!port.conn_->trapped([&] {
+                window_ = XCreateWindow(d, port.root_, int(where.left), int(where.top), unsigned(width),
+                                        unsigned(height), 0, depth, InputOutput, visual,
+                                        CWOverrideRedirect | CWSaveUnder | CWEventMask | CWBackPixmap | CWBorderPixel,
+                                        &set);
+                gc_ = XCreateGC(d, window_, 0, nullptr);
+                XMapRaised(d, window_);
+            })) {
+            // No window: the loop sees its port lost at once.
+            window_ = 0;
+            port_ = nullptr;
+            return;
+        }
+        // The window must be viewable before it can take the grabs; a grab another client
+        // holds only costs the menu its keys.
+        port.conn_->trapped([&] {
+            XGrabPointer(d, window_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                         GrabModeAsync, None, None, CurrentTime);
+            XGrabKeyboard(d, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        });
+        port.modals_.push_back(this);
+    }
+    ~modal() override { release(); }
+
+    CDrawContext* surface() override { return port_ ? surface_.context() : nullptr; }
+
+    void show() override {
+        if (!port_ || !window_) return;
+        port_->conn_->trapped([&] { surface_.put(port_->display(), window_, gc_, surface_.bounds()); });
+    }
+
+    bool wait_event(modal_event& event) override {
+        while (port_ && !port_->gone() && window_) {
+            Display* d = port_->display();
+            XEvent ev;
+            if (XCheckWindowEvent(d, window_, modal_events, &ev)) {
+                if (translate(ev, event)) return true;
+                continue;
+            }
+            if (port_->pump_outside_frame()) continue;
+            port_->conn_->wait(100);
+        }
+        return false;
+    }
+
+    // Ungrabs and destroys the window; the port forgets the modal (also when it closes).
+    void release() {
+        if (!port_) return;
+        x11_port* port = port_;
+        port_ = nullptr;
+        auto& list = port->modals_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        if (Display* d = port->display(); d && window_) {
+            port->conn_->trapped([&] {
+                XUngrabPointer(d, CurrentTime);
+                XUngrabKeyboard(d, CurrentTime);
+                if (gc_) XFreeGC(d, gc_);
+                XDestroyWindow(d, window_);
+            });
+        }
+        window_ = 0;
+        gc_ = nullptr;
+        surface_.release();
+    }
+
+private:
+    bool translate(const XEvent& ev, modal_event& event) {
+        switch (ev.type) {
+        case Expose:
+            if (ev.xexpose.count == 0) show();
+            return false;
+        case DestroyNotify:
+            window_ = 0;
+            return false;
+        case ButtonPress: {
+            int32_t axis = 0;
+            event.where = point_of(ev.xbutton.x, ev.xbutton.y);
+            if (wheel_step(ev.xbutton.button, axis, event.distance)) {
+                event.kind = modal_event::wheel;
+                return axis == 0;
+            }
+            event.kind = modal_event::mouse_down;
+            return true;
+        }
+        case ButtonRelease:
+            if (ev.xbutton.button > 3) return false;
+            event.kind = modal_event::mouse_up;
+            event.where = point_of(ev.xbutton.x, ev.xbutton.y);
+            return true;
+        case MotionNotify:
+            event.kind = modal_event::mouse_moved;
+            event.where = point_of(ev.xmotion.x, ev.xmotion.y);
+            return true;
+        case KeyPress: {
+            KeySym sym = 0;
+            char text[16];
+            XKeyEvent key = ev.xkey;
+            XLookupString(&key, text, sizeof text, &sym, nullptr);
+            const VstKeyCode record = key_record(sym, key.state);
+            if (!record.virt && !record.character) return false;
+            event.kind = modal_event::key;
+            event.virtual_key = record.virt;
+            event.character = record.character;
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+    x11_port* port_;
+    Window window_ = 0;
+    GC gc_ = nullptr;
+    image_surface surface_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+std::unique_ptr<x11_port> x11_port::create(Window parent, CCoord width, CCoord height) {
+    std::unique_ptr<x11_port> port(new x11_port());
+    if (!port->display()) {
+        log_message("x11_port: cannot open the display (is DISPLAY set?)");
+        return nullptr;
+    }
+    if (!parent || !port->make_window(parent, width, height)) {
+        log_message("x11_port: the host window " + std::to_string(parent) + " does not exist");
+        return nullptr;
+    }
+    register_port(port.get());
+    return port;
+}
+
+x11_port::~x11_port() { close(); }
+
+bool x11_port::make_window(Window parent, CCoord width, CCoord height) {
+    Display* d = display();
+    XWindowAttributes attrs{};
+    Status status = 0;
+    if (!conn_->trapped([&] { status = XGetWindowAttributes(d, parent, &attrs); }) || !status) return false;
+    visual_ = attrs.visual;
+    depth_ = attrs.depth;
+    root_ = attrs.root;
+    if (!surface_.make(d, visual_, depth_, width, height, kBlackCColor)) return false;
+
+    XSetWindowAttributes set{};
+    set.event_mask = editor_events;
+    set.background_pixmap = None;  // Expose repaints from the backing surface
+    set.border_pixel = 0;
+    set.colormap = attrs.colormap;
+    Window made = 0;
+    const bool ok = conn_->trapped([&] {
+        made = XCreateWindow(d, parent, 0, 0, unsigned(width), unsigned(height), 0, depth_, InputOutput, visual_,
+                             CWEventMask | CWBackPixmap | CWBorderPixel | CWColormap, &set);
+    });
+    if (!ok || !made) return false;
+    window_ = made;
+    const unsigned int shapes[] = {XC_left_ptr, XC_sb_h_double_arrow, XC_sb_v_double_arrow, XC_fleur};
+    const long version = xdnd_version;
+    return conn_->trapped([&] {
+        for (int i = 0; i < 4; ++i) cursors_[i] = XCreateFontCursor(d, shapes[i]);
+        gc_ = XCreateGC(d, window_, 0, nullptr);
+        // Drops: the window announces the protocol version it speaks.
+        XChangeProperty(d, window_, conn_->atom().xdnd_aware, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&version), 1);
+        XDefineCursor(d, window_, cursors_[0]);
+        XMapWindow(d, window_);
+    });
+}
+
+void x11_port::close() {
+    if (closed_) return;
+    closed_ = true;
+    forget_modals();
+    // The backing surface stays with the port object: a handler still running may draw into
+    // it. Its image is client memory and needs no connection.
+    if (Display* d = display()) {
+        conn_->trapped([&] {
+            if (window_) XDestroyWindow(d, window_);
+            for (Cursor& c : cursors_)
+                if (c) XFreeCursor(d, c);
+            if (gc_) XFreeGC(d, gc_);
+        });
+    }
+    window_ = 0;
+    gc_ = nullptr;
+    if (drop_.drag) drop_.drag->forget();
+    drop_ = {};
+    unregister_port(this);
+    conn_.reset();
+}
+
+void x11_port::forget_modals() {
+    // release takes each one off the list.
+    while (!modals_.empty()) modals_.back()->release();
+}
+
+void x11_port::resize(CCoord width, CCoord height) {
+    if (closed_) return;
+    Display* d = display();
+    pending_.clear();
+    if (!surface_.make(d, visual_, depth_, width, height, kBlackCColor))
+        log_message("x11_port: no backing surface of " + std::to_string(width) + " x " + std::to_string(height));
+    if (!gone_ && !conn_->trapped([&] { XResizeWindow(d, window_, unsigned(width), unsigned(height)); }))
+        gone_ = true;
+}
+
+void x11_port::show(const CRect& rect) {
+    if (!gone()) pending_.push_back(rect);
+}
+
+void x11_port::flush() {
+    if (gone() || pending_.empty()) {
+        pending_.clear();
+        return;
+    }
+    Display* d = display();
+    std::vector<CRect> rects;
+    rects.swap(pending_);
+    // A window destroyed under us fails here rather than in the host's error handler.
+    if (!conn_->trapped([&] {
+            for (const CRect& r : rects) surface_.put(d, window_, gc_, r);
+        }))
+        gone_ = true;
+}
+
+pointer_state x11_port::query_pointer() {
+    if (gone()) return {last_pointer_, 0};
+    Display* d = display();
+    // A polling loop waits here on the connection a little, so it never spins; meanwhile the
+    // window repaints, and the moves that the query supersedes do not pile up.
+    while (pump_outside_frame()) {
+    }
+    XEvent move;
+    while (XCheckTypedWindowEvent(d, window_, MotionNotify, &move)) {
+    }
+    if (gone()) return {last_pointer_, 0};
+    conn_->wait(10);
+    Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    Bool same_screen = False;
+    if (!conn_->trapped([&] { same_screen = XQueryPointer(d, window_, &root, &child, &root_x, &root_y, &x, &y, &mask); })) {
+        gone_ = true;
+        return {last_pointer_, 0};
+    }
+    (void)same_screen;
+    last_pointer_ = point_of(x, y);
+    return {last_pointer_, motion_word(mask & button_masks)};
+}
+
+void x11_port::set_cursor(CCursorType cursor) {
+    if (gone()) return;
+    const int index = cursor >= kCursorDefault && cursor <= kCursorSizeAll ? int(cursor) : 0;
+    Display* d = display();
+    if (!conn_->trapped([&] { XDefineCursor(d, window_, cursors_[index]); })) gone_ = true;
+}
+
+CRect x11_port::screen() const {
+    Display* d = display();
+    if (!d || closed_) return CRect();
+    XWindowAttributes attrs{};
+    if (!XGetWindowAttributes(d, root_, &attrs)) return CRect();
+    return CRect(0, 0, attrs.width, attrs.height);
+}
+
+std::unique_ptr<modal_window> x11_port::open(const CRect& where) { return std::make_unique<modal>(*this, where); }
+
+CPoint x11_port::to_root(const CPoint& where) {
+    if (gone()) return where;
+    Display* d = display();
+    int x = 0, y = 0;
+    Window child = 0;
+    Bool same = False;
+    if (!conn_->trapped([&] {
+            same = XTranslateCoordinates(d, window_, root_, int(where.x), int(where.y), &x, &y, &child);
+        }) ||
+        !same)
+        return where;
+    return point_of(x, y);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Events
+
+void x11_port::pump_events(CFrame& frame) {
+    int handled = 0;
+    while (!gone() && !frame.isClosed() && handled < max_events_per_pump && XPending(display()) > 0) {
+        Display* d = display();
+        XEvent ev;
+        XNextEvent(d, &ev);
+        ++handled;
+        // Only the latest of a run of moves matters.
+        while (ev.type == MotionNotify && handled < max_events_per_pump && XPending(d) > 0) {
+            XEvent next;
+            XPeekEvent(d, &next);
+            if (next.type != MotionNotify || next.xmotion.window != ev.xmotion.window) break;
+            XNextEvent(d, &ev);
+            ++handled;
+        }
+        note_activity(this);
+        dispatch(frame, ev);
+    }
+}
+
+bool x11_port::pump_outside_frame() {
+    if (gone()) return false;
+    Display* d = display();
+    XEvent ev;
+    if (XCheckTypedWindowEvent(d, window_, Expose, &ev)) {
+        pending_.push_back(CRect(ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
+                                 ev.xexpose.y + ev.xexpose.height));
+        flush();
+        return true;
+    }
+    if (XCheckTypedWindowEvent(d, window_, DestroyNotify, &ev)) {
+        gone_ = true;
+        return true;
+    }
+    if (XCheckTypedWindowEvent(d, window_, SelectionRequest, &ev)) {
+        handle_selection_request(ev.xselectionrequest);
+        return true;
+    }
+    if (XCheckTypedWindowEvent(d, window_, SelectionClear, &ev)) {
+        if (ev.xselectionclear.selection == conn_->atom().clipboard) owns_clipboard_ = false;
+        return true;
+    }
+    return false;
+}
+
+void x11_port::dispatch(CFrame& frame, XEvent& ev) {
+    switch (ev.type) {
+    case Expose:
+        if (ev.xexpose.window != window_) return;
+        pending_.push_back(CRect(ev.xexpose.x, ev.xexpose.y, ev.xexpose.x + ev.xexpose.width,
+                                 ev.xexpose.y + ev.xexpose.height));
+        if (ev.xexpose.count == 0) flush();
+        return;
+    case ButtonPress: {
+        const XButtonEvent& b = ev.xbutton;
+        if (b.window != window_) return;
+        const CPoint where = point_of(b.x, b.y);
+        int32_t axis = 0;
+        float distance = 0;
+        if (wheel_step(b.button, axis, distance)) {
+            frame.dispatchWheel(where, axis, distance, motion_word(b.state));
+            return;
+        }
+        if (b.button > 3) return;
+        frame.dispatchMouseDown(where, button_word(b.button, b.state), int32_t(uint32_t(b.time)));
+        return;
+    }
+    case ButtonRelease: {
+        const XButtonEvent& b = ev.xbutton;
+        if (b.window != window_ || b.button > 3) return;
+        frame.dispatchMouseUp(point_of(b.x, b.y), button_word(b.button, b.state));
+        return;
+    }
+    case MotionNotify:
+        if (ev.xmotion.window != window_) return;
+        frame.dispatchMouseMoved(point_of(ev.xmotion.x, ev.xmotion.y), motion_word(ev.xmotion.state));
+        return;
+    case EnterNotify:
+    case LeaveNotify: {
+        const XCrossingEvent& c = ev.xcrossing;
+        if (c.window != window_ || c.mode != NotifyNormal) return;
+        // Leaving with no button held ends the hover; a drag keeps its captured view.
+        if (ev.type == LeaveNotify && !(c.state & button_masks))
+            frame.dispatchMouseMoved(CPoint(-1, -1), motion_word(c.state));
+        else if (ev.type == EnterNotify)
+            frame.dispatchMouseMoved(point_of(c.x, c.y), motion_word(c.state));
+        return;
+    }
+    case KeyPress:
+    case KeyRelease: {
+        XKeyEvent key = ev.xkey;
+        KeySym sym = 0;
+        char text[16];
+        XLookupString(&key, text, sizeof text, &sym, nullptr);
+        VstKeyCode record = key_record(sym, key.state);
+        if (!record.virt && !record.character) return;
+        if (ev.type == KeyPress)
+            frame.dispatchKeyDown(record);
+        else
+            frame.dispatchKeyUp(record);
+        return;
+    }
+    case DestroyNotify:
+        if (ev.xdestroywindow.window == window_) gone_ = true;
+        return;
+    case ClientMessage: handle_client_message(frame, ev.xclient); return;
+    case SelectionRequest: handle_selection_request(ev.xselectionrequest); return;
+    case SelectionClear:
+        if (ev.xselectionclear.selection == conn_->atom().clipboard) owns_clipboard_ = false;
+        return;
+    default: return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transfers from other programs: drops and the clipboard
+
+bool x11_port::convert(Atom selection, Atom target, Time time, std::string& data) {
+    if (gone()) return false;
+    Display* d = display();
+    const atoms& a = conn_->atom();
+    if (!conn_->trapped([&] {
+            XDeleteProperty(d, window_, a.property);
+            XConvertSelection(d, selection, target, a.property, window_, time);
+        })) {
+        gone_ = true;
+        return false;
+    }
+    const auto deadline = steady::now() + std::chrono::milliseconds(transfer_timeout_ms);
+    while (!gone()) {
+        XEvent ev;
+        if (XCheckTypedWindowEvent(d, window_, SelectionNotify, &ev)) {
+            const XSelectionEvent& s = ev.xselection;
+            if (s.selection != selection || s.target != target) continue;  // an older answer
+            if (s.property == None) return false;
+            property_value value;
+            const bool ok = conn_->read_property(window_, a.property, max_transfer_bytes / 4, true, AnyPropertyType,
+                                                 value) &&
+                            value.format == 8 && value.type != a.incr && value.complete;
+            if (ok) data = std::move(value.bytes);
+            // Larger transfers (INCR) are refused: nothing we take is that big.
+            if (!ok) log_message("x11_port: a transfer from another program was refused (too large or malformed)");
+            return ok;
+        }
+        if (pump_outside_frame()) continue;
+        const int left = remaining_ms(deadline);
+        if (left <= 0) break;
+        conn_->wait(std::min(left, 50));
+    }
+    if (!gone()) log_message("x11_port: a transfer from another program timed out");
+    return false;
+}
+
+void x11_port::send_to(Window target, XClientMessageEvent message) {
+    Display* d = display();
+    message.type = ClientMessage;
+    message.display = d;
+    message.window = target;
+    message.format = 32;
+    XEvent ev{};
+    ev.xclient = message;
+    // The other program's window may be gone by now.
+    conn_->trapped([&] { XSendEvent(d, target, False, NoEventMask, &ev); });
+}
+
+void x11_port::handle_client_message(CFrame& frame, const XClientMessageEvent& message) {
+    const atoms& a = conn_->atom();
+    if (message.format != 32) return;
+    if (message.message_type == a.xdnd_enter)
+        drop_enter(message);
+    else if (message.message_type == a.xdnd_position)
+        drop_position(frame, message);
+    else if (message.message_type == a.xdnd_leave)
+        drop_end(frame, message, false);
+    else if (message.message_type == a.xdnd_drop)
+        drop_end(frame, message, true);
+}
+
+void x11_port::drop_enter(const XClientMessageEvent& message) {
+    const atoms& a = conn_->atom();
+    if (drop_.drag) drop_.drag->forget();
+    drop_ = {};
+    const long version = (message.data.l[1] >> 24) & 0xff;
+    if (version < 3) return;
+    drop_.source = Window(message.data.l[0]);
+    drop_.version = int(std::min(version, xdnd_version));
+    if (message.data.l[1] & 1) {
+        // More than three types: the source lists them on its window (bounded).
+        property_value value;
+        if (conn_->read_property(drop_.source, a.xdnd_type_list, 1024, false, XA_ATOM, value) && value.format == 32) {
+            const auto* list = reinterpret_cast<const unsigned long*>(value.bytes.data());
+            for (unsigned long i = 0; i < value.items; ++i) drop_.has_uri_list = drop_.has_uri_list || list[i] == a.uri_list;
+        }
+    } else {
+        for (int i = 2; i < 5; ++i) drop_.has_uri_list = drop_.has_uri_list || Atom(message.data.l[i]) == a.uri_list;
+    }
+    drop_.drag = new CDragContainer();
+}
+
+void x11_port::fetch_drop(Time time) {
+    drop_.fetched = true;
+    std::string list;
+    if (!drop_.has_uri_list || !convert(conn_->atom().xdnd_selection, conn_->atom().uri_list, time, list)) return;
+    for (std::string& path : paths_from_uri_list(list)) drop_.drag->addFile(std::move(path));
+}
+
+void x11_port::drop_position(CFrame& frame, const XClientMessageEvent& message) {
+    if (!drop_.drag || Window(message.data.l[0]) != drop_.source) return;
+    const int root_x = int((message.data.l[2] >> 16) & 0xffff);
+    const int root_y = int(message.data.l[2] & 0xffff);
+    Display* d = display();
+    int x = 0, y = 0;
+    Window child = 0;
+    conn_->trapped([&] { XTranslateCoordinates(d, root_, window_, root_x, root_y, &x, &y, &child); });
+    drop_.where = point_of(x, y);
+    if (!drop_.fetched) fetch_drop(Time(message.data.l[3]));
+    if (gone()) return;
+    CDragContainer* drag = drop_.drag;
+    drag->remember();
+    if (!drop_.entered) {
+        drop_.entered = true;
+        frame.dispatchDragEnter(drag, drop_.where);
+    } else {
+        frame.dispatchDragMove(drag, drop_.where);
+    }
+    const bool accept = drag->getCount() > 0;
+    drag->forget();
+    if (closed_) return;
+    XClientMessageEvent status{};
+    status.message_type = conn_->atom().xdnd_status;
+    status.data.l[0] = long(window_);
+    // Bit 1: send every position, the views decide per point.
+    status.data.l[1] = (accept ? 1 : 0) | 2;
+    status.data.l[4] = accept ? long(conn_->atom().xdnd_action_copy) : long(None);
+    send_to(drop_.source, status);
+}
+
+void x11_port::drop_end(CFrame& frame, const XClientMessageEvent& message, bool dropped) {
+    if (!drop_.drag || Window(message.data.l[0]) != drop_.source) return;
+    drop_state drop = drop_;
+    drop_ = {};
+    bool taken = false;
+    if (dropped) {
+        drop_ = drop;
+        if (!drop_.fetched) fetch_drop(Time(message.data.l[2]));
+        drop = drop_;
+        drop_ = {};
+        if (!gone() && drop.drag->getCount() > 0) taken = frame.dispatchDrop(drop.drag, drop.where);
+    }
+    // A drop with nothing to take ends like a leave, so the view lets go of its highlight.
+    if (!taken && drop.entered && !gone() && !(dropped && drop.drag->getCount() > 0))
+        frame.dispatchDragLeave(drop.drag, drop.where);
+    drop.drag->forget();
+    if (!dropped || closed_) return;
+    XClientMessageEvent finished{};
+    finished.message_type = conn_->atom().xdnd_finished;
+    finished.data.l[0] = long(window_);
+    if (drop.version >= 5) {
+        finished.data.l[1] = taken ? 1 : 0;
+        finished.data.l[2] = taken ? long(conn_->atom().xdnd_action_copy) : long(None);
+    }
+    send_to(drop.source, finished);
+}
+
+void x11_port::copy_to_clipboard(const ui::pasteboard_content& content) {
+    if (gone()) return;
+    Display* d = display();
+    clipboard_ = content;
+    conn_->trapped([&] { XSetSelectionOwner(d, conn_->atom().clipboard, window_, CurrentTime); });
+    owns_clipboard_ = XGetSelectionOwner(d, conn_->atom().clipboard) == window_;
+}
+
+ui::pasteboard_content x11_port::paste_from_clipboard() {
+    ui::pasteboard_content content;
+    if (gone()) return content;
+    Display* d = display();
+    const atoms& a = conn_->atom();
+    const Window owner = XGetSelectionOwner(d, a.clipboard);
+    if (owner == None) return content;
+    // Another editor of this process answers from memory: asking it through the server would
+    // wait on this very thread.
+    if (x11_port* mine = port_of_window(owner)) return mine->clipboard_;
+    std::string data;
+    if (convert(a.clipboard, a.uri_list, CurrentTime, data)) {
+        content.files = paths_from_uri_list(data);
+        content.has_files = !content.files.empty();
+        if (content.has_files) return content;
+    }
+    for (Atom target : {a.utf8_string, a.text_plain_utf8}) {
+        if (convert(a.clipboard, target, CurrentTime, data)) {
+            content.has_text = true;
+            content.text = std::move(data);
+            break;
+        }
+    }
+    return content;
+}
+
+void x11_port::handle_selection_request(const XSelectionRequestEvent& request) {
+    Display* d = display();
+    const atoms& a = conn_->atom();
+    XSelectionEvent reply{};
+    reply.type = SelectionNotify;
+    reply.display = d;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.time = request.time;
+    reply.property = None;
+    // Old clients name no property: the target stands for it.
+    const Atom property = request.property == None ? request.target : request.property;
+    const long limit = std::min(max_transfer_bytes, XMaxRequestSize(d) * 4 - 64);
+    std::string data;
+    bool serve = false;
+    if (request.selection == a.clipboard && owns_clipboard_ && request.owner == window_) {
+        if (request.target == a.targets) {
+            std::vector<Atom> targets{a.targets};
+            if (clipboard_.has_text) targets.insert(targets.end(), {a.utf8_string, a.text_plain_utf8});
+            if (clipboard_.has_files) targets.push_back(a.uri_list);
+            conn_->trapped([&] {
+                XChangeProperty(d, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(targets.data()), int(targets.size()));
+            });
+            reply.property = property;
+        } else if (clipboard_.has_text && (request.target == a.utf8_string || request.target == a.text_plain_utf8)) {
+            data = clipboard_.text;
+            serve = true;
+        } else if (clipboard_.has_files && request.target == a.uri_list) {
+            data = uri_list_from_paths(clipboard_.files);
+            serve = true;
+        }
+    }
+    if (serve && long(data.size()) <= limit) {
+        if (conn_->trapped([&] {
+                XChangeProperty(d, request.requestor, property, request.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+            }))
+            reply.property = property;
+    }
+    XEvent ev{};
+    ev.xselection = reply;
+    conn_->trapped([&] { XSendEvent(d, request.requestor, False, NoEventMask, &ev); });
+}
+
+} // namespace platform::gui::x11

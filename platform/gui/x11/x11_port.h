@@ -1,0 +1,122 @@
+#pragma once
+// The window port on X11: the editor as a child window of the host's window, on a display
+// connection of its own. Everything runs on the host's GUI thread: the editor's idle pumps the
+// connection, dispatches a bounded number of events to the frame, runs the update pass and
+// puts the changed rectangles of the backing surface on the window with XPutImage. Expose is
+// answered from the backing surface without drawing views. The port also answers XDND drops
+// (versions 3 to 5) and the CLIPBOARD selection, and opens the override-redirect windows of
+// menus and dialogs.
+//
+// The host may destroy its window, or close the editor, at any moment: a destroyed window
+// makes the port "gone" (no more events, pointer queries answer no buttons, modal loops end);
+// close releases windows, cursors, images and the connection.
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/drag_container.h"
+#include "gui/modal_window.h"
+#include "gui/window_port.h"
+#include "gui/x11/x11_connection.h"
+#include "gui/x11/x11_image.h"
+#include "ui/back_end.h"
+
+namespace platform::gui::x11 {
+
+// Makes the process's editors open on X11 (GUI thread; before the first editor opens).
+void use_x11_ports() noexcept;
+// The factory: the port for the host's window id, or null when there is no display or the
+// window id is bad.
+std::unique_ptr<window_port> open_port(void* parent, CCoord width, CCoord height);
+
+class x11_port : public window_port, public modal_host {
+public:
+    // At most this many events per pump, so a flood cannot hold the host's GUI thread.
+    static constexpr int max_events_per_pump = 256;
+    // Data from other programs (drops, the clipboard) larger than this is refused.
+    static constexpr long max_transfer_bytes = 4L << 20;
+    // How long a conversion from another program may take.
+    static constexpr int transfer_timeout_ms = 1500;
+
+    ~x11_port() override;
+
+    // Null when the parent window does not exist.
+    static std::unique_ptr<x11_port> create(Window parent, CCoord width, CCoord height);
+
+    // window_port
+    CDrawContext* backing() override { return closed_ ? nullptr : surface_.context(); }
+    void resize(CCoord width, CCoord height) override;
+    void show(const CRect& rect) override;
+    void flush() override;
+    pointer_state query_pointer() override;
+    void set_cursor(CCursorType cursor) override;
+    void pump_events(CFrame& frame) override;
+    bool has_native_view() const override { return !closed_; }
+    void close() override;
+
+    // modal_host: menus and dialogs in root coordinates.
+    CRect screen() const override;
+    std::unique_ptr<modal_window> open(const CRect& where) override;
+
+    Window window() const { return window_; }
+    Display* display() const { return conn_ ? conn_->display() : nullptr; }
+    // The window was destroyed under us or the port was closed.
+    bool gone() const { return gone_ || closed_; }
+    // A point of the editor window in root coordinates.
+    CPoint to_root(const CPoint& where);
+
+    // The CLIPBOARD: takes it with the content, or reads the owner's (bounded and timed).
+    void copy_to_clipboard(const ui::pasteboard_content& content);
+    ui::pasteboard_content paste_from_clipboard();
+    bool owns_clipboard() const { return owns_clipboard_; }
+
+private:
+    class modal;
+    struct drop_state {
+        Window source = 0;
+        int version = 0;
+        bool has_uri_list = false;
+        bool fetched = false;
+        bool entered = false;
+        CDragContainer* drag = nullptr;
+        CPoint where;
+    };
+
+    x11_port() = default;
+    bool make_window(Window parent, CCoord width, CCoord height);
+    void dispatch(CFrame& frame, XEvent& event);
+    // Inside nested loops: repaints, the window's end and the clipboard's requests; true when
+    // one was handled. The editor's other events wait for the next idle.
+    bool pump_outside_frame();
+    void handle_client_message(CFrame& frame, const XClientMessageEvent& message);
+    void handle_selection_request(const XSelectionRequestEvent& request);
+    // Asks the owner of the selection for the target and waits for it (bounded).
+    bool convert(Atom selection, Atom target, Time time, std::string& data);
+    void drop_enter(const XClientMessageEvent& message);
+    void drop_position(CFrame& frame, const XClientMessageEvent& message);
+    void drop_end(CFrame& frame, const XClientMessageEvent& message, bool dropped);
+    void fetch_drop(Time time);
+    void send_to(Window target, XClientMessageEvent message);
+    void forget_modals();
+
+    std::unique_ptr<connection> conn_ = std::make_unique<connection>();
+    Window window_ = 0;
+    Window root_ = 0;
+    Visual* visual_ = nullptr;
+    int depth_ = 0;
+    GC gc_ = nullptr;
+    Cursor cursors_[4] = {};
+    image_surface surface_;
+    std::vector<CRect> pending_;
+    CPoint last_pointer_;
+    bool gone_ = false;
+    bool closed_ = false;
+    drop_state drop_;
+    bool owns_clipboard_ = false;
+    ui::pasteboard_content clipboard_;
+    std::vector<modal*> modals_;
+};
+
+} // namespace platform::gui::x11

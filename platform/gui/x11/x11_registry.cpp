@@ -1,0 +1,103 @@
+#include "gui/x11/x11_registry.h"
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "gui/desktop_back_end.h"
+#include "gui/gui_log.h"
+#include "gui/x11/x11_port.h"
+
+namespace platform::gui::x11 {
+
+namespace {
+
+std::vector<x11_port*>& ports() {
+    static std::vector<x11_port*> list;
+    return list;
+}
+x11_port* g_current = nullptr;
+
+void log_question(const std::string& text) { log_message(text); }
+
+// Windows of the current port; with none, a window that reports its port lost at once.
+class current_host : public modal_host {
+public:
+    CRect screen() const override {
+        x11_port* port = current_port();
+        return port ? port->screen() : CRect();
+    }
+    std::unique_ptr<modal_window> open(const CRect& where) override {
+        if (x11_port* port = current_port()) return port->open(where);
+        return lost_.open(where);
+    }
+
+private:
+    headless_modal_host lost_{CRect()};
+};
+
+class x11_back_end : public desktop_back_end {
+public:
+    x11_back_end() : desktop_back_end(host_, &log_question) {}
+
+    // The menu's point comes in editor window coordinates.
+    ui::menu_choice show_pop_up_menu(const ui::pop_up_menu& menu) override {
+        ui::pop_up_menu placed = menu;
+        if (x11_port* port = current_port()) {
+            const CPoint root = port->to_root(CPoint(menu.x, menu.y));
+            placed.x = int(std::clamp<CCoord>(root.x, INT_MIN, INT_MAX));
+            placed.y = int(std::clamp<CCoord>(root.y, INT_MIN, INT_MAX));
+        }
+        return desktop_back_end::show_pop_up_menu(placed);
+    }
+
+    void set_pasteboard(const ui::pasteboard_content& content) override {
+        back_end::set_pasteboard(content);
+        if (x11_port* port = current_port()) port->copy_to_clipboard(content);
+    }
+
+    ui::pasteboard_content get_pasteboard() override {
+        if (x11_port* port = current_port()) return port->paste_from_clipboard();
+        return back_end::get_pasteboard();
+    }
+
+private:
+    current_host host_;
+};
+
+x11_back_end& the_back_end() {
+    static x11_back_end back_end;
+    return back_end;
+}
+ui::back_end* g_previous = nullptr;
+
+} // namespace
+
+void register_port(x11_port* port) {
+    auto& list = ports();
+    if (list.empty()) g_previous = ui::set_back_end(&the_back_end());
+    list.push_back(port);
+    g_current = port;
+}
+
+void unregister_port(x11_port* port) {
+    auto& list = ports();
+    const auto it = std::find(list.begin(), list.end(), port);
+    if (it == list.end()) return;
+    list.erase(it);
+    if (g_current == port) g_current = list.empty() ? nullptr : list.back();
+    // Someone who installed a back-end of their own after us keeps it.
+    if (list.empty() && &ui::get_back_end() == &the_back_end()) ui::set_back_end(g_previous);
+}
+
+void note_activity(x11_port* port) { g_current = port; }
+
+x11_port* port_of_window(Window window) {
+    for (x11_port* port : ports())
+        if (!port->gone() && port->window() == window) return port;
+    return nullptr;
+}
+
+x11_port* current_port() { return g_current; }
+
+} // namespace platform::gui::x11

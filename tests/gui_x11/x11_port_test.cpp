@@ -1,0 +1,514 @@
+// The X11 port inside this process, under Xvfb: an editor opened as the child of a window the
+// test made, with other X clients made by the test standing for other programs: an XDND
+// source, clipboard readers and owners, and a host that destroys its window under a menu.
+// GoogleTest before Xlib: Xlib's None macro would break its headers.
+#include <gtest/gtest.h>
+
+#include "gui/x11/x11_port.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gui/frame.h"
+#include "gui/gui_editor.h"
+#include "gui_driver.h"
+#include "probe_control.h"
+#include "ui/back_end.h"
+#include "vst/audio_effect.h"
+#include "xvfb_server.h"
+
+namespace {
+
+using namespace platform::gui;
+using gui_test::event_log;
+using gui_test::probe_control;
+using x11_test::client;
+
+class plugin : public platform::vst::audio_effect {
+public:
+    plugin() : audio_effect(&gui_test::recording_host, 1, 1) {}
+    void processReplacing(float**, float**, int32_t) override {}
+};
+
+// A drop target at (10, 10, 210, 110), a menu button at (300, 10, 400, 50), a plain probe at
+// (10, 200, 110, 300).
+class editor : public AEffGUIEditor {
+public:
+    explicit editor(platform::vst::audio_effect* effect) : AEffGUIEditor(effect) { setRect(CRect(0, 0, 500, 400)); }
+    bool open(void* parent) override {
+        if (!AEffGUIEditor::open(parent)) return false;
+        drop = new probe_control("drop", CRect(10, 10, 210, 110));
+        frame_->addView(drop);
+        menu = new probe_control("menu", CRect(300, 10, 400, 50));
+        menu->on_down = [this](probe_control&) {
+            platform::ui::pop_up_menu pop;
+            pop.items.resize(2);
+            pop.items[0].title = "One";
+            pop.items[1].title = "Two";
+            pop.x = 300;
+            pop.y = 50;
+            menu_choice = platform::ui::get_back_end().show_pop_up_menu(pop);
+            menu_returned = true;
+        };
+        frame_->addView(menu);
+        probe = new probe_control("probe", CRect(10, 200, 110, 300));
+        probe->colour = {200, 30, 30, 255};
+        frame_->addView(probe);
+        return true;
+    }
+    probe_control* drop = nullptr;
+    probe_control* menu = nullptr;
+    probe_control* probe = nullptr;
+    platform::ui::menu_choice menu_choice{-1};
+    bool menu_returned = false;
+};
+
+// Runs the other program's side on a thread while the editor idles on this one.
+class other_program {
+public:
+    explicit other_program(std::function<void()> body)
+        : thread_([this, body] {
+              body();
+              done_ = true;
+          }) {}
+    ~other_program() { thread_.join(); }
+    // Idles the editor until the other side is done (or the time is up).
+    bool idle_until_done(AEffGUIEditor& e, int timeout_ms = 8000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (!done_ && std::chrono::steady_clock::now() < deadline) {
+            e.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done_;
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+class X11Port : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_XVFB();
+        event_log().clear();
+        host_ = std::make_unique<client>();
+        before_ = host_->children(host_->root());
+        parent_ = host_->make_window(500, 400);
+        x11::use_x11_ports();
+        effect_ = new plugin;
+        effect_->setEditor(std::unique_ptr<editor>(editor_ = new editor(effect_)));
+        ASSERT_TRUE(editor_->open(reinterpret_cast<void*>(uintptr_t(parent_))));
+        editor_->idle();
+        XSync(host_->display(), False);
+        const auto kids = host_->children(parent_);
+        ASSERT_EQ(kids.size(), 1u);
+        child_ = kids.front();
+    }
+    void TearDown() override {
+        if (effect_) effect_->dispatcher(effClose, 0, 0, nullptr, 0);
+        set_window_port_factory(nullptr);
+    }
+
+    void send_button(int type, int x, int y, Time time, unsigned int state = 0) {
+        XEvent ev{};
+        ev.xbutton.type = type;
+        ev.xbutton.window = child_;
+        ev.xbutton.root = host_->root();
+        ev.xbutton.x = x;
+        ev.xbutton.y = y;
+        ev.xbutton.button = Button1;
+        ev.xbutton.time = time;
+        ev.xbutton.state = state | (type == ButtonRelease ? Button1Mask : 0);
+        ev.xbutton.same_screen = True;
+        XSendEvent(host_->display(), child_, False, NoEventMask, &ev);
+        XSync(host_->display(), False);
+    }
+
+    std::unique_ptr<client> host_;
+    std::vector<Window> before_;
+    Window parent_ = 0;
+    Window child_ = 0;
+    plugin* effect_ = nullptr;
+    editor* editor_ = nullptr;
+};
+
+TEST_F(X11Port, DoubleClicksFollowTheEventTimestampsAndCtrlIsTheCommandModifier) {
+    // Presses at 1000 and 1200 ms make a double click; one at 9000 ms starts anew.
+    for (const Time t : {Time(1000), Time(1200), Time(9000)}) {
+        send_button(ButtonPress, 20, 220, t, t == 9000 ? ControlMask : 0);
+        send_button(ButtonRelease, 20, 220, t + 50);
+    }
+    editor_->idle();
+    std::vector<std::string> downs;
+    for (const std::string& line : event_log())
+        if (line.rfind("probe.down", 0) == 0) downs.push_back(line);
+    EXPECT_EQ(downs, (std::vector<std::string>{"probe.down 20,220 b=0x2", "probe.down 20,220 b=0x402",
+                                               "probe.down 20,220 b=0x22"}));
+}
+
+TEST_F(X11Port, OneIdleHandlesABoundedNumberOfEventsAndTheRestWaitForTheNext) {
+    editor_->probe->key_result = 1;
+    editor_->getFrame()->setFocusView(editor_->probe);
+    Display* d = host_->display();
+    const KeyCode a = XKeysymToKeycode(d, XK_a);
+    constexpr int flood = 600;
+    for (int i = 0; i < flood; ++i) {
+        XEvent ev{};
+        ev.xkey.type = KeyPress;
+        ev.xkey.window = child_;
+        ev.xkey.root = host_->root();
+        ev.xkey.keycode = a;
+        ev.xkey.same_screen = True;
+        XSendEvent(d, child_, False, NoEventMask, &ev);
+    }
+    XSync(d, False);
+    const auto keys = [] {
+        return std::count_if(event_log().begin(), event_log().end(),
+                             [](const std::string& line) { return line.rfind("probe.key", 0) == 0; });
+    };
+    editor_->idle();
+    EXPECT_EQ(keys(), x11::x11_port::max_events_per_pump);
+    for (int i = 0; i < 4 && keys() < flood; ++i) editor_->idle();
+    EXPECT_EQ(keys(), flood);
+}
+
+TEST_F(X11Port, MenusAreTranslatedToRootCoordinatesOfTheEditorWindow) {
+    XMoveWindow(host_->display(), parent_, 100, 50);
+    XSync(host_->display(), False);
+    auto* port = static_cast<x11::x11_port*>(editor_->getFrame()->getPort());
+    EXPECT_EQ(port->to_root(CPoint(10, 20)), CPoint(110, 70));
+    EXPECT_EQ(port->screen(), CRect(0, 0, 1280, 1024));
+}
+
+TEST_F(X11Port, TwoEditorsKeepTheirOwnConnectionsAndShareTheClipboard) {
+    auto* second_effect = new plugin;
+    auto* second = new editor(second_effect);
+    second_effect->setEditor(std::unique_ptr<editor>(second));
+    const Window second_parent = host_->make_window(500, 400);
+    ASSERT_TRUE(second->open(reinterpret_cast<void*>(uintptr_t(second_parent))));
+    second->idle();
+    // The second one copies; the first pastes it on the same thread without waiting on itself.
+    platform::ui::get_back_end().set_pasteboard({true, "between editors", false, {}});
+    auto* first_port = static_cast<x11::x11_port*>(editor_->getFrame()->getPort());
+    const platform::ui::pasteboard_content got = first_port->paste_from_clipboard();
+    EXPECT_EQ(got.text, "between editors");
+    // Closing the second leaves the first working.
+    second_effect->dispatcher(effClose, 0, 0, nullptr, 0);
+    send_button(ButtonPress, 20, 220, 5000);
+    editor_->idle();
+    EXPECT_FALSE(event_log().empty());
+    EXPECT_EQ(event_log().back(), "probe.down 20,220 b=0x2");
+}
+
+TEST_F(X11Port, ExposeRepaintsFromTheBackingSurfaceWithoutDrawingViews) {
+    Display* d = host_->display();
+    const int draws = editor_->probe->draws;
+    // Another program paints over the editor, then the server asks for the area again.
+    GC gc = XCreateGC(d, child_, 0, nullptr);
+    XSetForeground(d, gc, 0x00ff00);
+    XFillRectangle(d, child_, gc, 0, 150, 200, 200);
+    XFreeGC(d, gc);
+    XEvent ev{};
+    ev.xexpose.type = Expose;
+    ev.xexpose.window = child_;
+    ev.xexpose.x = 0;
+    ev.xexpose.y = 150;
+    ev.xexpose.width = 200;
+    ev.xexpose.height = 200;
+    XSendEvent(d, child_, False, ExposureMask, &ev);
+    XSync(d, False);
+    editor_->idle();
+    XSync(d, False);
+    XImage* image = XGetImage(d, child_, 50, 250, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 0, 0) & 0xffffff, 0xc81e1eUL);
+    XDestroyImage(image);
+    EXPECT_EQ(editor_->probe->draws, draws);
+}
+
+// Answers a conversion as the owner of a selection: the data for the offered target, a
+// refusal for any other.
+void answer_request(Display* d, const XSelectionRequestEvent& r, Atom offered, const std::string& data) {
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = r.requestor;
+    reply.xselection.selection = r.selection;
+    reply.xselection.target = r.target;
+    reply.xselection.time = r.time;
+    reply.xselection.property = None;
+    if (r.target == offered) {
+        XChangeProperty(d, r.requestor, r.property, offered, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+        reply.xselection.property = r.property;
+    }
+    XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+    XFlush(d);
+}
+
+// The XDND source side: offers text/uri-list, answers the conversion, drops at (60, 40).
+struct xdnd_source {
+    Window target;
+    std::string offered;
+    bool answers = true;  // false: conversions are never answered
+    long status_flags = -1;
+    long finished_flags = -1;
+
+    void run() {
+        client c;
+        Display* d = c.display();
+        const Window source = XCreateSimpleWindow(d, c.root(), 0, 0, 1, 1, 0, 0, 0);
+        const Atom selection = c.atom("XdndSelection"), uri_list = c.atom("text/uri-list");
+        XSetSelectionOwner(d, selection, source, CurrentTime);
+        const auto send = [&](const char* type, long l0, long l1, long l2, long l3, long l4) {
+            XEvent ev{};
+            ev.xclient.type = ClientMessage;
+            ev.xclient.window = target;
+            ev.xclient.message_type = c.atom(type);
+            ev.xclient.format = 32;
+            ev.xclient.data.l[0] = l0, ev.xclient.data.l[1] = l1, ev.xclient.data.l[2] = l2;
+            ev.xclient.data.l[3] = l3, ev.xclient.data.l[4] = l4;
+            XSendEvent(d, target, False, NoEventMask, &ev);
+            XFlush(d);
+        };
+        // Answers conversions until the awaited message arrives.
+        const auto await = [&](const char* type) -> long {
+            const Atom wanted = c.atom(type);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (std::chrono::steady_clock::now() < deadline) {
+                XEvent ev;
+                if (!XPending(d)) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    continue;
+                }
+                XNextEvent(d, &ev);
+                if (ev.type == ClientMessage && ev.xclient.message_type == wanted) return ev.xclient.data.l[1];
+                if (ev.type == SelectionRequest && answers) answer_request(d, ev.xselectionrequest, uri_list, offered);
+            }
+            return -1;
+        };
+        send("XdndEnter", long(source), 5L << 24, long(uri_list), 0, 0);
+        send("XdndPosition", long(source), 0, (60L << 16) | 40, CurrentTime, long(c.atom("XdndActionCopy")));
+        status_flags = await("XdndStatus");
+        send("XdndDrop", long(source), 0, CurrentTime, 0, 0);
+        finished_flags = await("XdndFinished");
+        XDestroyWindow(d, source);
+        XSync(d, False);
+    }
+};
+
+TEST_F(X11Port, AnXdndDropOfFileUrisReachesTheViewAsPaths) {
+    xdnd_source source{child_,
+                       "file:///tmp/take%20one.wav\r\n# a comment\r\nhttp://example.com/x.wav\r\n"
+                       "file://localhost/tmp/two.aif\r\n"};
+    {
+        other_program program([&] { source.run(); });
+        EXPECT_TRUE(program.idle_until_done(*editor_));
+    }
+    EXPECT_EQ(source.status_flags & 1, 1) << "the drop was not accepted";
+    EXPECT_EQ(source.finished_flags & 1, 1) << "the drop was not reported taken";
+    std::vector<std::string> drops;
+    for (const std::string& line : event_log())
+        if (line.find("drop.") == 0 && line.find("moved") == std::string::npos) drops.push_back(line);
+    EXPECT_EQ(drops, (std::vector<std::string>{"drop.dragEnter 60,40 b=0x0",
+                                               "drop.drop 60,40 [0:/tmp/take one.wav] [0:/tmp/two.aif]"}));
+}
+
+TEST_F(X11Port, ADropWhoseDataNeverArrivesTimesOutAndIsRefused) {
+    xdnd_source source{child_, "file:///tmp/a.wav\r\n", false};
+    {
+        other_program program([&] { source.run(); });
+        EXPECT_TRUE(program.idle_until_done(*editor_));
+    }
+    EXPECT_EQ(source.status_flags & 1, 0);
+    EXPECT_EQ(source.finished_flags & 1, 0);
+    std::vector<std::string> drops;
+    for (const std::string& line : event_log())
+        if (line.find("drop.") == 0 && line.find("moved") == std::string::npos) drops.push_back(line);
+    EXPECT_EQ(drops, (std::vector<std::string>{"drop.dragEnter 60,40 b=0x0", "drop.dragLeave 60,40 b=0x0"}));
+}
+
+// Reads the CLIPBOARD as another program: the target's bytes, or "(refused)".
+std::string read_clipboard(const char* target_name) {
+    client c;
+    Display* d = c.display();
+    const Window w = XCreateSimpleWindow(d, c.root(), 0, 0, 1, 1, 0, 0, 0);
+    const Atom target = c.atom(target_name), property = c.atom("TEST_PASTE");
+    XConvertSelection(d, c.atom("CLIPBOARD"), target, property, w, CurrentTime);
+    XFlush(d);
+    XEvent ev;
+    const auto is_notify = [](const XEvent& e, void*) { return e.type == SelectionNotify; };
+    if (!x11_test::wait_for_event(d, ev, 5000, is_notify, nullptr)) return "(timed out)";
+    if (ev.xselection.property == None) return "(refused)";
+    Atom type;
+    int format;
+    unsigned long items, after;
+    unsigned char* bytes = nullptr;
+    XGetWindowProperty(d, w, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items, &after, &bytes);
+    std::string text(reinterpret_cast<const char*>(bytes), items);
+    XFree(bytes);
+    return text;
+}
+
+TEST_F(X11Port, TextAndFilesCopiedInTheEditorAreReadByAnotherProgram) {
+    auto& ui = platform::ui::get_back_end();
+    ui.set_pasteboard({true, "Gr\xc3\xbc\xc3\x9f" "e aus Oberlune", false, {}});
+    std::string text, files_while_text;
+    {
+        other_program program([&] {
+            text = read_clipboard("UTF8_STRING");
+            files_while_text = read_clipboard("text/uri-list");
+        });
+        EXPECT_TRUE(program.idle_until_done(*editor_));
+    }
+    EXPECT_EQ(text, "Gr\xc3\xbc\xc3\x9f" "e aus Oberlune");
+    EXPECT_EQ(files_while_text, "(refused)");
+
+    ui.set_pasteboard({false, {}, true, {"/tmp/take one.wav", "/tmp/b.wav"}});
+    std::string list;
+    {
+        other_program program([&] { list = read_clipboard("text/uri-list"); });
+        EXPECT_TRUE(program.idle_until_done(*editor_));
+    }
+    EXPECT_EQ(list, "file:///tmp/take%20one.wav\r\nfile:///tmp/b.wav\r\n");
+    // The editor reads its own copy back without asking the server.
+    const platform::ui::pasteboard_content own = ui.get_pasteboard();
+    EXPECT_EQ(own.files, (std::vector<std::string>{"/tmp/take one.wav", "/tmp/b.wav"}));
+}
+
+// Owns the CLIPBOARD as another program and serves it until told to stop.
+struct clipboard_owner {
+    std::string target_name;
+    std::string data;
+    std::atomic<bool> owning{false};
+    std::atomic<bool> stop{false};
+
+    void run() {
+        client c;
+        Display* d = c.display();
+        const Window w = XCreateSimpleWindow(d, c.root(), 0, 0, 1, 1, 0, 0, 0);
+        const Atom offered = c.atom(target_name.c_str());
+        XSetSelectionOwner(d, c.atom("CLIPBOARD"), w, CurrentTime);
+        XSync(d, False);
+        owning = true;
+        while (!stop) {
+            if (!XPending(d)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
+            XEvent ev;
+            XNextEvent(d, &ev);
+            if (ev.type == SelectionRequest) answer_request(d, ev.xselectionrequest, offered, data);
+        }
+    }
+};
+
+TEST_F(X11Port, TextAndFilesCopiedByAnotherProgramArePastedInTheEditor) {
+    struct row {
+        const char* target;
+        std::string data;
+        platform::ui::pasteboard_content expected;
+    };
+    const row rows[] = {
+        {"UTF8_STRING", "from outside", {true, "from outside", false, {}}},
+        {"text/uri-list", "file:///home/u/a%20b.wav\r\nhttp://example.com/c.wav\r\nfile:///d.wav\r\n",
+         {false, {}, true, {"/home/u/a b.wav", "/d.wav"}}},
+        // Past the size bound nothing is taken.
+        {"UTF8_STRING", std::string(size_t(x11::x11_port::max_transfer_bytes) + 16, 'x'), {}},
+    };
+    for (const row& r : rows) {
+        clipboard_owner owner{r.target, r.data};
+        std::thread thread([&] { owner.run(); });
+        while (!owner.owning) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const platform::ui::pasteboard_content got = platform::ui::get_back_end().get_pasteboard();
+        owner.stop = true;
+        thread.join();
+        EXPECT_EQ(got.has_text, r.expected.has_text) << r.target;
+        EXPECT_EQ(got.text, r.expected.text) << r.target;
+        EXPECT_EQ(got.has_files, r.expected.has_files) << r.target;
+        EXPECT_EQ(got.files, r.expected.files) << r.target;
+    }
+}
+
+// Waits for a new override-redirect window on the root, as another program would see it.
+Window wait_for_popup(client& c, const std::vector<Window>& before) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (Window w : c.children(c.root())) {
+            XWindowAttributes attrs{};
+            if (std::find(before.begin(), before.end(), w) == before.end() &&
+                XGetWindowAttributes(c.display(), w, &attrs) && attrs.override_redirect && attrs.map_state == IsViewable)
+                return w;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+TEST_F(X11Port, AnAlertOpensCentredOnTheScreenAndAnswersTheKeyboard) {
+    platform::ui::alert question{"Oberlune", "Replace the program?", {"Replace", "Cancel"},
+                                 platform::ui::alert_style::critical, 0, 1};
+    XWindowAttributes seen{};
+    int answer = -1;
+    {
+        other_program person([&] {
+            client c;
+            const Window dialog = wait_for_popup(c, before_);
+            if (!dialog) return;
+            XGetWindowAttributes(c.display(), dialog, &seen);
+            XEvent ev{};
+            ev.xkey.type = KeyPress;
+            ev.xkey.window = dialog;
+            ev.xkey.root = c.root();
+            ev.xkey.keycode = XKeysymToKeycode(c.display(), XK_Return);
+            ev.xkey.same_screen = True;
+            XSendEvent(c.display(), dialog, False, NoEventMask, &ev);
+            XSync(c.display(), False);
+        });
+        answer = platform::ui::get_back_end().show_alert(question);
+    }
+    EXPECT_EQ(answer, 0);  // Return presses the default button
+    EXPECT_GT(seen.width, 0);
+    EXPECT_EQ(seen.x, (1280 - seen.width) / 2);
+    XSync(host_->display(), False);
+    EXPECT_EQ(host_->children(host_->root()).size(), before_.size() + 1);  // the dialog is gone again
+}
+
+TEST_F(X11Port, AHostThatDestroysItsWindowUnderAMenuEndsTheMenuAndLeavesNothingBehind) {
+    std::atomic<bool> saw_menu{false};
+    other_program host_side([&] {
+        client c;
+        saw_menu = wait_for_popup(c, before_) != 0;
+        XDestroyWindow(c.display(), parent_);
+        XSync(c.display(), False);
+    });
+    send_button(ButtonPress, 320, 30, CurrentTime);
+    // The press opens the menu inside this idle; it returns when the menu has ended.
+    editor_->idle();
+    EXPECT_TRUE(saw_menu);
+    EXPECT_TRUE(editor_->menu_returned);
+    EXPECT_TRUE(editor_->menu_choice.empty());
+    editor_->close();
+    XSync(host_->display(), False);
+    EXPECT_EQ(host_->children(host_->root()), before_);
+    // The grabs went with the menu: another program can take the pointer.
+    EXPECT_EQ(XGrabPointer(host_->display(), host_->root(), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                           None, CurrentTime),
+              GrabSuccess);
+    XUngrabPointer(host_->display(), CurrentTime);
+    // Idle after close dispatches nothing.
+    event_log().clear();
+    editor_->idle();
+    EXPECT_TRUE(event_log().empty());
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "xvfb_server.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace x11_test {
+
+namespace {
+
+pid_t g_server = 0;
+
+void stop_server() {
+    if (g_server > 0) {
+        kill(g_server, SIGTERM);
+        waitpid(g_server, nullptr, 0);
+        g_server = 0;
+    }
+}
+
+bool on_path(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::string rest = path ? path : "/usr/bin:/bin";
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        const std::string dir = rest.substr(0, colon);
+        if (!dir.empty() && access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        if (colon == std::string::npos) break;
+        rest = rest.substr(colon + 1);
+    }
+    return false;
+}
+
+std::string start() {
+    if (!on_path("Xvfb")) return "Xvfb is not installed (Debian package xvfb, see scripts/deps): X11 test skipped";
+    int fds[2];
+    if (pipe(fds) != 0) return "cannot make a pipe for Xvfb";
+    const pid_t pid = fork();
+    if (pid < 0) return "cannot start Xvfb";
+    if (pid == 0) {
+        // A test that crashes takes its server with it.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        // Quiet: the server's own notices are not the test's output. No reset when the last
+        // client goes, or the next test's connection may meet a server in the middle of one.
+        if (freopen("/dev/null", "w", stderr) == nullptr) _exit(127);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    g_server = pid;
+    std::atexit(&stop_server);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (poll(&p, 1, 200) <= 0) continue;
+        char c;
+        const ssize_t got = read(fds[0], &c, 1);
+        if (got <= 0 || c == '\n') break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        stop_server();
+        return "Xvfb did not start: X11 test skipped";
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return {};
+}
+
+} // namespace
+
+const std::string& start_xvfb() {
+    static const std::string why_not = start();
+    return why_not;
+}
+
+client::client() {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) throw std::runtime_error("cannot open the test display");
+}
+
+client::~client() { XCloseDisplay(display_); }
+
+Window client::make_window(int width, int height) {
+    XSetWindowAttributes set{};
+    set.background_pixel = 0x808080;
+    set.event_mask = StructureNotifyMask;
+    const Window w = XCreateWindow(display_, root(), 0, 0, unsigned(width), unsigned(height), 0, CopyFromParent,
+                                   InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &set);
+    XMapWindow(display_, w);
+    XSync(display_, False);
+    return w;
+}
+
+std::vector<Window> client::children(Window window) const {
+    Window root = 0, parent = 0, *list = nullptr;
+    unsigned int count = 0;
+    std::vector<Window> out;
+    if (XQueryTree(display_, window, &root, &parent, &list, &count)) out.assign(list, list + count);
+    if (list) XFree(list);
+    return out;
+}
+
+bool wait_for_event(Display* display, XEvent& event, int timeout_ms, bool (*match)(const XEvent&, void*), void* user) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        while (XPending(display)) {
+            XNextEvent(display, &event);
+            if (match(event, user)) return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd p{ConnectionNumber(display), POLLIN, 0};
+        poll(&p, 1, int(std::min<long long>(left.count(), 50)));
+    }
+}
+
+} // namespace x11_test
