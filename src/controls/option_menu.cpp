@@ -126,24 +126,19 @@ void menu::set_checked_path(node* n, bool on) {
 }
 
 node* menu::find_next_selectable(node* first, node* end, const node* current, bool& found) {
-    for (node* n = first; n && n != end; n = next_sibling(n)) {
-        const int32_t flags = n->get()->flags;
-        if (flags & submenu) {
-            if (node* inner = find_next_selectable(n->children().first(), nullptr, current, found)) return inner;
-        } else if (n == current) {
-            found = true;
-        } else if (!(flags & (separator | disabled)) && found) {
-            return n;
-        }
-    }
-    return nullptr;
+    return find_selectable(first, end, current, found, true);
 }
 
 node* menu::find_previous_selectable(node* first, node* end, const node* current, bool& found) {
-    for (node* n = first; n && n != end; n = prev_sibling(n)) {
+    return find_selectable(first, end, current, found, false);
+}
+
+node* menu::find_selectable(node* first, node* end, const node* current, bool& found, bool forward) {
+    for (node* n = first; n && n != end; n = forward ? next_sibling(n) : prev_sibling(n)) {
         const int32_t flags = n->get()->flags;
         if (flags & submenu) {
-            if (node* inner = find_previous_selectable(n->children().last(), nullptr, current, found)) return inner;
+            node* inner_first = forward ? n->children().first() : n->children().last();
+            if (node* inner = find_selectable(inner_first, nullptr, current, found, forward)) return inner;
         } else if (n == current) {
             found = true;
         } else if (!(flags & (separator | disabled)) && found) {

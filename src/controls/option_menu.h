@@ -148,6 +148,8 @@ public:
     menu_delegate* delegate = nullptr;
 
 private:
+    node* find_selectable(node* first, node* end, const node* current, bool& found, bool forward);
+
     node_list items_;
     void* owner_;
 };

@@ -23,18 +23,6 @@ control_setup option_menu_setup(CBitmap* pressed_bitmap, const CPoint& back_offs
     return setup;
 }
 
-// Holds a view for the length of a scope: an item action may remove it from its container.
-class view_hold {
-public:
-    explicit view_hold(CView* view) : view_(view) { view_->remember(); }
-    ~view_hold() { view_->forget(); }
-    view_hold(const view_hold&) = delete;
-    view_hold& operator=(const view_hold&) = delete;
-
-private:
-    CView* view_;
-};
-
 } // namespace
 
 // ---- dynamic_option_menu_ex ------------------------------------------------------------------
@@ -89,7 +77,9 @@ void dynamic_option_menu_ex::draw(CDrawContext* context) {
 }
 
 bool dynamic_option_menu_ex::run_popup() {
-    view_hold self(this);
+    // An item action may remove the control from its container.
+    platform::gui::held_views self;
+    self.add(this);
     memory::intrusive_ptr<platform::option_menu::menu> held(menu);
     popup_active = true;
     begin_tracking();

@@ -80,6 +80,11 @@ float CVSTControl::getValue() const {
 
 int32_t CVSTControl::onArrowKey(VstKeyCode&) { return -1; }
 
+CMouseEventResult CVSTControl::onMouseDown(CPoint& where, const int32_t& buttons) {
+    if (!enabled) return disabled_click();
+    return CControl::onMouseDown(where, buttons);
+}
+
 void CVSTControl::setHighlight() {
     if (highlight) return;
     highlight = true;

@@ -91,6 +91,8 @@ public:
     // Through the taper: stores x^taper, reads stored^(1/taper).
     void setValue(float value) override;
     float getValue() const override;
+    // A disabled control only clears the frame's focus view (consumed); otherwise the kit's.
+    CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
 
     // Added operations, in this order.
     virtual void setTransparent(bool state) { setTransparency(state); }

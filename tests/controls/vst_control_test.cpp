@@ -227,6 +227,23 @@ CBitmap* lower_probe(CCoord width, CCoord height) {
     return b;
 }
 
+TEST(CVSTControl, AClickOnADisabledControlOnlyClearsTheFocusView) {
+    framed f;
+    auto* c = new test_control(CRect(10, 10, 30, 30));
+    auto* other = new test_control(CRect(40, 10, 60, 30));
+    f.frame->addView(c);
+    f.frame->addView(other);
+    f.frame->setFocusView(other);
+    c->setEnabled(false);
+    EXPECT_TRUE(c->isDirty());  // the change redraws
+    EXPECT_EQ(f.driver.mouse_down(15, 15), platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_EQ(f.frame->getFocusView(), nullptr);
+    c->setEnabled(true);
+    f.frame->setFocusView(other);
+    EXPECT_NE(f.driver.mouse_down(15, 15), platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents);
+    EXPECT_EQ(f.frame->getFocusView(), other);
+}
+
 TEST(CVSTControl, DrawingRulePicksAlternatesAndHandleMode) {
     held<CBitmap> back(gui_test::make_probe_bitmap(200, 200));
     held<CBitmap> alt_back(lower_probe(200, 100));
