@@ -1,0 +1,43 @@
+#pragma once
+// The editor's bitmaps by number, loaded on first use from the bundle's image resource
+// number + 127 and shared by every control that shows them. One cache per editor; the custom
+// panel loader shares it with the editor, so each lookup holds the cache's spin lock for the
+// whole lookup and load.
+#include <cstdint>
+#include <vector>
+
+#include "gui/bitmap.h"
+#include "sys/spin_lock.h"
+
+namespace VST::Controls {
+
+class bitmap_cache {
+public:
+    static constexpr uint32_t initial_entries = 200;
+    // Numbers come from panel descriptions too: the table never grows past this many entries.
+    static constexpr uint32_t max_entries = 10000;
+    static constexpr int32_t resource_base = 127;
+
+    bitmap_cache() { init(); }
+    ~bitmap_cache();
+    bitmap_cache(const bitmap_cache&) = delete;
+    bitmap_cache& operator=(const bitmap_cache&) = delete;
+
+    // Lock cleared, 200 empty entries (what was cached is released).
+    void init();
+
+    // The bitmap with the number, borrowed (a control that keeps it retains it itself); null for
+    // 0, for a number at or past max_entries (logged) and for a resource that does not load,
+    // whose entry stays empty so that the next call tries again.
+    platform::gui::CBitmap* get(uint32_t number);
+
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    void release_all();
+
+    platform::sys::spin_lock lock_;
+    std::vector<platform::gui::CBitmap*> entries_;  // each holds one reference
+};
+
+} // namespace VST::Controls

@@ -1,0 +1,115 @@
+// Sheets for a person to look at, written as PNGs to the build's review folder: the option-menu
+// controls in their looks, drawn from the skin generator's pictures, and an open drawn menu with
+// a checked submenu path. Each also checks what it can of its picture.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "controls/bitmap_cache.h"
+#include "controls/option_menu.h"
+#include "controls/option_menu_control.h"
+#include "gui/drawn_menu.h"
+#include "gui/fonts.h"
+#include "gui/frame.h"
+#include "gui_driver.h"
+#include "menu_responder.h"
+
+namespace {
+
+using namespace VST::Controls;
+using platform::gui::COffscreenContext;
+using platform::gui::drawn_menu;
+using platform::gui::modal_event;
+using platform::option_menu::node;
+using platform::option_menu::option_menu_ex;
+
+std::string review_path(const std::string& name) {
+    std::filesystem::create_directories(OBERLUNE_REVIEW_DIR);
+    return std::string(OBERLUNE_REVIEW_DIR) + "/" + name;
+}
+
+// Filter type menu: a few values, one submenu.
+class filter_menu : public option_menu_ex<int> {
+public:
+    filter_menu() : option_menu_ex<int>(0) {
+        add_item(nullptr, "Off", 0);
+        add_separator(nullptr, -1);
+        node* low = add_submenu(nullptr, "Low Pass", -1);
+        add_item(low, "12 dB", "LP 12", 1);
+        add_item(low, "24 dB", "LP 24", 2);
+        node* high = add_submenu(nullptr, "High Pass", -1);
+        add_item(high, "12 dB", "HP 12", 3);
+        add_item(high, "24 dB", "HP 24", 4, platform::option_menu::disabled);
+        add_item(nullptr, "Band Pass", "BP", 5);
+        set_value(2);
+    }
+};
+
+struct resources {
+    std::string old = CBitmap::getResourcesFolder();
+    resources() { CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES); }
+    ~resources() { CBitmap::setResourcesFolder(old); }
+};
+
+TEST(ReviewSheet, OptionMenuLooks) {
+    resources skin;
+    bitmap_cache cache;
+    CBitmap* buttons = cache.get(2);  // its button strip: normal, pressed and dark frames of 120 x 20
+    ASSERT_NE(buttons, nullptr);
+    auto* menu = new filter_menu;
+    menu->add_reference();  // the sheet's own
+    COffscreenContext sheet(420, 60, CColor{27, 32, 39, 255});
+    const char* names[] = {"normal", "pressed", "disabled"};
+    for (int i = 0; i < 3; ++i) {
+        const CCoord left = 10 + i * 135;
+        sheet.setFont(platform::gui::bundle_font_name, 9);
+        sheet.setFontColor({200, 200, 200, 255});
+        sheet.drawString(names[i], CRect(left, 6, left + 120, 18), false, platform::gui::kLeftText);
+        auto* control = new vst_option_menu(
+            CRect(left, 24, left + 120, 44), nullptr, 1, buttons, buttons, CPoint(50, 10), style::disabled_look,
+            CColor{}, CColor{}, platform::gui::bundle_font_name, CColor{232, 236, 240, 255}, CPoint(8, 0), 11,
+            platform::gui::kLeftText, menu, "", true, 2, CPoint(), CPoint(50, 30), CColor{255, 255, 255, 255},
+            CPoint(50, 50), CPoint(), CRect());
+        control->popup_active = i == 1;
+        control->enabled = i != 2;
+        control->draw(&sheet);
+        EXPECT_EQ(control->text, "LP 24");
+        control->forget();
+    }
+    EXPECT_TRUE(sheet.savePNG(review_path("option_menu_looks.png")));
+    // The three looks differ where no text lies.
+    EXPECT_NE(sheet.getPixel(10 + 115, 40), sheet.getPixel(145 + 115, 40));
+    menu->remove_reference();
+    delete menu;
+}
+
+TEST(ReviewSheet, OpenDrawnMenuWithACheckedSubmenuPath) {
+    gui_test::gui_driver driver;
+    gui_test::menu_responder responder;
+    platform::ui::scoped_back_end installed(responder);
+    auto* frame = new platform::gui::CFrame(CRect(0, 0, 100, 100), std::make_unique<platform::gui::headless_port>(100, 100));
+    driver.attach(frame);
+    filter_menu menu;
+    responder.dismiss();
+    EXPECT_FALSE(menu.popup(frame, CPoint(10, 10)));
+    const auto asked = responder.menus_asked();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(responder.last_menu(),
+              "[ ] Off\n-----\n[x] Low Pass >\n  [ ] 12 dB\n  [x] 24 dB\n[ ] High Pass >\n  [ ] 12 dB\n"
+              "  [ ] 24 dB (disabled)\n[ ] Band Pass\n");
+
+    const CRect screen(0, 0, 360, 200);
+    drawn_menu open(asked[0], screen);
+    const CRect& top = open.panel(0);
+    // Hover the "Low Pass" row (the third) to open its submenu.
+    open.handle({modal_event::mouse_moved, CPoint(top.left + 30, top.top + drawn_menu::border + 2 * drawn_menu::row_height + 9)});
+    ASSERT_EQ(open.open_levels(), 2u);
+    COffscreenContext picture(screen.width(), screen.height(), CColor{20, 24, 30, 255});
+    open.draw(&picture);
+    EXPECT_TRUE(picture.savePNG(review_path("option_menu_open.png")));
+    frame->forget();
+}
+
+} // namespace
