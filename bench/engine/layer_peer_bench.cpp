@@ -86,6 +86,17 @@ wav read_wav(const std::string& path) {
     return w;
 }
 
+// A variable-length number of a MIDI file at p, which moves past it.
+uint32_t read_varlen(const std::string& b, std::size_t& p, std::size_t end) {
+    uint32_t value = 0;
+    while (p < end) {
+        const uint8_t c = uint8_t(b[p++]);
+        value = value << 7 | (c & 0x7F);
+        if ((c & 0x80) == 0) break;
+    }
+    return value;
+}
+
 // The channel events of a Standard MIDI File in frames at 44.1 kHz, in time order.
 struct timed_event {
     int64_t frame;
@@ -111,24 +122,13 @@ std::vector<timed_event> read_midi(const std::string& path) {
             uint64_t tick = 0;
             uint8_t running = 0;
             for (std::size_t p = at + 8; p < end;) {
-                uint32_t delta = 0;
-                while (p < end) {
-                    const uint8_t c = uint8_t(b[p++]);
-                    delta = delta << 7 | (c & 0x7F);
-                    if ((c & 0x80) == 0) break;
-                }
-                tick += delta;
+                tick += read_varlen(b, p, end);
                 if (p >= end) break;
                 uint8_t status = uint8_t(b[p]);
                 if (status == 0xFF) {
                     const uint8_t type = uint8_t(b[p + 1]);
-                    uint32_t len = 0;
                     p += 2;
-                    while (p < end) {
-                        const uint8_t c = uint8_t(b[p++]);
-                        len = len << 7 | (c & 0x7F);
-                        if ((c & 0x80) == 0) break;
-                    }
+                    const uint32_t len = read_varlen(b, p, end);
                     if (type == 0x51 && len == 3 && p + 3 <= end)
                         all.push_back({tick, order++, 0, 0, 0,
                                        uint32_t(uint8_t(b[p])) << 16 | uint32_t(uint8_t(b[p + 1])) << 8 | uint8_t(b[p + 2])});
@@ -136,13 +136,8 @@ std::vector<timed_event> read_midi(const std::string& path) {
                     continue;
                 }
                 if (status == 0xF0 || status == 0xF7) {
-                    uint32_t len = 0;
                     ++p;
-                    while (p < end) {
-                        const uint8_t c = uint8_t(b[p++]);
-                        len = len << 7 | (c & 0x7F);
-                        if ((c & 0x80) == 0) break;
-                    }
+                    const uint32_t len = read_varlen(b, p, end);
                     p += len;
                     continue;
                 }

@@ -1,6 +1,8 @@
 #pragma once
 // The layer's controller values as note-on evaluation reads them, with the note-off module's
 // value for a key. Lives for one call on the thread that renders the layer.
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "engine/layer_audio.h"
@@ -8,6 +10,16 @@
 #include "voice/note_time_modulation.h"
 
 namespace dsp::sampler {
+
+// The power curve of the layer's velocity settings: k < 0 bends down, k > 0 up; x and the
+// result held to 0..1.
+inline float velocity_shape(float x, float k) noexcept {
+    x = std::clamp(x, 0.0f, 1.0f);
+    float y = x;
+    if (k < 0.0f) y = std::pow(x, 1.0f - 9.0f * k);
+    else if (k > 0.0f) y = 1.0f - std::pow(1.0f - x, 1.0f + 9.0f * k);
+    return std::clamp(y, 0.0f, 1.0f);
+}
 
 class layer_note_sources final : public note_time_sources {
 public:

@@ -26,15 +26,6 @@ constexpr uint8_t note_upward = 0x80;
 
 constexpr uint32_t layer_flag_alternates_bypassed = 0x8;
 
-// The power curve of the velocity settings: k < 0 bends down, k > 0 up.
-float shape(float x, float k) noexcept {
-    x = std::clamp(x, 0.0f, 1.0f);
-    float y = x;
-    if (k < 0.0f) y = std::pow(x, 1.0f - 9.0f * k);
-    else if (k > 0.0f) y = 1.0f - std::pow(1.0f - x, 1.0f + 9.0f * k);
-    return std::clamp(y, 0.0f, 1.0f);
-}
-
 note_time_note note_of(const midi::held_note& n, int32_t previous) noexcept {
     return note_time_note{n.note, n.velocity, previous < 0 ? int32_t(n.note) : previous};
 }
@@ -52,7 +43,7 @@ void layer_audio::accept_midi_message(int32_t port, const midi::midi_message& me
 int32_t layer_audio::map_velocity(int32_t velocity) const noexcept {
     const float x = (velocity & 0x80) != 0 ? 1.0f : float(velocity) * 0.007874015748031496f;
     const float k = velocity_curve_.get() * 0.002f;
-    const int32_t v = int32_t(shape(x, k) * 127.0f + 0.5f);
+    const int32_t v = int32_t(velocity_shape(x, k) * 127.0f + 0.5f);
     const int32_t lo = velocity_low_.get();
     const int32_t hi = velocity_high_.get();
     if (v < lo || v > hi) return -1;

@@ -45,14 +45,6 @@ private:
     voice& v_;
 };
 
-float shape(float x, float k) noexcept {
-    x = std::clamp(x, 0.0f, 1.0f);
-    float y = x;
-    if (k < 0.0f) y = std::pow(x, 1.0f - 9.0f * k);
-    else if (k > 0.0f) y = 1.0f - std::pow(1.0f - x, 1.0f + 9.0f * k);
-    return std::clamp(y, 0.0f, 1.0f);
-}
-
 float gain_of_db(double db) noexcept {
     db = std::clamp(db, -120.0, 12.0);
     return db <= -120.0 ? 0.0f : float(std::exp2(db / 6.0));
@@ -95,7 +87,7 @@ float layer_audio::velocity_gain(int32_t velocity) const noexcept {
         const int32_t hi = velocity_high_.get();
         x = hi == lo ? 0.5f : float(velocity - lo) / float(hi - lo);
     }
-    const float shaped = shape(x, velocity_depth_curve_.get() * 0.002f);
+    const float shaped = velocity_shape(x, velocity_depth_curve_.get() * 0.002f);
     return gain_of_db(double(depth + shaped * -depth));
 }
 
@@ -103,7 +95,7 @@ float layer_audio::velocity_fade_gain(const zone& z, int32_t v) noexcept {
     const int32_t low = z.get_velocity_low();
     const int32_t high = z.get_velocity_high();
     if (v >= low && v <= high) return 1.0f;
-    const auto fade = [](float x, float curve) { return shape(x, -curve / 100.0f); };
+    const auto fade = [](float x, float curve) { return velocity_shape(x, -curve / 100.0f); };
     const int32_t wl = z.get_fade_low();
     const int32_t wh = z.get_fade_high();
     if (v < low && v >= low - wl) return fade(float(v + 1 - (low - wl)) / float(wl + 1), z.fade_low_curve().get());
