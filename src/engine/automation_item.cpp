@@ -1,7 +1,11 @@
 #include "engine/automation_item.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+
+#include "base/chunks/byte_order.h"
+#include "base/err/exception.h"
 
 namespace dsp::sampler {
 
@@ -235,6 +239,100 @@ int32_t automation_container::max_id() const noexcept {
     int32_t highest = 0;
     for (const automation_item& item : items_) highest = std::max(highest, item.id);
     return highest;
+}
+
+// ---- the "auct" chunk ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t values_offset = 128;
+constexpr uint32_t item_words = 15;
+
+void put_item(uint8_t* p, const automation_item& item) {
+    const uint32_t words[item_words] = {
+        uint32_t(item.source_number), uint32_t(item.id), uint32_t(item.kind), uint32_t(item.target_type),
+        uint32_t(item.set_index), uint32_t(item.layer_id), uint32_t(item.section_id), uint32_t(item.address),
+        uint32_t(item.group_id), uint32_t(item.parameter), std::bit_cast<uint32_t>(item.minimum),
+        std::bit_cast<uint32_t>(item.maximum), item.flags, std::bit_cast<uint32_t>(item.value),
+        std::bit_cast<uint32_t>(item.curve)};
+    for (uint32_t i = 0; i < item_words; ++i) chunks::write_be32(p + 4 * i, words[i]);
+}
+
+automation_item get_item(const uint8_t* p) {
+    auto word = [p](uint32_t i) { return chunks::read_be32(p + 4 * i); };
+    auto real = [&](uint32_t i) {
+        const float f = std::bit_cast<float>(word(i));
+        return std::isfinite(f) ? f : 0.0f;
+    };
+    automation_item item;
+    item.source_number = int32_t(word(0));
+    item.id = int32_t(word(1));
+    item.kind = int32_t(word(2));
+    item.target_type = int32_t(word(3));
+    item.set_index = int32_t(word(4));
+    item.layer_id = int32_t(word(5));
+    item.section_id = int32_t(word(6));
+    item.address = int32_t(word(7));
+    item.group_id = int32_t(word(8));
+    item.parameter = int32_t(word(9));
+    item.minimum = real(10);
+    item.maximum = real(11);
+    item.flags = word(12);
+    item.value = real(13);
+    item.curve = std::clamp(real(14), -3.0f, 3.0f);
+    return item;
+}
+
+} // namespace
+
+std::size_t automation_container::write_chunk(std::string& out, const item_filter& keep) const {
+    std::size_t count = 0;
+    for (const automation_item& item : items_)
+        if (!keep || keep(item)) ++count;
+    const std::size_t size = chunk_head_size + count * item_record_size;
+    const std::size_t start = out.size();
+    out.resize(start + size, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(out.data()) + start;
+    chunks::store_tag(p, chunk_tag);
+    chunks::write_be32(p + 4, uint32_t(size - 8));
+    chunks::write_be32(p + 8, chunk_version);
+    chunks::write_be32(p + 12, uint32_t(count));
+    uint8_t* value = p + values_offset;
+    for (const auto& kind : last_values_)
+        for (float v : kind) {
+            chunks::write_be32(value, std::bit_cast<uint32_t>(v));
+            value += 4;
+        }
+    uint8_t* record = p + chunk_head_size;
+    for (const automation_item& item : items_)
+        if (!keep || keep(item)) {
+            put_item(record, item);
+            record += item_record_size;
+        }
+    return size;
+}
+
+void automation_container::read_chunk(const chunks::chunk& stored) {
+    if (stored.get_tag() != chunk_tag) throw err::runtime_error("not a valid automation chunk!");
+    // The layout counts offsets from the tag; the payload starts 8 bytes in.
+    const uint64_t size = stored.get_size();
+    if (size < 8) throw err::runtime_error("automation chunk size is corrupt!");
+    const uint8_t* payload = stored.get_bytes();
+    if (chunks::read_be32(payload) > chunk_version) throw err::runtime_error("automation chunk! newer version needed!");
+    const uint64_t count = chunks::read_be32(payload + 4);
+    if (size + 8 < chunk_head_size || (size + 8 - chunk_head_size) / item_record_size < count)
+        throw err::runtime_error("automation chunk size is corrupt!");
+    automation_container read;
+    const uint8_t* value = payload + values_offset - 8;
+    for (auto& kind : read.last_values_)
+        for (float& v : kind) {
+            const float f = std::bit_cast<float>(chunks::read_be32(value));
+            v = std::isfinite(f) ? f : no_value;
+            value += 4;
+        }
+    read.items_.reserve(std::size_t(count));
+    for (uint64_t i = 0; i < count; ++i) read.items_.push_back(get_item(payload + chunk_head_size - 8 + i * item_record_size));
+    *this = std::move(read);
 }
 
 } // namespace dsp::sampler

@@ -11,8 +11,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "base/chunks/chunk.h"
 
 namespace dsp::sampler {
 
@@ -134,6 +137,20 @@ public:
     void append_all(const automation_container& from);
     void clear() noexcept;
     int32_t max_id() const noexcept;
+
+    // ---- the "auct" chunk: a 1664-byte head with the last source values, then one 128-byte
+    // record per item (layout in docs/formats.md). Learn requests are not stored.
+    static constexpr uint32_t chunk_tag = chunks::make_tag("auct");
+    static constexpr uint32_t chunk_version = 2001;
+    static constexpr uint32_t chunk_head_size = 1664;
+    static constexpr uint32_t item_record_size = 128;
+    using item_filter = std::function<bool(const automation_item&)>;
+    // Appends the chunk of the items keep accepts (all without one); returns the bytes appended.
+    std::size_t write_chunk(std::string& out, const item_filter& keep = {}) const;
+    // Replaces items and source values by the chunk's (pending learns are dropped). Throws
+    // err::runtime_error for another tag, a newer version or a size that does not fit, and
+    // then changes nothing.
+    void read_chunk(const chunks::chunk& stored);
 
 private:
     void assign(const automation_item& request, int32_t kind);

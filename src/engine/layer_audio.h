@@ -29,6 +29,7 @@
 #include "modulation/dsp_module_list.h"
 #include "modulation/midi_base.h"
 #include "script/external_mod_source.h"
+#include "script/patch_info.h"
 #include "voice/active_voices.h"
 #include "voice/alternate.h"
 #include "voice/keygroup.h"
@@ -228,6 +229,34 @@ public:
     // err::runtime_error for a wrong tag, an unknown version or a chunk shorter than its
     // version's fields.
     void read_controller_values(const chunks::chunk& stored);
+
+    // ---- stored records (the patch files hold them) --------------------------------------------
+    // "lyrf": the layer's own values (identity, flags, levels, key and velocity windows, tone
+    // and EQ, arranger and editing values); layout in docs/formats.md.
+    static constexpr uint32_t fields_tag = chunks::make_tag("lyrf");
+    static constexpr uint32_t fields_version = 1000;
+    static constexpr uint32_t fields_size = 224;
+    std::size_t write_fields(std::string& out) const;
+    // Throws err::runtime_error for another tag, a newer version or a short record; then
+    // nothing has changed. Values are held to their ranges.
+    void read_fields(const chunks::chunk& stored);
+    // "qept": the quick-edit page, 128 "cccr" custom-control records and an "auct" chunk with
+    // the items of target types 9 and 10.
+    static constexpr uint32_t quick_edit_tag = chunks::make_tag("qept");
+    static constexpr uint32_t quick_edit_version = 1100;
+    static constexpr uint32_t quick_edit_head_size = 128;
+    std::size_t get_quick_edit_chunk_size() const;
+    // False, nothing written, when capacity is below the size.
+    bool write_quick_edit_chunk(void* buffer, std::size_t capacity) const;
+    // Each "cccr" replaces the control of its index (0..127) but its current value; an "auct"
+    // replaces the custom-control items and applies its own. Throws err::runtime_error
+    // "quick edit presets chunk is not valid!" for another tag and "version of quick edit
+    // presets chunk is not valid!" for a version above 1100.
+    void read_quick_edit_chunk(const chunks::chunk& stored);
+    // A loader's zone, with the id it was stored with; the caller rebuilds the structure after.
+    void take_loaded_zone(zone_ptr z);
+    patch_info& get_info() noexcept { return info_; }
+    const patch_info& get_info() const noexcept { return info_; }
 
     // ---- layer values ----------------------------------------------------------------------------
     float get_volume_db() const noexcept { return volume_.get_value().get(); }
@@ -488,7 +517,7 @@ private:
     uint8_t undo_available_ = 0;
     uint8_t redo_available_ = 0;
     uint8_t modified_ = 0;
-    std::array<std::string, 10> info_texts_;
+    patch_info info_;
 
     // Built by the structural rebuild.
     std::vector<alternate_record> alternate_sections_;

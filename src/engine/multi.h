@@ -14,6 +14,7 @@
 #include "base/sync/locks.h"
 #include "engine/layer_audio.h"
 #include "fx/core/parameter_values.h"
+#include "script/patch_info.h"
 #include "voice/smoothed_value.h"
 
 class project;
@@ -165,6 +166,10 @@ public:
     float get_reference_pitch() const noexcept { return reference_pitch_.get(); }
     float get_tuning_factor() const noexcept { return tuning_factor_; }
     uint32_t get_flags() const noexcept { return flags_; }
+    void set_flags(uint32_t flags) noexcept { flags_ = flags; }
+    // The descriptive texts saved with the set; its name is the set's own.
+    patch_info& get_info() noexcept { return info_; }
+    const patch_info& get_info() const noexcept { return info_; }
     float get_sample_rate() const noexcept { return sample_rate_; }
     bool is_set_modified() const noexcept { return modified_ != 0; }
     void set_modified() noexcept { modified_ = 1; }
@@ -220,6 +225,7 @@ private:
     uint8_t modified_ = 0;
     float block_gains_[2] = {1.0f, 1.0f};
     multi_host_objects host_;
+    patch_info info_;
 };
 
 } // namespace dsp::sampler

@@ -21,7 +21,9 @@
 #include "engine/mixer.h"
 #include "engine/multi.h"
 #include "fx/core/parameter_values.h"
+#include "engine/automation_item.h"
 #include "engine/deferred_release_queue.h"
+#include "script/patch_info.h"
 #include "voice/smoothed_value.h"
 
 class sampler_engine;
@@ -179,6 +181,12 @@ public:
     float get_tempo() const noexcept { return tempo_.get(); }
     double get_host_tempo() const noexcept { return host_tempo_; }
     uint32_t get_flags() const noexcept { return flags_; }
+    void set_flags(uint32_t flags) noexcept { flags_ = flags; }
+    // The descriptive texts saved with the project (the name is the project's own) and the
+    // automation of the mixer's channels.
+    patch_info& get_info() noexcept { return info_; }
+    const patch_info& get_info() const noexcept { return info_; }
+    dsp::sampler::automation_container& get_automation() noexcept { return automation_; }
     float get_sample_rate() const noexcept { return sample_rate_; }
     int32_t get_stereo_outputs() const noexcept { return stereo_outputs_; }
     int32_t get_mono_outputs() const noexcept { return mono_outputs_; }
@@ -252,6 +260,8 @@ private:
     std::vector<float*> piece_outputs_;
     float block_gains_[2] = {1.0f, 1.0f};
     std::string library_filter_;
+    patch_info info_;
+    dsp::sampler::automation_container automation_;
     int32_t layer_number_counter_ = 0;
     // The layer sets go before the mixer and the queue their layers refer to, and after the
     // dispatcher's workers that render them.

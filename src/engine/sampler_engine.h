@@ -119,6 +119,8 @@ public:
     // Ports outside 0..31 are ignored.
     void set_midi_port_enabled(int32_t port, bool enabled) noexcept;
 
+    const sampler_engine_settings& get_settings() const noexcept { return settings_; }
+    const services& get_services() const noexcept { return services_; }
     int32_t get_stereo_outputs() const noexcept { return settings_.stereo_outputs; }
     int32_t get_mono_outputs() const noexcept { return settings_.mono_outputs; }
     bool is_surround() const noexcept { return settings_.surround_mode; }

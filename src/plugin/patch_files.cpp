@@ -1,0 +1,103 @@
+#include "plugin/patch_files.h"
+
+#include <vector>
+
+#include "audio/pools/audio_pools.h"
+#include "base/err/exception.h"
+#include "base/files/hdd_file.h"
+#include "base/files/whole_file.h"
+#include "plugin/global_settings.h"
+#include "plugin/layer_patch.h"
+#include "plugin/patch_chunk_format.h"
+
+namespace patch_files {
+
+namespace {
+
+// The info chunk is near the start; a size past this is not one we wrote.
+constexpr uint64_t info_limit = 1 << 20;
+
+// Reads exactly count bytes at position of the file, unscrambled for a layer; false at the end.
+bool read_at(files::file& f, uint64_t position, uint8_t* out, uint64_t count, bool scrambled) {
+    f.seek(int64_t(position), files::seek_from_start);
+    uint64_t got = 0;
+    f.read(out, count, got);
+    if (got != count) return false;
+    if (scrambled) scramble_layer_bytes(out, std::size_t(count), std::size_t(position - 8));
+    return true;
+}
+
+} // namespace
+
+std::string read_patch_file(const files::filepath& path) {
+    files::hdd_file in(path, files::File_Read_Access);
+    const memory::data_ptr bytes = files::read_whole_file(in);
+    return bytes && bytes->get_size() ? std::string(reinterpret_cast<const char*>(bytes->get_data()), bytes->get_size()) : std::string();
+}
+
+void write_patch_file(const files::filepath& path, const std::string& bytes) {
+    memory::heap_data data(bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    files::write_data_to_file(path, data);
+}
+
+bool read_patch_file_info(const files::filepath& path, uint32_t tag, patch_info& out) {
+    files::hdd_file in(path, files::File_Read_Access);
+    const uint64_t file_size = in.size();
+    uint8_t head[12];
+    if (!read_at(in, 0, head, 8, false) || chunks::load_tag(head) != tag) return false;
+    const bool scrambled = tag == layer_tag;
+    const uint64_t end = std::min<uint64_t>(file_size, 8 + uint64_t(chunks::read_be32(head + 4)));
+    // Behind the version word, the top-level sub-chunks one after another.
+    uint64_t at = 12;
+    while (at + 8 <= end) {
+        if (!read_at(in, at, head, 8, scrambled)) break;
+        const uint64_t size = chunks::read_be32(head + 4);
+        if (size > end - at - 8) break;
+        if (chunks::load_tag(head) == patch_info::tag) {
+            if (size > info_limit) break;
+            std::vector<uint8_t> bytes(std::size_t(size) + 8);
+            std::copy(head, head + 8, bytes.begin());
+            if (size != 0 && !read_at(in, at + 8, bytes.data() + 8, size, scrambled)) break;
+            out.read_raw(bytes.data(), bytes.size());
+            break;
+        }
+        at += 8 + size;
+    }
+    return true;
+}
+
+patch_info new_patch_info(const std::string& name, const quendel::settings::global_settings& settings) {
+    patch_info info(name);
+    info.set(patch_info::author_name, settings.default_author_name);
+    info.set(patch_info::author_weblink, settings.default_author_weblink);
+    return info;
+}
+
+bool load_layer_file(sampler_engine& engine, const files::filepath& path, int32_t replace_id,
+                     quendel::filez::audio_load_context* context, bool skip_missing) {
+    const std::string bytes = read_patch_file(path);
+    layer_patch_reader reader(bytes, engine.get_services().host, layer_patch_reader::layer_chunk, skip_missing, context);
+    if (reader.failed()) throw err::runtime_error(reader.get_error() + " (" + path.get_path() + ")");
+    const bool whole = !reader.is_incomplete();
+    engine.insert_layer(replace_id, reader.release_layer());
+    return whole;
+}
+
+void release_sample_data(sampler_engine& engine, quendel::filez::audio_pools& pools) {
+    project& p = engine.get_project();
+    for (std::size_t i = 0; i < p.get_multi_count(); ++i) {
+        p.get_multi(i).release_sample_data();
+        p.get_multi(i).release_effect_data();
+    }
+    pools.purge_unused();
+}
+
+void reload_sample_data(sampler_engine& engine, quendel::filez::audio_load_context& context) {
+    project& p = engine.get_project();
+    for (std::size_t i = 0; i < p.get_multi_count(); ++i) {
+        p.get_multi(i).reload_sample_data(context);
+        p.get_multi(i).reload_effect_data(&context);
+    }
+}
+
+} // namespace patch_files

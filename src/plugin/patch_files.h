@@ -1,0 +1,47 @@
+#pragma once
+// Patch files on disk: reading one whole, writing one safely (a temporary file renamed onto
+// the target once whole), the descriptive information of a file without loading it, the
+// information a new patch starts with, and the engine's layer-file load with the sample and
+// effect data handling around it.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/files/filepath.h"
+#include "engine/sampler_engine.h"
+#include "script/patch_info.h"
+
+namespace quendel::filez {
+class audio_load_context;
+class audio_pools;
+}
+namespace quendel::settings {
+class global_settings;
+}
+
+namespace patch_files {
+
+// The whole file; file errors pass to the caller.
+std::string read_patch_file(const files::filepath& path);
+// The bytes go to a new file beside the target that takes its place only once it is whole.
+void write_patch_file(const files::filepath& path, const std::string& bytes);
+
+// False unless the file has 8 bytes and starts with tag; then the first "pinf" of the file
+// (unscrambled for a layer) goes to out, and the result is true even when there is none.
+bool read_patch_file_info(const files::filepath& path, uint32_t tag, patch_info& out);
+
+// A new patch's information: the name, and the author and weblink texts from the settings.
+patch_info new_patch_info(const std::string& name, const quendel::settings::global_settings& settings);
+
+// Reads a layer file into a new layer and puts it in place of the layer with replace_id (0: a
+// new layer in the selected set). Throws err::runtime_error with the reader's text; then the
+// engine is untouched. Returns false when the layer loaded incompletely.
+bool load_layer_file(sampler_engine& engine, const files::filepath& path, int32_t replace_id,
+                     quendel::filez::audio_load_context* context, bool skip_missing = false);
+
+// Every layer of the project lets go of its samples and effect data, then the pools drop what
+// nobody holds any more; reload finds them again through the context.
+void release_sample_data(sampler_engine& engine, quendel::filez::audio_pools& pools);
+void reload_sample_data(sampler_engine& engine, quendel::filez::audio_load_context& context);
+
+} // namespace patch_files

@@ -1,0 +1,178 @@
+#include "plugin/layer_patch.h"
+
+#include <gtest/gtest.h>
+
+#include "base/chunks/byte_order.h"
+#include "patch_fixtures.h"
+#include "plugin/patch_chunk_format.h"
+
+namespace {
+
+using dsp::sampler::keygroup;
+using dsp::sampler::layer_audio;
+
+std::string save(layer_audio& layer) {
+    std::string out;
+    patch_files::create_layer_chunk(out, layer);
+    return out;
+}
+
+std::unique_ptr<layer_audio> load(const std::string& bytes, int32_t mode = layer_patch_reader::layer_chunk) {
+    layer_patch_reader reader(bytes, {}, mode, false, nullptr);
+    EXPECT_FALSE(reader.failed()) << reader.get_error();
+    return reader.release_layer();
+}
+
+std::vector<std::string> section_names(const layer_audio& layer) {
+    std::vector<std::string> out;
+    for (const keygroup& s : layer.get_sections()) out.push_back(s.get_name() + "/" + std::to_string(s.get_id()));
+    return out;
+}
+
+TEST(LayerPatch, SavedLayerLoadsBackWithEveryPartAndSavesAgainByteForByte) {
+    auto original = patch_testing::rich_layer("violins");
+    const std::string first = save(*original);
+    auto back = load(first);
+    ASSERT_NE(back, nullptr);
+
+    EXPECT_EQ(back->get_name(), "violins");
+    EXPECT_EQ(back->get_info().get(3), "strings;soft");
+    EXPECT_EQ(back->get_transpose(), 3);
+    EXPECT_EQ(back->get_key_low(), 12);
+    EXPECT_EQ(section_names(*back), section_names(*original));
+    const keygroup* s1 = back->find_section(101);
+    ASSERT_NE(s1, nullptr);
+    EXPECT_FLOAT_EQ(s1->volume().get_value().get(), -3.0f);
+    EXPECT_EQ(s1->second_text, "second 1");
+    EXPECT_EQ(s1->sends[1].channel_id, 7);
+    EXPECT_EQ(s1->modifiers().size(), 1u);
+    EXPECT_EQ(const_cast<keygroup*>(s1)->effects().get_chunk_size(), original->find_section(101)->effects().get_chunk_size());
+    EXPECT_EQ(back->get_zone_count(), 3u);
+    ASSERT_EQ(back->get_alternates().size(), 1u);
+    EXPECT_EQ(back->get_alternates().front().main_slots.size(), 2u);
+    EXPECT_FLOAT_EQ(back->get_alternates().front().main_chance.get(), 25.0f);
+    EXPECT_EQ(back->get_legatos().size(), 1u);
+    EXPECT_EQ(back->get_modules().size(), 1u);
+    EXPECT_EQ(back->get_automation().items().size(), 2u);
+    EXPECT_FLOAT_EQ(back->get_automation().get_source_value(dsp::sampler::automation_item::kind_midi, 11), 0.75f);
+    EXPECT_EQ(back->get_custom_control(5).note, 64);
+
+    std::string second = save(*back);
+    patch_files::scramble_layer_bytes(reinterpret_cast<uint8_t*>(second.data()) + 8, second.size() - 8);
+    std::string plain = first;
+    patch_files::scramble_layer_bytes(reinterpret_cast<uint8_t*>(plain.data()) + 8, plain.size() - 8);
+    EXPECT_EQ(patch_testing::first_difference(plain, second), "equal");
+
+}
+
+TEST(LayerPatch, PayloadIsScrambledFromByteEightAndTheHeaderIsNot) {
+    auto layer = patch_testing::rich_layer("plain");
+    const std::string bytes = save(*layer);
+    ASSERT_GT(bytes.size(), 16u);
+    EXPECT_EQ(bytes.substr(0, 4), "lyrc");
+    EXPECT_EQ(chunks::read_be32(reinterpret_cast<const uint8_t*>(bytes.data()) + 4), bytes.size() - 8);
+    // The version word 1000 lies scrambled behind the header.
+    std::string version = bytes.substr(8, 4);
+    patch_files::scramble_layer_bytes(reinterpret_cast<uint8_t*>(version.data()), 4);
+    EXPECT_EQ(chunks::read_be32(reinterpret_cast<const uint8_t*>(version.data())), patch_files::layer_version);
+    EXPECT_EQ(bytes.find("section 1"), std::string::npos) << "names must not be readable at a glance";
+}
+
+TEST(LayerPatch, SectionFileImportsIntoAnotherLayerWithNewIds) {
+    auto source = patch_testing::rich_layer("source");
+    std::string file;
+    patch_files::create_section_file_chunk(file, *source, 101);
+    EXPECT_EQ(file.substr(0, 4), "sctf");
+
+    auto read = load(file, layer_patch_reader::section_file_chunk);
+    ASSERT_NE(read, nullptr);
+    EXPECT_NE(read->find_section(101), nullptr);
+    EXPECT_EQ(read->get_zone_count(), 1u) << "only the zones of the saved section";
+    EXPECT_EQ(read->get_modules().size(), 1u) << "the module its assignment uses";
+
+    auto target = patch_testing::rich_layer("target", 300);
+    const std::size_t sections_before = target->get_sections().size();
+    const std::size_t zones_before = target->get_zone_count();
+    patch_files::import_sections(*target, *read, {});
+    ASSERT_EQ(target->get_sections().size(), sections_before + 1);
+    const keygroup& imported = target->get_sections().back();
+    EXPECT_EQ(imported.get_name(), "section 1");
+    EXPECT_EQ(target->find_section(101), nullptr) << "the imported section takes a new id";
+    EXPECT_EQ(target->get_zone_count(), zones_before + 1);
+    bool zone_follows = false;
+    for (const auto& z : target->get_zones()) zone_follows |= z->get_section_id() == imported.get_id();
+    EXPECT_TRUE(zone_follows);
+    EXPECT_EQ(target->get_modules().size(), 2u);
+    EXPECT_EQ(imported.modifiers().begin()->get_source_module_id(), target->get_modules().back().get_module_id());
+}
+
+TEST(LayerPatch, MappingSelectedSectionFileHoldsTheSelectedSectionsOnly) {
+    auto layer = patch_testing::rich_layer("mapping");
+    for (keygroup& s : layer->get_sections()) s.set_flag(keygroup::flag_edit_selected, s.get_id() == 100 || s.get_id() == 101);
+    std::string file;
+    patch_files::create_section_file_chunk_mapping_selected(file, *layer);
+    auto read = load(file, layer_patch_reader::section_file_chunk);
+    ASSERT_NE(read, nullptr);
+    EXPECT_NE(read->find_section(100), nullptr);
+    EXPECT_NE(read->find_section(101), nullptr);
+    EXPECT_EQ(read->find_section(102), nullptr);
+}
+
+TEST(LayerPatch, ErrorsNameWhatIsWrong) {
+    auto layer = patch_testing::rich_layer("errors");
+    const std::string good = save(*layer);
+    std::string newer = good;
+    {
+        auto* v = reinterpret_cast<uint8_t*>(newer.data()) + 8;
+        patch_files::scramble_layer_bytes(v, 4);
+        chunks::write_be32(v, patch_files::layer_version + 1);
+        patch_files::scramble_layer_bytes(v, 4);
+    }
+    std::string big = good;
+    chunks::write_be32(reinterpret_cast<uint8_t*>(big.data()) + 4, uint32_t(good.size()));
+    std::string section_file;
+    patch_files::create_section_file_chunk(section_file, *layer, 100);
+
+    struct row {
+        std::string bytes;
+        int32_t mode;
+        const char* message;
+    };
+    const row rows[] = {
+        {"", layer_patch_reader::layer_chunk, "not a valid layer chunk!"},
+        {"mltc" + good.substr(4), layer_patch_reader::layer_chunk, "not a valid layer chunk!"},
+        {big, layer_patch_reader::layer_chunk, "layer file size is corrupt! cannot load layer!"},
+        {newer, layer_patch_reader::layer_chunk, "layer chunk! newer version needed!"},
+        {good, layer_patch_reader::section_file_chunk, "not a valid section file chunk!"},
+        {section_file.substr(0, section_file.size() - 1), layer_patch_reader::section_file_chunk,
+         "section file size is corrupt! cannot import section!"},
+    };
+    for (const row& r : rows) {
+        layer_patch_reader reader(r.bytes, {}, r.mode, false, nullptr);
+        EXPECT_TRUE(reader.failed());
+        EXPECT_EQ(reader.get_error(), r.message);
+        EXPECT_EQ(reader.release_layer(), nullptr);
+    }
+}
+
+TEST(LayerPatch, DamagedZoneIsSkippedAndTheLayerLoadsIncompletely) {
+    // A layer whose second zone record is cut short inside its own chunk: the chunk walk stays
+    // whole, the zone reader refuses it.
+    auto layer = patch_testing::rich_layer("zones");
+    std::string bytes = save(*layer);
+    auto* p = reinterpret_cast<uint8_t*>(bytes.data());
+    patch_files::scramble_layer_bytes(p + 8, bytes.size() - 8);
+    const std::size_t first = bytes.find("zone");
+    const std::size_t second = bytes.find("zone", first + 8);
+    ASSERT_NE(second, std::string::npos);
+    // Version word of the zone record set past every known version.
+    chunks::write_be32(p + second + 8, 999999);
+    patch_files::scramble_layer_bytes(p + 8, bytes.size() - 8);
+
+    layer_patch_reader reader(bytes, {}, layer_patch_reader::layer_chunk, false, nullptr);
+    ASSERT_FALSE(reader.failed()) << reader.get_error();
+    EXPECT_TRUE(reader.is_incomplete());
+    EXPECT_EQ(reader.release_layer()->get_zone_count(), 2u);
+}
+
+} // namespace
