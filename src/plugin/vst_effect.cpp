@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 #include "base/err/exception.h"
 #include "base/files/file_kind.h"
 #include "base/files/hdd_file.h"
 #include "base/files/whole_file.h"
-#include "engine/project_chunk_format.h"
+#include "plugin/layer_patch.h"
+#include "plugin/layer_set_patch.h"
+#include "plugin/project_patch.h"
 #include "modulation/midi_message.h"
 #include "modulation/modulator_pools.h"
 #include "plugin/wav_folder_layer.h"
@@ -324,13 +327,13 @@ float CVSTEffect::getParameter(int32_t index) {
 }
 
 void CVSTEffect::getParameterName(int32_t index, char* text) {
-    char name[16];
-    std::snprintf(name, sizeof name, "Param%d", index + 1);
+    char name[24];
+    std::snprintf(name, sizeof name, "Param%d", int(index + 1));
     copy_text(text, name, kVstMaxParamStrLen + 1);
 }
 
 void CVSTEffect::getParameterDisplay(int32_t index, char* text) {
-    char shown[16];
+    char shown[32];
     std::snprintf(shown, sizeof shown, "%.3f", double(getParameter(index)));
     copy_text(text, shown, kVstMaxParamStrLen + 1);
 }
@@ -338,12 +341,9 @@ void CVSTEffect::getParameterDisplay(int32_t index, char* text) {
 // ---- state -----------------------------------------------------------------------------------
 
 int32_t CVSTEffect::getChunk(void** data, bool /*is_preset*/) {
-    if (!chunk_format_) {
-        set_error("CVSTEffect::getChunk() this build cannot write projects");
-        return 0;
-    }
     std::string bytes;
-    engine_->save_project_chunk(bytes, *chunk_format_);
+    project_patch_format format;
+    engine_->save_project_chunk(bytes, format);
     if (bytes.size() > std::size_t(INT32_MAX)) {
         set_error("CVSTEffect::getChunk() the project is too large for a host chunk");
         return 0;
@@ -367,21 +367,29 @@ int32_t CVSTEffect::setChunk(void* data, int32_t size, bool /*is_preset*/) {
 }
 
 void CVSTEffect::load_project_bytes(std::string_view bytes) {
-    if (!chunk_format_) throw err::runtime_error("CVSTEffect: this build cannot read projects");
-    engine_->load_project_chunk(bytes, *chunk_format_);
+    // One load, one context: the missing-sample search's answers hold for this load only.
+    quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
+    project_patch_format format(&context);
+    engine_->load_project_chunk(bytes, format);
     // A project is read at the rate the engine was made with; the host may have changed it.
     rate_locks hold(engine_->get_process_lock(), engine_->get_parameter_lock());
     engine_->get_project().set_sample_rate(sample_rate_);
 }
 
+void CVSTEffect::add_loaded_layer(std::unique_ptr<dsp::sampler::layer_audio> layer) {
+    // The layer a person opens is the one they work on, unless they work on others already.
+    layer->set_selected(engine_->get_project().count_selected_layers() == 0);
+    engine_->add_layer(std::move(layer));
+}
+
 void CVSTEffect::load_file(const std::string& path) {
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing)) throw err::runtime_error("no such file or folder: " + path);
     const files::filepath file(path);
-    if (!file.exists()) throw err::runtime_error("no such file or folder: " + path);
+    quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
+    const dsp::sampler::multi_host_objects& host = engine_->get_project().get_host_objects();
     if (file.is_folder()) {
-        quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
-        std::unique_ptr<dsp::sampler::layer_audio> layer =
-            oberlune::build_wav_folder_layer(file, engine_->get_project().get_host_objects(), context);
-        engine_->add_layer(std::move(layer));
+        add_loaded_layer(oberlune::build_wav_folder_layer(file, host, context));
         return;
     }
     files::hdd_file source(file, files::File_Read_Access);
@@ -392,6 +400,20 @@ void CVSTEffect::load_file(const std::string& path) {
     case files::file_kind_project:
         load_project_bytes(view);
         return;
+    case files::file_kind_layer_set: {
+        layer_set_patch_reader reader(view, host, false, &context);
+        if (reader.failed()) throw err::runtime_error(reader.get_error());
+        // The set takes the selected set's place, as opening a layer set file does.
+        engine_->replace_layer_set(std::size_t(std::max(engine_->get_project().get_selected_multi_position(), 0)),
+                                   reader.release_multi());
+        return;
+    }
+    case files::file_kind_layer: {
+        layer_patch_reader reader(view, host, layer_patch_reader::layer_chunk, false, &context);
+        if (reader.failed()) throw err::runtime_error(reader.get_error());
+        add_loaded_layer(reader.release_layer());
+        return;
+    }
     default:
         throw err::runtime_error("not a project, layer set or layer file: " + path);
     }

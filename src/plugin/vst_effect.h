@@ -21,8 +21,6 @@
 #include "vsthost/vst_master.h"
 #include "vsthost/vst_time_info.h"
 
-class project_chunk_format;
-
 namespace App {
 
 class CVSTEffect : public platform::vst::audio_effect {
@@ -51,8 +49,6 @@ public:
     void setBlockSize(int32_t frames) override;
 
     void processReplacing(float** inputs, float** outputs, int32_t frames) override;
-    // Hosts before 2.4 mix into the outputs: the block is rendered aside and added.
-    void process(float** inputs, float** outputs, int32_t frames) override;
     int32_t processEvents(VstEvents* events) override;
 
     void setProgram(int32_t program) override;
@@ -92,6 +88,7 @@ public:
 private:
     static int32_t output_channel_count(const sampler_engine_settings& settings) noexcept;
     void load_project_bytes(std::string_view bytes);
+    void add_loaded_layer(std::unique_ptr<dsp::sampler::layer_audio> layer);
     void autoload();
     void set_error(const std::string& message);
     // The audio thread only notes an error; the next call from the host logs it.
@@ -109,7 +106,6 @@ private:
     vst::vst_time_info_synchronization time_sync_;
     std::array<std::atomic<float>, parameter_count> parameter_values_{};
     VST::quendel::effect_automation_receiver receiver_;
-    std::unique_ptr<project_chunk_format> chunk_format_;
     std::unique_ptr<sampler_engine> engine_;
     std::string program_name_ = default_program_name;
     // The last chunk handed to the host; it stays valid until the next getChunk.
@@ -117,8 +113,6 @@ private:
     mutable platform::sys::spin_lock error_lock_;
     std::string last_error_;
 
-    std::vector<float> mix_buffer_;
-    std::vector<float*> mix_outputs_;
     std::vector<VstMidiEvent> midi_out_events_;
     std::vector<uint64_t> midi_out_list_; // a VstEvents record with midi_out_capacity slots
     std::atomic<bool> process_failed_{false};

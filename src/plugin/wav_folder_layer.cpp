@@ -85,7 +85,7 @@ std::unique_ptr<dsp::sampler::layer_audio> build_wav_folder_layer(const files::f
     std::unique_lock<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
     for (const wav_folder_sample& sample : samples) {
         const std::string url =
-            quendel::filez::sample_url(quendel::filez::sample_url::kind_absolute, sample.file.get_path()).to_string();
+            quendel::filez::sample_url(quendel::filez::sample_url::kind_root, sample.file.get_path()).to_string();
         dsp::sampler::zone_sample part(nullptr, nullptr, std::string());
         part.replace_audio(url, context, true);
         if (!part.has_source()) throw err::runtime_error("cannot read the sample " + sample.file.get_path());

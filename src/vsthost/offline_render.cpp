@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "audio/files/wave_file_writer.h"
@@ -92,9 +93,12 @@ midi_schedule schedule_midi_file(const std::string& bytes, double sample_rate, c
     const auto frame_of = [&](int32_t tick) { return uint64_t(std::llround(double(std::max(tick, 0)) * frames_per_tick)); };
 
     const auto& events = region.get_events();
+    // The importer ends open notes with their track; one still open ends with the file.
     int32_t last_tick = 0;
     for (const midi::region_event& e : events) last_tick = std::max({last_tick, e.start, e.end});
-    // Note-offs first at one frame, so that a note played again right after its end starts anew.
+    // At one frame: note-offs, so that a note played again right after its end starts anew;
+    // then controllers, programs and bends, so that the notes start with them; then note-ons;
+    // last the ends of notes that start at that frame too.
     struct ordered {
         timed_midi_message message;
         int order;
@@ -116,13 +120,13 @@ midi_schedule schedule_midi_file(const std::string& bytes, double sample_rate, c
         }
         if (m.data[2] == 0) continue;
         has_notes = true;
-        all.push_back({m, 1});
+        all.push_back({m, 2});
         timed_midi_message off;
         off.frame = frame_of(e.end < 0 ? last_tick : std::max(e.end, e.start));
         off.data[0] = uint8_t(0x80 | channel);
         off.data[1] = m.data[1];
         off.data[2] = uint8_t(e.data3 & 0x7F);
-        all.push_back({off, 0});
+        all.push_back({off, off.frame == m.frame ? 3 : 0});
     }
     if (!has_notes) throw err::runtime_error("no MIDI notes in " + name);
     std::stable_sort(all.begin(), all.end(), [](const ordered& a, const ordered& b) {
@@ -167,6 +171,9 @@ offline_render_result render_offline(const offline_render_request& request, cons
     if (!(request.tail_seconds >= 0.0 && request.tail_seconds <= 3600.0))
         throw err::runtime_error("the tail must be 0..3600 seconds");
 
+    std::error_code missing;
+    if (!std::filesystem::is_regular_file(request.midi_path, missing))
+        throw err::runtime_error("cannot read the MIDI file " + request.midi_path + ": there is no such file");
     const midi_schedule schedule =
         schedule_midi_file(read_file_bytes(request.midi_path, "MIDI file"), request.sample_rate, request.midi_path);
     const uint64_t total = schedule.messages.back().frame + 1 + uint64_t(std::llround(request.tail_seconds * request.sample_rate));
@@ -174,8 +181,9 @@ offline_render_result render_offline(const offline_render_request& request, cons
     if (total > (uint64_t(0xFFFFFFFF) - audiofiles::wave_file_writer::header_bytes) / 8)
         throw err::runtime_error("the MIDI file " + request.midi_path + " lasts too long for one WAV file");
 
+    if (!std::filesystem::is_regular_file(request.plugin_path, missing))
+        throw err::runtime_error("no plug-in at " + request.plugin_path);
     const files::filepath plugin_file(request.plugin_path);
-    if (!plugin_file.exists()) throw err::runtime_error("no plug-in at " + request.plugin_path);
     dynamic_vst_bundle_library library(plugin_file);
     offline_render_master master(request.sample_rate, request.block_size, schedule.tempo, schedule.numerator,
                                  schedule.denominator);

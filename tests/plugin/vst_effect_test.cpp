@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -91,6 +92,27 @@ protected:
         ++record.block;
         return out;
     }
+    // Two WAV files on C2 and C4 in the folder "kit".
+    std::string make_kit() {
+        const std::vector<float> samples(441, 0.5f);
+        tmp.folder("kit");
+        for (const char* name : {"low_C2.wav", "high_C4.wav"}) {
+            audiofiles::wave_file_writer writer(tmp / ("kit/" + std::string(name)), 1, 44100);
+            const float* channels[] = {samples.data()};
+            writer.write(channels, samples.size());
+            writer.finish();
+        }
+        return tmp / "kit";
+    }
+    intptr_t load(std::string path) {
+        return dispatch(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_file, path.data());
+    }
+    std::string chunk() {
+        void* data = nullptr;
+        const intptr_t size = dispatch(effGetChunk, 0, 0, &data);
+        return size > 0 && data ? std::string(static_cast<const char*>(data), std::size_t(size)) : std::string();
+    }
+    intptr_t set_chunk(std::string bytes) { return dispatch(effSetChunk, 0, intptr_t(bytes.size()), bytes.data()); }
     std::string request_error() {
         char text[vst::oberlune_request::error_text_size] = {};
         dispatch(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::get_error_text, text);
@@ -228,17 +250,7 @@ TEST_F(VstEffect, EngineMidiReachesTheHostInTheBlockItIsDueIn) {
 
 TEST_F(VstEffect, AFolderOfWavFilesBecomesALayer) {
     open();
-    const std::vector<float> samples(441, 0.5f);
-    tmp.folder("kit");
-    for (const char* name : {"low_C2.wav", "high_C4.wav"}) {
-        audiofiles::wave_file_writer writer(tmp / ("kit/" + std::string(name)), 1, 44100);
-        const float* channels[] = {samples.data()};
-        writer.write(channels, samples.size());
-        writer.finish();
-    }
-    std::string path = tmp / "kit";
-    ASSERT_EQ(dispatch(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_file, path.data()), 1)
-        << request_error();
+    ASSERT_EQ(load(make_kit()), 1) << request_error();
     EXPECT_EQ(request_error(), "");
     project& loaded = plugin->get_engine().get_project();
     EXPECT_EQ(loaded.get_layer_count(), 1u);
@@ -271,6 +283,72 @@ TEST_F(VstEffect, AFailedLoadKeepsTheProjectAndSaysWhy) {
     // Requests of another vendor are not ours to answer.
     std::string path = tmp / "missing";
     EXPECT_EQ(dispatch(effVendorSpecific, VST_FOUR_CC('s', 't', 'C', 'A'), vst::oberlune_request::load_file, path.data()), 0);
+}
+
+TEST_F(VstEffect, TheStateChunkIsTheProjectAndRoundTrips) {
+    open();
+    ASSERT_EQ(load(make_kit()), 1) << request_error();
+    const std::string saved = chunk();
+    ASSERT_GE(saved.size(), 8u);
+    EXPECT_EQ(saved.substr(0, 4), "prjt");
+    close();
+
+    // A fresh instance restored from it holds the same project, and saves the same bytes.
+    open();
+    EXPECT_EQ(plugin->get_engine().get_project().get_layer_count(), 0u);
+    ASSERT_EQ(set_chunk(saved), 1) << request_error();
+    EXPECT_EQ(request_error(), "");
+    project& restored = plugin->get_engine().get_project();
+    ASSERT_EQ(restored.get_layer_count(), 1u);
+    EXPECT_EQ(restored.get_selected_multi()[0].get_name(), "kit");
+    EXPECT_EQ(restored.get_selected_multi()[0].get_zone_count(), 2u);
+    // Saved again, the restored project gives the same bytes.
+    EXPECT_TRUE(chunk() == saved) << "the restored project saves other bytes";
+}
+
+TEST_F(VstEffect, ADamagedChunkKeepsTheCurrentProjectAndSaysWhy) {
+    open();
+    ASSERT_EQ(load(make_kit()), 1) << request_error();
+    const std::string saved = chunk();
+    ASSERT_GE(saved.size(), 16u);
+    std::string newer = saved;
+    newer[8] = char(0x7F); // the version word, big-endian
+    std::string wrong_tag = saved;
+    wrong_tag[0] = 'x';
+    const std::string prefix = "CVSTEffect::setChunk() the project was not loaded: ";
+    struct damaged {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    };
+    const damaged table[] = {
+        {"cut short", saved.substr(0, saved.size() / 2), prefix + "project file size is corrupt! cannot load project!"},
+        {"newer", newer, prefix + "project chunk! newer version needed!"},
+        {"another chunk", wrong_tag, prefix + "not a valid project chunk!"},
+        {"a few bytes", "prj", prefix + "not a valid project chunk!"},
+    };
+    for (const damaged& d : table) {
+        SCOPED_TRACE(d.name);
+        EXPECT_EQ(set_chunk(d.bytes), 0);
+        EXPECT_EQ(request_error(), d.message);
+        EXPECT_TRUE(chunk() == saved) << "the project changed";
+    }
+}
+
+TEST_F(VstEffect, TheAutoloadProjectIsTheStartState) {
+    open();
+    ASSERT_EQ(load(make_kit()), 1) << request_error();
+    const std::string saved = chunk();
+    close();
+    tmp.file("docs/HOLVO/Oberlune/projects/Autoload.qwip", saved);
+    open();
+    EXPECT_EQ(plugin->get_engine().get_project().get_layer_count(), 1u);
+    EXPECT_TRUE(chunk() == saved) << "the autoload project saves other bytes";
+    close();
+    // A damaged one leaves the new project in place.
+    tmp.file("docs/HOLVO/Oberlune/projects/Autoload.qwip", saved.substr(0, 20));
+    open();
+    EXPECT_EQ(plugin->get_engine().get_project().get_layer_count(), 0u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ using testing_support::error_text;
 using testing_support::temp_folder;
 
 void write_wav(const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     const std::vector<float> samples(64, 0.25f);
     audiofiles::wave_file_writer writer(path, 1, 44100);
     const float* channels[] = {samples.data()};

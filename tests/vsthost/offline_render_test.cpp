@@ -42,10 +42,12 @@ std::vector<std::vector<float>> read_wave(const std::string& path) {
 }
 
 TEST(ScheduleMidiFile, TicksBecomeFramesAndNoteOffsComeFirst) {
-    // Note 60 from tick 0 to 480, played again at 480 (its end), then 64 from 1001 with no end.
+    // Note 60 from tick 0 to 480, played again at 480 (its end), then 64 from 1001 with no end,
+    // and 62 with no length at all.
     const std::string file = one_track_file(event(0, {0x90, 60, 100}) + event(480, {0x80, 60, 30}) +
                                             event(0, {0x90, 60, 90}) + event(240, {0x80, 60, 0}) +
-                                            event(281, {0xB1, 7, 99}) + event(0, {0x91, 64, 70}));
+                                            event(281, {0xB1, 7, 99}) + event(0, {0x91, 64, 70}) +
+                                            event(100, {0x92, 62, 50}) + event(0, {0x82, 62, 0}));
     const vst::midi_schedule schedule = vst::schedule_midi_file(file, rate, "test.mid");
     EXPECT_DOUBLE_EQ(schedule.tempo, 120.0);
     struct expected {
@@ -59,8 +61,10 @@ TEST(ScheduleMidiFile, TicksBecomeFramesAndNoteOffsComeFirst) {
         {uint64_t(std::llround(720 * frames_per_tick)), 0x80, 60, 0},
         {uint64_t(std::llround(1001 * frames_per_tick)), 0xB1, 7, 99},
         {uint64_t(std::llround(1001 * frames_per_tick)), 0x91, 64, 70},
-        // An open note ends with the last event of the file.
-        {uint64_t(std::llround(1001 * frames_per_tick)), 0x81, 64, 0},
+        // The open note ends where its track ends, before the next start there.
+        {uint64_t(std::llround(1101 * frames_per_tick)), 0x81, 64, 0},
+        {uint64_t(std::llround(1101 * frames_per_tick)), 0x92, 62, 50},
+        {uint64_t(std::llround(1101 * frames_per_tick)), 0x82, 62, 0}, // after its own start
     };
     ASSERT_EQ(schedule.messages.size(), std::size(table));
     for (std::size_t i = 0; i < std::size(table); ++i) {
