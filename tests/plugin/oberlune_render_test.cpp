@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/files/wave.h"
-#include "base/files/hdd_file.h"
+#include "audio/files/wave_channels.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
 #include "modulation/smf_writer.h"
@@ -23,18 +22,6 @@ using namespace smf_writer;
 
 constexpr double rate = 44100.0;
 constexpr double frames_per_tick = 45.9375; // 480 ticks a beat at 120 BPM
-
-std::vector<float> read_left(const std::string& path) {
-    files::file_ptr file(new files::hdd_file(files::filepath(path), files::File_Read_Access));
-    audiofiles::wave reader(file);
-    const auto& format = reader.get_format();
-    std::vector<std::vector<float>> channels(format.channels, std::vector<float>(format.length));
-    std::vector<float*> pointers;
-    for (auto& c : channels) pointers.push_back(c.data());
-    uint64_t got = 0;
-    reader.read(pointers.data(), format.length, got);
-    return channels.at(0);
-}
 
 // The frequency whose period best repeats the signal at start: normalised autocorrelation
 // over lags within 10 % of the expected period, refined by a parabola through the peak.
@@ -107,7 +94,7 @@ TEST_F(OberluneRender, TheDemoInstrumentPlaysEachNoteAtItsFrameAndPitch) {
     // The dispatcher's threads change where layers render, never what they render.
     EXPECT_EQ(temp_folder::read(tmp / "one.wav"), temp_folder::read(tmp / "four.wav"));
 
-    const std::vector<float> left = read_left(tmp / "one.wav");
+    const std::vector<float> left = testing_support::read_wave_channels(tmp / "one.wav").at(0);
     for (const note& n : notes) {
         SCOPED_TRACE(n.key);
         const std::size_t expected = std::size_t(std::llround(n.tick * frames_per_tick));

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/files/wave.h"
-#include "base/files/hdd_file.h"
+#include "audio/files/wave_channels.h"
 #include "base/test_error_text.h"
 #include "base/test_temp_folder.h"
 #include "modulation/smf_writer.h"
@@ -27,18 +26,6 @@ constexpr double frames_per_tick = 45.9375;
 
 std::string one_track_file(const std::string& events, uint32_t micros_per_beat = 500000) {
     return header(0, 1, 480) + track(tempo(0, micros_per_beat) + events + end_of_track());
-}
-
-std::vector<std::vector<float>> read_wave(const std::string& path) {
-    files::file_ptr file(new files::hdd_file(files::filepath(path), files::File_Read_Access));
-    audiofiles::wave reader(file);
-    const auto& format = reader.get_format();
-    std::vector<std::vector<float>> channels(format.channels, std::vector<float>(format.length));
-    std::vector<float*> pointers;
-    for (auto& c : channels) pointers.push_back(c.data());
-    uint64_t got = 0;
-    reader.read(pointers.data(), format.length, got);
-    return channels;
 }
 
 TEST(ScheduleMidiFile, TicksBecomeFramesAndNoteOffsComeFirst) {
@@ -123,7 +110,7 @@ TEST_F(OfflineRender, NotesSoundFromTheirFramesAtTheirPitch) {
     ASSERT_FALSE(progress.empty());
     EXPECT_FLOAT_EQ(progress.back(), 1.0f);
 
-    const auto wav = read_wave(tmp / "out.wav");
+    const auto wav = testing_support::read_wave_channels(tmp / "out.wav");
     ASSERT_EQ(wav.size(), 2u);
     ASSERT_EQ(wav[0].size(), result.frames);
     std::vector<int> sounding(wav[0].size(), -1);
