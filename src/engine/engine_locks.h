@@ -24,8 +24,6 @@ enum class lock_rank : uint8_t {
     project_midi,
     project_parameter,
     project_section,
-    mixer = 40,
-    mixer_channel,
     // A layer's own locks. The render holds the layer lock shared for its block; the
     // automation lock may take the learn lock and the zone lock inside it, never the other way.
     layer = 50,
@@ -35,6 +33,10 @@ enum class lock_rank : uint8_t {
     layer_host_queue,
     layer_keyboard,
     layer_preview,
+    // After the layers': a layer's render looks its channels up and writes into them while it
+    // holds its layer lock.
+    mixer = 60,
+    mixer_channel,
 };
 
 #ifndef NDEBUG

@@ -85,22 +85,6 @@ layer_audio::~layer_audio() {
 
 // ---- block -------------------------------------------------------------------------------------
 
-// The render of sections and zones comes with the note path; a block keeps the controller
-// values and the host parameters moving.
-void layer_audio::process_block(int32_t frames, render_buffers&) {
-    // Sequentially consistent, both here and in the loader: each side stores its byte, then
-    // reads the other's, so at most one of them goes ahead.
-    render_active_.store(1);
-    if (loading_requested_.load() == 0) {
-        shared_hold hold(layer_lock_);
-        apply_host_parameters(0);
-        route_pending(frames);
-        dispatch_pending(frames);
-        end_controller_block(frames);
-    }
-    render_active_.store(0);
-}
-
 void layer_audio::end_controller_block(int32_t frames) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < changed_count_; ++i) {

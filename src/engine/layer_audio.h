@@ -19,13 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "audio/tools/level_meter.h"
 #include "base/chunks/chunk.h"
+#include "base/memory/buffers.h"
 #include "base/containers/item_list.h"
 #include "engine/automation_item.h"
 #include "engine/engine_locks.h"
+#include "engine/layer_playback.h"
 #include "engine/preview_voice_list.h"
 #include "fx/core/audio_channel_info.h"
 #include "fx/core/parameter_values.h"
+#include "fx/core/value_ramp.h"
 #include "modulation/dsp_module_list.h"
 #include "modulation/midi_base.h"
 #include "script/external_mod_source.h"
@@ -63,7 +67,9 @@ class dsp_fx_module;
 class filter2_dsp_fx_module;
 class multi;
 class render_buffers;
+class section_stack;
 class vst_dsp_fx_module;
+class voice;
 struct multi_host_objects;
 
 // One of a layer's 128 custom controls (knobs and buttons of its quick-edit page).
@@ -151,6 +157,89 @@ public:
     // Ends the block of every controller value that received points; keeps listed only those
     // still ramping.
     void end_controller_block(int32_t frames);
+
+    // Any exception of the render: the layer is silent for the block and keeps its locks free.
+    // The MIDI input, the modules and the alternates' timers move on even when nothing renders.
+    void render_block(int32_t frames, render_buffers& scratch);
+    void update_solo_state();
+    void update_section_effects_flag();
+
+    // ---- MIDI input and notes (layer_notes.cpp) ------------------------------------------------
+    // From the layer set: the message when it comes on the layer's port and, for a channel
+    // message, on its channel (or the layer listens on every channel).
+    void accept_midi_message(int32_t port, const midi::midi_message& message, bool selected_only);
+    // Queues a message for the next block: a note-on of velocity 0 as a note-off of velocity
+    // 127; other note-ons through the velocity curve, window and output range (dropped on a
+    // disabled layer, or an unselected one when only selected layers play); offsets delayed
+    // by the layer's MIDI delay. Any thread.
+    void receive_midi_message(const midi::midi_message& message, bool selected_only);
+    // The velocity a note-on reaches the layer with, or -1 when the window drops it.
+    int32_t map_velocity(int32_t velocity) const noexcept;
+
+    void note_on(const midi::midi_message& message) override;
+    void note_off(const midi::midi_message& message) override;
+    void sustain_pedal(bool down, int32_t frame_offset) override;
+    void sostenuto_pedal(bool down, int32_t frame_offset) override;
+    void release_pedals(int32_t frame_offset) override;
+    void clear_held_notes(int32_t frame_offset) override;
+    void all_notes_off(int32_t frame_offset) override;
+    void all_sound_off_generators(int32_t frame_offset) override;
+    // Generated messages: the velocity offset of the layer section's "MIDI player velocity"
+    // assignments applied; the sent form also leaves through the MIDI output on the layer's
+    // channel.
+    void post_message(const midi::midi_message& message) override;
+    void post_message_out(const midi::midi_message& message) override;
+    int32_t generated_velocity_offset() const;
+    void apply_generated_velocity_offset(midi::midi_message& message) const;
+
+    // Every released record that nothing holds any more is processed, in list order.
+    void release_notes(int32_t frame_offset);
+    void process_note_on(midi::held_note& note, int32_t frame_offset);
+    void process_note_off(const midi::held_note& note, int32_t frame_offset);
+    // Notes held, sustained or sostenuto-held, by key after mapping.
+    const midi::note_list& get_held_notes() const noexcept { return held_notes_; }
+    const note_event_record& get_note_events() const noexcept { return note_events_; }
+    int32_t get_note_serial() const noexcept { return note_serial_; }
+    int32_t get_activity_count() const noexcept { return activity_count_; }
+    int32_t get_sounding_note_count() const noexcept { return sounding_notes_; }
+    int32_t get_frame_counter() const noexcept { return frame_counter_; }
+    bool any_zone_soloed() const noexcept { return any_zone_soloed_ != 0; }
+
+    // Repetition note: -2 takes the next played key, -1 none. Split note: -2 takes the next
+    // played key, -1 no split.
+    int32_t get_repetition_note() const noexcept { return repetition_note_; }
+    void set_repetition_note(int32_t key) noexcept { repetition_note_ = key; }
+    int32_t get_split_note() const noexcept { return split_note_; }
+    void set_split_note(int32_t key) noexcept { split_note_ = key; }
+    int32_t get_split_point() const noexcept { return split_point_; }
+
+    // Velocity settings: curve -100..100, window and output range 0..127, offset -127..127.
+    void set_velocity_curve(float curve) noexcept { velocity_curve_.set(curve); }
+    void set_velocity_window(int32_t low, int32_t high) noexcept;
+    void set_velocity_output(int32_t low, int32_t high) noexcept;
+    void set_velocity_offset(int32_t offset) noexcept { velocity_offset_.set(offset); }
+    // The layer's velocity to volume depth in dB (0 or more: no velocity sensitivity) and curve.
+    void set_velocity_depth(float db, float curve) noexcept;
+
+    // ---- voices (layer_voice_start.cpp) --------------------------------------------------------
+    // One zone of one note becomes a voice, registered with the layer and the section; none
+    // when the zone has no sample, the section is missing, a play-range assignment vetoes it,
+    // the skip runs past the sample or a hook sets bypass.
+    voice* start_zone_voice(int32_t frame_offset, zone& z, const midi::held_note& note, int32_t note_event,
+                            int32_t group, float gain, const section_stack& stack, keygroup* section);
+    // The layer's velocity to volume gain.
+    float velocity_gain(int32_t velocity) const noexcept;
+    // A zone's velocity crossfade: 1 inside its range, shaped down across its fades, else 0.
+    static float velocity_fade_gain(const zone& z, int32_t velocity) noexcept;
+    void set_pre_read_seconds(float seconds) noexcept { pre_read_seconds_ = seconds; }
+
+    // ---- editor previews (the layer lock, so no edit removes the zone under them) -----------------
+    void preview_zone(int32_t zone_id, int32_t file_kind, const float* gain_factor, float gain);
+    void stop_preview();
+
+    // ---- display ---------------------------------------------------------------------------------
+    float get_output_peak(int32_t side) const noexcept { return meter_levels_[side & 1]; }
+    const audio::level_meter& get_channel_meter(int32_t channel) const noexcept { return channel_meters_[std::size_t(channel)]; }
 
     // ---- resets --------------------------------------------------------------------------------
     // Hard: everything stops and is let go at once (suspend, reloads, structural edits).
@@ -588,6 +677,53 @@ private:
     std::vector<uint8_t> played_notes_;
     int32_t previous_note_ = -1;
     uint8_t interval_upward_ = 1;
+
+    // ---- playback ----
+    // The section routine of the render: one section's voices into its target.
+    struct mix_target;
+    void render_section(keygroup& s, mix_target& target, value_ramp::segment target_gain,
+                        value_ramp::segment target_pan, value_ramp::segment full_gain, value_ramp::segment full_pan,
+                        int32_t frames, render_buffers& scratch);
+    void write_section_output(keygroup& s, memory::buffers<float>& own, mix_target& target,
+                              value_ramp::segment target_gain, value_ramp::segment target_pan,
+                              value_ramp::segment full_gain, value_ramp::segment full_pan, int32_t frames);
+    uint32_t channel_count() const noexcept;
+    void process_section(keygroup& s, memory::buffers<float>& buffers, int32_t frames, render_buffers& scratch);
+    void run_sends(keygroup& s, bool pre_effects, const memory::buffers<float>& buffers, int32_t frames);
+    void reset_section(keygroup& s);
+    bool is_simple(keygroup& s);
+    bool is_direct(keygroup& s);
+    void measure_and_write(int32_t frames, render_buffers& scratch, value_ramp::segment gain, value_ramp::segment pan);
+    bool passes_gates(const keygroup& s, const midi::held_note& note, bool test_velocity) const noexcept;
+    void modify_velocity(const keygroup& s, midi::held_note& note) const;
+    bool note_on_through_alternate(midi::held_note note, int32_t frame_offset, alternate& a, section_stack stack);
+    bool note_on_into_section(midi::held_note note, int32_t frame_offset, keygroup* s, section_stack stack);
+    void note_off_into_section(const midi::held_note& note, int32_t frame_offset, keygroup* s, section_stack stack);
+    void apply_section_voice_limit(const keygroup& s);
+    void apply_key_voice_limit(uint8_t key, const keygroup& s);
+    void learn_key_range(int32_t key);
+    void take_note_learns(int32_t key);
+
+    midi::note_list held_notes_;
+    note_event_record note_events_;
+    std::vector<automation_item> spare_note_learns_;
+    int32_t note_serial_ = 0;
+    int32_t activity_count_ = 0;
+    int32_t sounding_notes_ = 0;
+    int32_t frame_counter_ = 0;
+    uint8_t note_activity_ = 0;
+    uint8_t any_zone_soloed_ = 0;
+    uint8_t keyboard_display_changed_ = 0;
+    int32_t repetition_note_ = -1;
+    int32_t split_note_ = -1;
+    int32_t split_point_ = 15;
+    values::straight_float<-120, 0, 10> velocity_depth_{0.0f};
+    values::straight_float<-500, 500, 1> velocity_depth_curve_{0.0f};
+    float pre_read_seconds_ = 0.3f;
+    static std::array<audio::level_meter, 9> make_meters() noexcept;
+    std::array<audio::level_meter, 9> channel_meters_ = make_meters();
+    float channel_peaks_[9] = {};
+    std::atomic<uint8_t> selection_changed_{0};
 
     // ---- the layer set's context ----
     ::project* project_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "base/chunks/byte_order.h"
 #include "base/err/exception.h"
+#include "engine/automation_receiver.h"
 #include "engine/layer_audio.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
@@ -315,6 +316,16 @@ void layer_audio::set_automation_value(const automation_item& item, float value)
         if (assigned.kind == automation_item::kind_custom && assigned.source_number >= 0 &&
             assigned.source_number < custom_control_count)
             controls_[std::size_t(assigned.source_number)].value = source;
+        if (receiver_ == nullptr) continue;
+        // Controllers are sent the target's value, held to 0..1; host lanes the source value.
+        if (assigned.kind == automation_item::kind_midi) {
+            const uint8_t channel = uint8_t(midi_channel_ < 0 ? 0 : midi_channel_ & 0x0F);
+            const auto data2 = uint8_t(std::clamp(value, 0.0f, 1.0f) * 127.0f + 0.5f);
+            receiver_->send_midi(midi_port_, midi::midi_message(uint8_t(0xB0 | channel),
+                                                                 uint8_t(assigned.source_number & 0x7F), data2, 0, 0));
+        } else if (assigned.kind == automation_item::kind_host) {
+            receiver_->host_parameter_changed(assigned.source_number, source);
+        }
     }
     set_target_value(item, value);
 }

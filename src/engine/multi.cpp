@@ -1,5 +1,7 @@
 #include "engine/multi.h"
 
+#include "engine/deferred_release_queue.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -305,6 +307,8 @@ void multi::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& laye
         memory::intrusive_ptr<layer_destructor_job> job(new layer_destructor_job(engine));
         layers_.insert(old, std::move(layer));
         job->take_layer(layer_list::unlink_node(old));
+        // The old layer's zones go with it, and with them sources the queue may hold.
+        if (release_queue_ != nullptr) release_queue_->flush();
         // Should the task refuse the job, dropping it deletes the old layer here instead.
         job_task.add_job(job);
     }
@@ -313,6 +317,8 @@ void multi::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& laye
 
 void multi::delete_selected_layers() {
     all_locks hold(*this);
+    // Before the layers go: the queue may hold sources that live in their zones.
+    if (release_queue_ != nullptr) release_queue_->flush();
     for (auto it = layers_.begin(); it != layers_.end();) {
         if (it->is_selected()) {
             it = layers_.erase(it);
@@ -381,6 +387,18 @@ void multi::push_work(int32_t frames, layer_dispatcher& dispatcher) {
     block_gains_[1] = volume_ramp_.advance(static_cast<uint64_t>(std::max(frames, 0)));
     for (layer_audio& layer : layers_)
         dispatcher.push({&layer, layer.is_disabled() ? layer_work_item::idle : layer_work_item::render, frames});
+}
+
+// ---- MIDI ------------------------------------------------------------------------------------
+
+void multi::receive_midi(int32_t port, const midi::midi_message& message) {
+    const bool selected_only = (flags_ & flag_selected_only) != 0;
+    for_each_layer([&](layer_audio& layer) { layer.accept_midi_message(port, message, selected_only); });
+}
+
+void multi::receive_keyboard_midi(const midi::midi_message& message) {
+    const bool selected_only = (flags_ & flag_selected_only) != 0;
+    for_each_layer([&](layer_audio& layer) { layer.receive_midi_message(message, selected_only); });
 }
 
 // ---- helpers ---------------------------------------------------------------------------------

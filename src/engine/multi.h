@@ -151,6 +151,14 @@ public:
     void move_layer_before(layer_node* position, layer_node* moving);
     void move_layer_after(layer_node* position, layer_node* moving);
 
+    // ---- MIDI ---------------------------------------------------------------------------
+    // Every layer takes the message through its input filter (port and channel), or, from the
+    // on-screen keyboard, without it; note-ons reach only the selected layers while the set
+    // plays only those.
+    void receive_midi(int32_t port, const midi::midi_message& message);
+    void receive_keyboard_midi(const midi::midi_message& message);
+    const values::pitch<-60, 60, 100>& get_transpose_value() const noexcept { return transpose_; }
+
     // ---- block --------------------------------------------------------------------------
     // Audio thread, process lock: works out the block gains and pushes one item per layer
     // (idle for a disabled layer). A full ring throws Container::error::fifo_stack_overflow.

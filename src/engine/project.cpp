@@ -11,6 +11,7 @@
 #include "engine/layer_audio.h"
 #include "sys/scheduling.h"
 #include "engine/layer_destructor_job.h"
+#include "modulation/media_synchronization.h"
 
 using dsp::sampler::layer_audio;
 using dsp::sampler::multi;
@@ -52,7 +53,9 @@ project::project(const values& start, const sampler_engine_settings& settings,
     fit_piece_outputs();
 }
 
-project::~project() = default;
+// Voices that ended handed their zones' sample sources to the queue; those sources live in
+// the zones, so the queue lets go of them before the layers go.
+project::~project() { release_queue_.flush(); }
 
 // ---- block -----------------------------------------------------------------------------------
 
@@ -93,6 +96,7 @@ void project::process_piece(float* const* outputs, int32_t block) {
     const auto n = static_cast<uint64_t>(block);
     block_gains_[0] = volume_ramp_.get_current();
     block_gains_[1] = volume_ramp_.advance(n);
+    dispatch_midi(block);
     mixer_.begin_block(outputs);
     dispatcher_.begin_block();
     for (multi& set : multis_)
@@ -100,6 +104,105 @@ void project::process_piece(float* const* outputs, int32_t block) {
     dispatcher_.run();
     mixer_.process(block);
     release_queue_.release_due();
+}
+
+// ---- MIDI ------------------------------------------------------------------------------------
+
+void project::take_incoming(const midi::midi_message& message) {
+    // The node is made outside the lock; the lock only relinks it.
+    midi::midi_message_list one;
+    one.push_back(message);
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(incoming_lock_);
+    incoming_midi_.splice(incoming_midi_.end(), one);
+}
+
+void project::receive_midi(int32_t port, const midi::midi_message& message) {
+    if ((flags_ & flag_ignore_midi_input) != 0) return;
+    const uint8_t kind = message.kind();
+    if (kind == 0x80 || kind == 0x90) note_messages_.fetch_add(1, std::memory_order_relaxed);
+    if (message.status() >= 0xF0) take_incoming(message);
+    spin_hold hold(midi_lock_);
+    for (multi& set : multis_) set.receive_midi(port, message);
+}
+
+void project::receive_keyboard_midi(const midi::midi_message& message) {
+    if ((flags_ & flag_ignore_midi_input) != 0) return;
+    const uint8_t kind = message.kind();
+    if (kind == 0x80 || kind == 0x90) note_messages_.fetch_add(1, std::memory_order_relaxed);
+    if (message.status() >= 0xF0) take_incoming(message);
+    spin_hold hold(midi_lock_);
+    for (multi& set : multis_) set.receive_keyboard_midi(message);
+}
+
+void project::dispatch_midi(int32_t frames) {
+    midi::midi_message_list arrived;
+    {
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(incoming_lock_);
+        arrived.splice(arrived.end(), incoming_midi_);
+    }
+    while (!arrived.empty()) pending_midi_.insert_sorted_node(midi::midi_message_list::unlink_node(arrived.begin()));
+    while (!pending_midi_.empty() && pending_midi_.front().offset <= frames) {
+        const midi::midi_message message = pending_midi_.front();
+        pending_midi_.pop_front();
+        dispatch_message(message);
+    }
+    for (midi::midi_message& m : pending_midi_) m.offset -= frames;
+}
+
+void project::dispatch_message(const midi::midi_message& message) {
+    const uint8_t status = message.status();
+    if (status < 0xF0) return;
+    media_synchronization* clock = host_.clock;
+    if ((flags_ & flag_follow_midi_clock) == 0 || clock == nullptr) {
+        if (status == 0xFF) reset_all_layers();
+        return;
+    }
+    switch (status) {
+    case 0xF2: clock->set_position(double(int32_t(message.data2()) * 128 + message.data1()) / 4.0); break;
+    case 0xF8: clock->clock_tick(message.offset); break;
+    case 0xFA:
+        clock->set_tick_counter(0);
+        clock->set_first_tick_pending(true);
+        clock->set_position(0.0);
+        clock->set_running(true);
+        break;
+    case 0xFB:
+        clock->set_tick_counter(0);
+        clock->set_first_tick_pending(true);
+        clock->set_running(true);
+        break;
+    case 0xFC: clock->set_running(false); break;
+    case 0xFF: reset_all_layers(); break;
+    default: break;
+    }
+}
+
+// ---- tempo -----------------------------------------------------------------------------------
+
+void project::follow_tempo(int32_t frames, double tempo) {
+    media_synchronization* clock = host_.clock;
+    if (clock == nullptr) return;
+    if (tempo > 0.0 && tempo != clock->get_tempo()) clock->set_tempo(tempo);
+    clock->set_block_size(frames);
+}
+
+void project::set_host_tempo(int32_t frames, double tempo) {
+    host_tempo_ = tempo;
+    if (tempo != -1.0) flags_ |= flag_host_tempo_seen;
+    spin_hold hold(process_lock_);
+    if (host_.clock != nullptr) host_.clock->set_tempo_set_externally(true);
+    follow_tempo(frames, tempo);
+}
+
+void project::use_internal_tempo(int32_t frames) {
+    if ((flags_ & flag_host_tempo_seen) != 0) {
+        if (host_tempo_ > 0.0) tempo_.set(float(std::clamp(host_tempo_, 1.0, 999.0)));
+        else flags_ &= ~flag_host_tempo_seen;
+    }
+    host_tempo_ = -1.0;
+    spin_hold hold(process_lock_);
+    if (host_.clock != nullptr) host_.clock->set_tempo_set_externally(false);
+    follow_tempo(frames, double(tempo_.get()));
 }
 
 // ---- layer sets ------------------------------------------------------------------------------
@@ -144,6 +247,7 @@ void project::replace_multi(std::size_t index, std::unique_ptr<multi>&& set) {
     set->set_index(static_cast<int32_t>(index));
     multis_.insert(old, std::move(set));
     // Under the locks, on this thread: the audio thread never meets a half-deleted layer.
+    release_queue_.flush();
     multis_.erase(old);
     mixer_.remove_layer_set_channels(static_cast<int32_t>(index));
     build_layer_channels(index);

@@ -8,6 +8,7 @@
 // critical section here, then the layer sets', the layers' and the mixer's. "All locks"
 // below means the five of the project in that order. The audio thread takes only the
 // process lock, for the whole block.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,6 +23,8 @@
 #include "engine/multi.h"
 #include "fx/core/parameter_values.h"
 #include "engine/automation_item.h"
+#include "modulation/midi_message.h"
+#include "sys/spin_lock.h"
 #include "engine/deferred_release_queue.h"
 #include "script/patch_info.h"
 #include "voice/smoothed_value.h"
@@ -77,6 +80,25 @@ public:
     // render buffer grows to it; they never shrink.
     void set_block_size(uint64_t frames);
     uint64_t get_block_size() const noexcept { return block_size_; }
+
+    // ---- MIDI ------------------------------------------------------------------------------
+    // Host MIDI (the engine's MIDI lock held): dropped while MIDI input is ignored; system
+    // messages wait for the next block; every layer set hands the message to its layers
+    // under the project's MIDI lock.
+    void receive_midi(int32_t port, const midi::midi_message& message);
+    // The editor's on-screen keyboard: every layer, without port or channel test.
+    void receive_keyboard_midi(const midi::midi_message& message);
+    // Audio thread, inside the block: the system messages due in this block of frames follow
+    // the clock (when it follows MIDI clock) or reset the layers; later ones wait.
+    void dispatch_midi(int32_t frames);
+    uint64_t get_note_message_count() const noexcept { return note_messages_.load(std::memory_order_relaxed); }
+    void set_flags(uint32_t flags) noexcept { flags_ = flags; }
+
+    // ---- tempo (the engine's process lock held, once per block) ---------------------------------
+    // A host tempo of -1 is none.
+    void set_host_tempo(int32_t frames, double tempo);
+    // The project's own tempo; the last host tempo seen stays as the project's.
+    void use_internal_tempo(int32_t frames);
 
     // ---- layer sets (all locks) -------------------------------------------------------------
     // Every operation that takes a set in refuses it with err::overflow_error, leaving it
@@ -262,6 +284,13 @@ private:
     std::string library_filter_;
     patch_info info_;
     dsp::sampler::automation_container automation_;
+    void dispatch_message(const midi::midi_message& message);
+    void take_incoming(const midi::midi_message& message);
+    void follow_tempo(int32_t frames, double tempo);
+    std::atomic<uint64_t> note_messages_{0};
+    platform::sys::spin_lock incoming_lock_;
+    midi::midi_message_list incoming_midi_;
+    midi::midi_message_list pending_midi_;
     int32_t layer_number_counter_ = 0;
     // The layer sets go before the mixer and the queue their layers refer to, and after the
     // dispatcher's workers that render them.

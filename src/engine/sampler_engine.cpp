@@ -109,6 +109,17 @@ void sampler_engine::clear_outputs(float* const* outputs, int32_t frames) const 
 
 // ---- queries ---------------------------------------------------------------------------------
 
+void sampler_engine::receive_midi(int32_t port, const midi::midi_message& message) {
+    if (!is_midi_port_enabled(port)) return;
+    spin_hold hold(midi_lock_);
+    project_->receive_midi(port, message);
+}
+
+void sampler_engine::receive_keyboard_midi(const midi::midi_message& message) {
+    spin_hold hold(midi_lock_);
+    project_->receive_keyboard_midi(message);
+}
+
 layer_audio* sampler_engine::get_layer(int32_t id) {
     section_hold hold(section_);
     return id == 0 ? project_->get_selected_layer() : project_->find_layer(id);

@@ -57,6 +57,13 @@ public:
     // engine by now, every waiting program change is requested for loading.
     void process(float* const* outputs, int32_t frames);
 
+    // ---- MIDI (host thread, before the block it belongs to) ------------------------------------
+    // A message of the host's block: its offset is the frame in the next process call. Ports
+    // that are not enabled are ignored. Takes the MIDI lock.
+    void receive_midi(int32_t port, const midi::midi_message& message);
+    // The editor's on-screen keyboard and the custom-control buttons.
+    void receive_keyboard_midi(const midi::midi_message& message);
+
     // ---- queries (critical section) -------------------------------------------------------------
     // Id 0: the project's selected layer; otherwise the layer with that id in any set.
     dsp::sampler::layer_audio* get_layer(int32_t id);

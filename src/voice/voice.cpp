@@ -144,6 +144,12 @@ void voice::update_pan_follower() noexcept {
     pan_follower_.retarget(0.01f * pan_follower_.sum([](const values::straight_float_base& p) { return p.get(); }));
 }
 
+void voice::init_start_values() noexcept {
+    volume_follower_.jump(volume_follower_.product([](const values::volume_dsp_base& p) { return p.get_gain(); }));
+    pitch_follower_.jump(pitch_follower_.product([](const values::pitch_dsp_base& p) { return p.get_ratio(); }));
+    pan_follower_.jump(0.01f * pan_follower_.sum([](const values::straight_float_base& p) { return p.get(); }));
+}
+
 void voice::fade_out(fade_reason r, int64_t event_offset, uint64_t frames, float curve) {
     if (fade_flags_[r]) return;
     fade_flags_[r] = true;

@@ -135,6 +135,8 @@ public:
     bool follow_pitch(const values::pitch_dsp_base& pitch) noexcept { return pitch_follower_.follow(pitch); }
     bool follow_pan(const values::straight_float_base& pan) noexcept { return pan_follower_.follow(pan); }
     void update_pan_follower() noexcept;
+    // A new voice starts at the combined value of everything it follows, without a glide.
+    void init_start_values() noexcept;
 
     // ---- fade-outs, each at most once per voice ------------------------------------------------
     void fade_out_for_voice_limit(uint64_t frames) { fade_out(fade_voice_limit, 0, frames, 0.0f); }

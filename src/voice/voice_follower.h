@@ -38,6 +38,13 @@ public:
         ramp_.frames_left = ramp_frames;
     }
 
+    // Current value and target become the value at once: no glide from where it stood.
+    void jump(float value) noexcept {
+        ramp_.current = value;
+        ramp_.target = value;
+        ramp_.frames_left = 0;
+    }
+
     // Moves n frames along the ramp and returns the new current value.
     float advance(uint64_t n) noexcept { return ramp_.advance(n); }
 

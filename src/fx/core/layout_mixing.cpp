@@ -13,9 +13,9 @@ enum class mode { add, copy };
 // The gains of one call: left, right and the plain (unbalanced) gain, each as a ramp; a
 // constant has equal ends. aligned: four at a time over n rounded up to 4.
 struct mix_gains {
-    gain_ramp left;
-    gain_ramp right;
-    gain_ramp plain;
+    ramp_pair left;
+    ramp_pair right;
+    ramp_pair plain;
     bool constant;
     bool aligned;
 };
@@ -25,7 +25,7 @@ mix_gains constant_gains(float gain, float balance) noexcept {
     return {{g.left, g.left}, {g.right, g.right}, {gain, gain}, true, true};
 }
 
-mix_gains ramped_gains(gain_ramp gains, gain_ramp balances) noexcept {
+mix_gains ramped_gains(ramp_pair gains, ramp_pair balances) noexcept {
     const tools::channel_gains a = tools::balance_gains(balances.start, gains.start);
     const tools::channel_gains b = tools::balance_gains(balances.end, gains.end);
     return {{a.left, b.left}, {a.right, b.right}, gains, false, true};
@@ -35,7 +35,7 @@ mix_gains lr_gains(float left_start, float left_end, float right_start, float ri
     return {{left_start, left_end}, {right_start, right_end}, {left_start, left_end}, false, false};
 }
 
-void write(mode m, float* dst, const float* src, uint64_t n, gain_ramp g, const mix_gains& how) noexcept {
+void write(mode m, float* dst, const float* src, uint64_t n, ramp_pair g, const mix_gains& how) noexcept {
     if (how.constant) {
         if (m == mode::add) tools::add_scaled_simd(dst, src, n, g.start);
         else tools::copy_scaled_simd(dst, src, n, g.start);
@@ -84,7 +84,7 @@ void mix(mode m, float* const* dst, const audio_channel_info& dst_info, const fl
     }
 }
 
-bool is_unity(gain_ramp g) noexcept { return g.start == 1.0f && g.end == 1.0f; }
+bool is_unity(ramp_pair g) noexcept { return g.start == 1.0f && g.end == 1.0f; }
 
 } // namespace
 
@@ -104,14 +104,14 @@ void mix_copy(float* const* destination, const audio_channel_info& destination_c
 
 void mix_add_ramp(float* const* destination, const audio_channel_info& destination_configuration,
                   const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
-                  gain_ramp gains, gain_ramp balances) noexcept {
+                  ramp_pair gains, ramp_pair balances) noexcept {
     mix(mode::add, destination, destination_configuration, source, source_configuration, n,
         ramped_gains(gains, balances));
 }
 
 void mix_copy_ramp(float* const* destination, const audio_channel_info& destination_configuration,
                    const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
-                   gain_ramp gains, gain_ramp balances) noexcept {
+                   ramp_pair gains, ramp_pair balances) noexcept {
     mix(mode::copy, destination, destination_configuration, source, source_configuration, n,
         ramped_gains(gains, balances));
 }
@@ -130,11 +130,11 @@ void mix_copy_lr_ramp(float* const* destination, const audio_channel_info& desti
         lr_gains(left_start, left_end, right_start, right_end));
 }
 
-void apply_gain_ramp(float* const* buffers, const audio_channel_info& configuration, uint64_t n, gain_ramp gains,
-                     gain_ramp balances) noexcept {
+void apply_gain_ramp(float* const* buffers, const audio_channel_info& configuration, uint64_t n, ramp_pair gains,
+                     ramp_pair balances) noexcept {
     const int32_t layout = configuration.get_layout_id();
     if (layout < 0) return;
-    auto scale = [&](float* buf, gain_ramp g) {
+    auto scale = [&](float* buf, ramp_pair g) {
         if (buf != nullptr && !is_unity(g)) tools::scale_ramp_simd(buf, n, g.start, g.end);
     };
     if (layout == 1) {

@@ -19,7 +19,7 @@
 
 namespace dsp::sampler {
 
-using gain_ramp = value_ramp::segment;
+using ramp_pair = value_ramp::segment;
 
 void mix_add(float* const* destination, const audio_channel_info& destination_configuration,
              const float* const* source, const audio_channel_info& source_configuration, uint64_t n, float gain,
@@ -30,10 +30,10 @@ void mix_copy(float* const* destination, const audio_channel_info& destination_c
 
 void mix_add_ramp(float* const* destination, const audio_channel_info& destination_configuration,
                   const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
-                  gain_ramp gains, gain_ramp balances) noexcept;
+                  ramp_pair gains, ramp_pair balances) noexcept;
 void mix_copy_ramp(float* const* destination, const audio_channel_info& destination_configuration,
                    const float* const* source, const audio_channel_info& source_configuration, uint64_t n,
-                   gain_ramp gains, gain_ramp balances) noexcept;
+                   ramp_pair gains, ramp_pair balances) noexcept;
 
 // Left and right gains ramped apart; layouts beyond stereo take the left ramp.
 void mix_add_lr_ramp(float* const* destination, const audio_channel_info& destination_configuration,
@@ -44,7 +44,7 @@ void mix_copy_lr_ramp(float* const* destination, const audio_channel_info& desti
                       float left_start, float left_end, float right_start, float right_end) noexcept;
 
 // Scales a buffer set in place; a channel whose ramp stands at 1 throughout is not touched.
-void apply_gain_ramp(float* const* buffers, const audio_channel_info& configuration, uint64_t n, gain_ramp gains,
-                     gain_ramp balances) noexcept;
+void apply_gain_ramp(float* const* buffers, const audio_channel_info& configuration, uint64_t n, ramp_pair gains,
+                     ramp_pair balances) noexcept;
 
 } // namespace dsp::sampler

@@ -10,7 +10,7 @@
 namespace {
 
 using dsp::sampler::audio_channel_info;
-using dsp::sampler::gain_ramp;
+using dsp::sampler::ramp_pair;
 
 // A buffer set of one layout with 8 frames of room, channel c holding base(c) + k at frame k
 // (source) or a fixed marker (destination).

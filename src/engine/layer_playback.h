@@ -1,0 +1,49 @@
+#pragma once
+// Small records a layer keeps while it plays: the block's note events with the keys they leave
+// sounding (which the layer-wide modulators of insert effects follow), and version numbers.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "modulation/layer_note_events.h"
+
+namespace dsp::sampler {
+
+// The note events of the running block and the keys still sounding from earlier note-ons.
+// Touched only by the thread that renders the layer.
+class note_event_record {
+public:
+    note_event_record();
+
+    // Kind 2 while other keys sound, else 1; the key then sounds (the offset is remembered when
+    // it is the first).
+    void add_note_on_event(uint8_t key, uint8_t velocity, int32_t frame_offset);
+    // Every sounding entry of the key goes first; kind 4 while others still sound, else 3.
+    void add_note_off_event(uint8_t key, uint8_t release_velocity, int32_t frame_offset);
+    // The block's end: the first-note offset moves back by the block, the events go.
+    void end_block(int32_t frames) noexcept;
+    void clear() noexcept;
+
+    const note_event_list& get_events() const noexcept { return events_; }
+    std::size_t get_sounding_count() const noexcept { return sounding_.size(); }
+    int32_t get_first_note_offset() const noexcept { return first_note_offset_; }
+
+private:
+    note_event_list events_;
+    std::vector<int32_t> sounding_;
+    int32_t first_note_offset_ = 0;
+};
+
+// Four numbers written "a.b.c.d".
+struct version_record {
+    std::array<int32_t, 4> fields{};
+    bool operator==(const version_record&) const = default;
+};
+
+// Up to four "."-separated pieces read as atoi does; missing fields stay 0.
+version_record parse_version(std::string_view text);
+std::string format_version(const version_record& version);
+
+} // namespace dsp::sampler

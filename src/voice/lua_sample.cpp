@@ -1,0 +1,92 @@
+#include "voice/lua_sample.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "voice/zone_sample.h"
+
+namespace dsp::sampler {
+
+int32_t lua_sample::sample_length() const {
+    zone_sample* part = get_part();
+    if (part == nullptr || !part->has_source()) return 0;
+    return int32_t(std::clamp<int64_t>(part->get_source().get_length(), 0, INT32_MAX));
+}
+
+int32_t lua_sample::get_number_of_slices() const {
+    zone_sample* part = get_part();
+    if (part == nullptr) return 0;
+    const tools::marker_lookup_ptr lookup = part->slices().get_lookup();
+    return lookup ? int32_t(lookup->size()) : 0;
+}
+
+std::pair<int32_t, int32_t> lua_sample::get_slice_by_name(const std::string& name) const {
+    zone_sample* part = get_part();
+    if (part == nullptr || name.empty()) return {-1, -1};
+    const tools::marker_lookup_ptr lookup = part->slices().get_lookup();
+    if (!lookup) return {-1, -1};
+    const tools::marker_ptr m = lookup->find(name);
+    if (!m) return {-1, -1};
+    return {m->get_start(), m->get_end()};
+}
+
+std::optional<std::string> lua_sample::get_name_of_slice(double index) const {
+    zone_sample* part = get_part();
+    if (part == nullptr || !std::isfinite(index)) return std::nullopt;
+    const tools::marker_lookup_ptr lookup = part->slices().get_lookup();
+    if (!lookup) return std::nullopt;
+    const double i = std::trunc(index);
+    if (i < 0.0 || i >= double(lookup->size())) return std::nullopt;
+    return lookup->at(std::size_t(i))->get_name();
+}
+
+void lua_sample::auto_slice_fix_grid(double count) {
+    zone_sample* part = get_part();
+    if (part == nullptr) return;
+    const int64_t length = sample_length();
+    const int64_t n = std::isfinite(count) ? int64_t(std::clamp(std::trunc(count), -1.0, double(length))) : 0;
+    tools::marker_list list{int32_t(length)};
+    for (int64_t i = 0; i < n; ++i) {
+        const auto at = int32_t(i * length / n);
+        list.append(at, at, 0, std::string());
+    }
+    list.sort();
+    list.update_ends();
+    part->slices().create(list);
+}
+
+std::optional<std::string> lua_sample::force_slice_with_range(double start, double end) {
+    zone_sample* part = get_part();
+    if (part == nullptr || !std::isfinite(start) || !std::isfinite(end)) return std::nullopt;
+    const tools::marker_list_ptr list = part->slices().copy_list();
+    const int64_t length = list->get_length();
+    const auto s = int64_t(std::clamp(std::trunc(start), double(INT32_MIN), double(INT32_MAX)));
+    const int64_t m = std::min(length, int64_t(std::clamp(std::trunc(end), double(INT32_MIN), double(INT32_MAX))));
+    if (!(s < m)) return std::nullopt;
+    list->remove_range(int32_t(std::max<int64_t>(s, 0)), int32_t(m));
+    const int32_t id = list->add(tools::marker(std::string(), int32_t(s), int32_t(s), int32_t(s), 0, 0));
+    if (m < length) list->add(tools::marker(std::string(), int32_t(m), int32_t(m), int32_t(m), 0, 0));
+    part->slices().create(*list);
+    for (std::size_t i = 0; i < list->size(); ++i)
+        if (list->at(i)->get_id() == id) return list->at(i)->get_name();
+    return std::nullopt;
+}
+
+rms_accumulator::rms_accumulator(std::size_t n) : window_(std::max<std::size_t>(n, 1), 0.0f) {}
+
+void rms_accumulator::reset() noexcept {
+    std::fill(window_.begin(), window_.end(), 0.0f);
+    write_ = 0;
+    sum_ = 0.0f;
+}
+
+void rms_accumulator::add(float v) noexcept {
+    float& slot = window_[write_];
+    sum_ += v * v - slot * slot;
+    slot = v;
+    if (++write_ == window_.size()) write_ = 0;
+}
+
+float rms_accumulator::rms() const noexcept { return std::sqrt(std::max(sum_, 0.0f) / float(window_.size())); }
+
+} // namespace dsp::sampler

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/layer_audio.h"
+#include "playing_layer.h"
+
+using test_support::first_sound;
+using test_support::playing_project;
+
+namespace {
+
+// The frames advanced per output frame, read from the ramp's slope between two frames.
+double playback_step(const std::vector<float>& out, std::size_t from, std::size_t to) {
+    return double(out[to] - out[from]) / double(to - from) / 1.0e-5;
+}
+
+} // namespace
+
+// A note-on in a block plays the zone's sample from the note's frame, at the pitch its key
+// gives against the root key, into both host channels.
+TEST(LayerRender, ANoteOnRendersTheSampleAtItsPitchIntoTheOutputs) {
+    struct row {
+        uint8_t key;
+        double step;
+    };
+    for (const row r : {row{60, 1.0}, row{72, 2.0}, row{48, 0.5}, row{67, std::exp2(7.0 / 12.0)}}) {
+        SCOPED_TRACE(int(r.key));
+        playing_project play;
+        play.send(0x90, r.key, 127, 40);
+        play.blocks(4, 256);
+        EXPECT_EQ(first_sound(play.left), 40);
+        ASSERT_GT(play.left[40], 0.0f);
+        // The first frame is the sample's first frame, at unity gain.
+        EXPECT_NEAR(play.left[40] / test_support::ramp_sample(0), play.right[40] / test_support::ramp_sample(0), 1e-6);
+        EXPECT_NEAR(playback_step(play.left, 200, 900), r.step, r.step * 1e-3);
+        EXPECT_EQ(play.layer().get_voices().count_active(), 1);
+    }
+}
+
+// The same MIDI into two layers renders bit-identical output whether one thread or four
+// render the layers.
+TEST(LayerRender, OneAndFourRenderThreadsGiveTheSameOutput) {
+    std::vector<std::vector<float>> renders;
+    for (int32_t cores : {1, 4}) {
+        playing_project play(cores, 3);
+        play.send(0x90, 60, 100, 10);
+        play.send(0x90, 64, 90, 300);
+        play.send(0x80, 60, 0, 700);
+        play.blocks(8, 128);
+        renders.push_back(play.left);
+        renders.push_back(play.right);
+    }
+    ASSERT_EQ(renders[0].size(), renders[2].size());
+    EXPECT_EQ(renders[0], renders[2]);
+    EXPECT_EQ(renders[1], renders[3]);
+    EXPECT_GT(renders[0][500], 0.0f);
+}
+
+// A message at frame 300 of a 256-frame block belongs to the next block, at frame 44.
+TEST(LayerRender, AnOffsetPastTheBlockLandsInTheNextBlock) {
+    playing_project play;
+    play.send(0x90, 60, 127, 300);
+    play.block(256);
+    EXPECT_EQ(first_sound(play.left), -1);
+    play.block(256);
+    EXPECT_EQ(first_sound(play.left), 256 + 44);
+}
+
+// Note-off releases the voice through the section envelope's release; a layer section
+// without release time stops at once.
+TEST(LayerRender, NoteOffReleasesTheVoice) {
+    playing_project play;
+    play.layer().get_default_section()->envelope().release_time.set(10.0f); // 441 frames
+    play.send(0x90, 60, 127, 0);
+    play.block(256);
+    play.send(0x80, 60, 64, 100);
+    play.blocks(4, 256);
+    EXPECT_GT(std::fabs(play.left[256 + 150]), 0.0f) << "still sounding during the release";
+    EXPECT_EQ(play.left[256 + 100 + 460], 0.0f) << "silent after the release";
+    EXPECT_EQ(play.layer().get_voices().count_active(), 0);
+    EXPECT_EQ(play.layer().get_held_notes().size(), 0u);
+}
+
+// With the sustain pedal down a released key keeps sounding until the pedal goes up.
+TEST(LayerRender, TheSustainPedalHoldsReleasedNotes) {
+    playing_project play;
+    play.send(0xB0, 64, 127, 0);
+    play.send(0x90, 60, 127, 0);
+    play.send(0x80, 60, 0, 10);
+    play.blocks(2, 256);
+    EXPECT_EQ(play.layer().get_voices().count_active(), 1);
+    EXPECT_NE(play.left.back(), 0.0f);
+    play.send(0xB0, 64, 0, 0);
+    play.blocks(2, 256);
+    EXPECT_EQ(play.layer().get_voices().count_active(), 0);
+    EXPECT_EQ(play.left.back(), 0.0f);
+}
+
+// Keys outside the layer's range start nothing.
+TEST(LayerRender, TheKeyRangeGatesNotes) {
+    playing_project play;
+    play.layer().set_key_range_low(50);
+    play.layer().set_key_range_high(70);
+    play.send(0x90, 49, 127, 0);
+    play.send(0x90, 71, 127, 0);
+    play.block(256);
+    EXPECT_EQ(first_sound(play.left), -1);
+    play.send(0x90, 50, 127, 0);
+    play.block(256);
+    EXPECT_EQ(first_sound(play.left), 256);
+}
+
+// The velocity pipeline as a played note sees it: the curve maps 64 to 109.
+TEST(LayerRender, TheVelocityCurveReachesTheVoices) {
+    playing_project play;
+    play.layer().set_velocity_curve(100.0f);
+    play.send(0x90, 60, 64, 0);
+    play.block(64);
+    ASSERT_EQ(play.layer().get_held_notes().size(), 1u);
+    EXPECT_EQ(play.layer().get_held_notes()[0].velocity, 109);
+}
+
+// A render that throws (here: the layer section is gone) leaves that layer silent for the
+// block and counted as a failure; the next blocks keep running and the locks are free.
+TEST(LayerRender, ARenderThatThrowsIsSilentAndKeepsRunning) {
+    playing_project play;
+    dsp::sampler::layer_audio& layer = play.layer();
+    {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer.get_layer_lock());
+        auto& sections = layer.get_sections();
+        for (auto it = sections.begin(); it != sections.end(); ++it)
+            if (it->is_layer_section()) {
+                sections.erase(it);
+                break;
+            }
+        layer.rebuild_structure();
+    }
+    play.send(0x90, 60, 127, 0);
+    play.blocks(2, 128);
+    EXPECT_EQ(first_sound(play.left), -1);
+    EXPECT_EQ(play.get().get_dispatcher().get_failure_count(), 2u);
+    // Free again: an exclusive turn is granted at once.
+    { dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer.get_layer_lock()); }
+}
+
+// Mono and wider layouts: the display peaks follow channel 0, or the loudest channel.
+TEST(LayerRender, TheOutputPeaksShowTheBlock) {
+    playing_project play;
+    play.send(0x90, 60, 127, 0);
+    play.block(256);
+    EXPECT_GT(play.layer().get_output_peak(0), 0.0f);
+    EXPECT_EQ(play.layer().get_output_peak(0), play.layer().get_output_peak(1));
+}
