@@ -203,7 +203,6 @@ public:
     float get_tempo() const noexcept { return tempo_.get(); }
     double get_host_tempo() const noexcept { return host_tempo_; }
     uint32_t get_flags() const noexcept { return flags_; }
-    void set_flags(uint32_t flags) noexcept { flags_ = flags; }
     // The descriptive texts saved with the project (the name is the project's own) and the
     // automation of the mixer's channels.
     patch_info& get_info() noexcept { return info_; }
