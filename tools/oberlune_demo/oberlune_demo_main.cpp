@@ -30,7 +30,7 @@ std::vector<float> pluck(double frequency) {
         double v = 0.0;
         for (int h = 1; h <= 4; ++h)
             v += std::sin(2.0 * std::numbers::pi * frequency * h * t) * std::exp(-t * (2.0 + 3.0 * h)) / (h * h);
-        out[i] = float(0.5 * v * std::min(1.0, t / 0.003));
+        out[i] = float(0.25 * v * std::min(1.0, t / 0.003));
     }
     return out;
 }
