@@ -158,6 +158,8 @@ int main(int argc, char** argv) {
                                   event(0, {0xF0, 3, 0x7E, 0x10, 0xF7}) + event(100, {62, 0}) + end_of_track();
         seed("smf", "format0.mid", header(0, 1, 480) + track(tempo(0, 500000) + event(0, {0xFF, 0x58, 4, 6, 3, 24, 8}) + notes));
         seed("smf", "format1.mid", header(1, 2, 96) + track(tempo(0, 350000) + end_of_track()) + track(notes));
+        seed("midi_schedule", "format0.mid", header(0, 1, 480) + track(tempo(0, 500000) + notes));
+        seed("midi_schedule", "format1.mid", header(1, 2, 96) + track(tempo(0, 350000) + end_of_track()) + track(notes));
         midi::midi_region region;
         region.name = "groove";
         region.end = 1920;

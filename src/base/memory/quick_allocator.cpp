@@ -68,11 +68,12 @@ thread_block_cache* g_caches = nullptr;
 quick_allocator_impl* g_cached_pools[quick_allocator_pools::size_class_count] = {};
 std::atomic<bool> g_thread_caches_taken{false};
 
-// Initial-exec: the fast path reads this pointer with no call into the dynamic loader,
-// also when the code lives in a shared object.
-thread_local thread_block_cache* t_cache __attribute__((tls_model("initial-exec"))) = nullptr;
+// The default TLS model: an initial-exec variable marks the whole shared object as needing
+// static TLS, and a host then cannot dlopen Oberlune.so at all (its TLS is far larger than the
+// loader's spare static block). Programs get the fast model from the linker anyway.
+thread_local thread_block_cache* t_cache = nullptr;
 // Set once the thread's cache is gone (thread exit): later frees go to the shared lists.
-thread_local bool t_cache_gone __attribute__((tls_model("initial-exec"))) = false;
+thread_local bool t_cache_gone = false;
 
 thread_block_cache* make_cache() noexcept {
     static thread_local thread_block_cache cache; // registers itself; flushed at thread exit

@@ -1,0 +1,485 @@
+#include "plugin/vst_effect.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "base/err/exception.h"
+#include "base/files/file_kind.h"
+#include "base/files/hdd_file.h"
+#include "base/files/whole_file.h"
+#include "plugin/layer_patch.h"
+#include "plugin/layer_set_patch.h"
+#include "plugin/project_patch.h"
+#include "modulation/midi_message.h"
+#include "modulation/modulator_pools.h"
+#include "plugin/wav_folder_layer.h"
+#include "vsthost/oberlune_requests.h"
+
+namespace App {
+
+namespace {
+
+constexpr int debug_level = err::log_level_debug;
+constexpr int error_level = err::log_level_error;
+using err::log_file_and_console;
+
+using spin_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
+using rate_locks = dsp::sampler::ordered_hold<dsp::sampler::ranked_spin_lock, dsp::sampler::ranked_spin_lock>;
+
+// Copies text into a host buffer of size bytes, always terminated.
+void copy_text(char* destination, const char* text, std::size_t size) noexcept {
+    if (!destination || size == 0) return;
+    std::strncpy(destination, text, size - 1);
+    destination[size - 1] = 0;
+}
+
+int8_t signature_byte(int32_t value, int8_t fallback) noexcept {
+    return value > 0 && value <= 127 ? int8_t(value) : fallback;
+}
+
+} // namespace
+
+// ---- construction ----------------------------------------------------------------------------
+
+int32_t CVSTEffect::output_channel_count(const sampler_engine_settings& settings) noexcept {
+    const int32_t channels = 2 * settings.stereo_outputs + settings.mono_outputs;
+    return channels > 0 ? channels : 2;
+}
+
+CVSTEffect::CVSTEffect(audioMasterCallback master)
+    : audio_effect(master, program_count, parameter_count), receiver_(*this, parameter_values_.data()) {
+    // A host that tells its rate before the first effSetSampleRate saves one rebuild later.
+    const intptr_t host_rate = callHost(audioMasterGetSampleRate);
+    if (host_rate > 0 && host_rate < 10000000) sample_rate_ = float(host_rate);
+    clock_.set_sample_rate(sample_rate_);
+    master_.set_sample_rate(sample_rate_);
+
+    sampler_engine_settings settings = global_->get_settings().get_engine_settings();
+    // No output at all would leave the host nothing to play: one stereo pair then.
+    if (settings.stereo_outputs == 0 && settings.mono_outputs == 0) settings.stereo_outputs = 1;
+    sampler_engine::services services;
+    services.host.global_data = &*global_;
+    services.host.automation = &receiver_;
+    services.host.clock = &clock_;
+    services.host.plugin_host = &master_;
+    services.host.plugin_libraries = &global_->get_vst_libraries();
+    engine_ = std::make_unique<sampler_engine>(settings, sample_rate_, services);
+
+    setNumInputs(0);
+    setNumOutputs(output_channel_count(settings));
+    setUniqueID(unique_id);
+    setVersion(version);
+    isSynth(true);
+    canProcessReplacing(true);
+    programsAreChunks(true);
+    // No editor until the editor exists: the host shows its own parameter list.
+
+    midi_out_events_.resize(midi_out_capacity);
+    midi_out_list_.resize((sizeof(VstEvents) + midi_out_capacity * sizeof(VstEvent*)) / sizeof(uint64_t) + 1);
+    reserve_for_blocks(block_size_);
+    autoload();
+}
+
+CVSTEffect::~CVSTEffect() {
+    if (engine_) {
+        try {
+            engine_->reset_hard();
+        } catch (const err::exception& e) {
+            err::log(std::string("CVSTEffect::~CVSTEffect() ") + e.what(), error_level, log_file_and_console);
+        } catch (...) {
+        }
+        engine_.reset();
+        err::log("sampler engine destructed", debug_level, log_file_and_console);
+    }
+}
+
+void CVSTEffect::autoload() {
+    const files::filepath file = global_->get_file_access().find_file_in_folder_urls(
+        "com.files.home/projects", "com.files.base/projects", autoload_file_name);
+    if (!file.is_valid()) return;
+    try {
+        files::hdd_file source(file, files::File_Read_Access);
+        memory::data_ptr bytes = files::read_whole_file(source);
+        load_project_bytes(std::string_view(reinterpret_cast<const char*>(bytes->get_data()), std::size_t(bytes->get_size())));
+        err::log("autoload project loaded: " + file.get_path(), debug_level, log_file_and_console);
+    } catch (const err::exception& e) {
+        // A broken autoload project must not keep the plug-in from starting.
+        err::log("autoload project not loaded: " + file.get_path() + ": " + e.what(), error_level, log_file_and_console);
+    }
+}
+
+// ---- errors ----------------------------------------------------------------------------------
+
+void CVSTEffect::set_error(const std::string& message) {
+    {
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(error_lock_);
+        last_error_ = message;
+    }
+    if (!message.empty()) err::log(message, error_level, log_file_and_console);
+}
+
+std::string CVSTEffect::get_last_error() const {
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(error_lock_);
+    return last_error_;
+}
+
+void CVSTEffect::note_process_error(const char* message) noexcept {
+    // The first error of a run of failing blocks is the one worth reading.
+    if (process_failed_.load(std::memory_order_acquire)) return;
+    copy_text(process_error_.data(), message, process_error_.size());
+    process_failed_.store(true, std::memory_order_release);
+}
+
+void CVSTEffect::log_process_error() {
+    if (!process_failed_.load(std::memory_order_acquire)) return;
+    err::log(std::string("CVSTEffect::processReplacing() rendered a silent block: ") + process_error_.data(),
+             error_level, log_file_and_console);
+    process_failed_.store(false, std::memory_order_release);
+}
+
+// ---- host calls ------------------------------------------------------------------------------
+
+intptr_t CVSTEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+    // Every call from the host's other threads is a chance to log what the audio thread noted.
+    if (opcode != effProcessEvents) log_process_error();
+    try {
+        return audio_effect::dispatcher(opcode, index, value, ptr, opt);
+    } catch (const err::exception& e) {
+        set_error(std::string("CVSTEffect::dispatcher() opcode ") + std::to_string(opcode) + ": " + e.what());
+    } catch (const std::exception& e) {
+        set_error(std::string("CVSTEffect::dispatcher() opcode ") + std::to_string(opcode) + ": " + e.what());
+    } catch (...) {
+        set_error("unknown error in Oberlune!");
+    }
+    return 0;
+}
+
+void CVSTEffect::suspend() {
+    engine_->reset_hard();
+    receiver_.clear();
+}
+
+void CVSTEffect::resume() {}
+
+void CVSTEffect::setSampleRate(float rate) {
+    if (!(rate > 0.0f) || !std::isfinite(rate)) return;
+    audio_effect::setSampleRate(rate);
+    {
+        rate_locks hold(engine_->get_process_lock(), engine_->get_parameter_lock());
+        engine_->get_project().set_sample_rate(rate);
+        clock_.set_sample_rate(rate);
+    }
+    master_.set_sample_rate(rate);
+    dsp::modifier::reserve_modulator_pools(reserved_voices);
+}
+
+void CVSTEffect::setBlockSize(int32_t frames) {
+    if (frames <= 0) return;
+    audio_effect::setBlockSize(frames);
+    reserve_for_blocks(frames);
+}
+
+void CVSTEffect::reserve_for_blocks(int32_t frames) {
+    engine_->set_block_size(uint64_t(frames));
+    dsp::modifier::reserve_modulator_pools(reserved_voices);
+    clock_.set_block_size(frames);
+}
+
+// ---- audio thread ----------------------------------------------------------------------------
+
+void CVSTEffect::synchronize_time(int32_t frames) noexcept {
+    const VstTimeInfo* info = getTimeInfo(time_info_filter);
+    vst::host_time_record record;
+    record.sample_rate = sample_rate_;
+    const bool tempo_valid = info && (info->flags & kVstTempoValid) && info->tempo > 0.0;
+    const bool position_valid = info && (info->flags & kVstPpqPosValid);
+    if (info) {
+        if (info->flags & kVstTimeSigValid) {
+            record.time_signature_numerator = signature_byte(info->timeSigNumerator, 4);
+            record.time_signature_denominator = signature_byte(info->timeSigDenominator, 4);
+        }
+        if (tempo_valid) record.tempo = info->tempo;
+        if (position_valid) record.musical_position = info->ppqPos;
+        if (info->flags & kVstBarsValid) record.bar_start = info->barStartPos;
+    }
+    time_sync_.synchronize(record);
+    master_.set_time_info(time_sync_.get_time_info());
+
+    // A block that finds an edit holding the engine keeps the clock as it was.
+    std::unique_lock<dsp::sampler::ranked_spin_lock> hold(engine_->get_process_lock(), std::try_to_lock);
+    if (!hold.owns_lock()) return;
+    project& current = engine_->get_project();
+    if (tempo_valid)
+        current.set_host_tempo(frames, record.tempo);
+    else
+        current.use_internal_tempo(frames);
+}
+
+void CVSTEffect::processReplacing(float** /*inputs*/, float** outputs, int32_t frames) {
+    if (!outputs || frames <= 0) return;
+    try {
+        receiver_.set_block_offset(0);
+        synchronize_time(frames);
+        engine_->process(outputs, frames);
+    } catch (const err::exception& e) {
+        note_process_error(e.what());
+        for (int32_t c = 0; c < effect_.numOutputs; ++c)
+            if (outputs[c]) std::fill_n(outputs[c], frames, 0.0f);
+    } catch (...) {
+        note_process_error("unknown error");
+        for (int32_t c = 0; c < effect_.numOutputs; ++c)
+            if (outputs[c]) std::fill_n(outputs[c], frames, 0.0f);
+    }
+    install_program_changes();
+    send_midi_out(frames);
+}
+
+void CVSTEffect::install_program_changes() noexcept {
+    try {
+        dsp::sampler::program_change_queue& changes = engine_->get_program_changes();
+        if (changes.has_finished()) changes.install_finished();
+    } catch (const err::exception& e) {
+        note_process_error(e.what());
+    } catch (...) {
+        note_process_error("unknown error while installing a program change");
+    }
+}
+
+void CVSTEffect::send_midi_out(int32_t frames) noexcept {
+    auto* list = reinterpret_cast<VstEvents*>(midi_out_list_.data());
+    VstEvent** slots = VstEventSlots(list);
+    std::size_t count = 0;
+    // Every port goes to the host's one MIDI output; what does not fit waits a block.
+    receiver_.take_due(frames, [&](int32_t, const midi::midi_message& message) {
+        if (count == midi_out_capacity) return;
+        VstMidiEvent& event = midi_out_events_[count];
+        event = VstMidiEvent{};
+        event.type = kVstMidiType;
+        event.byteSize = int32_t(sizeof(VstMidiEvent));
+        event.deltaFrames = std::clamp(message.offset, 0, frames - 1);
+        event.midiData[0] = char(message.data[0]);
+        event.midiData[1] = char(message.data[1]);
+        event.midiData[2] = char(message.data[2]);
+        slots[count++] = reinterpret_cast<VstEvent*>(&event);
+    });
+    if (count == 0) return;
+    list->numEvents = int32_t(count);
+    list->reserved = 0;
+    sendVstEventsToHost(list);
+}
+
+int32_t CVSTEffect::processEvents(VstEvents* events) {
+    if (!events || events->numEvents <= 0) return 1;
+    project& current = engine_->get_project();
+    const bool thru = (current.get_flags() & project::flag_midi_thru) != 0;
+    const bool port_enabled = engine_->is_midi_port_enabled(0);
+    // Offsets beyond the block the host is about to render would play notes late or never.
+    const int32_t last_frame = std::max(block_size_ - 1, 0);
+    VstEvent** slots = VstEventSlots(events);
+    spin_hold hold(engine_->get_midi_lock());
+    for (int32_t i = 0; i < events->numEvents; ++i) {
+        const VstEvent* event = slots[i];
+        if (!event || event->type != kVstMidiType) continue;
+        const auto* midi_event = reinterpret_cast<const VstMidiEvent*>(event);
+        midi::midi_message message(uint8_t(midi_event->midiData[0]), uint8_t(midi_event->midiData[1]) & 0x7F,
+                                   uint8_t(midi_event->midiData[2]) & 0x7F, 0,
+                                   std::clamp(midi_event->deltaFrames, 0, last_frame));
+        if (message.status() < 0x80) continue;
+        if (port_enabled) current.receive_midi(0, message);
+        if (thru) receiver_.send_midi(0, message);
+    }
+    return 1;
+}
+
+// ---- programs and parameters ---------------------------------------------------------------
+
+void CVSTEffect::setProgram(int32_t program) {
+    // One program: the project. Switching to it changes nothing.
+    audio_effect::setProgram(std::clamp(program, 0, program_count - 1));
+}
+
+void CVSTEffect::setProgramName(const char* name) { program_name_.assign(name, strnlen(name, kVstMaxProgNameLen)); }
+
+void CVSTEffect::getProgramName(char* name) { copy_text(name, program_name_.c_str(), kVstMaxProgNameLen + 1); }
+
+bool CVSTEffect::getProgramNameIndexed(int32_t /*category*/, int32_t index, char* name) {
+    if (index < 0 || index >= program_count) return false;
+    copy_text(name, program_name_.c_str(), kVstMaxProgNameLen + 1);
+    return true;
+}
+
+void CVSTEffect::setParameter(int32_t index, float value) {
+    if (index < 0 || index >= parameter_count || !std::isfinite(value)) return;
+    value = std::clamp(value, 0.0f, 1.0f);
+    parameter_values_[std::size_t(index)].store(value, std::memory_order_relaxed);
+    spin_hold hold(engine_->get_parameter_lock());
+    project& current = engine_->get_project();
+    for (std::size_t set = 0; set < current.get_multi_count(); ++set) current.get_multi(set).set_host_parameter(index, value);
+}
+
+float CVSTEffect::getParameter(int32_t index) {
+    if (index < 0 || index >= parameter_count) return 0.0f;
+    return parameter_values_[std::size_t(index)].load(std::memory_order_relaxed);
+}
+
+void CVSTEffect::getParameterName(int32_t index, char* text) {
+    char name[24];
+    std::snprintf(name, sizeof name, "Param%d", int(index + 1));
+    copy_text(text, name, kVstMaxParamStrLen + 1);
+}
+
+void CVSTEffect::getParameterDisplay(int32_t index, char* text) {
+    char shown[32];
+    std::snprintf(shown, sizeof shown, "%.3f", double(getParameter(index)));
+    copy_text(text, shown, kVstMaxParamStrLen + 1);
+}
+
+// ---- state -----------------------------------------------------------------------------------
+
+int32_t CVSTEffect::getChunk(void** data, bool /*is_preset*/) {
+    std::string bytes;
+    project_patch_format format;
+    engine_->save_project_chunk(bytes, format);
+    if (bytes.size() > std::size_t(INT32_MAX)) {
+        set_error("CVSTEffect::getChunk() the project is too large for a host chunk");
+        return 0;
+    }
+    chunk_ = std::move(bytes);
+    *data = chunk_.data();
+    set_error(std::string());
+    return int32_t(chunk_.size());
+}
+
+int32_t CVSTEffect::setChunk(void* data, int32_t size, bool /*is_preset*/) {
+    try {
+        load_project_bytes(std::string_view(static_cast<const char*>(data), std::size_t(size)));
+        set_error(std::string());
+        return 1;
+    } catch (const err::exception& e) {
+        // The reader builds the new project aside: the current one plays on.
+        set_error(std::string("CVSTEffect::setChunk() the project was not loaded: ") + e.what());
+        return 0;
+    }
+}
+
+void CVSTEffect::load_project_bytes(std::string_view bytes) {
+    // One load, one context: the missing-sample search's answers hold for this load only.
+    quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
+    project_patch_format format(&context);
+    engine_->load_project_chunk(bytes, format);
+    // A project is read at the rate the engine was made with; the host may have changed it.
+    rate_locks hold(engine_->get_process_lock(), engine_->get_parameter_lock());
+    engine_->get_project().set_sample_rate(sample_rate_);
+}
+
+void CVSTEffect::add_loaded_layer(std::unique_ptr<dsp::sampler::layer_audio> layer) {
+    // The layer a person opens is the one they work on, unless they work on others already.
+    layer->set_selected(engine_->get_project().count_selected_layers() == 0);
+    engine_->add_layer(std::move(layer));
+}
+
+void CVSTEffect::load_file(const std::string& path) {
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing)) throw err::runtime_error("no such file or folder: " + path);
+    const files::filepath file(path);
+    quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
+    const dsp::sampler::multi_host_objects& host = engine_->get_project().get_host_objects();
+    if (file.is_folder()) {
+        add_loaded_layer(oberlune::build_wav_folder_layer(file, host, context));
+        return;
+    }
+    files::hdd_file source(file, files::File_Read_Access);
+    const int32_t kind = files::get_file_type(source);
+    memory::data_ptr bytes = files::read_whole_file(source);
+    const std::string_view view(reinterpret_cast<const char*>(bytes->get_data()), std::size_t(bytes->get_size()));
+    switch (kind) {
+    case files::file_kind_project:
+        load_project_bytes(view);
+        return;
+    case files::file_kind_layer_set: {
+        layer_set_patch_reader reader(view, host, false, &context);
+        if (reader.failed()) throw err::runtime_error(reader.get_error());
+        // The set takes the selected set's place, as opening a layer set file does.
+        engine_->replace_layer_set(std::size_t(std::max(engine_->get_project().get_selected_multi_position(), 0)),
+                                   reader.release_multi());
+        return;
+    }
+    case files::file_kind_layer: {
+        layer_patch_reader reader(view, host, layer_patch_reader::layer_chunk, false, &context);
+        if (reader.failed()) throw err::runtime_error(reader.get_error());
+        add_loaded_layer(reader.release_layer());
+        return;
+    }
+    default:
+        throw err::runtime_error("not a project, layer set or layer file: " + path);
+    }
+}
+
+intptr_t CVSTEffect::vendorSpecific(int32_t index, intptr_t value, void* ptr, float /*opt*/) {
+    if (index != vst::oberlune_request::vendor || !ptr) return 0;
+    if (value == vst::oberlune_request::get_error_text) {
+        copy_text(static_cast<char*>(ptr), get_last_error().c_str(), vst::oberlune_request::error_text_size);
+        return 1;
+    }
+    if (value == vst::oberlune_request::load_file) {
+        const std::string path(static_cast<const char*>(ptr));
+        try {
+            load_file(path);
+            set_error(std::string());
+            return 1;
+        } catch (const err::exception& e) {
+            set_error(std::string("cannot load ") + path + ": " + e.what());
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// ---- names -----------------------------------------------------------------------------------
+
+bool CVSTEffect::getEffectName(char* name) {
+    copy_text(name, "Oberlune", kVstMaxEffectNameLen + 1);
+    return true;
+}
+
+bool CVSTEffect::getVendorString(char* text) {
+    copy_text(text, "Holvo", kVstMaxVendorStrLen);
+    return true;
+}
+
+bool CVSTEffect::getProductString(char* text) {
+    copy_text(text, "Oberlune", kVstMaxProductStrLen);
+    return true;
+}
+
+int32_t CVSTEffect::canDo(const char* text) {
+    const std::string_view asked(text);
+    if (asked == "receiveVstEvents" || asked == "receiveVstMidiEvent" || asked == "sendVstEvents" ||
+        asked == "sendVstMidiEvent" || asked == "receiveVstTimeInfo")
+        return 1;
+    return asked == "offline" || asked == "noRealTime" ? -1 : 0;
+}
+
+bool CVSTEffect::getOutputProperties(int32_t index, VstPinProperties* properties) {
+    if (index < 0 || index >= effect_.numOutputs) return false;
+    std::memset(properties, 0, sizeof *properties);
+    const int32_t stereo_channels = 2 * engine_->get_stereo_outputs();
+    char label[kVstMaxLabelLen];
+    if (index < stereo_channels || stereo_channels + engine_->get_mono_outputs() == 0) {
+        std::snprintf(label, sizeof label, "Oberlune %d %s", index / 2 + 1, index % 2 ? "R" : "L");
+        properties->flags = kVstPinIsActive | kVstPinIsStereo;
+    } else {
+        std::snprintf(label, sizeof label, "Oberlune Mono %d", index - stereo_channels + 1);
+        properties->flags = kVstPinIsActive;
+    }
+    copy_text(properties->label, label, kVstMaxLabelLen);
+    std::snprintf(label, sizeof label, "Obl%d", index + 1);
+    copy_text(properties->shortLabel, label, kVstMaxShortLabelLen);
+    return true;
+}
+
+} // namespace App

@@ -1,0 +1,122 @@
+#pragma once
+// The plug-in object a host holds: one instance of Oberlune. It owns the instance's musical
+// clock (the host time record), the host side for the plug-ins it hosts in its effect slots,
+// the receiver of the engine's automation and MIDI output, and the sound engine with its
+// project, which is the plug-in's state (program and bank chunks alike). Every entry from the
+// host catches what it raises: the host sees an answer of 0 or a silent block, the log sees
+// the error.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/sampler_engine.h"
+#include "modulation/media_synchronization.h"
+#include "plugin/effect_automation_receiver.h"
+#include "plugin/global_data.h"
+#include "vst/audio_effect.h"
+#include "vsthost/vst_master.h"
+#include "vsthost/vst_time_info.h"
+
+namespace App {
+
+class CVSTEffect : public platform::vst::audio_effect {
+public:
+    static constexpr int32_t program_count = 1;
+    static constexpr int32_t parameter_count = 128;
+    static constexpr int32_t unique_id = VST_FOUR_CC('z', 'r', 'l', '2');
+    static constexpr int32_t version = 1030;
+    static constexpr const char* default_program_name = "Default";
+    static constexpr const char* autoload_file_name = "Autoload.qwip";
+    // The host time the plug-in asks for each block: playing, position, tempo, bars, signature.
+    static constexpr int32_t time_info_filter = 0x2E02;
+    // Voices whose modulators the class pools hold ready before a block needs them.
+    static constexpr uint64_t reserved_voices = 256;
+    // Outgoing MIDI events one block hands to the host; more wait for the next block.
+    static constexpr std::size_t midi_out_capacity = 512;
+
+    explicit CVSTEffect(audioMasterCallback master);
+    ~CVSTEffect() override;
+
+    // ---- host calls ---------------------------------------------------------------------------
+    intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
+    void suspend() override;
+    void resume() override;
+    void setSampleRate(float rate) override;
+    void setBlockSize(int32_t frames) override;
+
+    void processReplacing(float** inputs, float** outputs, int32_t frames) override;
+    int32_t processEvents(VstEvents* events) override;
+
+    void setProgram(int32_t program) override;
+    void setProgramName(const char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* name) override;
+
+    void setParameter(int32_t index, float value) override;
+    float getParameter(int32_t index) override;
+    void getParameterName(int32_t index, char* text) override;
+    void getParameterDisplay(int32_t index, char* text) override;
+
+    int32_t getChunk(void** data, bool is_preset) override;
+    int32_t setChunk(void* data, int32_t size, bool is_preset) override;
+
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32_t getVendorVersion() override { return version; }
+    int32_t canDo(const char* text) override;
+    bool getOutputProperties(int32_t index, VstPinProperties* properties) override;
+    intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
+
+    // ---- for the editor and tests -------------------------------------------------------------
+    sampler_engine& get_engine() noexcept { return *engine_; }
+    oberlune::global_data& get_global_data() noexcept { return *global_; }
+    media_synchronization& get_clock() noexcept { return clock_; }
+    VST::quendel::effect_automation_receiver& get_receiver() noexcept { return receiver_; }
+    // The message of the last failed load, chunk or request; empty after a success.
+    std::string get_last_error() const;
+
+    // Loads a project, layer set or layer file, or builds a layer from a folder of WAV
+    // files. Throws err::exception with a message a person can act on; the current project
+    // stays as it was when anything fails.
+    void load_file(const std::string& path);
+
+private:
+    static int32_t output_channel_count(const sampler_engine_settings& settings) noexcept;
+    void load_project_bytes(std::string_view bytes);
+    void add_loaded_layer(std::unique_ptr<dsp::sampler::layer_audio> layer);
+    void autoload();
+    void set_error(const std::string& message);
+    // The audio thread only notes an error; the next call from the host logs it.
+    void note_process_error(const char* message) noexcept;
+    void log_process_error();
+    void synchronize_time(int32_t frames) noexcept;
+    void send_midi_out(int32_t frames) noexcept;
+    void install_program_changes() noexcept;
+    void reserve_for_blocks(int32_t frames);
+
+    oberlune::global_data::holder global_;
+    // The host time record: tempo, signature and position of the running block.
+    media_synchronization clock_;
+    vst::vst_master master_;
+    vst::vst_time_info_synchronization time_sync_;
+    std::array<std::atomic<float>, parameter_count> parameter_values_{};
+    VST::quendel::effect_automation_receiver receiver_;
+    std::unique_ptr<sampler_engine> engine_;
+    std::string program_name_ = default_program_name;
+    // The last chunk handed to the host; it stays valid until the next getChunk.
+    std::string chunk_;
+    mutable platform::sys::spin_lock error_lock_;
+    std::string last_error_;
+
+    std::vector<VstMidiEvent> midi_out_events_;
+    std::vector<uint64_t> midi_out_list_; // a VstEvents record with midi_out_capacity slots
+    std::atomic<bool> process_failed_{false};
+    std::array<char, 256> process_error_{};
+};
+
+} // namespace App

@@ -1,0 +1,20 @@
+#pragma once
+// The vendor-specific dispatcher requests (effVendorSpecific) that Oberlune's own hosts send
+// to the Oberlune plug-in: the offline render host loads instruments through them. index is
+// the vendor word, value the request; the answer is 1 for done, 0 for failed.
+#include <cstddef>
+#include <cstdint>
+
+#include "vst/vst_interface.h"
+
+namespace vst::oberlune_request {
+
+inline constexpr int32_t vendor = VST_FOUR_CC('O', 'b', 'l', 'u');
+// ptr: a NUL-terminated path. A project (".qwip"), layer set (".qwis") or layer (".qwil")
+// file, told apart by its first tag, or a folder of WAV files that becomes one layer.
+inline constexpr intptr_t load_file = VST_FOUR_CC('l', 'o', 'a', 'd');
+// ptr: a buffer of error_text_size bytes; receives the last failed request's message.
+inline constexpr intptr_t get_error_text = VST_FOUR_CC('e', 'r', 'r', 't');
+inline constexpr std::size_t error_text_size = 1024;
+
+} // namespace vst::oberlune_request

@@ -1,0 +1,160 @@
+#include "vsthost/offline_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "audio/files/wave_channels.h"
+#include "base/test_error_text.h"
+#include "base/test_temp_folder.h"
+#include "modulation/smf_writer.h"
+#include "test_plugins.h"
+
+namespace {
+
+using testing_support::error_text;
+using testing_support::temp_folder;
+using namespace smf_writer;
+
+constexpr double rate = 44100.0;
+// 480 ticks a beat at 120 BPM: 45.9375 frames a tick.
+constexpr double frames_per_tick = 45.9375;
+
+std::string one_track_file(const std::string& events, uint32_t micros_per_beat = 500000) {
+    return header(0, 1, 480) + track(tempo(0, micros_per_beat) + events + end_of_track());
+}
+
+TEST(ScheduleMidiFile, TicksBecomeFramesAndNoteOffsComeFirst) {
+    // Note 60 from tick 0 to 480, played again at 480 (its end), then 64 from 1001 with no end,
+    // and 62 with no length at all.
+    const std::string file = one_track_file(event(0, {0x90, 60, 100}) + event(480, {0x80, 60, 30}) +
+                                            event(0, {0x90, 60, 90}) + event(240, {0x80, 60, 0}) +
+                                            event(281, {0xB1, 7, 99}) + event(0, {0x91, 64, 70}) +
+                                            event(100, {0x92, 62, 50}) + event(0, {0x82, 62, 0}));
+    const vst::midi_schedule schedule = vst::schedule_midi_file(file, rate, "test.mid");
+    EXPECT_DOUBLE_EQ(schedule.tempo, 120.0);
+    struct expected {
+        uint64_t frame;
+        int status, data1, data2;
+    };
+    const expected table[] = {
+        {0, 0x90, 60, 100},
+        {uint64_t(std::llround(480 * frames_per_tick)), 0x80, 60, 30}, // the end before the new start
+        {uint64_t(std::llround(480 * frames_per_tick)), 0x90, 60, 90},
+        {uint64_t(std::llround(720 * frames_per_tick)), 0x80, 60, 0},
+        {uint64_t(std::llround(1001 * frames_per_tick)), 0xB1, 7, 99},
+        {uint64_t(std::llround(1001 * frames_per_tick)), 0x91, 64, 70},
+        // The open note ends where its track ends, before the next start there.
+        {uint64_t(std::llround(1101 * frames_per_tick)), 0x81, 64, 0},
+        {uint64_t(std::llround(1101 * frames_per_tick)), 0x92, 62, 50},
+        {uint64_t(std::llround(1101 * frames_per_tick)), 0x82, 62, 0}, // after its own start
+    };
+    ASSERT_EQ(schedule.messages.size(), std::size(table));
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(schedule.messages[i].frame, table[i].frame);
+        EXPECT_EQ(schedule.messages[i].data[0], table[i].status);
+        EXPECT_EQ(schedule.messages[i].data[1], table[i].data1);
+        EXPECT_EQ(schedule.messages[i].data[2], table[i].data2);
+    }
+}
+
+TEST(ScheduleMidiFile, RefusesFilesWithoutNotes) {
+    EXPECT_EQ(error_text([] { vst::schedule_midi_file(one_track_file(event(0, {0xB0, 7, 100})), rate, "cc.mid"); }),
+              "no MIDI notes in cc.mid");
+    EXPECT_EQ(error_text([] { vst::schedule_midi_file("", rate, "empty.mid"); }), "no MIDI notes in empty.mid");
+    EXPECT_NE(error_text([] { vst::schedule_midi_file("RIFF and more bytes", rate, "x.mid"); })
+                  .find("cannot read the MIDI file x.mid"),
+              std::string::npos);
+}
+
+class OfflineRender : public ::testing::Test {
+protected:
+    vst::offline_render_request request(const std::string& midi) {
+        vst::offline_render_request r;
+        r.plugin_path = test_plugins::sine;
+        r.midi_path = tmp.file("in.mid", midi);
+        r.output_path = tmp / "out.wav";
+        r.block_size = 256;
+        r.tail_seconds = 0.1;
+        return r;
+    }
+    temp_folder tmp;
+};
+
+TEST_F(OfflineRender, NotesSoundFromTheirFramesAtTheirPitch) {
+    // The test instrument plays one sine voice, from phase 0 at the note-on frame until the
+    // note-off frame, at gain 0.5. Starts off the block grid, and a note played again at its end.
+    struct note {
+        int key;
+        uint32_t start, end; // ticks
+    };
+    const note notes[] = {{69, 0, 480}, {69, 480, 700}, {81, 1001, 1500}, {57, 2000, 2100}};
+    std::string events;
+    uint32_t at = 0;
+    for (const note& n : notes) {
+        events += event(n.start - at, {0x90, n.key, 100}) + event(n.end - n.start, {0x80, n.key, 0});
+        at = n.end;
+    }
+    std::vector<float> progress;
+    const vst::offline_render_result result =
+        vst::render_offline(request(one_track_file(events)), [&](double f) { progress.push_back(float(f)); });
+
+    const uint64_t last = uint64_t(std::llround(2100 * frames_per_tick));
+    EXPECT_EQ(result.frames, last + 1 + uint64_t(std::llround(0.1 * rate)));
+    EXPECT_EQ(result.channels, 2u);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_FLOAT_EQ(progress.back(), 1.0f);
+
+    const auto wav = testing_support::read_wave_channels(tmp / "out.wav");
+    ASSERT_EQ(wav.size(), 2u);
+    ASSERT_EQ(wav[0].size(), result.frames);
+    std::vector<int> sounding(wav[0].size(), -1);
+    for (const note& n : notes)
+        for (uint64_t f = uint64_t(std::llround(n.start * frames_per_tick)); f < uint64_t(std::llround(n.end * frames_per_tick)); ++f)
+            sounding[f] = n.key;
+    // Every frame: the sine of the sounding key from its note's start, silence elsewhere.
+    uint64_t start = 0;
+    for (std::size_t f = 0; f < sounding.size(); ++f) {
+        if (f == 0 || sounding[f] != sounding[f - 1] || (sounding[f] == 69 && f == uint64_t(std::llround(480 * frames_per_tick))))
+            start = f;
+        float expected = 0.0f;
+        if (sounding[f] >= 0) {
+            const double frequency = 440.0 * std::pow(2.0, (sounding[f] - 69) / 12.0);
+            expected = float(0.5 * std::sin(2.0 * std::numbers::pi * frequency * double(f - start) / rate));
+        }
+        ASSERT_NEAR(wav[0][f], expected, 2e-3) << "frame " << f;
+        ASSERT_EQ(wav[1][f], wav[0][f]) << "frame " << f;
+    }
+}
+
+TEST_F(OfflineRender, FailuresNameTheFileAndWriteNothing) {
+    const std::string notes = one_track_file(event(0, {0x90, 60, 100}) + event(100, {0x80, 60, 0}));
+    struct failure {
+        const char* name;
+        void (*change)(vst::offline_render_request&, const temp_folder&);
+        std::string message_start;
+    };
+    const failure table[] = {
+        {"missing plug-in", [](auto& r, auto& t) { r.plugin_path = t / "nothing.so"; }, "no plug-in at "},
+        {"no entry", [](auto& r, auto&) { r.plugin_path = test_plugins::no_entry; }, "cannot load the plug-in "},
+        {"missing MIDI file", [](auto& r, auto& t) { r.midi_path = t / "none.mid"; }, "cannot read the MIDI file "},
+        {"instrument for another plug-in", [](auto& r, auto& t) { r.instrument_path = t / "x.qwip"; },
+         "the plug-in is not Oberlune and cannot load "},
+        {"block size", [](auto& r, auto&) { r.block_size = 0; }, "the block size must be "},
+    };
+    for (const failure& f : table) {
+        SCOPED_TRACE(f.name);
+        vst::offline_render_request r = request(notes);
+        f.change(r, tmp);
+        const std::string message = error_text([&] { vst::render_offline(r); });
+        EXPECT_EQ(message.rfind(f.message_start, 0), 0u) << message;
+        EXPECT_FALSE(std::filesystem::exists(r.output_path));
+    }
+}
+
+} // namespace

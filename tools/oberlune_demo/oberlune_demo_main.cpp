@@ -1,0 +1,137 @@
+// oberlune-demo: writes a small instrument of our own synthesised samples and a MIDI file to
+// play on it, for the README's first render: <folder>/instrument/tone_C1.wav ... tone_C5.wav
+// (a plucked tone on every C from key 36 to 84) and <folder>/demo.mid.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "audio/files/wave_file_writer.h"
+#include "base/err/exception.h"
+#include "base/files/hdd_file.h"
+#include "base/files/replacement_file.h"
+
+namespace {
+
+constexpr uint32_t sample_rate = 44100;
+constexpr double tone_seconds = 1.5;
+constexpr int resolution = 480;
+
+// A plucked tone: four harmonics, the higher ones dying sooner, a 3 ms attack.
+std::vector<float> pluck(double frequency) {
+    std::vector<float> out(std::size_t(tone_seconds * sample_rate));
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const double t = double(i) / sample_rate;
+        double v = 0.0;
+        for (int h = 1; h <= 4; ++h)
+            v += std::sin(2.0 * std::numbers::pi * frequency * h * t) * std::exp(-t * (2.0 + 3.0 * h)) / (h * h);
+        out[i] = float(0.25 * v * std::min(1.0, t / 0.003));
+    }
+    return out;
+}
+
+void write_tone(const std::string& path, int key) {
+    const std::vector<float> tone = pluck(440.0 * std::pow(2.0, (key - 69) / 12.0));
+    audiofiles::wave_file_writer writer(path, 1, sample_rate);
+    const float* channels[] = {tone.data()};
+    writer.write(channels, tone.size());
+    writer.finish();
+}
+
+void put_number(std::string& out, uint32_t value) {
+    std::string bytes(1, char(value & 0x7F));
+    while (value >>= 7) bytes.insert(bytes.begin(), char(0x80 | (value & 0x7F)));
+    out += bytes;
+}
+
+void put_be(std::string& out, uint32_t value, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) out += char(value >> (8 * i) & 0xFF);
+}
+
+// A format-0 file at 100 BPM: a chord every bar under a rising and falling line.
+std::string demo_midi() {
+    struct note {
+        uint32_t start, length;
+        int key, velocity;
+    };
+    std::vector<note> notes;
+    const int chords[4][3] = {{48, 52, 55}, {45, 48, 52}, {41, 45, 48}, {43, 47, 50}};
+    const int line[8] = {72, 76, 79, 84, 79, 76, 74, 71};
+    for (uint32_t bar = 0; bar < 4; ++bar) {
+        for (int k : chords[bar]) notes.push_back({bar * 4 * resolution, 4 * resolution - 20, k, 80});
+        for (uint32_t step = 0; step < 8; ++step)
+            notes.push_back({bar * 4 * resolution + step * resolution / 2, resolution / 2 - 10,
+                             line[(step + 2 * bar) % 8], 96});
+    }
+    struct event {
+        uint32_t tick;
+        uint8_t status, key, velocity;
+    };
+    std::vector<event> events;
+    for (const note& n : notes) {
+        events.push_back({n.start, 0x90, uint8_t(n.key), uint8_t(n.velocity)});
+        events.push_back({n.start + n.length, 0x80, uint8_t(n.key), 64});
+    }
+    std::stable_sort(events.begin(), events.end(), [](const event& a, const event& b) { return a.tick < b.tick; });
+    std::string track;
+    put_number(track, 0);
+    track += std::string("\xFF\x51\x03", 3);
+    put_be(track, 600000, 3); // 100 BPM
+    uint32_t at = 0;
+    for (const event& e : events) {
+        put_number(track, e.tick - at);
+        at = e.tick;
+        track += char(e.status);
+        track += char(e.key);
+        track += char(e.velocity);
+    }
+    put_number(track, resolution);
+    track += std::string("\xFF\x2F\x00", 3);
+    std::string file = "MThd";
+    put_be(file, 6, 4);
+    put_be(file, 0, 2);
+    put_be(file, 1, 2);
+    put_be(file, resolution, 2);
+    file += "MTrk";
+    put_be(file, uint32_t(track.size()), 4);
+    return file + track;
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    files::replacement_file replacement(path);
+    if (!replacement.is_open()) throw err::runtime_error("cannot create a file beside " + path);
+    {
+        files::hdd_file out(files::filepath(replacement.get_path()), files::File_Write_Access);
+        uint64_t written = 0;
+        out.write(bytes.data(), bytes.size(), written);
+    }
+    if (!replacement.replace_target()) throw err::runtime_error("cannot write " + path);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: oberlune-demo <folder>\n");
+        return 2;
+    }
+    const std::string folder = argv[1];
+    const std::string instrument = folder + "/instrument";
+    mkdir(folder.c_str(), 0777);
+    mkdir(instrument.c_str(), 0777);
+    try {
+        const char* names[] = {"C1", "C2", "C3", "C4", "C5"};
+        for (int i = 0; i < 5; ++i) write_tone(instrument + "/tone_" + names[i] + ".wav", 36 + 12 * i);
+        write_bytes(folder + "/demo.mid", demo_midi());
+    } catch (const err::exception& e) {
+        std::fprintf(stderr, "oberlune-demo: %s\n", e.what());
+        return 1;
+    }
+    std::printf("oberlune-demo: wrote %s and %s/demo.mid\n", instrument.c_str(), folder.c_str());
+    return 0;
+}
