@@ -129,11 +129,12 @@ void layer_audio::layer_keyswitch(int32_t key) {
     }
 }
 
-void layer_audio::section_keyswitch(int32_t key) {
-    if (keyswitches_.has_layer_keyswitch() && is_switched_off_by_keyswitch()) return;
-    if (!keyswitches_.press(sections_.begin(), sections_.end(), key)) return;
+bool layer_audio::section_keyswitch(int32_t key) {
+    if (keyswitches_.has_layer_keyswitch() && is_switched_off_by_keyswitch()) return false;
+    if (!keyswitches_.press(sections_.begin(), sections_.end(), key)) return false;
     zone_change_count_.fetch_add(1, std::memory_order_relaxed);
     keyswitch_changed_.store(1, std::memory_order_relaxed);
+    return true;
 }
 
 } // namespace dsp::sampler

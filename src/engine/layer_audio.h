@@ -684,7 +684,8 @@ public:
     // ---- keyswitches (note-on, on the thread that renders the layer) --------------------------------
     // Layers of one set switch each other off by their layer keyswitch keys.
     void layer_keyswitch(int32_t key);
-    void section_keyswitch(int32_t key);
+    // True when the key switched sections.
+    bool section_keyswitch(int32_t key);
     // The key this layer answers to as a layer keyswitch; -1 for none.
     int32_t get_layer_keyswitch_key() const noexcept { return layer_keyswitch_key_.load(std::memory_order_relaxed); }
     bool is_switched_off_by_keyswitch() const noexcept;

@@ -153,14 +153,12 @@ void layer_audio::learn_key_range(int32_t key) {
 void layer_audio::note_on(const midi::midi_message& message) {
     const int32_t received = message.data1();
     keygroup* layer_section = default_section_;
-    // Layer keyswitch: the layer section's own key lets it sound again.
+    // Layer keyswitch: the layer's own key lets it sound again, another layer's key of the set
+    // switches it off.
     if (layer_section != nullptr) {
-        keyswitches_.learn_section(*layer_section, received);
-        if (keyswitches_.has_layer_keyswitch() && received == layer_section->keyswitch_key) {
-            layer_section->set_flag(keygroup::flag_keyswitch_muted, false);
-            modified_ = 1;
-            keyboard_display_changed_ = 1;
-        }
+        const bool was_off = is_switched_off_by_keyswitch();
+        layer_keyswitch(received);
+        if (was_off != is_switched_off_by_keyswitch()) keyboard_display_changed_ = 1;
     }
 
     const bool generated = (message.flags & midi::midi_message::posted) != 0;
@@ -193,9 +191,7 @@ void layer_audio::note_on(const midi::midi_message& message) {
     if (generated) note.flags |= note_generated;
     learn_key_range(k);
 
-    if (!(keyswitches_.has_layer_keyswitch() && layer_section != nullptr &&
-          layer_section->has_flag(keygroup::flag_keyswitch_muted)) &&
-        keyswitches_.press(sections_.begin(), sections_.end(), k)) {
+    if (section_keyswitch(k)) {
         ++display_changed_;
         keyboard_display_changed_ = 1;
     }
