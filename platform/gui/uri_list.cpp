@@ -16,6 +16,7 @@ bool percent_decode(std::string_view text, std::string& out) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '%') {
+            if (text[i] == '\0') return false; // raw or escaped, a path cannot hold one
             out += text[i];
             continue;
         }
@@ -24,7 +25,7 @@ bool percent_decode(std::string_view text, std::string& out) {
         const int low = hex_value(text[i + 2]);
         if (high < 0 || low < 0) return false;
         const char decoded = char(high * 16 + low);
-        if (decoded == '\0') return false;  // a path cannot hold one
+        if (decoded == '\0') return false;
         out += decoded;
         i += 2;
     }

@@ -44,6 +44,14 @@ TEST(UriList, FileUrisBecomePathsAndEverythingElseIsLeftOut) {
     }
 }
 
+TEST(UriList, ARawNulInsideAPathRefusesTheUri) {
+    using namespace std::string_view_literals;
+    std::string path;
+    EXPECT_FALSE(path_from_file_uri("file:///tmp/ta\0e.wav"sv, path));
+    EXPECT_TRUE(paths_from_uri_list("file:///tmp/ta\0e.wav\r\nfile:///tmp/b.wav\r\n"sv) ==
+                std::vector<std::string>{"/tmp/b.wav"});
+}
+
 TEST(UriList, ListsSkipCommentsAndTakeBothLineEnds) {
     const std::string list = "# dropped\r\nfile:///a%20b.wav\r\nhttp://x/y\r\n\r\nfile:///c.wav\nfile:///bad%g\nfile:///d.wav";
     EXPECT_EQ(paths_from_uri_list(list), (std::vector<std::string>{"/a b.wav", "/c.wav", "/d.wav"}));
