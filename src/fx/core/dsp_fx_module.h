@@ -195,12 +195,14 @@ protected:
         module = *loaded;
     }
     // The load_chunk of a type with take_settings: the same two steps a chain's
-    // load_module_chunk takes, without the lock.
-    template <class Module>
-    static void load_through_settings(Module& module, const chunks::chunk& chunk) {
-        if (!module.accepts_fx_chunk(chunk)) return;
-        std::unique_ptr<Module> loaded = Module::create_from_chunk(chunk);
-        if (loaded) module.take_settings(*loaded);
+    // load_module_chunk takes, without the lock. context is what the type's factory takes after
+    // the chunk (its clock, say), so the module reads the chunk with its own. True when the
+    // settings were taken, for types that size memory for them afterwards.
+    template <class Module, class... Context>
+    static bool load_through_settings(Module& module, const chunks::chunk& chunk, const Context&... context) {
+        if (!module.accepts_fx_chunk(chunk)) return false;
+        std::unique_ptr<Module> loaded = Module::create_from_chunk(chunk, context...);
+        return loaded && module.take_settings(*loaded);
     }
     // The base part of take_settings.
     void take_preset_url(dsp_fx_module& source) noexcept { preset_url_.swap(source.preset_url_); }

@@ -52,10 +52,7 @@ bool doubler_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const {
 }
 
 void doubler_dsp_fx_module::load_chunk(const chunks::chunk& chunk) {
-    if (!accepts_fx_chunk(chunk)) return;
-    std::unique_ptr<doubler_dsp_fx_module> loaded = create_from_chunk(chunk, host_time_);
-    if (!loaded) return;
-    take_settings(*loaded);
+    if (!load_through_settings(*this, chunk, host_time_)) return;
     memory_.reserve(wanted_delay());
 }
 

@@ -70,10 +70,7 @@ bool echo_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const {
 }
 
 void echo_dsp_fx_module::load_chunk(const chunks::chunk& chunk) {
-    if (!accepts_fx_chunk(chunk)) return;
-    std::unique_ptr<echo_dsp_fx_module> loaded = create_from_chunk(chunk, host_time_);
-    if (!loaded) return;
-    take_settings(*loaded);
+    if (!load_through_settings(*this, chunk, host_time_)) return;
     if (memory_.reserve(wanted_delay() * uint64_t(echos_.get()))) reset();
 }
 

@@ -79,10 +79,7 @@ bool filter_delay_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) con
 }
 
 void filter_delay_dsp_fx_module::load_chunk(const chunks::chunk& chunk) {
-    if (!accepts_fx_chunk(chunk)) return;
-    std::unique_ptr<filter_delay_dsp_fx_module> loaded = create_from_chunk(chunk, host_time());
-    if (!loaded) return;
-    take_settings(*loaded);
+    if (!load_through_settings(*this, chunk, host_time())) return;
     set_sample_rate(get_sample_rate()); // sizes the memory for the loaded settings
 }
 

@@ -77,10 +77,7 @@ bool sample_delay_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) con
 }
 
 void sample_delay_dsp_fx_module::load_chunk(const chunks::chunk& chunk) {
-    if (!accepts_fx_chunk(chunk)) return;
-    std::unique_ptr<sample_delay_dsp_fx_module> loaded = create_from_chunk(chunk, host_time_);
-    if (!loaded) return;
-    take_settings(*loaded);
+    if (!load_through_settings(*this, chunk, host_time_)) return;
     if (memory_.reserve(longest_wanted())) reset();
 }
 

@@ -84,10 +84,7 @@ bool saro_delay_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const
 }
 
 void saro_delay_dsp_fx_module::load_chunk(const chunks::chunk& chunk) {
-    if (!accepts_fx_chunk(chunk)) return;
-    std::unique_ptr<saro_delay_dsp_fx_module> loaded = create_from_chunk(chunk, host_time_);
-    if (!loaded) return;
-    take_settings(*loaded);
+    if (!load_through_settings(*this, chunk, host_time_)) return;
     // Not under a chain's lock here: the memory is sized for the loaded settings at once.
     const frame_pair d = wanted_delays();
     if (memory_.reserve(std::max(d.left, d.right))) reset();

@@ -129,10 +129,7 @@ public:
     static std::unique_ptr<chorus_dsp_fx_module> create_from_chunk(const chunks::chunk& chunk,
                                                                    const media_synchronization* clock);
     // A chunk of this type read with this module's clock, then taken as a preset.
-    void load_chunk(const chunks::chunk& chunk) override {
-        if (!accepts_fx_chunk(chunk)) return;
-        if (auto loaded = create_from_chunk(chunk, clock())) take_settings(*loaded);
-    }
+    void load_chunk(const chunks::chunk& chunk) override { load_through_settings(*this, chunk, clock()); }
 
     int32_t get_type_id() const override { return type_id; }
     const char* get_name() const override { return "chorus"; }
@@ -152,10 +149,7 @@ public:
     static std::unique_ptr<flanger_dsp_fx_module> create_from_chunk(const chunks::chunk& chunk,
                                                                     const media_synchronization* clock);
     // A chunk of this type read with this module's clock, then taken as a preset.
-    void load_chunk(const chunks::chunk& chunk) override {
-        if (!accepts_fx_chunk(chunk)) return;
-        if (auto loaded = create_from_chunk(chunk, clock())) take_settings(*loaded);
-    }
+    void load_chunk(const chunks::chunk& chunk) override { load_through_settings(*this, chunk, clock()); }
 
     int32_t get_type_id() const override { return type_id; }
     const char* get_name() const override { return "flanger"; }

@@ -53,10 +53,7 @@ public:
     uint32_t get_chunk_size() const override { return fx_chunk_size(record_size); }
     bool save_chunk(void* buffer, uint32_t capacity) const override;
     // A chunk of this type read with this module's clock, then taken as a preset.
-    void load_chunk(const chunks::chunk& chunk) override {
-        if (!accepts_fx_chunk(chunk)) return;
-        if (auto loaded = create_from_chunk(chunk, clock_)) take_settings(*loaded);
-    }
+    void load_chunk(const chunks::chunk& chunk) override { load_through_settings(*this, chunk, clock_); }
     // The settings and the output gain (its glide keeps this module's length); lines, states
     // and clock stay; then reset.
     bool take_settings(dsp_fx_module& source) noexcept override;

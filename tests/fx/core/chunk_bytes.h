@@ -1,7 +1,9 @@
 #pragma once
 // Whole chunks as byte vectors for the effect chunk tests: build them word by word, save
 // modules and chains into them, and turn them into chunks::chunk the way a reader hands them on.
+#include <bit>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,15 @@ inline bytes dfxm_bytes(int32_t type_id, int32_t state_version, int32_t id, cons
     w.zeros(record_size - 96 - 4 * words.size());
     w.strn(url);
     return w.out;
+}
+
+// Parameter words for dfxm_bytes: the floats' bit patterns in order, then the integer words.
+inline std::vector<uint32_t> words_of(std::initializer_list<float> floats,
+                                      std::initializer_list<uint32_t> ints = {}) {
+    std::vector<uint32_t> words;
+    for (float f : floats) words.push_back(std::bit_cast<uint32_t>(f));
+    words.insert(words.end(), ints.begin(), ints.end());
+    return words;
 }
 
 inline uint32_t word_at(const bytes& b, std::size_t offset) { return chunks::read_be32(b.data() + offset); }

@@ -73,9 +73,7 @@ TEST(analog_clipper_chunk, start_values_land_in_their_members_and_foreign_values
     // Round trips and newer versions: modulation_chain_test.
 
     const bytes wild = fx_test::dfxm_bytes(16, 1001, 1, " 1", 0,
-                                           {std::bit_cast<uint32_t>(3.0f), std::bit_cast<uint32_t>(-9.0f),
-                                            std::bit_cast<uint32_t>(95.0f), std::bit_cast<uint32_t>(std::nanf("")),
-                                            std::bit_cast<uint32_t>(40.0f), 0x10u, 40u});
+                                           fx_test::words_of({3.0f, -9.0f, 95.0f, std::nanf(""), 40.0f}, {0x10u, 40u}));
     auto held = analog_clipper_dsp_fx_module::create_from_chunk(chunk_of(wild), nullptr);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->threshold.get_db(), 0.0f);

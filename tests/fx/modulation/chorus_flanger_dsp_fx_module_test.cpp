@@ -133,10 +133,8 @@ TEST(chorus_flanger_chunk, start_values_and_own_chunks_save_back_identically) {
 TEST(chorus_flanger_chunk, foreign_values_are_held_to_their_ranges) {
     // A chunk this project did not write: every word out of range.
     const bytes wild = fx_test::dfxm_bytes(18, 1001, 4, " 2", 0,
-                                           {std::bit_cast<uint32_t>(-5.0f), std::bit_cast<uint32_t>(99.0f),
-                                            std::bit_cast<uint32_t>(std::nanf("")), std::bit_cast<uint32_t>(1e30f),
-                                            std::bit_cast<uint32_t>(-1e30f), std::bit_cast<uint32_t>(500.0f), 0xFFFFFFFFu,
-                                            uint32_t(77)});
+                                           fx_test::words_of({-5.0f, 99.0f, std::nanf(""), 1e30f, -1e30f, 500.0f},
+                                                             {0xFFFFFFFFu, 77u}));
     auto f = flanger_dsp_fx_module::create_from_chunk(chunk_of(wild), nullptr);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->amount.get(), 0.0f);

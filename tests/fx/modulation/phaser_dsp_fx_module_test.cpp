@@ -101,10 +101,8 @@ TEST(phaser_chunk, start_values_land_in_their_members_and_foreign_values_are_hel
     // Round trips and newer versions: modulation_chain_test.
 
     const bytes wild = fx_test::dfxm_bytes(20, 1001, 1, " 1", 0,
-                                           {std::bit_cast<uint32_t>(40.0f), std::bit_cast<uint32_t>(-1.0f),
-                                            std::bit_cast<uint32_t>(std::nanf("")), std::bit_cast<uint32_t>(1e9f),
-                                            std::bit_cast<uint32_t>(101.0f), std::bit_cast<uint32_t>(-3.0f), 6u,
-                                            uint32_t(-1)});
+                                           fx_test::words_of({40.0f, -1.0f, std::nanf(""), 1e9f, 101.0f, -3.0f},
+                                                             {6u, uint32_t(-1)}));
     auto held = phaser_dsp_fx_module::create_from_chunk(chunk_of(wild), nullptr);
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(held->frequency.get(), 10.0f);
