@@ -233,14 +233,33 @@ void layer_audio::rebuild_structure() {
 // Insert effects take their modulation from the assignments of every section a note passes;
 // the links are attached by the note path's effect wiring, so here the chains only let go of
 // the old ones.
+// Every routed section's insert effects get the modulators of its assignments, which may nest
+// through the assignments of the sections a note passes on its way there.
 void layer_audio::rebuild_modulation() {
     if (default_section_ == nullptr) return;
+    const auto wire = [this](keygroup& s, const section_stack& stack) {
+        s.clear_effect_modulation();
+        for (const dsp_modifier& a : s.modifiers())
+            if (!a.is_off()) add_effect_modifier(a, s, stack);
+    };
+    section_stack stack;
+    stack.push(default_section_);
+    wire(*default_section_, stack);
     for (const alternate_record& record : alternate_sections_) {
-        record.own_section->clear_effect_modulation();
-        for (keygroup* member : record.members) member->clear_effect_modulation();
+        stack.push(record.own_section);
+        wire(*record.own_section, stack);
+        for (keygroup* member : record.members) {
+            stack.push(member);
+            wire(*member, stack);
+            stack.pop();
+        }
+        stack.pop();
     }
-    for (keygroup* s : free_sections_) s->clear_effect_modulation();
-    default_section_->clear_effect_modulation();
+    for (keygroup* s : free_sections_) {
+        stack.push(s);
+        wire(*s, stack);
+        stack.pop();
+    }
 }
 
 void layer_audio::refresh_sections() {

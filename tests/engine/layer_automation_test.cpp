@@ -114,7 +114,7 @@ TEST(LayerAutomation, RemovingACustomControlsAssignmentsTakesThemEverywhere) {
         auto assignment = std::make_unique<dsp::sampler::dsp_modifier>();
         assignment->set_source_kind(dsp::sampler::source_custom_control);
         assignment->set_controller(control);
-        layer.add_section_modifier(-1, std::move(assignment));
+        layer.add_section_modifier_unlocked(-1, std::move(assignment));
         automation_item assign = layer_value(21 + control);
         assign.kind = automation_container::assign_custom;
         assign.source_number = control;
@@ -213,11 +213,11 @@ TEST(LayerAutomation, AssignmentsTakeStoredValuesButNeverTheInactiveMark) {
     auto wheel_like = std::make_unique<dsp::sampler::dsp_modifier>();
     wheel_like->set_source_kind(dsp::sampler::source_midi_automation);
     wheel_like->set_controller(20);
-    const int32_t a = layer.add_section_modifier(-1, std::move(wheel_like));
+    const int32_t a = layer.add_section_modifier_unlocked(-1, std::move(wheel_like));
     auto host_like = std::make_unique<dsp::sampler::dsp_modifier>();
     host_like->set_source_kind(dsp::sampler::source_host_automation);
     host_like->set_controller(3);
-    const int32_t b = layer.add_section_modifier(-1, std::move(host_like));
+    const int32_t b = layer.add_section_modifier_unlocked(-1, std::move(host_like));
     auto& list = layer.get_default_section()->modifiers();
     list.find_by_id(b)->reset_external_value(0.125f);
 
