@@ -537,8 +537,9 @@ void layer_audio::remove_custom_automation() {
 // a rank and are never held together.
 void layer_audio::copy_layer_value_automation(const layer_audio& other) {
     if (&other == this) return;
+    const automation_container theirs = other.get_automation();
     std::vector<automation_item> copied;
-    for (const automation_item& i : other.get_automation().items())
+    for (const automation_item& i : theirs.items())
         if (i.target_type == automation_item::target_layer_value) copied.push_back(i);
     spin_hold hold(automation_lock_);
     automation_.remove_if([](const automation_item& i) { return i.target_type == automation_item::target_layer_value; });
