@@ -77,7 +77,9 @@ void zone_clipboard::paste(layer_audio& layer, int32_t target_key, const void* p
         for (const zone_ptr& from : zones_) {
             if (from->get_key_low() + shift > 127) continue;
             zone made(*from);
-            const int32_t low = std::min(std::clamp(from->get_key_low() + shift, 0, 127), from->get_key_high());
+            // Both bounds move by the shift (a low bound held to the old high one would leave
+            // an upward paste stretched over the old keys).
+            const int32_t low = std::clamp(from->get_key_low() + shift, 0, 127);
             const int32_t high = std::max(std::clamp(from->get_key_high() + shift, 0, 127), low);
             // Widen first so that neither setter clips the other bound.
             made.set_key_high(127);
