@@ -50,6 +50,9 @@ void layer_audio::replace_section_from_layer(int32_t section_id, layer_audio& lo
             for (dsp_modifier& kept : copy->modifiers()) kept.set_id(next_id());
             copy->set_flag(keygroup::flag_shown, true);
             copy->set_id(section_id);
+            // It takes the replaced section's place, in an alternate or not (a loaded layer's
+            // first section may be its layer section, which no routing would keep elsewhere).
+            copy->set_owner_alternate(target->get_owner_alternate());
             copy->set_flag(keygroup::flag_edit_selected, target->has_flag(keygroup::flag_edit_selected));
             copy->set_flag(keygroup::flag_mute, target->has_flag(keygroup::flag_mute));
             copy->set_volume_db(target->volume().get_value().get());
@@ -72,7 +75,8 @@ void layer_audio::replace_section_from_layer(int32_t section_id, layer_audio& lo
             }
             for (int32_t id : old_zones) remove_zone(id);
 
-            const int32_t source_id = source.get_id();
+            // Zones without section play from the layer section.
+            const int32_t source_id = source.get_id() == keygroup::layer_section_id ? 0 : source.get_id();
             for (const zone_ptr& z : loaded_zones) {
                 if (z->get_section_id() != source_id) continue;
                 zone made(*z);
