@@ -360,7 +360,11 @@ void layer_audio::set_convolution_level(float percent) noexcept {
         convolution_->set_parameter(6, std::clamp(std::cbrt(convolution_level_.get() / 100.0f), 0.0f, 1.0f));
 }
 
-void layer_audio::copy_layer_settings(const layer_audio& from) {
+void layer_audio::copy_layer_values(const layer_audio& from) {
+    modified_ = 1;
+    constexpr uint32_t taken_flags = 0x80000000u | flag_ignore_program_changes | 0x4;
+    clear_flags(taken_flags);
+    set_flags(from.get_flags() & taken_flags);
     volume_.value().set(from.volume_.get_value().get());
     volume_.set_target(volume_.get_value().get_gain());
     pan_.value().set(from.pan_.get_value().get());
@@ -369,6 +373,7 @@ void layer_audio::copy_layer_settings(const layer_audio& from) {
     for (int i = 0; i < 2; ++i) pitch_offsets_[i].set(from.pitch_offsets_[i].get());
     key_low_ = from.key_low_;
     key_high_ = from.key_high_;
+    key_value_.set(from.key_value_.get());
     transpose_.set(from.transpose_.get());
     velocity_low_.set(from.velocity_low_.get());
     velocity_high_.set(from.velocity_high_.get());
@@ -382,7 +387,6 @@ void layer_audio::copy_layer_settings(const layer_audio& from) {
     tone_.set(from.tone_.get());
     *low_band_ = *from.low_band_;
     *high_band_ = *from.high_band_;
-    *filter_ = *from.filter_;
     convolution_level_.set(from.convolution_level_.get());
     tuning_ = from.tuning_;
 }

@@ -409,9 +409,12 @@ public:
     dsp_fx_module* get_convolution() noexcept { return convolution_.get(); }
     vst_dsp_fx_module* get_plugin_slot() noexcept { return plugin_slot_.get(); }
 
-    // Takes over the layer parameters of the layer it replaces (volume, pan, tuning, key
-    // range, velocity settings, EQ, filter and the other edit values).
-    void copy_layer_settings(const layer_audio& from);
+    // Takes over the layer-wide settings of another layer (the one it replaces, or one the
+    // editor names): the layer values, the quick-edit page, the filter and Pleatra inserts, the
+    // layer-value automation, and the layer section with the modules its assignments use and
+    // its automation. Effects of the copied section are made with the context's host objects.
+    void copy_layer_settings(layer_audio& from, const fx_load_context& effects);
+    void copy_layer_settings(layer_audio& from);
     // Takes over the quick-edit page: custom controls and automation items.
     void copy_quick_edit(const layer_audio& from);
 
@@ -907,6 +910,8 @@ private:
     bool legato_uses(int32_t section_id, bool with_main_slot) const noexcept;
     // The caller holds the automation lock.
     void drop_dangling_automation_locked();
+    // The layer values of copy_layer_settings: levels, tuning, ranges, velocity, EQ and flags.
+    void copy_layer_values(const layer_audio& from);
     template <class Change>
     void for_selected_zones(Change&& change);
     void set_selected_zones_solo(bool on);
