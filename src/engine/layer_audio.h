@@ -912,6 +912,8 @@ private:
     void drop_dangling_automation_locked();
     // The layer values of copy_layer_settings: levels, tuning, ranges, velocity, EQ and flags.
     void copy_layer_values(const layer_audio& from);
+    // Takes the zone out of every section's key lists; the caller holds the layer lock.
+    void drop_from_lookup(const zone* z) noexcept;
     template <class Change>
     void for_selected_zones(Change&& change);
     void set_selected_zones_solo(bool on);

@@ -67,10 +67,7 @@ void layer_audio::add_zone_reference(zone_ptr z) {
 void layer_audio::rebuild_zone_lookup_for(zone& z) {
     {
         exclusive hold(layer_lock_);
-        for (keygroup& s : sections_)
-            for (zone_vector& keys : s.per_key)
-                keys.erase(std::remove_if(keys.begin(), keys.end(), [&](const zone_ptr& p) { return p.get() == &z; }),
-                           keys.end());
+        drop_from_lookup(&z);
         keygroup* s = z.get_section_id() == 0 ? default_section_ : sections_.find_by_id(z.get_section_id());
         if (s != nullptr && !z.is_midi_file()) {
             zone_ptr held(&z);
@@ -125,35 +122,50 @@ void layer_audio::replace_selected_zone_audio(const std::string& url, quendel::f
     rebuild_zone_lookup_for(*replaced);
 }
 
+// A removed zone leaves the key lists at once: the next block would start voices on it, and the
+// zone would go under them at the next refresh. The caller holds the layer lock.
+void layer_audio::drop_from_lookup(const zone* z) noexcept {
+    for (keygroup& s : sections_)
+        for (zone_vector& keys : s.per_key)
+            keys.erase(std::remove_if(keys.begin(), keys.end(), [&](const zone_ptr& p) { return p.get() == z; }), keys.end());
+}
+
 void layer_audio::remove_zone(int32_t zone_id) {
     reset_hard();
     modified_ = 1;
+    zone_ptr removed; // let go of after the zone lock
     {
         exclusive zones(zone_lock_);
         const auto it = std::find_if(zones_.begin(), zones_.end(), [&](const zone_ptr& z) { return z->get_id() == zone_id; });
         if (it != zones_.end()) {
             remove_zone_remember_items(remember_, it->get());
+            removed = *it;
             zones_.erase(it);
         }
     }
+    if (removed) drop_from_lookup(removed.get());
     zones_changed_ = 1;
     zone_change_count_.fetch_add(1, std::memory_order_relaxed);
 }
 
-// Removes under both locks every zone the predicate names, keeping the order of the others.
-// The per-key lists still hold references: a removed zone lives on until the sections are
-// refreshed, and no voice plays it after the hard reset.
+// Removes under both locks every zone the predicate names, keeping the order of the others,
+// and takes them out of the key lists before the render runs again.
 void layer_audio::remove_zones_if(bool (*remove)(const layer_audio&, const zone&)) {
+    zone_vector removed; // let go of after the locks
     exclusive hold(layer_lock_);
     reset_hard();
     modified_ = 1;
     {
         exclusive zones(zone_lock_);
         for (const zone_ptr& z : zones_)
-            if (remove(*this, *z)) remove_zone_remember_items(remember_, z.get());
+            if (remove(*this, *z)) {
+                remove_zone_remember_items(remember_, z.get());
+                removed.push_back(z);
+            }
         zones_.erase(std::remove_if(zones_.begin(), zones_.end(), [&](const zone_ptr& z) { return remove(*this, *z); }),
                      zones_.end());
     }
+    for (const zone_ptr& z : removed) drop_from_lookup(z.get());
     zones_changed_ = 1;
     zone_change_count_.fetch_add(1, std::memory_order_relaxed);
 }

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <set>
 #include <string>
 
 #include "base/err/exception.h"
 #include "engine/layer_audio.h"
+#include "engine/zone_clipboard.h"
 #include "layer_fixtures.h"
+#include "playing_layer.h"
 #include "modulation/arranger_dsp_module.h"
 #include "modulation/dsp_modifier.h"
 #include "modulation/lfo_dsp_module.h"
@@ -207,6 +211,70 @@ TEST(LayerStructure, ModulesOfASectionAndMidiModuleInfo) {
                         row{"midi module/nobody/accord", ""}, row{"module/ARRANGER 1/accord", ""}, row{"", ""},
                         row{"midi module", ""}})
         EXPECT_EQ(layer.get_midi_module_info(r.path), r.info) << r.path;
+}
+
+// The editor's structure and zone edits while another thread renders the layer and plays
+// notes through it: run under ThreadSanitizer, this shows the locks and flag words hold.
+TEST(LayerStructure, EditsWhileAnotherThreadRenders) {
+    test_support::playing_project p;
+    layer_audio& layer = p.layer();
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        uint8_t key = 40;
+        while (!stop.load()) {
+            p.send(0x90, key, 100);
+            p.block(64);
+            p.send(0x80, key, 0);
+            key = uint8_t(key == 80 ? 40 : key + 1);
+            blocks.fetch_add(1);
+        }
+    });
+    auto wait_blocks = [&](int n) {
+        const int before = blocks.load();
+        while (blocks.load() < before + n) std::this_thread::yield();
+    };
+    dsp::sampler::zone_clipboard clipboard;
+    for (int i = 0; i < 12; ++i) {
+        const int32_t s = layer.add_keygroup(test_support::section(0, "edited"));
+        layer.find_section(s)->set_flag(keygroup::flag_shown, true);
+        layer.select_visible_zones();
+        layer.mute_selected_zones();
+        layer.solo_selected_zones();
+        layer.root_key_up();
+        wait_blocks(1);
+        layer.unsolo_selected_zones();
+        layer.unmute_selected_zones();
+        layer.root_key_center();
+        layer.refresh_solo_state();
+        dsp::sampler::zone_clipboard::copy_to_section(layer, s);
+        clipboard.copy(layer);
+        clipboard.paste(layer, 20);
+        layer.remove_selected_zones(); // the pasted ones
+        layer.select_section_zones(s);
+        layer.remove_selected_zones(); // the copies in the section
+        const int32_t a = layer.add_alternate(alternate("alt", 0, 0));
+        const int32_t l = layer.add_legato(legato("legato", 0));
+        auto m = std::make_unique<dsp::sampler::dsp_modifier>();
+        m->set_source_kind(dsp::sampler::source_mod_wheel);
+        m->set_flag(dsp::sampler::modifier_selected, true);
+        {
+            dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer.get_layer_lock());
+            layer.add_section_modifier_unlocked(s, std::move(m));
+        }
+        wait_blocks(1);
+        layer.remove_selected_section_modifiers(s);
+        layer.remove_legato(l);
+        layer.remove_alternate(a);
+        layer.remove_keygroup(s);
+        layer.deselect_all_zones();
+        layer.remove_legato(4242); // unknown ids harm nothing
+        EXPECT_THROW(layer.remove_keygroup(4242), err::runtime_error);
+        wait_blocks(1);
+    }
+    stop = true;
+    audio.join();
+    EXPECT_GT(blocks.load(), 12);
 }
 
 } // namespace
