@@ -233,14 +233,33 @@ void layer_audio::rebuild_structure() {
 // Insert effects take their modulation from the assignments of every section a note passes;
 // the links are attached by the note path's effect wiring, so here the chains only let go of
 // the old ones.
+// Every routed section's insert effects get the modulators of its assignments, which may nest
+// through the assignments of the sections a note passes on its way there.
 void layer_audio::rebuild_modulation() {
     if (default_section_ == nullptr) return;
+    const auto wire = [this](keygroup& s, const section_stack& stack) {
+        s.clear_effect_modulation();
+        for (const dsp_modifier& a : s.modifiers())
+            if (!a.is_off()) add_effect_modifier(a, s, stack);
+    };
+    section_stack stack;
+    stack.push(default_section_);
+    wire(*default_section_, stack);
     for (const alternate_record& record : alternate_sections_) {
-        record.own_section->clear_effect_modulation();
-        for (keygroup* member : record.members) member->clear_effect_modulation();
+        stack.push(record.own_section);
+        wire(*record.own_section, stack);
+        for (keygroup* member : record.members) {
+            stack.push(member);
+            wire(*member, stack);
+            stack.pop();
+        }
+        stack.pop();
     }
-    for (keygroup* s : free_sections_) s->clear_effect_modulation();
-    default_section_->clear_effect_modulation();
+    for (keygroup* s : free_sections_) {
+        stack.push(s);
+        wire(*s, stack);
+        stack.pop();
+    }
 }
 
 void layer_audio::refresh_sections() {
@@ -341,7 +360,11 @@ void layer_audio::set_convolution_level(float percent) noexcept {
         convolution_->set_parameter(6, std::clamp(std::cbrt(convolution_level_.get() / 100.0f), 0.0f, 1.0f));
 }
 
-void layer_audio::copy_layer_settings(const layer_audio& from) {
+void layer_audio::copy_layer_values(const layer_audio& from) {
+    modified_ = 1;
+    constexpr uint32_t taken_flags = 0x80000000u | flag_ignore_program_changes | 0x4;
+    clear_flags(taken_flags);
+    set_flags(from.get_flags() & taken_flags);
     volume_.value().set(from.volume_.get_value().get());
     volume_.set_target(volume_.get_value().get_gain());
     pan_.value().set(from.pan_.get_value().get());
@@ -350,6 +373,7 @@ void layer_audio::copy_layer_settings(const layer_audio& from) {
     for (int i = 0; i < 2; ++i) pitch_offsets_[i].set(from.pitch_offsets_[i].get());
     key_low_ = from.key_low_;
     key_high_ = from.key_high_;
+    key_value_.set(from.key_value_.get());
     transpose_.set(from.transpose_.get());
     velocity_low_.set(from.velocity_low_.get());
     velocity_high_.set(from.velocity_high_.get());
@@ -363,7 +387,6 @@ void layer_audio::copy_layer_settings(const layer_audio& from) {
     tone_.set(from.tone_.get());
     *low_band_ = *from.low_band_;
     *high_band_ = *from.high_band_;
-    *filter_ = *from.filter_;
     convolution_level_.set(from.convolution_level_.get());
     tuning_ = from.tuning_;
 }

@@ -65,6 +65,7 @@ class deferred_release_queue;
 class dsp_eq_item;
 class dsp_fx_module;
 class filter2_dsp_fx_module;
+struct fx_load_context;
 class multi;
 class render_buffers;
 class section_stack;
@@ -312,6 +313,40 @@ public:
     // Drops the items whose target no longer answers.
     void drop_dangling_automation();
     ranked_spin_lock& get_automation_lock() noexcept { return automation_lock_; }
+    // set_automation_value without the lock, for a caller that holds it: every item of the
+    // target (not bypassed) feeds its source back (custom controls, MIDI controllers sent out,
+    // host parameters), then the target is written. Each custom control is fed at most once per
+    // call, so items that drive custom controls in a ring end.
+    void feed_back_and_set_target(const automation_item& target, float value);
+
+    // ---- custom controls and assignments (automation lock) ------------------------------------
+    // 1: a note button. A sounding note ends first.
+    void set_custom_control_type(int32_t index, int32_t type);
+    // On: the note-off follows the note-on at once. A sounding note ends first.
+    void set_custom_control_trigger(int32_t index, bool on);
+    // Custom controls waiting for the next played key as their note (learn lock).
+    void add_note_learn_target(const automation_item& target);
+    // True when one was removed.
+    bool remove_note_learn_target(const automation_item& target);
+    // Items of that source go; for custom controls the sections' assignments from it are
+    // switched off as well.
+    void remove_source_automation(int32_t kind, int32_t number);
+    // By an item or an enabled section assignment.
+    bool is_custom_control_assigned(int32_t index) const;
+    bool is_host_parameter_assigned(int32_t number) const;
+    // The quick-edit menu's removals: items from knobs (index bit 3 clear) or buttons (set),
+    // with the section assignments from custom controls 0..7 switched off; and items whose
+    // target is a knob, a button or any custom control.
+    void remove_custom_knob_assignments();
+    void remove_custom_button_assignments();
+    void remove_custom_knob_automation();
+    void remove_custom_button_automation();
+    void remove_custom_automation();
+    // The items of target type 9 become copies of the other layer's.
+    void copy_layer_value_automation(const layer_audio& other);
+    // The layer's Pleatra amount, 0..1 (kept as a percentage in 0.1 steps).
+    float get_pleatra_amount() const noexcept;
+    void set_pleatra_amount(float amount);
 
     // The "ladc" chunk: false (nothing written) for a buffer under 1624 bytes.
     bool write_controller_values(void* buffer, std::size_t capacity) const;
@@ -374,9 +409,12 @@ public:
     dsp_fx_module* get_convolution() noexcept { return convolution_.get(); }
     vst_dsp_fx_module* get_plugin_slot() noexcept { return plugin_slot_.get(); }
 
-    // Takes over the layer parameters of the layer it replaces (volume, pan, tuning, key
-    // range, velocity settings, EQ, filter and the other edit values).
-    void copy_layer_settings(const layer_audio& from);
+    // Takes over the layer-wide settings of another layer (the one it replaces, or one the
+    // editor names): the layer values, the quick-edit page, the filter and Pleatra inserts, the
+    // layer-value automation, and the layer section with the modules its assignments use and
+    // its automation. Effects of the copied section are made with the context's host objects.
+    void copy_layer_settings(layer_audio& from, const fx_load_context& effects);
+    void copy_layer_settings(layer_audio& from);
     // Takes over the quick-edit page: custom controls and automation items.
     void copy_quick_edit(const layer_audio& from);
 
@@ -390,6 +428,10 @@ public:
     void clear_midi_queues();
 
     // ---- structure -----------------------------------------------------------------------------------
+    // Section N becomes the first section of the loaded layer, with its zones and the modules
+    // its assignments use (they move over with new ids); N keeps its volume, mute and editing
+    // selection. An id no section has changes nothing.
+    void replace_section_from_layer(int32_t section_id, layer_audio& loaded, const fx_load_context& effects);
     // The caller holds the layer lock exclusively (or is the constructor).
     void rebuild_structure();
     void rebuild_modulation();
@@ -428,6 +470,43 @@ public:
     void select_visible_zones();
     void invert_zone_selection();
     void deselect_invisible_zones();
+    void deselect_visible_zones();
+    // Zone menu commands on the selected zones (shared zone lock). Root keys take the highest,
+    // the lowest or the middle key; play mode, mute and solo take an undo snapshot first.
+    void root_key_up();
+    void root_key_down();
+    void root_key_center();
+    // Flips the selection of every visible zone overlapping the keys and velocities (inclusive).
+    void toggle_zone_selection_in_area(int32_t key_low, int32_t key_high, int32_t velocity_low, int32_t velocity_high);
+    int32_t count_visible_zones() const;
+    // 0 when no audio zone is selected, the common mode, -1 when they differ.
+    int32_t get_selected_zones_play_mode() const;
+    void set_selected_zones_play_mode(int32_t mode);
+    // Looped zones: one frame more of loop, at most the sample's length.
+    void increment_selected_zones_loop_end();
+    void mute_selected_zones();
+    void unmute_selected_zones();
+    // -2 none selected, 0 or 1 all alike, -1 differing (solo leaves MIDI-file zones out).
+    int32_t get_selected_zones_mute() const;
+    void solo_selected_zones() { set_selected_zones_solo(true); }
+    void unsolo_selected_zones() { set_selected_zones_solo(false); }
+    int32_t get_selected_zones_solo() const;
+    // Layer lock: recomputes whether any zone is soloed once a solo edit raised the flag.
+    void refresh_solo_state();
+    // Rebuilds the lookup entries and remember items of one zone after its section changed.
+    void rebuild_zone_lookup_for(zone& z);
+    // Appends the reference as it is (no id, no lookup): loaders rebuild when done.
+    void add_zone_reference(zone_ptr z);
+    // A copy under a new id, entered in its section's lookup. The caller holds the layer lock.
+    int32_t add_zone_copy(const zone& z);
+    // 0 off, 1 on: every zone's sample follows; sounding voices go on with it.
+    void set_elastique_mode(int32_t mode);
+    int32_t get_elastique_mode() const noexcept { return elastique_mode_; }
+    // With exactly one zone selected: asks for a file and replaces that zone's audio; a file
+    // outside every known root is refused with an alert.
+    void replace_selected_zone_file(const void* parent_window, quendel::filez::audio_load_context& context);
+    // The first selected zone takes the audio at the URL (voices stop first).
+    void replace_selected_zone_audio(const std::string& url, quendel::filez::audio_load_context& context);
     // -2 without zones; -1 none selected or differing; else the common flag, 0 or 1.
     int32_t get_selected_zones_reverse() const;
     // -1 without zones, none selected or differing; else the common flag, 0 or 1.
@@ -480,9 +559,30 @@ public:
     const zone_vector& get_midi_file_zones() const noexcept { return midi_file_zones_; }
     bool has_section_effects() const noexcept { return section_effects_ != 0; }
     bool has_hand_sections() const noexcept { return hand_mode_ != 0; }
-    // Hands an assignment to a section; its new id, 0 when refused. The caller holds the
-    // layer lock.
-    int32_t add_section_modifier(int32_t section_id, std::unique_ptr<dsp_modifier> assignment);
+    // Hands an assignment to a section; its new id, 0 when refused (layer-only sources outside
+    // the layer section, an unknown section). The caller holds the layer lock.
+    int32_t add_section_modifier_unlocked(int32_t section_id, std::unique_ptr<dsp_modifier> assignment);
+    // The modulation editor's edits (layer lock); an unknown section or assignment changes
+    // nothing. Removing stops the voices, and modules no assignment uses any more go.
+    void remove_selected_section_modifiers(int32_t section_id);
+    void remove_all_section_modifiers(int32_t section_id);
+    // The key area of a note-on assignment, from a normalised value.
+    void set_section_modifier_max_area_key(int32_t section_id, int32_t assignment_id, float value);
+    void set_section_modifier_min_area_key(int32_t section_id, int32_t assignment_id, float value);
+    void set_section_modifier_source(int32_t section_id, int32_t assignment_id, int32_t kind, int32_t module_id);
+    void set_section_modifier_destination(int32_t section_id, int32_t assignment_id, int32_t kind, int32_t object_id,
+                                          int32_t parameter);
+    // The key areas the layer section gives a MIDI module (none while it is muted). No lock:
+    // the render asks inside the layer's block.
+    bool is_key_in_module_key_area(int32_t key, int32_t module_id) const noexcept;
+    void mark_module_key_areas(uint8_t* keys, int32_t module_id) const noexcept;
+    // Builds the modulator of an assignment whose destination is an insert effect of the
+    // section and attaches it there; module sources nest through the stack's assignments at
+    // most ten levels deep.
+    void add_effect_modifier(const dsp_modifier& assignment, keygroup& section, const section_stack& stack);
+    // The nested modulator of an assignment at that depth; none above 9.
+    std::unique_ptr<modifier::value_modifier> make_effect_modulator(const dsp_modifier& assignment,
+                                                                    const section_stack& stack, int32_t depth);
     void reset_and_refresh();
     void remove_orphaned_modules();
     bool has_free_sections() const noexcept;
@@ -541,6 +641,24 @@ public:
     void delete_all_sections(::project& owner, const void* parent_window = nullptr);
     // Every ordinary section goes (layer lock, automation lock).
     void remove_free_sections();
+    // After a Yes: every ordinary section no zone refers to goes, with its automation.
+    void delete_empty_sections(const void* parent_window = nullptr);
+    // Appends the ids of the modules that are sources of the section's assignments.
+    void list_modules_used_by_section(int32_t section_id, std::vector<int32_t>& ids) const;
+    // Moves the module at position out of from (another layer's list) to the end of this
+    // layer's, under a new id; returns it. add_module takes the layer lock, adopt_module
+    // expects it held.
+    int32_t add_module(dsp_module_list& from, dsp_module_list::iterator position);
+    int32_t adopt_module(dsp_module_list& from, dsp_module_list::iterator position);
+    int32_t add_dsp_module(std::unique_ptr<dsp_module> module);
+    // "midi module/<name>/...": the named module's info text for the rest of the path; else "".
+    std::string get_midi_module_info(const std::string& path) const;
+    // The three built-in inserts take the module's settings, then the layer's channels and rate.
+    void set_filter_module(const filter2_dsp_fx_module& module);
+    void set_pleatra_module(dsp_fx_module& module);
+    void set_vst_fx(const vst_dsp_fx_module& module);
+    int32_t get_edit_page() const noexcept { return edit_page_; }
+    void set_edit_page(int32_t page) noexcept { edit_page_ = page; }
     // Names for new sections, alternates, legato entries and modules: the prefix, a space and
     // the next number no name starts with.
     std::string make_unique_name(const std::string& prefix) const;
@@ -777,7 +895,7 @@ private:
     void set_layer_value(int32_t parameter, int32_t address, float v);
     tagged_value get_layer_value(int32_t parameter, int32_t address) const;
     void apply_tone(float v) noexcept;
-    void send_control_note(int32_t index, bool on);
+    void send_control_note(int32_t index, bool on, int32_t frame_offset);
     void release_control_note(int32_t index);
     void remove_zones_if(bool (*remove)(const layer_audio&, const zone&));
     void exchange_undo_zones();
@@ -792,6 +910,20 @@ private:
     bool legato_uses(int32_t section_id, bool with_main_slot) const noexcept;
     // The caller holds the automation lock.
     void drop_dangling_automation_locked();
+    // The layer values of copy_layer_settings: levels, tuning, ranges, velocity, EQ and flags.
+    void copy_layer_values(const layer_audio& from);
+    // Takes the zone out of every section's key lists; the caller holds the layer lock.
+    void drop_from_lookup(const zone* z) noexcept;
+    template <class Change>
+    void for_selected_zones(Change&& change);
+    void set_selected_zones_solo(bool on);
+    // The caller holds the automation lock; fed marks the custom controls fed in this call.
+    void feed_back(const automation_item& target, float value, std::array<bool, custom_control_count>& fed);
+    // Items of custom-control sources the predicate names go; the sections switch off their
+    // assignments from custom controls 0..7.
+    void remove_custom_items_where(bool (*pick)(const automation_item&));
+    template <class Edit>
+    void edit_section_modifier(int32_t section_id, int32_t assignment_id, bool hard, Edit&& edit);
     // refresh_sections for a caller that holds the layer lock.
     void refresh_sections_locked();
     void finish_alternate_removal();
@@ -874,7 +1006,8 @@ private:
     std::vector<keygroup*> free_without_legato_;
     keygroup* default_section_ = nullptr;
     uint8_t section_effects_ = 0;
-    uint8_t solo_recompute_ = 1;
+    // Raised by the editor's solo edits, taken by the render.
+    std::atomic<uint8_t> solo_recompute_{1};
 
     automation_container automation_;
     std::vector<automation_item> note_learns_;
@@ -902,6 +1035,8 @@ private:
     int32_t data_mode_ = 0;
     int32_t highlighted_key_ = -1;
     uint8_t hand_mode_ = 0;
+    int32_t elastique_mode_ = 0;
+    int32_t edit_page_ = 0;
     keyswitch_engine keyswitches_;
     std::atomic<int32_t> layer_keyswitch_key_{-1};
     std::atomic<uint8_t> keyswitch_changed_{0};
@@ -973,7 +1108,7 @@ private:
     int32_t sounding_notes_ = 0;
     int32_t frame_counter_ = 0;
     uint8_t note_activity_ = 0;
-    uint8_t any_zone_soloed_ = 0;
+    std::atomic<uint8_t> any_zone_soloed_{0};
     uint8_t keyboard_display_changed_ = 0;
     int32_t repetition_note_ = -1;
     int32_t split_note_ = -1;

@@ -2,6 +2,7 @@
 // requests applied to the layer, custom controls brought back in line with their targets, and
 // the "ladc" chunk of the controller values.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -232,9 +233,37 @@ void layer_audio::set_layer_value(int32_t parameter, int32_t address, float v) {
     if (parameter <= 2 || parameter == 4 || (parameter >= 19 && parameter <= 22)) modified_ = 1;
 }
 
-tagged_value layer_audio::get_layer_value(int32_t parameter, int32_t) const {
+tagged_value layer_audio::get_layer_value(int32_t parameter, int32_t address) const {
     auto bit = [](bool on) { return tagged_value::of(on ? 1.0 : 0.0); };
+    // The layer section's envelope: times re-scaled from 0..9.9 s to 0..1 s (0..4 s for the
+    // decay), levels from -120..+12 dB to -120..0 dB.
+    auto envelope = [&](int32_t index, float scale) -> tagged_value {
+        const tagged_value v = sections_.get_automation_value(keygroup::layer_section_id, index);
+        if (v.tag == tagged_value::tag_none) return {};
+        return tagged_value::of(clamp01(float(v.value) * scale));
+    };
+    auto level = [&](int32_t index) -> tagged_value {
+        const tagged_value v = sections_.get_automation_value(keygroup::layer_section_id, index);
+        if (v.tag == tagged_value::tag_none) return {};
+        return tagged_value::of(clamp01(1.1f * clamp01(float(v.value))));
+    };
+    auto position = [](const int32_t* list, int32_t count, int32_t value) {
+        for (int32_t i = 0; i < count; ++i)
+            if (list[i] == value) return i;
+        return 0;
+    };
     switch (parameter) {
+    case 14: return envelope(3, 9.9f);
+    case 15: return level(5);
+    case 16: return envelope(7, 9.9f / 4.0f);
+    case 17: return level(9);
+    case 18: return envelope(11, 9.9f);
+    case 24: return tagged_value::of(float(position(arranger_modes, 5, arranger_mode_)) * 0.25f);
+    case 25: return tagged_value::of(float(position(arranger_note_values, 40, arranger_note_value_)) / 39.0f);
+    case 26: return bit(keyswitches_.get_current_key() == address);
+    case 28: return tagged_value::of(meter_levels_[0]);
+    case 29: return tagged_value::of(meter_levels_[1]);
+    case 30: return tagged_value::of(std::max(meter_levels_[0], meter_levels_[1]));
     case 0: return tagged_value::of(volume_.get_value().get_normalized());
     case 1: return tagged_value::of((pan_.get_value().get() + 100.0f) / 200.0f);
     case 2: return tagged_value::of(tune_.get_normalized());
@@ -290,13 +319,11 @@ void layer_audio::apply_automation_item(const automation_item& request) {
         if (control() != nullptr) toggle_custom_control_auto_note_off(r.parameter);
         break;
     case 19: {
+        // "learn" toggles: a second choice takes the control off the list.
         automation_item learn = r;
         learn.kind = 10;
         learn.group_id = 1;
-        const bool known = std::any_of(note_learns_.begin(), note_learns_.end(), [&](const automation_item& i) {
-            return std::memcmp(&i, &learn, sizeof learn) == 0;
-        });
-        if (!known) note_learns_.push_back(learn);
+        if (!remove_note_learn_target(learn)) add_note_learn_target(learn);
         break;
     }
     case 32: remove_custom_control_assignments(r.parameter); break;
@@ -308,26 +335,57 @@ void layer_audio::apply_automation_item(const automation_item& request) {
 // Every assignment of the target follows the value: its source takes the value that maps to it.
 void layer_audio::set_automation_value(const automation_item& item, float value) {
     spin_hold hold(automation_lock_);
-    for (automation_item& assigned : automation_.items()) {
-        if (!assigned.same_target(item) || assigned.has_flag(automation_item::flag_bypass)) continue;
-        assigned.value = value;
-        const float source = assigned.map_inverse(value);
-        automation_.store_source_value(assigned.kind, assigned.source_number, source);
-        if (assigned.kind == automation_item::kind_custom && assigned.source_number >= 0 &&
-            assigned.source_number < custom_control_count)
-            controls_[std::size_t(assigned.source_number)].value = source;
-        if (receiver_ == nullptr) continue;
-        // Controllers are sent the target's value, held to 0..1; host lanes the source value.
-        if (assigned.kind == automation_item::kind_midi) {
-            const uint8_t channel = uint8_t(midi_channel_ < 0 ? 0 : midi_channel_ & 0x0F);
-            const auto data2 = uint8_t(std::clamp(value, 0.0f, 1.0f) * 127.0f + 0.5f);
-            receiver_->send_midi(midi_port_, midi::midi_message(uint8_t(0xB0 | channel),
-                                                                 uint8_t(assigned.source_number & 0x7F), data2, 0, 0));
-        } else if (assigned.kind == automation_item::kind_host) {
-            receiver_->host_parameter_changed(assigned.source_number, source);
+    feed_back_and_set_target(item, value);
+}
+
+void layer_audio::feed_back_and_set_target(const automation_item& target, float value) {
+    std::array<bool, custom_control_count> fed{};
+    feed_back(target, value, fed);
+}
+
+// Without a receiver (a layer outside the plug-in) nothing is fed back. A custom control that
+// an item feeds is fed once per call: items that drive custom controls in a ring end there.
+void layer_audio::feed_back(const automation_item& target, float x, std::array<bool, custom_control_count>& fed) {
+    if (receiver_ != nullptr) {
+        // The forward application below may rewrite items; walk a copy of the matching ones.
+        std::vector<automation_item> matching;
+        for (automation_item& item : automation_.items()) {
+            if (item.has_flag(automation_item::flag_bypass) || !item.same_target(target)) continue;
+            item.value = x;
+            matching.push_back(item);
+        }
+        for (const automation_item& item : matching) {
+            const float s = item.map_inverse(x);
+            automation_.store_source_value(item.kind, item.source_number, s);
+            switch (item.kind) {
+            case automation_item::kind_custom: {
+                const int32_t n = item.source_number;
+                if (n < 0 || n >= custom_control_count || fed[std::size_t(n)]) break;
+                fed[std::size_t(n)] = true;
+                controls_[std::size_t(n)].value = s;
+                automation_item control;
+                control.target_type = automation_item::target_custom_control;
+                control.parameter = n;
+                feed_back(control, s, fed);
+                break;
+            }
+            case automation_item::kind_midi: {
+                // The controller is sent the target's value, the other items get the source's.
+                const uint8_t status = uint8_t(0xB0 | (midi_channel_ < 0 ? 0 : midi_channel_ & 0x0F));
+                const auto data2 = uint8_t(int32_t(clamp01(x) * 127.0f + 0.5f));
+                receiver_->send_midi(midi_port_, midi::midi_message(status, uint8_t(item.source_number & 0x7F), data2, 0, 0));
+                drive_automation(item.kind, item.source_number, s);
+                break;
+            }
+            case automation_item::kind_host:
+                receiver_->host_parameter_changed(item.source_number, s);
+                drive_automation(item.kind, item.source_number, s);
+                break;
+            default: break;
+            }
         }
     }
-    set_target_value(item, value);
+    set_target_value(target, x);
 }
 
 void layer_audio::sync_custom_controls_from_targets() {
@@ -353,7 +411,7 @@ void layer_audio::set_automation(const automation_container& items) {
 }
 
 std::vector<automation_item> layer_audio::get_note_learn_items() const {
-    spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
+    spin_hold hold(learn_lock_);
     return note_learns_;
 }
 
@@ -381,6 +439,117 @@ void layer_audio::drop_dangling_automation_locked() {
     for (const automation_item& i : automation_.items())
         if (get_automation_value(i).tag != tagged_value::tag_none) kept.push_back(i);
     automation_.items().swap(kept);
+}
+
+// ---- custom controls and assignments ------------------------------------------------------------
+
+void layer_audio::set_custom_control_type(int32_t index, int32_t type) {
+    if (index < 0 || index >= custom_control_count) return;
+    release_control_note(index);
+    controls_[std::size_t(index)].send_note = type;
+}
+
+void layer_audio::set_custom_control_trigger(int32_t index, bool on) {
+    if (index < 0 || index >= custom_control_count) return;
+    release_control_note(index);
+    controls_[std::size_t(index)].auto_note_off = on ? 1 : 0;
+}
+
+void layer_audio::add_note_learn_target(const automation_item& target) {
+    spin_hold hold(learn_lock_);
+    note_learns_.push_back(target);
+}
+
+bool layer_audio::remove_note_learn_target(const automation_item& target) {
+    spin_hold hold(learn_lock_);
+    const auto it = std::find_if(note_learns_.begin(), note_learns_.end(),
+                                 [&](const automation_item& i) { return i.same_target(target); });
+    if (it == note_learns_.end()) return false;
+    note_learns_.erase(it);
+    return true;
+}
+
+void layer_audio::remove_source_automation(int32_t kind, int32_t number) {
+    spin_hold hold(automation_lock_);
+    automation_.remove_if([&](const automation_item& i) { return i.kind == kind && i.source_number == number; });
+    if (kind == automation_item::kind_custom)
+        for (keygroup& s : sections_) s.disable_custom_control(number);
+}
+
+bool layer_audio::is_custom_control_assigned(int32_t index) const {
+    spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
+    const auto& items = automation_.items();
+    if (std::any_of(items.begin(), items.end(), [&](const automation_item& i) {
+            return i.kind == automation_item::kind_custom && i.source_number == index;
+        }))
+        return true;
+    return std::any_of(sections_.begin(), sections_.end(), [&](const keygroup& s) { return s.uses_custom_control(index); });
+}
+
+bool layer_audio::is_host_parameter_assigned(int32_t number) const {
+    spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
+    const auto& items = automation_.items();
+    if (std::any_of(items.begin(), items.end(), [&](const automation_item& i) {
+            return i.kind == automation_item::kind_host && i.source_number == number;
+        }))
+        return true;
+    return std::any_of(sections_.begin(), sections_.end(), [&](const keygroup& s) { return s.uses_host_automation(number); });
+}
+
+void layer_audio::remove_custom_items_where(bool (*pick)(const automation_item&)) {
+    spin_hold hold(automation_lock_);
+    automation_.remove_if(pick);
+    for (keygroup& s : sections_) s.disable_low_custom_controls();
+}
+
+void layer_audio::remove_custom_knob_assignments() {
+    remove_custom_items_where([](const automation_item& i) {
+        return i.kind == automation_item::kind_custom && (i.source_number & 8) == 0;
+    });
+}
+
+void layer_audio::remove_custom_button_assignments() {
+    remove_custom_items_where([](const automation_item& i) {
+        return i.kind == automation_item::kind_custom && (i.source_number & 8) != 0;
+    });
+}
+
+void layer_audio::remove_custom_knob_automation() {
+    spin_hold hold(automation_lock_);
+    automation_.remove_if([](const automation_item& i) {
+        return i.target_type == automation_item::target_custom_control && (i.parameter & 8) == 0;
+    });
+}
+
+void layer_audio::remove_custom_button_automation() {
+    spin_hold hold(automation_lock_);
+    automation_.remove_if([](const automation_item& i) {
+        return i.target_type == automation_item::target_custom_control && (i.parameter & 8) != 0;
+    });
+}
+
+void layer_audio::remove_custom_automation() {
+    spin_hold hold(automation_lock_);
+    automation_.remove_if([](const automation_item& i) { return i.target_type == automation_item::target_custom_control; });
+}
+
+// The other layer's items are copied under its own lock first: the two automation locks share
+// a rank and are never held together.
+void layer_audio::copy_layer_value_automation(const layer_audio& other) {
+    if (&other == this) return;
+    const automation_container theirs = other.get_automation();
+    std::vector<automation_item> copied;
+    for (const automation_item& i : theirs.items())
+        if (i.target_type == automation_item::target_layer_value) copied.push_back(i);
+    spin_hold hold(automation_lock_);
+    automation_.remove_if([](const automation_item& i) { return i.target_type == automation_item::target_layer_value; });
+    for (const automation_item& i : copied) automation_.add(i);
+}
+
+float layer_audio::get_pleatra_amount() const noexcept { return clamp01(convolution_level_.get() / 100.0f); }
+
+void layer_audio::set_pleatra_amount(float amount) {
+    set_convolution_level(float(int32_t(clamp01(amount) * 1000.0f + 0.5f)) * 0.1f);
 }
 
 // ---- the "ladc" chunk -----------------------------------------------------------------------------

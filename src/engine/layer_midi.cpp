@@ -3,6 +3,7 @@
 // ramped points in the controller values that the voices' modulators read, automation items
 // of a controller are driven at once, and program changes are only recorded.
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 #include "engine/deferred_release_queue.h"
@@ -214,20 +215,23 @@ void layer_audio::set_custom_control_value(int32_t index, float value) {
     complete_learn_requests(learn_request::kind_custom, index);
     touch(value_at(custom_base + std::size_t(index)), 0, value);
     dsp::sampler::custom_control& c = controls_[std::size_t(index)];
+    // Not a number on either side: the value stays as it is.
+    if (std::isnan(value) || std::isnan(c.value)) return;
     if (value != c.value && c.send_note == 1 && c.note >= 0 && c.note <= 127) {
         if (c.value < 0.5f && value >= 0.5f) {
-            send_control_note(index, true);
-            if (c.auto_note_off != 0) send_control_note(index, false);
+            send_control_note(index, true, 0);
+            // A trigger's note-off follows 128 frames later, so the note is heard at all.
+            if (c.auto_note_off != 0) send_control_note(index, false, 128);
         } else if (c.value >= 0.5f && value < 0.5f && c.auto_note_off == 0) {
-            send_control_note(index, false);
+            send_control_note(index, false, 0);
         }
     }
     c.value = value;
 }
 
-void layer_audio::send_control_note(int32_t index, bool on) {
+void layer_audio::send_control_note(int32_t index, bool on, int32_t frame_offset) {
     dsp::sampler::custom_control& c = controls_[std::size_t(index)];
-    add_incoming(midi::midi_message(on ? 0x90 : 0x80, uint8_t(c.note), on ? 127 : 0, 0, 0));
+    add_incoming(midi::midi_message(on ? 0x90 : 0x80, uint8_t(c.note), on ? 127 : 0, 0, frame_offset));
     c.note_sounding = on ? 1 : 0;
 }
 

@@ -278,7 +278,7 @@ bool layer_audio::passes_gates(const keygroup& s, const midi::held_note& note, b
 
 void layer_audio::take_note_learns(int32_t key) {
     {
-        spin_hold hold(automation_lock_);
+        spin_hold hold(learn_lock_);
         if (note_learns_.empty()) return;
         note_learns_.swap(spare_note_learns_);
     }

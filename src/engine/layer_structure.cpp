@@ -1,4 +1,5 @@
-// Structure edits of a layer: adding and removing sections, alternates and legato entries.
+// Structure edits of a layer: adding and removing sections, alternates, legato entries and
+// modules, and the three built-in inserts.
 // Each holds the layer lock exclusively, so a block of the layer is never rendered over a
 // half-changed structure, and the automation lock inside it, so automation never drives a
 // target that is going. Removals stop the layer's voices first: voices point at the sections,
@@ -7,7 +8,10 @@
 #include <utility>
 
 #include "base/err/exception.h"
+#include "base/platform/dialogs.h"
 #include "engine/layer_audio.h"
+#include "fx/filters/filter2_dsp_fx_module.h"
+#include "vsthost/vst_dsp_fx_module.h"
 
 namespace dsp::sampler {
 
@@ -174,6 +178,123 @@ void layer_audio::rename_legato_entry(int32_t id, const std::string& name) {
     if (l == nullptr) return;
     l->set_name(name);
     modified_ = 1;
+}
+
+// ---- empty sections ------------------------------------------------------------------------------------
+
+// Only ordinary sections go: the layer section and the alternates' own sections stay even when
+// no zone refers to them. Automation of the sections that went no longer answers and goes too.
+void layer_audio::delete_empty_sections(const void* parent_window) {
+    if (sections_.empty()) return;
+    if (!platform::message_box_yes_no("Are you sure to delete all empty Sections?", platform::alert_title, parent_window))
+        return;
+    keygroups removed; // destroyed after the locks
+    {
+        structure_hold hold(layer_lock_, automation_lock_);
+        for (auto it = sections_.begin(); it != sections_.end();) {
+            const auto next = std::next(it);
+            if (it->get_owner_alternate() == 0) {
+                bool used = false;
+                {
+                    shared_hold zones(zone_lock_);
+                    const int32_t id = it->get_id();
+                    used = std::any_of(zones_.begin(), zones_.end(), [&](const zone_ptr& z) { return z->get_section_id() == id; });
+                }
+                if (!used) removed.splice(removed.end(), sections_, it);
+            }
+            it = next;
+        }
+        if (!removed.empty()) {
+            reset_hard(); // voices point at the sections they were started through
+            modified_ = 1;
+        }
+        ensure_edit_selection();
+        refresh_sections_locked();
+        drop_dangling_automation_locked();
+    }
+    rebuild_remember_list();
+}
+
+// ---- modules ---------------------------------------------------------------------------------------------
+
+void layer_audio::list_modules_used_by_section(int32_t section_id, std::vector<int32_t>& ids) const {
+    const keygroup* s = sections_.find_by_id(section_id);
+    if (s == nullptr) return;
+    for (const dsp_module& m : modules_) {
+        const int32_t id = m.get_module_id();
+        const bool used = std::any_of(s->modifiers().begin(), s->modifiers().end(), [&](const dsp_modifier& a) {
+            return a.is_module_source() && a.get_source_module_id() == id;
+        });
+        if (used) ids.push_back(id);
+    }
+}
+
+int32_t layer_audio::add_module(dsp_module_list& from, dsp_module_list::iterator position) {
+    exclusive hold(layer_lock_);
+    return adopt_module(from, position);
+}
+
+int32_t layer_audio::adopt_module(dsp_module_list& from, dsp_module_list::iterator position) {
+    if (position == from.end()) return 0;
+    modified_ = 1;
+    const int32_t id = next_id();
+    position->set_module_id(id);
+    modules_.splice(modules_.end(), from, position);
+    modules_.back().set_sample_rate(sample_rate_);
+    return id;
+}
+
+int32_t layer_audio::add_dsp_module(std::unique_ptr<dsp_module> module) {
+    if (!module) return 0;
+    exclusive hold(layer_lock_);
+    modified_ = 1;
+    const int32_t id = next_id();
+    module->set_module_id(id);
+    modules_.add(std::move(module)).set_sample_rate(sample_rate_);
+    return id;
+}
+
+std::string layer_audio::get_midi_module_info(const std::string& path) const {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash - start));
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    if (parts.size() < 2 || parts[0] != "midi module") return {};
+    for (const dsp_module& m : modules_) {
+        if (m.get_display_name() != parts[1]) continue;
+        std::string rest;
+        for (std::size_t i = 2; i < parts.size(); ++i) rest += (i > 2 ? "/" : "") + parts[i];
+        return m.get_info_text(rest);
+    }
+    return {};
+}
+
+// ---- built-in inserts ---------------------------------------------------------------------------------------
+
+void layer_audio::set_filter_module(const filter2_dsp_fx_module& module) {
+    if (&module == filter_.get()) return;
+    *filter_ = module;
+    filter_->set_channel_info(output_configuration_);
+    filter_->set_sample_rate(sample_rate_);
+}
+
+// This build's layer has no Pleatra insert of its own until one is installed: nothing to take.
+void layer_audio::set_pleatra_module(dsp_fx_module& module) {
+    if (!convolution_ || &module == convolution_.get()) return;
+    convolution_->take_settings(module);
+    convolution_->set_channel_info(output_configuration_);
+    convolution_->set_sample_rate(sample_rate_);
+}
+
+void layer_audio::set_vst_fx(const vst_dsp_fx_module& module) {
+    if (&module == plugin_slot_.get()) return;
+    *plugin_slot_ = module;
+    plugin_slot_->set_channel_info(output_configuration_);
+    plugin_slot_->set_sample_rate(sample_rate_);
 }
 
 } // namespace dsp::sampler

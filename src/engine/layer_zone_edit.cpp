@@ -109,6 +109,12 @@ void layer_audio::invert_zone_selection() {
         if (is_zone_visible(*z)) z->set_flag(zone::flag_selected, !z->is_selected());
 }
 
+void layer_audio::deselect_visible_zones() {
+    shared_hold zones(zone_lock_);
+    for (const zone_ptr& z : zones_)
+        if (is_zone_visible(*z)) z->set_flag(zone::flag_selected, false);
+}
+
 void layer_audio::deselect_invisible_zones() {
     shared_hold zones(zone_lock_);
     for (const zone_ptr& z : zones_)

@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "audio/pools/audio_load_context.h"
+#include "audio/pools/audio_pools.h"
+#include "audio/url/sample_url.h"
 #include "base/err/exception.h"
 #include "base/platform/dialogs.h"
 #include "engine/layer_audio.h"
@@ -29,53 +31,141 @@ bool layer_only_source(int32_t kind) noexcept {
 
 // ---- zone list -----------------------------------------------------------------------------------
 
-int32_t layer_audio::add_zone(const zone& z) {
+int32_t layer_audio::add_zone(const zone& z) { return add_zone_copy(z); }
+
+int32_t layer_audio::add_zone_copy(const zone& z) {
+    modified_ = 1;
     zone_ptr copy(new zone(z));
     copy->set_id(next_id());
     {
         exclusive zones(zone_lock_);
         zones_.push_back(copy);
     }
+    copy->sample().set_elastique_mode(elastique_mode_);
     keygroup* s = copy->get_section_id() == 0 ? default_section_ : sections_.find_by_id(copy->get_section_id());
     if (s != nullptr && !copy->is_midi_file())
         for (int32_t k = std::max(copy->get_key_low(), 0); k <= std::min(copy->get_key_high(), 127); ++k)
             s->per_key[k].push_back(copy);
-    rebuild_remember_list();
-    modified_ = 1;
+    rebuild_remember_items_for(*copy);
+    solo_recompute_.store(1);
     zones_changed_ = 1;
     zone_change_count_.fetch_add(1, std::memory_order_relaxed);
     return copy->get_id();
 }
 
+void layer_audio::add_zone_reference(zone_ptr z) {
+    if (!z) return;
+    {
+        exclusive zones(zone_lock_);
+        zones_.push_back(z);
+    }
+    z->sample().set_elastique_mode(elastique_mode_);
+}
+
+// The zone leaves every key list and enters its section's again; the render reads the lists,
+// so this waits for its block.
+void layer_audio::rebuild_zone_lookup_for(zone& z) {
+    {
+        exclusive hold(layer_lock_);
+        drop_from_lookup(&z);
+        keygroup* s = z.get_section_id() == 0 ? default_section_ : sections_.find_by_id(z.get_section_id());
+        if (s != nullptr && !z.is_midi_file()) {
+            zone_ptr held(&z);
+            for (int32_t k = std::max(z.get_key_low(), 0); k <= std::min(z.get_key_high(), 127); ++k)
+                s->per_key[k].push_back(held);
+        }
+        zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+    }
+    rebuild_remember_items_for(z);
+}
+
+void layer_audio::set_elastique_mode(int32_t mode) {
+    if (mode == elastique_mode_) return;
+    exclusive hold(layer_lock_);
+    elastique_mode_ = mode;
+    modified_ = 1;
+    shared_hold zones(zone_lock_);
+    for (const zone_ptr& z : zones_) z->sample().set_elastique_mode(mode);
+}
+
+void layer_audio::replace_selected_zone_file(const void* parent_window, quendel::filez::audio_load_context& context) {
+    int32_t selected = 0;
+    {
+        shared_hold zones(zone_lock_);
+        selected = int32_t(std::count_if(zones_.begin(), zones_.end(), [](const zone_ptr& z) { return z->is_selected(); }));
+    }
+    if (selected != 1) return;
+    const files::filepath chosen = platform::open_file_dialog(std::string(), files::filepath(), {}, nullptr, parent_window);
+    if (!chosen.is_valid()) return;
+    const quendel::filez::sample_url url(chosen, context.get_pools().get_file_access());
+    if (url.empty()) {
+        platform::message_box("Cannot load file!", dialog_title, parent_window);
+        return;
+    }
+    replace_selected_zone_audio(url.to_string(), context);
+}
+
+void layer_audio::replace_selected_zone_audio(const std::string& url, quendel::filez::audio_load_context& context) {
+    zone_ptr replaced;
+    {
+        exclusive hold(layer_lock_);
+        reset_hard();
+        shared_hold zones(zone_lock_);
+        const auto it = std::find_if(zones_.begin(), zones_.end(), [](const zone_ptr& z) { return z->is_selected(); });
+        if (it == zones_.end()) return;
+        replaced = *it;
+        replaced->sample().replace_audio(url, context, data_mode_ != 0);
+        const quendel::filez::sample_url parsed(url);
+        replaced->set_name(parsed.get_folder().empty() ? parsed.get_file_name()
+                                                         : parsed.get_folder() + "/" + parsed.get_file_name());
+    }
+    rebuild_zone_lookup_for(*replaced);
+}
+
+// A removed zone leaves the key lists at once: the next block would start voices on it, and the
+// zone would go under them at the next refresh. The caller holds the layer lock.
+void layer_audio::drop_from_lookup(const zone* z) noexcept {
+    for (keygroup& s : sections_)
+        for (zone_vector& keys : s.per_key)
+            keys.erase(std::remove_if(keys.begin(), keys.end(), [&](const zone_ptr& p) { return p.get() == z; }), keys.end());
+}
+
 void layer_audio::remove_zone(int32_t zone_id) {
     reset_hard();
     modified_ = 1;
+    zone_ptr removed; // let go of after the zone lock
     {
         exclusive zones(zone_lock_);
         const auto it = std::find_if(zones_.begin(), zones_.end(), [&](const zone_ptr& z) { return z->get_id() == zone_id; });
         if (it != zones_.end()) {
             remove_zone_remember_items(remember_, it->get());
+            removed = *it;
             zones_.erase(it);
         }
     }
+    if (removed) drop_from_lookup(removed.get());
     zones_changed_ = 1;
     zone_change_count_.fetch_add(1, std::memory_order_relaxed);
 }
 
-// Removes under both locks every zone the predicate names, keeping the order of the others.
-// The per-key lists still hold references: a removed zone lives on until the sections are
-// refreshed, and no voice plays it after the hard reset.
+// Removes under both locks every zone the predicate names, keeping the order of the others,
+// and takes them out of the key lists before the render runs again.
 void layer_audio::remove_zones_if(bool (*remove)(const layer_audio&, const zone&)) {
+    zone_vector removed; // let go of after the locks
     exclusive hold(layer_lock_);
     reset_hard();
     modified_ = 1;
     {
         exclusive zones(zone_lock_);
         for (const zone_ptr& z : zones_)
-            if (remove(*this, *z)) remove_zone_remember_items(remember_, z.get());
+            if (remove(*this, *z)) {
+                remove_zone_remember_items(remember_, z.get());
+                removed.push_back(z);
+            }
         zones_.erase(std::remove_if(zones_.begin(), zones_.end(), [&](const zone_ptr& z) { return remove(*this, *z); }),
                      zones_.end());
     }
+    for (const zone_ptr& z : removed) drop_from_lookup(z.get());
     zones_changed_ = 1;
     zone_change_count_.fetch_add(1, std::memory_order_relaxed);
 }
@@ -332,13 +422,15 @@ void layer_audio::reload_effect_data(quendel::filez::audio_load_context* loader)
 
 // ---- sections and modules --------------------------------------------------------------------------
 
-int32_t layer_audio::add_section_modifier(int32_t section_id, std::unique_ptr<dsp_modifier> assignment) {
-    keygroup* s = sections_.find_by_id(section_id);
-    if (s == nullptr || !assignment) return 0;
+int32_t layer_audio::add_section_modifier_unlocked(int32_t section_id, std::unique_ptr<dsp_modifier> assignment) {
+    if (!assignment) return 0;
     if (section_id != keygroup::layer_section_id && layer_only_source(assignment->get_source_kind())) return 0;
+    keygroup* s = sections_.find_by_id(section_id);
+    if (s == nullptr) return 0;
     modified_ = 1;
     const int32_t id = next_id();
     assignment->set_id(id);
+    assignment->set_sample_rate(sample_rate_);
     s->add_modifier(std::move(assignment));
     rebuild_modulation();
     return id;

@@ -109,7 +109,7 @@ public:
     void reset() override {}
     using dsp_module::get_info_text;
     // "accord": the recognised chord ("- -" for none); any other key: empty.
-    std::string get_info_text(const std::string& key) const;
+    std::string get_info_text(const std::string& key) const override;
     tagged_value get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
 

@@ -60,6 +60,8 @@ void dsp_module::note_on(const midi::midi_message&) {}
 void dsp_module::note_off(const midi::midi_message&) {}
 void dsp_module::all_notes_off(int32_t) {}
 std::string dsp_module::get_info_text() const { return std::string(); }
+
+std::string dsp_module::get_info_text(const std::string&) const { return get_info_text(); }
 tagged_value dsp_module::get_parameter(int32_t) const { return tagged_value{}; }
 void dsp_module::set_parameter(int32_t, float) {}
 

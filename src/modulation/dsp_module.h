@@ -91,6 +91,8 @@ public:
     virtual void reset() = 0;
     virtual void set_sample_rate(float rate) { sample_rate_ = rate; }
     virtual std::string get_info_text() const;
+    // The state a custom panel asks for by a key (the rest of its path); the plain text by default.
+    virtual std::string get_info_text(const std::string& key) const;
     // Automation by the item's parameter index; values 0..1.
     virtual tagged_value get_parameter(int32_t index) const;
     virtual void set_parameter(int32_t index, float value);

@@ -123,7 +123,7 @@ int32_t keygroup::get_play_direction() const noexcept {
 void keygroup::set_play_direction(int32_t mode) noexcept {
     if (mode == direction_up) flags_ = (flags_ & ~direction_bits) | flag_upwards_only;
     else if (mode == direction_down) flags_ = (flags_ & ~direction_bits) | flag_downwards_only;
-    else if (mode == direction_both) flags_ &= ~direction_bits;
+    else if (mode == direction_both) flags_.fetch_and(~direction_bits);
 }
 
 int32_t keygroup::get_hand_mode() const noexcept {
@@ -137,7 +137,7 @@ int32_t keygroup::get_hand_mode() const noexcept {
 void keygroup::set_hand_mode(int32_t mode) noexcept {
     if (mode == hand_right) flags_ = (flags_ & ~hand_bits) | flag_right_hand;
     else if (mode == hand_left) flags_ = (flags_ & ~hand_bits) | flag_left_hand;
-    else if (mode == hand_both) flags_ &= ~hand_bits;
+    else if (mode == hand_both) flags_.fetch_and(~hand_bits);
 }
 
 // ---- smoothed settings ----

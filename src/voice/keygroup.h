@@ -183,10 +183,10 @@ public:
     bool is_layer_section() const noexcept { return id_ == layer_section_id; }
 
     // ---- flags ----
-    uint32_t get_flags() const noexcept { return flags_; }
+    uint32_t get_flags() const noexcept { return flags_.load(); }
     void set_flags(uint32_t flags) noexcept { flags_ = flags; }
-    bool has_flag(uint32_t flag) const noexcept { return (flags_ & flag) != 0; }
-    void set_flag(uint32_t flag, bool on) noexcept { flags_ = on ? flags_ | flag : flags_ & ~flag; }
+    bool has_flag(uint32_t flag) const noexcept { return flags_.has_bits(flag); }
+    void set_flag(uint32_t flag, bool on) noexcept { flags_.set_bits(flag, on); }
     int32_t get_play_direction() const noexcept;
     // 1, 2 or 3; other values change nothing.
     void set_play_direction(int32_t mode) noexcept;
@@ -297,7 +297,8 @@ private:
     int32_t owner_alternate_;
     section_placement placement_;
     volume_ahdsr envelope_;
-    uint32_t flags_;
+    // Written by the editor while the render reads it.
+    shared_field<uint32_t> flags_;
     gain_ramp volume_;
     smoothed_value<values::straight_float<-100, 100, 1>> pan_;
     audio::delay_line delay_line_;

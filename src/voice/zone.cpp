@@ -114,7 +114,7 @@ zone::zone(const zone_settings& settings, const zone_sample& part)
 
 zone::zone(const zone_settings& settings, const midi::midi_region_ex& region, memory::dynamic_memory* allocator)
     : zone(settings, std::make_unique<zone_sample>(allocator), std::make_unique<midi::midi_region_ex>(region)) {
-    flags_ |= flag_midi_file;
+    flags_.fetch_or(flag_midi_file);
 }
 
 zone::zone(const zone& o)
@@ -130,7 +130,7 @@ zone::~zone() { CORVATH_ASSERT(get_reference_count() == 0); }
 
 void zone::set_flag(uint32_t flag, bool on) noexcept {
     flag &= ~flag_midi_file;
-    flags_ = on ? flags_ | flag : flags_ & ~flag;
+    flags_.set_bits(flag, on);
 }
 
 bool zone::contains_key(int32_t key) const noexcept {
@@ -361,7 +361,7 @@ memory::intrusive_ptr<zone> zone::make_from(const record& r, std::unique_ptr<zon
     if (region) {
         memory::intrusive_ptr<zone> made(new zone(r.settings, *region, allocator));
         if (r.version <= last_unpitched_midi_version) {
-            made->flags_ |= flag_fixed_pitch;
+            made->flags_.fetch_or(flag_fixed_pitch);
             made->root_key_ = clamp_int(made->key_low_, -1, 127);
         }
         return made;

@@ -16,6 +16,7 @@
 #include "base/chunks/chunk.h"
 #include "base/memory/intrusive_ptr.h"
 #include "fx/core/parameter_values.h"
+#include "fx/core/shared_field.h"
 #include "modulation/midi_region_ex.h"
 #include "voice/zone_sample.h"
 
@@ -118,8 +119,8 @@ public:
     void set_id(int32_t id) noexcept { id_ = id; }
     const std::string& get_name() const noexcept { return name_; }
     void set_name(const std::string& name) { name_ = name; }
-    uint32_t get_flags() const noexcept { return flags_; }
-    bool has_flag(uint32_t flag) const noexcept { return (flags_ & flag) != 0; }
+    uint32_t get_flags() const noexcept { return flags_.load(); }
+    bool has_flag(uint32_t flag) const noexcept { return flags_.has_bits(flag); }
     // The MIDI-file bit is fixed at construction: set and clear leave it as it is.
     void set_flag(uint32_t flag, bool on) noexcept;
     bool is_selected() const noexcept { return has_flag(flag_selected); }
@@ -213,7 +214,7 @@ private:
     mutable std::atomic<uint64_t> count_{0};
     int32_t id_;
     std::unique_ptr<zone_sample> sample_;
-    int32_t root_key_;
+    shared_field<int32_t> root_key_;
     int32_t key_low_;
     int32_t key_high_;
     int32_t key_span_;
@@ -222,7 +223,8 @@ private:
     int32_t window_low_;
     int32_t window_span_;
     std::string name_;
-    uint32_t flags_;
+    // Written by the editor while the render reads it.
+    shared_field<uint32_t> flags_;
     values::volume<-120, 12, 10> volume_;
     values::straight_float<-100, 100, 1> pan_;
     values::pitch<-60, 60, 100> pitch_;
@@ -230,7 +232,7 @@ private:
     values::straight_float<-100, 100, 1> fade_high_curve_;
     values::integer<0, 127> fade_low_;
     values::straight_float<-100, 100, 1> fade_low_curve_;
-    int32_t play_mode_;
+    shared_field<int32_t> play_mode_;
     int32_t section_id_;
     std::unique_ptr<midi::midi_region_ex> region_;
 };

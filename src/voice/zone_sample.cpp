@@ -223,7 +223,7 @@ void zone_sample::normalize() {
 
 void zone_sample::count_play() noexcept {
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(play_count_lock_);
-    ++play_count_;
+    play_count_ = play_count_.load() + 1;
 }
 
 void zone_sample::reset_play_count() noexcept {
@@ -244,7 +244,7 @@ void zone_sample::read_record(const uint8_t* record, uint32_t version) {
     loop_ = audio::loop_region(word(record, at_loop), word(record, at_loop + 4), word(record, at_loop + 8),
                                word(record, at_loop + 12), word(record, at_loop + 16));
     file_loop_mode_ = word(record, at_file_loop_mode);
-    play_count_ = word(record, at_play_count);
+    play_count_ = int32_t(word(record, at_play_count));
     if (version >= first_tempo_version) tempo_.set(real(record, at_tempo));
 }
 

@@ -13,6 +13,7 @@
 #include "base/chunks/chunk.h"
 #include "base/memory/intrusive_ptr.h"
 #include "fx/core/parameter_values.h"
+#include "fx/core/shared_field.h"
 #include "sys/spin_lock.h"
 #include "voice/slice_marker_data.h"
 #include "voice/x_fade_audio_sample_source.h"
@@ -134,7 +135,8 @@ private:
     audio::loop_region loop_;
     int32_t file_loop_mode_ = 0;
     platform::sys::spin_lock play_count_lock_;
-    int32_t play_count_ = 0;
+    // Counted under the lock by the render; copies and the editor read it without.
+    shared_field<int32_t> play_count_{0};
     std::unique_ptr<elastique::soloist_pitch_marks_data> pitch_marks_;
     memory::counted_ptr<elastique::pitch_mark_instance> pitch_mark_instance_;
     int32_t elastique_mode_ = 0;

@@ -164,7 +164,8 @@ TEST(LayerAudio, AReplacementTakesWhatTheOldLayerKeeps) {
         int32_t transpose;
         std::size_t items;
     };
-    const row rows[] = {{layer_audio::keep_settings_on_replace, 7, 0},
+    // Kept settings include the layer-value automation.
+    const row rows[] = {{layer_audio::keep_settings_on_replace, 7, 1},
                         {layer_audio::keep_quick_edit_on_replace, 0, 1},
                         {0, 0, 0}};
     for (const row& r : rows) {

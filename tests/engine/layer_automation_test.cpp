@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <utility>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "base/chunks/byte_order.h"
 #include "base/err/exception.h"
+#include "engine/automation_receiver.h"
 #include "engine/layer_audio.h"
+#include "engine/multi.h"
 #include "fuzz/fuzz_input.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "modulation/dsp_modifier.h"
@@ -114,7 +118,7 @@ TEST(LayerAutomation, RemovingACustomControlsAssignmentsTakesThemEverywhere) {
         auto assignment = std::make_unique<dsp::sampler::dsp_modifier>();
         assignment->set_source_kind(dsp::sampler::source_custom_control);
         assignment->set_controller(control);
-        layer.add_section_modifier(-1, std::move(assignment));
+        layer.add_section_modifier_unlocked(-1, std::move(assignment));
         automation_item assign = layer_value(21 + control);
         assign.kind = automation_container::assign_custom;
         assign.source_number = control;
@@ -213,11 +217,11 @@ TEST(LayerAutomation, AssignmentsTakeStoredValuesButNeverTheInactiveMark) {
     auto wheel_like = std::make_unique<dsp::sampler::dsp_modifier>();
     wheel_like->set_source_kind(dsp::sampler::source_midi_automation);
     wheel_like->set_controller(20);
-    const int32_t a = layer.add_section_modifier(-1, std::move(wheel_like));
+    const int32_t a = layer.add_section_modifier_unlocked(-1, std::move(wheel_like));
     auto host_like = std::make_unique<dsp::sampler::dsp_modifier>();
     host_like->set_source_kind(dsp::sampler::source_host_automation);
     host_like->set_controller(3);
-    const int32_t b = layer.add_section_modifier(-1, std::move(host_like));
+    const int32_t b = layer.add_section_modifier_unlocked(-1, std::move(host_like));
     auto& list = layer.get_default_section()->modifiers();
     list.find_by_id(b)->reset_external_value(0.125f);
 
@@ -263,6 +267,285 @@ TEST(LayerAutomation, BadChunksAreRefusedWithTheirMessages) {
         {"no version word", header_only, "not valid layer automation value data!"},
     };
     for (const row& r : rows) EXPECT_EQ(message_of(r.bytes), r.message) << r.what;
+}
+
+// What the layer sends back out.
+struct recording_receiver : automation_receiver {
+    void send_midi(int32_t port, const midi::midi_message& message) override {
+        (void)port;
+        sent.push_back(message);
+    }
+    void host_parameter_changed(int32_t index, float value) override { host.emplace_back(index, value); }
+    std::vector<midi::midi_message> sent;
+    std::vector<std::pair<int32_t, float>> host;
+};
+
+// A layer whose automation feedback reaches a receiver.
+struct fed_layer {
+    fed_layer() : layer("layer", 0, host_objects(), nullptr) {}
+    dsp::sampler::multi_host_objects host_objects() {
+        dsp::sampler::multi_host_objects h;
+        h.automation = &receiver;
+        return h;
+    }
+    // An item from the source to layer value 19, with the given mapping.
+    void assign(int32_t kind, int32_t number, float minimum, float maximum, float curve, uint32_t flags,
+                automation_item target = layer_value(19)) {
+        automation_item item = target;
+        item.kind = kind;
+        item.source_number = number;
+        item.minimum = minimum;
+        item.maximum = maximum;
+        item.curve = curve;
+        item.flags = flags;
+        automation_container items = layer.get_automation();
+        items.add(item);
+        layer.set_automation(items);
+    }
+    recording_receiver receiver;
+    layer_audio layer;
+};
+
+TEST(LayerAutomation, FeedbackGivesTheSourceTheValueThatMapsToTheTarget) {
+    struct row {
+        const char* what;
+        float minimum, maximum, curve;
+        uint32_t flags;
+        float target;
+        float source;
+    };
+    const row rows[] = {
+        {"inside the range", 0.2f, 0.8f, 0.0f, 0, 0.5f, 0.5f},
+        {"above the range", 0.2f, 0.8f, 0.0f, 0, 0.9f, 1.0f},
+        {"clamped, below", 0.2f, 0.8f, 0.0f, automation_item::flag_no_range_scaling, 0.1f, 0.2f},
+        {"clamped, above", 0.2f, 0.8f, 0.0f, automation_item::flag_no_range_scaling, 0.9f, 0.8f},
+        {"inverted", 0.0f, 1.0f, 0.0f, automation_item::flag_invert, 0.3f, 0.7f},
+        {"curve above 0", 0.0f, 1.0f, 1.0f, 0, 0.5f, 0.25f},
+        {"curve below 0", 0.0f, 1.0f, -1.0f, 0, 0.25f, 0.5f},
+        {"second curve family", 0.0f, 1.0f, 1.0f, automation_item::flag_symmetric_curve, 0.75f, 0.5f},
+    };
+    for (const row& r : rows) {
+        fed_layer f;
+        f.assign(automation_item::kind_custom, 5, r.minimum, r.maximum, r.curve, r.flags);
+        f.layer.set_automation_value(layer_value(19), r.target);
+        EXPECT_NEAR(f.layer.get_custom_control(5).value, r.source, 1e-5f) << r.what;
+        EXPECT_NEAR(f.layer.get_automation().get_source_value(automation_item::kind_custom, 5), r.source, 1e-5f) << r.what;
+        EXPECT_NEAR(f.layer.get_balance(), float(int32_t(r.target * 200.0f + 0.5f) - 100), 1e-4f) << r.what;
+    }
+}
+
+TEST(LayerAutomation, FeedbackReachesControllersAndHostLanes) {
+    fed_layer f;
+    f.layer.set_midi_input(0, 2);
+    f.assign(automation_item::kind_midi, 7, 0.0f, 0.5f, 0.0f, 0);
+    f.assign(automation_item::kind_host, 3, 0.0f, 0.5f, 0.0f, 0);
+    f.assign(automation_item::kind_custom, 9, 0.0f, 1.0f, 0.0f, automation_item::flag_bypass);
+    f.layer.set_automation_value(layer_value(19), 0.25f);
+    // The controller gets the target's value, the host lane the source's.
+    ASSERT_EQ(f.receiver.sent.size(), 1u);
+    EXPECT_EQ(f.receiver.sent[0].status(), 0xB2);
+    EXPECT_EQ(f.receiver.sent[0].data1(), 7);
+    EXPECT_EQ(f.receiver.sent[0].data[2], 32); // trunc(0.25 x 127 + 0.5)
+    ASSERT_EQ(f.receiver.host.size(), 1u);
+    EXPECT_EQ(f.receiver.host[0].first, 3);
+    EXPECT_FLOAT_EQ(f.receiver.host[0].second, 0.5f);
+    // The bypassed item keeps its last value.
+    EXPECT_FLOAT_EQ(f.layer.get_automation().items()[2].value, 0.0f);
+    EXPECT_FLOAT_EQ(f.layer.get_custom_control(9).value, 0.0f);
+
+    // Without a receiver only the target moves.
+    layer_audio alone("layer", 0);
+    automation_container items = f.layer.get_automation();
+    alone.set_automation(items);
+    alone.set_automation_value(layer_value(19), 1.0f);
+    EXPECT_FLOAT_EQ(alone.get_balance(), 100.0f);
+    EXPECT_FLOAT_EQ(alone.get_automation().items()[0].value, 0.25f); // as it was copied
+}
+
+TEST(LayerAutomation, FeedbackBetweenCustomControlsEndsOnARing) {
+    fed_layer f;
+    // 0 drives 1, 1 drives 2, 2 drives 0.
+    for (int32_t from : {0, 1, 2}) {
+        automation_item target;
+        target.target_type = automation_item::target_custom_control;
+        target.parameter = (from + 1) % 3;
+        f.assign(automation_item::kind_custom, from, 0.0f, 1.0f, 0.0f, 0, target);
+    }
+    automation_item first;
+    first.target_type = automation_item::target_custom_control;
+    first.parameter = 0;
+    f.layer.set_automation_value(first, 0.75f);
+    for (int32_t i : {0, 1, 2}) EXPECT_FLOAT_EQ(f.layer.get_custom_control(i).value, 0.75f) << i;
+}
+
+TEST(LayerAutomation, LayerSettingsTableReadsTheLayerSectionAndLists) {
+    layer_audio layer("layer", 0);
+    // The section's attack and decay run to 9.9 s, its level to +12 dB; the table reads
+    // them over 0..1 s, 0..4 s and -120..0 dB.
+    dsp::sampler::keygroup& d = *layer.find_section(-1);
+    d.set_automation_value(3, 0.05f);
+    d.set_automation_value(5, 0.5f);
+    d.set_automation_value(7, 0.2f);
+    struct row {
+        int32_t index;
+        double value;
+    };
+    for (const row r : {row{14, 0.495}, row{15, 0.55}, row{16, 0.495}}) {
+        const auto v = layer.get_automation_value(layer_value(r.index));
+        ASSERT_NE(v.tag, dsp::sampler::tagged_value::tag_none) << r.index;
+        EXPECT_NEAR(v.value, r.value, 1e-4) << r.index;
+    }
+    set(layer, 24, 0.75f);
+    EXPECT_NEAR(layer.get_automation_value(layer_value(24)).value, 0.75, 1e-6);
+    set(layer, 25, 27.0f / 39.0f);
+    EXPECT_EQ(layer.get_arranger_note_value(), 7);
+    EXPECT_NEAR(layer.get_automation_value(layer_value(25)).value, 27.0 / 39.0, 1e-6);
+    EXPECT_NEAR(layer.get_automation_value(layer_value(30)).value, 0.0, 1e-9);
+    EXPECT_EQ(layer.get_automation_value(layer_value(31)).tag, dsp::sampler::tagged_value::tag_none);
+}
+
+TEST(LayerAutomation, SectionTargetsOfAnUnknownSectionHaveNoValue) {
+    layer_audio layer("layer", 0);
+    for (int32_t type : {automation_item::target_section_insert, automation_item::target_section_parameter,
+                         automation_item::target_section_modulation}) {
+        automation_item item;
+        item.target_type = type;
+        item.section_id = 4242;
+        item.parameter = 3;
+        const auto v = layer.get_automation_value(item);
+        EXPECT_EQ(v.tag, dsp::sampler::tagged_value::tag_none) << type;
+        EXPECT_EQ(v.value, 0.0) << type;
+    }
+}
+
+TEST(LayerAutomation, NoteButtonsPlayOnTheWayUpOnly) {
+    layer_audio layer("layer", 0);
+    layer.set_custom_control_note(11, 70);
+    layer.set_custom_control_type(11, 1);
+    layer.set_custom_control_trigger(11, true);
+    layer.set_custom_control_value(11, 0.7f);
+    layer.route_pending(256);
+    ASSERT_EQ(layer.get_pending().size(), 2u);
+    auto it = layer.get_pending().begin();
+    EXPECT_EQ(it->status(), 0x90);
+    EXPECT_EQ(it->offset, 0);
+    ++it;
+    EXPECT_EQ(it->status(), 0x80);
+    EXPECT_EQ(it->offset, 128);
+    layer.dispatch_pending(256);
+    EXPECT_EQ(layer.get_custom_control(11).note_sounding, 0u);
+
+    // Falling back plays nothing with the trigger; the same value again nothing either.
+    layer.set_custom_control_value(11, 0.2f);
+    layer.set_custom_control_value(11, 0.2f);
+    layer.route_pending(256);
+    EXPECT_EQ(layer.get_pending().size(), 0u);
+
+    // Without a note the value is kept and nothing plays.
+    layer.set_custom_control_note(12, -1);
+    layer.set_custom_control_type(12, 1);
+    layer.set_custom_control_value(12, 0.9f);
+    layer.route_pending(256);
+    EXPECT_EQ(layer.get_pending().size(), 0u);
+    EXPECT_FLOAT_EQ(layer.get_custom_control(12).value, 0.9f);
+    // Not a number leaves it.
+    layer.set_custom_control_value(12, std::nanf(""));
+    EXPECT_FLOAT_EQ(layer.get_custom_control(12).value, 0.9f);
+}
+
+TEST(LayerAutomation, QuickEditRemovalsAndQueries) {
+    auto custom = [](int32_t source, int32_t target_index) {
+        automation_item i;
+        i.kind = automation_item::kind_custom;
+        i.source_number = source;
+        i.target_type = target_index < 0 ? automation_item::target_layer_value : automation_item::target_custom_control;
+        i.parameter = target_index < 0 ? 0 : target_index;
+        return i;
+    };
+    struct row {
+        const char* what;
+        void (layer_audio::*remove)();
+        std::size_t kept;
+    };
+    // Items: knob 0 -> layer volume, button 8 -> layer volume, knob 1 -> knob 2, knob 3 -> button 9.
+    for (const row r : {row{"knob assignments", &layer_audio::remove_custom_knob_assignments, 1},
+                        row{"button assignments", &layer_audio::remove_custom_button_assignments, 3},
+                        row{"knob automation", &layer_audio::remove_custom_knob_automation, 3},
+                        row{"button automation", &layer_audio::remove_custom_button_automation, 3},
+                        row{"all custom automation", &layer_audio::remove_custom_automation, 2}}) {
+        layer_audio layer("layer", 0);
+        automation_container items;
+        for (const automation_item& i : {custom(0, -1), custom(8, -1), custom(1, 2), custom(3, 9)}) items.add(i);
+        layer.set_automation(items);
+        (layer.*r.remove)();
+        EXPECT_EQ(layer.get_automation().items().size(), r.kept) << r.what;
+    }
+
+    layer_audio layer("layer", 0);
+    automation_container items;
+    items.add(custom(4, -1));
+    automation_item host = layer_value(0);
+    host.kind = automation_item::kind_host;
+    host.source_number = 17;
+    items.add(host);
+    layer.set_automation(items);
+    auto wheel_like = std::make_unique<dsp::sampler::dsp_modifier>();
+    wheel_like->set_source_kind(dsp::sampler::source_custom_control);
+    wheel_like->set_controller(6);
+    {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer.get_layer_lock());
+        layer.add_section_modifier_unlocked(-1, std::move(wheel_like));
+    }
+    EXPECT_TRUE(layer.is_custom_control_assigned(4));
+    EXPECT_TRUE(layer.is_custom_control_assigned(6));
+    EXPECT_FALSE(layer.is_custom_control_assigned(5));
+    EXPECT_TRUE(layer.is_host_parameter_assigned(17));
+    EXPECT_FALSE(layer.is_host_parameter_assigned(4));
+    layer.remove_source_automation(automation_item::kind_custom, 6);
+    EXPECT_FALSE(layer.is_custom_control_assigned(6)); // its assignment is switched off
+    layer.remove_source_automation(automation_item::kind_host, 17);
+    EXPECT_FALSE(layer.is_host_parameter_assigned(17));
+}
+
+TEST(LayerAutomation, NoteLearnTargetsAndLayerValueAutomationCopy) {
+    layer_audio layer("layer", 0);
+    automation_item t;
+    t.target_type = automation_item::target_custom_control;
+    t.parameter = 20;
+    EXPECT_FALSE(layer.remove_note_learn_target(t));
+    layer.add_note_learn_target(t);
+    EXPECT_EQ(layer.get_note_learn_items().size(), 1u);
+    EXPECT_TRUE(layer.remove_note_learn_target(t));
+    EXPECT_TRUE(layer.get_note_learn_items().empty());
+
+    layer_audio other("other", 0);
+    automation_container theirs;
+    automation_item volume = layer_value(0);
+    volume.kind = automation_item::kind_midi;
+    volume.source_number = 7;
+    theirs.add(volume);
+    theirs.add(t); // a custom-control target: not a layer value
+    other.set_automation(theirs);
+    automation_container mine;
+    automation_item pan = layer_value(1);
+    pan.kind = automation_item::kind_midi;
+    mine.add(pan);
+    mine.add(t);
+    layer.set_automation(mine);
+    layer.copy_layer_value_automation(other);
+    const auto items = layer.get_automation().items();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].target_type, automation_item::target_custom_control);
+    EXPECT_EQ(items[1].parameter, 0);
+    EXPECT_EQ(items[1].source_number, 7);
+}
+
+TEST(LayerAutomation, PleatraAmountKeepsTenthsOfAPercent) {
+    layer_audio layer("layer", 0);
+    for (const auto& [set_to, read] : {std::pair{0.12345f, 0.123f}, std::pair{2.0f, 1.0f}, std::pair{-1.0f, 0.0f}}) {
+        layer.set_pleatra_amount(set_to);
+        EXPECT_NEAR(layer.get_pleatra_amount(), read, 1e-5f) << set_to;
+    }
 }
 
 } // namespace

@@ -26,7 +26,7 @@ void receive(layer_audio& layer, uint8_t status, uint8_t d1, uint8_t d2, int32_t
 // The section -1 assignment that learns, and its id.
 int32_t add_learning_assignment(layer_audio& layer) {
     auto assignment = std::make_unique<dsp::sampler::dsp_modifier>();
-    return layer.add_section_modifier(-1, std::move(assignment));
+    return layer.add_section_modifier_unlocked(-1, std::move(assignment));
 }
 
 TEST(LayerMidi, ControllersBecomePointsListedOncePerBlock) {
