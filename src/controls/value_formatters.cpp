@@ -78,6 +78,26 @@ void write_signed_magnitude(char* buffer, double x, std::string_view plus, std::
         write_formatted(buffer, zero);
 }
 
+// Magnitude rounded to 10^-decimals: a sign, the magnitude and the suffix, or the zero text.
+void write_signed_decimals(char* buffer, double x, int decimals, std::string_view after, std::string_view zero) {
+    if (wrote_nan(buffer, x)) return;
+    const double a = round_to(std::fabs(x), std::pow(10.0, decimals));
+    if (a > 0)
+        write_formatted(buffer, (x >= 0 ? "+" : "-") + fixed_text(a, decimals) + std::string(after));
+    else
+        write_formatted(buffer, zero);
+}
+
+// Two decimals below 100, one below 1000, from there whole numbers truncated toward zero.
+void write_by_size(char* buffer, double t, std::string_view after) {
+    if (-100 < t && t < 100)
+        write_formatted(buffer, fixed_text(t, 2) + std::string(after));
+    else if (-1000 < t && t < 1000)
+        write_formatted(buffer, fixed_text(t, 1) + std::string(after));
+    else
+        write_formatted(buffer, int_text(std::trunc(t)) + std::string(after));
+}
+
 // Whole milliseconds as seconds with three decimals, in integers, so that no binary fraction
 // rounds the last digit the wrong way.
 std::string seconds_text(double whole_ms) {
@@ -153,13 +173,7 @@ void format_pan(char* buffer, std::string_view, double value, double scale, doub
 }
 
 void format_semitones_fine(char* buffer, std::string_view, double value, double scale, double offset) {
-    const double x = shown(value, scale, offset);
-    if (wrote_nan(buffer, x)) return;
-    const double a = round_to(std::fabs(x), 100);
-    if (a > 0)
-        write_formatted(buffer, (x >= 0 ? "+" : "-") + fixed_text(a, 2) + " st");
-    else
-        write_formatted(buffer, "0.00 st");
+    write_signed_decimals(buffer, shown(value, scale, offset), 2, " st", "0.00 st");
 }
 
 void format_decibel(char* buffer, std::string_view, double value, double scale, double offset) {
@@ -237,13 +251,7 @@ void format_velocity_offset(char* buffer, std::string_view, double value, double
 }
 
 void format_percent_signed(char* buffer, std::string_view, double value, double scale, double offset) {
-    const double x = shown(value, scale, offset);
-    if (wrote_nan(buffer, x)) return;
-    const double a = round_to(std::fabs(x), 10);
-    if (a > 0)
-        write_formatted(buffer, (x >= 0 ? "+" : "-") + fixed_text(a, 1) + " %");
-    else
-        write_formatted(buffer, "0.0 %");
+    write_signed_decimals(buffer, shown(value, scale, offset), 1, " %", "0.0 %");
 }
 
 void format_multiplier(char* buffer, std::string_view, double value, double scale, double offset) {
@@ -252,12 +260,8 @@ void format_multiplier(char* buffer, std::string_view, double value, double scal
     const double t = round_to(x, 100);
     if (t == 0)
         write_formatted(buffer, "0.0");
-    else if (-100 < t && t < 100)
-        write_formatted(buffer, fixed_text(t, 2) + " x");
-    else if (-1000 < t && t < 1000)
-        write_formatted(buffer, fixed_text(t, 1) + " x");
     else
-        write_formatted(buffer, int_text(std::trunc(t)) + " x");
+        write_by_size(buffer, t, " x");
 }
 
 void format_ratio(char* buffer, std::string_view, double value, double scale, double offset) {
@@ -271,13 +275,7 @@ void format_frames(char* buffer, std::string_view, double value, double scale, d
 void format_frequency(char* buffer, std::string_view, double value, double scale, double offset) {
     const double x = shown(value, scale, offset);
     if (wrote_nan(buffer, x)) return;
-    const double t = round_to(x, 100);
-    if (-100 < t && t < 100)
-        write_formatted(buffer, fixed_text(t, 2) + " Hz");
-    else if (-1000 < t && t < 1000)
-        write_formatted(buffer, fixed_text(t, 1) + " Hz");
-    else
-        write_formatted(buffer, int_text(std::trunc(t)) + " Hz");
+    write_by_size(buffer, round_to(x, 100), " Hz");
 }
 
 void format_three_decimals_or_dashes(char* buffer, std::string_view, double value, double scale, double offset) {
