@@ -110,6 +110,8 @@ int main(int argc, char** argv) {
     const std::string config = config_seed();
     seed("config_file", "settings.cfg", config);
     seed("uri_list", "files", "file:///tmp/take%20one.wav\r\n# comment\r\nhttp://example.com/x\r\nfile://localhost/b.aif\n");
+    seed("number_pattern", "decibel", std::string("\x6e\x86\x1b\xf0\xf9\x21\x09\x40", 8) + "+#,## dB");
+    seed("number_pattern", "grouped", std::string("\0\0\0\0\0\x4a\x93\x40", 8) + "#'###");
     seed("scrambled_resource", "models", scrambled_seed(config, 4, 4 + 4 * 20));
     seed("scrambled_resource", "whole", scrambled_seed(config, 0, 4 * 255));
 
