@@ -224,6 +224,20 @@ void CVSTControl::end_tracking() {
     control_tracking = 0;
 }
 
+void CVSTControl::begin_drag() {
+    if (in_drag_) end_drag();
+    in_drag_ = true;
+    begin_tracking();
+    beginEdit();
+}
+
+void CVSTControl::end_drag() {
+    if (!in_drag_) return;
+    in_drag_ = false;
+    endEdit();
+    end_tracking();
+}
+
 CMouseEventResult CVSTControl::disabled_click() {
     if (frame_) frame_->setFocusView(nullptr);
     return platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents;

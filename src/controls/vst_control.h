@@ -161,8 +161,19 @@ protected:
     void begin_tracking();
     void end_tracking();
     bool owns_tracking() const { return owns_tracking_; }
+    // A user edit under the drag flag: the flag and beginEdit at its start; its end (the
+    // mouse-up, or the control leaving the tree mid-gesture) sends endEdit once and clears the
+    // flag. A drag begun while one runs ends the old one first, so edits always pair.
+    void begin_drag();
+    void end_drag();
+    bool in_drag() const { return in_drag_; }
     // The control left the tree (or its frame) in the middle of a gesture: end it.
-    virtual void gesture_cancelled() { end_tracking(); }
+    virtual void gesture_cancelled() {
+        if (in_drag_)
+            end_drag();
+        else
+            end_tracking();
+    }
     // A click on a disabled control: clears the frame's focus view, consumed.
     CMouseEventResult disabled_click();
 
@@ -178,6 +189,7 @@ private:
 
     CBitmap* bitmaps[4] = {};
     bool owns_tracking_ = false;
+    bool in_drag_ = false;
 };
 
 // A control with partners that hold its further values (the y of an x/y pad) under their own
