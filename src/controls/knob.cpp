@@ -43,7 +43,9 @@ CVSTKnob::CVSTKnob(const CRect& size, CControlListener* listener, int32_t tag, i
     : CVSTControl(size, listener, tag, background,
                   knob_setup(scale, offset_value, alternate, offset, transparent, style_word)),
       frame_count(count), frame_height(height), start_angle(fold_angle(start)), end_angle(fold_angle(end)) {
-    if (end_angle <= start_angle) end_angle += 360;
+    // Both lie in -180..180: the end passes the start after at most two turns; an end at -180
+    // with the start at 180 would otherwise give the knob no travel at all.
+    while (end_angle <= start_angle) end_angle += 360;
 }
 
 int32_t CVSTKnob::frame_index(double value) const {
@@ -100,7 +102,10 @@ void CVSTKnob::move_linear(const CPoint& where, int32_t buttons) {
         drag_start_value = value_;
         last_buttons = buttons;
     } else if (!shift) {
+        // Remembering the buttons without Shift makes the next Shift press restart the fine
+        // segment at the value it finds, not at one from before the last plain move.
         drag_start_value = value_;
+        last_buttons = buttons;
     }
     if (where.y == last_point.y) return;
     last_point = where;
