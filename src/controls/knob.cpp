@@ -45,7 +45,8 @@ CVSTKnob::CVSTKnob(const CRect& size, CControlListener* listener, int32_t tag, i
       frame_count(count), frame_height(height), start_angle(fold_angle(start)), end_angle(fold_angle(end)) {
     // Both lie in -180..180: the end passes the start after at most two turns; an end at -180
     // with the start at 180 would otherwise give the knob no travel at all.
-    while (end_angle <= start_angle) end_angle += 360;
+    while (end_angle <= start_angle)
+        end_angle += 360;
 }
 
 int32_t CVSTKnob::frame_index(double value) const {

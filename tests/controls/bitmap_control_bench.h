@@ -22,11 +22,14 @@ using platform::gui::CFrame;
 using platform::gui::CPoint;
 using platform::gui::CRect;
 
-inline std::vector<std::string>& log() { return gui_test::event_log(); }
+inline std::vector<std::string>& log() {
+    return gui_test::event_log();
+}
 
 inline std::string joined(const std::vector<std::string>& entries) {
     std::string out;
-    for (const std::string& s : entries) out += (out.empty() ? "" : ", ") + s;
+    for (const std::string& s : entries)
+        out += (out.empty() ? "" : ", ") + s;
     return out;
 }
 
@@ -35,8 +38,7 @@ struct released {
         if (o) o->forget();
     }
 };
-template <class T>
-using held = std::unique_ptr<T, released>;
+template <class T> using held = std::unique_ptr<T, released>;
 
 // A bitmap of one colour (the caller holds its reference).
 inline CBitmap* make_solid_bitmap(int64_t width, int64_t height, const CColor& colour) {
@@ -65,8 +67,7 @@ struct bench {
     bench& operator=(const bench&) = delete;
 
     // Adds the control (the frame takes the reference) and returns it.
-    template <class T>
-    T* add(T* control) {
+    template <class T> T* add(T* control) {
         frame->addView(control);
         return control;
     }

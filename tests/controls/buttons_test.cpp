@@ -20,15 +20,16 @@ using platform::gui::kLButton;
 using platform::gui::kRButton;
 
 constexpr int32_t tag = 2;
-const CRect button_rect(10, 10, 30, 20);  // 20 x 10; frames 10 px apart in the strip
+const CRect button_rect(10, 10, 30, 20); // 20 x 10; frames 10 px apart in the strip
 
 CVSTKickButton* make_kick(uint32_t style, CControlListener* listener, CBitmap* strip = nullptr) {
     return new CVSTKickButton(button_rect, listener, tag, 10, strip, nullptr, CPoint(0, 0), style, false);
 }
 
-step_button* make_step(int32_t direction, CControlListener* listener, CBitmap* strip = nullptr, uint32_t style = 0) {
-    return new step_button(button_rect, listener, tag, 10, strip, 10.0f, 0.0f, nullptr, CPoint(0, 0), direction,
-                           style, false);
+step_button* make_step(int32_t direction, CControlListener* listener, CBitmap* strip = nullptr,
+                       uint32_t style = 0) {
+    return new step_button(button_rect, listener, tag, 10, strip, 10.0f, 0.0f, nullptr, CPoint(0, 0),
+                           direction, style, false);
 }
 
 CVSTOnOffButton* make_on_off(uint32_t style, CControlListener* listener, CBitmap* strip = nullptr) {
@@ -37,7 +38,8 @@ CVSTOnOffButton* make_on_off(uint32_t style, CControlListener* listener, CBitmap
 
 vst_switch_button* make_switch_button(int32_t states, uint32_t style, CControlListener* listener,
                                       CBitmap* strip = nullptr) {
-    return new vst_switch_button(button_rect, listener, tag, strip, nullptr, style, CPoint(0, 0), 10, states, false);
+    return new vst_switch_button(button_rect, listener, tag, strip, nullptr, style, CPoint(0, 0), 10, states,
+                                 false);
 }
 
 // Steps of a click: D press, U release (left button), R right press, K log the drag flag.
@@ -75,32 +77,35 @@ TEST(Buttons, WhatTheListenerHearsForAClick) {
         {"kick, bit 31: once at release with 1",
          [](CControlListener* l) { return make_kick(style::no_context_menu, l); }, 0.0f, "DU",
          "beginEdit tag=2, valueChanged tag=2 v=1, endEdit tag=2", 0.0f},
-        {"kick, bit 25: within the click", [](CControlListener* l) { return make_kick(style::kick_on_click, l); },
-         0.0f, "DKU", "beginEdit tag=2, valueChanged tag=2 v=1, valueChanged tag=2 v=0, endEdit tag=2, track=0",
+        {"kick, bit 25: within the click",
+         [](CControlListener* l) { return make_kick(style::kick_on_click, l); }, 0.0f, "DKU",
+         "beginEdit tag=2, valueChanged tag=2 v=1, valueChanged tag=2 v=0, endEdit tag=2, track=0", 0.0f},
+        {"kick, right button", [](CControlListener* l) { return make_kick(0, l); }, 0.0f, "RK", "track=0",
          0.0f},
-        {"kick, right button", [](CControlListener* l) { return make_kick(0, l); }, 0.0f, "RK", "track=0", 0.0f},
         {"step up", [](CControlListener* l) { return make_step(0, l); }, 0.5f, "DU",
          "beginEdit tag=2, valueChanged tag=2 v=0.6, endEdit tag=2", 0.6f},
         {"step down", [](CControlListener* l) { return make_step(1, l); }, 0.5f, "DU",
          "beginEdit tag=2, valueChanged tag=2 v=0.4, endEdit tag=2", 0.4f},
-        {"step direction 2 reports without a change", [](CControlListener* l) { return make_step(2, l); }, 0.5f,
-         "DU", "beginEdit tag=2, valueChanged tag=2 v=0.5, endEdit tag=2", 0.5f},
+        {"step direction 2 reports without a change", [](CControlListener* l) { return make_step(2, l); },
+         0.5f, "DU", "beginEdit tag=2, valueChanged tag=2 v=0.5, endEdit tag=2", 0.5f},
         {"on/off from 0.5", [](CControlListener* l) { return make_on_off(0, l); }, 0.5f, "DKU",
          "beginEdit tag=2, valueChanged tag=2 v=1, track=1, endEdit tag=2", 1.0f},
         {"on/off from 1", [](CControlListener* l) { return make_on_off(0, l); }, 1.0f, "DU",
          "beginEdit tag=2, valueChanged tag=2 v=0, endEdit tag=2", 0.0f},
-        {"on/off undefined", [](CControlListener* l) { return make_on_off(0, l); }, -2.0f, "DKU", "track=0", -2.0f},
+        {"on/off undefined", [](CControlListener* l) { return make_on_off(0, l); }, -2.0f, "DKU", "track=0",
+         -2.0f},
         {"on/off, bit 26: the release on the click",
          [](CControlListener* l) { return make_on_off(style::jump_to_click, l); }, 0.0f, "DKU",
          "beginEdit tag=2, valueChanged tag=2 v=1, endEdit tag=2, track=0", 1.0f},
         {"switch button", [](CControlListener* l) { return make_switch_button(4, 0, l); }, 1.0f / 3, "DU",
          "beginEdit tag=2, valueChanged tag=2 v=0.666667, endEdit tag=2", 2.0f / 3},
-        {"switch button, bit 26", [](CControlListener* l) { return make_switch_button(4, style::jump_to_click, l); },
-         1.0f, "DK", "beginEdit tag=2, valueChanged tag=2 v=0, endEdit tag=2, track=0", 0.0f},
-        {"switch button undefined", [](CControlListener* l) { return make_switch_button(4, 0, l); }, -2.0f, "DU", "",
-         -2.0f},
-        {"switch button of one state", [](CControlListener* l) { return make_switch_button(1, 0, l); }, 0.0f, "DU",
-         "", 0.0f},
+        {"switch button, bit 26",
+         [](CControlListener* l) { return make_switch_button(4, style::jump_to_click, l); }, 1.0f, "DK",
+         "beginEdit tag=2, valueChanged tag=2 v=0, endEdit tag=2, track=0", 0.0f},
+        {"switch button undefined", [](CControlListener* l) { return make_switch_button(4, 0, l); }, -2.0f,
+         "DU", "", -2.0f},
+        {"switch button of one state", [](CControlListener* l) { return make_switch_button(1, 0, l); }, 0.0f,
+         "DU", "", 0.0f},
     };
     for (const row& r : rows) {
         bench b;
@@ -122,7 +127,8 @@ TEST(Buttons, UndefinedOrDisabledClickOnlyClearsTheFocus) {
     const row rows[] = {
         {"on/off undefined", [](CControlListener* l) { return make_on_off(0, l); }, -2.0f, true},
         {"on/off disabled", [](CControlListener* l) { return make_on_off(0, l); }, 1.0f, false},
-        {"switch button undefined", [](CControlListener* l) { return make_switch_button(3, 0, l); }, -2.0f, true},
+        {"switch button undefined", [](CControlListener* l) { return make_switch_button(3, 0, l); }, -2.0f,
+         true},
         {"kick disabled", [](CControlListener* l) { return make_kick(0, l); }, 0.0f, false},
         {"step disabled", [](CControlListener* l) { return make_step(0, l); }, 0.5f, false},
     };
@@ -161,17 +167,20 @@ TEST(Buttons, FramesByProbe) {
         {"on/off undefined", [] { return make_on_off(0, nullptr); }, -2.0f, true, 0},
         {"on/off undefined, bit 22", [=] { return make_on_off(bit22, nullptr); }, -2.0f, true, 3},
         {"on/off undefined, bit 30", [=] { return make_on_off(bit30, nullptr); }, -2.0f, true, 1},
-        {"on/off undefined, bits 22 and 30", [=] { return make_on_off(bit22 | bit30, nullptr); }, -2.0f, true, 3},
+        {"on/off undefined, bits 22 and 30", [=] { return make_on_off(bit22 | bit30, nullptr); }, -2.0f, true,
+         3},
         {"on/off disabled, bit 30", [=] { return make_on_off(bit30, nullptr); }, 0.0f, false, 1},
         {"kick 0", [] { return make_kick(0, nullptr); }, 0.0f, true, 0},
         {"kick disabled", [] { return make_kick(0, nullptr); }, 0.0f, false, 0},
         {"kick disabled, bit 23", [] { return make_kick(style::disabled_look, nullptr); }, 0.0f, false, 2},
-        {"step disabled, bit 23", [] { return make_step(0, nullptr, nullptr, style::disabled_look); }, 0.5f, false,
-         2},
+        {"step disabled, bit 23", [] { return make_step(0, nullptr, nullptr, style::disabled_look); }, 0.5f,
+         false, 2},
         {"switch button state 2 of 4", [] { return make_switch_button(4, 0, nullptr); }, 2.0f / 3, true, 2},
         {"switch button undefined", [] { return make_switch_button(4, 0, nullptr); }, -2.0f, true, 0},
-        {"switch button undefined, bit 22", [=] { return make_switch_button(4, bit22, nullptr); }, -2.0f, true, 4},
-        {"switch button disabled, bit 22", [=] { return make_switch_button(4, bit22, nullptr); }, 0.0f, false, 4},
+        {"switch button undefined, bit 22", [=] { return make_switch_button(4, bit22, nullptr); }, -2.0f,
+         true, 4},
+        {"switch button disabled, bit 22", [=] { return make_switch_button(4, bit22, nullptr); }, 0.0f, false,
+         4},
     };
     for (const row& r : rows) {
         bench b;
@@ -189,9 +198,9 @@ TEST(Buttons, KickFallsBackToZeroAtItsNextDrawAndShowsIt) {
     held<CBitmap> strip(gui_test::make_probe_bitmap(20, 30));
     auto* kick = b.add(make_kick(0, &b.listener, strip.get()));
     b.driver.idle();
-    kick->setValue(1.0f);  // set from outside, with no drag running
+    kick->setValue(1.0f); // set from outside, with no drag running
     b.driver.idle();
-    EXPECT_EQ(b.driver.source_at(12, 12), CPoint(2, 12));  // the pressed frame, once
+    EXPECT_EQ(b.driver.source_at(12, 12), CPoint(2, 12)); // the pressed frame, once
     EXPECT_EQ(kick->getValue(), 0.0f);
     EXPECT_TRUE(log().empty());
     b.driver.idle();
@@ -244,14 +253,14 @@ TEST(Buttons, ArrowKeys) {
     const row rows[] = {
         {"on/off left", [](CControlListener* l) { return make_on_off(0, l); }, 1.0f, VKEY_LEFT, 0.0f},
         {"on/off up", [](CControlListener* l) { return make_on_off(0, l); }, 0.0f, VKEY_UP, 1.0f},
-        {"on/off inverted down", [](CControlListener* l) { return make_on_off(style::invert_x, l); }, 0.0f, VKEY_DOWN,
-         1.0f},
+        {"on/off inverted down", [](CControlListener* l) { return make_on_off(style::invert_x, l); }, 0.0f,
+         VKEY_DOWN, 1.0f},
         {"on/off inverted right", [](CControlListener* l) { return make_on_off(style::invert_y, l); }, 1.0f,
          VKEY_RIGHT, 0.0f},
         {"switch button up", [](CControlListener* l) { return make_switch_button(4, 0, l); }, 0.0f, VKEY_UP,
          1.0f / 3},
-        {"switch button left at 0", [](CControlListener* l) { return make_switch_button(4, 0, l); }, 0.0f, VKEY_LEFT,
-         0.0f},
+        {"switch button left at 0", [](CControlListener* l) { return make_switch_button(4, 0, l); }, 0.0f,
+         VKEY_LEFT, 0.0f},
     };
     for (const row& r : rows) {
         bench b;
@@ -282,7 +291,8 @@ TEST(Buttons, RepeatsOnTheFakeClock) {
     };
     const row rows[] = {
         {"kick", [](CControlListener* l) { return make_kick(style::auto_repeat, l); }, 100000},
-        {"kick across the wrap", [](CControlListener* l) { return make_kick(style::auto_repeat, l); }, INT_MAX - 200},
+        {"kick across the wrap", [](CControlListener* l) { return make_kick(style::auto_repeat, l); },
+         INT_MAX - 200},
         {"step", [](CControlListener* l) { return make_step(0, l); }, 100000},
         {"step across the wrap", [](CControlListener* l) { return make_step(0, l); }, INT_MAX - 200},
     };
@@ -308,7 +318,8 @@ TEST(Buttons, RepeatsOnTheFakeClock) {
     b.driver.advance_ms(2000);
     b.driver.mouse_move(15, 15, kLButton);
     b.driver.mouse_up(15, 15);
-    EXPECT_EQ(joined(log()), "beginEdit tag=2, valueChanged tag=2 v=1, valueChanged tag=2 v=0, endEdit tag=2");
+    EXPECT_EQ(joined(log()),
+              "beginEdit tag=2, valueChanged tag=2 v=1, valueChanged tag=2 v=0, endEdit tag=2");
 }
 
 TEST(Buttons, SetBitmapKeepsTheBitmapItAlreadyHolds) {

@@ -61,7 +61,7 @@ struct form {
     const char* name;
     factory make;
     bool idle_after_popup;  // doIdleStuff before the flags are cleared
-    bool top_bit_turns_off;  // style bit 31 keeps the menu closed
+    bool top_bit_turns_off; // style bit 31 keeps the menu closed
 };
 
 // Each at (10, 12, 50, 32) in its container, menu offset (3, 4).
@@ -72,25 +72,28 @@ const std::vector<form>& forms() {
     static const std::vector<form> all = {
         {"knob_ex",
          [](const menu_ref& m, uint32_t s, CControlListener* l) -> CVSTControl* {
-             return new knob_ex(place, l, 1, m, offset, 10, 10, 10.0f, 0.0f, nullptr, nullptr, -120, 120, CPoint(),
-                                false, s);
+             return new knob_ex(place, l, 1, m, offset, 10, 10, 10.0f, 0.0f, nullptr, nullptr, -120, 120,
+                                CPoint(), false, s);
          },
          true, true},
         {"horizontal_slider_ex",
          [](const menu_ref& m, uint32_t s, CControlListener* l) -> CVSTControl* {
-             return new horizontal_slider_ex(place, l, 1, m, offset, 10, 30, 10.0f, 0.0f, nullptr, nullptr, nullptr,
-                                             nullptr, CPoint(), CPoint(), false, false, s, 128, CPoint());
+             return new horizontal_slider_ex(place, l, 1, m, offset, 10, 30, 10.0f, 0.0f, nullptr, nullptr,
+                                             nullptr, nullptr, CPoint(), CPoint(), false, false, s, 128,
+                                             CPoint());
          },
          true, true},
         {"vertical_slider_ex",
          [](const menu_ref& m, uint32_t s, CControlListener* l) -> CVSTControl* {
-             return new vertical_slider_ex(place, l, 1, m, offset, 12, 30, 10.0f, 0.0f, nullptr, nullptr, nullptr,
-                                           nullptr, CPoint(), CPoint(), false, false, s, 128, CPoint());
+             return new vertical_slider_ex(place, l, 1, m, offset, 12, 30, 10.0f, 0.0f, nullptr, nullptr,
+                                           nullptr, nullptr, CPoint(), CPoint(), false, false, s, 128,
+                                           CPoint());
          },
          false, true},
         {"horizontal_switch_ex",
          [](const menu_ref& m, uint32_t s, CControlListener* l) -> CVSTControl* {
-             return new horizontal_switch_ex(place, l, 1, m, offset, 3, nullptr, nullptr, CPoint(), CPoint(), s);
+             return new horizontal_switch_ex(place, l, 1, m, offset, 3, nullptr, nullptr, CPoint(), CPoint(),
+                                             s);
          },
          true, false},
         {"kick_button_ex",
@@ -100,8 +103,8 @@ const std::vector<form>& forms() {
          true, false},
         {"step_button_ex",
          [](const menu_ref& m, uint32_t s, CControlListener* l) -> CVSTControl* {
-             return new step_button_ex(place, l, 1, m, offset, 10, nullptr, 10.0f, 0.0f, nullptr, CPoint(), 0, s,
-                                       false);
+             return new step_button_ex(place, l, 1, m, offset, 10, nullptr, 10.0f, 0.0f, nullptr, CPoint(), 0,
+                                       s, false);
          },
          true, false},
         {"on_off_button_ex",
@@ -144,7 +147,8 @@ TEST(ContextMenuForm, RightClickOpensTheMenuBelowTheControl) {
         control->setValue(0.5f);
         control->setDirty(false);
         const int32_t pumps = b.driver.port()->pumps();
-        EXPECT_EQ(b.driver.mouse_down(click_x, click_y, kRButton), kMouseDownEventHandledButDontNeedMovedOrUpEvents)
+        EXPECT_EQ(b.driver.mouse_down(click_x, click_y, kRButton),
+                  kMouseDownEventHandledButDontNeedMovedOrUpEvents)
             << f.name;
         ASSERT_EQ(responder.seen.size(), 1u) << f.name;
         EXPECT_EQ(responder.seen[0].x, expected_x) << f.name;
@@ -181,14 +185,16 @@ TEST(ContextMenuForm, StyleTopBitTurnsTheMenuOffWhereTheControlSaysSo) {
 TEST(ContextMenuForm, FrameWithoutNativeViewShowsNothing) {
     for (const form& f : forms()) {
         gui_test::gui_driver driver;
-        auto* frame = new platform::gui::CFrame(CRect(0, 0, 200, 100), std::unique_ptr<platform::gui::window_port>());
+        auto* frame =
+            new platform::gui::CFrame(CRect(0, 0, 200, 100), std::unique_ptr<platform::gui::window_port>());
         driver.attach(frame);
         watching_responder responder;
         platform::ui::scoped_back_end installed{responder};
         CVSTControl* control = f.make(new one_item_menu, 0, nullptr);
         frame->addView(control);
         EXPECT_FALSE(frame->hasNativeView());
-        EXPECT_EQ(driver.mouse_down(20, 20, kRButton), kMouseDownEventHandledButDontNeedMovedOrUpEvents) << f.name;
+        EXPECT_EQ(driver.mouse_down(20, 20, kRButton), kMouseDownEventHandledButDontNeedMovedOrUpEvents)
+            << f.name;
         EXPECT_TRUE(responder.seen.empty()) << f.name;
         EXPECT_FALSE(control->popup_active);
         EXPECT_EQ(control_tracking, 0);
@@ -222,7 +228,7 @@ TEST(ContextMenuForm, ItemActionMayRemoveTheControlAndDropTheMenu) {
         bool acted = false;
         menu->action = [&] {
             acted = true;
-            b.frame->removeView(control);  // the last reference of the control, and with it the menu's
+            b.frame->removeView(control); // the last reference of the control, and with it the menu's
         };
         b.driver.mouse_down(20, 20, kRButton);
         EXPECT_TRUE(acted) << f.name;
@@ -238,7 +244,8 @@ TEST(ContextMenuForm, NullMenuShowsNothingAndIsHandled) {
         platform::ui::scoped_back_end installed{responder};
         CVSTControl* control = b.add(f.make(nullptr, 0, &b.listener));
         control->setValue(0.5f);
-        EXPECT_EQ(b.driver.mouse_down(20, 20, kRButton), kMouseDownEventHandledButDontNeedMovedOrUpEvents) << f.name;
+        EXPECT_EQ(b.driver.mouse_down(20, 20, kRButton), kMouseDownEventHandledButDontNeedMovedOrUpEvents)
+            << f.name;
         EXPECT_TRUE(responder.seen.empty()) << f.name;
         EXPECT_EQ(control->getValue(), 0.5f) << f.name;
         EXPECT_TRUE(log().empty()) << f.name;

@@ -50,17 +50,20 @@ TEST(DragGesture, LeavingTheTreeMidDragEndsTheEditForListenerAndHost) {
     const row rows[] = {
         {"knob",
          [](CControlListener* l) -> CVSTControl* {
-             return new CVSTKnob(place, l, tag, 10, 10, 10.0f, 0.0f, nullptr, nullptr, -120, 120, CPoint(), false, 0);
+             return new CVSTKnob(place, l, tag, 10, 10, 10.0f, 0.0f, nullptr, nullptr, -120, 120, CPoint(),
+                                 false, 0);
          }},
         {"horizontal slider",
          [](CControlListener* l) -> CVSTControl* {
-             return new CVSTHorizontalSlider(place, l, tag, 10, 70, 10.0f, 0.0f, nullptr, nullptr, nullptr, nullptr,
-                                             CPoint(), CPoint(), false, false, 0, true, true, CPoint(), 20, 20);
+             return new CVSTHorizontalSlider(place, l, tag, 10, 70, 10.0f, 0.0f, nullptr, nullptr, nullptr,
+                                             nullptr, CPoint(), CPoint(), false, false, 0, true, true,
+                                             CPoint(), 20, 20);
          }},
         {"vertical slider",
          [](CControlListener* l) -> CVSTControl* {
-             return new CVSTVerticalSlider(place, l, tag, 10, 40, 10.0f, 0.0f, nullptr, nullptr, nullptr, nullptr,
-                                           CPoint(), CPoint(), false, false, 0x40, 128, true, CPoint(), 20, 20);
+             return new CVSTVerticalSlider(place, l, tag, 10, 40, 10.0f, 0.0f, nullptr, nullptr, nullptr,
+                                           nullptr, CPoint(), CPoint(), false, false, 0x40, 128, true,
+                                           CPoint(), 20, 20);
          }},
         {"switch",
          [](CControlListener* l) -> CVSTControl* {
@@ -69,7 +72,8 @@ TEST(DragGesture, LeavingTheTreeMidDragEndsTheEditForListenerAndHost) {
         {"variable switch",
          [](CControlListener* l) -> CVSTControl* {
              const int32_t bounds[] = {0, 20, 50, 80};
-             return new vari_horizontal_switch(place, l, tag, 3, nullptr, nullptr, CPoint(), CPoint(), bounds);
+             return new vari_horizontal_switch(place, l, tag, 3, nullptr, nullptr, CPoint(), CPoint(),
+                                               bounds);
          }},
         {"grid switch",
          [](CControlListener* l) -> CVSTControl* {
@@ -101,7 +105,7 @@ TEST(DragGesture, LeavingTheTreeMidDragEndsTheEditForListenerAndHost) {
         ASSERT_TRUE(driver.open(*editor));
         gui_test::recording_listener listener;
         CVSTControl* control = r.make(&listener);
-        control->remember();  // the test's own, so the control outlives its removal
+        control->remember(); // the test's own, so the control outlives its removal
         editor->getFrame()->addView(control);
         host_calls().clear();
         gui_test::event_log().clear();
@@ -112,7 +116,8 @@ TEST(DragGesture, LeavingTheTreeMidDragEndsTheEditForListenerAndHost) {
         editor->getFrame()->removeView(control);
         EXPECT_EQ(control_tracking, 0) << r.name;
         EXPECT_EQ(gui_test::event_log().back(), "endEdit tag=9") << r.name;
-        EXPECT_EQ(host_calls(), (std::vector<host_call>{{audioMasterBeginEdit, tag, 0}, {audioMasterEndEdit, tag, 0}}))
+        EXPECT_EQ(host_calls(),
+                  (std::vector<host_call>{{audioMasterBeginEdit, tag, 0}, {audioMasterEndEdit, tag, 0}}))
             << r.name;
         // The release that follows reaches nobody and ends nothing twice.
         driver.mouse_up(30, 30);

@@ -39,9 +39,9 @@ struct slider_setup {
 
 CVSTHorizontalSlider* make_slider(const slider_setup& s, CControlListener* listener = nullptr) {
     return new CVSTHorizontalSlider(CRect(10, 10, 110, 30), listener, tag, s.min_pos, s.max_pos, 10.0f, 0.0f,
-                                    s.background, nullptr, s.handle, nullptr, CPoint(0, 0), CPoint(0, 0), false,
-                                    false, s.style, s.enabled, s.free_click, CPoint(0, 20), s.handle_width,
-                                    s.handle_height);
+                                    s.background, nullptr, s.handle, nullptr, CPoint(0, 0), CPoint(0, 0),
+                                    false, false, s.style, s.enabled, s.free_click, CPoint(0, 20),
+                                    s.handle_width, s.handle_height);
 }
 
 TEST(CVSTHorizontalSlider, BarLooksCutTheBackgroundAtTheValue) {
@@ -49,7 +49,7 @@ TEST(CVSTHorizontalSlider, BarLooksCutTheBackgroundAtTheValue) {
         const char* name;
         uint32_t style;
         float value;
-        int64_t filled_from;  // columns of the control (0..99) showing the filled look
+        int64_t filled_from; // columns of the control (0..99) showing the filled look
         int64_t filled_to;
     };
     const row rows[] = {
@@ -111,7 +111,7 @@ TEST(CVSTHorizontalSlider, HandleSizeComesFromTheArgumentsTheBitmapOrIsOnePixel)
         int32_t expected_width, expected_height;
     };
     const row rows[] = {
-        {nullptr, 0, 0, 1, 1}, {nullptr, 5, 6, 5, 6}, {handle.get(), 0, 0, 12, 7},
+        {nullptr, 0, 0, 1, 1},       {nullptr, 5, 6, 5, 6},      {handle.get(), 0, 0, 12, 7},
         {handle.get(), 5, 0, 12, 7}, {handle.get(), 5, 6, 5, 6},
     };
     for (const row& r : rows) {
@@ -131,7 +131,7 @@ TEST(CVSTHorizontalSlider, ClickCorrectionWithAndWithoutFreeClick) {
         const char* name;
         bool free_click;
         float start_value;
-        std::vector<int64_t> xs;  // press, then moves
+        std::vector<int64_t> xs; // press, then moves
         std::vector<float> expected;
     };
     const row rows[] = {
@@ -252,8 +252,8 @@ TEST(CVSTHorizontalSlider, ArrowKeysStepTwiceUpAndDownOnceSideways) {
         int32_t answer;
     };
     const row rows[] = {
-        {VKEY_UP, true, 0.7f, 1},    {VKEY_RIGHT, true, 0.6f, 1}, {VKEY_DOWN, true, 0.3f, 1},
-        {VKEY_LEFT, true, 0.4f, 1},  {VKEY_UP, false, 0.5f, -1},
+        {VKEY_UP, true, 0.7f, 1},   {VKEY_RIGHT, true, 0.6f, 1}, {VKEY_DOWN, true, 0.3f, 1},
+        {VKEY_LEFT, true, 0.4f, 1}, {VKEY_UP, false, 0.5f, -1},
     };
     for (const row& r : rows) {
         bench b;
@@ -261,7 +261,7 @@ TEST(CVSTHorizontalSlider, ArrowKeysStepTwiceUpAndDownOnceSideways) {
         s.free_click = false;
         CVSTHorizontalSlider* slider = b.add(make_slider(s, &b.listener));
         slider->setValue(0.5f);
-        b.driver.click(60, 20);  // keeps its distance: no change, makes it the keys' target
+        b.driver.click(60, 20); // keeps its distance: no change, makes it the keys' target
         slider->enabled = r.enabled;
         slider->setDirty(false);
         EXPECT_EQ(b.arrow(r.key), r.answer);
@@ -330,11 +330,11 @@ public:
     ~counted_menu() override { ++g_menus_deleted; }
 };
 
-horizontal_slider_ex* make_slider_ex(const menu_ref& menu, CBitmap* background, CBitmap* handle, uint32_t style,
-                                     int32_t alpha, CControlListener* listener = nullptr) {
-    return new horizontal_slider_ex(CRect(10, 10, 110, 30), listener, tag, menu, CPoint(0, 0), 10, 90, 10.0f, 0.0f,
-                                    background, nullptr, handle, nullptr, CPoint(0, 0), CPoint(0, 0), false, false,
-                                    style, alpha, CPoint(0, 20));
+horizontal_slider_ex* make_slider_ex(const menu_ref& menu, CBitmap* background, CBitmap* handle,
+                                     uint32_t style, int32_t alpha, CControlListener* listener = nullptr) {
+    return new horizontal_slider_ex(CRect(10, 10, 110, 30), listener, tag, menu, CPoint(0, 0), 10, 90, 10.0f,
+                                    0.0f, background, nullptr, handle, nullptr, CPoint(0, 0), CPoint(0, 0),
+                                    false, false, style, alpha, CPoint(0, 20));
 }
 
 TEST(HorizontalSliderEx, ConstructionFixesTheBaseSettings) {
@@ -353,8 +353,8 @@ TEST(HorizontalSliderEx, AlphaArgumentLeavesTheHandleBlendAt128) {
     bench b;
     held<CBitmap> background(make_solid_bitmap(100, 20, CColor{0, 0, 0, 255}));
     held<CBitmap> handle(make_solid_bitmap(20, 20, CColor{200, 100, 50, 255}));
-    auto* slider = b.add(make_slider_ex(nullptr, background.get(), handle.get(),
-                                        grow_right | style::handle_alpha_blend, 255));
+    auto* slider = b.add(
+        make_slider_ex(nullptr, background.get(), handle.get(), grow_right | style::handle_alpha_blend, 255));
     slider->setValue(0.0f);
     const CColor blended = b.pixel(15, 15);
     EXPECT_NEAR(blended.red, 100, 2);

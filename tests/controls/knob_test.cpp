@@ -23,8 +23,8 @@ constexpr int32_t tag = 4;
 CVSTKnob* make_knob(const CRect& size, uint32_t style, CBitmap* strip = nullptr, int32_t frame_count = 64,
                     int32_t frame_height = 10, int32_t start = -120, int32_t end = 120,
                     CControlListener* listener = nullptr, CBitmap* alternate = nullptr) {
-    return new CVSTKnob(size, listener, tag, frame_count, frame_height, 10.0f, 0.0f, strip, alternate, start, end,
-                        CPoint(0, 0), false, style);
+    return new CVSTKnob(size, listener, tag, frame_count, frame_height, 10.0f, 0.0f, strip, alternate, start,
+                        end, CPoint(0, 0), false, style);
 }
 
 TEST(CVSTKnob, DrawsTheFrameOfItsValueFromTheStrip) {
@@ -33,20 +33,20 @@ TEST(CVSTKnob, DrawsTheFrameOfItsValueFromTheStrip) {
         int32_t frame_height;
         float value;
         bool highlighted;
-        int64_t expected_frame;  // -1: nothing drawn; -2: the alternate strip
+        int64_t expected_frame; // -1: nothing drawn; -2: the alternate strip
     };
     const row rows[] = {
-        {64, 10, 0.0f, false, 0},      {64, 10, 0.999f, false, 63}, {64, 10, 1.0f, false, 63},
-        {64, 10, 0.5f, false, 32},     {64, 10, -2.0f, false, 0},   {64, 10, NAN, false, 0},
-        {64, 10, 0.5f, true, -2},      {0, 10, 0.5f, false, -1},    {-3, 10, 0.5f, false, -1},
-        {64, 0, 0.5f, false, -1},      {64, -10, 0.5f, false, -1},  {1, 10, 1.0f, false, 0},
+        {64, 10, 0.0f, false, 0},  {64, 10, 0.999f, false, 63}, {64, 10, 1.0f, false, 63},
+        {64, 10, 0.5f, false, 32}, {64, 10, -2.0f, false, 0},   {64, 10, NAN, false, 0},
+        {64, 10, 0.5f, true, -2},  {0, 10, 0.5f, false, -1},    {-3, 10, 0.5f, false, -1},
+        {64, 0, 0.5f, false, -1},  {64, -10, 0.5f, false, -1},  {1, 10, 1.0f, false, 0},
     };
     for (const row& r : rows) {
         bench b;
         held<CBitmap> strip(gui_test::make_probe_bitmap(20, 640));
         held<CBitmap> alternate(make_solid_bitmap(20, 640, CColor{9, 9, 200, 255}));
-        CVSTKnob* knob = b.add(make_knob(CRect(10, 10, 30, 20), 0, strip.get(), r.frame_count, r.frame_height, -120,
-                                         120, nullptr, alternate.get()));
+        CVSTKnob* knob = b.add(make_knob(CRect(10, 10, 30, 20), 0, strip.get(), r.frame_count, r.frame_height,
+                                         -120, 120, nullptr, alternate.get()));
         knob->setValue(r.value);
         if (r.highlighted) knob->setHighlight();
         const std::string what = "frames " + std::to_string(r.frame_count) + " x " +
@@ -67,8 +67,13 @@ TEST(CVSTKnob, FoldsItsAnglesAndKeepsTheEndPastTheStart) {
         int32_t expected_start, expected_end;
     };
     const row rows[] = {
-        {240, 120, -120, 120}, {0, 0, 0, 360},          {-120, -150, -120, 210}, {90, 90, 90, 450},
-        {-180, 180, -180, 180}, {181, -181, -179, 179},  {900, -900, 180, 540},
+        {240, 120, -120, 120},
+        {0, 0, 0, 360},
+        {-120, -150, -120, 210},
+        {90, 90, 90, 450},
+        {-180, 180, -180, 180},
+        {181, -181, -179, 179},
+        {900, -900, 180, 540},
         // The one pair that lands on the start again: a full turn rather than no travel.
         {180, -180, 180, 540},
     };
@@ -84,7 +89,7 @@ TEST(CVSTKnob, CircularDragMapsTheAngleWithTheWrapGuard) {
     struct row {
         const char* where;
         CPoint point;
-        float drawn;  // the last drawn value
+        float drawn; // the last drawn value
         bool allow_wrap;
         float expected;
         bool reported;
@@ -127,27 +132,49 @@ TEST(CVSTKnob, LinearDragsFollowTheStyleBits) {
         const char* name;
         uint32_t style;
         float start_value;
-        std::vector<CPoint> path;  // press, then moves (left button, Shift where y < 0 is given as -y)
-        std::vector<bool> shift;   // per move
-        std::vector<float> expected;  // after the press, then after each move
+        std::vector<CPoint> path;    // press, then moves (left button, Shift where y < 0 is given as -y)
+        std::vector<bool> shift;     // per move
+        std::vector<float> expected; // after the press, then after each move
     };
     const uint32_t relative = CVSTKnob::linear_drag;
     const uint32_t jump = style::jump_to_click;
     const row rows[] = {
-        {"bit 22 starts from the current value", relative, 0.3f, {{20, 50}, {20, 40}, {20, 70}}, {false, false},
+        {"bit 22 starts from the current value",
+         relative,
+         0.3f,
+         {{20, 50}, {20, 40}, {20, 70}},
+         {false, false},
          {0.3f, 0.4f, 0.1f}},
         {"bit 26 jumps to the pointer's height", jump, 0.3f, {{20, 20}, {20, 30}}, {false}, {0.8f, 0.7f}},
-        {"bits 5 and 6: down raises", relative | 0x60, 0.3f, {{20, 50}, {20, 60}, {20, 30}}, {false, false},
+        {"bits 5 and 6: down raises",
+         relative | 0x60,
+         0.3f,
+         {{20, 50}, {20, 60}, {20, 30}},
+         {false, false},
          {0.3f, 0.4f, 0.1f}},
-        {"30 px with Shift as far as 1 px without", relative, 0.5f, {{20, 50}, {20, 20}, {20, 19}}, {true, false},
+        {"30 px with Shift as far as 1 px without",
+         relative,
+         0.5f,
+         {{20, 50}, {20, 20}, {20, 19}},
+         {true, false},
          {0.5f, 0.51f, 0.81f}},
-        {"Shift restarts its segment at the value", relative, 0.5f, {{20, 50}, {20, 20}, {20, 50}, {20, 20}},
-         {true, false, true}, {0.5f, 0.51f, 0.5f, 0.51f}},
-        {"a move at the same height does nothing", relative, 0.3f, {{20, 50}, {25, 50}}, {false}, {0.3f, 0.3f}},
+        {"Shift restarts its segment at the value",
+         relative,
+         0.5f,
+         {{20, 50}, {20, 20}, {20, 50}, {20, 20}},
+         {true, false, true},
+         {0.5f, 0.51f, 0.5f, 0.51f}},
+        {"a move at the same height does nothing",
+         relative,
+         0.3f,
+         {{20, 50}, {25, 50}},
+         {false},
+         {0.3f, 0.3f}},
     };
     for (const row& r : rows) {
         bench b;
-        CVSTKnob* knob = b.add(make_knob(CRect(0, 0, 40, 100), r.style, nullptr, 64, 10, -120, 120, &b.listener));
+        CVSTKnob* knob =
+            b.add(make_knob(CRect(0, 0, 40, 100), r.style, nullptr, 64, 10, -120, 120, &b.listener));
         knob->setValue(r.start_value);
         b.driver.mouse_down(r.path[0].x, r.path[0].y);
         EXPECT_NEAR(knob->getValue(), r.expected[0], 1e-5) << r.name << " press";
@@ -169,8 +196,8 @@ TEST(CVSTKnob, ZeroHeightLinearDragLeavesTheValue) {
 
 TEST(CVSTKnob, SpringBackReturnsToTheDefaultAndTakesNoArrowKeys) {
     bench b;
-    CVSTKnob* knob = b.add(make_knob(CRect(0, 0, 100, 100), style::spring_back, nullptr, 64, 10, -120, 120,
-                                     &b.listener));
+    CVSTKnob* knob =
+        b.add(make_knob(CRect(0, 0, 100, 100), style::spring_back, nullptr, 64, 10, -120, 120, &b.listener));
     knob->setDefaultValue(0.25f);
     knob->setValue(0.25f);
     knob->setDirty(false);
@@ -178,9 +205,11 @@ TEST(CVSTKnob, SpringBackReturnsToTheDefaultAndTakesNoArrowKeys) {
     EXPECT_EQ(control_tracking, 1);
     b.driver.mouse_up(50, 10);
     EXPECT_EQ(knob->getValue(), 0.25f);
-    EXPECT_EQ(joined(log()), "beginEdit tag=4, valueChanged tag=4 v=0.5, valueChanged tag=4 v=0.25, endEdit tag=4");
+    EXPECT_EQ(joined(log()),
+              "beginEdit tag=4, valueChanged tag=4 v=0.5, valueChanged tag=4 v=0.25, endEdit tag=4");
     log().clear();
-    for (uint8_t key : {VKEY_LEFT, VKEY_UP, VKEY_RIGHT, VKEY_DOWN}) EXPECT_EQ(b.arrow(key), -1);
+    for (uint8_t key : {VKEY_LEFT, VKEY_UP, VKEY_RIGHT, VKEY_DOWN})
+        EXPECT_EQ(b.arrow(key), -1);
     EXPECT_EQ(knob->getValue(), 0.25f);
     EXPECT_TRUE(log().empty()) << joined(log());
 }
@@ -194,8 +223,8 @@ TEST(CVSTKnob, ArrowKeysStepOnceUpAndDownTwiceSideways) {
     for (const row& r : rows) {
         bench b;
         // A relative knob: the press that makes it the arrow keys' target moves nothing.
-        CVSTKnob* knob =
-            b.add(make_knob(CRect(0, 0, 40, 100), CVSTKnob::linear_drag, nullptr, 64, 10, -120, 120, &b.listener));
+        CVSTKnob* knob = b.add(
+            make_knob(CRect(0, 0, 40, 100), CVSTKnob::linear_drag, nullptr, 64, 10, -120, 120, &b.listener));
         knob->setValue(0.5f);
         b.driver.click(20, 50);
         knob->setDirty(false);
@@ -219,21 +248,22 @@ TEST(CVSTKnob, CommandClickResetsToTheDefault) {
     const row rows[] = {
         {"resets and reports", kLButton | kCommand, relative, 0.7f, 0.2f, true},
         {"at the default: no report", kLButton | kCommand, relative, 0.2f, 0.2f, false},
-        {"bit 18: a plain (relative) drag", kLButton | kCommand, relative | style::no_default_click, 0.7f, 0.7f,
-         false},
+        {"bit 18: a plain (relative) drag", kLButton | kCommand, relative | style::no_default_click, 0.7f,
+         0.7f, false},
         {"with Shift: no reset", kLButton | kCommand | kShift, relative, 0.7f, 0.7f, false},
     };
     for (const row& r : rows) {
         bench b;
-        CVSTKnob* knob = b.add(make_knob(CRect(0, 0, 40, 100), r.style, nullptr, 64, 10, -120, 120, &b.listener));
+        CVSTKnob* knob =
+            b.add(make_knob(CRect(0, 0, 40, 100), r.style, nullptr, 64, 10, -120, 120, &b.listener));
         knob->setDefaultValue(0.2f);
         knob->setValue(r.value);
         knob->setDirty(false);
         b.driver.mouse_down(20, 50, r.buttons);
         b.driver.mouse_up(20, 50, r.buttons);
         EXPECT_FLOAT_EQ(knob->getValue(), r.expected) << r.name;
-        EXPECT_EQ(joined(log()).find("valueChanged") != std::string::npos, r.reported) << r.name << ": "
-                                                                                         << joined(log());
+        EXPECT_EQ(joined(log()).find("valueChanged") != std::string::npos, r.reported)
+            << r.name << ": " << joined(log());
     }
 }
 

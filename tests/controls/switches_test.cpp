@@ -44,8 +44,8 @@ TEST(CVSTHorizontalSwitch, PositionFromTheClick) {
     };
     for (const row& r : rows) {
         bench b;
-        auto* s = b.add(new CVSTHorizontalSwitch(r.size, &b.listener, tag, 0, 10, r.positions, nullptr, nullptr,
-                                                 CPoint(), r.style));
+        auto* s = b.add(new CVSTHorizontalSwitch(r.size, &b.listener, tag, 0, 10, r.positions, nullptr,
+                                                 nullptr, CPoint(), r.style));
         s->setValue(0.25f);
         b.driver.click(r.click.x, r.click.y);
         EXPECT_FLOAT_EQ(s->getValue(), r.expected) << r.name;
@@ -56,8 +56,8 @@ TEST(CVSTHorizontalSwitch, PositionFromTheClick) {
 
 TEST(CVSTHorizontalSwitch, ZeroSizedSwitchKeepsItsValue) {
     bench b;
-    auto* s = new CVSTHorizontalSwitch(CRect(10, 10, 10, 10), &b.listener, tag, 0, 10, 3, nullptr, nullptr, CPoint(),
-                                       0);
+    auto* s = new CVSTHorizontalSwitch(CRect(10, 10, 10, 10), &b.listener, tag, 0, 10, 3, nullptr, nullptr,
+                                       CPoint(), 0);
     b.add(s);
     s->setValue(0.5f);
     CPoint p(10, 10);
@@ -72,9 +72,9 @@ TEST(CVSTHorizontalSwitch, DrawsTheFrameOfItsPosition) {
         float value;
         int32_t frame_height;
         bool highlighted;
-        int64_t expected_frame;  // -1 nothing, -2 the alternate
+        int64_t expected_frame; // -1 nothing, -2 the alternate
     };
-    const row rows[] = {{0.0f, 12, false, 0}, {0.5f, 12, false, 1}, {1.0f, 12, false, 2},
+    const row rows[] = {{0.0f, 12, false, 0},  {0.5f, 12, false, 1}, {1.0f, 12, false, 2},
                         {0.99f, 12, false, 1}, {0.5f, 12, true, -2}, {0.5f, 0, false, -1}};
     for (const row& r : rows) {
         bench b;
@@ -97,14 +97,18 @@ TEST(CVSTHorizontalSwitch, ArrowKeysAndCommandClick) {
     struct row {
         const char* name;
         uint32_t style;
-        char action;  // L R U D arrows, C Command-click
+        char action; // L R U D arrows, C Command-click
         float expected;
         int32_t answer;
     };
     const row rows[] = {
-        {"left", 0, 'L', 0.0f, 1},        {"down", 0, 'D', 0.0f, 1},   {"up", 0, 'U', 1.0f, 1},
-        {"right", 0, 'R', 1.0f, 1},       {"bit 14: keys ignored", style::no_mouse, 'R', 0.5f, -1},
-        {"Command-click", 0, 'C', 0.0f, 0}, {"bit 18: a plain click", style::no_default_click, 'C', 1.0f, 0},
+        {"left", 0, 'L', 0.0f, 1},
+        {"down", 0, 'D', 0.0f, 1},
+        {"up", 0, 'U', 1.0f, 1},
+        {"right", 0, 'R', 1.0f, 1},
+        {"bit 14: keys ignored", style::no_mouse, 'R', 0.5f, -1},
+        {"Command-click", 0, 'C', 0.0f, 0},
+        {"bit 18: a plain click", style::no_default_click, 'C', 1.0f, 0},
         {"bit 14: clicks ignored", style::no_mouse, 'C', 0.5f, 0},
     };
     for (const row& r : rows) {
@@ -118,9 +122,10 @@ TEST(CVSTHorizontalSwitch, ArrowKeysAndCommandClick) {
             // A press that selects the current position makes the switch the keys' target.
             b.driver.click(50, 20);
             s->setDirty(false);
-            const uint8_t key = r.action == 'L' ? VKEY_LEFT : r.action == 'R' ? VKEY_RIGHT
-                                                          : r.action == 'U' ? VKEY_UP
-                                                                            : VKEY_DOWN;
+            const uint8_t key = r.action == 'L'   ? VKEY_LEFT
+                                : r.action == 'R' ? VKEY_RIGHT
+                                : r.action == 'U' ? VKEY_UP
+                                                  : VKEY_DOWN;
             EXPECT_EQ(b.arrow(key), r.answer) << r.name;
         }
         EXPECT_FLOAT_EQ(s->getValue(), r.expected) << r.name;
@@ -133,7 +138,7 @@ TEST(CVSTHorizontalSwitchEx, DrawsTheSelectedSegmentFromItsLook) {
         uint32_t style;
         float value;
         bool vertical;
-        int64_t s, e;  // the selected segment along the axis; -1: nothing drawn
+        int64_t s, e; // the selected segment along the axis; -1: nothing drawn
     };
     // 3 positions over 90 x 60: segments of 30 (horizontal) or 20 (vertical).
     const row rows[] = {
@@ -148,8 +153,8 @@ TEST(CVSTHorizontalSwitchEx, DrawsTheSelectedSegmentFromItsLook) {
     for (const row& r : rows) {
         bench b;
         held<CBitmap> picture(gui_test::make_probe_bitmap(200, 200));
-        auto* s = b.add(new CVSTHorizontalSwitchEx(CRect(10, 10, 100, 70), nullptr, tag, 3, picture.get(), nullptr,
-                                                   CPoint(0, 0), CPoint(100, 100), r.style));
+        auto* s = b.add(new CVSTHorizontalSwitchEx(CRect(10, 10, 100, 70), nullptr, tag, 3, picture.get(),
+                                                   nullptr, CPoint(0, 0), CPoint(100, 100), r.style));
         s->setValue(r.value);
         b.driver.render();
         const int64_t extent = r.vertical ? 60 : 90;
@@ -171,7 +176,7 @@ TEST(VariHorizontalSwitch, SegmentsOfGivenWidths) {
     struct row {
         const char* name;
         std::vector<int32_t> bounds;
-        int64_t x;  // from the left edge
+        int64_t x; // from the left edge
         float expected;
     };
     const row rows[] = {
@@ -185,8 +190,8 @@ TEST(VariHorizontalSwitch, SegmentsOfGivenWidths) {
     };
     for (const row& r : rows) {
         bench b;
-        auto* s = b.add(new vari_horizontal_switch(CRect(10, 10, 100, 30), &b.listener, tag, 3, nullptr, nullptr,
-                                                   CPoint(), CPoint(), r.bounds));
+        auto* s = b.add(new vari_horizontal_switch(CRect(10, 10, 100, 30), &b.listener, tag, 3, nullptr,
+                                                   nullptr, CPoint(), CPoint(), r.bounds));
         EXPECT_EQ(s->bounds.size(), 5u);
         b.driver.click(10 + r.x, 20);
         EXPECT_FLOAT_EQ(s->getValue(), r.expected) << r.name;
@@ -199,11 +204,12 @@ TEST(VariHorizontalSwitch, FirstMoveAlwaysReportsAndTheSameSegmentOnlyOnce) {
     auto* s = b.add(new vari_horizontal_switch(CRect(10, 10, 100, 30), &b.listener, tag, 3, nullptr, nullptr,
                                                CPoint(), CPoint(), bounds));
     s->setValue(0.5f);
-    b.driver.mouse_down(25, 20);          // segment 1: the value it has
-    b.driver.mouse_move(30, 20, kLButton);  // still segment 1
-    b.driver.mouse_move(55, 20, kLButton);  // segment 2
+    b.driver.mouse_down(25, 20);           // segment 1: the value it has
+    b.driver.mouse_move(30, 20, kLButton); // still segment 1
+    b.driver.mouse_move(55, 20, kLButton); // segment 2
     b.driver.mouse_up(55, 20);
-    EXPECT_EQ(joined(log()), "beginEdit tag=3, valueChanged tag=3 v=0.5, valueChanged tag=3 v=1, endEdit tag=3");
+    EXPECT_EQ(joined(log()),
+              "beginEdit tag=3, valueChanged tag=3 v=0.5, valueChanged tag=3 v=1, endEdit tag=3");
     log().clear();
     s->setDefaultValue(0.0f);
     b.driver.click(55, 20, kLButton | kCommand);
@@ -214,8 +220,8 @@ TEST(VariHorizontalSwitch, DrawsTheSegmentBetweenItsBounds) {
     bench b;
     held<CBitmap> picture(gui_test::make_probe_bitmap(200, 100));
     const int32_t bounds[] = {0, 10, 40, 60};
-    auto* s = b.add(new vari_horizontal_switch(CRect(10, 10, 100, 30), nullptr, tag, 3, picture.get(), nullptr,
-                                               CPoint(0, 0), CPoint(100, 50), bounds));
+    auto* s = b.add(new vari_horizontal_switch(CRect(10, 10, 100, 30), nullptr, tag, 3, picture.get(),
+                                               nullptr, CPoint(0, 0), CPoint(100, 50), bounds));
     s->setValue(0.5f);
     b.driver.render();
     for (int64_t x = 0; x < 90; ++x) {
@@ -233,12 +239,9 @@ TEST(Switch2d, CellsByClickAndByProbe) {
     };
     // 80 x 40 at (10, 10): cells of 20 x 20 with 4 x 2.
     const row rows[] = {
-        {"lower right", 4, 2, {85, 45}, 1.0f},
-        {"upper right", 4, 2, {85, 15}, 3.0f / 7},
-        {"upper left", 4, 2, {10, 10}, 0.0f},
-        {"lower left", 4, 2, {12, 49}, 4.0f / 7},
-        {"one cell", 1, 1, {85, 45}, 0.0f},
-        {"no columns", 0, 2, {85, 45}, 0.3f},
+        {"lower right", 4, 2, {85, 45}, 1.0f}, {"upper right", 4, 2, {85, 15}, 3.0f / 7},
+        {"upper left", 4, 2, {10, 10}, 0.0f},  {"lower left", 4, 2, {12, 49}, 4.0f / 7},
+        {"one cell", 1, 1, {85, 45}, 0.0f},    {"no columns", 0, 2, {85, 45}, 0.3f},
     };
     for (const row& r : rows) {
         bench b;
@@ -247,7 +250,7 @@ TEST(Switch2d, CellsByClickAndByProbe) {
                                       CPoint(5, 5), r.columns, r.rows));
         s->setValue(0.3f);
         b.driver.mouse_down(r.click.x, r.click.y);
-        EXPECT_TRUE(s->popup_active) << r.name;  // the press mark
+        EXPECT_TRUE(s->popup_active) << r.name; // the press mark
         b.driver.mouse_up(r.click.x, r.click.y);
         EXPECT_FALSE(s->popup_active);
         EXPECT_FLOAT_EQ(s->getValue(), r.expected) << r.name;

@@ -39,9 +39,10 @@ struct fader_setup {
 };
 
 CVSTVerticalSlider* make_fader(const fader_setup& s, CControlListener* listener = nullptr) {
-    return new CVSTVerticalSlider(CRect(10, 10, 30, 110), listener, tag, s.min_position, s.max_position, 10.0f, 0.0f,
-                                  s.background, nullptr, s.handle, nullptr, CPoint(0, 0), s.handle_offset, false,
-                                  false, s.style, 128, s.free_click, CPoint(40, 0), s.handle_width, s.handle_height);
+    return new CVSTVerticalSlider(CRect(10, 10, 30, 110), listener, tag, s.min_position, s.max_position,
+                                  10.0f, 0.0f, s.background, nullptr, s.handle, nullptr, CPoint(0, 0),
+                                  s.handle_offset, false, false, s.style, 128, s.free_click, CPoint(40, 0),
+                                  s.handle_width, s.handle_height);
 }
 
 TEST(CVSTVerticalSlider, LevelAndCentredBarsByProbe) {
@@ -49,7 +50,7 @@ TEST(CVSTVerticalSlider, LevelAndCentredBarsByProbe) {
         const char* name;
         uint32_t style;
         float value;
-        int64_t filled_from;  // rows of the control (0..99) showing the filled look
+        int64_t filled_from; // rows of the control (0..99) showing the filled look
         int64_t filled_to;
     };
     const row rows[] = {
@@ -93,9 +94,9 @@ TEST(CVSTVerticalSlider, HandleLooksAndSize) {
         CColor expected;
     };
     const row rows[] = {
-        {fader, false, CColor{200, 100, 50, 255}},                     // plain
-        {fader, true, CColor{0, 0, 0, 255}},                           // its key colour left out
-        {fader | style::handle_alpha_blend, false, CColor{0, 0, 0, 255}},  // blended, and keyed too
+        {fader, false, CColor{200, 100, 50, 255}},                        // plain
+        {fader, true, CColor{0, 0, 0, 255}},                              // its key colour left out
+        {fader | style::handle_alpha_blend, false, CColor{0, 0, 0, 255}}, // blended, and keyed too
     };
     for (const row& r : rows) {
         fader_setup s;
@@ -104,7 +105,7 @@ TEST(CVSTVerticalSlider, HandleLooksAndSize) {
         s.handle = handle.get();
         auto* slider = b.add(make_fader(s));
         slider->transparent_bitmaps = r.transparent_handle;
-        slider->setValue(1.0f);  // a fader's top
+        slider->setValue(1.0f); // a fader's top
         EXPECT_EQ(b.pixel(15, 15), r.expected) << r.style;
         b.frame->removeView(slider);
     }
@@ -124,7 +125,8 @@ TEST(CVSTVerticalSlider, HandleLooksAndSize) {
         CPoint offset;
         int32_t expected_height;
     };
-    for (const size_row& r : {size_row{{0, 0}, 8}, size_row{{0, 3}, 5}, size_row{{0, 8}, 1}, size_row{{0, 20}, 1}}) {
+    for (const size_row& r :
+         {size_row{{0, 0}, 8}, size_row{{0, 3}, 5}, size_row{{0, 8}, 1}, size_row{{0, 20}, 1}}) {
         fader_setup f;
         f.handle = picture.get();
         f.handle_offset = r.offset;
@@ -155,7 +157,7 @@ TEST(CVSTVerticalSlider, ShiftIsThirtyTimesSlowerAndItsReleaseReanchors) {
     struct row {
         const char* name;
         bool free_click;
-        bool margins;  // set_handle with a top margin of 5 and a bottom margin of -5
+        bool margins; // set_handle with a top margin of 5 and a bottom margin of -5
     };
     const row rows[] = {{"free click", true, false}, {"top margin", false, true}};
     for (const row& r : rows) {
@@ -193,7 +195,8 @@ TEST(CVSTVerticalSlider, QuantisationSnapsDownWithinATenthOfAStep) {
     };
     // With 0x20 and a 2-pixel handle the value is (y - 10) / 100.
     const row rows[] = {
-        {4, 30, 0.0f}, {4, 33, 0.25f}, {4, 32, 0.0f}, {4, 109, 1.0f}, {4, 85, 0.75f}, {0, 33, 0.23f}, {-4, 33, 0.23f},
+        {4, 30, 0.0f},  {4, 33, 0.25f}, {4, 32, 0.0f},   {4, 109, 1.0f},
+        {4, 85, 0.75f}, {0, 33, 0.23f}, {-4, 33, 0.23f},
     };
     for (const row& r : rows) {
         bench b;
@@ -214,15 +217,19 @@ TEST(CVSTVerticalSlider, SpringBackWheelAndArrowKeys) {
     struct row {
         const char* name;
         uint32_t style;
-        char action;  // W wheel, S wheel with Shift, L/R/U/D arrow
+        char action; // W wheel, S wheel with Shift, L/R/U/D arrow
         float expected;
     };
     const uint32_t spring = fader | style::spring_back;
     const row rows[] = {
-        {"wheel", fader, 'W', 0.6f},         {"wheel with Shift", fader, 'S', 0.51f},
-        {"left: two down", fader, 'L', 0.3f}, {"down: one down", fader, 'D', 0.4f},
-        {"right: two up", fader, 'R', 0.7f}, {"up: one up", fader, 'U', 0.6f},
-        {"spring-back: wheel", spring, 'W', 0.5f}, {"spring-back: arrows", spring, 'R', 0.5f},
+        {"wheel", fader, 'W', 0.6f},
+        {"wheel with Shift", fader, 'S', 0.51f},
+        {"left: two down", fader, 'L', 0.3f},
+        {"down: one down", fader, 'D', 0.4f},
+        {"right: two up", fader, 'R', 0.7f},
+        {"up: one up", fader, 'U', 0.6f},
+        {"spring-back: wheel", spring, 'W', 0.5f},
+        {"spring-back: arrows", spring, 'R', 0.5f},
     };
     for (const row& r : rows) {
         bench b;
@@ -232,7 +239,7 @@ TEST(CVSTVerticalSlider, SpringBackWheelAndArrowKeys) {
         CVSTVerticalSlider* slider = b.add(make_fader(s, &b.listener));
         slider->setDefaultValue(0.5f);
         slider->setValue(0.5f);
-        b.driver.click(20, 50);  // keeps its distance: the value stays, the keys' target is set
+        b.driver.click(20, 50); // keeps its distance: the value stays, the keys' target is set
         log().clear();
         slider->setDirty(false);
         switch (r.action) {
@@ -243,9 +250,10 @@ TEST(CVSTVerticalSlider, SpringBackWheelAndArrowKeys) {
             EXPECT_TRUE(b.driver.wheel(20, 50, 1.0f, 0, kShift));
             break;
         default: {
-            const uint8_t key = r.action == 'L' ? VKEY_LEFT : r.action == 'R' ? VKEY_RIGHT
-                                                          : r.action == 'U' ? VKEY_UP
-                                                                            : VKEY_DOWN;
+            const uint8_t key = r.action == 'L'   ? VKEY_LEFT
+                                : r.action == 'R' ? VKEY_RIGHT
+                                : r.action == 'U' ? VKEY_UP
+                                                  : VKEY_DOWN;
             EXPECT_EQ(b.arrow(key), (r.style & style::spring_back) ? -1 : 1) << r.name;
         }
         }
@@ -276,9 +284,18 @@ TEST(CVSTVerticalSlider, CommandClicksAndZeroTravel) {
     };
     const row rows[] = {
         {"Command-click resets", kLButton | kCommand, fader, 90, {{20, 60}}, 0.2f},
-        {"bit 18: a drag", kLButton | kCommand, fader | style::no_default_click, 90, {{20, 60}, {20, 52}}, 0.8f},
+        {"bit 18: a drag",
+         kLButton | kCommand,
+         fader | style::no_default_click,
+         90,
+         {{20, 60}, {20, 52}},
+         0.8f},
         // A fine drag: 30 px up moves 30 / 80 / 30.
-        {"Command + Shift + left: a fine drag", kLButton | kCommand | kShift, fader, 90, {{20, 60}, {20, 30}},
+        {"Command + Shift + left: a fine drag",
+         kLButton | kCommand | kShift,
+         fader,
+         90,
+         {{20, 60}, {20, 30}},
          0.7125f},
         {"a zero travel never moves", kLButton, fader, 10, {{20, 60}, {20, 20}, {20, 100}}, 0.7f},
     };
@@ -298,10 +315,9 @@ TEST(CVSTVerticalSlider, CommandClicksAndZeroTravel) {
 
 TEST(VerticalSliderEx, ConstructionPassesAlphaAndFillAndFreeClick) {
     held<CBitmap> handle(gui_test::make_probe_bitmap(14, 9));
-    held<vertical_slider_ex> slider(new vertical_slider_ex(CRect(0, 0, 20, 100), nullptr, 1, nullptr, CPoint(), 0,
-                                                           80, 10.0f, 0.0f, nullptr, nullptr, handle.get(), nullptr,
-                                                           CPoint(), CPoint(0, 4), false, false, fader, 200,
-                                                           CPoint(7, 8)));
+    held<vertical_slider_ex> slider(new vertical_slider_ex(
+        CRect(0, 0, 20, 100), nullptr, 1, nullptr, CPoint(), 0, 80, 10.0f, 0.0f, nullptr, nullptr,
+        handle.get(), nullptr, CPoint(), CPoint(0, 4), false, false, fader, 200, CPoint(7, 8)));
     EXPECT_EQ(slider->getZoomFactor(), 30.0f);
     EXPECT_TRUE(slider->getFreeClick());
     EXPECT_EQ(slider->alpha, 200);
