@@ -15,6 +15,10 @@ int64_t round_half_up(double x) {
     return whole_part(std::floor(x + 0.5));
 }
 
+int32_t saturate_int32(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 void draw_bitmap_part(platform::gui::CDrawContext* context, platform::gui::CBitmap* bitmap,
                       const platform::gui::CRect& dest, const platform::gui::CPoint& source,
                       const platform::gui::CRect& bounds, bitmap_mode mode) {

@@ -248,7 +248,7 @@ int32_t CVSTOnOffButton::onArrowKey(VstKeyCode& key) {
     default:
         return -1;
     }
-    if (value_ != old_value_ && listener_) listener_->valueChanged(nullptr, this);
+    report_if_moved();
     return 1;
 }
 
@@ -310,20 +310,7 @@ CMouseEventResult vst_switch_button::onMouseUp(CPoint&, const int32_t&) {
 
 int32_t vst_switch_button::onArrowKey(VstKeyCode& key) {
     if (!enabled) return -1;
-    switch (key.virt) {
-    case VKEY_UP:
-    case VKEY_RIGHT:
-        step_value(1);
-        break;
-    case VKEY_LEFT:
-    case VKEY_DOWN:
-        step_value(-1);
-        break;
-    default:
-        return -1;
-    }
-    if (value_ != old_value_ && listener_) listener_->valueChanged(nullptr, this);
-    return 1;
+    return step_by_arrow(key, 1, 1);
 }
 
 // ---- the `_ex` forms -------------------------------------------------------------------------

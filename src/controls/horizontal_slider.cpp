@@ -14,31 +14,6 @@ using platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 using platform::gui::kMouseEventHandled;
 using platform::gui::kShift;
 
-namespace {
-
-control_setup slider_setup(float value_scale, float value_offset, CBitmap* alternate_background,
-                           CBitmap* handle, CBitmap* alternate_handle, const CPoint& background_offset,
-                           const CPoint& handle_offset, bool transparent, bool transparent_handle,
-                           uint32_t style, bool enabled) {
-    control_setup setup;
-    setup.bitmaps = {alternate_background, handle, alternate_handle, nullptr};
-    setup.bitmap_offsets[0] = background_offset;
-    setup.bitmap_offsets[1] = handle_offset;
-    setup.value_scale = value_scale;
-    setup.value_offset = value_offset;
-    setup.transparent = transparent;
-    setup.transparent_bitmaps = transparent_handle;
-    setup.style = style;
-    setup.enabled = enabled;
-    return setup;
-}
-
-int32_t to_int32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-} // namespace
-
 CVSTHorizontalSlider::CVSTHorizontalSlider(const CRect& size, CControlListener* listener, int32_t tag,
                                            int32_t minimum, int32_t maximum, float scale, float offset,
                                            CBitmap* background, CBitmap* alternate_background,
@@ -48,21 +23,26 @@ CVSTHorizontalSlider::CVSTHorizontalSlider(const CRect& size, CControlListener* 
                                            bool is_enabled, bool click_centres, const CPoint& fill,
                                            int32_t given_width, int32_t given_height)
     : CVSTControl(size, listener, tag, background,
-                  slider_setup(scale, offset, alternate_background, handle, alternate_handle,
-                               background_offset, handle_offset, transparent, transparent_handle, style_word,
-                               is_enabled)),
+                  {.bitmaps = {alternate_background, handle, alternate_handle, nullptr},
+                   .bitmap_offsets = {background_offset, handle_offset},
+                   .value_scale = scale,
+                   .value_offset = offset,
+                   .style = style_word,
+                   .transparent_bitmaps = transparent_handle,
+                   .enabled = is_enabled,
+                   .transparent = transparent}),
       handle_width(1), handle_height(1), min_pos(minimum), max_pos(maximum), handle_x(maximum),
-      width(to_int32(size.width())), height(to_int32(size.height())), free_click(click_centres),
+      width(saturate_int32(size.width())), height(saturate_int32(size.height())), free_click(click_centres),
       fill_offset(fill) {
     if (given_width != 0 && given_height != 0) {
         handle_width = given_width;
         handle_height = given_height;
     } else if (handle && handle->isLoaded()) {
-        handle_width = to_int32(handle->getWidth());
-        handle_height = to_int32(handle->getHeight());
+        handle_width = saturate_int32(handle->getWidth());
+        handle_height = saturate_int32(handle->getHeight());
     }
-    min_rel = to_int32(int64_t(min_pos) - size.left);
-    max_rel = to_int32(int64_t(max_pos) + handle_width - size.left);
+    min_rel = saturate_int32(int64_t(min_pos) - size.left);
+    max_rel = saturate_int32(int64_t(max_pos) + handle_width - size.left);
 }
 
 double CVSTHorizontalSlider::drawn_fraction(double value) const {
@@ -81,7 +61,7 @@ void CVSTHorizontalSlider::draw(CDrawContext* context) {
         draw_bar(context, p);
     const CRect handle(min_pos + p, size_.top, min_pos + p + handle_width, size_.top + handle_height);
     draw_handle(context, handle);
-    handle_x = to_int32(handle.left);
+    handle_x = saturate_int32(handle.left);
     setDirty(false);
 }
 
@@ -115,21 +95,16 @@ void CVSTHorizontalSlider::draw_bar(CDrawContext* context, int64_t p) {
 
 void CVSTHorizontalSlider::compute_drag_delta(const CPoint& where) {
     if (free_click) {
-        drag_delta = to_int32(int64_t(min_pos) + handle_width / 2 - 1);
+        drag_delta = saturate_int32(int64_t(min_pos) + handle_width / 2 - 1);
         return;
     }
-    drag_delta = to_int32(int64_t(min_pos) + where.x - (handle_position(value_) + size_.left) - inset);
+    drag_delta = saturate_int32(int64_t(min_pos) + where.x - (handle_position(value_) + size_.left) - inset);
 }
 
 CMouseEventResult CVSTHorizontalSlider::onMouseDown(CPoint& where, const int32_t& buttons) {
     if (!enabled) return disabled_click();
     if (!getMouseEnabled()) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    if (buttons == (kLButton | kCommand) && !(style & style::no_default_click)) {
-        const float before = value_;
-        value_ = default_value_;
-        if (value_ != before && listener_) listener_->valueChanged(nullptr, this);
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    }
+    if (command_click_reset(buttons)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     if (!(buttons & kLButton)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     compute_drag_delta(where);
     drag_start_value = value_;
@@ -162,7 +137,7 @@ CMouseEventResult CVSTHorizontalSlider::onMouseMoved(CPoint& where, const int32_
     value_ = float(v);
     bounceValue();
     last_point = where;
-    if (isDirty() && listener_) listener_->valueChanged(nullptr, this);
+    report_if_dirty();
     return kMouseEventHandled;
 }
 
@@ -179,32 +154,13 @@ bool CVSTHorizontalSlider::onWheel(const CPoint&, int32_t, float distance, int32
     else
         value_ += wheel_inc_ * distance;
     bounceValue();
-    if (isDirty() && listener_) listener_->valueChanged(nullptr, this);
+    report_if_dirty();
     return true;
 }
 
 int32_t CVSTHorizontalSlider::onArrowKey(VstKeyCode& key) {
     if (!enabled) return -1;
-    switch (key.virt) {
-    case VKEY_UP:
-        step_value(1);
-        step_value(1);
-        break;
-    case VKEY_RIGHT:
-        step_value(1);
-        break;
-    case VKEY_DOWN:
-        step_value(-1);
-        step_value(-1);
-        break;
-    case VKEY_LEFT:
-        step_value(-1);
-        break;
-    default:
-        return -1;
-    }
-    if (value_ != old_value_ && listener_) listener_->valueChanged(nullptr, this);
-    return 1;
+    return step_by_arrow(key, 1, 2);
 }
 
 void CVSTHorizontalSlider::set_handle(CBitmap* bitmap, int32_t w, int32_t h, int32_t left_inset,
@@ -215,10 +171,10 @@ void CVSTHorizontalSlider::set_handle(CBitmap* bitmap, int32_t w, int32_t h, int
         handle_height = h;
     }
     inset = left_inset;
-    min_pos = to_int32(size_.left + left_inset);
-    max_pos = handle_x = to_int32(size_.right + right_inset - handle_width);
+    min_pos = saturate_int32(size_.left + left_inset);
+    max_pos = handle_x = saturate_int32(size_.right + right_inset - handle_width);
     min_rel = left_inset;
-    max_rel = to_int32(size_.right + right_inset - size_.left);
+    max_rel = saturate_int32(size_.right + right_inset - size_.left);
     bitmap_offsets[1] = CPoint(0, 0);
 }
 

@@ -23,25 +23,18 @@ int32_t fold_angle(int32_t degrees) {
     return folded;
 }
 
-control_setup knob_setup(float value_scale, float value_offset, CBitmap* alternate, const CPoint& offset,
-                         bool transparent, uint32_t style) {
-    control_setup setup;
-    setup.bitmaps[0] = alternate;
-    setup.bitmap_offsets[0] = offset;
-    setup.value_scale = value_scale;
-    setup.value_offset = value_offset;
-    setup.transparent = transparent;
-    setup.style = style;
-    return setup;
-}
-
 } // namespace
 
 CVSTKnob::CVSTKnob(const CRect& size, CControlListener* listener, int32_t tag, int32_t count, int32_t height,
                    float scale, float offset_value, CBitmap* background, CBitmap* alternate, int32_t start,
                    int32_t end, const CPoint& offset, bool transparent, uint32_t style_word)
     : CVSTControl(size, listener, tag, background,
-                  knob_setup(scale, offset_value, alternate, offset, transparent, style_word)),
+                  {.bitmaps = {alternate},
+                   .bitmap_offsets = {offset},
+                   .value_scale = scale,
+                   .value_offset = offset_value,
+                   .style = style_word,
+                   .transparent = transparent}),
       frame_count(count), frame_height(height), start_angle(fold_angle(start)), end_angle(fold_angle(end)) {
     // Both lie in -180..180: the end passes the start after at most two turns; an end at -180
     // with the start at 180 would otherwise give the knob no travel at all.
@@ -66,12 +59,7 @@ void CVSTKnob::draw(CDrawContext* context) {
 
 CMouseEventResult CVSTKnob::onMouseDown(CPoint& where, const int32_t& buttons) {
     if (!enabled) return disabled_click();
-    if (buttons == (kLButton | kCommand) && !(style & style::no_default_click)) {
-        const float before = value_;
-        value_ = default_value_;
-        if (value_ != before && listener_) listener_->valueChanged(nullptr, this);
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    }
+    if (command_click_reset(buttons)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     if (!(buttons & kLButton)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     last_buttons = buttons;
     last_point = (style & style::jump_to_click) ? CPoint(-1, -1) : where;
@@ -80,9 +68,7 @@ CMouseEventResult CVSTKnob::onMouseDown(CPoint& where, const int32_t& buttons) {
         const double d = (style & style::drag_up_increases) ? value_ : 1.0 - value_;
         drag_delta = (style & style::jump_to_click)
                          ? 0
-                         : int32_t(std::clamp<int64_t>(round_half_up(double(size_.height()) * d) -
-                                                           (where.y - size_.top),
-                                                       INT32_MIN, INT32_MAX));
+                         : saturate_int32(round_half_up(double(size_.height()) * d) - (where.y - size_.top));
     }
     begin_drag();
     return onMouseMoved(where, buttons);
@@ -117,7 +103,7 @@ void CVSTKnob::move_linear(const CPoint& where, int32_t buttons) {
     if (shift) v = drag_start_value + (v - drag_start_value) * double(fine_factor);
     value_ = float(v);
     bounceValue();
-    if (isDirty() && listener_) listener_->valueChanged(nullptr, this);
+    report_if_dirty();
 }
 
 double CVSTKnob::circular_value(const CPoint& where) const {
@@ -153,7 +139,7 @@ void CVSTKnob::move_circular(const CPoint& where) {
             v = 1.0;
     }
     value_ = float(v);
-    if (value_ != old_value_ && listener_) listener_->valueChanged(nullptr, this);
+    report_if_moved();
 }
 
 CMouseEventResult CVSTKnob::onMouseUp(CPoint&, const int32_t&) {
@@ -168,26 +154,7 @@ CMouseEventResult CVSTKnob::onMouseUp(CPoint&, const int32_t&) {
 
 int32_t CVSTKnob::onArrowKey(VstKeyCode& key) {
     if (style & style::spring_back) return -1;
-    switch (key.virt) {
-    case VKEY_LEFT:
-        step_value(-1);
-        step_value(-1);
-        break;
-    case VKEY_DOWN:
-        step_value(-1);
-        break;
-    case VKEY_RIGHT:
-        step_value(1);
-        step_value(1);
-        break;
-    case VKEY_UP:
-        step_value(1);
-        break;
-    default:
-        return -1;
-    }
-    if (value_ != old_value_ && listener_) listener_->valueChanged(nullptr, this);
-    return 1;
+    return step_by_arrow(key, 2, 1);
 }
 
 void CVSTKnob::set_strip(CBitmap* bitmap, int32_t height, int32_t count) {

@@ -55,19 +55,11 @@ void CVSTHorizontalSwitch::draw(CDrawContext* context) {
     setDirty(false);
 }
 
-bool CVSTHorizontalSwitch::default_click(int32_t buttons) {
-    if (buttons != (kLButton | kCommand) || (style & style::no_default_click)) return false;
-    const float before = value_;
-    value_ = default_value_;
-    if (value_ != before && listener_) listener_->valueChanged(nullptr, this);
-    return true;
-}
-
 CMouseEventResult CVSTHorizontalSwitch::onMouseDown(CPoint& where, const int32_t& buttons) {
     if (style & style::no_mouse) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     if (!enabled) return disabled_click();
     if (!getMouseEnabled()) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    if (default_click(buttons)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    if (command_click_reset(buttons)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     if (!(buttons & kLButton)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     begin_drag();
     setDirty(true);
@@ -95,7 +87,7 @@ CMouseEventResult CVSTHorizontalSwitch::onMouseMoved(CPoint& where, const int32_
     // Pixels and positions are far below 2^31: the product stays exact.
     const int64_t index = along * int64_t(positions) / extent;
     value_ = float(value_of(index));
-    if (isDirty() && listener_) listener_->valueChanged(nullptr, this);
+    report_if_dirty();
     return kMouseEventHandled;
 }
 
@@ -106,20 +98,7 @@ CMouseEventResult CVSTHorizontalSwitch::onMouseUp(CPoint&, const int32_t&) {
 
 int32_t CVSTHorizontalSwitch::onArrowKey(VstKeyCode& key) {
     if (style & style::no_mouse) return -1;
-    switch (key.virt) {
-    case VKEY_LEFT:
-    case VKEY_DOWN:
-        step_value(-1);
-        break;
-    case VKEY_UP:
-    case VKEY_RIGHT:
-        step_value(1);
-        break;
-    default:
-        return -1;
-    }
-    if (value_ != old_value_ && listener_) listener_->valueChanged(nullptr, this);
-    return 1;
+    return step_by_arrow(key, 1, 1);
 }
 
 void CVSTHorizontalSwitch::draw_segment(CDrawContext* context, bool vertical, int64_t s, int64_t e,
@@ -206,7 +185,7 @@ CMouseEventResult vari_horizontal_switch::onMouseDown(CPoint& where, const int32
     if (!enabled) return disabled_click();
     if (buttons == (kLButton | kCommand) && !(style & style::no_default_click)) {
         beginEdit();
-        default_click(buttons);
+        command_click_reset(buttons);
         endEdit();
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     }
@@ -283,12 +262,7 @@ CMouseEventResult switch_2d::onMouseDown(CPoint& where, const int32_t& buttons) 
     if ((style & style::no_mouse) || !getMouseEnabled())
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     if (!enabled) return disabled_click();
-    if (buttons == (kLButton | kCommand) && !(style & style::no_default_click)) {
-        const float before = value_;
-        value_ = default_value_;
-        if (value_ != before && listener_) listener_->valueChanged(nullptr, this);
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    }
+    if (command_click_reset(buttons)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     if (!(buttons & kLButton)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     popup_active = true; // marks the press
     begin_drag();
@@ -305,7 +279,7 @@ CMouseEventResult switch_2d::onMouseMoved(CPoint& where, const int32_t& buttons)
     const double v =
         positions > 1 ? std::clamp(double(column + columns * row) / double(positions - 1), 0.0, 1.0) : 0.0;
     setValue(float(v));
-    if (isDirty() && listener_) listener_->valueChanged(nullptr, this);
+    report_if_dirty();
     return kMouseEventHandled;
 }
 

@@ -45,8 +45,6 @@ protected:
     // Three parts of the picture along the axis: before the segment [s, e) from the strip
     // offset, the segment from the selected look, after it from the strip offset again.
     void draw_segment(CDrawContext* context, bool vertical, int64_t s, int64_t e, const CPoint& selected);
-    // The Command-click reset shared by the family: answers true when it took the click.
-    bool default_click(int32_t buttons);
 };
 
 class CVSTHorizontalSwitchEx : public CVSTHorizontalSwitch {

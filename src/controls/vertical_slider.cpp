@@ -14,31 +14,6 @@ using platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 using platform::gui::kMouseEventHandled;
 using platform::gui::kShift;
 
-namespace {
-
-control_setup fader_setup(float value_scale, float value_offset, CBitmap* alternate_background,
-                          CBitmap* handle, CBitmap* alternate_handle, const CPoint& background_offset,
-                          const CPoint& handle_offset, bool transparent, bool transparent_handle,
-                          uint32_t style, int32_t alpha) {
-    control_setup setup;
-    setup.bitmaps = {alternate_background, handle, alternate_handle, nullptr};
-    setup.bitmap_offsets[0] = background_offset;
-    setup.bitmap_offsets[1] = handle_offset;
-    setup.value_scale = value_scale;
-    setup.value_offset = value_offset;
-    setup.transparent = transparent;
-    setup.transparent_bitmaps = transparent_handle;
-    setup.style = style;
-    setup.alpha = alpha;
-    return setup;
-}
-
-int32_t to_int32(int64_t v) {
-    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-} // namespace
-
 CVSTVerticalSlider::CVSTVerticalSlider(const CRect& size, CControlListener* listener, int32_t tag,
                                        int32_t minimum, int32_t maximum, float scale, float offset,
                                        CBitmap* background, CBitmap* alternate_background, CBitmap* handle,
@@ -47,9 +22,14 @@ CVSTVerticalSlider::CVSTVerticalSlider(const CRect& size, CControlListener* list
                                        uint32_t style_word, int32_t alpha_value, bool click_centres,
                                        const CPoint& fill, int32_t given_width, int32_t given_height)
     : CVSTControl(size, listener, tag, background,
-                  fader_setup(scale, offset, alternate_background, handle, alternate_handle,
-                              background_offset, handle_offset, transparent, transparent_handle, style_word,
-                              alpha_value)),
+                  {.bitmaps = {alternate_background, handle, alternate_handle, nullptr},
+                   .bitmap_offsets = {background_offset, handle_offset},
+                   .value_scale = scale,
+                   .value_offset = offset,
+                   .alpha = alpha_value,
+                   .style = style_word,
+                   .transparent_bitmaps = transparent_handle,
+                   .transparent = transparent}),
       handle_width(1), handle_height(1), min_position(minimum), max_position(maximum),
       free_click(click_centres), fill_offset(fill) {
     if (given_width != 0 && given_height != 0) {
@@ -57,8 +37,8 @@ CVSTVerticalSlider::CVSTVerticalSlider(const CRect& size, CControlListener* list
         handle_height = given_height;
     } else if (handle && handle->isLoaded()) {
         // A handle offset at or below the bitmap's bottom would leave no handle at all.
-        handle_width = to_int32(std::max<CCoord>(handle->getWidth(), 1));
-        handle_height = to_int32(std::max<CCoord>(handle->getHeight() - handle_offset.y, 1));
+        handle_width = saturate_int32(std::max<CCoord>(handle->getWidth(), 1));
+        handle_height = saturate_int32(std::max<CCoord>(handle->getHeight() - handle_offset.y, 1));
     }
 }
 
@@ -111,26 +91,16 @@ void CVSTVerticalSlider::draw_bar(CDrawContext* context, int64_t pos) {
 
 void CVSTVerticalSlider::compute_drag_delta(const CPoint& where) {
     if (free_click) {
-        drag_delta = to_int32(int64_t(min_position) + handle_height / 2 - 1);
+        drag_delta = saturate_int32(int64_t(min_position) + handle_height / 2 - 1);
         return;
     }
-    drag_delta = to_int32(where.y + min_position - (handle_position(value_) + size_.top) - top_margin);
-}
-
-void CVSTVerticalSlider::tell_if_dirty() {
-    if (isDirty() && listener_) listener_->valueChanged(nullptr, this);
+    drag_delta = saturate_int32(where.y + min_position - (handle_position(value_) + size_.top) - top_margin);
 }
 
 CMouseEventResult CVSTVerticalSlider::onMouseDown(CPoint& where, const int32_t& buttons) {
     if (!enabled) return disabled_click();
     if (!getMouseEnabled()) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    if (buttons == (kLButton | kCommand) && !(style & style::no_default_click)) {
-        if (value_ != default_value_) {
-            value_ = default_value_;
-            if (listener_) listener_->valueChanged(nullptr, this);
-        }
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    }
+    if (command_click_reset(buttons)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     if (!(buttons & kLButton)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     compute_drag_delta(where);
     fine_start_value = value_;
@@ -166,7 +136,7 @@ CMouseEventResult CVSTVerticalSlider::onMouseMoved(CPoint& where, const int32_t&
     if (quantize && quantize_steps > 0)
         value_ = float(double(whole_part(double(quantize_steps) * value_ + 0.1)) / double(quantize_steps));
     last_point = where;
-    tell_if_dirty();
+    report_if_dirty();
     return kMouseEventHandled;
 }
 
@@ -185,32 +155,13 @@ bool CVSTVerticalSlider::onWheel(const CPoint&, int32_t, float distance, int32_t
     const int32_t held = frame_ ? frame_->getCurrentMouseButtons() : buttons;
     value_ += (held & kShift) ? distance * 0.1f * wheel_inc_ : distance * wheel_inc_;
     bounceValue();
-    tell_if_dirty();
+    report_if_dirty();
     return true;
 }
 
 int32_t CVSTVerticalSlider::onArrowKey(VstKeyCode& key) {
     if (style & style::spring_back) return -1;
-    switch (key.virt) {
-    case VKEY_LEFT:
-        step_value(-1);
-        step_value(-1);
-        break;
-    case VKEY_DOWN:
-        step_value(-1);
-        break;
-    case VKEY_RIGHT:
-        step_value(1);
-        step_value(1);
-        break;
-    case VKEY_UP:
-        step_value(1);
-        break;
-    default:
-        return -1;
-    }
-    if (value_ != old_value_ && listener_) listener_->valueChanged(nullptr, this);
-    return 1;
+    return step_by_arrow(key, 2, 1);
 }
 
 void CVSTVerticalSlider::set_handle(CBitmap* bitmap, int32_t w, int32_t h, const CPoint& offset, int32_t top,
@@ -221,8 +172,8 @@ void CVSTVerticalSlider::set_handle(CBitmap* bitmap, int32_t w, int32_t h, const
         handle_height = h;
     }
     top_margin = top;
-    min_position = to_int32(size_.top + top);
-    max_position = to_int32(size_.bottom + bottom - handle_height);
+    min_position = saturate_int32(size_.top + top);
+    max_position = saturate_int32(size_.bottom + bottom - handle_height);
     bitmap_offsets[1] = offset;
 }
 

@@ -71,7 +71,6 @@ private:
     double fraction(double value) const;
     void compute_drag_delta(const CPoint& where);
     void draw_bar(CDrawContext* context, int64_t pos);
-    void tell_if_dirty();
 };
 
 class vertical_slider_ex : public context_menu_form<CVSTVerticalSlider, menu_switch::top_style_bit, false> {

@@ -176,6 +176,17 @@ protected:
     }
     // A click on a disabled control: clears the frame's focus view, consumed.
     CMouseEventResult disabled_click();
+    // The reset click: buttons exactly left + Command, style bit 18 clear. Sets the default
+    // value and tells the listener when that changed it; true when the click was taken.
+    bool command_click_reset(int32_t buttons);
+    // Arrow keys by stepping: left and right move `sideways` steps, down and up `upright`
+    // steps, one step at a time; the listener hears of a value that differs from the one last
+    // drawn. 1 for an arrow key, -1 for any other.
+    int32_t step_by_arrow(const VstKeyCode& key, int32_t sideways, int32_t upright);
+    // Tells the listener when the value differs from the one last drawn.
+    void report_if_moved();
+    // Tells the listener when the control is dirty (moved, or marked for redraw).
+    void report_if_dirty();
 
 public:
     void setParentView(CView* parent) override;
