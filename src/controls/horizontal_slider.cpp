@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/bitmap_parts.h"
+#include "controls/fine_drag.h"
 #include "gui/frame.h"
 
 namespace VST::Controls {
@@ -116,24 +117,13 @@ CMouseEventResult CVSTHorizontalSlider::onMouseDown(CPoint& where, const int32_t
 
 CMouseEventResult CVSTHorizontalSlider::onMouseMoved(CPoint& where, const int32_t& buttons) {
     if (!(buttons & kLButton)) return kMouseEventHandled;
-    const bool shift = (buttons & kShift) != 0;
-    if (shift && buttons != last_buttons) {
-        drag_start_value = value_;
-        last_buttons = buttons;
-    } else if (!shift && (last_buttons & kShift)) {
-        // Out of the fine drag: the handle keeps its place under the pointer.
-        compute_drag_delta(last_point);
-        drag_start_value = value_;
-        last_buttons = buttons;
-    } else if (!shift) {
-        drag_start_value = value_;
-    }
-    // A zero travel, or a fine drag without a usable zoom factor, moves nothing.
-    if (travel() == 0) return kMouseEventHandled;
-    if (shift && !(zoom_factor > 0.0f && std::isfinite(zoom_factor))) return kMouseEventHandled;
-    double v = double(where.x - drag_delta) / double(travel());
-    if (style & (style::invert_x | style::invert_y)) v = 1.0 - v;
-    if (shift) v = drag_start_value + (v - drag_start_value) / double(zoom_factor);
+    // Out of the fine drag the handle keeps its place under the pointer.
+    follow_fine_segment(buttons, value_, last_buttons, drag_start_value,
+                        [&] { compute_drag_delta(last_point); });
+    double v = 0.0;
+    if (!slider_drag_value(where.x - drag_delta, travel(), (style & (style::invert_x | style::invert_y)) != 0,
+                           (buttons & kShift) != 0, drag_start_value, zoom_factor, v))
+        return kMouseEventHandled;
     value_ = float(v);
     bounceValue();
     last_point = where;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/bitmap_parts.h"
+#include "controls/fine_drag.h"
 
 namespace VST::Controls {
 
@@ -85,15 +86,8 @@ CMouseEventResult CVSTKnob::onMouseMoved(CPoint& where, const int32_t& buttons) 
 
 void CVSTKnob::move_linear(const CPoint& where, int32_t buttons) {
     const bool shift = (buttons & kShift) != 0;
-    if (shift && buttons != last_buttons) {
-        drag_start_value = value_;
-        last_buttons = buttons;
-    } else if (!shift) {
-        // Remembering the buttons without Shift makes the next Shift press restart the fine
-        // segment at the value it finds, not at one from before the last plain move.
-        drag_start_value = value_;
-        last_buttons = buttons;
-    }
+    // Without a pixel correction to renew, releasing Shift only restarts the segment.
+    follow_fine_segment(buttons, value_, last_buttons, drag_start_value, [] {});
     if (where.y == last_point.y) return;
     last_point = where;
     const CCoord height = size_.height();

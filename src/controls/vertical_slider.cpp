@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/bitmap_parts.h"
+#include "controls/fine_drag.h"
 #include "gui/frame.h"
 
 namespace VST::Controls {
@@ -112,24 +113,12 @@ CMouseEventResult CVSTVerticalSlider::onMouseDown(CPoint& where, const int32_t& 
 
 CMouseEventResult CVSTVerticalSlider::onMouseMoved(CPoint& where, const int32_t& buttons) {
     if (!(buttons & kLButton)) return kMouseEventHandled;
-    const bool shift = (buttons & kShift) != 0;
-    if (shift && buttons != drag_buttons) {
-        fine_start_value = value_;
-        drag_buttons = buttons;
-    } else if (!shift && (drag_buttons & kShift)) {
-        // Out of the fine drag: re-anchored at the last point.
-        compute_drag_delta(last_point);
-        fine_start_value = value_;
-        drag_buttons = buttons;
-    } else if (!shift) {
-        fine_start_value = value_;
-    }
-    // A zero travel, or a fine drag without a usable zoom factor, moves nothing.
-    if (range() == 0) return kMouseEventHandled;
-    if (shift && !(zoom_factor > 0.0f && std::isfinite(zoom_factor))) return kMouseEventHandled;
-    double v = double(where.y - drag_delta) / double(range());
-    if (style & drag_down_lowers) v = 1.0 - v;
-    if (shift) v = fine_start_value + (v - fine_start_value) / double(zoom_factor);
+    follow_fine_segment(buttons, value_, drag_buttons, fine_start_value,
+                        [&] { compute_drag_delta(last_point); });
+    double v = 0.0;
+    if (!slider_drag_value(where.y - drag_delta, range(), (style & drag_down_lowers) != 0,
+                           (buttons & kShift) != 0, fine_start_value, zoom_factor, v))
+        return kMouseEventHandled;
     value_ = float(v);
     bounceValue();
     // Quantisation is off for a step count that makes no sense.
