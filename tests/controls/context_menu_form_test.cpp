@@ -46,6 +46,17 @@ public:
     CVSTControl* watched = nullptr;
 };
 
+// Notes what the update pass finds: the frame's idle work runs while the menu's flags are set.
+class idle_watch : public platform::gui::CView {
+public:
+    idle_watch() : CView(CRect(0, 0, 1, 1)) {}
+    void update(platform::gui::CDrawContext*) override {
+        passes.push_back({0, 0, watched && watched->popup_active, control_tracking});
+    }
+    std::vector<shown> passes;
+    CVSTControl* watched = nullptr;
+};
+
 class one_item_menu : public platform::option_menu::menu_ex<int> {
 public:
     one_item_menu() { add_item(nullptr, "Learn", 1); }
@@ -140,10 +151,11 @@ TEST(ContextMenuForm, RightClickOpensTheMenuBelowTheControl) {
         watching_responder responder;
         platform::ui::scoped_back_end installed{responder};
         nested tree(b);
+        auto* watch = b.add(new idle_watch);
         auto* menu = new one_item_menu;
         CVSTControl* control = f.make(menu, 0, &b.listener);
         tree.inner->addView(control);
-        responder.watched = control;
+        responder.watched = watch->watched = control;
         control->setValue(0.5f);
         control->setDirty(false);
         const int32_t pumps = b.driver.port()->pumps();
@@ -158,6 +170,11 @@ TEST(ContextMenuForm, RightClickOpensTheMenuBelowTheControl) {
         EXPECT_FALSE(control->popup_active) << f.name;
         EXPECT_EQ(control_tracking, 0) << f.name;
         EXPECT_EQ(b.driver.port()->pumps() - pumps, f.idle_after_popup ? 1 : 0) << f.name;
+        ASSERT_EQ(watch->passes.size(), f.idle_after_popup ? 1u : 0u) << f.name;
+        if (f.idle_after_popup) {
+            EXPECT_TRUE(watch->passes[0].pressed) << f.name;
+            EXPECT_EQ(watch->passes[0].tracking, 1) << f.name;
+        }
         EXPECT_TRUE(control->isDirty()) << f.name;
         EXPECT_EQ(control->getValue(), 0.5f) << f.name;
         EXPECT_TRUE(log().empty()) << f.name << ": " << joined(log());

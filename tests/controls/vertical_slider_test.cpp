@@ -313,6 +313,27 @@ TEST(CVSTVerticalSlider, CommandClicksAndZeroTravel) {
     }
 }
 
+TEST(CVSTVerticalSlider, SetHandleMovesTheTravelAndKeepsTheBitmapItHolds) {
+    held<CBitmap> handle(gui_test::make_probe_bitmap(16, 20));
+    fader_setup s;
+    s.handle = handle.get();
+    held<CVSTVerticalSlider> slider(make_fader(s));
+    EXPECT_EQ(handle->getNbReference(), 2);
+    slider->set_handle(handle.get(), 16, 12, CPoint(2, 3), 5, -4);
+    EXPECT_EQ(handle->getNbReference(), 2);
+    EXPECT_EQ(slider->handle_width, 16);
+    EXPECT_EQ(slider->handle_height, 12);
+    EXPECT_EQ(slider->top_margin, 5);
+    EXPECT_EQ(slider->min_position, 15);
+    EXPECT_EQ(slider->max_position, 110 - 4 - 12);
+    EXPECT_EQ(slider->bitmap_offsets[1], CPoint(2, 3));
+    // Without a bitmap the handle goes and its size stays.
+    slider->set_handle(nullptr, 3, 3, CPoint(), 0, 0);
+    EXPECT_EQ(handle->getNbReference(), 1);
+    EXPECT_EQ(slider->handle_height, 12);
+    EXPECT_EQ(slider->max_position, 110 - 12);
+}
+
 TEST(VerticalSliderEx, ConstructionPassesAlphaAndFillAndFreeClick) {
     held<CBitmap> handle(gui_test::make_probe_bitmap(14, 9));
     held<vertical_slider_ex> slider(new vertical_slider_ex(
