@@ -12,15 +12,6 @@ using platform::gui::kMouseEventHandled;
 
 namespace {
 
-control_setup switch_setup(int32_t positions, CBitmap* alternate, const CPoint& offset, uint32_t style) {
-    control_setup setup;
-    setup.bitmaps[0] = alternate;
-    setup.bitmap_offsets[0] = offset;
-    setup.value_scale = double(positions) - 1.0;
-    setup.style = style;
-    return setup;
-}
-
 constexpr uint32_t horizontal_segments = style::horizontal_grow_right | style::invert_x;
 constexpr uint32_t vertical_segments = style::drag_up_increases | style::invert_y;
 
@@ -32,7 +23,11 @@ CVSTHorizontalSwitch::CVSTHorizontalSwitch(const CRect& size, CControlListener* 
                                            int32_t unread_value, int32_t height, int32_t count,
                                            CBitmap* background, CBitmap* alternate, const CPoint& offset,
                                            uint32_t style_word)
-    : CVSTControl(size, listener, tag, background, switch_setup(count, alternate, offset, style_word)),
+    : CVSTControl(size, listener, tag, background,
+                  {.bitmaps = {alternate},
+                   .bitmap_offsets = {offset},
+                   .value_scale = double(count) - 1.0,
+                   .style = style_word}),
       unread(unread_value), frame_height(height), positions(count) {
     value_step = 1.0;
     default_value_ = 0.0f;

@@ -9,7 +9,6 @@
 
 namespace VST::Controls {
 
-using platform::gui::kCommand;
 using platform::gui::kLButton;
 using platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 using platform::gui::kMouseEventHandled;
