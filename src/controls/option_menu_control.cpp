@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "controls/context_menu_form.h"
 #include "gui/frame.h"
 #include "gui/ticks.h"
 
@@ -51,11 +52,7 @@ dynamic_option_menu_ex::dynamic_option_menu_ex(
 dynamic_option_menu_ex::~dynamic_option_menu_ex() = default;
 
 bool dynamic_option_menu_ex::popup_menu() {
-    if (!menu) return false;
-    const CPoint origin = getFrameOrigin();
-    const CPoint point(origin.x + size_.left + popup_offset.x, origin.y + size_.bottom + popup_offset.y);
-    if (frame_ && frame_->hasNativeView()) return menu->popup(frame_, point);
-    return menu->popup_unavailable(frame_, point);
+    return menu && popup_below(*menu, *this, popup_offset);
 }
 
 void dynamic_option_menu_ex::draw_background(CDrawContext* context) {

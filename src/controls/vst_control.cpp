@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <utility>
 
 #include "gui/frame.h"
@@ -224,9 +225,63 @@ void CVSTControl::end_tracking() {
     control_tracking = 0;
 }
 
+void CVSTControl::begin_drag() {
+    if (in_drag_) end_drag();
+    in_drag_ = true;
+    begin_tracking();
+    beginEdit();
+}
+
+void CVSTControl::end_drag() {
+    if (!in_drag_) return;
+    in_drag_ = false;
+    endEdit();
+    end_tracking();
+}
+
 CMouseEventResult CVSTControl::disabled_click() {
     if (frame_) frame_->setFocusView(nullptr);
     return platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+}
+
+bool CVSTControl::command_click_reset(int32_t buttons) {
+    if (buttons != (platform::gui::kLButton | platform::gui::kCommand) || (style & style::no_default_click))
+        return false;
+    const float before = value_;
+    value_ = default_value_;
+    if (value_ != before && listener_) listener_->valueChanged(nullptr, this);
+    return true;
+}
+
+int32_t CVSTControl::step_by_arrow(const VstKeyCode& key, int32_t sideways, int32_t upright) {
+    int32_t steps = 0;
+    switch (key.virt) {
+    case VKEY_LEFT:
+        steps = -sideways;
+        break;
+    case VKEY_RIGHT:
+        steps = sideways;
+        break;
+    case VKEY_DOWN:
+        steps = -upright;
+        break;
+    case VKEY_UP:
+        steps = upright;
+        break;
+    default:
+        return -1;
+    }
+    for (int32_t i = 0; i < std::abs(steps); ++i) step_value(steps > 0 ? 1 : -1);
+    report_if_moved();
+    return 1;
+}
+
+void CVSTControl::report_if_moved() {
+    if (value_ != old_value_ && listener_) listener_->valueChanged(nullptr, this);
+}
+
+void CVSTControl::report_if_dirty() {
+    if (isDirty() && listener_) listener_->valueChanged(nullptr, this);
 }
 
 void CVSTControl::setParentView(CView* parent) {

@@ -161,10 +161,32 @@ protected:
     void begin_tracking();
     void end_tracking();
     bool owns_tracking() const { return owns_tracking_; }
+    // A user edit under the drag flag: the flag and beginEdit at its start; its end (the
+    // mouse-up, or the control leaving the tree mid-gesture) sends endEdit once and clears the
+    // flag. A drag begun while one runs ends the old one first, so edits always pair.
+    void begin_drag();
+    void end_drag();
+    bool in_drag() const { return in_drag_; }
     // The control left the tree (or its frame) in the middle of a gesture: end it.
-    virtual void gesture_cancelled() { end_tracking(); }
+    virtual void gesture_cancelled() {
+        if (in_drag_)
+            end_drag();
+        else
+            end_tracking();
+    }
     // A click on a disabled control: clears the frame's focus view, consumed.
     CMouseEventResult disabled_click();
+    // The reset click: buttons exactly left + Command, style bit 18 clear. Sets the default
+    // value and tells the listener when that changed it; true when the click was taken.
+    bool command_click_reset(int32_t buttons);
+    // Arrow keys by stepping: left and right move `sideways` steps, down and up `upright`
+    // steps, one step at a time; the listener hears of a value that differs from the one last
+    // drawn. 1 for an arrow key, -1 for any other.
+    int32_t step_by_arrow(const VstKeyCode& key, int32_t sideways, int32_t upright);
+    // Tells the listener when the value differs from the one last drawn.
+    void report_if_moved();
+    // Tells the listener when the control is dirty (moved, or marked for redraw).
+    void report_if_dirty();
 
 public:
     void setParentView(CView* parent) override;
@@ -178,6 +200,7 @@ private:
 
     CBitmap* bitmaps[4] = {};
     bool owns_tracking_ = false;
+    bool in_drag_ = false;
 };
 
 // A control with partners that hold its further values (the y of an x/y pad) under their own

@@ -1,0 +1,285 @@
+// The knob: frames by probe, angles, the circular and linear drags, spring-back, the arrow keys
+// and the strip of the custom panels.
+#include "controls/knob.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bitmap_control_bench.h"
+
+namespace {
+
+using namespace VST::Controls;
+using namespace control_bench;
+using platform::gui::kCommand;
+using platform::gui::kLButton;
+using platform::gui::kShift;
+
+constexpr int32_t tag = 4;
+
+CVSTKnob* make_knob(const CRect& size, uint32_t style, CBitmap* strip = nullptr, int32_t frame_count = 64,
+                    int32_t frame_height = 10, int32_t start = -120, int32_t end = 120,
+                    CControlListener* listener = nullptr, CBitmap* alternate = nullptr) {
+    return new CVSTKnob(size, listener, tag, frame_count, frame_height, 10.0f, 0.0f, strip, alternate, start,
+                        end, CPoint(0, 0), false, style);
+}
+
+TEST(CVSTKnob, DrawsTheFrameOfItsValueFromTheStrip) {
+    struct row {
+        int32_t frame_count;
+        int32_t frame_height;
+        float value;
+        bool highlighted;
+        int64_t expected_frame; // -1: nothing drawn; -2: the alternate strip
+    };
+    const row rows[] = {
+        {64, 10, 0.0f, false, 0},  {64, 10, 0.999f, false, 63}, {64, 10, 1.0f, false, 63},
+        {64, 10, 0.5f, false, 32}, {64, 10, -2.0f, false, 0},   {64, 10, NAN, false, 0},
+        {64, 10, 0.5f, true, -2},  {0, 10, 0.5f, false, -1},    {-3, 10, 0.5f, false, -1},
+        {64, 0, 0.5f, false, -1},  {64, -10, 0.5f, false, -1},  {1, 10, 1.0f, false, 0},
+    };
+    for (const row& r : rows) {
+        bench b;
+        held<CBitmap> strip(gui_test::make_probe_bitmap(20, 640));
+        held<CBitmap> alternate(make_solid_bitmap(20, 640, CColor{9, 9, 200, 255}));
+        CVSTKnob* knob = b.add(make_knob(CRect(10, 10, 30, 20), 0, strip.get(), r.frame_count, r.frame_height,
+                                         -120, 120, nullptr, alternate.get()));
+        knob->setValue(r.value);
+        if (r.highlighted) knob->setHighlight();
+        const std::string what = "frames " + std::to_string(r.frame_count) + " x " +
+                                 std::to_string(r.frame_height) + " value " + std::to_string(r.value);
+        if (r.expected_frame == -1) {
+            EXPECT_EQ(b.pixel(15, 12), frame_colour) << what;
+        } else if (r.expected_frame == -2) {
+            EXPECT_EQ(b.pixel(15, 12), (CColor{9, 9, 200, 255})) << what;
+        } else {
+            EXPECT_EQ(b.source_at(15, 12), CPoint(5, 2 + 10 * r.expected_frame)) << what;
+        }
+    }
+}
+
+TEST(CVSTKnob, FoldsItsAnglesAndKeepsTheEndPastTheStart) {
+    struct row {
+        int32_t start, end;
+        int32_t expected_start, expected_end;
+    };
+    const row rows[] = {
+        {240, 120, -120, 120},
+        {0, 0, 0, 360},
+        {-120, -150, -120, 210},
+        {90, 90, 90, 450},
+        {-180, 180, -180, 180},
+        {181, -181, -179, 179},
+        {900, -900, 180, 540},
+        // The one pair that lands on the start again: a full turn rather than no travel.
+        {180, -180, 180, 540},
+    };
+    for (const row& r : rows) {
+        held<CVSTKnob> knob(make_knob(CRect(0, 0, 10, 10), 0, nullptr, 64, 10, r.start, r.end));
+        EXPECT_EQ(knob->start_angle, r.expected_start) << r.start << ", " << r.end;
+        EXPECT_EQ(knob->end_angle, r.expected_end) << r.start << ", " << r.end;
+    }
+}
+
+TEST(CVSTKnob, CircularDragMapsTheAngleWithTheWrapGuard) {
+    // Knob (0, 0, 100, 100): centre (50, 50); start -120, end 120.
+    struct row {
+        const char* where;
+        CPoint point;
+        float drawn; // the last drawn value
+        bool allow_wrap;
+        float expected;
+        bool reported;
+    };
+    const row rows[] = {
+        {"above", {50, 10}, 0.3f, false, 0.5f, true},
+        {"above", {50, 10}, 0.7f, false, 0.5f, true},
+        {"right", {90, 50}, 0.5f, false, 0.875f, true},
+        {"right, from a low drawn value", {90, 50}, 0.1f, false, 0.0f, true},
+        {"left", {10, 50}, 0.5f, false, 0.125f, true},
+        {"left, from a high drawn value", {10, 50}, 0.9f, false, 1.0f, true},
+        // Straight below is 180 degrees, past the end: 0, or 1 through the guard.
+        {"below", {50, 90}, 0.1f, false, 0.0f, true},
+        {"below, from a high drawn value", {50, 90}, 0.8f, false, 1.0f, true},
+        {"below, wrap allowed", {50, 90}, 0.8f, true, 0.0f, true},
+        {"the centre", {50, 50}, 0.1f, false, 0.0f, true},
+        {"the centre, from a high drawn value", {50, 50}, 0.9f, false, 0.0f, true},
+        {"the centre, already 0", {50, 50}, 0.0f, false, 0.0f, false},
+        {"nearly 0.1 from 0.9", {10, 54}, 0.9f, false, 1.0f, true},
+        {"nearly 0.1 from 0.9, wrap allowed", {10, 54}, 0.9f, true, 0.1012f, true},
+    };
+    for (const row& r : rows) {
+        bench b;
+        CVSTKnob* knob = b.add(make_knob(CRect(0, 0, 100, 100), 0, nullptr, 64, 10, -120, 120, &b.listener));
+        knob->allow_wrap = r.allow_wrap;
+        knob->setValue(r.drawn);
+        knob->setDirty(false);
+        b.driver.mouse_down(r.point.x, r.point.y);
+        EXPECT_NEAR(knob->getValue(), r.expected, 0.0005) << r.where;
+        EXPECT_FALSE(std::isnan(knob->getValue())) << r.where;
+        const bool reported = log().size() > 1 && log()[1].rfind("valueChanged", 0) == 0;
+        EXPECT_EQ(reported, r.reported) << r.where << ": " << joined(log());
+        b.driver.mouse_up(r.point.x, r.point.y);
+    }
+}
+
+TEST(CVSTKnob, LinearDragsFollowTheStyleBits) {
+    // Knob (0, 0, 40, 100): 100 pixels high.
+    struct row {
+        const char* name;
+        uint32_t style;
+        float start_value;
+        std::vector<CPoint> path;    // press, then moves (left button, Shift where y < 0 is given as -y)
+        std::vector<bool> shift;     // per move
+        std::vector<float> expected; // after the press, then after each move
+    };
+    const uint32_t relative = CVSTKnob::linear_drag;
+    const uint32_t jump = style::jump_to_click;
+    const row rows[] = {
+        {"bit 22 starts from the current value",
+         relative,
+         0.3f,
+         {{20, 50}, {20, 40}, {20, 70}},
+         {false, false},
+         {0.3f, 0.4f, 0.1f}},
+        {"bit 26 jumps to the pointer's height", jump, 0.3f, {{20, 20}, {20, 30}}, {false}, {0.8f, 0.7f}},
+        {"bits 5 and 6: down raises",
+         relative | 0x60,
+         0.3f,
+         {{20, 50}, {20, 60}, {20, 30}},
+         {false, false},
+         {0.3f, 0.4f, 0.1f}},
+        {"30 px with Shift as far as 1 px without",
+         relative,
+         0.5f,
+         {{20, 50}, {20, 20}, {20, 19}},
+         {true, false},
+         {0.5f, 0.51f, 0.81f}},
+        {"Shift restarts its segment at the value",
+         relative,
+         0.5f,
+         {{20, 50}, {20, 20}, {20, 50}, {20, 20}},
+         {true, false, true},
+         {0.5f, 0.51f, 0.5f, 0.51f}},
+        {"a move at the same height does nothing",
+         relative,
+         0.3f,
+         {{20, 50}, {25, 50}},
+         {false},
+         {0.3f, 0.3f}},
+    };
+    for (const row& r : rows) {
+        bench b;
+        CVSTKnob* knob =
+            b.add(make_knob(CRect(0, 0, 40, 100), r.style, nullptr, 64, 10, -120, 120, &b.listener));
+        knob->setValue(r.start_value);
+        b.driver.mouse_down(r.path[0].x, r.path[0].y);
+        EXPECT_NEAR(knob->getValue(), r.expected[0], 1e-5) << r.name << " press";
+        for (size_t i = 1; i < r.path.size(); ++i) {
+            b.driver.mouse_move(r.path[i].x, r.path[i].y, kLButton | (r.shift[i - 1] ? kShift : 0));
+            EXPECT_NEAR(knob->getValue(), r.expected[i], 1e-5) << r.name << " move " << i;
+        }
+        b.driver.mouse_up(r.path.back().x, r.path.back().y);
+    }
+}
+
+TEST(CVSTKnob, ZeroHeightLinearDragLeavesTheValue) {
+    bench b;
+    CVSTKnob* knob = b.add(make_knob(CRect(0, 10, 40, 10), style::jump_to_click));
+    knob->setValue(0.4f);
+    b.driver.drag({{20, 10}, {20, 5}, {20, 30}});
+    EXPECT_EQ(knob->getValue(), 0.4f);
+}
+
+TEST(CVSTKnob, SpringBackReturnsToTheDefaultAndTakesNoArrowKeys) {
+    bench b;
+    CVSTKnob* knob =
+        b.add(make_knob(CRect(0, 0, 100, 100), style::spring_back, nullptr, 64, 10, -120, 120, &b.listener));
+    knob->setDefaultValue(0.25f);
+    knob->setValue(0.25f);
+    knob->setDirty(false);
+    b.driver.mouse_down(50, 10);
+    EXPECT_EQ(control_tracking, 1);
+    b.driver.mouse_up(50, 10);
+    EXPECT_EQ(knob->getValue(), 0.25f);
+    EXPECT_EQ(joined(log()),
+              "beginEdit tag=4, valueChanged tag=4 v=0.5, valueChanged tag=4 v=0.25, endEdit tag=4");
+    log().clear();
+    for (uint8_t key : {VKEY_LEFT, VKEY_UP, VKEY_RIGHT, VKEY_DOWN})
+        EXPECT_EQ(b.arrow(key), -1);
+    EXPECT_EQ(knob->getValue(), 0.25f);
+    EXPECT_TRUE(log().empty()) << joined(log());
+}
+
+TEST(CVSTKnob, ArrowKeysStepOnceUpAndDownTwiceSideways) {
+    struct row {
+        uint8_t key;
+        float expected;
+    };
+    const row rows[] = {{VKEY_LEFT, 0.3f}, {VKEY_DOWN, 0.4f}, {VKEY_RIGHT, 0.7f}, {VKEY_UP, 0.6f}};
+    for (const row& r : rows) {
+        bench b;
+        // A relative knob: the press that makes it the arrow keys' target moves nothing.
+        CVSTKnob* knob = b.add(
+            make_knob(CRect(0, 0, 40, 100), CVSTKnob::linear_drag, nullptr, 64, 10, -120, 120, &b.listener));
+        knob->setValue(0.5f);
+        b.driver.click(20, 50);
+        knob->setDirty(false);
+        log().clear();
+        EXPECT_EQ(b.arrow(r.key), 1);
+        EXPECT_NEAR(knob->getValue(), r.expected, 1e-6) << int(r.key);
+        EXPECT_EQ(log().size(), 1u) << joined(log());
+    }
+}
+
+TEST(CVSTKnob, CommandClickResetsToTheDefault) {
+    struct row {
+        const char* name;
+        int32_t buttons;
+        uint32_t style;
+        float value;
+        float expected;
+        bool reported;
+    };
+    const uint32_t relative = CVSTKnob::linear_drag;
+    const row rows[] = {
+        {"resets and reports", kLButton | kCommand, relative, 0.7f, 0.2f, true},
+        {"at the default: no report", kLButton | kCommand, relative, 0.2f, 0.2f, false},
+        {"bit 18: a plain (relative) drag", kLButton | kCommand, relative | style::no_default_click, 0.7f,
+         0.7f, false},
+        {"with Shift: no reset", kLButton | kCommand | kShift, relative, 0.7f, 0.7f, false},
+    };
+    for (const row& r : rows) {
+        bench b;
+        CVSTKnob* knob =
+            b.add(make_knob(CRect(0, 0, 40, 100), r.style, nullptr, 64, 10, -120, 120, &b.listener));
+        knob->setDefaultValue(0.2f);
+        knob->setValue(r.value);
+        knob->setDirty(false);
+        b.driver.mouse_down(20, 50, r.buttons);
+        b.driver.mouse_up(20, 50, r.buttons);
+        EXPECT_FLOAT_EQ(knob->getValue(), r.expected) << r.name;
+        EXPECT_EQ(joined(log()).find("valueChanged") != std::string::npos, r.reported)
+            << r.name << ": " << joined(log());
+    }
+}
+
+TEST(CVSTKnob, SetStripKeepsTheBitmapItAlreadyHolds) {
+    held<CBitmap> strip(gui_test::make_probe_bitmap(20, 100));
+    held<CVSTKnob> knob(make_knob(CRect(0, 0, 20, 10), 0, strip.get()));
+    EXPECT_EQ(strip->getNbReference(), 2);
+    knob->set_strip(strip.get(), 20, 5);
+    EXPECT_EQ(strip->getNbReference(), 2);
+    EXPECT_EQ(knob->frame_height, 20);
+    EXPECT_EQ(knob->frame_count, 5);
+    // Without a bitmap the strip goes and the frames stay.
+    knob->set_strip(nullptr, 7, 7);
+    EXPECT_EQ(strip->getNbReference(), 1);
+    EXPECT_EQ(knob->getBackground(), nullptr);
+    EXPECT_EQ(knob->frame_height, 20);
+}
+
+} // namespace
