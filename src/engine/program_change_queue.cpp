@@ -13,6 +13,9 @@ namespace dsp::sampler {
 
 namespace {
 
+// The project's option bit that turns the loading of program changes off.
+constexpr uint32_t project_program_changes_off = 0x20;
+
 // Marks its job done when it goes, whether it ran or was dropped with the task.
 class layer_program_change_load_job : public synchronization::async_job {
 public:
@@ -87,6 +90,7 @@ void program_change_job::load(program_change_loader* loader) noexcept {
         ranked_hold<ranked_section> hold(engine_.get_critical_section());
         const layer_audio* old = engine_.get_layer(layer_id_);
         if (old == nullptr || old->ignores_program_changes()) return;
+        if ((engine_.get_project().get_flags() & project_program_changes_off) != 0) return;
         port = old->get_midi_input_port();
         channel = old->get_midi_input_channel();
         selected = old->is_selected();
