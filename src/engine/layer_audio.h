@@ -290,6 +290,8 @@ public:
     // control's note when it crosses the middle.
     virtual void set_custom_control_value(int32_t index, float value);
     void set_custom_control_note(int32_t index, int32_t note);
+    // Indices outside 0..127 are ignored.
+    void set_custom_control_name(int32_t index, const std::string& name);
     void toggle_custom_control_send_note(int32_t index);
     void toggle_custom_control_auto_note_off(int32_t index);
     void remove_custom_control_assignments(int32_t index);
@@ -812,6 +814,24 @@ public:
     // Rebuilds the keyswitch tables and publishes the layer keyswitch key.
     void rebuild_keyswitches();
 
+    // ---- layers of the Saro format (loading or GUI thread) ------------------------------------------
+    // The custom panel the editor shows for the layer; empty for an ordinary layer. A Saro
+    // layer once converted carries saro_panel_name, which marks it as converted.
+    static constexpr const char* saro_panel_name = "SARO V1.0 VIEW A";
+    const std::string& get_custom_panel_name() const noexcept { return custom_panel_name_; }
+    void set_custom_panel_name(const std::string& name) { custom_panel_name_ = name; }
+    // The fixed objects of the layer section of an imported slice layer (velocity, pitch-bend
+    // and filter-envelope assignments, the filter envelope, filter gain, delay and reverb),
+    // made where missing and marked; MIDI input, tune and transpose held to the Saro ranges.
+    // Without a layer section nothing changes. Returns the transpose.
+    int32_t add_saro_default_modules();
+    // Names the custom controls and assigns them, the host parameters and the MIDI
+    // controllers to the fixed objects; a layer converted before is left alone.
+    void import_saro_layer_settings();
+    // Adds the tube distortion, bypassed, to a converted layer that has the other fixed
+    // effects and none yet, with its controls and host parameters.
+    void import_saro_distortion_settings();
+
     // ---- preview ---------------------------------------------------------------------------------------
     preview_voice_list& get_preview() noexcept { return preview_; }
 
@@ -822,6 +842,9 @@ public:
 
     const std::string& get_name() const noexcept { return name_; }
     void set_name(const std::string& name) { name_ = name; }
+    // Where the layer was loaded from, as a virtual-folder URL; empty for a layer made here.
+    const std::string& get_file_url() const noexcept { return file_url_; }
+    void set_file_url(const std::string& url) { file_url_ = url; }
     int32_t get_id_counter() const noexcept { return id_counter_; }
     int32_t get_id() const noexcept { return id_; }
     void set_id(int32_t id) noexcept { id_ = id; }
@@ -949,6 +972,8 @@ private:
     // ---- identity, structure ----
     int32_t id_counter_;
     std::string name_;
+    std::string file_url_;
+    std::string custom_panel_name_;
     zone_vector zones_;
     keygroups sections_;
     deferred_release_queue* release_queue_ = nullptr;

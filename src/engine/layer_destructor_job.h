@@ -1,6 +1,7 @@
 #pragma once
 // Deletes layers on the engine's job task, away from the audio and editor threads: a
-// replaced layer may hold much sample data and many effects.
+// replaced layer may hold much sample data and many effects. Then the samples that only the
+// audio pools still hold go, and the pools are topped up for the next load.
 #include <cstddef>
 
 #include "base/sync/async_job.h"

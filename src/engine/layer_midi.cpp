@@ -251,6 +251,11 @@ void layer_audio::set_custom_control_note(int32_t index, int32_t note) {
     controls_[std::size_t(index)].note = note;
 }
 
+void layer_audio::set_custom_control_name(int32_t index, const std::string& name) {
+    if (index < 0 || index >= custom_control_count) return;
+    controls_[std::size_t(index)].name = name;
+}
+
 void layer_audio::toggle_custom_control_send_note(int32_t index) {
     if (index < 0 || index >= custom_control_count) return;
     release_control_note(index);

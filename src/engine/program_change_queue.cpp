@@ -13,6 +13,9 @@ namespace dsp::sampler {
 
 namespace {
 
+// The project's option bit that turns the loading of program changes off.
+constexpr uint32_t project_program_changes_off = 0x20;
+
 // Marks its job done when it goes, whether it ran or was dropped with the task.
 class layer_program_change_load_job : public synchronization::async_job {
 public:
@@ -50,6 +53,14 @@ protected:
             } catch (...) {
                 // Out of memory for a job: the requests left wait for the next round.
             }
+            try {
+                if (queue_.install_requested_.exchange(false, std::memory_order_acq_rel))
+                    queue_.install_finished();
+                else
+                    queue_.drop_finished_without_layer();
+            } catch (...) {
+                // install_finished swallows the engine's errors; nothing else throws here.
+            }
         }
         return nullptr;
     }
@@ -79,19 +90,23 @@ void program_change_job::load(program_change_loader* loader) noexcept {
         ranked_hold<ranked_section> hold(engine_.get_critical_section());
         const layer_audio* old = engine_.get_layer(layer_id_);
         if (old == nullptr || old->ignores_program_changes()) return;
+        if ((engine_.get_project().get_flags() & project_program_changes_off) != 0) return;
         port = old->get_midi_input_port();
         channel = old->get_midi_input_channel();
         selected = old->is_selected();
     }
-    const int32_t bank = bank_ > highest_bank ? 0 : bank_;
+    // A program change without a bank select carries bank -1: the first bank then.
+    const int32_t bank = bank_ > highest_bank || bank_ < 0 ? 0 : bank_;
     std::unique_ptr<layer_audio> loaded;
     try {
-        loaded = loader->load_program(bank, program_);
+        loaded = loader->load_program(engine_.get_library_filter(), bank, program_);
     } catch (...) {
+        // A missing bank folder or an unreadable file: no layer, no message.
         return;
     }
     if (!loaded) return;
     loaded->set_midi_input(port, channel);
+    loaded->set_pending_bank(bank);
     loaded->clear_flags(layer_audio::flag_selected | layer_audio::flag_ignore_program_changes);
     loaded->set_selected(selected);
     loaded->set_modified(false);
@@ -163,22 +178,16 @@ void program_change_queue::queue(int32_t layer_id, int32_t bank, int32_t program
     job_task_.add_job(load);
 }
 
-bool program_change_queue::has_finished() {
-    // Jobs that loaded nothing are destroyed after the lock is let go.
-    job_list dropped;
-    synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
-    for (auto it = jobs_.begin(); it != jobs_.end();) {
-        auto next = std::next(it);
-        if (it->is_done()) {
-            if (it->get_layer() != nullptr) return true;
-            dropped.splice(dropped.end(), jobs_, it);
-        }
-        it = next;
-    }
+bool program_change_queue::has_finished() noexcept {
+    std::unique_lock<synchronization::spin_lock> hold(jobs_lock_, std::try_to_lock);
+    if (!hold.owns_lock()) return false;
+    for (const program_change_job& job : jobs_)
+        if (job.is_done() && job.get_layer() != nullptr) return true;
     return false;
 }
 
 void program_change_queue::install_finished() {
+    std::lock_guard<std::mutex> one_poster(post_lock_);
     job_list finished;
     {
         synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
@@ -197,6 +206,19 @@ void program_change_queue::install_finished() {
             }
         }
     }
+}
+
+std::size_t program_change_queue::drop_finished_without_layer() {
+    std::lock_guard<std::mutex> one_poster(post_lock_);
+    // Destroyed after the spin lock is let go.
+    job_list dropped;
+    synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        auto next = std::next(it);
+        if (it->is_done() && it->get_layer() == nullptr) dropped.splice(dropped.end(), jobs_, it);
+        it = next;
+    }
+    return dropped.size();
 }
 
 std::size_t program_change_queue::size() {

@@ -4,15 +4,18 @@
 // engine's job task, which loads the program's layer; after a later block the plug-in object
 // installs each loaded layer in place of the layer that asked for it.
 //
-// The audio thread only writes requests into a ring made with the queue: no allocation, no
-// system call, no lock. The poster picks them up within a poll interval (a wake-up from the
-// audio thread would be a system call). The job list is guarded by a spin lock held only to
-// link or unlink jobs made or destroyed outside it; the job task touches only its own job.
+// The audio thread only writes requests into a ring made with the queue and raises a flag
+// when a loaded layer waits: no allocation, no free, no system call, no blocking lock. The
+// poster picks both up within a poll interval (a wake-up from the audio thread would be a
+// system call): it makes the jobs, installs the loaded layers and deletes finished jobs. The
+// job list is guarded by a spin lock held only to link or unlink jobs made or destroyed
+// outside it, which the audio thread only ever tries; the job task touches only its own job.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "base/containers/item_list.h"
 #include "base/sync/event.h"
@@ -34,8 +37,10 @@ class layer_audio;
 class program_change_loader {
 public:
     virtual ~program_change_loader() = default;
-    // Null when the bank holds no readable layer for the program.
-    virtual std::unique_ptr<layer_audio> load_program(int32_t bank, int32_t program) = 0;
+    // Null when the bank holds no readable layer for the program. The library filter is the
+    // project's (empty: the user's own program folder); the bank is 0..16383.
+    virtual std::unique_ptr<layer_audio> load_program(const std::string& library_filter, int32_t bank,
+                                                      int32_t program) = 0;
 };
 
 class program_change_job {
@@ -104,11 +109,19 @@ public:
     // Outside the audio thread: cancels the jobs still queued for the layer, appends a new
     // one and hands its load to the job task.
     void queue(int32_t layer_id, int32_t bank, int32_t program);
-    // True as soon as a finished job holds a layer; finished jobs without one are dropped.
-    bool has_finished();
-    // Every finished job's layer goes to the engine in place of the layer that asked for
-    // it (an error there drops that layer); finished jobs are removed, others stay.
+    // Audio thread, after a block: true as soon as a finished job holds a layer. Frees
+    // nothing and never waits: false while the poster holds the list.
+    bool has_finished() noexcept;
+    // Audio thread, after a block that saw has_finished: the poster installs the loaded
+    // layers on its next round.
+    void request_install() noexcept { install_requested_.store(true, std::memory_order_release); }
+    // Outside the audio thread (the poster does it when asked): every finished job's layer
+    // goes to the engine in place of the layer that asked for it (an error there drops that
+    // layer); finished jobs are removed and deleted, others stay.
     void install_finished();
+    // Outside the audio thread (the poster does it every round): deletes the finished jobs
+    // that hold no layer; returns how many.
+    std::size_t drop_finished_without_layer();
 
     std::size_t size();
     std::size_t get_request_count() const noexcept;
@@ -132,6 +145,8 @@ private:
     program_request requests_[request_capacity] = {};
     std::atomic<std::size_t> request_head_{0}; // next to write
     std::atomic<std::size_t> request_tail_{0}; // next to read
+    std::atomic<bool> install_requested_{false};
+    // One poster round at a time: posting, installing and dropping allocate or free.
     std::mutex post_lock_;
     // Last: stops first.
     memory::intrusive_ptr<poster> poster_;

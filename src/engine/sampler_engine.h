@@ -27,6 +27,10 @@
 
 class project_chunk_format;
 
+namespace quendel::filez {
+class audio_pools;
+}
+
 class sampler_engine {
 public:
     static constexpr int32_t midi_port_count = 32;
@@ -41,6 +45,9 @@ public:
         dsp::sampler::multi_host_objects host;
         // Finds and reads the layers that MIDI program changes ask for; none: they load nothing.
         dsp::sampler::program_change_loader* program_loader = nullptr;
+        // The process-wide audio pools: after layers were deleted on the job task, samples
+        // only the pools still hold go and the pools are topped up. None: nothing of that.
+        quendel::filez::audio_pools* pools = nullptr;
     };
 
     // A project named "new project" (reference pitch 440 Hz, tempo 120) of sixteen empty

@@ -99,6 +99,9 @@ global_data::global_data() {
     hd_access_ = std::make_unique<hd_access>(*settings_);
     program_change_folder_ = file_access_->get_folder_for_url("com.files.home/layers/midi programs");
 
+    step("global_data: product configurations");
+    products_ = std::make_unique<quendel::config::products_items>(*file_access_, libraries_.get());
+
     step("start convert task");
     convert_task_ = std::make_unique<synchronization::async_task>(task_capacity);
     convert_task_->run();

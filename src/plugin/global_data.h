@@ -17,6 +17,7 @@
 #include "plugin/global_settings.h"
 #include "plugin/hd_access.h"
 #include "plugin/oberlune_libraries.h"
+#include "plugin/products_items.h"
 #include "vsthost/vst_library_pool.h"
 
 namespace oberlune {
@@ -59,6 +60,9 @@ public:
     quendel::filez::streaming_statistics& get_stream_statistics() noexcept { return statistics_; }
     vst::vst_library_pool& get_vst_libraries() noexcept { return *vst_libraries_; }
     hd_access& get_hd_access() noexcept { return *hd_access_; }
+    // What the content's configuration files say about its products; the editor reads the
+    // folders again after library changes.
+    quendel::config::products_items& get_products() noexcept { return *products_; }
     synchronization::async_task& get_audio_task() noexcept { return *audio_task_; }
     synchronization::async_task& get_convert_task() noexcept { return *convert_task_; }
     const files::filepath& get_content_base() const noexcept { return content_base_; }
@@ -93,6 +97,7 @@ private:
     std::unique_ptr<quendel::settings::oberlune_libraries> libraries_;
     std::unique_ptr<files::file_access> file_access_;
     std::unique_ptr<hd_access> hd_access_;
+    std::unique_ptr<quendel::config::products_items> products_;
     std::unique_ptr<synchronization::async_task> convert_task_;
     std::unique_ptr<synchronization::async_task> audio_task_;
     quendel::filez::streaming_statistics statistics_;

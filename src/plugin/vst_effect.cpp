@@ -67,6 +67,11 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
     services.host.clock = &clock_;
     services.host.plugin_host = &master_;
     services.host.plugin_libraries = &global_->get_vst_libraries();
+    program_loader_ = std::make_unique<oberlune::program_change_layer_loader>(
+        &global_->get_libraries(), global_->get_program_change_folder(), services.host, &global_->get_audio_pools(),
+        &*global_);
+    services.program_loader = program_loader_.get();
+    services.pools = &global_->get_audio_pools();
     engine_ = std::make_unique<sampler_engine>(settings, sample_rate_, services);
 
     setNumInputs(0);
@@ -241,7 +246,8 @@ void CVSTEffect::processReplacing(float** /*inputs*/, float** outputs, int32_t f
 void CVSTEffect::install_program_changes() noexcept {
     try {
         dsp::sampler::program_change_queue& changes = engine_->get_program_changes();
-        if (changes.has_finished()) changes.install_finished();
+        // The queue's poster installs it: the install allocates and frees.
+        if (changes.has_finished()) changes.request_install();
     } catch (const err::exception& e) {
         note_process_error(e.what());
     } catch (...) {

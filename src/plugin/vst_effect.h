@@ -17,6 +17,7 @@
 #include "modulation/media_synchronization.h"
 #include "plugin/effect_automation_receiver.h"
 #include "plugin/global_data.h"
+#include "plugin/program_change_layer_loader.h"
 #include "vst/audio_effect.h"
 #include "vsthost/vst_master.h"
 #include "vsthost/vst_time_info.h"
@@ -106,6 +107,8 @@ private:
     vst::vst_time_info_synchronization time_sync_;
     std::array<std::atomic<float>, parameter_count> parameter_values_{};
     VST::quendel::effect_automation_receiver receiver_;
+    // Outlives the engine, whose job task calls it.
+    std::unique_ptr<oberlune::program_change_layer_loader> program_loader_;
     std::unique_ptr<sampler_engine> engine_;
     std::string program_name_ = default_program_name;
     // The last chunk handed to the host; it stays valid until the next getChunk.

@@ -35,7 +35,8 @@ public:
 // Hands out a plain layer for every program, and records what it was asked for.
 class fake_program_loader : public dsp::sampler::program_change_loader {
 public:
-    std::unique_ptr<dsp::sampler::layer_audio> load_program(int32_t bank, int32_t program) override {
+    std::unique_ptr<dsp::sampler::layer_audio> load_program(const std::string&, int32_t bank,
+                                                            int32_t program) override {
         calls.fetch_add(1, std::memory_order_relaxed);
         last_bank.store(bank, std::memory_order_relaxed);
         last_program.store(program, std::memory_order_relaxed);

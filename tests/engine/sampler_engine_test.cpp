@@ -227,17 +227,23 @@ TEST(SamplerEngine, ProgramChangesALayerCannotTakeAreDropped) {
         bool flag_after_queueing;
         int calls;
         int32_t loaded_bank;
+        bool project_off = false;
     };
     const load_case cases[] = {
         {20000, 3, false, 1, 0}, // banks past 16383 count as 0
+        {-1, 3, false, 1, 0},    // no bank selected: bank 0
         {4, 128, false, 0, -1},  // no such program
         {4, 7, true, 0, -1},     // the layer starts to ignore program changes before the load
+        {4, 7, false, 0, -1, true}, // the project's program changes are off
     };
     loader.finds_nothing = true;
     for (const load_case& c : cases) {
         loader.calls = 0;
         loader.last_bank = -1;
         plain->clear_flags(layer_audio::flag_ignore_program_changes);
+        // The project's option bit 0x20 turns program changes off.
+        const uint32_t project_flags = engine.get_project().get_flags();
+        engine.get_project().set_flags(c.project_off ? project_flags | 0x20u : project_flags & ~0x20u);
         {
             // The load reads the layer under the section this edit holds, so the flag below
             // lands before the load looks.

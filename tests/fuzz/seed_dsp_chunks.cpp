@@ -391,4 +391,20 @@ std::map<std::string, std::string> preamp_model_list_seeds() {
     return {{"models.txt", text}};
 }
 
+std::map<std::string, std::string> quick_edit_seeds() {
+    dsp::sampler::layer_audio layer("seed", 0);
+    layer.set_custom_control_name(0, "filter attack");
+    layer.set_custom_control_note(5, 64);
+    dsp::sampler::automation_container items;
+    dsp::sampler::automation_item item;
+    item.kind = dsp::sampler::automation_item::kind_midi;
+    item.source_number = 74;
+    item.target_type = dsp::sampler::automation_item::target_custom_control;
+    item.parameter = 4;
+    items.add(item);
+    layer.set_automation(items);
+    const auto size = uint32_t(layer.get_quick_edit_chunk_size());
+    return {{"v1100.qept", written(size, [&](void* b, uint32_t n) { return layer.write_quick_edit_chunk(b, n); })}};
+}
+
 } // namespace fuzz_seeds

@@ -44,4 +44,7 @@ std::map<std::string, std::string> surround_dfxm_seeds();
 // The calibration and metronome target's inputs: a type byte (44, 45), then the chunk.
 std::map<std::string, std::string> calibration_metronome_dfxm_seeds();
 
+// A layer's quick-edit chunk "qept" with named controls and custom-control automation.
+std::map<std::string, std::string> quick_edit_seeds();
+
 } // namespace fuzz_seeds

@@ -149,6 +149,12 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : fuzz_seeds::surround_dfxm_seeds()) seed("surround_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::calibration_metronome_dfxm_seeds())
         seed("calibration_metronome_dfxm", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::quick_edit_seeds()) seed("qept", name, bytes);
+    seed("products_config", "product.xml",
+         "<?xml version=\"1.0\"?><root><product_config><name>Strings</name>"
+         "<layer_icon file_ref=\"icons/a.png\"/><layer_update file_ref=\"up.lua\" version=\"1.2\" encrypted=\"yes\"/>"
+         "<oberlune><quick_edit size=\"640,480\"><panel><knob/></panel></quick_edit></oberlune>"
+         "</product_config></root>");
 
     for (const auto& [name, bytes] : fuzz_seeds::plugin_state_seeds()) seed("fxb_restore", name, bytes);
 

@@ -13,4 +13,19 @@ int register_font_file(const files::filepath& path) {
 
 void unregister_font_file(int) {}
 
+namespace {
+
+class process_font_registry final : public font_registry {
+public:
+    int register_font(const files::filepath& path) override { return register_font_file(path); }
+    void unregister_font(int handle) noexcept override { unregister_font_file(handle); }
+};
+
+} // namespace
+
+font_registry& get_process_font_registry() noexcept {
+    static process_font_registry registry;
+    return registry;
+}
+
 } // namespace platform
