@@ -30,9 +30,6 @@ constexpr const char* k_two_short_names[] = {"level",       "size",          "sp
 constexpr float k_wet_scale = 0.05f;
 constexpr float k_reflection_scale = 20.0f;
 
-// round(x steps), x clamped to 0..1 (not a number counting as 0).
-float steps_of(float x, float steps) noexcept { return std::floor(values::clamp_control(x) * steps + 0.5f); }
-
 float level_position(float db) noexcept { return values::clamp_control((db + 120.0f) / 120.0f); }
 float level_gain_of_position(float p) noexcept {
     return values::volume_base::gain_of(values::clamp_control(p) * 120.0f - 120.0f);
@@ -86,7 +83,7 @@ int32_t reverb_base_dsp_fx_module::block_model(uint32_t frames, render_buffers& 
     float* curve = ctx[render_buffers::effect_curves].get(1);
     float x = float(model) / 8.0f;
     if (dsp::modifier::modulate_adding(model_modifiers_, curve, x, frames, ctx)) x = curve[0];
-    return int32_t(steps_of(x, 8.0f));
+    return saro_reverb_network::model_of_control(x, saro_reverb_network::model_count - 1);
 }
 
 void reverb_base_dsp_fx_module::process_replacing(float* const* channels, uint32_t frames, render_buffers& ctx) {
@@ -161,12 +158,12 @@ void reverb_base_dsp_fx_module::set_size_normalized(float x) noexcept {
 }
 
 void reverb_base_dsp_fx_module::set_spread_normalized(float x) noexcept {
-    spread_.set(steps_of(x, 1000.0f) * 0.1f);
+    spread_.set_normalized(x);
     recompute_ = 1;
 }
 
 void reverb_base_dsp_fx_module::set_hf_cut_normalized(float x) noexcept {
-    hf_cut_.set(steps_of(x, 19800.0f) + 200.0f);
+    hf_cut_.set_normalized(x);
     recompute_ = 1;
 }
 
@@ -176,7 +173,7 @@ void reverb_base_dsp_fx_module::set_pre_delay_normalized(float x) noexcept {
 }
 
 void reverb_base_dsp_fx_module::set_dry_wet_normalized(float x) noexcept {
-    dry_wet_.set(steps_of(x, 1000.0f) * 0.1f);
+    dry_wet_.set_normalized(x);
     mix_ramp_.set_target(values::clamp_control(dry_wet_.get() * 0.01f));
     recompute_ = 1;
 }
@@ -201,7 +198,7 @@ float reverb_base_dsp_fx_module::get_shared_parameter(int32_t index) const noexc
 
 bool reverb_base_dsp_fx_module::set_shared_parameter(int32_t index, float value) noexcept {
     if (index == model_index_) {
-        set_model(int32_t(steps_of(value, 8.0f)));
+        set_model(saro_reverb_network::model_of_control(value, saro_reverb_network::model_count - 1));
         return true;
     }
     switch (index) {
@@ -376,7 +373,7 @@ void reverb_two_dsp_fx_module::set_parameter(int32_t index, float value) {
     case 8: set_reflection_pre_delay_normalized(value); break;
     case 9: set_chorus_frequency_normalized(value); break;
     case 10: set_chorus_depth_normalized(value); break;
-    case 12: set_reflection_model(int32_t(steps_of(value, 4.0f))); break;
+    case 12: set_reflection_model(saro_reverb_network::model_of_control(value, early_reflections::model_count - 1)); break;
     default: set_shared_parameter(index, value); break;
     }
     set_changed();
@@ -395,7 +392,7 @@ void reverb_two_dsp_fx_module::set_reflection_level_normalized(float x) noexcept
 }
 
 void reverb_two_dsp_fx_module::set_reflection_spread_normalized(float x) noexcept {
-    reflection_spread_.set(steps_of(x, 1000.0f) * 0.1f);
+    reflection_spread_.set_normalized(x);
     set_update_flag(1);
 }
 
@@ -405,12 +402,12 @@ void reverb_two_dsp_fx_module::set_reflection_pre_delay_normalized(float x) noex
 }
 
 void reverb_two_dsp_fx_module::set_chorus_frequency_normalized(float x) noexcept {
-    chorus_frequency_.set(steps_of(x, 100.0f) * 0.01f);
+    chorus_frequency_.set_normalized(x);
     set_update_flag(1);
 }
 
 void reverb_two_dsp_fx_module::set_chorus_depth_normalized(float x) noexcept {
-    chorus_depth_.set(steps_of(x, 1000.0f) * 0.1f);
+    chorus_depth_.set_normalized(x);
     set_update_flag(1);
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fx/core/pan_law.h"
+#include "fx/core/parameter_values.h"
 
 namespace dsp::sampler {
 
@@ -51,6 +52,10 @@ float flushed(float v) noexcept { return std::fabs(v) < saro_reverb_network::flu
 } // namespace
 
 int32_t saro_reverb_network::clamp_model(int32_t model) noexcept { return std::clamp(model, 0, model_count - 1); }
+
+int32_t saro_reverb_network::model_of_control(float x, int32_t last) noexcept {
+    return int32_t(std::floor(values::clamp_control(x) * float(last) + 0.5f));
+}
 
 const saro_reverb_network::room_model& saro_reverb_network::model(int32_t index) noexcept {
     return k_models[std::size_t(clamp_model(index))];
@@ -142,7 +147,18 @@ void saro_reverb_network::run_combs(const float* in0, const float* in1, uint32_t
     float lb = 0.0f, la = 0.0f;
     if (input_low_pass) one_pole(2.0 * pi * double(m.input_cutoff_hz), rate_, lb, la);
 
-    float* memory = comb_memory_.data();
+    // The comb states in locals for the block, so that writes to the lines cannot alias them.
+    float* line[comb_count];
+    uint32_t length[comb_count], position[comb_count];
+    float previous[comb_count], damped[comb_count];
+    for (int32_t k = 0; k < comb_count; ++k) {
+        const comb_state& c = combs_[std::size_t(k)];
+        line[k] = comb_memory_.data() + c.start;
+        length[k] = c.length;
+        position[k] = c.position;
+        previous[k] = c.previous;
+        damped[k] = c.damped;
+    }
     float sum = input_sum_;
     for (uint32_t i = 0; i < n; ++i) {
         float x = (in0[i] + in1[i]) * 0.5f - offset;
@@ -158,19 +174,24 @@ void saro_reverb_network::run_combs(const float* in0, const float* in1, uint32_t
         }
         float l = 0.0f, r = 0.0f;
         for (int32_t k = 0; k < comb_count; ++k) {
-            comb_state& c = combs_[std::size_t(k)];
-            if (++c.position >= c.length) c.position = 0;
-            float& slot = memory[c.start + c.position];
+            if (++position[k] >= length[k]) position[k] = 0;
+            float& slot = line[k][position[k]];
             const float o = slot;
-            const float t = (c.previous + o) * b0 - c.damped * a1;
-            c.previous = o;
-            c.damped = t;
+            const float t = (previous[k] + o) * b0 - damped[k] * a1;
+            previous[k] = o;
+            damped[k] = t;
             slot = (t * e + o * keep) * g + x;
             l += k_left[std::size_t(k)] * o;
             r += k_right[std::size_t(k)] * o;
         }
         left[i] = l;
         right[i] = r;
+    }
+    for (int32_t k = 0; k < comb_count; ++k) {
+        comb_state& c = combs_[std::size_t(k)];
+        c.position = position[k];
+        c.previous = previous[k];
+        c.damped = damped[k];
     }
     input_sum_ = sum;
     in_y1_ = flushed(in_y1_);

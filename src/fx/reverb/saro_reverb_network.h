@@ -34,6 +34,8 @@ public:
 
     // A stored model outside 0..8 is taken at the nearer end.
     static int32_t clamp_model(int32_t model) noexcept;
+    // The model menus' control value x = model / last: round(x last), x clamped to 0..1.
+    static int32_t model_of_control(float x, int32_t last) noexcept;
     static const room_model& model(int32_t index) noexcept;
     // floor(rate / 44100 x base + 0.001), at least 1 frame.
     static uint32_t comb_length_at(int32_t comb, double rate) noexcept;

@@ -14,8 +14,6 @@ namespace {
 
 constexpr const char* k_names[] = {"level", "size", "spread", "hf cut", "pre delay", "wet mix", "dry mix", "model"};
 
-float steps_of(float x, float scale) noexcept { return std::floor(values::clamp_control(x) * scale + 0.5f); }
-
 } // namespace
 
 saro_reverb_one_dsp_fx_module::saro_reverb_one_dsp_fx_module(const std::string& instance_name, int32_t id,
@@ -143,12 +141,12 @@ void saro_reverb_one_dsp_fx_module::set_parameter(int32_t index, float value) {
         wet_ramp_.set_target(wet_gain());
         break;
     case 1: size_.set_normalized(value); break;
-    case 2: spread_.set(steps_of(value, 1000.0f) * 0.1f); break;
-    case 3: hf_cut_.set(steps_of(value, 19800.0f) + 200.0f); break;
+    case 2: spread_.set_normalized(value); break;
+    case 3: hf_cut_.set_normalized(value); break;
     case 4: pre_delay_.set_normalized(value); break;
     case 5: set_wet_mix(value); break;
     case 6: set_dry_mix(value); break;
-    case 7: apply_model(int32_t(steps_of(value, 8.0f))); break;
+    case 7: apply_model(saro_reverb_network::model_of_control(value, saro_reverb_network::model_count - 1)); break;
     default: set_changed(); return;
     }
     recalculate_ = 1;
@@ -158,13 +156,13 @@ void saro_reverb_one_dsp_fx_module::set_parameter(int32_t index, float value) {
 const char* saro_reverb_one_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
 
 void saro_reverb_one_dsp_fx_module::set_wet_mix(float x) noexcept {
-    wet_.set(steps_of(x, 1000.0f) * 0.1f);
+    wet_.set_normalized(x);
     wet_ramp_.set_target(wet_gain());
     recalculate_ = 1;
 }
 
 void saro_reverb_one_dsp_fx_module::set_dry_mix(float x) noexcept {
-    dry_.set(steps_of(x, 1000.0f) * 0.1f);
+    dry_.set_normalized(x);
     dry_ramp_.set_target(dry_.get() * 0.01f);
     recalculate_ = 1;
 }
