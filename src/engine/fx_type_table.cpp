@@ -44,6 +44,8 @@
 #include "fx/modulation/rotary_dsp_fx_module.h"
 #include "fx/modulation/tremolo_vibrato_dsp_fx_module.h"
 #include "fx/modulation/wah_wah_dsp_fx_module.h"
+#include "fx/reverb/reverb_dsp_fx_module.h"
+#include "fx/reverb/saro_reverb_one_dsp_fx_module.h"
 #include "fx/utility/chromatic_tuner_dsp_fx_module.h"
 #include "engine/calibration_dsp_fx_module.h"
 #include "fx/utility/level_meter_dsp_fx_module.h"
@@ -170,6 +172,9 @@ fx_factory find_fx_factory(int32_t type_id) noexcept {
     case filter_delay_dsp_fx_module::type_id: return &clocked<filter_delay_dsp_fx_module>;
     case echo_dsp_fx_module::type_id: return &clocked<echo_dsp_fx_module>;
     case sample_delay_dsp_fx_module::type_id: return &clocked<sample_delay_dsp_fx_module>;
+    case saro_reverb_one_dsp_fx_module::type_id: return &plain<saro_reverb_one_dsp_fx_module>;
+    case reverb_one_dsp_fx_module::type_id: return &plain<reverb_one_dsp_fx_module>;
+    case reverb_two_dsp_fx_module::type_id: return &plain<reverb_two_dsp_fx_module>;
     // The convolution reverbs load their impulse through the engine's pools; the pro edition
     // follows the instance's clock for tempo sync.
     case pleatra_dsp_fx_module::type_id: return &pleatra_dsp_fx_module::create_from_chunk;

@@ -38,6 +38,8 @@
 #include "fx/modulation/phaser_dsp_fx_module.h"
 #include "fx/modulation/rotary_dsp_fx_module.h"
 #include "fx/modulation/tremolo_vibrato_dsp_fx_module.h"
+#include "fx/reverb/reverb_dsp_fx_module.h"
+#include "fx/reverb/saro_reverb_one_dsp_fx_module.h"
 #include "fx/modulation/wah_wah_dsp_fx_module.h"
 #include "fx/utility/chromatic_tuner_dsp_fx_module.h"
 #include "fx/utility/noise_reduction_dsp_fx_module.h"
@@ -270,6 +272,18 @@ std::map<std::string, std::string> delay_dfxm_seeds() {
             std::string(1, char(i + modules.size() * 11)) + whole.substr(8);
     }
     return seeds;
+}
+
+std::map<std::string, std::string> reverb_dfxm_seeds() {
+    std::vector<std::unique_ptr<dsp_fx_module>> modules;
+    modules.push_back(saro_reverb_one_dsp_fx_module::create_for_layer_import());
+    modules.push_back(reverb_one_dsp_fx_module::create_default());
+    auto two = reverb_two_dsp_fx_module::create_default();
+    two->set_switches(3);
+    two->set_reflection_model(2);
+    modules.push_back(std::move(two));
+    // Types in the order 43, 31, 30.
+    return family_seeds(modules, "vfs://presets/reverb");
 }
 
 std::map<std::string, std::string> convolution_dfxm_seeds() {

@@ -29,6 +29,8 @@ std::map<std::string, std::string> distortion_dfxm_seeds();
 std::map<std::string, std::string> modulation_dfxm_seeds();
 // Seeds of the delay family's reader: a type byte, then the chunk after its tag and size word.
 std::map<std::string, std::string> delay_dfxm_seeds();
+// The reverb family's reader: a type byte (43, 31, 30), then the chunk after its tag and size word.
+std::map<std::string, std::string> reverb_dfxm_seeds();
 // A layer's controller values ("ladc") as the layer writes them.
 std::map<std::string, std::string> controller_value_seeds();
 // The convolution reverbs, LE then pro, with an impulse URL and the description texts.

@@ -28,6 +28,11 @@ void tap_delay_line::set_tap_delay(int32_t tap, float d) {
     delays_[std::size_t(tap)] = d;
 }
 
+void tap_delay_line::set_tap_delay_within(int32_t tap, float d) noexcept {
+    if (!buffer_ || tap < 0 || tap >= tap_count) return;
+    delays_[std::size_t(tap)] = std::min(sane_delay(d), float(length_));
+}
+
 void tap_delay_line::reserve(float d) {
     d = sane_delay(d);
     if (buffer_ && d > float(length_)) grow(int32_t(d) + growth_margin);

@@ -31,6 +31,8 @@ public:
     // Sets tap i (0..31) to d samples; d above the ring length grows the line, which loses its
     // content. Negative or not-a-number delays count as 0.
     void set_tap_delay(int32_t tap, float d);
+    // The audio thread's form: never grows; a delay beyond the ring length is cut to it.
+    void set_tap_delay_within(int32_t tap, float d) noexcept;
     // Grows the line (losing its content) so that delays up to d fit without growing.
     void reserve(float d);
     void clear() noexcept;
@@ -62,9 +64,11 @@ public:
         return i < length_ ? (i < 0 ? 0 : i) : i - length_;
     }
     // Tap 0's delayed sample, truncated to whole samples; the read position is kept.
-    float read_tap0() noexcept {
-        const float r = position_behind(delays_[0]);
-        positions_[0] = r;
+    float read_tap0() noexcept { return read_tap(0); }
+    // Tap i's delayed sample, truncated to whole samples; the read position is kept.
+    float read_tap(int32_t tap) noexcept {
+        const float r = position_behind(delays_[std::size_t(tap)]);
+        positions_[std::size_t(tap)] = r;
         return buffer_[std::size_t(index_of(r))];
     }
     // Writes at the write position and advances it.

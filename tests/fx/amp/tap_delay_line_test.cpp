@@ -149,3 +149,26 @@ TEST(feedback_delay_network, householder_feedback_against_a_direct_computation) 
         ASSERT_NEAR(n.step(x), s / N, 1e-6) << t;
     }
 }
+
+TEST(tap_delay_line, the_audio_threads_setter_never_grows_and_every_tap_reads) {
+    tap_delay_line line(8.0f); // L = 1031
+    const int32_t L = line.length();
+    struct row {
+        float delay;
+        float kept; // the tap's delay afterwards
+    };
+    const row rows[] = {{5.0f, 5.0f}, {float(L), float(L)}, {float(L) + 0.5f, float(L)}, {1e9f, float(L)}, {NAN, 0.0f}};
+    for (const row& r : rows) {
+        line.set_tap_delay_within(7, r.delay);
+        EXPECT_EQ(line.tap_delay(7), r.kept) << r.delay;
+        EXPECT_EQ(line.length(), L) << r.delay;
+    }
+    line.set_tap_delay_within(32, 3.0f); // no such tap
+    // Taps other than 0 read their own delays.
+    for (int32_t i = 1; i <= 20; ++i) line.write(float(i));
+    line.set_tap_delay_within(5, 4.0f);
+    line.set_tap_delay_within(31, 20.0f);
+    EXPECT_EQ(line.read_tap(5), 17.0f);
+    EXPECT_EQ(line.read_tap(31), 1.0f);
+    EXPECT_EQ(line.read_position(5), 16.0f);
+}
