@@ -16,13 +16,10 @@
 // time plays silence: "waits" counts such reads (target 0). The in-memory case of the same
 // voice count is the reference in the same run.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
-
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../../tests/platform/pitchtime/allocation_probe.h"
 #include "audio/cache/direct_from_disk_async.h"
