@@ -112,87 +112,81 @@ void interpolate_run_plain(const view<In>& v, double pos, double step, int64_t f
 }
 
 #if defined(__x86_64__)
-// Four frames at a time from j on while the caller has made sure that every group's reads and
-// their partners lie within eight neighbouring samples of the page (a step of at most 1.5):
-// one load of those eight and a shuffle then replace eight single loads. The same
-// double-precision steps as lerp, so the same bits. Returns where it stopped.
-template <int In, int S>
-__attribute__((target("avx2"))) int64_t interpolate_near_avx2(const view<In>& v, double pos, double step, int64_t j,
-                                                              int64_t m, float (*y)[run_chunk]) noexcept {
+// One group of four frames, the reads one by one: i the group's whole coordinates, f their
+// fractions.
+template <int In>
+__attribute__((target("avx2"))) inline void interpolate_group_far(const view<In>& v, __m128i i, __m256d f, float* const* y,
+                                                                  int64_t j) noexcept {
+    alignas(16) int32_t k0[4], k1[4];
+    const __m128i o = _mm_set1_epi32(int32_t(v.o));
+    const __m128i at = v.s > 0 ? _mm_add_epi32(o, i) : _mm_sub_epi32(o, i);
+    _mm_store_si128(reinterpret_cast<__m128i*>(k0), at);
+    _mm_store_si128(reinterpret_cast<__m128i*>(k1), _mm_add_epi32(at, _mm_set1_epi32(int32_t(v.s))));
+    for (int c = 0; c < In; ++c) {
+        const float* x = v.b[c];
+        const __m256d a = _mm256_cvtps_pd(_mm_setr_ps(x[k0[0]], x[k0[1]], x[k0[2]], x[k0[3]]));
+        const __m256d b = _mm256_cvtps_pd(_mm_setr_ps(x[k1[0]], x[k1[1]], x[k1[2]], x[k1[3]]));
+        const __m256d r = _mm256_add_pd(a, _mm256_mul_pd(f, _mm256_sub_pd(b, a)));
+        _mm_store_ps(y[c] + j, _mm256_cvtpd_ps(r));
+    }
+}
+
+// Four frames at a time from j on, the same double-precision steps as lerp, so the same bits.
+// With Near (a step of at most 1.5) a group's reads and their partners lie within eight
+// neighbouring samples: where those eight are on the page, one load of them and a shuffle
+// replace eight single loads. Returns where it stopped.
+template <int In, bool Near, int S>
+__attribute__((target("avx2"))) int64_t interpolate_groups_avx2(const view<In>& v, double pos, double step, int64_t j,
+                                                                int64_t m, float (*y)[run_chunk]) noexcept {
     const __m256d p0 = _mm256_set1_pd(pos);
     const __m256d s = _mm256_set1_pd(step);
     const __m256d four = _mm256_set1_pd(4.0);
     const __m128i one = _mm_set1_epi32(1);
+    float* outputs[In];
+    for (int c = 0; c < In; ++c) outputs[c] = y[c];
+    // The addresses of the page's samples, and the last where a window of eight may start.
+    const int64_t first = std::min(v.o + v.s * v.lo, v.o + v.s * v.hi);
+    const int64_t last_window = std::max(v.o + v.s * v.lo, v.o + v.s * v.hi) - 7;
     __m256d index = _mm256_setr_pd(double(j), double(j + 1), double(j + 2), double(j + 3));
     for (; j + 4 <= m; j += 4, index = _mm256_add_pd(index, four)) {
         const __m256d p = _mm256_add_pd(p0, _mm256_mul_pd(index, s));
         const __m128i i = _mm256_cvttpd_epi32(p);
         const __m256d f = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
-        // Ascending, the window starts at the first read; descending, at the last one's partner.
-        int64_t low;
-        __m128i ka;
-        if constexpr (S > 0) {
-            low = v.o + _mm_cvtsi128_si32(i);
-            ka = _mm_sub_epi32(i, _mm_shuffle_epi32(i, 0x00));
-        } else {
-            low = v.o - _mm_extract_epi32(i, 3) - 1;
-            ka = _mm_sub_epi32(_mm_add_epi32(_mm_shuffle_epi32(i, 0xFF), one), i);
+        if constexpr (Near) {
+            // Ascending, the window starts at the first read; descending, at the last one's partner.
+            int64_t low;
+            __m128i ka;
+            if constexpr (S > 0) {
+                low = v.o + _mm_cvtsi128_si32(i);
+                ka = _mm_sub_epi32(i, _mm_shuffle_epi32(i, 0x00));
+            } else {
+                low = v.o - _mm_extract_epi32(i, 3) - 1;
+                ka = _mm_sub_epi32(_mm_add_epi32(_mm_shuffle_epi32(i, 0xFF), one), i);
+            }
+            if (low >= first && low <= last_window) {
+                const __m256i a_at = _mm256_castsi128_si256(ka);
+                const __m256i b_at = _mm256_castsi128_si256(S > 0 ? _mm_add_epi32(ka, one) : _mm_sub_epi32(ka, one));
+                for (int c = 0; c < In; ++c) {
+                    const __m256 window = _mm256_loadu_ps(v.b[c] + low);
+                    const __m256d a = _mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(window, a_at)));
+                    const __m256d b = _mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(window, b_at)));
+                    const __m256d r = _mm256_add_pd(a, _mm256_mul_pd(f, _mm256_sub_pd(b, a)));
+                    _mm_store_ps(outputs[c] + j, _mm256_cvtpd_ps(r));
+                }
+                continue;
+            }
         }
-        const __m256i a_at = _mm256_castsi128_si256(ka);
-        const __m256i b_at = _mm256_castsi128_si256(S > 0 ? _mm_add_epi32(ka, one) : _mm_sub_epi32(ka, one));
-        for (int c = 0; c < In; ++c) {
-            const __m256 window = _mm256_loadu_ps(v.b[c] + low);
-            const __m256d a = _mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(window, a_at)));
-            const __m256d b = _mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(window, b_at)));
-            const __m256d r = _mm256_add_pd(a, _mm256_mul_pd(f, _mm256_sub_pd(b, a)));
-            _mm_store_ps(y[c] + j, _mm256_cvtpd_ps(r));
-        }
-    }
-    return j;
-}
-
-// Four frames at a time anywhere: the reads one by one.
-template <int In>
-__attribute__((target("avx2"))) int64_t interpolate_far_avx2(const view<In>& v, double pos, double step, int64_t j,
-                                                             int64_t m, float (*y)[run_chunk]) noexcept {
-    const __m256d p0 = _mm256_set1_pd(pos);
-    const __m256d s = _mm256_set1_pd(step);
-    const __m256d four = _mm256_set1_pd(4.0);
-    const __m128i o = _mm_set1_epi32(int32_t(v.o));
-    const __m128i partner = _mm_set1_epi32(int32_t(v.s));
-    __m256d index = _mm256_setr_pd(double(j), double(j + 1), double(j + 2), double(j + 3));
-    for (; j + 4 <= m; j += 4, index = _mm256_add_pd(index, four)) {
-        const __m256d p = _mm256_add_pd(p0, _mm256_mul_pd(index, s));
-        const __m128i i = _mm256_cvttpd_epi32(p);
-        const __m256d f = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
-        alignas(16) int32_t k0[4], k1[4];
-        const __m128i at = v.s > 0 ? _mm_add_epi32(o, i) : _mm_sub_epi32(o, i);
-        _mm_store_si128(reinterpret_cast<__m128i*>(k0), at);
-        _mm_store_si128(reinterpret_cast<__m128i*>(k1), _mm_add_epi32(at, partner));
-        for (int c = 0; c < In; ++c) {
-            const float* x = v.b[c];
-            const __m256d a = _mm256_cvtps_pd(_mm_setr_ps(x[k0[0]], x[k0[1]], x[k0[2]], x[k0[3]]));
-            const __m256d b = _mm256_cvtps_pd(_mm_setr_ps(x[k1[0]], x[k1[1]], x[k1[2]], x[k1[3]]));
-            const __m256d r = _mm256_add_pd(a, _mm256_mul_pd(f, _mm256_sub_pd(b, a)));
-            _mm_store_ps(y[c] + j, _mm256_cvtpd_ps(r));
-        }
+        interpolate_group_far<In>(v, i, f, outputs, j);
     }
     return j;
 }
 
 template <int In>
 void interpolate_run_avx2(const view<In>& v, double pos, double step, int64_t m, float (*y)[run_chunk]) noexcept {
-    // The addresses of the run's first and last reads, and those of the page's samples.
-    const int64_t a = v.o + v.s * int64_t(pos);
-    const int64_t b = v.o + v.s * int64_t(pos + double(m - 1) * step);
-    const int64_t first = std::min(v.o + v.s * v.lo, v.o + v.s * v.hi);
-    const int64_t last = std::max(v.o + v.s * v.lo, v.o + v.s * v.hi);
-    // Every window of eight then lies on the page, a sample clear of either end.
-    const bool near = step <= 1.5 && std::min(a, b) - 2 >= first && std::max(a, b) + 9 <= last;
     int64_t j = 0;
-    if (!near) j = interpolate_far_avx2<In>(v, pos, step, 0, m, y);
-    else if (v.s > 0) j = interpolate_near_avx2<In, 1>(v, pos, step, 0, m, y);
-    else j = interpolate_near_avx2<In, -1>(v, pos, step, 0, m, y);
+    if (step > 1.5) j = interpolate_groups_avx2<In, false, 1>(v, pos, step, 0, m, y);
+    else if (v.s > 0) j = interpolate_groups_avx2<In, true, 1>(v, pos, step, 0, m, y);
+    else j = interpolate_groups_avx2<In, true, -1>(v, pos, step, 0, m, y);
     interpolate_run_plain<In>(v, pos, step, j, m, y);
 }
 
