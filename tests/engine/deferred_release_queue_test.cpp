@@ -187,7 +187,9 @@ TEST(deferred_release_queue_threads, flush_beside_the_block_releases_each_record
     std::vector<std::unique_ptr<counting_source>> s;
     for (int i = 0; i < 64; ++i) s.push_back(std::make_unique<counting_source>());
     {
-        deferred_release_queue q(0, 4096);
+        // Room for every record: while a flush owns the consumer side the block's releases
+        // wait, and a slow flusher (under a sanitizer) must not overflow the ring.
+        deferred_release_queue q(0, 16384);
         std::atomic<bool> done{false};
         std::thread flusher([&] {
             while (!done.load()) q.flush();
