@@ -7,14 +7,15 @@
 // 1024) each play dense.mid and long.mid block by block at 44.1 kHz and 256 frames.
 //
 // Reported for both: ns per voice-sample (block time / (voices x frames)), mean and peak
-// voices, worst and 99th-percentile block as a share of the budget, blocks over budget.
+// voices, worst and 99th-percentile block as a share of the budget, blocks over budget; in
+// thread CPU time, and in wall time as wall_... (the machine may be shared).
 // Target: our cost per voice-sample at most 0.4 of the peer's, and fewer blocks over budget.
 #include <benchmark/benchmark.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -23,19 +24,12 @@
 #include <vector>
 
 #include "audio/tools/static_buffer_sample_source.h"
-#include "engine/engine_locks.h"
-#include "engine/layer_audio.h"
-#include "engine/multi.h"
-#include "engine/project.h"
-#include "engine/sampler_engine.h"
-#include "voice/voice.h"
-#include "voice/zone.h"
+#include "engine/layer_bench_rig.h"
 
 namespace {
 
-constexpr int32_t block = 256;
-constexpr double rate = 44100.0;
-constexpr double budget_ns = double(block) / rate * 1e9;
+using layer_bench::block;
+using layer_bench::rate;
 
 std::string material_folder() {
     const char* from_environment = std::getenv("OBERLUNE_BENCH_MATERIAL");
@@ -171,57 +165,19 @@ std::vector<timed_event> read_midi(const std::string& path) {
     return out;
 }
 
-struct figures {
-    std::vector<double> block_ns;
-    double voice_samples = 0.0;
-    double peak_voices = 0.0;
-
-    void report(benchmark::State& state) const {
-        std::vector<double> sorted = block_ns;
-        std::sort(sorted.begin(), sorted.end());
-        double total = 0.0;
-        for (double ns : block_ns) total += ns;
-        const double blocks = double(std::max<std::size_t>(block_ns.size(), 1));
-        state.counters["ns_per_voice_sample"] = voice_samples > 0.0 ? total / voice_samples : 0.0;
-        state.counters["mean_voices"] = voice_samples / (blocks * block);
-        state.counters["peak_voices"] = peak_voices;
-        state.counters["worst_pct_budget"] = sorted.empty() ? 0.0 : 100.0 * sorted.back() / budget_ns;
-        state.counters["p99_pct_budget"] =
-            sorted.empty() ? 0.0 : 100.0 * sorted[std::size_t(double(sorted.size() - 1) * 0.99)] / budget_ns;
-        state.counters["blocks_over_budget"] =
-            double(std::count_if(sorted.begin(), sorted.end(), [](double ns) { return ns > budget_ns; }));
-        state.counters["blocks"] = double(block_ns.size());
-    }
-};
-
-double elapsed_ns(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-    return double(std::chrono::duration_cast<std::chrono::nanoseconds>(b - a).count());
-}
-
 // ---- our layer ----------------------------------------------------------------------------------
 
-struct our_instrument {
-    explicit our_instrument(const std::string& folder) : host(2 * block, 0.0f) {
-        sampler_engine_settings settings;
-        settings.stereo_outputs = 1;
-        settings.cpu_cores_to_use = 1;
-        p = std::make_unique<project>(project::values{}, settings, dsp::sampler::multi_host_objects{});
-        p->get_mixer().rebuild_outputs();
-        p->set_block_size(block);
-        auto set = std::make_unique<dsp::sampler::multi>(dsp::sampler::multi_host_objects{});
-        auto made = std::make_unique<dsp::sampler::layer_audio>("material", 0);
-        layer = made.get();
-        set->append_layer(std::move(made));
-        p->append_multi(std::move(set));
+struct our_instrument : layer_bench::one_layer_project {
+    explicit our_instrument(const std::string& folder) : one_layer_project("material") {
         layer->set_midi_input(0, -1);
-        dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
-        dsp::sampler::keygroup& s = *layer->get_default_section();
-        s.polyphony.set(1024);
-        s.voices_per_key.set(dsp::sampler::keygroup::no_limit);
-        s.envelope().attack_time.set(5.0f);
-        s.envelope().release_time.set(200.0f);
+        auto hold = this->hold();
+        section().polyphony.set(1024);
+        section().voices_per_key.set(dsp::sampler::keygroup::no_limit);
+        section().envelope().attack_time.set(5.0f);
+        section().envelope().release_time.set(200.0f);
         const int keys = 21;
         samples.reserve(keys);
+        channel_pointers.reserve(keys);
         for (int i = 0; i < keys; ++i) {
             const int32_t root = 36 + 3 * i;
             char name[64];
@@ -232,26 +188,18 @@ struct our_instrument {
             channel_pointers.push_back(w.frames.data());
             sources.push_back(std::make_unique<audio::static_buffer_sample_source>(
                 &channel_pointers.back(), int64_t(w.frames.size()), 1, 0, float(rate)));
-            dsp::sampler::zone_settings z;
-            z.root_key = root;
-            z.key_low = i == 0 ? 0 : root - 1;
-            z.key_high = i == keys - 1 ? 127 : root + 1;
-            z.play_mode = dsp::sampler::zone::play_loop_forward;
-            dsp::sampler::zone_sample part(sources.back().get(), nullptr, name);
-            part.set_loop(audio::loop_region(1, w.loop_start, w.loop_end + 1, 0, 0));
-            layer->add_zone(dsp::sampler::zone(z, part));
+            add_looped_zone(sources.back().get(), name, root, i == 0 ? 0 : root - 1, i == keys - 1 ? 127 : root + 1,
+                            w.loop_start, w.loop_end + 1);
         }
         dsp::sampler::voice::reserve_pool(2048);
         midi::midi_message_list::reserve_nodes(8192);
     }
+    // The zones count their sources: the project goes first.
     ~our_instrument() { p.reset(); }
 
-    std::vector<float> host;
     std::vector<wav> samples;
-    std::vector<float*> channel_pointers = std::vector<float*>();
+    std::vector<float*> channel_pointers;
     std::vector<std::unique_ptr<audio::static_buffer_sample_source>> sources;
-    std::unique_ptr<project> p;
-    dsp::sampler::layer_audio* layer = nullptr;
 };
 
 void ours(benchmark::State& state, const char* file) {
@@ -261,28 +209,24 @@ void ours(benchmark::State& state, const char* file) {
         state.SkipWithError("no benchmark material: run make_material.py into OBERLUNE_BENCH_MATERIAL");
         return;
     }
-    figures f;
+    layer_bench::block_clock clock;
     for (auto _ : state) {
-        f = figures();
+        clock = layer_bench::block_clock();
         our_instrument instrument(folder);
-        float* outputs[2] = {instrument.host.data(), instrument.host.data() + block};
+        const audio::audio_thread_scope audio_thread; // as the host's thread is
         const int64_t length = events.back().frame + int64_t(rate);
+        clock.reserve(std::size_t(length / block + 1));
         std::size_t next = 0;
         for (int64_t start = 0; start < length; start += block) {
             // The host's MIDI of this block arrives before it.
             for (; next < events.size() && events[next].frame < start + block; ++next)
                 instrument.p->receive_midi(0, midi::midi_message(events[next].status, events[next].data1, events[next].data2,
                                                                  0, int32_t(events[next].frame - start)));
-            const auto t0 = std::chrono::steady_clock::now();
-            instrument.p->process(outputs, block);
-            const auto t1 = std::chrono::steady_clock::now();
-            f.block_ns.push_back(elapsed_ns(t0, t1));
-            const double voices = double(instrument.layer->get_voices().count_active());
-            f.voice_samples += voices * block;
-            f.peak_voices = std::max(f.peak_voices, voices);
+            clock.time([&] { instrument.process(); });
+            clock.count_voices(double(instrument.sounding()));
         }
     }
-    f.report(state);
+    clock.report(state);
 }
 
 // ---- the peer -------------------------------------------------------------------------------------
@@ -294,9 +238,9 @@ void peer(benchmark::State& state, const char* file) {
         state.SkipWithError("no benchmark material: run make_material.py into OBERLUNE_BENCH_MATERIAL");
         return;
     }
-    figures f;
+    layer_bench::block_clock clock;
     for (auto _ : state) {
-        f = figures();
+        clock = layer_bench::block_clock();
         fluid_settings_t* settings = new_fluid_settings();
         fluid_settings_setnum(settings, "synth.sample-rate", rate);
         fluid_settings_setint(settings, "synth.polyphony", 1024);
@@ -309,43 +253,41 @@ void peer(benchmark::State& state, const char* file) {
         std::vector<float> left(block), right(block);
         const int64_t length = events.back().frame + int64_t(rate);
         std::size_t next = 0;
+        clock.reserve(std::size_t(length / block + 1));
         for (int64_t start = 0; start < length; start += block) {
-            const auto t0 = std::chrono::steady_clock::now();
-            // Rendered in pieces up to each event, so its events land on their frames too.
-            int64_t done = 0;
-            while (done < block) {
-                int64_t until = block;
-                if (next < events.size() && events[next].frame < start + block)
-                    until = std::max<int64_t>(events[next].frame - start, done);
-                if (until > done)
-                    fluid_synth_write_float(synth, int(until - done), left.data(), int(done), 1, right.data(), int(done), 1);
-                done = until;
-                for (; next < events.size() && events[next].frame - start <= done && events[next].frame < start + block;
-                     ++next) {
-                    const timed_event& e = events[next];
-                    const int channel = e.status & 0x0F;
-                    switch (e.status & 0xF0) {
-                    case 0x90:
-                        if (e.data2 != 0) fluid_synth_noteon(synth, channel, e.data1, e.data2);
-                        else fluid_synth_noteoff(synth, channel, e.data1);
-                        break;
-                    case 0x80: fluid_synth_noteoff(synth, channel, e.data1); break;
-                    case 0xB0: fluid_synth_cc(synth, channel, e.data1, e.data2); break;
-                    default: break;
+            clock.time([&] {
+                // Rendered in pieces up to each event, so its events land on their frames too.
+                int64_t done = 0;
+                while (done < block) {
+                    int64_t until = block;
+                    if (next < events.size() && events[next].frame < start + block)
+                        until = std::max<int64_t>(events[next].frame - start, done);
+                    if (until > done)
+                        fluid_synth_write_float(synth, int(until - done), left.data(), int(done), 1, right.data(), int(done), 1);
+                    done = until;
+                    for (; next < events.size() && events[next].frame - start <= done && events[next].frame < start + block;
+                         ++next) {
+                        const timed_event& e = events[next];
+                        const int channel = e.status & 0x0F;
+                        switch (e.status & 0xF0) {
+                        case 0x90:
+                            if (e.data2 != 0) fluid_synth_noteon(synth, channel, e.data1, e.data2);
+                            else fluid_synth_noteoff(synth, channel, e.data1);
+                            break;
+                        case 0x80: fluid_synth_noteoff(synth, channel, e.data1); break;
+                        case 0xB0: fluid_synth_cc(synth, channel, e.data1, e.data2); break;
+                        default: break;
+                        }
                     }
                 }
-            }
-            const auto t1 = std::chrono::steady_clock::now();
-            f.block_ns.push_back(elapsed_ns(t0, t1));
-            const double voices = double(fluid_synth_get_active_voice_count(synth));
-            f.voice_samples += voices * block;
-            f.peak_voices = std::max(f.peak_voices, voices);
+            });
+            clock.count_voices(double(fluid_synth_get_active_voice_count(synth)));
             benchmark::DoNotOptimize(left.data());
         }
         delete_fluid_synth(synth);
         delete_fluid_settings(settings);
     }
-    f.report(state);
+    clock.report(state);
 }
 
 } // namespace

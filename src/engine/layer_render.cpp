@@ -54,7 +54,14 @@ bool render_voices(active_voices_ex& voices, int32_t section_id, memory::buffers
                    uint32_t frames, const audio_channel_info& layout, segment gain, segment pan,
                    render_buffers& scratch) {
     bool any = false;
-    for (voice& v : voices.get_list()) {
+    auto& list = voices.get_list();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        // The next voice is fetched while this one renders; its node was asked for the round before.
+        if (const auto ahead = std::next(it); ahead != list.end()) {
+            ahead->prefetch();
+            __builtin_prefetch(ahead.link()->next);
+        }
+        voice& v = *it;
         if (v.get_group_number() != section_id) continue;
         if (adding || any) v.render(buffers.channels(), frames, layout, gain, pan, scratch);
         else v.render_replacing(buffers.channels(), frames, layout, gain, pan, scratch);

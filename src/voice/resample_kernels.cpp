@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace dsp::Iterators {
 
@@ -61,6 +64,154 @@ bool holds(const page_reference& p, int64_t frame) noexcept {
 // Linear interpolation formed in double precision and rounded to float.
 inline float lerp(float a, float b, double f) noexcept { return float(double(a) + f * (double(b) - double(a))); }
 
+// ---- runs: many frames at a time ----
+
+// A run is interpolated in chunks of this many frames into a buffer on the stack, then added.
+constexpr int64_t run_chunk = 64;
+
+// Whether pos + j * step for every j up to count is exactly what adding step j times reaches,
+// so that a run may take its positions in any order and still match the frame-by-frame read
+// to the last bit: so when pos and step are whole multiples of the step's last mantissa bit
+// (a float step has 24) and the end stays far below 2^53 of them, as every sum is then exact.
+bool exact_run(double pos, double step, int64_t count) noexcept {
+    if (!(pos >= 0.0) || !(step > 0.0)) return false;
+    const int unit = std::ilogb(step) - 23;
+    const double p = std::ldexp(pos, -unit);
+    const double s = std::ldexp(step, -unit);
+    const double end = std::ldexp(pos + double(count) * step, -unit);
+    return p == std::trunc(p) && s == std::trunc(s) && end < 0x1p52 && count < (int64_t(1) << 28);
+}
+
+// Whether the page's reads of a run can be indexed in 32 bits.
+template <int In>
+bool run_fits(const view<In>& v, int64_t limit) noexcept {
+    constexpr int64_t most = int64_t(1) << 30;
+    return limit < most && v.o > -most && v.o < most;
+}
+
+// Asks for the cache lines of a run's reads at once: with many voices each one's samples are
+// rarely cached, and waiting for them line by line is most of a voice's time.
+template <int In>
+void prefetch_run(const view<In>& v, double from, double to) noexcept {
+    constexpr int64_t line = 64 / sizeof(float);
+    const int64_t a = v.o + v.s * int64_t(from), b = v.o + v.s * (int64_t(to) + 1);
+    for (int c = 0; c < In; ++c)
+        for (int64_t at = std::min(a, b); at <= std::max(a, b); at += line) __builtin_prefetch(v.b[c] + at);
+}
+
+// The plain form: the same arithmetic as the frame-by-frame read, one frame at a time.
+template <int In>
+void interpolate_run_plain(const view<In>& v, double pos, double step, int64_t from, int64_t m,
+                           float (*y)[run_chunk]) noexcept {
+    for (int64_t j = from; j < m; ++j) {
+        const double p = pos + double(j) * step;
+        const int64_t i = int64_t(p);
+        const double f = p - double(i);
+        for (int c = 0; c < In; ++c) y[c][j] = lerp(v.x(c, i), v.x(c, i + 1), f);
+    }
+}
+
+#if defined(__x86_64__)
+// One group of four frames, the reads one by one: i the group's whole coordinates, f their
+// fractions.
+template <int In>
+__attribute__((target("avx2"))) inline void interpolate_group_far(const view<In>& v, __m128i i, __m256d f, float* const* y,
+                                                                  int64_t j) noexcept {
+    alignas(16) int32_t k0[4], k1[4];
+    const __m128i o = _mm_set1_epi32(int32_t(v.o));
+    const __m128i at = v.s > 0 ? _mm_add_epi32(o, i) : _mm_sub_epi32(o, i);
+    _mm_store_si128(reinterpret_cast<__m128i*>(k0), at);
+    _mm_store_si128(reinterpret_cast<__m128i*>(k1), _mm_add_epi32(at, _mm_set1_epi32(int32_t(v.s))));
+    for (int c = 0; c < In; ++c) {
+        const float* x = v.b[c];
+        const __m256d a = _mm256_cvtps_pd(_mm_setr_ps(x[k0[0]], x[k0[1]], x[k0[2]], x[k0[3]]));
+        const __m256d b = _mm256_cvtps_pd(_mm_setr_ps(x[k1[0]], x[k1[1]], x[k1[2]], x[k1[3]]));
+        const __m256d r = _mm256_add_pd(a, _mm256_mul_pd(f, _mm256_sub_pd(b, a)));
+        _mm_store_ps(y[c] + j, _mm256_cvtpd_ps(r));
+    }
+}
+
+// Four frames at a time from j on, the same double-precision steps as lerp, so the same bits.
+// With Near (a step of at most 1.5) a group's reads and their partners lie within eight
+// neighbouring samples: where those eight are on the page, one load of them and a shuffle
+// replace eight single loads. Returns where it stopped.
+template <int In, bool Near, int S>
+__attribute__((target("avx2"))) int64_t interpolate_groups_avx2(const view<In>& v, double pos, double step, int64_t j,
+                                                                int64_t m, float (*y)[run_chunk]) noexcept {
+    const __m256d p0 = _mm256_set1_pd(pos);
+    const __m256d s = _mm256_set1_pd(step);
+    const __m256d four = _mm256_set1_pd(4.0);
+    const __m128i one = _mm_set1_epi32(1);
+    float* outputs[In];
+    for (int c = 0; c < In; ++c) outputs[c] = y[c];
+    // The addresses of the page's samples, and the last where a window of eight may start.
+    const int64_t first = std::min(v.o + v.s * v.lo, v.o + v.s * v.hi);
+    const int64_t last_window = std::max(v.o + v.s * v.lo, v.o + v.s * v.hi) - 7;
+    __m256d index = _mm256_setr_pd(double(j), double(j + 1), double(j + 2), double(j + 3));
+    for (; j + 4 <= m; j += 4, index = _mm256_add_pd(index, four)) {
+        const __m256d p = _mm256_add_pd(p0, _mm256_mul_pd(index, s));
+        const __m128i i = _mm256_cvttpd_epi32(p);
+        const __m256d f = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
+        if constexpr (Near) {
+            // Ascending, the window starts at the first read; descending, at the last one's partner.
+            int64_t low;
+            __m128i ka;
+            if constexpr (S > 0) {
+                low = v.o + _mm_cvtsi128_si32(i);
+                ka = _mm_sub_epi32(i, _mm_shuffle_epi32(i, 0x00));
+            } else {
+                low = v.o - _mm_extract_epi32(i, 3) - 1;
+                ka = _mm_sub_epi32(_mm_add_epi32(_mm_shuffle_epi32(i, 0xFF), one), i);
+            }
+            if (low >= first && low <= last_window) {
+                const __m256i a_at = _mm256_castsi128_si256(ka);
+                const __m256i b_at = _mm256_castsi128_si256(S > 0 ? _mm_add_epi32(ka, one) : _mm_sub_epi32(ka, one));
+                for (int c = 0; c < In; ++c) {
+                    const __m256 window = _mm256_loadu_ps(v.b[c] + low);
+                    const __m256d a = _mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(window, a_at)));
+                    const __m256d b = _mm256_cvtps_pd(_mm256_castps256_ps128(_mm256_permutevar8x32_ps(window, b_at)));
+                    const __m256d r = _mm256_add_pd(a, _mm256_mul_pd(f, _mm256_sub_pd(b, a)));
+                    _mm_store_ps(outputs[c] + j, _mm256_cvtpd_ps(r));
+                }
+                continue;
+            }
+        }
+        interpolate_group_far<In>(v, i, f, outputs, j);
+    }
+    return j;
+}
+
+template <int In>
+void interpolate_run_avx2(const view<In>& v, double pos, double step, int64_t m, float (*y)[run_chunk]) noexcept {
+    int64_t j = 0;
+    if (step > 1.5) j = interpolate_groups_avx2<In, false, 1>(v, pos, step, 0, m, y);
+    else if (v.s > 0) j = interpolate_groups_avx2<In, true, 1>(v, pos, step, 0, m, y);
+    else j = interpolate_groups_avx2<In, true, -1>(v, pos, step, 0, m, y);
+    interpolate_run_plain<In>(v, pos, step, j, m, y);
+}
+
+bool has_avx2() noexcept {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+template <int In>
+void interpolate_run(const view<In>& v, double pos, double step, int64_t m, float (*y)[run_chunk]) noexcept {
+#if defined(__x86_64__)
+    if (has_avx2()) return interpolate_run_avx2<In>(v, pos, step, m, y);
+#endif
+    interpolate_run_plain<In>(v, pos, step, 0, m, y);
+}
+
+void add_run(float* out, const float* y, float g, int64_t m) noexcept {
+    for (int64_t j = 0; j < m; ++j) out[j] += y[j] * g;
+}
+
+void add_run_curve(float* out, const float* y, const float* g, int64_t m) noexcept {
+    for (int64_t j = 0; j < m; ++j) out[j] += y[j] * g[j];
+}
+
 // ---- output forms ----
 
 struct replace_one {
@@ -74,6 +225,7 @@ struct add_one {
     float* out;
     float g;
     void put(int64_t k, const float* y) const noexcept { out[k] += y[0] * g; }
+    void put_run(int64_t k, const float (*y)[run_chunk], int64_t m) const noexcept { add_run(out + k, y[0], g, m); }
 };
 
 struct add_one_curve {
@@ -81,6 +233,9 @@ struct add_one_curve {
     float* out;
     const float* g;
     void put(int64_t k, const float* y) const noexcept { out[k] += y[0] * g[k]; }
+    void put_run(int64_t k, const float (*y)[run_chunk], int64_t m) const noexcept {
+        add_run_curve(out + k, y[0], g + k, m);
+    }
 };
 
 // Stereo: channel 1 to the second output; mono to stereo: channel 0 to both.
@@ -93,6 +248,12 @@ struct add_two {
         out.first[k] += y[0] * g.first;
         out.second[k] += y[Stereo ? 1 : 0] * g.second;
     }
+    // One output after the other: each sample still gets the same sums in the same order,
+    // even were both outputs one buffer.
+    void put_run(int64_t k, const float (*y)[run_chunk], int64_t m) const noexcept {
+        add_run(out.first + k, y[0], g.first, m);
+        add_run(out.second + k, y[Stereo ? 1 : 0], g.second, m);
+    }
 };
 
 template <bool Stereo>
@@ -103,6 +264,10 @@ struct add_two_curve {
     void put(int64_t k, const float* y) const noexcept {
         out.first[k] += y[0] * g.first[k];
         out.second[k] += y[Stereo ? 1 : 0] * g.second[k];
+    }
+    void put_run(int64_t k, const float (*y)[run_chunk], int64_t m) const noexcept {
+        add_run_curve(out.first + k, y[0], g.first + k, m);
+        add_run_curve(out.second + k, y[Stereo ? 1 : 0], g.second + k, m);
     }
 };
 
@@ -144,19 +309,34 @@ int64_t read(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, c
         // Reads whose partner frame lies on the same page, inside the segment.
         for (;;) {
             if constexpr (Out::fast && !Step::curve) {
-                // Whole groups of four without bound checks, while the last of them stays a
-                // frame clear of the limit.
-                if ((k & 3) == 0 && step.v > 0.0 && pos >= double(v.lo)) {
+                // A run without bound checks, while its last read stays a frame clear of the
+                // limit: many frames at a time where the positions come out exact, else
+                // whole groups of four.
+                if (step.v > 0.0 && pos >= double(v.lo)) {
                     const double room = (double(limit) - 1.0 - pos) / step.v;
                     if (room >= 4.0) {
                         const int64_t g = std::min<int64_t>(n - k, int64_t(std::min(room, 4e15)));
-                        const int64_t end = k + (g & ~int64_t(3));
-                        for (; k < end; ++k) {
-                            const int64_t i = int64_t(pos);
-                            const double f = pos - double(i);
-                            for (int c = 0; c < In; ++c) y[c] = lerp(v.x(c, i), v.x(c, i + 1), f);
-                            out.put(k, y);
-                            pos += step.v;
+                        if (run_fits(v, limit) && exact_run(pos, step.v, g)) {
+                            prefetch_run(v, pos, pos + double(g) * step.v);
+                            alignas(32) float ys[In][run_chunk];
+                            for (int64_t done = 0; done < g; done += run_chunk) {
+                                const int64_t m = std::min(run_chunk, g - done);
+                                interpolate_run<In>(v, pos + double(done) * step.v, step.v, m, ys);
+                                out.put_run(k + done, ys, m);
+                            }
+                            k += g;
+                            pos += double(g) * step.v;
+                            // And those of the next block, for when this voice comes round again.
+                            prefetch_run(v, pos, pos + double(g) * step.v);
+                        } else if ((k & 3) == 0) {
+                            const int64_t end = k + (g & ~int64_t(3));
+                            for (; k < end; ++k) {
+                                const int64_t i = int64_t(pos);
+                                const double f = pos - double(i);
+                                for (int c = 0; c < In; ++c) y[c] = lerp(v.x(c, i), v.x(c, i + 1), f);
+                                out.put(k, y);
+                                pos += step.v;
+                            }
                         }
                     }
                 }

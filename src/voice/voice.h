@@ -160,6 +160,12 @@ public:
     int32_t render_replacing(float* const* outputs, uint32_t frames, const audio_channel_info& output,
                              value_ramp::segment volume, value_ramp::segment pan, render_buffers& ctx);
     int32_t hook() noexcept { return 0; }
+    // Asks for the voice's own memory ahead of its render: with hundreds of voices it no longer
+    // stays cached from one block to the next, and a voice is read all over.
+    void prefetch() const noexcept {
+        const char* at = reinterpret_cast<const char*>(this);
+        for (std::size_t line = 0; line < sizeof(voice); line += 64) __builtin_prefetch(at + line);
+    }
 
     // Voices ended because their sample data was missing or their synthesis failed, since the
     // last call; the first call after such voices logs them. Not on the audio thread.

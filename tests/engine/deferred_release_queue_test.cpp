@@ -187,8 +187,8 @@ TEST(deferred_release_queue_threads, flush_beside_the_block_releases_each_record
     std::vector<std::unique_ptr<counting_source>> s;
     for (int i = 0; i < 64; ++i) s.push_back(std::make_unique<counting_source>());
     {
-        // Room for every push of the test: a flusher preempted while it holds the consumer side
-        // makes each release_due of the loop skip, and a full queue would throw out of it.
+        // Room for every record: while a flush owns the consumer side the block's releases
+        // wait, and a slow flusher (under a sanitizer) must not overflow the ring.
         deferred_release_queue q(0, 16384);
         std::atomic<bool> done{false};
         std::thread flusher([&] {

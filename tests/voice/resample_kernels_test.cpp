@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "kernel_test_source.h"
@@ -204,6 +206,63 @@ TEST(ResampleKernels, EveryKernelMatchesADirectDoublePrecisionReading) {
             }
             // What the range end left unwritten stays as it was.
             for (int64_t k = written; k < c.n + 4; ++k) ASSERT_EQ(out0[std::size_t(k)], base) << what;
+        }
+    }
+}
+
+// A constant step may be read many frames at a time; it must give what reading frame by frame
+// gives (the step-curve kernels, fed the same step throughout), to the last bit and with the
+// same position after each block. Steps up to 1.5 and beyond take different paths, as do
+// pages ending inside a block and positions that are no whole multiple of the step's last bit.
+TEST(ResampleKernels, ConstantStepsReadAsFrameByFrameToTheLastBit) {
+    const struct {
+        float step;
+        double start;
+        bool reverse;
+        int mode;
+        uint64_t page;
+    } rows[] = {
+        {1.0f, 10.0, false, 1, 64},     {0.5f, 10.25, false, 1, 4096},  {0.917f, 3.0, false, 1, 64},
+        {1.37f, 3.0, false, 1, 4096},   {1.5f, 7.5, false, 0, 4096},    {2.0f, 1.0, false, 1, 100},
+        {3.1f, 0.0, false, 1, 4096},    {0.917f, 2750.0, true, 1, 64},  {1.0f, 2000.5, true, 0, 4096},
+        {1.37f, 1200.0, true, 2, 4096}, {1.0f, 10.1, false, 1, 4096},   {0.917f, 100.3, true, 1, 64},
+    };
+    for (const auto& row : rows) {
+        for (const int64_t block : {64, 256}) {
+            const std::string what = "step " + std::to_string(row.step) + " from " + std::to_string(row.start) +
+                                     (row.reverse ? " reversed" : "") + " page " + std::to_string(row.page) +
+                                     " block " + std::to_string(block);
+            generated_source source(20000, 2, row.page);
+            const audio::loop_region loop = row.mode == 0 ? audio::loop_region() : audio::loop_region(row.mode, 500, 2500, 0, 0);
+            sample_iterator runs(&source, 0, row.reverse, false, 1.0f, 0.0f, loop);
+            sample_iterator frames(&source, 0, row.reverse, false, 1.0f, 0.0f, loop);
+            runs.position = frames.position = row.start;
+            const auto frames_per_block = std::size_t(block);
+            const std::vector<float> steps(frames_per_block, row.step);
+            std::vector<float> a(frames_per_block), b(frames_per_block), c(frames_per_block), d(frames_per_block);
+            for (int n = 0; n < 12; ++n) {
+                std::fill(a.begin(), a.end(), base);
+                std::fill(b.begin(), b.end(), base);
+                std::fill(c.begin(), c.end(), base);
+                std::fill(d.begin(), d.end(), base);
+                // Stereo and mono to stereo alternate, as different voices of one sample would.
+                if (n % 2 == 0) {
+                    ASSERT_EQ(it_::resample_stereo_add(runs, {a.data(), b.data()}, {g0, g1}, block, row.step), block) << what;
+                    ASSERT_EQ(it_::resample_stereo_add_step_curve(frames, {c.data(), d.data()}, {g0, g1}, block, steps.data()),
+                              block) << what;
+                } else {
+                    ASSERT_EQ(it_::resample_mono_to_stereo_add(runs, {a.data(), b.data()}, {g0, g1}, block, row.step), block)
+                        << what;
+                    ASSERT_EQ(it_::resample_mono_to_stereo_add_step_curve(frames, {c.data(), d.data()}, {g0, g1}, block,
+                                                                          steps.data()),
+                              block) << what;
+                }
+                ASSERT_EQ(runs.position, frames.position) << what << " block " << n;
+                for (int64_t k = 0; k < block; ++k) {
+                    ASSERT_EQ(a[std::size_t(k)], c[std::size_t(k)]) << what << " block " << n << " at " << k;
+                    ASSERT_EQ(b[std::size_t(k)], d[std::size_t(k)]) << what << " block " << n << " at " << k;
+                }
+            }
         }
     }
 }
