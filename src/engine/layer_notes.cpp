@@ -25,6 +25,7 @@ constexpr uint8_t note_generated = 0x40;
 constexpr uint8_t note_upward = 0x80;
 
 constexpr uint32_t layer_flag_alternates_bypassed = 0x8;
+constexpr uint32_t second_flag_legato_return_off = 0x200;
 
 note_time_note note_of(const midi::held_note& n, int32_t previous) noexcept {
     return note_time_note{n.note, n.velocity, previous < 0 ? int32_t(n.note) : previous};
@@ -234,8 +235,6 @@ void layer_audio::release_pedals(int32_t frame_offset) {
 
 void layer_audio::clear_held_notes(int32_t) { held_notes_.clear(); }
 
-void layer_audio::all_sound_off_generators(int32_t) {}
-
 // ---- note-on ------------------------------------------------------------------------------------
 
 void layer_audio::modify_velocity(const keygroup& s, midi::held_note& note) const {
@@ -310,30 +309,39 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
     section_stack stack;
     stack.push(layer_section);
     if (passes_gates(*layer_section, note, true)) {
+        const bool candidate = legatos_.size() != 0 && is_legato_candidate(note.note);
         if ((get_flags() & layer_flag_alternates_bypassed) == 0) {
             for (const alternate_record& group : alternate_sections_without_legato_) {
                 keygroup& g = *group.own_section;
-                if (!passes_gates(g, note, false) || g.has_flag(keygroup::flag_keyswitch_muted)) continue;
-                section_stack inner = stack;
-                inner.push(&g);
-                if (note_on_through_alternate(note, frame_offset, *group.owner, inner)) {
-                    apply_section_voice_limit(g);
-                    apply_key_voice_limit(note.note, g);
-                }
+                const bool passes = passes_gates(g, note, false) && !g.has_flag(keygroup::flag_keyswitch_muted);
+                legato_note_on(candidate ? legato_of(g) : nullptr, note, g.get_id(), frame_offset, stack, passes,
+                               [&](const legato_start& how) {
+                                   section_stack inner = stack;
+                                   inner.push(&g);
+                                   if (note_on_through_alternate(note, frame_offset, *group.owner, inner, how)) {
+                                       apply_section_voice_limit(g);
+                                       apply_key_voice_limit(note.note, g);
+                                   }
+                               });
             }
         }
         for (keygroup* s : free_without_legato_) {
-            if (s->has_flag(keygroup::flag_mute) || s->has_flag(keygroup::flag_keyswitch_muted) ||
-                !passes_gates(*s, note, false))
-                continue;
-            section_stack inner = stack;
-            inner.push(s);
-            if (note_on_into_section(note, frame_offset, s, inner)) {
-                apply_section_voice_limit(*s);
-                apply_key_voice_limit(note.note, *s);
-            }
+            const bool passes = !s->has_flag(keygroup::flag_mute) && !s->has_flag(keygroup::flag_keyswitch_muted) &&
+                                passes_gates(*s, note, false);
+            legato_note_on(candidate ? legato_of(*s) : nullptr, note, s->get_id(), frame_offset, stack, passes,
+                           [&](const legato_start& how) {
+                               section_stack inner = stack;
+                               inner.push(s);
+                               if (note_on_into_section(note, frame_offset, s, inner, how)) {
+                                   apply_section_voice_limit(*s);
+                                   apply_key_voice_limit(note.note, *s);
+                               }
+                           });
         }
-        note_on_into_section(note, frame_offset, layer_section, stack);
+        legato_note_on(candidate ? legato_of(*layer_section) : nullptr, note, keygroup::layer_section_id,
+                       frame_offset, stack, true, [&](const legato_start& how) {
+                           note_on_into_section(note, frame_offset, layer_section, stack, how);
+                       });
     }
     (void)serial;
     voices_.next_note_on(int8_t(note.note), note.velocity, frame_offset);
@@ -341,16 +349,29 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
     voices_.limit_voices(layer_section->polyphony.get(), layer_section->polyphony_fade.get_frames());
 }
 
-bool layer_audio::note_on_through_alternate(midi::held_note note, int32_t frame_offset, alternate& a, section_stack stack) {
+template <class Start>
+void layer_audio::legato_note_on(legato* v, const midi::held_note& note, int32_t owner, int32_t frame_offset,
+                                 const section_stack& stack, bool passes, Start start) {
+    // A note outside every legato range (or on a key without audio) plays as a plain note.
+    const legato_check c = v != nullptr ? check_legato_note_on(v, note, owner, frame_offset) : legato_check{};
+    if (!passes || !c.proceed) return;
+    const bool transition = start_legato_transition(c.definition, note, frame_offset, c.from_key, stack);
+    if (start_legato_continuation(c.definition, note, frame_offset, c.from_key, transition, stack)) return;
+    start(legato_start{c.definition, false, transition, false});
+}
+
+bool layer_audio::note_on_through_alternate(midi::held_note note, int32_t frame_offset, alternate& a, section_stack stack,
+                                            const legato_start& how) {
     if (a.has_flag(alternate::flag_bypass)) return false;
     if (stack.size() != 0) modify_velocity(*stack[stack.size() - 1], note);
     if (!a.accepts_key(note.note, frame_offset)) return false;
     keygroup* member = a.select_section(frame_offset, note.note, note.velocity);
     if (member == nullptr || !stack.push(member)) return false;
-    return note_on_into_section(note, frame_offset, member, stack);
+    return note_on_into_section(note, frame_offset, member, stack, how);
 }
 
-bool layer_audio::note_on_into_section(midi::held_note note, int32_t frame_offset, keygroup* s, section_stack stack) {
+bool layer_audio::note_on_into_section(midi::held_note note, int32_t frame_offset, keygroup* s, section_stack stack,
+                                       const legato_start& how) {
     if (s == nullptr || s->has_flag(keygroup::flag_mute)) return false;
     const zone_vector& zones = s->per_key[note.note];
     if (zones.empty()) return false;
@@ -362,7 +383,7 @@ bool layer_audio::note_on_into_section(midi::held_note note, int32_t frame_offse
         if (!z.contains_key(note.note) || !z.contains_velocity(note.velocity) || z.has_flag(zone::flag_mute)) continue;
         if (solo && !z.has_flag(zone::flag_solo)) continue;
         if (zone::is_note_off_mode(z.get_play_mode())) continue;
-        started |= start_zone_voice(frame_offset, z, note, note_serial_, s->get_id(), 1.0f, stack, s) != nullptr;
+        started |= start_zone_voice(frame_offset, z, note, note_serial_, s->get_id(), 1.0f, stack, s, how) != nullptr;
     }
     return started;
 }
@@ -390,25 +411,47 @@ void layer_audio::process_note_off(const midi::held_note& note, int32_t frame_of
         section_stack stack;
         stack.push(layer_section);
         if (passes_gates(*layer_section, note, false)) {
-            if ((get_flags() & layer_flag_alternates_bypassed) == 0) {
-                for (const alternate_record& group : alternate_sections_without_legato_) {
-                    keygroup& g = *group.own_section;
-                    if (!passes_gates(g, note, false) || g.has_flag(keygroup::flag_keyswitch_muted)) continue;
-                    if (group.owner->has_flag(alternate::flag_bypass)) continue;
-                    keygroup* member = group.owner->current_section();
-                    if (member == nullptr) continue;
-                    section_stack inner = stack;
-                    inner.push(&g);
-                    inner.push(member);
-                    note_off_into_section(note, frame_offset, member, inner);
-                }
+            const bool alternates_on = (get_flags() & layer_flag_alternates_bypassed) == 0;
+            for (const alternate_record& group : alternate_sections_without_legato_) {
+                keygroup& g = *group.own_section;
+                const bool passes = passes_gates(g, note, false) && !g.has_flag(keygroup::flag_keyswitch_muted);
+                legato_return(legato_of(g), note, g.get_id(), frame_offset, stack, passes,
+                              [&](const midi::held_note& back, const legato_start& how) {
+                                  section_stack inner = stack;
+                                  inner.push(&g);
+                                  if (note_on_through_alternate(back, frame_offset, *group.owner, inner, how)) {
+                                      apply_section_voice_limit(g);
+                                      apply_key_voice_limit(back.note, g);
+                                  }
+                              });
+                if (!passes || !alternates_on || group.owner->has_flag(alternate::flag_bypass)) continue;
+                keygroup* member = group.owner->current_section();
+                if (member == nullptr) continue;
+                section_stack inner = stack;
+                inner.push(&g);
+                inner.push(member);
+                note_off_into_section(note, frame_offset, member, inner);
             }
             for (keygroup* s : free_without_legato_) {
-                if (!passes_gates(*s, note, false) || s->has_flag(keygroup::flag_keyswitch_muted)) continue;
+                const bool passes = passes_gates(*s, note, false) && !s->has_flag(keygroup::flag_keyswitch_muted);
+                legato_return(legato_of(*s), note, s->get_id(), frame_offset, stack, passes,
+                              [&](const midi::held_note& back, const legato_start& how) {
+                                  section_stack inner = stack;
+                                  inner.push(s);
+                                  if (note_on_into_section(back, frame_offset, s, inner, how)) {
+                                      apply_section_voice_limit(*s);
+                                      apply_key_voice_limit(back.note, *s);
+                                  }
+                              });
+                if (!passes) continue;
                 section_stack inner = stack;
                 inner.push(s);
                 note_off_into_section(note, frame_offset, s, inner);
             }
+            legato_return(legato_of(*layer_section), note, keygroup::layer_section_id, frame_offset, stack, true,
+                          [&](const midi::held_note& back, const legato_start& how) {
+                              note_on_into_section(back, frame_offset, layer_section, stack, how);
+                          });
             note_off_into_section(note, frame_offset, layer_section, stack);
         }
     }
@@ -416,6 +459,32 @@ void layer_audio::process_note_off(const midi::held_note& note, int32_t frame_of
     note_activity_ = 1;
     if (sounding_notes_ > 0) --sounding_notes_;
     if (held_notes_.size() == 1) split_point_ = split_note_;
+}
+
+template <class Start>
+void layer_audio::legato_return(legato* v, const midi::held_note& note, int32_t owner, int32_t frame_offset,
+                                const section_stack& stack, bool passes, Start start) {
+    if (v == nullptr) return;
+    const legato_history_entry* found = v->note_buffer().note_off(note, owner, frame_offset);
+    if (found == nullptr || !passes) return;
+    const legato_history_entry e = *found;
+    if ((e.state & legato_history_entry::ended) != 0) {
+        if ((e.state & legato_history_entry::chained) != 0) start_legato_release(e.note, v, frame_offset, stack);
+        return;
+    }
+    if ((get_second_flags() & second_flag_legato_return_off) != 0) {
+        v->note_buffer().remove_group(owner);
+        return;
+    }
+    fade_phrase_voices(frame_offset, *v, note.note, owner);
+    if (v->lowest_key <= note.note && note.note <= v->highest_key) {
+        const bool transition = start_legato_transition(v, e.note, frame_offset, note.note, stack);
+        if (!start_legato_continuation(v, e.note, frame_offset, note.note, transition, stack))
+            start(e.note, legato_start{v, false, transition, false});
+    }
+    if (default_section_ != nullptr)
+        voices_.limit_key_voices(e.note.note, default_section_->voices_per_key.get(),
+                                 default_section_->voices_per_key_fade.get_frames());
 }
 
 void layer_audio::note_off_into_section(const midi::held_note& note, int32_t frame_offset, keygroup* s,

@@ -98,7 +98,9 @@ void layer_audio::process_block(int32_t frames, render_buffers& scratch) {
     }
     route_pending(frames);
     for (dsp_module& m : modules_) m.begin_block();
+    process_midi_players();
     dispatch_pending(frames);
+    for (const auto& l : legatos_) l->note_buffer().advance(frames);
     apply_host_parameters(0);
     end_controller_block(frames);
     render_block(frames, scratch);
