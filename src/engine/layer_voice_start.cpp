@@ -15,6 +15,7 @@
 #include "modulation/ahdsr_dsp_module.h"
 #include "modulation/ahdsr_mod.h"
 #include "modulation/ramp_mod.h"
+#include "modulation/tempo_sync_modifier.h"
 #include "voice/random_unit.h"
 #include "voice/voice.h"
 #include "voice/voice_module_builder.h"
@@ -246,6 +247,11 @@ voice* layer_audio::start_zone_voice(int32_t frame_offset, zone& z, const midi::
     fresh.follow_pitch(tune_);
     stack.add_pitch_sources(sink);
     z.add_voice_sources(sink);
+    // A time-stretched sample in a tempo-synced section plays at the clock's tempo.
+    if (clock_ != nullptr && part.get_elastique_mode() != 0 && section->has_flag(keygroup::flag_tempo_sync)) {
+        const double bpm = std::floor(double(part.tempo().get()) * 1000.0 + 0.5) * 0.001;
+        if (bpm >= 1.0) fresh.get_tempo_list().add(std::make_unique<modifier::tempo_sync_modifier>(*clock_, bpm));
+    }
     stack.add_filter_modifiers(sink);
     if (phrase != nullptr) add_legato_envelopes(fresh, *phrase, how);
 
