@@ -1045,6 +1045,9 @@ private:
     void note_off_into_section(const midi::held_note& note, int32_t frame_offset, keygroup* s, section_stack stack);
     void apply_section_voice_limit(const keygroup& s);
     void apply_key_voice_limit(uint8_t key, const keygroup& s);
+    // The first other zone of the section that would play the key at that velocity.
+    zone_ptr find_alternative_zone(int32_t excluded_id, int32_t section_id, uint8_t key, int32_t velocity,
+                                   bool solo) const;
     void learn_key_range(int32_t key);
     void take_note_learns(int32_t key);
     template <class Each>

@@ -26,6 +26,7 @@ constexpr uint8_t note_upward = 0x80;
 
 constexpr uint32_t layer_flag_alternates_bypassed = 0x8;
 constexpr uint32_t second_flag_legato_return_off = 0x200;
+constexpr uint32_t layer_flag_avoid_repetition = 0x4000000;
 
 note_time_note note_of(const midi::held_note& n, int32_t previous) noexcept {
     return note_time_note{n.note, n.velocity, previous < 0 ? int32_t(n.note) : previous};
@@ -377,15 +378,48 @@ bool layer_audio::note_on_into_section(midi::held_note note, int32_t frame_offse
     if (zones.empty()) return false;
     if (!s->is_layer_section()) modify_velocity(*s, note);
     const bool solo = any_zone_soloed_ != 0;
+    const bool avoid_repetition = (get_flags() & layer_flag_avoid_repetition) != 0;
     bool started = false;
     for (const zone_ptr& held : zones) {
         zone& z = *held;
         if (!z.contains_key(note.note) || !z.contains_velocity(note.velocity) || z.has_flag(zone::flag_mute)) continue;
         if (solo && !z.has_flag(zone::flag_solo)) continue;
+        if (avoid_repetition && z.get_id() == s->last_zone_id) {
+            // The same zone twice in a row: a neighbour by velocity plays instead, when there is one.
+            const int32_t low = z.get_velocity_low();
+            const int32_t high = z.get_velocity_high();
+            const int32_t n = low > 1 ? low - 1 : (high <= 126 ? high + 1 : -1);
+            if (const zone_ptr other = n < 0 ? zone_ptr() : find_alternative_zone(z.get_id(), s->get_id(), note.note, n, solo)) {
+                s->last_zone_id = other->get_id();
+                if (!zone::is_note_off_mode(other->get_play_mode())) {
+                    // At the velocity it was chosen by, so that its crossfade does not silence it.
+                    midi::held_note neighbour = note;
+                    neighbour.velocity = uint8_t(n);
+                    started |= start_zone_voice(frame_offset, *other, neighbour, note_serial_, s->get_id(), 1.0f, stack,
+                                                s, how) != nullptr;
+                }
+                continue;
+            }
+        }
+        s->last_zone_id = z.get_id();
         if (zone::is_note_off_mode(z.get_play_mode())) continue;
         started |= start_zone_voice(frame_offset, z, note, note_serial_, s->get_id(), 1.0f, stack, s, how) != nullptr;
     }
     return started;
+}
+
+zone_ptr layer_audio::find_alternative_zone(int32_t excluded_id, int32_t section_id, uint8_t key, int32_t velocity,
+                                            bool solo) const {
+    shared_hold zones(zone_lock_);
+    for (const zone_ptr& z : zones_) {
+        // The layer section plays the zones of no section.
+        const bool in_section = z->get_section_id() == section_id ||
+                                (section_id == keygroup::layer_section_id && z->get_section_id() == 0);
+        if (in_section && z->get_id() != excluded_id && !z->is_midi_file() && z->contains_key(key) &&
+            z->contains_velocity(velocity) && !z->has_flag(zone::flag_mute) && (!solo || z->has_flag(zone::flag_solo)))
+            return z;
+    }
+    return {};
 }
 
 void layer_audio::apply_section_voice_limit(const keygroup& s) {
