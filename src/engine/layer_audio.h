@@ -61,6 +61,7 @@ class mixer;
 }
 namespace midi {
 class arrange_engine;
+class midi_region_ex;
 class play_back_list;
 }
 
@@ -108,6 +109,15 @@ struct legato_start {
     bool fade_out_delayed = false;      // a transition sound: sounds during the delay, then fades
     bool start_delayed = false;         // waits the legato's delay, while a transition sound plays
     bool fade_out_on_next_note = false; // a release sound: fades when the next note comes
+};
+
+// Which MIDI file a preview plays: an id and two texts (its folder and name, as the browser
+// knows them).
+struct midi_file_identity {
+    int32_t id = 0;
+    std::string folder;
+    std::string name;
+    bool operator==(const midi_file_identity&) const = default;
 };
 
 // The outcome of the legato check of a note-on.
@@ -255,7 +265,7 @@ public:
     // makes the arranger engine and the play-back list once a MIDI-file zone or a note-taking
     // module needs them (and the layer has a clock), gives the passes room for the longest
     // zone region, and keeps one key mask per track-playing module.
-    void prepare_midi_players();
+    void prepare_midi_players(bool needed = false);
     // Every track and pass stops and is let go at once.
     void stop_midi_players() noexcept;
     // Before a module leaves the layer (the layer lock held as writer): its tracks, and the
@@ -263,6 +273,15 @@ public:
     void stop_module_tracks(dsp_module& m);
     // From the editor: every track hears key -1, which ends a preview.
     void reset_arranger();
+    // Previews from the editor (the layer lock as writer). A region plays from its start at its
+    // own tempo; a MIDI file's preview remembers which file plays, so that toggling it again
+    // stops it and toggling another file restarts with that one.
+    void play_midi_region(midi::midi_region_ex* region);
+    bool is_previewing_midi_file(const midi_file_identity& identity) const;
+    void toggle_midi_file_preview(const midi::midi_region_ex& region, const midi_file_identity& identity,
+                                  bool own_tempo);
+    void start_midi_file_preview(const midi::midi_region_ex& region, const midi_file_identity& identity,
+                                 bool own_tempo);
     // Whether a key lies in one of the module's key areas (the layer section's enabled "note on"
     // assignments naming the module); never while the layer section is muted.
     bool is_key_in_module_key_area(int32_t key, int32_t module_id) const;
@@ -879,6 +898,8 @@ private:
     std::unique_ptr<midi::play_back_list> players_;
     std::unique_ptr<midi::arrange_engine> arranger_;
     arranger_settings arranger_block_ = arranger_settings::for_layer(0.0f, 0.0f, 0.0f, 0.0f, 100.0f);
+    midi_file_identity preview_identity_;
+    int32_t preview_track_ = 0;
     float sample_rate_ = 44100.0f;
     float render_sample_rate_ = 44100.0f;
     media_synchronization* clock_ = nullptr;
@@ -1055,6 +1076,8 @@ private:
     // The key mask a module's tracks read; null before the module got one.
     uint8_t* module_key_mask(const dsp_module& m) noexcept;
     void refresh_arranger_settings() noexcept;
+    // The caller holds the layer lock as writer and has the engine.
+    int32_t start_preview(const midi::midi_region_ex& region, bool own_tempo);
 
     midi::note_list held_notes_;
     note_event_record note_events_;

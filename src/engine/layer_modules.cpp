@@ -86,8 +86,8 @@ uint8_t* layer_audio::module_key_mask(const dsp_module& m) noexcept {
 
 // ---- the players -------------------------------------------------------------------------------
 
-void layer_audio::prepare_midi_players() {
-    bool needed = !midi_file_zones_.empty();
+void layer_audio::prepare_midi_players(bool needed) {
+    needed |= !midi_file_zones_.empty();
     for (const dsp_module& m : modules_) needed |= takes_notes(m);
     if (needed && clock_ != nullptr && !arranger_) {
         players_ = std::make_unique<midi::play_back_list>(clock_, player_passes, player_events);
@@ -134,6 +134,50 @@ void layer_audio::sequence_stop(int32_t) { stop_midi_players(); }
 void layer_audio::reset_arranger() {
     exclusive hold(layer_lock_);
     if (arranger_) arranger_->notify_tracks(-1, 0, 0);
+}
+
+// ---- previews of MIDI files ----------------------------------------------------------------------
+// The editor's calls: they take the layer lock as writer, so that the block never runs beside
+// them while they touch the engine's tracks.
+
+void layer_audio::play_midi_region(midi::midi_region_ex* region) {
+    if (region == nullptr) return;
+    exclusive hold(layer_lock_);
+    prepare_midi_players(true);
+    if (!arranger_) return;
+    arranger_->notify_tracks(-1, 0, 0);
+    preview_identity_ = {};
+    preview_track_ = start_preview(*region, true);
+}
+
+bool layer_audio::is_previewing_midi_file(const midi_file_identity& identity) const {
+    exclusive hold(layer_lock_);
+    return preview_track_ != 0 && identity == preview_identity_ && arranger_ && arranger_->is_track_active(preview_track_);
+}
+
+void layer_audio::toggle_midi_file_preview(const midi::midi_region_ex& region, const midi_file_identity& identity,
+                                           bool own_tempo) {
+    if (is_previewing_midi_file(identity)) reset_arranger();
+    else start_midi_file_preview(region, identity, own_tempo);
+}
+
+void layer_audio::start_midi_file_preview(const midi::midi_region_ex& region, const midi_file_identity& identity,
+                                          bool own_tempo) {
+    exclusive hold(layer_lock_);
+    prepare_midi_players(true);
+    if (!arranger_) return;
+    arranger_->notify_tracks(-1, 0, 0);
+    preview_identity_ = identity;
+    // The preview track keeps a copy of the region, sharing its play list.
+    preview_track_ = start_preview(region, own_tempo);
+}
+
+int32_t layer_audio::start_preview(const midi::midi_region_ex& region, bool own_tempo) {
+    refresh_arranger_settings();
+    const uint32_t second = get_second_flags();
+    return arranger_->start_preview_track(this, const_cast<midi::midi_region_ex*>(&region), -1, 127, 0, 0, 0,
+                                          arranger_mode_, (second & second_flag_midi_out) != 0,
+                                          (second & second_flag_key_velocity) != 0, &arranger_block_, own_tempo);
 }
 
 // ---- notes -------------------------------------------------------------------------------------

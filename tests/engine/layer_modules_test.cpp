@@ -25,6 +25,19 @@ namespace {
 constexpr int32_t block_frames = 256;
 constexpr uint32_t layer_flag_zones_consume_keys = 0x08000000;
 
+// A region of eighth notes (tick, key) in a bar, played once.
+midi::midi_region_ex region_of(std::initializer_list<std::pair<int32_t, int32_t>> notes) {
+    midi::midi_region r(960);
+    for (const auto& [tick, key] : notes) r.add_event(midi::region_event::kind_note, tick, tick + 480, 0, uint8_t(key), 100);
+    r.start = 0;
+    r.end = 3840;
+    r.play_mode = 1;
+    r.tempo = 120.0;
+    midi::midi_region_ex region;
+    region.assign_and_rebuild(r);
+    return region;
+}
+
 // A layer on a clock at 120 bpm with one looping audio zone over every key; modules and
 // MIDI-file zones are added by the tests. Blocks run as the project runs them: the clock's
 // block size first, the clock's advance after.
@@ -72,14 +85,7 @@ struct module_layer {
     // A MIDI-file zone over low..high (root 60) whose region plays the notes (tick, key) for an
     // eighth note each, once.
     void add_midi_zone(int32_t low, int32_t high, std::initializer_list<std::pair<int32_t, int32_t>> notes) {
-        midi::midi_region r(960);
-        for (const auto& [tick, key] : notes)
-            r.add_event(midi::region_event::kind_note, tick, tick + 480, 0, uint8_t(key), 100);
-        r.start = 0;
-        r.end = 3840;
-        r.play_mode = 1;
-        midi::midi_region_ex region;
-        region.assign_and_rebuild(r);
+        const midi::midi_region_ex region = region_of(notes);
         dsp::sampler::zone_settings s;
         s.key_low = low;
         s.key_high = high;
@@ -186,4 +192,40 @@ TEST(LayerModules, AllSoundOffAndTheHardResetStopEveryTrack) {
         EXPECT_EQ(l.layer->get_arrange_engine()->size(), 0u);
         EXPECT_EQ(l.layer->get_play_back_list()->size(), 0u);
     }
+}
+
+TEST(LayerModules, AMidiFilePreviewTogglesPerFile) {
+    module_layer l;
+    const midi::midi_region_ex first = region_of({{0, 64}});
+    const midi::midi_region_ex second = region_of({{0, 71}});
+    const dsp::sampler::midi_file_identity one{1, "grooves", "one.mid"};
+    const dsp::sampler::midi_file_identity two{1, "grooves", "two.mid"};
+
+    l.layer->toggle_midi_file_preview(first, one, true);
+    l.run(0.1);
+    EXPECT_TRUE(l.layer->is_previewing_midi_file(one));
+    EXPECT_FALSE(l.layer->is_previewing_midi_file(two));
+    EXPECT_EQ(l.keys, (std::set<int32_t>{64}));
+
+    l.layer->toggle_midi_file_preview(second, two, true);
+    l.keys.clear();
+    l.run(0.1);
+    EXPECT_TRUE(l.layer->is_previewing_midi_file(two)) << "another file restarts the preview with it";
+    EXPECT_FALSE(l.layer->is_previewing_midi_file(one));
+    EXPECT_TRUE(l.keys.contains(71));
+
+    l.layer->toggle_midi_file_preview(second, two, true);
+    l.run(0.05);
+    EXPECT_FALSE(l.layer->is_previewing_midi_file(two)) << "the same file again stops it";
+}
+
+TEST(LayerModules, APlayedRegionIsNoFilePreview) {
+    module_layer l;
+    midi::midi_region_ex region = region_of({{0, 67}});
+    l.layer->play_midi_region(nullptr);
+    EXPECT_EQ(l.layer->get_arrange_engine(), nullptr) << "nothing for a missing region";
+    l.layer->play_midi_region(&region);
+    l.run(0.1);
+    EXPECT_EQ(l.keys, (std::set<int32_t>{67}));
+    EXPECT_FALSE(l.layer->is_previewing_midi_file({1, "grooves", "one.mid"}));
 }
