@@ -207,6 +207,8 @@ public:
     // The velocity a note-on reaches the layer with, or -1 when the window drops it.
     int32_t map_velocity(int32_t velocity) const noexcept;
 
+    // With a hosted instrument, every message but a note goes to it.
+    void receive_message(midi::midi_message& message) override;
     void note_on(const midi::midi_message& message) override;
     void note_off(const midi::midi_message& message) override;
     void sustain_pedal(bool down, int32_t frame_offset) override;

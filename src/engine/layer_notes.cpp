@@ -12,6 +12,7 @@
 #include "engine/layer_audio.h"
 #include "engine/layer_note_sources.h"
 #include "modulation/dsp_modifier_tables.h"
+#include "vsthost/vst_dsp_fx_module.h"
 
 namespace dsp::sampler {
 
@@ -71,6 +72,16 @@ void layer_audio::receive_midi_message(const midi::midi_message& message, bool s
         return;
     }
     add_incoming(midi::midi_message(message.status(), message.data1(), message.data2(), 0, offset));
+}
+
+// A hosted instrument takes everything but the notes, which the note path forwards to it.
+void layer_audio::receive_message(midi::midi_message& message) {
+    const uint8_t kind = message.kind();
+    if (plugin_slot_->holds_instrument() && kind != 0x80 && kind != 0x90) {
+        plugin_slot_->queue_midi(message);
+        return;
+    }
+    midi_base::receive_message(message);
 }
 
 void layer_audio::set_velocity_window(int32_t low, int32_t high) noexcept {
@@ -295,6 +306,11 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
     for (std::size_t i = 0; i < held_notes_.size(); ++i)
         if (held_notes_[i].note == note.note && held_notes_[i].key == note.key) held_notes_[i].velocity = note.velocity;
 
+    if (plugin_slot_->holds_instrument()) {
+        plugin_slot_->queue_midi(midi::midi_message(uint8_t(0x90 | (note.channel & 0x0F)), note.note, note.velocity, 0,
+                                                    frame_offset));
+        return;
+    }
     note_activity_ = 1;
     if (sounding_notes_ == 0) frame_counter_ = -frame_offset;
     ++sounding_notes_;
@@ -436,6 +452,11 @@ void layer_audio::process_note_off(const midi::held_note& note, int32_t frame_of
     ++note_serial_;
     ++activity_count_;
     if (keyswitches_.release(sections_.begin(), sections_.end(), note.note)) keyboard_display_changed_ = 1;
+    if (plugin_slot_->holds_instrument()) {
+        plugin_slot_->queue_midi(midi::midi_message(uint8_t(0x80 | (note.channel & 0x0F)), note.note,
+                                                    note.release_velocity, 0, frame_offset));
+        return;
+    }
     keygroup* layer_section = default_section_;
     if (layer_section != nullptr) {
         const midi::midi_message off(uint8_t(0x80 | (note.channel & 0x0F)), note.note, note.release_velocity, 0,

@@ -233,6 +233,17 @@ void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
     const segment layer_gain = times(chain, advance(layer_section->volume(), n));
     const segment layer_pan = plus(advance(pan_, n), advance(layer_section->pan(), n));
 
+    if (plugin_slot_->holds_instrument()) {
+        // The hosted instrument is the layer's only sound: no sections, no layer effects.
+        memory::buffers<float>& mix = scratch[render_buffers::scratch_2];
+        tools::clear_channels_simd(mix.channels(), n, k);
+        plugin_slot_->process_replacing(mix.channels(), uint32_t(n), scratch);
+        if (layer_gain.start != 1.0f || layer_gain.end != 1.0f)
+            for (uint32_t c = 0; c < k; ++c) tools::scale_ramp_simd(mix.get(c), n, layer_gain.start, layer_gain.end);
+        measure_and_write(frames, scratch, layer_gain, layer_pan);
+        return;
+    }
+
     mix_target layer{scratch[render_buffers::scratch_2]};
     for (const alternate_record& group : alternate_sections_) {
         keygroup& g = *group.own_section;
