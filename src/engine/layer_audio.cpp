@@ -8,6 +8,8 @@
 #include "engine/multi.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
+#include "modulation/arrange_engine.h"
+#include "modulation/play_back_list.h"
 #include "vsthost/vst_dsp_fx_module.h"
 
 namespace dsp::sampler {
@@ -228,6 +230,7 @@ void layer_audio::rebuild_structure() {
         if (s.get_hand_mode() != keygroup::hand_both) hand_mode_ = 1;
     }
     rebuild_keyswitches();
+    prepare_midi_players();
 }
 
 // Insert effects take their modulation from the assignments of every section a note passes;

@@ -30,6 +30,7 @@
 #include "fx/core/audio_channel_info.h"
 #include "fx/core/parameter_values.h"
 #include "fx/core/value_ramp.h"
+#include "modulation/arranger_settings.h"
 #include "modulation/dsp_module_list.h"
 #include "modulation/midi_base.h"
 #include "script/external_mod_source.h"
@@ -57,6 +58,11 @@ class audio_load_context;
 }
 namespace dsp::mixer {
 class mixer;
+}
+namespace midi {
+class arrange_engine;
+class midi_region_ex;
+class play_back_list;
 }
 
 namespace dsp::sampler {
@@ -95,6 +101,31 @@ struct learn_request {
     int32_t request_id = 0;
     int32_t section_id = 0;
     int32_t assignment_id = 0;
+};
+
+// How a voice takes part in a legato phrase: the definition of the running phrase (none for a
+// plain note) and at most one of the three roles.
+struct legato_start {
+    legato* definition = nullptr;
+    bool fade_out_delayed = false;      // a transition sound: sounds during the delay, then fades
+    bool start_delayed = false;         // waits the legato's delay, while a transition sound plays
+    bool fade_out_on_next_note = false; // a release sound: fades when the next note comes
+};
+
+// Which MIDI file a preview plays: an id and two texts (its folder and name, as the browser
+// knows them).
+struct midi_file_identity {
+    int32_t id = 0;
+    std::string folder;
+    std::string name;
+    bool operator==(const midi_file_identity&) const = default;
+};
+
+// The outcome of the legato check of a note-on.
+struct legato_check {
+    legato* definition = nullptr;
+    bool proceed = true;
+    int32_t from_key = -1; // -1: no earlier note of the phrase
 };
 
 // The alternates of a layer in list order.
@@ -177,6 +208,8 @@ public:
     // The velocity a note-on reaches the layer with, or -1 when the window drops it.
     int32_t map_velocity(int32_t velocity) const noexcept;
 
+    // With a hosted instrument, every message but a note goes to it.
+    void receive_message(midi::midi_message& message) override;
     void note_on(const midi::midi_message& message) override;
     void note_off(const midi::midi_message& message) override;
     void sustain_pedal(bool down, int32_t frame_offset) override;
@@ -222,12 +255,51 @@ public:
     // The layer's velocity to volume depth in dB (0 or more: no velocity sensitivity) and curve.
     void set_velocity_depth(float db, float curve) noexcept;
 
+    // ---- MIDI modules and MIDI-file zones (layer_modules.cpp) ---------------------------------
+    // The routing stage's offer: true when a MIDI-file zone (with layer flag bit 27), a step
+    // sequencer, an arpeggiator or an arranger took the note. The note's key is transposed in
+    // place; a note outside the key range is marked and offered to nothing.
+    bool module_note_on(midi::held_note& note, int32_t frame_offset) override;
+    void module_note_off(const midi::held_note& note, int32_t frame_offset) override;
+    void sequence_stop(int32_t frame_offset) override;
+    // Inside the block: the arranger engine's tracks, then the play-back passes.
+    void process_midi_players();
+    // Outside the audio thread, the layer lock held as writer (or the layer not yet playing):
+    // makes the arranger engine and the play-back list once a MIDI-file zone or a note-taking
+    // module needs them (and the layer has a clock), gives the passes room for the longest
+    // zone region, and keeps one key mask per track-playing module.
+    void prepare_midi_players(bool needed = false);
+    // Every track and pass stops and is let go at once.
+    void stop_midi_players() noexcept;
+    // Before a module leaves the layer (the layer lock held as writer): its tracks, and the
+    // passes they started, stop.
+    void stop_module_tracks(dsp_module& m);
+    // From the editor: every track hears key -1, which ends a preview.
+    void reset_arranger();
+    // Previews from the editor (the layer lock as writer). A region plays from its start at its
+    // own tempo; a MIDI file's preview remembers which file plays, so that toggling it again
+    // stops it and toggling another file restarts with that one.
+    void play_midi_region(midi::midi_region_ex* region);
+    bool is_previewing_midi_file(const midi_file_identity& identity) const;
+    void toggle_midi_file_preview(const midi::midi_region_ex& region, const midi_file_identity& identity,
+                                  bool own_tempo);
+    void start_midi_file_preview(const midi::midi_region_ex& region, const midi_file_identity& identity,
+                                 bool own_tempo);
+    // Whether a key lies in one of the module's key areas (the layer section's enabled "note on"
+    // assignments naming the module); never while the layer section is muted.
+    bool is_key_in_module_key_area(int32_t key, int32_t module_id) const;
+    // Sets bit 0 of every key of the module's key areas.
+    void mark_module_key_areas(uint8_t* keys, int32_t module_id) const;
+    midi::arrange_engine* get_arrange_engine() const noexcept { return arranger_.get(); }
+    midi::play_back_list* get_play_back_list() const noexcept { return players_.get(); }
+
     // ---- voices (layer_voice_start.cpp) --------------------------------------------------------
     // One zone of one note becomes a voice, registered with the layer and the section; none
     // when the zone has no sample, the section is missing, a play-range assignment vetoes it,
     // the skip runs past the sample or a hook sets bypass.
     voice* start_zone_voice(int32_t frame_offset, zone& z, const midi::held_note& note, int32_t note_event,
-                            int32_t group, float gain, const section_stack& stack, keygroup* section);
+                            int32_t group, float gain, const section_stack& stack, keygroup* section,
+                            const legato_start& how = {});
     // The layer's velocity to volume gain.
     float velocity_gain(int32_t velocity) const noexcept;
     // A zone's velocity crossfade: 1 inside its range, shaped down across its fades, else 0.
@@ -979,6 +1051,14 @@ private:
     deferred_release_queue* release_queue_ = nullptr;
     active_voices_ex voices_;
     dsp_module_list modules_;
+    // Declared after the modules they play: the engine goes first, then the passes, then the
+    // modules whose tracks and patterns they read.
+    std::vector<std::pair<const dsp_module*, std::unique_ptr<std::array<uint8_t, 128>>>> module_masks_;
+    std::unique_ptr<midi::play_back_list> players_;
+    std::unique_ptr<midi::arrange_engine> arranger_;
+    arranger_settings arranger_block_ = arranger_settings::for_layer(0.0f, 0.0f, 0.0f, 0.0f, 100.0f);
+    midi_file_identity preview_identity_;
+    int32_t preview_track_ = 0;
     float sample_rate_ = 44100.0f;
     float render_sample_rate_ = 44100.0f;
     media_synchronization* clock_ = nullptr;
@@ -1117,13 +1197,49 @@ private:
     void measure_and_write(int32_t frames, render_buffers& scratch, value_ramp::segment gain, value_ramp::segment pan);
     bool passes_gates(const keygroup& s, const midi::held_note& note, bool test_velocity) const noexcept;
     void modify_velocity(const keygroup& s, midi::held_note& note) const;
-    bool note_on_through_alternate(midi::held_note note, int32_t frame_offset, alternate& a, section_stack stack);
-    bool note_on_into_section(midi::held_note note, int32_t frame_offset, keygroup* s, section_stack stack);
+    bool note_on_through_alternate(midi::held_note note, int32_t frame_offset, alternate& a, section_stack stack,
+                                   const legato_start& how = {});
+    bool note_on_into_section(midi::held_note note, int32_t frame_offset, keygroup* s, section_stack stack,
+                              const legato_start& how = {});
+    // ---- legato steps (layer_legato.cpp) ----
+    // The definition a section's notes follow: its own, else the layer section's; none while the
+    // layer bypasses its legatos.
+    legato* legato_of(const keygroup& s) const noexcept;
+    bool is_legato_candidate(uint8_t key) const noexcept;
+    legato_check check_legato_note_on(legato* v, const midi::held_note& note, int32_t owner, int32_t frame_offset);
+    bool start_legato_continuation(legato* v, const midi::held_note& note, int32_t frame_offset, int32_t from_key,
+                                   bool transition, const section_stack& stack);
+    bool start_legato_transition(legato* v, const midi::held_note& note, int32_t frame_offset, int32_t from_key,
+                                 const section_stack& stack);
+    void start_legato_release(const midi::held_note& entry, legato* v, int32_t frame_offset, const section_stack& stack);
+    void fade_phrase_voices(int32_t frame_offset, const legato& v, uint8_t key, int32_t owner);
+    // Starts a legato target (a section, or an alternate through its own section).
+    bool start_legato_target(performance* target, const midi::held_note& note, int32_t frame_offset,
+                             const section_stack& stack, const legato_start& how, bool limits);
+    // The note-off side: the phrase returns to the earlier note still held (or its release
+    // sound plays). `start` starts the owner's performance with a note and a legato role.
+    template <class Start>
+    void legato_return(legato* v, const midi::held_note& note, int32_t owner, int32_t frame_offset,
+                       const section_stack& stack, bool passes, Start start);
+    // One owner's note-on with its legato: check, transition, continuation, else `start`.
+    template <class Start>
+    void legato_note_on(legato* v, const midi::held_note& note, int32_t owner, int32_t frame_offset,
+                        const section_stack& stack, bool passes, Start start);
     void note_off_into_section(const midi::held_note& note, int32_t frame_offset, keygroup* s, section_stack stack);
     void apply_section_voice_limit(const keygroup& s);
     void apply_key_voice_limit(uint8_t key, const keygroup& s);
+    // The first other zone of the section that would play the key at that velocity.
+    zone_ptr find_alternative_zone(int32_t excluded_id, int32_t section_id, uint8_t key, int32_t velocity,
+                                   bool solo) const;
     void learn_key_range(int32_t key);
     void take_note_learns(int32_t key);
+    template <class Each>
+    void for_each_key_area(int32_t module_id, Each each) const;
+    // The key mask a module's tracks read; null before the module got one.
+    uint8_t* module_key_mask(const dsp_module& m) noexcept;
+    void refresh_arranger_settings() noexcept;
+    // The caller holds the layer lock as writer and has the engine.
+    int32_t start_preview(const midi::midi_region_ex& region, bool own_tempo);
 
     midi::note_list held_notes_;
     note_event_record note_events_;

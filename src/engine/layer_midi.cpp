@@ -181,6 +181,7 @@ void layer_audio::reset_hard() {
     // A fading preview of a zone reads that zone's sample part: it goes at once, as the voices
     // do, so that no edit after the reset can remove the zone under it.
     preview_.clear();
+    stop_midi_players();
     voices_.remove_all();
     voices_.publish_snapshot();
     if (release_queue_ != nullptr) release_queue_->flush();

@@ -12,6 +12,7 @@
 #include "engine/layer_audio.h"
 #include "engine/layer_note_sources.h"
 #include "modulation/dsp_modifier_tables.h"
+#include "vsthost/vst_dsp_fx_module.h"
 
 namespace dsp::sampler {
 
@@ -25,6 +26,8 @@ constexpr uint8_t note_generated = 0x40;
 constexpr uint8_t note_upward = 0x80;
 
 constexpr uint32_t layer_flag_alternates_bypassed = 0x8;
+constexpr uint32_t second_flag_legato_return_off = 0x200;
+constexpr uint32_t layer_flag_avoid_repetition = 0x4000000;
 
 note_time_note note_of(const midi::held_note& n, int32_t previous) noexcept {
     return note_time_note{n.note, n.velocity, previous < 0 ? int32_t(n.note) : previous};
@@ -69,6 +72,16 @@ void layer_audio::receive_midi_message(const midi::midi_message& message, bool s
         return;
     }
     add_incoming(midi::midi_message(message.status(), message.data1(), message.data2(), 0, offset));
+}
+
+// A hosted instrument takes everything but the notes, which the note path forwards to it.
+void layer_audio::receive_message(midi::midi_message& message) {
+    const uint8_t kind = message.kind();
+    if (plugin_slot_->holds_instrument() && kind != 0x80 && kind != 0x90) {
+        plugin_slot_->queue_midi(message);
+        return;
+    }
+    midi_base::receive_message(message);
 }
 
 void layer_audio::set_velocity_window(int32_t low, int32_t high) noexcept {
@@ -234,8 +247,6 @@ void layer_audio::release_pedals(int32_t frame_offset) {
 
 void layer_audio::clear_held_notes(int32_t) { held_notes_.clear(); }
 
-void layer_audio::all_sound_off_generators(int32_t) {}
-
 // ---- note-on ------------------------------------------------------------------------------------
 
 void layer_audio::modify_velocity(const keygroup& s, midi::held_note& note) const {
@@ -295,6 +306,11 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
     for (std::size_t i = 0; i < held_notes_.size(); ++i)
         if (held_notes_[i].note == note.note && held_notes_[i].key == note.key) held_notes_[i].velocity = note.velocity;
 
+    if (plugin_slot_->holds_instrument()) {
+        plugin_slot_->queue_midi(midi::midi_message(uint8_t(0x90 | (note.channel & 0x0F)), note.note, note.velocity, 0,
+                                                    frame_offset));
+        return;
+    }
     note_activity_ = 1;
     if (sounding_notes_ == 0) frame_counter_ = -frame_offset;
     ++sounding_notes_;
@@ -310,30 +326,39 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
     section_stack stack;
     stack.push(layer_section);
     if (passes_gates(*layer_section, note, true)) {
+        const bool candidate = legatos_.size() != 0 && is_legato_candidate(note.note);
         if ((get_flags() & layer_flag_alternates_bypassed) == 0) {
             for (const alternate_record& group : alternate_sections_without_legato_) {
                 keygroup& g = *group.own_section;
-                if (!passes_gates(g, note, false) || g.has_flag(keygroup::flag_keyswitch_muted)) continue;
-                section_stack inner = stack;
-                inner.push(&g);
-                if (note_on_through_alternate(note, frame_offset, *group.owner, inner)) {
-                    apply_section_voice_limit(g);
-                    apply_key_voice_limit(note.note, g);
-                }
+                const bool passes = passes_gates(g, note, false) && !g.has_flag(keygroup::flag_keyswitch_muted);
+                legato_note_on(candidate ? legato_of(g) : nullptr, note, g.get_id(), frame_offset, stack, passes,
+                               [&](const legato_start& how) {
+                                   section_stack inner = stack;
+                                   inner.push(&g);
+                                   if (note_on_through_alternate(note, frame_offset, *group.owner, inner, how)) {
+                                       apply_section_voice_limit(g);
+                                       apply_key_voice_limit(note.note, g);
+                                   }
+                               });
             }
         }
         for (keygroup* s : free_without_legato_) {
-            if (s->has_flag(keygroup::flag_mute) || s->has_flag(keygroup::flag_keyswitch_muted) ||
-                !passes_gates(*s, note, false))
-                continue;
-            section_stack inner = stack;
-            inner.push(s);
-            if (note_on_into_section(note, frame_offset, s, inner)) {
-                apply_section_voice_limit(*s);
-                apply_key_voice_limit(note.note, *s);
-            }
+            const bool passes = !s->has_flag(keygroup::flag_mute) && !s->has_flag(keygroup::flag_keyswitch_muted) &&
+                                passes_gates(*s, note, false);
+            legato_note_on(candidate ? legato_of(*s) : nullptr, note, s->get_id(), frame_offset, stack, passes,
+                           [&](const legato_start& how) {
+                               section_stack inner = stack;
+                               inner.push(s);
+                               if (note_on_into_section(note, frame_offset, s, inner, how)) {
+                                   apply_section_voice_limit(*s);
+                                   apply_key_voice_limit(note.note, *s);
+                               }
+                           });
         }
-        note_on_into_section(note, frame_offset, layer_section, stack);
+        legato_note_on(candidate ? legato_of(*layer_section) : nullptr, note, keygroup::layer_section_id,
+                       frame_offset, stack, true, [&](const legato_start& how) {
+                           note_on_into_section(note, frame_offset, layer_section, stack, how);
+                       });
     }
     (void)serial;
     voices_.next_note_on(int8_t(note.note), note.velocity, frame_offset);
@@ -341,30 +366,76 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
     voices_.limit_voices(layer_section->polyphony.get(), layer_section->polyphony_fade.get_frames());
 }
 
-bool layer_audio::note_on_through_alternate(midi::held_note note, int32_t frame_offset, alternate& a, section_stack stack) {
+template <class Start>
+void layer_audio::legato_note_on(legato* v, const midi::held_note& note, int32_t owner, int32_t frame_offset,
+                                 const section_stack& stack, bool passes, Start start) {
+    // A note outside every legato range (or on a key without audio) plays as a plain note.
+    const legato_check c = v != nullptr ? check_legato_note_on(v, note, owner, frame_offset) : legato_check{};
+    if (!passes || !c.proceed) return;
+    const bool transition = start_legato_transition(c.definition, note, frame_offset, c.from_key, stack);
+    if (start_legato_continuation(c.definition, note, frame_offset, c.from_key, transition, stack)) return;
+    start(legato_start{c.definition, false, transition, false});
+}
+
+bool layer_audio::note_on_through_alternate(midi::held_note note, int32_t frame_offset, alternate& a, section_stack stack,
+                                            const legato_start& how) {
     if (a.has_flag(alternate::flag_bypass)) return false;
     if (stack.size() != 0) modify_velocity(*stack[stack.size() - 1], note);
     if (!a.accepts_key(note.note, frame_offset)) return false;
     keygroup* member = a.select_section(frame_offset, note.note, note.velocity);
     if (member == nullptr || !stack.push(member)) return false;
-    return note_on_into_section(note, frame_offset, member, stack);
+    return note_on_into_section(note, frame_offset, member, stack, how);
 }
 
-bool layer_audio::note_on_into_section(midi::held_note note, int32_t frame_offset, keygroup* s, section_stack stack) {
+bool layer_audio::note_on_into_section(midi::held_note note, int32_t frame_offset, keygroup* s, section_stack stack,
+                                       const legato_start& how) {
     if (s == nullptr || s->has_flag(keygroup::flag_mute)) return false;
     const zone_vector& zones = s->per_key[note.note];
     if (zones.empty()) return false;
     if (!s->is_layer_section()) modify_velocity(*s, note);
     const bool solo = any_zone_soloed_ != 0;
+    const bool avoid_repetition = (get_flags() & layer_flag_avoid_repetition) != 0;
     bool started = false;
     for (const zone_ptr& held : zones) {
         zone& z = *held;
         if (!z.contains_key(note.note) || !z.contains_velocity(note.velocity) || z.has_flag(zone::flag_mute)) continue;
         if (solo && !z.has_flag(zone::flag_solo)) continue;
+        if (avoid_repetition && z.get_id() == s->last_zone_id) {
+            // The same zone twice in a row: a neighbour by velocity plays instead, when there is one.
+            const int32_t low = z.get_velocity_low();
+            const int32_t high = z.get_velocity_high();
+            const int32_t n = low > 1 ? low - 1 : (high <= 126 ? high + 1 : -1);
+            if (const zone_ptr other = n < 0 ? zone_ptr() : find_alternative_zone(z.get_id(), s->get_id(), note.note, n, solo)) {
+                s->last_zone_id = other->get_id();
+                if (!zone::is_note_off_mode(other->get_play_mode())) {
+                    // At the velocity it was chosen by, so that its crossfade does not silence it.
+                    midi::held_note neighbour = note;
+                    neighbour.velocity = uint8_t(n);
+                    started |= start_zone_voice(frame_offset, *other, neighbour, note_serial_, s->get_id(), 1.0f, stack,
+                                                s, how) != nullptr;
+                }
+                continue;
+            }
+        }
+        s->last_zone_id = z.get_id();
         if (zone::is_note_off_mode(z.get_play_mode())) continue;
-        started |= start_zone_voice(frame_offset, z, note, note_serial_, s->get_id(), 1.0f, stack, s) != nullptr;
+        started |= start_zone_voice(frame_offset, z, note, note_serial_, s->get_id(), 1.0f, stack, s, how) != nullptr;
     }
     return started;
+}
+
+zone_ptr layer_audio::find_alternative_zone(int32_t excluded_id, int32_t section_id, uint8_t key, int32_t velocity,
+                                            bool solo) const {
+    shared_hold zones(zone_lock_);
+    for (const zone_ptr& z : zones_) {
+        // The layer section plays the zones of no section.
+        const bool in_section = z->get_section_id() == section_id ||
+                                (section_id == keygroup::layer_section_id && z->get_section_id() == 0);
+        if (in_section && z->get_id() != excluded_id && !z->is_midi_file() && z->contains_key(key) &&
+            z->contains_velocity(velocity) && !z->has_flag(zone::flag_mute) && (!solo || z->has_flag(zone::flag_solo)))
+            return z;
+    }
+    return {};
 }
 
 void layer_audio::apply_section_voice_limit(const keygroup& s) {
@@ -381,6 +452,11 @@ void layer_audio::process_note_off(const midi::held_note& note, int32_t frame_of
     ++note_serial_;
     ++activity_count_;
     if (keyswitches_.release(sections_.begin(), sections_.end(), note.note)) keyboard_display_changed_ = 1;
+    if (plugin_slot_->holds_instrument()) {
+        plugin_slot_->queue_midi(midi::midi_message(uint8_t(0x80 | (note.channel & 0x0F)), note.note,
+                                                    note.release_velocity, 0, frame_offset));
+        return;
+    }
     keygroup* layer_section = default_section_;
     if (layer_section != nullptr) {
         const midi::midi_message off(uint8_t(0x80 | (note.channel & 0x0F)), note.note, note.release_velocity, 0,
@@ -390,25 +466,47 @@ void layer_audio::process_note_off(const midi::held_note& note, int32_t frame_of
         section_stack stack;
         stack.push(layer_section);
         if (passes_gates(*layer_section, note, false)) {
-            if ((get_flags() & layer_flag_alternates_bypassed) == 0) {
-                for (const alternate_record& group : alternate_sections_without_legato_) {
-                    keygroup& g = *group.own_section;
-                    if (!passes_gates(g, note, false) || g.has_flag(keygroup::flag_keyswitch_muted)) continue;
-                    if (group.owner->has_flag(alternate::flag_bypass)) continue;
-                    keygroup* member = group.owner->current_section();
-                    if (member == nullptr) continue;
-                    section_stack inner = stack;
-                    inner.push(&g);
-                    inner.push(member);
-                    note_off_into_section(note, frame_offset, member, inner);
-                }
+            const bool alternates_on = (get_flags() & layer_flag_alternates_bypassed) == 0;
+            for (const alternate_record& group : alternate_sections_without_legato_) {
+                keygroup& g = *group.own_section;
+                const bool passes = passes_gates(g, note, false) && !g.has_flag(keygroup::flag_keyswitch_muted);
+                legato_return(legato_of(g), note, g.get_id(), frame_offset, stack, passes,
+                              [&](const midi::held_note& back, const legato_start& how) {
+                                  section_stack inner = stack;
+                                  inner.push(&g);
+                                  if (note_on_through_alternate(back, frame_offset, *group.owner, inner, how)) {
+                                      apply_section_voice_limit(g);
+                                      apply_key_voice_limit(back.note, g);
+                                  }
+                              });
+                if (!passes || !alternates_on || group.owner->has_flag(alternate::flag_bypass)) continue;
+                keygroup* member = group.owner->current_section();
+                if (member == nullptr) continue;
+                section_stack inner = stack;
+                inner.push(&g);
+                inner.push(member);
+                note_off_into_section(note, frame_offset, member, inner);
             }
             for (keygroup* s : free_without_legato_) {
-                if (!passes_gates(*s, note, false) || s->has_flag(keygroup::flag_keyswitch_muted)) continue;
+                const bool passes = passes_gates(*s, note, false) && !s->has_flag(keygroup::flag_keyswitch_muted);
+                legato_return(legato_of(*s), note, s->get_id(), frame_offset, stack, passes,
+                              [&](const midi::held_note& back, const legato_start& how) {
+                                  section_stack inner = stack;
+                                  inner.push(s);
+                                  if (note_on_into_section(back, frame_offset, s, inner, how)) {
+                                      apply_section_voice_limit(*s);
+                                      apply_key_voice_limit(back.note, *s);
+                                  }
+                              });
+                if (!passes) continue;
                 section_stack inner = stack;
                 inner.push(s);
                 note_off_into_section(note, frame_offset, s, inner);
             }
+            legato_return(legato_of(*layer_section), note, keygroup::layer_section_id, frame_offset, stack, true,
+                          [&](const midi::held_note& back, const legato_start& how) {
+                              note_on_into_section(back, frame_offset, layer_section, stack, how);
+                          });
             note_off_into_section(note, frame_offset, layer_section, stack);
         }
     }
@@ -416,6 +514,32 @@ void layer_audio::process_note_off(const midi::held_note& note, int32_t frame_of
     note_activity_ = 1;
     if (sounding_notes_ > 0) --sounding_notes_;
     if (held_notes_.size() == 1) split_point_ = split_note_;
+}
+
+template <class Start>
+void layer_audio::legato_return(legato* v, const midi::held_note& note, int32_t owner, int32_t frame_offset,
+                                const section_stack& stack, bool passes, Start start) {
+    if (v == nullptr) return;
+    const legato_history_entry* found = v->note_buffer().note_off(note, owner, frame_offset);
+    if (found == nullptr || !passes) return;
+    const legato_history_entry e = *found;
+    if ((e.state & legato_history_entry::ended) != 0) {
+        if ((e.state & legato_history_entry::chained) != 0) start_legato_release(e.note, v, frame_offset, stack);
+        return;
+    }
+    if ((get_second_flags() & second_flag_legato_return_off) != 0) {
+        v->note_buffer().remove_group(owner);
+        return;
+    }
+    fade_phrase_voices(frame_offset, *v, note.note, owner);
+    if (v->lowest_key <= note.note && note.note <= v->highest_key) {
+        const bool transition = start_legato_transition(v, e.note, frame_offset, note.note, stack);
+        if (!start_legato_continuation(v, e.note, frame_offset, note.note, transition, stack))
+            start(e.note, legato_start{v, false, transition, false});
+    }
+    if (default_section_ != nullptr)
+        voices_.limit_key_voices(e.note.note, default_section_->voices_per_key.get(),
+                                 default_section_->voices_per_key_fade.get_frames());
 }
 
 void layer_audio::note_off_into_section(const midi::held_note& note, int32_t frame_offset, keygroup* s,

@@ -105,7 +105,9 @@ void layer_audio::process_block(int32_t frames, render_buffers& scratch) {
     }
     route_pending(frames);
     for (dsp_module& m : modules_) m.begin_block();
+    process_midi_players();
     dispatch_pending(frames);
+    for (const auto& l : legatos_) l->note_buffer().advance(frames);
     apply_host_parameters(0);
     end_controller_block(frames);
     render_block(frames, scratch);
@@ -237,6 +239,17 @@ void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
     if (layer_set_ != nullptr) chain = times(chain, {layer_set_->get_block_start_gain(), layer_set_->get_block_end_gain()});
     const segment layer_gain = times(chain, advance(layer_section->volume(), n));
     const segment layer_pan = plus(advance(pan_, n), advance(layer_section->pan(), n));
+
+    if (plugin_slot_->holds_instrument()) {
+        // The hosted instrument is the layer's only sound: no sections, no layer effects.
+        memory::buffers<float>& mix = scratch[render_buffers::scratch_2];
+        tools::clear_channels_simd(mix.channels(), n, k);
+        plugin_slot_->process_replacing(mix.channels(), uint32_t(n), scratch);
+        if (layer_gain.start != 1.0f || layer_gain.end != 1.0f)
+            for (uint32_t c = 0; c < k; ++c) tools::scale_ramp_simd(mix.get(c), n, layer_gain.start, layer_gain.end);
+        measure_and_write(frames, scratch, layer_gain, layer_pan);
+        return;
+    }
 
     mix_target layer{scratch[render_buffers::scratch_2]};
     for (const alternate_record& group : alternate_sections_) {

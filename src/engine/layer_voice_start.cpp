@@ -12,7 +12,10 @@
 #include "engine/layer_note_sources.h"
 #include "engine/multi.h"
 #include "engine/project.h"
+#include "modulation/ahdsr_dsp_module.h"
 #include "modulation/ahdsr_mod.h"
+#include "modulation/ramp_mod.h"
+#include "modulation/tempo_sync_modifier.h"
 #include "voice/random_unit.h"
 #include "voice/voice.h"
 #include "voice/voice_module_builder.h"
@@ -70,6 +73,22 @@ double inherited_sum(const section_stack& stack, Read read) {
     return sum;
 }
 
+// The fades of a voice in a legato phrase: a release sound fades at the next note; a transition
+// sound holds for the delay and fades out; every other phrase voice fades in.
+void add_legato_envelopes(voice& v, const legato& phrase, const legato_start& how) {
+    if (how.fade_out_on_next_note) {
+        modifier::envelope_shape fade;
+        fade.release = uint64_t(phrase.fade_out_time.get_frames());
+        v.get_volume_list().add(std::make_unique<modifier::ahdsr_mod>(fade, 0.0f, 1.0f, 0, envelope_release_on_next_note));
+    }
+    if (!how.fade_out_delayed)
+        v.get_volume_list().add(std::make_unique<modifier::ramp_mod>(uint64_t(phrase.fade_in_time.get_frames()),
+                                                                     phrase.fade_in_curve.get() / 100.0f, 0.0f, 1.0f));
+    else
+        v.get_volume_list().add(std::make_unique<modifier::delay_ramp_mod>(
+            uint64_t(phrase.delay.get_frames()), uint64_t(phrase.fade_out_time.get_frames()), 0.0f, 1.0f, 0.0f));
+}
+
 } // namespace
 
 std::array<audio::level_meter, 9> layer_audio::make_meters() noexcept {
@@ -104,7 +123,8 @@ float layer_audio::velocity_fade_gain(const zone& z, int32_t v) noexcept {
 }
 
 voice* layer_audio::start_zone_voice(int32_t frame_offset, zone& z, const midi::held_note& note, int32_t note_event,
-                                     int32_t group, float gain, const section_stack& stack, keygroup* section) {
+                                     int32_t group, float gain, const section_stack& stack, keygroup* section,
+                                     const legato_start& how) {
     zone_sample& part = z.sample();
     if (section == nullptr || !part.has_source() || stack.size() == 0) return nullptr;
     const double rate = double(sample_rate_);
@@ -155,6 +175,14 @@ voice* layer_audio::start_zone_voice(int32_t frame_offset, zone& z, const midi::
     int64_t skip_base = 0;
     if (!stack.start_delays_off())
         for (std::size_t i = 0; i < stack.size(); ++i) skip_base += start_delay_frames(*stack[i], source_rate);
+    // A legato target starts into its sample; it waits the legato's delay while a transition
+    // sound plays.
+    const legato* phrase = how.definition;
+    int64_t legato_delay = 0;
+    if (phrase != nullptr && !how.fade_out_delayed) {
+        skip_base += phrase->start_offset_frames(source_rate, random_unit());
+        if (how.start_delayed) legato_delay = int64_t(phrase->delay.get_frames());
+    }
 
     const layer_note_sources note_sources(*this);
     const note_time_note played{uint8_t(k), uint8_t(v), previous_note_ < 0 ? k : previous_note_};
@@ -168,7 +196,8 @@ voice* layer_audio::start_zone_voice(int32_t frame_offset, zone& z, const midi::
     if (skip >= range) return nullptr;
 
     const voice_preparation_ptr prep(new voice_preparation(
-        &part, z.get_play_mode(), z.has_flag(zone::flag_reverse), int32_t(std::min<int64_t>(start_delay + delay, INT32_MAX)),
+        &part, z.get_play_mode(), z.has_flag(zone::flag_reverse),
+        int32_t(std::min<int64_t>(start_delay + legato_delay + delay, INT32_MAX)),
         int32_t(std::min<int64_t>(skip, INT32_MAX)), float(values.gain), float(values.pan), float(values.pitch_ratio), k));
     for (std::size_t i = stack.size(); i-- > 0;) stack[i]->prepare_voice();
     if (prep->bypass) return nullptr;
@@ -218,7 +247,13 @@ voice* layer_audio::start_zone_voice(int32_t frame_offset, zone& z, const midi::
     fresh.follow_pitch(tune_);
     stack.add_pitch_sources(sink);
     z.add_voice_sources(sink);
+    // A time-stretched sample in a tempo-synced section plays at the clock's tempo.
+    if (clock_ != nullptr && part.get_elastique_mode() != 0 && section->has_flag(keygroup::flag_tempo_sync)) {
+        const double bpm = std::floor(double(part.tempo().get()) * 1000.0 + 0.5) * 0.001;
+        if (bpm >= 1.0) fresh.get_tempo_list().add(std::make_unique<modifier::tempo_sync_modifier>(*clock_, bpm));
+    }
     stack.add_filter_modifiers(sink);
+    if (phrase != nullptr) add_legato_envelopes(fresh, *phrase, how);
 
     // The sections' volume envelope, unless one of them has it off.
     bool has_envelope = false;

@@ -46,6 +46,10 @@ int32_t layer_audio::add_zone_copy(const zone& z) {
     if (s != nullptr && !copy->is_midi_file())
         for (int32_t k = std::max(copy->get_key_low(), 0); k <= std::min(copy->get_key_high(), 127); ++k)
             s->per_key[k].push_back(copy);
+    if (copy->is_midi_file()) {
+        midi_file_zones_.push_back(copy);
+        prepare_midi_players();
+    }
     rebuild_remember_items_for(*copy);
     solo_recompute_.store(1);
     zones_changed_ = 1;
@@ -452,7 +456,12 @@ void layer_audio::remove_orphaned_modules() {
                 return m.is_module_source() && m.get_source_module_id() == id;
             });
         });
-        it = used || it->has_flag(0x10) ? std::next(it) : modules_.erase(it);
+        if (used || it->has_flag(0x10)) {
+            ++it;
+            continue;
+        }
+        stop_module_tracks(*it);
+        it = modules_.erase(it);
     }
 }
 

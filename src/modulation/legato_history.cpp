@@ -70,4 +70,8 @@ const legato_history_entry* legato_history::note_off(const midi::held_note& note
     return &last_removed_;
 }
 
+void legato_history::remove_group(int32_t group_id) noexcept {
+    std::erase_if(entries_, [group_id](const legato_history_entry& e) { return e.group_id == group_id; });
+}
+
 } // namespace dsp::sampler

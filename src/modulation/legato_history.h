@@ -59,6 +59,8 @@ public:
 
     const std::vector<legato_history_entry>& get_entries() const noexcept { return entries_; }
     void clear() noexcept { entries_.clear(); }
+    // Every entry of the group leaves (the phrase ends); the others keep their order.
+    void remove_group(int32_t group_id) noexcept;
 
 private:
     int32_t on_time_base(int32_t time) const noexcept { return int32_t(uint32_t(time) + uint32_t(time_base_)); }

@@ -1,5 +1,7 @@
 #include "voice/active_voices.h"
 
+#include <algorithm>
+
 #include "base/containers/fifo_stack.h"
 #include "voice/legato.h"
 #include "voice/sample_release_target.h"
@@ -97,6 +99,13 @@ void active_voices_ex::fade_out_for_legato(int64_t event_offset, const legato& d
                                            int32_t group_number) {
     for (voice& v : voices_)
         if (v.get_limit_key() == key && v.get_group_number() == group_number)
+            v.fade_out_for_legato(event_offset, definition.fade_time.get_frames(), definition.fade_level.get());
+}
+
+void active_voices_ex::fade_out_for_legato(int64_t event_offset, const legato& definition, uint8_t key,
+                                           const int32_t* group_numbers, std::size_t count) {
+    for (voice& v : voices_)
+        if (v.get_limit_key() == key && std::find(group_numbers, group_numbers + count, v.get_group_number()) != group_numbers + count)
             v.fade_out_for_legato(event_offset, definition.fade_time.get_frames(), definition.fade_level.get());
 }
 

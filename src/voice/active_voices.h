@@ -50,6 +50,10 @@ public:
     void limit_section_key_voices(uint8_t key, int32_t group_number, int32_t count, uint64_t fade_frames);
     // Every voice of the key and section, alive or not, starts the legato definition's fade.
     void fade_out_for_legato(int64_t event_offset, const legato& definition, uint8_t key, int32_t group_number);
+    // The same for the voices of the key in any of `count` sections (a phrase plays through
+    // its owner and the definition's targets).
+    void fade_out_for_legato(int64_t event_offset, const legato& definition, uint8_t key, const int32_t* group_numbers,
+                             std::size_t count);
 
     // ---- note broadcasts ----------------------------------------------------------------------
     void next_note_on(int8_t key, int32_t velocity, int64_t frame_offset);

@@ -241,6 +241,8 @@ public:
     uint8_t release_zone_marker = 1;
     // Set by the layer's routing rebuild.
     legato* legato_definition = nullptr;
+    // The id of the zone the section played last (0 none), for the repetition avoidance.
+    int32_t last_zone_id = 0;
     // Filled by the layer's zone lookup, one list per key.
     zone_vector per_key[128];
 

@@ -186,6 +186,12 @@ int64_t legato::start_offset_frames(double r) const noexcept {
     return int64_t(start_offset.get_frames()) + int64_t(range * r);
 }
 
+int64_t legato::start_offset_frames(double rate, double r) const noexcept {
+    const double fixed = std::floor(double(start_offset.get_ms()) * rate * 0.001 + 0.5);
+    const double range = std::floor(double(random_start_range.get_ms()) * rate * 0.001 + 0.5);
+    return int64_t(fixed) + int64_t(range * r);
+}
+
 void legato::set_sample_rate(float sample_rate) noexcept {
     start_offset.set_sample_rate(sample_rate);
     random_start_range.set_sample_rate(sample_rate);

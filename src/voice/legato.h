@@ -68,6 +68,8 @@ public:
     // The frames into the sample a legato voice starts at, for a draw r in [0, 1): the start
     // offset and the random part, which may be negative.
     int64_t start_offset_frames(double r) const noexcept;
+    // The same at another rate (a voice's sample rate).
+    int64_t start_offset_frames(double rate, double r) const noexcept;
     // Recomputes every time's frames.
     void set_sample_rate(float sample_rate) noexcept;
 

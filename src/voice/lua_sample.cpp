@@ -40,6 +40,20 @@ std::optional<std::string> lua_sample::get_name_of_slice(double index) const {
     return lookup->at(std::size_t(i))->get_name();
 }
 
+void lua_sample::auto_slice_detect_marker(double sensitivity) {
+    zone_sample* part = get_part();
+    if (part == nullptr) return;
+    const float x = std::isnan(sensitivity) ? 0.0f : float(sensitivity);
+    const float s = (std::fabs(x) + 100.0f - std::fabs(x - 100.0f)) / 2.0f;
+    tools::marker_list list{sample_length()};
+    if (part->has_source()) {
+        // The sample itself, not the crossfaded loop the voices read.
+        const audio::counted_hold<audio::audio_sample_source> inner = part->get_source().get_source();
+        if (inner) VST::quendel::auto_slice_detector(list).detect(inner.get(), s);
+    }
+    part->slices().create(list);
+}
+
 void lua_sample::auto_slice_fix_grid(double count) {
     zone_sample* part = get_part();
     if (part == nullptr) return;
@@ -71,22 +85,5 @@ std::optional<std::string> lua_sample::force_slice_with_range(double start, doub
         if (list->at(i)->get_id() == id) return list->at(i)->get_name();
     return std::nullopt;
 }
-
-rms_accumulator::rms_accumulator(std::size_t n) : window_(std::max<std::size_t>(n, 1), 0.0f) {}
-
-void rms_accumulator::reset() noexcept {
-    std::fill(window_.begin(), window_.end(), 0.0f);
-    write_ = 0;
-    sum_ = 0.0f;
-}
-
-void rms_accumulator::add(float v) noexcept {
-    float& slot = window_[write_];
-    sum_ += v * v - slot * slot;
-    slot = v;
-    if (++write_ == window_.size()) write_ = 0;
-}
-
-float rms_accumulator::rms() const noexcept { return std::sqrt(std::max(sum_, 0.0f) / float(window_.size())); }
 
 } // namespace dsp::sampler

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/memory/quick_allocator.h"
+#include "voice/auto_slice_detector.h"
 #include "voice/zone.h"
 
 namespace dsp::sampler {
@@ -30,6 +31,10 @@ public:
     std::pair<int32_t, int32_t> get_slice_by_name(const std::string& name) const;
     // The name of slice trunc(index); none outside 0..count-1.
     std::optional<std::string> get_name_of_slice(double index) const;
+    // The slices become the onsets automatic slicing finds in the sample (a slice at 0 and one
+    // per strong transient); the sensitivity is held to 0..100, higher finding more. Without
+    // a sample the slices become none.
+    void auto_slice_detect_marker(double sensitivity);
     // trunc(count) slices of even length named "Marker" 1, 2, ...; none for a count of 0 or less.
     void auto_slice_fix_grid(double count);
     // [start, end) becomes one slice (the end held to the sample's); its name, or none when the
@@ -44,20 +49,6 @@ private:
     int32_t sample_length() const;
 
     zone_ptr zone_;
-};
-
-// The running RMS over a window of N values, as automatic slicing's onset detector reads it.
-class rms_accumulator {
-public:
-    explicit rms_accumulator(std::size_t n);
-    void reset() noexcept;
-    void add(float v) noexcept;
-    float rms() const noexcept;
-
-private:
-    std::vector<float> window_;
-    std::size_t write_ = 0;
-    float sum_ = 0.0f;
 };
 
 } // namespace dsp::sampler

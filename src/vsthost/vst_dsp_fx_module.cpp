@@ -77,6 +77,7 @@ void vst_dsp_fx_module::install(runtime& r) {
     in_pointers_.swap(r.in_pointers);
     out_pointers_.swap(r.out_pointers);
     accepts_midi_.store(output_.get_layout_id() >= 0, std::memory_order_relaxed);
+    instrument_.store(plugin_ && (plugin_->get_effect()->flags & effFlagsIsSynth) != 0, std::memory_order_relaxed);
 }
 
 void vst_dsp_fx_module::attach(int32_t unique_id, const std::string& display_name, const std::string& state_bytes) {

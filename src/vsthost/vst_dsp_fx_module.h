@@ -99,6 +99,9 @@ public:
     const std::string& get_state_bytes() const noexcept { return state_bytes_; }
     const audio_channel_info& get_output_info() const noexcept { return output_; }
     bool has_plugin() const noexcept { return plugin_ != nullptr; }
+    // Whether the plug-in is an instrument, which makes the slot its layer's sound source; the
+    // audio thread's reading of what attach installs.
+    bool holds_instrument() const noexcept { return instrument_.load(std::memory_order_relaxed); }
     vst::vst_plugin* get_plugin() const noexcept { return plugin_.get(); }
 
 private:
@@ -147,6 +150,7 @@ private:
     std::array<VstMidiEvent, midi_capacity> event_records_{};
     std::atomic<uint64_t> dropped_midi_{0};
     std::atomic<bool> accepts_midi_{false}; // an output configuration is negotiated
+    std::atomic<bool> instrument_{false};
 };
 
 } // namespace dsp::sampler

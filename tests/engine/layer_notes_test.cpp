@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -295,4 +296,48 @@ TEST(LayerNotes, AControllerFollowsItsTarget) {
     EXPECT_EQ(receiver.sent[0].second.status(), 0xB0);
     EXPECT_EQ(receiver.sent[0].second.data1(), 7);
     EXPECT_EQ(receiver.sent[0].second.data2(), 64);
+}
+
+TEST(LayerNotes, RepetitionAvoidancePlaysTheVelocityNeighbourOfTheZonePlayedLast) {
+    struct row {
+        bool avoid;
+        bool split; // two zones 0..63 and 64..127, else one zone 0..127
+        std::vector<std::string> played; // the zone of each of three notes at velocity 100
+    };
+    const row rows[] = {
+        {true, true, {"high", "low", "high"}},
+        {false, true, {"high", "high", "high"}},
+        {true, false, {"all", "all", "all"}}, // no neighbour by velocity: the zone repeats
+    };
+    for (const row& r : rows) {
+        std::vector<float> data(2000, 0.5f);
+        float* channels[1] = {data.data()};
+        audio::static_buffer_sample_source source(channels, int64_t(data.size()), 1, 0, 44100.0f);
+        layer_audio layer("repetition", 0);
+        if (r.avoid) layer.set_flags(0x4000000);
+        std::map<int32_t, std::string> names;
+        const auto add = [&](int32_t low, int32_t high, const std::string& name) {
+            dsp::sampler::zone_settings s;
+            s.velocity_low = low;
+            s.velocity_high = high;
+            dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer.get_layer_lock());
+            names[layer.add_zone(dsp::sampler::zone(s, dsp::sampler::zone_sample(&source, nullptr, name)))] = name;
+        };
+        if (r.split) {
+            add(0, 63, "low");
+            add(64, 127, "high");
+        } else {
+            add(0, 127, "all");
+        }
+        dsp::sampler::render_buffers scratch(256);
+        std::vector<std::string> played;
+        for (int i = 0; i < 3; ++i) {
+            layer.receive_midi_message(midi_message(0x90, 60, 100, 0, 0), false);
+            layer.process_block(256, scratch);
+            ASSERT_FALSE(layer.get_voices().get_list().empty());
+            played.push_back(names[layer.get_voices().get_list().begin()->get_zone_id()]);
+        }
+        EXPECT_EQ(played, r.played) << r.avoid << r.split;
+        layer.reset_hard();
+    }
 }

@@ -112,3 +112,33 @@ TEST(LuaSample, TheRmsWindowRuns) {
     rms.reset();
     EXPECT_FLOAT_EQ(rms.rms(), 0.0f);
 }
+
+// Three decaying tones in silence: the detector finds their starts; sensitivity is held to
+// 0..100.
+TEST(LuaSample, AutomaticSlicingFindsTheOnsets) {
+    const int32_t hits[] = {11025, 22050, 33075};
+    const auto starts_of = [&](double sensitivity) {
+        sample_zone s(44100);
+        for (int32_t h : hits)
+            for (int32_t i = 0; i < 4000; ++i)
+                s.data[std::size_t(h + i)] = 0.9f * std::exp(-float(i) / 800.0f) * std::sin(float(i) * 0.0627f);
+        lua_sample(s.z).auto_slice_detect_marker(sensitivity);
+        std::vector<int32_t> starts;
+        for (const auto& [start, end] : s.slices()) starts.push_back(start);
+        return starts;
+    };
+    const std::vector<int32_t> found = starts_of(60.0);
+    ASSERT_EQ(found.size(), 4u) << "a slice at 0 and one per tone";
+    EXPECT_EQ(found[0], 0);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(found[i + 1], hits[i], 300) << "at a zero crossing near the onset";
+    }
+    EXPECT_EQ(starts_of(0.0).size(), 4u) << "strong onsets count at every sensitivity";
+    EXPECT_EQ(starts_of(-3.0), starts_of(0.0));
+    EXPECT_EQ(starts_of(250.0), starts_of(100.0));
+
+    sample_zone empty(1000);
+    empty.z->sample().set_source(nullptr);
+    lua_sample(empty.z).auto_slice_detect_marker(50.0);
+    EXPECT_EQ(empty.slices(), (ranges{})) << "without a sample no slices";
+}

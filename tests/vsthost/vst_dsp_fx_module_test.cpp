@@ -343,3 +343,48 @@ TEST(vst_dsp_fx_module, steady_processing_allocates_nothing) {
     }
     EXPECT_EQ(probe.count(), 0u);
 }
+
+// ---- a layer whose slot holds an instrument ----
+
+#include "audio/tools/static_buffer_sample_source.h"
+#include "engine/layer_audio.h"
+#include "engine/multi.h"
+
+TEST(vst_dsp_fx_module, a_hosted_instrument_is_the_layers_sound_and_takes_its_midi) {
+    plugins& p = shared();
+    multi_host_objects host;
+    host.plugin_host = &p.master;
+    host.plugin_libraries = &p.pool;
+    host.effect_windows = &p.windows;
+    std::vector<float> data(4000, 0.5f);
+    float* channels[1] = {data.data()};
+    audio::static_buffer_sample_source source(channels, int64_t(data.size()), 1, 0, 44100.0f);
+    layer_audio layer("instrument", 0, host, nullptr);
+    {
+        ranked_hold<ranked_ticket_lock> hold(layer.get_layer_lock());
+        layer.add_zone(zone(zone_settings{}, zone_sample(&source, nullptr, "flat")));
+    }
+    render_buffers scratch(256);
+    const auto block = [&](uint8_t status, uint8_t data1, uint8_t data2) {
+        layer.receive_midi_message(midi::midi_message(status, data1, data2, 0, 0), false);
+        layer.process_block(256, scratch);
+    };
+
+    // Without the instrument the zone plays and the controller reaches the layer.
+    block(0x90, 69, 100);
+    EXPECT_EQ(layer.get_voices().count_active(), 1);
+    block(0xB0, 1, 127);
+    EXPECT_TRUE(layer.midi_controller(1)->is_active());
+    layer.reset_hard();
+
+    layer.get_plugin_slot()->set_channel_info(audio_channel_info(k_stereo));
+    layer.get_plugin_slot()->attach(test_plugins::sine_id, "", "");
+    ASSERT_TRUE(layer.get_plugin_slot()->holds_instrument());
+    block(0x90, 69, 100);
+    EXPECT_EQ(layer.get_voices().count_active(), 0) << "no voice: the note went to the instrument";
+    EXPECT_GT(layer.get_output_peak(0), 0.0f) << "the instrument sounds";
+    EXPECT_EQ(layer.get_sounding_note_count(), 0);
+    block(0xB0, 2, 127);
+    EXPECT_FALSE(layer.midi_controller(2)->is_active()) << "controllers go to the instrument";
+    EXPECT_EQ(layer.get_plugin_slot()->get_dropped_midi(), 0u);
+}
