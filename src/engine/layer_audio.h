@@ -285,11 +285,6 @@ public:
                                   bool own_tempo);
     void start_midi_file_preview(const midi::midi_region_ex& region, const midi_file_identity& identity,
                                  bool own_tempo);
-    // Whether a key lies in one of the module's key areas (the layer section's enabled "note on"
-    // assignments naming the module); never while the layer section is muted.
-    bool is_key_in_module_key_area(int32_t key, int32_t module_id) const;
-    // Sets bit 0 of every key of the module's key areas.
-    void mark_module_key_areas(uint8_t* keys, int32_t module_id) const;
     midi::arrange_engine* get_arrange_engine() const noexcept { return arranger_.get(); }
     midi::play_back_list* get_play_back_list() const noexcept { return players_.get(); }
 
@@ -1233,8 +1228,6 @@ private:
                                    bool solo) const;
     void learn_key_range(int32_t key);
     void take_note_learns(int32_t key);
-    template <class Each>
-    void for_each_key_area(int32_t module_id, Each each) const;
     // The key mask a module's tracks read; null before the module got one.
     uint8_t* module_key_mask(const dsp_module& m) noexcept;
     void refresh_arranger_settings() noexcept;

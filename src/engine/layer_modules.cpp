@@ -53,31 +53,6 @@ bool in_key_range(int32_t k, int32_t low, int32_t high) noexcept {
 
 } // namespace
 
-// ---- key areas ---------------------------------------------------------------------------------
-
-template <class Each>
-void layer_audio::for_each_key_area(int32_t module_id, Each each) const {
-    const keygroup* layer_section = default_section_;
-    if (layer_section == nullptr || layer_section->has_flag(keygroup::flag_mute)) return;
-    for (const dsp_modifier& m : layer_section->modifiers()) {
-        if (m.is_off() || m.get_destination() != destination_note_on || m.get_source_module_id() != module_id) continue;
-        // A key area stores its upper key first.
-        each(int32_t(m.get_lower()), int32_t(m.get_upper()));
-    }
-}
-
-bool layer_audio::is_key_in_module_key_area(int32_t key, int32_t module_id) const {
-    bool inside = false;
-    for_each_key_area(module_id, [&](int32_t low, int32_t high) { inside |= low <= key && key <= high; });
-    return inside;
-}
-
-void layer_audio::mark_module_key_areas(uint8_t* keys, int32_t module_id) const {
-    for_each_key_area(module_id, [&](int32_t low, int32_t high) {
-        for (int32_t k = std::max(low, 0); k <= std::min(high, 127); ++k) keys[k] |= 1;
-    });
-}
-
 uint8_t* layer_audio::module_key_mask(const dsp_module& m) noexcept {
     for (auto& [owner, mask] : module_masks_)
         if (owner == &m) return mask->data();
