@@ -9,6 +9,7 @@
 #include "fx/core/dsp_fx_chain.h"
 #include "fx/delay/saro_delay_dsp_fx_module.h"
 #include "fx/distortion/tube_distortion_dsp_fx_module.h"
+#include "fx/reverb/saro_reverb_one_dsp_fx_module.h"
 #include "fx/utility/saro_volume_dsp_fx_module.h"
 #include "modulation/ahdsr_dsp_module.h"
 #include "modulation/dsp_modifier.h"
@@ -165,8 +166,7 @@ int32_t layer_audio::add_saro_default_modules() {
         const bool filter_on = (own->get_flags() & keygroup::flag_filter_on) != 0;
         chain.find_by_id(filter_gain_id, [&](dsp_fx_module& m) { m.set_bypass(!filter_on); });
         if (!chain_has(chain, delay_id)) chain.append_module(saro_delay_dsp_fx_module::create_for_layer_import(clock_));
-        // The reverb (effect type 43, id -7) is added here once its module is built; until
-        // then the chain goes without it, and the distortion, which needs it, is not added.
+        if (!chain_has(chain, reverb_id)) chain.append_module(saro_reverb_one_dsp_fx_module::create_for_layer_import());
 
         tune_.set(std::clamp(tune_.get(), -12.0f, 12.0f));
         if (own->volume().get_value().get() > 0.0f) own->set_volume_db(0.0f);

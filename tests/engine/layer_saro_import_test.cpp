@@ -47,10 +47,13 @@ std::vector<std::vector<int32_t>> rows(const layer_audio& layer) {
     return out;
 }
 
-// A stand-in for the reverb with its fixed id, so the chain holds all three fixed effects.
-void add_reverb_stand_in(layer_audio& layer) {
-    layer_section(layer).effects().append_module(
-        std::make_unique<dsp::sampler::saro_volume_dsp_fx_module>("reverb", -7, 0u, 0.0f));
+// Takes the reverb out of the layer section's chain again.
+void remove_reverb(layer_audio& layer) {
+    dsp::sampler::dsp_fx_chain& chain = layer_section(layer).effects();
+    chain.deselect_all();
+    chain.find_by_id(-7,
+                     [](dsp::sampler::dsp_fx_module& m) { m.set_flag(dsp::sampler::fx_selected, true); });
+    chain.remove_selected();
 }
 
 TEST(SaroImport, DefaultModulesAreMadeOnceAndHeldToTheirRanges) {
@@ -82,14 +85,15 @@ TEST(SaroImport, DefaultModulesAreMadeOnceAndHeldToTheirRanges) {
     ASSERT_NE(envelope, nullptr);
     EXPECT_EQ(envelope->get_display_name(), "FILTER AHDSR");
     EXPECT_EQ(envelope->settings().attack.get_ms(), 10.0f);
-    EXPECT_EQ(effect_ids(layer), (std::vector<int32_t>{-8, -6}));
+    EXPECT_EQ(effect_ids(layer), (std::vector<int32_t>{-8, -6, -7}));
     EXPECT_TRUE(effect_bypassed(layer, -8)) << "the layer section's filter is off";
+    EXPECT_TRUE(effect_bypassed(layer, -7)) << "the reverb starts bypassed";
 
     // Again: nothing new, the marks and ranges set once more.
     velocity.set_flag(dsp::sampler::modifier_off, true);
     EXPECT_EQ(layer.add_saro_default_modules(), 36);
     EXPECT_EQ(assignment_ids(layer), (std::vector<int32_t>{-5, -3, -2}));
-    EXPECT_EQ(effect_ids(layer), (std::vector<int32_t>{-8, -6}));
+    EXPECT_EQ(effect_ids(layer), (std::vector<int32_t>{-8, -6, -7}));
     EXPECT_FALSE(velocity.is_off());
 }
 
@@ -173,19 +177,18 @@ TEST(SaroImport, ConversionAppliedTwiceEqualsOnce) {
 TEST(SaroImport, TheDistortionIsAddedOnceToConvertedLayersWithTheFixedEffects) {
     layer_audio plain("plain", 0);
     plain.add_saro_default_modules();
-    add_reverb_stand_in(plain);
     plain.import_saro_distortion_settings();
     EXPECT_EQ(effect_ids(plain), (std::vector<int32_t>{-8, -6, -7})) << "not converted";
 
     layer_audio no_reverb("no reverb", 0);
     no_reverb.add_saro_default_modules();
+    remove_reverb(no_reverb);
     no_reverb.import_saro_layer_settings();
     no_reverb.import_saro_distortion_settings();
     EXPECT_EQ(effect_ids(no_reverb), (std::vector<int32_t>{-8, -6})) << "the chain lacks the reverb";
 
     layer_audio converted("converted", 0);
     converted.add_saro_default_modules();
-    add_reverb_stand_in(converted);
     converted.import_saro_layer_settings();
     const std::size_t before = rows(converted).size();
     for (int pass = 0; pass < 2; ++pass) {
