@@ -8,6 +8,7 @@
 #include "engine/multi.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
+#include "script/lua_performance.h"
 #include "vsthost/vst_dsp_fx_module.h"
 
 namespace dsp::sampler {

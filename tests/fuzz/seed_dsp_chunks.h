@@ -43,5 +43,8 @@ std::map<std::string, std::string> preamp_model_list_seeds();
 std::map<std::string, std::string> surround_dfxm_seeds();
 // The calibration and metronome target's inputs: a type byte (44, 45), then the chunk.
 std::map<std::string, std::string> calibration_metronome_dfxm_seeds();
+// The script chunks: "luae" and "luap" with a small script and state, the custom control
+// records of a quick-edit chunk (after its head, as the "cccr" target takes them) and "pinf".
+std::map<std::string, std::string> script_chunk_seeds(const std::string& target);
 
 } // namespace fuzz_seeds
