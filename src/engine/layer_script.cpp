@@ -21,7 +21,9 @@ void layer_audio::apply_layer_updates(const std::vector<layer_update_entry>& ent
     for (const layer_update_entry& entry : entries) {
         try {
             if (!(parse_version(update_version_).fields < entry.version.fields)) continue;
-            memory::data_ptr data = files != nullptr ? files->read_url_data(entry.file_url) : memory::data_ptr();
+            // A missing file runs nothing and still counts.
+            memory::data_ptr data = files != nullptr && files->url_exists(entry.file_url) ? files->read_url_data(entry.file_url)
+                                                                                          : memory::data_ptr();
             if (data && data->get_size() != 0) {
                 std::string text(reinterpret_cast<const char*>(data->get_data()), data->get_size());
                 data.reset();
