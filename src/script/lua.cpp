@@ -170,7 +170,7 @@ void count_hook(lua_State* L, lua_Debug*) {
     void* user = nullptr;
     lua_getallocf(L, &user);
     auto& m = *static_cast<lua_memory*>(user);
-    m.budget -= lua::hook_period;
+    m.budget -= lua_gethookcount(L);
     if (m.budget < 0) {
         lua_sethook(L, count_hook, LUA_MASKCOUNT, 1);
         luaL_error(L, "script stopped: it ran too long");
@@ -230,7 +230,8 @@ void lua::open_sandbox() {
     open_library(L, luaopen_string, LUA_STRLIBNAME);
     open_library(L, luaopen_table, LUA_TABLIBNAME);
     open_library(L, luaopen_math, LUA_MATHLIBNAME);
-    for (const char* name : {"dofile", "loadfile", "load", "print", "gcinfo"}) {
+    // newproxy would let a script put Lua code in a finalizer.
+    for (const char* name : {"dofile", "loadfile", "load", "print", "gcinfo", "newproxy"}) {
         lua_pushnil(L);
         lua_setglobal(L, name);
     }

@@ -29,6 +29,8 @@ public:
     // Appends "luap", header included.
     void save_chunk(std::string& out);
 
+    using performance::note_on;
+    using performance::prepare_voice;
     void note_on() override {}
     void note_off() override {}
     void note_on(int8_t key, int8_t velocity) noexcept { engine_->note_on(key, velocity); }

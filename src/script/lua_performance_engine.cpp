@@ -193,12 +193,8 @@ lua_performance_engine::lua_performance_engine(const chunks::chunk& stored, laye
     initialize();
 }
 
-lua_performance_engine::~lua_performance_engine() {
-    report_pending_errors();
-    entry hold(*this);
-    lua_State* L = get_state();
-    if (prepare_voice_ref_ != 0) luaL_unref(L, LUA_REGISTRYINDEX, prepare_voice_ref_);
-}
+// The prepare_voice reference goes with the state, which the base closes.
+lua_performance_engine::~lua_performance_engine() { report_pending_errors(); }
 
 const std::string& lua_performance_engine::chunk_name() const {
     return identity_.name.empty() ? name_for_messages_ : identity_.name;
@@ -395,8 +391,8 @@ void lua_performance_engine::keep_audio_error(lua_State* L) noexcept {
     error_pending_ = true;
 }
 
-void lua_performance_engine::note_on(int8_t key, int8_t velocity) noexcept {
-    if ((flags_ & flag_note_on) == 0) return;
+template <class F>
+void lua_performance_engine::run_on_audio_thread(F&& piece) noexcept {
     audio_entry hold(*this);
     if (!hold.held()) {
         ++skipped_calls_;
@@ -404,7 +400,13 @@ void lua_performance_engine::note_on(int8_t key, int8_t velocity) noexcept {
     }
     lua_State* L = get_state();
     const int top = lua_gettop(L);
-    const int status = run_protected(*this, L, true, [&](lua_State* S) {
+    if (run_protected(*this, L, true, piece) != 0) keep_audio_error(L);
+    lua_settop(L, top);
+}
+
+void lua_performance_engine::note_on(int8_t key, int8_t velocity) noexcept {
+    if ((flags_ & flag_note_on) == 0) return;
+    run_on_audio_thread([&](lua_State* S) {
         lua_pushnumber(S, key);
         lua_setglobal(S, "NOTE");
         lua_pushnumber(S, velocity);
@@ -413,27 +415,16 @@ void lua_performance_engine::note_on(int8_t key, int8_t velocity) noexcept {
         lua_call(S, 0, 0);
         return 0;
     });
-    if (status != 0) keep_audio_error(L);
-    lua_settop(L, top);
 }
 
 void lua_performance_engine::prepare_voice(voice_preparation& prep) noexcept {
     if ((flags_ & flag_prepare_voice) == 0) return;
-    audio_entry hold(*this);
-    if (!hold.held()) {
-        ++skipped_calls_;
-        return;
-    }
-    lua_State* L = get_state();
-    const int top = lua_gettop(L);
-    const int status = run_protected(*this, L, true, [&](lua_State* S) {
+    run_on_audio_thread([&](lua_State* S) {
         lua_rawgeti(S, LUA_REGISTRYINDEX, prepare_voice_ref_);
         push_voice_prepare(S, prep);
         lua_call(S, 1, 0);
         return 0;
     });
-    if (status != 0) keep_audio_error(L);
-    lua_settop(L, top);
 }
 
 // ---- logging -----------------------------------------------------------------------------------------

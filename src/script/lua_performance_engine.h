@@ -101,6 +101,9 @@ private:
     // Logs text once per distinct text.
     void log_once(const std::string& text, uint32_t level);
     void keep_audio_error(lua_State* L) noexcept;
+    // Runs a piece on the audio thread when the state is free; failures are kept for later.
+    template <class F>
+    void run_on_audio_thread(F&& piece) noexcept;
     // Pushes the value the path names, or nothing (false).
     bool find_path(lua_State* T, std::string_view path);
     const std::string& chunk_name() const;

@@ -238,6 +238,7 @@ TEST(lua_performance_engine_test, HostileScriptsFailCleanly) {
         {"dofile", "dofile('/etc/passwd')"},
         {"binary chunk", "local f, e = loadstring('\\27Lua\\81\\0') assert(f, e)"},
         {"string.dump", "string.dump(prepare_voice)"},
+        {"finalizer", "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end"},
         {"memory bomb", "local t = {} for i = 1, 1e8 do t[i] = i end"},
         {"string bomb", "local s = string.rep('x', 1e9)"},
     };
