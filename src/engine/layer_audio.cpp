@@ -10,6 +10,7 @@
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "modulation/arrange_engine.h"
 #include "modulation/play_back_list.h"
+#include "script/lua_performance.h"
 #include "vsthost/vst_dsp_fx_module.h"
 
 namespace dsp::sampler {

@@ -65,9 +65,14 @@ class midi_region_ex;
 class play_back_list;
 }
 
+namespace files {
+class file_access;
+}
+
 namespace dsp::sampler {
 
 class deferred_release_queue;
+class lua_performance;
 class dsp_eq_item;
 class dsp_fx_module;
 class filter2_dsp_fx_module;
@@ -905,6 +910,17 @@ public:
     // ---- identity and flags ----------------------------------------------------------------------------
     // Reloads the performance script; called whenever a layer set takes the layer in.
     void load_performance_script();
+    // The performance script (null: none). Set while the layer does not render.
+    lua_performance* get_script() const noexcept { return script_.get(); }
+    void set_script(std::unique_ptr<lua_performance> script);
+    // The library product the layer came from and the version of its updates it has had.
+    const std::string& get_product_tag() const noexcept { return product_tag_; }
+    void set_product_tag(std::string tag) { product_tag_ = std::move(tag); }
+    const std::string& get_update_version() const noexcept { return update_version_; }
+    void set_update_version(std::string version) { update_version_ = std::move(version); }
+    // Runs every update script of the product newer than the layer's update version, in
+    // ascending order, each in an engine of its own. Never throws.
+    void apply_layer_updates(const std::vector<layer_update_entry>& entries, const files::file_access* files);
     void set_sample_rate(float rate);
 
     const std::string& get_name() const noexcept { return name_; }
@@ -1143,6 +1159,9 @@ private:
     multi* layer_set_ = nullptr;
     zone_vector midi_file_zones_;
     std::vector<performance*> note_on_list_;
+    std::unique_ptr<lua_performance> script_;
+    std::string product_tag_;
+    std::string update_version_;
 
     // ---- the rendering side ----
     // Controller values in one table: controllers 0..127, host 128..255, custom 256..383,

@@ -46,4 +46,12 @@ struct version_record {
 version_record parse_version(std::string_view text);
 std::string format_version(const version_record& version);
 
+// One layer update of a library product: a Lua script that layers of older update versions
+// run once, in ascending version order.
+struct layer_update_entry {
+    version_record version;
+    std::string file_url;
+    bool encrypted = false;
+};
+
 } // namespace dsp::sampler

@@ -16,6 +16,7 @@
 #include "modulation/ahdsr_mod.h"
 #include "modulation/ramp_mod.h"
 #include "modulation/tempo_sync_modifier.h"
+#include "script/lua_performance.h"
 #include "voice/random_unit.h"
 #include "voice/voice.h"
 #include "voice/voice_module_builder.h"
@@ -200,6 +201,10 @@ voice* layer_audio::start_zone_voice(int32_t frame_offset, zone& z, const midi::
         int32_t(std::min<int64_t>(start_delay + legato_delay + delay, INT32_MAX)),
         int32_t(std::min<int64_t>(skip, INT32_MAX)), float(values.gain), float(values.pan), float(values.pitch_ratio), k));
     for (std::size_t i = stack.size(); i-- > 0;) stack[i]->prepare_voice();
+    if (script_ != nullptr) {
+        prep->owner_zone = &z;
+        script_->prepare_voice(*prep);
+    }
     if (prep->bypass) return nullptr;
 
     // Whatever a hook or script left: the range held inside the sample, the loop inside it.

@@ -17,7 +17,9 @@
 #include "fx/core/fx_factory.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "plugin/patch_chunk_format.h"
+#include "plugin/global_data.h"
 #include "plugin/patch_chunk_io.h"
+#include "script/lua_performance.h"
 #include "vsthost/vst_dsp_fx_module.h"
 
 namespace patch_files {
@@ -163,6 +165,7 @@ void write_layer_payload(std::string& out, layer_audio& layer) {
     layer.get_automation().write_chunk(out);
     append_written(out, layer_audio::ladc_size, "the controller values",
                    [&](uint8_t* p, std::size_t n) { return layer.write_controller_values(p, n); });
+    if (dsp::sampler::lua_performance* script = layer.get_script()) script->save_chunk(out);
 }
 
 // The modules the sections' assignments use, in rack order, as one list chunk.
@@ -489,8 +492,13 @@ void layer_patch_reader::read_layer(const chunks::chunk& payload) {
             layer.read_quick_edit_chunk(sub);
         } else if (tag == layer_audio::ladc_tag) {
             controller_values = sub;
+        } else if (tag == dsp::sampler::lua_performance::chunk_tag) {
+            dsp::sampler::script_folders folders;
+            if (host_.global_data != nullptr)
+                folders = {&host_.global_data->get_file_access(), &host_.global_data->get_libraries()};
+            layer.set_script(std::make_unique<dsp::sampler::lua_performance>(sub, &layer, folders));
         }
-        // Chunks this program does not know (the layer information, scripts) are passed over.
+        // Chunks this program does not know (the layer information) are passed over.
     }
     if (!named) layer.get_info().set_name(layer.get_name());
     if (controller_values.get_tag() == layer_audio::ladc_tag) layer.read_controller_values(controller_values);

@@ -10,6 +10,7 @@
 #include "base/memory/intrusive_ptr.h"
 #include "base/memory/quick_allocator.h"
 #include "fx/core/modulation_list.h"
+#include "voice/zone.h"
 
 namespace dsp::sampler {
 
@@ -41,6 +42,9 @@ public:
 
     audio::loop_region loop;
     zone_sample* sample_part;
+    // The zone of the sample part, counted, so a script's sample handle made from a record it
+    // keeps never reaches a freed zone; null in a record made by a script.
+    zone_ptr owner_zone;
     float volume;
     float pan;
     float pitch;

@@ -60,6 +60,8 @@
 #include "engine/mixer.h"
 #include "engine/layer_audio.h"
 #include "modulation/test_modules.h"
+#include "script/lua_performance.h"
+#include "script/patch_info.h"
 #include "voice/legato.h"
 #include "voice/tuning.h"
 #include "fx/convolution/hd_drp_dsp_fx_module.h"
@@ -419,6 +421,42 @@ std::map<std::string, std::string> quick_edit_seeds() {
     layer.set_automation(items);
     const auto size = uint32_t(layer.get_quick_edit_chunk_size());
     return {{"v1100.qept", written(size, [&](void* b, uint32_t n) { return layer.write_quick_edit_chunk(b, n); })}};
+}
+
+std::map<std::string, std::string> script_chunk_seeds(const std::string& target) {
+    dsp::sampler::layer_audio layer("seed", 0);
+    const std::string script = "function init() performance:restore_dsp_state() end\n"
+                               "function prepare_voice(v) v:set_volume(0.5) end\n"
+                               "dsp_state.slices = {'a', 'b'} dsp_state.on = true";
+    std::string out;
+    if (target == "luae") {
+        dsp::sampler::lua_performance_engine* engine =
+            new dsp::sampler::lua_performance_engine(&layer, {}, script, {"seed", "seed.guid", "1.0"});
+        engine->add_reference();
+        engine->save_chunk(out);
+        engine->release();
+        return {{"v1010.luae", out}};
+    }
+    if (target == "luap") {
+        dsp::sampler::lua_performance(&layer, 3, "seed", {}, script).save_chunk(out);
+        return {{"v1000.luap", out}};
+    }
+    if (target == "cccr") {
+        layer.set_custom_control_name(5, "Cutoff");
+        std::vector<uint8_t> qept(layer.get_quick_edit_chunk_size());
+        layer.write_quick_edit_chunk(qept.data(), qept.size());
+        const std::size_t head = dsp::sampler::layer_audio::quick_edit_head_size;
+        return {{"records.cccr", std::string(reinterpret_cast<const char*>(qept.data()) + head, qept.size() - head)}};
+    }
+    patch_info info("Seed patch");
+    info.set(patch_info::author_name, "Oberlune");
+    info.save(out);
+    std::string old(8 + 1860, '\0');
+    std::memcpy(old.data(), "pinf", 4);
+    chunks::write_be32(reinterpret_cast<uint8_t*>(old.data()) + 4, 1860);
+    chunks::write_be32(reinterpret_cast<uint8_t*>(old.data()) + 8, patch_info::old_version);
+    std::memcpy(old.data() + 12, "Old name", 8);
+    return {{"v2000.pinf", out}, {"v1000.pinf", old}};
 }
 
 } // namespace fuzz_seeds

@@ -45,6 +45,9 @@ std::map<std::string, std::string> preamp_model_list_seeds();
 std::map<std::string, std::string> surround_dfxm_seeds();
 // The calibration and metronome target's inputs: a type byte (44, 45), then the chunk.
 std::map<std::string, std::string> calibration_metronome_dfxm_seeds();
+// The script chunks: "luae" and "luap" with a small script and state, the custom control
+// records of a quick-edit chunk (after its head, as the "cccr" target takes them) and "pinf".
+std::map<std::string, std::string> script_chunk_seeds(const std::string& target);
 
 // A layer's quick-edit chunk "qept" with named controls and custom-control automation.
 std::map<std::string, std::string> quick_edit_seeds();

@@ -142,6 +142,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : fuzz_seeds::delay_dfxm_seeds()) seed("delay_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::reverb_dfxm_seeds()) seed("reverb_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::controller_value_seeds()) seed("ladc", name, bytes);
+    for (const char* target : {"luae", "luap", "cccr", "pinf"})
+        for (const auto& [name, bytes] : fuzz_seeds::script_chunk_seeds(target)) seed(target, name, bytes);
     for (const auto& [target, name, bytes] : fuzz_seeds::patch_file_seeds()) seed(target, name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::convolution_dfxm_seeds()) seed("convolution_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::impulse_model_dfxm_seeds()) seed("impulse_model_dfxm", name, bytes);

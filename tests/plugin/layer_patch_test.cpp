@@ -5,6 +5,7 @@
 #include "base/chunks/byte_order.h"
 #include "patch_fixtures.h"
 #include "plugin/patch_chunk_format.h"
+#include "script/lua_performance.h"
 
 namespace {
 
@@ -173,6 +174,24 @@ TEST(LayerPatch, DamagedZoneIsSkippedAndTheLayerLoadsIncompletely) {
     ASSERT_FALSE(reader.failed()) << reader.get_error();
     EXPECT_TRUE(reader.is_incomplete());
     EXPECT_EQ(reader.release_layer()->get_zone_count(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LayerPatch, ThePerformanceScriptAndItsStateTravelWithTheLayer) {
+    auto original = patch_testing::rich_layer("scripted");
+    original->set_script(std::make_unique<dsp::sampler::lua_performance>(
+        original.get(), 4, "perf", dsp::sampler::script_folders{},
+        "function init() performance:restore_dsp_state() end dsp_state.n = dsp_state.n or 0", dsp::sampler::script_identity{"s", "g", "1.2"}));
+    original->get_script()->get_engine().do_string("dsp_state.n = 42");
+    auto back = load(save(*original));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->get_script(), nullptr);
+    EXPECT_EQ(back->get_script()->get_identifier(), 4);
+    EXPECT_EQ(back->get_script()->get_engine().get_identity().version, "1.2");
+    EXPECT_EQ(back->get_script()->get_text("dsp_state/n"), "42");
 }
 
 } // namespace

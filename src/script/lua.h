@@ -1,0 +1,180 @@
+#pragma once
+// The owner of one Lua 5.1 state, and the limits every script of the program runs under.
+//
+// Scripts come from project chunks and library folders, so they are not trusted:
+// - only the base, string, table and math libraries are open (no io, os, require, loadfile,
+//   dofile, load, string.dump); loadstring and our own loaders refuse binary chunks;
+// - every call into the state runs under an instruction budget (a count hook), smaller on the
+//   audio thread; once it is spent the hook raises an error at every instruction, so a script
+//   cannot swallow it with pcall and loop on;
+// - the state allocates through a capped allocator of its own: size-class free lists over
+//   pages of its own. On the audio thread it only reuses what it already holds and never
+//   goes to the heap, neither to allocate nor to free (big blocks let go there are handed back
+//   later, off the audio thread).
+//
+// Locking: Debian's Lua is built without lua_lock hooks, so this wrapper holds one spin lock
+// per state around every entry into it (a whole protected call, not a single API call). The
+// editor and loading threads wait for it; the audio thread only tries it (audio_entry) and
+// skips the script for that note when the state is busy, so it never waits on a script.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sys/spin_lock.h"
+
+struct lua_State;
+struct lua_Debug;
+
+namespace corvath {
+
+class lua;
+
+// The per-state allocator; Lua reaches it through lua_getallocf's user pointer.
+class lua_memory {
+public:
+    static constexpr std::size_t page_size = 64 * 1024;
+    static constexpr std::size_t largest_class = 16 * 1024;
+
+    explicit lua_memory(std::size_t cap);
+    ~lua_memory();
+    lua_memory(const lua_memory&) = delete;
+    lua_memory& operator=(const lua_memory&) = delete;
+
+    // The lua_Alloc function.
+    static void* allocate(void* user, void* block, std::size_t old_size, std::size_t new_size) noexcept;
+
+    // While set, nothing comes from or goes to the heap.
+    void set_realtime(bool on) noexcept { realtime_ = on; }
+    bool is_realtime() const noexcept { return realtime_; }
+    // Off the audio thread: hands deferred big blocks back and keeps a spare page ready, so the
+    // next audio-thread call has room.
+    void prepare_for_realtime() noexcept;
+
+    // Bytes taken from the heap (pages and big blocks) and bytes Lua holds now.
+    std::size_t get_heap_bytes() const noexcept { return heap_bytes_; }
+    std::size_t get_live_bytes() const noexcept { return live_bytes_; }
+    // Times the heap was asked for memory; tests check that the audio thread never adds one.
+    uint64_t get_heap_requests() const noexcept { return heap_requests_; }
+
+    // The instruction budget of the running call.
+    int64_t budget = 0;
+    // The state's owner, for the glue that only has the lua_State.
+    class lua* owner = nullptr;
+
+private:
+    struct free_block {
+        free_block* next;
+    };
+    static constexpr std::size_t class_count = 64;
+
+    static std::size_t class_of(std::size_t size) noexcept;
+    static std::size_t class_size(std::size_t index) noexcept;
+    void* take(std::size_t size) noexcept;
+    void give(void* block, std::size_t size) noexcept;
+    bool new_page() noexcept;
+    void release_deferred() noexcept;
+
+    std::size_t cap_;
+    bool realtime_ = false;
+    free_block* free_[class_count] = {};
+    // Pages are chained through their first word; the bump area is the rest of the newest.
+    void* pages_ = nullptr;
+    void* spare_page_ = nullptr;
+    uint8_t* bump_ = nullptr;
+    uint8_t* bump_end_ = nullptr;
+    free_block* deferred_ = nullptr; // big blocks let go on the audio thread
+    std::size_t heap_bytes_ = 0;
+    std::size_t live_bytes_ = 0;
+    uint64_t heap_requests_ = 0;
+};
+
+class lua {
+public:
+    static constexpr std::size_t default_memory_cap = 16u * 1024u * 1024u;
+    // VM instructions per call: on the audio thread, and everywhere else.
+    static constexpr int64_t audio_budget = 200000;
+    static constexpr int64_t main_budget = 50000000;
+    static constexpr int hook_period = 1000;
+
+    // Opens a state with the sandboxed libraries. Throws err::runtime_error when Lua cannot
+    // make one.
+    explicit lua(std::size_t memory_cap = default_memory_cap);
+    virtual ~lua();
+    lua(const lua&) = delete;
+    lua& operator=(const lua&) = delete;
+
+    // The holders (a performance object, a panel and its controls) run on one thread at a time.
+    void add_reference() noexcept { ++count_; }
+    void release() noexcept {
+        if (--count_ == 0) delete this;
+    }
+    int64_t get_reference_count() const noexcept { return count_; }
+
+    lua_State* get_state() const noexcept { return state_; }
+    lua_memory& get_memory() noexcept { return memory_; }
+    platform::sys::spin_lock& get_lock() noexcept { return lock_; }
+
+    // Loads text as one chunk under the chunk name ("=" + name, so messages show the name,
+    // not the text). A binary chunk is refused like a syntax error. Pushes the function, or
+    // the error message; returns the lua_load status.
+    static int load_text(lua_State* L, std::string_view text, const std::string& name);
+    // lua_pcall under the budget (audio or main); the stack holds the function and its nargs
+    // arguments. Returns the status; on failure the error value is on the stack.
+    int protected_call(lua_State* L, int nargs, int nresults, bool on_audio_thread);
+    // A full garbage collection, protected.
+    static void collect(lua_State* L) noexcept;
+    // The text of the error value on top of the stack ("(error object is not a string)"
+    // otherwise), without popping it.
+    static std::string error_text(lua_State* L);
+    // The owner of a state (or of one of its threads), and whether it runs on the audio thread.
+    static lua* owner_of(lua_State* L) noexcept;
+    static bool is_realtime(lua_State* L) noexcept;
+    // The count hook that enforces the budget (for run_protected).
+    using hook_type = void (*)(lua_State*, ::lua_Debug*);
+    static hook_type count_hook_function() noexcept;
+
+    // Holds the state for an editor or loading thread: waits for the lock.
+    class entry {
+    public:
+        explicit entry(lua& l) noexcept : l_(l) { l_.lock_.lock(); }
+        ~entry() {
+            l_.memory_.prepare_for_realtime();
+            l_.lock_.unlock();
+        }
+        entry(const entry&) = delete;
+        entry& operator=(const entry&) = delete;
+
+    private:
+        lua& l_;
+    };
+    // Holds the state for the audio thread when it is free; the allocator stays off the heap.
+    class audio_entry {
+    public:
+        explicit audio_entry(lua& l) noexcept : l_(l), held_(l.lock_.try_lock()) {
+            if (held_) l_.memory_.set_realtime(true);
+        }
+        ~audio_entry() {
+            if (!held_) return;
+            l_.memory_.set_realtime(false);
+            l_.lock_.unlock();
+        }
+        audio_entry(const audio_entry&) = delete;
+        audio_entry& operator=(const audio_entry&) = delete;
+        bool held() const noexcept { return held_; }
+
+    private:
+        lua& l_;
+        bool held_;
+    };
+
+private:
+    void open_sandbox();
+
+    int64_t count_ = 0;
+    lua_memory memory_;
+    lua_State* state_ = nullptr;
+    platform::sys::spin_lock lock_;
+};
+
+} // namespace corvath
