@@ -11,7 +11,7 @@ int64_t whole_part(double x) {
     return int64_t(std::trunc(std::clamp(x, -limit, limit)));
 }
 
-int64_t round_half_up(double x) {
+int64_t nearest_whole(double x) {
     return whole_part(std::floor(x + 0.5));
 }
 

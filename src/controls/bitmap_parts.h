@@ -13,7 +13,7 @@ namespace VST::Controls {
 // a stray value can never make a conversion undefined.
 int64_t whole_part(double x);
 // floor(x + 0.5), with whole_part's guards.
-int64_t round_half_up(double x);
+int64_t nearest_whole(double x);
 // v limited to the 32-bit range, for pixel fields kept as 32-bit integers.
 int32_t saturate_int32(int64_t v);
 

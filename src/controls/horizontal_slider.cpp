@@ -50,7 +50,7 @@ double CVSTHorizontalSlider::drawn_fraction(double value) const {
 }
 
 int64_t CVSTHorizontalSlider::handle_position(double value) const {
-    return round_half_up(drawn_fraction(value) * double(travel()));
+    return nearest_whole(drawn_fraction(value) * double(travel()));
 }
 
 void CVSTHorizontalSlider::draw(CDrawContext* context) {
@@ -84,7 +84,7 @@ void CVSTHorizontalSlider::draw_bar(CDrawContext* context, int64_t p) {
         part(x, w, CPoint(right_look.x, right_look.y));
         return;
     }
-    const int64_t mid = whole_part(double(round_half_up(double(travel()) / 2.0) + start) + margin);
+    const int64_t mid = whole_part(double(nearest_whole(double(travel()) / 2.0) + start) + margin);
     const int64_t x = whole_part(double(start + p) + margin);
     const int64_t lo = std::min(x, mid);
     const int64_t hi = std::max(x, mid);

@@ -68,7 +68,7 @@ CMouseEventResult CVSTKnob::onMouseDown(CPoint& where, const int32_t& buttons) {
         const double d = (style & style::drag_up_increases) ? value_ : 1.0 - value_;
         drag_delta = (style & style::jump_to_click)
                          ? 0
-                         : saturate_int32(round_half_up(double(size_.height()) * d) - (where.y - size_.top));
+                         : saturate_int32(nearest_whole(double(size_.height()) * d) - (where.y - size_.top));
     }
     begin_drag();
     return onMouseMoved(where, buttons);

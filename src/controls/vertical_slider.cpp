@@ -47,7 +47,7 @@ double CVSTVerticalSlider::fraction(double value) const {
 }
 
 int64_t CVSTVerticalSlider::handle_position(double value) const {
-    return round_half_up(fraction(value) * double(range()));
+    return nearest_whole(fraction(value) * double(range()));
 }
 
 void CVSTVerticalSlider::draw(CDrawContext* context) {
@@ -81,7 +81,7 @@ void CVSTVerticalSlider::draw_bar(CDrawContext* context, int64_t pos) {
         band(split, h, filled_above ? empty : fill_offset);
         return;
     }
-    const int64_t centre = whole_part(double(round_half_up(double(range()) * 0.5) + start) + margin);
+    const int64_t centre = whole_part(double(nearest_whole(double(range()) * 0.5) + start) + margin);
     const int64_t low = std::min(centre, split);
     const int64_t high = std::max(centre, split);
     band(0, low, empty);

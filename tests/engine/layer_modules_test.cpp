@@ -78,7 +78,7 @@ struct module_layer {
         area->set_upper(float(high));
         area->set_lower(float(low));
         hold([&] {
-            layer->add_section_modifier(dsp::sampler::keygroup::layer_section_id, std::move(area));
+            layer->add_section_modifier_unlocked(dsp::sampler::keygroup::layer_section_id, std::move(area));
             layer->rebuild_structure();
         });
     }
