@@ -51,8 +51,11 @@ std::vector<std::vector<int32_t>> rows(const layer_audio& layer) {
 void remove_reverb(layer_audio& layer) {
     dsp::sampler::dsp_fx_chain& chain = layer_section(layer).effects();
     chain.deselect_all();
-    chain.find_by_id(-7,
-                     [](dsp::sampler::dsp_fx_module& m) { m.set_flag(dsp::sampler::fx_selected, true); });
+    // The import marks it kept, which removal would respect.
+    chain.find_by_id(-7, [](dsp::sampler::dsp_fx_module& m) {
+        m.set_flag(dsp::sampler::fx_kept, false);
+        m.set_flag(dsp::sampler::fx_selected, true);
+    });
     chain.remove_selected();
 }
 
