@@ -11,10 +11,10 @@
 
 #include "engine/engine_locks.h"
 #include "engine/layer_audio.h"
+#include "engine/lua_performance.h"
 #include "engine/multi.h"
 #include "engine/project.h"
 #include "engine/sampler_engine.h"
-#include "script/lua_performance.h"
 #include "voice/memory_sample.h"
 #include "voice/voice.h"
 #include "voice/zone.h"

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "engine/deferred_release_queue.h"
+#include "engine/lua_performance.h"
 #include "engine/multi.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "modulation/arrange_engine.h"
 #include "modulation/play_back_list.h"
-#include "script/lua_performance.h"
 #include "vsthost/vst_dsp_fx_module.h"
 
 namespace dsp::sampler {

@@ -11,8 +11,8 @@
 #include "engine/automation_receiver.h"
 #include "engine/layer_audio.h"
 #include "engine/layer_note_sources.h"
+#include "engine/lua_performance.h"
 #include "modulation/dsp_modifier_tables.h"
-#include "script/lua_performance.h"
 #include "vsthost/vst_dsp_fx_module.h"
 
 namespace dsp::sampler {

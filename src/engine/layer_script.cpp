@@ -6,7 +6,7 @@
 #include "base/files/file_access.h"
 #include "base/log/logbook.h"
 #include "engine/layer_audio.h"
-#include "script/lua_performance.h"
+#include "engine/lua_performance.h"
 
 namespace dsp::sampler {
 

@@ -12,14 +12,14 @@
 #include "base/chunks/chunk_input_stream.h"
 #include "base/err/exception.h"
 #include "base/log/logbook.h"
+#include "engine/lua_performance.h"
 #include "engine/mixer_channel.h"
 #include "fx/core/fx_chunk.h"
 #include "fx/core/fx_factory.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
-#include "plugin/patch_chunk_format.h"
 #include "plugin/global_data.h"
+#include "plugin/patch_chunk_format.h"
 #include "plugin/patch_chunk_io.h"
-#include "script/lua_performance.h"
 #include "vsthost/vst_dsp_fx_module.h"
 
 namespace patch_files {

@@ -8,7 +8,7 @@
 #include "base/files/file_access.h"
 #include "base/test_temp_folder.h"
 #include "engine/layer_audio.h"
-#include "script/lua_performance_engine.h"
+#include "engine/lua_performance_engine.h"
 
 namespace {
 

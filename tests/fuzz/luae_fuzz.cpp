@@ -7,8 +7,8 @@
 
 #include "base/err/exception.h"
 #include "engine/layer_audio.h"
+#include "engine/lua_performance_engine.h"
 #include "fuzz_input.h"
-#include "script/lua_performance_engine.h"
 #include "voice/voice_preparation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

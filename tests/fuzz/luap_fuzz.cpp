@@ -6,8 +6,8 @@
 
 #include "base/err/exception.h"
 #include "engine/layer_audio.h"
+#include "engine/lua_performance.h"
 #include "fuzz_input.h"
-#include "script/lua_performance.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static dsp::sampler::layer_audio layer("fuzz", 0);

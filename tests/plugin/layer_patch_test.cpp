@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/chunks/byte_order.h"
+#include "engine/lua_performance.h"
 #include "patch_fixtures.h"
 #include "plugin/patch_chunk_format.h"
-#include "script/lua_performance.h"
 
 namespace {
 

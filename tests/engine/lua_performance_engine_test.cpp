@@ -14,9 +14,9 @@ extern "C" {
 #include "base/files/file_access.h"
 #include "base/test_temp_folder.h"
 #include "engine/layer_audio.h"
+#include "engine/lua_performance.h"
+#include "engine/lua_performance_engine.h"
 #include "platform/pitchtime/allocation_probe.h"
-#include "script/lua_performance.h"
-#include "script/lua_performance_engine.h"
 #include "voice/voice_preparation.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "script/lua_performance_classes.h"
+#include "engine/lua_performance_classes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +15,8 @@ extern "C" {
 #include "base/strings/conversions.h"
 #include "engine/automation_item.h"
 #include "engine/layer_audio.h"
+#include "engine/lua_performance_engine.h"
 #include "script/lua_class_binder.h"
-#include "script/lua_performance_engine.h"
 #include "voice/lua_sample.h"
 #include "voice/voice_preparation.h"
 #include "voice/zone_sample.h"

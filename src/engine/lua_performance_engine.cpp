@@ -1,4 +1,4 @@
-#include "script/lua_performance_engine.h"
+#include "engine/lua_performance_engine.h"
 
 #include <array>
 #include <cmath>
@@ -18,7 +18,7 @@ extern "C" {
 #include "base/log/logbook.h"
 #include "base/xml/tiny_xml.h"
 #include "engine/layer_playback.h"
-#include "script/lua_performance_classes.h"
+#include "engine/lua_performance_classes.h"
 #include "script/protected_call.h"
 #include "voice/voice_preparation.h"
 

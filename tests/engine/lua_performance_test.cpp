@@ -6,8 +6,8 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/lua_performance.h"
 #include "engine/playing_layer.h"
-#include "script/lua_performance.h"
 
 namespace {
 

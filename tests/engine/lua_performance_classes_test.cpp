@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/layer_audio.h"
-#include "script/lua_performance_classes.h"
-#include "script/lua_performance_engine.h"
+#include "engine/lua_performance_classes.h"
+#include "engine/lua_performance_engine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "script/lua_performance.h"
+#include "engine/lua_performance.h"
 
 #include "base/chunks/byte_order.h"
 #include "base/err/exception.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "script/lua_performance_engine.h"
+#include "engine/lua_performance_engine.h"
 #include "voice/keygroup.h"
 
 namespace dsp::sampler {
