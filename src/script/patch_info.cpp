@@ -35,8 +35,9 @@ void patch_info::read_payload(const uint8_t* payload, std::size_t size) {
     if (size < 4) return;
     const uint32_t stored_version = chunks::read_be32(payload);
     if (stored_version == version) {
+        // A payload shorter than its own head holds no texts.
         std::size_t at = head_size - 8;
-        while (size - at >= 8) {
+        while (at <= size && size - at >= 8) {
             const uint32_t sub_tag = chunks::load_tag(payload + at);
             const std::size_t sub_size = chunks::read_be32(payload + at + 4);
             if (sub_size > size - at - 8) break;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "base/chunks/byte_order.h"
 #include "base/err/exception.h"
@@ -81,6 +83,16 @@ TEST(PatchInfo, TextsWhoseLengthRunsPastTheirChunkAreSkipped) {
     back.read_raw(p, out.size());
     EXPECT_EQ(back.get_name(), "Name");
     EXPECT_EQ(back.get(2), "");
+}
+
+TEST(PatchInfo, APayloadShorterThanItsHeadHoldsNoTexts) {
+    // A current-version chunk whose size ends inside the head, the input ending there too.
+    const uint8_t bytes[] = {'p', 'i', 'n', 'f', 0, 0, 0, 0xda, 0, 0, 0x07, 0xd0, 0, 0, 0, 0x70,
+                             'i', 0, 0, 'n', 0, 0, 0, 'f'};
+    const std::vector<uint8_t> exact(std::begin(bytes), std::end(bytes));
+    patch_info back("kept?");
+    back.read_raw(exact.data(), exact.size());
+    EXPECT_EQ(back.get_name(), "");
 }
 
 } // namespace
