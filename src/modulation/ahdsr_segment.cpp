@@ -155,4 +155,37 @@ uint64_t ahdsr_segment::process(block_op op, float* buffer, uint64_t _start_inde
     return n;
 }
 
+float ahdsr_curve_table::level_at(float k, float a, float b, double u) noexcept {
+    const double delta = double(b) - double(a);
+    if (k < 0.0f) return float(a + delta * std::pow(u, 1.0 - 9.0 * double(k)));
+    if (k > 0.0f) return float(b - delta * std::pow(1.0 - u, 1.0 + 9.0 * double(k)));
+    return float(a + delta * u);
+}
+
+ahdsr_curve_table::ahdsr_curve_table(float k, float a, float b, uint32_t n)
+    : curve_amount(k), start_level(a), end_level(b) {
+    samples.resize(n);
+    if (n == 0) return;
+    const double delta = double(b) - double(a);
+    const float step = 1.0f / float(n);
+    if (k > 0.0f) {
+        // counts 1 - u down from 1 so the flat end is reached without cancellation
+        const double power = 1.0 + 9.0 * double(k);
+        double v = 1.0;
+        for (uint32_t i = 0; i < n; ++i, v -= step) samples[i] = float(b - delta * std::pow(std::max(v, 0.0), power));
+    } else if (k < 0.0f) {
+        const double power = 1.0 - 9.0 * double(k);
+        double u = 0.0;
+        for (uint32_t i = 0; i < n; ++i, u += step) samples[i] = float(a + delta * std::pow(std::min(u, 1.0), power));
+    } else {
+        double u = 0.0;
+        for (uint32_t i = 0; i < n; ++i, u += step) samples[i] = float(a + delta * u);
+    }
+}
+
+float ahdsr_curve_table::operator[](size_t index) const noexcept {
+    CORVATH_ASSERT(index < samples.size() && "_iIndex < size()");
+    return samples[index];
+}
+
 } // namespace dsp

@@ -8,7 +8,9 @@
 // Block rendering evaluates the exact curve every 32 frames (counted from the call's start
 // frame) and interpolates between: linearly, or geometrically for the exp forms. A plain
 // value type: an envelope builds its next segment and assigns it over the current one.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace dsp {
 
@@ -91,6 +93,27 @@ private:
     double negated_curve_ = 0.0;
     double inverse_length_ = 0.0;
     double power_ = 1.0;
+};
+
+// A segment's shape sampled for drawing: n levels from start_level at u = 0 in steps of
+// 1/n (u = 1 itself not included). Curve amount k (-1..1):
+//   k < 0: start + (end - start) u^(1 - 9k)
+//   k > 0: end - (end - start) (1 - u)^(1 + 9k)
+//   k = 0: start + (end - start) u
+struct ahdsr_curve_table {
+    float curve_amount = 0.0f;
+    std::vector<float> samples;
+    float start_level = 0.0f;
+    float end_level = 0.0f;
+
+    ahdsr_curve_table() = default;
+    ahdsr_curve_table(float curve_amount, float start_level, float end_level, uint32_t n);
+
+    // The level of the segment at fraction u (0..1), computed exactly.
+    static float level_at(float curve_amount, float start_level, float end_level, double u) noexcept;
+
+    size_t size() const noexcept { return samples.size(); }
+    float operator[](size_t index) const noexcept;
 };
 
 } // namespace dsp

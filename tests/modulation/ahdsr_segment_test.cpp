@@ -114,3 +114,32 @@ TEST(ahdsr_segment_death, rendering_past_the_end_is_a_programming_error) {
     float buf[4] = {};
     EXPECT_DEATH(seg.process_add(buf, 10, 4), "_start_index < data_size");
 }
+
+TEST(ahdsr_curve_table, samples_follow_the_three_shapes) {
+    struct row {
+        float k;
+        float a, b;
+        uint32_t n;
+    };
+    for (const row r : {row{0.0f, 0.0f, 1.0f, 8}, row{-0.5f, 0.2f, 0.9f, 16}, row{0.5f, 1.0f, 0.0f, 10},
+                        row{1.0f, 0.0f, 1.0f, 4}, row{-1.0f, 1.0f, 0.25f, 5}}) {
+        SCOPED_TRACE(r.k);
+        const dsp::ahdsr_curve_table t(r.k, r.a, r.b, r.n);
+        ASSERT_EQ(t.size(), r.n);
+        EXPECT_FLOAT_EQ(t[0], r.a);
+        for (uint32_t i = 0; i < r.n; ++i) {
+            const double u = double(i) / r.n;
+            EXPECT_NEAR(t[i], dsp::ahdsr_curve_table::level_at(r.k, r.a, r.b, u), 1e-5);
+        }
+    }
+    // a positive amount rises fast then flattens; a negative one the other way round
+    EXPECT_GT(dsp::ahdsr_curve_table(0.5f, 0, 1, 2)[1], 0.9f);
+    EXPECT_LT(dsp::ahdsr_curve_table(-0.5f, 0, 1, 2)[1], 0.1f);
+    EXPECT_FLOAT_EQ(dsp::ahdsr_curve_table::level_at(0.0f, 0, 1, 0.5), 0.5f);
+    EXPECT_EQ(dsp::ahdsr_curve_table(0.3f, 0, 1, 0).size(), 0u);
+}
+
+TEST(ahdsr_curve_table_death, reading_past_the_end_stops) {
+    const dsp::ahdsr_curve_table t(0.0f, 0, 1, 3);
+    EXPECT_DEATH((void)t[3], "_iIndex < size");
+}
