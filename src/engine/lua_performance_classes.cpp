@@ -220,6 +220,13 @@ int as_get_name_of_slice(void* s, lua_State* L) {
     return 1;
 }
 
+int as_auto_slice_detect_marker(void* s, lua_State* L) {
+    no_heap_here(L, "audio_sample:auto_slice_detect_marker");
+    const double sensitivity = lua_tonumber(L, 1);
+    guarded(L, [&] { sample_of(s).auto_slice_detect_marker(sensitivity); });
+    return 0;
+}
+
 int as_auto_slice_fix_grid(void* s, lua_State* L) {
     no_heap_here(L, "audio_sample:auto_slice_fix_grid");
     const double count = lua_tonumber(L, 1);
@@ -249,6 +256,7 @@ const binder::method audio_sample_methods[] = {
     {"get_number_of_slices", as_get_number_of_slices},
     {"get_slice_by_name", as_get_slice_by_name},
     {"get_name_of_slice", as_get_name_of_slice},
+    {"auto_slice_detect_marker", as_auto_slice_detect_marker},
     {"auto_slice_fix_grid", as_auto_slice_fix_grid},
     {"force_slice_with_range", as_force_slice_with_range},
     {nullptr, nullptr},

@@ -71,6 +71,10 @@ TEST(lua_performance_test, ASampleHandleKeptByTheScriptKeepsItsZone) {
     script.get_engine().do_string("kept:auto_slice_fix_grid(4) count = kept:get_number_of_slices() name = kept:get_name_of_slice(3)");
     EXPECT_EQ(script.get_text("count"), "4");
     EXPECT_EQ(script.get_text("name"), "Marker4");
+    // detection replaces the grid by what it finds in the zone's sample (at least one slice)
+    script.get_engine().do_string("kept:auto_slice_detect_marker(250) detected = kept:get_number_of_slices()");
+    EXPECT_GE(std::stoi(script.get_text("detected")), 1);
+    EXPECT_EQ(script.get_engine().get_failed_calls(), 0u);
     // The handle counts its zone until the script lets it go.
     script.get_engine().do_string("collectgarbage() collectgarbage()"); // the notes' records
     const dsp::sampler::zone_ptr z = p.layer().get_first_audio_zone();
