@@ -19,7 +19,9 @@ int32_t truncated(double value) {
     return int32_t(std::clamp(value, -1.0e9, 1.0e9));
 }
 
-int32_t clamped(int32_t value, int32_t low, int32_t high) { return std::max(low, std::min(value, high)); }
+int32_t clamped(int32_t value, int32_t low, int32_t high) {
+    return std::max(low, std::min(value, high));
+}
 
 // Float rounding of a ratio times its own denominator may land just below the integer it came
 // from; truncation would then lose a pixel.
@@ -42,14 +44,16 @@ int32_t vst_ahdsr_display::geometry::y_of(double display_level) const {
     return base_y - 1 - truncated(display_level * double(content_height - 1) + 0.5);
 }
 
-vst_ahdsr_display::vst_ahdsr_display(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
-                                     CBitmap* highlight_background, const CPoint& background_offset, uint32_t style_,
-                                     const CColor& fill_color_, const CColor& line_color_, bool level_scale_fixed_,
-                                     const CRect& graph_area_, const std::string& label_font_,
-                                     int32_t label_font_size_, int32_t level_label_mode_,
-                                     const CColor& time_label_color_, const CRect& label_row_,
-                                     const CColor& grid_color_)
-    : CVSTMasterControl(size, listener, tag, background, display_setup(highlight_background, background_offset, style_)),
+vst_ahdsr_display::vst_ahdsr_display(const CRect& size, CControlListener* listener, int32_t tag,
+                                     CBitmap* background, CBitmap* highlight_background,
+                                     const CPoint& background_offset, uint32_t style_,
+                                     const CColor& fill_color_, const CColor& line_color_,
+                                     bool level_scale_fixed_, const CRect& graph_area_,
+                                     const std::string& label_font_, int32_t label_font_size_,
+                                     int32_t level_label_mode_, const CColor& time_label_color_,
+                                     const CRect& label_row_, const CColor& grid_color_)
+    : CVSTMasterControl(size, listener, tag, background,
+                        display_setup(highlight_background, background_offset, style_)),
       fill_color(fill_color_), line_color(line_color_), time_label_color(time_label_color_),
       level_scale_fixed(level_scale_fixed_), graph_area(graph_area_), label_font(label_font_),
       label_font_size(label_font_size_), level_label_mode(level_label_mode_), label_row(label_row_),
@@ -70,7 +74,8 @@ std::string vst_ahdsr_display::format_time(double milliseconds) {
         const auto end = std::to_chars(buffer, buffer + sizeof buffer, int64_t(std::max(ms, -1.0e15))).ptr;
         return std::string(buffer, end) + " ms";
     }
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, ms / 1000.0, std::chars_format::fixed, 3);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, ms / 1000.0, std::chars_format::fixed, 3);
     return std::string(buffer, result.ptr) + " s";
 }
 
@@ -115,7 +120,8 @@ bool vst_ahdsr_display::read_partners(partner_values& p) {
         }
         return false;
     }
-    for (size_t i = 0; i < partner_count; ++i) p[i] = double(partners[i]->getValue());
+    for (size_t i = 0; i < partner_count; ++i)
+        p[i] = double(partners[i]->getValue());
     return true;
 }
 
@@ -156,13 +162,14 @@ vst_ahdsr_display::geometry vst_ahdsr_display::layout(const partner_values& p) {
     if (sum == 0.0) sum = 1.0;
     const double b = g.content_width;
     const double m = truncated(double(plateau_minimum) * g.zoom_x);
-    const double a = ta / sum * b, h = std::max(th / sum * b, m), d = td / sum * b, s = std::max(ts / sum * b, m),
-                 r = tr / sum * b;
+    const double a = ta / sum * b, h = std::max(th / sum * b, m), d = td / sum * b,
+                 s = std::max(ts / sum * b, m), r = tr / sum * b;
     const double u = a + h, v = u + d, w = v + s, total = w + r;
     const CCoord left = graph_area.left - scroll_x;
     const double ends[4] = {a, u, v, w};
     g.x[0] = left;
-    for (int i = 0; i < 4; ++i) g.x[i + 1] = left + (total > 0.0 ? truncated(ends[i] / total * b + 0.5) : 0);
+    for (int i = 0; i < 4; ++i)
+        g.x[i + 1] = left + (total > 0.0 ? truncated(ends[i] / total * b + 0.5) : 0);
     g.x[5] = left + g.content_width;
     return g;
 }
@@ -176,7 +183,8 @@ void vst_ahdsr_display::draw_envelope(CDrawContext* context, const partner_value
         const CCoord n = to - from;
         if (n < 1) return;
         const dsp::ahdsr_curve_table table(float(2.0 * shape - 1.0), float(start), float(end), uint32_t(n));
-        for (CCoord i = 0; i < n; ++i) polygon.emplace_back(from + i, g.y_of(table[size_t(i)]));
+        for (CCoord i = 0; i < n; ++i)
+            polygon.emplace_back(from + i, g.y_of(table[size_t(i)]));
     };
     const int32_t peak_y = g.y_of(g.peak), sustain_y = g.y_of(g.sustain);
     polygon.emplace_back(g.x[0], g.base_y);
@@ -208,9 +216,11 @@ void vst_ahdsr_display::draw_envelope(CDrawContext* context, const partner_value
     }
 }
 
-void vst_ahdsr_display::draw_fills(CDrawContext* context, const geometry& g, const std::vector<CPoint>& polygon) {
+void vst_ahdsr_display::draw_fills(CDrawContext* context, const geometry& g,
+                                   const std::vector<CPoint>& polygon) {
     const CRect& area = graph_area;
-    const CRect moving[3] = {CRect(g.x[0], area.top, g.x[1], area.bottom), CRect(g.x[2], area.top, g.x[3], area.bottom),
+    const CRect moving[3] = {CRect(g.x[0], area.top, g.x[1], area.bottom),
+                             CRect(g.x[2], area.top, g.x[3], area.bottom),
                              CRect(g.x[4], area.top, g.x[5], area.bottom)};
     const auto fill = [&](const CRect& band, const CColor& plateau, const CColor& ramps) {
         const clip_scope clip(context, band);
@@ -224,8 +234,9 @@ void vst_ahdsr_display::draw_fills(CDrawContext* context, const geometry& g, con
         }
     };
     // Below the unity line; in percent mode there is no line to keep to.
-    const CRect below = g.decibel ? intersection(CRect(area.left, g.unity_y + 1, area.right, g.base_y + 1), area)
-                                  : CRect(0, 0, getWidth(), getHeight());
+    const CRect below = g.decibel
+                            ? intersection(CRect(area.left, g.unity_y + 1, area.right, g.base_y + 1), area)
+                            : CRect(0, 0, getWidth(), getHeight());
     fill(below, fill_color, moving_color);
     const CRect above = intersection(CRect(area.left, -scroll_y, area.right, g.unity_y + 1), area);
     if (g.decibel)
@@ -234,14 +245,17 @@ void vst_ahdsr_display::draw_fills(CDrawContext* context, const geometry& g, con
         fill(above, fill_color, moving_color);
 }
 
-void vst_ahdsr_display::draw_outline(CDrawContext* context, const geometry& g, const std::vector<CPoint>& polygon) {
+void vst_ahdsr_display::draw_outline(CDrawContext* context, const geometry& g,
+                                     const std::vector<CPoint>& polygon) {
     const CRect& area = graph_area;
     {
-        const clip_scope clip(context, intersection(CRect(area.left, g.unity_y, area.right, g.base_y + 1), area));
+        const clip_scope clip(context,
+                              intersection(CRect(area.left, g.unity_y, area.right, g.base_y + 1), area));
         context->setFrameColor(line_color);
         context->drawLines(polygon.data(), polygon.size());
     }
-    const CRect above = intersection(CRect(area.left, -scroll_y, area.right, g.unity_y + (g.loud ? 1 : 0)), area);
+    const CRect above =
+        intersection(CRect(area.left, -scroll_y, area.right, g.unity_y + (g.loud ? 1 : 0)), area);
     const clip_scope clip(context, above);
     context->setFrameColor(g.decibel ? loud_outline_color : line_color);
     context->drawLines(polygon.data(), polygon.size());
@@ -271,22 +285,24 @@ void vst_ahdsr_display::draw_time_labels(CDrawContext* context, const geometry& 
     context->setFontColor(time_label_color);
     for (const placed_label& label : place_time_labels(context, g, p)) {
         const CCoord width = context->getStringWidth(label.text);
-        context->drawString(label.text, CRect(label.left, label_row.top, label.left + width, label_row.bottom), false,
+        context->drawString(label.text,
+                            CRect(label.left, label_row.top, label.left + width, label_row.bottom), false,
                             platform::gui::kCenterText);
     }
 }
 
-std::vector<vst_ahdsr_display::placed_label> vst_ahdsr_display::place_time_labels(CDrawContext* context,
-                                                                                const geometry& g,
-                                                                                const partner_values& p) const {
+std::vector<vst_ahdsr_display::placed_label>
+vst_ahdsr_display::place_time_labels(CDrawContext* context, const geometry& g,
+                                     const partner_values& p) const {
     context->setFont(label_font, label_font_size);
-    const double sums[5] = {p[attack_time], p[attack_time] + p[hold_time],
-                            p[attack_time] + p[hold_time] + p[decay_time],
-                            p[attack_time] + p[hold_time] + p[decay_time] + p[sustain_time],
-                            p[attack_time] + p[hold_time] + p[decay_time] + p[sustain_time] + p[release_time]};
+    const double sums[5] = {
+        p[attack_time], p[attack_time] + p[hold_time], p[attack_time] + p[hold_time] + p[decay_time],
+        p[attack_time] + p[hold_time] + p[decay_time] + p[sustain_time],
+        p[attack_time] + p[hold_time] + p[decay_time] + p[sustain_time] + p[release_time]};
     std::string texts[6];
     texts[0] = format_time(0.0);
-    for (int i = 0; i < 5; ++i) texts[i + 1] = format_time(sums[i] * full_time_ms);
+    for (int i = 0; i < 5; ++i)
+        texts[i + 1] = format_time(sums[i] * full_time_ms);
     if (p[sustain_time] == 0.0) {
         texts[4] = "inf";
         texts[5] = sums[4] == 0.0 ? "inf" : "inf +" + format_time(p[release_time] * full_time_ms);
@@ -299,7 +315,8 @@ std::vector<vst_ahdsr_display::placed_label> vst_ahdsr_display::place_time_label
     return placed;
 }
 
-bool vst_ahdsr_display::place_time_label(CDrawContext* context, CCoord x, std::string_view text, CCoord& last) const {
+bool vst_ahdsr_display::place_time_label(CDrawContext* context, CCoord x, std::string_view text,
+                                         CCoord& last) const {
     if (x < graph_area.left || x > graph_area.right) return false;
     // The number is centred on the boundary; its unit hangs to the right.
     std::string_view number = text;
@@ -320,7 +337,8 @@ bool vst_ahdsr_display::place_time_label(CDrawContext* context, CCoord x, std::s
 void vst_ahdsr_display::draw_boundaries(CDrawContext* context, const geometry& g) {
     const clip_scope clip(context, graph_area);
     for (int i = 1; i <= 4; ++i) {
-        for (CCoord y = graph_area.top; y < graph_area.bottom - 1; y += 2) context->drawPoint(CPoint(g.x[i], y), grid_color);
+        for (CCoord y = graph_area.top; y < graph_area.bottom - 1; y += 2)
+            context->drawPoint(CPoint(g.x[i], y), grid_color);
         context->drawPoint(CPoint(g.x[i], graph_area.bottom - 1), grid_color);
     }
 }
@@ -401,7 +419,8 @@ CMouseEventResult vst_ahdsr_display::onMouseUp(CPoint&, const int32_t& buttons) 
             const double old_zoom = press_zoom_x;
             const double e = std::clamp((double(aw) / n * old_zoom - 1.0) / 7.0, 0.0, 1.0);
             const double new_zoom = 1.0 + 7.0 * e;
-            scroll_x = truncated(double(std::min(selection_x0, selection_x1) + origin_x) * new_zoom / old_zoom);
+            scroll_x =
+                truncated(double(std::min(selection_x0, selection_x1) + origin_x) * new_zoom / old_zoom);
             press_content_width = content_width(new_zoom);
             largest_scroll_x = std::max(press_content_width - aw, 0);
             scroll_x = clamped(scroll_x, 0, largest_scroll_x);

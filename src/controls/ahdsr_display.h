@@ -22,7 +22,7 @@ public:
         hold_time,
         decay_time,
         decay_curve,
-        sustain_time,  // 0: an endless sustain
+        sustain_time, // 0: an endless sustain
         sustain_level,
         release_time,
         release_curve,
@@ -83,9 +83,9 @@ public:
         int32_t unity_y = 0;
         // x of start, attack end, hold end, decay end, sustain end, end.
         CCoord x[6] = {};
-        double peak = 0.0;  // display levels
+        double peak = 0.0; // display levels
         double sustain = 0.0;
-        bool loud = false;  // a level above unity
+        bool loud = false; // a level above unity
         bool decibel = true;
 
         int32_t y_of(double display_level) const;
@@ -100,7 +100,8 @@ public:
     // Lays the envelope out for the values; clamps and stores the scroll offsets.
     geometry layout(const partner_values& p);
     // The time labels that are drawn, right to left, measured in the context's label font.
-    std::vector<placed_label> place_time_labels(CDrawContext* context, const geometry& g, const partner_values& p) const;
+    std::vector<placed_label> place_time_labels(CDrawContext* context, const geometry& g,
+                                                const partner_values& p) const;
 
     CColor fill_color;
     CColor line_color;
@@ -116,7 +117,7 @@ public:
     float centre_ratio = 0.5f;
     std::string label_font;
     int32_t label_font_size;
-    int32_t level_label_mode;  // 0: decibels with the unity line; otherwise percent
+    int32_t level_label_mode; // 0: decibels with the unity line; otherwise percent
     CRect label_row;
     CColor grid_color;
 

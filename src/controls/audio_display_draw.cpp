@@ -25,9 +25,9 @@ class display_record : private overview_owner, public tools::audio_display_draw_
 public:
     display_record(std::unique_ptr<tools::overview_sample_source> built, audio::audio_sample_source& source,
                    const tools::display_area& area, double position, double zoom, double amplitude_range)
-        : overview_owner{std::move(built)},
-          tools::audio_display_draw_data(source, overview_owner::overview.get(), area, ~uint32_t(0), position, zoom,
-                                         amplitude_range) {}
+        : overview_owner{std::move(built)}, tools::audio_display_draw_data(
+                                                source, overview_owner::overview.get(), area, ~uint32_t(0),
+                                                position, zoom, amplitude_range) {}
 };
 
 tools::display_area area_of(const CRect& size) {
@@ -54,10 +54,12 @@ audio_display_draw::audio_display_draw(const CRect& size, CControlListener* list
       fill_color(fill_color_), line_color(line_color_), marker_color(marker_color_),
       selection_color(selection_color_), cursor_color(cursor_color_), overview_context(overview_context_) {}
 
-audio_display_draw::~audio_display_draw() { take_draw_data(); }
+audio_display_draw::~audio_display_draw() {
+    take_draw_data();
+}
 
-bool audio_display_draw::set_audio_source(audio::audio_sample_source* source, double position, float zoom, float,
-                                          float amplitude_range) {
+bool audio_display_draw::set_audio_source(audio::audio_sample_source* source, double position, float zoom,
+                                          float, float amplitude_range) {
     {
         const shared_guard guard(lock);
         if (source == current_source) return false;
@@ -70,8 +72,8 @@ bool audio_display_draw::set_audio_source(audio::audio_sample_source* source, do
     if (source->get_channels() <= max_lanes)
         overview = std::make_unique<tools::overview_sample_source>(
             *source, overview_context ? *overview_context : memory::virtual_allocator<float>());
-    audio_draw_data_ref record(new display_record(std::move(overview), *source, area_of(size_), position, zoom,
-                                                  amplitude_range));
+    audio_draw_data_ref record(
+        new display_record(std::move(overview), *source, area_of(size_), position, zoom, amplitude_range));
     {
         const exclusive_guard guard(lock);
         draw_data.swap(record);
@@ -142,7 +144,9 @@ void audio_display_draw::setViewSize(const CRect& rect, bool invalidate) {
     if (draw_data) draw_data->set_area(area_of(size_));
 }
 
-void audio_display_draw::draw(CDrawContext* context) { drawRect(context, size_); }
+void audio_display_draw::draw(CDrawContext* context) {
+    drawRect(context, size_);
+}
 
 void audio_display_draw::drawRect(CDrawContext* context, const CRect& updateRect) {
     draw_lanes(context, updateRect);
@@ -172,16 +176,16 @@ void audio_display_draw::draw_lanes(CDrawContext* context, const CRect& update) 
     }
 }
 
-void audio_display_draw::take_points(const tools::display_point* points, uint64_t count, CCoord first_x, CCoord end_x,
-                                     bool reversed) {
+void audio_display_draw::take_points(const tools::display_point* points, uint64_t count, CCoord first_x,
+                                     CCoord end_x, bool reversed) {
     for (uint64_t i = 0; i < count; ++i) {
         const tools::display_point& p = points[reversed ? count - 1 - i : i];
         if (p.x >= first_x && p.x < end_x) point_scratch.emplace_back(p.x, size_.top + p.y);
     }
 }
 
-void audio_display_draw::draw_outline(CDrawContext* context, const tools::audio_display_draw_data& data, uint32_t lane,
-                                      const CRect& update) {
+void audio_display_draw::draw_outline(CDrawContext* context, const tools::audio_display_draw_data& data,
+                                      uint32_t lane, const CRect& update) {
     const uint64_t n = data.get_point_count();
     point_scratch.clear();
     take_points(data.get_upper_outline(lane), n, update.left - 1, update.right + 1, false);
@@ -194,8 +198,8 @@ void audio_display_draw::draw_outline(CDrawContext* context, const tools::audio_
     context->drawLines(point_scratch.data(), point_scratch.size());
 }
 
-void audio_display_draw::draw_detail(CDrawContext* context, const tools::audio_display_draw_data& data, uint32_t lane,
-                                     const CRect& update) {
+void audio_display_draw::draw_detail(CDrawContext* context, const tools::audio_display_draw_data& data,
+                                     uint32_t lane, const CRect& update) {
     const uint64_t n = data.get_point_count();
     const tools::display_point* upper = data.get_upper_outline(lane);
     const tools::display_point* lower = data.get_lower_outline(lane);

@@ -83,7 +83,8 @@ private:
     void draw_lanes(CDrawContext* context, const CRect& update);
     // The points of one outline whose x lies in [first_x, end_x), appended to the scratch
     // vector, in order or reversed.
-    void take_points(const tools::display_point* points, uint64_t count, CCoord first_x, CCoord end_x, bool reversed);
+    void take_points(const tools::display_point* points, uint64_t count, CCoord first_x, CCoord end_x,
+                     bool reversed);
 
     // Guarded by lock.
     audio_draw_data_ref draw_data;

@@ -25,14 +25,15 @@ Controls::control_setup background_setup(CBitmap* highlight_background, const CP
 
 // ---- the rows of a step table ---------------------------------------------------------------
 
-tune_item_edit::tune_item_edit(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
-                               CBitmap* highlight_background, const CPoint& background_offset,
-                               const CPoint& field_offset, uint32_t style_, tuning* shown,
-                               const CColor& text_color_, const CColor& selected_text_color,
+tune_item_edit::tune_item_edit(const CRect& size, CControlListener* listener, int32_t tag,
+                               CBitmap* background, CBitmap* highlight_background,
+                               const CPoint& background_offset, const CPoint& field_offset, uint32_t style_,
+                               tuning* shown, const CColor& text_color_, const CColor& selected_text_color,
                                const CColor& background_color, const CColor& selection_color,
                                const CColor& extra_color, const std::string& font_name_, int32_t font_size_,
-                               const CColor& inactive_color_, int32_t column_, int32_t row_height_, int32_t row_gap_,
-                               int32_t rows_, CBitmap* field_alt_bitmap, const CPoint& field_alt_offset)
+                               const CColor& inactive_color_, int32_t column_, int32_t row_height_,
+                               int32_t row_gap_, int32_t rows_, CBitmap* field_alt_bitmap,
+                               const CPoint& field_alt_offset)
     : Controls::CVSTControl(size, listener, tag, background,
                             background_setup(highlight_background, background_offset, style_)),
       text_color(text_color_), inactive_color(inactive_color_), font_name(font_name_), font_size(font_size_),
@@ -40,11 +41,11 @@ tune_item_edit::tune_item_edit(const CRect& size, CControlListener* listener, in
     bitmap_offsets[1] = field_offset;
     // Over the first row until a click moves it; an unchanged commit sends message 0 to us.
     field = new Controls::text_edit(
-        CRect(size.left, size.top, size.right, size.top + row_height), static_cast<Controls::CVSTControlListener*>(this),
-        1, nullptr, CPoint(), 0.0, 0.0, nullptr, CPoint(), nullptr, CPoint(), text_color, selected_text_color,
-        background_color, selection_color, extra_color, Controls::text_style::message_when_unchanged, true, "1",
-        max_text_length, font_name, font_size, CPoint(2, 0), 0, 0, 0, field_alt_bitmap, field_alt_offset, 0, nullptr,
-        "");
+        CRect(size.left, size.top, size.right, size.top + row_height),
+        static_cast<Controls::CVSTControlListener*>(this), 1, nullptr, CPoint(), 0.0, 0.0, nullptr, CPoint(),
+        nullptr, CPoint(), text_color, selected_text_color, background_color, selection_color, extra_color,
+        Controls::text_style::message_when_unchanged, true, "1", max_text_length, font_name, font_size,
+        CPoint(2, 0), 0, 0, 0, field_alt_bitmap, field_alt_offset, 0, nullptr, "");
 }
 
 tune_item_edit::~tune_item_edit() {
@@ -103,14 +104,17 @@ void tune_item_edit::draw(CDrawContext* context) {
     if (tuning_shown) {
         context->setFont(font_name, font_size);
         const bool table_in_use = column != 1 || (tuning_shown->get_flags() & tuning::flag_two_tables) != 0;
-        const tuning::step_table& table = column == 1 ? tuning_shown->second_steps() : tuning_shown->first_steps();
+        const tuning::step_table& table =
+            column == 1 ? tuning_shown->second_steps() : tuning_shown->first_steps();
         const CCoord pitch = CCoord(row_height) + row_gap;
         for (int32_t r = 1; r <= rows && r < tuning::key_count; ++r) {
             const std::string_view text = table[size_t(r)].view();
             if (text.empty()) continue;
-            context->setFontColor(table_in_use && r <= tuning_shown->get_steps() ? text_color : inactive_color);
+            context->setFontColor(table_in_use && r <= tuning_shown->get_steps() ? text_color
+                                                                                 : inactive_color);
             const CCoord top = size_.top + (r - 1) * pitch;
-            context->drawString(text, CRect(size_.left + 2, top, size_.right, top + row_height), false, kLeftText);
+            context->drawString(text, CRect(size_.left + 2, top, size_.right, top + row_height), false,
+                                kLeftText);
         }
         if (editing == 0) {
             field->draw(context);
@@ -134,7 +138,8 @@ CMouseEventResult tune_item_edit::onMouseDown(CPoint& where, const int32_t& butt
     // Another row open: it ends as a click elsewhere would end it, before the field moves.
     if (editing == 0 && field->editing && field->getTag() != entry) close_field();
 
-    const tuning::step_table& table = column == 1 ? tuning_shown->second_steps() : tuning_shown->first_steps();
+    const tuning::step_table& table =
+        column == 1 ? tuning_shown->second_steps() : tuning_shown->first_steps();
     if (!field->editing) {
         field->text = std::string(table[size_t(entry)].view());
         field->saved_text = field->text;
@@ -166,7 +171,7 @@ void tune_item_edit::valueChanged(CDrawContext* context, CControl* control) {
         else
             tuning_shown->set_entry_text(entry, field->text);
     }
-    remember();  // the listener may rebuild the page
+    remember(); // the listener may rebuild the page
     if (listener_) listener_->valueChanged(context, this);
     editing = -1;
     setDirty(true);
@@ -184,9 +189,9 @@ int32_t tune_item_edit::message(int32_t id, void*) {
 // ---- the key names --------------------------------------------------------------------------
 
 tune_item_scale::tune_item_scale(const CRect& size, CControlListener* listener, CBitmap* background,
-                                 CBitmap* highlight_background, const CPoint& background_offset, uint32_t style_,
-                                 const CColor& text_color_, const std::string& font_name_, int32_t font_size_,
-                                 int32_t row_height_)
+                                 CBitmap* highlight_background, const CPoint& background_offset,
+                                 uint32_t style_, const CColor& text_color_, const std::string& font_name_,
+                                 int32_t font_size_, int32_t row_height_)
     : Controls::CVSTControl(size, listener, 0, background,
                             background_setup(highlight_background, background_offset, style_, 128)),
       text_color(text_color_), font_name(font_name_), font_size(font_size_), row_height(row_height_) {}
@@ -208,7 +213,8 @@ void tune_item_scale::draw(CDrawContext* context) {
             // Names exist for the keys 0..127 only.
             if (key < 0 || key > 127) continue;
             const CCoord top = size_.top - 3 + CCoord(j) * row_height;
-            context->drawString(midi::note_to_name(int32_t(key)), CRect(size_.left, top, size_.right, top + row_height));
+            context->drawString(midi::note_to_name(int32_t(key)),
+                                CRect(size_.left, top, size_.right, top + row_height));
         }
     }
     setDirty(false);

@@ -15,9 +15,9 @@ namespace VST::quendel {
 
 using Controls::CBitmap;
 using Controls::CColor;
-using Controls::CCoord;
 using Controls::CControl;
 using Controls::CControlListener;
+using Controls::CCoord;
 using Controls::CDrawContext;
 using Controls::CMouseEventResult;
 using Controls::CPoint;
@@ -33,9 +33,9 @@ public:
                    CBitmap* highlight_background, const CPoint& background_offset, const CPoint& field_offset,
                    uint32_t style, tuning* shown, const CColor& text_color, const CColor& selected_text_color,
                    const CColor& background_color, const CColor& selection_color, const CColor& extra_color,
-                   const std::string& font_name, int32_t font_size, const CColor& inactive_color, int32_t column,
-                   int32_t row_height, int32_t row_gap, int32_t rows, CBitmap* field_alt_bitmap,
-                   const CPoint& field_alt_offset);
+                   const std::string& font_name, int32_t font_size, const CColor& inactive_color,
+                   int32_t column, int32_t row_height, int32_t row_gap, int32_t rows,
+                   CBitmap* field_alt_bitmap, const CPoint& field_alt_offset);
     ~tune_item_edit() override;
 
     // Shows another tuning (or none). An open row is closed without storing its text, so that
@@ -75,16 +75,17 @@ private:
 
     Controls::text_edit* field;
     tuning* tuning_shown;
-    int32_t editing = -1;  // 0 while the field is open
+    int32_t editing = -1; // 0 while the field is open
 };
 
 class tune_item_scale : public Controls::CVSTControl {
 public:
     static constexpr int32_t shown_keys = 24;
 
-    tune_item_scale(const CRect& size, CControlListener* listener, CBitmap* background, CBitmap* highlight_background,
-                    const CPoint& background_offset, uint32_t style, const CColor& text_color,
-                    const std::string& font_name, int32_t font_size, int32_t row_height);
+    tune_item_scale(const CRect& size, CControlListener* listener, CBitmap* background,
+                    CBitmap* highlight_background, const CPoint& background_offset, uint32_t style,
+                    const CColor& text_color, const std::string& font_name, int32_t font_size,
+                    int32_t row_height);
     ~tune_item_scale() override;
 
     // The names start at key + 1; -1 shows none.

@@ -33,10 +33,11 @@ constexpr CColor grid{90, 90, 90, 255};
 constexpr CColor red{255, 0, 0, 255};
 
 // The graph area is 200 x 100 at (10, 10) inside the control; the time labels below it.
-vst_ahdsr_display* make_display(int32_t level_mode, bool fixed_scale = true, const CRect& area = CRect(10, 10, 210, 110)) {
-    return new vst_ahdsr_display(CRect(10, 10, 310, 170), nullptr, 7, nullptr, nullptr, CPoint(), 0, fill, outline,
-                                 fixed_scale, area, platform::gui::test_font_name, 10, level_mode, time_colour,
-                                 CRect(10, 112, 290, 126), grid);
+vst_ahdsr_display* make_display(int32_t level_mode, bool fixed_scale = true,
+                                const CRect& area = CRect(10, 10, 210, 110)) {
+    return new vst_ahdsr_display(CRect(10, 10, 310, 170), nullptr, 7, nullptr, nullptr, CPoint(), 0, fill,
+                                 outline, fixed_scale, area, platform::gui::test_font_name, 10, level_mode,
+                                 time_colour, CRect(10, 112, 290, 126), grid);
 }
 
 // The twelve partners: plain controls with tags 100 to 111.
@@ -49,10 +50,12 @@ struct partners {
         }
     }
     ~partners() {
-        for (CVSTControl* c : controls) c->forget();
+        for (CVSTControl* c : controls)
+            c->forget();
     }
     void set(const std::vector<float>& values) {
-        for (size_t i = 0; i < values.size() && i < controls.size(); ++i) controls[i]->setValue(values[i]);
+        for (size_t i = 0; i < values.size() && i < controls.size(); ++i)
+            controls[i]->setValue(values[i]);
     }
     std::vector<CVSTControl*> controls;
 };
@@ -67,13 +70,14 @@ TEST(AhdsrDisplay, FormatTime) {
     struct row {
         double ms;
         const char* text;
-    } rows[] = {{0.0, "0 ms"},      {999.4, "999 ms"},     {999.5, "1.000 s"},
+    } rows[] = {{0.0, "0 ms"},       {999.4, "999 ms"},    {999.5, "1.000 s"},
                 {1000.0, "1.000 s"}, {1234.56, "1.235 s"}, {99000.0, "99.000 s"}};
     // A comma locale, where the machine has one, changes nothing.
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
     for (const char* locale : {"C", "de_DE.UTF-8"}) {
         if (!std::setlocale(LC_NUMERIC, locale)) continue;
-        for (const row& r : rows) EXPECT_EQ(vst_ahdsr_display::format_time(r.ms), r.text) << r.ms << " " << locale;
+        for (const row& r : rows)
+            EXPECT_EQ(vst_ahdsr_display::format_time(r.ms), r.text) << r.ms << " " << locale;
     }
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
@@ -83,11 +87,13 @@ TEST(AhdsrDisplay, LayoutOfTheSegments) {
         const char* name;
         std::vector<float> values;
         int32_t content_width;
-        std::vector<CCoord> x;  // relative to the area's left, unscrolled
+        std::vector<CCoord> x; // relative to the area's left, unscrolled
     } rows[] = {
         {"all times 0: the hold and sustain plateaus share the width", {}, 200, {0, 0, 100, 100, 200, 200}},
         {"equal times: ramps by square roots, plateaus at least 55",
-         {1, 0, 1, 1, 1, 0, 1, 1, 1}, 200, {0, 35, 83, 117, 165, 200}},
+         {1, 0, 1, 1, 1, 0, 1, 1, 1},
+         200,
+         {0, 35, 83, 117, 165, 200}},
         {"endless sustain with a release", {0, 0, 1, 0, 0, 0, 0, 1, 0.5f}, 200, {0, 0, 35, 35, 71, 200}},
     };
     for (const row& r : rows) {
@@ -98,7 +104,8 @@ TEST(AhdsrDisplay, LayoutOfTheSegments) {
         const auto g = layout_of(*d);
         EXPECT_EQ(g.content_width, r.content_width);
         std::vector<CCoord> x;
-        for (CCoord v : g.x) x.push_back(v - 10);
+        for (CCoord v : g.x)
+            x.push_back(v - 10);
         EXPECT_EQ(x, r.x);
         d->forget();
     }
@@ -108,12 +115,14 @@ TEST(AhdsrDisplay, TimeLabelsDroppedFromTheLeft) {
     struct row {
         const char* name;
         std::vector<float> values;
-        std::vector<placed> labels;  // right to left
+        std::vector<placed> labels; // right to left
     } rows[] = {
         {"all times 0: of coinciding labels the right one stays; the end reads inf alone",
-         {}, {{203, "inf"}, {108, "0 ms"}, {10, "0 ms"}}},
+         {},
+         {{203, "inf"}, {108, "0 ms"}, {10, "0 ms"}}},
         {"endless sustain: inf, and inf + the release time at the end",
-         {0, 0, 1, 0, 0, 0, 0, 1, 0.5f}, {{183, "inf +49.500 s"}, {74, "inf"}, {43, "0 ms"}, {10, "0 ms"}}},
+         {0, 0, 1, 0, 0, 0, 0, 1, 0.5f},
+         {{183, "inf +49.500 s"}, {74, "inf"}, {43, "0 ms"}, {10, "0 ms"}}},
         {"times summed along the boundaries",
          {0.001f, 0, 1, 0.002f, 0.003f, 0, 0.01f, 1, 0.01f},
          {{198, "2.574 s"}, {145, "1.584 s"}, {97, "594 ms"}, {22, "99 ms"}}},
@@ -131,16 +140,28 @@ TEST(AhdsrDisplay, TimeLabelsDroppedFromTheLeft) {
     }
 }
 
-TEST(AhdsrDisplay, FullZoomScrollsBetweenTheContentEnds) {
+// A display in decibel mode in a frame, at (10, 10), with its partners and a recording listener.
+struct in_frame {
+    in_frame() {
+        driver.attach(frame);
+        d->setListener(&listener);
+        frame->addView(d);
+        gui_test::event_log().clear();
+    }
+    ~in_frame() { frame->forget(); }
+
     gui_test::gui_driver driver;
     CFrame* frame = new CFrame(CRect(0, 0, 320, 180), std::make_unique<headless_port>(320, 180));
-    driver.attach(frame);
     gui_test::recording_listener listener;
     vst_ahdsr_display* d = make_display(0);
-    d->setListener(&listener);
-    frame->addView(d);
-    partners p(d);
-    p.set({0.2f, 0, 1, 0.1f, 0.3f, 0, 0.5f, 0.6f, 0.4f, 0, 1.0f, 1.0f});
+    partners p{d};
+};
+
+TEST(AhdsrDisplay, FullZoomScrollsBetweenTheContentEnds) {
+    in_frame f;
+    auto& driver = f.driver;
+    vst_ahdsr_display* d = f.d;
+    f.p.set({0.2f, 0, 1, 0.1f, 0.3f, 0, 0.5f, 0.6f, 0.4f, 0, 1.0f, 1.0f});
 
     auto g = layout_of(*d);
     EXPECT_EQ(g.content_width, 1600) << "8 times the area";
@@ -169,25 +190,18 @@ TEST(AhdsrDisplay, FullZoomScrollsBetweenTheContentEnds) {
     layout_of(*d);
     EXPECT_EQ(d->scroll_x, 0);
     EXPECT_EQ(d->scroll_y, 0);
-    frame->forget();
 }
 
 TEST(AhdsrDisplay, ZoomSelectionWiderThanTenPixelsZooms) {
     struct row {
         CCoord width;       // pixels selected
-        const char* report;  // through the horizontal zoom partner, or none
+        const char* report; // through the horizontal zoom partner, or none
     } rows[] = {{10, nullptr}, {11, "valueChanged tag=110 v=1"}, {100, "valueChanged tag=110 v=0.142857"}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.width);
-        gui_test::gui_driver driver;
-        CFrame* frame = new CFrame(CRect(0, 0, 320, 180), std::make_unique<headless_port>(320, 180));
-        driver.attach(frame);
-        gui_test::recording_listener listener;
-        vst_ahdsr_display* d = make_display(0);
-        d->setListener(&listener);
-        frame->addView(d);
-        partners p(d);
-        gui_test::event_log().clear();
+        in_frame f;
+        auto& driver = f.driver;
+        vst_ahdsr_display* d = f.d;
         // The area's left lies at 20 in the frame.
         driver.mouse_down(50, 60);
         driver.mouse_move(50 + r.width - 1, 60, kLButton);
@@ -200,7 +214,6 @@ TEST(AhdsrDisplay, ZoomSelectionWiderThanTenPixelsZooms) {
         EXPECT_EQ(gui_test::event_log(), expected);
         EXPECT_EQ(d->selection_x0, -1);
         EXPECT_EQ(d->selection_x1, -1);
-        frame->forget();
     }
 }
 
@@ -223,8 +236,8 @@ TEST(AhdsrDisplay, LevelsAboveUnityInDecibelMode) {
         const char* name;
         int32_t mode;
         float peak;
-        CColor plateau_above;  // on the hold plateau, above the unity line
-        CColor unity;          // the unity line where the envelope is low
+        CColor plateau_above; // on the hold plateau, above the unity line
+        CColor unity;         // the unity line where the envelope is low
     } rows[] = {
         {"decibels, loud", 0, 0.95f, red, red},
         {"decibels, below unity", 0, 0.8f, fill, grid},
@@ -282,7 +295,8 @@ TEST(AhdsrDisplay, WrongPartnerCountDrawsOnlyTheBackgroundAndLogsOnce) {
     d->draw(&picture);
     platform::gui::set_log_hook(nullptr);
     for (CCoord y = 10; y < 170; y += 3)
-        for (CCoord x = 10; x < 310; x += 3) ASSERT_EQ(picture.getPixel(x, y), black) << x << "," << y;
+        for (CCoord x = 10; x < 310; x += 3)
+            ASSERT_EQ(picture.getPixel(x, y), black) << x << "," << y;
     ASSERT_EQ(gui_log().size(), 1u);
     EXPECT_NE(gui_log()[0].find("ControlParams.size() == 12"), std::string::npos);
     d->forget();

@@ -31,7 +31,9 @@ public:
     using audio_display_draw::lock;
 };
 
-float sine(int64_t f, uint32_t) { return 0.9f * float(std::sin(double(f) * 2.0 * M_PI / 8.0)); }
+float sine(int64_t f, uint32_t) {
+    return 0.9f * float(std::sin(double(f) * 2.0 * M_PI / 8.0));
+}
 
 // Channel 0 a fast sine (every column holds whole periods), channel 1 a ramp from -1 to 1.
 paged_test_source stereo(int64_t length) {
@@ -66,7 +68,8 @@ private:
 
 // The users counter (bits 16..23) says how many tickets were drawn.
 void wait_for_tickets(const display& d, uint32_t tickets) {
-    while (((d.lock.get_word() >> 16) & 0xFF) != tickets) std::this_thread::yield();
+    while (((d.lock.get_word() >> 16) & 0xFF) != tickets)
+        std::this_thread::yield();
 }
 
 TEST(AudioDisplayDraw, ReadersShareTheLockAndAWriterWaitsInTicketOrder) {
@@ -75,15 +78,15 @@ TEST(AudioDisplayDraw, ReadersShareTheLockAndAWriterWaitsInTicketOrder) {
     ASSERT_TRUE(d->set_audio_source(&source, 0.0, 16.0f, 0.0f, 1.0f));
     const uint32_t start = (d->lock.get_word() >> 16) & 0xFF;
 
-    d->lock.lock_shared();  // an earlier reader, still inside
+    d->lock.lock_shared(); // an earlier reader, still inside
     // A second reader enters while the first holds its turn.
     std::thread reader([&] { EXPECT_EQ(d->get_channel_count(), 2u); });
     reader.join();
 
     std::atomic<bool> writer_done{false};
-    std::atomic<int> late_reader_saw{-1};  // 1: a record, 0: none
+    std::atomic<int> late_reader_saw{-1}; // 1: a record, 0: none
     std::thread writer([&] {
-        d->take_draw_data();  // exclusive: waits for the reader still inside
+        d->take_draw_data(); // exclusive: waits for the reader still inside
         writer_done = true;
     });
     wait_for_tickets(*d, (start + 3) & 0xFF);
@@ -123,11 +126,13 @@ TEST(AudioDisplayDraw, RecordsReplacedWhileOtherThreadsTakeAndDropReferences) {
             }
         });
     for (int i = 0; i < 200; ++i) {
-        d->set_audio_source(i % 2 ? static_cast<audio::audio_sample_source*>(&mono) : &first, 0.0, 16.0f, 0.0f, 1.0f);
+        d->set_audio_source(i % 2 ? static_cast<audio::audio_sample_source*>(&mono) : &first, 0.0, 16.0f,
+                            0.0f, 1.0f);
         if (i % 7 == 0) d->take_draw_data();
     }
     stop = true;
-    for (auto& t : readers) t.join();
+    for (auto& t : readers)
+        t.join();
     EXPECT_EQ(inconsistent.load(), 0);
     d->forget();
     EXPECT_EQ(first.get_reference_count(), 0) << "every record was destroyed";
@@ -230,7 +235,7 @@ struct drawn {
 TEST(AudioDisplayDraw, OutlineFromSixteenFramesPerPixelDetailBelow) {
     struct row {
         float zoom;
-        CColor inside;  // between the outlines of the sine's lane
+        CColor inside; // between the outlines of the sine's lane
     } rows[] = {{16.0f, fill}, {15.9f, line}, {64.0f, fill}, {8.0f, line}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.zoom);
@@ -263,7 +268,8 @@ TEST(AudioDisplayDraw, HiddenChannelsAndTheUpdateRectangle) {
         EXPECT_FALSE(t.d->is_channel_shown(0));
         t.d->draw(&t.picture);
         // At the left the ramp is near -1: the top of the area stays empty.
-        for (CCoord y = 12; y < 30; ++y) EXPECT_EQ(t.picture.getPixel(15, y), black) << y;
+        for (CCoord y = 12; y < 30; ++y)
+            EXPECT_EQ(t.picture.getPixel(15, y), black) << y;
     }
     {
         drawn t;

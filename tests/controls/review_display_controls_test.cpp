@@ -49,7 +49,8 @@ public:
         }
     }
     ~pictures() {
-        for (auto& [number, bitmap] : bitmaps_) bitmap->forget();
+        for (auto& [number, bitmap] : bitmaps_)
+            bitmap->forget();
     }
     CBitmap* operator[](int32_t number) const { return bitmaps_.at(number); }
 
@@ -64,8 +65,8 @@ void label(COffscreenContext& sheet, const std::string& text, CCoord x, CCoord y
 }
 
 TEST(ReviewSheet, Waveforms) {
-    const int64_t length = 48000;
-    testing_support::paged_test_source source(length, 2, 4096, [length](int64_t f, uint32_t c) {
+    constexpr int64_t length = 48000;
+    testing_support::paged_test_source source(length, 2, 4096, [](int64_t f, uint32_t c) {
         const double envelope = 1.0 - double(f) / double(length);
         return c == 0 ? float(0.8 * envelope * std::sin(double(f) * 2.0 * M_PI / 240.0))
                       : float(-1.0 + 2.0 * double(f % 6000) / 6000.0);
@@ -76,11 +77,13 @@ TEST(ReviewSheet, Waveforms) {
         float zoom;
         double position;
         CCoord top;
-    } panels[] = {{"outline, 100 frames per pixel", 100.0f, 0.0, 0}, {"detail, 4 frames per pixel", 4.0f, 2000.0, 150}};
+    } panels[] = {{"outline, 100 frames per pixel", 100.0f, 0.0, 0},
+                  {"detail, 4 frames per pixel", 4.0f, 2000.0, 150}};
     for (const panel& p : panels) {
         label(sheet, p.name, 10, p.top + 4);
-        auto* d = new audio_display_draw(CRect(10, p.top + 20, 430, p.top + 140), nullptr, nullptr, CPoint(), 0, nullptr,
-                                         CColor{47, 127, 184, 255}, CColor{200, 230, 255, 255}, {}, {}, {});
+        auto* d = new audio_display_draw(CRect(10, p.top + 20, 430, p.top + 140), nullptr, nullptr, CPoint(),
+                                         0, nullptr, CColor{47, 127, 184, 255}, CColor{200, 230, 255, 255},
+                                         {}, {}, {});
         ASSERT_TRUE(d->set_audio_source(&source, p.position, p.zoom, 0.0f, 1.0f));
         d->draw(&sheet);
         d->forget();
@@ -97,10 +100,11 @@ TEST(ReviewSheet, Envelopes) {
     for (int mode = 0; mode < 2; ++mode) {
         const CCoord left = 10 + mode * 320;
         label(sheet, mode == 0 ? "decibels, peak 0.95, zoom selection" : "percent", left, 4);
-        auto* d = new vst_ahdsr_display(CRect(left, 24, left + 300, 184), nullptr, 1, pics[1], nullptr, CPoint(), 0,
-                                        CColor{47, 127, 184, 255}, CColor{220, 235, 255, 255}, true,
-                                        CRect(12, 10, 288, 126), platform::gui::bundle_font_name, 10, mode,
-                                        CColor{220, 220, 220, 255}, CRect(12, 130, 290, 146), CColor{90, 100, 110, 255});
+        auto* d = new vst_ahdsr_display(CRect(left, 24, left + 300, 184), nullptr, 1, pics[1], nullptr,
+                                        CPoint(), 0, CColor{47, 127, 184, 255}, CColor{220, 235, 255, 255},
+                                        true, CRect(12, 10, 288, 126), platform::gui::bundle_font_name, 10,
+                                        mode, CColor{220, 220, 220, 255}, CRect(12, 130, 290, 146),
+                                        CColor{90, 100, 110, 255});
         for (size_t i = 0; i < vst_ahdsr_display::partner_count; ++i) {
             partners.push_back(new CVSTControl(CRect(0, 0, 1, 1), nullptr, int32_t(i)));
             partners.back()->setValue(values[i]);
@@ -113,7 +117,8 @@ TEST(ReviewSheet, Envelopes) {
         d->draw(&sheet);
         d->forget();
     }
-    for (CVSTControl* c : partners) c->forget();
+    for (CVSTControl* c : partners)
+        c->forget();
     EXPECT_TRUE(sheet.savePNG(review_path("envelopes.png")));
 }
 
@@ -130,13 +135,15 @@ TEST(ReviewSheet, TuningColumns) {
     const CColor text{230, 235, 240, 255}, inactive{95, 105, 115, 255};
     for (int32_t column = 0; column < 2; ++column) {
         auto* c = new VST::quendel::tune_item_edit(
-            CRect(10 + 110 * column, 20, 110 + 110 * column, 410), nullptr, column, pics[2], nullptr, CPoint(), CPoint(),
-            0, &t, text, CColor{0, 0, 0, 255}, CColor{47, 127, 184, 255}, CColor{240, 180, 60, 255}, text,
-            platform::gui::bundle_font_name, 11, inactive, column, 14, 2, 24, nullptr, CPoint());
+            CRect(10 + 110 * column, 20, 110 + 110 * column, 410), nullptr, column, pics[2], nullptr,
+            CPoint(), CPoint(), 0, &t, text, CColor{0, 0, 0, 255}, CColor{47, 127, 184, 255},
+            CColor{240, 180, 60, 255}, text, platform::gui::bundle_font_name, 11, inactive, column, 14, 2, 24,
+            nullptr, CPoint());
         frame->addView(c);
     }
-    auto* names = new VST::quendel::tune_item_scale(CRect(230, 20, 320, 410), nullptr, pics[2], nullptr, CPoint(), 0,
-                                                    text, platform::gui::bundle_font_name, 11, 16);
+    auto* names =
+        new VST::quendel::tune_item_scale(CRect(230, 20, 320, 410), nullptr, pics[2], nullptr, CPoint(), 0,
+                                          text, platform::gui::bundle_font_name, 11, 16);
     names->set_first_key(59);
     frame->addView(names);
     driver.click(30, 20 + 6 * 16 + 5);

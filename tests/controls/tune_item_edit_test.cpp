@@ -33,24 +33,27 @@ struct page {
         t.set_steps(12);
         t.update_table();
         for (int32_t column = 0; column < 2; ++column) {
-            auto* c = new tune_item_edit(CRect(10 + 110 * column, 10, 110 + 110 * column, 10 + 24 * 16), &listener,
-                                         3 + column, nullptr, nullptr, CPoint(), CPoint(), 0, &t, white, black, blue,
-                                         grey, black, platform::gui::test_font_name, 10, grey, column, row_height,
-                                         row_gap, 24, nullptr, CPoint());
+            auto* c = new tune_item_edit(CRect(10 + 110 * column, 10, 110 + 110 * column, 10 + 24 * 16),
+                                         &listener, 3 + column, nullptr, nullptr, CPoint(), CPoint(), 0, &t,
+                                         white, black, blue, grey, black, platform::gui::test_font_name, 10,
+                                         grey, column, row_height, row_gap, 24, nullptr, CPoint());
             columns[column] = c;
             frame->addView(c);
         }
-        scale = new tune_item_scale(CRect(230, 10, 280, 10 + 24 * 16), nullptr, nullptr, nullptr, CPoint(), 0, white,
-                                    platform::gui::test_font_name, 10, 16);
+        scale = new tune_item_scale(CRect(230, 10, 280, 10 + 24 * 16), nullptr, nullptr, nullptr, CPoint(), 0,
+                                    white, platform::gui::test_font_name, 10, 16);
         frame->addView(scale);
         gui_test::event_log().clear();
     }
     ~page() { frame->forget(); }
 
     // A click into the row of entry (1-based) of a column.
-    void open(int32_t entry, int32_t column = 0) { driver.click(20 + 110 * column, 10 + (entry - 1) * 16 + 5); }
+    void open(int32_t entry, int32_t column = 0) {
+        driver.click(20 + 110 * column, 10 + (entry - 1) * 16 + 5);
+    }
     void type(const std::string& text) {
-        for (const char c : text) driver.key(c);
+        for (const char c : text)
+            driver.key(c);
     }
     bool reported() const {
         for (const std::string& line : gui_test::event_log())
@@ -66,16 +69,20 @@ struct page {
     tune_item_scale* scale = nullptr;
 };
 
-double cents_of_key_7(const tuning& t) { return 700.0 + double(t.table_a()[7]) * 100.0; }
+double cents_of_key_7(const tuning& t) {
+    return 700.0 + double(t.table_a()[7]) * 100.0;
+}
 
 TEST(TuneItemEdit, TypedEntriesCommittedIntoTheTuning) {
     struct row {
         const char* typed;
-        const char* stored;  // entry 7 afterwards
+        const char* stored; // entry 7 afterwards
         double cents;
     } rows[] = {
-        {"3/2", "3/2", 701.955}, {"701,955", "701.955", 701.955}, {"-50", "50", 50.0}, {"abc", "700.0", 700.0},
-        {"5/0", "5/0", 0.0},     {"4/", "4/", 0.0},                {"0/3", "700.0", 700.0}, {"/3", "700.0", 700.0},
+        {"3/2", "3/2", 701.955}, {"701,955", "701.955", 701.955},
+        {"-50", "50", 50.0},     {"abc", "700.0", 700.0},
+        {"5/0", "5/0", 0.0},     {"4/", "4/", 0.0},
+        {"0/3", "700.0", 700.0}, {"/3", "700.0", 700.0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.typed);
@@ -114,8 +121,8 @@ TEST(TuneItemEdit, RowsAClickOpens) {
         const char* name;
         int32_t row_height, row_gap, column;
         bool second_table;
-        CCoord dy;       // below the column's top
-        int32_t opened;  // entry, or 0 for none
+        CCoord dy;      // below the column's top
+        int32_t opened; // entry, or 0 for none
     } rows[] = {
         {"the first row", 14, 2, 0, false, 0, 1},
         {"15 pixels down is the gap of row 0", 14, 2, 0, false, 15, 0},
@@ -184,10 +191,10 @@ TEST(TuneItemScale, KeyNamesFromTheFirstKey) {
 
     struct row {
         int32_t first_key;
-        std::vector<int> glyphs;  // per row, from the top: the name's length, 0 for none
+        std::vector<int> glyphs; // per row, from the top: the name's length, 0 for none
     } rows[] = {
-        {120, {3, 2, 3, 2, 2, 3, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},  // C#8 .. G8
-        {24, {3, 2, 3, 2, 2, 3, 2, 3, 2, 3, 2, 2, 3, 2, 3, 2, 2, 3, 2, 3, 2, 3, 2, 2}},   // C#0 .. C2
+        {120, {3, 2, 3, 2, 2, 3, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}}, // C#8 .. G8
+        {24, {3, 2, 3, 2, 2, 3, 2, 3, 2, 3, 2, 2, 3, 2, 3, 2, 2, 3, 2, 3, 2, 3, 2, 2}},  // C#0 .. C2
         {-1, std::vector<int>(24, 0)},
     };
     for (const row& r : rows) {

@@ -322,9 +322,10 @@ void audio_display_draw_data::build_outlines() {
     if (n == 0) return;
     const uint64_t shown = std::min<uint64_t>(uint64_t(n), columns_.recorded);
     if (shown == 0) return;
+    // The shown columns and the closing point: never more than the width + 1.
     if (!upper_ || upper_->size() < shown + 1) {
-        upper_.emplace(shown + 11, row_channels_);
-        lower_.emplace(shown + 11, row_channels_);
+        upper_.emplace(shown + 1, row_channels_);
+        lower_.emplace(shown + 1, row_channels_);
     }
     const bool closes_on_centre = double(shown) >= whole_range;
     for (uint32_t c = 0; c < row_channels_; ++c) {
