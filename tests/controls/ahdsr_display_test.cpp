@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,36 @@ TEST(AhdsrDisplay, LayoutOfTheSegments) {
         for (CCoord v : g.x)
             x.push_back(v - 10);
         EXPECT_EQ(x, r.x);
+        d->forget();
+    }
+}
+
+TEST(AhdsrDisplay, LevelScaleAndPartnerChanges) {
+    struct row {
+        const char* name;
+        bool fixed;
+        float peak, sustain;
+        double peak_display, sustain_display;
+    } rows[] = {
+        {"against full scale", true, 0.5f, 0.25f, 1.0 - std::pow(0.5, 0.6), 1.0 - std::pow(0.75, 0.6)},
+        {"against the larger level", false, 0.5f, 0.25f, 1.0, 1.0 - std::pow(0.5, 0.6)},
+        {"two silent levels against 1, not divided by 0", false, 0.0f, 0.0f, 0.0, 0.0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        vst_ahdsr_display* d = make_display(0, r.fixed);
+        partners p(d);
+        p.set({0, 0, r.peak, 0, 0, 0, 0, r.sustain});
+        const auto g = layout_of(*d);
+        EXPECT_NEAR(g.peak, r.peak_display, 1e-6);
+        EXPECT_NEAR(g.sustain, r.sustain_display, 1e-6);
+        // Drawn, the display is clean until a partner moves.
+        COffscreenContext picture(320, 180);
+        for (CVSTControl* c : p.controls) c->setDirty(false);
+        d->draw(&picture);
+        EXPECT_FALSE(d->isDirty());
+        p.controls[vst_ahdsr_display::decay_time]->setValue(0.5f);
+        EXPECT_TRUE(d->isDirty());
         d->forget();
     }
 }

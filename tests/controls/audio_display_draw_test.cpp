@@ -107,6 +107,7 @@ TEST(AudioDisplayDraw, RecordsReplacedWhileOtherThreadsTakeAndDropReferences) {
     auto first = stereo(1024);
     paged_test_source mono(1024, 1, 4096, sine);
     auto* d = new display(CRect(0, 0, 64, 40));
+    COffscreenContext picture(64, 40);
     std::atomic<bool> stop{false};
     std::atomic<int> inconsistent{0};
     std::vector<std::thread> readers;
@@ -128,6 +129,9 @@ TEST(AudioDisplayDraw, RecordsReplacedWhileOtherThreadsTakeAndDropReferences) {
     for (int i = 0; i < 200; ++i) {
         d->set_audio_source(i % 2 ? static_cast<audio::audio_sample_source*>(&mono) : &first, 0.0, 16.0f,
                             0.0f, 1.0f);
+        // Drawn here while the readers set its position and zoom.
+        d->draw(&picture);
+        (void)d->isDirty();
         if (i % 7 == 0) d->take_draw_data();
     }
     stop = true;

@@ -182,6 +182,21 @@ TEST(TuneItemEdit, AnotherTuningClosesTheOpenRowWithoutStoring) {
     EXPECT_EQ(p.columns[0]->get_field()->text, "7/4");
 }
 
+TEST(TuneItemEdit, EntryNumbersFromTheFieldAreChecked) {
+    // The entry comes back as the field's tag: one beyond the steps or the tables stores nothing.
+    for (const int32_t tag : {0, 13, 129, 5000, -3}) {
+        SCOPED_TRACE(tag);
+        page p;
+        const tuning before = p.t;
+        p.columns[0]->get_field()->setTag(tag);
+        p.columns[0]->get_field()->text = "3/2";
+        p.columns[0]->valueChanged(nullptr, p.columns[0]->get_field());
+        EXPECT_FALSE(p.t.is_modified());
+        for (size_t i = 0; i < p.t.first_steps().size(); ++i)
+            EXPECT_EQ(p.t.first_steps()[i], before.first_steps()[i]) << i;
+    }
+}
+
 TEST(TuneItemScale, KeyNamesFromTheFirstKey) {
     // The name rule the column draws with.
     EXPECT_EQ(midi::note_to_name(0), "C-2");
