@@ -114,6 +114,7 @@ void tuning::swap(tuning& other) noexcept {
     std::swap(flags_, other.flags_);
     std::swap(root_key_, other.root_key_);
     std::swap(mode_, other.mode_);
+    std::swap(modified_, other.modified_);
     std::swap(table_a_, other.table_a_);
     std::swap(table_b_, other.table_b_);
     description_.swap(other.description_);
@@ -170,6 +171,28 @@ void tuning::filter_step_text(std::string_view typed, step_text& into) {
         else if (c == '/')
             into.append('/');
     }
+}
+
+bool tuning::set_entry_text(int32_t entry, std::string_view typed) { return set_typed_entry(first_, entry, typed); }
+
+bool tuning::set_second_entry_text(int32_t entry, std::string_view typed) {
+    return set_typed_entry(second_, entry, typed);
+}
+
+bool tuning::set_typed_entry(step_table& table, int32_t entry, std::string_view typed) {
+    if (entry < 0 || entry >= int32_t(table.size())) return false;
+    step_text filtered;
+    filter_step_text(typed, filtered);
+    const std::string_view text = filtered.view();
+    if (text.empty()) return false;
+    const std::size_t slash = text.find('/');
+    // A ratio of nothing has no interval (its logarithm is minus infinity): refused like an
+    // empty text, so the entry keeps its value.
+    if (slash != std::string_view::npos && leading_number(text.substr(0, slash)) == 0.0) return false;
+    table[std::size_t(entry)] = filtered;
+    update_table();
+    modified_ = true;
+    return true;
 }
 
 void tuning::update_table() {

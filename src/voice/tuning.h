@@ -55,6 +55,16 @@ public:
     // drops everything else (and whatever no longer fits).
     static void filter_step_text(std::string_view typed, step_text& into);
 
+    // A typed text for entry `entry` (0..128) of the first or the second step table: filtered
+    // as above, then refused when nothing is left or when it is a ratio whose numerator is
+    // empty or 0 (no interval: minus infinity cents). Accepted: stored, both pitch tables
+    // recomputed, the tuning marked modified. False, nothing changed, when refused.
+    bool set_entry_text(int32_t entry, std::string_view typed);
+    bool set_second_entry_text(int32_t entry, std::string_view typed);
+    // Set by the typed-entry setters; the owner clears it once it has saved.
+    bool is_modified() const noexcept { return modified_; }
+    void set_modified(bool modified) noexcept { modified_ = modified; }
+
     // fixed_size + description length.
     uint32_t chunk_size() const noexcept { return fixed_size + uint32_t(description_.size()); }
     // Writes a version-1101 chunk; false, nothing written, when room is below chunk_size().
@@ -84,6 +94,7 @@ public:
 
 private:
     void read_legacy(const chunks::chunk& chunk);
+    bool set_typed_entry(step_table& table, int32_t entry, std::string_view typed);
 
     step_table first_;
     step_table second_;
@@ -95,4 +106,5 @@ private:
     pitch_table table_a_{};
     pitch_table table_b_{};
     std::string description_;
+    bool modified_ = false;
 };

@@ -275,3 +275,59 @@ TEST(Tuning, SwapExchangesEverything) {
 }
 
 } // namespace
+
+// Typed entries: filtered, refused when nothing or a ratio of nothing is left, otherwise
+// stored with the pitch tables recomputed and the tuning marked modified.
+TEST(Tuning, TypedEntryTexts) {
+    struct row {
+        const char* typed;
+        bool accepted;
+        const char* stored;  // entry 7 afterwards
+        double cents;        // of entry 7 afterwards
+    } rows[] = {
+        {"3/2", true, "3/2", 701.955},
+        {"701,955", true, "701.955", 701.955},
+        {"-50", true, "50", 50.0},
+        {"abc", false, "700.0", 700.0},
+        {"", false, "700.0", 700.0},
+        {"5/0", true, "5/0", 0.0},
+        {"4/", true, "4/", 0.0},
+        {"0/3", false, "700.0", 700.0},
+        {"/3", false, "700.0", 700.0},
+        {"00/3", false, "700.0", 700.0},
+        {" 1 2 0 0 ", true, "1200", 1200.0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        tuning t;
+        t.set_steps(12);
+        t.update_table();
+        EXPECT_FALSE(t.is_modified());
+        EXPECT_EQ(t.set_entry_text(7, r.typed), r.accepted);
+        EXPECT_EQ(t.is_modified(), r.accepted);
+        EXPECT_EQ(std::string(t.first_steps()[7].view()), r.stored);
+        EXPECT_EQ(std::string(t.second_steps()[7].view()), "700.0");
+        // Key 7 above the root: its offset from equal temperament in semitones.
+        EXPECT_NEAR(t.table_a()[7], (r.cents - 700.0) * 0.01, 1e-4);
+    }
+}
+
+TEST(Tuning, TypedEntriesOfTheSecondTableAndOutOfRange) {
+    tuning t;
+    t.set_steps(12);
+    t.set_flags(tuning::flag_two_tables);
+    t.set_mode(1);
+    EXPECT_TRUE(t.set_second_entry_text(7, "3/2"));
+    EXPECT_EQ(std::string(t.second_steps()[7].view()), "3/2");
+    EXPECT_EQ(std::string(t.first_steps()[7].view()), "700.0");
+    EXPECT_NEAR(t.table_b()[7], 0.01955, 1e-4);
+    EXPECT_NEAR(t.table_a()[7], 0.0, 1e-6);
+
+    tuning u;
+    for (const int32_t entry : {-1, 129, 1000}) {
+        EXPECT_FALSE(u.set_entry_text(entry, "100")) << entry;
+        EXPECT_FALSE(u.set_second_entry_text(entry, "100")) << entry;
+    }
+    EXPECT_FALSE(u.is_modified());
+    EXPECT_TRUE(u.set_entry_text(128, "100"));
+}

@@ -38,7 +38,7 @@ audio_display_info::audio_display_info(audio::audio_sample_source& source, const
                                        double frames_per_column, double vertical_zoom)
     : source_(&source), area_(area), scroll_(scroll), range_end_(double(std::max<int64_t>(source.get_length(), 0))),
       width_(area.right - area.left), frames_per_column_(frames_per_column), height_(area.bottom - area.top),
-      vertical_zoom_(vertical_zoom) {}
+      vertical_zoom_(vertical_zoom), requested_scroll_(scroll), requested_frames_per_column_(frames_per_column) {}
 
 audio_display_info::~audio_display_info() = default;
 
@@ -50,12 +50,12 @@ void audio_display_info::set_area(const display_area& area) {
 }
 
 void audio_display_info::set_scroll(double scroll) {
-    scroll_ = scroll;
+    requested_scroll_.store(scroll, std::memory_order_relaxed);
     set_changed(true);
 }
 
 void audio_display_info::set_frames_per_column(double frames_per_column) {
-    frames_per_column_ = frames_per_column;
+    requested_frames_per_column_.store(frames_per_column, std::memory_order_relaxed);
     set_changed(true);
 }
 
@@ -70,18 +70,28 @@ audio_display_draw_data::audio_display_draw_data(audio::audio_sample_source& sou
                                                  const display_area& area, uint32_t channel_mask, double scroll,
                                                  double frames_per_column, double vertical_zoom)
     : audio_display_info(source, area, scroll, frames_per_column, vertical_zoom), overview_(overview),
-      channel_mask_(channel_mask), row_channels_(std::min(source.get_channels(), max_rows)) {
+      channel_mask_(channel_mask), requested_mask_(channel_mask), row_channels_(std::min(source.get_channels(), max_rows)) {
     columns_.channels = std::max<uint32_t>(row_channels_, 1);
     set_changed(true);
 }
 
 audio_display_draw_data::~audio_display_draw_data() = default;
 
+void audio_display_draw_data::set_channel_mask(uint32_t mask) {
+    requested_mask_.store(mask, std::memory_order_relaxed);
+    set_changed(true);
+}
+
 void audio_display_draw_data::update() {
     if (!get_changed()) return;
+    // Cleared first: a setter on another thread from here on marks the next update.
+    set_changed(false);
+    take_requests();
+    channel_mask_ = requested_mask_.load(std::memory_order_relaxed);
     const int32_t previous_width = previous_.area.right - previous_.area.left;
     const int32_t previous_height = previous_.area.bottom - previous_.area.top;
-    const bool zoom_changed = !previous_.valid || vertical_zoom_ != previous_.vertical_zoom || height_ != previous_height;
+    const bool zoom_changed = !previous_.valid || vertical_zoom_ != previous_.vertical_zoom ||
+                              height_ != previous_height || channel_mask_ != previous_.channel_mask;
 
     // The scale turns values into pixel rows: half of it either side of a row's centre line.
     const uint32_t v = shown_channels();
@@ -103,8 +113,8 @@ void audio_display_draw_data::update() {
     previous_.area = area_;
     previous_.frames_per_column = frames_per_column_;
     previous_.vertical_zoom = vertical_zoom_;
+    previous_.channel_mask = channel_mask_;
     previous_.valid = true;
-    set_changed(false);
 }
 
 void audio_display_draw_data::prepare_overview(int64_t first, int64_t end) {
@@ -312,9 +322,10 @@ void audio_display_draw_data::build_outlines() {
     if (n == 0) return;
     const uint64_t shown = std::min<uint64_t>(uint64_t(n), columns_.recorded);
     if (shown == 0) return;
+    // The shown columns and the closing point: never more than the width + 1.
     if (!upper_ || upper_->size() < shown + 1) {
-        upper_.emplace(shown + 11, row_channels_);
-        lower_.emplace(shown + 11, row_channels_);
+        upper_.emplace(shown + 1, row_channels_);
+        lower_.emplace(shown + 1, row_channels_);
     }
     const bool closes_on_centre = double(shown) >= whole_range;
     for (uint32_t c = 0; c < row_channels_; ++c) {

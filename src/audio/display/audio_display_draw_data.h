@@ -3,6 +3,7 @@
 // and the highest sample value under it, the pixel rows they give, the channel rows of the
 // area and the two outlines of every channel. Scrolling reads only the newly exposed columns;
 // a change of vertical zoom reads no audio at all.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -33,7 +34,9 @@ struct display_point {
     int32_t y = 0;
 };
 
-// The display parameters; every setter marks them changed.
+// The display parameters; every setter marks them changed. Scroll and frames per column may be
+// set from any thread while the GUI thread updates: they are stored atomically as requests,
+// which an update takes as its working values.
 class audio_display_info {
 public:
     audio_display_info(audio::audio_sample_source& source, const display_area& area, double scroll,
@@ -42,8 +45,8 @@ public:
     audio_display_info& operator=(const audio_display_info&) = delete;
     virtual ~audio_display_info();
 
-    virtual bool get_changed() const { return changed_; }
-    virtual void set_changed(bool changed) { changed_ = changed; }
+    virtual bool get_changed() const { return changed_.load(std::memory_order_acquire); }
+    virtual void set_changed(bool changed) { changed_.store(changed, std::memory_order_release); }
 
     void set_area(const display_area& area);
     // The first shown column, counted in columns.
@@ -52,14 +55,25 @@ public:
     void set_vertical_zoom(double vertical_zoom);
 
     const display_area& get_area() const noexcept { return area_; }
-    double get_scroll() const noexcept { return scroll_; }
-    double get_frames_per_column() const noexcept { return frames_per_column_; }
+    double get_scroll() const noexcept { return requested_scroll_.load(std::memory_order_relaxed); }
+    double get_frames_per_column() const noexcept {
+        return requested_frames_per_column_.load(std::memory_order_relaxed);
+    }
+    // The source length in frames, read at construction.
+    double get_length() const noexcept { return range_end_; }
+    double get_frame_offset() const noexcept { return range_start_; }
     double get_vertical_zoom() const noexcept { return vertical_zoom_; }
     int32_t get_width() const noexcept { return width_; }
     int32_t get_height() const noexcept { return height_; }
     audio::audio_sample_source& get_source() const noexcept { return *source_; }
 
 protected:
+    // Copies the requested scroll and frames per column into the working values.
+    void take_requests() noexcept {
+        scroll_ = requested_scroll_.load(std::memory_order_relaxed);
+        frames_per_column_ = requested_frames_per_column_.load(std::memory_order_relaxed);
+    }
+
     audio::counted_hold<audio::audio_sample_source> source_;
     display_area area_;
     double scroll_;
@@ -70,7 +84,9 @@ protected:
     double value_range_[2] = {-1.0, 1.0};
     int32_t height_ = 0;
     double vertical_zoom_;
-    bool changed_ = true;
+    std::atomic<double> requested_scroll_;
+    std::atomic<double> requested_frames_per_column_;
+    std::atomic<bool> changed_{true};
 };
 
 class audio_display_draw_data : public audio_display_info, public memory::reference_counter_ex {
@@ -93,7 +109,9 @@ public:
     // rebuilds all columns (by a change of frames per column, or a new object).
     void prepare_overview(int64_t first, int64_t end);
 
-    uint32_t get_channel_mask() const noexcept { return channel_mask_; }
+    uint32_t get_channel_mask() const noexcept { return requested_mask_.load(std::memory_order_relaxed); }
+    // Bit n set: channel n is shown. Lays the rows out anew at the next update.
+    void set_channel_mask(uint32_t mask);
     // Channels laid out in rows: the source's, at most max_rows.
     uint32_t get_row_count() const noexcept { return row_channels_; }
     int32_t get_row_offset(uint32_t channel) const noexcept { return channel < max_rows ? row_offsets_[channel] : 0; }
@@ -127,6 +145,7 @@ private:
         display_area area{-1, -1, -1, -1};
         double frames_per_column = -1.0;
         double vertical_zoom = -1.0;
+        uint32_t channel_mask = 0;
         bool valid = false;
     };
 
@@ -153,6 +172,7 @@ private:
     std::optional<memory::buffers<display_point>> lower_;
     uint64_t point_count_ = 0;
     uint32_t channel_mask_;
+    std::atomic<uint32_t> requested_mask_;
     uint32_t row_channels_ = 0;
 };
 

@@ -1,0 +1,227 @@
+#include "controls/audio_display_draw.h"
+
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+
+#include "audio/display/overview_sample_source.h"
+#include "controls/clip_scope.h"
+
+namespace VST::Controls {
+
+namespace {
+
+using exclusive_guard = std::unique_lock<synchronization::ticket_lock>;
+using shared_guard = std::shared_lock<synchronization::ticket_lock>;
+
+// Owns the overview the record reads from. A base listed before the record, so the overview is
+// built first and deleted only after the record let go of its count.
+struct overview_owner {
+    std::unique_ptr<tools::overview_sample_source> overview;
+};
+
+class display_record : private overview_owner, public tools::audio_display_draw_data {
+public:
+    display_record(std::unique_ptr<tools::overview_sample_source> built, audio::audio_sample_source& source,
+                   const tools::display_area& area, double position, double zoom, double amplitude_range)
+        : overview_owner{std::move(built)}, tools::audio_display_draw_data(
+                                                source, overview_owner::overview.get(), area, ~uint32_t(0),
+                                                position, zoom, amplitude_range) {}
+};
+
+tools::display_area area_of(const CRect& size) {
+    return {int32_t(size.left), 0, int32_t(size.right), int32_t(size.height())};
+}
+
+} // namespace
+
+audio_display_draw::audio_display_draw(const CRect& size, CControlListener* listener, CBitmap* background,
+                                       const CPoint& bitmap_offset, uint32_t style,
+                                       const memory::virtual_allocator<float>* overview_context_,
+                                       const CColor& fill_color_, const CColor& line_color_,
+                                       const CColor& marker_color_, const CColor& selection_color_,
+                                       const CColor& cursor_color_)
+    : CVSTControl(size, listener, 0, background,
+                  [&] {
+                      control_setup setup;
+                      setup.bitmap_offsets[0] = bitmap_offset;
+                      setup.style = style;
+                      setup.transparent_bitmaps = true;
+                      setup.enabled = true;
+                      return setup;
+                  }()),
+      fill_color(fill_color_), line_color(line_color_), marker_color(marker_color_),
+      selection_color(selection_color_), cursor_color(cursor_color_), overview_context(overview_context_) {}
+
+audio_display_draw::~audio_display_draw() {
+    take_draw_data();
+}
+
+bool audio_display_draw::set_audio_source(audio::audio_sample_source* source, double position, float zoom,
+                                          float, float amplitude_range) {
+    {
+        const shared_guard guard(lock);
+        if (source == current_source) return false;
+    }
+    // The buffer sets of the record take at least one channel.
+    if (!source || source->get_channels() == 0) return false;
+
+    // Built outside the lock: it reads the whole source for its overview.
+    std::unique_ptr<tools::overview_sample_source> overview;
+    if (source->get_channels() <= max_lanes)
+        overview = std::make_unique<tools::overview_sample_source>(
+            *source, overview_context ? *overview_context : memory::virtual_allocator<float>());
+    audio_draw_data_ref record(
+        new display_record(std::move(overview), *source, area_of(size_), position, zoom, amplitude_range));
+    {
+        const exclusive_guard guard(lock);
+        draw_data.swap(record);
+        current_source = source;
+    }
+    // The old record (now in `record`) is let go of here, outside the lock.
+    record.reset();
+    setDirty(true);
+    return true;
+}
+
+void audio_display_draw::take_draw_data() {
+    audio_draw_data_ref old;
+    {
+        const exclusive_guard guard(lock);
+        draw_data.swap(old);
+        current_source = nullptr;
+    }
+    old.reset();
+    setDirty(true);
+}
+
+audio_draw_data_ref audio_display_draw::get_draw_data() const {
+    const shared_guard guard(lock);
+    return draw_data;
+}
+
+uint32_t audio_display_draw::get_channel_count() const {
+    const shared_guard guard(lock);
+    return draw_data ? draw_data->get_source().get_channels() : 0;
+}
+
+bool audio_display_draw::is_channel_shown(uint32_t channel) const {
+    const shared_guard guard(lock);
+    return draw_data && channel < 32 && (draw_data->get_channel_mask() >> channel & 1) != 0;
+}
+
+float audio_display_draw::get_frames_per_pixel() const {
+    const shared_guard guard(lock);
+    if (!draw_data) return 1.0f;
+    const double frames = draw_data->get_length() - draw_data->get_frame_offset();
+    const int32_t width = draw_data->get_width();
+    // Fewer than two columns: the whole source in one.
+    if (width < 2) return float(frames);
+    return float(frames / double(width - 1));
+}
+
+void audio_display_draw::set_zoom(float frames_per_pixel) {
+    const shared_guard guard(lock);
+    if (draw_data && draw_data->get_frames_per_column() != double(frames_per_pixel))
+        draw_data->set_frames_per_column(frames_per_pixel);
+}
+
+void audio_display_draw::set_position(double columns) {
+    const shared_guard guard(lock);
+    if (draw_data && draw_data->get_scroll() != columns) draw_data->set_scroll(columns);
+}
+
+bool audio_display_draw::isDirty() const {
+    if (CVSTControl::isDirty()) return true;
+    const shared_guard guard(lock);
+    return draw_data && draw_data->get_changed();
+}
+
+void audio_display_draw::setViewSize(const CRect& rect, bool invalidate) {
+    CVSTControl::setViewSize(rect, invalidate);
+    const shared_guard guard(lock);
+    if (draw_data) draw_data->set_area(area_of(size_));
+}
+
+void audio_display_draw::draw(CDrawContext* context) {
+    drawRect(context, size_);
+}
+
+void audio_display_draw::drawRect(CDrawContext* context, const CRect& updateRect) {
+    draw_lanes(context, updateRect);
+    setDirty(false);
+}
+
+void audio_display_draw::draw_lanes(CDrawContext* context, const CRect& update) {
+    const audio_draw_data_ref data = get_draw_data();
+    if (!data) return;
+    data->update();
+    const bool outline = data->get_frames_per_column() >= outline_frames_per_pixel;
+    const uint32_t lanes = data->get_row_count();
+    const uint32_t mask = data->get_channel_mask();
+    point_scratch.reserve(size_t(std::max<CCoord>(getWidth(), 0)) * 3);
+    const clip_scope restore(context);
+    for (uint32_t k = 0; k < lanes && k < max_lanes; ++k) {
+        if ((mask >> k & 1) == 0) continue;
+        if (data->get_point_count() == 0) break;
+        const CCoord lane_top = size_.top + data->get_area().top + data->get_row_offset(k);
+        CRect lane(size_.left, lane_top, size_.right, lane_top + data->get_row_height(k));
+        lane.bound(update);
+        const clip_scope clip(context, lane);
+        if (outline)
+            draw_outline(context, *data, k, update);
+        else
+            draw_detail(context, *data, k, update);
+    }
+}
+
+void audio_display_draw::take_points(const tools::display_point* points, uint64_t count, CCoord first_x,
+                                     CCoord end_x, bool reversed) {
+    for (uint64_t i = 0; i < count; ++i) {
+        const tools::display_point& p = points[reversed ? count - 1 - i : i];
+        if (p.x >= first_x && p.x < end_x) point_scratch.emplace_back(p.x, size_.top + p.y);
+    }
+}
+
+void audio_display_draw::draw_outline(CDrawContext* context, const tools::audio_display_draw_data& data,
+                                      uint32_t lane, const CRect& update) {
+    const uint64_t n = data.get_point_count();
+    point_scratch.clear();
+    take_points(data.get_upper_outline(lane), n, update.left - 1, update.right + 1, false);
+    take_points(data.get_lower_outline(lane), n, update.left - 1, update.right + 1, true);
+    if (point_scratch.empty()) return;
+    context->setFillColor(fill_color);
+    context->setFrameColor(line_color);
+    context->drawPolygon(point_scratch.data(), point_scratch.size(), platform::gui::kDrawFilled);
+    // Open: the segment back to the first point is not drawn.
+    context->drawLines(point_scratch.data(), point_scratch.size());
+}
+
+void audio_display_draw::draw_detail(CDrawContext* context, const tools::audio_display_draw_data& data,
+                                     uint32_t lane, const CRect& update) {
+    const uint64_t n = data.get_point_count();
+    const tools::display_point* upper = data.get_upper_outline(lane);
+    const tools::display_point* lower = data.get_lower_outline(lane);
+    const CCoord first_x = update.left - 2, end_x = update.right + 1;
+    point_scratch.clear();
+    take_points(upper, n, first_x, end_x, false);
+    take_points(lower, n, first_x, end_x, true);
+    if (point_scratch.empty()) return;
+    context->setFillColor(line_color);
+    context->setFrameColor(line_color);
+    context->drawPolygon(point_scratch.data(), point_scratch.size(), platform::gui::kDrawFilled);
+
+    // The line follows the side of the lane's middle that each column lies on.
+    const int32_t middle = data.get_area().top + data.get_row_offset(lane) + data.get_row_height(lane) / 2;
+    point_scratch.clear();
+    for (uint64_t i = 0; i < n; ++i) {
+        if (upper[i].x < first_x || upper[i].x >= end_x) continue;
+        const int32_t column_middle = upper[i].y + (lower[i].y - upper[i].y) / 2;
+        const tools::display_point& p = column_middle >= middle ? lower[i] : upper[i];
+        point_scratch.emplace_back(p.x, size_.top + p.y);
+    }
+    if (!point_scratch.empty()) context->drawLines(point_scratch.data(), point_scratch.size());
+}
+
+} // namespace VST::Controls
