@@ -4,28 +4,20 @@
 // here. Each sheet also checks what it can of its picture.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "controls/curve_display.h"
 #include "controls/peak_lamp.h"
 #include "controls/picture_controls.h"
-#include "controls/skin/skin_catalogue.h"
-#include "controls/skin/skin_painter.h"
 #include "controls/xy_pad.h"
-#include "gui/fonts.h"
+#include "review_pictures.h"
 
 namespace {
 
 using namespace VST::Controls;
 using platform::gui::COffscreenContext;
-
-std::string review_path(const std::string& name) {
-    std::filesystem::create_directories(OBERLUNE_REVIEW_DIR);
-    return std::string(OBERLUNE_REVIEW_DIR) + "/" + name;
-}
+using review_sheet::areas_differ;
+using review_sheet::review_path;
 
 constexpr const char* review_catalogue = R"(
 # pad: its field and handle; the trapezoid pad's wider field
@@ -40,38 +32,12 @@ constexpr const char* review_catalogue = R"(
 6 0 0 40 440 strip frames=22 height=20 fill=#1d232a mark=#58c8f0
 )";
 
-class pictures {
-public:
-    pictures() {
-        const auto skin = quendel::skin::catalogue::parse(review_catalogue, "review catalogue");
-        for (const auto& entry : skin.bitmaps()) {
-            const quendel::skin::picture p = quendel::skin::paint_bitmap(entry, "review");
-            auto* bitmap = new CBitmap(1, 1);
-            bitmap->loadFromPixels(p.width, p.height, p.pixels.data());
-            bitmaps_[entry.number] = bitmap;
-        }
-    }
-    ~pictures() {
-        for (auto& [number, bitmap] : bitmaps_)
-            bitmap->forget();
-    }
-    CBitmap* operator[](int32_t number) const { return bitmaps_.at(number); }
-
-private:
-    std::map<int32_t, CBitmap*> bitmaps_;
+struct pictures : review_sheet::catalogue_pictures {
+    pictures() : catalogue_pictures(review_catalogue) {}
 };
 
 void label(COffscreenContext& sheet, const std::string& text, CCoord x, CCoord y, CCoord width = 120) {
-    sheet.setFont(platform::gui::bundle_font_name, 9);
-    sheet.setFontColor({200, 200, 200, 255});
-    sheet.drawString(text, CRect(x, y, x + width, y + 12), false, platform::gui::kLeftText);
-}
-
-bool areas_differ(const COffscreenContext& sheet, CPoint a, CPoint b, CCoord w, CCoord h) {
-    for (CCoord y = 0; y < h; ++y)
-        for (CCoord x = 0; x < w; ++x)
-            if (!(sheet.getPixel(a.x + x, a.y + y) == sheet.getPixel(b.x + x, b.y + y))) return true;
-    return false;
+    review_sheet::label(sheet, text, x, y, width);
 }
 
 // Draws a pad (trapezoid when trapez) with its two slaves at (x, y), then lets them go.
