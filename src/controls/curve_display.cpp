@@ -38,13 +38,10 @@ std::vector<CPoint> curve_display::outline(CCoord width, CCoord height) const {
 }
 
 void curve_display::draw(CDrawContext* context) {
-    if (platform::gui::COffscreenContext* o = offscreen.get(size_.width(), size_.height())) {
-        const CRect inside(0, 0, size_.width(), size_.height());
-        // Opaque black under everything: without a bitmap that is the background, and where a
-        // small bitmap leaves the kept offscreen uncovered no old curve shows through.
-        o->setFillColor(platform::gui::kBlackCColor);
-        o->fillRect(inside);
-        if (CBitmap* b = background_bitmap()) b->draw(o, inside, bitmap_offsets[0]);
+    // Opaque black under the bitmap: without one that is the background, and where a small one
+    // leaves the kept offscreen uncovered no old curve shows through.
+    if (platform::gui::COffscreenContext* o =
+            offscreen.fresh(size_.width(), size_.height(), background_bitmap(), bitmap_offsets[0])) {
         const std::vector<CPoint> points = outline(size_.width(), size_.height());
         if (!points.empty()) {
             o->setFillColor(fill_color);

@@ -19,6 +19,17 @@ COffscreenContext* offscreen_slot::get(CCoord width, CCoord height) {
     return offscreen_;
 }
 
+COffscreenContext* offscreen_slot::fresh(CCoord width, CCoord height, platform::gui::CBitmap* background,
+                                         const platform::gui::CPoint& background_offset) {
+    COffscreenContext* o = get(width, height);
+    if (!o) return nullptr;
+    const platform::gui::CRect inside(0, 0, width, height);
+    o->setFillColor(platform::gui::kBlackCColor);
+    o->fillRect(inside);
+    if (background) background->draw(o, inside, background_offset);
+    return o;
+}
+
 void offscreen_slot::drop() {
     if (offscreen_) std::exchange(offscreen_, nullptr)->forget();
 }

@@ -4,6 +4,7 @@
 // control's destruction. GUI thread only.
 #include <cstdint>
 
+#include "gui/bitmap.h"
 #include "gui/draw_context.h"
 
 namespace VST::Controls {
@@ -18,6 +19,11 @@ public:
     // The offscreen of the size, made with an opaque black background when there is none or
     // the one kept has another size; null for an empty size.
     platform::gui::COffscreenContext* get(platform::gui::CCoord width, platform::gui::CCoord height);
+    // As get, then cleared to opaque black with the background (when there is one) drawn at
+    // (0, 0) from its offset: a fresh start for a drawing, whatever the last one left.
+    platform::gui::COffscreenContext* fresh(platform::gui::CCoord width, platform::gui::CCoord height,
+                                            platform::gui::CBitmap* background,
+                                            const platform::gui::CPoint& background_offset);
     // Frees the offscreen; the next get makes a new one.
     void drop();
 

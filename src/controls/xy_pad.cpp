@@ -164,12 +164,9 @@ CRect trapez_2d_control::trapez_handle_rect() const {
 }
 
 void trapez_2d_control::draw(CDrawContext* context) {
-    if (platform::gui::COffscreenContext* o = offscreen.get(size_.width(), size_.height())) {
-        const CRect inside(0, 0, size_.width(), size_.height());
-        // The kept offscreen still holds the last handle where no background covers it.
-        o->setFillColor(platform::gui::kBlackCColor);
-        o->fillRect(inside);
-        if (CBitmap* b = background_bitmap()) b->draw(o, inside, bitmap_offsets[0]);
+    // Cleared on every drawing: where no background covers it the last handle would stay.
+    if (platform::gui::COffscreenContext* o =
+            offscreen.fresh(size_.width(), size_.height(), background_bitmap(), bitmap_offsets[0])) {
         draw_handle(o, trapez_handle_rect());
         o->copyFrom(context, size_);
     }
