@@ -18,16 +18,13 @@
 #include "controls/switches.h"
 #include "controls/vertical_slider.h"
 #include "gui/fonts.h"
+#include "review_pictures.h"
 
 namespace {
 
 using namespace VST::Controls;
 using platform::gui::COffscreenContext;
-
-std::string review_path(const std::string& name) {
-    std::filesystem::create_directories(OBERLUNE_REVIEW_DIR);
-    return std::string(OBERLUNE_REVIEW_DIR) + "/" + name;
-}
+using namespace review_sheet;
 
 // The pictures of the sheets, by number.
 constexpr const char* review_catalogue = R"(
@@ -52,40 +49,9 @@ size 2 40 1320
 11 0 0 40 100 buttons frames=5 height=20 shades=#3f4955,#4f9fd8,#56b870,#f0b43c,#2a323c text=#e8ecf0
 )";
 
-class pictures {
-public:
-    pictures() {
-        const auto skin = quendel::skin::catalogue::parse(review_catalogue, "review catalogue");
-        for (const auto& entry : skin.bitmaps()) {
-            const quendel::skin::picture p = quendel::skin::paint_bitmap(entry, "review");
-            auto* bitmap = new CBitmap(1, 1);
-            bitmap->loadFromPixels(p.width, p.height, p.pixels.data());
-            bitmaps_[entry.number] = bitmap;
-        }
-    }
-    ~pictures() {
-        for (auto& [number, bitmap] : bitmaps_)
-            bitmap->forget();
-    }
-    CBitmap* operator[](int32_t number) const { return bitmaps_.at(number); }
-
-private:
-    std::map<int32_t, CBitmap*> bitmaps_;
+struct pictures : review_sheet::catalogue_pictures {
+    pictures() : catalogue_pictures(review_catalogue) {}
 };
-
-void label(COffscreenContext& sheet, const std::string& text, CCoord x, CCoord y, CCoord width = 60) {
-    sheet.setFont(platform::gui::bundle_font_name, 9);
-    sheet.setFontColor({200, 200, 200, 255});
-    sheet.drawString(text, CRect(x, y, x + width, y + 12), false, platform::gui::kLeftText);
-}
-
-// Whether the w x h areas at a and b of the sheet differ anywhere.
-bool areas_differ(const COffscreenContext& sheet, CPoint a, CPoint b, CCoord w, CCoord h) {
-    for (CCoord y = 0; y < h; ++y)
-        for (CCoord x = 0; x < w; ++x)
-            if (!(sheet.getPixel(a.x + x, a.y + y) == sheet.getPixel(b.x + x, b.y + y))) return true;
-    return false;
-}
 
 // Draws the control on the sheet, then lets it go.
 void draw_once(COffscreenContext& sheet, CVSTControl* control, const std::function<void(CVSTControl&)>& set) {

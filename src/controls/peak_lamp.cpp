@@ -1,0 +1,49 @@
+#include "controls/peak_lamp.h"
+
+#include <algorithm>
+
+#include "controls/picture_controls.h"
+
+namespace VST::Controls {
+
+CVSTPeakMeter::CVSTPeakMeter(const CRect& size, int32_t tag, CBitmap* strip, CBitmap* extra, int32_t count,
+                             int32_t height, uint32_t style_word, int32_t hold, int32_t fall,
+                             const CPoint& strip_offset)
+    : CVSTControl(size, nullptr, tag, strip,
+                  {.bitmaps = {nullptr, extra}, .bitmap_offsets = {strip_offset}, .style = style_word, .reserved = 1}),
+      hold_time(hold), fall_time(fall), frame_count(count), frame_height(height) {
+    // Whole hundreds of ms per full fall; none (below 100 ms, or negative) falls in one step.
+    const int32_t hundreds = fall_time / 100;
+    fall_step = hundreds > 0 ? 1.0f / float(hundreds) : 1.0f;
+}
+
+void CVSTPeakMeter::setValue(float value) {
+    if (value != 1.0f) return;
+    CVSTControl::setValue(1.0f);
+    update_count = 0;
+    just_set = true;
+    setDirty(true);
+}
+
+void CVSTPeakMeter::update(CDrawContext* context) {
+    const float posted = posted_.exchange(nothing_posted, std::memory_order_acq_rel);
+    if (posted != nothing_posted) setValue(posted);
+    CVSTControl::update(context);
+    if (just_set || value_ <= 0.0f) return;
+    // In 64 bits: a long hold must not wrap the product.
+    if (int64_t(update_count) * 100 >= int64_t(hold_time)) value_ = std::max(value_ - fall_step, 0.0f);
+    if (update_count < INT32_MAX) ++update_count;
+}
+
+int32_t CVSTPeakMeter::frame_index() const {
+    return nearest_frame(double(value_), frame_count, (style & invert_value) != 0);
+}
+
+void CVSTPeakMeter::draw(CDrawContext* context) {
+    just_set = false;
+    setDirty(false);
+    draw_strip_frame(context, background_bitmap(), size_, bitmap_offsets[0], frame_height, frame_index(),
+                     getTransparency());
+}
+
+} // namespace VST::Controls

@@ -1,0 +1,144 @@
+// The peak lamp: its hold and fall on the update passes, the values it ignores, the frame it
+// shows by probe, and the value posted from another thread.
+#include "controls/peak_lamp.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bitmap_control_bench.h"
+
+namespace {
+
+using namespace VST::Controls;
+using namespace control_bench;
+
+CVSTPeakMeter* make_lamp(int32_t hold, int32_t fall, CBitmap* strip = nullptr, int32_t frames = 2,
+                         uint32_t style = 0) {
+    return new CVSTPeakMeter(CRect(10, 10, 15, 25), -303, strip, nullptr, frames, 15, style, hold, fall,
+                             CPoint(0, 0));
+}
+
+// Lights the lamp, runs the pass that draws it lit, then one pass per expected value.
+std::vector<float> values_after_lighting(bench& b, CVSTPeakMeter* lamp, size_t passes) {
+    lamp->setValue(1.0f);
+    b.driver.idle();
+    std::vector<float> seen;
+    for (size_t i = 0; i < passes; ++i) {
+        b.driver.idle();
+        seen.push_back(lamp->getValue());
+    }
+    return seen;
+}
+
+void expect_near(const std::vector<float>& seen, const std::vector<float>& expected) {
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_NEAR(seen[i], expected[i], 1e-6) << "update " << i;
+}
+
+TEST(CVSTPeakMeter, HoldsThenFallsOneStepPerUpdate) {
+    struct row {
+        int32_t hold, fall;
+        std::vector<float> expected;
+    };
+    const row rows[] = {
+        {500, 1000, {1, 1, 1, 1, 1, 0.9f, 0.8f, 0.7f}},
+        {500, 1010, {1, 1, 1, 1, 1, 0.9f, 0.8f}}, // whole hundreds of ms
+        {500, 50, {1, 1, 1, 1, 1, 0, 0}},         // below 100 ms: dark at once after the hold
+        {0, 99, {0, 0}},
+        {0, -500, {0, 0}},
+        {0, 300, {0.6666667f, 0.3333334f, 0, 0}},
+        {250, 200, {1, 1, 1, 0.5f, 0}},
+        {INT_MAX, 100, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+    };
+    for (const row& r : rows) {
+        bench b;
+        CVSTPeakMeter* lamp = b.add(make_lamp(r.hold, r.fall));
+        const std::vector<float> seen = values_after_lighting(b, lamp, r.expected.size());
+        for (size_t i = 0; i < seen.size(); ++i)
+            EXPECT_NEAR(seen[i], r.expected[i], 1e-6) << "hold " << r.hold << " fall " << r.fall << " update " << i;
+    }
+}
+
+TEST(CVSTPeakMeter, OnlyAFullValueLightsItAndRestartsTheHold) {
+    bench b;
+    CVSTPeakMeter* lamp = b.add(make_lamp(200, 1000));
+    b.driver.render();
+    lamp->setValue(0.5f);
+    EXPECT_EQ(lamp->getValue(), 0.0f);
+    EXPECT_FALSE(lamp->isDirty());
+    expect_near(values_after_lighting(b, lamp, 4), {1, 1, 0.9f, 0.8f});
+    lamp->setValue(0.99f);
+    lamp->setValue(NAN);
+    b.driver.idle();
+    EXPECT_FLOAT_EQ(lamp->getValue(), 0.7f);
+    // A new full value starts over: lit, drawn, held two updates.
+    expect_near(values_after_lighting(b, lamp, 3), {1, 1, 0.9f});
+    // Not drawn yet: it stays lit whatever the passes (only a drawing ends the just-set state).
+    lamp->setValue(1.0f);
+    for (int i = 0; i < 5; ++i)
+        lamp->update(nullptr);
+    EXPECT_EQ(lamp->getValue(), 1.0f);
+}
+
+TEST(CVSTPeakMeter, ShowsTheFrameOfItsValue) {
+    // Eleven frames of 15 rows; the lamp is 5 x 15 at (10, 10).
+    struct row {
+        uint32_t style;
+        size_t updates; // after the lit drawing; hold 0, fall 1000: 0.1 per update
+        int64_t frame;
+    };
+    const row rows[] = {
+        {0, 0, 10}, {0, 1, 9}, {0, 4, 6}, {0, 10, 0},
+        {CVSTPeakMeter::invert_value, 0, 0}, {CVSTPeakMeter::invert_value, 3, 3},
+    };
+    for (const row& r : rows) {
+        bench b;
+        held<CBitmap> strip(gui_test::make_probe_bitmap(5, 165));
+        CVSTPeakMeter* lamp = b.add(make_lamp(0, 1000, strip.get(), 11, r.style));
+        values_after_lighting(b, lamp, r.updates);
+        EXPECT_EQ(lamp->frame_index(), r.frame) << r.updates;
+        EXPECT_EQ(b.source_at(12, 10), CPoint(2, 15 * r.frame)) << r.updates;
+    }
+    // Fewer than two frames always show the first; no strip draws nothing.
+    for (const int32_t frames : {1, 0, -4}) {
+        bench b;
+        held<CBitmap> strip(gui_test::make_probe_bitmap(5, 165));
+        CVSTPeakMeter* lamp = b.add(make_lamp(0, 1000, strip.get(), frames));
+        lamp->setValue(1.0f);
+        EXPECT_EQ(b.source_at(12, 10), CPoint(2, 0)) << frames;
+    }
+    bench b;
+    b.add(make_lamp(0, 1000))->setValue(1.0f);
+    EXPECT_EQ(b.pixel(12, 12), frame_colour);
+}
+
+TEST(CVSTPeakMeter, TakesAValuePostedFromAnotherThreadAtTheNextUpdate) {
+    bench b;
+    held<CBitmap> strip(gui_test::make_probe_bitmap(5, 30));
+    CVSTPeakMeter* lamp = b.add(make_lamp(500, 1000, strip.get()));
+    b.driver.render();
+    std::thread poster([lamp] {
+        lamp->post_value(0.5f);
+        lamp->post_value(1.0f);
+    });
+    poster.join();
+    // Nothing changes on the posting thread.
+    EXPECT_EQ(lamp->getValue(), 0.0f);
+    EXPECT_FALSE(lamp->isDirty());
+    b.driver.idle();
+    EXPECT_EQ(lamp->getValue(), 1.0f);
+    EXPECT_EQ(b.driver.source_at(12, 10), CPoint(2, 15));
+    // Taken once: the hold runs on as usual.
+    EXPECT_EQ(values_after_lighting(b, lamp, 6).back(), 0.9f);
+    lamp->post_value(0.5f);
+    b.driver.idle();
+    EXPECT_FLOAT_EQ(lamp->getValue(), 0.8f);
+}
+
+} // namespace
