@@ -36,15 +36,13 @@ int64_t slider::track_length() const { return is_horizontal() ? size_.width() : 
 
 int32_t slider::piece_length() const { return is_horizontal() ? cap_width : cap_height; }
 
-int32_t slider::handle_length() const {
-    const int64_t minimum = 2 * int64_t(piece_length()) + 1;
-    return model->get_handle_length(track_length(), saturate_int32(minimum));
-}
+int32_t slider::minimum_length() const { return saturate_int32(2 * int64_t(piece_length()) + 1); }
+
+int32_t slider::handle_length() const { return model->get_handle_length(track_length(), minimum_length()); }
 
 slider::extent slider::drawn_handle() const {
     const int64_t track = track_length();
-    const int32_t minimum = saturate_int32(2 * int64_t(piece_length()) + 1);
-    int64_t start = model->get_handle_offset(track, minimum, dragging ? grab_position : model->position);
+    int64_t start = model->get_handle_offset(track, minimum_length(), dragging ? grab_position : model->position);
     int64_t end = saturating_add(start, handle_length());
     if (dragging) {
         start = saturating_add(start, drag_delta);
@@ -125,9 +123,7 @@ void slider::report() {
 }
 
 void slider::compute_handle_rect() {
-    const int64_t track = track_length();
-    const int32_t minimum = saturate_int32(2 * int64_t(piece_length()) + 1);
-    const int64_t offset = model->get_handle_offset(track, minimum, model->position);
+    const int64_t offset = model->get_handle_offset(track_length(), minimum_length(), model->position);
     const int64_t length = handle_length();
     if (is_horizontal()) {
         const CCoord left = saturating_add(size_.left, offset);
@@ -171,29 +167,28 @@ CMouseEventResult slider::onMouseDown(CPoint& where, const int32_t& buttons) {
         dragging = true;
     } else {
         dragging = false;
-        const bool before = is_horizontal() ? where.x < handle_rect.left : where.y < handle_rect.top;
-        if (before)
-            model->page_up();
-        else
-            model->page_down();
-        report();
-        compute_handle_rect();
+        page(before_handle(where));
         repeat_time = static_cast<int32_t>(static_cast<uint32_t>(ticks()) + 500u);
     }
     return onMouseMoved(where, buttons);
 }
 
+bool slider::before_handle(const CPoint& where) const {
+    return is_horizontal() ? where.x < handle_rect.left : where.y < handle_rect.top;
+}
+
+void slider::page(bool up) {
+    if (up)
+        model->page_up();
+    else
+        model->page_down();
+    report();
+    compute_handle_rect();
+}
+
 void slider::page_towards(const CPoint& where) {
-    const bool before = is_horizontal() ? where.x < handle_rect.left : where.y < handle_rect.top;
     const bool after = is_horizontal() ? where.x > handle_rect.right : where.y > handle_rect.bottom;
-    if (before || after) {
-        if (before)
-            model->page_up();
-        else
-            model->page_down();
-        report();
-        compute_handle_rect();
-    }
+    if (before_handle(where) || after) page(before_handle(where));
     repeat_time = static_cast<int32_t>(static_cast<uint32_t>(repeat_time) + 100u);
 }
 
@@ -205,8 +200,7 @@ CMouseEventResult slider::onMouseMoved(CPoint& where, const int32_t& buttons) {
             // The drawn handle follows every pixel, the model only whole positions.
             if (delta != drag_delta) setDirty(true);
             drag_delta = delta;
-            const int32_t minimum = saturate_int32(2 * int64_t(piece_length()) + 1);
-            const int64_t step = model->get_drag_step(drag_delta, track_length(), minimum);
+            const int64_t step = model->get_drag_step(drag_delta, track_length(), minimum_length());
             if (step != last_step) {
                 last_step = step;
                 model->set_position(saturating_add(grab_position, step));

@@ -56,6 +56,8 @@ public:
     // Pixels along the axis, and the handle's piece length along it.
     int64_t track_length() const;
     int32_t piece_length() const;
+    // 2 x piece + 1: both end pieces and one pixel between.
+    int32_t minimum_length() const;
     int32_t handle_length() const;
     // Where the handle is drawn along the axis (image coordinates): start and end, pinned to
     // the track, following the mouse while dragging.
@@ -91,6 +93,9 @@ protected:
     void release_offscreen();
 
 private:
+    bool before_handle(const CPoint& where) const;
+    // A page up or down, told to the listener.
+    void page(bool up);
     void page_towards(const CPoint& where);
     int32_t ticks() const;
 };
