@@ -215,6 +215,12 @@ CMouseEventResult slider::onMouseMoved(CPoint& where, const int32_t& buttons) {
     return kMouseEventHandled;
 }
 
+void slider::gesture_cancelled() {
+    dragging = false;
+    CVSTControl::gesture_cancelled();
+    setDirty(true);
+}
+
 CMouseEventResult slider::onMouseUp(CPoint&, const int32_t&) {
     dragging = false;
     end_drag();

@@ -91,6 +91,8 @@ protected:
     CCoord axis(const CPoint& p) const { return is_horizontal() ? p.x : p.y; }
     void report();
     void release_offscreen();
+    // Taken out of the tree mid-gesture: the drag ends and the handle shows the model again.
+    void gesture_cancelled() override;
 
 private:
     bool before_handle(const CPoint& where) const;

@@ -289,6 +289,21 @@ TEST(slider, DragMovesWholePositionsWhileTheDrawnHandleFollowsThePixel) {
     EXPECT_EQ(t.row_strip(), expected_strip(200, 90, 20, 5));
 }
 
+TEST(slider, TakenOutOfTheTreeMidDragEndsTheGesture) {
+    rig t;
+    slider_info model(0, 100, 10, 45);
+    slider* s = t.add_horizontal(model);
+    s->remember();
+    t.b.driver.mouse_down(110, 15);
+    t.b.driver.mouse_move(130, 15, kLButton);
+    ASSERT_TRUE(s->dragging);
+    t.b.frame->removeView(s);
+    EXPECT_FALSE(s->dragging);
+    EXPECT_EQ(control_tracking, 0);
+    EXPECT_EQ(log().back(), "endEdit tag=7");
+    s->forget();
+}
+
 TEST(slider, HandleThatCannotMoveNeverChangesThePosition) {
     struct row {
         const char* name;
