@@ -15,12 +15,12 @@ using platform::gui::ticks_between;
 difference_meter::difference_meter(const CRect& size, int32_t tag, CBitmap* meter, const CPoint& offset,
                                    int32_t lit, float range, float minimum, int32_t segments, uint32_t style_word,
                                    CControlListener* listener)
-    : CVSTControl(size, listener, tag, meter), segment_size(segments), lit_offset(lit) {
-    bitmap_offsets[0] = offset;
-    style = style_word;
-    setMin(minimum);
-    setMax(minimum + range);
-    last_update_ms = last_set_ms = current_ticks();
+    : CVSTControl(size, listener, tag, meter),
+      segment_size(segments),
+      lit_offset(lit),
+      last_update_ms(current_ticks()),
+      last_set_ms(last_update_ms) {
+    set_meter_base(*this, offset, style_word, range, minimum);
 }
 
 difference_meter::~difference_meter() = default;

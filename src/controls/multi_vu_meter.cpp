@@ -23,8 +23,7 @@ multi_vu_meter::multi_vu_meter(const CRect& size, CControlListener* listener, in
       extra{first_extra, second_extra},
       separator_width(separator),
       separator_origin(separator_at) {
-    bitmap_offsets[0] = offset;
-    style = style_word;
+    set_meter_base(*this, offset, style_word, 1.0f, 0.0f);
 }
 
 multi_vu_meter::~multi_vu_meter() = default;

@@ -16,6 +16,13 @@ float clamp_level(float level) {
     return std::clamp(level, 0.0f, 1.0f);
 }
 
+void set_meter_base(CVSTControl& meter, const CPoint& offset, uint32_t style, float range, float minimum) {
+    meter.bitmap_offsets[0] = offset;
+    meter.style = style;
+    meter.setMin(minimum);
+    meter.setMax(minimum + range);
+}
+
 float drift_level(float level, int32_t elapsed_ms, uint32_t style) {
     const double step = double(elapsed_ms) * 0.0005;
     return clamp_level(float(double(level) + ((style & meter_style::drift_up) ? step : -step)));
@@ -69,12 +76,12 @@ void draw_meter_parts(CDrawContext* context, CBitmap* bitmap, const meter_parts&
 
 vu_meter::vu_meter(const CRect& size, int32_t tag, CBitmap* meter, const CPoint& offset, int32_t lit,
                    float range, float minimum, int32_t segments, uint32_t style_word, CControlListener* listener)
-    : CVSTControl(size, listener, tag, meter), segment_size(segments), lit_offset(lit) {
-    bitmap_offsets[0] = offset;
-    style = style_word;
-    setMin(minimum);
-    setMax(minimum + range);
-    last_update_ms = last_set_ms = current_ticks();
+    : CVSTControl(size, listener, tag, meter),
+      segment_size(segments),
+      lit_offset(lit),
+      last_update_ms(current_ticks()),
+      last_set_ms(last_update_ms) {
+    set_meter_base(*this, offset, style_word, range, minimum);
 }
 
 vu_meter::~vu_meter() = default;

@@ -45,6 +45,9 @@ meter_parts layout_meter(const CRect& bar, const CPoint& unlit_source, int32_t l
 void draw_meter_parts(CDrawContext* context, CBitmap* bitmap, const meter_parts& parts, bool transparent);
 // Clamps to 0..1; a NaN gives 0.
 float clamp_level(float level);
+// What every meter's constructor sets of the base: where the unlit image lies, the style and
+// the range (minimum to minimum + range).
+void set_meter_base(CVSTControl& meter, const CPoint& offset, uint32_t style, float range, float minimum);
 // The idle drift starts this long after a new value...
 inline constexpr int32_t meter_drift_delay_ms = 200;
 // ...and moves the level by 0.0005 per elapsed ms (a full scale in two seconds): down, or up

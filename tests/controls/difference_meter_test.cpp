@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "bitmap_control_bench.h"
+#include "meter_probe.h"
 
 namespace {
 
@@ -35,12 +35,6 @@ std::string images(bench& b) {
         map += (s.x == x - size.left && s.y % lit_offset == 4) ? char('0' + s.y / lit_offset) : '?';
     }
     return map;
-}
-
-std::string runs(std::initializer_list<std::pair<char, int>> parts) {
-    std::string s;
-    for (const auto& [c, n] : parts) s += std::string(size_t(n), c);
-    return s;
 }
 
 TEST(DifferenceMeter, ShowsLitDifferenceAndUnlitImages) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audio/tools/static_buffer_sample_source.h"
-#include "bitmap_control_bench.h"
+#include "meter_probe.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
@@ -89,38 +89,7 @@ counted_meter* make_meter(CBitmap* bitmap, const CRect& size, uint32_t style, sa
                              engine, true);
 }
 
-// For each pixel across the meter (columns; rows with bit 0): the lit pixels along it as a
-// letter ('a' none), '?' for a source out of place, '-' undrawn.
-std::string bands(bench& b, const CRect& size, bool stacked) {
-    b.driver.render();
-    std::string map;
-    const int64_t across = stacked ? size.height() : size.width();
-    const int64_t along = stacked ? size.width() : size.height();
-    for (int64_t i = 0; i < across; ++i) {
-        int64_t lit = 0;
-        char c = 0;
-        for (int64_t j = 0; j < along; ++j) {
-            const int64_t x = stacked ? size.left + j : size.left + i;
-            const int64_t y = stacked ? size.top + i : size.top + j;
-            if (b.driver.pixel(x, y) == frame_colour) {
-                c = '-';
-                break;
-            }
-            const CPoint s = b.driver.source_at(x, y);
-            const int64_t row = (s.y - 10) % lit_offset;
-            if ((stacked ? (s.x != j || row != i) : (s.x != i || row != j))) c = '?';
-            lit += s.y >= 10 + lit_offset;
-        }
-        map += c ? c : char('a' + lit);
-    }
-    return map;
-}
-
-std::string runs(std::initializer_list<std::pair<char, int>> parts) {
-    std::string s;
-    for (const auto& [c, n] : parts) s += std::string(size_t(n), c);
-    return s;
-}
+std::string bands(bench& b, const CRect& size, bool stacked) { return lit_counts(b, size, stacked, {10, lit_offset}); }
 
 TEST(LayerVuMeter, WithoutASelectedLayerShowsOneEmptyBar) {
     playing_engine e(false);

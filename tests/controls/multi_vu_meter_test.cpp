@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bitmap_control_bench.h"
+#include "meter_probe.h"
 
 namespace {
 
@@ -24,41 +24,8 @@ Meter* make_meter(CBitmap* bitmap, const CRect& size, uint32_t style, int32_t se
                      separator);
 }
 
-// For each pixel across the bars: 'S' a separator, '-' undrawn, '?' a wrong source, else the
-// count of lit pixels along the bar as a letter ('a' none, 'b' one, ...).
 std::string bars(bench& b, const CRect& size, bool stacked) {
-    b.driver.render();
-    std::string map;
-    const int64_t across = stacked ? size.height() : size.width();
-    const int64_t along = stacked ? size.width() : size.height();
-    for (int64_t i = 0; i < across; ++i) {
-        int64_t lit = 0;
-        char c = 0;
-        for (int64_t j = 0; j < along; ++j) {
-            const int64_t x = stacked ? size.left + j : size.left + i;
-            const int64_t y = stacked ? size.top + i : size.top + j;
-            if (b.driver.pixel(x, y) == frame_colour) {
-                c = '-';
-                break;
-            }
-            const CPoint s = b.driver.source_at(x, y);
-            if (s.y >= separator_at.y) {
-                c = 'S';
-                continue;
-            }
-            const bool on_place = stacked ? (s.x == j && s.y % lit_offset == i) : (s.x == i && s.y % lit_offset == j);
-            if (!on_place) c = '?';
-            lit += s.y >= lit_offset;
-        }
-        map += c ? c : char('a' + lit);
-    }
-    return map;
-}
-
-std::string runs(std::initializer_list<std::pair<char, int>> parts) {
-    std::string s;
-    for (const auto& [c, n] : parts) s += std::string(size_t(n), c);
-    return s;
+    return lit_counts(b, size, stacked, {0, lit_offset, separator_at.y});
 }
 
 TEST(MultiVuMeter, BandsAndSeparatorsByProbe) {
