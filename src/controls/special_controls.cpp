@@ -42,9 +42,8 @@ std::string modules_edit_text::caption_of(const dsp::sampler::layer_audio& layer
     if (count > 1) return "multiple selection";
     if (entry->get_id() == keygroup::layer_section_id) return "layer";
     if (entry->get_owner_alternate() != 0) {
-        for (const dsp::sampler::alternate& a : l.get_alternates())
-            if (a.get_id() == entry->get_owner_alternate()) return "alternate / " + a.get_name();
-        return "no selection";
+        const dsp::sampler::alternate* owner = l.find_alternate(entry->get_owner_alternate());
+        return owner ? "alternate / " + owner->get_name() : "no selection";
     }
     for (const dsp::sampler::alternate& a : l.get_alternates())
         if (a.contains_section(entry->get_id())) return "section / " + a.get_name() + " / " + entry->get_name();
