@@ -6,18 +6,11 @@
 // into MIDI. GUI thread only.
 #include <cstdint>
 
-#include "controls/vst_control.h"
+#include "controls/quendel_names.h"
 
 class sampler_engine;
 
 namespace VST::quendel {
-
-using Controls::CBitmap;
-using Controls::CControlListener;
-using Controls::CDrawContext;
-using Controls::CMouseEventResult;
-using Controls::CPoint;
-using Controls::CRect;
 
 class keyboard_display : public Controls::CVSTControl {
 public:

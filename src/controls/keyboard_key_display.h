@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "controls/vst_control.h"
+#include "controls/quendel_names.h"
 
 class sampler_engine;
 
@@ -16,13 +16,6 @@ class layer_audio;
 }
 
 namespace VST::quendel {
-
-using Controls::CBitmap;
-using Controls::CControlListener;
-using Controls::CDrawContext;
-using Controls::CMouseEventResult;
-using Controls::CPoint;
-using Controls::CRect;
 
 class keyboard_key_display : public Controls::CVSTControl {
 public:

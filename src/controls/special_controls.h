@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "controls/option_menu_control.h"
+#include "controls/quendel_names.h"
 #include "controls/switches.h"
 #include "controls/text_edit.h"
 
@@ -18,13 +19,6 @@ class layer_audio;
 }
 
 namespace VST::quendel {
-
-using Controls::CBitmap;
-using Controls::CControlListener;
-using Controls::CDrawContext;
-using Controls::CMouseEventResult;
-using Controls::CPoint;
-using Controls::CRect;
 
 // Names where the modules being edited belong: "layer", "section / <name>", "alternate /
 // <name>", with the alternate between for a section inside one. Takes no input.

@@ -15,6 +15,7 @@
 using namespace dsp::sampler;
 using fx_test::bytes;
 using fx_test::word_at;
+using fx_test::writer;
 using module_test::test_module;
 
 namespace {
@@ -23,29 +24,6 @@ std::unique_ptr<dsp_modifier> assignment(int32_t id, int32_t source, int32_t mod
     return std::make_unique<dsp_modifier>(id, source, module_id, 0, destination_pitch, 0.0f, 0.0f, 100.0f, -30.0f, 0,
                                           flags, 127, 0);
 }
-
-// Big-endian words and tags, for writing expected bytes out.
-struct byte_writer {
-    bytes out;
-    byte_writer& tag(const char* t) {
-        out.insert(out.end(), t, t + 4);
-        return *this;
-    }
-    byte_writer& word(uint32_t v) {
-        uint8_t b[4];
-        chunks::write_be32(b, v);
-        out.insert(out.end(), b, b + 4);
-        return *this;
-    }
-    byte_writer& zeros(std::size_t n) {
-        out.insert(out.end(), n, 0);
-        return *this;
-    }
-    byte_writer& append(const bytes& b) {
-        out.insert(out.end(), b.begin(), b.end());
-        return *this;
-    }
-};
 
 bytes write(const dsp_modifier_list& list, const dsp_module_list& modules, bool selected_only) {
     bytes b(modulation_copy::chunk_size(list, modules, selected_only), 0xAA);
@@ -69,10 +47,10 @@ struct huge_module : test_module {
 TEST(ModulationCopy, AnEmptyListGivesTheHeaderTheListsFixedPartAndAnEmptyModuleList) {
     const dsp_modifier_list list;
     const dsp_module_list modules;
-    const bytes expected = byte_writer{}
+    const bytes expected = writer{}
                                .tag("mmco").word(168).word(1000).zeros(52)
                                .tag("dpms").word(40).word(1000).word(0).zeros(16)
-                               .tag("strn").word(8).word(0).word(0)
+                               .strn("")
                                .tag("mdlc").word(56).word(1000).word(0).zeros(48)
                                .out;
     EXPECT_EQ(write(list, modules, false), expected);
@@ -95,7 +73,7 @@ TEST(ModulationCopy, TheAssignmentsAndOnlyTheModulesTheyUse) {
             return selected_only ? modules.write_chunk_for_selected(list, b, c) : modules.write_chunk_for_used(list, b, c);
         });
         const bytes expected =
-            byte_writer{}.tag("mmco").word(m + n + 56).word(1000).zeros(52).append(assignments).append(used).out;
+            writer{}.tag("mmco").word(m + n + 56).word(1000).zeros(52).raw(assignments).raw(used).out;
         const bytes b = write(list, modules, selected_only);
         EXPECT_EQ(b, expected) << (selected_only ? "selected" : "all");
         EXPECT_EQ(word_at(used, 12), 1u) << "module 2 only";
