@@ -237,6 +237,10 @@ public:
     void process_note_off(const midi::held_note& note, int32_t frame_offset);
     // Notes held, sustained or sostenuto-held, by key after mapping.
     const midi::note_list& get_held_notes() const noexcept { return held_notes_; }
+    // The received keys of the held-notes list as the last block left it, for the editor: read
+    // without a lock on any thread. The counter grows whenever that set of keys changed.
+    bool is_key_held(int32_t key) const noexcept;
+    int32_t get_held_key_counter() const noexcept { return held_key_counter_.load(std::memory_order_acquire); }
     const note_event_record& get_note_events() const noexcept { return note_events_; }
     int32_t get_note_serial() const noexcept { return note_serial_; }
     int32_t get_activity_count() const noexcept { return activity_count_; }
@@ -596,6 +600,10 @@ public:
     void remove_zone_locked(int32_t zone_id);
     // With a reference for the caller; null when the layer has no audio zone.
     zone_ptr get_first_audio_zone() const;
+    // Under the zone lock: how many zones are selected, and the first selected one with a
+    // reference for the caller (null when none is).
+    int32_t count_selected_zones() const;
+    zone_ptr get_first_selected_zone() const;
     bool is_zone_visible(const zone& z) const noexcept;
     zone_vector get_zones() const;
     std::size_t get_zone_count() const;
@@ -1188,6 +1196,10 @@ private:
     ranked_spin_lock keyboard_lock_{lock_rank::layer_keyboard};
     int32_t published_change_count_ = 0;
     uint8_t published_key_map_[128] = {};
+    // Published by the block after its MIDI: one bit per received key of held_notes_.
+    std::array<std::atomic<uint32_t>, 4> held_key_mask_{};
+    std::atomic<int32_t> held_key_counter_{0};
+    void publish_held_keys() noexcept;
     platform::sys::spin_lock notes_lock_;
     std::vector<uint8_t> played_notes_;
     int32_t previous_note_ = -1;

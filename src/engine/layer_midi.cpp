@@ -174,6 +174,21 @@ void layer_audio::reset_prefix() {
 
 void layer_audio::clear_midi_queues() { clear_queues(); }
 
+void layer_audio::publish_held_keys() noexcept {
+    uint32_t mask[4] = {};
+    for (const midi::held_note& h : held_notes_.get_notes())
+        mask[(h.key >> 5) & 3] |= uint32_t(1) << (h.key & 31);
+    bool changed = false;
+    for (std::size_t i = 0; i < 4; ++i)
+        changed |= held_key_mask_[i].exchange(mask[i], std::memory_order_relaxed) != mask[i];
+    if (changed) held_key_counter_.fetch_add(1, std::memory_order_release);
+}
+
+bool layer_audio::is_key_held(int32_t key) const noexcept {
+    if (key < 0 || key > 127) return false;
+    return (held_key_mask_[std::size_t(key >> 5)].load(std::memory_order_relaxed) >> (key & 31)) & 1u;
+}
+
 // Voices keep plain pointers to the assignments and modules they were built from, so whatever
 // removes an assignment or module from a layer resets it hard first.
 void layer_audio::reset_hard() {
@@ -206,6 +221,7 @@ void layer_audio::idle_block(int32_t frames) {
     meter_levels_[1] = 0.0f;
     route_pending(frames);
     dispatch_pending(frames);
+    publish_held_keys();
     for (alternate& a : alternates_) a.advance_timers(frames);
 }
 

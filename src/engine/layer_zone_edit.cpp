@@ -205,6 +205,20 @@ void layer_audio::remove_all_audio_zones() {
     refresh_sections();
 }
 
+int32_t layer_audio::count_selected_zones() const {
+    shared_hold zones(zone_lock_);
+    int32_t n = 0;
+    for (const zone_ptr& z : zones_) n += z->is_selected() ? 1 : 0;
+    return n;
+}
+
+zone_ptr layer_audio::get_first_selected_zone() const {
+    shared_hold zones(zone_lock_);
+    for (const zone_ptr& z : zones_)
+        if (z->is_selected()) return z;
+    return nullptr;
+}
+
 zone_ptr layer_audio::get_first_audio_zone() const {
     shared_hold zones(zone_lock_);
     for (const zone_ptr& z : zones_)

@@ -59,6 +59,13 @@ multi::multi(std::string name, std::string info_text, int32_t value, float volum
 
 multi::~multi() = default;
 
+void multi::update_tuning_factor() noexcept {
+    // 1/440 in single precision, as the project computes it.
+    constexpr float one_over_440 = 0.0022727272f;
+    tuning_factor_ = (flags_ & flag_tune_by_reference_pitch) != 0 ? reference_pitch_.get() * one_over_440
+                                                                  : transpose_.get_ratio();
+}
+
 // ---- list queries ----------------------------------------------------------------------------
 
 layer_audio& multi::operator[](std::size_t index) {

@@ -178,6 +178,9 @@ public:
     float get_tuning_factor() const noexcept { return tuning_factor_; }
     uint32_t get_flags() const noexcept { return flags_; }
     void set_flags(uint32_t flags) noexcept { flags_ = flags; }
+    // The pitch factor from the pitch unit (flag bit 0): reference pitch / 440 in hertz, else
+    // the transpose's ratio.
+    void update_tuning_factor() noexcept;
     // The descriptive texts saved with the set; its name is the set's own.
     patch_info& get_info() noexcept { return info_; }
     const patch_info& get_info() const noexcept { return info_; }

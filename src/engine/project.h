@@ -203,6 +203,9 @@ public:
     float get_tempo() const noexcept { return tempo_.get(); }
     double get_host_tempo() const noexcept { return host_tempo_; }
     uint32_t get_flags() const noexcept { return flags_; }
+    // The pitch factor from the pitch unit (flag bit 0): reference pitch / 440 in hertz, else
+    // the transpose's ratio.
+    void update_tuning_factor() noexcept;
     // The descriptive texts saved with the project (the name is the project's own) and the
     // automation of the mixer's channels.
     patch_info& get_info() noexcept { return info_; }
@@ -245,7 +248,6 @@ private:
     void link_with_channels(std::unique_ptr<dsp::sampler::multi>&& set);
     void add_layer_channel(int32_t set_index, const dsp::sampler::layer_audio& layer);
     void ensure_room(uint64_t added, uint64_t removed, const char* operation) const;
-    void update_tuning_factor() noexcept;
     // One block of at most block_size_ frames.
     void process_piece(float* const* outputs, int32_t frames);
     // Room for the host's output pointers of a block rendered in pieces.

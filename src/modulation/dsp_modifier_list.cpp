@@ -84,8 +84,8 @@ auto selection(bool selected_only) {
 } // namespace
 
 uint32_t dsp_modifier_list::chunk_size_of(bool selected_only) const {
-    return header_size + chunks_size(*this, selection(selected_only)) +
-           uint32_t(chunks::string_chunk::framed_size(name_));
+    return add_chunk_sizes(add_chunk_sizes(header_size, chunks_size(*this, selection(selected_only))),
+                           chunks::string_chunk::framed_size(name_));
 }
 
 uint32_t dsp_modifier_list::chunk_size() const { return chunk_size_of(false); }

@@ -32,7 +32,7 @@ dsp_module* dsp_module_list::find_by_id(int32_t module_id) noexcept {
 
 template <class Keep>
 uint32_t dsp_module_list::chunk_size_if(Keep&& keep) const {
-    return header_size + chunks_size(*this, keep);
+    return add_chunk_sizes(header_size, chunks_size(*this, keep));
 }
 
 template <class Keep>

@@ -2,6 +2,8 @@
 
 #include "modulation/module_chunk.h"
 
+#include "base/chunks/byte_order.h"
+
 namespace dsp::sampler {
 
 namespace {
@@ -30,26 +32,47 @@ std::optional<chunks::chunk> sub_chunk_at(const chunks::chunk& chunk, uint64_t o
 
 uint32_t modulation_copy::chunk_size(const dsp_modifier_list& assignments, const dsp_module_list& modules,
                                      bool selected_only) {
-    return header_size + list_size(assignments, selected_only) + modules_size(modules, assignments, selected_only);
+    return checked_size(assignments, modules, selected_only).value_or(too_large_chunk);
+}
+
+std::optional<uint32_t> modulation_copy::checked_size(const dsp_modifier_list& assignments,
+                                                      const dsp_module_list& modules, bool selected_only) {
+    const uint32_t total = add_chunk_sizes(add_chunk_sizes(header_size, list_size(assignments, selected_only)),
+                                           modules_size(modules, assignments, selected_only));
+    if (total == too_large_chunk) return std::nullopt;
+    return total;
 }
 
 bool modulation_copy::write_chunk(const dsp_modifier_list& assignments, const dsp_module_list& modules,
                                   bool selected_only, void* buffer, uint32_t capacity) {
+    // Checked before a byte is written: a chunk beyond 32 bits, or a buffer too small, is
+    // refused and the buffer stays as it was.
+    const std::optional<uint32_t> total = checked_size(assignments, modules, selected_only);
+    if (!total || !begin_chunk(buffer, capacity, mmco_tag, *total)) return false;
     const uint32_t list_bytes = list_size(assignments, selected_only);
-    if (!begin_chunk(buffer, capacity, mmco_tag, chunk_size(assignments, modules, selected_only))) return false;
     auto* c = static_cast<uint8_t*>(buffer);
     dfxm::put_word(c, at_version, chunk_version);
     uint8_t* list = c + header_size;
     uint8_t* used = list + list_bytes;
     const uint32_t used_bytes = modules_size(modules, assignments, selected_only);
-    if (selected_only) {
-        assignments.write_selected_chunk(list, list_bytes);
-        modules.write_chunk_for_selected(assignments, used, used_bytes);
-    } else {
-        assignments.write_chunk(list, list_bytes);
-        modules.write_chunk_for_used(assignments, used, used_bytes);
-    }
-    return true;
+    const bool written = selected_only ? assignments.write_selected_chunk(list, list_bytes) &&
+                                             modules.write_chunk_for_selected(assignments, used, used_bytes)
+                                       : assignments.write_chunk(list, list_bytes) &&
+                                             modules.write_chunk_for_used(assignments, used, used_bytes);
+    // A list that failed leaves no tag behind, so the bytes never pass for a whole copy.
+    if (!written) chunks::store_tag(c, 0);
+    return written;
+}
+
+std::optional<rack_part> modulation_copy::locate_module_list(std::span<const uint8_t> chunk) noexcept {
+    constexpr uint64_t list_header = chunk_view::header;
+    constexpr uint64_t list_size_at = header_size + 4;
+    if (chunk.size() < header_size + list_header) return std::nullopt;
+    const uint64_t offset = header_size + list_header + chunks::read_be32(chunk.data() + list_size_at);
+    if (offset > chunk.size() || chunk.size() - offset < list_header) return std::nullopt;
+    const uint64_t size = list_header + chunks::read_be32(chunk.data() + offset + 4);
+    if (size > chunk.size() - offset) return std::nullopt;
+    return rack_part{std::size_t(offset), std::size_t(size)};
 }
 
 std::unique_ptr<modulation_copy> modulation_copy::read_chunk(const chunks::chunk& chunk, media_synchronization* clock,

@@ -6,9 +6,12 @@
 // Chunk 'mmco' (version 1000), big-endian:
 //    0 "mmco"   4 size - 8   8 version 1000   12 zero up to 64
 //   64 the assignments' 'dpms' (its size word at 68), then the 'mdlc' of the modules they use
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "base/chunks/chunk.h"
@@ -21,6 +24,12 @@ namespace dsp::sampler {
 
 inline constexpr uint32_t mmco_tag = chunks::make_tag("mmco");
 
+// A part of a chunk: its offset and its whole size, header included.
+struct rack_part {
+    std::size_t offset = 0;
+    std::size_t size = 0;
+};
+
 struct modulation_copy {
     static constexpr uint32_t chunk_version = 1000;
     static constexpr uint32_t header_size = 64;
@@ -28,12 +37,20 @@ struct modulation_copy {
     dsp_modifier_list assignments;
     dsp_module_list modules;
 
-    // All assignments (or the selected ones) of a list and the modules of `modules` they use.
+    // All assignments (or the selected ones) of a list and the modules of `modules` they use;
+    // 0xFFFFFFFF for a copy too large for 32 bits (which write_chunk refuses).
     static uint32_t chunk_size(const dsp_modifier_list& assignments, const dsp_module_list& modules,
                                bool selected_only);
-    // False, nothing written, when capacity is below chunk_size.
+    // The same, none when the copy does not fit 32 bits.
+    static std::optional<uint32_t> checked_size(const dsp_modifier_list& assignments, const dsp_module_list& modules,
+                                                bool selected_only);
+    // False, nothing written, when capacity is below the size or the copy does not fit 32
+    // bits; false too when a list's writer fails.
     static bool write_chunk(const dsp_modifier_list& assignments, const dsp_module_list& modules,
                             bool selected_only, void* buffer, uint32_t capacity);
+    // Where the module list of a copy's bytes lies (at 64 + 8 + the size stored at 68); none
+    // when the bytes are shorter than the header or a size points past them.
+    static std::optional<rack_part> locate_module_list(std::span<const uint8_t> chunk) noexcept;
     // The copy a chunk holds; null when it is not a whole 'mmco' of a version this reads.
     static std::unique_ptr<modulation_copy> read_chunk(const chunks::chunk& chunk, media_synchronization* clock,
                                                        dsp_module_list::factory_lookup lookup = &find_module_factory);

@@ -22,7 +22,7 @@ std::optional<std::string> string_chunk_text(const chunks::chunk& sub, uint32_t 
 }
 
 bool begin_chunk(void* buffer, uint32_t capacity, uint32_t tag, uint32_t size) noexcept {
-    if (capacity < size || size < chunk_view::header) return false;
+    if (size == too_large_chunk || capacity < size || size < chunk_view::header) return false;
     auto* chunk = static_cast<uint8_t*>(buffer);
     std::memset(chunk, 0, size);
     chunks::store_tag(chunk, tag);

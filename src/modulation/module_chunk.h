@@ -78,11 +78,17 @@ inline uint32_t put_string_chunk(uint8_t* chunk, uint32_t offset, uint32_t leadi
 
 // The stored forms of the items of a list (storage modules) that keep(item) selects: their
 // size, and the chunks one after another at `at` in a buffer of that size.
+// Chunk sizes add up saturating: a total that does not fit 32 bits stays at too_large_chunk,
+// which begin_chunk refuses, so a wrapped sum can never size a buffer too small.
+inline constexpr uint32_t too_large_chunk = 0xFFFFFFFFu;
+constexpr uint32_t add_chunk_sizes(uint64_t a, uint64_t b) noexcept {
+    return a + b >= too_large_chunk ? too_large_chunk : uint32_t(a + b);
+}
 template <class Range, class Keep>
 uint32_t chunks_size(const Range& items, Keep&& keep) {
     uint32_t size = 0;
     for (const auto& item : items)
-        if (keep(item)) size += item.get_chunk_size();
+        if (keep(item)) size = add_chunk_sizes(size, item.get_chunk_size());
     return size;
 }
 struct chunks_written {
@@ -102,7 +108,8 @@ chunks_written write_chunks(uint8_t* at, const Range& items, Keep&& keep) {
     return done;
 }
 
-// Starts a chunk in a caller's buffer: false, nothing written, when capacity is below size;
+// Starts a chunk in a caller's buffer: false, nothing written, when capacity is below size
+// (or the size is too_large_chunk);
 // otherwise the whole chunk zeroed, its tag and size word written.
 bool begin_chunk(void* buffer, uint32_t capacity, uint32_t tag, uint32_t size) noexcept;
 

@@ -217,3 +217,48 @@ TEST(LayerMidi, ACustomControlPlaysItsNoteOnceWhenCrossingTheMiddle) {
 }
 
 } // namespace
+
+namespace {
+
+// The held keys the editor reads: published by the block, sustained keys included, the
+// counter moving only when the set of keys changed.
+TEST(LayerMidi, HeldKeysArePublishedByTheBlock) {
+    layer_audio layer("layer", 0);
+    const auto send = [&](uint8_t status, uint8_t d1, uint8_t d2) {
+        layer.receive_midi_message(midi_message(status, d1, d2, 0, 0), false);
+    };
+    const auto block = [&] { layer.idle_block(64); };
+    send(0x90, 60, 100);
+    EXPECT_FALSE(layer.is_key_held(60)) << "queued, not yet played";
+    block();
+    EXPECT_TRUE(layer.is_key_held(60));
+    const int32_t after_press = layer.get_held_key_counter();
+    block();
+    EXPECT_EQ(layer.get_held_key_counter(), after_press) << "nothing changed";
+    send(0xB0, 64, 127);  // sustain
+    send(0x80, 60, 0);
+    block();
+    EXPECT_TRUE(layer.is_key_held(60)) << "held by the pedal";
+    send(0xB0, 64, 0);
+    block();
+    EXPECT_FALSE(layer.is_key_held(60));
+    EXPECT_GT(layer.get_held_key_counter(), after_press);
+    for (int32_t key : {-1, 128, 1000}) EXPECT_FALSE(layer.is_key_held(key)) << key;
+}
+
+TEST(LayerMidi, SelectedZonesCountedAndTheFirstTakenWithAReference) {
+    layer_audio layer("layer", 0);
+    EXPECT_EQ(layer.count_selected_zones(), 0);
+    EXPECT_EQ(layer.get_first_selected_zone(), nullptr);
+    for (int32_t root : {40, 50, 60}) {
+        dsp::sampler::zone_settings s = test_support::zone_keys(0, root, root);
+        s.flags = root == 40 ? 0 : dsp::sampler::zone::flag_selected;
+        layer.add_zone(dsp::sampler::zone(s, dsp::sampler::zone_sample(nullptr, nullptr, "none")));
+    }
+    EXPECT_EQ(layer.count_selected_zones(), 2);
+    const dsp::sampler::zone_ptr first = layer.get_first_selected_zone();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->get_root_key(), 50);
+}
+
+} // namespace

@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
     seed("qwif_package", "image.qwif", image);
 
     for (const auto& [name, bytes] : fuzz_seeds::modulation_chunk_seeds()) seed("modulation_chunks", name, bytes);
+    seed("rack_module_list", "copy.mmco", fuzz_seeds::modulation_chunk_seeds().at("copy.mmco"));
     for (const auto& [name, bytes] : fuzz_seeds::value_markers_seeds()) seed("vlcc", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::effect_chunk_seeds()) seed("effect_chunks", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::legato_record_seeds()) seed("lgto", name, bytes);

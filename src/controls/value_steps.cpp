@@ -1,0 +1,43 @@
+#include "controls/value_steps.h"
+
+#include <cmath>
+
+namespace VST::quendel {
+
+namespace {
+
+double banded_step(double direction, double value, double scale, double offset, double low, double high) {
+    // A control without a scale has no units to step in.
+    if (scale == 0.0 || !std::isfinite(value) || !std::isfinite(scale) || !std::isfinite(offset)) return value;
+    const double e = std::floor(value * scale + 0.5);
+    const double x = std::trunc(offset + e);
+    const double a = std::fabs(x);
+    const double sign = direction < 0.0 ? -1.0 : 1.0;
+    const bool towards_zero = x * sign < 0.0;
+    double step = sign;
+    if (a >= high) {
+        // The first hundredth above a threshold drops onto the band below exactly.
+        if (towards_zero && a < high + high / 100.0)
+            step = std::copysign(high - 1.0, x) - offset - e;
+        else
+            step = 100.0 * sign;
+    } else if (a >= low) {
+        if (towards_zero && a < low + low / 100.0)
+            step = std::copysign(low - 1.0, x) - offset - e;
+        else
+            step = 10.0 * sign;
+    }
+    return std::floor(e + 0.5 + step) / scale;
+}
+
+} // namespace
+
+double large_value_step(double direction, double value, double scale, double offset) {
+    return banded_step(direction, value, scale, offset, 10000.0, 100000.0);
+}
+
+double medium_value_step(double direction, double value, double scale, double offset) {
+    return banded_step(direction, value, scale, offset, 1000.0, 10000.0);
+}
+
+} // namespace VST::quendel

@@ -1,0 +1,14 @@
+#pragma once
+// Keyboard steps that grow with the value, for value displays of wide ranges (a control's
+// step_callback). The value counts in units of 1 / scale, shifted by the offset: 1 unit per
+// step below the first threshold, 10 below the second, 100 above. A value that moves towards
+// zero out of the first units of a band lands on the last unit of the band below (10050 down
+// gives 9999), so that the coarse grid never skips the fine one.
+namespace VST::quendel {
+
+// Thresholds 10000 and 100000 units.
+double large_value_step(double direction, double value, double scale, double offset);
+// Thresholds 1000 and 10000 units.
+double medium_value_step(double direction, double value, double scale, double offset);
+
+} // namespace VST::quendel

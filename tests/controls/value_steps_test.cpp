@@ -1,0 +1,50 @@
+// The banded keyboard steps: 1, 10 and 100 units by the value's size, the landing on a band's
+// last unit when moving towards zero, negative values, the offset and a missing scale.
+#include "controls/value_steps.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using VST::quendel::large_value_step;
+using VST::quendel::medium_value_step;
+
+using step_function = double (*)(double, double, double, double);
+
+TEST(ValueSteps, BandsAndLandings) {
+    struct row {
+        const char* name;
+        step_function step;
+        double direction;
+        double value;
+        double scale;
+        double offset;
+        double expected;
+    };
+    const row rows[] = {
+        {"large: 10050 down lands on 9999", large_value_step, -1, 10050, 1, 0, 9999},
+        {"large: 10050 up steps 10", large_value_step, 1, 10050, 1, 0, 10060},
+        {"large: 9999 up steps 1", large_value_step, 1, 9999, 1, 0, 10000},
+        {"large: 10100 down steps 10", large_value_step, -1, 10100, 1, 0, 10090},
+        {"large: 100500 down lands on 99999", large_value_step, -1, 100500, 1, 0, 99999},
+        {"large: 101000 down steps 100", large_value_step, -1, 101000, 1, 0, 100900},
+        {"large: 100000 up steps 100", large_value_step, 1, 100000, 1, 0, 100100},
+        {"large: -10050 towards zero lands on -9999", large_value_step, 1, -10050, 1, 0, -9999},
+        {"large: -10050 away from zero steps 10", large_value_step, -1, -10050, 1, 0, -10060},
+        {"large: 0 down steps 1", large_value_step, -1, 0, 1, 0, -1},
+        {"medium: -1005 up lands on -999", medium_value_step, 1, -1005, 1, 0, -999},
+        {"medium: 1005 down lands on 999", medium_value_step, -1, 1005, 1, 0, 999},
+        {"medium: 10050 down lands on 9999", medium_value_step, -1, 10050, 1, 0, 9999},
+        {"medium: 1010 down steps 10", medium_value_step, -1, 1010, 1, 0, 1000},
+        {"medium: 999 up steps 1", medium_value_step, 1, 999, 1, 0, 1000},
+        {"medium: 20000 up steps 100", medium_value_step, 1, 20000, 1, 0, 20100},
+        {"scaled: 10.050 in units of 1/1000", large_value_step, -1, 10.05, 1000, 0, 9.999},
+        {"an offset of 100 moves the bands: 9950 is 10050 units", large_value_step, -1, 9950, 1, 100, 9899},
+        {"an offset of 100 and 9850 steps 1", large_value_step, -1, 9850, 1, 100, 9849},
+        {"no scale: unchanged", large_value_step, 1, 12345, 0, 0, 12345},
+        {"no scale, medium: unchanged", medium_value_step, -1, 0.5, 0, 0, 0.5},
+    };
+    for (const row& r : rows) EXPECT_DOUBLE_EQ(r.step(r.direction, r.value, r.scale, r.offset), r.expected) << r.name;
+}
+
+} // namespace
