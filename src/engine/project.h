@@ -117,6 +117,24 @@ public:
     void set_automation_value(const dsp::sampler::automation_item& item, float value);
     // The target's current value; tag_none when the target, or its layer, is not there.
     dsp::sampler::tagged_value get_automation_value(const dsp::sampler::automation_item& item);
+    // An edit request from a control's automation menu (its kind word is the request code).
+    // Layer targets: the layer with the item's layer id (0: the selected layer) performs it.
+    // Mixer targets: 10 and 11 set the target to its assignment's minimum or maximum; every
+    // other code is an edit of the project's container.
+    void apply_automation_request(const dsp::sampler::automation_item& request);
+    // A copy of the first assignment of the query's target and of the kind (-1 any), in the
+    // project's container for mixer targets, else in the selected layer's. None found: the
+    // query with target type 0; a layer target without a selected layer: an empty item.
+    dsp::sampler::automation_item find_automation_item(int32_t kind, const dsp::sampler::automation_item& query);
+    // The same over the pending learn requests; an empty item when none waits.
+    dsp::sampler::automation_item find_automation_learn(int32_t kind, const dsp::sampler::automation_item& query);
+    // Whether the project's container or any layer's assigns the host parameter.
+    bool is_host_parameter_assigned(int32_t number);
+    // marks[n] = 1 for every host parameter n that the project or any layer assigns (128 entries).
+    void mark_assigned_host_parameters(uint8_t* marks);
+    // marks[n] = 1 for every source n of the kind used in the query's container: the
+    // project's for mixer targets, else the selected layer's (128 entries).
+    void mark_assigned_sources(const dsp::sampler::automation_item& query, int32_t kind, uint8_t* marks);
     // Target types 6 and 7: the mixer sets the target; other types change nothing.
     void set_mixer_target(const dsp::sampler::automation_item& item, float value);
     // Where a mixer target lives in the mixer: channel, effect (0 for the channel's own

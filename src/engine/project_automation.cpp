@@ -15,6 +15,7 @@ using dsp::sampler::tagged_value;
 namespace {
 
 using spin_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
+using section_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_section>;
 
 float clamp01(float x) noexcept {
     if (!(x > 0.0f)) return 0.0f; // also not-a-number
@@ -102,4 +103,95 @@ tagged_value project::get_automation_value(const automation_item& item) {
     }
     const layer_audio* layer = item.layer_id != 0 ? find_layer(item.layer_id) : get_selected_layer();
     return layer != nullptr ? layer->get_automation_value(item) : tagged_value{};
+}
+
+void project::apply_automation_request(const automation_item& request) {
+    spin_hold outer(outer_lock_);
+    if (!is_mixer_target(request)) {
+        layer_audio* layer = request.layer_id != 0 ? find_layer(request.layer_id) : get_selected_layer();
+        if (layer != nullptr) layer->apply_automation_item(request);
+        return;
+    }
+    spin_hold hold(automation_lock_);
+    if (request.kind == 10 || request.kind == 11) {
+        if (const automation_item* found = automation_.find(automation_item::kind_any, request))
+            set_mixer_target(request, request.kind == 10 ? found->minimum : found->maximum);
+        return;
+    }
+    automation_.apply_command(request);
+}
+
+automation_item project::find_automation_item(int32_t kind, const automation_item& query) {
+    section_hold section(section_);
+    automation_item none = query;
+    none.target_type = automation_item::target_none;
+    if (is_mixer_target(query)) {
+        spin_hold hold(automation_lock_);
+        const automation_item* found = automation_.find(kind, query);
+        return found != nullptr ? *found : none;
+    }
+    const layer_audio* layer = get_selected_layer();
+    if (layer == nullptr) return {};
+    const dsp::sampler::automation_container items = layer->get_automation();
+    const automation_item* found = items.find(kind, query);
+    return found != nullptr ? *found : none;
+}
+
+namespace {
+
+automation_item first_learn(const dsp::sampler::automation_container& items, int32_t kind, const automation_item& query) {
+    for (const automation_item& learn : items.pending_learns())
+        if ((kind == automation_item::kind_any || learn.kind == kind) && learn.same_target(query)) return learn;
+    return {};
+}
+
+} // namespace
+
+automation_item project::find_automation_learn(int32_t kind, const automation_item& query) {
+    section_hold section(section_);
+    if (is_mixer_target(query)) {
+        spin_hold hold(automation_lock_);
+        return first_learn(automation_, kind, query);
+    }
+    const layer_audio* layer = get_selected_layer();
+    return layer != nullptr ? first_learn(layer->get_automation(), kind, query) : automation_item{};
+}
+
+bool project::is_host_parameter_assigned(int32_t number) {
+    section_hold section(section_);
+    {
+        spin_hold hold(automation_lock_);
+        for (const automation_item& item : automation_.items())
+            if (item.kind == automation_item::kind_host && item.source_number == number) return true;
+    }
+    for (multi& set : multis_)
+        if (set.is_host_parameter_assigned(number)) return true;
+    return false;
+}
+
+void project::mark_assigned_host_parameters(uint8_t* marks) {
+    section_hold section(section_);
+    {
+        spin_hold hold(automation_lock_);
+        for (const automation_item& item : automation_.items())
+            if (item.kind == automation_item::kind_host && item.source_number >= 0 &&
+                item.source_number < automation_item::source_count)
+                marks[item.source_number] = 1;
+    }
+    for (multi& set : multis_) set.mark_assigned_host_parameters(marks);
+}
+
+void project::mark_assigned_sources(const automation_item& query, int32_t kind, uint8_t* marks) {
+    section_hold section(section_);
+    const auto mark = [&](const dsp::sampler::automation_container& items) {
+        for (const automation_item& item : items.items())
+            if (item.kind == kind && item.source_number >= 0 && item.source_number < automation_item::source_count)
+                marks[item.source_number] = 1;
+    };
+    if (is_mixer_target(query)) {
+        spin_hold hold(automation_lock_);
+        mark(automation_);
+        return;
+    }
+    if (const layer_audio* layer = get_selected_layer()) mark(layer->get_automation());
 }

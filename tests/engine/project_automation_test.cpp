@@ -382,3 +382,76 @@ TEST(ProjectAutomation, LayerTargetsGoToTheirLayer) {
 }
 
 } // namespace
+
+namespace {
+
+automation_item request(const automation_item& target, int32_t code, int32_t argument = 0, float value = 0.0f) {
+    automation_item r = target;
+    r.kind = code;
+    r.source_number = argument;
+    r.value = value;
+    return r;
+}
+
+// The automation menu's requests on a mixer target: a learn turns into an assignment at the
+// controller's next value, assignments are found and marked, and the range ends are set.
+TEST(ProjectAutomation, RequestsOnMixerTargetsEditTheProjectsItems) {
+    automated_project f;
+    const automation_item pan_target = f.target(pan);
+    f.p->apply_automation_request(request(pan_target, dsp::sampler::automation_container::learn_midi));
+    EXPECT_EQ(f.p->find_automation_learn(automation_item::kind_midi, pan_target).target_type,
+              automation_item::target_mixer_parameter);
+    EXPECT_EQ(f.p->find_automation_item(automation_item::kind_any, pan_target).target_type, 0);
+
+    f.p->receive_midi(0, control_change(0, 21, 127));
+    f.block();
+    const automation_item learned = f.p->find_automation_item(automation_item::kind_midi, pan_target);
+    EXPECT_EQ(learned.target_type, automation_item::target_mixer_parameter);
+    EXPECT_EQ(learned.source_number, 21);
+    EXPECT_EQ(f.p->find_automation_learn(automation_item::kind_any, pan_target).target_type, 0);
+    f.p->receive_midi(0, control_change(0, 21, 0));
+    f.block();
+    EXPECT_EQ(f.value_of(pan_target), 0.0f) << "the learned controller drives the target";
+
+    f.p->apply_automation_request(request(pan_target, dsp::sampler::automation_container::assign_host, 9));
+    f.p->apply_automation_request(request(pan_target, dsp::sampler::automation_container::set_maximum, 0, 0.75f));
+    f.p->apply_automation_request(request(pan_target, 11));
+    EXPECT_FLOAT_EQ(f.value_of(pan_target), 0.75f);
+    f.p->apply_automation_request(request(pan_target, 10));
+    EXPECT_FLOAT_EQ(f.value_of(pan_target), 0.0f);
+
+    EXPECT_TRUE(f.p->is_host_parameter_assigned(9));
+    EXPECT_FALSE(f.p->is_host_parameter_assigned(21));
+    uint8_t host[128] = {};
+    f.p->mark_assigned_host_parameters(host);
+    uint8_t controllers[128] = {};
+    f.p->mark_assigned_sources(pan_target, automation_item::kind_midi, controllers);
+    for (int n = 0; n < 128; ++n) {
+        EXPECT_EQ(host[n], n == 9 ? 1 : 0) << n;
+        EXPECT_EQ(controllers[n], n == 21 ? 1 : 0) << n;
+    }
+    EXPECT_EQ(f.p->find_automation_item(automation_item::kind_host, f.target(mute)).target_type, 0);
+}
+
+// Layer targets are looked up and edited in the selected layer; without one nothing is found.
+TEST(ProjectAutomation, RequestsOnLayerTargetsGoToTheSelectedLayer) {
+    automated_project f;
+    automation_item layer_pan;
+    layer_pan.target_type = automation_item::target_layer_value;
+    layer_pan.parameter = 1;
+    f.p->apply_automation_request(request(layer_pan, dsp::sampler::automation_container::assign_host, 5));
+    EXPECT_TRUE(f.layer->get_automation().empty()) << "no layer selected";
+    EXPECT_EQ(f.p->find_automation_item(automation_item::kind_any, layer_pan).parameter, 0) << "an empty item";
+
+    f.layer->set_selected(true);
+    f.p->apply_automation_request(request(layer_pan, dsp::sampler::automation_container::assign_host, 5));
+    ASSERT_EQ(f.layer->get_automation().items().size(), 1u);
+    EXPECT_EQ(f.p->find_automation_item(automation_item::kind_host, layer_pan).source_number, 5);
+    EXPECT_TRUE(f.p->is_host_parameter_assigned(5));
+    EXPECT_TRUE(f.p->get_automation().empty());
+    uint8_t marks[128] = {};
+    f.p->mark_assigned_sources(layer_pan, automation_item::kind_host, marks);
+    EXPECT_EQ(marks[5], 1);
+}
+
+} // namespace
