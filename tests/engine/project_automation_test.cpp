@@ -403,8 +403,14 @@ TEST(ProjectAutomation, RequestsOnMixerTargetsEditTheProjectsItems) {
               automation_item::target_mixer_parameter);
     EXPECT_EQ(f.p->find_automation_item(automation_item::kind_any, pan_target).target_type, 0);
 
-    f.p->receive_midi(0, control_change(0, 21, 127));
     f.block();
+    midi::midi_message_list::reserve_nodes(4);
+    f.p->receive_midi(0, control_change(0, 21, 127));
+    {
+        pitchtime_fixture::allocation_probe probe;
+        f.block();
+        EXPECT_EQ(probe.count(), 0u) << "the learn completes on the audio thread";
+    }
     const automation_item learned = f.p->find_automation_item(automation_item::kind_midi, pan_target);
     EXPECT_EQ(learned.target_type, automation_item::target_mixer_parameter);
     EXPECT_EQ(learned.source_number, 21);
