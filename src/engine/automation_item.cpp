@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <iterator>
 
 #include "base/chunks/byte_order.h"
 #include "base/err/exception.h"
@@ -68,17 +69,14 @@ automation_container::automation_container() {
 void automation_container::store_source_value(int32_t kind, int32_t number, float value) {
     if (!valid_source(kind, number)) return;
     last_values_[std::size_t(kind)][std::size_t(number)] = value;
-    // Learns of this kind, taken out first: assigning removes learns of the target.
-    std::vector<automation_item> due;
-    for (auto it = learns_.begin(); it != learns_.end();) {
-        if (it->kind == kind) {
-            due.push_back(*it);
-            it = learns_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (automation_item request : due) {
+    // Each learn of this kind becomes an assignment of the source, in the order asked for.
+    // This runs on the audio thread for controllers: room for the assignments was made when
+    // the learns were asked for, so nothing is allocated here.
+    for (;;) {
+        const auto it = std::find_if(learns_.begin(), learns_.end(), [&](const automation_item& l) { return l.kind == kind; });
+        if (it == learns_.end()) break;
+        automation_item request = *it;
+        learns_.erase(it);
         request.source_number = number;
         assign(request, kind);
     }
@@ -190,12 +188,18 @@ void automation_container::toggle_learn(const automation_item& request, int32_t 
     automation_item learn = request;
     learn.kind = kind;
     learns_.push_back(learn);
+    // Every pending learn may add one assignment when its source moves.
+    items_.reserve(items_.size() + learns_.size());
 }
 
+// A stable insertion sort: it needs no buffer (a learn completes on the audio thread), and the
+// items are sorted already but for the one just added.
 void automation_container::sort_items() {
-    std::stable_sort(items_.begin(), items_.end(), [](const automation_item& a, const automation_item& b) {
+    const auto before = [](const automation_item& a, const automation_item& b) {
         return a.source_number != b.source_number ? a.source_number < b.source_number : a.kind < b.kind;
-    });
+    };
+    for (auto it = items_.begin(); it != items_.end(); ++it)
+        std::rotate(std::upper_bound(items_.begin(), it, *it, before), it, std::next(it));
 }
 
 int32_t automation_container::add(const automation_item& item) {

@@ -24,6 +24,9 @@ enum class lock_rank : uint8_t {
     project_midi,
     project_parameter,
     project_section,
+    // The project's automation items: a source value and a control's change take it inside
+    // the process, parameter or outer lock, then reach the mixer's.
+    project_automation,
     // A layer's own locks. The render holds the layer lock shared for its block; the
     // automation lock may take the learn lock and the zone lock inside it, never the other way.
     layer = 50,

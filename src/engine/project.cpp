@@ -116,10 +116,17 @@ void project::take_incoming(const midi::midi_message& message) {
     incoming_midi_.splice(incoming_midi_.end(), one);
 }
 
+bool project::is_project_controller(const midi::midi_message& message) const noexcept {
+    if (message.kind() != 0xB0) return false;
+    const int32_t channel = mixer_.get_midi_channel();
+    return channel == -1 || channel == int32_t(message.channel());
+}
+
 void project::receive_midi(int32_t port, const midi::midi_message& message) {
     if ((flags_ & flag_ignore_midi_input) != 0) return;
     const uint8_t kind = message.kind();
     if (kind == 0x80 || kind == 0x90) note_messages_.fetch_add(1, std::memory_order_relaxed);
+    if (port == mixer_.get_midi_port() && is_project_controller(message)) take_incoming(message);
     if (message.status() >= 0xF0) take_incoming(message);
     spin_hold hold(midi_lock_);
     for (multi& set : multis_) set.receive_midi(port, message);
@@ -129,6 +136,7 @@ void project::receive_keyboard_midi(const midi::midi_message& message) {
     if ((flags_ & flag_ignore_midi_input) != 0) return;
     const uint8_t kind = message.kind();
     if (kind == 0x80 || kind == 0x90) note_messages_.fetch_add(1, std::memory_order_relaxed);
+    if (is_project_controller(message)) take_incoming(message);
     if (message.status() >= 0xF0) take_incoming(message);
     spin_hold hold(midi_lock_);
     for (multi& set : multis_) set.receive_keyboard_midi(message);
@@ -151,6 +159,11 @@ void project::dispatch_midi(int32_t frames) {
 
 void project::dispatch_message(const midi::midi_message& message) {
     const uint8_t status = message.status();
+    if (message.kind() == 0xB0) {
+        apply_source_value(dsp::sampler::automation_item::kind_midi, message.data1() & 0x7F,
+                           float(message.data2()) * 0.007874016f);
+        return;
+    }
     if (status < 0xF0) return;
     media_synchronization* clock = host_.clock;
     if ((flags_ & flag_follow_midi_clock) == 0 || clock == nullptr) {

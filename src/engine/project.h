@@ -23,6 +23,7 @@
 #include "engine/multi.h"
 #include "fx/core/parameter_values.h"
 #include "engine/automation_item.h"
+#include "modulation/dsp_module.h"
 #include "modulation/midi_message.h"
 #include "sys/spin_lock.h"
 #include "engine/deferred_release_queue.h"
@@ -83,16 +84,64 @@ public:
 
     // ---- MIDI ------------------------------------------------------------------------------
     // Host MIDI (the engine's MIDI lock held): dropped while MIDI input is ignored; system
-    // messages wait for the next block; every layer set hands the message to its layers
+    // messages and the controllers of the project's own automation (the mixer's port and
+    // channel) wait for the next block; every layer set hands the message to its layers
     // under the project's MIDI lock.
     void receive_midi(int32_t port, const midi::midi_message& message);
     // The editor's on-screen keyboard: every layer, without port or channel test.
     void receive_keyboard_midi(const midi::midi_message& message);
-    // Audio thread, inside the block: the system messages due in this block of frames follow
-    // the clock (when it follows MIDI clock) or reset the layers; later ones wait.
+    // Audio thread, inside the block: the messages due in this block of frames drive the
+    // project's automation (controllers), follow the clock (when it follows MIDI clock) or
+    // reset the layers; later ones wait.
     void dispatch_midi(int32_t frames);
     uint64_t get_note_message_count() const noexcept { return note_messages_.load(std::memory_order_relaxed); }
     void set_flags(uint32_t flags) noexcept { flags_ = flags; }
+
+    // ---- automation of the mixer's targets ----------------------------------------------------
+    // The project's own assignments (target types 6 and 7, a channel's parameter or one of its
+    // effects' parameters) live in its container under the automation lock. An item addresses
+    // the channel by its id in the address word, the effect by its id in the group word and the
+    // parameter by the parameter word (-1: the effect's bypass).
+
+    // Host parameter number (the engine's parameter lock held): every layer queues the change
+    // for its next block, then the project's own assignments of the parameter follow.
+    void set_host_parameter(int32_t number, float value);
+    // A source (kind 0 host parameter, 1 MIDI controller) took a value 0..1: its value is stored
+    // and every enabled assignment of it moves its mixer target. Runs on the audio thread for
+    // controllers; allocates nothing unless a learn request of the kind is waiting.
+    void apply_source_value(int32_t kind, int32_t number, float value);
+    // A control moved the item's target to the value 0..1. Layer targets go to the layer with
+    // the item's layer id (0: the selected layer). Mixer targets feed the value back to every
+    // enabled assignment of that target (a controller is sent the value as a control change,
+    // a host parameter is told its source value), then the mixer takes the value.
+    void set_automation_value(const dsp::sampler::automation_item& item, float value);
+    // The target's current value; tag_none when the target, or its layer, is not there.
+    dsp::sampler::tagged_value get_automation_value(const dsp::sampler::automation_item& item);
+    // An edit request from a control's automation menu (its kind word is the request code).
+    // Layer targets: the layer with the item's layer id (0: the selected layer) performs it.
+    // Mixer targets: 10 and 11 set the target to its assignment's minimum or maximum; every
+    // other code is an edit of the project's container.
+    void apply_automation_request(const dsp::sampler::automation_item& request);
+    // A copy of the first assignment of the query's target and of the kind (-1 any), in the
+    // project's container for mixer targets, else in the selected layer's. None found: the
+    // query with target type 0; a layer target without a selected layer: an empty item.
+    dsp::sampler::automation_item find_automation_item(int32_t kind, const dsp::sampler::automation_item& query);
+    // The same over the pending learn requests; an empty item when none waits.
+    dsp::sampler::automation_item find_automation_learn(int32_t kind, const dsp::sampler::automation_item& query);
+    // Whether the project's container or any layer's assigns the host parameter.
+    bool is_host_parameter_assigned(int32_t number);
+    // marks[n] = 1 for every host parameter n that the project or any layer assigns (128 entries).
+    void mark_assigned_host_parameters(uint8_t* marks);
+    // marks[n] = 1 for every source n of the kind used in the query's container: the
+    // project's for mixer targets, else the selected layer's (128 entries).
+    void mark_assigned_sources(const dsp::sampler::automation_item& query, int32_t kind, uint8_t* marks);
+    // Target types 6 and 7: the mixer sets the target; other types change nothing.
+    void set_mixer_target(const dsp::sampler::automation_item& item, float value);
+    // Where a mixer target lives in the mixer: channel, effect (0 for the channel's own
+    // parameters) and parameter.
+    static dsp::mixer::mixer::automation_address mixer_address(const dsp::sampler::automation_item& item) noexcept;
+    static bool is_mixer_target(const dsp::sampler::automation_item& item) noexcept;
+    dsp::sampler::ranked_spin_lock& get_automation_lock() noexcept { return automation_lock_; }
 
     // ---- tempo (the engine's process lock held, once per block) ---------------------------------
     // A host tempo of -1 is none.
@@ -274,6 +323,7 @@ private:
     dsp::sampler::ranked_spin_lock midi_lock_{dsp::sampler::lock_rank::project_midi};
     dsp::sampler::ranked_spin_lock parameter_lock_{dsp::sampler::lock_rank::project_parameter};
     dsp::sampler::ranked_section section_{dsp::sampler::lock_rank::project_section};
+    dsp::sampler::ranked_spin_lock automation_lock_{dsp::sampler::lock_rank::project_automation};
     float sample_rate_ = 44100.0f;
     uint32_t flags_ = initial_flags;
     dsp::values::straight_float<1, 999, 1000> tempo_;
@@ -286,6 +336,8 @@ private:
     patch_info info_;
     dsp::sampler::automation_container automation_;
     void dispatch_message(const midi::midi_message& message);
+    // A control change on the channel of the project's controllers (any channel for -1).
+    bool is_project_controller(const midi::midi_message& message) const noexcept;
     void take_incoming(const midi::midi_message& message);
     void follow_tempo(int32_t frames, double tempo);
     std::atomic<uint64_t> note_messages_{0};

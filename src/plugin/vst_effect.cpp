@@ -323,8 +323,7 @@ void CVSTEffect::setParameter(int32_t index, float value) {
     value = std::clamp(value, 0.0f, 1.0f);
     parameter_values_[std::size_t(index)].store(value, std::memory_order_relaxed);
     spin_hold hold(engine_->get_parameter_lock());
-    project& current = engine_->get_project();
-    for (std::size_t set = 0; set < current.get_multi_count(); ++set) current.get_multi(set).set_host_parameter(index, value);
+    engine_->get_project().set_host_parameter(index, value);
 }
 
 float CVSTEffect::getParameter(int32_t index) {
