@@ -25,12 +25,7 @@ using VST::quendel::automation_item;
 using VST::quendel::automation_reading;
 using VST::quendel::xml_control_menu;
 
-automation_item knob_target() {
-    automation_item t;
-    t.target_type = automation_item::target_layer_value;
-    t.parameter = 4;
-    return t;
-}
+automation_item knob_target() { return automation_test::target_of(4); }
 
 class recording_delegate : public platform::option_menu::menu_delegate {
 public:

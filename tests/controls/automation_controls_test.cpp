@@ -14,6 +14,7 @@
 #include "controls/value_formatters.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
+#include "automation_looks.h"
 #include "fake_automation.h"
 #include "gui/fonts.h"
 #include "menu_responder.h"
@@ -28,21 +29,7 @@ using platform::gui::kLButton;
 using platform::gui::kRButton;
 using VST::Controls::CVSTControl;
 
-constexpr CColor black{0, 0, 0, 255};
-constexpr CColor white{255, 255, 255, 255};
-constexpr CColor green{0, 200, 0, 255};
-constexpr CColor orange{250, 140, 0, 255};
-constexpr CColor red{220, 0, 0, 255};
-constexpr CColor grey{90, 90, 90, 255};
-constexpr CColor yellow{255, 255, 0, 255};
-const CRect control_rect(10, 10, 110, 30);
-
-automation_item target_of(int32_t parameter, int32_t type = automation_item::target_layer_value) {
-    automation_item t;
-    t.target_type = type;
-    t.parameter = parameter;
-    return t;
-}
+using namespace automation_test;
 
 class owner_listener : public VST::Controls::CVSTControlListener {
 public:
@@ -114,13 +101,7 @@ struct automation_bench : bench {
     gui_test::recording_listener listener;
 
     // Pixels of the colour inside the control's rectangle.
-    int count(const CColor& c) {
-        driver.render();
-        int n = 0;
-        for (int y = 10; y < 30; ++y)
-            for (int x = 10; x < 110; ++x) n += driver.pixel(x, y) == c;
-        return n;
-    }
+    int count(const CColor& c) { return count_in_control(*this, c); }
 };
 
 TEST(AutomationControls, EveryMouseDownRetargetsTheSharedMenu) {
@@ -291,6 +272,17 @@ TEST(AutomationControls, SetAutomationItemRetargets) {
     b.fake.assign(1, 99, target_of(9));
     b.driver.mouse_down(50, 20, kRButton);
     EXPECT_NE(b.responder.last_menu().find("midi ctrl # ( 99 )"), std::string::npos);
+}
+
+TEST(AutomationControls, AControlItsMenuActionRemovesIsNotTouchedAfterThePopUp) {
+    automation_bench b;
+    automation_on_off_button* button = b.add(b.make.on_off(nullptr, target_of(1)));
+    b.fake.on_command = [&] { b.frame->removeView(button); };
+    b.responder.choose("off");
+    b.driver.mouse_down(50, 20, kRButton);
+    ASSERT_EQ(b.fake.commands.size(), 1u);
+    EXPECT_EQ(b.fake.commands[0].kind, 5);
+    b.driver.idle();
 }
 
 // ---- obl_ value flow ----------------------------------------------------------------------------

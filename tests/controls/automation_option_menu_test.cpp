@@ -11,6 +11,7 @@
 
 #include "bitmap_control_bench.h"
 #include "controls/automated_control_menu.h"
+#include "automation_looks.h"
 #include "fake_automation.h"
 #include "gui/fonts.h"
 #include "menu_responder.h"
@@ -23,19 +24,7 @@ using control_bench::bench;
 using platform::gui::kLButton;
 using platform::gui::kRButton;
 
-constexpr CColor black{0, 0, 0, 255};
-constexpr CColor white{255, 255, 255, 255};
-constexpr CColor green{0, 200, 0, 255};
-constexpr CColor orange{250, 140, 0, 255};
-constexpr CColor red{220, 0, 0, 255};
-const CRect control_rect(10, 10, 110, 30);
-
-automation_item target_of(int32_t parameter) {
-    automation_item t;
-    t.target_type = automation_item::target_layer_value;
-    t.parameter = parameter;
-    return t;
-}
+using namespace automation_test;
 
 // Logs where and how it was popped up.
 class watched_options : public automation_options_ex {
@@ -81,13 +70,7 @@ struct menu_bench : bench {
                               options, target_of(1), green, orange, red, true, false, automation_on);
         return add(c);
     }
-    int count(const CColor& c) {
-        driver.render();
-        int n = 0;
-        for (int y = 10; y < 30; ++y)
-            for (int x = 10; x < 110; ++x) n += driver.pixel(x, y) == c;
-        return n;
-    }
+    int count(const CColor& c) { return count_in_control(*this, c); }
 };
 
 TEST(AutomationVstOptionMenu, TextColourByState) {

@@ -28,10 +28,7 @@ using VST::quendel::automation_item;
 using VST::quendel::automation_options_ex;
 
 automation_item layer_target(int32_t type = automation_item::target_layer_value, int32_t parameter = 3) {
-    automation_item t;
-    t.target_type = type;
-    t.parameter = parameter;
-    return t;
+    return automation_test::target_of(parameter, type);
 }
 
 struct check {

@@ -3,6 +3,7 @@
 // values and the selected layer's custom controls set by the test; every command, value write
 // and layer write recorded.
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,13 @@
 namespace automation_test {
 
 using VST::quendel::automation_item;
+
+inline automation_item target_of(int32_t parameter, int32_t type = automation_item::target_layer_value) {
+    automation_item t;
+    t.target_type = type;
+    t.parameter = parameter;
+    return t;
+}
 
 class fake_automation : public VST::quendel::automation_access {
 public:
@@ -48,6 +56,7 @@ public:
     // Learn commands toggle a learn as the engine does; everything is recorded.
     void apply_automation_command(const automation_item& command) override {
         commands.push_back(command);
+        if (on_command) on_command();
         if (command.kind == 3 || command.kind == 13 || command.kind == 14) {
             const int32_t kind = command.kind == 3 ? 1 : command.kind == 13 ? 0 : 2;
             for (auto it = learns.begin(); it != learns.end(); ++it)
@@ -107,6 +116,7 @@ public:
     int reads = 0;
     std::vector<std::pair<automation_item, float>> writes;
     std::vector<automation_item> commands;
+    std::function<void()> on_command; // an item action of the test
     bool layer_selected = true;
     int32_t layer_id = 5;
     std::array<VST::quendel::custom_control_info, 128> controls;

@@ -41,12 +41,7 @@ public:
     platform::ui::pop_up_menu kept;
 };
 
-automation_item target_of(int32_t type, int32_t parameter) {
-    automation_item t;
-    t.target_type = type;
-    t.parameter = parameter;
-    return t;
-}
+automation_item target_of(int32_t type, int32_t parameter) { return automation_test::target_of(parameter, type); }
 
 TEST(ReviewAutomation, MenusDrawnOpen) {
     struct row {
