@@ -119,6 +119,31 @@ public:
     const std::string& get_search_text() const noexcept { return search_text_; }
     std::vector<std::string> get_recent_search_texts() const { return recent_searches_.get_items(); }
 
+    // ---- automation of the editor's controls (sampler_engine_automation.cpp) --------------------
+    // Flags bit 0: the target exists and has a value; bit 2: it stands for several objects with
+    // different values.
+    struct automation_reading {
+        int32_t flags = 0;
+        double value = 0.0;
+    };
+    // Outer lock only, for one call. Layer targets (layer id 0: the selected layer); the
+    // project's own targets (mixer, types 6 and 7) read as flags 0 and take no value here.
+    void set_automation_value(const dsp::sampler::automation_item& target, float x);
+    automation_reading get_automation_value(const dsp::sampler::automation_item& target);
+    // Critical section: table[n] becomes 1 for every host parameter n used by an assignment of
+    // the project or of any layer; for every source number n of the kind used in the target's
+    // container (the project's for types 6 and 7, else the selected layer's). 128 entries;
+    // numbers outside 0..127 are not marked.
+    void mark_used_host_parameters(uint8_t* table);
+    void mark_used_sources(const dsp::sampler::automation_item& target, int32_t kind, uint8_t* table);
+    // Critical section: the target's first assignment of the kind (-1 any) into found; false
+    // when none (or no selected layer for a layer target).
+    bool find_automation_assignment(const dsp::sampler::automation_item& target, int32_t kind,
+                                    dsp::sampler::automation_item& found);
+    bool find_automation_learn(const dsp::sampler::automation_item& target, int32_t kind);
+    // Outer lock: a command record of the automation menu (its kind word is the command).
+    void apply_automation_command(const dsp::sampler::automation_item& command);
+
     // ---- members read directly --------------------------------------------------------------
     project& get_project() noexcept { return *project_; }
     dsp::sampler::ranked_spin_lock& get_outer_lock() noexcept { return outer_lock_; }

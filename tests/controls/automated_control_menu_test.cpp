@@ -1,0 +1,311 @@
+// The automation-bound option menus on the fake engine: reading and writing the target, the
+// stepping choices, the subclasses' item tables and the XML reader of custom panels.
+#include "controls/automated_control_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "automation_tree_dump.h"
+#include "controls/automated_menus.h"
+#include "fake_automation.h"
+
+namespace {
+
+using automation_test::dump;
+using automation_test::fake_automation;
+using automation_test::joined;
+using VST::quendel::automated_control_menu;
+using VST::quendel::automation_item;
+using VST::quendel::automation_reading;
+using VST::quendel::xml_control_menu;
+
+automation_item knob_target() { return automation_test::target_of(4); }
+
+class recording_delegate : public platform::option_menu::menu_delegate {
+public:
+    void menu_item_selected(platform::option_menu::native_view*, platform::option_menu::node* item) override {
+        chosen.push_back(item->get()->label);
+    }
+    std::vector<std::string> chosen;
+};
+
+TEST(AutomatedControlMenu, ReadsAndWritesTheTarget) {
+    fake_automation fake;
+    VST::quendel::reverb_model_menu_ex reverb(&fake, nullptr, knob_target(), 0);
+    fake.reading = {1, 0.5};
+    reverb.update();
+    EXPECT_EQ(reverb.get_text(), "cathedral 2");
+    EXPECT_EQ(reverb.value, 4);
+
+    xml_control_menu xml(&fake, nullptr, knob_target(), 10,
+                         "<item option_name=\"ten\" value=\"10\"/><item option_name=\"thirteen\" display_name=\"13\" "
+                         "value=\"13\"/><item option_name=\"twenty\" value=\"20\"/>",
+                         10, 20);
+    recording_delegate delegate;
+    xml.delegate = &delegate;
+    xml.item_selected(nullptr, platform::option_menu::find_item_by_int(xml, 13));
+    ASSERT_EQ(fake.writes.size(), 1u);
+    EXPECT_FLOAT_EQ(fake.writes[0].second, 0.3f);
+    EXPECT_EQ(xml.get_text(), "13"); // updated at once from the value just written
+    EXPECT_EQ(delegate.chosen, std::vector<std::string>{"thirteen"});
+    xml.value = -1;
+    xml.text.clear();
+    fake.reading = {1, 0.3};
+    xml.last_value = 0.0;
+    xml.update();
+    EXPECT_EQ(xml.value, 13);
+    EXPECT_EQ(xml.get_text(), "13");
+}
+
+TEST(AutomatedControlMenu, UpdateTable) {
+    struct row {
+        const char* name;
+        automation_reading reading;
+        int expected_value;
+        const char* expected_text;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const row rows[] = {
+        {"flags 0: no text, no value", {0, 0.5}, -1, ""},
+        {"bit 2: several values", {5, 0.5}, -1, "multiple values"},
+        {"a value", {1, 0.25}, 2, "hall 3"},
+        {"rounded to the nearest step", {1, 0.3}, 2, "hall 3"},
+        {"a separator's value keeps the text", {1, -0.3125}, 0, "start"},
+        {"not a number keeps the text", {1, nan}, 0, "start"},
+        {"beyond the int range keeps the text", {1, 1e30}, 0, "start"},
+        {"no item for the value keeps the text", {1, 2.0}, 0, "start"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fake_automation fake;
+        VST::quendel::reverb_model_menu_ex menu(&fake, nullptr, knob_target(), 0);
+        menu.value = 0;
+        menu.text = "start";
+        fake.reading = r.reading;
+        menu.update();
+        EXPECT_EQ(menu.value, r.expected_value);
+        EXPECT_EQ(menu.get_text(), r.expected_text);
+    }
+}
+
+TEST(AutomatedControlMenu, AnUnchangedReadWritesNothing) {
+    fake_automation fake;
+    VST::quendel::reverb_model_menu_ex menu(&fake, nullptr, knob_target(), 0);
+    fake.reading = {1, 0.5};
+    menu.update();
+    menu.text = "untouched";
+    menu.value = 7;
+    menu.update();
+    EXPECT_EQ(menu.text, "untouched");
+    EXPECT_EQ(menu.value, 7);
+    EXPECT_EQ(fake.reads, 2);
+}
+
+TEST(AutomatedControlMenu, SteppingAndDefault) {
+    struct row {
+        const char* name;
+        std::function<void(automated_control_menu&)> prepare;
+        std::function<void(automated_control_menu&)> act;
+        int written_value; // -1: nothing written
+    };
+    const auto disable = [](int v) {
+        return [v](automated_control_menu& m) { m.set_enabled(platform::option_menu::find_item_by_int(m, v), false); };
+    };
+    const row rows[] = {
+        {"next after multiple values takes the smallest", [](automated_control_menu&) {},
+         [](automated_control_menu& m) { m.select_next(); }, 0},
+        {"previous from no value finds nothing", [](automated_control_menu&) {},
+         [](automated_control_menu& m) { m.select_previous(); }, -1},
+        {"next on the last value does nothing", [](automated_control_menu& m) { m.value = 8; },
+         [](automated_control_menu& m) { m.select_next(); }, -1},
+        {"next skips separators", [](automated_control_menu& m) { m.value = 2; },
+         [](automated_control_menu& m) { m.select_next(); }, 3},
+        {"the only larger value disabled", [&](automated_control_menu& m) { m.value = 7; disable(8)(m); },
+         [](automated_control_menu& m) { m.select_next(); }, -1},
+        {"next passes a disabled one", [&](automated_control_menu& m) { m.value = 3; disable(4)(m); },
+         [](automated_control_menu& m) { m.select_next(); }, 5},
+        {"previous", [](automated_control_menu& m) { m.value = 3; },
+         [](automated_control_menu& m) { m.select_previous(); }, 2},
+        {"default whatever its flags", [&](automated_control_menu& m) { disable(5)(m); },
+         [](automated_control_menu& m) { m.select_default(); }, 5},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fake_automation fake;
+        VST::quendel::reverb_model_menu_ex menu(&fake, nullptr, knob_target(), 5);
+        fake.reading = {5, 0.0};
+        menu.update(); // "multiple values", value -1
+        r.prepare(menu);
+        r.act(menu);
+        if (r.written_value < 0) {
+            EXPECT_TRUE(fake.writes.empty());
+        } else {
+            ASSERT_EQ(fake.writes.size(), 1u);
+            EXPECT_FLOAT_EQ(fake.writes[0].second, float(r.written_value) / 8.0f);
+            EXPECT_EQ(menu.value, r.written_value);
+        }
+    }
+}
+
+TEST(AutomatedControlMenu, SubclassTables) {
+    fake_automation f;
+    const automation_item t = knob_target();
+    struct row {
+        const char* name;
+        std::function<std::unique_ptr<automated_control_menu>()> make;
+        int scale;
+        const char* tree;
+    };
+    using namespace VST::quendel;
+    const row rows[] = {
+        {"x filter slope", [&] { return std::make_unique<x_filter_slope_menu_ex>(&f, nullptr, t, 0); }, 2,
+         "2-pole (12 dB)/12 dB 0x0\n4-pole (24 dB)/24 dB 0x1\n6-pole (36 dB)/36 dB 0x2\n"},
+        {"filter slope", [&] { return std::make_unique<filter_slope_menu_ex>(&f, nullptr, t, 0); }, 7,
+         "1-pole (6 dB)/6 dB 0x0\n2-pole (12 dB)/12 dB 0x1\n3-pole (18 dB)/18 dB 0x2\n4-pole (24 dB)/24 dB 0x3\n"
+         "5-pole (30 dB)/30 dB 0x4\n6-pole (36 dB)/36 dB 0x5\n10-pole (60 dB)/60 dB 0x6\n12-pole (72 dB)/72 dB 0x7\n"},
+        {"distortion shape", [&] { return std::make_unique<distortion_shape_menu_ex>(&f, nullptr, t, 0); }, 2,
+         "symmetric/sym. 0x0\nasymmetric I/asym. I 0x1\nasymmetric II/asym. II 0x2\n"},
+        {"echo variation", [&] { return std::make_unique<echo_variation_menu_ex>(&f, nullptr, t, 0); }, 2,
+         "Ramp Up/Ramp Up 0x0\nRamp Down/Rmp Dw 0x1\nConstant/Constant 0x2\n"},
+        {"lofi vinyl", [&] { return std::make_unique<lofi_vinyl_menu_ex>(&f, nullptr, t, 0); }, 8,
+         "Vinyl 33 1/Vin. 33 1 0x0\nVinyl 33 2/Vin. 33 2 0x1\nVinyl 33 3/Vin. 33 3 0x2\n---/--- -2 -\n"
+         "Vinyl 45 1/Vin. 45 1 0x3\nVinyl 45 2/Vin. 45 2 0x4\nVinyl 45 3/Vin. 45 3 0x5\n---/--- -2 -\n"
+         "Vinyl 78 1/Vin. 78 1 0x6\nVinyl 78 2/Vin. 78 2 0x7\nVinyl 78 3/Vin. 78 3 0x8\n"},
+        {"reverb model", [&] { return std::make_unique<reverb_model_menu_ex>(&f, nullptr, t, 0); }, 8,
+         "hall 1/hall 1 0x0\nhall 2/hall 2 0x1\nhall 3/hall 3 0x2\n---/--- -2 -\ncathedral 1/cathedral 1 0x3\n"
+         "cathedral 2/cathedral 2 0x4\n---/--- -2 -\nroom 1/room 1 0x5\nroom 2/room 2 0x6\nroom 3/room 3 0x7\n"
+         "---/--- -2 -\nplate/plate 0x8\n"},
+        {"early reflections", [&] { return std::make_unique<early_reflection_model_menu_ex>(&f, nullptr, t, 0); }, 4,
+         "none/none 0x0\nhall/hall 0x1\ncathedral/cathedral 0x2\nroom/room 0x3\nplate/plate 0x4\n"},
+        {"input quantize", [&] { return std::make_unique<input_quantize_menu>(&f, nullptr, t, 0); }, 4,
+         "off/off 0x0\n---/--- -2 -\nnext beat/beat 0x1\nnext count/count 0x2\nnext bar/bar 0x3\n"
+         "previous bar/prev. bar 0x4\n"},
+        {"arranger input quantize", [&] { return std::make_unique<arranger_input_quantize_menu>(&f, nullptr, t, 0); },
+         6,
+         "off/off 0x0\n---/--- -2 -\nlive mode 1/live 1 0x1\nlive mode 2/live 2 0x2\n---/--- -2 -\n"
+         "next beat/beat 0x3\nnext count/count 0x4\nnext bar/bar 0x5\nprevious bar/prev. bar 0x6\n"},
+        {"midi speed", [&] { return std::make_unique<midi_speed_menu_ex>(&f, nullptr, t, 0); }, 4,
+         "1/ 4 x speed/1 / 4 x 0x0\n1/ 2 x speed/1 / 2 x 0x1\n1 x speed/1 x 0x2\n2 x speed/2 x 0x3\n"
+         "4 x speed/4 x 0x4\n"},
+        {"calibration type", [&] { return std::make_unique<calibration_type_menu_ex>(&f, nullptr, t, 0); }, 2,
+         "Sine 1 KHz/Sine 1 KHz 0x0\n---/--- -2 -\nWhite Noise/White Noise 0x1\nPink Noise/Pink Noise 0x2\n"},
+        {"channel select", [&] {
+             auto m = std::make_unique<channel_select_menu_ex>(&f, nullptr, t, 0);
+             m->add_channel("Left", "L");
+             m->add_channel("Right", "");
+             m->set_scale(2);
+             return m;
+         }, 2, "All Channels/all 0x0\n---/--- -2 -\nLeft/L 0x1\nRight/Right 0x2\n"},
+        {"metalizer mode", [&] { return std::make_unique<metalizer_mode_ex>(&f, nullptr, t, 0); }, 2,
+         "mode/mode 0x0\nmode/mode 0x1\n"},
+        {"metalizer quality", [&] { return std::make_unique<metalizer_quality_ex>(&f, nullptr, t, 0); }, 2,
+         "quality/quality 0x0\nquality/quality 0x1\n"},
+        {"ring modulator", [&] { return std::make_unique<ring_modulator_shape_ex>(&f, nullptr, t, 0); }, 2,
+         "sinus/sinus 0x0\nsquare/square 0x1\nsaw/saw 0x2\n"},
+        {"biquad equalizers", [&] {
+             return std::make_unique<biquad_filter_menu>(&f, nullptr, t, 0, biquad_filter_menu::equalizers);
+         }, 2, "parametric eq/parametric 0x0\nlow shelf filter/low shelf 0x1\nhigh shelf filter/high shelf 0x2\n"},
+        {"biquad mixed", [&] {
+             return std::make_unique<biquad_filter_menu>(&f, nullptr, t, 0, biquad_filter_menu::mixed);
+         }, 8,
+         "parametric eq/parametric 0x0\nlow shelf filter/low shelf 0x1\nhigh shelf filter/high shelf 0x2\n"
+         "---/--- -2 -\n2-pole lowpass (12 dB)/LP 12 0x3\n2-pole highpass (12 dB)/HP 12 0x4\n"
+         "2-pole bandpass (12 dB)/BP 12 0x5\n---/--- -2 -\n4-pole lowpass (24 dB)/LP 24 0x6\n"
+         "4-pole highpass (24 dB)/HP 24 0x7\n4-pole bandpass (24 dB)/BP 24 0x8\n"},
+        {"time sync", [&] {
+             auto m = std::make_unique<time_sync_menu>(&f, nullptr, t, 0);
+             for (const char* v : {"32", "3 / 2", "1 / 4", "1 / 6"}) m->add_note_value(v);
+             return m;
+         }, 4, "off/off 0x0\n---/--- -2 -\n32/32 0x1\n3 / 2/3 / 2 0x2\n1 / 4/1 / 4 0x3\n1 / 6/1 / 6 0x4\n"},
+        {"wah mode", [&] { return std::make_unique<wah_mode_ex>(&f, nullptr, t, 0); }, 2,
+         "wah wah/wah wah 0x0\nwah wah/wah wah 0x1\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::unique_ptr<automated_control_menu> m = r.make();
+        EXPECT_EQ(m->scale, r.scale);
+        EXPECT_EQ(m->offset, 0);
+        std::string tree;
+        for (platform::option_menu::node* n = m->items().first(); n; n = m->items().next_of(n)) {
+            const std::string line = automation_test::item_line(n);
+            const std::size_t space = n->get()->label.size();
+            tree += n->get()->label + "/" + n->get()->short_label + line.substr(space) + "\n";
+        }
+        EXPECT_EQ(tree, r.tree);
+    }
+    // The pass filters: five slopes of three, the last one 12-pole bandpass.
+    biquad_filter_menu pass(&f, nullptr, t, 0, biquad_filter_menu::pass_filters);
+    EXPECT_EQ(pass.scale, 14);
+    EXPECT_EQ(automation_test::item_line(platform::option_menu::find_item_by_int(pass, 14)), "12-pole bandpass (72 dB) 0xE");
+    EXPECT_EQ(platform::option_menu::find_item_by_int(pass, 14)->get()->short_label, "BP 72");
+    EXPECT_EQ(platform::option_menu::find_item_by_int(pass, 15), nullptr);
+}
+
+TEST(XmlControlMenu, ReaderTable) {
+    struct row {
+        const char* name;
+        std::string xml;
+        const char* tree;
+    };
+    std::string deep;
+    for (int i = 0; i < 10000; ++i) deep += "<menu option_name=\"m\">";
+    deep += "<item option_name=\"lost\" value=\"1\"/>";
+    for (int i = 0; i < 10000; ++i) deep += "</menu>";
+    deep += "<item option_name=\"after\" value=\"2\"/>";
+    const row rows[] = {
+        {"nested menus", "<menu option_name=\"A\"><item option_name=\"a1\" value=\"1\"/><menu option_name=\"B\">"
+                         "<menu_item option_name=\"b1\" display_name=\"B one\" value=\"2\"/></menu></menu>"
+                         "<item option_name=\"top\" value=\"3\"/>",
+         "A -1 S\n  a1 0x1\n  B -1 S\n    b1 0x2\ntop 0x3\n"},
+        {"missing display name and value", "<item option_name=\"x\"/><item option_name=\"y\" display_name=\"\"/>",
+         "x -1\ny -1\n"},
+        {"separators", "<item option_name=\"a\" value=\"0\"/><separator/><item option_name=\"b\" value=\"1\"/>",
+         "a 0x0\n--- -1 -\nb 0x1\n"},
+        {"unknown elements are read through", "<panel><group><item option_name=\"a\" value=\"4\"/></group></panel>",
+         "a 0x4\n"},
+        {"a stray closing tag of another name", "</item><item option_name=\"a\" value=\"4\"/></group>", "a 0x4\n"},
+        {"a closing menu at the top ends the text", "<item option_name=\"a\" value=\"1\"/></menu><item option_name=\"b\"/>",
+         "a 0x1\n"},
+        {"an unclosed menu", "<menu option_name=\"A\"><item option_name=\"a\" value=\"1\"/>", "A -1 S\n  a 0x1\n"},
+        {"an empty menu element holds nothing", "<menu option_name=\"E\"/><item option_name=\"a\" value=\"1\"/>",
+         "E -1 S\na 0x1\n"},
+        {"a value beyond the int range", "<item option_name=\"a\" value=\"99999999999\"/>", "a -1\n"},
+        {"escaped labels", "<item option_name=\"R&amp;B\" value=\"1\"/>", "R&B 0x1\n"},
+        {"an empty text", "", ""},
+        {"no items", "<panel><text>hello</text></panel>", ""},
+        {"10000 menus deep", deep, nullptr},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fake_automation fake;
+        xml_control_menu m(&fake, nullptr, knob_target(), 0, r.xml, 0, 10);
+        const std::vector<std::string> lines = dump(m);
+        if (r.tree) {
+            EXPECT_EQ(joined(lines), r.tree);
+        } else {
+            // Bounded: the levels past the limit and their contents are skipped.
+            EXPECT_EQ(lines.size(), std::size_t(xml_control_menu::max_depth + 1));
+            EXPECT_EQ(lines.back(), "after 0x2");
+        }
+    }
+}
+
+TEST(XmlControlMenu, RangeGivesOffsetAndScale) {
+    fake_automation fake;
+    const std::pair<std::pair<int, int>, std::pair<int, int>> rows[] = {
+        {{10, 20}, {10, 10}}, {{5, 5}, {5, 1}}, {{9, 3}, {9, 1}}, {{INT32_MIN, INT32_MAX}, {INT32_MIN, INT32_MAX}}};
+    for (const auto& [range, expected] : rows) {
+        xml_control_menu m(&fake, nullptr, knob_target(), 0, "", range.first, range.second);
+        EXPECT_EQ(m.offset, expected.first);
+        EXPECT_EQ(m.scale, expected.second);
+        EXPECT_TRUE(m.items().empty());
+    }
+}
+
+} // namespace
