@@ -79,8 +79,8 @@ void show_semitones(char* buffer, std::string_view, double value, double scale, 
 TEST(ReviewKeyAndZone, ZoneDisplaysInTheirModes) {
     resources skin;
     bitmap_cache cache;
-    CBitmap* buttons = cache.get(2);
-    ASSERT_NE(buttons, nullptr);
+    CBitmap* backgrounds = cache.get(21);  // value display backgrounds, 200 x 13 at (0, 56)
+    ASSERT_NE(backgrounds, nullptr);
     gui_test::gui_driver driver;
     auto* frame =
         new platform::gui::CFrame(CRect(0, 0, 560, 80), std::make_unique<platform::gui::headless_port>(560, 80));
@@ -90,9 +90,9 @@ TEST(ReviewKeyAndZone, ZoneDisplaysInTheirModes) {
     for (int i = 0; i < 4; ++i) {
         const CCoord left = 10 + i * 135;
         auto* d = new VST::quendel::zone_param_display(
-            CRect(left, 30, left + 120, 50), nullptr, 1, buttons, nullptr, 100, 0, 100, 0, 1, nullptr, 0, 4, 8,
-            platform::gui::bundle_font_name, CColor{232, 236, 240, 255}, CColor{}, CColor{}, CPoint(8, 0), 11, 0,
-            format_integer, true, CPoint(50, 10), CPoint(), CPoint(), CColor{255, 255, 255, 255}, nullptr, CPoint(),
+            CRect(left, 34, left + 120, 47), nullptr, 1, backgrounds, nullptr, 100, 0, 100, 0, 1, nullptr, 0, 4, 8,
+            platform::gui::bundle_font_name, CColor{232, 236, 240, 255}, CColor{}, CColor{}, CPoint(6, 0), 11, 0,
+            format_integer, true, CPoint(0, 56), CPoint(), CPoint(), CColor{255, 255, 255, 255}, nullptr, CPoint(),
             nullptr, CPoint(), "", 32, CColor{}, 0, 0, 0, nullptr, 12, 0, 10, 0, show_semitones);
         d->mode = i < 3 ? i : 2;
         d->setValue(0.42f);
