@@ -90,6 +90,8 @@ public:
     int32_t get_controller() const noexcept { return controller_.get(); }
     void set_controller(int32_t controller) noexcept { controller_.set(controller); }
     int32_t get_destination() const noexcept { return destination_; }
+    // Destinations 31 and 35 have no key area: their range's end stays at or above its start.
+    bool has_key_area() const noexcept { return destination_ != 31 && destination_ != 35; }
     // The editor's setter: refused while locked; the same destination again changes nothing.
     bool set_destination(int32_t destination);
     int32_t get_destination_object_id() const noexcept { return destination_object_id_; }

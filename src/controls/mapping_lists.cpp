@@ -1,0 +1,101 @@
+#include "controls/mapping_lists.h"
+
+#include "engine/layer_audio.h"
+#include "engine/sampler_engine.h"
+#include "engine/selected_layer.h"
+#include "gui/frame.h"
+
+namespace VST::quendel {
+
+// ---- mapping_section_name_edit ------------------------------------------------------------------
+
+mapping_section_name_edit::mapping_section_name_edit(const CRect& size, const name_edit_look& look,
+                                                     sampler_engine* the_engine)
+    : text_edit(size, nullptr, 0, nullptr, CPoint(), 0.0, 0.0, nullptr, CPoint(), nullptr, CPoint(), look.text_color,
+                look.selected_text_color, look.background_color, look.selection_color, look.text_color, 0, true,
+                std::string(), look.max_length, look.font_name, look.font_size, look.text_offset, look.alignment, 0, 0,
+                nullptr, CPoint(), 0, nullptr, std::string()),
+      engine(the_engine) {
+    setListener(this);
+}
+
+void mapping_section_name_edit::start_rename(int32_t index, const std::string& name) {
+    section_index = index;
+    text = name;
+    saved_text = name;
+    modified = false;
+    setDirty(true);
+}
+
+void mapping_section_name_edit::valueChanged(CDrawContext*, CControl* control) {
+    if (control != this || !engine) return;
+    const std::string name = text;
+    const int32_t id = section_index;
+    in_engine_section(*engine, [&] {
+        dsp::sampler::layer_audio* layer = engine->get_project().get_selected_layer();
+        if (layer && layer->find_section(id)) layer->rename_section(id, name);
+    });
+}
+
+// ---- mapping_sections_display -------------------------------------------------------------------
+
+mapping_sections_display::mapping_sections_display(const CRect& size, CControlListener* listener,
+                                                   const std::string& font, platform::option_menu::menu* shared_menu,
+                                                   std::unique_ptr<mapping_list_part> owned_content,
+                                                   sampler_engine* engine, const name_edit_look& look)
+    : CVSTControl(size, listener, 0),
+      font_name(font),
+      name_edit(CRect(size.left, size.top, size.right, size.top + look.font_size + 4), look, engine),
+      menu(shared_menu),
+      content(std::move(owned_content)) {
+    name_edit.setVisible(false);
+    name_edit.setParentView(this);
+}
+
+mapping_sections_display::~mapping_sections_display() {
+    // A frame must not keep the field it is about to lose as its focus.
+    if (frame_ && frame_->getFocusView() == &name_edit) frame_->setFocusView(nullptr);
+    content.reset();
+    menu.reset();
+}
+
+void mapping_sections_display::setParentFrame(platform::gui::CFrame* frame) {
+    CVSTControl::setParentFrame(frame);
+    name_edit.setParentFrame(frame);
+}
+
+// ---- the frame and its scroll bar ---------------------------------------------------------------
+
+void mapping_sections_display_listener::valueChanged(CDrawContext*, CControl* control) {
+    auto* bar = dynamic_cast<Controls::dynamic_slider*>(control);
+    if (target && bar) target->scroll_changed(bar->info.position);
+}
+
+mapping_sections_display_edit::mapping_sections_display_edit(const CRect& size, CBitmap* background,
+                                                             const CPoint& background_offset, uint32_t style_word,
+                                                             const scroll_bar_setup& bar,
+                                                             mapping_sections_display* framed)
+    : CVSTControl(size, nullptr, 0, background),
+      scroll_listener(nullptr),
+      scroll_bar(bar.rect, &scroll_listener, scroll_bar_tag, bar.background, bar.handle, bar.pressed_handle,
+                 bar.background_offset, false, bar.style, 0, 0, 1, 1, 0, bar.cap_width, bar.cap_height,
+                 bar.handle_offset),
+      list(framed) {
+    bitmap_offsets[0] = background_offset;
+    style = style_word;
+    scroll_listener.set_target(this);
+    scroll_bar.setParentView(this);
+}
+
+mapping_sections_display_edit::~mapping_sections_display_edit() {
+    if (list) list->forget();
+    list = nullptr;
+    scroller.reset();
+}
+
+void mapping_sections_display_edit::scroll_changed(int64_t position) {
+    scroll_position = position;
+    if (list) list->setDirty(true);
+}
+
+} // namespace VST::quendel
