@@ -59,7 +59,34 @@ TEST(SamplerEngineAutomation, ValuesOfLayerTargets) {
     EXPECT_EQ(engine.get_automation_value(unknown).flags, 0);
     automation_item mixer;
     mixer.target_type = automation_item::target_mixer_parameter;
-    EXPECT_EQ(engine.get_automation_value(mixer).flags, 0);
+    EXPECT_EQ(engine.get_automation_value(mixer).flags, 0); // no channel 0
+    EXPECT_TRUE(locks_free(engine));
+}
+
+TEST(SamplerEngineAutomation, ValuesOfMixerTargetsGoThroughTheProject) {
+    sampler_engine engine(one_output(), 44100.0f, {});
+    dsp::sampler::layer_audio* layer = engine.new_layer();
+    ASSERT_NE(layer, nullptr);
+    const dsp::mixer::channel* channel = engine.get_project().get_mixer().find_layer_channel(0, layer->get_id());
+    ASSERT_NE(channel, nullptr);
+    automation_item pan;
+    pan.target_type = automation_item::target_mixer_parameter;
+    pan.address = channel->get_id();
+    pan.parameter = 3;
+    engine.set_automation_value(pan, 0.25f);
+    const sampler_engine::automation_reading r = engine.get_automation_value(pan);
+    EXPECT_EQ(r.flags, 1);
+    EXPECT_NEAR(r.value, 0.25, 1e-6);
+    // recalling an assignment's maximum moves the channel there
+    automation_item assign = pan;
+    assign.kind = automation_item::kind_midi;
+    assign.source_number = 20;
+    assign.maximum = 0.8f;
+    engine.get_project().get_automation().add(assign);
+    automation_item recall = pan;
+    recall.kind = 11;
+    engine.apply_automation_command(recall);
+    EXPECT_NEAR(engine.get_automation_value(pan).value, 0.8, 1e-6);
     EXPECT_TRUE(locks_free(engine));
 }
 
