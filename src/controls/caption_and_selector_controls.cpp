@@ -1,4 +1,4 @@
-#include "controls/special_controls.h"
+#include "controls/caption_and_selector_controls.h"
 
 #include "controls/bitmap_parts.h"
 #include "engine/selected_layer.h"

@@ -1,6 +1,6 @@
 // The small controls: the module caption's texts and its refusal of input, the search field's
 // hint, and the layer-set grid's looks by probe, past the project's sets too.
-#include "controls/special_controls.h"
+#include "controls/caption_and_selector_controls.h"
 
 #include <gtest/gtest.h>
 
