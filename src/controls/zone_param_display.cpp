@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "controls/clip_scope.h"
 #include "controls/value_formatters.h"
 #include "gui/gui_log.h"
 
@@ -110,19 +109,7 @@ void zone_param_display::draw_offscreen_multi_edit(CDrawContext* context) {
 
 void zone_param_display::draw(CDrawContext* context) {
     if (!isVisible()) return;
-    const bool nothing = (style & style::no_text_at_all) != 0;
-    if (!nothing && current_mode() == zone_display::mode_single) {
-        CVSTParamDisplayDeluxe::draw(context);
-        return;
-    }
-    if (!nothing && context) {
-        Controls::clip_scope clip(context, size_);
-        if (current_mode() == zone_display::mode_multi)
-            draw_offscreen_multi_edit(context);
-        else
-            draw_mode_background(context);
-    }
-    setDirty(false);
+    draw_by_mode(context, [&] { draw_offscreen_multi_edit(context); }, [&] { draw_mode_background(context); });
 }
 
 CMouseEventResult zone_param_display::onMouseDown(CPoint& where, const int32_t& buttons) {
@@ -219,19 +206,7 @@ void zone_options_param_display::draw_offscreen_multi_edit(CDrawContext* context
 }
 
 void zone_options_param_display::draw(CDrawContext* context) {
-    const bool nothing = (style & style::no_text_at_all) != 0;
-    if (!nothing && current_mode() == zone_display::mode_single) {
-        vst_option_menu::draw(context);
-        return;
-    }
-    if (!nothing && context) {
-        Controls::clip_scope clip(context, size_);
-        if (current_mode() == zone_display::mode_multi)
-            draw_offscreen_multi_edit(context);
-        else
-            draw_mode_background(context);
-    }
-    setDirty(false);
+    draw_by_mode(context, [&] { draw_offscreen_multi_edit(context); }, [&] { draw_mode_background(context); });
 }
 
 CMouseEventResult zone_options_param_display::onMouseDown(CPoint& where, const int32_t& buttons) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/clip_scope.h"
 #include "controls/option_menu_control.h"
 #include "controls/param_display_deluxe.h"
 #include "gui/frame.h"
@@ -60,6 +61,24 @@ public:
 protected:
     int32_t current_mode() const { return zone_display::effective_mode(mode); }
     void send(int32_t message) { zone_display::send_message(this->listener_, message); }
+
+    // Mode 1 draws as the base; modes 0 and 2 their own looks; style bit 12 draws nothing.
+    template <class MultiEdit, class Background>
+    void draw_by_mode(CDrawContext* context, MultiEdit multi_edit, Background background) {
+        const bool nothing = (this->style & Controls::style::no_text_at_all) != 0;
+        if (!nothing && current_mode() == zone_display::mode_single) {
+            Base::draw(context);
+            return;
+        }
+        if (!nothing && context) {
+            Controls::clip_scope clip(context, this->size_);
+            if (current_mode() == zone_display::mode_multi)
+                multi_edit();
+            else
+                background();
+        }
+        this->setDirty(false);
+    }
 
     // The press in mode 2. A press that starts no drag leaves no change text behind.
     CMouseEventResult multi_edit_press(CPoint& where, const int32_t& buttons, bool clear_focus_when_disabled) {
