@@ -118,6 +118,17 @@ public:
     void store_source_value(int32_t kind, int32_t number, float value);
     // -2 for a source never set or out of range.
     float get_source_value(int32_t kind, int32_t number) const noexcept;
+    // Stores the source's value, then every assignment of it that is not bypassed takes the
+    // mapped value as its own and hands itself to set_target, in container order.
+    template <class SetTarget>
+    void drive_source(int32_t kind, int32_t number, float value, SetTarget&& set_target) {
+        store_source_value(kind, number, value);
+        for (automation_item& item : items_) {
+            if (item.kind != kind || item.source_number != number || item.has_flag(automation_item::flag_bypass)) continue;
+            item.value = item.map_forward(value);
+            set_target(item);
+        }
+    }
 
     // The first assignment of the query's target and of kind (or any); null when none.
     const automation_item* find(int32_t kind, const automation_item& query) const noexcept;

@@ -54,12 +54,7 @@ float held(float v, float low) noexcept { return std::clamp(v, low, 1.0f); }
 // ---- driving --------------------------------------------------------------------------------------
 
 void layer_audio::drive_automation(int32_t kind, int32_t number, float value) {
-    automation_.store_source_value(kind, number, value);
-    for (automation_item& item : automation_.items()) {
-        if (item.kind != kind || item.source_number != number || item.has_flag(automation_item::flag_bypass)) continue;
-        item.value = item.map_forward(value);
-        set_target_value(item, item.value);
-    }
+    automation_.drive_source(kind, number, value, [&](const automation_item& item) { set_target_value(item, item.value); });
 }
 
 void layer_audio::set_target_value(const automation_item& item, float v) {

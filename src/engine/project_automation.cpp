@@ -56,12 +56,7 @@ void project::set_host_parameter(int32_t number, float value) {
 
 void project::apply_source_value(int32_t kind, int32_t number, float value) {
     spin_hold hold(automation_lock_);
-    automation_.store_source_value(kind, number, value);
-    for (automation_item& item : automation_.items()) {
-        if (item.kind != kind || item.source_number != number || item.has_flag(automation_item::flag_bypass)) continue;
-        item.value = item.map_forward(value);
-        set_mixer_target(item, item.value);
-    }
+    automation_.drive_source(kind, number, value, [&](const automation_item& item) { set_mixer_target(item, item.value); });
 }
 
 void project::set_automation_value(const automation_item& item, float value) {
