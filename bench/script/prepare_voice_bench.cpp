@@ -9,19 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine_locks.h"
-#include "engine/layer_audio.h"
+#include "engine/layer_bench_rig.h"
 #include "engine/lua_performance.h"
-#include "engine/multi.h"
-#include "engine/project.h"
-#include "engine/sampler_engine.h"
 #include "voice/memory_sample.h"
-#include "voice/voice.h"
-#include "voice/zone.h"
 
 namespace {
 
-constexpr int32_t block = 256;
+using layer_bench::block;
 constexpr int32_t notes_per_block = 8;
 
 const char* const ten_line_script = R"(
@@ -43,23 +37,11 @@ bench_sample::memory_pages& tone() {
     return mono;
 }
 
-struct engine_setup {
-    explicit engine_setup(bool scripted) : host(2 * block, 0.0f) {
-        sampler_engine_settings settings;
-        settings.stereo_outputs = 1;
-        settings.cpu_cores_to_use = 1;
-        p = std::make_unique<project>(project::values{}, settings, dsp::sampler::multi_host_objects{});
-        p->get_mixer().rebuild_outputs();
-        p->set_block_size(block);
-        auto set = std::make_unique<dsp::sampler::multi>(dsp::sampler::multi_host_objects{});
-        auto made = std::make_unique<dsp::sampler::layer_audio>("bench", 0);
-        layer = made.get();
-        set->append_layer(std::move(made));
-        p->append_multi(std::move(set));
+struct engine_setup : layer_bench::one_layer_project {
+    explicit engine_setup(bool scripted) : one_layer_project("bench") {
         {
-            dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
-            dsp::sampler::keygroup& s = *layer->get_default_section();
-            s.polyphony.set(notes_per_block);
+            auto held = hold();
+            section().polyphony.set(notes_per_block);
             dsp::sampler::zone_settings z;
             z.root_key = 60;
             dsp::sampler::zone_sample part(&tone(), nullptr, "tone");
@@ -70,8 +52,6 @@ struct engine_setup {
                                                                               ten_line_script));
         dsp::sampler::voice::reserve_pool(256);
         midi::midi_message_list::reserve_nodes(4096);
-        outputs[0] = host.data();
-        outputs[1] = host.data() + block;
     }
 
     void play_block() {
@@ -80,13 +60,9 @@ struct engine_setup {
             p->receive_midi(0, midi::midi_message(0x90, key, 100, 0, i * (block / notes_per_block)));
             p->receive_midi(0, midi::midi_message(0x80, key, 0, 0, block - 1));
         }
-        p->process(outputs, block);
+        process();
     }
 
-    std::vector<float> host;
-    float* outputs[2] = {};
-    std::unique_ptr<project> p;
-    dsp::sampler::layer_audio* layer = nullptr;
     uint32_t next_ = 0;
 };
 
