@@ -354,9 +354,7 @@ void calibration_dsp_fx_module::process_replacing(float* const* channels, uint32
     }
     const std::size_t metered = std::min<std::size_t>(count, meter_count);
     for (std::size_t i = 0; i < metered; ++i) {
-        float peak = 0.0f;
-        for (uint32_t k = 0; k < frames; ++k) peak = std::max(peak, std::fabs(channels[i][k]));
-        meters_[i].set_level(peak);
+        meters_[i].set_level(Audio::tools::largest_magnitude(channels[i], frames));
     }
 }
 

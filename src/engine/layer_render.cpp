@@ -70,12 +70,6 @@ bool render_voices(active_voices_ex& voices, int32_t section_id, memory::buffers
     return any;
 }
 
-float peak_of(const float* p, uint64_t n) noexcept {
-    float peak = 0.0f;
-    for (uint64_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(p[i]));
-    return peak;
-}
-
 } // namespace
 
 // A buffer set the render writes into, and whether it holds this block's audio yet.
@@ -202,8 +196,8 @@ void layer_audio::write_section_output(keygroup& s, memory::buffers<float>& own,
     mixer::channel* out = s.output_channel != 0 && mixer_ != nullptr ? mixer_->find_channel(s.output_channel) : nullptr;
     if (out != nullptr && out->get_kind() == mixer::channel::kind_custom) {
         out->write_input(own.channels(), output_configuration_, n, full_gain, full_pan);
-        const float left = peak_of(own.get(0), n);
-        const float right = k == 2 ? peak_of(own.get(1), n) : left;
+        const float left = Audio::tools::largest_magnitude(own.get(0), n);
+        const float right = k == 2 ? Audio::tools::largest_magnitude(own.get(1), n) : left;
         meter_levels_[0] = std::max(meter_levels_[0], left);
         meter_levels_[1] = std::max(meter_levels_[1], right);
         return;
@@ -316,7 +310,7 @@ void layer_audio::measure_and_write(int32_t frames, render_buffers& scratch, seg
     memory::buffers<float>& mix = scratch[render_buffers::scratch_2];
     float all = 0.0f;
     for (uint32_t c = 0; c < k; ++c) {
-        channel_peaks_[c] = peak_of(mix.get(c), n);
+        channel_peaks_[c] = Audio::tools::largest_magnitude(mix.get(c), n);
         all = std::max(all, channel_peaks_[c]);
     }
     float left = channel_peaks_[0];

@@ -7,6 +7,7 @@
 
 #include "audio/cache/cached_audio_file.h"
 #include "audio/pools/audio_pools.h"
+#include "audio/tools/block_operations.h"
 #include "audio/url/sample_url.h"
 #include "base/chunks/chunk_input_stream.h"
 #include "base/err/exception.h"
@@ -213,7 +214,7 @@ void zone_sample::normalize() {
         const uint64_t offset = uint64_t(at) - r.get_first();
         for (uint64_t k = 0; k < r.get_buffer_count(); ++k) {
             const float* samples = r.get_buffer(k) + offset;
-            for (uint64_t i = 0; i < end - uint64_t(at); ++i) peak = std::max(peak, std::fabs(samples[i]));
+            peak = Audio::tools::largest_magnitude(samples, end - uint64_t(at), peak);
         }
         at = int64_t(end);
     }

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Audio::tools {
 
 namespace {
@@ -101,8 +105,28 @@ void add_denormal_guard(float* dst, const float* src, uint64_t n) noexcept {
     for (uint64_t k = 0; k < n; ++k) dst[k] = src[k] + 1e-20f;
 }
 
+float largest_magnitude(const float* buf, uint64_t n, float peak) noexcept {
+    uint64_t k = 0;
+#if defined(__SSE2__)
+    // Two running maxima of four; maxps answers its second operand when the first is NaN,
+    // which passes NaN over as std::max does.
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 a = _mm_set1_ps(peak);
+    __m128 b = a;
+    for (; k + 8 <= n; k += 8) {
+        a = _mm_max_ps(_mm_andnot_ps(sign, _mm_loadu_ps(buf + k)), a);
+        b = _mm_max_ps(_mm_andnot_ps(sign, _mm_loadu_ps(buf + k + 4)), b);
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, _mm_max_ps(a, b));
+    for (float x : lanes) peak = std::max(peak, x);
+#endif
+    for (; k < n; ++k) peak = std::max(peak, std::fabs(buf[k]));
+    return peak;
+}
+
 float clip_and_peak(float* buf, uint64_t n, float peak, float limit) noexcept {
-    for (uint64_t k = 0; k < n; ++k) peak = std::max(peak, std::fabs(buf[k]));
+    peak = largest_magnitude(buf, n, peak);
     for (uint64_t k = 0; k < n; ++k) buf[k] = std::clamp(buf[k], -limit, limit);
     return peak;
 }

@@ -51,6 +51,8 @@ float fill_exp_ramp(float* buf, uint64_t n, float a, float b) noexcept;
 void flush_denormals(float* dst, const float* src, uint64_t n) noexcept;
 // dst[k] = src[k] + 1e-20: keeps feedback paths out of the denormal range.
 void add_denormal_guard(float* dst, const float* src, uint64_t n) noexcept;
+// max(peak, the largest magnitude in buf); NaN samples are passed over. Any alignment.
+float largest_magnitude(const float* buf, uint64_t n, float peak = 0.0f) noexcept;
 // max(peak, the largest magnitude in buf), then every sample clamped to -limit..limit.
 float clip_and_peak(float* buf, uint64_t n, float peak, float limit) noexcept;
 

@@ -26,6 +26,8 @@ mix_gains constant_gains(float gain, float balance) noexcept {
 }
 
 mix_gains ramped_gains(ramp_pair gains, ramp_pair balances) noexcept {
+    // A ramp with equal ends gives every sample its start: the constant loops do the same.
+    if (gains.start == gains.end && balances.start == balances.end) return constant_gains(gains.start, balances.start);
     const tools::channel_gains a = tools::balance_gains(balances.start, gains.start);
     const tools::channel_gains b = tools::balance_gains(balances.end, gains.end);
     return {{a.left, b.left}, {a.right, b.right}, gains, false, true};

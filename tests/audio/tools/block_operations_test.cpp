@@ -158,6 +158,28 @@ TEST(BlockOperations, SampleWiseOperations) {
     EXPECT_EQ(clip_and_peak(samples, 4, 3.0f, 1.0f), 3.0f) << "a larger peak passed in stays";
 }
 
+TEST(BlockOperations, LargestMagnitudeAtEveryOffsetAndLengthPassesNaNOver) {
+    // The loudest sample at each place of blocks starting at each alignment, so that both
+    // vector lanes and the tail are checked against the plain loop.
+    std::vector<float> data(64);
+    for (std::size_t offset = 0; offset < 4; ++offset)
+        for (uint64_t n = 0; n <= 40; ++n)
+            for (uint64_t loud = 0; loud < std::max<uint64_t>(n, 1); ++loud) {
+                for (std::size_t i = 0; i < data.size(); ++i) data[i] = 0.125f * float(i % 5) - 0.25f;
+                if (n > 0) data[offset + loud] = (loud % 2 != 0) ? -3.0f : 3.0f;
+                const float expected = n == 0 ? 0.5f : 3.0f;
+                ASSERT_EQ(largest_magnitude(data.data() + offset, n, 0.5f), expected)
+                    << "offset " << offset << " n " << n << " loud at " << loud;
+            }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float with_nan[] = {nan, 0.25f, -nan, 0.5f, nan, nan, nan, nan, -0.75f, nan, nan};
+    EXPECT_EQ(largest_magnitude(with_nan, 11), 0.75f);
+    EXPECT_EQ(largest_magnitude(with_nan, 11, 2.0f), 2.0f) << "a larger peak passed in stays";
+    const float inf = std::numeric_limits<float>::infinity();
+    const float with_inf[] = {0, 0, 0, 0, 0, 0, -inf, 0, 0};
+    EXPECT_EQ(largest_magnitude(with_inf, 9), inf);
+}
+
 TEST(BlockOperations, DenormalsAreFlushedToPositiveZeroAndGuarded) {
     const float tiny = std::numeric_limits<float>::denorm_min();
     const float smallest_normal = std::numeric_limits<float>::min();
