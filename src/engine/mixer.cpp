@@ -1,6 +1,7 @@
 #include "engine/mixer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <iterator>
@@ -115,6 +116,16 @@ channel* mixer::find_channel_held(int32_t id) noexcept {
     for (channel& c : channels_)
         if (c.id_ == id) return &c;
     return nullptr;
+}
+
+void mixer::channels_changed() noexcept {
+    static std::atomic<uint64_t> versions{0};
+    channels_version_ = versions.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+channel* mixer::find_channel_held(int32_t id, channel_lookup& lookup) noexcept {
+    if (lookup.id != id || lookup.version != channels_version_) lookup = {id, channels_version_, find_channel_held(id)};
+    return lookup.found;
 }
 
 std::size_t mixer::get_channel_count() {
@@ -400,6 +411,7 @@ int32_t mixer::insert_channel(std::unique_ptr<channel>&& c) {
     } else {
         channels_.push_back(std::move(c));
     }
+    channels_changed();
     add_to_all_channels_group(id_counter_, find_channel_held(id_counter_)->get_volume_db());
     update_solo();
     changed_ = 1;
@@ -437,6 +449,7 @@ int32_t mixer::add_numbered(int32_t kind, const sampler::audio_channel_info& con
         if (at == channels_.end()) at = channels_.begin();
     }
     channels_.insert(at, std::move(c));
+    channels_changed();
     add_to_all_channels_group(id_counter_, volume);
     update_solo();
     changed_ = 1;
@@ -556,6 +569,7 @@ void mixer::remove_where(Pred&& pred, bool first_only, bool ungroup) {
         }
         if (ungroup) remove_from_all_channels_group(it->id_);
         it = channels_.erase(it);
+        channels_changed();
         if (first_only) return;
     }
 }
@@ -650,6 +664,7 @@ void mixer::read_chunk(const memory::data_ptr& data, const sampler::fx_load_cont
             c->set_block_size(block_size_);
             highest = std::max(highest, c->id_);
             channels_.push_back(std::move(c));
+            channels_changed();
         }
         at += one;
     }

@@ -67,6 +67,8 @@ public:
     channel* find_custom_channel(int32_t number);
     // The caller holds the mixer lock (the block, parameter and group operations).
     channel* find_channel_held(int32_t id) noexcept;
+    // As find_channel_held, answered from the lookup while the channels have not changed.
+    channel* find_channel_held(int32_t id, channel_lookup& lookup) noexcept;
     std::size_t get_channel_count();
 
     // ---- layer renumbering ----------------------------------------------------------------
@@ -196,7 +198,12 @@ private:
     template <class Pred>
     void remove_where(Pred&& pred, bool first_only, bool ungroup = true);
 
+    // Every change of the list of channels takes a number no mixer had before, so that no
+    // lookup outlives its channel, even one that a channel brings from another mixer.
+    void channels_changed() noexcept;
+
     int32_t id_counter_ = 0;
+    uint64_t channels_version_ = 0;
     int32_t bus_counter_ = 0;
     int32_t custom_counter_ = 0;
     channel_list channels_;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "audio/tools/block_operations.h"
 #include "engine/mixer.h"
 #include "fx/core/layout_mixing.h"
 #include "fx/core/render_buffers.h"
@@ -70,22 +71,6 @@ void put_name(uint8_t* p, const std::string& name) noexcept {
 std::string stored_name(const uint8_t* p) {
     const auto* end = static_cast<const uint8_t*>(std::memchr(p, 0, name_field));
     return std::string(reinterpret_cast<const char*>(p), end ? std::size_t(end - p) : name_field);
-}
-
-// Eight running maxima side by side, so that the loop vectorizes without a reduction.
-float largest_magnitude(const float* p, uint64_t n) noexcept {
-    constexpr uint64_t lanes = 8;
-    float m[lanes] = {};
-    uint64_t f = 0;
-    for (; f + lanes <= n; f += lanes)
-        for (uint64_t j = 0; j < lanes; ++j) {
-            const float a = std::fabs(p[f + j]);
-            m[j] = m[j] < a ? a : m[j];
-        }
-    float peak = 0.0f;
-    for (; f < n; ++f) peak = std::max(peak, std::fabs(p[f]));
-    for (float x : m) peak = std::max(peak, x);
-    return peak;
 }
 
 // A stored dB that is not a number would poison every gain; it reads as silence.
@@ -347,7 +332,7 @@ void channel::gather_peaks(float* const* destination, uint64_t n, bool limit) no
         if (p == nullptr) continue;
         if (limit)
             for (uint64_t f = 0; f < n; ++f) p[f] = std::clamp(p[f], -output_limit, output_limit);
-        peaks_[i] = std::max(peaks_[i], largest_magnitude(p, n));
+        peaks_[i] = Audio::tools::largest_magnitude(p, n, peaks_[i]);
     }
 }
 
@@ -374,7 +359,7 @@ void channel::feed(channel& target, uint64_t n, float ls, float le, float rs, fl
 
 void channel::main_output(mixer& owner, uint64_t n, segment left, segment right) noexcept {
     if (route_kind_ != route_to_channel || target_id_ == 0) return;
-    channel* target = owner.find_channel_held(target_id_);
+    channel* target = owner.find_channel_held(target_id_, lookups_[0]);
     if (target == nullptr || target == this || target->is_muted()) return;
     feed(*target, n, left.start, left.end, right.start, right.end);
 }
@@ -403,10 +388,11 @@ void channel::process_source(mixer& owner, uint32_t n, sampler::render_buffers& 
         clear_own(n);
         chain_.process(destination, n, scratch);
     }
-    for (sampler::smoothed_volume& send : sends_) {
+    for (std::size_t k = 0; k < sends_.size(); ++k) {
+        sampler::smoothed_volume& send = sends_[k];
         segment g = send.gain.next_block(n);
         if (send.target_id == 0 || (send.flags & sampler::smoothed_volume::off) != 0) continue;
-        channel* target = owner.find_channel_held(send.target_id);
+        channel* target = owner.find_channel_held(send.target_id, lookups_[k + 1]);
         if (target == nullptr || target == this) continue;
         if ((send.flags & sampler::smoothed_volume::pre_fader) == 0) {
             g.start *= main.start;

@@ -50,6 +50,15 @@ void smoothed_volume_load(smoothed_volume& send, const uint8_t* record) noexcept
 namespace dsp::mixer {
 
 class mixer;
+class channel;
+
+// A channel found by id, kept until the mixer's list of channels changes: the block looks its
+// targets up once, not every channel's every block.
+struct channel_lookup {
+    int32_t id = 0;
+    uint64_t version = 0;
+    channel* found = nullptr;
+};
 
 class channel {
 public:
@@ -234,6 +243,8 @@ private:
     values::volume<-120, 12, 10> second_level_{0.0f};
     int8_t reserved_[2] = {-1, -1};
     std::array<sampler::smoothed_volume, send_count> sends_;
+    // The main target's and each send's.
+    std::array<channel_lookup, send_count + 1> lookups_;
     int32_t output_type_;
     int32_t output_index_;
     int32_t number_ = 0;

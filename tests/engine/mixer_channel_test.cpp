@@ -82,6 +82,32 @@ TEST(MixerProcessing, LayersReachTheirOutputsThroughBusesWithPreAndPostFaderSend
     EXPECT_EQ(host.out(1), 0.0f);
 }
 
+TEST(MixerProcessing, TargetsFollowRemovedAndNewChannels) {
+    // The block remembers where each channel and send goes; a removed target must not be fed
+    // (the sanitizer sees a write into it) and a new route is taken at once.
+    fake_host host(1, 0);
+    const int32_t layer = host.add_layer(1);
+    const int32_t middle = host.add_layer(2);
+    channel* c = host.m.find_channel(layer);
+    dsp::sampler::smoothed_volume_init(c->get_send(0), middle, dsp::sampler::smoothed_volume::pre_fader, 0.0f);
+    c->set_route(channel::route_to_channel, middle);
+    host.settle({{layer, 0.5f}});
+    EXPECT_FLOAT_EQ(host.out(0), 1.0f) << "through the second layer's channel by route and by send";
+
+    host.m.remove_layer_channel(0, 2, 0);
+    ASSERT_EQ(host.m.find_channel(middle), nullptr);
+    host.run({{layer, 0.5f}});
+    EXPECT_EQ(host.out(0), 0.0f) << "nothing goes to a channel that is gone";
+
+    const int32_t bus = host.m.add_bus(audio_channel_info(1));
+    c->set_route(channel::route_to_channel, bus);
+    host.settle({{layer, 0.5f}});
+    EXPECT_FLOAT_EQ(host.out(0), 0.5f) << "a new route is taken at once";
+    c->set_route(channel::route_to_channel, host.m.find_output(channel::output_stereo, 0)->get_id());
+    host.settle({{layer, 0.25f}});
+    EXPECT_FLOAT_EQ(host.out(0), 0.25f) << "straight to the output";
+}
+
 TEST(MixerProcessing, AMutedChannelsSendsFadeWithItOrStopWithIt) {
     fake_host host(1, 0);
     const int32_t layer = host.add_layer(1);
