@@ -7,6 +7,7 @@
 #include "base/err/exception.h"
 #include "engine/layer_audio.h"
 #include "engine/project_chunk_format.h"
+#include "modulation/region_play_list.h"
 
 using dsp::sampler::layer_audio;
 
@@ -78,6 +79,15 @@ void sampler_engine::process(float* const* outputs, int32_t frames) {
             clear_outputs(outputs, frames);
     }
     queue_program_changes();
+}
+
+void sampler_engine::housekeeping() {
+    {
+        section_hold hold(section_);
+        project_->get_dispatcher().log_failures();
+        project_->get_release_queue().collect();
+    }
+    midi::region_play_list::free_deferred();
 }
 
 // An edit that holds the engine now holds it for longer than a block may wait: the changes

@@ -64,6 +64,12 @@ public:
     // engine by now, every waiting program change is requested for loading.
     void process(float* const* outputs, int32_t frames);
 
+    // ---- housekeeping (a host thread that is not the audio thread) ------------------------------
+    // Logs what the rendering threads only noted (failed renders, late workers, voices without
+    // sample data) and frees what the block let go of: the data of released samples and the
+    // play lists of stopped MIDI tracks. Critical section; never holds up a block.
+    void housekeeping();
+
     // ---- MIDI (host thread, before the block it belongs to) ------------------------------------
     // A message of the host's block: its offset is the frame in the next process call. Ports
     // that are not enabled are ignored. Takes the MIDI lock.

@@ -152,6 +152,9 @@ intptr_t CVSTEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, v
     // Every call from the host's other threads is a chance to log what the audio thread noted.
     if (opcode != effProcessEvents) log_process_error();
     try {
+        // The idle calls come from the host's idle or editor thread, never the audio thread:
+        // there the engine logs and frees what its blocks left behind.
+        if (opcode == effIdle || opcode == effEditIdle) engine_->housekeeping();
         return audio_effect::dispatcher(opcode, index, value, ptr, opt);
     } catch (const err::exception& e) {
         set_error(std::string("CVSTEffect::dispatcher() opcode ") + std::to_string(opcode) + ": " + e.what());

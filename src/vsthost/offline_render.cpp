@@ -234,6 +234,8 @@ offline_render_result render_offline(const offline_render_request& request, cons
         plugin->process_replacing(input_pointers.empty() ? nullptr : input_pointers.data(), output_pointers.data(),
                                   frames);
         writer.write(output_pointers.data(), uint64_t(frames));
+        // Between blocks this thread is the host's idle thread too, as a real host's would be.
+        plugin->dispatch(effIdle);
         start += uint64_t(frames);
         if (progress) progress(double(start) / double(total));
     }

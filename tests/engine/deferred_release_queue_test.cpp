@@ -8,29 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "counting_source.h"
+
 namespace {
 
 using dsp::sampler::deferred_release_queue;
-
-// A sample that counts its clears; held by the test with one reference of its own while
-// `held` is set.
-class counting_source : public audio::audio_sample_source {
-public:
-    int64_t get_length() const override { return 0; }
-    uint32_t get_channels() const override { return 1; }
-    uint32_t get_sample_rate() const override { return 44100; }
-    uint32_t get_bits_per_sample() const override { return 32; }
-    const audiofiles::audiofile_loop& get_loop() const override { return loop_; }
-    const tools::mark_pos_list& get_markers() const override { return markers_; }
-    void clear() override { ++clears; }
-    audio::float_buffers_data_page_reference get(int64_t) override { return {}; }
-
-    int clears = 0;
-
-private:
-    audiofiles::audiofile_loop loop_;
-    tools::mark_pos_list markers_;
-};
+using test_support::counting_source;
 
 // The injected host clock.
 uint32_t g_host_ms = 0;

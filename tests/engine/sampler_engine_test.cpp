@@ -17,6 +17,7 @@
 #include "base/sync/log_capture.h"
 #include "engine/project_chunk_format.h"
 #include "engine_fixtures.h"
+#include "counting_source.h"
 #include "fake_layers.h"
 #include "platform/pitchtime/allocation_probe.h"
 
@@ -151,6 +152,33 @@ TEST(SamplerEngine, WhileAnEditHoldsTheEngineABlockIsSilentAtOnce) {
     engine.process(after.pointers.data(), frames);
     EXPECT_EQ(engine.get_project().get_largest_block(), static_cast<uint64_t>(frames));
     for (int channel = 0; channel < 3; ++channel) EXPECT_TRUE(after.silent(channel));
+}
+
+TEST(SamplerEngine, HousekeepingLogsFailedRendersAndFreesWhatTheBlockLetGo) {
+    test_support::log_capture log;
+    sampler_engine engine(settings_with(1, 0), 44100.0f, {});
+    engine.set_block_size(frames);
+    engine.add_layer(std::make_unique<test_support::counting_layer>(test_support::counting_layer::failure::corvath_error));
+    test_support::counting_source released;
+    engine.get_project().get_release_queue().push(&released);
+    host_buffers host(2);
+    engine.process(host.pointers.data(), frames);
+
+    const auto failure_lines = [&] {
+        std::size_t n = 0;
+        for (const auto& e : log.at_level(err::log_level_error))
+            n += e.message.find("a layer failed to render: counting_layer::process_block() failed on purpose") !=
+                 std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(failure_lines(), 0u) << "the block only notes";
+    EXPECT_EQ(released.clears, 0) << "the block frees nothing";
+    engine.housekeeping();
+    EXPECT_EQ(failure_lines(), 1u);
+    EXPECT_EQ(released.clears, 1) << "nobody else held the sample: its data went";
+    EXPECT_EQ(released.get_reference_count(), 0);
+    engine.housekeeping();
+    EXPECT_EQ(failure_lines(), 1u) << "logged once";
 }
 
 TEST(SamplerEngine, ASilentBlockWritesNoMoreChannelsThanTheHostHas) {

@@ -10,6 +10,7 @@
 #include "audio/files/wave_file_writer.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
+#include "engine/counting_source.h"
 #include "modulation/midi_message.h"
 #include "vsthost/oberlune_requests.h"
 
@@ -215,6 +216,24 @@ TEST_F(VstEffect, AnEmptyProjectRendersSilenceIntoEveryOutput) {
         for (const auto& channel : out)
             for (float v : channel) ASSERT_EQ(v, 0.0f) << frames;
     }
+}
+
+TEST_F(VstEffect, TheIdleCallsFreeWhatTheBlocksLetGo) {
+    open();
+    test_support::counting_source released;
+    plugin->get_engine().get_project().get_release_queue().push(&released);
+    block();
+    dispatch(effGetProgram);
+    EXPECT_EQ(released.clears, 0) << "other calls may come from any thread: they free nothing";
+    dispatch(effIdle);
+    EXPECT_EQ(released.clears, 1);
+
+    test_support::counting_source next;
+    plugin->get_engine().get_project().get_release_queue().push(&next);
+    block();
+    dispatch(effEditIdle);
+    EXPECT_EQ(next.clears, 1) << "the editor's idle does it too, open or not";
+    close(); // before the samples go
 }
 
 TEST_F(VstEffect, EngineMidiReachesTheHostInTheBlockItIsDueIn) {
