@@ -372,9 +372,16 @@ public:
     void toggle_custom_control_auto_note_off(int32_t index);
     void remove_custom_control_assignments(int32_t index);
 
+    // Layer lock and automation lock.
+    void reapply_controller_automation();
+
     // ---- automation (automation lock) -------------------------------------------------------------
     // The caller holds the automation lock.
     void drive_automation(int32_t kind, int32_t number, float value);
+    // Every MIDI-controller assignment that is not bypassed takes its controller's last value
+    // again (controllers never moved leave their targets alone): after presets or copied
+    // settings changed the targets.
+    void reapply_controller_automation_locked();
     void set_target_value(const automation_item& item, float value);
     // The current value of the item's target; none when it does not exist.
     tagged_value get_automation_value(const automation_item& item) const;

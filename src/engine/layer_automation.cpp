@@ -57,6 +57,21 @@ void layer_audio::drive_automation(int32_t kind, int32_t number, float value) {
     automation_.drive_source(kind, number, value, [&](const automation_item& item) { set_target_value(item, item.value); });
 }
 
+void layer_audio::reapply_controller_automation() {
+    ordered_hold<ranked_ticket_lock, ranked_spin_lock> hold(layer_lock_, automation_lock_);
+    reapply_controller_automation_locked();
+}
+
+void layer_audio::reapply_controller_automation_locked() {
+    for (automation_item& item : automation_.items()) {
+        if (item.kind != automation_item::kind_midi || item.has_flag(automation_item::flag_bypass)) continue;
+        const float v = automation_.get_source_value(item.kind, item.source_number);
+        if (v == automation_container::no_value) continue;
+        item.value = item.map_forward(v);
+        set_target_value(item, item.value);
+    }
+}
+
 void layer_audio::set_target_value(const automation_item& item, float v) {
     switch (item.target_type) {
     case automation_item::target_section_insert:

@@ -101,6 +101,8 @@ void layer_audio::copy_layer_settings(layer_audio& from, const fx_load_context& 
     }
     copy_layer_value_automation(from);
     rebuild_remember_list();
+    // The copied assignments follow where this layer's controllers stand.
+    reapply_controller_automation();
 }
 
 } // namespace dsp::sampler

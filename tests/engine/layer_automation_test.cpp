@@ -112,6 +112,48 @@ TEST(LayerAutomation, BypassedItemsAreNeitherDrivenNorSynced) {
     EXPECT_EQ(layer.get_transpose(), 0) << "not driven";
 }
 
+TEST(LayerAutomation, ControllerAssignmentsTakeTheirControllersLastValueAgain) {
+    layer_audio layer("layer", 0);
+    automation_container mine;
+    automation_item transpose = layer_value(21); // 0.5 is 0 semitones, 0.75 is 30
+    transpose.kind = automation_item::kind_midi;
+    transpose.source_number = 7;
+    mine.add(transpose);
+    automation_item tone = layer_value(3);
+    tone.kind = automation_item::kind_midi;
+    tone.source_number = 8; // never moved
+    mine.add(tone);
+    automation_item balance = layer_value(19);
+    balance.kind = automation_item::kind_midi;
+    balance.source_number = 9;
+    balance.set_flag(automation_item::flag_bypass, true);
+    mine.add(balance);
+    layer.set_automation(mine);
+    {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(layer.get_automation_lock());
+        layer.drive_automation(automation_item::kind_midi, 7, 0.75f);
+        layer.drive_automation(automation_item::kind_midi, 9, 1.0f); // stored, not driven: bypassed
+    }
+    ASSERT_EQ(layer.get_transpose(), 30);
+    layer.set_transpose_semitones(-12); // a preset moved the target
+    set(layer, 3, 0.25f);
+    set(layer, 19, 0.5f);
+    layer.reapply_controller_automation();
+    EXPECT_EQ(layer.get_transpose(), 30);
+    EXPECT_FLOAT_EQ(layer.get_tone(), -50.0f) << "a controller never moved leaves its target";
+    EXPECT_FLOAT_EQ(layer.get_balance(), 0.0f) << "bypassed";
+
+    // Settings copied from another layer bring their assignments; they follow this layer's
+    // controllers.
+    layer_audio other("other", 0);
+    automation_container theirs;
+    theirs.add(transpose);
+    other.set_automation(theirs);
+    other.set_transpose_semitones(-24);
+    layer.copy_layer_settings(other);
+    EXPECT_EQ(layer.get_transpose(), 30);
+}
+
 TEST(LayerAutomation, RemovingACustomControlsAssignmentsTakesThemEverywhere) {
     layer_audio layer("layer", 0);
     for (int32_t control : {5, 6}) {
