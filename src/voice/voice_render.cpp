@@ -79,6 +79,8 @@ struct voice::block {
     uint32_t output_channels = 0;
     bool to_scratch = false; // the kernels render into the scratch, not the outputs
     bool panning = false;
+    // A mono sample read once for both sides of a stereo output: the filter pans it.
+    bool one_for_two = false;
     // Filled for the output's channels only, and the scratch only when a stage uses it: the
     // render of a bare voice touches no more than it needs.
     float* out[max_channels];
@@ -269,8 +271,13 @@ void voice::read_sample(block& b) {
         }
     } else if (b.output.get_layout_id() == 1) {
         if (b.output_channels < 2 || b.target[0] == nullptr || b.target[1] == nullptr) return;
-        if (b.sample_channels == 1 || b.sample_channels == 2)
+        if (filter_enabled_ && b.sample_channels == 1) {
+            // Both sides would carry the same unfiltered block: read and filter it once.
+            read_channel(reader_, b.target[0], 0, n, unit, b.pitch);
+            b.one_for_two = true;
+        } else if (b.sample_channels == 1 || b.sample_channels == 2) {
             read_pair(reader_, b.sample_channels == 2, {b.target[0], b.target[1]}, left, right, n, b.pitch);
+        }
     } else if (b.output.get_layout_id() == 0 && b.output_channels >= 1 && b.target[0] != nullptr) {
         if (b.sample_channels == 2) {
             reader_.save_state();
@@ -382,6 +389,7 @@ void voice::filter_into_outputs(block& b, render_buffers& ctx) {
     for (uint32_t c = 0; c < channels; ++c) {
         dst[c] = b.out[c] != nullptr ? b.out[c] : b.scratch[discard_channel];
         src[c] = b.target[c] != nullptr ? b.target[c] : b.scratch[zero_channel];
+        if (c == 1 && b.one_for_two) src[1] = src[0];
         const value& gain = !b.panning ? b.volume : (c == 0 ? b.left : b.right);
         curves[c] = gain.curve;
         constants[c] = gain.constant;

@@ -160,6 +160,56 @@ TEST(VoiceRender, StereoSampleIntoMono) {
     EXPECT_TRUE(differs) << "the filter shapes the sound";
 }
 
+TEST(VoiceRender, FilteredMonoSampleIntoStereoIsFilteredOnceAndPanned) {
+    // Pan +0.5: left 0.5, right 1, each side the same filtered mono block.
+    zone_fixture z(4096, 1);
+    auto s = zone_fixture::settings();
+    s.pan = 0.5f;
+    s.filter_enabled = true;
+    s.filter_kind = 7; // three stages
+    s.filter_cutoff = 1500.0f;
+    s.filter_resonance = 0.6f;
+    const auto v = z.make(s);
+    render_record out(1, 256, 2);
+    out.render_all(*v);
+
+    // The reference filters the two sides apart, from two copies of the block.
+    dsp::sampler::voice_filter reference(s.filter_kind, s.filter_cutoff, s.filter_resonance, s.filter_sample_rate);
+    dsp::sampler::render_buffers ctx(256);
+    std::vector<float> left_in(256), right_in(256), left(256), right(256);
+    for (uint64_t block = 0; block < 2; ++block) {
+        for (uint64_t k = 0; k < 256; ++k) {
+            left_in[k] = right_in[k] = x(block * 256 + k);
+            left[k] = right[k] = 0.0f;
+        }
+        float* dst[] = {left.data(), right.data()};
+        const float* src[] = {left_in.data(), right_in.data()};
+        const float gains[] = {0.5f, 1.0f};
+        reference.process_adding_constant_gain(dst, src, 256, 2, ctx, gains);
+        for (uint64_t k = 0; k < 256; ++k) {
+            ASSERT_NEAR(out(0, block * 256 + k), left[k], 1e-6) << block * 256 + k;
+            ASSERT_NEAR(out(1, block * 256 + k), right[k], 1e-6) << block * 256 + k;
+        }
+    }
+
+    // One source for both sides gives exactly what two copies give.
+    dsp::sampler::voice_filter apart(s.filter_kind, s.filter_cutoff, s.filter_resonance, s.filter_sample_rate);
+    dsp::sampler::voice_filter shared(s.filter_kind, s.filter_cutoff, s.filter_resonance, s.filter_sample_rate);
+    std::vector<float> a0(256), a1(256), b0(256), b1(256);
+    for (uint64_t block = 0; block < 3; ++block) {
+        for (uint64_t k = 0; k < 256; ++k) left_in[k] = right_in[k] = x(block * 256 + k);
+        float* apart_dst[] = {a0.data(), a1.data()};
+        const float* apart_src[] = {left_in.data(), right_in.data()};
+        float* shared_dst[] = {b0.data(), b1.data()};
+        const float* shared_src[] = {left_in.data(), left_in.data()};
+        const float gains[] = {0.25f, 0.75f};
+        apart.process_adding_constant_gain(apart_dst, apart_src, 256, 2, ctx, gains);
+        shared.process_adding_constant_gain(shared_dst, shared_src, 256, 2, ctx, gains);
+        ASSERT_EQ(a0, b0) << block;
+        ASSERT_EQ(a1, b1) << block;
+    }
+}
+
 // Layouts above stereo route by speaker, at the volume, never panned.
 TEST(VoiceRender, SpeakerRouting) {
     struct row {

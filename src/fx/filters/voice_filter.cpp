@@ -60,6 +60,19 @@ void voice_filter::render(float* const* destination, const float* const* source,
     channels = std::min(channels, max_channels);
     for (uint32_t ch = 0; ch < channels; ++ch) {
         float* out = destination[ch];
+        if (ch + 1 < channels && source[ch + 1] == source[ch]) {
+            // Two channels fed one block (a mono voice on a stereo pair) are filtered once: they
+            // would give the same output from the same state. Only the first one's state moves.
+            float* next = destination[ch + 1];
+            svf::process_block(source[ch], frames, c.f, c.q, w, state_[ch], stages,
+                               [out, next, g = gain(ch), h = gain(ch + 1)](uint32_t i, float y) {
+                                   out[i] += y * g.at(i);
+                                   next[i] += y * h.at(i);
+                               });
+            svf::flush(state_[ch], max_stages);
+            ++ch;
+            continue;
+        }
         svf::process_block(source[ch], frames, c.f, c.q, w, state_[ch], stages,
                            [out, g = gain(ch)](uint32_t i, float y) { out[i] += y * g.at(i); });
         svf::flush(state_[ch], max_stages);

@@ -33,7 +33,8 @@ public:
 
     // Filters source channel ch and adds it, times gains[ch][i] (a curve of frames gains; channels
     // may share one), into destination channel ch. Reads the source, only adds to the destination.
-    // Channels past the tenth are left alone.
+    // Channels past the tenth are left alone. Neighbouring channels given one source pointer
+    // must be given one throughout the voice: they are filtered once, on the first one's state.
     void process_adding(float* const* destination, const float* const* source, uint32_t frames, uint32_t channels,
                         render_buffers& ctx, const float* const* gains);
     // The same with one constant gain per channel.
