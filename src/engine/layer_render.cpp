@@ -56,10 +56,14 @@ bool render_voices(active_voices_ex& voices, int32_t section_id, memory::buffers
     bool any = false;
     auto& list = voices.get_list();
     for (auto it = list.begin(); it != list.end(); ++it) {
-        // The next voice is fetched while this one renders; its node was asked for the round before.
+        // While this voice renders, the next one's sample frames are fetched (its own memory came
+        // the round before), and the one after it (its node came the round before that).
         if (const auto ahead = std::next(it); ahead != list.end()) {
-            ahead->prefetch();
-            __builtin_prefetch(ahead.link()->next);
+            ahead->prefetch_reads(frames);
+            if (const auto after = std::next(ahead); after != list.end()) {
+                after->prefetch();
+                __builtin_prefetch(after.link()->next);
+            }
         }
         voice& v = *it;
         if (v.get_group_number() != section_id) continue;

@@ -1,6 +1,7 @@
 #include "voice/resample_kernels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -74,11 +75,16 @@ constexpr int64_t run_chunk = 64;
 // to the last bit: so when pos and step are whole multiples of the step's last mantissa bit
 // (a float step has 24) and the end stays far below 2^53 of them, as every sum is then exact.
 bool exact_run(double pos, double step, int64_t count) noexcept {
-    if (!(pos >= 0.0) || !(step > 0.0)) return false;
-    const int unit = std::ilogb(step) - 23;
-    const double p = std::ldexp(pos, -unit);
-    const double s = std::ldexp(step, -unit);
-    const double end = std::ldexp(pos + double(count) * step, -unit);
+    if (!(pos >= 0.0) || !(step > 0.0) || !(step <= step_limit)) return false;
+    // Scaled by 2^-unit through a power of two made from its bits (exact, as ldexp is, and
+    // without a library call for every run of every voice).
+    const int exponent = int((std::bit_cast<uint64_t>(step) >> 52) & 0x7FF);
+    if (exponent < 24) return false; // a step this small never makes a run
+    const int unit = exponent - 1023 - 23;
+    const double scale = std::bit_cast<double>(uint64_t(1023 - unit) << 52);
+    const double p = pos * scale;
+    const double s = step * scale;
+    const double end = (pos + double(count) * step) * scale;
     return p == std::trunc(p) && s == std::trunc(s) && end < 0x1p52 && count < (int64_t(1) << 28);
 }
 
@@ -87,16 +93,6 @@ template <int In>
 bool run_fits(const view<In>& v, int64_t limit) noexcept {
     constexpr int64_t most = int64_t(1) << 30;
     return limit < most && v.o > -most && v.o < most;
-}
-
-// Asks for the cache lines of a run's reads at once: with many voices each one's samples are
-// rarely cached, and waiting for them line by line is most of a voice's time.
-template <int In>
-void prefetch_run(const view<In>& v, double from, double to) noexcept {
-    constexpr int64_t line = 64 / sizeof(float);
-    const int64_t a = v.o + v.s * int64_t(from), b = v.o + v.s * (int64_t(to) + 1);
-    for (int c = 0; c < In; ++c)
-        for (int64_t at = std::min(a, b); at <= std::max(a, b); at += line) __builtin_prefetch(v.b[c] + at);
 }
 
 // The plain form: the same arithmetic as the frame-by-frame read, one frame at a time.
@@ -317,7 +313,6 @@ int64_t read(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, c
                     if (room >= 4.0) {
                         const int64_t g = std::min<int64_t>(n - k, int64_t(std::min(room, 4e15)));
                         if (run_fits(v, limit) && exact_run(pos, step.v, g)) {
-                            prefetch_run(v, pos, pos + double(g) * step.v);
                             alignas(32) float ys[In][run_chunk];
                             for (int64_t done = 0; done < g; done += run_chunk) {
                                 const int64_t m = std::min(run_chunk, g - done);
@@ -326,8 +321,6 @@ int64_t read(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, c
                             }
                             k += g;
                             pos += double(g) * step.v;
-                            // And those of the next block, for when this voice comes round again.
-                            prefetch_run(v, pos, pos + double(g) * step.v);
                         } else if ((k & 3) == 0) {
                             const int64_t end = k + (g & ~int64_t(3));
                             for (; k < end; ++k) {
@@ -414,6 +407,24 @@ int64_t read(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, c
 }
 
 } // namespace
+
+void prefetch_reads(const sample_iterator& it, double step, int64_t n) noexcept {
+    const page_reference& p = it.page;
+    if (!it.active || p.get_buffer_count() == 0 || p.empty() || !(step > 0.0) || !(step < 64.0) || n <= 0) return;
+    if (!(it.position >= 0.0 && it.position < 4e15)) return;
+    constexpr int64_t line = 64 / sizeof(float);
+    const int64_t span = std::min<int64_t>(int64_t(step * double(n)) + 2, 4096);
+    const int64_t at = it.frame_of(int64_t(it.position));
+    const int64_t first = int64_t(p.get_first()), last = int64_t(p.get_end()) - 1;
+    const int64_t lo = std::max(it.ascending ? at : at - span, first);
+    const int64_t hi = std::min(it.ascending ? at + span : at, last);
+    const uint64_t channels = std::min<uint64_t>(std::max<uint64_t>(it.channels, 1), p.get_buffer_count());
+    for (uint64_t c = 0; c < channels && c < 2; ++c) {
+        const float* b = p.get_buffer(c);
+        for (int64_t f = lo; f <= hi; f += line) __builtin_prefetch(b + (f - first));
+        if (lo <= hi) __builtin_prefetch(b + (hi - first));
+    }
+}
 
 int64_t resample_channel_replacing(sample_iterator& it, float* out, int64_t n, uint32_t channel, float step) {
     return read<1>(it, n, channel, replace_one{out}, fixed_step{step});

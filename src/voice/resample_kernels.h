@@ -28,6 +28,11 @@ struct gain_curve_pair {
     const float* second;
 };
 
+// Asks for the cache lines the next read of n frames at about this step will take from the
+// iterator's present page, so that they arrive while something else is rendered. A hint: it
+// reads nothing and changes nothing.
+void prefetch_reads(const sample_iterator& it, double step, int64_t n) noexcept;
+
 int64_t resample_channel_replacing(sample_iterator& it, float* out, int64_t n, uint32_t channel, float step);
 int64_t resample_channel_add(sample_iterator& it, float* out, int64_t n, uint32_t channel, float gain, float step);
 int64_t resample_channel_add_gain_curve(sample_iterator& it, float* out, const float* gain, int64_t n,

@@ -182,6 +182,12 @@ void sample_iterator::pre_read_ahead(double step) noexcept {
     const double speed = double(rate) * step;
     if (speed > 1.0) count = std::trunc(std::min(count * speed, 1e15));
     const int64_t at = int64_t(position);
+    if (pre_read_asked && ascending == pre_read_ascending && at >= pre_read_from &&
+        double(at - pre_read_from) < double(pre_read_frames) / 16.0)
+        return;
+    pre_read_asked = true;
+    pre_read_ascending = ascending;
+    pre_read_from = at;
     try {
         if (ascending)
             source->pre_read(at, int64_t(count), true);

@@ -49,7 +49,9 @@ public:
     // a page that is late or not built yet, a reference that misses the frame). A page the
     // source failed to give (not one that is merely late) also sets data_missing.
     void fetch(audio::float_buffers_data_page_reference& into, int64_t frame) noexcept;
-    // Asks the source for the frames ahead of the position; step is the playback step.
+    // Asks the source for the frames ahead of the position; step is the playback step. The
+    // source keeps what it was asked for: a new ask goes out once the position has moved on by
+    // a sixteenth of the pre-read length, or has turned or jumped back (a loop).
     void pre_read_ahead(double step) noexcept;
 
     // The source frame of coordinate r in the present direction.
@@ -85,6 +87,10 @@ public:
     float rate = 1.0f;
     saved saved_state;
     uint64_t pre_read_frames = 0;
+    // Where the last pre-read asked from (a coordinate) and in which direction.
+    bool pre_read_asked = false;
+    bool pre_read_ascending = true;
+    int64_t pre_read_from = 0;
     // Set when a read failed: the sample data is not there and will not come.
     bool data_missing = false;
 

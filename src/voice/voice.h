@@ -166,6 +166,9 @@ public:
         const char* at = reinterpret_cast<const char*>(this);
         for (std::size_t line = 0; line < sizeof(voice); line += 64) __builtin_prefetch(at + line);
     }
+    // And for the sample frames its next render of frames will read, once the voice itself is
+    // cached: they are rarely cached either, and stalling on them is most of a voice's time.
+    void prefetch_reads(uint32_t frames) const noexcept;
 
     // Voices ended because their sample data was missing or their synthesis failed, since the
     // last call; the first call after such voices logs them. Not on the audio thread.

@@ -175,6 +175,12 @@ int32_t voice::render(float* const* outputs, uint32_t frames, const audio_channe
     return 0;
 }
 
+void voice::prefetch_reads(uint32_t frames) const noexcept {
+    if (!alive_ || synthesis_ || play_mode_ == mode_note_off || frames_until_start_ >= frames) return;
+    Iterators::prefetch_reads(reader_, double(pitch_ratio_) * double(pitch_follower_.get_current()),
+                              int64_t(frames - uint32_t(frames_until_start_)));
+}
+
 // ---- the block's values ------------------------------------------------------------------------
 
 void voice::prepare_pitch(block& b, render_buffers& ctx) {

@@ -339,6 +339,20 @@ TEST(ResampleKernels, PreReadGrowsWithPlaybackSpeed) {
     EXPECT_EQ(source.calls.at(0), (generated_source::pre_read_call{2999, 441, false}));
 }
 
+// The source keeps what it was asked for: reads of a block each ask again only once the
+// position has moved a sixteenth of the pre-read length on (441 / 16 = 27.6 frames here), or
+// has jumped back as a loop does.
+TEST(ResampleKernels, PreReadAsksAgainOnceThePositionHasMovedOnOrJumpedBack) {
+    using call = generated_source::pre_read_call;
+    generated_source source(3000, 1, 64);
+    sample_iterator it(&source, 0, false, false, 1.0f, 0.01f, audio::loop_region());
+    float out[8] = {};
+    for (int block = 0; block < 8; ++block) it_::resample_channel_add(it, out, 8, 0, 1.0f, 1.0f); // 0, 8, ... 56
+    it.position = 4.0;
+    it_::resample_channel_add(it, out, 8, 0, 1.0f, 1.0f);
+    EXPECT_EQ(source.calls, (std::vector<call>{{0, 441, true}, {32, 441, true}, {4, 441, true}}));
+}
+
 TEST(ResampleKernels, APageThatCannotBeReadPlaysSilenceAndReadingGoesOn) {
     generated_source source(3000, 1, 128);
     source.fail_first = 384;
