@@ -60,6 +60,11 @@ constexpr CCoord cell_width = 80;
 
 CCoord cell_left(int half, int column) { return 10 + half * half_width + name_width + column * cell_width; }
 
+// The values of the lower block's columns.
+constexpr float column_values[] = {0.0f, 0.5f, 1.0f};
+constexpr const char* value_names[] = {"value 0", "value 0.5", "value 1"};
+constexpr const char* step_names[] = {"up", "down", "disabled"};
+
 // The controls of one half: the automation_ classes, or their obl_ forms.
 class half_builder {
 public:
@@ -131,7 +136,7 @@ public:
             const automation_item t = engine.add_target(looks[column], 3.0f / 7.0f);
             memory::intrusive_ptr<vq::filter_slope_menu_ex> slope(new vq::filter_slope_menu_ex(&engine, nullptr, t, 3));
             slope->update();
-            container.addView(option_menu_control<vq::automation_vst_option_menu>(size, slope.get(), t, column));
+            container.addView(option_menu_control<vq::automation_vst_option_menu>(size, slope.get(), t));
             return;
         }
         const automation_item t = engine.add_target(looks[column], 2.0f / 3.0f);
@@ -141,7 +146,7 @@ public:
             "<item option_name=\"sine\" value=\"2\"/><item option_name=\"noise\" value=\"3\"/>",
             0, 3));
         wave->update();
-        auto* control = option_menu_control<vq::obl_automation_vst_option_menu>(size, wave.get(), t, column);
+        auto* control = option_menu_control<vq::obl_automation_vst_option_menu>(size, wave.get(), t);
         wave->delegate = control;
         control->value_offset = 0;
         control->value_scale = 3;
@@ -152,14 +157,17 @@ public:
 
     // ---- the controls that draw as their base ----
 
-    void knob(CCoord top, int column, float value) {
+    void knob(CCoord top, int column) {
+        const float value = column_values[column];
+        const CCoord left = cell_left(half, column) + 8;
         add<vq::automation_knob, vq::obl_automation_knob>(
-            knob_rect(top, column), engine.add_target(automation_look::assigned, value), 31, 32, 0.0f, 0.0f,
+            CRect(left, top, left + 32, top + 32), engine.add_target(automation_look::assigned, value), 31, 32, 0.0f, 0.0f,
             skin[knob_strip], nullptr_bitmap, -135, 135, CPoint(), false, 0u, true, false)
             ->setValue(value);
     }
 
-    void horizontal_switch(CCoord top, int column, float value) {
+    void horizontal_switch(CCoord top, int column) {
+        const float value = column_values[column];
         const CCoord left = cell_left(half, column);
         add<vq::automation_horizontal_switch, vq::obl_automation_horizontal_switch>(
             CRect(left, top, left + 72, top + 20), engine.add_target(automation_look::assigned, value), 3,
@@ -168,7 +176,10 @@ public:
             ->setValue(value);
     }
 
-    void step_button(CCoord top, int column, int32_t direction, bool enabled) {
+    // Up, down, and up disabled.
+    void step_button(CCoord top, int column) {
+        const int32_t direction = column == 1 ? 1 : 0;
+        const bool enabled = column != 2;
         const CCoord left = cell_left(half, column);
         CControl* step = add<vq::automation_step_button, vq::obl_automation_step_button>(
             CRect(left, top, left + 24, top + 20), engine.add_target(automation_look::assigned, 0.5f), 20,
@@ -178,7 +189,8 @@ public:
         if (!enabled) dynamic_cast<VST::Controls::CVSTControl&>(*step).setEnabled(false);
     }
 
-    void horizontal_slider(CCoord top, int column, float value) {
+    void horizontal_slider(CCoord top, int column) {
+        const float value = column_values[column];
         const CCoord left = cell_left(half, column);
         add<vq::automation_horizontal_slider, vq::obl_automation_horizontal_slider>(
             CRect(left, top, left + 72, top + 14), engine.add_target(automation_look::assigned, value), int32_t(left),
@@ -188,7 +200,8 @@ public:
             ->setValue(value);
     }
 
-    void vertical_slider(CCoord top, int column, float value) {
+    void vertical_slider(CCoord top, int column) {
+        const float value = column_values[column];
         const CCoord left = cell_left(half, column) + 8;
         add<vq::automation_vertical_slider, vq::obl_automation_vertical_slider>(
             CRect(left, top, left + 14, top + 80), engine.add_target(automation_look::assigned, value), int32_t(top),
@@ -201,15 +214,8 @@ private:
     static constexpr platform::gui::CBitmap* nullptr_bitmap = nullptr;
     static constexpr void* nullptr_owner = nullptr;
 
-    CRect knob_rect(CCoord top, int column) const {
-        const CCoord left = cell_left(half, column) + 8;
-        return CRect(left, top, left + 32, top + 32);
-    }
-
     template <class Control>
-    Control* option_menu_control(const CRect& size, platform::option_menu::menu* own, const automation_item& t,
-                                 int column) {
-        (void)column;
+    Control* option_menu_control(const CRect& size, platform::option_menu::menu* own, const automation_item& t) {
         auto* options = static_cast<vq::automation_options_ex*>(menu.get());
         return new Control(size, nullptr, next_tag++, skin[menu_picture], skin[menu_picture], CPoint(), 0u,
                            display_back, display_highlight, std::string(platform::gui::bundle_font_name), text_colour,
@@ -224,6 +230,34 @@ private:
     int half;
     VST::Controls::menu_ref menu;
     int32_t next_tag = 1;
+};
+
+// The upper block: one control (or pair) a state column.
+struct state_row {
+    const char* name;
+    const char* obl_name;
+    void (half_builder::*add)(CCoord top, int column);
+};
+constexpr state_row state_rows[] = {
+    {"value display", "value display", &half_builder::value_display},
+    {"on/off: off, on", "on/off: off, on", &half_builder::on_off_buttons},
+    {"kick button", "kick button", &half_builder::kick_button},
+    {"option menu", "panel menu", &half_builder::option_menu},
+};
+
+// The lower block: one control a value column, with its cell captions.
+struct value_row {
+    const char* name;
+    const char* const* cells;
+    CCoord control_height;
+    void (half_builder::*add)(CCoord top, int column);
+};
+constexpr value_row value_rows[] = {
+    {"knob", value_names, 32, &half_builder::knob},
+    {"switch, 3 positions", value_names, 20, &half_builder::horizontal_switch},
+    {"step buttons", step_names, 20, &half_builder::step_button},
+    {"horizontal slider", value_names, 14, &half_builder::horizontal_slider},
+    {"vertical slider", value_names, 80, &half_builder::vertical_slider},
 };
 
 } // namespace
@@ -244,53 +278,23 @@ page automation_page() {
                         b.cell_caption(48, column, look_names[column]);
 
                     CCoord top = 64;
-                    b.name(top, "value display");
-                    for (int column = 0; column < 4; ++column) b.value_display(top, column);
-                    top += 30;
-                    b.name(top, "on/off: off, on");
-                    for (int column = 0; column < 4; ++column) b.on_off_buttons(top, column);
-                    top += 30;
-                    b.name(top, "kick button");
-                    for (int column = 0; column < 4; ++column) b.kick_button(top, column);
-                    top += 30;
-                    b.name(top, half == 0 ? "option menu" : "panel menu");
-                    for (int column = 0; column < 4; ++column) b.option_menu(top, column);
+                    for (const state_row& row : state_rows) {
+                        b.name(top, half == 0 ? row.name : row.obl_name);
+                        for (int column = 0; column < 4; ++column) (b.*row.add)(top, column);
+                        top += 30;
+                    }
 
-                    top += 44;
+                    top += 14;
                     add_caption(container, CRect(left, top, left + half_width - 10, top + 14),
                                 "no state look: drawn as their base", 10, caption::heading);
                     top += 20;
-                    const float values[] = {0.0f, 0.5f, 1.0f};
-                    const char* value_names[] = {"value 0", "value 0.5", "value 1"};
-                    b.name(top + 12, "knob", 32);
-                    for (int column = 0; column < 3; ++column) {
-                        b.cell_caption(top, column, value_names[column]);
-                        b.knob(top + 14, column, values[column]);
-                    }
-                    top += 54;
-                    b.name(top + 12, "switch, 3 positions");
-                    for (int column = 0; column < 3; ++column) {
-                        b.cell_caption(top, column, value_names[column]);
-                        b.horizontal_switch(top + 14, column, values[column]);
-                    }
-                    top += 42;
-                    b.name(top + 12, "step buttons");
-                    const char* step_names[] = {"up", "down", "disabled"};
-                    for (int column = 0; column < 3; ++column) {
-                        b.cell_caption(top, column, step_names[column]);
-                        b.step_button(top + 14, column, column == 1 ? 1 : 0, column != 2);
-                    }
-                    top += 42;
-                    b.name(top + 12, "horizontal slider");
-                    for (int column = 0; column < 3; ++column) {
-                        b.cell_caption(top, column, value_names[column]);
-                        b.horizontal_slider(top + 14, column, values[column]);
-                    }
-                    top += 38;
-                    b.name(top + 12, "vertical slider");
-                    for (int column = 0; column < 3; ++column) {
-                        b.cell_caption(top, column, value_names[column]);
-                        b.vertical_slider(top + 14, column, values[column]);
+                    for (const value_row& row : value_rows) {
+                        b.name(top + 12, row.name, row.control_height);
+                        for (int column = 0; column < 3; ++column) {
+                            b.cell_caption(top, column, row.cells[column]);
+                            (b.*row.add)(top + 14, column);
+                        }
+                        top += row.control_height + 22;
                     }
                 }
                 return engine;

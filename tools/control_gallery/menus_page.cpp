@@ -138,15 +138,15 @@ public:
 
     // An option-menu control of the picture's width showing the menu's item; its text stays
     // left of the picture's arrow.
-    vc::vst_option_menu* option_menu(CCoord left, CCoord top, CCoord width, int32_t picture,
-                                     platform::option_menu::menu* m, uint32_t style = 0) {
+    template <class Control = vc::vst_option_menu>
+    Control* option_menu(CCoord left, CCoord top, CCoord width, int32_t picture, platform::option_menu::menu* m,
+                         uint32_t style = 0) {
         const CRect size(left, top, left + width, top + 20);
         const CRect text(left + 6, top, left + width - 18, top + 20);
-        auto* control = new vc::vst_option_menu(size, nullptr, next_tag++, skin[picture], skin[picture], CPoint(),
-                                                style, black, black, platform::gui::bundle_font_name, text_colour,
-                                                CPoint(), font_size, platform::gui::kLeftText, m, std::string(), true,
-                                                4, CPoint(), pressed_look, pressed_text_colour, disabled_look,
-                                                CPoint(0, 2), text);
+        auto* control = new Control(size, nullptr, next_tag++, skin[picture], skin[picture], CPoint(), style, black,
+                                    black, platform::gui::bundle_font_name, text_colour, CPoint(), font_size,
+                                    platform::gui::kLeftText, m, std::string(), true, 4, CPoint(), pressed_look,
+                                    pressed_text_colour, disabled_look, CPoint(0, 2), text);
         container.addView(control);
         return control;
     }
@@ -249,15 +249,9 @@ void add_section_menus(page_builder& b, CCoord top) {
     const auto direction = play_direction_menu();
     for (int pressed = 0; pressed < 2; ++pressed) {
         const CCoord left = column_left[1] + pressed * 190;
-        const CRect size(left, top + 14, left + 170, top + 34);
-        auto* control = new vq::play_direction_mode_menu(
-            size, nullptr, b.next_tag++, b.skin[direction_picture], b.skin[direction_picture], CPoint(), 0, black,
-            black, platform::gui::bundle_font_name, text_colour, CPoint(), font_size, platform::gui::kLeftText,
-            direction.get(), std::string(), false, 4, CPoint(), pressed_look, pressed_text_colour, disabled_look,
-            CPoint(0, 2), CRect(left + 6, top + 14, left + 152, top + 34));
-        control->popup_active = pressed == 1;
+        b.option_menu<vq::play_direction_mode_menu>(left, top + 14, 170, direction_picture, direction.get())
+            ->popup_active = pressed == 1;
         b.caption_over(left, top, pressed ? "play direction pressed" : "play direction", 170);
-        b.container.addView(control);
     }
 
     top += 44;
