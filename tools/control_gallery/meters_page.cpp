@@ -116,14 +116,20 @@ void add_vu_meters(CViewContainer& page, const pictures& skin) {
 
 void add_edit_and_mixer_meters(CViewContainer& page, const pictures& skin) {
     add_label(page, 300, 10, 270, "vu_meter_edit (the user drags the bar)", look::heading);
-    const float dragged[] = {0.3f, 0.8f};
+    // Pressed at 0.3 (150 pixels long: 45 in), the second then dragged on to 0.8, and released.
     for (int i = 0; i < 2; ++i) {
         const CCoord top = 30 + i * 16;
-        add_label(page, 300, top, 100, "dragged to " + std::string(i == 0 ? "0.3" : "0.8"));
+        add_label(page, 300, top, 100, i == 0 ? "clicked at 0.3" : "dragged on to 0.8");
         auto* m = new VST::Controls::vu_meter_edit(CRect(408, top + 1, 558, top + 11), 2, skin[horizontal_blue],
                                                    CPoint(), 12, 1.0f, 0.0f, 3, meter_style::horizontal, nullptr);
-        m->setValue(dragged[i]);
         page.addView(m);
+        CPoint at(408 + 45, top + 5);
+        m->onMouseDown(at, platform::gui::kLButton);
+        if (i == 1) {
+            at.x = 408 + 120;
+            m->onMouseMoved(at, platform::gui::kLButton);
+        }
+        m->onMouseUp(at, platform::gui::kLButton);
     }
 
     add_label(page, 300, 80, 270, "VST::quendel::vu_meter (mixer)", look::heading);
