@@ -28,7 +28,9 @@ using platform::gui::CView;
 
 constexpr int32_t keyboard_picture = 800;
 constexpr int32_t pad_pictures[] = {801, 802, 803};
-constexpr int32_t grid_picture = 804;
+// The grid pictures number their cells row by row: one picture for each column count.
+constexpr int32_t grid_5_picture = 804;
+constexpr int32_t grid_4_picture = 805;
 
 constexpr int32_t root_key = 64;    // E3: a white key, so the marker shows its upper and lower part
 constexpr int32_t held_key = 64;
@@ -136,11 +138,12 @@ void add_grids(CViewContainer& page, const pictures& skin, gallery_engine& e, CC
     heading(page, top, "Layer-set grid (layer_set_switch_2d): set 6 selected, sets 3 and 9 hold a layer, the others empty");
     struct grid {
         int32_t columns;
+        int32_t picture;
         const char* text;
     };
     const grid grids[] = {
-        {4, "4 x 4: the project's 16 layer sets"},
-        {5, "5 x 4: cells 17 to 20 lie past the 16 sets and draw empty"},
+        {4, grid_4_picture, "4 x 4: the project's 16 layer sets"},
+        {5, grid_5_picture, "5 x 4: cells 17 to 20 lie past the 16 sets and draw empty"},
     };
     constexpr int32_t rows = 4;
     const CCoord y = top + 24;
@@ -148,7 +151,7 @@ void add_grids(CViewContainer& page, const pictures& skin, gallery_engine& e, CC
     for (const grid& g : grids) {
         // Each look is a whole grid in the picture: empty at (0, 0), used at (0, 104), selected at (0, 208).
         auto* view = new VST::quendel::layer_set_switch_2d(
-            CRect(x, y, x + g.columns * cell_width, y + rows * cell_height), nullptr, 0, skin[grid_picture], nullptr,
+            CRect(x, y, x + g.columns * cell_width, y + rows * cell_height), nullptr, 0, skin[g.picture], nullptr,
             CPoint(0, 0), CPoint(0, 2 * rows * cell_height), CPoint(0, rows * cell_height), g.columns, rows, &e.engine);
         page.addView(view);
         note(page, x, y + rows * cell_height + 6, 380, g.text);
