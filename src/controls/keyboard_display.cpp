@@ -11,23 +11,6 @@ using Controls::draw_bitmap_part;
 using platform::gui::kMouseEventHandled;
 using platform::gui::kRButton;
 
-const CPoint keyboard_display::octave_origin[zoom_count] = {{1, 1}, {122, 1}, {363, 1}, {1, 30}};
-const int32_t keyboard_display::upper_marker_row[zoom_count] = {61, 61, 61, 90};
-const int32_t keyboard_display::lower_marker_row[zoom_count] = {77, 77, 77, 106};
-
-const int32_t keyboard_display::upper_bounds[zoom_count][13] = {
-    {1, 11, 20, 31, 40, 51, 61, 70, 81, 90, 101, 110, 121},
-    {122, 142, 161, 182, 201, 222, 242, 261, 282, 301, 322, 341, 362},
-    {363, 403, 442, 483, 522, 563, 603, 642, 683, 722, 763, 802, 843},
-    {1, 81, 160, 241, 320, 401, 481, 560, 641, 720, 801, 880, 961},
-};
-const int32_t keyboard_display::lower_bounds[zoom_count][13] = {
-    {1, 16, 16, 36, 36, 51, 66, 66, 86, 86, 106, 106, 121},
-    {122, 152, 152, 192, 192, 222, 252, 252, 292, 292, 332, 332, 362},
-    {363, 423, 423, 503, 503, 563, 623, 623, 703, 703, 783, 783, 843},
-    {1, 121, 121, 281, 281, 401, 521, 521, 681, 681, 841, 841, 961},
-};
-
 keyboard_display::keyboard_display(const CRect& size, CControlListener* listener, CBitmap* background,
                                    const CPoint& offset, uint32_t style_word, int32_t width, sampler_engine* owner)
     : CVSTControl(size, listener, 0, background), key_width(width), engine(owner) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "controls/quendel_names.h"
+#include "controls/skin/octave_keyboard_layout.h"
 
 class sampler_engine;
 
@@ -19,18 +20,19 @@ public:
     static constexpr int32_t project_note_on_message = 0x10034;
     static constexpr int32_t project_note_off_message = 0x10035;
 
-    static constexpr int32_t zoom_count = 4;
-    static constexpr int32_t upper_height = 16;
-    static constexpr int32_t lower_height = 12;
+    // The bitmap's layout, shared with the skin painter that draws the picture to it.
+    static constexpr int32_t zoom_count = ::quendel::skin::octave_keyboard::zoom_count;
+    static constexpr int32_t upper_height = ::quendel::skin::octave_keyboard::upper_height;
+    static constexpr int32_t lower_height = ::quendel::skin::octave_keyboard::lower_height;
     // Where each zoom's octave picture starts in the bitmap, and the rows of its marker parts.
-    static const CPoint octave_origin[zoom_count];
-    static const int32_t upper_marker_row[zoom_count];
-    static const int32_t lower_marker_row[zoom_count];
+    static constexpr const CPoint (&octave_origin)[zoom_count] = ::quendel::skin::octave_keyboard::octave_origin;
+    static constexpr const int32_t (&upper_marker_row)[zoom_count] = ::quendel::skin::octave_keyboard::upper_marker_row;
+    static constexpr const int32_t (&lower_marker_row)[zoom_count] = ::quendel::skin::octave_keyboard::lower_marker_row;
     // Boundaries of the twelve keys of an octave in the bitmap: the upper part of key k spans
     // upper[zoom][k]..upper[zoom][k + 1], the lower part of a white key lower[zoom][k]..[k + 1].
-    static const int32_t upper_bounds[zoom_count][13];
-    static const int32_t lower_bounds[zoom_count][13];
-    static constexpr uint32_t black_key_mask = 0x54A;
+    static constexpr const int32_t (&upper_bounds)[zoom_count][13] = ::quendel::skin::octave_keyboard::upper_bounds;
+    static constexpr const int32_t (&lower_bounds)[zoom_count][13] = ::quendel::skin::octave_keyboard::lower_bounds;
+    static constexpr uint32_t black_key_mask = ::quendel::skin::octave_keyboard::black_key_mask;
     // The layer flag that keeps the selected zone's root key off the strip.
     static constexpr uint32_t hide_root_key_flag = 0x40000000;
 

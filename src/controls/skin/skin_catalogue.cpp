@@ -10,6 +10,8 @@
 #include <numbers>
 #include <set>
 
+#include "controls/skin/octave_keyboard_layout.h"
+
 namespace quendel::skin {
 
 catalogue_error::catalogue_error(const std::string& file, int32_t line, const std::string& reason)
@@ -65,7 +67,7 @@ struct token {
 constexpr std::pair<std::string_view, region_kind> kind_names[] = {
     {"panel", region_kind::panel}, {"strip", region_kind::strip}, {"knob", region_kind::knob},
     {"buttons", region_kind::buttons}, {"meter", region_kind::meter}, {"swatch", region_kind::swatch},
-    {"key", region_kind::key}, {"alpha", region_kind::alpha},
+    {"key", region_kind::key}, {"alpha", region_kind::alpha}, {"keyboard", region_kind::keyboard},
 };
 
 // The arguments each kind takes.
@@ -79,6 +81,7 @@ const std::map<region_kind, std::set<std::string_view>>& allowed_arguments() {
         {region_kind::swatch, {"colour"}},
         {region_kind::key, {"colour"}},
         {region_kind::alpha, {"alpha"}},
+        {region_kind::keyboard, {"white", "black", "line", "marker", "fill"}},
     };
     return allowed;
 }
@@ -191,6 +194,10 @@ void apply_argument(region& r, const line_parser& p, const std::string& name, co
     else if (name == "diff") r.diff = p.colour(value, "diff");
     else if (name == "colour") r.colour = p.colour(value, "colour");
     else if (name == "alpha") r.alpha = uint8_t(p.integer(value, "alpha", 0, 254));
+    else if (name == "white") r.white_key = p.colour(value, "white");
+    else if (name == "black") r.black_key = p.colour(value, "black");
+    else if (name == "line") r.separation = p.colour(value, "line");
+    else if (name == "marker") r.marker = p.colour(value, "marker");
 }
 
 // What one kind needs of its arguments and rectangle, once they are all read.
@@ -237,6 +244,14 @@ void check_region(region& r, const line_parser& p, const std::set<std::string>& 
     case region_kind::alpha:
         if (!given.count("alpha")) p.fail("needs alpha=");
         break;
+    case region_kind::keyboard: {
+        // The strip reads its pictures at fixed places of the bitmap: all of them must be there.
+        const int64_t w = octave_keyboard::layout_width(), h = octave_keyboard::layout_height();
+        if (r.rect.left > 0 || r.rect.top > 0 || r.rect.right < w || r.rect.bottom < h)
+            p.fail("an octave keyboard holds its whole layout, " + std::to_string(w) + " x " + std::to_string(h) +
+                   " from (0, 0)");
+        break;
+    }
     }
 }
 

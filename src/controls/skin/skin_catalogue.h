@@ -24,6 +24,10 @@
 //   swatch   colour: a 5 x 5 square whose centre pixel is the colour that is read
 //   key      colour: the bitmap's transparent colour; every key region of a bitmap has the same
 //   alpha    alpha (0..254): the pixels of the area keep their colour with this alpha
+//   keyboard white, black, line (key separations), marker, fill (what the layout leaves
+//            free): the keyboard strip's octave pictures for every zoom and their marker
+//            parts, at the places octave_keyboard_layout.h gives; the rectangle holds the
+//            whole layout from (0, 0)
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,7 +59,7 @@ private:
     std::string reason_;
 };
 
-enum class region_kind { panel, strip, knob, buttons, meter, swatch, key, alpha };
+enum class region_kind { panel, strip, knob, buttons, meter, swatch, key, alpha, keyboard };
 
 struct region {
     int32_t line = 0;  // of the catalogue, for messages
@@ -93,6 +97,12 @@ struct region {
 
     CColor colour{0, 0, 0, 255};  // swatch and key
     uint8_t alpha = 128;
+
+    // keyboard: the keys' colours, their separations and the root-key marker
+    CColor white_key{236, 234, 226, 255};
+    CColor black_key{22, 22, 26, 255};
+    CColor separation{96, 98, 106, 255};
+    CColor marker{250, 160, 40, 255};
 
     // The rectangle of frame i of a strip, knob or button region.
     CRect frame_rect(int32_t i) const;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/files/replacement_file.h"
+#include "controls/skin/octave_keyboard_layout.h"
 #include "gui/draw_context.h"
 #include "gui/fonts.h"
 
@@ -129,6 +130,33 @@ void paint_meter(COffscreenContext& o, const region& r) {
     }
 }
 
+// Each zoom's octave at its origin and the marker parts of every key at the marker rows, key by
+// key between the layout's bounds: black upper parts in black, white keys in white, marker parts
+// in the marker colour, and each key's first column a separation line, so that a key copied
+// from its bounds (the marker over the root key) brings its left edge along.
+void paint_keyboard(COffscreenContext& o, const region& r) {
+    namespace kb = octave_keyboard;
+    fill(o, r.rect, r.fill);
+    const auto key_part = [&](CCoord from, CCoord to, CCoord top, CCoord height, const CColor& c) {
+        if (to <= from) return;
+        fill(o, {from, top, to, top + height}, c);
+        fill(o, {from, top, from + 1, top + height}, r.separation);
+    };
+    for (int32_t z = 0; z < kb::zoom_count; ++z) {
+        const CCoord top = kb::octave_origin[z].y;
+        for (int32_t k = 0; k < 12; ++k) {
+            const CCoord u0 = kb::upper_bounds[z][k], u1 = kb::upper_bounds[z][k + 1];
+            const bool black = kb::is_black(k);
+            key_part(u0, u1, top, kb::upper_height, black ? r.black_key : r.white_key);
+            key_part(u0, u1, kb::upper_marker_row[z], kb::upper_height, r.marker);
+            if (black) continue;
+            const CCoord l0 = kb::lower_bounds[z][k], l1 = kb::lower_bounds[z][k + 1];
+            key_part(l0, l1, top + kb::upper_height, kb::lower_height, r.white_key);
+            key_part(l0, l1, kb::lower_marker_row[z], kb::lower_height, r.marker);
+        }
+    }
+}
+
 void paint_region(COffscreenContext& o, const region& r) {
     switch (r.kind) {
     case region_kind::panel: paint_panel(o, r); break;
@@ -139,6 +167,7 @@ void paint_region(COffscreenContext& o, const region& r) {
     case region_kind::swatch:
     case region_kind::key: fill(o, r.rect, r.colour); break;
     case region_kind::alpha: break;  // applied to the finished pixels
+    case region_kind::keyboard: paint_keyboard(o, r); break;
     }
 }
 

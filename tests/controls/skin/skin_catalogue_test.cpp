@@ -152,6 +152,12 @@ const malformed malformed_cases[] = {
     {"opaque alpha area", "1 0 0 4 4 panel\n1 0 0 4 4 alpha alpha=255\n", 2, "alpha 255 is outside 0..254"},
     {"alpha without value", "1 0 0 4 4 panel\n1 0 0 4 4 alpha\n", 2, "needs alpha="},
     {"line starting with a label", "1 0 0 4 4 panel\n\"1\" 0 0 4 4 panel\n", 2, "starts with a bitmap number"},
+    {"octave keyboard narrower than its layout", "1 0 0 4 4 panel\n1 0 0 960 118 keyboard\n", 2,
+     "an octave keyboard holds its whole layout, 961 x 118 from (0, 0)"},
+    {"octave keyboard lower than its layout", "1 0 0 4 4 panel\n1 0 0 961 117 keyboard\n", 2, "whole layout"},
+    {"octave keyboard moved off the origin", "1 0 0 4 4 panel\n1 0 1 961 118 keyboard\n", 2, "whole layout"},
+    {"octave keyboard argument of another kind", "1 0 0 4 4 panel\n1 0 0 961 118 keyboard colour=#000000\n", 2,
+     "kind \"keyboard\" takes no argument \"colour\""},
 };
 
 TEST(SkinCatalogue, MalformedLinesFailWithTheirLineAndReason) {

@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "controls/skin/octave_keyboard_layout.h"
 #include "controls/skin/skin_catalogue.h"
 #include "gui/bitmap.h"
 #include "gui/draw_context.h"
@@ -304,6 +305,44 @@ TEST(SkinPainter, ButtonStatesHaveTheirShadesAndMetersTheirImagesLitOffsetApart)
             EXPECT_EQ(p.at(0, top + 5), (CColor{0, 0, 0, 255}));  // between the images
         }
     }
+}
+
+TEST(SkinPainter, OctaveKeyboardKeysSeparationsAndMarkersLieOnTheStripsBounds) {
+    namespace kb = octave_keyboard;
+    const catalogue fixture = catalogue::parse("1 0 0 965 120 keyboard white=#f0f0e0 black=#101018 line=#808080 "
+                                               "marker=#ff8000 fill=#204060\n",
+                                               "f");
+    const picture p = paint_bitmap(fixture.bitmaps()[0], "f");
+    const CColor white{0xf0, 0xf0, 0xe0, 255}, black{0x10, 0x10, 0x18, 255}, line{0x80, 0x80, 0x80, 255},
+        marker{0xff, 0x80, 0, 255}, free{0x20, 0x40, 0x60, 255};
+    // The first and last row of a part, its separation column and its columns up to the next bound.
+    const auto part = [&](CCoord from, CCoord to, CCoord top, CCoord height, const CColor& colour, const std::string& what) {
+        for (const CCoord y : {top, top + height - 1}) {
+            EXPECT_EQ(p.at(from, y), line) << what << ": the separation at (" << from << ", " << y << ")";
+            for (CCoord x = from + 1; x < to; ++x)
+                ASSERT_EQ(p.at(x, y), colour) << what << " at (" << x << ", " << y << ")";
+        }
+    };
+    for (int32_t z = 0; z < kb::zoom_count; ++z) {
+        const CCoord top = kb::octave_origin[z].y;
+        for (int32_t k = 0; k < 12; ++k) {
+            const std::string name = "zoom " + std::to_string(z) + " key " + std::to_string(k);
+            const int32_t* upper = kb::upper_bounds[z];
+            const int32_t* lower = kb::lower_bounds[z];
+            part(upper[k], upper[k + 1], top, kb::upper_height, kb::is_black(k) ? black : white, name + " upper");
+            part(upper[k], upper[k + 1], kb::upper_marker_row[z], kb::upper_height, marker, name + " upper marker");
+            if (kb::is_black(k)) continue;
+            part(lower[k], lower[k + 1], top + kb::upper_height, kb::lower_height, white, name + " lower");
+            part(lower[k], lower[k + 1], kb::lower_marker_row[z], kb::lower_height, marker, name + " lower marker");
+        }
+        // Nothing past the octave's last key: the next picture starts there.
+        EXPECT_NE(p.at(kb::upper_bounds[z][12], top), white) << "zoom " << z;
+    }
+    // What the layout leaves free, and the room beyond it.
+    EXPECT_EQ(p.at(0, 0), free);
+    EXPECT_EQ(p.at(kb::upper_bounds[0][12], 10), free);
+    EXPECT_EQ(p.at(5, kb::octave_origin[0].y + kb::upper_height + kb::lower_height), free);
+    EXPECT_EQ(p.at(963, 119), free);
 }
 
 TEST(SkinPainter, AKeyColourShowingOutsideTheKeyAreasFailsBeforeAnythingIsWritten) {
