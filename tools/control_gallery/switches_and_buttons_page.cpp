@@ -116,7 +116,7 @@ public:
         container_.addView(new caption(CRect(16, top_ + label_height, 16 + name_width,
                                              top_ + label_height + 14), name, false));
         CCoord left = first_cell;
-        const CCoord pitch = std::max<CCoord>(width, 62) + 12;
+        const CCoord pitch = std::max<CCoord>(width, 80) + 12;
         for (size_t i = 0; i < cells.size(); ++i) {
             container_.addView(new caption(CRect(left, top_, left + pitch - 4, top_ + label_height - 1),
                                            cells[i].name, false));
