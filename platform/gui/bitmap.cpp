@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "gui/bitmap_recorder.h"
 #include "gui/gui_log.h"
 
 namespace platform::gui {
@@ -207,14 +208,17 @@ void CBitmap::paint(CDrawContext* context, cairo_surface_t* source, const CRect&
 }
 
 void CBitmap::draw(CDrawContext* context, const CRect& dest, const CPoint& offset) {
+    bitmap_recorder::report(*this);
     paint(context, surface_for(false), dest, offset, 1.0);
 }
 
 void CBitmap::drawTransparent(CDrawContext* context, const CRect& dest, const CPoint& offset) {
+    bitmap_recorder::report(*this);
     paint(context, surface_for(true), dest, offset, 1.0);
 }
 
 void CBitmap::drawAlphaBlend(CDrawContext* context, const CRect& dest, const CPoint& offset, uint8_t alpha) {
+    bitmap_recorder::report(*this);
     if (alpha == 0) return;
     paint(context, surface_for(true), dest, offset, alpha / 255.0);
 }

@@ -1,6 +1,8 @@
 // gui_demo: a top-level window that hosts a toolkit editor on the X11 port, as a host would,
-// with a gallery of toolkit views and the skin gallery, for trying the port by hand.
-//   gui_demo [--skin-gallery <png>] [--screenshot <png>]
+// for trying the port and the control library by hand. A row of page buttons chooses the page
+// below it: "Toolkit" (a gallery of toolkit views and the skin gallery), then the control
+// gallery's pages, drawn from the gallery catalogue.
+//   gui_demo [--skin-gallery <png>] [--gallery-catalogue <txt>] [--page <name>] [--screenshot <png>]
 // With --screenshot the demo draws, writes the window as a PNG and ends.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -8,10 +10,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "base/err/exception.h"
+#include "control_gallery.h"
 
 #include "gui/bitmap.h"
 #include "gui/control.h"
@@ -30,6 +35,14 @@ namespace native_popup_menu = platform::native_popup_menu;
 
 constexpr CCoord demo_width = 898;
 constexpr CCoord demo_height = 646;
+// The page area under the row of page buttons.
+constexpr CCoord page_left = 10;
+constexpr CCoord page_top = 40;
+static_assert(page_left + control_gallery::page_width + 10 == demo_width);
+static_assert(page_top + control_gallery::page_height + 10 == demo_height);
+
+// The first page: the toolkit's own views.
+constexpr const char* toolkit_page = "toolkit";
 
 // A labelled box; the gallery's views derive from it.
 class labelled : public CControl {
@@ -40,7 +53,7 @@ public:
         context->fillRect(size_);
         context->setFrameColor(kWhiteCColor);
         context->drawRect(size_);
-        context->setFont("DejaVu Sans", 12);
+        context->setFont("DejaVu Sans", font_size_);
         context->setFontColor(kWhiteCColor);
         context->drawString(text(), size_);
         setDirty(false);
@@ -54,6 +67,7 @@ public:
 protected:
     std::string label_;
     CColor colour_;
+    CCoord font_size_ = 12;
 };
 
 // Shows the cursor of its kind while the pointer is over it.
@@ -198,31 +212,126 @@ public:
     void processReplacing(float**, float**, int32_t) override {}
 };
 
+class demo_editor;
+
+// Shows its page when pressed; lit while its page is shown.
+class page_button : public labelled {
+public:
+    page_button(const CRect& size, std::string label, demo_editor& editor, size_t index)
+        : labelled(size, std::move(label), CColor{50, 58, 70, 255}), editor_(editor), index_(index) {
+        font_size_ = font_size;
+    }
+    static constexpr CCoord font_size = 11;
+    CMouseEventResult onMouseDown(CPoint&, const int32_t& buttons) override;
+    void set_lit(bool lit) {
+        colour_ = lit ? CColor{40, 110, 170, 255} : CColor{50, 58, 70, 255};
+        changed();
+    }
+
+private:
+    demo_editor& editor_;
+    size_t index_;
+};
+
 class demo_editor : public AEffGUIEditor {
 public:
-    demo_editor(platform::vst::audio_effect* effect, std::string gallery)
-        : AEffGUIEditor(effect), gallery_(std::move(gallery)) {
+    demo_editor(platform::vst::audio_effect* effect, std::string skin_gallery,
+                const control_gallery::pictures& pictures, size_t first_page)
+        : AEffGUIEditor(effect), skin_gallery_(std::move(skin_gallery)), pictures_(pictures), shown_(first_page) {
         setRect(CRect(0, 0, demo_width, demo_height));
     }
     bool open(void* parent) override {
         if (!AEffGUIEditor::open(parent)) return false;
         frame_->setBackgroundColor(CColor{35, 35, 40, 255});
-        const CColor blue{40, 110, 170, 255};
-        frame_->addView(new labelled(CRect(10, 10, 310, 40), "Oberlune toolkit gallery", CColor{90, 50, 120, 255}));
-        frame_->addView(new cursor_zone(CRect(10, 50, 105, 100), "H", kCursorHSize));
-        frame_->addView(new cursor_zone(CRect(112, 50, 207, 100), "V", kCursorVSize));
-        frame_->addView(new cursor_zone(CRect(214, 50, 310, 100), "All", kCursorSizeAll));
-        frame_->addView(new switch_box(CRect(10, 110, 310, 150), "Switch", blue));
-        frame_->addView(new menu_button(CRect(10, 160, 310, 200), "Menu", blue));
-        frame_->addView(new drop_zone(CRect(10, 210, 310, 300), "Drop files here", CColor{50, 120, 70, 255}));
-        frame_->addView(new clipboard_box(CRect(10, 310, 310, 350), "Copy (left) / paste (right)", blue));
-        frame_->addView(new picture(CRect(320, 10, 888, 636), gallery_));
+        add_page_buttons();
+        page_area_ = new CViewContainer(CRect(page_left, page_top, page_left + control_gallery::page_width,
+                                              page_top + control_gallery::page_height),
+                                        frame_);
+        frame_->addView(page_area_);
+        show(shown_);
         return true;
+    }
+    void close() override {
+        // The views go with the frame, before what they point into.
+        AEffGUIEditor::close();
+        page_area_ = nullptr;
+        buttons_.clear();
+        state_.reset();
+    }
+
+    // Removes the shown page's views, then lets its state go, then builds the page.
+    void show(size_t index) {
+        if (!page_area_ || index > control_gallery::pages().size()) return;
+        page_area_->removeAll();
+        state_.reset();
+        shown_ = index;
+        if (index == 0) {
+            page_area_->setBackgroundColor(CColor{35, 35, 40, 255});
+            add_toolkit_views(*page_area_);
+        } else {
+            page_area_->setBackgroundColor(control_gallery::page_background);
+            state_ = control_gallery::pages()[index - 1].build(*page_area_, pictures_);
+        }
+        for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->set_lit(i == index);
+        page_area_->invalid();
+    }
+    std::string title() const {
+        return shown_ == 0 ? "Toolkit" : control_gallery::pages()[shown_ - 1].title;
     }
 
 private:
-    std::string gallery_;
+    // Each button as wide as its name, the row as wide as the page area.
+    void add_page_buttons() {
+        std::vector<std::string> names{"Toolkit"};
+        for (const control_gallery::page& p : control_gallery::pages()) {
+            std::string name = p.name;
+            std::replace(name.begin(), name.end(), '_', ' ');
+            names.push_back(name);
+        }
+        COffscreenContext measure(1, 1);
+        measure.setFont("DejaVu Sans", page_button::font_size);
+        std::vector<CCoord> widths;
+        CCoord total = 0;
+        for (const std::string& name : names) total += widths.emplace_back(measure.getStringWidth(name) + 10);
+        const CCoord gap = 4;
+        const CCoord room = control_gallery::page_width - gap * CCoord(names.size() - 1);
+        CCoord left = page_left;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const CCoord spare = room - total;
+            const CCoord width = widths[i] + spare / CCoord(names.size()) + (i + 1 == names.size() ? spare % CCoord(names.size()) : 0);
+            auto* button = new page_button(CRect(left, 8, left + width, 32), names[i], *this, i);
+            buttons_.push_back(button);
+            frame_->addView(button);
+            left += width + gap;
+        }
+    }
+
+    void add_toolkit_views(CViewContainer& page) {
+        const CColor blue{40, 110, 170, 255};
+        page.addView(new labelled(CRect(0, 0, 300, 30), "Oberlune toolkit gallery", CColor{90, 50, 120, 255}));
+        page.addView(new cursor_zone(CRect(0, 40, 95, 90), "H", kCursorHSize));
+        page.addView(new cursor_zone(CRect(102, 40, 197, 90), "V", kCursorVSize));
+        page.addView(new cursor_zone(CRect(204, 40, 300, 90), "All", kCursorSizeAll));
+        page.addView(new switch_box(CRect(0, 100, 300, 140), "Switch", blue));
+        page.addView(new menu_button(CRect(0, 150, 300, 190), "Menu", blue));
+        page.addView(new drop_zone(CRect(0, 200, 300, 290), "Drop files here", CColor{50, 120, 70, 255}));
+        page.addView(new clipboard_box(CRect(0, 300, 300, 340), "Copy (left) / paste (right)", blue));
+        page.addView(new picture(CRect(310, 0, control_gallery::page_width, control_gallery::page_height),
+                                 skin_gallery_));
+    }
+
+    std::string skin_gallery_;
+    const control_gallery::pictures& pictures_;
+    size_t shown_;
+    CViewContainer* page_area_ = nullptr;       // held by the frame
+    std::vector<page_button*> buttons_;         // held by the frame
+    std::unique_ptr<control_gallery::page_state> state_;
 };
+
+CMouseEventResult page_button::onMouseDown(CPoint&, const int32_t& buttons) {
+    if (buttons & kLButton) editor_.show(index_);
+    return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+}
 
 intptr_t demo_host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
     return opcode == audioMasterVersion ? 2400 : 0;
@@ -243,17 +352,54 @@ bool save_window(Display* display, Window window, const std::string& path) {
     return shot.savePNG(path);
 }
 
+// The index of the named page among the demo's pages (0: the toolkit); false when none has it.
+bool find_page(const std::string& name, size_t& index) {
+    if (name == toolkit_page) {
+        index = 0;
+        return true;
+    }
+    const auto& pages = control_gallery::pages();
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (pages[i].name == name) {
+            index = i + 1;
+            return true;
+        }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string gallery, screenshot;
+    std::string gallery, screenshot, page = toolkit_page;
+    std::string catalogue = OBERLUNE_GALLERY_CATALOGUE;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--skin-gallery") == 0) gallery = argv[i + 1];
         else if (std::strcmp(argv[i], "--screenshot") == 0) screenshot = argv[i + 1];
+        else if (std::strcmp(argv[i], "--gallery-catalogue") == 0) catalogue = argv[i + 1];
+        else if (std::strcmp(argv[i], "--page") == 0) page = argv[i + 1];
         else {
-            std::fprintf(stderr, "usage: gui_demo [--skin-gallery <png>] [--screenshot <png>]\n");
+            std::fprintf(stderr, "usage: gui_demo [--skin-gallery <png>] [--gallery-catalogue <txt>] [--page <name>] "
+                                 "[--screenshot <png>]\n");
             return 2;
         }
+    }
+    if (argc % 2 == 0) {
+        std::fprintf(stderr, "gui_demo: %s needs a value\n", argv[argc - 1]);
+        return 2;
+    }
+    size_t first_page = 0;
+    if (!find_page(page, first_page)) {
+        std::fprintf(stderr, "gui_demo: no page \"%s\"; the pages are %s", page.c_str(), toolkit_page);
+        for (const control_gallery::page& p : control_gallery::pages()) std::fprintf(stderr, ", %s", p.name.c_str());
+        std::fprintf(stderr, "\n");
+        return 2;
+    }
+    std::unique_ptr<control_gallery::pictures> pictures;
+    try {
+        pictures = std::make_unique<control_gallery::pictures>(catalogue);
+    } catch (const err::exception& e) {
+        std::fprintf(stderr, "gui_demo: %s\n", e.what());
+        return 1;
     }
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
@@ -271,15 +417,21 @@ int main(int argc, char** argv) {
 
     x11::use_x11_ports();
     auto* effect = new demo_effect(&demo_host);
-    effect->setEditor(std::make_unique<demo_editor>(effect, gallery));
-    auto* editor = effect->getEditor();
+    effect->setEditor(std::make_unique<demo_editor>(effect, gallery, *pictures, first_page));
+    auto* editor = static_cast<demo_editor*>(effect->getEditor());
     if (!editor->open(reinterpret_cast<void*>(uintptr_t(top)))) {
         std::fprintf(stderr, "gui_demo: the editor did not open\n");
         return 1;
     }
     int result = 0;
+    std::string title;
     for (int pass = 0;; ++pass) {
         editor->idle();
+        // The window's title names the page shown.
+        if (editor->title() != title) {
+            title = editor->title();
+            XStoreName(display, top, ("Oberlune gui_demo: " + title).c_str());
+        }
         XSync(display, False);
         if (!screenshot.empty() && pass == 5) {
             if (!save_window(display, top, screenshot)) {

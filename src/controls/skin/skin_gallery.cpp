@@ -16,6 +16,8 @@ using namespace platform::gui;
 
 constexpr CCoord margin = 16;
 constexpr CCoord caption = 14;
+// A picture narrower than its caption takes the caption's width, so captions never overlap.
+constexpr CCoord caption_width = 240;
 constexpr CCoord min_sheet_width = 1900;
 
 struct placed {
@@ -30,13 +32,14 @@ std::vector<placed> lay_out(const catalogue& skin, CCoord& width, CCoord& height
     std::vector<placed> result;
     CCoord x = margin, y = margin, row_height = 0;
     for (const bitmap_entry& b : skin.bitmaps()) {
-        if (x + b.width + margin > width) {
+        const CCoord slot = std::max(b.width, caption_width);
+        if (x > margin && x + slot + margin > width) {
             x = margin;
             y += row_height + caption + margin;
             row_height = 0;
         }
         result.push_back({&b, {x, y + caption}});
-        x += b.width + margin;
+        x += slot + margin;
         row_height = std::max(row_height, b.height);
     }
     height = y + row_height + caption + margin;
@@ -63,7 +66,7 @@ void write_gallery(const catalogue& skin, const std::string& resources_folder, c
         const CRect area(p.at.x, p.at.y, p.at.x + b.width, p.at.y + b.height);
         sheet.drawString("bitmap " + std::to_string(b.number) + "  " + resource_file_name(b.number) + "  " +
                              std::to_string(b.width) + " x " + std::to_string(b.height),
-                         {area.left, area.top - caption, area.left + std::max<CCoord>(b.width, 240), area.top - 2}, false,
+                         {area.left, area.top - caption, area.left + std::max(b.width, caption_width), area.top - 2}, false,
                          kLeftText);
         sheet.setFillColor({96, 96, 96, 255});
         for (CCoord y = area.top; y < area.bottom; y += 8)

@@ -36,6 +36,10 @@ TEST(SkinGallery, ShowsEveryBitmapWithItsRegionsOutlined) {
     EXPECT_EQ(sheet->getPixel(16 + 10, 16 + 14 + 10), (CColor{255, 0, 255, 255}));
     EXPECT_EQ(sheet->getPixel(16, 16 + 14), (CColor{0, 230, 255, 255}));
     EXPECT_EQ(sheet->getPixel(16 + 5, 16 + 14 + 5), (CColor{0, 0, 0, 255}));
+    // Bitmap 2 comes after the room of bitmap 1's caption (240 pixels), not right after its
+    // 40 pixels, so the captions do not overlap.
+    EXPECT_EQ(sheet->getPixel(16 + 240 + 16, 16 + 14), (CColor{0, 230, 255, 255}));
+    EXPECT_EQ(sheet->getPixel(16 + 240 + 16 + 5, 16 + 14 + 5), (CColor{255, 255, 255, 255}));
     sheet->forget();
 
     fs::remove(folder / resource_file_name(2));
