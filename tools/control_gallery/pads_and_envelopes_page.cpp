@@ -45,6 +45,7 @@ enum bitmap : int32_t {
     picture_strip = 608,
     image = 609,
     zone_field = 610,
+    small_envelope_field = 611,
 };
 
 constexpr int32_t picture_frames = 8;
@@ -182,18 +183,18 @@ void add_pictures(CViewContainer& c, const pictures& skin) {
     const frame_look looks[] = {{"value 0", 0.0f, false},
                                 {"value 0.5", 0.5f, false},
                                 {"value 1", 1.0f, false},
-                                {"inverted .25", 0.25f, true}};
+                                {"inv. 0.25", 0.25f, true}};
     for (size_t i = 0; i < std::size(looks); ++i) {
-        const CCoord left = 572 + CCoord(i) * 56, top = 244;
-        label(c, looks[i].name, left, top - 14, 56);
+        const CCoord left = 572 + CCoord(i) * 54, top = 244;
+        label(c, looks[i].name, left, top - 14, 54);
         auto* p = new CVSTPictureControl(CRect(left, top, left + 40, top + picture_frame_height), 0,
                                          skin[picture_strip], picture_frames, picture_frame_height);
         if (looks[i].inverted) p->style |= CVSTPictureControl::invert_value;
         p->setValue(looks[i].value);
         c.addView(p);
     }
-    label(c, "image", 800, 230, 60);
-    c.addView(new CVSTImageControl(CRect(800, 244, 860, 288), nullptr, 0, skin[image]));
+    label(c, "image", 806, 230, 60);
+    c.addView(new CVSTImageControl(CRect(806, 244, 866, 288), nullptr, 0, skin[image]));
 }
 
 // ---- envelopes ---------------------------------------------------------------------------------
@@ -202,28 +203,53 @@ void add_envelopes(CViewContainer& c, const pictures& skin, page6_state& state) 
     title(c, "envelope display", 12, 302, 400);
     struct envelope {
         const char* name;
+        CRect size;
+        int32_t field;
+        int32_t level_labels;  // 0 decibels with the unity line, 1 percent
         // attack, its curve, peak, hold, decay, its curve, sustain time, sustain level, release,
         // its curve, horizontal zoom, vertical zoom
         float values[vst_ahdsr_display::partner_count];
+        // Where a zoomed view looks: the view centre as a fraction of the content width, and
+        // the vertical scroll (held to the content).
+        float centre = 0.5f;
+        int32_t scroll_y = 0;
     };
     const envelope envelopes[] = {
-        {"zoom 1, peak above 0 dB", {0.004f, 0.3f, 0.95f, 0.002f, 0.01f, 0.7f, 0.03f, 0.5f, 0.02f, 0.6f, 0.0f, 0.0f}},
-        {"zoom 3.1 x 1.5, scrolled to the middle",
-         {0.004f, 0.3f, 0.8f, 0.002f, 0.01f, 0.7f, 0.03f, 0.5f, 0.02f, 0.6f, 0.3f, 0.25f}},
+        {"zoom 1, peak above 0 dB",
+         CRect(12, 334, 282, 484),
+         envelope_field,
+         0,
+         {0.004f, 0.3f, 0.95f, 0.002f, 0.01f, 0.7f, 0.03f, 0.5f, 0.02f, 0.6f, 0.0f, 0.0f}},
+        {"zoom 3.1 x 1.5, on the decay",
+         CRect(294, 334, 564, 484),
+         envelope_field,
+         0,
+         {0.004f, 0.3f, 0.8f, 0.002f, 0.01f, 0.7f, 0.03f, 0.5f, 0.02f, 0.6f, 0.3f, 0.25f},
+         0.3f,
+         1000},
+        {"levels in percent",
+         CRect(586, 500, 866, 590),
+         small_envelope_field,
+         1,
+         {0.01f, 0.5f, 0.7f, 0.0f, 0.02f, 0.4f, 0.0f, 0.4f, 0.03f, 0.5f, 0.0f, 0.0f}},
     };
-    for (size_t i = 0; i < std::size(envelopes); ++i) {
-        const CCoord left = 12 + CCoord(i) * 282, top = 334;
-        label(c, envelopes[i].name, left, top - 14, 270);
-        auto* d = new vst_ahdsr_display(CRect(left, top, left + 270, top + 150), nullptr, 0, skin[envelope_field],
-                                        nullptr, CPoint(), 0, fill_colour, line_colour, true, CRect(10, 8, 260, 116),
-                                        platform::gui::bundle_font_name, 10, 0, CColor{220, 220, 220, 255},
-                                        CRect(10, 120, 262, 134), CColor{90, 100, 110, 255});
+    for (const envelope& e : envelopes) {
+        const CRect& r = e.size;
+        label(c, e.name, r.left, r.top - 14, r.width());
+        const CCoord w = r.width(), h = r.height();
+        auto* d = new vst_ahdsr_display(r, nullptr, 0, skin[e.field], nullptr, CPoint(), 0, fill_colour,
+                                        line_colour, true, CRect(10, 8, w - 10, h - 34),
+                                        platform::gui::bundle_font_name, 10, e.level_labels,
+                                        CColor{220, 220, 220, 255}, CRect(10, h - 30, w - 8, h - 16),
+                                        CColor{90, 100, 110, 255});
         for (size_t p = 0; p < vst_ahdsr_display::partner_count; ++p) {
             auto* partner = new CVSTControl(CRect(0, 0, 1, 1), nullptr, int32_t(p));
-            partner->setValue(envelopes[i].values[p]);
+            partner->setValue(e.values[p]);
             state.partners.push_back(partner);
             d->add_partner(partner);
         }
+        d->centre_ratio = e.centre;
+        d->scroll_y = e.scroll_y;
         c.addView(d);
     }
 }
