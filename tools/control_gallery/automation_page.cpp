@@ -16,7 +16,7 @@
 #include "controls/automation_option_menu.h"
 #include "controls/control_style.h"
 #include "controls/value_formatters.h"
-#include "menus_page_captions.h"
+#include "gallery_caption.h"
 
 namespace control_gallery {
 

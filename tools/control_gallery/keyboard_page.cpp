@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control_gallery.h"
+#include "gallery_caption.h"
 #include "controls/caption_and_selector_controls.h"
 #include "controls/keyboard_display.h"
 #include "controls/keyboard_key_display.h"
@@ -44,31 +45,12 @@ constexpr CCoord pad_height = 48;
 constexpr CCoord cell_width = 48;
 constexpr CCoord cell_height = 26;
 
-// A line of text in the bundle font: what each control and state is.
-class label_view : public CView {
-public:
-    label_view(const CRect& size, std::string text, CCoord font_size, CColor colour)
-        : CView(size), text_(std::move(text)), font_size_(font_size), colour_(colour) {}
-
-    void draw(CDrawContext* context) override {
-        context->setFont(platform::gui::bundle_font_name, font_size_);
-        context->setFontColor(colour_);
-        context->drawString(text_, size_, false, platform::gui::kLeftText);
-        setDirty(false);
-    }
-
-private:
-    std::string text_;
-    CCoord font_size_;
-    CColor colour_;
-};
-
 void heading(CViewContainer& page, CCoord top, const std::string& text) {
-    page.addView(new label_view(CRect(margin, top, page_width - margin, top + 16), text, 12, {232, 236, 240, 255}));
+    add_caption(page, CRect(margin, top, page_width - margin, top + 16), text, 12, {232, 236, 240, 255});
 }
 
 void note(CViewContainer& page, CCoord left, CCoord top, CCoord width, const std::string& text) {
-    page.addView(new label_view(CRect(left, top, left + width, top + 13), text, 10, {170, 178, 190, 255}));
+    add_caption(page, CRect(left, top, left + width, top + 13), text, 10, {170, 178, 190, 255});
 }
 
 // Sets 3 and 9 used, set 6 selected with the layer the strips and pads read.

@@ -20,7 +20,7 @@
 #include "gui/drawn_menu.h"
 #include "gui/frame.h"
 #include "gui/window_port.h"
-#include "menus_page_captions.h"
+#include "gallery_caption.h"
 #include "ui/scripted_back_end.h"
 
 namespace control_gallery {

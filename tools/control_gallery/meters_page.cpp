@@ -26,7 +26,7 @@ using platform::gui::CColor;
 using platform::gui::CPoint;
 using platform::gui::CRect;
 namespace meter_style = VST::Controls::meter_style;
-using look = page_label::look;
+using look = label_look;
 
 // The page's pictures.
 constexpr int32_t horizontal_meter = 500; // green, yellow, red; a bar uses its top 10 or all 20 rows

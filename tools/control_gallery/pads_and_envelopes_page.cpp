@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control_gallery.h"
+#include "gallery_caption.h"
 #include "controls/ahdsr_display.h"
 #include "controls/curve_display.h"
 #include "controls/option_menu.h"
@@ -57,33 +58,12 @@ constexpr CColor text_colour{232, 236, 240, 255};
 constexpr CColor fill_colour{47, 127, 184, 255};
 constexpr CColor line_colour{220, 235, 255, 255};
 
-// A line of text in the bundle font; it takes no clicks.
-class label_view : public CView {
-public:
-    label_view(const CRect& size, std::string text, const CColor& colour, CCoord font_size)
-        : CView(size), text_(std::move(text)), colour_(colour), font_size_(font_size) {
-        setMouseEnabled(false);
-    }
-    void draw(CDrawContext* context) override {
-        context->setFont(platform::gui::bundle_font_name, font_size_);
-        context->setFontColor(colour_);
-        context->drawString(text_, size_, false, platform::gui::kLeftText);
-        setDirty(false);
-    }
-    bool hitTest(const CPoint&, int32_t) override { return false; }
-
-private:
-    std::string text_;
-    CColor colour_;
-    CCoord font_size_;
-};
-
 void title(CViewContainer& c, const std::string& text, CCoord x, CCoord y, CCoord width = 560) {
-    c.addView(new label_view(CRect(x, y, x + width, y + 14), text, title_colour, 11));
+    add_caption(c, CRect(x, y, x + width, y + 14), text, 11, title_colour);
 }
 
 void label(CViewContainer& c, const std::string& text, CCoord x, CCoord y, CCoord width) {
-    c.addView(new label_view(CRect(x, y, x + width, y + 12), text, label_colour, 9));
+    add_caption(c, CRect(x, y, x + width, y + 12), text, 9, label_colour);
 }
 
 // The envelope displays' partners and the engine the zone displays read; the partners are

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "control_gallery.h"
+#include "gallery_caption.h"
 #include "controls/buttons.h"
 #include "controls/control_style.h"
 #include "controls/option_menu.h"
@@ -44,23 +45,11 @@ enum : int32_t {
 // The buttons' undefined look is the frame after their states (style bit 22).
 constexpr uint32_t undefined_after_states = 0x400000;
 
-// A line of text naming a control or a state.
-class caption : public CView {
-public:
-    caption(const CRect& size, std::string text, bool heading)
-        : CView(size), text_(std::move(text)), heading_(heading) {}
-    void draw(CDrawContext* context) override {
-        context->setFont(platform::gui::bundle_font_name, heading_ ? 11 : 9);
-        context->setFontColor(heading_ ? platform::gui::CColor{232, 236, 240, 255}
-                                       : platform::gui::CColor{150, 160, 172, 255});
-        context->drawString(text_, size_, false, platform::gui::kLeftText);
-        setDirty(false);
-    }
-
-private:
-    std::string text_;
-    bool heading_;
-};
+// A control's or a state's name.
+void name(CViewContainer& container, const CRect& where, const std::string& text, bool heading) {
+    add_caption(container, where, text, heading ? 11 : 9,
+                heading ? platform::gui::CColor{232, 236, 240, 255} : platform::gui::CColor{150, 160, 172, 255});
+}
 
 // The kick button shows its pressed look only while its press is being tracked; this one
 // draws as though the press were still held, for the picture.
@@ -106,20 +95,20 @@ public:
     explicit row_layout(CViewContainer& container) : container_(container) {}
 
     void heading(const std::string& text) {
-        container_.addView(new caption(CRect(16, top_, page_width - 16, top_ + 16), text, true));
+        name(container_, CRect(16, top_, page_width - 16, top_ + 16), text, true);
         top_ += 22;
     }
     // One control per cell, made in its rectangle by make, then set to the cell's state.
     void row(const std::string& name, CCoord width, CCoord height,
              const std::function<CVSTControl*(const CRect&, size_t cell)>& make,
              const std::vector<state_cell>& cells) {
-        container_.addView(new caption(CRect(16, top_ + label_height, 16 + name_width,
-                                             top_ + label_height + 14), name, false));
+        control_gallery::name(container_, CRect(16, top_ + label_height, 16 + name_width, top_ + label_height + 14),
+                              name, false);
         CCoord left = first_cell;
         const CCoord pitch = std::max<CCoord>(width, 80) + 12;
         for (size_t i = 0; i < cells.size(); ++i) {
-            container_.addView(new caption(CRect(left, top_, left + pitch - 4, top_ + label_height - 1),
-                                           cells[i].name, false));
+            control_gallery::name(container_, CRect(left, top_, left + pitch - 4, top_ + label_height - 1),
+                                  cells[i].name, false);
             CVSTControl* control = make(CRect(left, top_ + label_height, left + width,
                                               top_ + label_height + height), i);
             cells[i].set(*control);

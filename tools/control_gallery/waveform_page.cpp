@@ -17,7 +17,7 @@ namespace {
 using platform::gui::CColor;
 using platform::gui::CPoint;
 using platform::gui::CRect;
-using look = page_label::look;
+using look = label_look;
 
 constexpr int32_t display_ground = 700;  // the panel under each display
 constexpr CCoord panel_width = 420;

@@ -1,6 +1,6 @@
 #pragma once
-// Captions for the menus and automation pages: a line of text in the bundle font that names a
-// control or a state. It takes no mouse, so clicks reach the controls around it.
+// The gallery pages' captions: a line of text in the bundle font that names a control or a
+// state. It draws no bitmap and takes no mouse, so clicks reach the controls around it.
 #include <string>
 #include <utility>
 
@@ -19,14 +19,14 @@ public:
 
     caption(const platform::gui::CRect& size, std::string text, CCoord font_size = 9,
             const platform::gui::CColor& colour = plain,
-            platform::gui::CHoriTxtAlign align = platform::gui::kLeftText)
-        : CView(size), text_(std::move(text)), font_size_(font_size), colour_(colour), align_(align) {
+            platform::gui::CHoriTxtAlign align = platform::gui::kLeftText, int32_t style = platform::gui::kNormalFace)
+        : CView(size), text_(std::move(text)), font_size_(font_size), colour_(colour), align_(align), style_(style) {
         setMouseEnabled(false);
         setTransparency(true);
     }
 
     void draw(platform::gui::CDrawContext* context) override {
-        context->setFont(platform::gui::bundle_font_name, font_size_);
+        context->setFont(platform::gui::bundle_font_name, font_size_, style_);
         context->setFontColor(colour_);
         context->drawString(text_, getViewSize(), false, align_);
         setDirty(false);
@@ -37,13 +37,15 @@ private:
     CCoord font_size_;
     platform::gui::CColor colour_;
     platform::gui::CHoriTxtAlign align_;
+    int32_t style_;
 };
 
 // Adds a caption of the text at the rectangle.
 inline void add_caption(CViewContainer& container, const platform::gui::CRect& where, const std::string& text,
                         CCoord font_size = 9, const platform::gui::CColor& colour = caption::plain,
-                        platform::gui::CHoriTxtAlign align = platform::gui::kLeftText) {
-    container.addView(new caption(where, text, font_size, colour, align));
+                        platform::gui::CHoriTxtAlign align = platform::gui::kLeftText,
+                        int32_t style = platform::gui::kNormalFace) {
+    container.addView(new caption(where, text, font_size, colour, align, style));
 }
 
 } // namespace control_gallery
