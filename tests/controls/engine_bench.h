@@ -10,43 +10,17 @@
 #include <vector>
 
 #include "controls/keyboard_display.h"
-#include "engine/sampler_engine.h"
-#include "fx/core/render_buffers.h"
-#include "voice/zone.h"
+#include "gallery_engine.h"
 
 namespace control_bench {
 
-inline sampler_engine_settings one_stereo_output() {
-    sampler_engine_settings settings;
-    settings.stereo_outputs = 1;
-    settings.mono_outputs = 0;
-    settings.cpu_cores_to_use = 1;
-    return settings;
-}
-
-struct engine_bench {
-    engine_bench() : engine(one_stereo_output(), 44100.0f, {}), scratch(256) {}
-
-    dsp::sampler::layer_audio& add_layer() { return *engine.new_layer(); }
-    // A zone over one key, its root key given, selected or not.
-    static void add_zone(dsp::sampler::layer_audio& layer, int32_t root, bool selected) {
-        dsp::sampler::zone_settings s;
-        s.root_key = root;
-        s.key_low = s.key_high = std::clamp(root, 0, 127);
-        s.flags = selected ? dsp::sampler::zone::flag_selected : 0;
-        const dsp::sampler::zone_sample part(nullptr, nullptr, "no sample");
-        layer.add_zone(dsp::sampler::zone(s, part));
-    }
+// The gallery's engine, and selecting one layer alone.
+struct engine_bench : control_gallery::gallery_engine {
     static void select_only(sampler_engine& e, dsp::sampler::layer_audio& layer) {
         dsp::sampler::multi& set = e.get_project().get_multi(0);
         for (int32_t i = 0; i < set.size(); ++i) set[std::size_t(i)].set_selected(false);
         layer.set_selected(true);
     }
-    // One block of the layer: its MIDI input is played and its held keys published.
-    void block(dsp::sampler::layer_audio& layer) { layer.process_block(256, scratch); }
-
-    sampler_engine engine;
-    dsp::sampler::render_buffers scratch;
 };
 
 // "message 0x10020 note=38 velocity=127" for each message.

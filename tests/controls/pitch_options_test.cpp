@@ -31,7 +31,7 @@ std::unique_ptr<project> tuned_project(sampler_engine& engine, bool with_set) {
     project::values start;
     start.transpose = 12.0f;
     start.reference_pitch = 432.0f;
-    auto p = std::make_unique<project>(start, control_bench::one_stereo_output(), engine.get_services().host);
+    auto p = std::make_unique<project>(start, control_gallery::gallery_engine_settings(), engine.get_services().host);
     if (with_set)
         p->append_multi(std::make_unique<dsp::sampler::multi>("set", "", 0, 0.0f, 7.0f, 432.0f, 0,
                                                               engine.get_services().host));
