@@ -279,6 +279,27 @@ TEST_F(VstEffect, AFolderOfWavFilesBecomesALayer) {
     EXPECT_EQ(set[0].get_zone_count(), 2u);
 }
 
+TEST_F(VstEffect, NotesFromTheHostsEventsSound) {
+    open();
+    ASSERT_EQ(load(make_kit()), 1) << request_error();
+    VstMidiEvent on{};
+    on.type = kVstMidiType;
+    on.byteSize = int32_t(sizeof on);
+    on.deltaFrames = 10;
+    on.midiData[0] = char(0x90);
+    on.midiData[1] = 60;
+    on.midiData[2] = 100;
+    VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<VstEvent*>(&on);
+    dispatch(effProcessEvents, 0, 0, &events);
+    float peak = 0.0f;
+    for (int i = 0; i < 4; ++i)
+        for (const auto& channel : block())
+            for (float v : channel) peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.1f);
+}
+
 TEST_F(VstEffect, AFailedLoadKeepsTheProjectAndSaysWhy) {
     open();
     const uint64_t layers = plugin->get_engine().get_project().get_layer_count();
