@@ -16,7 +16,7 @@ extern "C" {
 
 namespace {
 
-const char* const loop = R"(
+const char* const loop = R"lua(
 local line = "slice 12: start=4410 end=8820 name='Kick 1' gain=-3.5dB"
 local n = 0
 for i = 1, 100 do
@@ -27,7 +27,7 @@ for i = 1, 100 do
     n = n + a + b + #name + #upper
 end
 return n
-)";
+)lua";
 
 void run(benchmark::State& state, lua_State* L, corvath::lua* sandbox) {
     if (luaL_loadstring(L, loop) != 0) std::abort();

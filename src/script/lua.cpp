@@ -208,6 +208,17 @@ void count_hook(lua_State* L, lua_Debug*) {
     if (!lua::owner_of(L)->get_meter().spend(lua_gethookcount(L))) lua::stop(L);
 }
 
+// lua_gc(what, 0), protected: the collector may need memory it cannot have.
+void run_collector(lua_State* L, int what) noexcept {
+    lua_cpcall(
+        L,
+        [](lua_State* S) -> int {
+            lua_gc(S, *static_cast<int*>(lua_touserdata(S, 1)), 0);
+            return 0;
+        },
+        &what);
+}
+
 int at_panic(lua_State* L) {
     // Every entry is a protected call; reaching here means a bug in our own glue.
     (void)L;
@@ -308,25 +319,9 @@ lua* lua::owner_of(lua_State* L) noexcept {
 
 bool lua::is_realtime(lua_State* L) noexcept { return owner_of(L)->memory_.is_realtime(); }
 
-void lua::collect(lua_State* L) noexcept {
-    lua_cpcall(
-        L,
-        [](lua_State* S) -> int {
-            lua_gc(S, LUA_GCCOLLECT, 0);
-            return 0;
-        },
-        nullptr);
-}
+void lua::collect(lua_State* L) noexcept { run_collector(L, LUA_GCCOLLECT); }
 
-void lua::collect_step(lua_State* L) noexcept {
-    lua_cpcall(
-        L,
-        [](lua_State* S) -> int {
-            lua_gc(S, LUA_GCSTEP, 0);
-            return 0;
-        },
-        nullptr);
-}
+void lua::collect_step(lua_State* L) noexcept { run_collector(L, LUA_GCSTEP); }
 
 std::string lua::error_text(lua_State* L) {
     std::size_t n = 0;
