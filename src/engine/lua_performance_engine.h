@@ -13,7 +13,8 @@
 //
 // A script stopped for running too long (its budget or its time, lua_call_meter) is off for
 // the layer from then on: its hooks are not called again, and notes play as the layer makes
-// them. A failed prepare_voice leaves the voice as it was before the script touched it.
+// them (the editor's statements and queries still run, so its state can be read and saved).
+// A failed prepare_voice leaves the voice as it was before the script touched it.
 #include <atomic>
 #include <cstdint>
 #include <mutex>

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -27,6 +27,9 @@ constexpr std::size_t page_link = 16; // a page's first bytes chain the pages
 // A big block (from the heap) starts with the size it was taken with, so a block shrunk in
 // place is given back at its true size.
 constexpr std::size_t big_header = 16;
+
+// Bytes copied for one unit of a call's budget.
+constexpr std::size_t copy_bytes_per_unit = 64;
 
 std::size_t& big_size_of(void* block) noexcept { return *reinterpret_cast<std::size_t*>(static_cast<uint8_t*>(block) - big_header); }
 
@@ -87,7 +90,9 @@ std::size_t lua_memory::get_room() const noexcept {
     return free_bytes_ + std::size_t(bump_end_ - bump_) + spare_count_ * (page_size - page_link);
 }
 
-std::size_t lua_memory::get_reserve() const noexcept { return live_bytes_ > reserve_floor ? live_bytes_ : reserve_floor; }
+// The collector runs a cycle while the script allocates about half of what it holds, so
+// half the live bytes is the garbage one cycle leaves to take back.
+std::size_t lua_memory::get_reserve() const noexcept { return live_bytes_ / 2 > reserve_floor ? live_bytes_ / 2 : reserve_floor; }
 
 void lua_memory::prepare_for_realtime() noexcept {
     release_deferred();
@@ -120,8 +125,23 @@ void lua_memory::push_free(std::size_t index, void* block) noexcept {
 
 void* lua_memory::take(std::size_t size) noexcept {
     if (size > largest_class) {
-        if (realtime_ || heap_bytes_ + size > cap_) return nullptr;
+        if (realtime_) return nullptr;
+        // A big block is work the count hook does not see: a concatenation copies it in one
+        // instruction. Once the call is stopped, it gets none.
+        if (owner != nullptr) {
+            lua_call_meter& meter = owner->get_meter();
+            if (meter.is_active() && !meter.spend(int64_t(size / copy_bytes_per_unit))) return nullptr;
+        }
         release_deferred();
+        // Spare pages give way to a block that would not fit under the cap beside them.
+        while (heap_bytes_ + size > cap_ && spare_pages_ != nullptr) {
+            free_block* next = spare_pages_->next;
+            std::free(spare_pages_);
+            spare_pages_ = next;
+            --spare_count_;
+            heap_bytes_ -= page_size;
+        }
+        if (heap_bytes_ + size > cap_) return nullptr;
         auto* p = static_cast<uint8_t*>(std::malloc(big_header + size));
         if (p == nullptr) return nullptr;
         heap_bytes_ += size;
@@ -283,12 +303,14 @@ void lua::start_call(lua_State* L, bool on_audio_thread) noexcept {
 
 int lua::protected_call(lua_State* L, int nargs, int nresults, bool on_audio_thread) {
     start_call(L, on_audio_thread);
-    const int status = lua_pcall(L, nargs, nresults, 0);
-    if (status == 0 && meter_.is_stopped()) {
-        // The script caught the stop and returned before the hook could raise it again.
-        lua_pop(L, nresults == LUA_MULTRET ? 0 : nresults);
+    int status = lua_pcall(L, nargs, nresults, 0);
+    meter_.finish();
+    if (meter_.is_stopped()) {
+        // Whatever the call ended with (the script may have caught the stop and returned, or
+        // a refused block may have said "not enough memory"), it was stopped.
+        lua_pop(L, status != 0 ? 1 : nresults == LUA_MULTRET ? 0 : nresults);
         lua_pushstring(L, stop_message);
-        return LUA_ERRRUN;
+        status = LUA_ERRRUN;
     }
     return status;
 }

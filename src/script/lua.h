@@ -59,7 +59,7 @@ public:
     void prepare_for_realtime() noexcept;
     // Bytes the state can have without the heap.
     std::size_t get_room() const noexcept;
-    // The room prepare_for_realtime keeps: the floor, or as much as Lua holds now.
+    // The room prepare_for_realtime keeps: the floor, or half of what Lua holds now.
     std::size_t get_reserve() const noexcept;
     // Little room left: the audio thread helps the collector after its call.
     bool is_short_of_room() const noexcept { return get_room() < get_reserve() / 4; }

@@ -17,6 +17,7 @@ void lua_call_meter::start(const lua_limits& limits) noexcept {
     // Far beyond any call when the limit is absurdly large.
     deadline_ns_ = now_ns() + (seconds < 1.0e6 ? int64_t(seconds * 1.0e9) : int64_t(1.0e15));
     reason_ = stop_reason::none;
+    active_ = true;
 }
 
 bool lua_call_meter::spend(int64_t units) noexcept {

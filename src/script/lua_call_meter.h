@@ -24,6 +24,9 @@ public:
 
     // A new call: nothing spent, the deadline limits.seconds from now.
     void start(const lua_limits& limits) noexcept;
+    // The call is over; what is spent and whether it stopped stay readable.
+    void finish() noexcept { active_ = false; }
+    bool is_active() const noexcept { return active_; }
     // Spends units; false once the call is over its budget or past its deadline, and from then
     // on at every spend until the next start.
     bool spend(int64_t units) noexcept;
@@ -42,6 +45,7 @@ private:
     int64_t min_work_ = 0;
     int64_t deadline_ns_ = 0;
     stop_reason reason_ = stop_reason::none;
+    bool active_ = false;
 };
 
 } // namespace corvath

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 extern "C" {
 #include <lauxlib.h>
@@ -125,12 +126,17 @@ int checked_rep(lua_State* L) {
         return 1;
     }
     if (double(length) * count > cap) return luaL_error(L, "string.rep: the result would not fit in the script's memory");
-    const auto n = int64_t(count);
-    lua::charge(L, int64_t(length) * n / bytes_per_unit + 1);
-    luaL_Buffer b;
-    luaL_buffinit(L, &b);
-    for (int64_t i = 0; i < n; ++i) luaL_addlstring(&b, s, length);
-    luaL_pushresult(&b);
+    const auto total = std::size_t(double(length) * count);
+    lua::charge(L, int64_t(total) / bytes_per_unit + 1);
+    // Built by doubling what is there: a few copies, not one call per repetition.
+    auto* out = static_cast<char*>(lua_newuserdata(L, total));
+    std::memcpy(out, s, length);
+    for (std::size_t done = length; done < total;) {
+        const std::size_t more = std::min(done, total - done);
+        std::memcpy(out + done, out, more);
+        done += more;
+    }
+    lua_pushlstring(L, out, total);
     return 1;
 }
 

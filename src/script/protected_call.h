@@ -3,7 +3,7 @@
 // in it (running out of the state's capped memory included) comes back as a status instead of
 // reaching the panic function. The piece may call script functions unprotected: their errors
 // end the whole piece. It runs under a fresh budget of its thread kind; a piece stopped for its
-// budget fails even when the script caught the stop, with lua::stop_message on the stack.
+// budget fails, even when the script caught the stop, with lua::stop_message as its error.
 //
 // No C++ exception may cross the Lua frames: pieces catch their own.
 // The error value of a failed piece is left on the stack.
@@ -29,7 +29,10 @@ int run_protected(lua& owner, lua_State* L, bool on_audio_thread, F&& piece) {
             return p(S);
         },
         &piece);
-    if (status == 0 && owner.get_meter().is_stopped()) {
+    owner.get_meter().finish();
+    if (owner.get_meter().is_stopped()) {
+        // Whatever the piece ended with, it was stopped.
+        if (status != 0) lua_pop(L, 1);
         lua_pushstring(L, lua::stop_message);
         status = LUA_ERRRUN;
     }

@@ -312,10 +312,11 @@ TEST(lua_performance_engine_test, EditorOnlyClassesRefuseTheAudioThread) {
 
 // ---- hostile scripts ---------------------------------------------------------------------------
 
-// Budgets short enough for the table to run in moments, and the block each call may take on
-// top of its budget (512 frames at 48 kHz).
+// Instruction budgets short enough for the table to run in moments (the rows end on them or
+// on the memory long before the deadlines, even in a slow sanitizer build), and the block
+// each call may take on top of its budget (512 frames at 48 kHz).
 constexpr corvath::lua_limits test_audio_limits{200000, 0.002};
-constexpr corvath::lua_limits test_main_limits{2000000, 0.5};
+constexpr corvath::lua_limits test_main_limits{2000000, 2.0};
 constexpr double block_seconds = 512.0 / 48000.0;
 
 class hostile_script_test : public ::testing::Test {

@@ -38,4 +38,18 @@ TEST(lua_memory_test, BigBlocksShrinkInPlaceOnTheAudioThreadAndGoBackAfterIt) {
     m.prepare_for_realtime();
 }
 
+// A script that holds much keeps room in reserve; a big block off the audio thread still gets
+// what the cap allows.
+TEST(lua_memory_test, SparePagesGiveWayToABigBlock) {
+    constexpr std::size_t small_cap = 1024 * 1024;
+    lua_memory m(small_cap);
+    m.prepare_for_realtime();
+    EXPECT_GT(m.get_heap_bytes(), lua_memory::page_size);
+    const std::size_t size = small_cap - lua_memory::page_size - 1000;
+    void* big = lua_memory::allocate(&m, nullptr, 0, size);
+    EXPECT_NE(big, nullptr);
+    EXPECT_LE(m.get_heap_bytes(), small_cap);
+    lua_memory::allocate(&m, big, size, 0);
+}
+
 } // namespace
