@@ -594,7 +594,7 @@ void lua_performance_engine::report_pending_errors() {
 void lua_performance_engine::tend() {
     std::vector<std::string> lines;
     {
-        try_entry hold(*this);
+        try_entry hold(*this, false);
         if (!hold.held()) return;
         take_pending(lines);
         // An incremental step between blocks, so the audio thread's calls find room.

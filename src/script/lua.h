@@ -184,13 +184,19 @@ public:
     private:
         lua& l_;
     };
-    // Holds the state for a housekeeping pass when it is free: never waits.
+    // Holds the state when it is free, never waiting: for the audio thread, whose allocator
+    // then stays off the heap, or for a housekeeping pass, which tops the room up on release.
     class try_entry {
     public:
-        explicit try_entry(lua& l) noexcept : l_(l), held_(l.lock_.try_lock()) {}
+        try_entry(lua& l, bool on_audio_thread) noexcept : l_(l), audio_(on_audio_thread), held_(l.lock_.try_lock()) {
+            if (held_ && audio_) l_.memory_.set_realtime(true);
+        }
         ~try_entry() {
             if (!held_) return;
-            l_.memory_.prepare_for_realtime();
+            if (audio_)
+                l_.memory_.set_realtime(false);
+            else
+                l_.memory_.prepare_for_realtime();
             l_.lock_.unlock();
         }
         try_entry(const try_entry&) = delete;
@@ -199,26 +205,12 @@ public:
 
     private:
         lua& l_;
+        bool audio_;
         bool held_;
     };
-    // Holds the state for the audio thread when it is free; the allocator stays off the heap.
-    class audio_entry {
+    class audio_entry : public try_entry {
     public:
-        explicit audio_entry(lua& l) noexcept : l_(l), held_(l.lock_.try_lock()) {
-            if (held_) l_.memory_.set_realtime(true);
-        }
-        ~audio_entry() {
-            if (!held_) return;
-            l_.memory_.set_realtime(false);
-            l_.lock_.unlock();
-        }
-        audio_entry(const audio_entry&) = delete;
-        audio_entry& operator=(const audio_entry&) = delete;
-        bool held() const noexcept { return held_; }
-
-    private:
-        lua& l_;
-        bool held_;
+        explicit audio_entry(lua& l) noexcept : try_entry(l, true) {}
     };
 
 private:
