@@ -138,9 +138,16 @@ int vp_get_loop(void* s, lua_State* L) {
     return 2;
 }
 
+// Only the voice being prepared takes envelopes, and a bounded number of them: a kept record
+// or a loop would otherwise pile envelopes up without end.
 int vp_append_volume_asr(void* s, lua_State* L) {
+    voice_preparation& prep = prep_of(s);
+    const auto& engine = static_cast<const lua_performance_engine&>(*corvath::lua::owner_of(L));
+    if (!engine.is_preparing(prep)) return luaL_error(L, "append_volume_asr: only the voice being prepared takes envelopes");
+    if (prep.modifiers.size() >= lua_performance_engine::max_script_envelopes)
+        return luaL_error(L, "append_volume_asr: a voice takes at most %d envelopes", int(lua_performance_engine::max_script_envelopes));
     const auto attack = float(lua_tonumber(L, 1)), level = float(lua_tonumber(L, 2)), release = float(lua_tonumber(L, 3));
-    guarded(L, [&] { prep_of(s).append_volume_asr(attack, level, release); });
+    guarded(L, [&] { prep.append_volume_asr(attack, level, release); });
     return 0;
 }
 

@@ -1,6 +1,8 @@
 #include "engine/lua_performance_engine.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,7 @@ extern "C" {
 #include "base/xml/tiny_xml.h"
 #include "engine/layer_playback.h"
 #include "engine/lua_performance_classes.h"
+#include "modulation/ahdsr_mod.h"
 #include "script/protected_call.h"
 #include "voice/voice_preparation.h"
 
@@ -146,6 +149,84 @@ bool append_entries(lua_State* L, std::string& out, std::vector<const void*>& pa
 
 version_record version_of(const std::string& text) { return parse_version(text); }
 
+// A path part's leading decimal number, as strtol reads one (blanks, a sign, digits).
+bool leading_integer(std::string_view text, long& value) noexcept {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const std::size_t first_digit = i;
+    long n = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) n = n < 100000000000L ? n * 10 + (text[i] - '0') : n;
+    if (i == first_digit) return false;
+    value = negative ? -n : n;
+    return true;
+}
+
+constexpr const char* callback_main_chunk = "main chunk";
+constexpr const char* callback_init = "init";
+constexpr const char* callback_prepare_voice = "prepare_voice";
+constexpr const char* callback_note_on = "note_on";
+constexpr const char* callback_do_string = "do_string";
+constexpr const char* callback_get_text = "get_text";
+constexpr const char* callback_get_flag = "get_flag";
+
+// Every live engine, for the housekeeping pass.
+std::mutex& registry_mutex() {
+    static std::mutex m;
+    return m;
+}
+std::vector<lua_performance_engine*>& registry() {
+    static std::vector<lua_performance_engine*> engines;
+    return engines;
+}
+
+// Script envelopes come from the pools of the envelope class and of the list node that holds
+// it. They are topped up here, off the audio thread, so that the voices of a burst of notes
+// find their envelopes there, bounded by max_script_envelopes each.
+constexpr int64_t envelope_reserve = 8 * int64_t(lua_performance_engine::max_script_envelopes);
+
+void reserve_script_envelopes() {
+    for (memory::quick_allocator_impl* pool : {&memory::static_quick_allocator<modifier::ahdsr_mod>::pool(),
+                                               &memory::static_quick_allocator<modifier::value_modifier_list::node_type>::pool()})
+        while (pool->get_free_blocks() < envelope_reserve) pool->grow();
+}
+
+// The voice as the script found it, for a prepare_voice that fails.
+class preparation_copy {
+public:
+    explicit preparation_copy(const voice_preparation& p) noexcept
+        : loop_(p.loop), volume_(p.volume), pan_(p.pan), pitch_(p.pitch), start_frame_(p.start_frame),
+          end_frame_(p.end_frame), delay_(p.delay), skip_(p.skip), note_(p.note), play_mode_(p.play_mode),
+          reverse_(p.reverse), bypass_(p.bypass), envelopes_(p.modifiers.size()) {}
+
+    // The fields back, and the envelopes the script appended gone (back to their pools).
+    void restore(voice_preparation& p) const noexcept {
+        p.loop = loop_;
+        p.volume = volume_;
+        p.pan = pan_;
+        p.pitch = pitch_;
+        p.start_frame = start_frame_;
+        p.end_frame = end_frame_;
+        p.delay = delay_;
+        p.skip = skip_;
+        p.note = note_;
+        p.play_mode = play_mode_;
+        p.reverse = reverse_;
+        p.bypass = bypass_;
+        auto it = p.modifiers.begin();
+        for (std::size_t i = 0; i < envelopes_ && it != p.modifiers.end(); ++i) ++it;
+        while (it != p.modifiers.end()) it = p.modifiers.erase(it);
+    }
+
+private:
+    audio::loop_region loop_;
+    float volume_, pan_, pitch_;
+    int32_t start_frame_, end_frame_, delay_, skip_, note_, play_mode_;
+    bool reverse_, bypass_;
+    std::size_t envelopes_;
+};
+
 } // namespace
 
 void descramble_script(void* bytes, std::size_t count) noexcept {
@@ -194,7 +275,14 @@ lua_performance_engine::lua_performance_engine(const chunks::chunk& stored, laye
 }
 
 // The prepare_voice reference goes with the state, which the base closes.
-lua_performance_engine::~lua_performance_engine() { report_pending_errors(); }
+lua_performance_engine::~lua_performance_engine() {
+    {
+        std::lock_guard<std::mutex> hold(registry_mutex());
+        auto& engines = registry();
+        engines.erase(std::remove(engines.begin(), engines.end(), this), engines.end());
+    }
+    report_pending_errors();
+}
 
 const std::string& lua_performance_engine::chunk_name() const {
     return identity_.name.empty() ? name_for_messages_ : identity_.name;
@@ -203,67 +291,69 @@ const std::string& lua_performance_engine::chunk_name() const {
 void lua_performance_engine::initialize() {
     name_for_messages_ = "performance script";
     find_newer_script();
-    entry hold(*this);
-    lua_State* L = get_state();
-    std::string failure;
-    const int status = run_protected(*this, L, false, [&](lua_State* S) {
-        register_performance_classes(S, *this);
-        editor_thread_ = lua_newthread(S);
-        luaL_ref(S, LUA_REGISTRYINDEX); // keeps the editor's thread alive with the state
-        push_performance_object(S, *this);
-        lua_setglobal(S, "performance");
-        lua_newtable(S);
-        lua_setglobal(S, "dsp_state");
-        push_samples_object(S, layer_);
-        lua_setglobal(S, "samples");
-        if (!script_.empty()) {
-            // A failing main chunk leaves the engine usable with what it defined before.
-            if (corvath::lua::load_text(S, script_, chunk_name()) != 0 || lua_pcall(S, 0, LUA_MULTRET, 0) != 0)
-                failure = lua_tostring(S, -1) ? lua_tostring(S, -1) : "(error object is not a string)";
-            lua_settop(S, 0);
-            if (!failure.empty()) lua_gc(S, LUA_GCCOLLECT, 0); // what a failed run left behind
-            flags_ |= flag_ran;
-        }
-        return 0;
-    });
-    if (status != 0) failure = error_text(L);
-    lua_settop(L, 0);
-    if (!failure.empty()) log_once("lua_performance_engine: script failed: " + failure, corvath::log_error);
+    reserve_script_envelopes();
+    {
+        entry hold(*this);
+        lua_State* L = get_state();
+        const int status = run_protected(*this, L, false, [&](lua_State* S) {
+            register_performance_classes(S, *this);
+            editor_thread_ = lua_newthread(S);
+            luaL_ref(S, LUA_REGISTRYINDEX); // keeps the editor's thread alive with the state
+            push_performance_object(S, *this);
+            lua_setglobal(S, "performance");
+            lua_newtable(S);
+            lua_setglobal(S, "dsp_state");
+            push_samples_object(S, layer_);
+            lua_setglobal(S, "samples");
+            if (!script_.empty()) {
+                // A failing main chunk leaves the engine usable with what it defined before.
+                flags_ |= flag_ran;
+                if (corvath::lua::load_text(S, script_, chunk_name()) != 0 || lua_pcall(S, 0, LUA_MULTRET, 0) != 0)
+                    lua_error(S);
+            }
+            return 0;
+        });
+        if (status != 0) log_failure(callback_main_chunk, L);
+        lua_settop(L, 0);
 
-    // The hooks: looked up once; prepare_voice is kept by reference.
-    run_protected(*this, L, false, [&](lua_State* S) {
-        lua_getglobal(S, "note_on");
-        if (lua_isfunction(S, -1)) flags_ |= flag_note_on;
-        lua_getglobal(S, "note_off");
-        if (lua_isfunction(S, -1)) flags_ |= flag_note_off;
-        lua_getglobal(S, "prepare_voice");
-        if (lua_isfunction(S, -1)) {
-            prepare_voice_ref_ = luaL_ref(S, LUA_REGISTRYINDEX);
-            flags_ |= flag_prepare_voice;
-        }
-        return 0;
-    });
-    lua_settop(L, 0);
+        // The hooks: looked up once; prepare_voice is kept by reference.
+        run_protected(*this, L, false, [&](lua_State* S) {
+            lua_getglobal(S, "note_on");
+            if (lua_isfunction(S, -1)) flags_ |= flag_note_on;
+            lua_getglobal(S, "note_off");
+            if (lua_isfunction(S, -1)) flags_ |= flag_note_off;
+            lua_getglobal(S, "prepare_voice");
+            if (lua_isfunction(S, -1)) {
+                prepare_voice_ref_ = luaL_ref(S, LUA_REGISTRYINDEX);
+                flags_ |= flag_prepare_voice;
+            }
+            return 0;
+        });
+        lua_settop(L, 0);
+    }
     if ((flags_ & flag_note_on) == 0) corvath::logbook::message("lua_performance_engine: function note_on not avail!", corvath::log_debug, log_targets);
     if ((flags_ & flag_note_off) == 0) corvath::logbook::message("lua_performance_engine: function note_off not avail!", corvath::log_debug, log_targets);
     if ((flags_ & flag_prepare_voice) == 0)
         corvath::logbook::message("lua_performance_engine: function prepare_voice not avail!", corvath::log_debug, log_targets);
 
-    bool has_init = false;
-    const int init_status = run_protected(*this, L, false, [&](lua_State* S) {
-        lua_getglobal(S, "init");
-        has_init = lua_isfunction(S, -1);
-        if (has_init) lua_call(S, 0, 0);
-        return 0;
-    });
-    if (init_status != 0) {
-        const std::string text = error_text(L);
-        corvath::logbook::message("lua_performance_engine: call init failed!", corvath::log_error, log_targets);
-        log_once(text, corvath::log_error);
-    } else if (!has_init) {
-        corvath::logbook::message("lua_performance_engine: call init not avail!", corvath::log_debug, log_targets);
+    if (!is_switched_off()) {
+        entry hold(*this);
+        lua_State* L = get_state();
+        bool has_init = false;
+        const int init_status = run_protected(*this, L, false, [&](lua_State* S) {
+            lua_getglobal(S, "init");
+            has_init = lua_isfunction(S, -1);
+            if (has_init) lua_call(S, 0, 0);
+            return 0;
+        });
+        if (init_status != 0) log_failure(callback_init, L);
+        else if (!has_init)
+            corvath::logbook::message("lua_performance_engine: call init not avail!", corvath::log_debug, log_targets);
+        lua_settop(L, 0);
     }
-    lua_settop(L, 0);
+    // Last: a constructor that throws never registers.
+    std::lock_guard<std::mutex> hold(registry_mutex());
+    registry().push_back(this);
 }
 
 // ---- newer scripts ---------------------------------------------------------------------------------
@@ -335,14 +425,19 @@ std::optional<std::string> lua_performance_engine::serialize_dsp_state() {
         return 0;
     });
     lua_settop(L, 0);
-    if (refused) log_once("lua_performance_engine: dsp_state holds itself or nests too deep; it is not saved", corvath::log_error);
+    if (refused) log_once("lua_performance_engine: dsp_state holds itself or nests too deep; it is not saved");
     return result;
 }
 
 void lua_performance_engine::save_chunk(std::string& out) {
     report_pending_errors();
     if (layer_ != nullptr) {
-        if (std::optional<std::string> text = serialize_dsp_state()) saved_state_ = std::move(*text);
+        if (std::optional<std::string> text = serialize_dsp_state()) {
+            // A prepare_voice may be reading the text (restore_dsp_state): swapped under the
+            // state's lock, the old text freed after it.
+            entry hold(*this);
+            saved_state_.swap(*text);
+        }
     }
     const std::size_t at = out.size();
     out.resize(at + 12);
@@ -376,37 +471,60 @@ void lua_performance_engine::restore_dsp_state() {
 
 // ---- the audio side ------------------------------------------------------------------------------
 
-void lua_performance_engine::keep_audio_error(lua_State* L) noexcept {
+void lua_performance_engine::keep_audio_error(lua_State* L, const char* callback) noexcept {
     ++failed_calls_;
-    if (error_pending_) return;
+    const bool off = note_stop();
     std::size_t n = 0;
     const char* text = lua_tolstring(L, -1, &n);
     if (text == nullptr) {
         text = "(error object is not a string)";
         n = std::strlen(text);
     }
-    n = std::min(n, sizeof pending_error_ - 1);
-    std::memcpy(pending_error_, text, n);
-    pending_error_[n] = '\0';
-    error_pending_ = true;
+    n = std::min(n, sizeof pending_[0].text - 1);
+    for (int i = 0; i < pending_count_; ++i) {
+        const audio_failure& f = pending_[i];
+        if (f.callback == callback && f.switched_off == off && std::strncmp(f.text, text, n) == 0 && f.text[n] == '\0')
+            return;
+    }
+    // A full set of slots keeps the first failures; the counts go on.
+    if (pending_count_ == pending_slots) return;
+    audio_failure& f = pending_[pending_count_++];
+    f.callback = callback;
+    f.switched_off = off;
+    std::memcpy(f.text, text, n);
+    f.text[n] = '\0';
+}
+
+bool lua_performance_engine::note_stop() noexcept {
+    if (!get_meter().is_stopped()) return false;
+    switched_off_.store(true, std::memory_order_relaxed);
+    return true;
 }
 
 template <class F>
-void lua_performance_engine::run_on_audio_thread(F&& piece) noexcept {
+bool lua_performance_engine::run_on_audio_thread(const char* callback, F&& piece) noexcept {
+    if (is_switched_off()) {
+        ++skipped_calls_;
+        return false;
+    }
     audio_entry hold(*this);
     if (!hold.held()) {
         ++skipped_calls_;
-        return;
+        return false;
     }
     lua_State* L = get_state();
     const int top = lua_gettop(L);
-    if (run_protected(*this, L, true, piece) != 0) keep_audio_error(L);
+    const bool ok = run_protected(*this, L, true, piece) == 0;
+    if (!ok) keep_audio_error(L, callback);
     lua_settop(L, top);
+    // The collector's share of the call, when the state runs short of room.
+    if (get_memory().is_short_of_room()) corvath::lua::collect_step(L);
+    return ok;
 }
 
 void lua_performance_engine::note_on(int8_t key, int8_t velocity) noexcept {
     if ((flags_ & flag_note_on) == 0) return;
-    run_on_audio_thread([&](lua_State* S) {
+    run_on_audio_thread(callback_note_on, [&](lua_State* S) {
         lua_pushnumber(S, key);
         lua_setglobal(S, "NOTE");
         lua_pushnumber(S, velocity);
@@ -419,31 +537,76 @@ void lua_performance_engine::note_on(int8_t key, int8_t velocity) noexcept {
 
 void lua_performance_engine::prepare_voice(voice_preparation& prep) noexcept {
     if ((flags_ & flag_prepare_voice) == 0) return;
-    run_on_audio_thread([&](lua_State* S) {
+    const preparation_copy before(prep);
+    const bool ok = run_on_audio_thread(callback_prepare_voice, [&](lua_State* S) {
         lua_rawgeti(S, LUA_REGISTRYINDEX, prepare_voice_ref_);
         push_voice_prepare(S, prep);
+        preparing_ = &prep;
         lua_call(S, 1, 0);
+        preparing_ = nullptr;
         return 0;
     });
+    preparing_ = nullptr;
+    if (!ok) before.restore(prep);
 }
 
 // ---- logging -----------------------------------------------------------------------------------------
 
-void lua_performance_engine::log_once(const std::string& text, uint32_t level) {
-    if (!logged_.insert(text).second) return;
-    corvath::logbook::message(text, level, log_targets);
+std::string lua_performance_engine::failure_line(const char* callback, std::string_view message, bool switched_off) const {
+    std::string line = "lua_performance_engine: call ";
+    line += callback;
+    line += " failed! script \"";
+    line += chunk_name();
+    line += "\": ";
+    line += message;
+    if (switched_off) line += "; the script is off for this layer";
+    return line;
+}
+
+void lua_performance_engine::log_once(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> hold(log_mutex_);
+        if (!logged_.insert(text).second) return;
+    }
+    err::log(text, corvath::log_error, err::log_file_and_console);
+}
+
+void lua_performance_engine::log_failure(const char* callback, lua_State* L) {
+    const bool off = note_stop();
+    log_once(failure_line(callback, error_text(L), off));
+}
+
+void lua_performance_engine::take_pending(std::vector<std::string>& lines) {
+    for (int i = 0; i < pending_count_; ++i)
+        lines.push_back(failure_line(pending_[i].callback, pending_[i].text, pending_[i].switched_off));
+    pending_count_ = 0;
 }
 
 void lua_performance_engine::report_pending_errors() {
-    std::string text;
+    std::vector<std::string> lines;
     {
         entry hold(*this);
-        if (!error_pending_) return;
-        text = pending_error_;
-        error_pending_ = false;
+        take_pending(lines);
     }
-    if (logged_.count(text) == 0) corvath::logbook::message("lua_performance_engine: call prepare_voice failed!", corvath::log_error, log_targets);
-    log_once(text, corvath::log_error);
+    for (const std::string& line : lines) log_once(line);
+}
+
+void lua_performance_engine::tend() {
+    std::vector<std::string> lines;
+    {
+        try_entry hold(*this, false);
+        if (!hold.held()) return;
+        take_pending(lines);
+        // An incremental step between blocks, so the audio thread's calls find room.
+        if (get_memory().is_short_of_room()) corvath::lua::collect_step(get_state());
+    }
+    for (const std::string& line : lines) log_once(line);
+}
+
+void lua_performance_engine::housekeeping() {
+    reserve_script_envelopes();
+    std::lock_guard<std::mutex> hold(registry_mutex());
+    for (lua_performance_engine* engine : registry()) engine->tend();
 }
 
 // ---- the editor side -------------------------------------------------------------------------------
@@ -459,7 +622,7 @@ bool lua_performance_engine::run_text(std::string_view text, const std::string& 
     });
     std::string failure = status != 0 ? error_text(L) : std::string();
     lua_settop(L, 0);
-    if (status != 0) log_once("lua_performance_engine: " + name + " failed: " + failure, corvath::log_error);
+    if (status != 0) log_once("lua_performance_engine: " + name + " failed: " + failure);
     return status == 0;
 }
 
@@ -471,21 +634,23 @@ void lua_performance_engine::do_string(std::string_view text) {
     {
         entry hold(*this);
         lua_State* T = editor_thread_;
-        run_protected(*this, T, false, [&](lua_State* S) {
+        const int status = run_protected(*this, T, false, [&](lua_State* S) {
             if (corvath::lua::load_text(S, text, "editor statement") != 0) lua_error(S);
             lua_call(S, 0, 0);
             return 0;
         });
+        if (status != 0) log_failure(callback_do_string, T);
         lua_settop(T, 0);
     }
     busy_ = false;
 }
 
+// Runs inside Lua frames: no object with a destructor here.
 bool lua_performance_engine::find_path(lua_State* T, std::string_view path) {
     bool first = true;
     while (!path.empty()) {
         const std::size_t slash = path.find('/');
-        const std::string part(path.substr(0, slash));
+        const std::string_view part = path.substr(0, slash);
         path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
         if (part.empty()) continue;
         if (first) {
@@ -497,9 +662,8 @@ bool lua_performance_engine::find_path(lua_State* T, std::string_view path) {
         lua_gettable(T, -2);
         if (lua_isnil(T, -1)) {
             lua_pop(T, 1);
-            char* end = nullptr;
-            const long index = std::strtol(part.c_str(), &end, 10);
-            if (end == part.c_str()) return false;
+            long index = 0;
+            if (!leading_integer(part, index)) return false;
             lua_pushnumber(T, lua_Number(index));
             lua_gettable(T, -2);
             if (lua_isnil(T, -1)) return false;
@@ -509,41 +673,45 @@ bool lua_performance_engine::find_path(lua_State* T, std::string_view path) {
     return !first;
 }
 
-std::string lua_performance_engine::get_text(std::string_view path) {
+template <class F>
+void lua_performance_engine::query(const char* callback, F&& read) {
     platform::sys::scoped_lock<platform::sys::critical_region> region(region_);
     busy_ = true;
-    std::string result;
     {
         entry hold(*this);
         lua_State* T = editor_thread_;
-        run_protected(*this, T, false, [&](lua_State* S) {
-            if (find_path(S, path) && (lua_type(S, -1) == LUA_TSTRING || lua_type(S, -1) == LUA_TNUMBER)) {
-                std::size_t n = 0;
-                const char* s = lua_tolstring(S, -1, &n);
-                result.assign(s, n);
-            }
-            return 0;
-        });
+        // A path walk may run the script's own __index functions.
+        if (run_protected(*this, T, false, read) != 0) log_failure(callback, T);
         lua_settop(T, 0);
     }
     busy_ = false;
+}
+
+std::string lua_performance_engine::get_text(std::string_view path) {
+    std::string result;
+    query(callback_get_text, [&](lua_State* S) {
+        if (find_path(S, path) && (lua_type(S, -1) == LUA_TSTRING || lua_type(S, -1) == LUA_TNUMBER)) {
+            std::size_t n = 0;
+            const char* s = lua_tolstring(S, -1, &n);
+            bool copied = true;
+            try {
+                result.assign(s, n);
+            } catch (...) {
+                copied = false;
+            }
+            if (!copied) luaL_error(S, "not enough memory");
+        }
+        return 0;
+    });
     return result;
 }
 
 bool lua_performance_engine::get_flag(std::string_view path) {
-    platform::sys::scoped_lock<platform::sys::critical_region> region(region_);
-    busy_ = true;
     bool result = false;
-    {
-        entry hold(*this);
-        lua_State* T = editor_thread_;
-        run_protected(*this, T, false, [&](lua_State* S) {
-            result = find_path(S, path) && lua_toboolean(S, -1) != 0;
-            return 0;
-        });
-        lua_settop(T, 0);
-    }
-    busy_ = false;
+    query(callback_get_flag, [&](lua_State* S) {
+        result = find_path(S, path) && lua_toboolean(S, -1) != 0;
+        return 0;
+    });
     return result;
 }
 

@@ -7,12 +7,22 @@
 // Threads: note_on and prepare_voice run on the thread that renders the layer and only try
 // the state's lock (a busy state skips the script for that note); everything else runs on a
 // loading, saving or editor thread and waits for it. Failures on the audio thread are kept
-// in a fixed slot and logged later, off that thread, once per error text.
+// in fixed slots and logged later, off that thread (housekeeping, saving, the editor's calls,
+// destruction); every failure is logged with its script, callback and message, once per
+// distinct line.
+//
+// A script stopped for running too long (its budget or its time, lua_call_meter) is off for
+// the layer from then on: its hooks are not called again, and notes play as the layer makes
+// them (the editor's statements and queries still run, so its state can be read and saved).
+// A failed prepare_voice leaves the voice as it was before the script touched it.
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/chunks/chunk.h"
 #include "script/lua.h"
@@ -51,6 +61,8 @@ public:
     static constexpr uint32_t flag_note_off = 0x8;
     // Deepest dsp_state nesting the serializer writes.
     static constexpr int max_state_depth = 64;
+    // Volume envelopes a script may append to one voice.
+    static constexpr std::size_t max_script_envelopes = 8;
 
     // A script text (empty: none) with its identity, then initialize.
     lua_performance_engine(layer_audio* layer, script_folders folders, std::string script = {},
@@ -84,28 +96,59 @@ public:
     void restore_dsp_state();
     // Logs what the audio thread left (off the audio thread).
     void report_pending_errors();
+    // Off the audio thread, between blocks (the host's idle calls): for every live engine,
+    // logs what its audio-thread calls left, tops its room up and steps its collector, unless
+    // the state is busy; tops the script envelopes' pools up.
+    static void housekeeping();
+
+    // Whether prep is the voice the running prepare_voice shapes (the only record that takes
+    // envelopes); only from inside a call.
+    bool is_preparing(const voice_preparation& prep) const noexcept { return preparing_ == &prep; }
+    // The script was stopped for running too long and is off for the layer.
+    bool is_switched_off() const noexcept { return switched_off_.load(std::memory_order_relaxed); }
 
     uint32_t get_flags() const noexcept { return flags_; }
     layer_audio* get_layer() const noexcept { return layer_; }
     const std::string& get_script() const noexcept { return script_; }
     const std::string& get_saved_state() const noexcept { return saved_state_; }
     const script_identity& get_identity() const noexcept { return identity_; }
-    // How many audio-thread calls failed or were skipped for a busy state.
+    // How many audio-thread calls failed, or were skipped for a busy state or a script that is off.
     uint64_t get_failed_calls() const noexcept { return failed_calls_; }
     uint64_t get_skipped_calls() const noexcept { return skipped_calls_; }
 
 private:
+    // One failure an audio-thread call left, kept without the heap.
+    struct audio_failure {
+        const char* callback = nullptr;
+        char text[200] = {};
+        bool switched_off = false;
+    };
+    static constexpr int pending_slots = 4;
+
     void initialize();
     void find_newer_script();
     void scan_script_folder(const std::string& folder_url);
     // Logs text once per distinct text.
-    void log_once(const std::string& text, uint32_t level);
-    void keep_audio_error(lua_State* L) noexcept;
-    // Runs a piece on the audio thread when the state is free; failures are kept for later.
+    void log_once(const std::string& text);
+    // Logs the failure of a callback with the message on top of L's stack (off the audio thread).
+    void log_failure(const char* callback, lua_State* L);
+    std::string failure_line(const char* callback, std::string_view message, bool switched_off) const;
+    // After a failed call: whether it was stopped for its budget, which switches the script off.
+    bool note_stop() noexcept;
+    void keep_audio_error(lua_State* L, const char* callback) noexcept;
+    // Takes the pending failures as log lines; the state is held.
+    void take_pending(std::vector<std::string>& lines);
+    // Runs a piece on the audio thread when the state is free; false when it failed (the
+    // failure is kept for later), was skipped or the script is off.
     template <class F>
-    void run_on_audio_thread(F&& piece) noexcept;
+    bool run_on_audio_thread(const char* callback, F&& piece) noexcept;
+    // Housekeeping for this engine.
+    void tend();
     // Pushes the value the path names, or nothing (false).
     bool find_path(lua_State* T, std::string_view path);
+    // The editor's path queries: runs read on the editor thread; failures are logged.
+    template <class F>
+    void query(const char* callback, F&& read);
     const std::string& chunk_name() const;
 
     layer_audio* layer_;
@@ -119,12 +162,16 @@ private:
     lua_State* editor_thread_ = nullptr;
     script_identity identity_;
     std::string name_for_messages_;
+    std::atomic<bool> switched_off_{false};
+    // The record the running prepare_voice shapes (under the state lock).
+    const voice_preparation* preparing_ = nullptr;
 
     // Written by the audio thread under the state lock, read off it under the same lock.
-    char pending_error_[256] = {};
-    bool error_pending_ = false;
+    audio_failure pending_[pending_slots];
+    int pending_count_ = 0;
     uint64_t failed_calls_ = 0;
     uint64_t skipped_calls_ = 0;
+    std::mutex log_mutex_;
     std::set<std::string> logged_;
 };
 

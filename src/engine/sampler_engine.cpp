@@ -6,6 +6,7 @@
 #include "audio/cache/audio_sample_source.h"
 #include "base/err/exception.h"
 #include "engine/layer_audio.h"
+#include "engine/lua_performance_engine.h"
 #include "engine/project_chunk_format.h"
 #include "modulation/region_play_list.h"
 
@@ -88,6 +89,7 @@ void sampler_engine::housekeeping() {
         project_->get_release_queue().collect();
     }
     midi::region_play_list::free_deferred();
+    dsp::sampler::lua_performance_engine::housekeeping();
 }
 
 // An edit that holds the engine now holds it for longer than a block may wait: the changes

@@ -66,8 +66,9 @@ public:
 
     // ---- housekeeping (a host thread that is not the audio thread) ------------------------------
     // Logs what the rendering threads only noted (failed renders, late workers, voices without
-    // sample data) and frees what the block let go of: the data of released samples and the
-    // play lists of stopped MIDI tracks. Critical section; never holds up a block.
+    // sample data, failed script calls) and frees what the block let go of: the data of
+    // released samples and the play lists of stopped MIDI tracks; gives the performance
+    // scripts room for their next calls. Critical section; never holds up a block.
     void housekeeping();
 
     // ---- MIDI (host thread, before the block it belongs to) ------------------------------------

@@ -1,6 +1,9 @@
 #include "script/lua.h"
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -12,6 +15,7 @@ extern "C" {
 }
 
 #include "base/err/exception.h"
+#include "script/lua_sandbox.h"
 
 namespace corvath {
 
@@ -20,6 +24,14 @@ namespace corvath {
 namespace {
 
 constexpr std::size_t page_link = 16; // a page's first bytes chain the pages
+// A big block (from the heap) starts with the size it was taken with, so a block shrunk in
+// place is given back at its true size.
+constexpr std::size_t big_header = 16;
+
+// Bytes copied for one unit of a call's budget.
+constexpr std::size_t copy_bytes_per_unit = 64;
+
+std::size_t& big_size_of(void* block) noexcept { return *reinterpret_cast<std::size_t*>(static_cast<uint8_t*>(block) - big_header); }
 
 } // namespace
 
@@ -32,7 +44,11 @@ lua_memory::~lua_memory() {
         std::free(pages_);
         pages_ = next;
     }
-    std::free(spare_page_);
+    while (spare_pages_ != nullptr) {
+        free_block* next = spare_pages_->next;
+        std::free(spare_pages_);
+        spare_pages_ = next;
+    }
 }
 
 std::size_t lua_memory::class_of(std::size_t size) noexcept {
@@ -52,8 +68,10 @@ std::size_t lua_memory::class_size(std::size_t index) noexcept {
 
 bool lua_memory::new_page() noexcept {
     void* page = nullptr;
-    if (spare_page_ != nullptr) {
-        page = std::exchange(spare_page_, nullptr);
+    if (spare_pages_ != nullptr) {
+        page = spare_pages_;
+        spare_pages_ = spare_pages_->next;
+        --spare_count_;
     } else {
         if (realtime_ || heap_bytes_ + page_size > cap_) return false;
         page = std::malloc(page_size);
@@ -68,14 +86,25 @@ bool lua_memory::new_page() noexcept {
     return true;
 }
 
+std::size_t lua_memory::get_room() const noexcept {
+    return free_bytes_ + std::size_t(bump_end_ - bump_) + spare_count_ * (page_size - page_link);
+}
+
+// The collector runs a cycle while the script allocates about half of what it holds, so
+// half the live bytes is the garbage one cycle leaves to take back.
+std::size_t lua_memory::get_reserve() const noexcept { return live_bytes_ / 2 > reserve_floor ? live_bytes_ / 2 : reserve_floor; }
+
 void lua_memory::prepare_for_realtime() noexcept {
     release_deferred();
-    if (spare_page_ == nullptr && heap_bytes_ + page_size <= cap_) {
-        spare_page_ = std::malloc(page_size);
-        if (spare_page_ != nullptr) {
-            heap_bytes_ += page_size;
-            ++heap_requests_;
-        }
+    const std::size_t wanted = get_reserve();
+    while (get_room() < wanted && heap_bytes_ + page_size <= cap_) {
+        auto* page = static_cast<free_block*>(std::malloc(page_size));
+        if (page == nullptr) return;
+        heap_bytes_ += page_size;
+        ++heap_requests_;
+        page->next = spare_pages_;
+        spare_pages_ = page;
+        ++spare_count_;
     }
 }
 
@@ -87,32 +116,54 @@ void lua_memory::release_deferred() noexcept {
     }
 }
 
+void lua_memory::push_free(std::size_t index, void* block) noexcept {
+    auto* b = static_cast<free_block*>(block);
+    b->next = free_[index];
+    free_[index] = b;
+    free_bytes_ += class_size(index);
+}
+
 void* lua_memory::take(std::size_t size) noexcept {
     if (size > largest_class) {
-        if (realtime_ || heap_bytes_ + size > cap_) return nullptr;
+        if (realtime_) return nullptr;
+        // A big block is work the count hook does not see: a concatenation copies it in one
+        // instruction. Once the call is stopped, it gets none.
+        if (owner != nullptr) {
+            lua_call_meter& meter = owner->get_meter();
+            if (meter.is_active() && !meter.spend(int64_t(size / copy_bytes_per_unit))) return nullptr;
+        }
         release_deferred();
-        void* p = std::malloc(size);
+        // Spare pages give way to a block that would not fit under the cap beside them.
+        while (heap_bytes_ + size > cap_ && spare_pages_ != nullptr) {
+            free_block* next = spare_pages_->next;
+            std::free(spare_pages_);
+            spare_pages_ = next;
+            --spare_count_;
+            heap_bytes_ -= page_size;
+        }
+        if (heap_bytes_ + size > cap_) return nullptr;
+        auto* p = static_cast<uint8_t*>(std::malloc(big_header + size));
         if (p == nullptr) return nullptr;
         heap_bytes_ += size;
         ++heap_requests_;
         live_bytes_ += size;
-        return p;
+        big_size_of(p + big_header) = size;
+        return p + big_header;
     }
     const std::size_t c = class_of(size);
+    const std::size_t n = class_size(c);
     if (free_block* b = free_[c]) {
         free_[c] = b->next;
-        live_bytes_ += class_size(c);
+        free_bytes_ -= n;
+        live_bytes_ += n;
         return b;
     }
-    const std::size_t n = class_size(c);
     if (std::size_t(bump_end_ - bump_) < n) {
         // The rest of the page goes to the free lists of the sizes that fit, then a new page.
         while (std::size_t(bump_end_ - bump_) >= 16) {
             std::size_t r = class_of(std::size_t(bump_end_ - bump_));
             if (class_size(r) > std::size_t(bump_end_ - bump_)) --r;
-            auto* piece = reinterpret_cast<free_block*>(bump_);
-            piece->next = free_[r];
-            free_[r] = piece;
+            push_free(r, bump_);
             bump_ += class_size(r);
         }
         if (!new_page()) return nullptr;
@@ -125,21 +176,21 @@ void* lua_memory::take(std::size_t size) noexcept {
 
 void lua_memory::give(void* block, std::size_t size) noexcept {
     if (size > largest_class) {
+        size = big_size_of(block);
         live_bytes_ -= size;
         heap_bytes_ -= size;
+        void* start = static_cast<uint8_t*>(block) - big_header;
         if (realtime_) {
-            auto* b = static_cast<free_block*>(block);
+            auto* b = static_cast<free_block*>(start);
             b->next = deferred_;
             deferred_ = b;
         } else {
-            std::free(block);
+            std::free(start);
         }
         return;
     }
     const std::size_t c = class_of(size);
-    auto* b = static_cast<free_block*>(block);
-    b->next = free_[c];
-    free_[c] = b;
+    push_free(c, block);
     live_bytes_ -= class_size(c);
 }
 
@@ -153,6 +204,9 @@ void* lua_memory::allocate(void* user, void* block, std::size_t old_size, std::s
     // Same block when both sizes fall in one class; Lua keeps the old block when this fails.
     const bool old_big = old_size > largest_class, new_big = new_size > largest_class;
     if (!old_big && !new_big && class_of(old_size) == class_of(new_size)) return block;
+    // A big block shrinks in place on the audio thread: the collector shrinks its buffers
+    // there too, and must not fail for want of the heap.
+    if (old_big && new_big && new_size <= old_size && m.realtime_) return block;
     void* fresh = m.take(new_size);
     if (fresh == nullptr) return nullptr;
     std::memcpy(fresh, block, old_size < new_size ? old_size : new_size);
@@ -164,45 +218,31 @@ void* lua_memory::allocate(void* user, void* block, std::size_t old_size, std::s
 
 namespace {
 
-// Once the budget is spent, the hook fires at every instruction, so an error caught by the
-// script's own pcall is raised again at the caller's next instruction.
+// The process's limits, as plain numbers so any thread may read them.
+std::atomic<int64_t> audio_instructions{lua::default_audio_limits.instructions};
+std::atomic<double> audio_seconds{lua::default_audio_limits.seconds};
+std::atomic<int64_t> main_instructions{lua::default_main_limits.instructions};
+std::atomic<double> main_seconds{lua::default_main_limits.seconds};
+
 void count_hook(lua_State* L, lua_Debug*) {
-    void* user = nullptr;
-    lua_getallocf(L, &user);
-    auto& m = *static_cast<lua_memory*>(user);
-    m.budget -= lua_gethookcount(L);
-    if (m.budget < 0) {
-        lua_sethook(L, count_hook, LUA_MASKCOUNT, 1);
-        luaL_error(L, "script stopped: it ran too long");
-    }
+    if (!lua::owner_of(L)->get_meter().spend(lua_gethookcount(L))) lua::stop(L);
+}
+
+// lua_gc(what, 0), protected: the collector may need memory it cannot have.
+void run_collector(lua_State* L, int what) noexcept {
+    lua_cpcall(
+        L,
+        [](lua_State* S) -> int {
+            lua_gc(S, *static_cast<int*>(lua_touserdata(S, 1)), 0);
+            return 0;
+        },
+        &what);
 }
 
 int at_panic(lua_State* L) {
     // Every entry is a protected call; reaching here means a bug in our own glue.
     (void)L;
     std::abort();
-}
-
-// loadstring without binary chunks.
-int safe_loadstring(lua_State* L) {
-    std::size_t length = 0;
-    const char* text = luaL_checklstring(L, 1, &length);
-    const char* name = luaL_optstring(L, 2, text);
-    if (length > 0 && text[0] == '\033') {
-        lua_pushnil(L);
-        lua_pushstring(L, "binary chunks are refused");
-        return 2;
-    }
-    if (luaL_loadbuffer(L, text, length, name) == 0) return 1;
-    lua_pushnil(L);
-    lua_insert(L, -2);
-    return 2;
-}
-
-void open_library(lua_State* L, lua_CFunction open, const char* name) {
-    lua_pushcfunction(L, open);
-    lua_pushstring(L, name);
-    lua_call(L, 1, 0);
 }
 
 } // namespace
@@ -212,7 +252,17 @@ lua::lua(std::size_t memory_cap) : memory_(memory_cap) {
     state_ = lua_newstate(&lua_memory::allocate, &memory_);
     if (state_ == nullptr) throw err::runtime_error("lua: cannot open a Lua state");
     lua_atpanic(state_, at_panic);
-    open_sandbox();
+    if (lua_cpcall(state_, open_sandbox, nullptr) != 0) {
+        lua_close(state_);
+        state_ = nullptr;
+        throw err::runtime_error("lua: cannot open the script libraries");
+    }
+    lua_settop(state_, 0);
+    // The collector starts its next cycle as soon as one ends: garbage made on the audio
+    // thread is then taken back in step with its making, inside the room the state holds,
+    // instead of after the heap has doubled.
+    lua_gc(state_, LUA_GCSETPAUSE, 100);
+    memory_.prepare_for_realtime();
 }
 
 lua::~lua() {
@@ -224,24 +274,17 @@ lua::~lua() {
     }
 }
 
-void lua::open_sandbox() {
-    lua_State* L = state_;
-    open_library(L, luaopen_base, "");
-    open_library(L, luaopen_string, LUA_STRLIBNAME);
-    open_library(L, luaopen_table, LUA_TABLIBNAME);
-    open_library(L, luaopen_math, LUA_MATHLIBNAME);
-    // newproxy would let a script put Lua code in a finalizer.
-    for (const char* name : {"dofile", "loadfile", "load", "print", "gcinfo", "newproxy"}) {
-        lua_pushnil(L);
-        lua_setglobal(L, name);
-    }
-    lua_pushcfunction(L, safe_loadstring);
-    lua_setglobal(L, "loadstring");
-    lua_getglobal(L, LUA_STRLIBNAME);
-    lua_pushnil(L);
-    lua_setfield(L, -2, "dump");
-    lua_pop(L, 1);
-    lua_settop(L, 0);
+void lua::set_limits(const lua_limits& audio, const lua_limits& main) noexcept {
+    audio_instructions.store(audio.instructions, std::memory_order_relaxed);
+    audio_seconds.store(audio.seconds, std::memory_order_relaxed);
+    main_instructions.store(main.instructions, std::memory_order_relaxed);
+    main_seconds.store(main.seconds, std::memory_order_relaxed);
+}
+
+lua_limits lua::get_limits(bool on_audio_thread) noexcept {
+    if (on_audio_thread)
+        return {audio_instructions.load(std::memory_order_relaxed), audio_seconds.load(std::memory_order_relaxed)};
+    return {main_instructions.load(std::memory_order_relaxed), main_seconds.load(std::memory_order_relaxed)};
 }
 
 int lua::load_text(lua_State* L, std::string_view text, const std::string& name) {
@@ -253,13 +296,42 @@ int lua::load_text(lua_State* L, std::string_view text, const std::string& name)
     return luaL_loadbuffer(L, text.data(), text.size(), chunk_name.c_str());
 }
 
-int lua::protected_call(lua_State* L, int nargs, int nresults, bool on_audio_thread) {
-    memory_.budget = on_audio_thread ? audio_budget : main_budget;
+void lua::start_call(lua_State* L, bool on_audio_thread) noexcept {
+    meter_.start(get_limits(on_audio_thread));
     lua_sethook(L, count_hook, LUA_MASKCOUNT, hook_period);
-    return lua_pcall(L, nargs, nresults, 0);
 }
 
-lua::hook_type lua::count_hook_function() noexcept { return count_hook; }
+int lua::protected_call(lua_State* L, int nargs, int nresults, bool on_audio_thread) {
+    start_call(L, on_audio_thread);
+    int status = lua_pcall(L, nargs, nresults, 0);
+    meter_.finish();
+    if (meter_.is_stopped()) {
+        // Whatever the call ended with (the script may have caught the stop and returned, or
+        // a refused block may have said "not enough memory"), it was stopped.
+        lua_pop(L, status != 0 ? 1 : nresults == LUA_MULTRET ? 0 : nresults);
+        lua_pushstring(L, stop_message);
+        status = LUA_ERRRUN;
+    }
+    return status;
+}
+
+void lua::charge(lua_State* L, int64_t units) {
+    if (!owner_of(L)->meter_.spend(units)) stop(L);
+}
+
+void lua::stop(lua_State* L) {
+    // Raised again at the next instruction, wherever a pcall caught it; no position in the
+    // text, so a stopped script logs one message wherever it was.
+    lua_sethook(L, count_hook, LUA_MASKCOUNT, 1);
+    lua_pushstring(L, stop_message);
+    lua_error(L);
+    std::abort(); // lua_error does not return
+}
+
+int64_t lua::whole_number(double v) noexcept {
+    if (std::isnan(v)) return 0;
+    return int64_t(std::clamp(std::trunc(v), -1.0e15, 1.0e15));
+}
 
 lua* lua::owner_of(lua_State* L) noexcept {
     void* user = nullptr;
@@ -269,15 +341,9 @@ lua* lua::owner_of(lua_State* L) noexcept {
 
 bool lua::is_realtime(lua_State* L) noexcept { return owner_of(L)->memory_.is_realtime(); }
 
-void lua::collect(lua_State* L) noexcept {
-    lua_cpcall(
-        L,
-        [](lua_State* S) -> int {
-            lua_gc(S, LUA_GCCOLLECT, 0);
-            return 0;
-        },
-        nullptr);
-}
+void lua::collect(lua_State* L) noexcept { run_collector(L, LUA_GCCOLLECT); }
+
+void lua::collect_step(lua_State* L) noexcept { run_collector(L, LUA_GCSTEP); }
 
 std::string lua::error_text(lua_State* L) {
     std::size_t n = 0;

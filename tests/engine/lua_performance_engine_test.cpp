@@ -2,8 +2,14 @@
 // the newer-script search, and hostile scripts that must fail cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 extern "C" {
 #include <lua.h>
@@ -13,9 +19,12 @@ extern "C" {
 #include "base/err/exception.h"
 #include "base/files/file_access.h"
 #include "base/test_temp_folder.h"
+#include "../base/sync/log_capture.h"
 #include "engine/layer_audio.h"
 #include "engine/lua_performance.h"
 #include "engine/lua_performance_engine.h"
+#include "hostile_scripts.h"
+#include "malloc_probe.h"
 #include "platform/pitchtime/allocation_probe.h"
 #include "voice/voice_preparation.h"
 
@@ -222,42 +231,6 @@ TEST(lua_performance_engine_test, PathQueries) {
     EXPECT_TRUE(engine->get_flag("dsp_state/reverse/1"));
 }
 
-// Hostile scripts: each fails in prepare_voice, the next call of a script that behaves again
-// works, and the state is not grown by the failures.
-TEST(lua_performance_engine_test, HostileScriptsFailCleanly) {
-    struct row {
-        const char* name;
-        const char* body;
-    };
-    const row rows[] = {
-        {"endless loop", "while true do end"},
-        {"loop that swallows the stop", "while true do pcall(function() while true do end end) end"},
-        {"os.execute", "os.execute('true')"},
-        {"io.open", "io.open('/etc/passwd')"},
-        {"require", "require('os')"},
-        {"dofile", "dofile('/etc/passwd')"},
-        {"binary chunk", "local f, e = loadstring('\\27Lua\\81\\0') assert(f, e)"},
-        {"string.dump", "string.dump(prepare_voice)"},
-        {"finalizer", "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end"},
-        {"memory bomb", "local t = {} for i = 1, 1e8 do t[i] = i end"},
-        {"string bomb", "local s = string.rep('x', 1e9)"},
-    };
-    for (const row& r : rows) {
-        const std::string script = std::string("hostile = true\nfunction prepare_voice(v)\n  if hostile then ") + r.body +
-                                   " end\n  v:set_volume(0.25)\nend";
-        engine_holder engine = make_engine(nullptr, script);
-        voice_preparation* prep = new_prep();
-        engine->prepare_voice(*prep);
-        EXPECT_EQ(engine->get_failed_calls(), 1u) << r.name;
-        EXPECT_EQ(prep->volume, 1.0f) << r.name;
-        engine->do_string("hostile = false");
-        engine->prepare_voice(*prep);
-        EXPECT_EQ(prep->volume, 0.25f) << r.name;
-        EXPECT_EQ(engine->get_failed_calls(), 1u) << r.name;
-        drop(prep);
-    }
-}
-
 TEST(lua_performance_engine_test, AMemoryBombInTheMainChunkStopsAtTheCap) {
     // Held in a global, the memory stays taken: the state is full but nothing breaks.
     engine_holder full = make_engine(nullptr, "function prepare_voice(v) v:set_volume(0.25) end t = {} for i = 1, 1e9 do t[i] = tostring(i) end");
@@ -334,6 +307,227 @@ TEST(lua_performance_engine_test, EditorOnlyClassesRefuseTheAudioThread) {
     engine->prepare_voice(*prep);
     EXPECT_EQ(engine->get_failed_calls(), 1u);
     EXPECT_EQ(layer.get_custom_control(0).name, name);
+    drop(prep);
+}
+
+// ---- hostile scripts ---------------------------------------------------------------------------
+
+// Instruction budgets short enough for the table to run in moments (the rows end on them or
+// on the memory long before the deadlines, even in a slow sanitizer build), and the block
+// each call may take on top of its budget (512 frames at 48 kHz).
+constexpr corvath::lua_limits test_audio_limits{200000, 0.002};
+constexpr corvath::lua_limits test_main_limits{2000000, 2.0};
+constexpr double block_seconds = 512.0 / 48000.0;
+
+class hostile_script_test : public ::testing::Test {
+protected:
+    hostile_script_test() { corvath::lua::set_limits(test_audio_limits, test_main_limits); }
+    ~hostile_script_test() override {
+        corvath::lua::set_limits(corvath::lua::default_audio_limits, corvath::lua::default_main_limits);
+    }
+};
+
+template <class F>
+double seconds_of(F&& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The lines the engine logged at the error level.
+std::vector<std::string> engine_lines(const test_support::log_capture& log) {
+    std::vector<std::string> lines;
+    for (const test_support::log_entry& e : log.at_level(4))
+        if (e.message.rfind("lua_performance_engine:", 0) == 0) lines.push_back(e.message);
+    return lines;
+}
+
+// Every row: the process survives; the call is refused or stopped within its budget and one
+// block; the note plays without the script (the record as the script found it); a stopped
+// script is off for the layer; one line is logged.
+TEST_F(hostile_script_test, EveryRowEndsAsItMust) {
+    using hostile_scripts::outcome;
+    using hostile_scripts::place;
+    for (const hostile_scripts::row& r : hostile_scripts::rows) {
+        SCOPED_TRACE(std::string(r.name) + (r.where == place::main_chunk ? " in the main chunk" : " in prepare_voice"));
+        const bool stopped = r.expected == outcome::stopped;
+        const bool in_main = r.where == place::main_chunk;
+        test_support::log_capture log;
+        std::optional<engine_holder> engine;
+        const double loading = seconds_of([&] { engine.emplace(new lua_performance_engine(nullptr, script_folders{}, hostile_scripts::script_of(r), {"test", "test.guid", "1.0"})); });
+        if (in_main) {
+            EXPECT_LE(loading, test_main_limits.seconds + block_seconds);
+        }
+
+        voice_preparation* prep = new_prep();
+        for (int note = 0; note < 3; ++note) {
+            const double took = seconds_of([&] { (*engine)->prepare_voice(*prep); });
+            EXPECT_LE(took, test_audio_limits.seconds + block_seconds);
+            EXPECT_EQ(prep->volume, in_main && !stopped ? 0.25f : 1.0f);
+            EXPECT_EQ(prep->modifiers.size(), 0u);
+        }
+        EXPECT_EQ((*engine)->is_switched_off(), stopped);
+        if (!in_main) {
+            (*engine)->do_string("hostile = false");
+            (*engine)->prepare_voice(*prep);
+            EXPECT_EQ(prep->volume, stopped ? 1.0f : 0.25f);
+        }
+        dsp::sampler::lua_performance_engine::housekeeping();
+
+        const std::vector<std::string> lines = engine_lines(log);
+        ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+        const std::string& line = lines[0];
+        EXPECT_NE(line.find(in_main ? "call main chunk failed! script \"test\": " : "call prepare_voice failed! script \"test\": "),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find(r.message), std::string::npos) << line;
+        EXPECT_EQ(line.find("the script is off for this layer") != std::string::npos, stopped) << line;
+        drop(prep);
+    }
+}
+
+// An editor statement that runs a while holds the state; the audio thread's calls in that
+// time are skipped, none of them waits.
+TEST_F(hostile_script_test, TheAudioThreadNeverWaitsOnAScriptsLock) {
+    engine_holder engine = make_engine(nullptr, "function prepare_voice(v) v:set_volume(0.5) end");
+    std::atomic<bool> done{false};
+    std::thread editor([&] {
+        for (int i = 0; i < 5; ++i) engine->do_string("local x = 0 for i = 1, 3e5 do x = x + i end");
+        done = true;
+    });
+    voice_preparation* prep = new_prep();
+    double longest = 0.0;
+    while (!done) longest = std::max(longest, seconds_of([&] { engine->prepare_voice(*prep); }));
+    editor.join();
+    EXPECT_LT(longest, block_seconds);
+    EXPECT_GT(engine->get_skipped_calls(), 0u);
+    EXPECT_EQ(engine->get_failed_calls(), 0u);
+    EXPECT_FALSE(engine->is_switched_off());
+    drop(prep);
+}
+
+// The saved dsp_state text is replaced while prepare_voice restores from it (a race the
+// thread sanitizer sees at once; the address sanitizer when a free lands inside a parse).
+TEST_F(hostile_script_test, SavingWhileAVoicePreparesIsSafe) {
+    dsp::sampler::layer_audio layer("layer", 0);
+    engine_holder engine = make_engine(&layer, R"(
+        dsp_state.n = 0
+        function grow() dsp_state.n = dsp_state.n + 1 dsp_state.text = string.rep("state ", 1500 + dsp_state.n % 50) end
+        function prepare_voice(v) performance:restore_dsp_state() v:set_volume(0.5) end
+    )");
+    std::atomic<bool> done{false};
+    std::thread saver([&] {
+        for (int i = 0; i < 100; ++i) {
+            engine->do_string("grow()");
+            std::string out;
+            engine->save_chunk(out);
+        }
+        done = true;
+    });
+    voice_preparation* prep = new_prep();
+    while (!done) {
+        engine->prepare_voice(*prep);
+        std::this_thread::yield();
+    }
+    saver.join();
+    EXPECT_EQ(engine->get_failed_calls(), 0u);
+    EXPECT_EQ(engine->get_saved_state().rfind("dsp_state = {", 0), 0u);
+    drop(prep);
+}
+
+// ---- failures and their log lines ----------------------------------------------------------------
+
+TEST(lua_performance_engine_test, FailuresAreLoggedWithScriptCallbackAndMessageOnce) {
+    engine_holder engine = make_engine(nullptr, R"(
+        function note_on() error("note " .. NOTE % 2) end
+        function prepare_voice(v) error("always") end
+        dsp_state.broken = setmetatable({}, {__index = function() error("no such value") end})
+    )");
+    test_support::log_capture log;
+    voice_preparation* prep = new_prep();
+    for (int i = 0; i < 5; ++i) {
+        engine->note_on(int8_t(60 + i), 100);
+        engine->prepare_voice(*prep);
+    }
+    // Nothing is logged on the audio thread; the housekeeping pass logs what it left.
+    EXPECT_TRUE(engine_lines(log).empty());
+    dsp::sampler::lua_performance_engine::housekeeping();
+    engine->do_string("this is not lua");
+    engine->do_string("this is not lua");
+    EXPECT_EQ(engine->get_text("dsp_state/broken/x"), "");
+    std::vector<std::string> lines = engine_lines(log);
+    std::sort(lines.begin(), lines.end());
+    const std::vector<std::string> expected = {
+        "lua_performance_engine: call do_string failed! script \"test\": "
+        "editor statement:1: '=' expected near 'is'",
+        "lua_performance_engine: call get_text failed! script \"test\": test:4: no such value",
+        "lua_performance_engine: call note_on failed! script \"test\": test:2: note 0",
+        "lua_performance_engine: call note_on failed! script \"test\": test:2: note 1",
+        "lua_performance_engine: call prepare_voice failed! script \"test\": test:3: always",
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(engine->get_failed_calls(), 10u);
+    drop(prep);
+}
+
+// ---- voice envelopes -----------------------------------------------------------------------------
+
+TEST(lua_performance_engine_test, AVoiceTakesABoundedNumberOfEnvelopesFromReservedPools) {
+    engine_holder engine = make_engine(nullptr, R"(
+        count = 2
+        function prepare_voice(v) kept = v for i = 1, count do v:append_volume_asr(1, 1, 1) end end
+        function note_on() kept:append_volume_asr(1, 1, 1) end
+    )");
+    voice_preparation* prep = new_prep();
+    engine->prepare_voice(*prep);
+    EXPECT_EQ(prep->modifiers.size(), 2u);
+    prep->modifiers.clear();
+    engine->do_string("count = 1e6");
+    {
+        engine_fixture::malloc_probe probe;
+        engine->prepare_voice(*prep);
+        if (engine_fixture::malloc_probe::available()) {
+            EXPECT_EQ(probe.allocations(), 0u);
+            EXPECT_EQ(probe.releases(), 0u);
+        }
+    }
+    // The failed call gave its envelopes back.
+    EXPECT_EQ(prep->modifiers.size(), 0u);
+    EXPECT_EQ(engine->get_failed_calls(), 1u);
+    // A record kept past its call takes none.
+    engine->do_string("count = 0");
+    engine->prepare_voice(*prep);
+    engine->note_on(60, 100);
+    EXPECT_EQ(prep->modifiers.size(), 0u);
+    EXPECT_EQ(engine->get_failed_calls(), 2u);
+    engine->do_string("kept = nil");
+    drop(prep);
+}
+
+// A script that keeps a thousand strings and makes garbage at every note plays on: the
+// collector keeps up on the audio thread, inside the room the state was given.
+TEST(lua_performance_engine_test, ABenignScriptPlaysAHundredThousandNotes) {
+    engine_holder engine = make_engine(nullptr, R"(
+        local kept, n = {}, 0
+        function prepare_voice(v)
+            n = n + 1
+            kept[n % 1000 + 1] = "note " .. n .. " key " .. v:get_note()
+            v:set_volume(0.5)
+        end
+        function note_on() last = {NOTE, VELOCITY} end
+    )");
+    voice_preparation* prep = new_prep();
+    const uint64_t requests = engine->get_memory().get_heap_requests();
+    for (int i = 0; i < 100000; ++i) {
+        prep->volume = 1.0f;
+        engine->note_on(int8_t(i % 128), 100);
+        engine->prepare_voice(*prep);
+        if (prep->volume != 0.5f) break;
+    }
+    EXPECT_EQ(prep->volume, 0.5f);
+    EXPECT_EQ(engine->get_failed_calls(), 0u);
+    EXPECT_EQ(engine->get_skipped_calls(), 0u);
+    EXPECT_EQ(engine->get_memory().get_heap_requests(), requests);
     drop(prep);
 }
 

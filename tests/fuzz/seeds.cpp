@@ -18,6 +18,7 @@
 #include "base/files/memory_file.h"
 #include "base/files/whole_file.h"
 #include "base/xml/xml_writer.h"
+#include "engine/hostile_scripts.h"
 #include "fuzz_input.h"
 #include "modulation/midi_region.h"
 #include "modulation/arpeggiator_dsp_module.h"
@@ -145,6 +146,14 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : fuzz_seeds::controller_value_seeds()) seed("ladc", name, bytes);
     for (const char* target : {"luae", "luap", "cccr", "pinf"})
         for (const auto& [name, bytes] : fuzz_seeds::script_chunk_seeds(target)) seed(target, name, bytes);
+    // The engine tests' hostile scripts, and one that behaves.
+    for (std::size_t i = 0; i < std::size(hostile_scripts::rows); ++i)
+        seed("lua_performance_script", "hostile_" + std::to_string(i) + ".lua", hostile_scripts::script_of(hostile_scripts::rows[i]));
+    seed("lua_performance_script", "benign.lua",
+         "dsp_state.slices = {'a', 'b'}\nfunction init() performance:restore_dsp_state() end\n"
+         "function prepare_voice(v) v:set_volume(v:get_volume() * 0.5) v:append_volume_asr(5, 0.8, 50)\n"
+         "  local s, e = v:get_slice_by_name('a') if s >= 0 then v:set_start_frame(s) end end\n"
+         "function note_on() last = string.format('%d/%d', NOTE, VELOCITY):gsub('/', ':') end\n");
     for (const auto& [target, name, bytes] : fuzz_seeds::patch_file_seeds()) seed(target, name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::convolution_dfxm_seeds()) seed("convolution_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::impulse_model_dfxm_seeds()) seed("impulse_model_dfxm", name, bytes);
