@@ -88,7 +88,7 @@ void program_change_job::load(program_change_loader* loader) noexcept {
     {
         // The layer may be replaced at any time: read it under the section that guards the tree.
         ranked_hold<ranked_section> hold(engine_.get_critical_section());
-        const layer_audio* old = engine_.get_layer(layer_id_);
+        const layer_audio* old = engine_.get_layer(get_layer_id());
         if (old == nullptr || old->ignores_program_changes()) return;
         if ((engine_.get_project().get_flags() & project_program_changes_off) != 0) return;
         port = old->get_midi_input_port();
@@ -104,7 +104,8 @@ void program_change_job::load(program_change_loader* loader) noexcept {
         // A missing bank folder or an unreadable file: no layer, no message.
         return;
     }
-    if (!loaded) return;
+    // Cancelled while it loaded: a newer change wins, this layer is never installed.
+    if (!loaded || is_cancelled()) return;
     loaded->set_midi_input(port, channel);
     loaded->set_pending_bank(bank);
     loaded->clear_flags(layer_audio::flag_selected | layer_audio::flag_ignore_program_changes);
@@ -145,11 +146,19 @@ std::size_t program_change_queue::post_requests() {
     for (std::size_t tail = request_tail_.load(std::memory_order_relaxed);
          tail != request_head_.load(std::memory_order_acquire); ++tail, ++posted) {
         const program_request r = requests_[tail % request_capacity];
-        queue(r.layer_id, r.bank, r.program);
+        queue_locked(r.layer_id, r.bank, r.program);
         // Taken only once queued: an error above leaves the request for the next round.
         request_tail_.store(tail + 1, std::memory_order_release);
     }
+    // A replaced layer is out of the project: no later request names it.
+    replaced_ids_.clear();
     return posted;
+}
+
+int32_t program_change_queue::current_layer_id(int32_t layer_id) const noexcept {
+    for (const auto& [replaced, taken_by] : replaced_ids_)
+        if (replaced == layer_id) layer_id = taken_by;
+    return layer_id;
 }
 
 void program_change_queue::stop_posting() noexcept {
@@ -163,6 +172,12 @@ void program_change_queue::stop_posting() noexcept {
 }
 
 void program_change_queue::queue(int32_t layer_id, int32_t bank, int32_t program) {
+    std::lock_guard<std::mutex> one_poster(post_lock_);
+    queue_locked(layer_id, bank, program);
+}
+
+void program_change_queue::queue_locked(int32_t layer_id, int32_t bank, int32_t program) {
+    layer_id = current_layer_id(layer_id);
     // Made outside the lock, linked under it.
     job_list incoming;
     auto position = incoming.push_back(std::make_unique<program_change_job>(engine_, layer_id, bank, program));
@@ -198,14 +213,26 @@ void program_change_queue::install_finished() {
         }
     }
     for (program_change_job& job : finished) {
-        if (std::unique_ptr<layer_audio> layer = job.release_layer()) {
-            try {
-                engine_.insert_layer(job.get_layer_id(), std::move(layer));
-            } catch (...) {
-                // The layer stays out; the old one plays on.
-            }
+        // A newer program change for the layer came after this one: this one is not heard.
+        if (job.is_cancelled()) continue;
+        std::unique_ptr<layer_audio> layer = job.release_layer();
+        if (!layer) continue;
+        const int32_t replaced = job.get_layer_id();
+        int32_t taken_by = 0;
+        try {
+            taken_by = engine_.insert_layer(replaced, std::move(layer));
+        } catch (...) {
+            // The layer stays out; the old one plays on.
         }
+        if (taken_by == 0 || taken_by == replaced) continue;
+        // Changes that came for the old layer meanwhile are for the new one.
+        replaced_ids_.emplace_back(replaced, taken_by);
+        synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
+        for (program_change_job& waiting : jobs_)
+            if (waiting.get_layer_id() == replaced) waiting.retarget(taken_by);
     }
+    // The cancelled jobs' layers go here, outside every lock.
+    finished.clear();
 }
 
 std::size_t program_change_queue::drop_finished_without_layer() {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -135,14 +136,21 @@ TEST_F(VstEffect, PresentsItselfAsAChunkedSynthWithTheSettingsOutputs) {
         int32_t last_flags;
     };
     const outputs_case table[] = {
+        // A fresh settings store: one stereo pair, which every host of this platform plays.
+        {nullptr, 2, "Oberlune 1 R", kVstPinIsActive | kVstPinIsStereo},
+        // A stored file keeps its counts.
+        {"stereo outputs = 8\r\nmono outputs = 8\r\n", 24, "Oberlune Mono 8", kVstPinIsActive},
         {"stereo outputs = 1\r\nmono outputs = 0\r\n", 2, "Oberlune 1 R", kVstPinIsActive | kVstPinIsStereo},
         {"stereo outputs = 2\r\nmono outputs = 3\r\n", 7, "Oberlune Mono 3", kVstPinIsActive},
         // No output at all would give the host nothing to play: one pair then.
         {"stereo outputs = 0\r\nmono outputs = 0\r\n", 2, "Oberlune 1 R", kVstPinIsActive | kVstPinIsStereo},
     };
     for (const outputs_case& c : table) {
-        SCOPED_TRACE(c.lines);
-        settings(c.lines);
+        SCOPED_TRACE(c.lines ? c.lines : "no settings file");
+        if (c.lines)
+            settings(c.lines);
+        else
+            std::filesystem::remove(tmp / "prefs/settings.cfg");
         open();
         EXPECT_EQ(effect->uniqueID, VST_FOUR_CC('z', 'r', 'l', '2'));
         EXPECT_EQ(effect->numInputs, 0);
@@ -200,8 +208,13 @@ TEST_F(VstEffect, ParametersKeepTheirLastValueWhereverItCameFrom) {
     effect->setParameter(effect, 128, 0.5f);
     EXPECT_FLOAT_EQ(effect->getParameter(effect, 128), 0.0f);
 
-    // Feedback from the engine's automation goes to the host, and is the value read back.
+    // Feedback from the engine's automation is the value read back at once; the host hears
+    // of it from the next call that holds no engine lock.
+    plugin->get_receiver().host_parameter_changed(9, 0.5f);
     plugin->get_receiver().host_parameter_changed(9, 0.75f);
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, 9), 0.75f);
+    EXPECT_TRUE(record.automated.empty());
+    dispatch(effIdle);
     ASSERT_EQ(record.automated.size(), 1u);
     EXPECT_EQ(record.automated[0].first, 9);
     EXPECT_FLOAT_EQ(record.automated[0].second, 0.75f);
