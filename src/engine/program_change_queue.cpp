@@ -248,6 +248,15 @@ std::size_t program_change_queue::drop_finished_without_layer() {
     return dropped.size();
 }
 
+void program_change_queue::forget_project(const std::unique_lock<std::mutex>& paused) noexcept {
+    if (paused.mutex() != &post_lock_ || !paused.owns_lock()) return;
+    // The ring's reader is whoever holds the post lock: the requests left are skipped.
+    request_tail_.store(request_head_.load(std::memory_order_acquire), std::memory_order_release);
+    replaced_ids_.clear();
+    synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
+    for (program_change_job& job : jobs_) job.cancel();
+}
+
 std::size_t program_change_queue::size() {
     synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
     return jobs_.size();

@@ -131,6 +131,13 @@ public:
     // that hold no layer; returns how many.
     std::size_t drop_finished_without_layer();
 
+    // While the engine installs another project: no poster round runs as long as the lock
+    // returned is held, and forget_project (with it held, once the new project is in place)
+    // cancels every job and drops every request made so far. They named layers of the project
+    // that went; a program loaded for one of them must not replace a layer of the new one.
+    std::unique_lock<std::mutex> pause_posting() { return std::unique_lock<std::mutex>(post_lock_); }
+    void forget_project(const std::unique_lock<std::mutex>& paused) noexcept;
+
     std::size_t size();
     std::size_t get_request_count() const noexcept;
 

@@ -52,7 +52,7 @@ public:
 protected:
     void* execute() override {
         while (running_.load(std::memory_order_acquire)) {
-            wake_.wait(housekeeping_interval_ms);
+            wake_.wait(engine_.get_services().housekeeping_interval_ms);
             if (!running_.load(std::memory_order_acquire)) break;
             try {
                 engine_.housekeeping();
@@ -83,8 +83,10 @@ sampler_engine::sampler_engine(const sampler_engine_settings& settings, float sa
     made->set_sample_rate(sample_rate);
     made->get_mixer().rebuild_outputs();
     project_.store(made.release(), std::memory_order_release);
-    housekeeper_ = new housekeeper(*this);
-    housekeeper_->run();
+    if (services_.housekeeping_interval_ms != 0) {
+        housekeeper_ = new housekeeper(*this);
+        housekeeper_->run();
+    }
     err::log("sampler engine initialized", debug_level, log_file_and_console);
 }
 
@@ -245,7 +247,10 @@ void sampler_engine::assign_project(std::unique_ptr<project>&& loaded) {
     loaded->get_mixer().rebuild_outputs();
     std::unique_ptr<project> old;
     {
+        // No program of the old project may replace a layer of the new one.
+        const auto paused = program_changes_.pause_posting();
         auto hold = hold_all();
+        program_changes_.forget_project(paused);
         // Whole before any block or message reaches it: the rate, the host's channel count
         // and its block size as they are now, under the locks that change them.
         loaded->set_sample_rate(get_sample_rate());

@@ -42,8 +42,6 @@ public:
     // Host messages that can wait while an edit holds the MIDI lock: more than a host sends
     // in many blocks.
     static constexpr std::size_t waiting_midi_capacity = 4096;
-    // How often the engine's own housekeeper runs when no host idles the plug-in.
-    static constexpr uint32_t housekeeping_interval_ms = 250;
 
     // The objects the engine hands on; it owns none of them.
     struct services {
@@ -54,6 +52,9 @@ public:
         // The process-wide audio pools: after layers were deleted on the job task, samples
         // only the pools still hold go and the pools are topped up. None: nothing of that.
         quendel::filez::audio_pools* pools = nullptr;
+        // How often the engine's own housekeeper thread runs housekeeping; 0: only when a
+        // caller asks for it.
+        uint32_t housekeeping_interval_ms = 0;
     };
 
     // A project named "new project" (reference pitch 440 Hz, tempo 120) of sixteen empty
@@ -74,9 +75,9 @@ public:
     // ---- housekeeping (a host thread that is not the audio thread) ------------------------------
     // Logs what the rendering threads only noted (failed renders, late workers, voices without
     // sample data) and frees what the block let go of: the data of released samples and the
-    // play lists of stopped MIDI tracks. Critical section; never holds up a block. The engine's
-    // own housekeeper thread runs it every housekeeping_interval_ms as well, so nothing
-    // depends on a host that idles the plug-in.
+    // play lists of stopped MIDI tracks. Critical section; never holds up a block. With a
+    // housekeeping interval in its services, the engine's own housekeeper thread runs it at
+    // that rate too, so nothing depends on a host that idles the plug-in.
     void housekeeping();
 
     // ---- MIDI (host thread, before the block it belongs to) ------------------------------------

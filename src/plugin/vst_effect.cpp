@@ -73,6 +73,7 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
         &*global_);
     services.program_loader = program_loader_.get();
     services.pools = &global_->get_audio_pools();
+    services.housekeeping_interval_ms = housekeeping_interval_ms;
     engine_ = std::make_unique<sampler_engine>(settings, sample_rate_, services);
 
     setNumInputs(0);

@@ -34,6 +34,8 @@ public:
     static constexpr const char* autoload_file_name = "Autoload.qwip";
     // The host time the plug-in asks for each block: playing, position, tempo, bars, signature.
     static constexpr int32_t time_info_filter = 0x2E02;
+    // How often the engine frees what its blocks let go of when the host sends no idle calls.
+    static constexpr uint32_t housekeeping_interval_ms = 250;
     // Voices whose modulators the class pools hold ready before a block needs them.
     static constexpr uint64_t reserved_voices = 256;
     // Outgoing MIDI events one block hands to the host; more wait for the next block.

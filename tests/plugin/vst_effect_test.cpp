@@ -2,131 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "audio/files/wave_file_writer.h"
-#include "base/test_environment.h"
-#include "base/test_temp_folder.h"
+#include "engine/automation_item.h"
 #include "engine/counting_source.h"
-#include "modulation/midi_message.h"
-#include "vsthost/oberlune_requests.h"
+#include "engine/layer_audio.h"
+#include "plugin/layer_patch.h"
+#include "vst_test_host.h"
 
 namespace {
 
 using testing_support::temp_folder;
 
-// What the plug-in told its host.
-struct host_record {
-    std::vector<VstMidiEvent> midi_out;
-    std::vector<int> midi_out_blocks; // the block each event came in
-    std::vector<std::pair<int32_t, float>> automated;
-    int block = 0;
-    VstTimeInfo time{};
-    bool give_time = false;
-};
-host_record* host = nullptr;
+class VstEffect : public test_support::VstTestHost {};
 
-intptr_t host_callback(AEffect*, int32_t opcode, int32_t index, intptr_t, void* ptr, float opt) {
-    switch (opcode) {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterAutomate:
-        if (host) host->automated.push_back({index, opt});
-        return 1;
-    case audioMasterGetTime:
-        return host && host->give_time ? reinterpret_cast<intptr_t>(&host->time) : 0;
-    case audioMasterProcessEvents: {
-        auto* events = static_cast<VstEvents*>(ptr);
-        for (int32_t i = 0; host && i < events->numEvents; ++i) {
-            host->midi_out.push_back(*reinterpret_cast<VstMidiEvent*>(VstEventSlots(events)[i]));
-            host->midi_out_blocks.push_back(host->block);
-        }
-        return 1;
+template <class Condition>
+bool within_seconds(int seconds, Condition&& condition) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    default:
-        return 0;
-    }
+    return true;
 }
-
-class VstEffect : public ::testing::Test {
-protected:
-    VstEffect() {
-        env.set("OBERLUNE_PREFS_DIR", tmp.folder("prefs"));
-        env.set("OBERLUNE_LOG_DIR", tmp.folder("logs"));
-        env.set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
-        env.set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
-        host = &record;
-    }
-    ~VstEffect() override {
-        if (effect) close();
-        host = nullptr;
-    }
-
-    void settings(const std::string& lines) { tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\n" + lines); }
-    AEffect* open() {
-        plugin = new App::CVSTEffect(&host_callback);
-        effect = plugin->getAeffect();
-        dispatch(effOpen);
-        dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        dispatch(effSetBlockSize, 0, 256);
-        dispatch(effMainsChanged, 0, 1);
-        return effect;
-    }
-    void close() {
-        dispatch(effMainsChanged, 0, 0);
-        dispatch(effClose);
-        effect = nullptr;
-        plugin = nullptr;
-    }
-    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-    }
-    // One block into as many buffers as the plug-in has outputs, each filled with 7 first.
-    std::vector<std::vector<float>> block(int32_t frames = 256) {
-        std::vector<std::vector<float>> out(std::size_t(effect->numOutputs), std::vector<float>(std::size_t(frames), 7.0f));
-        std::vector<float*> pointers;
-        for (auto& c : out) pointers.push_back(c.data());
-        effect->processReplacing(effect, nullptr, pointers.data(), frames);
-        ++record.block;
-        return out;
-    }
-    // Two WAV files on C2 and C4 in the folder "kit".
-    std::string make_kit() {
-        const std::vector<float> samples(441, 0.5f);
-        tmp.folder("kit");
-        for (const char* name : {"low_C2.wav", "high_C4.wav"}) {
-            audiofiles::wave_file_writer writer(tmp / ("kit/" + std::string(name)), 1, 44100);
-            const float* channels[] = {samples.data()};
-            writer.write(channels, samples.size());
-            writer.finish();
-        }
-        return tmp / "kit";
-    }
-    intptr_t load(std::string path) {
-        return dispatch(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_file, path.data());
-    }
-    std::string chunk() {
-        void* data = nullptr;
-        const intptr_t size = dispatch(effGetChunk, 0, 0, &data);
-        return size > 0 && data ? std::string(static_cast<const char*>(data), std::size_t(size)) : std::string();
-    }
-    intptr_t set_chunk(std::string bytes) { return dispatch(effSetChunk, 0, intptr_t(bytes.size()), bytes.data()); }
-    std::string request_error() {
-        char text[vst::oberlune_request::error_text_size] = {};
-        dispatch(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::get_error_text, text);
-        return text;
-    }
-
-    temp_folder tmp;
-    testing_support::scoped_environment env;
-    host_record record;
-    App::CVSTEffect* plugin = nullptr;
-    AEffect* effect = nullptr;
-};
 
 TEST_F(VstEffect, PresentsItselfAsAChunkedSynthWithTheSettingsOutputs) {
     struct outputs_case {
@@ -231,21 +138,31 @@ TEST_F(VstEffect, AnEmptyProjectRendersSilenceIntoEveryOutput) {
     }
 }
 
-TEST_F(VstEffect, TheIdleCallsFreeWhatTheBlocksLetGo) {
+// Released samples' data goes when the host idles the plug-in (which it asks for), and also
+// when no host ever does: the engine's own housekeeper frees it then.
+TEST_F(VstEffect, WhatTheBlocksLetGoIsFreedWithOrWithoutIdleCalls) {
     open();
+    EXPECT_GE(record.need_idle.load(), 1) << "the plug-in asks for idle calls";
+    sampler_engine& engine = plugin->get_engine();
+    const auto cleared = [&](test_support::counting_source& source) {
+        // Housekeeping frees inside the engine's critical section.
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine.get_critical_section());
+        return source.clears;
+    };
+    const auto push = [&](test_support::counting_source& source) {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine.get_critical_section());
+        engine.get_project().get_release_queue().push(&source);
+    };
     test_support::counting_source released;
-    plugin->get_engine().get_project().get_release_queue().push(&released);
+    push(released);
     block();
-    dispatch(effGetProgram);
-    EXPECT_EQ(released.clears, 0) << "other calls may come from any thread: they free nothing";
     dispatch(effIdle);
-    EXPECT_EQ(released.clears, 1);
+    EXPECT_EQ(cleared(released), 1);
 
     test_support::counting_source next;
-    plugin->get_engine().get_project().get_release_queue().push(&next);
+    push(next);
     block();
-    dispatch(effEditIdle);
-    EXPECT_EQ(next.clears, 1) << "the editor's idle does it too, open or not";
+    EXPECT_TRUE(within_seconds(10, [&] { return cleared(next) == 1; })) << "nothing freed without idle calls";
     close(); // before the samples go
 }
 
@@ -295,22 +212,10 @@ TEST_F(VstEffect, AFolderOfWavFilesBecomesALayer) {
 TEST_F(VstEffect, NotesFromTheHostsEventsSound) {
     open();
     ASSERT_EQ(load(make_kit()), 1) << request_error();
-    VstMidiEvent on{};
-    on.type = kVstMidiType;
-    on.byteSize = int32_t(sizeof on);
-    on.deltaFrames = 10;
-    on.midiData[0] = char(0x90);
-    on.midiData[1] = 60;
-    on.midiData[2] = 100;
-    VstEvents events{};
-    events.numEvents = 1;
-    events.events[0] = reinterpret_cast<VstEvent*>(&on);
-    dispatch(effProcessEvents, 0, 0, &events);
-    float peak = 0.0f;
-    for (int i = 0; i < 4; ++i)
-        for (const auto& channel : block())
-            for (float v : channel) peak = std::max(peak, std::fabs(v));
-    EXPECT_GT(peak, 0.1f);
+    test_support::host_events on;
+    on.add(0x90, 60, 100, 10);
+    send(on);
+    EXPECT_GT(peak_of_blocks(4), 0.1f);
 }
 
 TEST_F(VstEffect, AFailedLoadKeepsTheProjectAndSaysWhy) {
@@ -402,6 +307,333 @@ TEST_F(VstEffect, TheAutoloadProjectIsTheStartState) {
     tmp.file("docs/HOLVO/Oberlune/projects/Autoload.qwip", saved.substr(0, 20));
     open();
     EXPECT_EQ(plugin->get_engine().get_project().get_layer_count(), 0u);
+}
+
+// ---- host-facing faults ---------------------------------------------------------------------
+
+using dsp::sampler::automation_item;
+using dsp::sampler::layer_audio;
+
+// The layers of every set, read between blocks.
+std::vector<layer_audio*> all_layers(App::CVSTEffect& plugin) {
+    std::vector<layer_audio*> layers;
+    dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(plugin.get_engine().get_critical_section());
+    project& p = plugin.get_engine().get_project();
+    for (std::size_t i = 0; i < p.get_multi_count(); ++i)
+        p.get_multi(i).for_each_layer([&](layer_audio& layer) { layers.push_back(&layer); });
+    return layers;
+}
+
+// The plug-in's host parameter 0 moves the layer's MIDI delay from 0 up to `ms`.
+void assign_delay_to_parameter_0(layer_audio& layer, float ms) {
+    dsp::values::time_frames<100> probe{0.0f, 44100.0f, 0.0f, 5000.0f};
+    probe.set(ms);
+    automation_item item;
+    item.kind = automation_item::kind_host;
+    item.source_number = 0;
+    item.target_type = automation_item::target_layer_value;
+    item.parameter = 22; // the MIDI delay
+    item.minimum = 0.0f;
+    item.maximum = probe.get_normalized();
+    dsp::sampler::automation_container items = layer.get_automation();
+    items.add(item);
+    layer.set_automation(items);
+}
+
+// Whatever a host sends, no note is left sounding: each row plays host events, blocks and
+// other host calls through the dispatcher, then every note it started must have ended (the
+// kit's samples are three seconds long, so a stuck note still sounds at the end).
+TEST_F(VstEffect, NoNoteIsLeftSoundingByWhatAHostSends) {
+    const std::string kit = make_kit(3 * 44100);
+    struct row {
+        const char* name;
+        std::function<void(VstEffect&)> play;
+    };
+    const auto events = [](VstEffect& t, std::initializer_list<std::array<uint8_t, 3>> list) {
+        test_support::host_events e;
+        for (const auto& m : list) e.add(m[0], m[1], m[2]);
+        t.send(e);
+    };
+    const auto blocks = [](VstEffect& t, int count) { t.peak_of_blocks(count); };
+    const row rows[] = {
+        {"suspend and resume with the sustain pedal down",
+         [&](VstEffect& t) {
+             events(t, {{0xB0, 64, 127}, {0x90, 60, 100}});
+             blocks(t, 4);
+             events(t, {{0x80, 60, 0}});
+             blocks(t, 4);
+             t.dispatch(effMainsChanged, 0, 0);
+             t.dispatch(effMainsChanged, 0, 1);
+             events(t, {{0x90, 62, 100}});
+             blocks(t, 4);
+             events(t, {{0x80, 62, 0}});
+         }},
+        {"a system reset with the sustain pedal down",
+         [&](VstEffect& t) {
+             events(t, {{0xB0, 64, 127}, {0x90, 60, 100}, {0x80, 60, 0}});
+             blocks(t, 4);
+             events(t, {{0xFF, 0, 0}});
+             blocks(t, 2);
+             events(t, {{0x90, 62, 100}});
+             blocks(t, 4);
+             events(t, {{0x80, 62, 0}});
+         }},
+        {"the MIDI delay lowered while a note-on waits",
+         [&](VstEffect& t) {
+             assign_delay_to_parameter_0(*all_layers(*t.plugin).at(0), 1000.0f);
+             t.effect->setParameter(t.effect, 0, 1.0f);
+             blocks(t, 1);
+             events(t, {{0x90, 60, 100}});
+             blocks(t, 80);
+             t.effect->setParameter(t.effect, 0, 0.0f);
+             blocks(t, 1);
+             events(t, {{0x80, 60, 0}});
+             blocks(t, 200);
+         }},
+        {"all notes off while notes sound",
+         [&](VstEffect& t) {
+             events(t, {{0x90, 60, 100}, {0x90, 64, 90}});
+             blocks(t, 4);
+             events(t, {{0xB0, 123, 0}});
+         }},
+        {"the same key twice before its note-offs",
+         [&](VstEffect& t) {
+             events(t, {{0x90, 60, 100}});
+             blocks(t, 2);
+             events(t, {{0x90, 60, 80}});
+             blocks(t, 2);
+             events(t, {{0x80, 60, 0}});
+             blocks(t, 2);
+             events(t, {{0x80, 60, 0}});
+         }},
+        {"a layer keyswitch between note-on and note-off",
+         [&](VstEffect& t) {
+             ASSERT_EQ(t.load(kit), 1) << t.request_error();
+             const std::vector<layer_audio*> layers = all_layers(*t.plugin);
+             ASSERT_EQ(layers.size(), 2u);
+             for (std::size_t i = 0; i < 2; ++i) {
+                 dsp::sampler::keygroup* section = layers[i]->get_default_section();
+                 section->keyswitch_key = int32_t(24 + 2 * i);
+                 section->set_flag(dsp::sampler::keygroup::flag_keyswitch_on, true);
+                 layers[i]->refresh_sections();
+             }
+             events(t, {{0x90, 24, 100}, {0x80, 24, 0}, {0x90, 60, 100}});
+             blocks(t, 4);
+             events(t, {{0x90, 26, 100}});
+             blocks(t, 2);
+             events(t, {{0x80, 60, 0}, {0x80, 26, 0}});
+         }},
+        {"a program change while a note sounds",
+         [&](VstEffect& t) {
+             events(t, {{0x90, 60, 100}});
+             blocks(t, 4);
+             events(t, {{0xC0, 0, 0}});
+             // The program loads on the engine's job task and is installed after a later block.
+             ASSERT_TRUE(within_seconds(10, [&] {
+                 blocks(t, 1);
+                 const std::vector<layer_audio*> layers = all_layers(*t.plugin);
+                 return layers.size() == 1 && layers[0]->get_name() == "program 0";
+             }));
+             events(t, {{0x80, 60, 0}});
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        open();
+        ASSERT_EQ(load(kit), 1) << request_error();
+        {
+            // Program 0 of bank 0 is this kit, named for the test.
+            layer_audio& layer = *all_layers(*plugin).at(0);
+            const std::string name = layer.get_name();
+            layer.set_name("program 0");
+            std::string bytes;
+            patch_files::create_layer_chunk(bytes, layer);
+            layer.set_name(name);
+            tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/000 kit.qwil", bytes);
+        }
+        r.play(*this);
+        peak_of_blocks(8);
+        EXPECT_EQ(peak_of_blocks(4), 0.0f) << "a note still sounds";
+        for (layer_audio* layer : all_layers(*plugin)) {
+            EXPECT_EQ(layer->get_held_notes().size(), 0u) << layer->get_name();
+            EXPECT_EQ(layer->get_voices().count_active(), 0) << layer->get_name();
+        }
+        close();
+    }
+}
+
+// More MIDI out than a block's 512 events: the rest comes with the next block, in order.
+TEST_F(VstEffect, MidiOutBeyondABlocksRoomWaitsForTheNextBlockInOrder) {
+    open();
+    auto& receiver = plugin->get_receiver();
+    for (int i = 0; i < 600; ++i)
+        receiver.send_midi(0, midi::midi_message(i % 2 == 0 ? 0x90 : 0x80, uint8_t(i % 128), uint8_t(i / 128), 0, 0));
+    block();
+    block();
+    block();
+    ASSERT_EQ(record.midi_out.size(), 600u);
+    for (int i = 0; i < 600; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(record.midi_out_blocks[std::size_t(i)], i < 512 ? 0 : 1);
+        EXPECT_EQ(uint8_t(record.midi_out[std::size_t(i)].midiData[1]), i % 128);
+        EXPECT_EQ(uint8_t(record.midi_out[std::size_t(i)].midiData[2]), i / 128);
+        EXPECT_EQ(record.midi_out[std::size_t(i)].deltaFrames, 0);
+    }
+}
+
+// Hosts set a parameter inside audioMasterAutomate. Automation that feeds a value back to a
+// host parameter calls the host only after the engine let go of its locks, so the host's
+// setParameter finds them free: no lock-order failure, no deadlock, on layer or mixer targets.
+TEST_F(VstEffect, AHostThatSetsTheParameterInsideItsAutomateCallIsServed) {
+    open();
+    ASSERT_EQ(load(make_kit()), 1) << request_error();
+    layer_audio& layer = *all_layers(*plugin).at(0);
+    sampler_engine& engine = plugin->get_engine();
+    std::atomic<int> reentered{0};
+    record.on_automate = [&](AEffect* e, int32_t index, float value) {
+        reentered.fetch_add(1);
+        e->setParameter(e, index, value);
+    };
+
+    automation_item pan; // the layer's pan, on host parameter 3
+    pan.kind = automation_item::kind_host;
+    pan.source_number = 3;
+    pan.target_type = automation_item::target_layer_value;
+    pan.layer_id = layer.get_id();
+    pan.parameter = 1;
+    {
+        dsp::sampler::automation_container items = layer.get_automation();
+        items.add(pan);
+        layer.set_automation(items);
+    }
+    automation_item volume; // the layer channel's volume, on host parameter 4
+    volume.kind = automation_item::kind_host;
+    volume.source_number = 4;
+    volume.target_type = automation_item::target_mixer_parameter;
+    volume.parameter = 0;
+    {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine.get_critical_section());
+        project& p = engine.get_project();
+        volume.address = p.get_mixer().find_layer_channel(p.get_selected_multi().get_index(), layer.get_id())->get_id();
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> automation(p.get_automation_lock());
+        p.get_automation().add(volume);
+    }
+    struct row {
+        const char* target;
+        automation_item item;
+        int32_t parameter;
+    };
+    const row rows[] = {{"a layer value", pan, 3}, {"a mixer channel's volume", volume, 4}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.target);
+        const int before = reentered.load();
+        engine.set_automation_value(r.item, 0.25f); // a control moved the target
+        EXPECT_EQ(reentered.load(), before + 1) << "the host heard of it";
+        const auto automated = record.automated_copy();
+        ASSERT_FALSE(automated.empty());
+        EXPECT_EQ(automated.back().first, r.parameter);
+        EXPECT_FLOAT_EQ(automated.back().second, 0.25f);
+        EXPECT_FLOAT_EQ(effect->getParameter(effect, r.parameter), 0.25f);
+        block();
+    }
+}
+
+// A host may send events from its audio thread while its GUI thread restores a state: every
+// call sees the old project or the new one whole, and the events keep playing.
+TEST_F(VstEffect, EventsWhileAStateIsRestoredMeetAWholeProject) {
+    open();
+    ASSERT_EQ(load(make_kit()), 1) << request_error();
+    const std::string one_layer = chunk();
+    ASSERT_EQ(load(make_kit()), 1) << request_error();
+    const std::string two_layers = chunk();
+    std::atomic<bool> restoring{true};
+    std::atomic<int> failed{0};
+    std::thread host_gui([&] {
+        for (int i = 0; i < 40; ++i)
+            if (set_chunk(i % 2 == 0 ? one_layer : two_layers) != 1) failed.fetch_add(1);
+        restoring.store(false);
+    });
+    int rounds = 0;
+    while (restoring.load() || rounds < 10) {
+        test_support::host_events e;
+        for (uint8_t key = 50; key < 70; ++key) e.add(rounds % 2 == 0 ? 0x90 : 0x80, key, 100, key - 50);
+        send(e);
+        block(64);
+        ++rounds;
+    }
+    host_gui.join();
+    EXPECT_EQ(failed.load(), 0) << request_error();
+    EXPECT_EQ(all_layers(*plugin).size(), 2u);
+}
+
+// An edit holding the engine (here: the test, as a long edit would) never makes the host's
+// event call wait: the events wait in the engine and play with the next block.
+TEST_F(VstEffect, EventsNeverWaitForAnEdit) {
+    open();
+    ASSERT_EQ(load(make_kit(3 * 44100)), 1) << request_error();
+    sampler_engine& engine = plugin->get_engine();
+    test_support::host_events on;
+    on.add(0x90, 60, 100, 0);
+    {
+        std::promise<void> held;
+        std::promise<void> release;
+        std::thread edit([&] {
+            dsp::sampler::ordered_hold hold(engine.get_outer_lock(), engine.get_process_lock(), engine.get_midi_lock(),
+                                            engine.get_parameter_lock(), engine.get_critical_section());
+            held.set_value();
+            release.get_future().wait_for(std::chrono::seconds(10));
+        });
+        held.get_future().wait();
+        auto call = std::async(std::launch::async, [&] { return send(on); });
+        const bool returned = call.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "effProcessEvents waited for the edit";
+        EXPECT_EQ(engine.get_waiting_midi_count(), returned ? 1u : 0u);
+        release.set_value();
+        edit.join();
+        call.wait();
+    }
+    EXPECT_GT(peak_of_blocks(2), 0.1f) << "the waiting note-on played";
+}
+
+// A host's speaker arrangement of 1 to 64 stereo pairs becomes the output count, with
+// audioMasterIOChanged when the count changes; any other arrangement changes nothing.
+TEST_F(VstEffect, AHostsSpeakerArrangementSetsTheOutputCount) {
+    open();
+    ASSERT_EQ(effect->numOutputs, 2);
+    struct row {
+        int32_t offered;
+        intptr_t answer;
+        int32_t outputs;
+        bool io_changed;
+    };
+    const row rows[] = {
+        {4, 1, 4, true}, {4, 1, 4, false}, {24, 1, 24, true}, {128, 1, 128, true}, {2, 1, 2, true},
+        {3, 0, 2, false}, {1, 0, 2, false}, {0, 0, 2, false}, {-2, 0, 2, false}, {130, 0, 2, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.offered);
+        VstSpeakerArrangement input{};
+        VstSpeakerArrangement output{};
+        output.type = kSpeakerArrUserDefined;
+        output.numChannels = r.offered;
+        const int changes = record.io_changed.load();
+        EXPECT_EQ(dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&input), &output), r.answer);
+        EXPECT_EQ(effect->numOutputs, r.outputs);
+        EXPECT_EQ(record.io_changed.load(), changes + (r.io_changed ? 1 : 0));
+        EXPECT_EQ(plugin->get_engine().get_output_channel_count(), r.answer ? r.offered : plugin->get_engine().get_output_channel_count());
+        VstSpeakerArrangement* got_input = nullptr;
+        VstSpeakerArrangement* got_output = nullptr;
+        EXPECT_EQ(dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&got_input), &got_output), 1);
+        ASSERT_NE(got_output, nullptr);
+        EXPECT_EQ(got_output->numChannels, r.outputs);
+        EXPECT_EQ(got_input->numChannels, 0);
+        // Every channel the host hands over is written, silent without notes.
+        for (const auto& channel : block(64))
+            for (float v : channel) ASSERT_EQ(v, 0.0f);
+        VstPinProperties pin{};
+        EXPECT_EQ(dispatch(effGetOutputProperties, r.outputs - 1, 0, &pin), 1);
+        EXPECT_EQ(dispatch(effGetOutputProperties, r.outputs, 0, &pin), 0);
+    }
 }
 
 } // namespace
