@@ -32,45 +32,6 @@ private:
 
 } // namespace
 
-// Polls the request ring: the audio thread cannot wake it without a system call.
-class program_change_queue::poster : public synchronization::thread {
-public:
-    explicit poster(program_change_queue& queue) : queue_(queue) {}
-    ~poster() override { finish_before_destruction(); }
-
-    void stop() override {
-        running_.store(false, std::memory_order_release);
-        wake_.signal();
-    }
-
-protected:
-    void* execute() override {
-        while (running_.load(std::memory_order_acquire)) {
-            wake_.wait(poll_interval_ms);
-            if (!running_.load(std::memory_order_acquire)) break;
-            try {
-                queue_.post_requests();
-            } catch (...) {
-                // Out of memory for a job: the requests left wait for the next round.
-            }
-            try {
-                if (queue_.install_requested_.exchange(false, std::memory_order_acq_rel))
-                    queue_.install_finished();
-                else
-                    queue_.drop_finished_without_layer();
-            } catch (...) {
-                // install_finished swallows the engine's errors; nothing else throws here.
-            }
-        }
-        return nullptr;
-    }
-
-private:
-    program_change_queue& queue_;
-    synchronization::event wake_;
-    std::atomic<bool> running_{true};
-};
-
 // ---- job -------------------------------------------------------------------------------------
 
 program_change_job::program_change_job(sampler_engine& engine, int32_t layer_id, int32_t bank,
@@ -122,8 +83,22 @@ void program_change_job::set_layer(std::unique_ptr<layer_audio>&& layer) noexcep
 
 program_change_queue::program_change_queue(sampler_engine& engine, synchronization::async_task_ex& job_task,
                                            program_change_loader* loader)
-    : engine_(engine), job_task_(job_task), loader_(loader), poster_(new poster(*this)) {
+    : engine_(engine), job_task_(job_task), loader_(loader),
+      // Polls the request ring: the audio thread cannot wake it without a system call.
+      poster_(new synchronization::periodic_thread(poll_interval_ms, [this] { poster_round(); })) {
     poster_->run();
+}
+
+void program_change_queue::poster_round() {
+    try {
+        post_requests();
+    } catch (...) {
+        // Out of memory for a job: the requests left wait for the next round.
+    }
+    if (install_requested_.exchange(false, std::memory_order_acq_rel))
+        install_finished(); // swallows the engine's errors
+    else
+        drop_finished_without_layer();
 }
 
 program_change_queue::~program_change_queue() { stop_posting(); }

@@ -22,7 +22,7 @@
 #include "base/containers/item_list.h"
 #include "base/sync/event.h"
 #include "base/sync/locks.h"
-#include "base/sync/thread.h"
+#include "base/sync/periodic_thread.h"
 
 class sampler_engine;
 
@@ -151,7 +151,8 @@ private:
         int32_t bank;
         int32_t program;
     };
-    class poster;
+    // One round of the poster thread: requests become jobs, loaded layers are installed.
+    void poster_round();
 
     sampler_engine& engine_;
     synchronization::async_task_ex& job_task_;
@@ -170,7 +171,7 @@ private:
     // requests still in the ring were made for the old ids. Under post_lock_.
     std::vector<std::pair<int32_t, int32_t>> replaced_ids_;
     // Last: stops first.
-    memory::intrusive_ptr<poster> poster_;
+    memory::intrusive_ptr<synchronization::periodic_thread> poster_;
 };
 
 } // namespace dsp::sampler

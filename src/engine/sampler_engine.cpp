@@ -6,8 +6,7 @@
 
 #include "audio/cache/audio_sample_source.h"
 #include "base/err/exception.h"
-#include "base/sync/event.h"
-#include "base/sync/thread.h"
+#include "base/sync/periodic_thread.h"
 #include "engine/automation_receiver.h"
 #include "engine/layer_audio.h"
 #include "engine/project_chunk_format.h"
@@ -36,39 +35,6 @@ project::values new_project_values() {
 
 } // namespace
 
-// Runs the engine's housekeeping at a low rate on a thread of its own: hosts that idle a
-// plug-in only when asked (and a plug-in without an open editor) would otherwise never let
-// the engine free what its blocks let go of.
-class sampler_engine::housekeeper : public synchronization::thread {
-public:
-    explicit housekeeper(sampler_engine& engine) : engine_(engine) {}
-    ~housekeeper() override { finish_before_destruction(); }
-
-    void stop() override {
-        running_.store(false, std::memory_order_release);
-        wake_.signal();
-    }
-
-protected:
-    void* execute() override {
-        while (running_.load(std::memory_order_acquire)) {
-            wake_.wait(engine_.get_services().housekeeping_interval_ms);
-            if (!running_.load(std::memory_order_acquire)) break;
-            try {
-                engine_.housekeeping();
-            } catch (...) {
-                // A log line that could not be written; the next round tries again.
-            }
-        }
-        return nullptr;
-    }
-
-private:
-    sampler_engine& engine_;
-    synchronization::event wake_;
-    std::atomic<bool> running_{true};
-};
-
 sampler_engine::sampler_engine(const sampler_engine_settings& settings, float sample_rate, const services& with)
     : settings_(settings), sample_rate_(sample_rate), services_(with), program_changes_(*this, job_task_, with.program_loader) {
     job_task_.run();
@@ -83,8 +49,10 @@ sampler_engine::sampler_engine(const sampler_engine_settings& settings, float sa
     made->set_sample_rate(sample_rate);
     made->get_mixer().rebuild_outputs();
     project_.store(made.release(), std::memory_order_release);
+    // Hosts that idle a plug-in only when asked (and a plug-in without an open editor) would
+    // otherwise never let the engine free what its blocks let go of.
     if (services_.housekeeping_interval_ms != 0) {
-        housekeeper_ = new housekeeper(*this);
+        housekeeper_ = new synchronization::periodic_thread(services_.housekeeping_interval_ms, [this] { housekeeping(); });
         housekeeper_->run();
     }
     err::log("sampler engine initialized", debug_level, log_file_and_console);
@@ -129,6 +97,10 @@ void sampler_engine::process(float* const* outputs, int32_t frames) {
             if (waiting_midi_count_.load(std::memory_order_acquire) != 0) {
                 std::unique_lock<dsp::sampler::ranked_spin_lock> midi(midi_lock_, std::try_to_lock);
                 if (midi.owns_lock()) deliver_waiting_midi();
+            }
+            if (has_waiting_parameters()) {
+                std::unique_lock<dsp::sampler::ranked_spin_lock> parameters(parameter_lock_, std::try_to_lock);
+                if (parameters.owns_lock()) deliver_waiting_parameters();
             }
             current().process(outputs, frames);
         } else {
@@ -189,6 +161,23 @@ void sampler_engine::receive_midi(int32_t port, const midi::midi_message& messag
     }
     deliver_waiting_midi();
     deliver_midi(port, message);
+}
+
+void sampler_engine::set_host_parameter(int32_t number, float value) {
+    if (number < 0 || number >= host_parameter_count) return;
+    std::unique_lock<dsp::sampler::ranked_spin_lock> hold(parameter_lock_, std::try_to_lock);
+    if (!hold.owns_lock()) {
+        waiting_parameters_.note(std::size_t(number), value);
+        return;
+    }
+    // A value that waited for this parameter is older than this one: it goes.
+    waiting_parameters_.forget(std::size_t(number));
+    deliver_waiting_parameters();
+    current().set_host_parameter(number, value);
+}
+
+void sampler_engine::deliver_waiting_parameters() {
+    waiting_parameters_.take_all([&](std::size_t number, float value) { current().set_host_parameter(int32_t(number), value); });
 }
 
 void sampler_engine::deliver_midi(int32_t port, const midi::midi_message& message) {

@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "base/containers/bounded_queue.h"
+#include "base/containers/latest_values.h"
 #include "base/sync/async_task.h"
+#include "base/sync/periodic_thread.h"
 #include "engine/engine_locks.h"
 #include "engine/engine_settings.h"
 #include "engine/multi.h"
@@ -90,6 +92,12 @@ public:
     // Only a full queue (a host flooding the plug-in during an edit) waits for the lock.
     void receive_midi(int32_t port, const midi::midi_message& message);
     std::size_t get_waiting_midi_count() const noexcept { return waiting_midi_count_.load(std::memory_order_relaxed); }
+    // A host parameter (0..127) took a value, from any thread. Never waits for an edit: while
+    // one holds the parameter lock, the latest value of each parameter waits for the next
+    // block (or the next call that finds the lock free), which hands the waiting ones on in
+    // parameter order. Other numbers are ignored.
+    void set_host_parameter(int32_t number, float value);
+    bool has_waiting_parameters() const noexcept { return waiting_parameters_.any(); }
     // The editor's on-screen keyboard and the custom-control buttons.
     void receive_keyboard_midi(const midi::midi_message& message);
 
@@ -218,7 +226,6 @@ private:
         midi::midi_message message;
         uint64_t block = 0;
     };
-    class housekeeper;
 
     project& current() const noexcept { return *project_.load(std::memory_order_acquire); }
     all_locks hold_all();
@@ -226,6 +233,8 @@ private:
     void deliver_midi(int32_t port, const midi::midi_message& message);
     // The MIDI lock held: every waiting message, in order.
     void deliver_waiting_midi();
+    // The parameter lock held: every waiting parameter value.
+    void deliver_waiting_parameters();
     void clear_outputs(float* const* outputs, int32_t frames) const noexcept;
     void queue_program_changes() noexcept;
     void bump_change_counter() noexcept { change_counter_.fetch_add(1, std::memory_order_acq_rel); }
@@ -247,6 +256,8 @@ private:
     std::atomic<uint64_t> blocks_{0};
     Container::bounded_queue<waiting_midi> waiting_midi_{waiting_midi_capacity};
     std::atomic<std::size_t> waiting_midi_count_{0};
+    static constexpr int32_t host_parameter_count = 128;
+    Container::latest_values<float, host_parameter_count> waiting_parameters_;
     uint64_t block_size_ = 0; // under all locks
     synchronization::async_task_ex job_task_;
     // Its load jobs point into it: the destructor stops the task before the queue goes.
@@ -254,5 +265,5 @@ private:
     // Owned. Never null between construction and destruction; changed only under all locks.
     std::atomic<project*> project_{nullptr};
     // Last: stops before anything it touches goes.
-    memory::intrusive_ptr<housekeeper> housekeeper_;
+    memory::intrusive_ptr<synchronization::periodic_thread> housekeeper_;
 };

@@ -15,24 +15,16 @@ effect_automation_receiver::effect_automation_receiver(platform::vst::audio_effe
 effect_automation_receiver::~effect_automation_receiver() { clear(); }
 
 void effect_automation_receiver::host_parameter_changed(int32_t index, float value) {
-    if (index < 0 || index >= effect_.getNumParams() || index >= noted_count) return;
+    if (index < 0 || index >= effect_.getNumParams()) return;
     if (parameter_values_) parameter_values_[index].store(value, std::memory_order_relaxed);
-    noted_values_[std::size_t(index)].store(value, std::memory_order_relaxed);
-    noted_[std::size_t(index / 64)].fetch_or(uint64_t(1) << (index % 64), std::memory_order_release);
+    noted_.note(std::size_t(index), value);
 }
 
 void effect_automation_receiver::deliver_host_parameters() {
-    for (std::size_t word = 0; word < noted_.size(); ++word) {
-        // Taken before the calls: a parameter noted again meanwhile is delivered next time.
-        uint64_t bits = noted_[word].exchange(0, std::memory_order_acq_rel);
-        while (bits != 0) {
-            const int bit = __builtin_ctzll(bits);
-            bits &= bits - 1;
-            const int32_t index = int32_t(word * 64) + bit;
-            effect_.callHost(audioMasterAutomate, index, 0, nullptr,
-                             noted_values_[std::size_t(index)].load(std::memory_order_relaxed));
-        }
-    }
+    // Taken before each call: a parameter noted again meanwhile is delivered next time.
+    noted_.take_all([&](std::size_t index, float value) {
+        effect_.callHost(audioMasterAutomate, int32_t(index), 0, nullptr, value);
+    });
 }
 
 void effect_automation_receiver::send_midi(int32_t port, const midi::midi_message& message) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/containers/latest_values.h"
 #include "engine/automation_receiver.h"
 #include "modulation/midi_message.h"
 #include "sys/spin_lock.h"
@@ -71,13 +72,12 @@ public:
     void clear() noexcept;
 
 private:
-    static constexpr int32_t noted_count = 128;
+    static constexpr std::size_t noted_count = 128;
 
     platform::vst::audio_effect& effect_;
     std::atomic<float>* parameter_values_;
-    // One bit per parameter noted and not yet delivered, and the value to deliver.
-    std::array<std::atomic<uint64_t>, noted_count / 64> noted_{};
-    std::array<std::atomic<float>, noted_count> noted_values_{};
+    // The parameters noted and not yet delivered, each with its latest value.
+    Container::latest_values<float, noted_count> noted_;
     platform::sys::spin_lock lock_;
     std::array<midi::midi_message_list, port_count> queues_;
     int32_t block_offset_ = 0;

@@ -28,7 +28,7 @@ constexpr int debug_level = err::log_level_debug;
 constexpr int error_level = err::log_level_error;
 using err::log_file_and_console;
 
-using spin_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
+using section_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_section>;
 using rate_locks = dsp::sampler::ordered_hold<dsp::sampler::ranked_spin_lock, dsp::sampler::ranked_spin_lock>;
 
 // Copies text into a host buffer of size bytes, always terminated.
@@ -339,8 +339,8 @@ void CVSTEffect::setParameter(int32_t index, float value) {
     if (index < 0 || index >= parameter_count || !std::isfinite(value)) return;
     value = std::clamp(value, 0.0f, 1.0f);
     parameter_values_[std::size_t(index)].store(value, std::memory_order_relaxed);
-    spin_hold hold(engine_->get_parameter_lock());
-    engine_->get_project().set_host_parameter(index, value);
+    // Never waits for an edit: the engine keeps the value for its next block meanwhile.
+    engine_->set_host_parameter(index, value);
 }
 
 float CVSTEffect::getParameter(int32_t index) {
@@ -398,8 +398,19 @@ void CVSTEffect::load_project_bytes(std::string_view bytes) {
 
 void CVSTEffect::add_loaded_layer(std::unique_ptr<dsp::sampler::layer_audio> layer) {
     // The layer a person opens is the one they work on, unless they work on others already.
-    layer->set_selected(engine_->get_project().count_selected_layers() == 0);
+    bool first = false;
+    {
+        section_hold hold(engine_->get_critical_section());
+        first = engine_->get_project().count_selected_layers() == 0;
+    }
+    layer->set_selected(first);
     engine_->add_layer(std::move(layer));
+}
+
+dsp::sampler::multi_host_objects CVSTEffect::host_objects() {
+    // Under the section: another host thread may be restoring a state meanwhile.
+    section_hold hold(engine_->get_critical_section());
+    return engine_->get_project().get_host_objects();
 }
 
 void CVSTEffect::load_file(const std::string& path) {
@@ -407,7 +418,7 @@ void CVSTEffect::load_file(const std::string& path) {
     if (!std::filesystem::exists(path, missing)) throw err::runtime_error("no such file or folder: " + path);
     const files::filepath file(path);
     quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
-    const dsp::sampler::multi_host_objects& host = engine_->get_project().get_host_objects();
+    const dsp::sampler::multi_host_objects host = host_objects();
     if (file.is_folder()) {
         add_loaded_layer(oberlune::build_wav_folder_layer(file, host, context));
         return;
@@ -424,8 +435,12 @@ void CVSTEffect::load_file(const std::string& path) {
         layer_set_patch_reader reader(view, host, false, &context);
         if (reader.failed()) throw err::runtime_error(reader.get_error());
         // The set takes the selected set's place, as opening a layer set file does.
-        engine_->replace_layer_set(std::size_t(std::max(engine_->get_project().get_selected_multi_position(), 0)),
-                                   reader.release_multi());
+        int32_t selected = 0;
+        {
+            section_hold hold(engine_->get_critical_section());
+            selected = std::max(engine_->get_project().get_selected_multi_position(), 0);
+        }
+        engine_->replace_layer_set(std::size_t(selected), reader.release_multi());
         return;
     }
     case files::file_kind_layer: {
@@ -485,7 +500,7 @@ int32_t CVSTEffect::canDo(const char* text) {
 }
 
 std::pair<int32_t, int32_t> CVSTEffect::fitted_outputs() {
-    dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine_->get_critical_section());
+    section_hold hold(engine_->get_critical_section());
     dsp::mixer::mixer& mixer = engine_->get_project().get_mixer();
     return {mixer.get_stereo_outputs(), mixer.get_mono_outputs()};
 }

@@ -99,6 +99,7 @@ private:
     static int32_t output_channel_count(const sampler_engine_settings& settings) noexcept;
     void load_project_bytes(std::string_view bytes);
     void add_loaded_layer(std::unique_ptr<dsp::sampler::layer_audio> layer);
+    dsp::sampler::multi_host_objects host_objects();
     void autoload();
     void set_error(const std::string& message);
     // The audio thread only notes an error; the next call from the host logs it.

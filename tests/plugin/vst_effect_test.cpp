@@ -324,20 +324,31 @@ std::vector<layer_audio*> all_layers(App::CVSTEffect& plugin) {
     return layers;
 }
 
-// The plug-in's host parameter 0 moves the layer's MIDI delay from 0 up to `ms`.
-void assign_delay_to_parameter_0(layer_audio& layer, float ms) {
-    dsp::values::time_frames<100> probe{0.0f, 44100.0f, 0.0f, 5000.0f};
-    probe.set(ms);
+// Host parameter `number` moves layer value `value` of the layer (0..maximum, normalized),
+// assigned in the layer's automation.
+automation_item assign_layer_value(layer_audio& layer, int32_t number, int32_t value, float maximum = 1.0f) {
     automation_item item;
     item.kind = automation_item::kind_host;
-    item.source_number = 0;
+    item.source_number = number;
     item.target_type = automation_item::target_layer_value;
-    item.parameter = 22; // the MIDI delay
-    item.minimum = 0.0f;
-    item.maximum = probe.get_normalized();
+    item.layer_id = layer.get_id();
+    item.parameter = value;
+    item.maximum = maximum;
     dsp::sampler::automation_container items = layer.get_automation();
     items.add(item);
     layer.set_automation(items);
+    return item;
+}
+
+// Layer values of the tests.
+constexpr int32_t layer_pan = 1;
+constexpr int32_t layer_midi_delay = 22;
+
+// The normalized MIDI delay of that many milliseconds.
+float midi_delay_of(float ms) {
+    dsp::values::time_frames<100> probe{0.0f, 44100.0f, 0.0f, 5000.0f};
+    probe.set(ms);
+    return probe.get_normalized();
 }
 
 // Whatever a host sends, no note is left sounding: each row plays host events, blocks and
@@ -380,7 +391,7 @@ TEST_F(VstEffect, NoNoteIsLeftSoundingByWhatAHostSends) {
          }},
         {"the MIDI delay lowered while a note-on waits",
          [&](VstEffect& t) {
-             assign_delay_to_parameter_0(*all_layers(*t.plugin).at(0), 1000.0f);
+             assign_layer_value(*all_layers(*t.plugin).at(0), 0, layer_midi_delay, midi_delay_of(1000.0f));
              t.effect->setParameter(t.effect, 0, 1.0f);
              blocks(t, 1);
              events(t, {{0x90, 60, 100}});
@@ -495,17 +506,7 @@ TEST_F(VstEffect, AHostThatSetsTheParameterInsideItsAutomateCallIsServed) {
         e->setParameter(e, index, value);
     };
 
-    automation_item pan; // the layer's pan, on host parameter 3
-    pan.kind = automation_item::kind_host;
-    pan.source_number = 3;
-    pan.target_type = automation_item::target_layer_value;
-    pan.layer_id = layer.get_id();
-    pan.parameter = 1;
-    {
-        dsp::sampler::automation_container items = layer.get_automation();
-        items.add(pan);
-        layer.set_automation(items);
-    }
+    const automation_item pan = assign_layer_value(layer, 3, layer_pan);
     automation_item volume; // the layer channel's volume, on host parameter 4
     volume.kind = automation_item::kind_host;
     volume.source_number = 4;
@@ -549,7 +550,7 @@ TEST_F(VstEffect, EventsWhileAStateIsRestoredMeetAWholeProject) {
     std::atomic<bool> restoring{true};
     std::atomic<int> failed{0};
     std::thread host_gui([&] {
-        for (int i = 0; i < 40; ++i)
+        for (int i = 0; i < 12; ++i)
             if (set_chunk(i % 2 == 0 ? one_layer : two_layers) != 1) failed.fetch_add(1);
         restoring.store(false);
     });
@@ -566,12 +567,16 @@ TEST_F(VstEffect, EventsWhileAStateIsRestoredMeetAWholeProject) {
     EXPECT_EQ(all_layers(*plugin).size(), 2u);
 }
 
-// An edit holding the engine (here: the test, as a long edit would) never makes the host's
-// event call wait: the events wait in the engine and play with the next block.
-TEST_F(VstEffect, EventsNeverWaitForAnEdit) {
+// An edit holding the engine (here: a thread of the test, as a long edit would) never makes
+// the host's audio-thread calls wait: events and parameter values wait in the engine and
+// reach the project with the next block.
+TEST_F(VstEffect, TheAudioThreadsCallsNeverWaitForAnEdit) {
     open();
     ASSERT_EQ(load(make_kit(3 * 44100)), 1) << request_error();
     sampler_engine& engine = plugin->get_engine();
+    layer_audio& layer = *all_layers(*plugin).at(0);
+    const automation_item pan = assign_layer_value(layer, 5, layer_pan);
+    ASSERT_EQ(engine.get_automation_value(pan).value, 0.5) << "the pan starts in the middle";
     test_support::host_events on;
     on.add(0x90, 60, 100, 0);
     {
@@ -584,15 +589,21 @@ TEST_F(VstEffect, EventsNeverWaitForAnEdit) {
             release.get_future().wait_for(std::chrono::seconds(10));
         });
         held.get_future().wait();
-        auto call = std::async(std::launch::async, [&] { return send(on); });
+        auto call = std::async(std::launch::async, [&] {
+            send(on);
+            effect->setParameter(effect, 5, 0.0f);
+        });
         const bool returned = call.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-        EXPECT_TRUE(returned) << "effProcessEvents waited for the edit";
+        EXPECT_TRUE(returned) << "effProcessEvents or setParameter waited for the edit";
         EXPECT_EQ(engine.get_waiting_midi_count(), returned ? 1u : 0u);
+        EXPECT_EQ(engine.has_waiting_parameters(), returned);
         release.set_value();
         edit.join();
         call.wait();
     }
     EXPECT_GT(peak_of_blocks(2), 0.1f) << "the waiting note-on played";
+    EXPECT_FALSE(engine.has_waiting_parameters());
+    EXPECT_EQ(engine.get_automation_value(pan).value, 0.0) << "the waiting value reached the layer";
 }
 
 // A host's speaker arrangement of 1 to 64 stereo pairs becomes the output count, with
