@@ -324,6 +324,17 @@ std::vector<layer_audio*> all_layers(App::CVSTEffect& plugin) {
     return layers;
 }
 
+// The names of the layers of every set, read under the section that guards the tree: a
+// replaced layer may be deleted by the engine's job task at any time.
+std::vector<std::string> layer_names(App::CVSTEffect& plugin) {
+    std::vector<std::string> names;
+    dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(plugin.get_engine().get_critical_section());
+    project& p = plugin.get_engine().get_project();
+    for (std::size_t i = 0; i < p.get_multi_count(); ++i)
+        p.get_multi(i).for_each_layer([&](layer_audio& layer) { names.push_back(layer.get_name()); });
+    return names;
+}
+
 // Host parameter `number` moves layer value `value` of the layer (0..maximum, normalized),
 // assigned in the layer's automation.
 automation_item assign_layer_value(layer_audio& layer, int32_t number, int32_t value, float maximum = 1.0f) {
@@ -442,8 +453,7 @@ TEST_F(VstEffect, NoNoteIsLeftSoundingByWhatAHostSends) {
              // The program loads on the engine's job task and is installed after a later block.
              ASSERT_TRUE(within_seconds(10, [&] {
                  blocks(t, 1);
-                 const std::vector<layer_audio*> layers = all_layers(*t.plugin);
-                 return layers.size() == 1 && layers[0]->get_name() == "program 0";
+                 return layer_names(*t.plugin) == std::vector<std::string>{"program 0"};
              }));
              events(t, {{0x80, 60, 0}});
          }},
