@@ -549,32 +549,41 @@ TEST_F(VstEffect, AHostThatSetsTheParameterInsideItsAutomateCallIsServed) {
     }
 }
 
-// A host may send events from its audio thread while its GUI thread restores a state: every
-// call sees the old project or the new one whole, and the events keep playing.
+// A host may send events from its audio thread while its GUI thread restores a state. Each
+// round brings both calls to the same moment: an edit holds the MIDI lock while the restore
+// waits for it with the new project ready, and the events call comes meanwhile. Every call
+// must meet the old project or the new one whole, never the old one as it is deleted.
 TEST_F(VstEffect, EventsWhileAStateIsRestoredMeetAWholeProject) {
     open();
     ASSERT_EQ(load(make_kit()), 1) << request_error();
     const std::string one_layer = chunk();
     ASSERT_EQ(load(make_kit()), 1) << request_error();
     const std::string two_layers = chunk();
-    std::atomic<bool> restoring{true};
-    std::atomic<int> failed{0};
-    std::thread host_gui([&] {
-        for (int i = 0; i < 12; ++i)
-            if (set_chunk(i % 2 == 0 ? one_layer : two_layers) != 1) failed.fetch_add(1);
-        restoring.store(false);
-    });
-    int rounds = 0;
-    while (restoring.load() || rounds < 10) {
-        test_support::host_events e;
-        for (uint8_t key = 50; key < 70; ++key) e.add(rounds % 2 == 0 ? 0x90 : 0x80, key, 100, key - 50);
-        send(e);
+    sampler_engine& engine = plugin->get_engine();
+    test_support::host_events many;
+    for (int i = 0; i < 400; ++i) many.add(i % 2 == 0 ? 0x90 : 0x80, uint8_t(40 + i % 40), 100, i % 64);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        std::promise<void> held;
+        std::promise<void> release;
+        std::thread edit([&] {
+            dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(engine.get_midi_lock());
+            held.set_value();
+            release.get_future().wait();
+        });
+        held.get_future().wait();
+        auto restore = std::async(std::launch::async, [&] { return set_chunk(round % 2 == 0 ? one_layer : two_layers); });
+        // The restore holds the engine's process lock once it waits for the MIDI lock.
+        EXPECT_TRUE(within_seconds(10, [&] { return engine.get_process_lock().is_locked(); }));
+        auto events = std::async(std::launch::async, [&] { return send(many); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        release.set_value();
+        edit.join();
+        EXPECT_EQ(events.get(), 1);
+        EXPECT_EQ(restore.get(), 1) << request_error();
         block(64);
-        ++rounds;
+        EXPECT_EQ(all_layers(*plugin).size(), round % 2 == 0 ? 1u : 2u);
     }
-    host_gui.join();
-    EXPECT_EQ(failed.load(), 0) << request_error();
-    EXPECT_EQ(all_layers(*plugin).size(), 2u);
 }
 
 // An edit holding the engine (here: a thread of the test, as a long edit would) never makes
