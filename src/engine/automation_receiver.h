@@ -9,9 +9,13 @@
 class automation_receiver {
 public:
     virtual ~automation_receiver() = default;
-    // Any thread that runs automation; the implementation queues and returns at once.
+    // Any thread that runs automation, engine locks held or not; the implementation queues or
+    // notes and returns at once: it never calls the host from here.
     virtual void send_midi(int32_t port, const midi::midi_message& message) = 0;
     virtual void host_parameter_changed(int32_t index, float value) = 0;
+    // With no engine lock held on the calling thread: hands the host what was noted since. A
+    // host may answer a call with calls of its own (setParameter), which take engine locks.
+    virtual void deliver_host_parameters() {}
 
 protected:
     automation_receiver() = default;

@@ -208,7 +208,9 @@ public:
     // Queues a message for the next block: a note-on of velocity 0 as a note-off of velocity
     // 127; other note-ons through the velocity curve, window and output range (dropped on a
     // disabled layer, or an unselected one when only selected layers play); offsets delayed
-    // by the layer's MIDI delay. Any thread.
+    // by the layer's MIDI delay. A lowered delay never moves a message before one that came
+    // earlier for the same key, controller or channel value (nor all-notes-off before any
+    // note): a note-off never precedes the note-on it ends. Any thread.
     void receive_midi_message(const midi::midi_message& message, bool selected_only);
     // The velocity a note-on reaches the layer with, or -1 when the window drops it.
     int32_t map_velocity(int32_t velocity) const noexcept;
@@ -1271,6 +1273,16 @@ private:
     void refresh_arranger_settings() noexcept;
     // The caller holds the layer lock as writer and has the engine.
     int32_t start_preview(const midi::midi_region_ex& region, bool own_tempo);
+
+    // The MIDI delay's order: the frames the layer's blocks have taken messages for, and for
+    // each key, controller and channel value the frame of the latest message scheduled for it.
+    static constexpr std::size_t delay_slot_count = 128 + 128 + 3;
+    int32_t delayed_offset(const midi::midi_message& message, int32_t offset) noexcept;
+    void advance_midi_clock(int32_t frames) noexcept {
+        midi_clock_.fetch_add(uint64_t(frames), std::memory_order_relaxed);
+    }
+    std::atomic<uint64_t> midi_clock_{0};
+    std::array<std::atomic<uint64_t>, delay_slot_count> delay_slots_{};
 
     midi::note_list held_notes_;
     note_event_record note_events_;

@@ -163,6 +163,10 @@ void layer_audio::reset_prefix() {
     release_module_notes(0);
     all_notes_off(0);
     clear_midi_queues();
+    // The notes the pedals still hold and the pedals themselves go too: a sustain pedal left
+    // down would hold every later note until it is pressed and released again.
+    held_notes_.clear();
+    sounding_notes_ = 0;
     {
         platform::sys::scoped_lock<platform::sys::spin_lock> hold(notes_lock_);
         played_notes_.clear();
@@ -221,6 +225,7 @@ void layer_audio::idle_block(int32_t frames) {
     meter_levels_[1] = 0.0f;
     route_pending(frames);
     dispatch_pending(frames);
+    advance_midi_clock(frames);
     publish_held_keys();
     for (alternate& a : alternates_) a.advance_timers(frames);
 }

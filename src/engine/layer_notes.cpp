@@ -57,8 +57,44 @@ int32_t layer_audio::map_velocity(int32_t velocity) const noexcept {
     return std::clamp(olo + d + velocity_offset_.get(), 0, 127);
 }
 
+// The delay is an automatable value: lowered while delayed messages wait, a plain offset +
+// delay would let a note-off overtake its note-on and leave the note sounding for good.
+int32_t layer_audio::delayed_offset(const midi::midi_message& message, int32_t offset) noexcept {
+    std::size_t first = 0;
+    std::size_t last = 0; // the slots the message must not overtake: [first, last)
+    switch (message.kind()) {
+    case 0x80:
+    case 0x90:
+    case 0xA0: first = message.data1() & 0x7F; last = first + 1; break;
+    case 0xB0: {
+        const uint8_t controller = message.data1() & 0x7F;
+        first = 128 + controller;
+        last = first + 1;
+        // All notes off and all sound off end every note: after everything scheduled so far.
+        if (controller == 120 || controller == 123) {
+            first = 0;
+            last = 256;
+        }
+        break;
+    }
+    case 0xC0: first = 256; last = 257; break;
+    case 0xD0: first = 257; last = 258; break;
+    case 0xE0: first = 258; last = 259; break;
+    default: return offset; // system messages are not delayed per layer
+    }
+    const uint64_t now = midi_clock_.load(std::memory_order_relaxed);
+    uint64_t due = now + uint64_t(std::max(offset, 0));
+    for (std::size_t i = first; i < last; ++i) due = std::max(due, delay_slots_[i].load(std::memory_order_relaxed));
+    for (std::size_t i = first; i < last; ++i) {
+        uint64_t seen = delay_slots_[i].load(std::memory_order_relaxed);
+        while (seen < due && !delay_slots_[i].compare_exchange_weak(seen, due, std::memory_order_relaxed)) {
+        }
+    }
+    return int32_t(std::min<uint64_t>(due - now, uint64_t(INT32_MAX)));
+}
+
 void layer_audio::receive_midi_message(const midi::midi_message& message, bool selected_only) {
-    const int32_t offset = message.offset + int32_t(midi_delay_.get_frames());
+    const int32_t offset = delayed_offset(message, message.offset + int32_t(midi_delay_.get_frames()));
     if (message.kind() == 0x90) {
         if (message.data2() == 0) {
             // A note-off in disguise reaches every layer, disabled or not.

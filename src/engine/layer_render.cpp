@@ -105,6 +105,7 @@ void layer_audio::process_block(int32_t frames, render_buffers& scratch) {
     for (dsp_module& m : modules_) m.begin_block();
     process_midi_players();
     dispatch_pending(frames);
+    advance_midi_clock(frames);
     publish_held_keys();
     for (const auto& l : legatos_) l->note_buffer().advance(frames);
     apply_host_parameters(0);

@@ -322,17 +322,22 @@ void multi::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& laye
     modified_ = 1;
 }
 
-void multi::delete_selected_layers() {
+void multi::delete_selected_layers(layer_list* removed) {
     all_locks hold(*this);
     // Before the layers go: the queue may hold sources that live in their zones.
     if (release_queue_ != nullptr) release_queue_->flush();
     for (auto it = layers_.begin(); it != layers_.end();) {
-        if (it->is_selected()) {
-            it = layers_.erase(it);
-            layer_count_.fetch_sub(1, std::memory_order_relaxed);
-        } else {
+        if (!it->is_selected()) {
             ++it;
+            continue;
         }
+        const auto next = std::next(it);
+        if (removed != nullptr)
+            removed->splice(removed->end(), layers_, it);
+        else
+            layers_.erase(it);
+        layer_count_.fetch_sub(1, std::memory_order_relaxed);
+        it = next;
     }
 }
 

@@ -136,8 +136,9 @@ public:
     // deleted there; with an id no layer has, appends it (refused like append_layer).
     void insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& layer, synchronization::async_task_ex& job_task,
                       sampler_engine* engine);
-    // Deletes every selected layer, on this thread.
-    void delete_selected_layers();
+    // Takes every selected layer out of the set: into removed, for the caller to delete once
+    // it has let go of its locks, or without it deleted here and now.
+    void delete_selected_layers(layer_list* removed = nullptr);
     // Every layer's hard reset (all locks) or soft reset (MIDI lock).
     void reset_hard();
     void reset_soft();

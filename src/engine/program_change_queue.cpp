@@ -32,45 +32,6 @@ private:
 
 } // namespace
 
-// Polls the request ring: the audio thread cannot wake it without a system call.
-class program_change_queue::poster : public synchronization::thread {
-public:
-    explicit poster(program_change_queue& queue) : queue_(queue) {}
-    ~poster() override { finish_before_destruction(); }
-
-    void stop() override {
-        running_.store(false, std::memory_order_release);
-        wake_.signal();
-    }
-
-protected:
-    void* execute() override {
-        while (running_.load(std::memory_order_acquire)) {
-            wake_.wait(poll_interval_ms);
-            if (!running_.load(std::memory_order_acquire)) break;
-            try {
-                queue_.post_requests();
-            } catch (...) {
-                // Out of memory for a job: the requests left wait for the next round.
-            }
-            try {
-                if (queue_.install_requested_.exchange(false, std::memory_order_acq_rel))
-                    queue_.install_finished();
-                else
-                    queue_.drop_finished_without_layer();
-            } catch (...) {
-                // install_finished swallows the engine's errors; nothing else throws here.
-            }
-        }
-        return nullptr;
-    }
-
-private:
-    program_change_queue& queue_;
-    synchronization::event wake_;
-    std::atomic<bool> running_{true};
-};
-
 // ---- job -------------------------------------------------------------------------------------
 
 program_change_job::program_change_job(sampler_engine& engine, int32_t layer_id, int32_t bank,
@@ -88,7 +49,7 @@ void program_change_job::load(program_change_loader* loader) noexcept {
     {
         // The layer may be replaced at any time: read it under the section that guards the tree.
         ranked_hold<ranked_section> hold(engine_.get_critical_section());
-        const layer_audio* old = engine_.get_layer(layer_id_);
+        const layer_audio* old = engine_.get_layer(get_layer_id());
         if (old == nullptr || old->ignores_program_changes()) return;
         if ((engine_.get_project().get_flags() & project_program_changes_off) != 0) return;
         port = old->get_midi_input_port();
@@ -104,7 +65,8 @@ void program_change_job::load(program_change_loader* loader) noexcept {
         // A missing bank folder or an unreadable file: no layer, no message.
         return;
     }
-    if (!loaded) return;
+    // Cancelled while it loaded: a newer change wins, this layer is never installed.
+    if (!loaded || is_cancelled()) return;
     loaded->set_midi_input(port, channel);
     loaded->set_pending_bank(bank);
     loaded->clear_flags(layer_audio::flag_selected | layer_audio::flag_ignore_program_changes);
@@ -121,8 +83,22 @@ void program_change_job::set_layer(std::unique_ptr<layer_audio>&& layer) noexcep
 
 program_change_queue::program_change_queue(sampler_engine& engine, synchronization::async_task_ex& job_task,
                                            program_change_loader* loader)
-    : engine_(engine), job_task_(job_task), loader_(loader), poster_(new poster(*this)) {
+    : engine_(engine), job_task_(job_task), loader_(loader),
+      // Polls the request ring: the audio thread cannot wake it without a system call.
+      poster_(new synchronization::periodic_thread(poll_interval_ms, [this] { poster_round(); })) {
     poster_->run();
+}
+
+void program_change_queue::poster_round() {
+    try {
+        post_requests();
+    } catch (...) {
+        // Out of memory for a job: the requests left wait for the next round.
+    }
+    if (install_requested_.exchange(false, std::memory_order_acq_rel))
+        install_finished(); // swallows the engine's errors
+    else
+        drop_finished_without_layer();
 }
 
 program_change_queue::~program_change_queue() { stop_posting(); }
@@ -145,11 +121,19 @@ std::size_t program_change_queue::post_requests() {
     for (std::size_t tail = request_tail_.load(std::memory_order_relaxed);
          tail != request_head_.load(std::memory_order_acquire); ++tail, ++posted) {
         const program_request r = requests_[tail % request_capacity];
-        queue(r.layer_id, r.bank, r.program);
+        queue_locked(r.layer_id, r.bank, r.program);
         // Taken only once queued: an error above leaves the request for the next round.
         request_tail_.store(tail + 1, std::memory_order_release);
     }
+    // A replaced layer is out of the project: no later request names it.
+    replaced_ids_.clear();
     return posted;
+}
+
+int32_t program_change_queue::current_layer_id(int32_t layer_id) const noexcept {
+    for (const auto& [replaced, taken_by] : replaced_ids_)
+        if (replaced == layer_id) layer_id = taken_by;
+    return layer_id;
 }
 
 void program_change_queue::stop_posting() noexcept {
@@ -163,6 +147,12 @@ void program_change_queue::stop_posting() noexcept {
 }
 
 void program_change_queue::queue(int32_t layer_id, int32_t bank, int32_t program) {
+    std::lock_guard<std::mutex> one_poster(post_lock_);
+    queue_locked(layer_id, bank, program);
+}
+
+void program_change_queue::queue_locked(int32_t layer_id, int32_t bank, int32_t program) {
+    layer_id = current_layer_id(layer_id);
     // Made outside the lock, linked under it.
     job_list incoming;
     auto position = incoming.push_back(std::make_unique<program_change_job>(engine_, layer_id, bank, program));
@@ -198,14 +188,26 @@ void program_change_queue::install_finished() {
         }
     }
     for (program_change_job& job : finished) {
-        if (std::unique_ptr<layer_audio> layer = job.release_layer()) {
-            try {
-                engine_.insert_layer(job.get_layer_id(), std::move(layer));
-            } catch (...) {
-                // The layer stays out; the old one plays on.
-            }
+        // A newer program change for the layer came after this one: this one is not heard.
+        if (job.is_cancelled()) continue;
+        std::unique_ptr<layer_audio> layer = job.release_layer();
+        if (!layer) continue;
+        const int32_t replaced = job.get_layer_id();
+        int32_t taken_by = 0;
+        try {
+            taken_by = engine_.insert_layer(replaced, std::move(layer));
+        } catch (...) {
+            // The layer stays out; the old one plays on.
         }
+        if (taken_by == 0 || taken_by == replaced) continue;
+        // Changes that came for the old layer meanwhile are for the new one.
+        replaced_ids_.emplace_back(replaced, taken_by);
+        synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
+        for (program_change_job& waiting : jobs_)
+            if (waiting.get_layer_id() == replaced) waiting.retarget(taken_by);
     }
+    // The cancelled jobs' layers go here, outside every lock.
+    finished.clear();
 }
 
 std::size_t program_change_queue::drop_finished_without_layer() {
@@ -219,6 +221,15 @@ std::size_t program_change_queue::drop_finished_without_layer() {
         it = next;
     }
     return dropped.size();
+}
+
+void program_change_queue::forget_project(const std::unique_lock<std::mutex>& paused) noexcept {
+    if (paused.mutex() != &post_lock_ || !paused.owns_lock()) return;
+    // The ring's reader is whoever holds the post lock: the requests left are skipped.
+    request_tail_.store(request_head_.load(std::memory_order_acquire), std::memory_order_release);
+    replaced_ids_.clear();
+    synchronization::scoped_lock<synchronization::spin_lock> hold(jobs_lock_);
+    for (program_change_job& job : jobs_) job.cancel();
 }
 
 std::size_t program_change_queue::size() {

@@ -16,11 +16,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/containers/item_list.h"
 #include "base/sync/event.h"
 #include "base/sync/locks.h"
-#include "base/sync/thread.h"
+#include "base/sync/periodic_thread.h"
 
 class sampler_engine;
 
@@ -58,7 +60,10 @@ public:
     // the job without a layer.
     void load(program_change_loader* loader) noexcept;
 
-    int32_t get_layer_id() const noexcept { return layer_id_; }
+    int32_t get_layer_id() const noexcept { return layer_id_.load(std::memory_order_acquire); }
+    // The layer the job was for was replaced by an earlier program's layer: the job replaces
+    // that one instead.
+    void retarget(int32_t layer_id) noexcept { layer_id_.store(layer_id, std::memory_order_release); }
     int32_t get_bank() const noexcept { return bank_; }
     int32_t get_program() const noexcept { return program_; }
 
@@ -75,7 +80,7 @@ public:
 
 private:
     sampler_engine& engine_;
-    int32_t layer_id_;
+    std::atomic<int32_t> layer_id_;
     int32_t bank_;
     int32_t program_;
     std::unique_ptr<layer_audio> layer_;
@@ -107,7 +112,9 @@ public:
     void stop_posting() noexcept;
 
     // Outside the audio thread: cancels the jobs still queued for the layer, appends a new
-    // one and hands its load to the job task.
+    // one and hands its load to the job task. The last program change of a layer wins: a
+    // cancelled job is never installed, whether its load had not begun, was running or had
+    // ended. A layer id that an installed program's layer took over stands for that layer.
     void queue(int32_t layer_id, int32_t bank, int32_t program);
     // Audio thread, after a block: true as soon as a finished job holds a layer. Frees
     // nothing and never waits: false while the poster holds the list.
@@ -117,23 +124,35 @@ public:
     void request_install() noexcept { install_requested_.store(true, std::memory_order_release); }
     // Outside the audio thread (the poster does it when asked): every finished job's layer
     // goes to the engine in place of the layer that asked for it (an error there drops that
-    // layer); finished jobs are removed and deleted, others stay.
+    // layer), unless the job was cancelled; finished jobs are removed and deleted, others
+    // stay. Jobs and requests still for the replaced layer are for the new one from now on.
     void install_finished();
     // Outside the audio thread (the poster does it every round): deletes the finished jobs
     // that hold no layer; returns how many.
     std::size_t drop_finished_without_layer();
+
+    // While the engine installs another project: no poster round runs as long as the lock
+    // returned is held, and forget_project (with it held, once the new project is in place)
+    // cancels every job and drops every request made so far. They named layers of the project
+    // that went; a program loaded for one of them must not replace a layer of the new one.
+    std::unique_lock<std::mutex> pause_posting() { return std::unique_lock<std::mutex>(post_lock_); }
+    void forget_project(const std::unique_lock<std::mutex>& paused) noexcept;
 
     std::size_t size();
     std::size_t get_request_count() const noexcept;
 
 private:
     using job_list = Container::owning_list<program_change_job>;
+    // post_lock_ held.
+    void queue_locked(int32_t layer_id, int32_t bank, int32_t program);
+    int32_t current_layer_id(int32_t layer_id) const noexcept;
     struct program_request {
         int32_t layer_id;
         int32_t bank;
         int32_t program;
     };
-    class poster;
+    // One round of the poster thread: requests become jobs, loaded layers are installed.
+    void poster_round();
 
     sampler_engine& engine_;
     synchronization::async_task_ex& job_task_;
@@ -148,8 +167,11 @@ private:
     std::atomic<bool> install_requested_{false};
     // One poster round at a time: posting, installing and dropping allocate or free.
     std::mutex post_lock_;
+    // (replaced id, id of the program's layer that took its place) since the last post: the
+    // requests still in the ring were made for the old ids. Under post_lock_.
+    std::vector<std::pair<int32_t, int32_t>> replaced_ids_;
     // Last: stops first.
-    memory::intrusive_ptr<poster> poster_;
+    memory::intrusive_ptr<synchronization::periodic_thread> poster_;
 };
 
 } // namespace dsp::sampler

@@ -123,7 +123,7 @@ bool project::is_project_controller(const midi::midi_message& message) const noe
 }
 
 void project::receive_midi(int32_t port, const midi::midi_message& message) {
-    if ((flags_ & flag_ignore_midi_input) != 0) return;
+    if ((get_flags() & flag_ignore_midi_input) != 0) return;
     const uint8_t kind = message.kind();
     if (kind == 0x80 || kind == 0x90) note_messages_.fetch_add(1, std::memory_order_relaxed);
     if (port == mixer_.get_midi_port() && is_project_controller(message)) take_incoming(message);
@@ -133,7 +133,7 @@ void project::receive_midi(int32_t port, const midi::midi_message& message) {
 }
 
 void project::receive_keyboard_midi(const midi::midi_message& message) {
-    if ((flags_ & flag_ignore_midi_input) != 0) return;
+    if ((get_flags() & flag_ignore_midi_input) != 0) return;
     const uint8_t kind = message.kind();
     if (kind == 0x80 || kind == 0x90) note_messages_.fetch_add(1, std::memory_order_relaxed);
     if (is_project_controller(message)) take_incoming(message);
@@ -166,7 +166,7 @@ void project::dispatch_message(const midi::midi_message& message) {
     }
     if (status < 0xF0) return;
     media_synchronization* clock = host_.clock;
-    if ((flags_ & flag_follow_midi_clock) == 0 || clock == nullptr) {
+    if ((get_flags() & flag_follow_midi_clock) == 0 || clock == nullptr) {
         if (status == 0xFF) reset_all_layers();
         return;
     }
@@ -201,16 +201,16 @@ void project::follow_tempo(int32_t frames, double tempo) {
 
 void project::set_host_tempo(int32_t frames, double tempo) {
     host_tempo_ = tempo;
-    if (tempo != -1.0) flags_ |= flag_host_tempo_seen;
+    if (tempo != -1.0) flags_.fetch_or(flag_host_tempo_seen, std::memory_order_relaxed);
     spin_hold hold(process_lock_);
     if (host_.clock != nullptr) host_.clock->set_tempo_set_externally(true);
     follow_tempo(frames, tempo);
 }
 
 void project::use_internal_tempo(int32_t frames) {
-    if ((flags_ & flag_host_tempo_seen) != 0) {
+    if ((get_flags() & flag_host_tempo_seen) != 0) {
         if (host_tempo_ > 0.0) tempo_.set(float(std::clamp(host_tempo_, 1.0, 999.0)));
-        else flags_ &= ~flag_host_tempo_seen;
+        else flags_.fetch_and(~flag_host_tempo_seen, std::memory_order_relaxed);
     }
     host_tempo_ = -1.0;
     spin_hold hold(process_lock_);
@@ -243,14 +243,14 @@ void project::link_multi_renumbered(std::unique_ptr<multi>&& set) {
     link(std::move(set));
 }
 
-void project::replace_multi(std::size_t index, std::unique_ptr<multi>&& set) {
-    if (!set) return;
+std::unique_ptr<multi> project::replace_multi(std::size_t index, std::unique_ptr<multi>&& set) {
+    if (!set) return nullptr;
     auto hold = hold_all();
     if (index >= multi_count_) {
         ensure_room(set->get_layer_count(), 0, "replace_multi");
         renumber_layers(*set);
         link_with_channels(std::move(set));
-        return;
+        return nullptr;
     }
     const auto old = position_of(index);
     ensure_room(set->get_layer_count(), old->get_layer_count(), "replace_multi");
@@ -259,11 +259,13 @@ void project::replace_multi(std::size_t index, std::unique_ptr<multi>&& set) {
     set_up(*set);
     set->set_index(static_cast<int32_t>(index));
     multis_.insert(old, std::move(set));
-    // Under the locks, on this thread: the audio thread never meets a half-deleted layer.
+    // Under the locks: the queue may hold sources that live in the old set's zones.
     release_queue_.flush();
+    std::unique_ptr<multi> replaced = std::move(old.node()->holder());
     multis_.erase(old);
     mixer_.remove_layer_set_channels(static_cast<int32_t>(index));
     build_layer_channels(index);
+    return replaced;
 }
 
 void project::merge_multi(std::size_t index, std::unique_ptr<multi>&& set) {
@@ -435,7 +437,7 @@ void project::update_layer_channel(int32_t replace_id, layer_audio& layer) {
     add_layer_channel(index, layer);
 }
 
-void project::delete_selected_layers() {
+void project::delete_selected_layers(dsp::sampler::layer_list* removed) {
     spin_hold hold(outer_lock_);
     multi* set = find_selected_multi();
     if (set == nullptr) return;
@@ -443,7 +445,7 @@ void project::delete_selected_layers() {
     set->for_each_layer([&](layer_audio& layer) {
         if (layer.is_selected()) mixer_.remove_layer_channels(set->get_index(), layer.get_id());
     });
-    set->delete_selected_layers();
+    set->delete_selected_layers(removed);
 }
 
 void project::reset_hard() {
@@ -563,6 +565,6 @@ void project::ensure_room(uint64_t added, uint64_t removed, const char* operatio
 }
 
 void project::update_tuning_factor() noexcept {
-    tuning_factor_ = (flags_ & flag_tune_by_reference_pitch) != 0 ? reference_pitch_.get() * one_over_440
+    tuning_factor_ = (get_flags() & flag_tune_by_reference_pitch) != 0 ? reference_pitch_.get() * one_over_440
                                                                   : transpose_.get_ratio();
 }

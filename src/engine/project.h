@@ -95,7 +95,8 @@ public:
     // reset the layers; later ones wait.
     void dispatch_midi(int32_t frames);
     uint64_t get_note_message_count() const noexcept { return note_messages_.load(std::memory_order_relaxed); }
-    void set_flags(uint32_t flags) noexcept { flags_ = flags; }
+    // Any thread: the audio thread sets and clears the host-tempo bit while a save reads them.
+    void set_flags(uint32_t flags) noexcept { flags_.store(flags, std::memory_order_relaxed); }
 
     // ---- automation of the mixer's targets ----------------------------------------------------
     // The project's own assignments (target types 6 and 7, a channel's parameter or one of its
@@ -159,9 +160,10 @@ public:
     // the index it was made with (project files store their channels themselves).
     void link_multi(std::unique_ptr<dsp::sampler::multi>&& set);
     void link_multi_renumbered(std::unique_ptr<dsp::sampler::multi>&& set);
-    // Puts the set in place of the set at the index (deleted here and now, with its layers
-    // and channels), or appends it when the index is at or past the end.
-    void replace_multi(std::size_t index, std::unique_ptr<dsp::sampler::multi>&& set);
+    // Puts the set in place of the set at the index (whose channels go), or appends it when
+    // the index is at or past the end. Returns the replaced set (or none), which the caller
+    // deletes once it has let go of its locks.
+    std::unique_ptr<dsp::sampler::multi> replace_multi(std::size_t index, std::unique_ptr<dsp::sampler::multi>&& set);
     // Moves the set's layers, in order, to the end of the set at the index, whose own layers
     // lose their selected marks; or appends the set when the index is at or past the end.
     void merge_multi(std::size_t index, std::unique_ptr<dsp::sampler::multi>&& set);
@@ -220,8 +222,9 @@ public:
     // The replaced layer's channel takes the new layer's id; without one, the layer gets a
     // channel of its own.
     void update_layer_channel(int32_t replace_id, dsp::sampler::layer_audio& layer);
-    // Removes the channels of the selected set's selected layers, then the layers.
-    void delete_selected_layers();
+    // Removes the channels of the selected set's selected layers, then the layers: into
+    // removed, for the caller to delete once it has let go of its locks, or deleted here.
+    void delete_selected_layers(dsp::sampler::layer_list* removed = nullptr);
     // All locks: every layer's hard reset; every waiting sample is released.
     void reset_hard();
     // MIDI lock: every layer's soft reset.
@@ -251,7 +254,7 @@ public:
     float get_tuning_factor() const noexcept { return tuning_factor_; }
     float get_tempo() const noexcept { return tempo_.get(); }
     double get_host_tempo() const noexcept { return host_tempo_; }
-    uint32_t get_flags() const noexcept { return flags_; }
+    uint32_t get_flags() const noexcept { return flags_.load(std::memory_order_relaxed); }
     // The pitch factor from the pitch unit (flag bit 0): reference pitch / 440 in hertz, else
     // the transpose's ratio.
     void update_tuning_factor() noexcept;
@@ -260,6 +263,8 @@ public:
     patch_info& get_info() noexcept { return info_; }
     const patch_info& get_info() const noexcept { return info_; }
     dsp::sampler::automation_container& get_automation() noexcept { return automation_; }
+    // A copy taken under the automation lock, whole while the audio thread moves values.
+    dsp::sampler::automation_container copy_automation();
     float get_sample_rate() const noexcept { return sample_rate_; }
     int32_t get_stereo_outputs() const noexcept { return stereo_outputs_; }
     int32_t get_mono_outputs() const noexcept { return mono_outputs_; }
@@ -325,7 +330,7 @@ private:
     dsp::sampler::ranked_section section_{dsp::sampler::lock_rank::project_section};
     dsp::sampler::ranked_spin_lock automation_lock_{dsp::sampler::lock_rank::project_automation};
     float sample_rate_ = 44100.0f;
-    uint32_t flags_ = initial_flags;
+    std::atomic<uint32_t> flags_{initial_flags};
     dsp::values::straight_float<1, 999, 1000> tempo_;
     double host_tempo_ = -1.0;
     uint64_t largest_block_ = 0;

@@ -88,6 +88,11 @@ void project::set_automation_value(const automation_item& item, float value) {
     set_mixer_target(item, value);
 }
 
+dsp::sampler::automation_container project::copy_automation() {
+    spin_hold hold(automation_lock_);
+    return automation_;
+}
+
 tagged_value project::get_automation_value(const automation_item& item) {
     spin_hold outer(outer_lock_);
     if (is_mixer_target(item)) {

@@ -1,10 +1,13 @@
 #include "engine/sampler_engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 #include "audio/cache/audio_sample_source.h"
 #include "base/err/exception.h"
+#include "base/sync/periodic_thread.h"
+#include "engine/automation_receiver.h"
 #include "engine/layer_audio.h"
 #include "engine/lua_performance_engine.h"
 #include "engine/project_chunk_format.h"
@@ -36,21 +39,36 @@ project::values new_project_values() {
 sampler_engine::sampler_engine(const sampler_engine_settings& settings, float sample_rate, const services& with)
     : settings_(settings), sample_rate_(sample_rate), services_(with), program_changes_(*this, job_task_, with.program_loader) {
     job_task_.run();
-    project_ = std::make_unique<project>(new_project_values(), settings_, services_.host);
+    auto made = std::make_unique<project>(new_project_values(), settings_, services_.host);
     for (std::size_t i = 0; i < new_project_multis; ++i) {
         auto set = std::make_unique<dsp::sampler::multi>(services_.host);
         set->set_modified();
-        project_->append_multi(std::move(set));
+        made->append_multi(std::move(set));
     }
-    project_->set_outputs(settings_.stereo_outputs, settings_.mono_outputs, settings_.surround_mode,
-                          settings_.cache_time_ms);
-    project_->set_sample_rate(sample_rate_);
-    project_->get_mixer().rebuild_outputs();
+    made->set_outputs(settings_.stereo_outputs, settings_.mono_outputs, settings_.surround_mode,
+                      settings_.cache_time_ms);
+    made->set_sample_rate(sample_rate);
+    made->get_mixer().rebuild_outputs();
+    project_.store(made.release(), std::memory_order_release);
+    // Hosts that idle a plug-in only when asked (and a plug-in without an open editor) would
+    // otherwise never let the engine free what its blocks let go of.
+    if (services_.housekeeping_interval_ms != 0) {
+        housekeeper_ = new synchronization::periodic_thread(services_.housekeeping_interval_ms, [this] { housekeeping(); });
+        housekeeper_->run();
+    }
     err::log("sampler engine initialized", debug_level, log_file_and_console);
 }
 
 sampler_engine::~sampler_engine() {
     err::log("delete sampler engine", debug_level, log_file_and_console);
+    if (housekeeper_) {
+        try {
+            housekeeper_->stop_and_wait();
+        } catch (const err::exception&) {
+            // Its destructor still joins it.
+        }
+        housekeeper_.reset();
+    }
     // No load job may be added once the task is stopped: its job would outlive the queue.
     program_changes_.stop_posting();
     err::log("stop async jobs task", debug_level, log_file_and_console);
@@ -62,7 +80,7 @@ sampler_engine::~sampler_engine() {
     // Dropped, not run: a layer destructor job still deletes its layers when it goes.
     job_task_.clear();
     err::log("async jobs stopped", debug_level, log_file_and_console);
-    project_.reset();
+    delete project_.exchange(nullptr, std::memory_order_acq_rel);
 }
 
 // ---- audio thread ----------------------------------------------------------------------------
@@ -74,19 +92,31 @@ void sampler_engine::process(float* const* outputs, int32_t frames) {
     frames = std::max(frames, 0);
     {
         std::unique_lock<dsp::sampler::ranked_spin_lock> hold(process_lock_, std::try_to_lock);
-        if (hold.owns_lock())
-            project_->process(outputs, frames);
-        else
+        if (hold.owns_lock()) {
+            // Messages that met an edit come first; an edit holding the MIDI lock keeps them
+            // for a later block.
+            if (waiting_midi_count_.load(std::memory_order_acquire) != 0) {
+                std::unique_lock<dsp::sampler::ranked_spin_lock> midi(midi_lock_, std::try_to_lock);
+                if (midi.owns_lock()) deliver_waiting_midi();
+            }
+            if (has_waiting_parameters()) {
+                std::unique_lock<dsp::sampler::ranked_spin_lock> parameters(parameter_lock_, std::try_to_lock);
+                if (parameters.owns_lock()) deliver_waiting_parameters();
+            }
+            current().process(outputs, frames);
+        } else {
             clear_outputs(outputs, frames);
+        }
     }
+    blocks_.fetch_add(1, std::memory_order_acq_rel);
     queue_program_changes();
 }
 
 void sampler_engine::housekeeping() {
     {
         section_hold hold(section_);
-        project_->get_dispatcher().log_failures();
-        project_->get_release_queue().collect();
+        current().get_dispatcher().log_failures();
+        current().get_release_queue().collect();
     }
     midi::region_play_list::free_deferred();
     dsp::sampler::lua_performance_engine::housekeeping();
@@ -99,7 +129,7 @@ void sampler_engine::queue_program_changes() noexcept {
     std::unique_lock<dsp::sampler::ranked_spin_lock> hold(process_lock_, std::try_to_lock);
     if (!hold.owns_lock()) return;
     // The layer tree changes only under this lock, so the layers found stay while it is held.
-    while (layer_audio* layer = project_->find_pending_program_layer()) {
+    while (layer_audio* layer = current().find_pending_program_layer()) {
         const int32_t program = layer->get_pending_program();
         // A full request ring: the change keeps its mark for a later block.
         if (!layer->ignores_program_changes() &&
@@ -122,19 +152,61 @@ void sampler_engine::clear_outputs(float* const* outputs, int32_t frames) const 
 // ---- queries ---------------------------------------------------------------------------------
 
 void sampler_engine::receive_midi(int32_t port, const midi::midi_message& message) {
-    if (!is_midi_port_enabled(port)) return;
-    spin_hold hold(midi_lock_);
-    project_->receive_midi(port, message);
+    std::unique_lock<dsp::sampler::ranked_spin_lock> hold(midi_lock_, std::try_to_lock);
+    if (!hold.owns_lock()) {
+        if (waiting_midi_.try_push({port, message, blocks_.load(std::memory_order_acquire)})) {
+            waiting_midi_count_.fetch_add(1, std::memory_order_release);
+            return;
+        }
+        // Full: losing a note-off would leave a note sounding for good; this once, wait.
+        hold.lock();
+    }
+    deliver_waiting_midi();
+    deliver_midi(port, message);
+}
+
+void sampler_engine::set_host_parameter(int32_t number, float value) {
+    if (number < 0 || number >= host_parameter_count) return;
+    std::unique_lock<dsp::sampler::ranked_spin_lock> hold(parameter_lock_, std::try_to_lock);
+    if (!hold.owns_lock()) {
+        waiting_parameters_.note(std::size_t(number), value);
+        return;
+    }
+    // A value that waited for this parameter is older than this one: it goes.
+    waiting_parameters_.forget(std::size_t(number));
+    deliver_waiting_parameters();
+    current().set_host_parameter(number, value);
+}
+
+void sampler_engine::deliver_waiting_parameters() {
+    waiting_parameters_.take_all([&](std::size_t number, float value) { current().set_host_parameter(int32_t(number), value); });
+}
+
+void sampler_engine::deliver_midi(int32_t port, const midi::midi_message& message) {
+    project& p = current();
+    if (is_midi_port_enabled(port)) p.receive_midi(port, message);
+    if ((p.get_flags() & project::flag_midi_thru) != 0 && services_.host.automation != nullptr)
+        services_.host.automation->send_midi(port, message);
+}
+
+void sampler_engine::deliver_waiting_midi() {
+    waiting_midi waiting;
+    while (waiting_midi_.try_pop(waiting)) {
+        waiting_midi_count_.fetch_sub(1, std::memory_order_acq_rel);
+        // Its block has passed: at the start of this one, after the messages that came before.
+        if (waiting.block != blocks_.load(std::memory_order_acquire)) waiting.message.offset = 0;
+        deliver_midi(waiting.port, waiting.message);
+    }
 }
 
 void sampler_engine::receive_keyboard_midi(const midi::midi_message& message) {
     spin_hold hold(midi_lock_);
-    project_->receive_keyboard_midi(message);
+    current().receive_keyboard_midi(message);
 }
 
 layer_audio* sampler_engine::get_layer(int32_t id) {
     section_hold hold(section_);
-    return id == 0 ? project_->get_selected_layer() : project_->find_layer(id);
+    return id == 0 ? current().get_selected_layer() : current().find_layer(id);
 }
 
 std::pair<int32_t, int32_t> sampler_engine::find_free_midi_channel() {
@@ -142,19 +214,19 @@ std::pair<int32_t, int32_t> sampler_engine::find_free_midi_channel() {
     for (int32_t port = 0; port < midi_port_count; ++port) {
         if (!is_midi_port_enabled(port)) continue;
         for (int32_t channel = 0; channel < midi_channel_count; ++channel)
-            if (!project_->is_midi_input_used(port, channel)) return {port, channel};
+            if (!current().is_midi_input_used(port, channel)) return {port, channel};
     }
     return {0, midi_channel_count - 1};
 }
 
 std::string sampler_engine::get_library_filter() {
     spin_hold hold(outer_lock_);
-    return project_->get_library_filter();
+    return current().get_library_filter();
 }
 
 int32_t sampler_engine::next_pending_program_change() {
     spin_hold hold(process_lock_);
-    return project_->next_pending_program_change();
+    return current().next_pending_program_change();
 }
 
 // ---- structural edits ------------------------------------------------------------------------
@@ -163,58 +235,68 @@ void sampler_engine::assign_project(std::unique_ptr<project>&& loaded) {
     if (!loaded) return;
     loaded->set_outputs(settings_.stereo_outputs, settings_.mono_outputs, settings_.surround_mode,
                         settings_.cache_time_ms);
-    loaded->set_sample_rate(sample_rate_);
     loaded->get_mixer().rebuild_outputs();
-    if (const int32_t host = get_output_channel_count(); host != -1) loaded->set_output_channel_count(host);
     std::unique_ptr<project> old;
     {
+        // No program of the old project may replace a layer of the new one.
+        const auto paused = program_changes_.pause_posting();
         auto hold = hold_all();
-        // Made for the host's block size before any block reaches it.
+        program_changes_.forget_project(paused);
+        // Whole before any block or message reaches it: the rate, the host's channel count
+        // and its block size as they are now, under the locks that change them.
+        loaded->set_sample_rate(get_sample_rate());
+        if (const int32_t host = get_output_channel_count(); host != -1) loaded->set_output_channel_count(host);
         if (block_size_ != 0) loaded->set_block_size(block_size_);
-        old = std::exchange(project_, std::move(loaded));
+        old.reset(project_.exchange(loaded.release(), std::memory_order_acq_rel));
     }
     bump_change_counter();
-    // A whole project can take long to delete: not under the locks.
+    // A whole project can take long to delete: not under the locks. Any block or message call
+    // that held it held a lock taken above, so none holds it any more.
     old.reset();
 }
 
 void sampler_engine::replace_layer_set(std::size_t index, std::unique_ptr<dsp::sampler::multi>&& set) {
     if (!set) return;
-    auto hold = hold_all();
-    project_->replace_multi(index, std::move(set));
-    bump_change_counter();
+    std::unique_ptr<dsp::sampler::multi> replaced;
+    {
+        auto hold = hold_all();
+        replaced = current().replace_multi(index, std::move(set));
+        bump_change_counter();
+    }
+    replaced.reset();
 }
 
 void sampler_engine::append_layer_set(std::size_t index, std::unique_ptr<dsp::sampler::multi>&& set) {
     if (!set) return;
     auto hold = hold_all();
-    project_->merge_multi(index, std::move(set));
+    current().merge_multi(index, std::move(set));
     bump_change_counter();
 }
 
-void sampler_engine::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& layer) {
-    if (!layer) return;
+int32_t sampler_engine::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& layer) {
+    if (!layer) return 0;
     spin_hold outer(outer_lock_);
-    layer->set_id(project_->next_free_layer_id(1));
-    project_->prepare_layer(replace_id, *layer);
+    layer->set_id(current().next_free_layer_id(1));
+    current().prepare_layer(replace_id, *layer);
     layer_audio& placed = *layer;
     bool in_place = false;
     {
         inner_locks hold(process_lock_, midi_lock_, parameter_lock_, section_);
-        in_place = project_->insert_layer(replace_id, std::move(layer), job_task_, this);
+        in_place = current().insert_layer(replace_id, std::move(layer), job_task_, this);
         bump_change_counter();
     }
     // A layer that went to the job task is no longer ours to touch.
-    if (!in_place) return;
-    project_->update_layer_channel(replace_id, placed);
+    if (!in_place) return 0;
+    current().update_layer_channel(replace_id, placed);
     // Any block that began before the edit has ended once the process lock is ours again.
     // Still under the outer lock, so no other edit can delete the layer meanwhile.
     { spin_hold wait_for_block(process_lock_); }
     placed.set_modified(false);
+    return placed.get_id();
 }
 
 layer_audio* sampler_engine::new_layer() {
-    auto layer = std::make_unique<layer_audio>("new layer", 0, project_->get_host_objects(), nullptr);
+    auto layer = std::make_unique<layer_audio>("new layer", 0, current().get_host_objects(), nullptr);
     const auto [port, channel] = find_free_midi_channel();
     layer->set_midi_input(port, channel);
     layer->set_selected(true);
@@ -226,31 +308,44 @@ layer_audio* sampler_engine::new_layer() {
 }
 
 void sampler_engine::delete_selected_layers() {
-    auto hold = hold_all();
-    project_->delete_selected_layers();
-    bump_change_counter();
+    dsp::sampler::layer_list deleted;
+    {
+        auto hold = hold_all();
+        current().delete_selected_layers(&deleted);
+        bump_change_counter();
+    }
+    deleted.clear();
 }
 
 void sampler_engine::reset_hard() {
     auto hold = hold_all();
-    project_->reset_hard();
+    current().reset_hard();
 }
 
 void sampler_engine::reset_all_layers() {
     auto hold = hold_all();
-    project_->reset_all_layers();
+    current().reset_all_layers();
 }
 
 void sampler_engine::set_block_size(uint64_t frames) {
     auto hold = hold_all();
     block_size_ = std::max(block_size_, frames);
-    project_->set_block_size(block_size_);
+    current().set_block_size(block_size_);
+}
+
+void sampler_engine::set_sample_rate(float rate) {
+    if (!(rate > 0.0f) || !std::isfinite(rate)) return;
+    dsp::sampler::ordered_hold<dsp::sampler::ranked_spin_lock, dsp::sampler::ranked_spin_lock> hold(process_lock_,
+                                                                                                  parameter_lock_);
+    sample_rate_.store(rate, std::memory_order_relaxed);
+    current().set_sample_rate(rate);
 }
 
 void sampler_engine::set_output_channel_count(int32_t channel_count) {
-    spin_hold hold(outer_lock_);
+    // The mixer rebuilds its outputs: a block meanwhile renders silence instead of waiting.
+    auto hold = hold_all();
     host_output_channels_.store(channel_count, std::memory_order_relaxed);
-    project_->set_output_channel_count(channel_count);
+    current().set_output_channel_count(channel_count);
 }
 
 // ---- project chunks --------------------------------------------------------------------------
@@ -281,7 +376,7 @@ std::size_t sampler_engine::save_project_chunk(std::string& out, project_chunk_f
     section_hold hold(section_);
     out.clear();
     out.reserve(project_chunk_reserve);
-    return format.append_project(*project_, out);
+    return format.append_project(current(), out);
 }
 
 // ---- search text and MIDI ports --------------------------------------------------------------

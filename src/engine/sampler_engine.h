@@ -17,7 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/containers/bounded_queue.h"
+#include "base/containers/latest_values.h"
 #include "base/sync/async_task.h"
+#include "base/sync/periodic_thread.h"
 #include "engine/engine_locks.h"
 #include "engine/engine_settings.h"
 #include "engine/multi.h"
@@ -38,6 +41,9 @@ public:
     static constexpr std::size_t recent_search_count = 20;
     static constexpr std::size_t project_chunk_reserve = 1000000;
     static constexpr std::size_t new_project_multis = 16;
+    // Host messages that can wait while an edit holds the MIDI lock: more than a host sends
+    // in many blocks.
+    static constexpr std::size_t waiting_midi_capacity = 4096;
 
     // The objects the engine hands on; it owns none of them.
     struct services {
@@ -48,6 +54,9 @@ public:
         // The process-wide audio pools: after layers were deleted on the job task, samples
         // only the pools still hold go and the pools are topped up. None: nothing of that.
         quendel::filez::audio_pools* pools = nullptr;
+        // How often the engine's own housekeeper thread runs housekeeping; 0: only when a
+        // caller asks for it.
+        uint32_t housekeeping_interval_ms = 0;
     };
 
     // A project named "new project" (reference pitch 440 Hz, tempo 120) of sixteen empty
@@ -60,21 +69,36 @@ public:
 
     // ---- audio thread ------------------------------------------------------------------------
     // One block. Never waits for an edit: while one holds the engine, the first
-    // mono + 2 x stereo output channels are written silent. Then, unless an edit holds the
-    // engine by now, every waiting program change is requested for loading.
+    // mono + 2 x stereo output channels are written silent. The host messages that waited for
+    // the MIDI lock are handed on first. Then, unless an edit holds the engine by now, every
+    // waiting program change is requested for loading.
     void process(float* const* outputs, int32_t frames);
 
     // ---- housekeeping (a host thread that is not the audio thread) ------------------------------
     // Logs what the rendering threads only noted (failed renders, late workers, voices without
     // sample data, failed script calls) and frees what the block let go of: the data of
     // released samples and the play lists of stopped MIDI tracks; gives the performance
-    // scripts room for their next calls. Critical section; never holds up a block.
+    // scripts room for their next calls. Critical section; never holds up a block. With a
+    // housekeeping interval in its services, the engine's own housekeeper thread runs it at
+    // that rate too, so nothing depends on a host that idles the plug-in.
     void housekeeping();
 
     // ---- MIDI (host thread, before the block it belongs to) ------------------------------------
     // A message of the host's block: its offset is the frame in the next process call. Ports
-    // that are not enabled are ignored. Takes the MIDI lock.
+    // that are not enabled are ignored; with the project's MIDI thru on, the message also goes
+    // back out through the automation receiver. Never waits for an edit: while one holds the
+    // MIDI lock, or messages wait already, the message waits in a bounded lock-free queue that
+    // the next block (or the next call that finds the lock free) hands on first, in order. A
+    // message handed on after its block has passed comes at the start of the block it reaches.
+    // Only a full queue (a host flooding the plug-in during an edit) waits for the lock.
     void receive_midi(int32_t port, const midi::midi_message& message);
+    std::size_t get_waiting_midi_count() const noexcept { return waiting_midi_count_.load(std::memory_order_relaxed); }
+    // A host parameter (0..127) took a value, from any thread. Never waits for an edit: while
+    // one holds the parameter lock, the latest value of each parameter waits for the next
+    // block (or the next call that finds the lock free), which hands the waiting ones on in
+    // parameter order. Other numbers are ignored.
+    void set_host_parameter(int32_t number, float value);
+    bool has_waiting_parameters() const noexcept { return waiting_parameters_.any(); }
     // The editor's on-screen keyboard and the custom-control buttons.
     void receive_keyboard_midi(const midi::midi_message& message);
 
@@ -89,27 +113,35 @@ public:
     int32_t next_pending_program_change();
 
     // ---- structural edits (all locks unless said otherwise) ----------------------------------
-    // Installs the project (a null one is ignored); the old project is deleted after the
-    // locks are released.
+    // Every edit that removes objects deletes them after the locks are released: a block or a
+    // host message never waits while an edit frees memory.
+    // Installs the project (a null one is ignored), made for the engine's current sample
+    // rate, outputs and block size before any lock is taken; a block or a message call sees
+    // the old project or the new one, whole. The old project is deleted on the calling thread
+    // once the locks are released: no block or message call can hold it any more.
     void assign_project(std::unique_ptr<project>&& loaded);
     // The project's replace_multi and merge_multi.
     void replace_layer_set(std::size_t index, std::unique_ptr<dsp::sampler::multi>&& set);
     void append_layer_set(std::size_t index, std::unique_ptr<dsp::sampler::multi>&& set);
     // Puts the layer, with a new id, in place of the layer with replace_id (which is
     // deleted on the job task) or, for 0, at the end of the selected set. A replace id
-    // that no set holds sends the new layer to the job task to be deleted.
-    void insert_layer(int32_t replace_id, std::unique_ptr<dsp::sampler::layer_audio>&& layer);
+    // that no set holds sends the new layer to the job task to be deleted. Returns the id
+    // the layer took, or 0 when it went to the job task.
+    int32_t insert_layer(int32_t replace_id, std::unique_ptr<dsp::sampler::layer_audio>&& layer);
     void add_layer(std::unique_ptr<dsp::sampler::layer_audio>&& layer) { insert_layer(0, std::move(layer)); }
     // A selected layer named "new layer" on the first free MIDI input, in the selected set.
     dsp::sampler::layer_audio* new_layer();
     void delete_selected_layers();
     void reset_hard();
     void reset_all_layers();
-    // Outer lock: the host's output channel count; the mixer fits its outputs to it.
+    // All locks: the host's output channel count; the mixer fits its outputs to it.
     void set_output_channel_count(int32_t channel_count);
     // All locks, outside the audio thread: the largest block the host will ask for; the
     // project's buffers (and those of every project installed later) are made for it.
     void set_block_size(uint64_t frames);
+    // Process and parameter lock: the host's sample rate, for the project and every project
+    // installed later. Rates that are not positive and finite are ignored.
+    void set_sample_rate(float rate);
     uint64_t get_block_size() const noexcept { return block_size_; }
 
     // ---- project chunks ------------------------------------------------------------------------
@@ -150,9 +182,14 @@ public:
     bool find_automation_learn(const dsp::sampler::automation_item& target, int32_t kind);
     // Outer lock: a command record of the automation menu (its kind word is the command).
     void apply_automation_command(const dsp::sampler::automation_item& command);
+    // No engine lock held: the host parameters that automation fed back go to the host (the
+    // two edits above do it themselves once they let go of the lock).
+    void deliver_host_parameters();
 
     // ---- members read directly --------------------------------------------------------------
-    project& get_project() noexcept { return *project_; }
+    // Never null. Hold one of the engine's locks while using it on a thread other than the
+    // one that installs projects: a project is deleted once no lock can cover it any more.
+    project& get_project() noexcept { return current(); }
     dsp::sampler::ranked_spin_lock& get_outer_lock() noexcept { return outer_lock_; }
     dsp::sampler::ranked_spin_lock& get_process_lock() noexcept { return process_lock_; }
     dsp::sampler::ranked_spin_lock& get_midi_lock() noexcept { return midi_lock_; }
@@ -170,7 +207,7 @@ public:
     int32_t get_stereo_outputs() const noexcept { return settings_.stereo_outputs; }
     int32_t get_mono_outputs() const noexcept { return settings_.mono_outputs; }
     bool is_surround() const noexcept { return settings_.surround_mode; }
-    float get_sample_rate() const noexcept { return sample_rate_; }
+    float get_sample_rate() const noexcept { return sample_rate_.load(std::memory_order_relaxed); }
     // -1 until the host tells its channel count.
     int32_t get_output_channel_count() const noexcept { return host_output_channels_.load(std::memory_order_relaxed); }
     // Grows by one with every structural edit: the editor compares it to notice changes.
@@ -184,13 +221,27 @@ private:
                                                  dsp::sampler::ranked_spin_lock, dsp::sampler::ranked_spin_lock,
                                                  dsp::sampler::ranked_section>;
 
+    // A host message waiting for the MIDI lock, with the block it came for.
+    struct waiting_midi {
+        int32_t port = 0;
+        midi::midi_message message;
+        uint64_t block = 0;
+    };
+
+    project& current() const noexcept { return *project_.load(std::memory_order_acquire); }
     all_locks hold_all();
+    // The MIDI lock held: the message to the project (and back out for MIDI thru).
+    void deliver_midi(int32_t port, const midi::midi_message& message);
+    // The MIDI lock held: every waiting message, in order.
+    void deliver_waiting_midi();
+    // The parameter lock held: every waiting parameter value.
+    void deliver_waiting_parameters();
     void clear_outputs(float* const* outputs, int32_t frames) const noexcept;
     void queue_program_changes() noexcept;
     void bump_change_counter() noexcept { change_counter_.fetch_add(1, std::memory_order_acq_rel); }
 
     const sampler_engine_settings settings_;
-    const float sample_rate_;
+    std::atomic<float> sample_rate_;
     dsp::sampler::ranked_spin_lock outer_lock_{dsp::sampler::lock_rank::engine_outer};
     dsp::sampler::ranked_spin_lock process_lock_{dsp::sampler::lock_rank::engine_process};
     dsp::sampler::ranked_spin_lock midi_lock_{dsp::sampler::lock_rank::engine_midi};
@@ -202,10 +253,18 @@ private:
     std::atomic<int32_t> host_output_channels_{-1};
     std::atomic<uint32_t> midi_port_mask_{1};
     std::atomic<int32_t> change_counter_{0};
+    // Blocks begun; a waiting message stamped with an earlier count missed its block.
+    std::atomic<uint64_t> blocks_{0};
+    Container::bounded_queue<waiting_midi> waiting_midi_{waiting_midi_capacity};
+    std::atomic<std::size_t> waiting_midi_count_{0};
+    static constexpr int32_t host_parameter_count = 128;
+    Container::latest_values<float, host_parameter_count> waiting_parameters_;
     uint64_t block_size_ = 0; // under all locks
     synchronization::async_task_ex job_task_;
     // Its load jobs point into it: the destructor stops the task before the queue goes.
     dsp::sampler::program_change_queue program_changes_;
-    // Never null between construction and destruction; changed only under all locks.
-    std::unique_ptr<project> project_;
+    // Owned. Never null between construction and destruction; changed only under all locks.
+    std::atomic<project*> project_{nullptr};
+    // Last: stops before anything it touches goes.
+    memory::intrusive_ptr<synchronization::periodic_thread> housekeeper_;
 };

@@ -5,6 +5,7 @@
 // audio thread completes learns and moves values there).
 #include <cmath>
 
+#include "engine/automation_receiver.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
 
@@ -45,21 +46,24 @@ const automation_container* layer_container(project& p, automation_container& co
 
 void sampler_engine::set_automation_value(const automation_item& target, float x) {
     if (!std::isfinite(x)) return;
-    outer_hold hold(outer_lock_);
-    if (is_project_target(target)) {
-        project_->set_automation_value(target, x);
-        return;
+    {
+        outer_hold hold(outer_lock_);
+        if (is_project_target(target))
+            current().set_automation_value(target, x);
+        else if (layer_audio* layer = target_layer(current(), target))
+            layer->set_automation_value(target, x);
     }
-    if (layer_audio* layer = target_layer(*project_, target)) layer->set_automation_value(target, x);
+    // The host hears of the values fed back once the locks are let go: it may answer at once.
+    deliver_host_parameters();
 }
 
 sampler_engine::automation_reading sampler_engine::get_automation_value(const automation_item& target) {
     outer_hold hold(outer_lock_);
     dsp::sampler::tagged_value v;
     if (is_project_target(target)) {
-        v = project_->get_automation_value(target);
+        v = current().get_automation_value(target);
     } else {
-        layer_audio* layer = target_layer(*project_, target);
+        layer_audio* layer = target_layer(current(), target);
         if (layer == nullptr) return {};
         dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> automation(layer->get_automation_lock());
         v = layer->get_automation_value(target);
@@ -70,29 +74,29 @@ sampler_engine::automation_reading sampler_engine::get_automation_value(const au
 
 void sampler_engine::mark_used_host_parameters(uint8_t* table) {
     section_hold hold(section_);
-    project_->mark_assigned_host_parameters(table);
+    current().mark_assigned_host_parameters(table);
 }
 
 void sampler_engine::mark_used_sources(const automation_item& target, int32_t kind, uint8_t* table) {
     section_hold hold(section_);
     if (is_project_target(target)) {
-        project_->mark_assigned_sources(target, kind, table);
+        current().mark_assigned_sources(target, kind, table);
         return;
     }
     automation_container copy;
-    if (const automation_container* c = layer_container(*project_, copy)) mark_sources(*c, kind, table);
+    if (const automation_container* c = layer_container(current(), copy)) mark_sources(*c, kind, table);
 }
 
 bool sampler_engine::find_automation_assignment(const automation_item& target, int32_t kind, automation_item& found) {
     section_hold hold(section_);
     if (is_project_target(target)) {
-        const automation_item item = project_->find_automation_item(kind, target);
+        const automation_item item = current().find_automation_item(kind, target);
         if (item.target_type == automation_item::target_none) return false;
         found = item;
         return true;
     }
     automation_container copy;
-    const automation_container* c = layer_container(*project_, copy);
+    const automation_container* c = layer_container(current(), copy);
     const automation_item* item = c != nullptr ? c->find(kind, target) : nullptr;
     if (item == nullptr) return false;
     found = *item;
@@ -102,9 +106,9 @@ bool sampler_engine::find_automation_assignment(const automation_item& target, i
 bool sampler_engine::find_automation_learn(const automation_item& target, int32_t kind) {
     section_hold hold(section_);
     if (is_project_target(target))
-        return project_->find_automation_learn(kind, target).target_type != automation_item::target_none;
+        return current().find_automation_learn(kind, target).target_type != automation_item::target_none;
     automation_container copy;
-    const automation_container* c = layer_container(*project_, copy);
+    const automation_container* c = layer_container(current(), copy);
     if (c == nullptr) return false;
     if (kind != automation_item::kind_any) return c->has_learn(kind, target);
     for (int32_t k = 0; k < automation_item::source_kinds; ++k)
@@ -113,10 +117,16 @@ bool sampler_engine::find_automation_learn(const automation_item& target, int32_
 }
 
 void sampler_engine::apply_automation_command(const automation_item& command) {
-    outer_hold hold(outer_lock_);
-    if (is_project_target(command)) {
-        project_->apply_automation_request(command);
-        return;
+    {
+        outer_hold hold(outer_lock_);
+        if (is_project_target(command))
+            current().apply_automation_request(command);
+        else if (layer_audio* layer = target_layer(current(), command))
+            layer->apply_automation_item(command);
     }
-    if (layer_audio* layer = target_layer(*project_, command)) layer->apply_automation_item(command);
+    deliver_host_parameters();
+}
+
+void sampler_engine::deliver_host_parameters() {
+    if (automation_receiver* receiver = services_.host.automation) receiver->deliver_host_parameters();
 }

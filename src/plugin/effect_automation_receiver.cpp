@@ -17,7 +17,14 @@ effect_automation_receiver::~effect_automation_receiver() { clear(); }
 void effect_automation_receiver::host_parameter_changed(int32_t index, float value) {
     if (index < 0 || index >= effect_.getNumParams()) return;
     if (parameter_values_) parameter_values_[index].store(value, std::memory_order_relaxed);
-    effect_.callHost(audioMasterAutomate, index, 0, nullptr, value);
+    noted_.note(std::size_t(index), value);
+}
+
+void effect_automation_receiver::deliver_host_parameters() {
+    // Taken before each call: a parameter noted again meanwhile is delivered next time.
+    noted_.take_all([&](std::size_t index, float value) {
+        effect_.callHost(audioMasterAutomate, int32_t(index), 0, nullptr, value);
+    });
 }
 
 void effect_automation_receiver::send_midi(int32_t port, const midi::midi_message& message) {

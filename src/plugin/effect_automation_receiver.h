@@ -1,12 +1,14 @@
 #pragma once
-// The plug-in object's receiver of what the engine sends out: host-parameter feedback goes
-// to the host as automation at once, MIDI messages wait in one queue per port, ordered by
-// frame offset, until the plug-in hands the block's messages to the host after the block.
+// The plug-in object's receiver of what the engine sends out: host-parameter feedback is
+// noted and goes to the host as automation once the engine's locks are let go, MIDI messages
+// wait in one queue per port, ordered by frame offset, until the plug-in hands the block's
+// messages to the host after the block.
 #include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
+#include "base/containers/latest_values.h"
 #include "engine/automation_receiver.h"
 #include "modulation/midi_message.h"
 #include "sys/spin_lock.h"
@@ -32,9 +34,13 @@ public:
     // Empties the 32 queues.
     ~effect_automation_receiver() override;
 
-    // The value goes to the host only: the engine that sent it already holds it, and feeding
-    // it back in would re-enter the automation that is sending it.
+    // The value is noted for the host only: the engine that sent it already holds it, and
+    // feeding it back in would re-enter the automation that is sending it. The host hears of
+    // it from deliver_host_parameters: it may answer with setParameter, which takes the locks
+    // the sender may hold now. Indices outside the plug-in's parameters are dropped.
     void host_parameter_changed(int32_t index, float value) override;
+    // audioMasterAutomate for every parameter noted since, with its latest value, lowest first.
+    void deliver_host_parameters() override;
     // A copy, its offset moved by the current block offset; ports outside 0..31 are dropped.
     void send_midi(int32_t port, const midi::midi_message& message) override;
 
@@ -42,28 +48,36 @@ public:
     void set_block_offset(int32_t frames) noexcept { block_offset_ = frames; }
     int32_t get_block_offset() const noexcept { return block_offset_; }
 
-    // Audio thread, after a block of that many frames: visits every queued message due in
-    // it (offset below frames), port by port in offset order, and removes it; the offsets of
-    // the others move back by frames. visit(port, message) must not throw.
+    // Audio thread, after a block of that many frames: visits at most limit queued messages
+    // due in it (offset below frames), port by port in offset order, and removes them; the
+    // offsets of the others move back by frames, so a due message that found no room is due
+    // at once in the next block, still in order. visit(port, message) must not throw.
     template <class Visit>
-    void take_due(int32_t frames, Visit&& visit) noexcept {
+    std::size_t take_due(int32_t frames, std::size_t limit, Visit&& visit) noexcept {
         platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
+        std::size_t taken = 0;
         for (int32_t port = 0; port < port_count; ++port) {
             midi::midi_message_list& queue = queues_[std::size_t(port)];
-            while (!queue.empty() && queue.front().offset < frames) {
+            while (taken < limit && !queue.empty() && queue.front().offset < frames) {
                 visit(port, queue.front());
                 queue.pop_front();
+                ++taken;
             }
             for (midi::midi_message& waiting : queue) waiting.offset -= frames;
         }
+        return taken;
     }
 
     std::size_t queued_count(int32_t port);
     void clear() noexcept;
 
 private:
+    static constexpr std::size_t noted_count = 128;
+
     platform::vst::audio_effect& effect_;
     std::atomic<float>* parameter_values_;
+    // The parameters noted and not yet delivered, each with its latest value.
+    Container::latest_values<float, noted_count> noted_;
     platform::sys::spin_lock lock_;
     std::array<midi::midi_message_list, port_count> queues_;
     int32_t block_offset_ = 0;

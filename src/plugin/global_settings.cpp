@@ -136,8 +136,8 @@ version_number parse_version(const std::string& text) noexcept {
 global_settings::global_settings(const files::filepath& folder) : folder_(folder) {}
 
 void global_settings::reset() {
-    stereo_outputs = 8;
-    mono_outputs = 8;
+    stereo_outputs = 1;
+    mono_outputs = 0;
     surround_mode = false;
     standard_output_channel = 0;
     rf_hdd_preload = 200;

@@ -114,9 +114,11 @@ public:
     void add_recent_layer(const files::filepath& file) { recent_layers.add(file.get_path()); }
     void add_recent_audio_file(const files::filepath& file) { recent_audio_files.add(file.get_path()); }
 
-    // "stereo outputs", "mono outputs": 0..64 each; both 0 gives one stereo output.
-    int32_t stereo_outputs = 8;
-    int32_t mono_outputs = 8;
+    // "stereo outputs", "mono outputs": 0..64 each; both 0 gives one stereo output. A fresh
+    // store has one stereo output: the hosts of this platform read only the output count and
+    // spread more channels unpredictably. A stored file keeps its counts.
+    int32_t stereo_outputs = 1;
+    int32_t mono_outputs = 0;
     bool surround_mode = false;
     // "standard output channel": 0 "stereo", 1..3 "surround 1".."surround 3".
     int32_t standard_output_channel = 0;

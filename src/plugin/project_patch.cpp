@@ -51,7 +51,7 @@ std::size_t create_project_chunk(std::string& out, project& source) {
     for (std::size_t i = 0; i < source.get_multi_count(); ++i) create_layer_set_chunk(body, source.get_multi(i));
     dsp::mixer::mixer& mixer = source.get_mixer();
     append_written(body, mixer.get_chunk_size(), "the mixer", [&](uint8_t* p, std::size_t n) { return mixer.write_chunk(p, uint32_t(n)); });
-    source.get_automation().write_chunk(body);
+    source.copy_automation().write_chunk(body);
     c.close();
     out += body;
     return body.size();

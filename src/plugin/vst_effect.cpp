@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,7 +28,7 @@ constexpr int debug_level = err::log_level_debug;
 constexpr int error_level = err::log_level_error;
 using err::log_file_and_console;
 
-using spin_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
+using section_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_section>;
 using rate_locks = dsp::sampler::ordered_hold<dsp::sampler::ranked_spin_lock, dsp::sampler::ranked_spin_lock>;
 
 // Copies text into a host buffer of size bytes, always terminated.
@@ -72,10 +73,13 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
         &*global_);
     services.program_loader = program_loader_.get();
     services.pools = &global_->get_audio_pools();
+    services.housekeeping_interval_ms = housekeeping_interval_ms;
     engine_ = std::make_unique<sampler_engine>(settings, sample_rate_, services);
 
     setNumInputs(0);
     setNumOutputs(output_channel_count(settings));
+    engine_channels_.store(effect_.numOutputs, std::memory_order_relaxed);
+    describe_outputs();
     setUniqueID(unique_id);
     setVersion(version);
     isSynth(true);
@@ -149,11 +153,17 @@ void CVSTEffect::log_process_error() {
 // ---- host calls ------------------------------------------------------------------------------
 
 intptr_t CVSTEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
-    // Every call from the host's other threads is a chance to log what the audio thread noted.
-    if (opcode != effProcessEvents) log_process_error();
     try {
+        // Every call from the host's other threads is a chance to log what the audio thread
+        // noted and to tell the host the parameters automation fed back: no engine lock is
+        // held here.
+        if (opcode != effProcessEvents) {
+            log_process_error();
+            receiver_.deliver_host_parameters();
+        }
         // The idle calls come from the host's idle or editor thread, never the audio thread:
-        // there the engine logs and frees what its blocks left behind.
+        // there the engine logs and frees what its blocks left behind (its own housekeeper
+        // does it too, for hosts that idle no plug-in).
         if (opcode == effIdle || opcode == effEditIdle) engine_->housekeeping();
         return audio_effect::dispatcher(opcode, index, value, ptr, opt);
     } catch (const err::exception& e) {
@@ -166,19 +176,24 @@ intptr_t CVSTEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, v
     return 0;
 }
 
+void CVSTEffect::open() {
+    // Hosts that idle a plug-in only when asked send effIdle from now on.
+    callHost(audioMasterNeedIdle);
+}
+
 void CVSTEffect::suspend() {
     engine_->reset_hard();
     receiver_.clear();
 }
 
-void CVSTEffect::resume() {}
+void CVSTEffect::resume() { callHost(audioMasterNeedIdle); }
 
 void CVSTEffect::setSampleRate(float rate) {
     if (!(rate > 0.0f) || !std::isfinite(rate)) return;
     audio_effect::setSampleRate(rate);
+    engine_->set_sample_rate(rate);
     {
         rate_locks hold(engine_->get_process_lock(), engine_->get_parameter_lock());
-        engine_->get_project().set_sample_rate(rate);
         clock_.set_sample_rate(rate);
     }
     master_.set_sample_rate(rate);
@@ -233,6 +248,9 @@ void CVSTEffect::processReplacing(float** /*inputs*/, float** outputs, int32_t f
         receiver_.set_block_offset(0);
         synchronize_time(frames);
         engine_->process(outputs, frames);
+        // Channels a host's arrangement gave beyond what the engine fills.
+        for (int32_t c = engine_channels_.load(std::memory_order_relaxed); c < effect_.numOutputs; ++c)
+            if (outputs[c]) std::fill_n(outputs[c], frames, 0.0f);
     } catch (const err::exception& e) {
         note_process_error(e.what());
         for (int32_t c = 0; c < effect_.numOutputs; ++c)
@@ -263,8 +281,7 @@ void CVSTEffect::send_midi_out(int32_t frames) noexcept {
     VstEvent** slots = VstEventSlots(list);
     std::size_t count = 0;
     // Every port goes to the host's one MIDI output; what does not fit waits a block.
-    receiver_.take_due(frames, [&](int32_t, const midi::midi_message& message) {
-        if (count == midi_out_capacity) return;
+    receiver_.take_due(frames, midi_out_capacity, [&](int32_t, const midi::midi_message& message) {
         VstMidiEvent& event = midi_out_events_[count];
         event = VstMidiEvent{};
         event.type = kVstMidiType;
@@ -283,13 +300,11 @@ void CVSTEffect::send_midi_out(int32_t frames) noexcept {
 
 int32_t CVSTEffect::processEvents(VstEvents* events) {
     if (!events || events->numEvents <= 0) return 1;
-    project& current = engine_->get_project();
-    const bool thru = (current.get_flags() & project::flag_midi_thru) != 0;
-    const bool port_enabled = engine_->is_midi_port_enabled(0);
     // Offsets beyond the block the host is about to render would play notes late or never.
     const int32_t last_frame = std::max(block_size_ - 1, 0);
     VstEvent** slots = VstEventSlots(events);
-    spin_hold hold(engine_->get_midi_lock());
+    // The engine never lets this wait for an edit, and finds the project (and its MIDI thru)
+    // under its own lock: a project restored meanwhile is never met half-installed.
     for (int32_t i = 0; i < events->numEvents; ++i) {
         const VstEvent* event = slots[i];
         if (!event || event->type != kVstMidiType) continue;
@@ -298,8 +313,7 @@ int32_t CVSTEffect::processEvents(VstEvents* events) {
                                    uint8_t(midi_event->midiData[2]) & 0x7F, 0,
                                    std::clamp(midi_event->deltaFrames, 0, last_frame));
         if (message.status() < 0x80) continue;
-        if (port_enabled) current.receive_midi(0, message);
-        if (thru) receiver_.send_midi(0, message);
+        engine_->receive_midi(0, message);
     }
     return 1;
 }
@@ -325,8 +339,8 @@ void CVSTEffect::setParameter(int32_t index, float value) {
     if (index < 0 || index >= parameter_count || !std::isfinite(value)) return;
     value = std::clamp(value, 0.0f, 1.0f);
     parameter_values_[std::size_t(index)].store(value, std::memory_order_relaxed);
-    spin_hold hold(engine_->get_parameter_lock());
-    engine_->get_project().set_host_parameter(index, value);
+    // Never waits for an edit: the engine keeps the value for its next block meanwhile.
+    engine_->set_host_parameter(index, value);
 }
 
 float CVSTEffect::getParameter(int32_t index) {
@@ -378,16 +392,25 @@ void CVSTEffect::load_project_bytes(std::string_view bytes) {
     // One load, one context: the missing-sample search's answers hold for this load only.
     quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
     project_patch_format format(&context);
+    // The engine installs it whole, at the host's current rate, outputs and block size.
     engine_->load_project_chunk(bytes, format);
-    // A project is read at the rate the engine was made with; the host may have changed it.
-    rate_locks hold(engine_->get_process_lock(), engine_->get_parameter_lock());
-    engine_->get_project().set_sample_rate(sample_rate_);
 }
 
 void CVSTEffect::add_loaded_layer(std::unique_ptr<dsp::sampler::layer_audio> layer) {
     // The layer a person opens is the one they work on, unless they work on others already.
-    layer->set_selected(engine_->get_project().count_selected_layers() == 0);
+    bool first = false;
+    {
+        section_hold hold(engine_->get_critical_section());
+        first = engine_->get_project().count_selected_layers() == 0;
+    }
+    layer->set_selected(first);
     engine_->add_layer(std::move(layer));
+}
+
+dsp::sampler::multi_host_objects CVSTEffect::host_objects() {
+    // Under the section: another host thread may be restoring a state meanwhile.
+    section_hold hold(engine_->get_critical_section());
+    return engine_->get_project().get_host_objects();
 }
 
 void CVSTEffect::load_file(const std::string& path) {
@@ -395,7 +418,7 @@ void CVSTEffect::load_file(const std::string& path) {
     if (!std::filesystem::exists(path, missing)) throw err::runtime_error("no such file or folder: " + path);
     const files::filepath file(path);
     quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
-    const dsp::sampler::multi_host_objects& host = engine_->get_project().get_host_objects();
+    const dsp::sampler::multi_host_objects host = host_objects();
     if (file.is_folder()) {
         add_loaded_layer(oberlune::build_wav_folder_layer(file, host, context));
         return;
@@ -412,8 +435,12 @@ void CVSTEffect::load_file(const std::string& path) {
         layer_set_patch_reader reader(view, host, false, &context);
         if (reader.failed()) throw err::runtime_error(reader.get_error());
         // The set takes the selected set's place, as opening a layer set file does.
-        engine_->replace_layer_set(std::size_t(std::max(engine_->get_project().get_selected_multi_position(), 0)),
-                                   reader.release_multi());
+        int32_t selected = 0;
+        {
+            section_hold hold(engine_->get_critical_section());
+            selected = std::max(engine_->get_project().get_selected_multi_position(), 0);
+        }
+        engine_->replace_layer_set(std::size_t(selected), reader.release_multi());
         return;
     }
     case files::file_kind_layer: {
@@ -472,12 +499,19 @@ int32_t CVSTEffect::canDo(const char* text) {
     return asked == "offline" || asked == "noRealTime" ? -1 : 0;
 }
 
+std::pair<int32_t, int32_t> CVSTEffect::fitted_outputs() {
+    section_hold hold(engine_->get_critical_section());
+    dsp::mixer::mixer& mixer = engine_->get_project().get_mixer();
+    return {mixer.get_stereo_outputs(), mixer.get_mono_outputs()};
+}
+
 bool CVSTEffect::getOutputProperties(int32_t index, VstPinProperties* properties) {
     if (index < 0 || index >= effect_.numOutputs) return false;
     std::memset(properties, 0, sizeof *properties);
-    const int32_t stereo_channels = 2 * engine_->get_stereo_outputs();
+    const auto [stereo, mono] = fitted_outputs();
+    const int32_t stereo_channels = 2 * stereo;
     char label[kVstMaxLabelLen];
-    if (index < stereo_channels || stereo_channels + engine_->get_mono_outputs() == 0) {
+    if (index < stereo_channels || index >= stereo_channels + mono) {
         std::snprintf(label, sizeof label, "Oberlune %d %s", index / 2 + 1, index % 2 ? "R" : "L");
         properties->flags = kVstPinIsActive | kVstPinIsStereo;
     } else {
@@ -488,6 +522,47 @@ bool CVSTEffect::getOutputProperties(int32_t index, VstPinProperties* properties
     std::snprintf(label, sizeof label, "Obl%d", index + 1);
     copy_text(properties->shortLabel, label, kVstMaxShortLabelLen);
     return true;
+}
+
+bool CVSTEffect::setSpeakerArrangement(VstSpeakerArrangement* /*input*/, VstSpeakerArrangement* output) {
+    if (output == nullptr) return false;
+    const int32_t channels = output->numChannels;
+    if (channels < 2 || channels > most_output_channels || channels % 2 != 0) return false;
+    const bool changed = channels != effect_.numOutputs;
+    engine_->set_output_channel_count(channels);
+    const auto [stereo, mono] = fitted_outputs();
+    engine_channels_.store(std::min(channels, 2 * stereo + mono), std::memory_order_relaxed);
+    setNumOutputs(channels);
+    describe_outputs();
+    // After the engine's locks are let go: the host may ask about the outputs at once.
+    if (changed) ioChanged();
+    return true;
+}
+
+bool CVSTEffect::getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output) {
+    if (input != nullptr) *input = &input_arrangement_;
+    if (output != nullptr) *output = reinterpret_cast<VstSpeakerArrangement*>(output_arrangement_.data());
+    return input != nullptr || output != nullptr;
+}
+
+void CVSTEffect::describe_outputs() {
+    input_arrangement_ = VstSpeakerArrangement{};
+    input_arrangement_.type = kSpeakerArrEmpty;
+    const int32_t channels = effect_.numOutputs;
+    // The record is as long as its speakers need; eight is only its declared size.
+    const std::size_t bytes =
+        offsetof(VstSpeakerArrangement, speakers) + std::size_t(std::max(channels, 8)) * sizeof(VstSpeakerProperties);
+    std::vector<uint64_t> storage((bytes + sizeof(uint64_t) - 1) / sizeof(uint64_t), 0);
+    auto* arrangement = reinterpret_cast<VstSpeakerArrangement*>(storage.data());
+    arrangement->type = channels == 2 ? kSpeakerArrStereo : kSpeakerArrUserDefined;
+    arrangement->numChannels = channels;
+    VstSpeakerProperties* speakers = arrangement->speakers;
+    for (int32_t i = 0; i < channels; ++i) {
+        VstSpeakerProperties& speaker = speakers[i];
+        speaker.type = i % 2 == 0 ? kSpeakerL : kSpeakerR;
+        std::snprintf(speaker.name, sizeof speaker.name, "Obl%d", i + 1);
+    }
+    output_arrangement_ = std::move(storage);
 }
 
 } // namespace App

@@ -34,16 +34,21 @@ public:
     static constexpr const char* autoload_file_name = "Autoload.qwip";
     // The host time the plug-in asks for each block: playing, position, tempo, bars, signature.
     static constexpr int32_t time_info_filter = 0x2E02;
+    // How often the engine frees what its blocks let go of when the host sends no idle calls.
+    static constexpr uint32_t housekeeping_interval_ms = 250;
     // Voices whose modulators the class pools hold ready before a block needs them.
     static constexpr uint64_t reserved_voices = 256;
     // Outgoing MIDI events one block hands to the host; more wait for the next block.
     static constexpr std::size_t midi_out_capacity = 512;
+    // The largest speaker arrangement a host can give the plug-in: 64 stereo pairs.
+    static constexpr int32_t most_output_channels = 128;
 
     explicit CVSTEffect(audioMasterCallback master);
     ~CVSTEffect() override;
 
     // ---- host calls ---------------------------------------------------------------------------
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
+    void open() override;
     void suspend() override;
     void resume() override;
     void setSampleRate(float rate) override;
@@ -71,6 +76,10 @@ public:
     int32_t getVendorVersion() override { return version; }
     int32_t canDo(const char* text) override;
     bool getOutputProperties(int32_t index, VstPinProperties* properties) override;
+    // An output arrangement of 1 to 64 stereo pairs becomes the host's output channel count
+    // (the host is told when the count changed); any other is refused and changes nothing.
+    bool setSpeakerArrangement(VstSpeakerArrangement* input, VstSpeakerArrangement* output) override;
+    bool getSpeakerArrangement(VstSpeakerArrangement** input, VstSpeakerArrangement** output) override;
     intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
 
     // ---- for the editor and tests -------------------------------------------------------------
@@ -90,6 +99,7 @@ private:
     static int32_t output_channel_count(const sampler_engine_settings& settings) noexcept;
     void load_project_bytes(std::string_view bytes);
     void add_loaded_layer(std::unique_ptr<dsp::sampler::layer_audio> layer);
+    dsp::sampler::multi_host_objects host_objects();
     void autoload();
     void set_error(const std::string& message);
     // The audio thread only notes an error; the next call from the host logs it.
@@ -99,6 +109,10 @@ private:
     void send_midi_out(int32_t frames) noexcept;
     void install_program_changes() noexcept;
     void reserve_for_blocks(int32_t frames);
+    // The arrangement records getSpeakerArrangement hands out, for the current output count.
+    void describe_outputs();
+    // The engine's stereo and mono output counts as its mixer fitted them to the host's.
+    std::pair<int32_t, int32_t> fitted_outputs();
 
     oberlune::global_data::holder global_;
     // The host time record: tempo, signature and position of the running block.
@@ -116,8 +130,14 @@ private:
     mutable platform::sys::spin_lock error_lock_;
     std::string last_error_;
 
+    // An empty input arrangement and the output one, as long as the outputs need.
+    VstSpeakerArrangement input_arrangement_{};
+    std::vector<uint64_t> output_arrangement_;
+
     std::vector<VstMidiEvent> midi_out_events_;
     std::vector<uint64_t> midi_out_list_; // a VstEvents record with midi_out_capacity slots
+    // Host channels past the engine's outputs, which every block writes silent.
+    std::atomic<int32_t> engine_channels_{0};
     std::atomic<bool> process_failed_{false};
     std::array<char, 256> process_error_{};
 };

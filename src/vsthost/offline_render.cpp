@@ -44,6 +44,8 @@ void write_file_bytes(const std::string& path, const void* data, std::size_t siz
         files::hdd_file out(files::filepath(replacement.get_path()), files::File_Write_Access);
         uint64_t written = 0;
         out.write(data, size, written);
+        // On disk before the rename: a crash then leaves the old file or the whole new one.
+        out.sync();
     }
     if (!replacement.replace_target()) throw err::runtime_error("cannot write " + path);
 }

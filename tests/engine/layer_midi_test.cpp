@@ -172,9 +172,18 @@ TEST(LayerMidi, HardAndSoftResetReachWhatTheyShould) {
 TEST(LayerMidi, ResetsClearQueuesAndState) {
     for (bool hard : {true, false}) {
         layer_audio layer("layer", 0);
+        // A note the sustain pedal holds, with the pedal still down.
+        receive(layer, 0xB0, 64, 127);
+        receive(layer, 0x90, 60, 100);
+        receive(layer, 0x80, 60, 0);
+        ASSERT_EQ(layer.get_held_notes().size(), 1u);
         layer.add_incoming(midi_message(0x90, 60, 100, 0, 10));
         layer.add_incoming(midi_message(0xB0, 74, 100, 0, 5000));
         hard ? layer.reset_hard() : layer.reset_soft();
+        // The pedal is up and holds nothing: the next note ends with its note-off.
+        EXPECT_EQ(layer.get_held_notes().size(), 0u) << hard;
+        EXPECT_EQ(layer.get_held_notes().get_pedal_state(), 0) << hard;
+        EXPECT_EQ(layer.get_sounding_note_count(), 0) << hard;
         // Nothing queued before the reset reaches the layer afterwards.
         layer.route_pending(100000);
         layer.dispatch_pending(100000);

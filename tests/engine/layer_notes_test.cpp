@@ -341,3 +341,43 @@ TEST(LayerNotes, RepetitionAvoidancePlaysTheVelocityNeighbourOfTheZonePlayedLast
         layer.reset_hard();
     }
 }
+
+// The MIDI delay is an automatable value. Lowered while delayed messages wait, it never moves
+// a message before one that came earlier for the same key, controller or all of them: a
+// note-off never overtakes its note-on, a pedal-up its pedal-down, all-notes-off the notes.
+TEST(LayerNotes, ALoweredDelayKeepsTheOrderOfWhatWaits) {
+    struct message {
+        uint8_t status, data1, data2;
+    };
+    struct row {
+        const char* name;
+        std::vector<message> delayed; // sent at a delay of 1000 ms
+        std::vector<message> after;   // sent once the delay is down to 0
+    };
+    const row rows[] = {
+        {"note-off after its note-on", {{0x90, 60, 100}}, {{0x80, 60, 0}}},
+        {"velocity-0 note-off after its note-on", {{0x90, 60, 100}}, {{0x90, 60, 0}}},
+        {"pedal-up after pedal-down", {{0xB0, 64, 127}, {0x90, 62, 100}, {0x80, 62, 0}}, {{0xB0, 64, 0}}},
+        {"all-notes-off after the notes", {{0x90, 60, 100}, {0x90, 64, 100}}, {{0xB0, 123, 0}}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        note_layer f;
+        f.layer.set_midi_delay_ms(1000.0f);
+        for (const message& m : r.delayed) f.send(m.status, m.data1, m.data2);
+        for (int i = 0; i < 80; ++i) f.block(); // 20480 frames: the delayed messages still wait
+        f.layer.set_midi_delay_ms(0.0f);
+        for (const message& m : r.after) f.send(m.status, m.data1, m.data2);
+        for (int i = 0; i < 200; ++i) f.block();
+        EXPECT_EQ(f.held(), key_list{});
+        EXPECT_EQ(f.layer.get_voices().count_active(), 0) << "a note still sounds";
+    }
+    // Messages of different keys are not held back by each other.
+    note_layer f;
+    f.layer.set_midi_delay_ms(1000.0f);
+    f.send(0x90, 60, 100);
+    f.layer.set_midi_delay_ms(0.0f);
+    f.send(0x90, 72, 100);
+    f.block();
+    EXPECT_EQ(f.held(), key_list{"72:1"});
+}

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -354,6 +355,199 @@ TEST(SamplerEngine, ANewerProgramChangeCancelsTheOneNotYetLoaded) {
         return engine.get_program_changes().size() == 0;
     })) << "a failed load leaves no layer and goes";
     EXPECT_EQ(engine.get_project().get_multi(0)[0].get_name(), "program 2");
+}
+
+// Loads every program as a layer named after it; the program the test names waits inside
+// the load until the test lets it go.
+class gated_program_loader : public dsp::sampler::program_change_loader {
+public:
+    explicit gated_program_loader(int32_t gated) : gated_(gated), gate_(release_.get_future().share()) {}
+    std::unique_ptr<layer_audio> load_program(const std::string&, int32_t, int32_t program) override {
+        if (program == gated_) {
+            inside_.store(true);
+            gate_.wait();
+        }
+        loaded_.fetch_add(1);
+        return std::make_unique<layer_audio>("program " + std::to_string(program), 0);
+    }
+    void open_gate() {
+        if (!opened_.exchange(true)) release_.set_value();
+    }
+    std::atomic<bool> inside_{false};
+    std::atomic<int> loaded_{0};
+
+private:
+    int32_t gated_;
+    std::promise<void> release_;
+    std::shared_future<void> gate_;
+    std::atomic<bool> opened_{false};
+};
+
+// Program change 1, then 2 for the same layer: the last one received wins, wherever the
+// second meets the first. A cancelled load is never installed; a change still addressed to
+// a layer that the first program's layer replaced replaces that layer.
+TEST(SamplerEngine, TheLastProgramChangeWinsWhereverItMeetsTheEarlierOne) {
+    enum class meets { loading, loaded, installed };
+    for (const meets when : {meets::loading, meets::loaded, meets::installed}) {
+        SCOPED_TRACE(int(when));
+        gated_program_loader loader(when == meets::loading ? 1 : -1);
+        sampler_engine engine(settings_with(1, 0), 44100.0f, {{}, &loader});
+        dsp::sampler::program_change_queue& changes = engine.get_program_changes();
+        changes.stop_posting(); // the test posts and installs by hand
+        const int32_t id = engine.new_layer()->get_id();
+        const auto install_all = [&] {
+            return eventually([&] {
+                changes.install_finished();
+                return changes.size() == 0;
+            });
+        };
+        changes.queue(id, 0, 1);
+        switch (when) {
+        case meets::loading:
+            ASSERT_TRUE(eventually([&] { return loader.inside_.load(); }));
+            changes.queue(id, 0, 2);
+            loader.open_gate();
+            break;
+        case meets::loaded:
+            ASSERT_TRUE(eventually([&] { return loader.loaded_.load() == 1 && changes.has_finished(); }));
+            changes.queue(id, 0, 2);
+            break;
+        case meets::installed:
+            // The block asked for program 2 of the old layer before program 1 took its place.
+            ASSERT_TRUE(changes.request(id, 0, 2));
+            ASSERT_TRUE(eventually([&] { return changes.has_finished(); }));
+            ASSERT_TRUE(install_all());
+            ASSERT_EQ(engine.get_project().get_multi(0)[0].get_name(), "program 1");
+            EXPECT_EQ(changes.post_requests(), 1u);
+            break;
+        }
+        ASSERT_TRUE(eventually([&] { return loader.loaded_.load() == 2; }));
+        ASSERT_TRUE(install_all());
+        EXPECT_EQ(engine.get_project().get_multi(0).get_layer_count(), 1u);
+        EXPECT_EQ(engine.get_project().get_multi(0)[0].get_name(), "program 2");
+        loader.open_gate();
+    }
+}
+
+// Host messages never wait for an edit: one that meets an edit holding the MIDI lock waits
+// in the engine's queue and comes first in the next block that can take it. Its own block
+// passed meanwhile, so it comes at that block's start, and a note-off that came later (at an
+// offset before the note-on's own) still ends the note.
+TEST(SamplerEngine, HostMessagesThatMeetAnEditWaitAndComeFirstInOrder) {
+    sampler_engine engine(settings_with(1, 0), 44100.0f, {});
+    engine.set_block_size(frames);
+    layer_audio* layer = engine.new_layer();
+    host_buffers host(2);
+    {
+        edit_in_progress edit(engine);
+        auto call = std::async(std::launch::async,
+                               [&] { engine.receive_midi(0, midi::midi_message(0x90, 60, 100, 0, 40)); });
+        const bool returned = call.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "the host's call waited for the edit";
+        if (!returned) edit.release();
+        EXPECT_EQ(engine.get_waiting_midi_count(), 1u);
+        engine.process(host.pointers.data(), frames); // silent: the edit holds the engine
+        EXPECT_EQ(engine.get_waiting_midi_count(), 1u);
+    }
+    engine.receive_midi(0, midi::midi_message(0x80, 60, 0, 0, 10));
+    EXPECT_EQ(engine.get_waiting_midi_count(), 0u) << "the call that found the lock free handed it on";
+    engine.process(host.pointers.data(), frames);
+    EXPECT_FALSE(layer->is_key_held(60)) << "the note-off overtook its note-on";
+    EXPECT_EQ(layer->get_frame_counter(), frames) << "the late note-on came at the block's start";
+
+    // A message that waited while its own block is still to come keeps its place in it.
+    {
+        edit_in_progress edit(engine);
+        engine.receive_midi(0, midi::midi_message(0x90, 62, 100, 0, 40));
+    }
+    engine.process(host.pointers.data(), frames);
+    EXPECT_TRUE(layer->is_key_held(62));
+    EXPECT_EQ(layer->get_frame_counter(), frames - 40);
+}
+
+// A layer that notes whether any engine lock was held when it was deleted.
+class lock_watching_layer : public layer_audio {
+public:
+    lock_watching_layer(sampler_engine& engine, std::atomic<int>& deleted, std::atomic<int>& under_lock)
+        : layer_audio("watching", 0), engine_(engine), deleted_(deleted), under_lock_(under_lock) {}
+    ~lock_watching_layer() override {
+        if (engine_.get_outer_lock().is_locked() || engine_.get_process_lock().is_locked() ||
+            engine_.get_midi_lock().is_locked() || engine_.get_parameter_lock().is_locked() ||
+            engine_.get_critical_section().is_busy())
+            under_lock_.fetch_add(1);
+        deleted_.fetch_add(1);
+    }
+
+private:
+    sampler_engine& engine_;
+    std::atomic<int>& deleted_;
+    std::atomic<int>& under_lock_;
+};
+
+// What an edit removes is deleted once the edit let go of the engine's locks, so a block or
+// a host message never waits while memory is freed.
+TEST(SamplerEngine, EditsDeleteWhatTheyRemoveOnlyAfterTheirLocks) {
+    struct row {
+        const char* edit;
+        std::function<void(sampler_engine&, std::unique_ptr<layer_audio>)> place;
+        std::function<void(sampler_engine&)> remove;
+    };
+    const auto set_holding = [](std::unique_ptr<layer_audio> layer) {
+        auto set = std::make_unique<multi>(dsp::sampler::multi_host_objects{});
+        set->append_layer(std::move(layer));
+        return set;
+    };
+    const row rows[] = {
+        {"deleting the selected layers",
+         [](sampler_engine& e, std::unique_ptr<layer_audio> layer) {
+             layer->set_selected(true);
+             e.add_layer(std::move(layer));
+         },
+         [](sampler_engine& e) { e.delete_selected_layers(); }},
+        {"replacing its layer set",
+         [&](sampler_engine& e, std::unique_ptr<layer_audio> layer) { e.replace_layer_set(0, set_holding(std::move(layer))); },
+         [](sampler_engine& e) { e.replace_layer_set(0, set_of(1)); }},
+        {"installing another project",
+         [&](sampler_engine& e, std::unique_ptr<layer_audio> layer) {
+             auto p = std::make_unique<project>(project::values{}, settings_with(1, 0), dsp::sampler::multi_host_objects{});
+             p->append_multi(set_holding(std::move(layer)));
+             e.assign_project(std::move(p));
+         },
+         [](sampler_engine& e) {
+             e.assign_project(std::make_unique<project>(project::values{}, settings_with(1, 0),
+                                                        dsp::sampler::multi_host_objects{}));
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.edit);
+        std::atomic<int> deleted{0};
+        std::atomic<int> under_lock{0};
+        sampler_engine engine(settings_with(1, 0), 44100.0f, {});
+        r.place(engine, std::make_unique<lock_watching_layer>(engine, deleted, under_lock));
+        ASSERT_EQ(deleted.load(), 0);
+        r.remove(engine);
+        EXPECT_EQ(deleted.load(), 1);
+        EXPECT_EQ(under_lock.load(), 0) << "deleted while the edit held the engine";
+    }
+}
+
+// With an interval, the engine frees what its blocks let go of without anyone asking.
+TEST(SamplerEngine, TheHousekeeperFreesWithoutBeingAsked) {
+    sampler_engine::services with;
+    with.housekeeping_interval_ms = 5;
+    sampler_engine engine(settings_with(1, 0), 44100.0f, with);
+    test_support::counting_source released;
+    {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine.get_critical_section());
+        engine.get_project().get_release_queue().push(&released);
+    }
+    host_buffers host(2);
+    engine.process(host.pointers.data(), frames);
+    EXPECT_TRUE(eventually([&] {
+        // Housekeeping frees inside the critical section.
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine.get_critical_section());
+        return released.clears == 1;
+    }));
 }
 
 TEST(SamplerEngine, NewLayersTakeTheFirstFreeInputAndAChannel) {

@@ -22,9 +22,9 @@ struct quiet_effect : platform::vst::audio_effect {
 };
 
 // "port:offset:data1" of every message due in a block of that many frames.
-std::vector<std::string> due(effect_automation_receiver& receiver, int32_t frames) {
+std::vector<std::string> due(effect_automation_receiver& receiver, int32_t frames, std::size_t limit = 1000) {
     std::vector<std::string> out;
-    receiver.take_due(frames, [&](int32_t port, const midi::midi_message& m) {
+    receiver.take_due(frames, limit, [&](int32_t port, const midi::midi_message& m) {
         out.push_back(std::to_string(port) + ":" + std::to_string(m.offset) + ":" + std::to_string(m.data1()));
     });
     return out;
@@ -49,6 +49,11 @@ TEST(EffectAutomationReceiver, BlockOffsetsOrderAndPorts) {
     EXPECT_EQ(due(receiver, 70), (std::vector<std::string>{"0:64:2", "0:64:4", "31:0:5"}));
     EXPECT_EQ(due(receiver, 10), (std::vector<std::string>{"0:4:1", "0:4:3"})) << "moved back by the block before";
     EXPECT_EQ(receiver.queued_count(0), 0u);
+
+    // What finds no room waits, in order, and is due at once in the next block.
+    for (uint8_t key = 1; key <= 4; ++key) receiver.send_midi(key % 2, note(key, 5 * key));
+    EXPECT_EQ(due(receiver, 100, 3), (std::vector<std::string>{"0:10:2", "0:20:4", "1:5:1"}));
+    EXPECT_EQ(due(receiver, 100, 3), (std::vector<std::string>{"1:-85:3"}));
 }
 
 } // namespace

@@ -176,6 +176,9 @@ TEST(GlobalSettings, MissingFileKeepsDefaultsAndWriteReplacesWhole) {
     global_settings settings{files::filepath(tmp.path())};
     settings.read();
     EXPECT_EQ(settings.write_text(), global_settings().write_text());
+    // One stereo output and no mono ones: what the hosts of this platform play.
+    EXPECT_EQ(settings.stereo_outputs, 1);
+    EXPECT_EQ(settings.mono_outputs, 0);
 
     settings.rf_hdd_preload = 444;
     settings.write();

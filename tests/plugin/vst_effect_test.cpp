@@ -2,130 +2,38 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "audio/files/wave_file_writer.h"
-#include "base/test_environment.h"
-#include "base/test_temp_folder.h"
+#include "engine/automation_item.h"
 #include "engine/counting_source.h"
-#include "modulation/midi_message.h"
-#include "vsthost/oberlune_requests.h"
+#include "engine/layer_audio.h"
+#include "plugin/layer_patch.h"
+#include "vst_test_host.h"
 
 namespace {
 
 using testing_support::temp_folder;
 
-// What the plug-in told its host.
-struct host_record {
-    std::vector<VstMidiEvent> midi_out;
-    std::vector<int> midi_out_blocks; // the block each event came in
-    std::vector<std::pair<int32_t, float>> automated;
-    int block = 0;
-    VstTimeInfo time{};
-    bool give_time = false;
-};
-host_record* host = nullptr;
+class VstEffect : public test_support::VstTestHost {};
 
-intptr_t host_callback(AEffect*, int32_t opcode, int32_t index, intptr_t, void* ptr, float opt) {
-    switch (opcode) {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterAutomate:
-        if (host) host->automated.push_back({index, opt});
-        return 1;
-    case audioMasterGetTime:
-        return host && host->give_time ? reinterpret_cast<intptr_t>(&host->time) : 0;
-    case audioMasterProcessEvents: {
-        auto* events = static_cast<VstEvents*>(ptr);
-        for (int32_t i = 0; host && i < events->numEvents; ++i) {
-            host->midi_out.push_back(*reinterpret_cast<VstMidiEvent*>(VstEventSlots(events)[i]));
-            host->midi_out_blocks.push_back(host->block);
-        }
-        return 1;
+template <class Condition>
+bool within_seconds(int seconds, Condition&& condition) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    default:
-        return 0;
-    }
+    return true;
 }
-
-class VstEffect : public ::testing::Test {
-protected:
-    VstEffect() {
-        env.set("OBERLUNE_PREFS_DIR", tmp.folder("prefs"));
-        env.set("OBERLUNE_LOG_DIR", tmp.folder("logs"));
-        env.set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
-        env.set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
-        host = &record;
-    }
-    ~VstEffect() override {
-        if (effect) close();
-        host = nullptr;
-    }
-
-    void settings(const std::string& lines) { tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\n" + lines); }
-    AEffect* open() {
-        plugin = new App::CVSTEffect(&host_callback);
-        effect = plugin->getAeffect();
-        dispatch(effOpen);
-        dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-        dispatch(effSetBlockSize, 0, 256);
-        dispatch(effMainsChanged, 0, 1);
-        return effect;
-    }
-    void close() {
-        dispatch(effMainsChanged, 0, 0);
-        dispatch(effClose);
-        effect = nullptr;
-        plugin = nullptr;
-    }
-    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-    }
-    // One block into as many buffers as the plug-in has outputs, each filled with 7 first.
-    std::vector<std::vector<float>> block(int32_t frames = 256) {
-        std::vector<std::vector<float>> out(std::size_t(effect->numOutputs), std::vector<float>(std::size_t(frames), 7.0f));
-        std::vector<float*> pointers;
-        for (auto& c : out) pointers.push_back(c.data());
-        effect->processReplacing(effect, nullptr, pointers.data(), frames);
-        ++record.block;
-        return out;
-    }
-    // Two WAV files on C2 and C4 in the folder "kit".
-    std::string make_kit() {
-        const std::vector<float> samples(441, 0.5f);
-        tmp.folder("kit");
-        for (const char* name : {"low_C2.wav", "high_C4.wav"}) {
-            audiofiles::wave_file_writer writer(tmp / ("kit/" + std::string(name)), 1, 44100);
-            const float* channels[] = {samples.data()};
-            writer.write(channels, samples.size());
-            writer.finish();
-        }
-        return tmp / "kit";
-    }
-    intptr_t load(std::string path) {
-        return dispatch(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_file, path.data());
-    }
-    std::string chunk() {
-        void* data = nullptr;
-        const intptr_t size = dispatch(effGetChunk, 0, 0, &data);
-        return size > 0 && data ? std::string(static_cast<const char*>(data), std::size_t(size)) : std::string();
-    }
-    intptr_t set_chunk(std::string bytes) { return dispatch(effSetChunk, 0, intptr_t(bytes.size()), bytes.data()); }
-    std::string request_error() {
-        char text[vst::oberlune_request::error_text_size] = {};
-        dispatch(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::get_error_text, text);
-        return text;
-    }
-
-    temp_folder tmp;
-    testing_support::scoped_environment env;
-    host_record record;
-    App::CVSTEffect* plugin = nullptr;
-    AEffect* effect = nullptr;
-};
 
 TEST_F(VstEffect, PresentsItselfAsAChunkedSynthWithTheSettingsOutputs) {
     struct outputs_case {
@@ -135,14 +43,21 @@ TEST_F(VstEffect, PresentsItselfAsAChunkedSynthWithTheSettingsOutputs) {
         int32_t last_flags;
     };
     const outputs_case table[] = {
+        // A fresh settings store: one stereo pair, which every host of this platform plays.
+        {nullptr, 2, "Oberlune 1 R", kVstPinIsActive | kVstPinIsStereo},
+        // A stored file keeps its counts.
+        {"stereo outputs = 8\r\nmono outputs = 8\r\n", 24, "Oberlune Mono 8", kVstPinIsActive},
         {"stereo outputs = 1\r\nmono outputs = 0\r\n", 2, "Oberlune 1 R", kVstPinIsActive | kVstPinIsStereo},
         {"stereo outputs = 2\r\nmono outputs = 3\r\n", 7, "Oberlune Mono 3", kVstPinIsActive},
         // No output at all would give the host nothing to play: one pair then.
         {"stereo outputs = 0\r\nmono outputs = 0\r\n", 2, "Oberlune 1 R", kVstPinIsActive | kVstPinIsStereo},
     };
     for (const outputs_case& c : table) {
-        SCOPED_TRACE(c.lines);
-        settings(c.lines);
+        SCOPED_TRACE(c.lines ? c.lines : "no settings file");
+        if (c.lines)
+            settings(c.lines);
+        else
+            std::filesystem::remove(tmp / "prefs/settings.cfg");
         open();
         EXPECT_EQ(effect->uniqueID, VST_FOUR_CC('z', 'r', 'l', '2'));
         EXPECT_EQ(effect->numInputs, 0);
@@ -200,8 +115,13 @@ TEST_F(VstEffect, ParametersKeepTheirLastValueWhereverItCameFrom) {
     effect->setParameter(effect, 128, 0.5f);
     EXPECT_FLOAT_EQ(effect->getParameter(effect, 128), 0.0f);
 
-    // Feedback from the engine's automation goes to the host, and is the value read back.
+    // Feedback from the engine's automation is the value read back at once; the host hears
+    // of it from the next call that holds no engine lock.
+    plugin->get_receiver().host_parameter_changed(9, 0.5f);
     plugin->get_receiver().host_parameter_changed(9, 0.75f);
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, 9), 0.75f);
+    EXPECT_TRUE(record.automated.empty());
+    dispatch(effIdle);
     ASSERT_EQ(record.automated.size(), 1u);
     EXPECT_EQ(record.automated[0].first, 9);
     EXPECT_FLOAT_EQ(record.automated[0].second, 0.75f);
@@ -218,21 +138,31 @@ TEST_F(VstEffect, AnEmptyProjectRendersSilenceIntoEveryOutput) {
     }
 }
 
-TEST_F(VstEffect, TheIdleCallsFreeWhatTheBlocksLetGo) {
+// Released samples' data goes when the host idles the plug-in (which it asks for), and also
+// when no host ever does: the engine's own housekeeper frees it then.
+TEST_F(VstEffect, WhatTheBlocksLetGoIsFreedWithOrWithoutIdleCalls) {
     open();
+    EXPECT_GE(record.need_idle.load(), 1) << "the plug-in asks for idle calls";
+    sampler_engine& engine = plugin->get_engine();
+    const auto cleared = [&](test_support::counting_source& source) {
+        // Housekeeping frees inside the engine's critical section.
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine.get_critical_section());
+        return source.clears;
+    };
+    const auto push = [&](test_support::counting_source& source) {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine.get_critical_section());
+        engine.get_project().get_release_queue().push(&source);
+    };
     test_support::counting_source released;
-    plugin->get_engine().get_project().get_release_queue().push(&released);
+    push(released);
     block();
-    dispatch(effGetProgram);
-    EXPECT_EQ(released.clears, 0) << "other calls may come from any thread: they free nothing";
     dispatch(effIdle);
-    EXPECT_EQ(released.clears, 1);
+    EXPECT_EQ(cleared(released), 1);
 
     test_support::counting_source next;
-    plugin->get_engine().get_project().get_release_queue().push(&next);
+    push(next);
     block();
-    dispatch(effEditIdle);
-    EXPECT_EQ(next.clears, 1) << "the editor's idle does it too, open or not";
+    EXPECT_TRUE(within_seconds(10, [&] { return cleared(next) == 1; })) << "nothing freed without idle calls";
     close(); // before the samples go
 }
 
@@ -282,22 +212,10 @@ TEST_F(VstEffect, AFolderOfWavFilesBecomesALayer) {
 TEST_F(VstEffect, NotesFromTheHostsEventsSound) {
     open();
     ASSERT_EQ(load(make_kit()), 1) << request_error();
-    VstMidiEvent on{};
-    on.type = kVstMidiType;
-    on.byteSize = int32_t(sizeof on);
-    on.deltaFrames = 10;
-    on.midiData[0] = char(0x90);
-    on.midiData[1] = 60;
-    on.midiData[2] = 100;
-    VstEvents events{};
-    events.numEvents = 1;
-    events.events[0] = reinterpret_cast<VstEvent*>(&on);
-    dispatch(effProcessEvents, 0, 0, &events);
-    float peak = 0.0f;
-    for (int i = 0; i < 4; ++i)
-        for (const auto& channel : block())
-            for (float v : channel) peak = std::max(peak, std::fabs(v));
-    EXPECT_GT(peak, 0.1f);
+    test_support::host_events on;
+    on.add(0x90, 60, 100, 10);
+    send(on);
+    EXPECT_GT(peak_of_blocks(4), 0.1f);
 }
 
 TEST_F(VstEffect, AFailedLoadKeepsTheProjectAndSaysWhy) {
@@ -389,6 +307,363 @@ TEST_F(VstEffect, TheAutoloadProjectIsTheStartState) {
     tmp.file("docs/HOLVO/Oberlune/projects/Autoload.qwip", saved.substr(0, 20));
     open();
     EXPECT_EQ(plugin->get_engine().get_project().get_layer_count(), 0u);
+}
+
+// ---- host-facing faults ---------------------------------------------------------------------
+
+using dsp::sampler::automation_item;
+using dsp::sampler::layer_audio;
+
+// The layers of every set, read between blocks.
+std::vector<layer_audio*> all_layers(App::CVSTEffect& plugin) {
+    std::vector<layer_audio*> layers;
+    dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(plugin.get_engine().get_critical_section());
+    project& p = plugin.get_engine().get_project();
+    for (std::size_t i = 0; i < p.get_multi_count(); ++i)
+        p.get_multi(i).for_each_layer([&](layer_audio& layer) { layers.push_back(&layer); });
+    return layers;
+}
+
+// The names of the layers of every set, read under the section that guards the tree: a
+// replaced layer may be deleted by the engine's job task at any time.
+std::vector<std::string> layer_names(App::CVSTEffect& plugin) {
+    std::vector<std::string> names;
+    dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(plugin.get_engine().get_critical_section());
+    project& p = plugin.get_engine().get_project();
+    for (std::size_t i = 0; i < p.get_multi_count(); ++i)
+        p.get_multi(i).for_each_layer([&](layer_audio& layer) { names.push_back(layer.get_name()); });
+    return names;
+}
+
+// Host parameter `number` moves layer value `value` of the layer (0..maximum, normalized),
+// assigned in the layer's automation.
+automation_item assign_layer_value(layer_audio& layer, int32_t number, int32_t value, float maximum = 1.0f) {
+    automation_item item;
+    item.kind = automation_item::kind_host;
+    item.source_number = number;
+    item.target_type = automation_item::target_layer_value;
+    item.layer_id = layer.get_id();
+    item.parameter = value;
+    item.maximum = maximum;
+    dsp::sampler::automation_container items = layer.get_automation();
+    items.add(item);
+    layer.set_automation(items);
+    return item;
+}
+
+// Layer values of the tests.
+constexpr int32_t layer_pan = 1;
+constexpr int32_t layer_midi_delay = 22;
+
+// The normalized MIDI delay of that many milliseconds.
+float midi_delay_of(float ms) {
+    dsp::values::time_frames<100> probe{0.0f, 44100.0f, 0.0f, 5000.0f};
+    probe.set(ms);
+    return probe.get_normalized();
+}
+
+// Whatever a host sends, no note is left sounding: each row plays host events, blocks and
+// other host calls through the dispatcher, then every note it started must have ended (the
+// kit's samples are three seconds long, so a stuck note still sounds at the end).
+TEST_F(VstEffect, NoNoteIsLeftSoundingByWhatAHostSends) {
+    const std::string kit = make_kit(3 * 44100);
+    struct row {
+        const char* name;
+        std::function<void(VstEffect&)> play;
+    };
+    const auto events = [](VstEffect& t, std::initializer_list<std::array<uint8_t, 3>> list) {
+        test_support::host_events e;
+        for (const auto& m : list) e.add(m[0], m[1], m[2]);
+        t.send(e);
+    };
+    const auto blocks = [](VstEffect& t, int count) { t.peak_of_blocks(count); };
+    const row rows[] = {
+        {"suspend and resume with the sustain pedal down",
+         [&](VstEffect& t) {
+             events(t, {{0xB0, 64, 127}, {0x90, 60, 100}});
+             blocks(t, 4);
+             events(t, {{0x80, 60, 0}});
+             blocks(t, 4);
+             t.dispatch(effMainsChanged, 0, 0);
+             t.dispatch(effMainsChanged, 0, 1);
+             events(t, {{0x90, 62, 100}});
+             blocks(t, 4);
+             events(t, {{0x80, 62, 0}});
+         }},
+        {"a system reset with the sustain pedal down",
+         [&](VstEffect& t) {
+             events(t, {{0xB0, 64, 127}, {0x90, 60, 100}, {0x80, 60, 0}});
+             blocks(t, 4);
+             events(t, {{0xFF, 0, 0}});
+             blocks(t, 2);
+             events(t, {{0x90, 62, 100}});
+             blocks(t, 4);
+             events(t, {{0x80, 62, 0}});
+         }},
+        {"the MIDI delay lowered while a note-on waits",
+         [&](VstEffect& t) {
+             assign_layer_value(*all_layers(*t.plugin).at(0), 0, layer_midi_delay, midi_delay_of(1000.0f));
+             t.effect->setParameter(t.effect, 0, 1.0f);
+             blocks(t, 1);
+             events(t, {{0x90, 60, 100}});
+             blocks(t, 80);
+             t.effect->setParameter(t.effect, 0, 0.0f);
+             blocks(t, 1);
+             events(t, {{0x80, 60, 0}});
+             blocks(t, 200);
+         }},
+        {"all notes off while notes sound",
+         [&](VstEffect& t) {
+             events(t, {{0x90, 60, 100}, {0x90, 64, 90}});
+             blocks(t, 4);
+             events(t, {{0xB0, 123, 0}});
+         }},
+        {"the same key twice before its note-offs",
+         [&](VstEffect& t) {
+             events(t, {{0x90, 60, 100}});
+             blocks(t, 2);
+             events(t, {{0x90, 60, 80}});
+             blocks(t, 2);
+             events(t, {{0x80, 60, 0}});
+             blocks(t, 2);
+             events(t, {{0x80, 60, 0}});
+         }},
+        {"a layer keyswitch between note-on and note-off",
+         [&](VstEffect& t) {
+             ASSERT_EQ(t.load(kit), 1) << t.request_error();
+             const std::vector<layer_audio*> layers = all_layers(*t.plugin);
+             ASSERT_EQ(layers.size(), 2u);
+             for (std::size_t i = 0; i < 2; ++i) {
+                 dsp::sampler::keygroup* section = layers[i]->get_default_section();
+                 section->keyswitch_key = int32_t(24 + 2 * i);
+                 section->set_flag(dsp::sampler::keygroup::flag_keyswitch_on, true);
+                 layers[i]->refresh_sections();
+             }
+             events(t, {{0x90, 24, 100}, {0x80, 24, 0}, {0x90, 60, 100}});
+             blocks(t, 4);
+             events(t, {{0x90, 26, 100}});
+             blocks(t, 2);
+             events(t, {{0x80, 60, 0}, {0x80, 26, 0}});
+         }},
+        {"a program change while a note sounds",
+         [&](VstEffect& t) {
+             events(t, {{0x90, 60, 100}});
+             blocks(t, 4);
+             events(t, {{0xC0, 0, 0}});
+             // The program loads on the engine's job task and is installed after a later block.
+             ASSERT_TRUE(within_seconds(10, [&] {
+                 blocks(t, 1);
+                 return layer_names(*t.plugin) == std::vector<std::string>{"program 0"};
+             }));
+             events(t, {{0x80, 60, 0}});
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        open();
+        ASSERT_EQ(load(kit), 1) << request_error();
+        {
+            // Program 0 of bank 0 is this kit, named for the test.
+            layer_audio& layer = *all_layers(*plugin).at(0);
+            const std::string name = layer.get_name();
+            layer.set_name("program 0");
+            std::string bytes;
+            patch_files::create_layer_chunk(bytes, layer);
+            layer.set_name(name);
+            tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/000 kit.qwil", bytes);
+        }
+        r.play(*this);
+        peak_of_blocks(8);
+        EXPECT_EQ(peak_of_blocks(4), 0.0f) << "a note still sounds";
+        for (layer_audio* layer : all_layers(*plugin)) {
+            EXPECT_EQ(layer->get_held_notes().size(), 0u) << layer->get_name();
+            EXPECT_EQ(layer->get_voices().count_active(), 0) << layer->get_name();
+        }
+        close();
+    }
+}
+
+// More MIDI out than a block's 512 events: the rest comes with the next block, in order.
+TEST_F(VstEffect, MidiOutBeyondABlocksRoomWaitsForTheNextBlockInOrder) {
+    open();
+    auto& receiver = plugin->get_receiver();
+    for (int i = 0; i < 600; ++i)
+        receiver.send_midi(0, midi::midi_message(i % 2 == 0 ? 0x90 : 0x80, uint8_t(i % 128), uint8_t(i / 128), 0, 0));
+    block();
+    block();
+    block();
+    ASSERT_EQ(record.midi_out.size(), 600u);
+    for (int i = 0; i < 600; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(record.midi_out_blocks[std::size_t(i)], i < 512 ? 0 : 1);
+        EXPECT_EQ(uint8_t(record.midi_out[std::size_t(i)].midiData[1]), i % 128);
+        EXPECT_EQ(uint8_t(record.midi_out[std::size_t(i)].midiData[2]), i / 128);
+        EXPECT_EQ(record.midi_out[std::size_t(i)].deltaFrames, 0);
+    }
+}
+
+// Hosts set a parameter inside audioMasterAutomate. Automation that feeds a value back to a
+// host parameter calls the host only after the engine let go of its locks, so the host's
+// setParameter finds them free: no lock-order failure, no deadlock, on layer or mixer targets.
+TEST_F(VstEffect, AHostThatSetsTheParameterInsideItsAutomateCallIsServed) {
+    open();
+    ASSERT_EQ(load(make_kit()), 1) << request_error();
+    layer_audio& layer = *all_layers(*plugin).at(0);
+    sampler_engine& engine = plugin->get_engine();
+    std::atomic<int> reentered{0};
+    record.on_automate = [&](AEffect* e, int32_t index, float value) {
+        reentered.fetch_add(1);
+        e->setParameter(e, index, value);
+    };
+
+    const automation_item pan = assign_layer_value(layer, 3, layer_pan);
+    automation_item volume; // the layer channel's volume, on host parameter 4
+    volume.kind = automation_item::kind_host;
+    volume.source_number = 4;
+    volume.target_type = automation_item::target_mixer_parameter;
+    volume.parameter = 0;
+    {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine.get_critical_section());
+        project& p = engine.get_project();
+        volume.address = p.get_mixer().find_layer_channel(p.get_selected_multi().get_index(), layer.get_id())->get_id();
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> automation(p.get_automation_lock());
+        p.get_automation().add(volume);
+    }
+    struct row {
+        const char* target;
+        automation_item item;
+        int32_t parameter;
+    };
+    const row rows[] = {{"a layer value", pan, 3}, {"a mixer channel's volume", volume, 4}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.target);
+        const int before = reentered.load();
+        engine.set_automation_value(r.item, 0.25f); // a control moved the target
+        EXPECT_EQ(reentered.load(), before + 1) << "the host heard of it";
+        const auto automated = record.automated_copy();
+        ASSERT_FALSE(automated.empty());
+        EXPECT_EQ(automated.back().first, r.parameter);
+        EXPECT_FLOAT_EQ(automated.back().second, 0.25f);
+        EXPECT_FLOAT_EQ(effect->getParameter(effect, r.parameter), 0.25f);
+        block();
+    }
+}
+
+// A host may send events from its audio thread while its GUI thread restores a state. Each
+// round brings both calls to the same moment: an edit holds the MIDI lock while the restore
+// waits for it with the new project ready, and the events call comes meanwhile. Every call
+// must meet the old project or the new one whole, never the old one as it is deleted.
+TEST_F(VstEffect, EventsWhileAStateIsRestoredMeetAWholeProject) {
+    open();
+    ASSERT_EQ(load(make_kit()), 1) << request_error();
+    const std::string one_layer = chunk();
+    ASSERT_EQ(load(make_kit()), 1) << request_error();
+    const std::string two_layers = chunk();
+    sampler_engine& engine = plugin->get_engine();
+    test_support::host_events many;
+    for (int i = 0; i < 400; ++i) many.add(i % 2 == 0 ? 0x90 : 0x80, uint8_t(40 + i % 40), 100, i % 64);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        std::promise<void> held;
+        std::promise<void> release;
+        std::thread edit([&] {
+            dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(engine.get_midi_lock());
+            held.set_value();
+            release.get_future().wait();
+        });
+        held.get_future().wait();
+        auto restore = std::async(std::launch::async, [&] { return set_chunk(round % 2 == 0 ? one_layer : two_layers); });
+        // The restore holds the engine's process lock once it waits for the MIDI lock.
+        EXPECT_TRUE(within_seconds(10, [&] { return engine.get_process_lock().is_locked(); }));
+        auto events = std::async(std::launch::async, [&] { return send(many); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        release.set_value();
+        edit.join();
+        EXPECT_EQ(events.get(), 1);
+        EXPECT_EQ(restore.get(), 1) << request_error();
+        block(64);
+        EXPECT_EQ(all_layers(*plugin).size(), round % 2 == 0 ? 1u : 2u);
+    }
+}
+
+// An edit holding the engine (here: a thread of the test, as a long edit would) never makes
+// the host's audio-thread calls wait: events and parameter values wait in the engine and
+// reach the project with the next block.
+TEST_F(VstEffect, TheAudioThreadsCallsNeverWaitForAnEdit) {
+    open();
+    ASSERT_EQ(load(make_kit(3 * 44100)), 1) << request_error();
+    sampler_engine& engine = plugin->get_engine();
+    layer_audio& layer = *all_layers(*plugin).at(0);
+    const automation_item pan = assign_layer_value(layer, 5, layer_pan);
+    ASSERT_EQ(engine.get_automation_value(pan).value, 0.5) << "the pan starts in the middle";
+    test_support::host_events on;
+    on.add(0x90, 60, 100, 0);
+    {
+        std::promise<void> held;
+        std::promise<void> release;
+        std::thread edit([&] {
+            dsp::sampler::ordered_hold hold(engine.get_outer_lock(), engine.get_process_lock(), engine.get_midi_lock(),
+                                            engine.get_parameter_lock(), engine.get_critical_section());
+            held.set_value();
+            release.get_future().wait_for(std::chrono::seconds(10));
+        });
+        held.get_future().wait();
+        auto call = std::async(std::launch::async, [&] {
+            send(on);
+            effect->setParameter(effect, 5, 0.0f);
+        });
+        const bool returned = call.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        EXPECT_TRUE(returned) << "effProcessEvents or setParameter waited for the edit";
+        EXPECT_EQ(engine.get_waiting_midi_count(), returned ? 1u : 0u);
+        EXPECT_EQ(engine.has_waiting_parameters(), returned);
+        release.set_value();
+        edit.join();
+        call.wait();
+    }
+    EXPECT_GT(peak_of_blocks(2), 0.1f) << "the waiting note-on played";
+    EXPECT_FALSE(engine.has_waiting_parameters());
+    EXPECT_EQ(engine.get_automation_value(pan).value, 0.0) << "the waiting value reached the layer";
+}
+
+// A host's speaker arrangement of 1 to 64 stereo pairs becomes the output count, with
+// audioMasterIOChanged when the count changes; any other arrangement changes nothing.
+TEST_F(VstEffect, AHostsSpeakerArrangementSetsTheOutputCount) {
+    open();
+    ASSERT_EQ(effect->numOutputs, 2);
+    struct row {
+        int32_t offered;
+        intptr_t answer;
+        int32_t outputs;
+        bool io_changed;
+    };
+    const row rows[] = {
+        {4, 1, 4, true}, {4, 1, 4, false}, {24, 1, 24, true}, {128, 1, 128, true}, {2, 1, 2, true},
+        {3, 0, 2, false}, {1, 0, 2, false}, {0, 0, 2, false}, {-2, 0, 2, false}, {130, 0, 2, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.offered);
+        VstSpeakerArrangement input{};
+        VstSpeakerArrangement output{};
+        output.type = kSpeakerArrUserDefined;
+        output.numChannels = r.offered;
+        const int changes = record.io_changed.load();
+        EXPECT_EQ(dispatch(effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&input), &output), r.answer);
+        EXPECT_EQ(effect->numOutputs, r.outputs);
+        EXPECT_EQ(record.io_changed.load(), changes + (r.io_changed ? 1 : 0));
+        EXPECT_EQ(plugin->get_engine().get_output_channel_count(), r.answer ? r.offered : plugin->get_engine().get_output_channel_count());
+        VstSpeakerArrangement* got_input = nullptr;
+        VstSpeakerArrangement* got_output = nullptr;
+        EXPECT_EQ(dispatch(effGetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&got_input), &got_output), 1);
+        ASSERT_NE(got_output, nullptr);
+        EXPECT_EQ(got_output->numChannels, r.outputs);
+        EXPECT_EQ(got_input->numChannels, 0);
+        // Every channel the host hands over is written, silent without notes.
+        for (const auto& channel : block(64))
+            for (float v : channel) ASSERT_EQ(v, 0.0f);
+        VstPinProperties pin{};
+        EXPECT_EQ(dispatch(effGetOutputProperties, r.outputs - 1, 0, &pin), 1);
+        EXPECT_EQ(dispatch(effGetOutputProperties, r.outputs, 0, &pin), 0);
+    }
 }
 
 } // namespace

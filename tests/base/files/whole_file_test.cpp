@@ -118,15 +118,15 @@ TEST(WholeFile, NamesNearTheLengthLimitAreReplacedToo) {
     EXPECT_EQ(files::replacement_file::hidden_prefix("f"), ".f.");
 }
 
-// A folder that takes no new file may still hold a file that can be written: that file is
-// rewritten in place, and a write that fails half-way puts the old bytes back.
-TEST(WholeFile, AReadOnlyFolderHoldingAWritableFileIsWrittenInPlace) {
+// A folder that takes no new file may still hold a file that can be written: rewriting it in
+// place would leave it half-written after a crash, so the write is refused and the file kept.
+TEST(WholeFile, AReadOnlyFolderHoldingAWritableFileIsRefusedAndKept) {
     temp_folder tmp;
     const std::string folder = tmp.folder("locked");
     const std::string file = tmp.file("locked/f", "precious");
     chmod(file.c_str(), 0666);
     chmod(folder.c_str(), 0555);
-    std::string replaced, after_failure;
+    std::string message;
     bool skipped = false;
     {
         testing_support::scoped_without_dac_override unprivileged;
@@ -137,24 +137,21 @@ TEST(WholeFile, AReadOnlyFolderHoldingAWritableFileIsWrittenInPlace) {
             unlink(probe.c_str());
             skipped = true;
         } else {
-            const text_buffer longer("replacement text");
-            EXPECT_NO_THROW(files::write_data_to_file(files::filepath(file), longer.data));
-            replaced = temp_folder::read(file);
-            const text_buffer shorter("short");
-            EXPECT_NO_THROW(files::write_data_to_file(files::filepath(file), shorter.data));
-            EXPECT_EQ(temp_folder::read(file), "short");
-            {
-                testing_support::scoped_file_size_limit limit(10);
-                const text_buffer too_long("far too long for the limit");
-                EXPECT_THROW(files::write_data_to_file(files::filepath(file), too_long.data), err::runtime_error);
+            const text_buffer replacement("replacement text");
+            try {
+                files::write_data_to_file(files::filepath(file), replacement.data);
+            } catch (const err::runtime_error& e) {
+                message = e.what();
             }
-            after_failure = temp_folder::read(file);
         }
     }
     chmod(folder.c_str(), 0755);
     if (skipped) GTEST_SKIP() << "this process writes into folders whatever their modes";
-    EXPECT_EQ(replaced, "replacement text");
-    EXPECT_EQ(after_failure, "short");
+    EXPECT_NE(message.find("write_data_to_file() cannot create a new file beside the file to replace it safely!"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find(file), std::string::npos) << message;
+    EXPECT_EQ(temp_folder::read(file), "precious");
     EXPECT_EQ(entries_in(folder), 1u);
 }
 

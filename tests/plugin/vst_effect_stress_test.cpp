@@ -1,0 +1,170 @@
+// The plug-in as busy hosts drive it, all at once through its entries: an audio thread sends
+// notes and renders 64-frame blocks, a GUI thread restores and saves states, another sends
+// program changes and another sets parameters. Run it under AddressSanitizer and under
+// ThreadSanitizer. OBERLUNE_PLUGIN_STRESS_SECONDS sets how long the threads run (1 s unless
+// said; the review ran it for 10 s).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/layer_audio.h"
+#include "plugin/layer_patch.h"
+#include "plugin/project_patch.h"
+#include "vst_test_host.h"
+
+namespace {
+
+using dsp::sampler::layer_audio;
+
+double stress_seconds() {
+    const char* text = std::getenv("OBERLUNE_PLUGIN_STRESS_SECONDS");
+    const double seconds = text != nullptr ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? seconds : 1.0;
+}
+
+class VstEffectStress : public test_support::VstTestHost {
+public:
+    // The layers of every set; the engine's critical section keeps the tree still meanwhile.
+    template <class Visit>
+    void for_each_layer(Visit&& visit) {
+        sampler_engine& engine = plugin->get_engine();
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine.get_critical_section());
+        project& p = engine.get_project();
+        for (std::size_t i = 0; i < p.get_multi_count(); ++i) p.get_multi(i).for_each_layer(visit);
+    }
+    std::size_t layer_count() {
+        std::size_t n = 0;
+        for_each_layer([&](layer_audio&) { ++n; });
+        return n;
+    }
+    // A program's layer file: the first layer, renamed.
+    std::string program_file(const std::string& name) {
+        std::string bytes;
+        bool done = false;
+        for_each_layer([&](layer_audio& layer) {
+            if (done) return;
+            const std::string kept = layer.get_name();
+            layer.set_name(name);
+            patch_files::create_layer_chunk(bytes, layer);
+            layer.set_name(kept);
+            done = true;
+        });
+        return bytes;
+    }
+    // The number of layers a saved state holds, read back as a host's next session would;
+    // 0 when it does not read.
+    std::size_t layers_in(const std::string& state) {
+        project_patch_reader reader(state, plugin->get_engine().get_settings(), host_objects, true, nullptr);
+        return reader.failed() ? 0 : std::size_t(reader.release_project()->get_layer_count());
+    }
+
+    // The same for every project of the instance.
+    dsp::sampler::multi_host_objects host_objects;
+};
+
+TEST_F(VstEffectStress, EveryEntryAtOnceKeepsTheStateWholeAndEndsEveryNote) {
+    const std::string kit = make_kit(44100);
+    open();
+    host_objects = plugin->get_engine().get_project().get_host_objects();
+    ASSERT_EQ(load(kit), 1) << request_error();
+    const std::string one_layer = chunk();
+    tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/000 first.qwil", program_file("program 0"));
+    tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/001 second.qwil", program_file("program 1"));
+    ASSERT_EQ(load(kit), 1) << request_error();
+    const std::string two_layers = chunk();
+    ASSERT_EQ(layers_in(one_layer), 1u);
+    ASSERT_EQ(layers_in(two_layers), 2u);
+
+    std::atomic<bool> running{true};
+    std::atomic<int> restores{0};
+    std::atomic<int> refused{0};
+    std::atomic<int> broken_states{0};
+    std::atomic<int> program_changes{0};
+    std::atomic<int> parameter_calls{0};
+
+    std::thread gui([&] {
+        for (int i = 0; running.load(); ++i) {
+            const std::string& state = i % 2 == 0 ? one_layer : two_layers;
+            if (set_chunk(state) != 1) refused.fetch_add(1);
+            restores.fetch_add(1);
+            const std::string saved = chunk();
+            const std::size_t layers = layers_in(saved);
+            if (layers != 1 && layers != 2) broken_states.fetch_add(1);
+            dispatch(effIdle);
+            VstPinProperties pin{};
+            dispatch(effGetOutputProperties, 1, 0, &pin);
+        }
+    });
+    std::thread programs([&] {
+        test_support::host_events change[2];
+        change[0].add(0xC0, 0, 0);
+        change[1].add(0xC0, 1, 0);
+        for (int i = 0; running.load(); ++i) {
+            send(change[i % 2]);
+            program_changes.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+    });
+    std::thread parameters([&] {
+        std::minstd_rand random(7);
+        while (running.load()) {
+            const auto index = int32_t(random() % 128);
+            effect->setParameter(effect, index, float(random() % 1000) / 999.0f);
+            (void)effect->getParameter(effect, index);
+            parameter_calls.fetch_add(1);
+            if (parameter_calls.load() % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+
+    // This thread is the host's audio thread.
+    std::minstd_rand random(3);
+    uint8_t sounding[128] = {};
+    const auto stop_at = std::chrono::steady_clock::now() + std::chrono::duration<double>(stress_seconds());
+    int blocks = 0;
+    while (std::chrono::steady_clock::now() < stop_at) {
+        test_support::host_events events;
+        for (int n = int(random() % 4); n > 0; --n) {
+            const auto key = uint8_t(36 + random() % 48);
+            events.add(sounding[key] ? 0x80 : 0x90, key, uint8_t(1 + random() % 127), int32_t(random() % 64));
+            sounding[key] ^= 1;
+        }
+        send(events);
+        block(64);
+        ++blocks;
+    }
+    running.store(false);
+    gui.join();
+    programs.join();
+    parameters.join();
+
+    // The final all-notes-off: every note ends, in whatever project the threads left.
+    test_support::host_events off;
+    off.add(0xB0, 123, 0);
+    send(off);
+    peak_of_blocks(40, 64);
+    EXPECT_EQ(peak_of_blocks(4, 64), 0.0f) << "a note still sounds";
+    for_each_layer([&](layer_audio& layer) {
+        EXPECT_EQ(layer.get_held_notes().size(), 0u) << layer.get_name();
+        EXPECT_EQ(layer.get_voices().count_active(), 0) << layer.get_name();
+    });
+    EXPECT_EQ(refused.load(), 0) << request_error();
+    EXPECT_EQ(broken_states.load(), 0);
+    const std::size_t layers = layer_count();
+    EXPECT_TRUE(layers == 1 || layers == 2) << layers;
+    // Each thread had its turns.
+    EXPECT_GT(blocks, 10);
+    EXPECT_GT(restores.load(), 1);
+    EXPECT_GT(program_changes.load(), 1);
+    EXPECT_GT(parameter_calls.load(), 10);
+    std::printf("stress: %.1f s, %d blocks, %d restores, %d program changes, %d parameter calls\n", stress_seconds(),
+                blocks, restores.load(), program_changes.load(), parameter_calls.load());
+}
+
+} // namespace
