@@ -424,6 +424,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     int result = 0;
+    // The window system may destroy the window itself; it is then not destroyed again.
+    bool top_gone = false;
     std::string title;
     for (int pass = 0;; ++pass) {
         editor->idle();
@@ -444,8 +446,8 @@ int main(int argc, char** argv) {
         while (XPending(display)) {
             XEvent ev;
             XNextEvent(display, &ev);
-            closing = closing || (ev.type == ClientMessage && Atom(ev.xclient.data.l[0]) == wm_delete) ||
-                      ev.type == DestroyNotify;
+            if (ev.type == DestroyNotify && ev.xdestroywindow.window == top) top_gone = true;
+            closing = closing || top_gone || (ev.type == ClientMessage && Atom(ev.xclient.data.l[0]) == wm_delete);
         }
         if (closing) break;
         pollfd p{ConnectionNumber(display), POLLIN, 0};
@@ -453,7 +455,7 @@ int main(int argc, char** argv) {
     }
     editor->close();
     effect->dispatcher(effClose, 0, 0, nullptr, 0);
-    XDestroyWindow(display, top);
+    if (!top_gone) XDestroyWindow(display, top);
     XCloseDisplay(display);
     return result;
 }
