@@ -331,6 +331,8 @@ TEST(Tuning, VoiceStartsReadOneWholeTableWhileTheEditorChangesIt) {
     editor.join();
     EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
     EXPECT_GT(edits.load(), 4);
+    RecordProperty("reads", std::to_string(reads));
+    RecordProperty("edits", std::to_string(edits.load()));
 }
 
 TEST(Tuning, SwapExchangesEverything) {
