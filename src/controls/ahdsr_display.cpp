@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "controls/clip_scope.h"
+#include "controls/control_bounds.h"
 #include "controls/value_formatters.h"
 #include "gui/frame.h"
 #include "gui/gui_log.h"
@@ -55,8 +56,9 @@ vst_ahdsr_display::vst_ahdsr_display(const CRect& size, CControlListener* listen
     : CVSTMasterControl(size, listener, tag, background,
                         display_setup(highlight_background, background_offset, style_)),
       fill_color(fill_color_), line_color(line_color_), time_label_color(time_label_color_),
-      level_scale_fixed(level_scale_fixed_), graph_area(graph_area_), label_font(label_font_),
-      label_font_size(label_font_size_), level_label_mode(level_label_mode_), label_row(label_row_),
+      level_scale_fixed(level_scale_fixed_), graph_area(bounds::rect(graph_area_)), label_font(label_font_),
+      label_font_size(bounds::font_size(label_font_size_)), level_label_mode(level_label_mode_),
+      label_row(bounds::rect(label_row_)),
       grid_color(grid_color_) {}
 
 vst_ahdsr_display::~vst_ahdsr_display() = default;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/control_bounds.h"
 #include "controls/picture_controls.h"
 #include "gui/ticks.h"
 
@@ -11,8 +12,11 @@ CVSTPeakMeter::CVSTPeakMeter(const CRect& size, int32_t tag, CBitmap* strip, CBi
                              int32_t height, uint32_t style_word, int32_t hold, int32_t fall,
                              const CPoint& strip_offset)
     : CVSTControl(size, nullptr, tag, strip,
-                  {.bitmaps = {nullptr, extra}, .bitmap_offsets = {strip_offset}, .style = style_word, .reserved = 1}),
-      hold_time(hold), fall_time(fall), frame_count(count), frame_height(height) {
+                  {.bitmaps = {nullptr, extra},
+                   .bitmap_offsets = {bounds::offset(strip_offset)},
+                   .style = style_word,
+                   .reserved = 1}),
+      hold_time(hold), fall_time(fall), frame_count(bounds::count(count)), frame_height(bounds::size(height)) {
     // Whole hundreds of ms per full fall; none (below 100 ms, or negative) falls in one step.
     const int32_t hundreds = fall_time / 100;
     fall_step = hundreds > 0 ? 1.0f / float(hundreds) : 1.0f;
