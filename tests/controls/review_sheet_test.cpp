@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "controls/bitmap_cache.h"
 #include "controls/option_menu.h"
 #include "controls/option_menu_control.h"
 #include "gui/drawn_menu.h"
@@ -15,6 +14,7 @@
 #include "gui/frame.h"
 #include "gui_driver.h"
 #include "menu_responder.h"
+#include "review_pictures.h"
 
 namespace {
 
@@ -47,17 +47,15 @@ public:
     }
 };
 
-struct resources {
-    std::string old = CBitmap::getResourcesFolder();
-    resources() { CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES); }
-    ~resources() { CBitmap::setResourcesFolder(old); }
-};
+// The option menu's looks: normal, pressed and disabled frames of 120 x 20, with no label of
+// their own (the menu's text goes over them).
+constexpr const char* looks_catalogue = R"(
+1 0 0 120 60 buttons frames=3 height=20 shades=#3f4955,#4f9fd8,#2a323c disabled=2
+)";
 
 TEST(ReviewSheet, OptionMenuLooks) {
-    resources skin;
-    bitmap_cache cache;
-    CBitmap* buttons = cache.get(2);  // its button strip: normal, pressed and dark frames of 120 x 20
-    ASSERT_NE(buttons, nullptr);
+    const review_sheet::catalogue_pictures pictures(looks_catalogue);
+    CBitmap* buttons = pictures[1];
     auto* menu = new filter_menu;
     menu->add_reference();  // the sheet's own
     COffscreenContext sheet(420, 60, CColor{27, 32, 39, 255});
@@ -68,10 +66,10 @@ TEST(ReviewSheet, OptionMenuLooks) {
         sheet.setFontColor({200, 200, 200, 255});
         sheet.drawString(names[i], CRect(left, 6, left + 120, 18), false, platform::gui::kLeftText);
         auto* control = new vst_option_menu(
-            CRect(left, 24, left + 120, 44), nullptr, 1, buttons, buttons, CPoint(50, 10), style::disabled_look,
+            CRect(left, 24, left + 120, 44), nullptr, 1, buttons, buttons, CPoint(0, 0), style::disabled_look,
             CColor{}, CColor{}, platform::gui::bundle_font_name, CColor{232, 236, 240, 255}, CPoint(8, 0), 11,
-            platform::gui::kLeftText, menu, "", true, 2, CPoint(), CPoint(50, 30), CColor{255, 255, 255, 255},
-            CPoint(50, 50), CPoint(), CRect());
+            platform::gui::kLeftText, menu, "", true, 2, CPoint(), CPoint(0, 20), CColor{255, 255, 255, 255},
+            CPoint(0, 40), CPoint(), CRect());
         control->popup_active = i == 1;
         control->enabled = i != 2;
         control->draw(&sheet);
@@ -81,6 +79,7 @@ TEST(ReviewSheet, OptionMenuLooks) {
     EXPECT_TRUE(sheet.savePNG(review_path("option_menu_looks.png")));
     // The three looks differ where no text lies.
     EXPECT_NE(sheet.getPixel(10 + 115, 40), sheet.getPixel(145 + 115, 40));
+    EXPECT_NE(sheet.getPixel(145 + 115, 40), sheet.getPixel(280 + 115, 40));
     menu->remove_reference();
     delete menu;
 }
