@@ -121,7 +121,10 @@ public:
         for (const char* label : {"Sine", "Saw", "Square"}) root.children.push_back({label, 0, nullptr, {}});
         native_popup_menu::node more{"More", native_popup_menu::submenu, nullptr, {{"Noise", 0, nullptr, {}}}};
         root.children.push_back(more);
-        if (const native_popup_menu::node* chosen = popup(frame_, root, where)) chosen_ = chosen->label;
+        // The press comes in the page's coordinates; the menu opens where the mouse is, in the frame's.
+        const CPoint origin = getFrameOrigin();
+        const CPoint at(where.x + origin.x, where.y + origin.y);
+        if (const native_popup_menu::node* chosen = popup(frame_, root, at)) chosen_ = chosen->label;
         changed();
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     }
