@@ -482,6 +482,18 @@ Window wait_for_popup(client& c, const std::vector<Window>& before) {
     return 0;
 }
 
+// Another program presses a key in a window of the editor's (a menu or a dialog).
+void press_key(client& c, Window window, KeySym key) {
+    XEvent ev{};
+    ev.xkey.type = KeyPress;
+    ev.xkey.window = window;
+    ev.xkey.root = c.root();
+    ev.xkey.keycode = XKeysymToKeycode(c.display(), key);
+    ev.xkey.same_screen = True;
+    XSendEvent(c.display(), window, False, NoEventMask, &ev);
+    XSync(c.display(), False);
+}
+
 TEST_F(X11Port, AnAlertOpensCentredOnTheScreenAndAnswersTheKeyboard) {
     platform::ui::alert question{"Oberlune", "Replace the program?", {"Replace", "Cancel"},
                                  platform::ui::alert_style::critical, 0, 1};
@@ -493,14 +505,7 @@ TEST_F(X11Port, AnAlertOpensCentredOnTheScreenAndAnswersTheKeyboard) {
             const Window dialog = wait_for_popup(c, before_);
             if (!dialog) return;
             XGetWindowAttributes(c.display(), dialog, &seen);
-            XEvent ev{};
-            ev.xkey.type = KeyPress;
-            ev.xkey.window = dialog;
-            ev.xkey.root = c.root();
-            ev.xkey.keycode = XKeysymToKeycode(c.display(), XK_Return);
-            ev.xkey.same_screen = True;
-            XSendEvent(c.display(), dialog, False, NoEventMask, &ev);
-            XSync(c.display(), False);
+            press_key(c, dialog, XK_Return);
         });
         answer = platform::ui::get_back_end().show_alert(question);
     }
@@ -576,14 +581,7 @@ TEST_F(X11Port, AMenuFromEachCornerCoversOnlyItselfOnTheScreen) {
                 changed_outside = open.differences_outside(*before, CRect(seen.x, seen.y, seen.x + seen.width,
                                                                            seen.y + seen.height));
                 corner_pixel = open.pixel(seen.x, seen.y);
-                XEvent ev{};
-                ev.xkey.type = KeyPress;
-                ev.xkey.window = popup;
-                ev.xkey.root = c.root();
-                ev.xkey.keycode = XKeysymToKeycode(c.display(), XK_Escape);
-                ev.xkey.same_screen = True;
-                XSendEvent(c.display(), popup, False, NoEventMask, &ev);
-                XSync(c.display(), False);
+                press_key(c, popup, XK_Escape);
             });
             send_button(ButtonPress, r.button_x, r.button_y, CurrentTime);
             editor_->idle();  // the menu runs inside
@@ -634,18 +632,8 @@ TEST_F(X11Port, AMenuWithItsSubmenuOpenShowsOnlyItsPanels) {
             client c;
             const Window popup = wait_for_popup(c, before_);
             if (!popup) return;
-            const auto press = [&](KeySym key) {
-                XEvent ev{};
-                ev.xkey.type = KeyPress;
-                ev.xkey.window = popup;
-                ev.xkey.root = c.root();
-                ev.xkey.keycode = XKeysymToKeycode(c.display(), key);
-                ev.xkey.same_screen = True;
-                XSendEvent(c.display(), popup, False, NoEventMask, &ev);
-                XSync(c.display(), False);
-            };
-            press(XK_Up);
-            press(XK_Right);
+            press_key(c, popup, XK_Up);
+            press_key(c, popup, XK_Right);
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
             XGetWindowAttributes(c.display(), popup, &seen);
             const screen_shot open(c);
@@ -655,7 +643,7 @@ TEST_F(X11Port, AMenuWithItsSubmenuOpenShowsOnlyItsPanels) {
                     if (!top.pointInside(CPoint(x, y)) && !sub.pointInside(CPoint(x, y)) &&
                         open.pixel(x, y) != before->pixel(x, y))
                         ++changed_outside;
-            press(XK_Escape);
+            press_key(c, popup, XK_Escape);
         });
         send_button(ButtonPress, 4, 4, CurrentTime);
         editor_->idle();

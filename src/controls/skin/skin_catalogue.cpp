@@ -288,32 +288,33 @@ catalogue catalogue::parse(std::string_view text, const std::string& file_name) 
         if (tokens.empty()) continue;
         if (tokens[0].quoted) p.fail("a line starts with a bitmap number or \"size\"");
 
-        if (tokens[0].text == "states") {
-            if (tokens.size() < 5) p.fail("states line is \"states <bitmap> <frame height> <state> <state> ...\"");
-            for (const token& t : tokens)
-                if (t.quoted) p.fail("states line is \"states <bitmap> <frame height> <state> <state> ...\"");
+        // The bitmap a size or states line is about; each comes once per bitmap.
+        const auto entry_of_line = [&](int32_t bitmap_entry::*line_of, const char* twice) -> bitmap_entry& {
             const auto number = int32_t(p.integer(tokens[1].text, "bitmap number", 1, max_bitmap));
             bitmap_entry& entry = entries[number];
             entry.number = number;
-            if (entry.states_line != 0)
-                p.fail(bitmap_name(number) + " has its states twice (first on line " + std::to_string(entry.states_line) + ")");
+            if (entry.*line_of != 0)
+                p.fail(bitmap_name(number) + twice + " (first on line " + std::to_string(entry.*line_of) + ")");
+            entry.*line_of = line_number;
+            return entry;
+        };
+
+        if (tokens[0].text == "states") {
+            const bool any_quoted = std::any_of(tokens.begin(), tokens.end(), [](const token& t) { return t.quoted; });
+            if (tokens.size() < 5 || any_quoted)
+                p.fail("states line is \"states <bitmap> <frame height> <state> <state> ...\"");
+            bitmap_entry& entry = entry_of_line(&bitmap_entry::states_line, " has its states twice");
             entry.state_height = p.integer(tokens[2].text, "frame height", 1, max_side);
             for (size_t i = 3; i < tokens.size(); ++i) entry.states.push_back(tokens[i].text);
-            entry.states_line = line_number;
             continue;
         }
 
         if (tokens[0].text == "size") {
             if (tokens.size() != 4 || tokens[1].quoted || tokens[2].quoted || tokens[3].quoted)
                 p.fail("size line is \"size <bitmap> <width> <height>\"");
-            const auto number = int32_t(p.integer(tokens[1].text, "bitmap number", 1, max_bitmap));
-            bitmap_entry& entry = entries[number];
-            entry.number = number;
-            if (entry.size_line != 0)
-                p.fail(bitmap_name(number) + " is sized twice (first on line " + std::to_string(entry.size_line) + ")");
+            bitmap_entry& entry = entry_of_line(&bitmap_entry::size_line, " is sized twice");
             entry.width = p.integer(tokens[2].text, "width", 1, max_side);
             entry.height = p.integer(tokens[3].text, "height", 1, max_side);
-            entry.size_line = line_number;
             continue;
         }
 
