@@ -112,6 +112,11 @@ void drawn_menu::open_level(const std::vector<ui::menu_item>& items, CPoint at, 
         if (rect.right > screen_.right && at.x - width >= screen_.left) rect.moveTo(at.x - width, rect.top);
     }
     l.rect = keep_on_screen(rect, screen_);
+    // A menu that scrolls opens with its checked row in view (the value the control shows).
+    const auto checked = std::find_if(items.begin(), items.end(), [](const ui::menu_item& i) { return i.checked; });
+    const int32_t at_row = int32_t(checked - items.begin());
+    if (l.scrolls && checked != items.end() && at_row >= l.visible_rows)
+        l.scroll = std::clamp(at_row - l.visible_rows / 2, 0, count - l.visible_rows);
     levels_.push_back(l);
 }
 

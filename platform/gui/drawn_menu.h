@@ -7,7 +7,7 @@
 // it, flipped above or left of it where the screen ends there, and shifted where even that does
 // not fit; submenus open beside their row. A menu taller than the screen scrolls: arrows above
 // and below its rows show that there is more (a press on one pages, as do the wheel and the
-// keys), and only its visible rows are drawn. Labels are drawn valid and cut with "...", never
+// keys), it opens with its checked row in view, and only its visible rows are drawn. Labels are drawn valid and cut with "...", never
 // changed in the menu.
 //
 // It runs in a window of the port exactly over its open panels: nothing else of the screen is

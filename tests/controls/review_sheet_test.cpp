@@ -111,4 +111,35 @@ TEST(ReviewSheet, OpenDrawnMenuWithACheckedSubmenuPath) {
     frame->forget();
 }
 
+// A menu of 700 parameters opened on a small screen: arrows above and below its rows show that
+// it scrolls, and it opens at the checked parameter; then paged up to its first rows, where the
+// upper arrow greys.
+TEST(ReviewSheet, ALongOptionMenuShowsThatItScrolls) {
+    gui_test::gui_driver driver;
+    gui_test::menu_responder responder;
+    platform::ui::scoped_back_end installed(responder);
+    auto* frame = new platform::gui::CFrame(CRect(0, 0, 100, 100), std::make_unique<platform::gui::headless_port>(100, 100));
+    driver.attach(frame);
+    option_menu_ex<int> parameters(0);
+    for (int i = 0; i < 700; ++i) parameters.add_item(nullptr, "Parameter " + std::to_string(i + 1), i);
+    parameters.set_value(350);
+    responder.dismiss();
+    parameters.popup(frame, CPoint(10, 10));
+    ASSERT_EQ(responder.menus_asked().size(), 1u);
+    const CRect screen(0, 0, 300, 300);
+    drawn_menu open(responder.menus_asked()[0], screen);
+    ASSERT_TRUE(open.scrolls(0));
+    COffscreenContext picture(2 * screen.width(), screen.height(), CColor{20, 24, 30, 255});
+    open.draw(&picture);
+    EXPECT_LE(open.first_visible_row(0), 350);
+    EXPECT_GT(open.first_visible_row(0) + 10, 350);
+    const CRect& panel = open.panel(0);
+    for (int page = 0; page < 40; ++page) open.handle({modal_event::mouse_down, CPoint(panel.left + 20, panel.top + 5)});
+    EXPECT_EQ(open.first_visible_row(0), 0);
+    picture.setOffset(CPoint(screen.width(), 0));
+    open.draw(&picture);
+    EXPECT_TRUE(picture.savePNG(review_path("option_menu_long.png")));
+    frame->forget();
+}
+
 } // namespace

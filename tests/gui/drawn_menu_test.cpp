@@ -298,6 +298,12 @@ TEST(DrawnMenu, ALongMenuScrollsAndDrawsOnlyItsVisibleRows) {
     EXPECT_EQ(image.getPixel(middle, down_y), end);
     EXPECT_TRUE(image.savePNG(review_path("menu_scrolled_700.png")));
 
+    // Opened again with row 400 checked, the menu shows that row.
+    big.items[400].checked = true;
+    drawn_menu at_value(big, screen);
+    EXPECT_LE(at_value.first_visible_row(0), 400);
+    EXPECT_GT(at_value.first_visible_row(0) + visible, 400);
+
     // A click on a scrolled row chooses that row.
     menu.handle(mouse(modal_event::mouse_down, row_point(menu, 0, 690)));
     menu.handle(mouse(modal_event::mouse_up, row_point(menu, 0, 690)));
