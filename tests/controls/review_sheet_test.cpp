@@ -84,15 +84,23 @@ TEST(ReviewSheet, OptionMenuLooks) {
     delete menu;
 }
 
-TEST(ReviewSheet, OpenDrawnMenuWithACheckedSubmenuPath) {
+// A frame whose menus go to a responder that keeps what it was asked and dismisses it.
+struct menu_bench {
+    menu_bench() { driver.attach(frame); }
+    ~menu_bench() { frame->forget(); }
     gui_test::gui_driver driver;
     gui_test::menu_responder responder;
-    platform::ui::scoped_back_end installed(responder);
-    auto* frame = new platform::gui::CFrame(CRect(0, 0, 100, 100), std::make_unique<platform::gui::headless_port>(100, 100));
-    driver.attach(frame);
+    platform::ui::scoped_back_end installed{responder};
+    platform::gui::CFrame* frame =
+        new platform::gui::CFrame(CRect(0, 0, 100, 100), std::make_unique<platform::gui::headless_port>(100, 100));
+};
+
+TEST(ReviewSheet, OpenDrawnMenuWithACheckedSubmenuPath) {
+    menu_bench bench;
+    gui_test::menu_responder& responder = bench.responder;
     filter_menu menu;
     responder.dismiss();
-    EXPECT_FALSE(menu.popup(frame, CPoint(10, 10)));
+    EXPECT_FALSE(menu.popup(bench.frame, CPoint(10, 10)));
     const auto asked = responder.menus_asked();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(responder.last_menu(),
@@ -108,23 +116,19 @@ TEST(ReviewSheet, OpenDrawnMenuWithACheckedSubmenuPath) {
     COffscreenContext picture(screen.width(), screen.height(), CColor{20, 24, 30, 255});
     open.draw(&picture);
     EXPECT_TRUE(picture.savePNG(review_path("option_menu_open.png")));
-    frame->forget();
 }
 
 // A menu of 700 parameters opened on a small screen: arrows above and below its rows show that
 // it scrolls, and it opens at the checked parameter; then paged up to its first rows, where the
 // upper arrow greys.
 TEST(ReviewSheet, ALongOptionMenuShowsThatItScrolls) {
-    gui_test::gui_driver driver;
-    gui_test::menu_responder responder;
-    platform::ui::scoped_back_end installed(responder);
-    auto* frame = new platform::gui::CFrame(CRect(0, 0, 100, 100), std::make_unique<platform::gui::headless_port>(100, 100));
-    driver.attach(frame);
+    menu_bench bench;
+    gui_test::menu_responder& responder = bench.responder;
     option_menu_ex<int> parameters(0);
     for (int i = 0; i < 700; ++i) parameters.add_item(nullptr, "Parameter " + std::to_string(i + 1), i);
     parameters.set_value(350);
     responder.dismiss();
-    parameters.popup(frame, CPoint(10, 10));
+    parameters.popup(bench.frame, CPoint(10, 10));
     ASSERT_EQ(responder.menus_asked().size(), 1u);
     const CRect screen(0, 0, 300, 300);
     drawn_menu open(responder.menus_asked()[0], screen);
@@ -139,7 +143,6 @@ TEST(ReviewSheet, ALongOptionMenuShowsThatItScrolls) {
     picture.setOffset(CPoint(screen.width(), 0));
     open.draw(&picture);
     EXPECT_TRUE(picture.savePNG(review_path("option_menu_long.png")));
-    frame->forget();
 }
 
 } // namespace
