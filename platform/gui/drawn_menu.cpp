@@ -38,11 +38,47 @@ drawn_menu::drawn_menu(const ui::pop_up_menu& menu, const CRect& screen)
 }
 
 ui::menu_choice drawn_menu::run(const ui::pop_up_menu& menu, modal_host& host) {
-    const CRect screen = host.screen();
-    drawn_menu drawn(menu, CRect(0, 0, screen.width(), screen.height()));
-    std::unique_ptr<modal_window> window = host.open(screen);
-    run_modal(*window, drawn);
+    drawn_menu drawn(menu, host.screen());
+    CRect shown = drawn.bounds();
+    std::vector<CRect> parts = drawn.panels();
+    std::unique_ptr<modal_window> window = host.open(shown);
+    while (!drawn.done()) {
+        // Submenus that open or close change the window: it covers the open panels alone.
+        if (drawn.panels() != parts) {
+            parts = drawn.panels();
+            shown = drawn.bounds();
+            window->reshape(shown, parts);
+        }
+        if (CDrawContext* surface = window->surface()) {
+            surface->setOffset(CPoint(-shown.left, -shown.top));
+            surface->resetClipRect();
+            drawn.draw(surface);
+        }
+        window->show();
+        modal_event event;
+        if (!window->wait_event(event)) event.kind = modal_event::closed;
+        // Events come in the window's coordinates, the menu's are the screen's.
+        event.where.offset(shown.left, shown.top);
+        drawn.handle(event);
+    }
     return drawn.choice();
+}
+
+std::vector<CRect> drawn_menu::panels() const {
+    std::vector<CRect> rects;
+    for (const level& l : levels_) rects.push_back(l.rect);
+    return rects;
+}
+
+CRect drawn_menu::bounds() const {
+    CRect all = levels_.front().rect;
+    for (const level& l : levels_) {
+        all.left = std::min(all.left, l.rect.left);
+        all.top = std::min(all.top, l.rect.top);
+        all.right = std::max(all.right, l.rect.right);
+        all.bottom = std::max(all.bottom, l.rect.bottom);
+    }
+    return all;
 }
 
 CCoord drawn_menu::panel_width(const std::vector<ui::menu_item>& items) {
@@ -56,16 +92,31 @@ CCoord drawn_menu::panel_width(const std::vector<ui::menu_item>& items) {
 }
 
 void drawn_menu::open_level(const std::vector<ui::menu_item>& items, CPoint at, const CRect* parent_row) {
-    level l{&items, {}, -1, 0, 0};
+    level l{&items, {}, -1, 0, 0, false};
     const CCoord width = panel_width(items);
     const int32_t count = int32_t(items.size());
-    const int32_t fit = int32_t(std::max<CCoord>(1, (screen_.height() - 2 * border) / row_height));
+    const CCoord room = screen_.height() - 2 * border;
+    l.scrolls = CCoord(count) * row_height > room;
+    const CCoord rows_room = l.scrolls ? room - 2 * arrow_height : room;
+    const int32_t fit = int32_t(std::max<CCoord>(1, rows_room / row_height));
     l.visible_rows = std::max(1, std::min(count, fit));
-    const CCoord height = l.visible_rows * row_height + 2 * border;
+    const CCoord height = l.visible_rows * row_height + 2 * border + (l.scrolls ? 2 * arrow_height : 0);
     CRect rect(at.x, at.y, at.x + width, at.y + height);
-    if (parent_row && rect.right > screen_.right) // no room on the right: open to the left
-        rect.moveTo(parent_row->left - width + border, rect.top);
+    if (parent_row) {
+        if (rect.right > screen_.right) // no room on the right: open to the left
+            rect.moveTo(parent_row->left - width + border, rect.top);
+    } else {
+        // Where the screen ends below or right of the point, the menu opens above or left of
+        // it, as long as it fits there.
+        if (rect.bottom > screen_.bottom && at.y - height >= screen_.top) rect.moveTo(rect.left, at.y - height);
+        if (rect.right > screen_.right && at.x - width >= screen_.left) rect.moveTo(at.x - width, rect.top);
+    }
     l.rect = keep_on_screen(rect, screen_);
+    // A menu that scrolls opens with its checked row in view (the value the control shows).
+    const auto checked = std::find_if(items.begin(), items.end(), [](const ui::menu_item& i) { return i.checked; });
+    const int32_t at_row = int32_t(checked - items.begin());
+    if (l.scrolls && checked != items.end() && at_row >= l.visible_rows)
+        l.scroll = std::clamp(at_row - l.visible_rows / 2, 0, count - l.visible_rows);
     levels_.push_back(l);
 }
 
@@ -98,13 +149,20 @@ void drawn_menu::handle(const modal_event& event) {
         default: return;
         }
     }
-    case modal_event::mouse_down:
-        if (!row_at(event.where, depth, row)) {
+    case modal_event::mouse_down: {
+        int32_t arrow = 0;
+        if (!row_at(event.where, depth, row, &arrow)) {
             dismiss();
+            return;
+        }
+        if (arrow != 0) {
+            level& l = levels_[depth];
+            scroll(l, arrow * std::max(1, l.visible_rows - 1));
             return;
         }
         hover(depth, row);
         return;
+    }
     case modal_event::mouse_moved:
         if (row_at(event.where, depth, row)) hover(depth, row);
         return;
@@ -184,23 +242,40 @@ void drawn_menu::dismiss() {
     done_ = true;
 }
 
-bool drawn_menu::row_at(const CPoint& where, std::size_t& depth, int32_t& row) const {
+bool drawn_menu::row_at(const CPoint& where, std::size_t& depth, int32_t& row, int32_t* arrow) const {
     // The deepest panel is on top.
     for (std::size_t i = levels_.size(); i-- > 0;) {
         const level& l = levels_[i];
         if (!l.rect.pointInside(where)) continue;
         depth = i;
-        const CCoord y = where.y - l.rect.top - border;
+        const CCoord y = where.y - rows_top(l);
+        const CCoord rows_end = CCoord(l.visible_rows) * row_height;
         const int32_t at = y < 0 ? -1 : l.scroll + int32_t(y / row_height);
         row = at >= 0 && at < int32_t(l.items->size()) && at < l.scroll + l.visible_rows ? at : -1;
+        if (arrow) *arrow = !l.scrolls ? 0 : y < 0 ? -1 : y >= rows_end ? 1 : 0;
         return true;
     }
     return false;
 }
 
+CCoord drawn_menu::rows_top(const level& l) const { return l.rect.top + border + (l.scrolls ? arrow_height : 0); }
+
 CRect drawn_menu::row_rect(const level& l, int32_t row) const {
-    const CCoord top = l.rect.top + border + (row - l.scroll) * row_height;
+    const CCoord top = rows_top(l) + (row - l.scroll) * row_height;
     return CRect(l.rect.left + border, top, l.rect.right - border, top + row_height);
+}
+
+// A triangle in the strip above or below the rows, pointing the way there is more to see; grey
+// when that end is reached.
+void drawn_menu::draw_arrow(CDrawContext* context, const level& l, int32_t direction) const {
+    const bool more = direction < 0 ? l.scroll > 0 : l.scroll + l.visible_rows < int32_t(l.items->size());
+    const CCoord top = direction < 0 ? l.rect.top + border : rows_top(l) + CCoord(l.visible_rows) * row_height;
+    const CCoord middle = (l.rect.left + l.rect.right) / 2;
+    const CCoord tip = direction < 0 ? top + 3 : top + arrow_height - 4;
+    const CCoord base = direction < 0 ? top + arrow_height - 4 : top + 3;
+    const CPoint triangle[] = {CPoint(middle - 5, base), CPoint(middle + 5, base), CPoint(middle, tip)};
+    context->setFillColor(more ? text_colour : line_colour);
+    context->drawPolygon(triangle, 3, kDrawFilled);
 }
 
 void drawn_menu::draw(CDrawContext* context) {
@@ -211,6 +286,10 @@ void drawn_menu::draw(CDrawContext* context) {
         context->fillRect(l.rect);
         context->setFrameColor(border_colour);
         context->drawRect(l.rect);
+        if (l.scrolls) {
+            draw_arrow(context, l, -1);
+            draw_arrow(context, l, +1);
+        }
         const int32_t end = std::min(int32_t(l.items->size()), l.scroll + l.visible_rows);
         for (int32_t row = l.scroll; row < end; ++row) {
             const ui::menu_item& item = (*l.items)[std::size_t(row)];

@@ -31,6 +31,10 @@ public:
     virtual CDrawContext* surface() = 0;
     // Puts the surface on the screen.
     virtual void show() = 0;
+    // Moves and resizes the window to `where` (screen coordinates; the surface follows) and
+    // shows only the parts given (screen coordinates, inside it): elsewhere the window lets
+    // through what lies below it, and the host's pixels stay the host's.
+    virtual void reshape(const CRect& where, const std::vector<CRect>& parts) = 0;
     // Blocks until the next event; false when the window or the port is gone.
     virtual bool wait_event(modal_event& event) = 0;
 };
@@ -73,9 +77,11 @@ public:
 
     void script(const std::vector<modal_event>& events) { script_.insert(script_.end(), events.begin(), events.end()); }
     std::size_t events_left() const { return script_.size(); }
-    // Windows opened so far, and where the last one was.
+    // Windows opened so far, where the last one was and the parts it last showed (its whole
+    // rectangle until it is reshaped).
     int32_t windows_opened() const { return opened_; }
     const CRect& last_window() const { return last_rect_; }
+    const std::vector<CRect>& last_parts() const { return last_parts_; }
     // The last picture a window showed (kept after the window closed), or null.
     COffscreenContext* last_picture() const { return picture_; }
     bool save_last_png(const std::string& path) const { return picture_ && picture_->savePNG(path); }
@@ -87,6 +93,7 @@ private:
     std::deque<modal_event> script_;
     int32_t opened_ = 0;
     CRect last_rect_;
+    std::vector<CRect> last_parts_;
     COffscreenContext* picture_ = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "controls/clip_scope.h"
+#include "controls/control_bounds.h"
 #include "controls/value_formatters.h"
 #include "gui/frame.h"
 #include "gui/gui_log.h"
@@ -55,8 +56,9 @@ vst_ahdsr_display::vst_ahdsr_display(const CRect& size, CControlListener* listen
     : CVSTMasterControl(size, listener, tag, background,
                         display_setup(highlight_background, background_offset, style_)),
       fill_color(fill_color_), line_color(line_color_), time_label_color(time_label_color_),
-      level_scale_fixed(level_scale_fixed_), graph_area(graph_area_), label_font(label_font_),
-      label_font_size(label_font_size_), level_label_mode(level_label_mode_), label_row(label_row_),
+      level_scale_fixed(level_scale_fixed_), graph_area(bounds::rect(graph_area_)), label_font(label_font_),
+      label_font_size(bounds::font_size(label_font_size_)), level_label_mode(level_label_mode_),
+      label_row(bounds::rect(label_row_)),
       grid_color(grid_color_) {}
 
 vst_ahdsr_display::~vst_ahdsr_display() = default;
@@ -120,9 +122,15 @@ bool vst_ahdsr_display::read_partners(partner_values& p) {
         }
         return false;
     }
-    for (size_t i = 0; i < partner_count; ++i)
-        p[i] = double(partners[i]->getValue());
+    for (size_t i = 0; i < partner_count; ++i) p[i] = partner_value(i);
     return true;
+}
+
+double vst_ahdsr_display::partner_value(size_t index) const {
+    // Every partner is a 0..1 value; anything else (a description's extreme value, NaN) is
+    // held to that range, so that the zoom and the content width stay bounded.
+    const double v = double(partners[index]->getValue());
+    return v > 0.0 ? std::min(v, 1.0) : 0.0;
 }
 
 vst_ahdsr_display::geometry vst_ahdsr_display::layout(const partner_values& p) {
@@ -177,13 +185,17 @@ vst_ahdsr_display::geometry vst_ahdsr_display::layout(const partner_values& p) {
 void vst_ahdsr_display::draw_envelope(CDrawContext* context, const partner_values& p) {
     const geometry g = layout(p);
     // The polygon: base line, attack, hold, decay, sustain, release, back along the base line.
+    // Only the curve points over the graph area (and a pixel beyond each side) go into the
+    // polygon: whatever the zoom, a draw costs what the default view's does. The points left
+    // out lie on one side of the area and change nothing inside it.
+    const CCoord keep_from = graph_area.left - 2, keep_to = graph_area.right + 1;
     std::vector<CPoint> polygon;
-    polygon.reserve(size_t(std::max(g.content_width, 0)) + 10);
+    polygon.reserve(size_t(std::max<CCoord>(keep_to - keep_from, 0)) + 16);
     const auto add_curve = [&](CCoord from, CCoord to, double start, double end, double shape) {
         const CCoord n = to - from;
         if (n < 1) return;
         const dsp::ahdsr_curve_table table(float(2.0 * shape - 1.0), float(start), float(end), uint32_t(n));
-        for (CCoord i = 0; i < n; ++i)
+        for (CCoord i = std::max<CCoord>(0, keep_from - from); i < n && from + i <= keep_to; ++i)
             polygon.emplace_back(from + i, g.y_of(table[size_t(i)]));
     };
     const int32_t peak_y = g.y_of(g.peak), sustain_y = g.y_of(g.sustain);
@@ -197,6 +209,7 @@ void vst_ahdsr_display::draw_envelope(CDrawContext* context, const partner_value
     add_curve(g.x[4], g.x[5], g.sustain, 0.0, p[release_curve]);
     polygon.emplace_back(g.x[5], g.base_y);
     polygon.emplace_back(g.x[0], g.base_y);
+    polygon_points = polygon.size();
 
     if (g.decibel && g.unity_y >= graph_area.top && g.unity_y < graph_area.bottom) {
         context->setFillColor(g.loud ? loud_unity_color : grid_color);
@@ -208,11 +221,42 @@ void vst_ahdsr_display::draw_envelope(CDrawContext* context, const partner_value
     draw_time_labels(context, g, p);
     draw_boundaries(context, g);
 
-    if (selection_x0 != -1) {
-        const CCoord from = graph_area.left + std::min(selection_x0, selection_x1);
-        const CCoord to = graph_area.left + std::max(selection_x0, selection_x1);
-        context->setFrameColor(selection_color);
-        context->drawRect(CRect(from, graph_area.top, to + 1, graph_area.bottom));
+    if (selection_x0 != -1) draw_selection(context, g, p);
+}
+
+// The zoom selection's frame, with gaps where it would cross a level label: the label stays
+// readable while the user drags across it.
+void vst_ahdsr_display::draw_selection(CDrawContext* context, const geometry& g, const partner_values& p) {
+    const CCoord from = graph_area.left + std::min(selection_x0, selection_x1);
+    const CCoord to = graph_area.left + std::max(selection_x0, selection_x1);
+    std::vector<CRect> labels;
+    for (const level_label& l : level_labels(context, g, p)) labels.push_back(l.box);
+    const CRect edges[] = {CRect(from, graph_area.top, from + 1, graph_area.bottom),
+                           CRect(to, graph_area.top, to + 1, graph_area.bottom),
+                           CRect(from, graph_area.top, to + 1, graph_area.top + 1),
+                           CRect(from, graph_area.bottom - 1, to + 1, graph_area.bottom)};
+    context->setFillColor(selection_color);
+    for (const CRect& edge : edges) {
+        // The pieces of the edge that no label covers.
+        std::vector<CRect> pieces{edge};
+        for (const CRect& box : labels) {
+            std::vector<CRect> left;
+            for (const CRect& piece : pieces) {
+                if (intersection(piece, box).isEmpty()) {
+                    left.push_back(piece);
+                    continue;
+                }
+                const bool vertical = piece.width() == 1;
+                const CRect before = vertical ? CRect(piece.left, piece.top, piece.right, box.top)
+                                              : CRect(piece.left, piece.top, box.left, piece.bottom);
+                const CRect after = vertical ? CRect(piece.left, box.bottom, piece.right, piece.bottom)
+                                             : CRect(box.right, piece.top, piece.right, piece.bottom);
+                if (before.width() > 0 && before.height() > 0) left.push_back(before);
+                if (after.width() > 0 && after.height() > 0) left.push_back(after);
+            }
+            pieces.swap(left);
+        }
+        for (const CRect& piece : pieces) context->fillRect(piece);
     }
 }
 
@@ -261,11 +305,11 @@ void vst_ahdsr_display::draw_outline(CDrawContext* context, const geometry& g,
     context->drawLines(polygon.data(), polygon.size());
 }
 
-void vst_ahdsr_display::draw_level_labels(CDrawContext* context, const geometry& g, const partner_values& p) {
-    const clip_scope clip(context, graph_area);
+std::vector<vst_ahdsr_display::level_label>
+vst_ahdsr_display::level_labels(CDrawContext* context, const geometry& g, const partner_values& p) const {
     context->setFont(label_font, label_font_size);
-    context->setFontColor(level_label_color);
-    const auto label = [&](double level, double display, CCoord from, CCoord to) {
+    std::vector<level_label> labels;
+    const auto add = [&](double level, double display, CCoord from, CCoord to) {
         char text[256];
         if (g.decibel)
             convert_decibel(text, "", level, 132.0, -120.0);
@@ -274,10 +318,21 @@ void vst_ahdsr_display::draw_level_labels(CDrawContext* context, const geometry&
         // Never above the unity line.
         const int32_t y = std::max(g.base_y - truncated(display * g.content_height), g.unity_y);
         const CCoord top = g.base_y - y < 15 ? y - 14 : y;
-        context->drawString(text, CRect(from, top, to, top + 14), false, platform::gui::kCenterText);
+        const CRect place(from, top, to, top + 14);
+        const CCoord width = context->getStringWidth(text);
+        const CCoord left = from + (to - from - width) / 2;
+        labels.push_back({text, place, CRect(left - 2, top, left + width + 2, top + 14)});
     };
-    label(p[peak_level], g.peak, g.x[1], g.x[2]);
-    label(p[sustain_level], g.sustain, g.x[3], g.x[4]);
+    add(p[peak_level], g.peak, g.x[1], g.x[2]);
+    add(p[sustain_level], g.sustain, g.x[3], g.x[4]);
+    return labels;
+}
+
+void vst_ahdsr_display::draw_level_labels(CDrawContext* context, const geometry& g, const partner_values& p) {
+    const clip_scope clip(context, graph_area);
+    context->setFontColor(level_label_color);
+    for (const level_label& l : level_labels(context, g, p))
+        context->drawString(l.text, l.place, false, platform::gui::kCenterText);
 }
 
 void vst_ahdsr_display::draw_time_labels(CDrawContext* context, const geometry& g, const partner_values& p) {
@@ -357,7 +412,7 @@ CMouseEventResult vst_ahdsr_display::onMouseDown(CPoint& where, const int32_t& b
         // Home: the view centre moves with the scroll, or the next draw would scroll back.
         scroll_x = scroll_y = 0;
         if (partners.size() == partner_count) {
-            const int32_t width = content_width(1.0 + 7.0 * double(partners[horizontal_zoom]->getValue()));
+            const int32_t width = content_width(1.0 + 7.0 * partner_value(horizontal_zoom));
             if (width > 0) centre_ratio = float(double(graph_area.width() / 2) / double(width));
         }
         setDirty(true);
@@ -370,8 +425,8 @@ CMouseEventResult vst_ahdsr_display::onMouseDown(CPoint& where, const int32_t& b
     press_point = last_point = where;
     origin_x = scroll_x;
     origin_y = scroll_y;
-    press_zoom_x = 1.0f + 7.0f * partners[horizontal_zoom]->getValue();
-    press_zoom_y = 1.0f + 2.0f * partners[vertical_zoom]->getValue();
+    press_zoom_x = 1.0f + 7.0f * float(partner_value(horizontal_zoom));
+    press_zoom_y = 1.0f + 2.0f * float(partner_value(vertical_zoom));
     const int32_t aw = int32_t(graph_area.width()), ah = int32_t(graph_area.height());
     press_content_width = content_width(press_zoom_x);
     largest_scroll_x = std::max(press_content_width - aw, 0);

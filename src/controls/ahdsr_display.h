@@ -95,7 +95,8 @@ public:
         std::string text;
         friend bool operator==(const placed_label&, const placed_label&) = default;
     };
-    // The partner values, or false (logged once) when the list is not twelve long.
+    // The partner values, each held to 0..1, or false (logged once) when the list is not
+    // twelve long.
     bool read_partners(partner_values& p);
     // Lays the envelope out for the values; clamps and stores the scroll offsets.
     geometry layout(const partner_values& p);
@@ -120,6 +121,9 @@ public:
     int32_t level_label_mode; // 0: decibels with the unity line; otherwise percent
     CRect label_row;
     CColor grid_color;
+    // Points of the envelope polygon the last draw filled: bounded by the graph area's width,
+    // whatever the zoom.
+    size_t polygon_points = 0;
 
 protected:
     // Paints the whole display into a context whose origin is the control's top-left.
@@ -129,10 +133,20 @@ private:
     void draw_envelope(CDrawContext* context, const double (&p)[partner_count]);
     void draw_fills(CDrawContext* context, const geometry& g, const std::vector<CPoint>& polygon);
     void draw_outline(CDrawContext* context, const geometry& g, const std::vector<CPoint>& polygon);
+    // A level label: its text, the row it is centred in, and the box its text takes.
+    struct level_label {
+        std::string text;
+        CRect place;
+        CRect box;
+    };
+    std::vector<level_label> level_labels(CDrawContext* context, const geometry& g, const partner_values& p) const;
     void draw_level_labels(CDrawContext* context, const geometry& g, const double (&p)[partner_count]);
+    void draw_selection(CDrawContext* context, const geometry& g, const partner_values& p);
     void draw_time_labels(CDrawContext* context, const geometry& g, const double (&p)[partner_count]);
     bool place_time_label(CDrawContext* context, CCoord x, std::string_view text, CCoord& last) const;
     void draw_boundaries(CDrawContext* context, const geometry& g);
+    // A partner's value held to 0..1; the list must be twelve long.
+    double partner_value(size_t index) const;
     // The content width at the horizontal zoom factor.
     int32_t content_width(double zoom_x) const;
     // The selection end for a point: x in the graph area, held inside it.

@@ -7,6 +7,7 @@
 
 #include "audio/display/overview_sample_source.h"
 #include "controls/clip_scope.h"
+#include "controls/control_bounds.h"
 
 namespace VST::Controls {
 
@@ -45,7 +46,7 @@ audio_display_draw::audio_display_draw(const CRect& size, CControlListener* list
     : CVSTControl(size, listener, 0, background,
                   [&] {
                       control_setup setup;
-                      setup.bitmap_offsets[0] = bitmap_offset;
+                      setup.bitmap_offsets[0] = bounds::offset(bitmap_offset);
                       setup.style = style;
                       setup.transparent_bitmaps = true;
                       setup.enabled = true;

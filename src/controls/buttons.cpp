@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/control_bounds.h"
 #include "gui/ticks.h"
 
 namespace VST::Controls {
@@ -22,7 +23,7 @@ control_setup button_setup(CBitmap* alternate, const CPoint& offset, uint32_t st
                            double value_scale, double value_offset = 0.0) {
     control_setup setup;
     setup.bitmaps[0] = alternate;
-    setup.bitmap_offsets[0] = offset;
+    setup.bitmap_offsets[0] = bounds::offset(offset);
     setup.style = style;
     setup.transparent = transparent;
     setup.value_scale = value_scale;
@@ -40,13 +41,13 @@ int32_t wrapped_add(int32_t t, int32_t ms) {
 
 strip_button::strip_button(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
                            const control_setup& setup, int32_t height)
-    : CVSTControl(size, listener, tag, background, setup), frame_height(height) {
+    : CVSTControl(size, listener, tag, background, setup), frame_height(bounds::size(height)) {
     default_value_ = 0.0f;
 }
 
 void strip_button::set_bitmap(CBitmap* bitmap, int32_t height) {
     setBackground(bitmap);
-    if (bitmap) frame_height = height;
+    if (bitmap) frame_height = bounds::size(height);
 }
 
 void strip_button::draw_frame(CDrawContext* context, int64_t index) {
@@ -259,9 +260,10 @@ vst_switch_button::vst_switch_button(const CRect& size, CControlListener* listen
                                      const CPoint& offset, int32_t height, int32_t state_count,
                                      bool transparent)
     : strip_button(size, listener, tag, background,
-                   button_setup(alternate, offset, style_word, transparent, double(state_count) - 1.0),
+                   button_setup(alternate, offset, style_word, transparent,
+                                double(bounds::count(state_count)) - 1.0),
                    height),
-      states(state_count) {
+      states(bounds::count(state_count)) {
     value_step = 1.0;
 }
 

@@ -1,6 +1,7 @@
 #include "controls/caption_and_selector_controls.h"
 
 #include "controls/bitmap_parts.h"
+#include "controls/control_bounds.h"
 #include "engine/selected_layer.h"
 
 namespace VST::quendel {
@@ -78,7 +79,7 @@ layer_set_switch_2d::layer_set_switch_2d(const CRect& size, CControlListener* li
                                          const CPoint& grid_offset, const CPoint& used, int32_t columns,
                                          int32_t rows, sampler_engine* owner)
     : switch_2d(size, listener, tag, background, grid, background_offset, grid_offset, columns, rows),
-      engine(owner), used_offset(used) {}
+      engine(owner), used_offset(Controls::bounds::offset(used)) {}
 
 layer_set_switch_2d::cell_look layer_set_switch_2d::look_of(int32_t index) const {
     if (!engine || index < 0) return cell_look::empty;
@@ -99,6 +100,7 @@ void layer_set_switch_2d::draw(CDrawContext* context) {
             for (int64_t k = 0; k < columns; ++k) {
                 const CRect cell(size_.left + k * w / columns, size_.top + r * h / rows,
                                  size_.left + (k + 1) * w / columns, size_.top + (r + 1) * h / rows);
+                if (cell.isEmpty()) continue;  // more cells than pixels: this one shows nothing
                 const cell_look look = look_of(int32_t(k + columns * r));
                 const CPoint& base = look == cell_look::selected ? bitmap_offsets[3]
                                      : look == cell_look::used   ? used_offset

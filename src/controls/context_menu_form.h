@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/memory/intrusive_ptr.h"
+#include "controls/control_bounds.h"
 #include "controls/option_menu.h"
 #include "controls/vst_control.h"
 
@@ -33,7 +34,7 @@ template <class Base, menu_switch Switch, bool IdleAfterPopup> class context_men
 public:
     template <class... BaseArgs>
     context_menu_form(const menu_ref& shared_menu, const CPoint& offset, BaseArgs&&... base_args)
-        : Base(std::forward<BaseArgs>(base_args)...), menu(shared_menu), menu_offset(offset) {}
+        : Base(std::forward<BaseArgs>(base_args)...), menu(shared_menu), menu_offset(bounds::offset(offset)) {}
 
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override {
         if (!this->enabled) return this->disabled_click();

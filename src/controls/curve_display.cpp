@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/bitmap_parts.h"
+#include "controls/control_bounds.h"
 #include "modulation/ahdsr_segment.h"
 
 namespace VST::Controls {
@@ -13,7 +14,7 @@ using platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 curve_display::curve_display(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
                              CBitmap* alternate_background, const CPoint& background_offset)
     : CVSTControl(size, listener, tag, background,
-                  {.bitmaps = {alternate_background}, .bitmap_offsets = {background_offset}}) {}
+                  {.bitmaps = {alternate_background}, .bitmap_offsets = {bounds::offset(background_offset)}}) {}
 
 float curve_display::bend() const {
     const float v = getValue();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/control_bounds.h"
 #include "controls/vu_meter.h"
 #include "gui/bitmap.h"
 #include "gui/ticks.h"
@@ -16,8 +17,8 @@ difference_meter::difference_meter(const CRect& size, int32_t tag, CBitmap* mete
                                    int32_t lit, float range, float minimum, int32_t segments, uint32_t style_word,
                                    CControlListener* listener)
     : CVSTControl(size, listener, tag, meter),
-      segment_size(segments),
-      lit_offset(lit),
+      segment_size(bounds::size(segments)),
+      lit_offset(bounds::pixels(lit)),
       last_update_ms(current_ticks()),
       last_set_ms(last_update_ms) {
     set_meter_base(*this, offset, style_word, range, minimum);
@@ -41,7 +42,7 @@ void difference_meter::draw(CDrawContext* context) {
         const CCoord na = segment_size * CCoord(std::trunc(double(segments) * a));
         const CCoord nb = segment_size * CCoord(std::trunc(double(segments) * b)) + 1;
         CCoord c1 = na, c2 = nb;
-        CPoint difference_source(o.x, o.y + 2 * lit_offset);
+        CPoint difference_source(o.x, o.y + 2 * CCoord(lit_offset));
         // Compared as shown: with the complement the stored order is the reverse of the drawn one.
         if (b < a) {
             c1 = nb;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "controls/bitmap_parts.h"
+#include "controls/control_bounds.h"
 
 namespace VST::quendel {
 
@@ -112,7 +113,8 @@ display_move_area::display_move_area(const CRect& size, platform::gui::CControlL
                                      int32_t offset)
     : touch_slider(size, listener, tag, background, nullptr, nullptr, background_offset, false, style_word,
                    reserved_flag, first, end, page, start_position, 0, 0, CPoint()),
-      view_info(view), font_name(font), font_size(size_of_font), color(colour), x_offset(offset),
+      view_info(view), font_name(font), font_size(Controls::bounds::font_size(size_of_font)), color(colour),
+      x_offset(Controls::bounds::pixels(offset)),
       units_per_second(units) {}
 
 void display_move_area::draw_handle(CDrawContext* context) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/bitmap_parts.h"
+#include "controls/control_bounds.h"
 #include "controls/fine_drag.h"
 #include "gui/frame.h"
 
@@ -24,19 +25,19 @@ CVSTHorizontalSlider::CVSTHorizontalSlider(const CRect& size, CControlListener* 
                                            int32_t given_width, int32_t given_height)
     : CVSTControl(size, listener, tag, background,
                   {.bitmaps = {alternate_background, handle, alternate_handle, nullptr},
-                   .bitmap_offsets = {background_offset, handle_offset},
+                   .bitmap_offsets = {bounds::offset(background_offset), bounds::offset(handle_offset)},
                    .value_scale = scale,
                    .value_offset = offset,
                    .style = style_word,
                    .transparent_bitmaps = transparent_handle,
                    .enabled = is_enabled,
                    .transparent = transparent}),
-      handle_width(1), handle_height(1), min_pos(minimum), max_pos(maximum), handle_x(maximum),
-      width(saturate_int32(size.width())), height(saturate_int32(size.height())), free_click(click_centres),
-      fill_offset(fill) {
+      handle_width(1), handle_height(1), min_pos(bounds::pixels(minimum)), max_pos(bounds::pixels(maximum)),
+      handle_x(max_pos), width(saturate_int32(size.width())), height(saturate_int32(size.height())),
+      free_click(click_centres), fill_offset(bounds::offset(fill)) {
     if (given_width != 0 && given_height != 0) {
-        handle_width = given_width;
-        handle_height = given_height;
+        handle_width = bounds::pixels(given_width);
+        handle_height = bounds::pixels(given_height);
     } else if (handle && handle->isLoaded()) {
         handle_width = saturate_int32(handle->getWidth());
         handle_height = saturate_int32(handle->getHeight());

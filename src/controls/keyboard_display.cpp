@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/bitmap_parts.h"
+#include "controls/control_bounds.h"
 #include "engine/selected_layer.h"
 
 namespace VST::quendel {
@@ -13,8 +14,8 @@ using platform::gui::kRButton;
 
 keyboard_display::keyboard_display(const CRect& size, CControlListener* listener, CBitmap* background,
                                    const CPoint& offset, uint32_t style_word, int32_t width, sampler_engine* owner)
-    : CVSTControl(size, listener, 0, background), key_width(width), engine(owner) {
-    bitmap_offsets[0] = offset;
+    : CVSTControl(size, listener, 0, background), key_width(Controls::bounds::size(width)), engine(owner) {
+    bitmap_offsets[0] = Controls::bounds::offset(offset);
     style = style_word;
     alpha = 255;
 }

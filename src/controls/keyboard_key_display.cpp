@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/bitmap_parts.h"
+#include "controls/control_bounds.h"
 #include "engine/selected_layer.h"
 
 namespace VST::quendel {
@@ -14,10 +15,13 @@ keyboard_key_display::keyboard_key_display(const CRect& size, CControlListener* 
                                            const CPoint& offset, uint32_t style_word, int32_t lit_by,
                                            sampler_engine* owner, const std::vector<int32_t>& key_list,
                                            int32_t minimum, int32_t maximum)
-    : CVSTControl(size, listener, 0, background), keys(key_list), velocity_min(std::clamp(minimum, 0, 127)),
-      velocity_max(std::clamp(maximum, 0, 127)), lit_offset(lit_by), engine(owner) {
+    : CVSTControl(size, listener, 0, background),
+      keys(key_list.begin(), key_list.begin() + std::min<std::ptrdiff_t>(std::ptrdiff_t(key_list.size()),
+                                                                         Controls::bounds::max_count)),
+      velocity_min(std::clamp(minimum, 0, 127)), velocity_max(std::clamp(maximum, 0, 127)),
+      lit_offset(Controls::bounds::pixels(lit_by)), engine(owner) {
     if (keys.empty()) keys.push_back(-1);
-    bitmap_offsets[0] = offset;
+    bitmap_offsets[0] = Controls::bounds::offset(offset);
     style = style_word;
     alpha = 255;
 }

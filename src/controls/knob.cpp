@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/bitmap_parts.h"
+#include "controls/control_bounds.h"
 #include "controls/fine_drag.h"
 
 namespace VST::Controls {
@@ -30,12 +31,12 @@ CVSTKnob::CVSTKnob(const CRect& size, CControlListener* listener, int32_t tag, i
                    int32_t end, const CPoint& offset, bool transparent, uint32_t style_word)
     : CVSTControl(size, listener, tag, background,
                   {.bitmaps = {alternate},
-                   .bitmap_offsets = {offset},
+                   .bitmap_offsets = {bounds::offset(offset)},
                    .value_scale = scale,
                    .value_offset = offset_value,
                    .style = style_word,
                    .transparent = transparent}),
-      frame_count(count), frame_height(height), start_angle(fold_angle(start)), end_angle(fold_angle(end)) {
+      frame_count(bounds::count(count)), frame_height(bounds::size(height)), start_angle(fold_angle(start)), end_angle(fold_angle(end)) {
     // Both lie in -180..180: the end passes the start after at most two turns; an end at -180
     // with the start at 180 would otherwise give the knob no travel at all.
     while (end_angle <= start_angle)
@@ -153,8 +154,8 @@ int32_t CVSTKnob::onArrowKey(VstKeyCode& key) {
 void CVSTKnob::set_strip(CBitmap* bitmap, int32_t height, int32_t count) {
     setBackground(bitmap);
     if (!bitmap) return;
-    frame_height = height;
-    frame_count = count;
+    frame_height = bounds::size(height);
+    frame_count = bounds::count(count);
 }
 
 knob_ex::knob_ex(const CRect& size, CControlListener* listener, int32_t tag, const menu_ref& shared_menu,

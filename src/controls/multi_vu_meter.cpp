@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/clip_scope.h"
+#include "controls/control_bounds.h"
 #include "controls/vu_meter.h"
 #include "gui/bitmap.h"
 #include "gui/ticks.h"
@@ -18,11 +19,11 @@ multi_vu_meter::multi_vu_meter(const CRect& size, CControlListener* listener, in
                                const CPoint& separator_at, int32_t lit, int32_t segments, uint32_t style_word,
                                int32_t separator)
     : CVSTControl(size, listener, tag, meter),
-      segment_size(segments),
-      lit_offset(lit),
+      segment_size(bounds::size(segments)),
+      lit_offset(bounds::pixels(lit)),
       extra{first_extra, second_extra},
-      separator_width(separator),
-      separator_origin(separator_at) {
+      separator_width(bounds::pixels(separator)),
+      separator_origin(bounds::offset(separator_at)) {
     set_meter_base(*this, offset, style_word, 1.0f, 0.0f);
 }
 

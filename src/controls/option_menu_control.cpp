@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "controls/context_menu_form.h"
+#include "controls/control_bounds.h"
 #include "gui/frame.h"
 #include "gui/ticks.h"
 
@@ -19,7 +20,8 @@ control_setup option_menu_setup(CBitmap* pressed_bitmap, const CPoint& back_offs
                                 const CPoint& text_offset, const CPoint& base_offset, const CPoint& pressed_offset) {
     control_setup setup;
     setup.bitmaps[3] = pressed_bitmap;
-    setup.bitmap_offsets = {back_offset, text_offset, base_offset, pressed_offset};
+    setup.bitmap_offsets = {bounds::offset(back_offset), bounds::offset(text_offset), bounds::offset(base_offset),
+                            bounds::offset(pressed_offset)};
     setup.style = style;
     return setup;
 }
@@ -41,11 +43,11 @@ dynamic_option_menu_ex::dynamic_option_menu_ex(
       pressed_back_colour(pressed_back),
       font_name(font),
       text_colour(text_col),
-      font_size(size_of_font),
+      font_size(bounds::font_size(size_of_font)),
       text_align(align),
       pressed_text_colour(pressed_text),
-      disabled_offset(disabled),
-      popup_offset(popup_at) {
+      disabled_offset(bounds::offset(disabled)),
+      popup_offset(bounds::offset(popup_at)) {
     value_step = 1.0;
 }
 
@@ -122,8 +124,8 @@ vst_option_menu::vst_option_menu(const CRect& size, CControlListener* listener, 
                              pressed_offset, pressed_text, disabled, popup_at),
       text(initial_text),
       drag_stepping(stepping),
-      step_pixels(pixels_per_step),
-      text_rect(rect_of_text) {
+      step_pixels(bounds::pixels(pixels_per_step)),
+      text_rect(bounds::rect(rect_of_text)) {
     if (menu) text = menu->get_text();
 }
 

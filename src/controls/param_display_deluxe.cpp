@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "controls/clip_scope.h"
+#include "controls/control_bounds.h"
 #include "gui/frame.h"
 #include "gui/gui_log.h"
 
@@ -79,12 +80,12 @@ CVSTParamDisplayDeluxe::CVSTParamDisplayDeluxe(
       active_font_color(active_font_colour),
       display_scale(scale_of_display),
       display_offset(offset_of_display),
-      font_size(size_of_font),
+      font_size(bounds::font_size(size_of_font)),
       drag_step(step),
-      pixels_per_step(pixels),
-      fine_pixels_per_step(fine_pixels),
+      pixels_per_step(bounds::pixels(pixels)),
+      fine_pixels_per_step(bounds::pixels(fine_pixels)),
       disabled_bitmap(bitmap_when_disabled),
-      disabled_offset(offset_when_disabled),
+      disabled_offset(bounds::offset(offset_when_disabled)),
       stringConvert(convert) {
     if (disabled_bitmap) disabled_bitmap->remember();
     if (style & style::no_text_at_all) setDirty(false);
@@ -102,6 +103,7 @@ void CVSTParamDisplayDeluxe::setFontName(const std::string& name) {
 }
 
 void CVSTParamDisplayDeluxe::setFontSize(int32_t size) {
+    size = bounds::font_size(size);
     if (size == font_size) return;
     setDirty(true);
     font_size = size;

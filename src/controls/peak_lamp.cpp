@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "controls/control_bounds.h"
 #include "controls/picture_controls.h"
+#include "gui/ticks.h"
 
 namespace VST::Controls {
 
@@ -10,8 +12,11 @@ CVSTPeakMeter::CVSTPeakMeter(const CRect& size, int32_t tag, CBitmap* strip, CBi
                              int32_t height, uint32_t style_word, int32_t hold, int32_t fall,
                              const CPoint& strip_offset)
     : CVSTControl(size, nullptr, tag, strip,
-                  {.bitmaps = {nullptr, extra}, .bitmap_offsets = {strip_offset}, .style = style_word, .reserved = 1}),
-      hold_time(hold), fall_time(fall), frame_count(count), frame_height(height) {
+                  {.bitmaps = {nullptr, extra},
+                   .bitmap_offsets = {bounds::offset(strip_offset)},
+                   .style = style_word,
+                   .reserved = 1}),
+      hold_time(hold), fall_time(fall), frame_count(bounds::count(count)), frame_height(bounds::size(height)) {
     // Whole hundreds of ms per full fall; none (below 100 ms, or negative) falls in one step.
     const int32_t hundreds = fall_time / 100;
     fall_step = hundreds > 0 ? 1.0f / float(hundreds) : 1.0f;
@@ -21,6 +26,7 @@ void CVSTPeakMeter::setValue(float value) {
     if (value != 1.0f) return;
     CVSTControl::setValue(1.0f);
     update_count = 0;
+    lit_at_ms = platform::gui::current_ticks();
     just_set = true;
     setDirty(true);
 }
@@ -30,9 +36,13 @@ void CVSTPeakMeter::update(CDrawContext* context) {
     if (posted != nothing_posted) setValue(posted);
     CVSTControl::update(context);
     if (just_set || value_ <= 0.0f) return;
-    // In 64 bits: a long hold must not wrap the product.
-    if (int64_t(update_count) * 100 >= int64_t(hold_time)) value_ = std::max(value_ - fall_step, 0.0f);
-    if (update_count < INT32_MAX) ++update_count;
+    // Every whole 100 ms from the hold's end on takes one step; in 64 bits, so that a long hold
+    // cannot wrap. A clock set back counts as no time.
+    const int64_t ticks = std::max(0, platform::gui::ticks_between(lit_at_ms, platform::gui::current_ticks())) / 100;
+    const int64_t held = hold_time > 0 ? (int64_t(hold_time) + 99) / 100 : 0;
+    const int64_t steps = std::max<int64_t>(0, ticks - held);
+    value_ = std::max(1.0f - fall_step * float(steps), 0.0f);
+    update_count = int32_t(ticks);
 }
 
 int32_t CVSTPeakMeter::frame_index() const {

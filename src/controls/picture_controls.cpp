@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/bitmap_parts.h"
+#include "controls/control_bounds.h"
 
 namespace VST::Controls {
 
@@ -21,7 +22,7 @@ void draw_strip_frame(CDrawContext* context, CBitmap* strip, const CRect& rect, 
 
 CVSTPictureControl::CVSTPictureControl(const CRect& size, int32_t tag, CBitmap* strip, int32_t count,
                                        int32_t height)
-    : CVSTControl(size, nullptr, tag, strip), frame_count(count), frame_height(height) {}
+    : CVSTControl(size, nullptr, tag, strip), frame_count(bounds::count(count)), frame_height(bounds::size(height)) {}
 
 int32_t CVSTPictureControl::frame_index() const {
     return nearest_frame(double(getValue()), frame_count, (style & invert_value) != 0);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "controls/bitmap_parts.h"
+#include "controls/control_bounds.h"
 #include "gui/frame.h"
 
 namespace VST::Controls {
@@ -20,11 +21,11 @@ slider::slider(const CRect& size, CControlListener* listener, int32_t tag, CBitm
                slider_info* scroll_model)
     : CVSTControl(size, listener, tag, background,
                   {.bitmaps = {nullptr, handle, nullptr, pressed_handle},
-                   .bitmap_offsets = {background_offset, handle_offset},
+                   .bitmap_offsets = {bounds::offset(background_offset), bounds::offset(handle_offset)},
                    .style = style_word,
                    .transparent_bitmaps = transparent,
                    .reserved = reserved_flag}),
-      model(scroll_model), cap_width(piece_width), cap_height(piece_height) {}
+      model(scroll_model), cap_width(bounds::size(piece_width)), cap_height(bounds::size(piece_height)) {}
 
 slider::~slider() { release_offscreen(); }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/control_bounds.h"
+
 namespace VST::Controls {
 
 using platform::gui::kCommand;
@@ -25,10 +27,10 @@ CVSTHorizontalSwitch::CVSTHorizontalSwitch(const CRect& size, CControlListener* 
                                            uint32_t style_word)
     : CVSTControl(size, listener, tag, background,
                   {.bitmaps = {alternate},
-                   .bitmap_offsets = {offset},
-                   .value_scale = double(count) - 1.0,
+                   .bitmap_offsets = {bounds::offset(offset)},
+                   .value_scale = double(bounds::count(count)) - 1.0,
                    .style = style_word}),
-      unread(unread_value), frame_height(height), positions(count) {
+      unread(unread_value), frame_height(bounds::size(height)), positions(bounds::count(count)) {
     value_step = 1.0;
     default_value_ = 0.0f;
 }
@@ -120,7 +122,7 @@ CVSTHorizontalSwitchEx::CVSTHorizontalSwitchEx(const CRect& size, CControlListen
                                                const CPoint& offset, const CPoint& selected,
                                                uint32_t style_word)
     : CVSTHorizontalSwitch(size, listener, tag, 2, 0, count, background, alternate, offset, style_word),
-      selected_offset(selected) {}
+      selected_offset(bounds::offset(selected)) {}
 
 void CVSTHorizontalSwitchEx::draw(CDrawContext* context) {
     const bool horizontal = (style & horizontal_segments) != 0;
@@ -143,10 +145,11 @@ vari_horizontal_switch::vari_horizontal_switch(const CRect& size, CControlListen
                                                const CPoint& offset, const CPoint& selected,
                                                std::span<const int32_t> given)
     : CVSTHorizontalSwitchEx(size, listener, tag, count, background, alternate, offset, selected, 0),
-      bounds(size_t(std::max(count, 0)) + 2, 0) {
-    const size_t wanted = size_t(std::max(count, 0)) + 1;
+      bounds(size_t(positions) + 2, 0) {
+    // positions is held to bounds::max_count by the base; each bound is a pixel offset.
+    const size_t wanted = size_t(positions) + 1;
     for (size_t i = 0; i < wanted; ++i)
-        bounds[i] = i < given.size() ? given[i] : (i > 0 ? bounds[i - 1] : 0);
+        bounds[i] = i < given.size() ? Controls::bounds::pixels(given[i]) : (i > 0 ? bounds[i - 1] : 0);
 }
 
 void vari_horizontal_switch::draw(CDrawContext* context) {
@@ -220,11 +223,11 @@ horizontal_switch_ex::horizontal_switch_ex(const CRect& size, CControlListener* 
 switch_2d::switch_2d(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
                      CBitmap* grid, const CPoint& background_offset, const CPoint& grid_offset,
                      int32_t column_count, int32_t row_count)
-    : CVSTControl(size, listener, tag, background), columns(column_count), rows(row_count),
-      positions(int32_t(std::clamp<int64_t>(int64_t(column_count) * row_count, INT32_MIN, INT32_MAX))) {
+    : CVSTControl(size, listener, tag, background), columns(bounds::grid_side(column_count)),
+      rows(bounds::grid_side(row_count)), positions(columns * rows) {
     set_bitmap(3, grid);
-    bitmap_offsets[0] = background_offset;
-    bitmap_offsets[3] = grid_offset;
+    bitmap_offsets[0] = bounds::offset(background_offset);
+    bitmap_offsets[3] = bounds::offset(grid_offset);
     value_scale = double(positions) - 1.0;
     value_step = 1.0;
     default_value_ = 0.0f;

@@ -6,7 +6,9 @@
 // switch_2d is a grid of cells. horizontal_switch_ex adds the right-click menu, which opens on
 // every right click.
 //
-// Values are index / (positions - 1); a switch of one position keeps the value 0.
+// Values are index / (positions - 1); a switch of one position keeps the value 0. Positions are
+// held to bounds::max_count, grid sides to bounds::max_grid_side, pixels and offsets to
+// bounds::max_pixels (control_bounds.h).
 #include <cstdint>
 #include <span>
 #include <vector>

@@ -5,6 +5,7 @@
 
 #include "base/platform/dialogs.h"
 #include "controls/clip_scope.h"
+#include "controls/control_bounds.h"
 #include "controls/utf8_text.h"
 #include "gui/frame.h"
 #include "gui/ticks.h"
@@ -40,7 +41,8 @@ control_setup text_setup(CBitmap* bitmap0, CBitmap* selection_bitmap, const CPoi
                          double value_scale, double value_offset, uint32_t style, bool enabled) {
     control_setup setup;
     setup.bitmaps = {bitmap0, nullptr, nullptr, selection_bitmap};
-    setup.bitmap_offsets = {background_offset, text_offset, bitmap0_offset, selection_offset};
+    setup.bitmap_offsets = {bounds::offset(background_offset), bounds::offset(text_offset),
+                            bounds::offset(bitmap0_offset), bounds::offset(selection_offset)};
     setup.value_scale = value_scale;
     setup.value_offset = value_offset;
     setup.style = style;
@@ -72,7 +74,7 @@ text_edit::text_edit(const CRect& size, CControlListener* listener, int32_t tag,
                   text_setup(bitmap0, selection_bitmap, background_offset, text_offset, bitmap0_offset,
                              selection_offset, value_scale, value_offset, style_word, is_enabled)),
       alignment(align),
-      font_size(size_of_font),
+      font_size(bounds::font_size(size_of_font)),
       font_name(font),
       text_color(text_colour),
       selected_text_color(selected_text_colour),
@@ -80,11 +82,11 @@ text_edit::text_edit(const CRect& size, CControlListener* listener, int32_t tag,
       selection_color(selection_colour),
       extra_color(extra_colour),
       text(initial_text),
-      max_length(maximum_length),
+      max_length(bounds::count(maximum_length)),
       font_style(style_of_font),
       font_style2(second_font_style),
       alt_bitmap(alternative_bitmap ? alternative_bitmap : selection_bitmap),
-      alt_offset(alternative_bitmap ? alternative_offset : selection_offset),
+      alt_offset(bounds::offset(alternative_bitmap ? alternative_offset : selection_offset)),
       message_id(message),
       owner(owner_pointer),
       hint_text(hint) {

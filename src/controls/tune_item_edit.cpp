@@ -1,5 +1,6 @@
 #include "controls/tune_item_edit.h"
 
+#include "controls/control_bounds.h"
 #include "gui/frame.h"
 #include "modulation/note_names.h"
 #include "voice/tuning.h"
@@ -36,16 +37,19 @@ tune_item_edit::tune_item_edit(const CRect& size, CControlListener* listener, in
                                const CPoint& field_alt_offset)
     : Controls::CVSTControl(size, listener, tag, background,
                             background_setup(highlight_background, background_offset, style_)),
-      text_color(text_color_), inactive_color(inactive_color_), font_name(font_name_), font_size(font_size_),
-      column(column_), row_height(row_height_), row_gap(row_gap_), rows(rows_), tuning_shown(shown) {
-    bitmap_offsets[1] = field_offset;
+      text_color(text_color_), inactive_color(inactive_color_), font_name(font_name_),
+      font_size(Controls::bounds::font_size(font_size_)), column(column_), row_height(Controls::bounds::size(row_height_)),
+      row_gap(Controls::bounds::pixels(row_gap_)), rows(std::min(Controls::bounds::count(rows_), tuning::key_count - 1)),
+      tuning_shown(shown) {
+    bitmap_offsets[0] = Controls::bounds::offset(bitmap_offsets[0]);
+    bitmap_offsets[1] = Controls::bounds::offset(field_offset);
     // Over the first row until a click moves it; an unchanged commit sends message 0 to us.
     field = new Controls::text_edit(
         CRect(size.left, size.top, size.right, size.top + row_height),
         static_cast<Controls::CVSTControlListener*>(this), 1, nullptr, CPoint(), 0.0, 0.0, nullptr, CPoint(),
         nullptr, CPoint(), text_color, selected_text_color, background_color, selection_color, extra_color,
         Controls::text_style::message_when_unchanged, true, "1", max_text_length, font_name, font_size,
-        CPoint(2, 0), 0, 0, 0, field_alt_bitmap, field_alt_offset, 0, nullptr, "");
+        CPoint(2, 0), 0, 0, 0, field_alt_bitmap, Controls::bounds::offset(field_alt_offset), 0, nullptr, "");
 }
 
 tune_item_edit::~tune_item_edit() {
@@ -126,14 +130,16 @@ void tune_item_edit::draw(CDrawContext* context) {
 
 CMouseEventResult tune_item_edit::onMouseDown(CPoint& where, const int32_t& buttons) {
     if (!enabled) return disabled_click();
-    // A gap, or rows of no height, open nothing.
-    const int32_t pitch = row_height + row_gap;
+    // A gap, or rows of no height, open nothing. Heights and gaps are held to the pixel bound:
+    // their sum fits, and the row's top is reckoned in 64 bits.
+    const int64_t pitch = int64_t(row_height) + row_gap;
     const CCoord dy = where.y - size_.top;
     if (!tuning_shown || pitch <= 0 || row_height <= 0 || dy < 0 || dy % pitch >= row_height)
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    const int32_t row = int32_t(dy / pitch);
+    if (dy / pitch >= rows) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    const auto row = int32_t(dy / pitch);
     const int32_t entry = row + 1;
-    if (row >= rows || !entry_editable(entry)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    if (!entry_editable(entry)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 
     // Another row open: it ends as a click elsewhere would end it, before the field moves.
     if (editing == 0 && field->editing && field->getTag() != entry) close_field();
@@ -194,7 +200,10 @@ tune_item_scale::tune_item_scale(const CRect& size, CControlListener* listener, 
                                  int32_t font_size_, int32_t row_height_)
     : Controls::CVSTControl(size, listener, 0, background,
                             background_setup(highlight_background, background_offset, style_, 128)),
-      text_color(text_color_), font_name(font_name_), font_size(font_size_), row_height(row_height_) {}
+      text_color(text_color_), font_name(font_name_), font_size(Controls::bounds::font_size(font_size_)),
+      row_height(Controls::bounds::size(row_height_)) {
+    bitmap_offsets[0] = Controls::bounds::offset(bitmap_offsets[0]);
+}
 
 tune_item_scale::~tune_item_scale() = default;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/bitmap_parts.h"
+#include "controls/control_bounds.h"
 #include "controls/fine_drag.h"
 #include "gui/frame.h"
 
@@ -23,18 +24,18 @@ CVSTVerticalSlider::CVSTVerticalSlider(const CRect& size, CControlListener* list
                                        const CPoint& fill, int32_t given_width, int32_t given_height)
     : CVSTControl(size, listener, tag, background,
                   {.bitmaps = {alternate_background, handle, alternate_handle, nullptr},
-                   .bitmap_offsets = {background_offset, handle_offset},
+                   .bitmap_offsets = {bounds::offset(background_offset), bounds::offset(handle_offset)},
                    .value_scale = scale,
                    .value_offset = offset,
                    .alpha = alpha_value,
                    .style = style_word,
                    .transparent_bitmaps = transparent_handle,
                    .transparent = transparent}),
-      handle_width(1), handle_height(1), min_position(minimum), max_position(maximum),
-      free_click(click_centres), fill_offset(fill) {
+      handle_width(1), handle_height(1), min_position(bounds::pixels(minimum)), max_position(bounds::pixels(maximum)),
+      free_click(click_centres), fill_offset(bounds::offset(fill)) {
     if (given_width != 0 && given_height != 0) {
-        handle_width = given_width;
-        handle_height = given_height;
+        handle_width = bounds::pixels(given_width);
+        handle_height = bounds::pixels(given_height);
     } else if (handle && handle->isLoaded()) {
         // A handle offset at or below the bitmap's bottom would leave no handle at all.
         handle_width = saturate_int32(std::max<CCoord>(handle->getWidth(), 1));

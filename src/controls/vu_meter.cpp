@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/control_bounds.h"
 #include "gui/bitmap.h"
 #include "gui/ticks.h"
 
@@ -17,7 +18,7 @@ float clamp_level(float level) {
 }
 
 void set_meter_base(CVSTControl& meter, const CPoint& offset, uint32_t style, float range, float minimum) {
-    meter.bitmap_offsets[0] = offset;
+    meter.bitmap_offsets[0] = bounds::offset(offset);
     meter.style = style;
     meter.setMin(minimum);
     meter.setMax(minimum + range);
@@ -77,8 +78,8 @@ void draw_meter_parts(CDrawContext* context, CBitmap* bitmap, const meter_parts&
 vu_meter::vu_meter(const CRect& size, int32_t tag, CBitmap* meter, const CPoint& offset, int32_t lit,
                    float range, float minimum, int32_t segments, uint32_t style_word, CControlListener* listener)
     : CVSTControl(size, listener, tag, meter),
-      segment_size(segments),
-      lit_offset(lit),
+      segment_size(bounds::size(segments)),
+      lit_offset(bounds::pixels(lit)),
       last_update_ms(current_ticks()),
       last_set_ms(last_update_ms) {
     set_meter_base(*this, offset, style_word, range, minimum);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/bitmap_parts.h"
+#include "controls/control_bounds.h"
 
 namespace VST::Controls {
 
@@ -32,14 +33,15 @@ CVST2DControl::CVST2DControl(const CRect& size, CControlListener* listener, int3
                              int32_t handle_height_)
     : CVSTMasterControl(size, listener, tag, background,
                         {.bitmaps = {alternate_background, handle, alternate_handle},
-                         .bitmap_offsets = {background_offset, handle_offset},
+                         .bitmap_offsets = {bounds::offset(background_offset), bounds::offset(handle_offset)},
                          .alpha = alpha_,
                          .style = style_word,
                          .transparent_bitmaps = transparent_bitmaps_,
                          .enabled = true,
                          .transparent = transparent}),
-      handle_width(handle_width_), handle_height(handle_height_), y_min(y_min_), y_max(y_max_), x_min(x_min_),
-      x_max(x_max_) {}
+      handle_width(bounds::pixels(handle_width_)), handle_height(bounds::pixels(handle_height_)),
+      y_min(bounds::pixels(y_min_)), y_max(bounds::pixels(y_max_)), x_min(bounds::pixels(x_min_)),
+      x_max(bounds::pixels(x_max_)) {}
 
 double CVST2DControl::drawn_x() const {
     const double x = slave_value(slave(0));
@@ -148,7 +150,8 @@ trapez_2d_control::trapez_2d_control(const CRect& size, CControlListener* listen
     : CVST2DControl(size, listener, tag, background, alternate_background, handle, alternate_handle, y_min_,
                     y_max_, x_min_, x_max_, transparent, transparent_bitmaps_, style_word, alpha_,
                     background_offset, handle_offset, handle_width_, handle_height_),
-      trapez_a(a), trapez_b(b), trapez_c(c), trapez_d(d) {
+      trapez_a(bounds::pixels(a)), trapez_b(bounds::pixels(b)), trapez_c(bounds::pixels(c)),
+      trapez_d(bounds::pixels(d)) {
     dirty_after_move = false;
 }
 

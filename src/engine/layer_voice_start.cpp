@@ -157,10 +157,8 @@ voice* layer_audio::start_zone_voice(int32_t frame_offset, zone& z, const midi::
             n += double(layer_set_->get_transpose());
         for (std::size_t i = 0; i < stack.size(); ++i) n += double(stack[i]->transpose.get());
         n = (std::abs(n) + 127.0 - std::abs(n - 127.0)) / 2.0;
-        const int32_t i = std::min(int32_t(std::floor(n)), 127);
-        const double f = n - double(i);
-        const tuning::pitch_table& table = (note.flags & note_upward) != 0 ? tuning_.table_a() : tuning_.table_b();
-        const double t = f * double(table[std::size_t(i) + 1]) + (1.0 - f) * double(table[std::size_t(i)]);
+        // Both neighbouring entries come from one whole table, even while the editor replaces it.
+        const double t = tuning_.offset_at(n, (note.flags & note_upward) != 0);
         pitch *= std::exp2(t / 12.0);
     }
     // Reference pitch: not followed live, taken at the note.

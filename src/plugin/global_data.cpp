@@ -102,6 +102,9 @@ global_data::global_data() {
     step("global_data: product configurations");
     products_ = std::make_unique<quendel::config::products_items>(*file_access_, libraries_.get());
 
+    step("initialize graphics library");
+    if (const graphics_library_maker make = installed_graphics_library_maker()) graphics_ = make(*file_access_);
+
     step("start convert task");
     convert_task_ = std::make_unique<synchronization::async_task>(task_capacity);
     convert_task_->run();
@@ -133,6 +136,7 @@ global_data::~global_data() {
     delete_old_temp_files();
     // The plug-in list goes first: it may still talk to the pools' owner through callbacks.
     vst_libraries_.reset();
+    graphics_.reset();
     pools_.reset();
     audio_task_.reset();
     convert_task_.reset();

@@ -15,6 +15,7 @@
 #include "base/files/filepath.h"
 #include "base/sync/async_task.h"
 #include "plugin/global_settings.h"
+#include "plugin/graphics_library_maker.h"
 #include "plugin/hd_access.h"
 #include "plugin/oberlune_libraries.h"
 #include "plugin/products_items.h"
@@ -63,6 +64,8 @@ public:
     // What the content's configuration files say about its products; the editor reads the
     // folders again after library changes.
     quendel::config::products_items& get_products() noexcept { return *products_; }
+    // The graphics library the installed maker made; null when the process has no editor.
+    graphics_library_holder* get_graphics_library() noexcept { return graphics_.get(); }
     synchronization::async_task& get_audio_task() noexcept { return *audio_task_; }
     synchronization::async_task& get_convert_task() noexcept { return *convert_task_; }
     const files::filepath& get_content_base() const noexcept { return content_base_; }
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<files::file_access> file_access_;
     std::unique_ptr<hd_access> hd_access_;
     std::unique_ptr<quendel::config::products_items> products_;
+    std::unique_ptr<graphics_library_holder> graphics_;
     std::unique_ptr<synchronization::async_task> convert_task_;
     std::unique_ptr<synchronization::async_task> audio_task_;
     quendel::filez::streaming_statistics statistics_;

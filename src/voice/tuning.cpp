@@ -1,8 +1,10 @@
 #include "voice/tuning.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "base/err/exception.h"
@@ -53,6 +55,33 @@ double leading_number(std::string_view text) {
 [[noreturn]] void refuse(const char* message) { throw err::runtime_error(message); }
 
 } // namespace
+
+tuning::tuning() { reset(); }
+
+tuning::tuning(const tuning& other)
+    : first_(other.first_), second_(other.second_), steps_(other.steps_), name_(other.name_), flags_(other.flags_),
+      root_key_(other.root_key_), mode_(other.mode_), description_(other.description_), modified_(other.modified_),
+      current_(std::make_unique<pitch_tables>(*other.published_.load(std::memory_order_acquire))) {
+    published_.store(current_.get(), std::memory_order_release);
+}
+
+tuning& tuning::operator=(const tuning& other) {
+    if (this == &other) return *this;
+    first_ = other.first_;
+    second_ = other.second_;
+    steps_ = other.steps_;
+    name_ = other.name_;
+    flags_ = other.flags_;
+    root_key_ = other.root_key_;
+    mode_ = other.mode_;
+    description_ = other.description_;
+    modified_ = other.modified_;
+    publish(std::make_unique<pitch_tables>(*other.published_.load(std::memory_order_acquire)));
+    return *this;
+}
+
+// Whoever destroys the tuning has made sure that no voice reads it any more.
+tuning::~tuning() = default;
 
 tuning::tuning(const chunks::chunk& chunk) {
     reset();
@@ -115,9 +144,16 @@ void tuning::swap(tuning& other) noexcept {
     std::swap(root_key_, other.root_key_);
     std::swap(mode_, other.mode_);
     std::swap(modified_, other.modified_);
-    std::swap(table_a_, other.table_a_);
-    std::swap(table_b_, other.table_b_);
     description_.swap(other.description_);
+    if (this == &other) return;
+    // Each pair moves to the other tuning only after the readers of its old owner have left:
+    // none of them can then still hold it when its new owner replaces it.
+    std::scoped_lock both(writer_lock_, other.writer_lock_);
+    current_.swap(other.current_);
+    published_.store(current_.get(), std::memory_order_seq_cst);
+    other.published_.store(other.current_.get(), std::memory_order_seq_cst);
+    wait_for_readers();
+    other.wait_for_readers();
 }
 
 void tuning::reset() {
@@ -129,8 +165,7 @@ void tuning::reset() {
     for (auto& entry : first_) entry.clear();
     for (auto& entry : second_) entry.clear();
     set_default_labels();
-    table_a_.fill(0.0f);
-    table_b_.fill(0.0f);
+    publish(std::make_unique<pitch_tables>());
     description_.clear();
 }
 
@@ -201,6 +236,7 @@ void tuning::update_table() {
     const double first_period = parse_cents(first_[std::size_t(n)].view());
     const double second_period = parse_cents(second_[std::size_t(n)].view());
     const bool two_tables = (flags_ & flag_two_tables) != 0;
+    auto tables = std::make_unique<pitch_tables>();
     for (int32_t i = 0; i < key_count; ++i) {
         if (i == r) continue;
         const auto step = std::size_t((n * 1000 + i - r) % n);
@@ -215,11 +251,43 @@ void tuning::update_table() {
         } else if (two_tables && mode_ == 1) {
             to_b = b;
         }
-        table_a_[std::size_t(i)] = float(to_a);
-        table_b_[std::size_t(i)] = float(to_b);
+        tables->a[std::size_t(i)] = float(to_a);
+        tables->b[std::size_t(i)] = float(to_b);
     }
-    table_a_[std::size_t(r)] = 0.0f;
-    table_b_[std::size_t(r)] = 0.0f;
+    tables->a[std::size_t(r)] = 0.0f;
+    tables->b[std::size_t(r)] = 0.0f;
+    publish(std::move(tables));
+}
+
+double tuning::offset_at(double n, bool upward) const noexcept {
+    n = n > 0.0 ? std::min(n, double(key_count - 1)) : 0.0;  // NaN goes to 0 as well
+    const auto i = std::size_t(std::min(int32_t(std::floor(n)), key_count - 2));
+    const double f = n - double(i);
+    // Announced in the current phase before the pointer is read: a writer that replaces the
+    // pair waits for this counter before it frees the old one.
+    const uint32_t phase = phase_.load(std::memory_order_seq_cst) & 1u;
+    readers_[phase].fetch_add(1, std::memory_order_seq_cst);
+    const pitch_tables* tables = published_.load(std::memory_order_seq_cst);
+    const pitch_table& table = upward ? tables->a : tables->b;
+    const double t = f * double(table[i + 1]) + (1.0 - f) * double(table[i]);
+    readers_[phase].fetch_sub(1, std::memory_order_release);
+    return t;
+}
+
+void tuning::publish(std::unique_ptr<pitch_tables> tables) {
+    std::lock_guard<std::mutex> hold(writer_lock_);
+    std::unique_ptr<pitch_tables> replaced = std::move(current_);
+    current_ = std::move(tables);
+    published_.store(current_.get(), std::memory_order_seq_cst);
+    if (replaced) wait_for_readers();
+}
+
+void tuning::wait_for_readers() const noexcept {
+    // A reader holds a pair for a few loads, so the wait is short; it yields meanwhile.
+    for (int flip = 0; flip < 2; ++flip) {
+        const uint32_t left = phase_.fetch_xor(1u, std::memory_order_seq_cst) & 1u;
+        while (readers_[left].load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+    }
 }
 
 bool tuning::write_chunk(void* buffer, uint32_t room) const {

@@ -3,8 +3,17 @@
 // period, a root key and options, and the two tables of pitch offsets in semitones that voice
 // preparation adds to each key's equal-tempered pitch. Stored as the chunk "turc" inside layer
 // chunks and tuning preset files.
+//
+// Voices read the pitch tables on the audio thread while the editor, a loader or the host's
+// chunk call changes the tuning. The two tables are therefore never rewritten in place: every
+// change builds a new pair aside and publishes it with one atomic pointer swap, and the pair it
+// replaces is freed by the changing thread once no reader holds it any more. A reader sees the
+// old pair or the new one, never a mix. The texts and options are the editing threads' alone.
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -32,19 +41,29 @@ public:
     // Flags bit: the two step tables give different pitch tables.
     static constexpr int32_t flag_two_tables = 1;
 
-    tuning() { reset(); }
+    // Both tables together: what one voice start reads.
+    struct pitch_tables {
+        pitch_table a{};
+        pitch_table b{};
+    };
+
+    tuning();
     // Throws err::runtime_error for another tag, an unknown version or a chunk too short for
     // what its version holds.
     explicit tuning(const chunks::chunk& chunk);
-    tuning(const tuning&) = default;
-    tuning& operator=(const tuning&) = default;
+    // Copies publish a pair of their own.
+    tuning(const tuning& other);
+    tuning& operator=(const tuning& other);
+    ~tuning();
+    // Exchanges everything; each side's readers keep the pair they hold until they are done.
     void swap(tuning& other) noexcept;
 
     // Equal temperament, 24 steps, name "standard", the default step texts.
     void reset();
     // Entry i of both tables: i x 100 cents; entry 12 "2/1", entry 24 "4/1"; no description.
     void set_default_labels();
-    // Recomputes both pitch tables from the step texts, the steps, the root key and the options.
+    // Recomputes both pitch tables from the step texts, the steps, the root key and the options,
+    // and publishes them. Not on the audio thread (allocates, and waits for readers to leave).
     void update_table();
 
     // Cents of a step text: -1 for an empty text, the leading decimal number (0 when none), or
@@ -88,13 +107,24 @@ public:
     const std::string& get_description() const noexcept { return description_; }
     void set_description(std::string_view text) { description_ = text.substr(0, description_limit); }
 
-    // Semitones to add to key i's equal-tempered pitch.
-    const pitch_table& table_a() const noexcept { return table_a_; }
-    const pitch_table& table_b() const noexcept { return table_b_; }
+    // Semitones to add at the pitch n (a key number with a fraction, held to 0..128): between
+    // the two neighbouring keys of one whole published table, a for upward notes, else b. Any
+    // thread, the audio thread included: no lock, no allocation, no system call.
+    double offset_at(double n, bool upward) const noexcept;
+
+    // Semitones to add to key i's equal-tempered pitch. For the threads that change the tuning
+    // (the editor, loaders, tests): the table stays valid until their next change.
+    const pitch_table& table_a() const noexcept { return published_.load(std::memory_order_acquire)->a; }
+    const pitch_table& table_b() const noexcept { return published_.load(std::memory_order_acquire)->b; }
 
 private:
     void read_legacy(const chunks::chunk& chunk);
     bool set_typed_entry(step_table& table, int32_t entry, std::string_view typed);
+    // Makes the pair the published one and frees the pair it replaces once no reader holds it.
+    void publish(std::unique_ptr<pitch_tables> tables);
+    // Returns once every reader that may have seen the pair published before the last swap
+    // has left. The writer lock is held.
+    void wait_for_readers() const noexcept;
 
     step_table first_;
     step_table second_;
@@ -103,8 +133,16 @@ private:
     int32_t flags_ = 0;
     int32_t root_key_ = 0;
     int32_t mode_ = 0;
-    pitch_table table_a_{};
-    pitch_table table_b_{};
     std::string description_;
     bool modified_ = false;
+
+    // The published pair, owned by current_; replaced under the writer lock only.
+    std::atomic<const pitch_tables*> published_{nullptr};
+    std::unique_ptr<pitch_tables> current_;
+    mutable std::mutex writer_lock_;
+    // Readers announce themselves in the counter of the current phase; a writer flips the
+    // phase and waits for the other counter to empty, twice, so that no late reader is missed
+    // and a stream of new readers cannot hold it up.
+    mutable std::atomic<uint32_t> phase_{0};
+    mutable std::atomic<uint32_t> readers_[2] = {0, 0};
 };

@@ -1,5 +1,5 @@
-// Every gallery page draws only the pictures of the gallery catalogue; the check catches a page
-// that draws a bitmap of its own.
+// The check that a gallery page draws only the pictures of the gallery catalogue catches a page
+// that draws a bitmap of its own (gallery_pages_test runs it over every page).
 #include "control_gallery.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gallery_checks.h"
 #include "gui/bitmap_recorder.h"
 #include "gui/view.h"
 
@@ -29,17 +30,11 @@ struct scratch_folder {
     }
 };
 
-// "page P draws a W x H bitmap ..." for each bitmap the page draws that the catalogue did not
-// generate.
+// The faults of the page's drawing, rendered into the folder.
 std::vector<std::string> foreign_bitmaps(const page& p, const pictures& skin, const scratch_folder& folder) {
     platform::gui::bitmap_recorder recorder;
     render_page(p, skin, (folder.path / (p.name + ".png")).string());
-    std::vector<std::string> found;
-    for (const auto& drawn : recorder.bitmaps())
-        if (!skin.generated(drawn.bitmap))
-            found.push_back("page \"" + p.name + "\" draws a " + std::to_string(drawn.width) + " x " +
-                            std::to_string(drawn.height) + " bitmap that the gallery catalogue does not generate");
-    return found;
+    return gallery_checks::foreign_bitmaps(p, recorder, skin);
 }
 
 // A page with one view showing the bitmap as its background.
@@ -52,14 +47,6 @@ page page_showing(const std::string& name, std::function<CBitmap*(const pictures
                 container.addView(view);
                 return std::unique_ptr<page_state>();
             }};
-}
-
-TEST(ControlGallery, EveryPageDrawsOnlyTheCataloguePictures) {
-    const pictures skin(OBERLUNE_GALLERY_CATALOGUE);
-    const scratch_folder folder;
-    for (const page& p : pages())
-        for (const std::string& fault : foreign_bitmaps(p, skin, folder))
-            ADD_FAILURE() << fault;
 }
 
 TEST(ControlGallery, TheCheckCatchesAPageDrawingABitmapOfItsOwn) {

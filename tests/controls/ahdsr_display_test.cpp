@@ -311,6 +311,87 @@ TEST(AhdsrDisplay, SelectionFrameAndBoundaries) {
     d->forget();
 }
 
+// A description may hand the display any partner value: outside 0..1 (or NaN) it draws as the
+// end of the range, so that a zoom of 1000 costs no more than the full zoom of 1 and every draw
+// fills a polygon no longer than the graph area is wide.
+TEST(AhdsrDisplay, PartnerValuesOutsideTheirRangeDrawAsItsEnd) {
+    const float inf = INFINITY;
+    struct row {
+        size_t partner;
+        float given, drawn_as;
+    } rows[] = {
+        {vst_ahdsr_display::horizontal_zoom, 1000.0f, 1.0f},
+        {vst_ahdsr_display::horizontal_zoom, 10000.0f, 1.0f},
+        {vst_ahdsr_display::horizontal_zoom, -5.0f, 0.0f},
+        {vst_ahdsr_display::horizontal_zoom, NAN, 0.0f},
+        {vst_ahdsr_display::vertical_zoom, 1e9f, 1.0f},
+        {vst_ahdsr_display::attack_time, inf, 1.0f},
+        {vst_ahdsr_display::peak_level, 1e6f, 1.0f},
+        {vst_ahdsr_display::sustain_level, -1e6f, 0.0f},
+        {vst_ahdsr_display::release_curve, -inf, 0.0f},
+        {vst_ahdsr_display::release_time, NAN, 0.0f},
+    };
+    const std::vector<float> base{0.01f, 0.3f, 0.8f, 0.01f, 0.05f, 0.7f, 0.1f, 0.5f, 0.1f, 0.6f, 0.5f, 0.0f};
+    const auto picture_with = [&](size_t partner, float value, vst_ahdsr_display::geometry& g, size_t& points) {
+        vst_ahdsr_display* d = make_display(0);
+        partners p(d);
+        p.set(base);
+        p.controls[partner]->setValue(value);
+        auto picture = std::make_unique<COffscreenContext>(320, 180);
+        d->draw(picture.get());
+        g = layout_of(*d);
+        points = d->polygon_points;
+        d->forget();
+        return picture;
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE("partner " + std::to_string(r.partner) + " at " + std::to_string(r.given));
+        vst_ahdsr_display::geometry given, expected;
+        size_t given_points = 0, expected_points = 0;
+        const auto a = picture_with(r.partner, r.given, given, given_points);
+        const auto b = picture_with(r.partner, r.drawn_as, expected, expected_points);
+        EXPECT_LE(given.zoom_x, 8.0);
+        EXPECT_EQ(given.content_width, expected.content_width);
+        EXPECT_LE(given_points, 200u + 16u) << "the graph area is 200 wide";
+        std::size_t differing = 0;
+        for (CCoord y = 0; y < 180; ++y)
+            for (CCoord x = 0; x < 320; ++x) differing += !(a->getPixel(x, y) == b->getPixel(x, y));
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+// The zoom selection's frame leaves a gap where it would cross a level label.
+TEST(AhdsrDisplay, TheSelectionFrameNeverCrossesALevelLabel) {
+    vst_ahdsr_display* d = make_display(0);
+    partners p(d);
+    p.set({1, 0, 1, 1, 1, 0, 1, 1, 1});
+    COffscreenContext plain(320, 180);
+    d->draw(&plain);
+    // The frame's left edge runs down through the middle of the peak's label (the control is at
+    // (10, 10) in the picture, its graph area at (10, 10) in the control).
+    const auto g = layout_of(*d);
+    const CCoord middle = 10 + (g.x[1] + g.x[2]) / 2;
+    d->selection_x0 = int32_t(middle - 20);
+    d->selection_x1 = 190;
+    COffscreenContext framed(320, 180);
+    d->draw(&framed);
+    const CColor frame{185, 113, 0, 255}, label{85, 213, 80, 255};
+    int32_t label_rows = 0, frame_rows = 0;
+    for (CCoord y = 20; y < 120; ++y) {
+        bool label_row = false;
+        for (CCoord x = middle - 3; x <= middle + 3; ++x) label_row = label_row || plain.getPixel(x, y) == label;
+        const bool on_frame = framed.getPixel(middle, y) == frame;
+        label_rows += label_row;
+        frame_rows += on_frame;
+        if (label_row) {
+            EXPECT_FALSE(on_frame) << "row " << y;
+        }
+    }
+    EXPECT_GT(label_rows, 4);
+    EXPECT_GT(frame_rows, 50);
+    d->forget();
+}
+
 std::vector<std::string>& gui_log() {
     static std::vector<std::string> messages;
     return messages;

@@ -1,5 +1,5 @@
-// The peak lamp: its hold and fall on the update passes, the values it ignores, the frame it
-// shows by probe, and the value posted from another thread.
+// The peak lamp: its hold and fall on the toolkit's clock whatever the update rate, the values
+// it ignores, the frame it shows by probe, and the value posted from another thread.
 #include "controls/peak_lamp.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +23,13 @@ CVSTPeakMeter* make_lamp(int32_t hold, int32_t fall, CBitmap* strip = nullptr, i
                              CPoint(0, 0));
 }
 
-// Lights the lamp, runs the pass that draws it lit, then one pass per expected value.
+// Lights the lamp, runs the pass that draws it lit, then one pass 100 ms later per expected value.
 std::vector<float> values_after_lighting(bench& b, CVSTPeakMeter* lamp, size_t passes) {
     lamp->setValue(1.0f);
     b.driver.idle();
     std::vector<float> seen;
     for (size_t i = 0; i < passes; ++i) {
+        b.driver.advance_ms(100);
         b.driver.idle();
         seen.push_back(lamp->getValue());
     }
@@ -41,7 +42,7 @@ void expect_near(const std::vector<float>& seen, const std::vector<float>& expec
         EXPECT_NEAR(seen[i], expected[i], 1e-6) << "update " << i;
 }
 
-TEST(CVSTPeakMeter, HoldsThenFallsOneStepPerUpdate) {
+TEST(CVSTPeakMeter, HoldsThenFallsOneStepEvery100Ms) {
     struct row {
         int32_t hold, fall;
         std::vector<float> expected;
@@ -75,6 +76,7 @@ TEST(CVSTPeakMeter, OnlyAFullValueLightsItAndRestartsTheHold) {
     expect_near(values_after_lighting(b, lamp, 4), {1, 1, 0.9f, 0.8f});
     lamp->setValue(0.99f);
     lamp->setValue(NAN);
+    b.driver.advance_ms(100);
     b.driver.idle();
     EXPECT_FLOAT_EQ(lamp->getValue(), 0.7f);
     // A new full value starts over: lit, drawn, held two updates.
@@ -137,8 +139,45 @@ TEST(CVSTPeakMeter, TakesAValuePostedFromAnotherThreadAtTheNextUpdate) {
     // Taken once: the hold runs on as usual.
     EXPECT_EQ(values_after_lighting(b, lamp, 6).back(), 0.9f);
     lamp->post_value(0.5f);
+    b.driver.advance_ms(100);
     b.driver.idle();
     EXPECT_FLOAT_EQ(lamp->getValue(), 0.8f);
+}
+
+// A host idles its editor at its own rate: the lamp looks the same at the same time after it was
+// lit, whether the passes come every 10 ms, every 100 ms, seldom, or not at all meanwhile.
+TEST(CVSTPeakMeter, HoldAndFallFollowTheClockNotTheNumberOfUpdates) {
+    struct row {
+        int32_t pass_ms;  // 0: a pass comes only at the moments looked at
+        std::vector<std::pair<int32_t, float>> expected;  // ms after lighting, value
+    };
+    // Hold 500 ms, fall 1000 ms: 0.1 less every 100 ms after the hold.
+    const std::vector<std::pair<int32_t, float>> timeline = {{0, 1.0f}, {490, 1.0f}, {600, 0.9f}, {730, 0.8f},
+                                                              {1000, 0.5f}, {1500, 0.0f}, {2000, 0.0f}};
+    for (const int32_t pass_ms : {10, 16, 100, 250, 0}) {
+        bench b;
+        CVSTPeakMeter* lamp = b.add(make_lamp(500, 1000));
+        lamp->setValue(1.0f);
+        b.driver.idle();  // drawn lit
+        int32_t now = 0;
+        for (const auto& [at, value] : timeline) {
+            while (pass_ms > 0 && now + pass_ms < at) {
+                now += pass_ms;
+                b.driver.advance_ms(pass_ms);
+                b.driver.idle();
+            }
+            b.driver.advance_ms(at - now);
+            now = at;
+            b.driver.idle();
+            EXPECT_NEAR(lamp->getValue(), value, 1e-6) << "passes every " << pass_ms << " ms, at " << at << " ms";
+        }
+    }
+    // Passes without time passing leave it lit.
+    bench b;
+    CVSTPeakMeter* lamp = b.add(make_lamp(500, 1000));
+    lamp->setValue(1.0f);
+    for (int i = 0; i < 50; ++i) b.driver.idle();
+    EXPECT_EQ(lamp->getValue(), 1.0f);
 }
 
 } // namespace

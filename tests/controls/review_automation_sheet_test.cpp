@@ -96,7 +96,8 @@ TEST(ReviewAutomation, MenusDrawnOpen) {
 
 constexpr const char* review_catalogue = R"(
 size 1 40 160
-1 0 0 40 160 buttons frames=8 height=20 shades=#3f4955,#4f9fd8,#6a4f8a,#a07fd8,#3f6a4f,#56b870,#6a5a3f,#f0b43c text=#e8ecf0 "on"
+# off and on for each look: plain, learning, assigned, bypassed; each frame reads its state
+1 0 0 40 160 buttons frames=8 height=20 shades=#3f4955,#4f9fd8,#6a4f8a,#a07fd8,#3f6a4f,#56b870,#6a5a3f,#f0b43c text=#e8ecf0 "off" "on" "off" "on" "off" "on" "off" "on"
 )";
 
 TEST(ReviewAutomation, LooksOfDisplaysAndButtons) {

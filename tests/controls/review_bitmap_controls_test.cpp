@@ -44,9 +44,11 @@ size 2 40 1320
 # segment switch: the normal look above, the selected look below
 8 0  0 90 20 panel fill=#262d36 frame=#3f4955
 8 0 20 90 20 panel fill=#f0b43c frame=#8a7a52
-9 0 0 40 80 buttons frames=4 height=20 shades=#3f4955,#4f9fd8,#8a7a52,#2a323c text=#e8ecf0 "on"
-10 0 0 40 60 buttons frames=3 height=20 shades=#3f4955,#56b870,#2a323c text=#e8ecf0 "go"
-11 0 0 40 100 buttons frames=5 height=20 shades=#3f4955,#4f9fd8,#56b870,#f0b43c,#2a323c text=#e8ecf0
+# on/off: off, on, mixed, and the undefined look a disabled button shows too
+9 0 0 40 80 buttons frames=4 height=20 shades=#3f4955,#4f9fd8,#8a7a52,#2a323c disabled=3 text=#e8ecf0 "off" "on" "mixed" "--"
+# kick and step: released, held, disabled
+10 0 0 40 60 buttons frames=3 height=20 shades=#3f4955,#56b870,#2a323c disabled=2 text=#e8ecf0 "go"
+11 0 0 40 100 buttons frames=5 height=20 shades=#3f4955,#4f9fd8,#56b870,#f0b43c,#2a323c disabled=4 text=#e8ecf0 "x1" "x2" "x4" "x8" "--"
 )";
 
 struct pictures : review_sheet::catalogue_pictures {

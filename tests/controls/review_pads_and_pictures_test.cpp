@@ -10,6 +10,7 @@
 #include "controls/peak_lamp.h"
 #include "controls/picture_controls.h"
 #include "controls/xy_pad.h"
+#include "gui_driver.h"
 #include "review_pictures.h"
 
 namespace {
@@ -110,14 +111,16 @@ TEST(ReviewSheet, CurveDisplaysAtSeveralBends) {
 TEST(ReviewSheet, PeakLampFallAndPictureFrames) {
     pictures p;
     COffscreenContext sheet(420, 120, CColor{27, 32, 39, 255});
-    // Hold 200 ms, fall 300 ms: a third per update after two held ones.
-    label(sheet, "peak lamp, one update apart", 10, 6, 300);
+    // Hold 200 ms, fall 300 ms: a third every 100 ms after the hold.
+    gui_test::fake_clock clock;
+    label(sheet, "peak lamp, 100 ms apart", 10, 6, 300);
     auto* lamp = new CVSTPeakMeter(CRect(0, 0, 15, 15), -303, p[5], nullptr, 4, 15, 0, 200, 300, CPoint());
     lamp->setValue(1.0f);
     for (int i = 0; i < 8; ++i) {
         const CCoord left = 10 + i * 25;
         lamp->setViewSize(CRect(left, 22, left + 15, 37), false);
         lamp->draw(&sheet);
+        clock.advance(100);
         lamp->update(nullptr);
     }
     lamp->forget();

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "controls/bitmap_cache.h"
 #include "controls/option_menu.h"
 #include "controls/option_menu_control.h"
 #include "gui/drawn_menu.h"
@@ -15,6 +14,7 @@
 #include "gui/frame.h"
 #include "gui_driver.h"
 #include "menu_responder.h"
+#include "review_pictures.h"
 
 namespace {
 
@@ -47,17 +47,15 @@ public:
     }
 };
 
-struct resources {
-    std::string old = CBitmap::getResourcesFolder();
-    resources() { CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES); }
-    ~resources() { CBitmap::setResourcesFolder(old); }
-};
+// The option menu's looks: normal, pressed and disabled frames of 120 x 20, with no label of
+// their own (the menu's text goes over them).
+constexpr const char* looks_catalogue = R"(
+1 0 0 120 60 buttons frames=3 height=20 shades=#3f4955,#4f9fd8,#2a323c disabled=2
+)";
 
 TEST(ReviewSheet, OptionMenuLooks) {
-    resources skin;
-    bitmap_cache cache;
-    CBitmap* buttons = cache.get(2);  // its button strip: normal, pressed and dark frames of 120 x 20
-    ASSERT_NE(buttons, nullptr);
+    const review_sheet::catalogue_pictures pictures(looks_catalogue);
+    CBitmap* buttons = pictures[1];
     auto* menu = new filter_menu;
     menu->add_reference();  // the sheet's own
     COffscreenContext sheet(420, 60, CColor{27, 32, 39, 255});
@@ -68,10 +66,10 @@ TEST(ReviewSheet, OptionMenuLooks) {
         sheet.setFontColor({200, 200, 200, 255});
         sheet.drawString(names[i], CRect(left, 6, left + 120, 18), false, platform::gui::kLeftText);
         auto* control = new vst_option_menu(
-            CRect(left, 24, left + 120, 44), nullptr, 1, buttons, buttons, CPoint(50, 10), style::disabled_look,
+            CRect(left, 24, left + 120, 44), nullptr, 1, buttons, buttons, CPoint(0, 0), style::disabled_look,
             CColor{}, CColor{}, platform::gui::bundle_font_name, CColor{232, 236, 240, 255}, CPoint(8, 0), 11,
-            platform::gui::kLeftText, menu, "", true, 2, CPoint(), CPoint(50, 30), CColor{255, 255, 255, 255},
-            CPoint(50, 50), CPoint(), CRect());
+            platform::gui::kLeftText, menu, "", true, 2, CPoint(), CPoint(0, 20), CColor{255, 255, 255, 255},
+            CPoint(0, 40), CPoint(), CRect());
         control->popup_active = i == 1;
         control->enabled = i != 2;
         control->draw(&sheet);
@@ -81,19 +79,28 @@ TEST(ReviewSheet, OptionMenuLooks) {
     EXPECT_TRUE(sheet.savePNG(review_path("option_menu_looks.png")));
     // The three looks differ where no text lies.
     EXPECT_NE(sheet.getPixel(10 + 115, 40), sheet.getPixel(145 + 115, 40));
+    EXPECT_NE(sheet.getPixel(145 + 115, 40), sheet.getPixel(280 + 115, 40));
     menu->remove_reference();
     delete menu;
 }
 
-TEST(ReviewSheet, OpenDrawnMenuWithACheckedSubmenuPath) {
+// A frame whose menus go to a responder that keeps what it was asked and dismisses it.
+struct menu_bench {
+    menu_bench() { driver.attach(frame); }
+    ~menu_bench() { frame->forget(); }
     gui_test::gui_driver driver;
     gui_test::menu_responder responder;
-    platform::ui::scoped_back_end installed(responder);
-    auto* frame = new platform::gui::CFrame(CRect(0, 0, 100, 100), std::make_unique<platform::gui::headless_port>(100, 100));
-    driver.attach(frame);
+    platform::ui::scoped_back_end installed{responder};
+    platform::gui::CFrame* frame =
+        new platform::gui::CFrame(CRect(0, 0, 100, 100), std::make_unique<platform::gui::headless_port>(100, 100));
+};
+
+TEST(ReviewSheet, OpenDrawnMenuWithACheckedSubmenuPath) {
+    menu_bench bench;
+    gui_test::menu_responder& responder = bench.responder;
     filter_menu menu;
     responder.dismiss();
-    EXPECT_FALSE(menu.popup(frame, CPoint(10, 10)));
+    EXPECT_FALSE(menu.popup(bench.frame, CPoint(10, 10)));
     const auto asked = responder.menus_asked();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(responder.last_menu(),
@@ -109,7 +116,33 @@ TEST(ReviewSheet, OpenDrawnMenuWithACheckedSubmenuPath) {
     COffscreenContext picture(screen.width(), screen.height(), CColor{20, 24, 30, 255});
     open.draw(&picture);
     EXPECT_TRUE(picture.savePNG(review_path("option_menu_open.png")));
-    frame->forget();
+}
+
+// A menu of 700 parameters opened on a small screen: arrows above and below its rows show that
+// it scrolls, and it opens at the checked parameter; then paged up to its first rows, where the
+// upper arrow greys.
+TEST(ReviewSheet, ALongOptionMenuShowsThatItScrolls) {
+    menu_bench bench;
+    gui_test::menu_responder& responder = bench.responder;
+    option_menu_ex<int> parameters(0);
+    for (int i = 0; i < 700; ++i) parameters.add_item(nullptr, "Parameter " + std::to_string(i + 1), i);
+    parameters.set_value(350);
+    responder.dismiss();
+    parameters.popup(bench.frame, CPoint(10, 10));
+    ASSERT_EQ(responder.menus_asked().size(), 1u);
+    const CRect screen(0, 0, 300, 300);
+    drawn_menu open(responder.menus_asked()[0], screen);
+    ASSERT_TRUE(open.scrolls(0));
+    COffscreenContext picture(2 * screen.width(), screen.height(), CColor{20, 24, 30, 255});
+    open.draw(&picture);
+    EXPECT_LE(open.first_visible_row(0), 350);
+    EXPECT_GT(open.first_visible_row(0) + 10, 350);
+    const CRect& panel = open.panel(0);
+    for (int page = 0; page < 40; ++page) open.handle({modal_event::mouse_down, CPoint(panel.left + 20, panel.top + 5)});
+    EXPECT_EQ(open.first_visible_row(0), 0);
+    picture.setOffset(CPoint(screen.width(), 0));
+    open.draw(&picture);
+    EXPECT_TRUE(picture.savePNG(review_path("option_menu_long.png")));
 }
 
 } // namespace

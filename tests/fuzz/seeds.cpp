@@ -269,6 +269,10 @@ int main(int argc, char** argv) {
          "1 0 0 8 2 key colour=#ff00ff\n1 10 4 12 24 strip frames=2 height=12\n"
          "1 30 4 16 32 knob frames=2 height=16 from=-90 to=90\n1 50 4 8 18 buttons frames=2 height=9 fill=#334455\n"
          "1 2 40 20 3 meter offset=4 images=4 segment=2\n1 30 50 5 5 swatch colour=#abcdef\n1 40 40 10 10 alpha alpha=9\n");
+    // A strip of states: labels per state, a disabled frame, and a states line.
+    seed("skin_catalogue", "states.txt",
+         "states 3 10 normal pressed disabled\n3 0 0 40 30 panel\n"
+         "4 0 0 40 30 buttons frames=3 height=10 disabled=2 \"off\" \"on\" \"off\"\n");
     // The octave keyboard: a bitmap of the strip's whole layout.
     seed("skin_catalogue", "octave_keyboard.txt",
          "size 2 970 120\n2 0 0 961 118 keyboard white=#eeeeee black=#111111 line=#777777 marker=#ff9900 fill=#202020\n");

@@ -1,5 +1,6 @@
 // The skin catalogue reader on arbitrary text: it refuses with a catalogue error or reads a
-// catalogue whose every region lies inside its bitmap; small catalogues that read also paint.
+// catalogue whose every region lies inside its bitmap, whose button labels and disabled frames
+// fit their frames and whose states fit their bitmap; small catalogues that read also paint.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,7 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             for (const region& r : b.regions) {
                 const CRect f = r.footprint();
                 if (f.left < 0 || f.top < 0 || f.right > b.width || f.bottom > b.height) std::abort();
+                if (r.disabled >= r.frames || (r.labels.size() > 1 && int64_t(r.labels.size()) != r.frames)) std::abort();
             }
+            if (int64_t(b.states.size()) * b.state_height > b.height) std::abort();
             pixels += b.width * b.height;
         }
         // Painting is slow next to reading; only small skins are painted.

@@ -57,11 +57,14 @@ std::string review_path(const std::string& name) {
 
 modal_event key(int32_t virtual_key) { return {modal_event::key, {}, virtual_key, 0, 0}; }
 modal_event mouse(modal_event::kind_type kind, CPoint where) { return {kind, where, 0, 0, 0}; }
+// The top of the first row of a level: below the up arrow when the level scrolls.
+CCoord rows_top(const drawn_menu& menu, std::size_t level) {
+    return menu.panel(level).top + drawn_menu::border + (menu.scrolls(level) ? drawn_menu::arrow_height : 0);
+}
 // The middle of a row of an open level.
 CPoint row_point(const drawn_menu& menu, std::size_t level, int32_t row) {
-    const CRect& panel = menu.panel(level);
-    return CPoint(panel.left + 30,
-                  panel.top + drawn_menu::border + (row - menu.first_visible_row(level)) * drawn_menu::row_height + 9);
+    return CPoint(menu.panel(level).left + 30,
+                  rows_top(menu, level) + (row - menu.first_visible_row(level)) * drawn_menu::row_height + 9);
 }
 
 TEST(DrawnMenu, Keys) {
@@ -152,12 +155,84 @@ TEST(DrawnMenu, ModalRunEndsOnEveryWayOut) {
         {"the port is lost", {key(VKEY_DOWN)}, {}},
         {"click outside", {mouse(modal_event::mouse_down, CPoint(390, 290))}, {}},
     };
+    const CRect top_panel = drawn_menu(sample(), screen).panel(0);
     for (const row& r : rows) {
         headless_modal_host host(screen);
         host.script(r.events);
         EXPECT_EQ(drawn_menu::run(sample(), host), r.choice) << r.name;
         EXPECT_EQ(host.windows_opened(), 1) << r.name;
-        EXPECT_EQ(host.last_window(), screen) << r.name;
+        // The window is the menu's panel, not the screen: the rest stays the host's.
+        EXPECT_EQ(host.last_window(), top_panel) << r.name;
+    }
+}
+
+// The window covers the open panels and nothing else: a submenu widens it to both panels and
+// shows only them; closing the submenu shrinks it back.
+TEST(DrawnMenu, TheWindowIsExactlyTheOpenPanels) {
+    const modal_event open_more[] = {key(VKEY_DOWN), key(VKEY_DOWN), key(VKEY_DOWN), key(VKEY_RIGHT)};
+    drawn_menu shape(sample(), screen);
+    for (const modal_event& e : open_more) shape.handle(e);
+    ASSERT_EQ(shape.open_levels(), 2u);
+    const CRect top = shape.panel(0), sub = shape.panel(1);
+    const CRect both(std::min(top.left, sub.left), std::min(top.top, sub.top), std::max(top.right, sub.right),
+                     std::max(top.bottom, sub.bottom));
+    struct row {
+        const char* name;
+        std::vector<modal_event> events;
+        CRect window;
+        std::vector<CRect> parts;
+    };
+    std::vector<modal_event> opened(std::begin(open_more), std::end(open_more));
+    std::vector<modal_event> closed = opened;
+    closed.push_back(key(VKEY_LEFT));
+    const row rows[] = {
+        {"the top level alone", {key(VKEY_DOWN)}, top, {top}},
+        {"with its submenu", opened, both, {top, sub}},
+        {"the submenu closed again", closed, top, {top}},
+    };
+    for (const row& r : rows) {
+        headless_modal_host host(screen);
+        host.script(r.events);
+        drawn_menu::run(sample(), host);
+        EXPECT_EQ(host.last_window(), r.window) << r.name;
+        EXPECT_EQ(host.last_parts(), r.parts) << r.name;
+        ASSERT_NE(host.last_picture(), nullptr) << r.name;
+        EXPECT_EQ(host.last_picture()->getWidth(), r.window.width()) << r.name;
+        EXPECT_EQ(host.last_picture()->getHeight(), r.window.height()) << r.name;
+        // The panel is drawn at its place in the window: its border at the window's corner.
+        EXPECT_EQ(host.last_picture()->getPixel(top.left - r.window.left, top.top - r.window.top),
+                  (CColor{120, 120, 120, 255}))
+            << r.name;
+    }
+}
+
+// The top level opens below and right of its point; where the screen ends it flips above or
+// left of the point, and where even that does not fit it moves just onto the screen.
+TEST(DrawnMenu, TheTopLevelFlipsAtTheScreensEdges) {
+    pop_up_menu narrow = sample();
+    narrow.items.erase(narrow.items.begin() + 5);  // the long label
+    const CRect at_origin = drawn_menu(narrow, screen).panel(0);
+    const CCoord w = at_origin.width(), h = at_origin.height();
+    struct row {
+        const char* name;
+        int x, y;
+        CRect expected;
+        CRect on = screen;
+    };
+    const CRect low(0, 0, 400, 200);  // too low for the menu above or below its middle
+    const row rows[] = {
+        {"room below and right", 20, 20, CRect(20, 20, 20 + w, 20 + h)},
+        {"near the right edge: left of the point", 390, 20, CRect(390 - w, 20, 390, 20 + h)},
+        {"near the bottom: above the point", 20, 290, CRect(20, 290 - h, 20 + w, 290)},
+        {"near the bottom right corner: above and left", 395, 295, CRect(395 - w, 295 - h, 395, 295)},
+        {"no room either way: moved onto the screen", 20, 100, CRect(20, 200 - h, 20 + w, 200), low},
+        {"off the screen: moved onto it", -50, -50, CRect(0, 0, w, h)},
+    };
+    for (const row& r : rows) {
+        pop_up_menu menu = narrow;
+        menu.x = r.x;
+        menu.y = r.y;
+        EXPECT_EQ(drawn_menu(menu, r.on).panel(0), r.expected) << r.name;
     }
 }
 
@@ -188,9 +263,26 @@ TEST(DrawnMenu, ALongMenuScrollsAndDrawsOnlyItsVisibleRows) {
     drawn_menu menu(big, screen);
     COffscreenContext image(400, 300, kWhiteCColor);
     menu.draw(&image);
-    const int32_t visible = int32_t((300 - 2 * drawn_menu::border) / drawn_menu::row_height);
+    ASSERT_TRUE(menu.scrolls(0));
+    const int32_t visible =
+        int32_t((300 - 2 * drawn_menu::border - 2 * drawn_menu::arrow_height) / drawn_menu::row_height);
     EXPECT_EQ(menu.rows_drawn(), visible);
     EXPECT_LE(menu.panel(0).bottom, 300);
+    // The arrows show that it scrolls: grey up at the top, black down at the bottom.
+    const CRect& panel = menu.panel(0);
+    const CCoord middle = (panel.left + panel.right) / 2;
+    const CColor more{20, 20, 20, 255}, end{200, 200, 200, 255};
+    const CCoord up_y = panel.top + drawn_menu::border + drawn_menu::arrow_height / 2;
+    const CCoord down_y = panel.bottom - drawn_menu::border - drawn_menu::arrow_height / 2;
+    EXPECT_EQ(image.getPixel(middle, up_y), end);
+    EXPECT_EQ(image.getPixel(middle, down_y), more);
+    EXPECT_TRUE(image.savePNG(review_path("menu_long_700.png")));
+    // A press on the down arrow pages: the last row seen becomes the first.
+    menu.handle(mouse(modal_event::mouse_down, CPoint(middle, down_y)));
+    EXPECT_EQ(menu.first_visible_row(0), visible - 1);
+    EXPECT_FALSE(menu.done());
+    menu.handle(mouse(modal_event::mouse_down, CPoint(middle, up_y)));
+    EXPECT_EQ(menu.first_visible_row(0), 0);
 
     for (int i = 0; i < 120; ++i) menu.handle(key(VKEY_DOWN));
     EXPECT_EQ(menu.hot_row(0), 121); // two separators passed
@@ -202,7 +294,15 @@ TEST(DrawnMenu, ALongMenuScrollsAndDrawsOnlyItsVisibleRows) {
     image.fillRect(screen);
     menu.draw(&image);
     EXPECT_EQ(menu.rows_drawn(), visible);
+    EXPECT_EQ(image.getPixel(middle, up_y), more);
+    EXPECT_EQ(image.getPixel(middle, down_y), end);
     EXPECT_TRUE(image.savePNG(review_path("menu_scrolled_700.png")));
+
+    // Opened again with row 400 checked, the menu shows that row.
+    big.items[400].checked = true;
+    drawn_menu at_value(big, screen);
+    EXPECT_LE(at_value.first_visible_row(0), 400);
+    EXPECT_GT(at_value.first_visible_row(0) + visible, 400);
 
     // A click on a scrolled row chooses that row.
     menu.handle(mouse(modal_event::mouse_down, row_point(menu, 0, 690)));

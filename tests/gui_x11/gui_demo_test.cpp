@@ -1,12 +1,19 @@
 // The demo program runs under the test's Xvfb and writes its screenshots for review: on the
-// toolkit page and on a page of the control gallery.
+// toolkit page and on a page of the control gallery. It ends cleanly however its window goes.
 #include <gtest/gtest.h>
 
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "gui/bitmap.h"
 #include "xvfb_server.h"
@@ -82,6 +89,64 @@ TEST(GuiDemo, RefusesAnUnknownPageAndABadCatalogue) {
     EXPECT_EQ(run_demo("--gallery-catalogue '" + bad_catalogue + "' --screenshot '" + shot + "'"), 1);
     EXPECT_FALSE(std::filesystem::exists(shot));
     std::filesystem::remove(bad_catalogue);
+}
+
+// The demo's top-level window, once it shows on the root (0 when it does not within 10 s).
+Window wait_for_demo_window(x11_test::client& c) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (Window w : c.children(c.root())) {
+            char* name = nullptr;
+            const bool demo = XFetchName(c.display(), w, &name) && name &&
+                              std::strncmp(name, "Oberlune gui_demo", 17) == 0;
+            if (name) XFree(name);
+            if (demo) return w;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+// The exit status of the child, waited for up to 10 s (then killed: -1).
+int wait_for_exit(pid_t pid) {
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// The window system ends the demo either way: it asks the window to close (WM_DELETE_WINDOW)
+// or destroys it outright. The demo then ends with 0 and destroys no window that is gone.
+TEST(GuiDemo, EndsCleanlyWhenTheWindowSystemClosesOrDestroysItsWindow) {
+    REQUIRE_XVFB();
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "asked to close");
+        x11_test::client c;
+        char program[] = OBERLUNE_GUI_DEMO;
+        char* argv[] = {program, nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv, environ), 0);
+        const Window top = wait_for_demo_window(c);
+        ASSERT_NE(top, 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the editor is open in it
+        if (destroy) {
+            XDestroyWindow(c.display(), top);
+        } else {
+            XEvent ev{};
+            ev.xclient.type = ClientMessage;
+            ev.xclient.window = top;
+            ev.xclient.message_type = c.atom("WM_PROTOCOLS");
+            ev.xclient.format = 32;
+            ev.xclient.data.l[0] = long(c.atom("WM_DELETE_WINDOW"));
+            XSendEvent(c.display(), top, False, NoEventMask, &ev);
+        }
+        XSync(c.display(), False);
+        EXPECT_EQ(wait_for_exit(pid), 0);
+    }
 }
 
 } // namespace

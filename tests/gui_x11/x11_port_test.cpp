@@ -14,10 +14,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "gui/drawn_menu.h"
 #include "gui/frame.h"
 #include "gui/gui_editor.h"
 #include "gui_driver.h"
@@ -39,8 +41,25 @@ public:
     void processReplacing(float**, float**, int32_t) override {}
 };
 
+// The menu each corner button opens.
+platform::ui::pop_up_menu corner_menu(int x, int y) {
+    platform::ui::pop_up_menu pop;
+    for (const char* title : {"Sine", "Saw", "Square", "Triangle", "Noise", "More"}) {
+        pop.items.emplace_back();
+        pop.items.back().title = title;
+    }
+    pop.items.back().submenu = true;
+    pop.items.back().children.resize(2);
+    pop.items.back().children[0].title = "Pulse 25 %";
+    pop.items.back().children[1].title = "Pulse 12.5 %";
+    pop.x = x;
+    pop.y = y;
+    return pop;
+}
+
 // A drop target at (10, 10, 210, 110), a menu button at (300, 10, 400, 50), a plain probe at
-// (10, 200, 110, 300).
+// (10, 200, 110, 300), and in each corner an 8 x 8 button whose menu drops from its lower left
+// corner.
 class editor : public AEffGUIEditor {
 public:
     explicit editor(platform::vst::audio_effect* effect) : AEffGUIEditor(effect) { setRect(CRect(0, 0, 500, 400)); }
@@ -63,6 +82,15 @@ public:
         probe = new probe_control("probe", CRect(10, 200, 110, 300));
         probe->colour = {200, 30, 30, 255};
         frame_->addView(probe);
+        for (const CRect& r : {CRect(0, 0, 8, 8), CRect(492, 0, 500, 8), CRect(0, 392, 8, 400), CRect(492, 392, 500, 400)}) {
+            auto* corner = new probe_control("corner", r);
+            corner->colour = {30, 160, 60, 255};
+            corner->on_down = [this, r](probe_control&) {
+                menu_choice = platform::ui::get_back_end().show_pop_up_menu(corner_menu(int(r.left), int(r.bottom)));
+                menu_returned = true;
+            };
+            frame_->addView(corner);
+        }
         return true;
     }
     probe_control* drop = nullptr;
@@ -454,6 +482,18 @@ Window wait_for_popup(client& c, const std::vector<Window>& before) {
     return 0;
 }
 
+// Another program presses a key in a window of the editor's (a menu or a dialog).
+void press_key(client& c, Window window, KeySym key) {
+    XEvent ev{};
+    ev.xkey.type = KeyPress;
+    ev.xkey.window = window;
+    ev.xkey.root = c.root();
+    ev.xkey.keycode = XKeysymToKeycode(c.display(), key);
+    ev.xkey.same_screen = True;
+    XSendEvent(c.display(), window, False, NoEventMask, &ev);
+    XSync(c.display(), False);
+}
+
 TEST_F(X11Port, AnAlertOpensCentredOnTheScreenAndAnswersTheKeyboard) {
     platform::ui::alert question{"Oberlune", "Replace the program?", {"Replace", "Cancel"},
                                  platform::ui::alert_style::critical, 0, 1};
@@ -465,14 +505,7 @@ TEST_F(X11Port, AnAlertOpensCentredOnTheScreenAndAnswersTheKeyboard) {
             const Window dialog = wait_for_popup(c, before_);
             if (!dialog) return;
             XGetWindowAttributes(c.display(), dialog, &seen);
-            XEvent ev{};
-            ev.xkey.type = KeyPress;
-            ev.xkey.window = dialog;
-            ev.xkey.root = c.root();
-            ev.xkey.keycode = XKeysymToKeycode(c.display(), XK_Return);
-            ev.xkey.same_screen = True;
-            XSendEvent(c.display(), dialog, False, NoEventMask, &ev);
-            XSync(c.display(), False);
+            press_key(c, dialog, XK_Return);
         });
         answer = platform::ui::get_back_end().show_alert(question);
     }
@@ -481,6 +514,145 @@ TEST_F(X11Port, AnAlertOpensCentredOnTheScreenAndAnswersTheKeyboard) {
     EXPECT_EQ(seen.x, (1280 - seen.width) / 2);
     XSync(host_->display(), False);
     EXPECT_EQ(host_->children(host_->root()).size(), before_.size() + 1);  // the dialog is gone again
+}
+
+// The whole screen as another program reads it.
+struct screen_shot {
+    explicit screen_shot(client& c) : display(c.display()) {
+        image = XGetImage(display, c.root(), 0, 0, 1280, 1024, AllPlanes, ZPixmap);
+    }
+    ~screen_shot() {
+        if (image) XDestroyImage(image);
+    }
+    screen_shot(const screen_shot&) = delete;
+    screen_shot& operator=(const screen_shot&) = delete;
+    unsigned long pixel(int x, int y) const { return XGetPixel(image, x, y) & 0xffffff; }
+    // Pixels that differ from the other shot outside the rectangle.
+    long differences_outside(const screen_shot& other, const CRect& except) const {
+        long count = 0;
+        for (int y = 0; y < 1024; ++y)
+            for (int x = 0; x < 1280; ++x)
+                if (!except.pointInside(CPoint(x, y)) && pixel(x, y) != other.pixel(x, y)) ++count;
+        return count;
+    }
+    Display* display;
+    XImage* image = nullptr;
+};
+
+// With the editor in each corner of the screen, the menu of its corner button opens whole on the
+// screen, in a window no larger than the drawn menu: every other pixel stays the host's (and
+// the editor's), and once it is dismissed the screen is as it was.
+TEST_F(X11Port, AMenuFromEachCornerCoversOnlyItselfOnTheScreen) {
+    struct row {
+        const char* name;
+        int window_x, window_y;  // the host's window on the 1280 x 1024 screen
+        int button_x, button_y;  // a point of the corner button, in the editor
+        bool flips_left, flips_up;
+    };
+    const row rows[] = {
+        {"top left", 0, 0, 4, 4, false, false},
+        {"top right", 780, 0, 496, 4, true, false},
+        {"bottom left", 0, 624, 4, 396, false, true},
+        {"bottom right", 780, 624, 496, 396, true, true},
+    };
+    const CRect drawn_size = platform::gui::drawn_menu(corner_menu(0, 0), CRect(0, 0, 1280, 1024)).panel(0);
+    Display* d = host_->display();
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        XMoveWindow(d, parent_, r.window_x, r.window_y);
+        XSync(d, False);
+        for (int i = 0; i < 3; ++i) {
+            editor_->idle();
+            XSync(d, False);
+        }
+        const auto before = std::make_unique<screen_shot>(*host_);
+        XWindowAttributes seen{};
+        long changed_outside = -1;
+        unsigned long corner_pixel = 0;
+        editor_->menu_returned = false;
+        {
+            other_program person([&] {
+                client c;
+                const Window popup = wait_for_popup(c, before_);
+                if (!popup) return;
+                XGetWindowAttributes(c.display(), popup, &seen);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));  // drawn by now
+                const screen_shot open(c);
+                changed_outside = open.differences_outside(*before, CRect(seen.x, seen.y, seen.x + seen.width,
+                                                                           seen.y + seen.height));
+                corner_pixel = open.pixel(seen.x, seen.y);
+                press_key(c, popup, XK_Escape);
+            });
+            send_button(ButtonPress, r.button_x, r.button_y, CurrentTime);
+            editor_->idle();  // the menu runs inside
+        }
+        ASSERT_TRUE(editor_->menu_returned);
+        EXPECT_TRUE(editor_->menu_choice.empty());
+        EXPECT_EQ(seen.width, drawn_size.width());
+        EXPECT_EQ(seen.height, drawn_size.height());
+        EXPECT_TRUE(seen.x >= 0 && seen.y >= 0 && seen.x + seen.width <= 1280 && seen.y + seen.height <= 1024)
+            << seen.x << "," << seen.y;
+        // Beside the button: right of it or flipped left, below it or flipped above.
+        const int button_left = r.window_x + (r.button_x < 250 ? 0 : 492);
+        const int button_bottom = r.window_y + (r.button_y < 200 ? 8 : 400);
+        EXPECT_EQ(seen.x, r.flips_left ? button_left - seen.width : button_left);
+        EXPECT_EQ(seen.y, r.flips_up ? button_bottom - seen.height : button_bottom);
+        EXPECT_EQ(changed_outside, 0);
+        EXPECT_EQ(corner_pixel, 0x787878UL);  // the menu's border, drawn in its window
+        for (int i = 0; i < 3; ++i) {
+            XSync(d, False);
+            editor_->idle();
+        }
+        XSync(d, False);
+        const screen_shot after(*host_);
+        EXPECT_EQ(after.differences_outside(*before, CRect()), 0) << "dismissed: the screen as it was";
+    }
+}
+
+// A submenu beside the menu: the window spans both panels but shows only them, so the corner
+// between them stays the host's.
+TEST_F(X11Port, AMenuWithItsSubmenuOpenShowsOnlyItsPanels) {
+    Display* d = host_->display();
+    XMoveWindow(d, parent_, 200, 100);
+    XSync(d, False);
+    for (int i = 0; i < 3; ++i) {
+        editor_->idle();
+        XSync(d, False);
+    }
+    // Up from nothing takes the last row, "More"; right opens it.
+    platform::gui::drawn_menu expected(corner_menu(200, 108), CRect(0, 0, 1280, 1024));
+    for (int32_t k : {VKEY_UP, VKEY_RIGHT}) expected.handle({platform::gui::modal_event::key, {}, k, 0, 0});
+    ASSERT_EQ(expected.open_levels(), 2u);
+    const CRect top = expected.panel(0), sub = expected.panel(1);
+    const auto before = std::make_unique<screen_shot>(*host_);
+    long changed_outside = -1;
+    XWindowAttributes seen{};
+    {
+        other_program person([&] {
+            client c;
+            const Window popup = wait_for_popup(c, before_);
+            if (!popup) return;
+            press_key(c, popup, XK_Up);
+            press_key(c, popup, XK_Right);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            XGetWindowAttributes(c.display(), popup, &seen);
+            const screen_shot open(c);
+            changed_outside = 0;
+            for (int y = 0; y < 1024; ++y)
+                for (int x = 0; x < 1280; ++x)
+                    if (!top.pointInside(CPoint(x, y)) && !sub.pointInside(CPoint(x, y)) &&
+                        open.pixel(x, y) != before->pixel(x, y))
+                        ++changed_outside;
+            press_key(c, popup, XK_Escape);
+        });
+        send_button(ButtonPress, 4, 4, CurrentTime);
+        editor_->idle();
+    }
+    ASSERT_TRUE(editor_->menu_returned);
+    EXPECT_EQ(CRect(seen.x, seen.y, seen.x + seen.width, seen.y + seen.height),
+              CRect(std::min(top.left, sub.left), std::min(top.top, sub.top), std::max(top.right, sub.right),
+                    std::max(top.bottom, sub.bottom)));
+    EXPECT_EQ(changed_outside, 0);
 }
 
 TEST_F(X11Port, AHostThatDestroysItsWindowUnderAMenuEndsTheMenuAndLeavesNothingBehind) {

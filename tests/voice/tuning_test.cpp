@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/err/exception.h"
 #include "fx/core/chunk_bytes.h"
@@ -259,6 +265,74 @@ TEST(Tuning, RefusedChunks) {
         }
     });
     EXPECT_GT(taken, 0);
+}
+
+// How long the two threads of the race below run: short in ctest, the full length (5 s) with
+// OBERLUNE_TUNING_RACE_SECONDS=5, under ThreadSanitizer.
+double race_seconds() {
+    const char* text = std::getenv("OBERLUNE_TUNING_RACE_SECONDS");
+    const double seconds = text ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? seconds : 0.25;
+}
+
+// The editor's two ways of changing a tuning, one after the other: the root-key menu (root set,
+// tables recomputed) and a typed entry.
+void next_edit(tuning& t, int step) {
+    switch (step % 4) {
+    case 0: t.set_root_key(0); t.update_table(); break;
+    case 1: t.set_entry_text(7, "3/2"); break;
+    case 2: t.set_root_key(5); t.update_table(); break;
+    default: t.set_entry_text(7, "650"); break;
+    }
+}
+
+// Twelve steps of 103 cents: every key's offset depends on the root.
+tuning stretched() {
+    tuning t = twelve_steps(0);
+    for (int k = 1; k < 12; ++k) EXPECT_TRUE(t.set_entry_text(k, std::to_string(k * 103)));
+    return t;
+}
+
+// A voice start reads two neighbouring entries while the editor replaces the table: every
+// offset read comes from one whole table (one of the tables the edits publish), never from an
+// old entry beside a new one.
+TEST(Tuning, VoiceStartsReadOneWholeTableWhileTheEditorChangesIt) {
+    constexpr double fraction = 0.25;  // unequal weights: a mix of two tables lands elsewhere
+    tuning model = stretched();
+    std::vector<std::set<double>> whole(128);
+    std::vector<tuning::pitch_table> published;
+    for (int step = 0; step < 8; ++step) {
+        next_edit(model, step);
+        published.push_back(model.table_a());
+        for (int n = 0; n < 128; ++n) whole[std::size_t(n)].insert(model.offset_at(n + fraction, true));
+    }
+    // The check sees a mix: an entry of the first table beside one of the third is no whole table's.
+    int detectable = 0;
+    for (std::size_t n = 0; n < 128; ++n)
+        detectable += whole[n].count(fraction * double(published[2][n + 1]) + (1.0 - fraction) * double(published[0][n])) == 0;
+    EXPECT_GT(detectable, 64);
+
+    tuning shared = stretched();
+    std::atomic<bool> stop{false};
+    std::atomic<int64_t> edits{0};
+    std::thread editor([&] {
+        for (int step = 0; !stop.load(std::memory_order_relaxed); ++step) {
+            next_edit(shared, step);
+            edits.fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    int64_t reads = 0, mixed = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(race_seconds());
+    while (std::chrono::steady_clock::now() < end) {
+        for (int n = 0; n < 128; ++n, ++reads)
+            mixed += whole[std::size_t(n)].count(shared.offset_at(n + fraction, true)) == 0;
+    }
+    stop = true;
+    editor.join();
+    EXPECT_EQ(mixed, 0) << "of " << reads << " reads";
+    EXPECT_GT(edits.load(), 4);
+    RecordProperty("reads", std::to_string(reads));
+    RecordProperty("edits", std::to_string(edits.load()));
 }
 
 TEST(Tuning, SwapExchangesEverything) {

@@ -13,6 +13,7 @@
 #include "controls/peak_lamp.h"
 #include "controls/slider.h"
 #include "controls/vu_meter.h"
+#include "gui/ticks.h"
 #include "gallery_engine.h"
 #include "meters_page_label.h"
 #include "modulation/midi_message.h"
@@ -168,22 +169,49 @@ void add_difference_meters(CViewContainer& page, const pictures& skin) {
     }
 }
 
+// A lamp lit again every period by the toolkit's clock, so that the live gallery shows it
+// lit, falling and dark in turn; on a stopped clock it stays as it was lit.
+class pulsing_lamp : public VST::Controls::CVSTPeakMeter {
+public:
+    using CVSTPeakMeter::CVSTPeakMeter;
+    static constexpr int32_t period_ms = 2000;
+    void update(platform::gui::CDrawContext* context) override {
+        const int32_t now = platform::gui::current_ticks();
+        if (!pulsed_ || platform::gui::ticks_between(last_pulse_, now) >= period_ms) {
+            pulsed_ = true;
+            last_pulse_ = now;
+            setValue(1.0f);
+        }
+        CVSTPeakMeter::update(context);
+    }
+
+private:
+    bool pulsed_ = false;
+    int32_t last_pulse_ = 0;
+};
+
 void add_peak_lamps(CViewContainer& page, const pictures& skin) {
     add_label(page, 590, 110, 276, "CVSTPeakMeter (peak lamp)", look::heading);
-    const char* names[] = {"dark", "lit at 1.0", "falling, held 0 ms"};
+    struct lamp_look {
+        const char* name;
+        int32_t hold_ms, fall_ms;
+        bool lit, pulsing;
+    } lamps[] = {
+        {"dark", 0, 200, false, false},
+        {"lit, held 10 min", 600000, 200, true, false},
+        {"lit every 2 s", 500, 1000, false, true},
+    };
     for (int i = 0; i < 3; ++i) {
+        const lamp_look& l = lamps[i];
         const CCoord left = 590 + i * 90;
-        // Held for 0 ms, falling in two passes of 100 ms.
-        auto* lamp = new VST::Controls::CVSTPeakMeter(CRect(left, 132, left + 40, 146), 5, skin[peak_lamp], nullptr, 3,
-                                                      14, 0, 0, 200, CPoint());
-        if (i > 0) lamp->setValue(1.0f);
-        if (i == 2) {
-            // Drawn lit once, then one update pass later it has fallen half way.
-            lamp->just_set = false;
-            lamp->update(nullptr);
-        }
+        const CRect size(left, 132, left + 40, 146);
+        VST::Controls::CVSTPeakMeter* lamp =
+            l.pulsing ? new pulsing_lamp(size, 5, skin[peak_lamp], nullptr, 3, 14, 0, l.hold_ms, l.fall_ms, CPoint())
+                      : new VST::Controls::CVSTPeakMeter(size, 5, skin[peak_lamp], nullptr, 3, 14, 0, l.hold_ms,
+                                                         l.fall_ms, CPoint());
+        if (l.lit || l.pulsing) lamp->setValue(1.0f);
         page.addView(lamp);
-        add_label(page, left, 150, 88, names[i]);
+        add_label(page, left, 150, 88, l.name);
     }
 }
 

@@ -121,7 +121,10 @@ public:
         for (const char* label : {"Sine", "Saw", "Square"}) root.children.push_back({label, 0, nullptr, {}});
         native_popup_menu::node more{"More", native_popup_menu::submenu, nullptr, {{"Noise", 0, nullptr, {}}}};
         root.children.push_back(more);
-        if (const native_popup_menu::node* chosen = popup(frame_, root, where)) chosen_ = chosen->label;
+        // The press comes in the page's coordinates; the menu opens where the mouse is, in the frame's.
+        const CPoint origin = getFrameOrigin();
+        const CPoint at(where.x + origin.x, where.y + origin.y);
+        if (const native_popup_menu::node* chosen = popup(frame_, root, at)) chosen_ = chosen->label;
         changed();
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     }
@@ -424,6 +427,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     int result = 0;
+    // The window system may destroy the window itself; it is then not destroyed again.
+    bool top_gone = false;
     std::string title;
     for (int pass = 0;; ++pass) {
         editor->idle();
@@ -444,8 +449,8 @@ int main(int argc, char** argv) {
         while (XPending(display)) {
             XEvent ev;
             XNextEvent(display, &ev);
-            closing = closing || (ev.type == ClientMessage && Atom(ev.xclient.data.l[0]) == wm_delete) ||
-                      ev.type == DestroyNotify;
+            if (ev.type == DestroyNotify && ev.xdestroywindow.window == top) top_gone = true;
+            closing = closing || top_gone || (ev.type == ClientMessage && Atom(ev.xclient.data.l[0]) == wm_delete);
         }
         if (closing) break;
         pollfd p{ConnectionNumber(display), POLLIN, 0};
@@ -453,7 +458,7 @@ int main(int argc, char** argv) {
     }
     editor->close();
     effect->dispatcher(effClose, 0, 0, nullptr, 0);
-    XDestroyWindow(display, top);
+    if (!top_gone) XDestroyWindow(display, top);
     XCloseDisplay(display);
     return result;
 }

@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,14 +47,18 @@ std::unique_ptr<window_port> open_port(void* parent, CCoord width, CCoord height
 // Menus and dialogs: an override-redirect window at root coordinates that grabs the pointer
 // and the keyboard while it exists. Its loop pumps the editor's connection: the editor window
 // is repainted and the clipboard served meanwhile; its other events wait for the next idle.
+// A menu with a submenu open shapes its window to its panels (the X shape extension), so the
+// corner between them stays the host's.
 class x11_port::modal : public modal_window {
 public:
     modal(x11_port& port, const CRect& where) : port_(&port) {
         Display* d = port.display();
         const int screen = DefaultScreen(d);
         // A child of the root takes the root's visual, whatever the host's window uses.
-        Visual* visual = DefaultVisual(d, screen);
-        const int depth = DefaultDepth(d, screen);
+        visual_ = DefaultVisual(d, screen);
+        depth_ = DefaultDepth(d, screen);
+        Visual* visual = visual_;
+        const int depth = depth_;
         const CCoord width = std::max<CCoord>(1, where.width());
         const CCoord height = std::max<CCoord>(1, where.height());
         if (!surface_.make(d, visual, depth, width, height, kWhiteCColor)) {
@@ -95,6 +100,35 @@ public:
     void show() override {
         if (!port_ || !window_) return;
         port_->conn_->trapped([&] { surface_.put(port_->display(), window_, gc_, surface_.bounds()); });
+    }
+
+    void reshape(const CRect& where, const std::vector<CRect>& parts) override {
+        if (!port_ || !window_) return;
+        Display* d = port_->display();
+        const CCoord width = std::max<CCoord>(1, where.width());
+        const CCoord height = std::max<CCoord>(1, where.height());
+        if (surface_.bounds() != CRect(0, 0, width, height) &&
+            !surface_.make(d, visual_, depth_, width, height, kWhiteCColor)) {
+            release();  // no surface for the new size: the loop ends as with a lost port
+            return;
+        }
+        std::vector<XRectangle> shape;
+        for (const CRect& part : parts) {
+            const CRect r = intersection(part, where);
+            if (r.isEmpty()) continue;
+            shape.push_back({short(r.left - where.left), short(r.top - where.top), (unsigned short)(r.width()),
+                             (unsigned short)(r.height())});
+        }
+        const bool whole = shape.size() == 1 && shape[0].width == width && shape[0].height == height;
+        port_->conn_->trapped([&] {
+            XMoveResizeWindow(d, window_, int(where.left), int(where.top), unsigned(width), unsigned(height));
+            if (!port_->shapes_) return;
+            if (whole)
+                XShapeCombineMask(d, window_, ShapeBounding, 0, 0, None, ShapeSet);
+            else
+                XShapeCombineRectangles(d, window_, ShapeBounding, 0, 0, shape.data(), int(shape.size()), ShapeSet,
+                                        Unsorted);
+        });
     }
 
     bool wait_event(modal_event& event) override {
@@ -178,6 +212,8 @@ private:
     x11_port* port_;
     Window window_ = 0;
     GC gc_ = nullptr;
+    Visual* visual_ = nullptr;
+    int depth_ = 0;
     image_surface surface_;
 };
 
@@ -207,6 +243,8 @@ bool x11_port::make_window(Window parent, CCoord width, CCoord height) {
     visual_ = attrs.visual;
     depth_ = attrs.depth;
     root_ = attrs.root;
+    int shape_events = 0, shape_errors = 0;
+    shapes_ = XShapeQueryExtension(d, &shape_events, &shape_errors);
     if (!surface_.make(d, visual_, depth_, width, height, kBlackCColor)) return false;
 
     XSetWindowAttributes set{};

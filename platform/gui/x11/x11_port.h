@@ -113,6 +113,7 @@ private:
     CPoint last_pointer_;
     bool gone_ = false;
     bool closed_ = false;
+    bool shapes_ = false;  // the server has the shape extension
     drop_state drop_;
     bool owns_clipboard_ = false;
     ui::pasteboard_content clipboard_;

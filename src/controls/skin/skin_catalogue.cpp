@@ -51,6 +51,12 @@ CRect region::footprint() const {
     return CRect(rect.left, rect.top, rect.right, rect.bottom + lit_offset * (images - 1));
 }
 
+const std::string& region::frame_label(int32_t i) const {
+    static const std::string none;
+    if (labels.empty()) return none;
+    return labels.size() == 1 ? labels.front() : labels[size_t(std::clamp(i, 0, int32_t(labels.size()) - 1))];
+}
+
 std::optional<CColor> bitmap_entry::key_colour() const {
     for (const region& r : regions)
         if (r.kind == region_kind::key) return r.colour;
@@ -76,7 +82,7 @@ const std::map<region_kind, std::set<std::string_view>>& allowed_arguments() {
         {region_kind::panel, {"fill", "bevel", "light", "dark", "frame", "text", "font"}},
         {region_kind::strip, {"frames", "height", "fill", "mark", "text", "frame"}},
         {region_kind::knob, {"frames", "height", "fill", "face", "pointer", "from", "to", "radius"}},
-        {region_kind::buttons, {"frames", "height", "shades", "fill", "frame", "text", "font"}},
+        {region_kind::buttons, {"frames", "height", "shades", "fill", "frame", "text", "font", "disabled"}},
         {region_kind::meter, {"offset", "images", "segment", "fill", "unlit", "lit", "diff"}},
         {region_kind::swatch, {"colour"}},
         {region_kind::key, {"colour"}},
@@ -186,6 +192,7 @@ void apply_argument(region& r, const line_parser& p, const std::string& name, co
     else if (name == "to") r.angle_to = double(p.integer(value, "to", -360, 360));
     else if (name == "radius") r.radius = p.integer(value, "radius", 3, side / 2);
     else if (name == "shades") r.shades = p.colours(value, "shades");
+    else if (name == "disabled") r.disabled = int32_t(p.integer(value, "disabled", 0, side));
     else if (name == "offset") r.lit_offset = p.integer(value, "offset", 1, side);
     else if (name == "images") r.images = int32_t(p.integer(value, "images", 2, 4));
     else if (name == "segment") r.segment = p.integer(value, "segment", 1, side);
@@ -229,6 +236,11 @@ void check_region(region& r, const line_parser& p, const std::set<std::string>& 
         for (size_t i = 0; i < r.shades.size(); ++i)
             for (size_t j = i + 1; j < r.shades.size(); ++j)
                 if (r.shades[i] == r.shades[j]) p.fail("states " + std::to_string(i) + " and " + std::to_string(j) + " share a shade");
+        if (r.labels.size() > 1 && int32_t(r.labels.size()) != r.frames)
+            p.fail(std::to_string(r.labels.size()) + " labels for " + std::to_string(r.frames) +
+                   " states: give one for all or one per state");
+        if (r.disabled >= r.frames) p.fail("disabled frame " + std::to_string(r.disabled) + " is not one of the " +
+                                           std::to_string(r.frames) + " frames");
         break;
     }
     case region_kind::meter:
@@ -276,17 +288,33 @@ catalogue catalogue::parse(std::string_view text, const std::string& file_name) 
         if (tokens.empty()) continue;
         if (tokens[0].quoted) p.fail("a line starts with a bitmap number or \"size\"");
 
-        if (tokens[0].text == "size") {
-            if (tokens.size() != 4 || tokens[1].quoted || tokens[2].quoted || tokens[3].quoted)
-                p.fail("size line is \"size <bitmap> <width> <height>\"");
+        // The bitmap a size or states line is about; each comes once per bitmap.
+        const auto entry_of_line = [&](int32_t bitmap_entry::*line_of, const char* twice) -> bitmap_entry& {
             const auto number = int32_t(p.integer(tokens[1].text, "bitmap number", 1, max_bitmap));
             bitmap_entry& entry = entries[number];
             entry.number = number;
-            if (entry.size_line != 0)
-                p.fail(bitmap_name(number) + " is sized twice (first on line " + std::to_string(entry.size_line) + ")");
+            if (entry.*line_of != 0)
+                p.fail(bitmap_name(number) + twice + " (first on line " + std::to_string(entry.*line_of) + ")");
+            entry.*line_of = line_number;
+            return entry;
+        };
+
+        if (tokens[0].text == "states") {
+            const bool any_quoted = std::any_of(tokens.begin(), tokens.end(), [](const token& t) { return t.quoted; });
+            if (tokens.size() < 5 || any_quoted)
+                p.fail("states line is \"states <bitmap> <frame height> <state> <state> ...\"");
+            bitmap_entry& entry = entry_of_line(&bitmap_entry::states_line, " has its states twice");
+            entry.state_height = p.integer(tokens[2].text, "frame height", 1, max_side);
+            for (size_t i = 3; i < tokens.size(); ++i) entry.states.push_back(tokens[i].text);
+            continue;
+        }
+
+        if (tokens[0].text == "size") {
+            if (tokens.size() != 4 || tokens[1].quoted || tokens[2].quoted || tokens[3].quoted)
+                p.fail("size line is \"size <bitmap> <width> <height>\"");
+            bitmap_entry& entry = entry_of_line(&bitmap_entry::size_line, " is sized twice");
             entry.width = p.integer(tokens[2].text, "width", 1, max_side);
             entry.height = p.integer(tokens[3].text, "height", 1, max_side);
-            entry.size_line = line_number;
             continue;
         }
 
@@ -309,10 +337,13 @@ catalogue catalogue::parse(std::string_view text, const std::string& file_name) 
         std::set<std::string> given;
         for (size_t i = 6; i < tokens.size(); ++i) {
             if (tokens[i].quoted) {
-                if (i + 1 != tokens.size()) p.fail("the label comes last");
                 if (!takes_label(r.kind)) p.fail("kind \"" + tokens[5].text + "\" takes no label");
-                r.label = tokens[i].text;
-                continue;
+                for (size_t j = i; j < tokens.size(); ++j)
+                    if (!tokens[j].quoted) p.fail("the label comes last");
+                if (i + 1 != tokens.size() && r.kind != region_kind::buttons) p.fail("a panel takes one label");
+                for (size_t j = i; j < tokens.size(); ++j) r.labels.push_back(tokens[j].text);
+                r.label = r.labels.front();
+                break;
             }
             const size_t eq = tokens[i].text.find('=');
             if (eq == std::string::npos || eq == 0) p.fail("argument \"" + tokens[i].text + "\" is not name=value");
@@ -337,7 +368,9 @@ catalogue catalogue::parse(std::string_view text, const std::string& file_name) 
     }
 
     for (auto& [number, entry] : entries) {
-        if (entry.regions.empty()) throw catalogue_error(file_name, entry.size_line, bitmap_name(number) + " has no regions");
+        if (entry.regions.empty())
+            throw catalogue_error(file_name, entry.size_line ? entry.size_line : entry.states_line,
+                                  bitmap_name(number) + " has no regions");
         if (entry.size_line == 0) {
             for (const region& r : entry.regions) {
                 entry.width = std::max(entry.width, r.footprint().right);
@@ -351,6 +384,11 @@ catalogue catalogue::parse(std::string_view text, const std::string& file_name) 
                                       "region lies outside " + bitmap_name(number) + " (" + std::to_string(entry.width) +
                                           " x " + std::to_string(entry.height) + ")");
         }
+        if (entry.states_line != 0 && CCoord(entry.states.size()) * entry.state_height > entry.height)
+            throw catalogue_error(file_name, entry.states_line,
+                                  std::to_string(entry.states.size()) + " states of " + std::to_string(entry.state_height) +
+                                      " rows do not fit into " + bitmap_name(number) + " (" +
+                                      std::to_string(entry.height) + " rows)");
         // A key area stays whole and opaque: no later region paints over it, and no alpha area
         // touches it (its corner read over black would no longer be the key).
         for (size_t k = 0; k < entry.regions.size(); ++k) {

@@ -6,9 +6,13 @@
 //
 // One line per entry, '#' starts a comment:
 //   size <bitmap> <width> <height>
-//   <bitmap> <x> <y> <w> <h> <kind> [name=value ...] ["label"]
+//   states <bitmap> <frame height> <state> <state> ...
+//   <bitmap> <x> <y> <w> <h> <kind> [name=value ...] ["label" ...]
 // A bitmap's size is its size line, or the bounding box of its regions from (0, 0). Regions are
-// painted in the order of their lines. Colours are written #rrggbb (always opaque).
+// painted in the order of their lines. Colours are written #rrggbb (always opaque). A states
+// line says that the bitmap is a strip of looks, one per state, frame height rows each from its
+// top, whatever regions paint them; a state named "disabled" is the disabled look. The states
+// of a buttons region are its frames.
 //
 // Kinds and their arguments (every argument not given takes its default):
 //   panel    fill, bevel (edge width, 0 flat), light, dark (bevel colours), frame (outline),
@@ -18,7 +22,9 @@
 //   knob     frames, height, fill, face, pointer, from, to (pointer angles of the first and
 //            last frame in degrees, clockwise from straight up), radius
 //   buttons  frames, height, shades (one colour per state, all distinct) or fill (shades
-//            derived from it), frame, text
+//            derived from it), frame, text, font, disabled (the frame that is the disabled
+//            look: flat, its label dimmed towards its shade); one label for every frame (the
+//            control's name), or one per frame (each state's own, as "off" "on")
 //   meter    offset (the lit_offset: rows from one image to the next), images (2: unlit and
 //            lit; 4: also the two difference images), segment, fill, unlit, lit, diff
 //   swatch   colour: a 5 x 5 square whose centre pixel is the colour that is read
@@ -65,7 +71,8 @@ struct region {
     int32_t line = 0;  // of the catalogue, for messages
     CRect rect;        // in the bitmap
     region_kind kind = region_kind::panel;
-    std::string label;
+    std::string label;                // the first label
+    std::vector<std::string> labels;  // buttons: one for all frames, or one per frame
 
     CColor fill{48, 52, 58, 255};
     CColor text{230, 230, 230, 255};
@@ -87,6 +94,7 @@ struct region {
     CCoord radius = 0;  // 0: the largest circle that fits, less a margin
 
     std::vector<CColor> shades;  // buttons: one per state, as given or derived
+    int32_t disabled = -1;       // buttons: the disabled frame, -1 for none
 
     CCoord lit_offset = 0;
     int32_t images = 2;
@@ -114,6 +122,8 @@ struct region {
     CCoord knob_radius() const;
     // Every row the region paints (a meter's images lie below its rectangle).
     CRect footprint() const;
+    // Buttons: the label of frame i (empty when it has none).
+    const std::string& frame_label(int32_t i) const;
 };
 
 struct bitmap_entry {
@@ -122,6 +132,10 @@ struct bitmap_entry {
     CCoord height = 0;
     int32_t size_line = 0;  // 0 when the size is the regions' bounding box
     std::vector<region> regions;
+    // A states line: the looks the bitmap holds from its top, state_height rows each.
+    std::vector<std::string> states;
+    CCoord state_height = 0;
+    int32_t states_line = 0;
 
     // The bundle's image resource of bitmap N is N + 127 (file "<N + 127>.png").
     int32_t resource_id() const { return number + resource_base; }

@@ -97,18 +97,27 @@ void paint_knob(COffscreenContext& o, const region& r) {
     }
 }
 
-// State 0 raised, the others pressed in.
+// The colour `percent` of the way from `from` to `to`.
+CColor mixed(const CColor& from, const CColor& to, int percent) {
+    const auto channel = [&](uint8_t a, uint8_t b) { return uint8_t(int(a) + (int(b) - int(a)) * percent / 100); };
+    return CColor{channel(from.red, to.red), channel(from.green, to.green), channel(from.blue, to.blue), 255};
+}
+
+// State 0 raised, the others pressed in; the disabled frame flat, its outline and label faded
+// towards its shade so that it reads as unavailable at a glance. Each frame carries its own
+// state's label where the catalogue gives one per state.
 void paint_buttons(COffscreenContext& o, const region& r) {
     for (int32_t i = 0; i < r.frames; ++i) {
         const CRect f = r.frame_rect(i);
         const CColor& shade = r.shades[size_t(i)];
+        const bool disabled = i == r.disabled;
         fill(o, f, shade);
-        if (f.width() >= 3 && f.height() >= 3) {
+        if (f.width() >= 3 && f.height() >= 3 && !disabled) {
             const CColor light = shifted(shade, 40), dark = shifted(shade, -40);
             bevel(o, f, 1, i == 0 ? light : dark, i == 0 ? dark : light);
         }
-        if (r.frame) outline(o, f, *r.frame);
-        label(o, r.label, f, r.text, r.font);
+        if (r.frame) outline(o, f, disabled ? mixed(shade, *r.frame, 40) : *r.frame);
+        label(o, r.frame_label(i), f, disabled ? mixed(shade, r.text, 35) : r.text, r.font);
     }
 }
 

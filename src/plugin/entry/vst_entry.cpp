@@ -13,7 +13,9 @@
 #include "base/strings/conversions.h"
 #include "base/platform/process.h"
 #include "base/tools/random.h"
+#include "editor/graphics/graphic_library_holder.h"
 #include "gui/bitmap.h"
+#include "plugin/graphics_library_maker.h"
 #include "plugin/vst_effect.h"
 
 namespace {
@@ -45,6 +47,8 @@ void prepare_process_once() {
         const files::filepath resources = platform::get_bundle_resources_path(platform::bundle_identifier);
         platform::gui::CBitmap::setResourcesFolder(resources.get_path());
         register_bundle_fonts(resources);
+        // The process-wide state makes the editor's graphics library through this maker.
+        oberlune::install_graphics_library_maker(&quendel::filez::make_graphic_library);
     });
 }
 

@@ -74,6 +74,27 @@ TEST(SkinCatalogue, ButtonShadesAreGivenOrDerivedAndAlwaysDistinct) {
     }
 }
 
+TEST(SkinCatalogue, ButtonLabelsPerStateTheDisabledFrameAndStatesLines) {
+    const catalogue skin = catalogue::parse("1 0 0 10 12 buttons frames=3 height=4 disabled=2 \"off\" \"on\" \"off\"\n"
+                                            "2 0 0 10 8 buttons frames=2 height=4 \"Kick\"\n"
+                                            "states 3 10 normal pressed disabled\n"
+                                            "3 0 0 20 30 panel\n",
+                                            "f");
+    const region& on_off = skin.find(1)->regions[0];
+    EXPECT_EQ(on_off.labels, (std::vector<std::string>{"off", "on", "off"}));
+    EXPECT_EQ(on_off.frame_label(1), "on");
+    EXPECT_EQ(on_off.disabled, 2);
+    const region& kick = skin.find(2)->regions[0];
+    EXPECT_EQ(kick.frame_label(0), "Kick");
+    EXPECT_EQ(kick.frame_label(1), "Kick");
+    EXPECT_EQ(kick.disabled, -1);
+    const bitmap_entry& looks = *skin.find(3);
+    EXPECT_EQ(looks.states, (std::vector<std::string>{"normal", "pressed", "disabled"}));
+    EXPECT_EQ(looks.state_height, 10);
+    EXPECT_EQ(looks.states_line, 3);
+    EXPECT_TRUE(skin.find(1)->states.empty());
+}
+
 TEST(SkinCatalogue, KnobPointersTurnFromTheFirstAngleToTheLast) {
     // 32 x 32 frames: centre (16, 16 + 32 i), radius 15, tip 13 pixels out.
     const catalogue skin = catalogue::parse("1 0 0 32 96 knob frames=3 height=32 from=-135 to=135\n", "f");
@@ -140,6 +161,16 @@ const malformed malformed_cases[] = {
      "not both"},
     {"derived shades that coincide", "1 0 0 4 4 panel\n1 0 0 4 600 buttons frames=20 height=30 fill=#808080\n", 2,
      "share a shade"},
+    {"two labels on a panel", "1 0 0 4 4 panel\n1 0 0 4 4 panel \"a\" \"b\"\n", 2, "a panel takes one label"},
+    {"labels neither one nor one per state", "1 0 0 4 4 panel\n1 0 0 4 12 buttons frames=3 height=4 \"a\" \"b\"\n", 2,
+     "2 labels for 3 states"},
+    {"a disabled frame beyond the frames", "1 0 0 4 4 panel\n1 0 0 4 8 buttons frames=2 height=4 disabled=2\n", 2,
+     "disabled frame 2 is not one of the 2 frames"},
+    {"states line of one state", "1 0 0 4 4 panel\nstates 1 4 only\n", 2, "states line is"},
+    {"states line with a label", "1 0 0 4 4 panel\nstates 1 2 a \"b\"\n", 2, "states line is"},
+    {"states taller than the bitmap", "1 0 0 4 4 panel\nstates 1 3 a b\n", 2, "2 states of 3 rows do not fit into bitmap 1 (4 rows)"},
+    {"states twice", "states 1 2 a b\nstates 1 2 a b\n1 0 0 4 4 panel\n", 2, "bitmap 1 has its states twice (first on line 1)"},
+    {"states without regions", "1 0 0 4 4 panel\nstates 2 2 a b\n", 2, "bitmap 2 has no regions"},
     {"meter without offset", "1 0 0 4 4 panel\n1 0 0 10 3 meter\n", 2, "needs offset="},
     {"meter images overlapping", "1 0 0 4 4 panel\n1 0 0 10 3 meter offset=2\n", 2, "images overlap"},
     {"meter of three images", "1 0 0 4 4 panel\n1 0 0 10 3 meter offset=3 images=5\n", 2, "images 5 is outside 2..4"},

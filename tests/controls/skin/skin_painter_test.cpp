@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -245,6 +247,132 @@ TEST(SkinPictures, FramesOfTheCatalogueStripsDifferAndKnobPointersPointAtTheirAn
         }
     }
     EXPECT_GT(framed, 0);
+}
+
+// The looks of one picture that stand for the states of a control: a buttons region's frames,
+// or the looks a states line declares.
+struct state_strip {
+    std::string name;
+    std::vector<CRect> frames;
+    std::vector<std::string> states;
+    int32_t disabled = -1;
+};
+
+std::vector<state_strip> state_strips(const bitmap_entry& b) {
+    std::vector<state_strip> strips;
+    for (const region& r : b.regions) {
+        if (r.kind != region_kind::buttons || r.frames < 2) continue;
+        state_strip s{"bitmap " + std::to_string(b.number) + " line " + std::to_string(r.line), {}, {}, r.disabled};
+        for (int32_t i = 0; i < r.frames; ++i) {
+            s.frames.push_back(r.frame_rect(i));
+            s.states.push_back(i == r.disabled ? "disabled" : "frame " + std::to_string(i));
+        }
+        strips.push_back(s);
+    }
+    if (!b.states.empty()) {
+        state_strip s{"bitmap " + std::to_string(b.number) + " (states line " + std::to_string(b.states_line) + ")",
+                      {}, b.states, -1};
+        for (size_t i = 0; i < b.states.size(); ++i) {
+            const CCoord top = CCoord(i) * b.state_height;
+            s.frames.push_back(CRect(0, top, b.width, top + b.state_height));
+            if (b.states[i] == "disabled") s.disabled = int32_t(i);
+        }
+        strips.push_back(s);
+    }
+    return strips;
+}
+
+double luma(const CColor& c) { return 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue; }
+
+// The average distance between the colours of two looks, pixel by pixel (0..441).
+double look_distance(const picture& p, const CRect& a, const CRect& b) {
+    double sum = 0;
+    for (CCoord y = 0; y < a.height(); ++y)
+        for (CCoord x = 0; x < a.width(); ++x) {
+            const CColor u = p.at(a.left + x, a.top + y), v = p.at(b.left + x, b.top + y);
+            const double dr = u.red - v.red, dg = u.green - v.green, db = u.blue - v.blue;
+            sum += std::sqrt(dr * dr + dg * dg + db * db);
+        }
+    return sum / double(a.width() * a.height());
+}
+
+// How far the strongest ink of a look (label, outline, bevel) stands out from its ground, the
+// colour most of its pixels have, in luma.
+double ink_contrast(const picture& p, const CRect& look) {
+    std::map<uint32_t, int> counts;
+    for (CCoord y = look.top; y < look.bottom; ++y)
+        for (CCoord x = look.left; x < look.right; ++x) {
+            const CColor c = p.at(x, y);
+            ++counts[uint32_t(c.red) << 16 | uint32_t(c.green) << 8 | c.blue];
+        }
+    const auto ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    const CColor g{uint8_t(ground->first >> 16), uint8_t(ground->first >> 8), uint8_t(ground->first), 255};
+    double most = 0;
+    for (CCoord y = look.top; y < look.bottom; ++y)
+        for (CCoord x = look.left; x < look.right; ++x) most = std::max(most, std::abs(luma(p.at(x, y)) - luma(g)));
+    return most;
+}
+
+// Every state of every picture in both catalogues (the editor's skin and the gallery's) reads
+// apart from every other at a glance, and a disabled look is clearly dimmed: its ink stands out
+// at most half as much as the normal look's.
+TEST(SkinPictures, EveryStateOfEveryPictureReadsApartAndDisabledLooksAreDimmed) {
+    constexpr double apart = 16.0;  // average colour distance between two states
+    int32_t strips = 0, disabled = 0;
+    for (const char* file : {OBERLUNE_SKIN_CATALOGUE, OBERLUNE_SKIN_FOLDER "/gallery.txt"}) {
+        const catalogue c = catalogue::load(file);
+        for (const bitmap_entry& b : c.bitmaps()) {
+            const std::vector<state_strip> found = state_strips(b);
+            if (found.empty()) continue;
+            const picture p = paint_bitmap(b, file);
+            for (const state_strip& s : found) {
+                SCOPED_TRACE(s.name);
+                ++strips;
+                for (size_t i = 0; i < s.frames.size(); ++i)
+                    for (size_t j = i + 1; j < s.frames.size(); ++j)
+                        EXPECT_GE(look_distance(p, s.frames[i], s.frames[j]), apart)
+                            << s.states[i] << " and " << s.states[j] << " look alike";
+                if (s.disabled < 0) continue;
+                ++disabled;
+                const CRect& normal = s.frames[0];
+                const CRect& off = s.frames[size_t(s.disabled)];
+                EXPECT_LE(ink_contrast(p, off), 0.5 * ink_contrast(p, normal)) << "the disabled look's ink";
+            }
+        }
+    }
+    EXPECT_GT(strips, 20);
+    EXPECT_GT(disabled, 8);
+}
+
+// A buttons strip with a label per state paints each state's own label: the ink of "off" and
+// "on" differ, while a single label is the same on every frame.
+TEST(SkinPainter, EachButtonFrameCarriesItsOwnStatesLabel) {
+    const catalogue fixture = catalogue::parse(
+        "1 0 0 40 60 buttons frames=3 height=20 shades=#303030,#305030,#202020 disabled=2 text=#f0f0f0 "
+        "\"off\" \"on\" \"off\"\n"
+        "1 40 0 40 60 buttons frames=3 height=20 shades=#303030,#305030,#202020 text=#f0f0f0 \"Kick\"\n",
+        "f");
+    const picture p = paint_bitmap(fixture.bitmaps()[0], "f");
+    // Where a frame's label is: the pixels brighter than its shade by far.
+    const auto ink = [&](CCoord left, int32_t frame) {
+        std::vector<bool> mask;
+        for (CCoord y = frame * 20 + 2; y < frame * 20 + 18; ++y)
+            for (CCoord x = left + 2; x < left + 38; ++x) mask.push_back(luma(p.at(x, y)) > 120);
+        return mask;
+    };
+    const auto differing = [](const std::vector<bool>& a, const std::vector<bool>& b) {
+        int n = 0;
+        for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+        return n;
+    };
+    EXPECT_GT(differing(ink(0, 0), ink(0, 1)), 20) << "off and on read differently";
+    EXPECT_LT(differing(ink(40, 0), ink(40, 1)), 5) << "the one label of a kick button on both frames";
+    const region& strip = fixture.bitmaps()[0].regions[0];
+    EXPECT_EQ(strip.frame_label(0), "off");
+    EXPECT_EQ(strip.frame_label(1), "on");
+    // The disabled frame is flat: no bevel's light edge on its top row.
+    EXPECT_EQ(p.at(10, 40), (CColor{0x20, 0x20, 0x20, 255}));
+    EXPECT_NE(p.at(10, 0), (CColor{0x30, 0x30, 0x30, 255}));
 }
 
 // A skin made by the test, one region of each drawn kind.
