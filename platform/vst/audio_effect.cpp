@@ -221,7 +221,8 @@ intptr_t audio_effect::dispatcher(int32_t opcode, int32_t index, intptr_t value,
     case effGetChunk:
         return ptr ? getChunk(static_cast<void**>(ptr), index != 0) : 0;
     case effSetChunk:
-        return ptr && value > 0 ? setChunk(ptr, static_cast<int32_t>(value), index != 0) : 0;
+        // The count stays whole: cut to 32 bits, 2^32 + n would read as n bytes.
+        return ptr && value > 0 ? setChunk(ptr, value, index != 0) : 0;
     case effProcessEvents:
         return ptr ? processEvents(static_cast<VstEvents*>(ptr)) : 0;
     case effCanBeAutomated:

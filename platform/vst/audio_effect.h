@@ -89,7 +89,8 @@ public:
 
     // The chunk stays owned by the plug-in until the next call.
     virtual int32_t getChunk(void** /*data*/, bool /*is_preset*/) { return 0; }
-    virtual int32_t setChunk(void* /*data*/, int32_t /*size*/, bool /*is_preset*/) { return 0; }
+    // size is the host's byte count as it came, 1 or more (a 64-bit host may pass 2^31 or more).
+    virtual int32_t setChunk(void* /*data*/, intptr_t /*size*/, bool /*is_preset*/) { return 0; }
 
     virtual bool getEffectName(char* /*name*/) { return false; }
     virtual bool getVendorString(char* /*text*/) { return false; }

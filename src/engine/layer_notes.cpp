@@ -402,6 +402,9 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
     voices_.next_note_on(int8_t(note.note), note.velocity, frame_offset);
     voices_.limit_key_voices(note.note, layer_section->voices_per_key.get(), layer_section->voices_per_key_fade.get_frames());
     voices_.limit_voices(layer_section->polyphony.get(), layer_section->polyphony_fade.get_frames());
+    // Notes beyond the limits in one block take the place of the voices they push out before
+    // those sound, so the scans of the next note stay as short as the limits.
+    voices_.drop_limited_before_render();
 }
 
 template <class Start>

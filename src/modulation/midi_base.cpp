@@ -44,11 +44,10 @@ void midi_base::add_incoming(const midi_message& message) {
 }
 
 void midi_base::merge_into_pending(midi_message_list& from) noexcept {
-    while (!from.empty()) {
-        midi_message_node* node = midi_message_list::unlink_node(from.begin());
-        if (node->get()->offset < 0) node->get()->offset = 0;
-        pending_.insert_sorted_node(node);
-    }
+    for (midi_message& m : from)
+        if (m.offset < 0) m.offset = 0;
+    // One pass over both lists, however many messages a block brings.
+    pending_.merge_sorted(from);
 }
 
 bool midi_base::route_pending(int32_t frames) {

@@ -210,7 +210,8 @@ void read_meta(track_reader& track, found_values& found, bool& end_of_track) {
 }
 
 template <class Sink>
-void read_track(track_reader track, Sink& sink, found_values& found, int32_t resolution, uint32_t division) {
+void read_track(track_reader track, Sink& sink, found_values& found, int32_t resolution, uint32_t division,
+                std::size_t& messages_left) {
     uint8_t running = 0;
     uint64_t ticks = 0;
     bool end_of_track = false;
@@ -249,6 +250,9 @@ void read_track(track_reader track, Sink& sink, found_values& found, int32_t res
             continue;
         }
         running = status; // only channel statuses run on
+        // Counted as they come, so that a huge file is refused before it fills memory.
+        if (messages_left-- == 0)
+            throw err::overflow_error("midi_file_importer::import() file holds too many MIDI messages!");
         const uint8_t channel = status & 0x0F;
         const uint8_t kind = status & 0xF0;
         const bool one_data_byte = kind == 0xC0 || kind == 0xD0;
@@ -279,7 +283,7 @@ void read_track(track_reader track, Sink& sink, found_values& found, int32_t res
 
 template <class Sink>
 void read_tracks(const uint8_t* data, std::size_t size, Sink& sink, found_values& found, int32_t resolution,
-                 uint32_t track_count, uint32_t division) {
+                 uint32_t track_count, uint32_t division, std::size_t messages_left) {
     uint64_t offset = header_size;
     for (uint32_t t = 0; t < track_count; ++t) {
         if (offset > size || size - offset < track_header_size || std::memcmp(data + offset, "MTrk", 4) != 0)
@@ -288,16 +292,17 @@ void read_tracks(const uint8_t* data, std::size_t size, Sink& sink, found_values
         const uint64_t begin = offset + track_header_size;
         // A length past the data reads to the end of the data.
         const uint64_t end = std::min<uint64_t>(begin + length, size);
-        read_track(track_reader(data, std::size_t(begin), std::size_t(end)), sink, found, resolution, division);
+        read_track(track_reader(data, std::size_t(begin), std::size_t(end)), sink, found, resolution,
+                   division, messages_left);
         offset = begin + length;
     }
 }
 
 template <class Sink>
 void read_all(const uint8_t* data, std::size_t size, Sink& sink, found_values& found, int32_t resolution,
-              uint32_t track_count, uint32_t division) {
+              uint32_t track_count, uint32_t division, std::size_t max_messages) {
     try {
-        read_tracks(data, size, sink, found, resolution, track_count, division);
+        read_tracks(data, size, sink, found, resolution, track_count, division, max_messages);
     } catch (...) {
         sink.finish(); // events read before the error stay
         throw;
@@ -307,7 +312,7 @@ void read_all(const uint8_t* data, std::size_t size, Sink& sink, found_values& f
 
 } // namespace
 
-void import(const uint8_t* bytes, std::size_t size, midi::midi_region& region) {
+void import(const uint8_t* bytes, std::size_t size, midi::midi_region& region, std::size_t max_messages) {
     if (size == 0) return;
     if (bytes == nullptr || size < header_size || std::memcmp(bytes, "MThd", 4) != 0) refuse();
     const uint32_t track_count = uint32_t(bytes[10]) << 8 | bytes[11];
@@ -317,10 +322,10 @@ void import(const uint8_t* bytes, std::size_t size, midi::midi_region& region) {
     found_values found;
     if (can_merge(region)) {
         bulk_sink sink(region);
-        read_all(bytes, size, sink, found, region.resolution, track_count, division);
+        read_all(bytes, size, sink, found, region.resolution, track_count, division, max_messages);
     } else {
         direct_sink sink(region);
-        read_all(bytes, size, sink, found, region.resolution, track_count, division);
+        read_all(bytes, size, sink, found, region.resolution, track_count, division, max_messages);
     }
 
     region.signature.numerator = int8_t(std::clamp(found.numerator, 1, 64));

@@ -13,11 +13,13 @@ namespace midi_file_importer {
 
 // Adds the file's events to the region (normally fresh, at resolution 960). Throws
 // err::runtime_error "midi_file_importer::import() file not valid!" for a missing header or
-// track chunk, a division of 0 or ticks beyond 32 bits; events read before stay. Empty bytes
-// leave the region as it is.
-void import(const uint8_t* bytes, std::size_t size, midi::midi_region& region);
-inline void import(const std::string& bytes, midi::midi_region& region) {
-    import(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), region);
+// track chunk, a division of 0 or ticks beyond 32 bits, and err::overflow_error for a file of
+// more than max_messages channel messages; events read before stay. Empty bytes leave the
+// region as it is.
+void import(const uint8_t* bytes, std::size_t size, midi::midi_region& region,
+            std::size_t max_messages = SIZE_MAX);
+inline void import(const std::string& bytes, midi::midi_region& region, std::size_t max_messages = SIZE_MAX) {
+    import(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), region, max_messages);
 }
 
 } // namespace midi_file_importer

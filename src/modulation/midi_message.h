@@ -58,6 +58,9 @@ public:
     void insert_sorted(const midi_message& message);
     // The same for a node taken from another list.
     void insert_sorted_node(midi_message_node* node) noexcept;
+    // The same for every message of a list of this list's order, taken over by relinking: time
+    // linear in both lists when from is in offset order, n log n otherwise; no memory.
+    void merge_sorted(midi_message_list& from) noexcept;
     // A copy at the end, unordered.
     void push_back(const midi_message& message);
     // Room for that many messages in the shared node pool, so that filling lists on the
@@ -69,6 +72,10 @@ public:
 
 private:
     iterator sorted_position(int32_t frame_offset) noexcept;
+    // Moves every node of from in behind the nodes of no later offset, walking both once.
+    void merge_in_order(midi_message_list& from) noexcept;
+    // By offset, equal offsets in their order, by relinking.
+    void sort_by_offset() noexcept;
 };
 
 } // namespace midi

@@ -2,6 +2,7 @@
 
 #include <sched.h>
 
+#include <cstdlib>
 #include <mutex>
 
 #include "audio/cache/direct_from_disk_async.h"
@@ -50,11 +51,31 @@ files::filepath sub_folder(const files::filepath& folder, const char* name) {
     }
 }
 
+// A host may end its process without closing us (a crash elsewhere, a quick quit). The exit
+// handlers then destroy statics the workers use (the block pools, the logbook), so the workers
+// are stopped and joined first. Handlers run in reverse order of registration: registered once
+// the state is built, this one runs before everything the state and its workers made goes.
+void stop_workers_at_exit() noexcept {
+    std::lock_guard<platform::sys::critical_region> hold(state_region());
+    if (!state) return;
+    for (synchronization::async_task* task : {&state->get_audio_task(), &state->get_convert_task()}) {
+        try {
+            task->stop_and_wait();
+        } catch (...) {
+            // A worker that cannot be woken sleeps on and touches nothing.
+        }
+    }
+}
+
 } // namespace
 
 global_data& global_data::acquire() {
     std::lock_guard<platform::sys::critical_region> hold(state_region());
-    if (!state) state = new global_data();
+    if (!state) {
+        state = new global_data();
+        // Again for each new state: statics first made since the last one go before it too.
+        std::atexit(stop_workers_at_exit);
+    }
     holder_count.fetch_add(1, std::memory_order_acq_rel);
     return *state;
 }

@@ -70,8 +70,7 @@ project_patch_reader::project_patch_reader(std::string_view bytes, const sampler
 std::unique_ptr<project> project_patch_reader::read(std::string_view bytes, const sampler_engine_settings& settings,
                                                     const dsp::sampler::multi_host_objects& host, bool skip_missing,
                                                     quendel::filez::audio_load_context* context) {
-    const chunks::chunk payload =
-        take_framed(bytes, project_tag, "not a valid project chunk!", "project file size is corrupt! cannot load project!");
+    const chunks::chunk payload = take_framed(bytes, project_tag, "not a valid project chunk!", size_error);
     chunks::chunk_input_stream stream(payload);
     const uint32_t version = read_version(stream, project_version, "project chunk! newer version needed!");
     if (stream.at_end()) throw err::runtime_error("not a valid project info chunk!");
@@ -79,7 +78,7 @@ std::unique_ptr<project> project_patch_reader::read(std::string_view bytes, cons
     if (info.get_tag() != project_info_tag) throw err::runtime_error("not a valid project info chunk!");
     chunks::chunk_input_stream fields(info);
     read_version(fields, project_info_version, "project info chunk! newer version needed!");
-    if (info.get_size() < info_fixed - 8) throw err::runtime_error("project file size is corrupt! cannot load project!");
+    if (info.get_size() < info_fixed - 8) throw err::runtime_error(size_error);
     auto real = [&fields](float fallback) {
         const float f = std::bit_cast<float>(fields.read_uint32());
         return std::isfinite(f) ? f : fallback;
@@ -112,7 +111,7 @@ std::unique_ptr<project> project_patch_reader::read(std::string_view bytes, cons
         if (sub.get_tag() == patch_info::tag) {
             texts = patch_info(sub);
         } else if (sub.get_tag() == layer_set_tag) {
-            if (sets.size() >= count) throw err::runtime_error("project file size is corrupt! cannot load project!");
+            if (sets.size() >= count) throw err::runtime_error(size_error);
             sets.push_back(layer_set_patch_reader::read(sub, host, skip_missing, context, &incomplete_));
         } else if (sub.get_tag() == mixer_tag) {
             mixer_chunk = sub;
@@ -120,7 +119,7 @@ std::unique_ptr<project> project_patch_reader::read(std::string_view bytes, cons
             automation.read_chunk(sub);
         }
     }
-    if (sets.size() != count) throw err::runtime_error("project file size is corrupt! cannot load project!");
+    if (sets.size() != count) throw err::runtime_error(size_error);
     if (!texts.get_name().empty()) start.name = texts.get_name();
 
     auto loaded = std::make_unique<project>(start, settings, host);

@@ -24,6 +24,9 @@ std::size_t create_project_chunk(std::string& out, project& source);
 
 class project_patch_reader {
 public:
+    // The error of a chunk whose sizes do not fit the bytes given.
+    static constexpr const char* size_error = "project file size is corrupt! cannot load project!";
+
     // Never throws: see failed() and get_error().
     project_patch_reader(std::string_view bytes, const sampler_engine_settings& settings,
                          const dsp::sampler::multi_host_objects& host, bool skip_missing,

@@ -366,7 +366,7 @@ int32_t CVSTEffect::getChunk(void** data, bool /*is_preset*/) {
     std::string bytes;
     project_patch_format format;
     engine_->save_project_chunk(bytes, format);
-    if (bytes.size() > std::size_t(INT32_MAX)) {
+    if (bytes.size() > std::size_t(largest_chunk)) {
         set_error("CVSTEffect::getChunk() the project is too large for a host chunk");
         return 0;
     }
@@ -376,8 +376,10 @@ int32_t CVSTEffect::getChunk(void** data, bool /*is_preset*/) {
     return int32_t(chunk_.size());
 }
 
-int32_t CVSTEffect::setChunk(void* data, int32_t size, bool /*is_preset*/) {
+int32_t CVSTEffect::setChunk(void* data, intptr_t size, bool /*is_preset*/) {
     try {
+        // A count no chunk of ours can have is the host's mistake: no byte is read for it.
+        if (size <= 0 || size > largest_chunk) throw err::runtime_error(project_patch_reader::size_error);
         load_project_bytes(std::string_view(static_cast<const char*>(data), std::size_t(size)));
         set_error(std::string());
         return 1;

@@ -67,8 +67,10 @@ public:
     void getParameterName(int32_t index, char* text) override;
     void getParameterDisplay(int32_t index, char* text) override;
 
+    // A state chunk is at most this long both ways: getChunk answers in 32 bits.
+    static constexpr intptr_t largest_chunk = INT32_MAX;
     int32_t getChunk(void** data, bool is_preset) override;
-    int32_t setChunk(void* data, int32_t size, bool is_preset) override;
+    int32_t setChunk(void* data, intptr_t size, bool is_preset) override;
 
     bool getEffectName(char* name) override;
     bool getVendorString(char* text) override;

@@ -10,7 +10,11 @@ namespace dsp::sampler {
 
 active_voices_ex::~active_voices_ex() { remove_all(); }
 
-voice& active_voices_ex::add(std::unique_ptr<voice> v) { return *voices_.push_front(std::move(v)); }
+voice& active_voices_ex::add(std::unique_ptr<voice> v) {
+    voice& added = *voices_.push_front(std::move(v));
+    ++unrendered_;
+    return added;
+}
 
 // ---- removal ---------------------------------------------------------------------------------
 
@@ -30,13 +34,31 @@ active_voices_ex::list_type::iterator active_voices_ex::remove(list_type::iterat
 }
 
 void active_voices_ex::remove_finished() noexcept {
+    unrendered_ = 0;
     for (auto it = voices_.begin(); it != voices_.end();)
         it = it->is_alive() ? std::next(it) : remove(it);
 }
 
 // A full queue must not stop the removal halfway: every voice goes, whatever the hand-off.
 void active_voices_ex::remove_all() noexcept {
+    unrendered_ = 0;
     while (!voices_.empty()) remove(voices_.begin());
+}
+
+void active_voices_ex::drop_limited_before_render() noexcept {
+    std::size_t left = unrendered_;
+    for (auto it = voices_.begin(); left != 0 && it != voices_.end(); --left) {
+        ++scanned_;
+        const voice& v = *it;
+        const bool limited = v.is_fading(voice::fade_voice_limit) || v.is_fading(voice::fade_key_limit) ||
+                             v.is_fading(voice::fade_group_limit) || v.is_fading(voice::fade_key_group_limit);
+        if (!limited) {
+            ++it;
+            continue;
+        }
+        it = remove(it);
+        --unrendered_;
+    }
 }
 
 // ---- limits ----------------------------------------------------------------------------------
@@ -45,6 +67,7 @@ void active_voices_ex::limit_voices(int32_t count, uint64_t fade_frames) {
     if (count > unlimited_count) return;
     int32_t i = 0;
     for (voice& v : voices_) {
+        ++scanned_;
         if (!v.is_alive()) continue;
         if (i < count) ++i;
         else v.fade_out_for_voice_limit(fade_frames);
@@ -59,6 +82,7 @@ void active_voices_ex::limit_events(int32_t count, event_key by, Filter passes, 
     int32_t last_event = 0;
     uint8_t last_key = 0;
     for (voice& v : voices_) {
+        ++scanned_;
         if (!v.is_alive() || !passes(v)) continue;
         const bool same = seen && v.get_note_event_number() == last_event &&
                           (by == event_key::event || v.get_limit_key() == last_key);
@@ -112,12 +136,17 @@ void active_voices_ex::fade_out_for_legato(int64_t event_offset, const legato& d
 // ---- note broadcasts -------------------------------------------------------------------------
 
 void active_voices_ex::next_note_on(int8_t key, int32_t velocity, int64_t frame_offset) {
-    for (voice& v : voices_) v.next_note_on(key, velocity, frame_offset);
+    for (voice& v : voices_) {
+        ++scanned_;
+        v.next_note_on(key, velocity, frame_offset);
+    }
 }
 
 void active_voices_ex::note_off_key(uint8_t key, int32_t velocity, int64_t frame_offset) {
-    for (voice& v : voices_)
+    for (voice& v : voices_) {
+        ++scanned_;
         if (v.get_limit_key() == key && !v.is_fading(voice::fade_legato)) v.note_off(velocity, frame_offset);
+    }
 }
 
 void active_voices_ex::all_notes_off() {

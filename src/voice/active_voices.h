@@ -38,10 +38,15 @@ public:
     // The newest voice goes to the front; the node comes from the node pool.
     voice& add(std::unique_ptr<voice> v);
     list_type& get_list() noexcept { return voices_; }
-    // Removes the voices whose alive flag is clear, handing their samples over.
+    // After the block's render: removes the voices whose alive flag is clear, handing their
+    // samples over; every voice left has been rendered.
     void remove_finished() noexcept;
     // Removes every voice, handing each voice's sample over.
     void remove_all() noexcept;
+    // Removes the voices not rendered yet that a limit has faded: their fade starts where they
+    // start, so all they would play is the fade. A burst of notes beyond the limits thus leaves
+    // the list no longer than the limits let it be, and every scan stays as short.
+    void drop_limited_before_render() noexcept;
 
     // ---- limits: keep the newest `count` (voices, or note events), fade out the rest ------------
     void limit_voices(int32_t count, uint64_t fade_frames);
@@ -64,6 +69,9 @@ public:
 
     // ---- queries on the rendering thread --------------------------------------------------------
     int32_t count_active() const noexcept;
+    // Voices looked at by the note scans (limits, broadcasts, drops) since the list was made: the
+    // work of note handling, which grows with the notes and the list's length.
+    uint64_t get_scanned() const noexcept { return scanned_; }
     bool is_zone_playing(int32_t zone_id) const noexcept;
 
     // ---- the editor's view ----------------------------------------------------------------------
@@ -86,6 +94,9 @@ private:
 
     list_type voices_;
     sample_release_target* release_queue_;
+    // The newest voices, added since the last render: the front of the list.
+    std::size_t unrendered_ = 0;
+    uint64_t scanned_ = 0;
 
     std::atomic<int32_t> active_count_{0};
     std::atomic<uint32_t> snapshot_sequence_{0};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -50,6 +51,15 @@ void write_file_bytes(const std::string& path, const void* data, std::size_t siz
     if (!replacement.replace_target()) throw err::runtime_error("cannot write " + path);
 }
 
+// A length in frames as hours, minutes and seconds ("27:01:05").
+std::string clock_text(uint64_t frames, uint32_t rate) {
+    const uint64_t seconds = (frames + rate - 1) / rate;
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu:%02u:%02u", static_cast<unsigned long long>(seconds / 3600),
+                  unsigned(seconds / 60 % 60), unsigned(seconds % 60));
+    return text;
+}
+
 // The plug-in's message for its last failed request, or a general one.
 std::string plugin_error(vst_plugin& plugin, const std::string& fallback) {
     std::vector<char> text(oberlune_request::error_text_size, 0);
@@ -80,10 +90,18 @@ void save_state(vst_plugin& plugin, const std::string& path) {
 
 // ---- MIDI file ---------------------------------------------------------------------------------
 
-midi_schedule schedule_midi_file(const std::string& bytes, double sample_rate, const std::string& name) {
+midi_schedule schedule_midi_file(const std::string& bytes, double sample_rate, const std::string& name,
+                                 std::size_t max_messages) {
+    const auto too_many = [&] {
+        return err::runtime_error("the MIDI file " + name + " holds more than " +
+                                  std::to_string(max_messages) +
+                                  " MIDI messages to play, more than one render takes");
+    };
     midi::midi_region region;
     try {
-        midi_file_importer::import(bytes, region);
+        midi_file_importer::import(bytes, region, max_messages);
+    } catch (const err::overflow_error&) {
+        throw too_many();
     } catch (const err::exception& e) {
         throw err::runtime_error("cannot read the MIDI file " + name + ": " + e.what());
     }
@@ -97,7 +115,12 @@ midi_schedule schedule_midi_file(const std::string& bytes, double sample_rate, c
     const auto& events = region.get_events();
     // The importer ends open notes with their track; one still open ends with the file.
     int32_t last_tick = 0;
-    for (const midi::region_event& e : events) last_tick = std::max({last_tick, e.start, e.end});
+    std::size_t message_count = 0;
+    for (const midi::region_event& e : events) {
+        last_tick = std::max({last_tick, e.start, e.end});
+        message_count += e.kind == midi::region_event::kind_note ? 2 : 1;
+    }
+    if (message_count > max_messages) throw too_many();
     // At one frame: note-offs, so that a note played again right after its end starts anew;
     // then controllers, programs and bends, so that the notes start with them; then note-ons;
     // last the ends of notes that start at that frame too.
@@ -180,8 +203,12 @@ offline_render_result render_offline(const offline_render_request& request, cons
         schedule_midi_file(read_file_bytes(request.midi_path, "MIDI file"), request.sample_rate, request.midi_path);
     const uint64_t total = schedule.messages.back().frame + 1 + uint64_t(std::llround(request.tail_seconds * request.sample_rate));
     // Refused before hours of rendering, not when the WAV file overflows.
-    if (total > (uint64_t(0xFFFFFFFF) - audiofiles::wave_file_writer::header_bytes) / 8)
-        throw err::runtime_error("the MIDI file " + request.midi_path + " lasts too long for one WAV file");
+    const uint64_t most = (uint64_t(0xFFFFFFFF) - audiofiles::wave_file_writer::header_bytes) / 8;
+    if (total > most)
+        throw err::runtime_error(
+            "the MIDI file " + request.midi_path + " lasts too long for one WAV file: " +
+            clock_text(total, request.sample_rate) + " with the tail, where one WAV file holds " +
+            clock_text(most, request.sample_rate) + " at " + std::to_string(request.sample_rate) + " Hz");
 
     if (!std::filesystem::is_regular_file(request.plugin_path, missing))
         throw err::runtime_error("no plug-in at " + request.plugin_path);

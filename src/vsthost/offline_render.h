@@ -3,6 +3,7 @@
 // instrument file (Oberlune only), plays a Standard MIDI File through it in host-sized blocks
 // with host time, and writes the first stereo pair of its outputs to a WAV file. Every failure
 // is an err::runtime_error whose message names the file concerned.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -42,9 +43,15 @@ struct midi_schedule {
     int8_t denominator = 4;
 };
 
+// The most messages one render plays (a note is two): a file with more is refused before its
+// schedule is built, not when memory runs out.
+inline constexpr std::size_t max_scheduled_messages = 10'000'000;
+
 // The channel messages of a Standard MIDI File at the sample rate, the file's last tempo
-// holding throughout. Throws for bytes that are no MIDI file and for a file without notes.
-midi_schedule schedule_midi_file(const std::string& bytes, double sample_rate, const std::string& name);
+// holding throughout. Throws for bytes that are no MIDI file, for a file without notes and for
+// one of more than max_messages messages.
+midi_schedule schedule_midi_file(const std::string& bytes, double sample_rate, const std::string& name,
+                                 std::size_t max_messages = max_scheduled_messages);
 
 // The host side of the render: the time of the running block, and the host's block size.
 class offline_render_master : public vst_master {

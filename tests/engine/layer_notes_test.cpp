@@ -381,3 +381,36 @@ TEST(LayerNotes, ALoweredDelayKeepsTheOrderOfWhatWaits) {
     f.block();
     EXPECT_EQ(f.held(), key_list{"72:1"});
 }
+
+// Thousands of notes in one block, far beyond the layer's polyphony: each note costs the same
+// bounded work (the scans look at a list no longer than the limits), so four times the notes
+// is about four times the work, and the voices that a later note of the block pushed out are
+// gone before they sound (their fade would have been all they played).
+TEST(LayerNotes, NotesOfOneBlockBeyondThePolyphonyCostTheSameEach) {
+    constexpr int32_t polyphony = 8;
+    const auto burst = [](int32_t notes) {
+        note_layer f;
+        f.layer.get_default_section()->polyphony.set(polyphony);
+        for (int32_t i = 0; i < notes; ++i) f.send(0x90, uint8_t(i % 128), 100, 17);
+        f.block();
+        struct outcome {
+            uint64_t scanned;
+            int32_t listed, faded;
+        } o{f.layer.get_voices().get_scanned(), 0, 0};
+        for (const dsp::sampler::voice& v : f.layer.get_voices().get_list()) {
+            ++o.listed;
+            o.faded += v.is_fading(dsp::sampler::voice::fade_voice_limit) ? 1 : 0;
+        }
+        f.layer.reset_hard();
+        return o;
+    };
+    const auto few = burst(1000);
+    const auto many = burst(4000);
+    for (const auto& o : {few, many}) {
+        EXPECT_EQ(o.listed, polyphony) << "the newest notes sound; the others never started to";
+        EXPECT_EQ(o.faded, 0);
+    }
+    const double growth = double(many.scanned) / double(few.scanned);
+    EXPECT_GT(growth, 3.5) << few.scanned << " " << many.scanned;
+    EXPECT_LT(growth, 4.5) << few.scanned << " " << many.scanned << " (16 would be quadratic)";
+}

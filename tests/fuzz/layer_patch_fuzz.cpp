@@ -1,17 +1,14 @@
-// A layer file on arbitrary bytes: read into a new layer or refused with an error, never a
-// byte past the input; what reads is written back.
+// A layer file on arbitrary bytes, opened as a user opens one (the load request; the file's
+// length is the input's): a new layer or an error, never a byte past the input; what loads is
+// saved again with the project.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "plugin/layer_patch.h"
+#include "plugin_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    layer_patch_reader reader(std::string_view(reinterpret_cast<const char*>(data), size), {},
-                              layer_patch_reader::layer_chunk, false, nullptr);
-    if (auto layer = reader.release_layer()) {
-        std::string out;
-        patch_files::create_layer_chunk(out, *layer);
-    }
+    fuzz_plugin::plugin& plugin = fuzz_plugin::plugin::get();
+    if (plugin.load_file(data, size)) plugin.get_chunk();
+    plugin.reset();
     return 0;
 }

@@ -1,16 +1,13 @@
-// A layer-set file on arbitrary bytes: read into a new set or refused; what reads is written
-// back.
+// A layer-set file on arbitrary bytes, opened as a user opens one (the load request; the
+// file's length is the input's): it takes the selected set's place or is refused.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "plugin/layer_set_patch.h"
+#include "plugin_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    layer_set_patch_reader reader(std::string_view(reinterpret_cast<const char*>(data), size), {}, false, nullptr);
-    if (auto set = reader.release_multi()) {
-        std::string out;
-        patch_files::create_layer_set_chunk(out, *set);
-    }
+    fuzz_plugin::plugin& plugin = fuzz_plugin::plugin::get();
+    if (plugin.load_file(data, size)) plugin.get_chunk();
+    plugin.reset();
     return 0;
 }

@@ -1,16 +1,14 @@
-// A project file (the plug-in's state chunk) on arbitrary bytes: read into a new project or
-// refused; what reads is written back.
+// A project chunk (the plug-in's state) on arbitrary bytes, handed over as a host does
+// (effSetChunk, the input's length as the count): read into a new project or refused with the
+// current one kept; what reads is saved again.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
-#include "plugin/project_patch.h"
+#include "plugin_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    project_patch_reader reader(std::string_view(reinterpret_cast<const char*>(data), size), {}, {}, false, nullptr);
-    if (auto loaded = reader.release_project()) {
-        std::string out;
-        patch_files::create_project_chunk(out, *loaded);
-    }
+    fuzz_plugin::plugin& plugin = fuzz_plugin::plugin::get();
+    if (plugin.set_chunk(data, size)) plugin.get_chunk();
+    plugin.reset();
     return 0;
 }

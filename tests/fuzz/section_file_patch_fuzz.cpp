@@ -1,14 +1,17 @@
-// A section file on arbitrary bytes: read into a new layer or refused, then imported into
-// another layer.
+// A section file on arbitrary bytes, read as every patch file is read (whole, its length the
+// input's) and imported into a layer.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "plugin/layer_patch.h"
+#include "plugin/patch_files.h"
+#include "plugin_entry.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    layer_patch_reader reader(std::string_view(reinterpret_cast<const char*>(data), size), {},
-                              layer_patch_reader::section_file_chunk, false, nullptr);
+    const std::string bytes =
+        patch_files::read_patch_file(files::filepath(fuzz_plugin::input_file(data, size)));
+    layer_patch_reader reader(bytes, {}, layer_patch_reader::section_file_chunk, false, nullptr);
     if (auto sections = reader.release_layer()) {
         dsp::sampler::layer_audio target("target", 0);
         patch_files::import_sections(target, *sections, {});

@@ -254,6 +254,31 @@ TEST(midi_file_importer, hostile_files) {
     }
 }
 
+// A bound on the channel messages read (note-offs count, metas and sysex do not): a file past
+// it is refused as it is read, before it fills memory; what came before stays.
+TEST(midi_file_importer, a_file_of_more_messages_than_the_bound_is_refused) {
+    const std::string file =
+        header(0, 1, 960) + track(event(0, {0x90, 60, 100}) + event(0, {0xFF, 0x01, 0x01, 'x'}) +
+                                  event(10, {0x80, 60, 0}) + event(0, {0xB0, 7, 99}));
+    const struct {
+        std::size_t bound;
+        bool refused;
+    } cases[] = {{3, false}, {2, true}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bound);
+        midi_region r;
+        std::string message;
+        try {
+            midi_file_importer::import(file, r, c.bound);
+        } catch (const err::overflow_error& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message,
+                  c.refused ? "midi_file_importer::import() file holds too many MIDI messages!" : "");
+        EXPECT_EQ(r.get_events().size(), c.refused ? std::min<std::size_t>(c.bound, 1) : 2u);
+    }
+}
+
 // The bulk path of the importer against the region's own one-event-at-a-time operations on the
 // same random streams: same order, ids, ends and edit count.
 TEST(midi_file_importer, bulk_import_matches_adding_event_by_event) {

@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "audio/files/wave_file_writer.h"
 #include "base/log/logbook.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
@@ -126,6 +135,61 @@ TEST_F(GlobalData, BrokenFilesStillLetThePlugInStart) {
     ASSERT_EQ(state->get_libraries().get_libraries().size(), 1u);
     EXPECT_EQ(state->get_libraries().get_libraries()[0].name, "Pads");
     EXPECT_TRUE(state->get_file_access().is_known_root("com.files.addon"));
+}
+
+// A host that returns from main with the plug-in open and its disk reads queued: the
+// process-wide workers stop before the statics they use go, and the pools keep what the open
+// plug-in still holds, so every run ends cleanly. Each run loads the whole shared object (about
+// a second under the sanitizers): 8 runs by default, OBERLUNE_EXIT_RUNS=50 for a longer check.
+TEST_F(GlobalData, AHostThatExitsWithoutClosingThePlugInExitsCleanly) {
+    // Long enough to stream from disk: two seconds each, roots an octave apart.
+    const std::vector<float> tone = [] {
+        std::vector<float> t(88200);
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = 0.25f * std::sin(float(i) * 0.05f);
+        return t;
+    }();
+    tmp.folder("kit");
+    for (const char* name :
+         {"tone_C1.wav", "tone_C2.wav", "tone_C3.wav", "tone_C4.wav", "tone_C5.wav", "tone_C6.wav"}) {
+        audiofiles::wave_file_writer writer(tmp / ("kit/" + std::string(name)), 1, 44100);
+        const float* channels[] = {tone.data()};
+        writer.write(channels, tone.size());
+        writer.finish();
+    }
+    const char* set = std::getenv("OBERLUNE_EXIT_RUNS");
+    const int runs = set && std::atoi(set) > 0 ? std::atoi(set) : 8;
+    const int at_once = 4;
+    std::vector<std::string> failures;
+    for (int first = 0; first < runs; first += at_once) {
+        std::vector<std::pair<pid_t, std::string>> running;
+        for (int run = first; run < std::min(runs, first + at_once); ++run) {
+            const std::string output = tmp / ("run" + std::to_string(run) + ".txt");
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
+            std::string program = OBERLUNE_EXIT_HOST, plugin = OBERLUNE_PLUGIN_FILE, kit = tmp / "kit";
+            char* argv[] = {program.data(), plugin.data(), kit.data(), nullptr};
+            pid_t pid = 0;
+            ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            running.emplace_back(pid, output);
+        }
+        for (const auto& [pid, output] : running) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) continue;
+            std::ifstream text(output);
+            std::stringstream all;
+            all << text.rdbuf();
+            failures.push_back((WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                                  : "signal " + std::to_string(WTERMSIG(status))) +
+                               ":\n" + all.str().substr(0, 4000));
+        }
+    }
+    EXPECT_EQ(failures.size(), 0u) << runs
+                                   << " runs; the first failure: " << (failures.empty() ? "" : failures[0]);
 }
 
 } // namespace

@@ -293,6 +293,56 @@ TEST_F(VstEffect, ADamagedChunkKeepsTheCurrentProjectAndSaysWhy) {
     }
 }
 
+// The host's count is the bytes there are: a size word claiming more, or a count that no chunk
+// of ours can have, is refused before a byte past the buffer is read, and the project stays.
+TEST_F(VstEffect, ChunkSizesAreCheckedAgainstTheBytesTheHostGives) {
+    open();
+    ASSERT_EQ(load(make_kit()), 1) << request_error();
+    const std::string saved = chunk();
+    ASSERT_GE(saved.size(), 16u);
+    const auto with_size_word = [&](uint64_t more) {
+        std::string bytes = saved;
+        const uint64_t word = uint64_t(saved.size()) - 8 + more;
+        for (int i = 0; i < 4; ++i)
+            bytes[std::size_t(4 + i)] = char(uint8_t(word >> (24 - 8 * i)));
+        return bytes;
+    };
+    const std::string prefix = "CVSTEffect::setChunk() the project was not loaded: ";
+    const std::string corrupt = prefix + "project file size is corrupt! cannot load project!";
+    // What the call before each case leaves: a count that never reaches the plug-in keeps it.
+    const std::string before = prefix + "not a valid project chunk!";
+    const intptr_t whole = intptr_t(saved.size());
+    struct size_case {
+        const char* name;
+        std::string bytes; // the buffer, exactly this long
+        intptr_t count;    // what the host says
+        intptr_t result;
+        std::string message;
+    };
+    const size_case table[] = {
+        {"size word 1 byte too large", with_size_word(1), whole, 0, corrupt},
+        {"size word 4096 bytes too large", with_size_word(4096), whole, 0, corrupt},
+        {"size word 2^31 too large", with_size_word(uint64_t(1) << 31), whole, 0, corrupt},
+        {"count 1 byte short", saved, whole - 1, 0, corrupt},
+        {"count 0", saved, 0, 0, before},
+        {"count -1", saved, -1, 0, before},
+        // 64-bit counts are taken whole, never cut to their low 32 bits.
+        {"count 2^31", saved, intptr_t(1) << 31, 0, corrupt},
+        {"count 2^32 + 10", saved, (intptr_t(1) << 32) + 10, 0, corrupt},
+        {"count 2^32 + the true size", saved, (intptr_t(1) << 32) + whole, 0, corrupt},
+        {"the true count", saved, whole, 1, ""},
+    };
+    for (const size_case& c : table) {
+        SCOPED_TRACE(c.name);
+        set_chunk("prj");
+        // A buffer of exactly its bytes, so that the sanitizer sees any read past it.
+        std::vector<char> buffer(c.bytes.begin(), c.bytes.end());
+        EXPECT_EQ(dispatch(effSetChunk, 0, c.count, buffer.data()), c.result);
+        EXPECT_EQ(request_error(), c.message);
+        EXPECT_TRUE(chunk() == saved) << "the project changed";
+    }
+}
+
 TEST_F(VstEffect, TheAutoloadProjectIsTheStartState) {
     open();
     ASSERT_EQ(load(make_kit()), 1) << request_error();

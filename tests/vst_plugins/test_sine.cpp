@@ -101,8 +101,9 @@ public:
         *data = chunk_.data();
         return static_cast<int32_t>(chunk_.size());
     }
-    int32_t setChunk(void* data, int32_t size, bool) override {
-        if (size != static_cast<int32_t>(8 + sizeof programs_) || std::memcmp(data, "OLTS", 4) != 0) return 0;
+    int32_t setChunk(void* data, intptr_t size, bool) override {
+        if (size != static_cast<intptr_t>(8 + sizeof programs_) || std::memcmp(data, "OLTS", 4) != 0)
+            return 0;
         const auto* bytes = static_cast<const char*>(data);
         int32_t current;
         std::memcpy(&current, bytes + 4, sizeof current);

@@ -72,6 +72,29 @@ TEST(ScheduleMidiFile, RefusesFilesWithoutNotes) {
               std::string::npos);
 }
 
+// A stated bound on the messages one render plays: counted as the file is read (the file's own
+// channel messages) and again as the schedule is made (a note is two), never past memory.
+TEST(ScheduleMidiFile, RefusesFilesOfMoreMessagesThanTheBound) {
+    // Three notes without note-offs and one controller: four messages in the file, seven to play.
+    const std::string file = one_track_file(event(0, {0x90, 60, 100}) + event(10, {0x90, 62, 100}) +
+                                            event(10, {0x90, 64, 100}) + event(0, {0xB0, 7, 1}));
+    const struct {
+        std::size_t bound;
+        std::size_t played; // 0: refused
+    } cases[] = {{7, 7}, {6, 0}, {3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bound);
+        if (c.played != 0) {
+            EXPECT_EQ(vst::schedule_midi_file(file, rate, "many.mid", c.bound).messages.size(), c.played);
+            continue;
+        }
+        EXPECT_EQ(error_text([&] { vst::schedule_midi_file(file, rate, "many.mid", c.bound); }),
+                  "the MIDI file many.mid holds more than " + std::to_string(c.bound) +
+                      " MIDI messages to play, more than one render takes");
+    }
+    EXPECT_EQ(vst::max_scheduled_messages, 10'000'000u);
+}
+
 class OfflineRender : public ::testing::Test {
 protected:
     vst::offline_render_request request(const std::string& midi) {
@@ -155,6 +178,20 @@ TEST_F(OfflineRender, FailuresNameTheFileAndWriteNothing) {
         EXPECT_EQ(message.rfind(f.message_start, 0), 0u) << message;
         EXPECT_FALSE(std::filesystem::exists(r.output_path));
     }
+}
+
+// A note that ends 3.5 hours in: refused before the plug-in is loaded, with the file's length
+// and what one WAV file holds.
+TEST_F(OfflineRender, AFileTooLongForOneWavFileIsRefusedBeforeRenderingWithItsLength) {
+    // 12,000,000 ticks of 45.9375 frames, the last frame, and a tail of 0.1 s: 12500.1 s.
+    vst::offline_render_request r =
+        request(one_track_file(event(0, {0x90, 60, 100}) + event(12000000, {0x80, 60, 0})));
+    r.plugin_path = tmp / "no plug-in is looked at.so";
+    EXPECT_EQ(error_text([&] { vst::render_offline(r); }),
+              "the MIDI file " + r.midi_path +
+                  " lasts too long for one WAV file: 3:28:21 with the tail, where one WAV file "
+                  "holds 3:22:54 at 44100 Hz");
+    EXPECT_FALSE(std::filesystem::exists(r.output_path));
 }
 
 } // namespace

@@ -23,7 +23,8 @@ public:
 class audiofile : public audio {
 public:
     // Takes the reader (never null) and deletes it with the source, also when a derived
-    // constructor throws. The allocator gives the page buffers and must outlive the source.
+    // constructor throws. The allocator gives the page buffers and must outlive the source and
+    // every holder of its pages (a page left behind by its source goes back when let go of).
     audiofile(audiofiles::audiofile* _pAudioFile, memory::dynamic_memory& allocator, int64_t initial_count);
     ~audiofile() override;
 

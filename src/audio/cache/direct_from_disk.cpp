@@ -24,9 +24,11 @@ direct_from_disk::direct_from_disk(audiofiles::audiofile* _pAudioFile, memory::d
 direct_from_disk::~direct_from_disk() {
     clear();
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
-    // Still held after their source went: their holders keep the buffers valid.
-    for (auto it = set_aside_.begin(); it != set_aside_.end(); it = set_aside_.erase(it))
-        (void)it.node()->holder().release();
+    // Still held after their source went: the holder that lets go last deletes the page.
+    for (auto it = set_aside_.begin(); it != set_aside_.end(); it = set_aside_.erase(it)) {
+        float_buffers_data_page* page = it.node()->holder().release();
+        if (page->leave_to_holders()) delete page;
+    }
 }
 
 uint64_t direct_from_disk::get_page_count() {

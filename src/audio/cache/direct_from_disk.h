@@ -20,7 +20,8 @@ public:
     ~direct_from_disk() override;
 
     // Deletes the pages nobody holds; a held page is logged and set aside, and deleted once
-    // its holders let go of it (looked at on every get and clear, and at destruction).
+    // its holders let go of it (looked at on every get and clear, and at destruction; after
+    // the source went, by the holder that lets go last).
     void clear() override;
     // The page holding frame, read now when it is not in the list. A frame outside the sample
     // throws err::out_of_range; errors of the reader pass to the caller.

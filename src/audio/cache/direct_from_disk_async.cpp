@@ -49,16 +49,20 @@ direct_from_disk_async_ex::direct_from_disk_async_ex(synchronization::async_task
 
 direct_from_disk_async_ex::~direct_from_disk_async_ex() {
     clear();
-    // What is left is held by page references or lists that outlived their source: their
-    // holders keep the buffers valid, so the pages are theirs now.
+    // What is left is held by page references, lists or read jobs that outlive their source:
+    // the pages are theirs now, and the holder that lets go last deletes each.
     bool held = false;
     {
         scoped_lock hold(budget_.lock());
         for (uint64_t i = 0; i < page_count_; ++i) {
-            if (!table_[i]) continue;
-            budget_.remove(*table_[i]);
+            float_buffers_data_page* page = table_[i];
+            if (!page) continue;
+            budget_.remove(*page);
             table_[i] = nullptr;
-            held = true;
+            if (page->leave_to_holders())
+                delete page;
+            else
+                held = true;
         }
         resident_ = 0;
     }

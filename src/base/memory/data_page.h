@@ -52,6 +52,15 @@ public:
     T* get_buffer(uint64_t k) const noexcept { return aligned_[k]; }
     bool contains(uint64_t position) const noexcept { return position >= first_ && position < end_; }
 
+    // A holder letting go; the last holder of a page its owner left behind deletes it, so that
+    // its buffers go back to their memory whenever that happens.
+    int64_t remove_reference() const noexcept {
+        bool last = false;
+        const int64_t left = remove_reference_left(last);
+        if (last) delete this;
+        return left;
+    }
+
     bool is_loaded() const noexcept { return loaded_.load(std::memory_order_acquire) != 0; }
     void set_loaded(bool loaded) noexcept { loaded_.store(loaded ? 1 : 0, std::memory_order_release); }
 

@@ -349,11 +349,24 @@ quick_allocator_pools::quick_allocator_pools(bool thread_caches) {
     }
 }
 
+// A pool whose blocks are still in use when its table goes (the process table at the exit of a
+// host that never closed its plug-ins, whose threads may still run) is kept with its chunks for
+// the rest of the process: what lives in its blocks stays valid and reachable.
 quick_allocator_pools::~quick_allocator_pools() {
+    static std::vector<quick_allocator_impl*>* kept = nullptr;
+    for (quick_allocator_impl* pool : pools_) {
+        if (pool->get_bytes_in_use() == 0) continue;
+        if (kept == nullptr) kept = new std::vector<quick_allocator_impl*>();
+        kept->push_back(pool);
+    }
+    const auto is_kept = [](const quick_allocator_impl* pool) {
+        return kept != nullptr && std::find(kept->begin(), kept->end(), pool) != kept->end();
+    };
     for (quick_allocator_impl*& pool : g_cached_pools)
         for (quick_allocator_impl* own : size_classes_)
-            if (pool == own) pool = nullptr;
-    for (quick_allocator_impl* pool : pools_) delete pool;
+            if (pool == own && !is_kept(own)) pool = nullptr;
+    for (quick_allocator_impl* pool : pools_)
+        if (!is_kept(pool)) delete pool;
     pools_.clear();
 }
 

@@ -136,6 +136,32 @@ TEST_F(DirectFromDiskAsync, APageListPinsThePagesItReceivesThroughClear) {
     EXPECT_EQ(memory.get_bytes_in_use(), 0) << "every page buffer went back";
 }
 
+// A sample released while a voice still holds its pages: each page's memory comes back when
+// its last holder (a page reference, a page list) lets go, after its source has gone.
+TEST_F(DirectFromDiskAsync, PagesHeldWhenTheirSourceGoesGoBackWithTheirLastHolder) {
+    test_support::log_capture log;
+    std::optional<audio::float_buffers_data_page_reference> held;
+    audio::page_reference_list pins;
+    {
+        direct_from_disk_async_ex source(task, memory_stream_wav(100000), memory, big_page, 0);
+        held = source.get(10);
+        source.pre_read(pins, 30000, 30000, true); // pages 1 and 2
+        source.get(80000);
+        settle(source);
+    }
+    const int64_t one_page = memory.get_page_buffer_size();
+    EXPECT_EQ(memory.get_bytes_in_use(), 3 * one_page) << "the unheld page went with its source";
+    EXPECT_EQ(log.at_level(4).size(), 1u) << "the held pages are logged";
+    EXPECT_EQ(held->get_buffer(0)[10], stream_sample(10));
+    EXPECT_EQ(pins.back().get_buffer(0)[0], stream_sample(49152));
+    held.reset();
+    EXPECT_EQ(memory.get_bytes_in_use(), 2 * one_page);
+    pins.pop_front();
+    EXPECT_EQ(memory.get_bytes_in_use(), one_page);
+    pins.clear();
+    EXPECT_EQ(memory.get_bytes_in_use(), 0) << "every page buffer went back";
+}
+
 TEST_F(DirectFromDiskAsync, ClearLeavesPagesThatAreStillBeingRead) {
     auto* reader = new controlled_reader(memory_stream_wav(100000));
     reader->hold_reads();

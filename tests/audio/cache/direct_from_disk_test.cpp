@@ -91,6 +91,32 @@ TEST(DirectFromDisk, ClearingWhileAPageIsHeldLogsAndFreesItOnceItsHolderLetsGo) 
     }
 }
 
+// A voice may still hold a page of a sample that is released: the page's memory comes back
+// once its last holder lets go, whether or not it was cleared before the source went.
+TEST(DirectFromDisk, APageHeldWhenItsSourceGoesGoesBackWithItsLastHolder) {
+    for (const bool cleared_first : {false, true}) {
+        SCOPED_TRACE(cleared_first);
+        test_support::log_capture log;
+        paged_memory memory(24576);
+        std::optional<audio::float_buffers_data_page_reference> held, copy;
+        {
+            direct_from_disk source(memory_stream_wav(4096), memory, 30, 1024, 0);
+            source.get(0);
+            held = source.get(2048);
+            if (cleared_first) source.clear();
+        }
+        const int64_t page_bytes = memory.get_bytes_in_use();
+        EXPECT_GT(page_bytes, 0) << "the held page outlives its source";
+        EXPECT_EQ(held->get_buffer(0)[7], stream_sample(2055));
+        copy = held;
+        held.reset();
+        EXPECT_EQ(memory.get_bytes_in_use(), page_bytes) << "a holder is left";
+        EXPECT_EQ(copy->get_buffer(0)[1], stream_sample(2049));
+        copy.reset();
+        EXPECT_EQ(memory.get_bytes_in_use(), 0) << "the last holder gave the page back";
+    }
+}
+
 TEST(DirectFromDisk, ReaderErrorsReachTheCallerAndLeaveNoPage) {
     paged_memory memory(24576);
     auto* reader = new controlled_reader(memory_stream_wav(4096));

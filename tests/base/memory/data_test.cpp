@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/memory/data_page.h"
 #include "base/memory/dynamic_memory.h"
@@ -168,6 +173,79 @@ TEST(DataPage, ReferencesHoldOneCountEachAndFollowAssign) {
     }
     EXPECT_EQ(a.get_reference_count(), 1);
     a.remove_reference();
+}
+
+using byte_page = memory::CBuffersDataPage<char, std::allocator<char>>;
+using page_reference = memory::buffers_data_page_reference_ex<char, 10, std::allocator<char>>;
+
+std::atomic<int> g_pages_deleted{0};
+
+struct counted_page : byte_page {
+    using byte_page::byte_page;
+    ~counted_page() override { g_pages_deleted.fetch_add(1); }
+};
+
+// An owner that goes while its page is held leaves the page to the holders: the one that lets
+// go last deletes it, exactly once, whoever that is and on whatever thread.
+TEST(DataPage, APageLeftToItsHoldersIsDeletedOnceByTheLastOfThem) {
+    struct left_case {
+        const char* what;
+        int holders;
+        bool leave_first; // the owner leaves before any holder lets go
+    } cases[] = {{"nobody holds it: the owner deletes", 0, true},
+                 {"one holder, then the owner", 1, false},
+                 {"one holder after the owner", 1, true},
+                 {"three holders after the owner", 3, true}};
+    for (const left_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_pages_deleted = 0;
+        auto* page = new counted_page(0, 64, 1);
+        std::vector<page_reference> held;
+        for (int i = 0; i < c.holders; ++i)
+            held.emplace_back(page);
+        const auto leave = [&] {
+            if (page->leave_to_holders()) delete page;
+        };
+        if (c.leave_first) leave();
+        if (c.holders > 0) {
+            EXPECT_EQ(held.back().get_buffer(0)[63], 0) << "its buffers stay valid for the holders";
+        }
+        while (!held.empty()) {
+            EXPECT_EQ(g_pages_deleted.load(), 0);
+            held.pop_back();
+        }
+        if (!c.leave_first) leave();
+        EXPECT_EQ(g_pages_deleted.load(), 1);
+    }
+}
+
+// Holders on several threads let go while the owner leaves: still one deletion, never a use of
+// a deleted page (the sanitizers watch).
+TEST(DataPage, HoldersLettingGoOnOtherThreadsWhileTheOwnerLeaves) {
+    for (int round = 0; round < 50; ++round) {
+        g_pages_deleted = 0;
+        auto* page = new counted_page(0, 16, 1);
+        std::vector<std::thread> threads;
+        std::atomic<bool> go{false};
+        // Each thread's count is taken here, before the owner may leave.
+        std::optional<page_reference> first(page);
+        for (int t = 0; t < 3; ++t) {
+            threads.emplace_back([mine = *first, &go] {
+                while (!go.load())
+                    std::this_thread::yield();
+                for (int i = 0; i < 50; ++i) {
+                    page_reference copy = mine; // holders pass the page on as they go
+                    (void)copy.get_buffer(0)[0];
+                }
+            });
+        }
+        first.reset();
+        go = true;
+        if (page->leave_to_holders()) delete page;
+        for (std::thread& t : threads)
+            t.join();
+        ASSERT_EQ(g_pages_deleted.load(), 1) << round;
+    }
 }
 
 } // namespace

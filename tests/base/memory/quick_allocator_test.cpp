@@ -233,6 +233,27 @@ TEST(QuickAllocator, DestroyedPoolWithBlocksOutReportsTheLeak) {
               "quick_allocator_impl destructed memory still in use! size:4096 count:3\n");
 }
 
+// A table that goes while blocks of its pools are still in use (the process table when a host
+// exits without closing its plug-ins) keeps those pools: the objects in their blocks stay
+// valid for whatever still holds them. Pools with nothing in use go.
+TEST(QuickAllocator, ATableGoingWithBlocksInUseKeepsThosePools) {
+    auto* table = new memory::quick_allocator_pools();
+    quick_allocator_impl& small = table->size_class(1);
+    quick_allocator_impl& large = table->get(4096, 4, 1);
+    auto* a = static_cast<char*>(small.allocate());
+    auto* b = static_cast<char*>(large.allocate());
+    table->get(8192, 4, 1).free(table->get(8192, 4, 1).allocate()); // in use no longer
+    ::testing::internal::CaptureStderr();
+    delete table;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "nothing is reported lost: it lives on";
+    a[31] = 1; // the sanitizer sees any block whose chunk went
+    b[4095] = 2;
+    EXPECT_EQ(small.get_bytes_in_use(), 32);
+    EXPECT_EQ(large.get_bytes_in_use(), 4096);
+    small.free(a);
+    large.free(b);
+}
+
 TEST(QuickAllocator, StaticAllocatorsUseTheirPools) {
     memory::static_quick_allocator<double> small;
     EXPECT_EQ(&small.pool(), &memory::get_quick_allocator(16, 1, 1));

@@ -33,8 +33,10 @@ public:
         *data = chunk;
         return sizeof(chunk);
     }
-    int32_t setChunk(void* data, int32_t size, bool) override {
-        received.assign(static_cast<char*>(data), static_cast<char*>(data) + size);
+    int32_t setChunk(void* data, intptr_t size, bool) override {
+        received_size = size;
+        // Only small counts are true ones here: the large rows pass a short buffer.
+        if (size <= 16) received.assign(static_cast<char*>(data), static_cast<char*>(data) + size);
         return 1;
     }
 
@@ -43,6 +45,7 @@ public:
     float params[3] = {};
     char chunk[5] = {'a', 'b', 'c', 'd', 'e'};
     std::vector<char> received;
+    intptr_t received_size = 0;
 };
 
 intptr_t g_last_opcode = -1;
@@ -80,6 +83,20 @@ TEST(audio_effect, routes_dispatcher_calls_and_ends_itself_on_close) {
     char bytes[3] = {'x', 'y', 'z'};
     EXPECT_EQ(e->dispatcher(e, effSetChunk, 0, 3, bytes, 0.0f), 1);
     EXPECT_EQ(std::string(plugin->received.begin(), plugin->received.end()), "xyz");
+    // The host's count reaches the plug-in whole; no count or a negative one never does.
+    struct count_case {
+        intptr_t value;
+        intptr_t result, received;
+    };
+    const count_case counts[] = {{intptr_t(1) << 31, 1, intptr_t(1) << 31},
+                                 {(intptr_t(1) << 32) + 10, 1, (intptr_t(1) << 32) + 10},
+                                 {0, 0, -7},
+                                 {-1, 0, -7}};
+    for (const count_case& c : counts) {
+        plugin->received_size = -7;
+        EXPECT_EQ(e->dispatcher(e, effSetChunk, 0, c.value, bytes, 0.0f), c.result) << c.value;
+        EXPECT_EQ(plugin->received_size, c.received) << c.value;
+    }
 
     // No editor: the host learns it from the flags and gets no rectangle.
     ERect* rect = nullptr;
