@@ -44,6 +44,11 @@ const char* role_name(role r) noexcept {
 
 float flushed(float v) noexcept { return v < mc::flush_level && v > -mc::flush_level ? 0.0f : v; }
 
+// Inside the loop only values far below hearing go: the recirculating tail ends at exactly 0
+// instead of running on in subnormal numbers, which would cost more than the sound itself.
+constexpr float k_loop_floor = 1e-20f;
+float floored(float v) noexcept { return v < k_loop_floor && v > -k_loop_floor ? 0.0f : v; }
+
 } // namespace
 
 // ---- the shared part ----
@@ -195,9 +200,9 @@ void modulated_delay_dsp_fx_module::process_replacing(float* const* channels, ui
             if (!(r <= longest)) r = longest;
             if (!(r >= 0.0f)) r = 0.0f;
             const float tap = modulated_tap(line, mask, p, r);
-            damped = damp.b * (tap + prev_tap) - damp.a * damped;
+            damped = floored(damp.b * (tap + prev_tap) - damp.a * damped);
             prev_tap = tap;
-            line[p & mask] = in + fb * damped;
+            line[p & mask] = floored(in + fb * damped);
             const float m = mix.start + float(i) * mix_step;
             x[i] = in + m * (damped - in);
             phase += step;
