@@ -272,6 +272,7 @@ void pleatra_dsp_fx_module_base::prepare_impulse() {
     if (::audio::audio_thread_scope::active()) {
         // The values are recorded; the request service prepares with them off this thread.
         preparation_wanted_.store(true, std::memory_order_release);
+        raise_request();
         return;
     }
     if (!has_impulse()) return;
@@ -545,6 +546,8 @@ void pleatra_dsp_fx_module_base::process_replacing(float* const* channels, uint3
         if (std::fabs(hi_cut_x_[u]) < 1e-9f) hi_cut_x_[u] = 0.0f;
         if (std::fabs(hi_cut_y_[u]) < 1e-9f) hi_cut_y_[u] = 0.0f;
     }
+    // A state let go of in this block is freed by the request service.
+    if (states_.has_collect_request()) raise_request();
 }
 
 namespace {

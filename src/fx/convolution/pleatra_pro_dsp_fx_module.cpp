@@ -235,7 +235,10 @@ void pleatra_pro_dsp_fx_module::before_block() noexcept {
     if (!clock_) return;
     host_tempo_.store(float(clock_->get_tempo()), std::memory_order_relaxed);
     // Only a request: the request service prepares off the audio thread.
-    if (clock_->is_tempo_changed() && has_option(bit_sync)) tempo_request_.store(true, std::memory_order_relaxed);
+    if (clock_->is_tempo_changed() && has_option(bit_sync)) {
+        tempo_request_.store(true, std::memory_order_relaxed);
+        raise_request();
+    }
 }
 
 void pleatra_pro_dsp_fx_module::serve_requests(async_pleatra_task& shared) {

@@ -52,6 +52,7 @@ public:
 
     // For the thread that serves the module: true once after the audio thread let a state go.
     bool take_collect_request() noexcept { return collect_wanted_.exchange(false, std::memory_order_acq_rel); }
+    bool has_collect_request() const noexcept { return collect_wanted_.load(std::memory_order_acquire); }
 
 private:
     void let_go(pleatra_prepare_state* state) noexcept;
