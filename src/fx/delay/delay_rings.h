@@ -28,27 +28,6 @@ inline void run_ring(float* ring, uint64_t d, uint64_t& pos, uint32_t n, F&& f) 
     }
 }
 
-// A fully wet ring: the block and the ring trade their samples, span by span (the pointers never
-// overlap, so the loop runs vectorised).
-inline void swap_span(float* __restrict x, float* __restrict r, uint32_t n) noexcept {
-    for (uint32_t k = 0; k < n; ++k) {
-        const float t = r[k];
-        r[k] = x[k];
-        x[k] = t;
-    }
-}
-inline void run_ring_wet(float* ring, uint64_t d, uint64_t& pos, float* x, uint32_t n) noexcept {
-    if (pos >= d) pos = 0;
-    uint32_t i = 0;
-    while (i < n) {
-        const auto span = uint32_t(std::min<uint64_t>(n - i, d - pos));
-        swap_span(x + i, ring + pos, span);
-        i += span;
-        pos += span;
-        if (pos >= d) pos = 0;
-    }
-}
-
 // Two rings side by side (a stereo pair whose lines cross in the output): f(i, a, b, wa, wb)
 // gets both delayed samples and sets what each ring stores.
 template <class F>
@@ -122,6 +101,16 @@ private:
 inline uint32_t tap_fade_frames(double rate) noexcept {
     const double frames = rate * 0.005;
     return frames > 16.0 ? (frames < 4096.0 ? uint32_t(frames) : 4096u) : 16u;
+}
+
+// A fully wet line over a span in which the frames written and the frames read do not meet:
+// the block's samples go in at `to`, the line's come out from `from`.
+inline void trade_span(float* __restrict x, float* __restrict to, const float* __restrict from, uint32_t n) noexcept {
+    for (uint32_t k = 0; k < n; ++k) {
+        const float t = from[k];
+        to[k] = x[k];
+        x[k] = t;
+    }
 }
 
 // n frames through a line of length len written at w: f(i, y) gets frame i and the tap's

@@ -18,6 +18,10 @@ constexpr const char* k_delay_names[] = {"delay left",         "delay right",   
 
 int32_t clamp_note(int32_t v) noexcept { return std::clamp(v, 0, sample_delay_dsp_fx_module::note_values); }
 
+// Frames a line holds beyond its delay (and the one frame written before the tap reads): the
+// frames written and read in a block then lie apart, and whole spans go straight through.
+constexpr uint64_t k_headroom = 4096;
+
 } // namespace
 
 std::array<values::time_frames<10>, sample_delay_dsp_fx_module::delay_count> sample_delay_dsp_fx_module::make_times(
@@ -120,7 +124,7 @@ uint64_t sample_delay_dsp_fx_module::longest_wanted() const noexcept {
     uint64_t d = 0;
     for (int32_t k = 0; k < delay_count; ++k) d = std::max(d, wanted_delay(k));
     // The line is written before its tap reads: a delay of d needs d + 1 frames.
-    return d + 1;
+    return d + 1 + k_headroom;
 }
 
 void sample_delay_dsp_fx_module::process_replacing(float* const* channels, uint32_t frames, render_buffers&) {
@@ -137,7 +141,7 @@ void sample_delay_dsp_fx_module::process_replacing(float* const* channels, uint3
     for (int32_t c = 0; c < count; ++c) {
         uint64_t d = wanted_delay(slots[c]);
         if (d + 1 > length) {
-            memory_.request(d + 1);
+            memory_.request(d + 1 + k_headroom);
             d = length - 1;
         }
         // A new delay moves the tap with a short crossfade; the delayed copy plays on.
@@ -151,10 +155,24 @@ void sample_delay_dsp_fx_module::process_replacing(float* const* channels, uint3
         float* x = channels[c];
         uint64_t& w = positions_[c];
         if (w >= length) w = 0;
-        for (uint32_t i = 0; i < frames; ++i) {
-            line[w] = x[i];
-            x[i] = tap.read(line, w, length);
-            if (++w == length) w = 0;
+        for (uint32_t i = 0; i < frames;) {
+            if (tap.is_moving()) {
+                line[w] = x[i];
+                x[i] = tap.read(line, w, length);
+                if (++w == length) w = 0;
+                ++i;
+                continue;
+            }
+            // A resting tap: spans that wrap neither position, no longer than the delay, trade
+            // the block's and the line's samples straight through memory.
+            const uint64_t r = behind(w, d, length);
+            const uint64_t apart = r > w ? r - w : d; // the windows never meet
+            const auto span = uint32_t(std::min<uint64_t>({frames - i, length - w, length - r, d == 0 ? frames : apart}));
+            if (d == 0) std::copy_n(x + i, span, line + w);
+            else trade_span(x + i, line + w, line + r, span);
+            i += span;
+            w += span;
+            if (w == length) w = 0;
         }
     }
 }

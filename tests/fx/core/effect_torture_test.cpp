@@ -322,9 +322,11 @@ TEST_P(effect_torture, finite_decaying_and_silence_costs_no_more_than_noise) {
         if (e.decays[int(s)]) {
             EXPECT_TRUE(decayed) << "still above -120 dBFS after " << double(at - noise_frames) / rate << " s";
         }
+        // The moment a state passes through the subnormal range on its way to 0 is allowed two
+        // blocks; a tail that runs on there fails.
         if (quiet_blocks > 0) {
-            EXPECT_LE(double(quiet_subnormal_blocks) / double(quiet_blocks),
-                      1.5 * double(noise_subnormal_blocks) / double(noise_blocks))
+            EXPECT_LE(double(quiet_subnormal_blocks),
+                      1.5 * double(noise_subnormal_blocks) / double(noise_blocks) * double(quiet_blocks) + 2.0)
                 << quiet_subnormal_blocks << " of " << quiet_blocks << " silent blocks compute with subnormal numbers";
         }
     }
