@@ -7,6 +7,13 @@
 //   p99_ms       the 99th-percentile callback
 //   latency      the delay (frames) at which the output matches the double-precision reference
 //   error        the largest difference from that reference over a short stretch, relative to its peak
+// The reverb's impulse change: the block in which the pro module installs a prepared state of a
+// 3 s stereo impulse (a pointer swap, the crossfade's start) against its steady blocks in the
+// same run, at 64 frames and 48 kHz:
+//   install_median_ms, install_worst_ms  over 40 installs; install_budget_pct is the median
+//                against the block's 1.333 ms (the target is under 25 %)
+//   steady_median_ms  a block without an install; fade_worst_ms the worst of the crossfade's
+//                blocks, which run both states
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -21,10 +28,14 @@
 #include <thread>
 #include <vector>
 
+#include "audio/tools/static_buffer_sample_source.h"
 #include "fx/convolution/ir_spectrum.h"
 #include "fx/convolution/ir_staged_convolver.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "fx/convolution/small_ir_channel.h"
+#include "fx/convolution/pleatra_state_slot.h"
 #include "fx/core/real_fft.h"
+#include "fx/core/render_buffers.h"
 
 namespace {
 
@@ -194,6 +205,56 @@ void unit_case(benchmark::State& state, uint64_t length, uint64_t channels) {
     m.report(state, h[0]);
 }
 
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+void BM_pleatra_install_block(benchmark::State& state) {
+    constexpr uint64_t frames = 3 * rate;
+    std::vector<std::vector<float>> h = {impulse(frames, 100), impulse(frames, 101)};
+    std::vector<float*> pointers = {h[0].data(), h[1].data()};
+    audio::static_buffer_sample_source source(pointers.data(), int64_t(frames), 2, 0, float(rate));
+    std::vector<double> installs, steady;
+    double fade_worst = 0;
+    for (auto _ : state) {
+        auto m = pleatra_pro_dsp_fx_module::create_insert(nullptr, nullptr);
+        m->set_sample_rate(float(rate));
+        m->set_impulse(pleatra_source(&source), "generated");
+        render_buffers ctx(block);
+        std::vector<std::vector<float>> io(2, std::vector<float>(block));
+        uint64_t pos = 0;
+        auto timed_block = [&] {
+            for (uint64_t c = 0; c < 2; ++c) std::copy_n(input(int(c)).begin() + int64_t(pos), block, io[c].begin());
+            pos = (pos + block) % (audio_frames - block);
+            float* p[2] = {io[0].data(), io[1].data()};
+            const auto t0 = std::chrono::steady_clock::now();
+            m->process_replacing(p, uint32_t(block), ctx);
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        };
+        while (!m->is_ready()) {
+            timed_block();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int i = 0; i < 40; ++i) {
+            m->set_size_normalized(i % 2 ? 1.0f : 0.995f);
+            // The state is ready before the block that installs it.
+            while (!m->get_handover().has_pending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            installs.push_back(timed_block());
+            const uint64_t fade = (pleatra_state_slot::fade_delay + pleatra_state_slot::fade_frames) / block;
+            for (uint64_t b = 0; b < fade; ++b) fade_worst = std::max(fade_worst, timed_block());
+            for (int b = 0; b < 8; ++b) steady.push_back(timed_block());
+        }
+    }
+    const double budget = 1000.0 * double(block) / double(rate);
+    state.counters["install_median_ms"] = median(installs);
+    state.counters["install_worst_ms"] = installs.empty() ? 0.0 : *std::max_element(installs.begin(), installs.end());
+    state.counters["install_budget_pct"] = 100.0 * median(installs) / budget;
+    state.counters["steady_median_ms"] = median(steady);
+    state.counters["fade_worst_ms"] = fade_worst;
+    state.counters["installs"] = double(installs.size());
+}
+
 void BM_staged_stereo(benchmark::State& state) { staged_case(state, uint64_t(state.range(0)) * rate); }
 void BM_peer_stereo(benchmark::State& state) { peer_case(state, uint64_t(state.range(0)) * rate, 2); }
 void BM_unit_mono(benchmark::State& state) { unit_case(state, uint64_t(state.range(0)), 1); }
@@ -208,3 +269,4 @@ BENCHMARK(BM_peer_stereo)->ArgName("seconds")->Arg(1)->Arg(3)->Arg(6)->Iteration
 BENCHMARK(BM_unit_mono)->ArgName("frames")->Arg(256)->Arg(1024)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_peer_mono)->ArgName("frames")->Arg(256)->Arg(1024)->Arg(4096)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_unit_uniform_stereo_1s)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_pleatra_install_block)->Iterations(1)->Unit(benchmark::kMillisecond);

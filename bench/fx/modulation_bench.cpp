@@ -76,6 +76,35 @@ void flanger(benchmark::State& state) {
 }
 BENCHMARK(flanger);
 
+// The flanger at 80 % feedback on noise, and on the silence that follows 10 s of noise: the two
+// read as a ratio, silence against noise (at most 1.5; the tail once ran on in subnormal
+// numbers at 2 to 3 times the cost of noise). No flush-to-zero mode is set.
+void flanger_80_noise(benchmark::State& state) {
+    flanger_dsp_fx_module m("", 0, 0, 10, 1u, 15.0f, 0.28f, 100.0f, 80.0f, 4400.0f, 2.0f, nullptr);
+    run(state, m, 0.5f);
+}
+BENCHMARK(flanger_80_noise);
+
+void flanger_80_silence(benchmark::State& state) {
+    flanger_dsp_fx_module m("", 0, 0, 10, 1u, 15.0f, 0.28f, 100.0f, 80.0f, 4400.0f, 2.0f, nullptr);
+    m.set_channel_info(audio_channel_info::from_channel_count(bench_fx::channels));
+    m.set_sample_rate(44100);
+    render_buffers ctx(bench_fx::block);
+    bench_fx::stereo x(0.5f);
+    for (uint32_t b = 0; b < 44100 * 10 / bench_fx::block; ++b) {
+        x.refresh();
+        m.process_replacing(x.p, bench_fx::block, ctx);
+    }
+    bench_fx::stereo quiet(0.0f);
+    for (auto _ : state) {
+        quiet.refresh();
+        m.process_replacing(quiet.p, bench_fx::block, ctx);
+        benchmark::DoNotOptimize(quiet.p[0]);
+    }
+    bench_fx::items(state);
+}
+BENCHMARK(flanger_80_silence);
+
 void phaser(benchmark::State& state) {
     phaser_dsp_fx_module m("", 0, 0, 0u, 15, 2.0f, 100.0f, 50.0f, 100.0f, 100.0f, 50.0f, nullptr);
     run(state, m, 0.5f);

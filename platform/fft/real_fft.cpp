@@ -47,9 +47,11 @@ real_fft_setup* create_real_fft_setup(unsigned max_log2n) {
     for (unsigned log2n = 1; ok && log2n <= max_log2n; ++log2n) {
         const int size = 1 << log2n;
         // ESTIMATE plans without running trial transforms, so planning is quick and
-        // leaves the arrays alone.
-        s->forward[log2n] = fftwf_plan_r2r_1d(size, s->in, s->out, FFTW_R2HC, FFTW_ESTIMATE);
-        s->inverse[log2n] = fftwf_plan_r2r_1d(size, s->in, s->out, FFTW_HC2R, FFTW_ESTIMATE);
+        // leaves the arrays alone. The input is a scratch copy: plans that must keep it
+        // allocate a buffer in every transform of 256 points and more.
+        constexpr unsigned flags = FFTW_ESTIMATE | FFTW_DESTROY_INPUT;
+        s->forward[log2n] = fftwf_plan_r2r_1d(size, s->in, s->out, FFTW_R2HC, flags);
+        s->inverse[log2n] = fftwf_plan_r2r_1d(size, s->in, s->out, FFTW_HC2R, flags);
         ok = s->forward[log2n] && s->inverse[log2n];
     }
     if (!ok) {

@@ -9,6 +9,8 @@
 #include "audio/pools/audio_pools.h"
 #include "audio/tools/block_operations.h"
 #include "audio/tools/loop_region.h"
+#include "audio/tools/sample_readers.h"
+#include "audio/tools/static_buffer_sample_source.h"
 #include "fx/core/fx_chunk.h"
 #include "fx/core/fx_factory.h"
 #include "fx/core/render_buffers.h"
@@ -28,6 +30,8 @@ constexpr const char* k_files[] = {"package://Special/QW-SP-White Noise", "packa
                                    "package://special/QW-SP-Sine 1KHz"};
 // What the readers read ahead of their position.
 constexpr float k_pre_read_seconds = 0.3f;
+// The longest test signal kept in memory (about 95 s at 44.1 kHz); a longer file loops its start.
+constexpr int64_t k_longest_signal = int64_t(1) << 22;
 
 // Position 43 has no speaker in any layout: it reads as all channels, as does anything a
 // chunk holds outside the positions.
@@ -53,14 +57,25 @@ std::array<audio::level_meter, sizeof...(I)> make_meters(std::index_sequence<I..
 }
 } // namespace
 
-// The test signal and its loading, shared with the load worker's job so that a module gone
-// before its job runs leaves nothing dangling.
-struct calibration_dsp_fx_module::source_slot {
+namespace {
+// A test signal read whole into memory by its load: the audio thread plays it from there and
+// never asks the sample cache for a page (which would load, allocate and wake the loader).
+struct loaded_signal {
+    std::vector<std::vector<float>> channels;
+    std::vector<float*> pointers;
+    std::unique_ptr<audio::static_buffer_sample_source> source;
+    std::unique_ptr<Iterators::pitched_sample> reader; // destroyed first: it holds the source
+};
+} // namespace
+
+// The test signal and its loading, shared with the load worker so that a module gone before
+// its request is served leaves nothing dangling.
+struct calibration_dsp_fx_module::source_slot : effect_load_request {
     // The source lock: the audio thread's read and the swap of a load.
     spin_lock lock;
-    std::unique_ptr<Iterators::pitched_sample> reader; // under lock
-    int32_t index = source_none;                       // under lock
-    float file_rate = 44100.0f;                        // under lock
+    std::unique_ptr<loaded_signal> signal; // under lock
+    int32_t index = source_none;          // under lock
+    float file_rate = 44100.0f;           // under lock
     std::atomic<float> module_rate{default_sample_rate};
     std::atomic<uint32_t> loads{0};
 
@@ -68,19 +83,26 @@ struct calibration_dsp_fx_module::source_slot {
     std::mutex load_mutex;
     bool cancelled = false;
     quendel::filez::audio_pools* pools = nullptr;
-    // What the worker is to load, and whether its job is queued or running.
+    // What the worker is to load when the request is raised.
     std::atomic<int32_t> requested{source_none};
-    std::atomic<bool> queued{false};
-    std::atomic<int32_t> in_flight{0};
+
+    void serve() override {
+        std::lock_guard<std::mutex> hold(load_mutex);
+        if (cancelled || pools == nullptr) return;
+        quendel::filez::audio_load_context context(*pools, false);
+        load(requested.load(), context);
+    }
+
+    Iterators::pitched_sample* reader() const noexcept { return signal ? signal->reader.get() : nullptr; }
 
     // The caller holds load_mutex and is not the audio thread.
     void load(int32_t wanted, quendel::filez::audio_load_context& context) {
         if (context.aborted) return;
         {
             scoped_lock<spin_lock> hold(lock);
-            if (wanted == index && reader) return;
+            if (wanted == index && signal) return;
         }
-        std::unique_ptr<Iterators::pitched_sample> made;
+        std::unique_ptr<loaded_signal> made;
         float rate = 44100.0f;
         if (wanted != source_none) {
             if (pools == nullptr) return;
@@ -88,56 +110,45 @@ struct calibration_dsp_fx_module::source_slot {
             const quendel::filez::counted_source data = pools->get_audio(context, url, true);
             if (!data || data->get_length() <= 0 || data->get_sample_rate() == 0) return;
             rate = float(data->get_sample_rate());
-            const int64_t length = data->get_length();
+            const int64_t length = std::min(data->get_length(), k_longest_signal);
             const audiofiles::audiofile_loop& stored = data->get_loop();
-            // A file without a loop (or with one outside it) loops whole.
+            // A file without a loop (or with one outside what is kept) loops whole.
             audio::loop_region loop =
                 stored.mode != audiofiles::audiofile::loop_off && stored.start < stored.end && stored.end <= length
                     ? audio::loop_region::from_source_loop(stored)
-                    : audio::loop_region(1, 0, int32_t(std::min<int64_t>(length, INT32_MAX)), 0, 0);
+                    : audio::loop_region(1, 0, int32_t(length), 0, 0);
             loop.set_mode(1);
-            made = std::make_unique<Iterators::pitched_sample>(data.get(), 0, rate / module_rate.load(),
-                                                               k_pre_read_seconds, loop);
+            made = std::make_unique<loaded_signal>();
+            const uint32_t count = std::max<uint32_t>(data->get_channels(), 1);
+            made->channels.assign(count, std::vector<float>(std::size_t(length), 0.0f));
+            for (auto& c : made->channels) made->pointers.push_back(c.data());
+            try {
+                Audio::tools::read(made->pointers.data(), 0, *data, count, 0, length);
+            } catch (const std::exception&) {
+                return; // a file that cannot be read whole leaves the signal as it was
+            }
+            made->source = std::make_unique<audio::static_buffer_sample_source>(made->pointers.data(), length, count, 0,
+                                                                                 rate);
+            made->reader = std::make_unique<Iterators::pitched_sample>(made->source.get(), 0,
+                                                                       rate / module_rate.load(), k_pre_read_seconds,
+                                                                       loop);
             loads.fetch_add(1, std::memory_order_relaxed);
         }
         {
             scoped_lock<spin_lock> hold(lock);
-            reader.swap(made);
+            signal.swap(made);
             index = wanted;
             file_rate = rate;
         }
-        // The old reader goes here, outside the lock.
+        // The old signal goes here, outside the lock.
     }
 
     void drop() noexcept {
-        std::unique_ptr<Iterators::pitched_sample> old;
+        std::unique_ptr<loaded_signal> old;
         scoped_lock<spin_lock> hold(lock);
-        old.swap(reader);
+        old.swap(signal);
     }
 };
-
-namespace {
-class source_load_job : public synchronization::async_job {
-public:
-    explicit source_load_job(std::shared_ptr<calibration_dsp_fx_module::source_slot> slot) : slot_(std::move(slot)) {}
-
-    void execute() override {
-        // Cleared first: a request made while this job runs queues it again.
-        slot_->queued.store(false);
-        struct done {
-            std::atomic<int32_t>& count;
-            ~done() { count.fetch_sub(1); }
-        } leave{slot_->in_flight};
-        std::lock_guard<std::mutex> hold(slot_->load_mutex);
-        if (slot_->cancelled || slot_->pools == nullptr) return;
-        quendel::filez::audio_load_context context(*slot_->pools, false);
-        slot_->load(slot_->requested.load(), context);
-    }
-
-private:
-    std::shared_ptr<calibration_dsp_fx_module::source_slot> slot_;
-};
-} // namespace
 
 const char* calibration_dsp_fx_module::file_of(int32_t source_index) noexcept {
     return usable_source(source_index) == source_none ? nullptr : k_files[source_index];
@@ -149,10 +160,10 @@ calibration_dsp_fx_module::calibration_dsp_fx_module(const std::string& instance
                                                      quendel::filez::audio_load_context* context)
     : dsp_fx_module(instance_name, id, flags, "", default_sample_rate), volume_(volume_db),
       channel_(usable_channel(channel)), source_index_(usable_source(source_index)), pools_(pools),
-      slot_(std::make_shared<source_slot>()), worker_(acquire_effect_load_worker()),
-      job_(new source_load_job(slot_)), gain_(volume_.get_gain(), value_ramp::tenth_of(default_sample_rate)),
+      slot_(std::make_shared<source_slot>()), worker_(acquire_effect_load_worker()), gain_(volume_.get_gain(), value_ramp::tenth_of(default_sample_rate)),
       meters_(make_meters(std::make_index_sequence<meter_count>())) {
     slot_->pools = pools;
+    worker_->add(slot_);
     reset();
     load_source(source_index_.load(), context);
     // The channel is checked when the layout is set: a module read from a chunk does not know
@@ -166,6 +177,7 @@ std::unique_ptr<calibration_dsp_fx_module> calibration_dsp_fx_module::create_def
 }
 
 calibration_dsp_fx_module::~calibration_dsp_fx_module() {
+    worker_->remove(slot_.get());
     std::lock_guard<std::mutex> hold(slot_->load_mutex);
     slot_->cancelled = true;
 }
@@ -226,10 +238,11 @@ bool calibration_dsp_fx_module::take_settings(dsp_fx_module& source) noexcept {
         // The other module is a temporary no thread renders: its lock is free.
         scoped_lock<spin_lock> mine(slot_->lock);
         scoped_lock<spin_lock> theirs(other->slot_->lock);
-        slot_->reader.swap(other->slot_->reader);
+        slot_->signal.swap(other->slot_->signal);
         std::swap(slot_->index, other->slot_->index);
         std::swap(slot_->file_rate, other->slot_->file_rate);
-        if (slot_->reader) slot_->reader->set_step(slot_->file_rate / slot_->module_rate.load());
+        if (Iterators::pitched_sample* reader = slot_->reader())
+            reader->set_step(slot_->file_rate / slot_->module_rate.load());
     }
     take_preset_url(*other);
     check_channel();
@@ -254,15 +267,8 @@ void calibration_dsp_fx_module::request_source(int32_t source_index) noexcept {
     const int32_t index = usable_source(source_index);
     source_index_ = index;
     slot_->requested.store(index);
-    if (slot_->queued.exchange(true)) return;
-    slot_->in_flight.fetch_add(1);
-    try {
-        worker_->add_job(job_);
-    } catch (...) {
-        // The worker's queue is full: the source stays as it is until asked again.
-        slot_->queued.store(false);
-        slot_->in_flight.fetch_sub(1);
-    }
+    // A flag the worker polls: the audio thread wakes no one.
+    slot_->raise();
 }
 
 void calibration_dsp_fx_module::release_data() { slot_->drop(); }
@@ -291,12 +297,12 @@ int32_t calibration_dsp_fx_module::get_loaded_index() const noexcept {
 
 bool calibration_dsp_fx_module::has_reader() const noexcept {
     scoped_lock<spin_lock> hold(slot_->lock);
-    return slot_->reader != nullptr;
+    return slot_->reader() != nullptr;
 }
 
 uint32_t calibration_dsp_fx_module::get_load_count() const noexcept { return slot_->loads.load(); }
 
-bool calibration_dsp_fx_module::is_load_pending() const noexcept { return slot_->in_flight.load() > 0; }
+bool calibration_dsp_fx_module::is_load_pending() const noexcept { return slot_->is_pending(); }
 
 void calibration_dsp_fx_module::reset_meters() noexcept {
     for (audio::level_meter& m : meters_) m.reset_extremes();
@@ -308,7 +314,7 @@ void calibration_dsp_fx_module::set_sample_rate(float rate) {
     if (!(rate > 0.0f) || !std::isfinite(rate)) return;
     slot_->module_rate.store(rate);
     scoped_lock<spin_lock> hold(slot_->lock);
-    if (slot_->reader) slot_->reader->set_step(slot_->file_rate / rate);
+    if (Iterators::pitched_sample* reader = slot_->reader()) reader->set_step(slot_->file_rate / rate);
 }
 
 void calibration_dsp_fx_module::process_bypassed(uint32_t frames, render_buffers&) {
@@ -325,7 +331,7 @@ void calibration_dsp_fx_module::process_replacing(float* const* channels, uint32
     if (frames == 0 || piece == 0) return;
     {
         scoped_lock<spin_lock> hold(slot_->lock);
-        Iterators::pitched_sample* reader = slot_->reader.get();
+        Iterators::pitched_sample* reader = slot_->reader();
         if (reader == nullptr) return;
         const int32_t layout = get_channel_info().get_layout_id();
         const int32_t target = usable_channel(channel_.load());

@@ -6,8 +6,10 @@
 // Threads: the audio thread reads the test signal under the source lock. Loads run elsewhere:
 // on the caller's thread for construction, copy, chunk loads and reload_data, and on the
 // process's effect load worker when the source parameter is set (automation may set it on the
-// audio thread). A load builds its reader outside the lock, swaps it in under the lock and
-// frees the old one after. The view reads the meters, which are relaxed atomics.
+// audio thread, which then only raises a flag the worker polls). A load reads the whole
+// signal into memory and builds its reader outside the lock, swaps it in under the lock and
+// frees the old one after, so playing never touches the sample cache. The view reads the
+// meters, which are relaxed atomics.
 //
 // Chunk: 'dfxm' with a 160-byte record: 96 volume dB (float), 100 channel, 104 source index;
 // then the preset URL. The instance name keeps at most 31 bytes.
@@ -17,12 +19,10 @@
 #include <string>
 
 #include "audio/tools/level_meter.h"
-#include "base/memory/intrusive_ptr.h"
-#include "base/sync/async_job.h"
-#include "base/sync/async_task.h"
 #include "fx/core/dsp_fx_module.h"
 #include "fx/core/shared_field.h"
 #include "fx/core/value_ramp.h"
+#include "fx/utility/effect_load_worker.h"
 
 namespace quendel::filez {
 class audio_pools;
@@ -87,7 +87,7 @@ public:
 
     int32_t get_parameter_count() const override { return 3; }
     float get_parameter(int32_t index) const override;
-    // Index 2 queues the load on the effect load worker and returns at once.
+    // Index 2 asks the effect load worker for the load and returns at once.
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
 
@@ -121,8 +121,7 @@ private:
     shared_field<int32_t> source_index_;
     quendel::filez::audio_pools* pools_;
     std::shared_ptr<source_slot> slot_;
-    std::shared_ptr<synchronization::async_task> worker_;
-    memory::intrusive_ptr<synchronization::async_job> job_;
+    std::shared_ptr<effect_load_worker> worker_;
     value_ramp gain_;
     std::array<audio::level_meter, meter_count> meters_;
 };

@@ -19,6 +19,7 @@
 #include "modulation/modulator_pools.h"
 #include "plugin/wav_folder_layer.h"
 #include "vsthost/oberlune_requests.h"
+#include "sys/float_mode.h"
 
 namespace App {
 
@@ -244,6 +245,8 @@ void CVSTEffect::synchronize_time(int32_t frames) noexcept {
 
 void CVSTEffect::processReplacing(float** /*inputs*/, float** outputs, int32_t frames) {
     if (!outputs || frames <= 0) return;
+    // Decaying tails cost no more than silence; the host's mode comes back after the block.
+    const platform::sys::scoped_flush_to_zero float_mode;
     try {
         receiver_.set_block_offset(0);
         synchronize_time(frames);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
+#include "audio/cache/audio_sample_source.h"
 #include "base/chunks/byte_order.h"
 #include "base/err/exception.h"
 #include "fx/core/audio_channel_info.h"
@@ -22,6 +25,21 @@ constexpr uint32_t k_kind_name = 0;
 constexpr uint32_t k_kind_url = 1;
 
 using guard = std::lock_guard<platform::sys::spin_lock>;
+
+bool on_audio_thread() noexcept { return ::audio::audio_thread_scope::active(); }
+
+// Instances a thread may still be inside: kept for the life of the process, never called,
+// closed or destroyed again (their library stays loaded with them).
+void abandon(std::unique_ptr<obl_oberlune_plugin> plugin) noexcept {
+    static std::mutex lock;
+    static auto* kept = new std::vector<std::unique_ptr<obl_oberlune_plugin>>;
+    try {
+        std::lock_guard<std::mutex> hold(lock);
+        kept->push_back(std::move(plugin));
+    } catch (...) {
+        static_cast<void>(plugin.release());
+    }
+}
 
 uint32_t be32(const std::string& bytes, std::size_t at) {
     return chunks::read_be32(reinterpret_cast<const uint8_t*>(bytes.data()) + at);
@@ -49,13 +67,18 @@ vst_dsp_fx_module::vst_dsp_fx_module(const std::string& instance_name, int32_t i
                                      int32_t unique_id, int32_t stored_value, const std::string& display_name,
                                      const std::string& state_bytes)
     : dsp_fx_module(instance_name, id, flags, "", default_sample_rate), master_(master), stored_value_(stored_value),
-      list_(list), gui_(gui) {
+      list_(list), gui_(gui), calls_(std::make_unique<vst::vst_call_thread>()) {
     // The VstEvents record: count, reserved word, then one pointer per event and a last null.
     events_.assign(2 + midi_capacity + 1, 0);
     attach(unique_id, display_name, state_bytes);
 }
 
 vst_dsp_fx_module::~vst_dsp_fx_module() {
+    if (is_unresponsive() && (calls_->is_held() || slot_lock_.is_locked())) {
+        // A thread is still inside the plug-in: it is left alive, never called or closed again.
+        abandon(std::move(plugin_));
+        return;
+    }
     if (plugin_ && gui_) {
         try {
             gui_->close(*plugin_);
@@ -66,8 +89,86 @@ vst_dsp_fx_module::~vst_dsp_fx_module() {
 
 // ---- attaching ----
 
+// ---- calls from the editor's side ----
+
+void vst_dsp_fx_module::mark_unresponsive(const char* what) const noexcept {
+    if (unresponsive_.exchange(true, std::memory_order_acq_rel)) return;
+    try {
+        err::log("vst fx: \"" + display_name_ + "\" did not answer " + what + " within " +
+                     std::to_string(call_bound_.count()) + " ms; the slot is unresponsive and passes audio unchanged",
+                 err::log_level_error, err::log_file_and_console);
+    } catch (...) {
+        // Nothing left to say it with.
+    }
+}
+
+bool vst_dsp_fx_module::lock_for_editor() const {
+    if (is_unresponsive()) return false;
+    if (slot_lock_.try_lock()) return true;
+    const auto until = std::chrono::steady_clock::now() + call_bound_;
+    while (std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (slot_lock_.try_lock()) return true;
+    }
+    // Whoever holds it is inside the plug-in and does not come back.
+    mark_unresponsive("to the slot lock");
+    return false;
+}
+
+template <class F>
+bool vst_dsp_fx_module::call_plugin(F&& f) const {
+    if (is_unresponsive() || !plugin_) return false;
+    obl_oberlune_plugin* plugin = plugin_.get();
+    if (calls_->run([plugin, f]() mutable { f(*plugin); }, call_bound_)) return true;
+    mark_unresponsive("a call");
+    return false;
+}
+
+void vst_dsp_fx_module::queue_parameter(int32_t index, float value) noexcept {
+    guard hold(parameter_lock_);
+    for (std::size_t i = 0; i < queued_parameters_; ++i) {
+        if (parameters_[i].index == index) {
+            parameters_[i].value = value;
+            return;
+        }
+    }
+    if (queued_parameters_ == parameter_capacity) {
+        dropped_parameters_.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    parameters_[queued_parameters_++] = {index, value};
+}
+
+bool vst_dsp_fx_module::find_queued(int32_t index, float& value) const noexcept {
+    guard hold(parameter_lock_);
+    for (std::size_t i = 0; i < queued_parameters_; ++i) {
+        if (parameters_[i].index == index) {
+            value = parameters_[i].value;
+            return true;
+        }
+    }
+    return false;
+}
+
+void vst_dsp_fx_module::apply_queued_parameters() noexcept {
+    std::array<queued_parameter, parameter_capacity> taken;
+    std::size_t count;
+    {
+        guard hold(parameter_lock_);
+        count = queued_parameters_;
+        std::copy_n(parameters_.begin(), count, taken.begin());
+        queued_parameters_ = 0;
+    }
+    if (count == 0 || !plugin_) return;
+    AEffect* e = plugin_->get_effect();
+    if (!e->setParameter) return;
+    for (std::size_t i = 0; i < count; ++i)
+        if (taken[i].index >= 0 && taken[i].index < e->numParams) e->setParameter(e, taken[i].index, taken[i].value);
+}
+
 void vst_dsp_fx_module::install(runtime& r) {
-    guard hold(slot_lock_);
+    if (!lock_for_editor()) return; // the new plug-in goes with r
+    guard hold(slot_lock_, std::adopt_lock);
     plugin_.swap(r.plugin);
     std::swap(output_, r.output);
     std::swap(inputs_, r.inputs);
@@ -81,6 +182,13 @@ void vst_dsp_fx_module::install(runtime& r) {
 }
 
 void vst_dsp_fx_module::attach(int32_t unique_id, const std::string& display_name, const std::string& state_bytes) {
+    if (is_unresponsive()) {
+        // A plug-in that never came back stays alive where it hangs; the slot starts afresh.
+        if (calls_->is_held() || slot_lock_.is_locked()) abandon(std::move(plugin_));
+        calls_ = std::make_unique<vst::vst_call_thread>();
+        if (slot_lock_.is_locked()) return; // the audio thread is inside it: nothing can be swapped
+        unresponsive_.store(false, std::memory_order_release);
+    }
     // The old editor window goes first; the old plug-in after the swap, off the audio thread.
     if (plugin_ && gui_) {
         try {
@@ -180,7 +288,8 @@ std::optional<audio_channel_info> vst_dsp_fx_module::negotiate(obl_oberlune_plug
 
 void vst_dsp_fx_module::set_channel_info(const audio_channel_info& info) {
     dsp_fx_module::set_channel_info(info);
-    guard hold(slot_lock_);
+    if (!lock_for_editor()) return;
+    guard hold(slot_lock_, std::adopt_lock);
     runtime sizes;
     sizes.inputs = inputs_;
     sizes.outputs = outputs_;
@@ -191,23 +300,27 @@ void vst_dsp_fx_module::set_channel_info(const audio_channel_info& info) {
     out_.swap(sizes.out);
     in_pointers_.swap(sizes.in_pointers);
     out_pointers_.swap(sizes.out_pointers);
-    if (plugin_)
-        if (const std::optional<audio_channel_info> negotiated = negotiate(*plugin_, info)) output_ = *negotiated;
+    auto negotiated = std::make_shared<std::optional<audio_channel_info>>();
+    if (call_plugin([negotiated, info](obl_oberlune_plugin& p) { *negotiated = negotiate(p, info); }) && *negotiated)
+        output_ = **negotiated;
     accepts_midi_.store(output_.get_layout_id() >= 0, std::memory_order_relaxed);
 }
 
 void vst_dsp_fx_module::set_sample_rate(float rate) {
     dsp_fx_module::set_sample_rate(rate);
-    guard hold(slot_lock_);
-    if (plugin_) plugin_->dispatch(effSetSampleRate, 0, 0, nullptr, rate);
+    if (!lock_for_editor()) return;
+    guard hold(slot_lock_, std::adopt_lock);
+    call_plugin([rate](obl_oberlune_plugin& p) { p.dispatch(effSetSampleRate, 0, 0, nullptr, rate); });
 }
 
 void vst_dsp_fx_module::reset() {
-    guard hold(slot_lock_);
-    if (!plugin_) return;
-    plugin_->dispatch(effMainsChanged, 0, 0);
-    plugin_->dispatch(effSetBlockSize, 0, intptr_t(max_block));
-    plugin_->dispatch(effMainsChanged, 0, 1);
+    if (!lock_for_editor()) return;
+    guard hold(slot_lock_, std::adopt_lock);
+    call_plugin([](obl_oberlune_plugin& p) {
+        p.dispatch(effMainsChanged, 0, 0);
+        p.dispatch(effSetBlockSize, 0, intptr_t(max_block));
+        p.dispatch(effMainsChanged, 0, 1);
+    });
 }
 
 // ---- processing ----
@@ -254,9 +367,12 @@ void vst_dsp_fx_module::send_midi(uint32_t from, uint32_t to) {
 }
 
 void vst_dsp_fx_module::process_replacing(float* const* channels, uint32_t frames, render_buffers&) {
-    // A swap in progress: this block passes unchanged.
+    // A plug-in that hangs elsewhere is never called again; a swap in progress: this block
+    // passes unchanged.
+    if (is_unresponsive()) return;
     std::unique_lock<platform::sys::spin_lock> hold(slot_lock_, std::try_to_lock);
     if (!hold.owns_lock() || !plugin_ || output_.get_layout_id() < 0) return;
+    apply_queued_parameters();
     {
         guard midi(midi_lock_);
         std::copy_n(queue_.begin(), queued_, block_midi_.begin());
@@ -320,23 +436,51 @@ void vst_dsp_fx_module::run_piece(float* const* channels, uint32_t offset, uint3
 // ---- parameters and the editor ----
 
 int32_t vst_dsp_fx_module::get_parameter_count() const {
-    guard hold(slot_lock_);
+    if (on_audio_thread() ? !slot_lock_.try_lock() : !lock_for_editor()) return 0;
+    guard hold(slot_lock_, std::adopt_lock);
     return plugin_ ? plugin_->get_effect()->numParams : 0;
 }
 
 float vst_dsp_fx_module::get_parameter(int32_t index) const {
-    guard hold(slot_lock_);
+    float value = 0.0f;
+    // A value still queued is the one the plug-in will have.
+    if (find_queued(index, value)) return value;
+    if (on_audio_thread() ? !slot_lock_.try_lock() : !lock_for_editor()) return 0.0f;
+    guard hold(slot_lock_, std::adopt_lock);
     if (!plugin_ || index < 0 || index >= plugin_->get_effect()->numParams) return 0.0f;
-    AEffect* e = plugin_->get_effect();
-    return e->getParameter ? e->getParameter(e, index) : 0.0f;
+    if (on_audio_thread()) {
+        AEffect* e = plugin_->get_effect();
+        return e->getParameter ? e->getParameter(e, index) : 0.0f;
+    }
+    auto read = std::make_shared<float>(0.0f);
+    call_plugin([read, index](obl_oberlune_plugin& p) {
+        AEffect* e = p.get_effect();
+        if (e->getParameter) *read = e->getParameter(e, index);
+    });
+    return *read;
 }
 
 void vst_dsp_fx_module::set_parameter(int32_t index, float value) {
-    {
-        guard hold(slot_lock_);
-        if (plugin_ && index >= 0 && index < plugin_->get_effect()->numParams) {
+    if (on_audio_thread()) {
+        // Never waits: a slot lock held elsewhere (a reset, a swap) queues the value.
+        std::unique_lock<platform::sys::spin_lock> hold(slot_lock_, std::try_to_lock);
+        if (!hold.owns_lock() || is_unresponsive()) {
+            queue_parameter(index, value);
+        } else if (plugin_ && index >= 0 && index < plugin_->get_effect()->numParams) {
+            apply_queued_parameters();
             AEffect* e = plugin_->get_effect();
             if (e->setParameter) e->setParameter(e, index, value);
+        }
+    } else if (lock_for_editor()) {
+        guard hold(slot_lock_, std::adopt_lock);
+        if (plugin_ && index >= 0 && index < plugin_->get_effect()->numParams) {
+            float queued = 0.0f;
+            if (find_queued(index, queued)) queue_parameter(index, value); // newest wins, in order
+            else
+                call_plugin([index, value](obl_oberlune_plugin& p) {
+                    AEffect* e = p.get_effect();
+                    if (e->setParameter) e->setParameter(e, index, value);
+                });
         }
     }
     set_changed();
@@ -346,22 +490,26 @@ const char* vst_dsp_fx_module::get_parameter_name(int32_t index) const {
     // The name lives in a per-thread buffer: the caller reads it before asking again.
     thread_local std::string name;
     name.clear();
-    guard hold(slot_lock_);
-    if (plugin_ && index >= 0 && index < plugin_->get_effect()->numParams) plugin_->get_parameter_name(index, name);
+    if (on_audio_thread() || !lock_for_editor()) return name.c_str();
+    guard hold(slot_lock_, std::adopt_lock);
+    if (!plugin_ || index < 0 || index >= plugin_->get_effect()->numParams) return name.c_str();
+    auto read = std::make_shared<std::string>();
+    if (call_plugin([read, index](obl_oberlune_plugin& p) { p.get_parameter_name(index, *read); })) name = *read;
     return name.c_str();
 }
 
 int32_t vst_dsp_fx_module::get_output_count() const {
-    guard hold(slot_lock_);
+    if (on_audio_thread() ? !slot_lock_.try_lock() : !lock_for_editor()) return 0;
+    guard hold(slot_lock_, std::adopt_lock);
     return plugin_ ? plugin_->get_effect()->numOutputs : 0;
 }
 
 void vst_dsp_fx_module::open_plugin_editor() {
-    if (plugin_ && gui_) gui_->open(*plugin_);
+    if (plugin_ && gui_ && !is_unresponsive()) gui_->open(*plugin_);
 }
 
 void vst_dsp_fx_module::close_plugin_editor() {
-    if (plugin_ && gui_) gui_->close(*plugin_);
+    if (plugin_ && gui_ && !is_unresponsive()) gui_->close(*plugin_);
 }
 
 bool vst_dsp_fx_module::is_plugin_editor_open() const {
@@ -371,10 +519,11 @@ bool vst_dsp_fx_module::is_plugin_editor_open() const {
 // ---- the chunk ----
 
 uint32_t vst_dsp_fx_module::get_chunk_size() const {
-    if (plugin_) {
-        std::string bank;
-        plugin_->get_state(bank);
-        if (!bank.empty()) state_bytes_ = bank;
+    if (plugin_ && lock_for_editor()) {
+        guard hold(slot_lock_, std::adopt_lock);
+        auto bank = std::make_shared<std::string>();
+        if (call_plugin([bank](obl_oberlune_plugin& p) { p.get_state(*bank); }) && !bank->empty())
+            state_bytes_ = *bank;
     }
     return uint32_t(192 + display_name_.size() + state_bytes_.size() + get_preset_url().size());
 }

@@ -5,10 +5,18 @@
 //
 // Threads: attach, assignment, load_chunk, the channel and rate calls run away from the audio
 // thread. The plug-in and everything the block uses are swapped in under the slot lock, which
-// the audio thread only try-locks (a block arriving while it is held passes unchanged); an old
-// plug-in is destroyed after the swap. The MIDI queue has its own spin lock, held only to move
-// or insert messages.
+// the audio thread only try-locks (a block arriving while it is held passes unchanged; a
+// parameter set then waits in a queue for the next block); an old plug-in is destroyed after
+// the swap. The MIDI and parameter queues have their own spin locks, held only to move or
+// insert entries.
+//
+// A plug-in that hangs: calls from the editor's side go through the slot's call thread and are
+// waited for at most a bound (as is the slot lock there). One that does not return in time is
+// logged, and the slot is marked unresponsive: from then on it passes audio unchanged, answers
+// the editor with defaults at once, and never calls or destroys that plug-in again.
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +27,7 @@
 #include "modulation/midi_message.h"
 #include "sys/spin_lock.h"
 #include "vsthost/obl_gui_vst_fx_gui.h"
+#include "vsthost/vst_call_thread.h"
 #include "vsthost/vst_plugin.h"
 
 namespace vst {
@@ -49,6 +58,9 @@ public:
     // A plug-in with more inputs or outputs than this is unusable.
     static constexpr int32_t max_plugin_channels = 64;
     static constexpr std::size_t midi_capacity = 512;
+    // Parameter values set while the slot lock was taken, waiting for the next block.
+    static constexpr std::size_t parameter_capacity = 256;
+    static constexpr std::chrono::milliseconds default_call_bound{3000};
 
     vst_dsp_fx_module(const std::string& instance_name, int32_t id, uint32_t flags, vst::vst_master* master,
                       vst::vst_library_pool* list, obl_gui_vst_fx_gui* gui, int32_t unique_id,
@@ -81,8 +93,18 @@ public:
 
     int32_t get_parameter_count() const override;
     float get_parameter(int32_t index) const override;
+    // On the audio thread: set at once when the slot lock is free, else queued for the next
+    // block; never waits.
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
+
+    // The plug-in did not return in time: see the file comment.
+    bool is_unresponsive() const noexcept { return unresponsive_.load(std::memory_order_acquire); }
+    // A call from the editor's side is still inside the plug-in.
+    bool is_plugin_held() const noexcept { return calls_->is_held(); }
+    // How long the editor's side waits for the plug-in (and for the slot lock).
+    void set_call_bound(std::chrono::milliseconds bound) noexcept { call_bound_ = bound; }
+    uint64_t get_dropped_parameters() const noexcept { return dropped_parameters_.load(std::memory_order_relaxed); }
 
     int32_t get_output_count() const;
     // Audio thread or the layer's MIDI dispatch: never allocates; a full queue drops.
@@ -122,6 +144,16 @@ private:
     void install(runtime& r);
     void run_piece(float* const* channels, uint32_t offset, uint32_t n);
     void send_midi(uint32_t from, uint32_t to);
+    // Editor side: the slot lock within the bound, else the slot is unresponsive.
+    bool lock_for_editor() const;
+    // Editor side, under the slot lock: f(plugin) on the call thread within the bound.
+    template <class F>
+    bool call_plugin(F&& f) const;
+    void mark_unresponsive(const char* what) const noexcept;
+    void queue_parameter(int32_t index, float value) noexcept;
+    // Under the slot lock: the queued values reach the plug-in.
+    void apply_queued_parameters() noexcept;
+    bool find_queued(int32_t index, float& value) const noexcept;
 
     vst::vst_master* master_;
     int32_t unique_id_ = 0;
@@ -151,6 +183,19 @@ private:
     std::atomic<uint64_t> dropped_midi_{0};
     std::atomic<bool> accepts_midi_{false}; // an output configuration is negotiated
     std::atomic<bool> instrument_{false};
+
+    struct queued_parameter {
+        int32_t index;
+        float value;
+    };
+    mutable platform::sys::spin_lock parameter_lock_;
+    std::array<queued_parameter, parameter_capacity> parameters_{};
+    std::size_t queued_parameters_ = 0;
+    std::atomic<uint64_t> dropped_parameters_{0};
+
+    std::chrono::milliseconds call_bound_ = default_call_bound;
+    mutable std::unique_ptr<vst::vst_call_thread> calls_;
+    mutable std::atomic<bool> unresponsive_{false};
 };
 
 } // namespace dsp::sampler

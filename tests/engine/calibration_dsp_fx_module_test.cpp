@@ -309,3 +309,28 @@ TEST_F(calibration_test, steady_processing_allocates_nothing) {
     for (int i = 0; i < 8; ++i) m->process_replacing(p.data(), 512, ctx);
     EXPECT_EQ(probe.count(), 0u);
 }
+
+// The test signal is read whole into memory by its load: from the first block on, playing it
+// asks the sample cache for nothing (a page loaded in the first second allocated there), and a
+// source change from the audio thread only raises a flag for the worker.
+TEST_F(calibration_test, the_first_second_allocates_nothing_and_a_source_change_only_raises_a_flag) {
+    for (const int32_t source : {calibration_dsp_fx_module::source_sine, calibration_dsp_fx_module::source_white_noise}) {
+        SCOPED_TRACE(source);
+        auto m = make(source, -6.0f, -1, k_stereo);
+        channels x = utility_test::constant(2, 64, 0.0f);
+        render_buffers ctx(64);
+        float* p[2] = {x[0].data(), x[1].data()};
+        {
+            pitchtime_fixture::allocation_probe probe;
+            for (int i = 0; i < 44100 / 64; ++i) m->process_replacing(p, 64, ctx);
+            m->set_parameter(2, 1.0f); // pink noise, from the audio thread
+            EXPECT_EQ(probe.count(), 0u);
+            EXPECT_EQ(probe.frees(), 0u);
+        }
+        EXPECT_NE(x[0][10], 0.0f);
+        ASSERT_TRUE(testing_support::eventually([&] {
+            m->process_replacing(p, 64, ctx);
+            return m->get_loaded_index() == calibration_dsp_fx_module::source_pink_noise && !m->is_load_pending();
+        }));
+    }
+}

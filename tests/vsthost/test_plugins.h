@@ -55,6 +55,9 @@ inline constexpr int32_t effect_stereo_id = VST_FOUR_CC('O', 'l', 'E', '0');
 inline constexpr int32_t effect_mono_id = VST_FOUR_CC('O', 'l', 'E', '1');
 inline constexpr int32_t effect_51_id = VST_FOUR_CC('O', 'l', 'E', '2');
 inline constexpr int32_t effect_no_editor_id = VST_FOUR_CC('O', 'l', 'E', '3');
+// Stalls in reading its gain and in effMainsChanged off while its parameter 3 is at 1.
+inline const std::string effect_stalling = OBERLUNE_TEST_EFFECT_STALLING;
+inline constexpr int32_t effect_stalling_id = VST_FOUR_CC('O', 'l', 'E', '4');
 inline constexpr int32_t sine_speakers_id = VST_FOUR_CC('O', 'l', 'T', '7');
 // One input and one output: the input is added to its sine.
 inline const std::string sine_mono = OBERLUNE_TEST_SINE_MONO;

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include "audio/cache/audio_sample_source.h"
 
 #include "base/chunks/byte_order.h"
 #include "base/test_temp_folder.h"
@@ -47,7 +51,8 @@ struct plugins {
     plugins() : root(temp.folder("VST Plug-Ins")), pool(nullptr) {
         for (const std::string& file : {test_plugins::sine, test_plugins::sine_speakers, test_plugins::effect_stereo,
                                         test_plugins::effect_mono, test_plugins::effect_51,
-                                        test_plugins::effect_no_editor, test_plugins::sine_mono})
+                                        test_plugins::effect_no_editor, test_plugins::sine_mono,
+                                        test_plugins::effect_stalling})
             fs::copy_file(file, fs::path(root) / fs::path(file).filename());
         pool.load(files::filepath(root));
     }
@@ -342,6 +347,113 @@ TEST(vst_dsp_fx_module, steady_processing_allocates_nothing) {
         m->process_replacing(p.data(), 2048, ctx);
     }
     EXPECT_EQ(probe.count(), 0u);
+}
+
+// ---- a plug-in that stalls ----
+
+namespace {
+
+constexpr int32_t stall_parameter = 3;
+
+// The stalling effect's switch, set on the plug-in itself (as its own thread would).
+void stall(vst_dsp_fx_module& m, bool on) {
+    AEffect* e = m.get_plugin()->get_effect();
+    e->setParameter(e, stall_parameter, on ? 1.0f : 0.0f);
+}
+bool stalling(vst_dsp_fx_module& m) {
+    AEffect* e = m.get_plugin()->get_effect();
+    return e->getParameter(e, stall_parameter) == 1.0f;
+}
+template <class Predicate>
+bool within_seconds(int seconds, Predicate done) {
+    for (int waited = 0; waited < seconds * 1000 && !done(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+} // namespace
+
+// The audio thread sets a parameter while the editor's reset holds the slot lock inside a
+// slow effMainsChanged: it does not wait, and the value reaches the plug-in in the next block.
+TEST(vst_dsp_fx_module, automation_on_the_audio_thread_never_waits_for_the_slot_lock) {
+    auto m = slot(test_plugins::effect_stalling_id);
+    m->set_call_bound(std::chrono::seconds(60));
+    stall(*m, true);
+    auto editor = std::async(std::launch::async, [&] { m->reset(); });
+    ASSERT_TRUE(within_seconds(20, [&] { return stalling(*m); }));
+    auto audio = std::async(std::launch::async, [&] {
+        const audio::audio_thread_scope audio_thread;
+        render_buffers ctx(64);
+        auto x = channels_of(k_stereo, 64);
+        std::vector<float*> p;
+        for (auto& c : x) p.push_back(c.data());
+        {
+            pitchtime_fixture::allocation_probe probe;
+            m->set_parameter(0, 0.25f);
+            m->process_replacing(p.data(), 64, ctx); // the lock is held: the block passes unchanged
+            EXPECT_EQ(probe.count(), 0u);
+        }
+        EXPECT_EQ(x, channels_of(k_stereo, 64));
+    });
+    ASSERT_EQ(audio.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the audio thread waited";
+    EXPECT_EQ(m->get_parameter(0), 0.25f); // the queued value
+    stall(*m, false);
+    editor.get();
+    EXPECT_FALSE(m->is_unresponsive());
+    render_buffers ctx(64);
+    auto x = channels_of(k_stereo, 64);
+    run(*m, x, ctx);
+    EXPECT_EQ(x[1][5], 0.5f); // 2 x 0.25
+    EXPECT_EQ(m->get_parameter(0), 0.25f);
+}
+
+// Editor-side calls into a plug-in that does not return within the bound: the editor goes on,
+// the slot is marked unresponsive (and says so in the log), later calls answer at once, and
+// blocks pass unchanged without calling the plug-in.
+TEST(vst_dsp_fx_module, a_plugin_that_does_not_return_marks_the_slot_unresponsive) {
+    struct row {
+        const char* what;
+        std::function<void(vst_dsp_fx_module&)> call;
+    };
+    const std::vector<row> rows = {
+        {"get_parameter", [](vst_dsp_fx_module& m) { EXPECT_EQ(m.get_parameter(0), 0.0f); }},
+        {"reset", [](vst_dsp_fx_module& m) { m.reset(); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto m = slot(test_plugins::effect_stalling_id);
+        m->set_call_bound(std::chrono::milliseconds(200));
+        stall(*m, true);
+        auto editor = std::async(std::launch::async, [&] { r.call(*m); });
+        ASSERT_EQ(editor.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the editor froze";
+        EXPECT_TRUE(m->is_unresponsive());
+        EXPECT_TRUE(stalling(*m));
+        // At once from now on, on every side.
+        EXPECT_EQ(m->get_parameter(1), 0.0f);
+        EXPECT_EQ(m->get_parameter_count(), 0);
+        m->set_parameter(0, 0.5f);
+        render_buffers ctx(64);
+        auto x = channels_of(k_stereo, 64);
+        run(*m, x, ctx);
+        EXPECT_EQ(x, channels_of(k_stereo, 64));
+        // The plug-in comes back at last: the slot stays as it was, and goes with its module.
+        EXPECT_TRUE(m->is_plugin_held());
+        stall(*m, false);
+        ASSERT_TRUE(within_seconds(20, [&] { return !m->is_plugin_held(); }));
+        EXPECT_TRUE(m->is_unresponsive());
+    }
+    // Attaching a plug-in anew makes the slot whole again.
+    auto m = slot(test_plugins::effect_stalling_id);
+    m->set_call_bound(std::chrono::milliseconds(200));
+    stall(*m, true);
+    EXPECT_EQ(m->get_parameter(0), 0.0f);
+    ASSERT_TRUE(m->is_unresponsive());
+    stall(*m, false);
+    ASSERT_TRUE(within_seconds(20, [&] { return !m->is_plugin_held(); }));
+    m->attach(test_plugins::effect_stereo_id, "", "");
+    EXPECT_FALSE(m->is_unresponsive());
+    EXPECT_EQ(m->get_unique_id(), test_plugins::effect_stereo_id);
+    EXPECT_EQ(m->get_parameter(0), 1.0f);
 }
 
 // ---- a layer whose slot holds an instrument ----

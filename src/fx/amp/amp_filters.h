@@ -36,13 +36,16 @@ public:
     void set_linear_gain(bool on) noexcept { linear_gain_ = on; }
     void design() noexcept;
 
-    // Transposed direct form II.
+    // Transposed direct form II. A decay ends at 0 once both states are far below hearing:
+    // inside a long block it would otherwise reach subnormal numbers.
     double process(double x) noexcept {
         const double y = b0_ * x + s1_;
         s1_ = b1_ * x + s2_ - a1_ * y;
         s2_ = b2_ * x - a2_ * y;
+        if (s1_ < floor && s1_ > -floor && s2_ < floor && s2_ > -floor) s1_ = s2_ = 0.0;
         return y;
     }
+    static constexpr double floor = 1e-30;
     void clear() noexcept { s1_ = s2_ = 0.0; }
     // Flushes states that are tiny (on their way to denormal values) or not finite.
     void tidy() noexcept;
@@ -85,6 +88,7 @@ public:
 
     double low_pass(double x) noexcept {
         y_ += (x - y_) * g_;
+        if (y_ < amp_biquad::floor && y_ > -amp_biquad::floor) y_ = 0.0;
         return y_;
     }
     double high_pass(double x) noexcept { return x - low_pass(x); }
@@ -133,6 +137,10 @@ inline double soft_clip(double x, double scale, double limit) noexcept {
 
 // A finite input sample, else 0: non-finite input must not poison the filter states.
 inline float finite_input(float x) noexcept { return x - x == 0.0f ? x : 0.0f; }
+
+// A sample for the float buffers between the stages: tiny values (far below hearing) become 0,
+// so that a decay does not turn into subnormal floats inside a long block.
+inline float to_float(double v) noexcept { return v < 1e-30 && v > -1e-30 ? 0.0f : float(v); }
 
 // Flushes a state that is tiny (on its way to denormal values) or not finite.
 inline void tidy(double& s) noexcept {

@@ -135,10 +135,10 @@ void grovik_bass_distortion_dsp_fx_module::process_piece(int32_t channel, float*
     // 1: the dry signal one sample late; the gained, high-passed and tilted input.
     double& previous = c.extra;
     for (uint32_t i = 0; i < frames; ++i) {
-        dry[i] = float(previous);
+        dry[i] = amp::to_float(previous);
         previous = input(x[i]);
         const double h = c.poles[0].high_pass(g * previous);
-        wet[i] = float(shelf[1].process(shelf[0].process(h)));
+        wet[i] = amp::to_float(shelf[1].process(shelf[0].process(h)));
     }
 
     // 2: band limit, the core with its bias, the clipper and the post-core low-pass.
@@ -153,7 +153,7 @@ void grovik_bass_distortion_dsp_fx_module::process_piece(int32_t channel, float*
         const double z = c.poles[1].low_pass(g * u);
         const double r2 = ramp_gain();
         const double y = amp::clip(run_core(c, r2 * z, shape));
-        wet[i] = float(r2 * c.poles[2].low_pass(y));
+        wet[i] = amp::to_float(r2 * c.poles[2].low_pass(y));
         advance_ramp();
     }
 

@@ -462,7 +462,7 @@ void cab::process_piece(const float* in, float* const* s, float* left, float* ri
         // Processed above 50 % on, mixed from 50 %: at exactly 50 the input is mixed unprocessed.
         if (level[k] > 0.005f && on[k] > 0.5f) {
             amp_biquad& eq = biquads_[k];
-            for (uint32_t i = 0; i < n; ++i) p[i] = float(eq.process(p[i]));
+            for (uint32_t i = 0; i < n; ++i) p[i] = amp::to_float(eq.process(p[i]));
             mics_[k].process(p, o, n);
         } else {
             std::memcpy(o, p, n * sizeof(float));
@@ -499,13 +499,13 @@ void cab::process_speaker(const float* in, float* path_1, float* path_2, uint32_
         for (std::size_t r = 0; r < 7; ++r) sum += speaker_gains_[r] * float(biquads_[8 + r].process(s2));
         sum *= k;
         feedback = float(poles_[5].low_pass(sum));
-        x_[i] = float(biquads_[15].process(sum) * post);
+        x_[i] = amp::to_float(biquads_[15].process(sum) * post);
         y_[i] = -x_[i];
     }
     fade_ = fade;
     speaker_feedback_ = feedback;
 
-    for (uint32_t i = 0; i < n; ++i) y_[i] = float(enclosure_->step(y_[i]));
+    for (uint32_t i = 0; i < n; ++i) y_[i] = amp::to_float(enclosure_->step(y_[i]));
 
     const float u1 = 4.5f * float(amp::clamp(threshold_ - axis_term_[0], 0.0, 1.0));
     const float u2 = 4.5f * float(amp::clamp(threshold_ - axis_term_[1], 0.0, 1.0));
@@ -516,10 +516,10 @@ void cab::process_speaker(const float* in, float* path_1, float* path_2, uint32_
         const double r = poles_[3].low_pass(-double(y_[i]));
         const auto h = float(t - poles_[4].low_pass(t));
         const double v1 = u1 * h + t, v2 = u2 * h + t;
-        const auto m1 = float(biquads_[4].process(float(biquads_[2].process(v1))));
-        const auto m2 = float(biquads_[5].process(float(biquads_[3].process(v2))));
-        path_1[i] = float((m1 * makeup_1 + r * i_gain) * out_gain);
-        path_2[i] = float((m2 * makeup_2 + r * i_gain) * out_gain);
+        const auto m1 = amp::to_float(biquads_[4].process(amp::to_float(biquads_[2].process(v1))));
+        const auto m2 = amp::to_float(biquads_[5].process(amp::to_float(biquads_[3].process(v2))));
+        path_1[i] = amp::to_float((m1 * makeup_1 + r * i_gain) * out_gain);
+        path_2[i] = amp::to_float((m2 * makeup_2 + r * i_gain) * out_gain);
     }
 }
 

@@ -73,10 +73,10 @@ void mic_channel::process(const float* in, float* out, uint32_t n) noexcept {
         const int32_t next = k + 1 < length ? k + 1 : 0;
         const float v = buffer[k] + (buffer[next] - buffer[k]) * (r - float(k));
         line_.write(in[i]);
-        const auto y = float(sections_[0].process(amp::clip(double(v) * drive)));
-        const float sum = y + g1 * float(sections_[1].process(y)) + g2 * float(sections_[2].process(y)) +
-                          g3 * float(sections_[3].process(y));
-        out[i] = float(double(sum) * makeup);
+        const float y = amp::to_float(sections_[0].process(amp::clip(double(v) * drive)));
+        const float sum = y + g1 * amp::to_float(sections_[1].process(y)) +
+                          g2 * amp::to_float(sections_[2].process(y)) + g3 * amp::to_float(sections_[3].process(y));
+        out[i] = amp::to_float(double(sum) * makeup);
     }
 }
 

@@ -122,15 +122,22 @@ bool ir_staged_convolver::can_run(const ir_staged_data* data, const real_fft& ff
 void ir_staged_convolver::process(const float* input, float* output, uint64_t n, const ir_staged_data* data,
                                   real_fft& fft) noexcept {
     if (!can_run(data, fft)) return;
-    feed(input, n, *data, fft);
-    output_.read(output, n);
+    // The output ring holds a few cycles: a longer call would overwrite what it has not read yet.
+    for (uint64_t done = 0; done < n; done += ring_frames) {
+        const uint64_t piece = std::min(ring_frames, n - done);
+        feed(input + done, piece, *data, fft);
+        output_.read(output + done, piece);
+    }
 }
 
 void ir_staged_convolver::process_adding(const float* input, float* output, uint64_t n, const ir_staged_data* data,
                                          real_fft& fft) noexcept {
     if (!can_run(data, fft)) return;
-    feed(input, n, *data, fft);
-    output_.read_add(output, n);
+    for (uint64_t done = 0; done < n; done += ring_frames) {
+        const uint64_t piece = std::min(ring_frames, n - done);
+        feed(input + done, piece, *data, fft);
+        output_.read_add(output + done, piece);
+    }
 }
 
 void ir_staged_convolver::feed(const float* input, uint64_t n, const ir_staged_data& data, real_fft& fft) noexcept {

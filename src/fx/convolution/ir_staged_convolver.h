@@ -72,7 +72,7 @@ public:
     void reset() noexcept;
 
     // Feeds n frames, then writes the n oldest output frames over output (process) or adds
-    // them to it (process_adding). Nothing at all happens when the convolver is not ready,
+    // them to it (process_adding); any n, taken in pieces of one cycle. Nothing at all happens when the convolver is not ready,
     // data is null or has no first segment, or fft has not been initialised.
     void process(const float* input, float* output, uint64_t n, const ir_staged_data* data, real_fft& fft) noexcept;
     void process_adding(const float* input, float* output, uint64_t n, const ir_staged_data* data,

@@ -17,9 +17,10 @@ pleatra_dsp_fx_module::pleatra_dsp_fx_module(const std::string& name, int32_t id
     load_stored_impulse(load ? s.impulse_url : std::string(), context);
     if (impulse_url_.empty()) impulse_url_ = s.impulse_url;
     if (s.impulse_layout >= 0) apply_stored_layout(s.impulse_layout, false);
+    join_request_service();
 }
 
-pleatra_dsp_fx_module::~pleatra_dsp_fx_module() = default;
+pleatra_dsp_fx_module::~pleatra_dsp_fx_module() { leave_request_service(); }
 
 std::unique_ptr<pleatra_dsp_fx_module> pleatra_dsp_fx_module::create_insert(quendel::filez::audio_pools* pools) {
     pleatra_settings s;

@@ -47,7 +47,6 @@ public:
 
 protected:
     int32_t parameter_limit() const noexcept override { return int32_t(parameter_count); }
-    bool clears_ready_on_prepare() const noexcept override { return false; }
     bool supports_matrix() const noexcept override { return false; }
 };
 

@@ -7,6 +7,7 @@
 #include <numbers>
 #include <thread>
 
+#include "audio/cache/audio_sample_source.h"
 #include "audio/pools/audio_load_context.h"
 #include "audio/pools/audio_pools.h"
 #include "base/chunks/chunk_input_stream.h"
@@ -73,7 +74,8 @@ pleatra_dsp_fx_module_base::pleatra_dsp_fx_module_base(const std::string& name, 
       pre_delay_(s.pre_delay, default_sample_rate, pre_delay_minimum, 300.0f), size_(s.size), tail_(s.tail),
       tail_curve_(s.tail_curve), hi_cut_(s.hi_cut), dry_(s.dry), wet_(s.wet), position_(s.position),
       distance_(s.distance), output_(s.output),
-      impulse_info_(pack_info(audio_channel_info(1))), texts_(s.texts), handover_(new pleatra_handover) {
+      impulse_info_(pack_info(audio_channel_info(1))), texts_(s.texts), handover_(new pleatra_handover),
+      states_(*handover_) {
     for (uint32_t i = 0; i < 4; ++i) {
         const auto& b = s.bands[i];
         bands_[i] = std::make_unique<dsp_eq_item>(band_kinds[i], dsp_eq_item::flag_on, b[0], b[1], b[2],
@@ -92,6 +94,7 @@ pleatra_dsp_fx_module_base::pleatra_dsp_fx_module_base(const std::string& name, 
         position_rings_[c].allocate(position_ring_frames);
         wet_a_[c].allocate(piece_frames);
         wet_b_[c].allocate(piece_frames);
+        wet_c_[c].allocate(piece_frames);
     }
     dry_gains_.allocate(piece_frames);
     wet_gains_.allocate(piece_frames);
@@ -102,10 +105,31 @@ pleatra_dsp_fx_module_base::pleatra_dsp_fx_module_base(const std::string& name, 
 }
 
 pleatra_dsp_fx_module_base::~pleatra_dsp_fx_module_base() {
-    // The thread ends (its queued jobs dropped) before the states and convolvers go.
+    // The editions have left the request service; the thread ends (its queued jobs dropped)
+    // before the states and convolvers go.
     task_.reset();
-    for (auto& c : convolvers_) c.set_reclaimer(nullptr);
     handover_->clear();
+}
+
+void pleatra_dsp_fx_module_base::join_request_service() {
+    pleatra_request_service::instance().add(this);
+    in_request_service_ = true;
+}
+
+void pleatra_dsp_fx_module_base::leave_request_service() noexcept {
+    if (!in_request_service_) return;
+    pleatra_request_service::instance().remove(this);
+    in_request_service_ = false;
+}
+
+void pleatra_dsp_fx_module_base::serve_requests(async_pleatra_task& shared) {
+    if (states_.take_collect_request()) handover_->collect();
+    if (!preparation_wanted_.exchange(false, std::memory_order_acq_rel)) return;
+    try {
+        start_job_on(make_prepare_values(), task_ ? task_.get() : &shared);
+    } catch (const std::exception& e) {
+        log_line(std::string("the impulse preparation asked for by automation failed: ") + e.what());
+    }
 }
 
 // ---- impulse ----------------------------------------------------------------------------------
@@ -245,7 +269,12 @@ pleatra_prepare_values pleatra_dsp_fx_module_base::common_prepare_values() const
 }
 
 void pleatra_dsp_fx_module_base::prepare_impulse() {
-    if (clears_ready_on_prepare()) ready_.store(false, std::memory_order_release);
+    if (::audio::audio_thread_scope::active()) {
+        // The values are recorded; the request service prepares with them off this thread.
+        preparation_wanted_.store(true, std::memory_order_release);
+        raise_request();
+        return;
+    }
     if (!has_impulse()) return;
     start_job(make_prepare_values());
 }
@@ -281,7 +310,8 @@ void pleatra_dsp_fx_module_base::start_job_on(const pleatra_prepare_values& valu
             return;
         } catch (const std::exception& e) {
             if (attempt == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                // Only the editor's thread may wait; the request service serves other modules.
+                if (editor_thread) std::this_thread::sleep_for(std::chrono::milliseconds(500));
                 continue;
             }
             log_line(std::string("the impulse preparation cannot be queued: ") + e.what());
@@ -293,26 +323,14 @@ void pleatra_dsp_fx_module_base::start_job_on(const pleatra_prepare_values& valu
 // ---- hand-over on the audio side ----------------------------------------------------------------
 
 void pleatra_dsp_fx_module_base::install_newest() noexcept {
-    pleatra_prepare_state* state = handover_->take_newest();
-    if (!state) return;
-    install(*state);
-    handover_->drop(state);
-    reset_signal();
-    ready_.store(true, std::memory_order_release);
-}
-
-void pleatra_dsp_fx_module_base::install(pleatra_prepare_state& state) noexcept {
-    reclaimer* to = &handover_->get_reclaimer();
-    for (uint64_t s = 0; s < pleatra_slot_count; ++s) {
-        convolvers_[s].swap(state.convolvers()[s]);
-        data_[s].swap(state.data()[s]);
-        convolvers_[s].set_reclaimer(to);
-        state.convolvers()[s].set_reclaimer(nullptr);
-    }
-    rate_ratio_gain_ = float(state.get_rate_ratio());
+    // A pointer swap: the state's convolvers come with cleared rings, and the signal path
+    // before them runs on, so nothing is cleared here.
+    if (!states_.install_newest()) return;
+    rate_ratio_gain_ = float(states_.playing()->get_rate_ratio());
     const audio_channel_info impulse = get_impulse_channel_info();
     if (impulse.get_layout_id() == 0 && get_channel_info().get_layout_id() != 0)
         impulse_info_.store(pack_info(get_channel_info()), std::memory_order_relaxed);
+    ready_.store(true, std::memory_order_release);
 }
 
 // ---- values ----------------------------------------------------------------------------------
@@ -467,10 +485,13 @@ void pleatra_dsp_fx_module_base::reset_signal() noexcept {
         position_rings_[c].zero();
         wet_a_[c].zero();
         wet_b_[c].zero();
+        wet_c_[c].zero();
     }
     pre_index_.fill(0);
     position_index_.fill(0);
-    for (auto& c : convolvers_) c.reset();
+    states_.end_fade();
+    if (pleatra_prepare_state* playing = states_.playing())
+        for (auto& c : playing->convolvers()) c.reset();
     for (auto& band : bands_) band->clear_state();
     for (auto& shelf : shelves_) shelf->clear_state();
 }
@@ -517,7 +538,7 @@ void pleatra_dsp_fx_module_base::process_replacing(float* const* channels, uint3
         b0_ = c[0];
         a1_ = c[1];
     }
-    if (!ready_.load(std::memory_order_acquire)) return;
+    if (!ready_.load(std::memory_order_acquire) || !states_.playing()) return;
     for (uint32_t offset = 0; offset < frames; offset += piece_frames)
         process_piece(channels, offset, std::min(piece_frames, frames - offset), ctx);
     // The hi-cut decays towards 0 in silence: keep it out of subnormal numbers.
@@ -525,6 +546,8 @@ void pleatra_dsp_fx_module_base::process_replacing(float* const* channels, uint3
         if (std::fabs(hi_cut_x_[u]) < 1e-9f) hi_cut_x_[u] = 0.0f;
         if (std::fabs(hi_cut_y_[u]) < 1e-9f) hi_cut_y_[u] = 0.0f;
     }
+    // A state let go of in this block is freed by the request service.
+    if (states_.has_collect_request()) raise_request();
 }
 
 namespace {
@@ -632,22 +655,25 @@ void pleatra_dsp_fx_module_base::process_piece(float* const* channels, uint32_t 
         hi_cut_y_[u] = py;
     }
 
-    // Convolution: per channel in place, or each output of the matrix summed from every input.
-    if ((bits & bit_matrix) && supports_matrix()) {
-        for (uint32_t o = 0; o < k_channels; ++o) {
-            if (mapped[o] < 0) continue;
-            std::fill(b[o], b[o] + n, 0.0f);
-            for (uint32_t i = 0; i < k_channels; ++i) {
-                if (mapped[i] < 0) continue;
-                const uint32_t s = o + i * k_channels;
-                convolvers_[s].process_adding(a[i], b[o], n, data_[s].get(), process_fft_);
+    // Convolution into B; after an install the state played until then runs on into C for
+    // its crossfade, both scaled to the rate ratio the wet gain applies.
+    convolve(*states_.playing(), a, b, mapped, k_channels, n);
+    if (pleatra_prepare_state* outgoing = states_.fading()) {
+        std::array<float*, pleatra_max_channels> c{};
+        for (uint32_t u = 0; u < k_channels; ++u) c[u] = wet_c_[u].data();
+        convolve(*outgoing, a, c, mapped, k_channels, n);
+        const float scale = rate_ratio_gain_ > 0.0f ? float(outgoing->get_rate_ratio()) / rate_ratio_gain_ : 1.0f;
+        const uint64_t t0 = states_.fade_position();
+        for (uint32_t u = 0; u < k_channels; ++u) {
+            if (mapped[u] < 0) continue;
+            for (uint32_t k = 0; k < n; ++k) {
+                const pleatra_state_slot::fade_gains g = pleatra_state_slot::fade_at(t0 + k);
+                b[u][k] = g.incoming * b[u][k] + g.outgoing * scale * c[u][k];
             }
         }
-        std::swap(a, b);
-    } else {
-        for (uint32_t u = 0; u < k_channels; ++u)
-            if (mapped[u] >= 0) convolvers_[u].process(a[u], a[u], n, data_[u].get(), process_fft_);
+        states_.advance(n);
     }
+    std::swap(a, b);
 
     if (bits & bit_eq)
         for (auto& band : bands_) band->process(a.data(), n, k_channels, ctx);
@@ -678,6 +704,33 @@ void pleatra_dsp_fx_module_base::process_piece(float* const* channels, uint32_t 
                 o[k] = d * o[k] + w * r[k];
             }
         }
+    }
+}
+
+void pleatra_dsp_fx_module_base::convolve(pleatra_prepare_state& state, const std::array<float*, pleatra_max_channels>& a,
+                                          const std::array<float*, pleatra_max_channels>& out,
+                                          const std::array<int32_t, pleatra_max_channels>& mapped, uint32_t k_channels,
+                                          uint32_t n) {
+    auto& convolvers = state.convolvers();
+    auto& data = state.data();
+    if (state.get_values().matrix && supports_matrix()) {
+        // Each output of the matrix summed from every input.
+        for (uint32_t o = 0; o < k_channels; ++o) {
+            if (mapped[o] < 0) continue;
+            std::fill(out[o], out[o] + n, 0.0f);
+            for (uint32_t i = 0; i < k_channels; ++i) {
+                if (mapped[i] < 0) continue;
+                const uint32_t s = o + i * k_channels;
+                convolvers[s].process_adding(a[i], out[o], n, data[s].get(), process_fft_);
+            }
+        }
+        return;
+    }
+    // An empty convolver passes its input: the copy stays where it writes nothing.
+    for (uint32_t u = 0; u < k_channels; ++u) {
+        if (mapped[u] < 0) continue;
+        std::copy(a[u], a[u] + n, out[u]);
+        convolvers[u].process(out[u], out[u], n, data[u].get(), process_fft_);
     }
 }
 

@@ -4,10 +4,14 @@
 // pre-stage with position delay, hi-cut and pre-delay ring, convolution per channel or as a
 // k x k matrix, the EQ of the reverb, dry and wet gains in the cubic fader domain, mix).
 //
-// Threads: the editor and automation write values (relaxed shared fields) and start
-// preparations; the audio thread installs finished states under the process lock and never
-// waits for a preparation. The process lock is held only to swap and reset, never over file
-// reading, thread teardown or a preparation. The wet signal is 128 frames late.
+// Threads: the editor and automation write values (relaxed shared fields). The editor's
+// changes start preparations at once; automation on the audio thread only records its values
+// and raises a request that the request service turns into a preparation job (on the
+// module's own preparation thread, or the shared one), so nothing there allocates, frees,
+// locks or waits. The audio thread installs finished states under the process lock with a
+// pointer swap and crossfades from the state it played (pleatra_state_slot); what it lets go
+// of is freed by the request service. The process lock is held only to swap and reset, never
+// over file reading, thread teardown or a preparation. The wet signal is 128 frames late.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -15,6 +19,8 @@
 #include <string>
 
 #include "fx/convolution/pleatra_prepare_state.h"
+#include "fx/convolution/pleatra_request_service.h"
+#include "fx/convolution/pleatra_state_slot.h"
 #include "fx/core/dsp_fx_module.h"
 #include "fx/core/value_ramp.h"
 #include "fx/eq/dsp_eq_item.h"
@@ -46,7 +52,7 @@ struct pleatra_settings {
 // show the "Alert!" box; elsewhere it is logged.
 void pleatra_mark_editor_thread() noexcept;
 
-class pleatra_dsp_fx_module_base : public dsp_fx_module {
+class pleatra_dsp_fx_module_base : public dsp_fx_module, protected pleatra_request_client {
 public:
     enum option_bit : uint32_t {
         bit_view_page = 1u << 0,
@@ -83,8 +89,11 @@ public:
     void release_data() override;
     void reload_data(quendel::filez::audio_load_context* context) override;
 
-    // Starts a preparation with this module's values.
+    // Starts a preparation with this module's values. On the audio thread it only asks the
+    // request service for one.
     void prepare_impulse();
+    // True while a preparation asked for on the audio thread has not been started.
+    bool has_preparation_request() const noexcept { return preparation_wanted_.load(std::memory_order_acquire); }
     virtual pleatra_prepare_values make_prepare_values() const = 0;
 
     // ---- values and editor operations ----
@@ -118,6 +127,7 @@ public:
     const dsp_eq_item& get_band(uint32_t i) const noexcept { return *bands_[i]; }
     const dsp_eq_item& get_shelf(uint32_t i) const noexcept { return *shelves_[i]; }
     audio_channel_info get_impulse_channel_info() const noexcept;
+    // A prepared state is installed (it keeps playing while the next one is prepared).
     bool is_ready() const noexcept { return ready_.load(std::memory_order_acquire); }
     float get_rate_ratio_gain() const noexcept { return rate_ratio_gain_; }
     float get_hi_cut_b0() const noexcept { return b0_; }
@@ -125,8 +135,11 @@ public:
     const pleatra_handover& get_handover() const noexcept { return *handover_; }
     bool has_own_thread() const noexcept { return task_ != nullptr; }
     async_pleatra_task* get_preparation_task() const noexcept { return task_.get(); }
-    // Destroys what the audio thread let go of (the owner's idle time; preparations do it too).
+    // Destroys what the audio thread let go of (the request service does it after every drop;
+    // preparations do it too).
     void collect_released() noexcept { handover_->collect(); }
+    // The audio side's states; for tests and the crossfade's measurements.
+    const pleatra_state_slot& get_state_slot() const noexcept { return states_; }
 
     // ---- the effect slots ----
     void set_channel_info(const audio_channel_info& info) override;
@@ -173,10 +186,16 @@ protected:
 
     // Number of parameters and the pre delay's range, per edition.
     virtual int32_t parameter_limit() const noexcept = 0;
-    virtual bool clears_ready_on_prepare() const noexcept = 0;
     virtual bool supports_matrix() const noexcept = 0;
     // The audio thread's chance to raise a tempo request (pro edition).
     virtual void before_block() noexcept {}
+    // Each edition joins the request service once it is whole and leaves it before it is taken
+    // apart (the service calls make_prepare_values).
+    void join_request_service();
+    void leave_request_service() noexcept;
+    // On the request service's thread: frees what the audio thread let go of and starts the
+    // preparation the audio thread asked for.
+    void serve_requests(async_pleatra_task& shared) override;
 
     pleatra_prepare_values common_prepare_values() const;
     void start_job(const pleatra_prepare_values& values);
@@ -184,9 +203,12 @@ protected:
     void start_job_on(const pleatra_prepare_values& values, async_pleatra_task* task);
     // Under the process lock: the newest finished state, swapped in.
     void install_newest() noexcept;
-    void install(pleatra_prepare_state& state) noexcept;
     void reset_signal() noexcept;
     void process_piece(float* const* channels, uint32_t offset, uint32_t n, render_buffers& ctx);
+    // The wet input of every mapped channel (set a) through one state's convolvers into out.
+    void convolve(pleatra_prepare_state& state, const std::array<float*, pleatra_max_channels>& a,
+                  const std::array<float*, pleatra_max_channels>& out, const std::array<int32_t, pleatra_max_channels>& mapped,
+                  uint32_t k_channels, uint32_t n);
     void prepare_keeping_layout();
     // An editor or automation value whose change prepares the impulse anew.
     void set_and_prepare(values::dsp_parameter& value, float x);
@@ -210,6 +232,8 @@ protected:
     values::volume<-24, 24, 10> output_;
     shared_field<uint8_t> hi_cut_update_{1};
     std::atomic<bool> ready_{false};
+    std::atomic<bool> preparation_wanted_{false};
+    bool in_request_service_ = false;
     std::atomic<uint64_t> impulse_info_; // layout id and channel count, packed
 
     pleatra_source impulse_;
@@ -222,14 +246,15 @@ protected:
     dsp::modifier::value_modifier_list dry_modifiers_, wet_modifiers_;
 
     pleatra_handover_ptr handover_;
-    std::array<ir_staged_convolver, pleatra_slot_count> convolvers_;
-    std::array<memory::intrusive_ptr<ir_staged_data>, pleatra_slot_count> data_;
+    pleatra_state_slot states_; // after the hand-over it refers to
     real_fft process_fft_;
     float rate_ratio_gain_ = 1.0f;
     float b0_ = 1.0f, a1_ = 0.0f;
 
     // Signal state, touched only by the audio thread (and by reset under the process lock).
-    std::array<aligned_floats, pleatra_max_channels> pre_rings_, position_rings_, wet_a_, wet_b_;
+    // Wet sets: A the reverb input and then its output, B the playing state's output, C the
+    // output of the state being faded out.
+    std::array<aligned_floats, pleatra_max_channels> pre_rings_, position_rings_, wet_a_, wet_b_, wet_c_;
     std::array<uint64_t, pleatra_max_channels> pre_index_{}, position_index_{};
     std::array<float, pleatra_max_channels> hi_cut_x_{}, hi_cut_y_{};
     aligned_floats dry_gains_, wet_gains_, modulation_;

@@ -281,6 +281,8 @@ void async_pleatra_prepare_job::execute_or_throw() {
     target_->collect();
     state_->prepare();
     if (!state_->is_ready()) return;
+    // Spectra the audio thread lets go of while playing this state are freed off it.
+    for (auto& convolver : state_->convolvers()) convolver.set_reclaimer(&target_->get_reclaimer());
     target_->deliver(state_);
     state_ = nullptr;
 }

@@ -2,12 +2,13 @@
 // Impulse preparation of the convolution reverbs: everything that turns an impulse file into
 // ready convolvers (copy, resampling to the module's rate, size and tail with a curved fade,
 // reverse, pitch and time, impulse spectra) runs off the audio thread and yields a complete
-// processing state. The audio thread later takes the newest finished state from a hand-over
-// and installs it by swapping convolvers and data references, never waiting.
+// processing state whose convolvers start with cleared rings. The audio thread later takes the
+// newest finished state from a hand-over and installs it with a pointer swap, never waiting
+// (pleatra_state_slot).
 //
-// Memory: the audio thread frees nothing. States it drops, and states it installs from (which
-// then hold the module's previous convolvers), go to the hand-over's reclaimer and are
-// destroyed by the next preparation or by the module's owner thread.
+// Memory: the audio thread frees nothing. States it drops, and the state it stops playing,
+// go to the hand-over's reclaimer and are destroyed by the request service, the next
+// preparation or the module's owner thread.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -137,6 +138,8 @@ public:
     void clear() noexcept;
 
     bool has_pending() const noexcept;
+    // States (or spectra) let go of on the audio thread and not yet freed.
+    bool has_released() const noexcept { return !reclaimer_.empty(); }
     reclaimer& get_reclaimer() noexcept { return reclaimer_; }
 
     // Counts for tests: states delivered, dropped unseen by the preparing side, installed.

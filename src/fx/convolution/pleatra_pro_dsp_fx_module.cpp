@@ -37,10 +37,10 @@ pleatra_pro_dsp_fx_module::pleatra_pro_dsp_fx_module(const std::string& name, in
     if (impulse_url_.empty()) impulse_url_ = s.impulse_url;
     set_option(bit_view_page | bit_view_page_2, false);
     if (s.impulse_layout >= 0) apply_stored_layout(s.impulse_layout, true);
-    pleatra_request_service::instance().add(this);
+    join_request_service();
 }
 
-pleatra_pro_dsp_fx_module::~pleatra_pro_dsp_fx_module() { pleatra_request_service::instance().remove(this); }
+pleatra_pro_dsp_fx_module::~pleatra_pro_dsp_fx_module() { leave_request_service(); }
 
 std::unique_ptr<pleatra_pro_dsp_fx_module> pleatra_pro_dsp_fx_module::create_insert(quendel::filez::audio_pools* pools,
                                                                                     media_synchronization* clock) {
@@ -235,21 +235,15 @@ void pleatra_pro_dsp_fx_module::before_block() noexcept {
     if (!clock_) return;
     host_tempo_.store(float(clock_->get_tempo()), std::memory_order_relaxed);
     // Only a request: the request service prepares off the audio thread.
-    if (clock_->is_tempo_changed() && has_option(bit_sync)) tempo_request_.store(true, std::memory_order_relaxed);
+    if (clock_->is_tempo_changed() && has_option(bit_sync)) {
+        tempo_request_.store(true, std::memory_order_relaxed);
+        raise_request();
+    }
 }
 
 void pleatra_pro_dsp_fx_module::serve_requests(async_pleatra_task& shared) {
-    if (!tempo_request_.exchange(false, std::memory_order_relaxed)) return;
-    try {
-        const uint64_t layout = impulse_info_.load(std::memory_order_relaxed);
-        ready_.store(false, std::memory_order_release);
-        start_job_on(make_prepare_values(), task_ ? task_.get() : &shared);
-        impulse_info_.store(layout, std::memory_order_relaxed);
-        set_changed();
-    } catch (const std::exception& e) {
-        corvath::logbook::message(std::string("pleatra: the tempo-sync preparation failed: ") + e.what(),
-                                  corvath::log_error, corvath::log_to_file | corvath::log_to_console);
-    }
+    if (tempo_request_.exchange(false, std::memory_order_relaxed)) preparation_wanted_.store(true, std::memory_order_release);
+    pleatra_dsp_fx_module_base::serve_requests(shared);
 }
 
 bool pleatra_pro_dsp_fx_module::analyse_original_bpm() {

@@ -3,13 +3,13 @@
 // impulse channel, or a k x k matrix of a "true" multichannel response), pitch and time of the
 // impulse with optional tempo sync, reverse, and the shared signal path of the base. As an
 // insert effect it owns a preparation thread; the reverb every layer owns has none and
-// prepares on the calling thread, except for tempo-sync changes seen on the audio thread,
-// which the request service prepares on its shared worker.
+// prepares on the calling thread, except for what the audio thread asks for (automation,
+// tempo-sync changes), which the request service prepares on its shared worker. Like the LE
+// edition it plays its installed state until the next one arrives.
 #include <atomic>
 #include <memory>
 
 #include "fx/convolution/pleatra_dsp_fx_module_base.h"
-#include "fx/convolution/pleatra_request_service.h"
 
 class media_synchronization;
 
@@ -17,7 +17,7 @@ namespace dsp::sampler {
 
 struct fx_load_context;
 
-class pleatra_pro_dsp_fx_module : public pleatra_dsp_fx_module_base, private pleatra_request_client {
+class pleatra_pro_dsp_fx_module : public pleatra_dsp_fx_module_base {
 public:
     static constexpr int32_t type_id = 49;
     static constexpr int32_t state_version = 1024;
@@ -84,7 +84,6 @@ public:
 
 protected:
     int32_t parameter_limit() const noexcept override { return int32_t(parameter_count); }
-    bool clears_ready_on_prepare() const noexcept override { return true; }
     bool supports_matrix() const noexcept override { return true; }
     void before_block() noexcept override;
 

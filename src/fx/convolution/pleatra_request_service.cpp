@@ -39,7 +39,8 @@ async_pleatra_task& pleatra_request_service::shared_task() { return *shared_; }
 
 void pleatra_request_service::serve_now() {
     std::lock_guard<std::mutex> hold(lock_);
-    for (auto* client : clients_) client->serve_requests(*shared_);
+    for (auto* client : clients_)
+        if (client->take_request()) client->serve_requests(*shared_);
 }
 
 void pleatra_request_service::run() {
@@ -47,7 +48,8 @@ void pleatra_request_service::run() {
     while (!stopping_) {
         wake_.wait_for(hold, std::chrono::milliseconds(poll_milliseconds));
         if (stopping_) break;
-        for (auto* client : clients_) client->serve_requests(*shared_);
+        for (auto* client : clients_)
+            if (client->take_request()) client->serve_requests(*shared_);
     }
 }
 

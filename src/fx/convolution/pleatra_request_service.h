@@ -1,9 +1,11 @@
 #pragma once
 // The process-wide helper of the convolution reverbs for work the audio thread may only ask
-// for: a host tempo change under tempo sync raises a flag on the audio thread; this service's
-// thread sees it within a few milliseconds and starts the preparation, on the module's own
-// preparation thread or, for a module without one (a layer's reverb), on the shared worker
-// kept here. Made on first use off the audio thread; lives for the process.
+// for: automation that changes the impulse, or a host tempo change under tempo sync, raises a
+// flag on the audio thread; this service's thread sees it within a few milliseconds and starts
+// the preparation, on the module's own preparation thread or, for a module without one (a
+// layer's reverb), on the shared worker kept here. It also frees the states the audio thread
+// let go of. Made on first use off the audio thread; lives for the process.
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -15,13 +17,21 @@ namespace dsp::sampler {
 class async_pleatra_task;
 
 // What the service calls on a registered module, from its own thread, with the module still
-// registered (removal waits for a call in progress).
+// registered (removal waits for a call in progress), and only after the module raised a
+// request: a module under construction or being taken apart is never called.
 class pleatra_request_client {
 public:
     virtual void serve_requests(async_pleatra_task& shared) = 0;
 
+    // Any thread, the audio thread included: lock-free, wakes no one.
+    void raise_request() noexcept { requested_.store(true, std::memory_order_release); }
+    bool take_request() noexcept { return requested_.exchange(false, std::memory_order_acq_rel); }
+
 protected:
     ~pleatra_request_client() = default;
+
+private:
+    std::atomic<bool> requested_{false};
 };
 
 class pleatra_request_service {

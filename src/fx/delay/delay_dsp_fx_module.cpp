@@ -221,6 +221,7 @@ void delay_dsp_fx_module::set_sample_rate(float rate) {
 void delay_dsp_fx_module::reset() {
     memory_.clear();
     positions_.fill(0);
+    running_.fill(0); // the taps jump to their delays in the next block
     band_.fill(band_state{});
 }
 
@@ -272,16 +273,13 @@ void delay_dsp_fx_module::modulate(block_values (&v)[2], float (&pan)[2], uint32
 
 void delay_dsp_fx_module::process_replacing(float* const* channels, uint32_t frames, render_buffers& ctx) {
     if (frames == 0) return;
-    // Grown memory comes in silent: every ring restarts at its full length.
-    if (memory_.install_grown()) {
-        positions_.fill(0);
-        running_.fill(0);
-    }
+    const auto count = uint32_t(std::clamp<int32_t>(get_channel_info().get_channel_count(), 0, slot_count));
+    // Grown memory keeps what the lines hold.
+    memory_.install_grown(positions_.data(), count);
     recompute_ = 0;
     if (has_band_filter()) update_band(get_sample_rate());
 
     const int32_t layout = get_channel_info().get_layout_id();
-    const auto count = uint32_t(std::clamp<int32_t>(get_channel_info().get_channel_count(), 0, slot_count));
     const double tempo = tempo_of(host_time_);
     block_values values[slot_count];
     for (int32_t s = 0; s < slot_count; ++s) {
@@ -296,8 +294,9 @@ void delay_dsp_fx_module::process_replacing(float* const* channels, uint32_t fra
         values[1] = pair[1];
     }
 
-    // Rings as long as their delays; memory too short for one is asked for and the delay held
-    // at what there is until it comes.
+    // Every line runs at the memory's length and its tap moves to a new delay with a short
+    // crossfade, so the echoes it holds play on. Memory too short for a delay is asked for and
+    // the delay held at what there is until it comes.
     uint64_t need = 0;
     int32_t slot_of[slot_count];
     for (uint32_t c = 0; c < count; ++c) {
@@ -306,43 +305,35 @@ void delay_dsp_fx_module::process_replacing(float* const* channels, uint32_t fra
     }
     memory_.request(need);
     const uint64_t have = memory_.frames();
+    const uint32_t fade = tap_fade_frames(get_sample_rate());
     for (uint32_t c = 0; c < count; ++c) {
         if (slot_of[c] < 0) {
             running_[c] = 0;
             continue;
         }
         const uint64_t d = std::min(values[slot_of[c]].delay, have);
-        if (d != running_[c]) {
-            // A new length restarts the ring silent.
-            std::fill(memory_.channel(c), memory_.channel(c) + d, 0.0f);
-            positions_[c] = 0;
-            running_[c] = d;
-            band_[c] = band_state{};
-        }
+        if (running_[c] == 0) taps_[c].jump(d);
+        else taps_[c].retarget(d, fade);
+        running_[c] = d;
     }
 
     const bool band_on = has_band_filter();
     if (layout == 1 && count == 2) {
-        block_values a = values[0], b = values[1];
-        a.delay = running_[0];
-        b.delay = running_[1];
-        if (band_on) run_stereo<true>(channels[0], channels[1], frames, a, b, pan[0], pan[1]);
-        else run_stereo<false>(channels[0], channels[1], frames, a, b, pan[0], pan[1]);
+        if (band_on) run_stereo<true>(channels[0], channels[1], frames, values[0], values[1], pan[0], pan[1]);
+        else run_stereo<false>(channels[0], channels[1], frames, values[0], values[1], pan[0], pan[1]);
         return;
     }
     for (uint32_t c = 0; c < count; ++c) {
         if (slot_of[c] < 0) continue;
-        block_values v = values[slot_of[c]];
-        v.delay = running_[c];
-        if (band_on) run_channel<true>(c, channels[c], frames, v);
-        else run_channel<false>(c, channels[c], frames, v);
+        if (band_on) run_channel<true>(c, channels[c], frames, values[slot_of[c]]);
+        else run_channel<false>(c, channels[c], frames, values[slot_of[c]]);
     }
 }
 
 template <bool Band>
 void delay_dsp_fx_module::run_channel(uint32_t c, float* x, uint32_t n, const block_values& v) {
     const float fb = v.feedback, m = v.mix, dry = 1.0f - v.mix;
-    run_ring(memory_.channel(c), v.delay, positions_[c], n, [&](uint32_t i, float y) {
+    run_line(memory_.channel(c), memory_.frames(), positions_[c], taps_[c], n, [&](uint32_t i, float y) {
         const float in = x[i];
         x[i] = dry * in + m * y;
         const float w = in + fb * y;
@@ -362,8 +353,8 @@ void delay_dsp_fx_module::run_stereo(float* l, float* r, uint32_t n, const block
     const pan_pair pb = line_pan(std::clamp(pan_b, -1.0f, 1.0f));
     const float all = a.mix * pa.left, alr = a.mix * pa.right, brl = b.mix * pb.left, brr = b.mix * pb.right;
     const float dry_l = 1.0f - a.mix, dry_r = 1.0f - b.mix, fa = a.feedback, fb = b.feedback;
-    run_ring_pair(memory_.channel(0), a.delay, positions_[0], memory_.channel(1), b.delay, positions_[1], n,
-                  [&](uint32_t i, float ya, float yb, float& wa, float& wb) {
+    run_line_pair(memory_.channel(0), positions_[0], taps_[0], memory_.channel(1), positions_[1], taps_[1],
+                  memory_.frames(), n, [&](uint32_t i, float ya, float yb, float& wa, float& wb) {
                       const float xl = l[i], xr = r[i];
                       l[i] = dry_l * xl + all * ya + brl * yb;
                       r[i] = dry_r * xr + alr * ya + brr * yb;

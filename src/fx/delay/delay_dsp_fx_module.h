@@ -4,7 +4,8 @@
 // value), feedback and dry/wet mix; L and R also with a panorama that places their lines in a
 // stereo chain. A mono chain runs slot 0; a stereo chain slots 0 and 1; any other layout gives
 // each channel the slot of its speaker, and channels without one pass unchanged. Each channel
-// runs its own feedback line, a ring as long as its delay.
+// runs its own feedback line at the memory's length; a time change moves the line's tap with a
+// short crossfade, so the echoes already in the line play on.
 //
 // The filter delay (type 24) is the same with a band filter (a first-order low cut and hi cut)
 // in every feedback path, so each repeat is filtered once more.
@@ -20,6 +21,7 @@
 #include "fx/core/parameter_values.h"
 #include "fx/core/shared_field.h"
 #include "fx/delay/delay_memory.h"
+#include "fx/delay/delay_rings.h"
 
 class media_synchronization;
 
@@ -138,7 +140,7 @@ public:
     int32_t get_note(int32_t slot) const noexcept { return slots_[std::size_t(slot)].note.load(); }
     // The delay in frames slot s asks for now (its time, or its note at the clock's tempo).
     uint64_t wanted_delay(int32_t slot) const noexcept;
-    // The delay channel c ran with in the last block; 0 for a channel that passed.
+    // The delay channel c's tap moved to in the last block; 0 for a channel that passed.
     uint64_t get_running_delay(int32_t channel) const noexcept { return running_[std::size_t(channel)]; }
     const delay_memory& get_memory() const noexcept { return memory_; }
     // The slot a channel of a layout runs, or -1 when it passes unchanged.
@@ -210,8 +212,9 @@ private:
     shared_field<uint8_t> recompute_{1};
     std::array<slot, slot_count> slots_;
     std::array<values::straight_float<-100, 100, 10>, 2> panoramas_;
-    std::array<uint64_t, slot_count> positions_{};
-    std::array<uint64_t, slot_count> running_{};
+    std::array<uint64_t, slot_count> positions_{}; // write positions of the lines
+    std::array<moving_tap, slot_count> taps_{};
+    std::array<uint64_t, slot_count> running_{}; // 0: the tap jumps to its delay in the next block
     dsp::modifier::value_modifier_list modifiers_[8];
     delay_memory memory_;
     const media_synchronization* host_time_;

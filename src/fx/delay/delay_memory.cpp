@@ -206,13 +206,25 @@ void delay_memory::swap(delay_memory& other) noexcept {
     exchange_.swap(other.exchange_);
 }
 
-bool delay_memory::install_grown() noexcept {
+bool delay_memory::install_grown() noexcept { return install_grown(nullptr, 0); }
+
+bool delay_memory::install_grown(uint64_t* positions, uint32_t used) noexcept {
     exchange& e = *exchange_;
     if (e.ready.load(std::memory_order_relaxed) == nullptr) return false;
     block* b = e.ready.exchange(nullptr, std::memory_order_acq_rel);
     if (b == nullptr) return false;
     const bool longer = b->frames > frames_;
     if (longer) {
+        const uint64_t old_frames = frames_;
+        for (uint32_t c = 0; c < std::min(used, channels_); ++c) {
+            const float* from = channel(c);
+            float* to = b->samples.get() + uint64_t(c) * b->frames;
+            const uint64_t w = positions[c] < old_frames ? positions[c] : 0;
+            std::copy(from + w, from + old_frames, to);
+            std::copy(from, from + w, to + (old_frames - w));
+            positions[c] = old_frames;
+        }
+        // The old block is freed by the worker, after this copy.
         push_block(e.retired, current_);
         adopt(b);
     } else {

@@ -42,6 +42,11 @@ public:
     // Installs memory the worker has grown since the last call: true when it did, and the
     // rings are then silent and as long as frames() says.
     bool install_grown() noexcept;
+    // The same for lines that run at the memory's full length, the first `used` channels
+    // keeping what they hold: each line is copied oldest first to the start of its longer one
+    // and its write position (positions[c]) moves to the old length. The copy is the only
+    // work, a few channels of the old length once per growth.
+    bool install_grown(uint64_t* positions, uint32_t used) noexcept;
     // The block needs `frames` per channel and has fewer: the worker is asked to grow the memory
     // (once per size); allocates nothing and never waits.
     void request(uint64_t frames) noexcept;

@@ -18,6 +18,10 @@ constexpr const char* k_delay_names[] = {"delay left",         "delay right",   
 
 int32_t clamp_note(int32_t v) noexcept { return std::clamp(v, 0, sample_delay_dsp_fx_module::note_values); }
 
+// Frames a line holds beyond its delay (and the one frame written before the tap reads): the
+// frames written and read in a block then lie apart, and whole spans go straight through.
+constexpr uint64_t k_headroom = 4096;
+
 } // namespace
 
 std::array<values::time_frames<10>, sample_delay_dsp_fx_module::delay_count> sample_delay_dsp_fx_module::make_times(
@@ -106,6 +110,7 @@ void sample_delay_dsp_fx_module::set_sample_rate(float rate) {
 void sample_delay_dsp_fx_module::reset() {
     memory_.clear();
     positions_[0] = positions_[1] = 0;
+    fresh_[0] = fresh_[1] = true;
 }
 
 uint64_t sample_delay_dsp_fx_module::wanted_delay(int32_t k) const noexcept {
@@ -116,9 +121,10 @@ uint64_t sample_delay_dsp_fx_module::wanted_delay(int32_t k) const noexcept {
 }
 
 uint64_t sample_delay_dsp_fx_module::longest_wanted() const noexcept {
-    uint64_t d = 1;
+    uint64_t d = 0;
     for (int32_t k = 0; k < delay_count; ++k) d = std::max(d, wanted_delay(k));
-    return d;
+    // The line is written before its tap reads: a delay of d needs d + 1 frames.
+    return d + 1 + k_headroom;
 }
 
 void sample_delay_dsp_fx_module::process_replacing(float* const* channels, uint32_t frames, render_buffers&) {
@@ -126,23 +132,48 @@ void sample_delay_dsp_fx_module::process_replacing(float* const* channels, uint3
     const int32_t layout = get_channel_info().get_layout_id();
     const int32_t count = get_channel_info().get_channel_count();
     if (!((layout == 0 && count == 1) || (layout == 1 && count == 2))) return;
-    if (memory_.install_grown()) running_[0] = running_[1] = 0;
+    // Grown memory keeps what the lines hold.
+    memory_.install_grown(positions_, uint32_t(count));
     recompute_ = 0;
     const int32_t slots[2] = {layout == 0 ? centre : 0, 1};
+    const uint64_t length = memory_.frames();
+    const uint32_t fade = tap_fade_frames(get_sample_rate());
     for (int32_t c = 0; c < count; ++c) {
         uint64_t d = wanted_delay(slots[c]);
-        if (d > memory_.frames()) {
-            memory_.request(d);
-            d = memory_.frames();
+        if (d + 1 > length) {
+            memory_.request(d + 1 + k_headroom);
+            d = length - 1;
         }
-        if (d != running_[c]) {
-            // A new length restarts the ring silent.
-            std::fill(memory_.channel(uint32_t(c)), memory_.channel(uint32_t(c)) + d, 0.0f);
-            positions_[c] = 0;
-            running_[c] = d;
+        // A new delay moves the tap with a short crossfade; the delayed copy plays on.
+        moving_tap& tap = taps_[c];
+        if (fresh_[c]) tap.jump(d);
+        else tap.retarget(d, fade);
+        fresh_[c] = false;
+        running_[c] = d;
+        // Written at a delay of 0 too, so that a later delay finds the line current.
+        float* line = memory_.channel(uint32_t(c));
+        float* x = channels[c];
+        uint64_t& w = positions_[c];
+        if (w >= length) w = 0;
+        for (uint32_t i = 0; i < frames;) {
+            if (tap.is_moving()) {
+                line[w] = x[i];
+                x[i] = tap.read(line, w, length);
+                if (++w == length) w = 0;
+                ++i;
+                continue;
+            }
+            // A resting tap: spans that wrap neither position, no longer than the delay, trade
+            // the block's and the line's samples straight through memory.
+            const uint64_t r = behind(w, d, length);
+            const uint64_t apart = r > w ? r - w : d; // the windows never meet
+            const auto span = uint32_t(std::min<uint64_t>({frames - i, length - w, length - r, d == 0 ? frames : apart}));
+            if (d == 0) std::copy_n(x + i, span, line + w);
+            else trade_span(x + i, line + w, line + r, span);
+            i += span;
+            w += span;
+            if (w == length) w = 0;
         }
-        if (d == 0) continue;
-        run_ring_wet(memory_.channel(uint32_t(c)), d, positions_[c], channels[c], frames);
     }
 }
 

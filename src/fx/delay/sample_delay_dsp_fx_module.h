@@ -1,6 +1,7 @@
 #pragma once
 // The sample delay (type 26): every channel of a mono or stereo chain delayed by its own time
-// (0..5000 ms) or synced note value, fully wet: the doubler's ring per channel. Nine delays in
+// (0..5000 ms) or synced note value, fully wet: one line per channel whose tap moves to a new
+// delay with a short crossfade, so the delayed copy plays on through a change. Nine delays in
 // the order L, R, C, RL, RR, ML, MR, RM, LFE; a mono chain runs the centre one, a stereo chain
 // L and R; other layouts pass unchanged. A note value is a menu item 1..39 ("1 / 64" .. "32"),
 // 0 for off (no delay).
@@ -15,6 +16,7 @@
 #include "fx/core/parameter_values.h"
 #include "fx/core/shared_field.h"
 #include "fx/delay/delay_memory.h"
+#include "fx/delay/delay_rings.h"
 
 class media_synchronization;
 
@@ -84,7 +86,9 @@ private:
     shared_field<uint8_t> recompute_{1};
     std::array<values::time_frames<10>, delay_count> times_;
     std::array<shared_field<int32_t>, delay_count> notes_;
-    uint64_t positions_[2] = {0, 0};
+    uint64_t positions_[2] = {0, 0}; // write positions of the lines
+    moving_tap taps_[2];
+    bool fresh_[2] = {true, true}; // the tap jumps to its delay in the next block
     uint64_t running_[2] = {0, 0};
     delay_memory memory_;
     const media_synchronization* host_time_;

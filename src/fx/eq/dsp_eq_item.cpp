@@ -31,12 +31,18 @@ struct curve_set {
     const float* a;
 };
 
+bool tiny(float y) noexcept { return y < dsp_eq_item::flush_threshold && y > -dsp_eq_item::flush_threshold; }
+
 // Section state per channel slot: x1 x2 y1 y2 of the first section, then of the second.
+// Two tiny outputs in a row end a decay at exactly 0, sample by sample: it would go on into
+// subnormal numbers. (Flushing single samples would not do: at each zero crossing it feeds a
+// resonant band a small error, which then rings on at the flush level.)
 struct section {
     float x1, x2, y1, y2;
 
     float first_order(float v, float b0, float b1, float a) noexcept {
-        const float y = (b0 * v + b1 * x1) - a * y1;
+        float y = (b0 * v + b1 * x1) - a * y1;
+        if (tiny(y) && tiny(y1)) y = 0.0f;
         x1 = v;
         y1 = y;
         return y;
@@ -44,9 +50,10 @@ struct section {
     // b1 (x1 - y1) is split so that only one multiply and one subtraction wait for the
     // previous output: the recursion, not the arithmetic, bounds the speed.
     float biquad(float v, float b0, float b1, float b2, float a) noexcept {
-        const float y = (b0 * v + b1 * x1 + b2 * x2 - a * y2) - b1 * y1;
+        float y = (b0 * v + b1 * x1 + b2 * x2 - a * y2) - b1 * y1;
         x2 = x1;
         x1 = v;
+        if (tiny(y) && tiny(y1)) y = y1 = 0.0f;
         y2 = y1;
         y1 = y;
         return y;
@@ -316,13 +323,9 @@ void dsp_eq_item::process_piece(float* const* channels, uint32_t n, uint32_t m, 
 
 void dsp_eq_item::settle_history() noexcept {
     bool finite = true;
-    for (float(&slot)[history_size] : history_) {
-        for (uint32_t i = 0; i < history_size; ++i) {
+    for (float(&slot)[history_size] : history_)
+        for (uint32_t i = 0; i < history_size; ++i)
             if (!std::isfinite(slot[i])) finite = false;
-            // Past outputs sit at 2, 3, 6 and 7; past inputs are left as they are.
-            if ((i & 2) != 0 && std::fabs(slot[i]) < flush_threshold) slot[i] = 0.0f;
-        }
-    }
     // One bad sample must not silence the band for good.
     if (!finite) clear_state();
 }

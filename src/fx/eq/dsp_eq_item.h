@@ -32,8 +32,9 @@ public:
     static constexpr uint32_t record_size = 32;
     static constexpr uint32_t max_channels = 10; // channels past these pass unfiltered
     static constexpr uint32_t history_size = 8;
-    // Past outputs below this are set to 0 after each block, keeping decays out of denormals.
-    static constexpr float flush_threshold = 1e-8f;
+    // Two outputs in a row below this end a decay at 0 as the samples are filtered, keeping
+    // it out of subnormal numbers whatever the block length; far below hearing.
+    static constexpr float flush_threshold = 1e-24f;
     // The least gain the shelves divide by: a modulator multiplying the gain by 0 stays finite.
     static constexpr float min_shelf_gain = 9.5367431640625e-7f; // 2^-20
 

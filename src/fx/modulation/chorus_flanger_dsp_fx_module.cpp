@@ -44,6 +44,12 @@ const char* role_name(role r) noexcept {
 
 float flushed(float v) noexcept { return v < mc::flush_level && v > -mc::flush_level ? 0.0f : v; }
 
+// What the line takes back loses only values far below hearing: the recirculating tail ends
+// at exactly 0 instead of running on in subnormal numbers, which would cost more than the
+// sound itself. The damping filter's state, once its input is 0, is flushed every 4 frames.
+constexpr float k_loop_floor = 1e-20f;
+float floored(float v) noexcept { return v < k_loop_floor && v > -k_loop_floor ? 0.0f : v; }
+
 } // namespace
 
 // ---- the shared part ----
@@ -197,11 +203,14 @@ void modulated_delay_dsp_fx_module::process_replacing(float* const* channels, ui
             const float tap = modulated_tap(line, mask, p, r);
             damped = damp.b * (tap + prev_tap) - damp.a * damped;
             prev_tap = tap;
-            line[p & mask] = in + fb * damped;
+            line[p & mask] = floored(in + fb * damped);
             const float m = mix.start + float(i) * mix_step;
             x[i] = in + m * (damped - in);
             phase += step;
             ++p;
+            // Every fourth frame, mostly off the chain of dependencies: even the quickest
+            // decay of the damping state cannot reach the subnormal range in between.
+            if ((i & 3) == 3) damped = floored(damped);
         }
         st.previous_tap = flushed(prev_tap);
         st.damped = flushed(damped);

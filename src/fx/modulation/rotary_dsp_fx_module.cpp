@@ -24,6 +24,10 @@ constexpr float k_drum_level = 1.4f;
 constexpr float k_tap_feedback = 0.25f;
 
 float flushed(float v) noexcept { return v < k_state_floor && v > -k_state_floor ? 0.0f : v; }
+// Inside the sample loop only values far below hearing go: a decay inside a long block would
+// otherwise run on in subnormal numbers.
+constexpr float k_loop_floor = 1e-20f;
+float floored(float v) noexcept { return v < k_loop_floor && v > -k_loop_floor ? 0.0f : v; }
 
 } // namespace
 
@@ -198,8 +202,8 @@ void rotary_dsp_fx_module::process_channel(float* x, uint32_t n, float* line, ch
         const float horn_value = dsp::read_wave_table(table, horn);
         const float drum_value = dsp::read_wave_table(table, drum);
 
-        high = h * (in - prev) - f_lp * high;
-        low = i_lp * (in + prev) - f_lp * low;
+        high = floored(h * (in - prev) - f_lp * high);
+        low = floored(i_lp * (in + prev) - f_lp * low);
         prev = in;
 
         // Held inside the line: the right channel's longest delay passes its end from about
@@ -209,7 +213,7 @@ void rotary_dsp_fx_module::process_channel(float* x, uint32_t n, float* line, ch
         if (!(r >= 0.0f)) r = 0.0f;
         const float s = modulated_tap(line, line_frames - 1, p, r);
         const float a = s > k_tap_floor || s < -k_tap_floor ? s : 0.0f;
-        b = k0 * (a + prev_tap) - k1 * b;
+        b = floored(k0 * (a + prev_tap) - k1 * b);
         prev_tap = a;
         line[p] = k_tap_feedback * b + high;
 

@@ -18,6 +18,10 @@ constexpr const char* k_short_names[] = {"freq.", "vol.", "slope"};
 // The slopes the parameter reaches, by position.
 constexpr int32_t k_slopes[] = {0, 1, 2, 3, 4, 5, 9, 11};
 constexpr int32_t k_positions = 8;
+// Section outputs below this are 0 at once: a decay inside a long block never turns subnormal.
+constexpr float k_section_floor = 1e-20f;
+
+bool usable_rate(double rate) noexcept { return rate > 0.0 && std::isfinite(rate); }
 
 int32_t position_of_slope(int32_t slope) noexcept {
     for (int32_t p = 0; p < k_positions; ++p)
@@ -42,6 +46,8 @@ crossover_filter_dsp_fx_module::coefficients crossover_filter_dsp_fx_module::coe
     // Exactly 0..1 (NaN to 0): a curve past the top must land on 300 Hz, not a rounding above it.
     const double u = values::clamp_control(control);
     const double f = 10.0 + 290.0 * u * u * u;
+    // No rate gives no filter: the coefficients of the default rate stay finite.
+    if (!usable_rate(sample_rate)) sample_rate = default_sample_rate;
     const double fs2 = 2.0 * sample_rate;
     // The arc tangent where a bilinear prewarp would take the tangent; at these frequencies
     // the two barely differ, and stored sounds are voiced with it.
@@ -103,6 +109,8 @@ crossover_filter_dsp_fx_module& crossover_filter_dsp_fx_module::operator=(const 
 }
 
 void crossover_filter_dsp_fx_module::set_sample_rate(float rate) {
+    // A rate of 0 or not a number keeps the last valid one and its coefficients.
+    if (!usable_rate(rate)) return;
     dsp_fx_module::set_sample_rate(rate);
     const uint64_t frames = value_ramp::glide_length(rate);
     frequency_ramp_.set_length(frames);
@@ -129,7 +137,8 @@ void crossover_filter_dsp_fx_module::filter(float* x, uint32_t n, const float* a
         float v = oversampled_svf::finite_or_zero(x[i]);
         const float av = a[i * step], bv = b[i * step];
         for (int s = 0; s < sections; ++s) {
-            const float y = (v + sign * in[s]) * bv - out[s] * av;
+            float y = (v + sign * in[s]) * bv - out[s] * av;
+            if (y < k_section_floor && y > -k_section_floor) y = 0.0f;
             in[s] = v;
             out[s] = y;
             v = y;

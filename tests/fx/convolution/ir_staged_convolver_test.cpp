@@ -72,6 +72,23 @@ TEST(ir_staged_convolver, matches_direct_convolution_for_every_length_and_block_
     }
 }
 
+// One call of any length gives what the same frames give in host-sized blocks (calls of about
+// 28,000 frames and more overran the output ring and came out wrong).
+TEST(ir_staged_convolver, a_long_call_is_split_into_cycles) {
+    const auto impulse = ct::decaying_impulse(6000, 5);
+    for (const uint64_t frames : {28672u, 40000u, 65536u}) {
+        SCOPED_TRACE(frames);
+        const auto input = ct::noise(frames, 9);
+        staged_rig whole(impulse), pieces(impulse), adding(impulse);
+        std::vector<float> out(frames);
+        whole.convolver.process(input.data(), out.data(), frames, whole.data.get(), whole.fft);
+        EXPECT_EQ(out, pieces.run(input, 1024));
+        std::vector<float> added(frames, 0.0f);
+        adding.convolver.process_adding(input.data(), added.data(), frames, adding.data.get(), adding.fft);
+        EXPECT_EQ(added, out);
+    }
+}
+
 TEST(ir_staged_convolver, unit_impulse_delays_the_input_by_exactly_128_frames) {
     const std::vector<float> impulse{1.0f};
     const auto input = ct::noise(10000, 3);

@@ -4,10 +4,15 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <thread>
 
+#include "audio/cache/audio_sample_source.h"
+#include "fx/convolution/pleatra_dsp_fx_module.h"
 #include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "fx/convolution/pleatra_test_support.h"
+#include "fx/core/malloc_counter.h"
 #include "platform/pitchtime/allocation_probe.h"
 
 namespace {
@@ -15,9 +20,70 @@ namespace {
 using dsp::sampler::pleatra_dsp_fx_module_base;
 using dsp::sampler::pleatra_pro_dsp_fx_module;
 using dsp::sampler::pleatra_settings;
+using dsp::sampler::pleatra_dsp_fx_module;
 using pleatra_test::generated_impulse;
 
 constexpr float rate = 44100.0f;
+
+// The locks a preparation and an install take, in reach of the test.
+struct module_locks {
+    virtual platform::sys::spin_lock& impulse_lock() = 0;
+    virtual platform::sys::spin_lock& process_lock() = 0;
+
+protected:
+    ~module_locks() = default;
+};
+template <class Module>
+struct exposed : Module, module_locks {
+    using Module::Module;
+    platform::sys::spin_lock& impulse_lock() override { return this->impulse_lock_; }
+    platform::sys::spin_lock& process_lock() override { return this->process_lock_; }
+};
+
+// The three reverbs a project holds: the LE insert, the pro insert (both with a preparation
+// thread) and a layer's pro reverb (none).
+struct edition {
+    const char* name;
+    std::function<std::unique_ptr<pleatra_dsp_fx_module_base>(const pleatra_settings&)> make;
+};
+std::vector<edition> editions() {
+    return {
+        {"le insert",
+         [](const pleatra_settings& s) {
+             return std::make_unique<exposed<pleatra_dsp_fx_module>>("", 0, 0, s, nullptr, nullptr, false);
+         }},
+        {"pro insert",
+         [](const pleatra_settings& s) {
+             return std::make_unique<exposed<pleatra_pro_dsp_fx_module>>("", 0, 0, s, nullptr, true, nullptr, nullptr);
+         }},
+        {"layer pro",
+         [](const pleatra_settings& s) {
+             return std::make_unique<exposed<pleatra_pro_dsp_fx_module>>("", 0, 0, s, nullptr, false, nullptr, nullptr);
+         }},
+    };
+}
+
+template <class Predicate>
+bool eventually(Predicate done, int milliseconds = 20000) {
+    for (int waited = 0; waited < milliseconds && !done(); waited += 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return done();
+}
+
+// Runs f on a thread marked as the audio thread and waits for it at most a minute: a call
+// that waits on a lock the test holds never returns in time.
+bool on_audio_thread(const std::function<void()>& f) {
+    auto done = std::async(std::launch::async, [&f] {
+        const audio::audio_thread_scope audio_thread;
+        f();
+    });
+    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the audio thread waited";
+        done.wait();
+        return false;
+    }
+    return true;
+}
 
 // A pro module without a thread of its own: preparations finish inside the call.
 std::unique_ptr<pleatra_pro_dsp_fx_module> module_with(const pleatra_settings& s, const generated_impulse& impulse) {
@@ -193,6 +259,127 @@ TEST(pleatra_render, no_allocation_or_release_on_the_audio_thread_and_no_subnorm
         for (uint32_t c = 0; c < 2; ++c)
             for (uint32_t h = 0; h < dsp::sampler::dsp_eq_item::history_size; ++h)
                 EXPECT_NE(std::fpclassify(m->get_band(i).get_history(c)[h]), FP_SUBNORMAL);
+}
+
+// Automation of every parameter on the audio thread records the values and leaves the
+// preparation to the request service: nothing allocated or freed there (every call into the C
+// allocator counted), no lock taken (the test holds both of the module's), and the prepared
+// state installs there without either.
+TEST(pleatra_automation, every_parameter_on_the_audio_thread_allocates_frees_and_waits_for_nothing) {
+    const generated_impulse impulse = pleatra_test::decaying(2, 6000, rate);
+    for (const edition& e : editions()) {
+        SCOPED_TRACE(e.name);
+        auto m = e.make(pleatra_settings());
+        module_locks& locks = dynamic_cast<module_locks&>(*m);
+        m->set_sample_rate(rate);
+        m->set_impulse(impulse.hold(), "generated");
+        dsp::sampler::render_buffers ctx(256);
+        pleatra_test::block io(2, 256);
+        ASSERT_TRUE(eventually([&] {
+            m->process_replacing(io.get(), 256, ctx);
+            return m->is_ready();
+        }));
+        const uint64_t delivered = m->get_handover().delivered();
+        std::vector<float> original;
+        for (int32_t i = 0; i < m->get_parameter_count(); ++i) original.push_back(m->get_parameter(i));
+
+        std::size_t allocations = 0, frees = 0;
+        locks.impulse_lock().lock();
+        locks.process_lock().lock();
+        const bool returned = on_audio_thread([&] {
+            fx_test::malloc_counter counter;
+            for (const float v : {0.0f, 1.0f, 0.37f})
+                for (int32_t i = 0; i < m->get_parameter_count(); ++i) m->set_parameter(i, v);
+            for (int32_t i = 0; i < m->get_parameter_count(); ++i) m->set_parameter(i, original[std::size_t(i)]);
+            allocations = counter.allocations();
+            frees = counter.frees();
+        });
+        locks.process_lock().unlock();
+        locks.impulse_lock().unlock();
+        ASSERT_TRUE(returned);
+        EXPECT_EQ(allocations, 0u);
+        EXPECT_EQ(frees, 0u);
+
+        // The request service prepares; the audio thread installs with a pointer swap.
+        ASSERT_TRUE(eventually([&] { return m->get_handover().delivered() > delivered; }));
+        EXPECT_TRUE(on_audio_thread([&] {
+            fx_test::malloc_counter counter;
+            for (int b = 0; b < 8; ++b) m->process_replacing(io.get(), 256, ctx);
+            allocations = counter.allocations();
+            frees = counter.frees();
+        }));
+        EXPECT_EQ(allocations, 0u);
+        EXPECT_EQ(frees, 0u);
+        EXPECT_EQ(m->get_state_slot().fading(), nullptr);
+        EXPECT_FALSE(m->get_handover().has_pending());
+        // What the audio thread let go of is freed without waiting for another preparation.
+        EXPECT_TRUE(eventually([&] { return !m->get_handover().has_released(); }));
+    }
+}
+
+// An impulse change under a steady input: the state played until then runs on for the new
+// state's latency and crossfades into it over one partition. No window of the output falls
+// silent, and none carries the dry input (at -120 dB here) in place of the reverb.
+TEST(pleatra_impulse_change, crossfades_without_a_gap_or_a_dry_burst) {
+    const generated_impulse first = pleatra_test::decaying(2, 100, rate);
+    const generated_impulse second(2, 100, rate, [made = std::vector<std::vector<float>>{
+                                                      convolution_test::decaying_impulse(100, 41),
+                                                      convolution_test::decaying_impulse(100, 42)}](
+                                                     uint64_t f, uint32_t c) { return made[c][f]; });
+    constexpr uint32_t block = 64, window = 64;
+    for (const edition& e : editions()) {
+        SCOPED_TRACE(e.name);
+        auto m = e.make(pleatra_settings());
+        m->set_sample_rate(rate);
+        m->set_impulse(first.hold(), "first");
+        dsp::sampler::render_buffers ctx(block);
+        const auto input = convolution_test::noise(1 << 20, 77);
+        uint64_t at = 0;
+        std::vector<float> dry, out;
+        auto run_block = [&] {
+            pleatra_test::block io(2, block);
+            for (uint32_t c = 0; c < 2; ++c) std::copy_n(input.begin() + int64_t(at), block, io.data[c].begin());
+            m->process_replacing(io.get(), block, ctx);
+            dry.insert(dry.end(), input.begin() + int64_t(at), input.begin() + int64_t(at + block));
+            out.insert(out.end(), io.data[0].begin(), io.data[0].end());
+            at += block;
+        };
+        ASSERT_TRUE(eventually([&] {
+            run_block();
+            return m->is_ready();
+        }));
+        for (int b = 0; b < 64; ++b) run_block();
+        const uint64_t settled = out.size();
+
+        const uint64_t delivered = m->get_handover().delivered();
+        m->set_impulse(second.hold(), "second");
+        // Blocks go on while the preparation runs, as in a host.
+        ASSERT_TRUE(eventually([&] {
+            run_block();
+            return m->get_handover().delivered() > delivered && !m->get_handover().has_pending();
+        }));
+        for (int b = 0; b < 64; ++b) run_block();
+
+        auto rms = [&](uint64_t from, uint64_t n) {
+            double sum = 0;
+            for (uint64_t k = from; k < from + n; ++k) sum += double(out[k]) * double(out[k]);
+            return std::sqrt(sum / double(n));
+        };
+        const double before = rms(settled - 2048, 2048), after = rms(out.size() - 2048, 2048);
+        for (uint64_t w = settled - 1024; w + window <= out.size(); w += window) {
+            const double level = rms(w, window);
+            EXPECT_GT(level, 0.3 * std::min(before, after)) << "a gap at frame " << w - settled;
+            // The dry path is one frame late; the reverb 128 frames.
+            double xy = 0, xx = 0, yy = 0;
+            for (uint64_t k = w; k < w + window; ++k) {
+                xy += double(out[k]) * double(dry[k - 1]);
+                xx += double(dry[k - 1]) * double(dry[k - 1]);
+                yy += double(out[k]) * double(out[k]);
+            }
+            EXPECT_LT(std::abs(xy) / std::sqrt(xx * yy + 1e-30), 0.5) << "dry audio at frame " << w - settled;
+        }
+        EXPECT_TRUE(eventually([&] { return !m->get_handover().has_released(); }));
+    }
 }
 
 } // namespace

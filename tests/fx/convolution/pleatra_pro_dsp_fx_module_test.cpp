@@ -227,7 +227,11 @@ TEST(pleatra_pro_module, analyse_original_bpm_measures_the_impulse) {
 // Holds the module's preparation thread until released.
 class latch_job : public synchronization::async_job {
 public:
-    void execute() override { released.wait(synchronization::event::wait_forever); }
+    void execute() override {
+        entered.signal();
+        released.wait(synchronization::event::wait_forever);
+    }
+    synchronization::event entered;
     synchronization::event released;
 };
 
@@ -246,21 +250,25 @@ TEST(pleatra_pro_module, blocks_go_on_while_a_preparation_waits_and_only_the_las
 
     memory::intrusive_ptr<latch_job> latch(new latch_job);
     m->get_preparation_task()->add_job(latch);
+    // Running, so that the next preparation does not cancel it.
+    latch->entered.wait(synchronization::event::wait_forever);
     m->set_size_normalized(0.5f);
     m->set_tail_normalized(0.0f);
-    // Not ready until the new state arrives: blocks pass unchanged and never wait.
+    // The installed state plays on until the new one arrives: blocks never wait, and the dry
+    // input (at -120 dB) never passes in place of the reverb.
     for (int b = 0; b < 20; ++b) {
         for (auto& ch : io.data) std::fill(ch.begin(), ch.end(), 0.25f);
         pitchtime_fixture::allocation_probe probe;
         m->process_replacing(io.get(), 256, ctx);
         EXPECT_EQ(probe.count(), 0u);
-        EXPECT_EQ(io.data[0][17], 0.25f);
+        EXPECT_TRUE(m->is_ready());
+        EXPECT_NE(io.data[0][17], 0.25f);
     }
+    EXPECT_EQ(m->get_handover().delivered(), delivered);
     latch->released.signal();
-    for (int i = 0; i < 500 && !m->is_ready(); ++i) {
+    for (int i = 0; i < 500 && m->get_handover().delivered() == delivered; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        m->process_replacing(io.get(), 256, ctx);
-    }
+    m->process_replacing(io.get(), 256, ctx);
     ASSERT_TRUE(m->is_ready());
     // The first change was cancelled while queued.
     EXPECT_EQ(m->get_handover().delivered(), delivered + 1);

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "fx/core/malloc_counter.h"
+
 using dsp::sampler::real_fft;
 
 namespace {
@@ -79,6 +81,20 @@ TEST_F(real_fft_test, forward_then_inverse_returns_the_input_at_every_size) {
         }
         EXPECT_LT(worst, 1e-5f) << "n = " << n;
     }
+}
+
+// The convolvers transform on the audio thread: no size may call into the allocator (plans
+// that keep their input allocated a buffer in every transform of 256 points and more).
+TEST_F(real_fft_test, transforms_of_every_size_allocate_nothing) {
+    std::vector<float> data(std::size_t(1) << real_fft::max_log2n, 0.25f), scratch(data.size());
+    fx_test::malloc_counter counter;
+    for (unsigned log2n = 1; log2n <= real_fft::max_log2n; ++log2n) {
+        const uint32_t h = (1u << log2n) / 2;
+        fft.forward(data.data(), h, log2n, scratch.data());
+        fft.inverse(data.data(), h, log2n, scratch.data());
+    }
+    EXPECT_EQ(counter.allocations(), 0u);
+    EXPECT_EQ(counter.frees(), 0u);
 }
 
 TEST_F(real_fft_test, multiply_spectra_gives_circular_convolution) {

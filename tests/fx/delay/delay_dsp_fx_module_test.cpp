@@ -4,9 +4,14 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
+#include <random>
 
 #include "delay_test_support.h"
+#include "fx/core/test_modifiers.h"
 #include "fx/delay/delay_dsp_fx_module.h"
+#include "fx/delay/filter_delay_dsp_fx_module.h"
+#include "fx/delay/sample_delay_dsp_fx_module.h"
 
 using namespace dsp::sampler;
 using namespace delay_test;
@@ -24,6 +29,15 @@ std::unique_ptr<delay_dsp_fx_module> distinct_slots() {
         reals[i + 2] = 100;
     }
     return std::make_unique<delay_dsp_fx_module>("", 0, 0, ints, reals, nullptr);
+}
+
+// A burst of noise at half scale.
+samples noise_burst(std::size_t n) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+    samples x(n);
+    for (float& v : x) v = d(rng);
+    return x;
 }
 
 } // namespace
@@ -184,4 +198,82 @@ TEST(delay_effect, full_feedback_never_grows_the_signal) {
     std::vector<samples> held(2, samples(200000, 1.0f));
     run(m, held, 512);
     for (float v : held[0]) ASSERT_TRUE(std::isfinite(v) && std::fabs(v) < 2000.0f);
+}
+
+// A time that changes while echoes ring (automation every block, a modulator, a time that grows
+// past the memory) moves the lines' taps: the echoes play on. Clearing the line at every
+// change left none at all.
+TEST(delay_effect, a_moving_time_keeps_the_echoes) {
+    using dsp::modifier::line_modifier;
+    struct row {
+        const char* what;
+        std::function<std::unique_ptr<dsp_fx_module>()> make;
+        int32_t layout;
+        // Per block: the control value of the time parameters, or none (-1).
+        std::function<float(uint32_t)> time_at;
+        std::vector<int32_t> time_parameters;
+        bool modulated;
+    };
+    auto free_delay = [] {
+        auto m = delay_dsp_fx_module::create_default(false, nullptr);
+        m->set_parameter(41, 0.0f); // free times
+        return std::unique_ptr<dsp_fx_module>(std::move(m));
+    };
+    auto free_filter_delay = [] {
+        auto m = filter_delay_dsp_fx_module::create_default(false, nullptr);
+        m->set_parameter(41, 0.0f);
+        return std::unique_ptr<dsp_fx_module>(std::move(m));
+    };
+    auto free_sample_delay = [] {
+        auto m = sample_delay_dsp_fx_module::create_default(nullptr);
+        m->set_parameter(9, 0.0f);
+        return std::unique_ptr<dsp_fx_module>(std::move(m));
+    };
+    const auto sweep = [](float low, float high) {
+        return [low, high](uint32_t b) { return low + (high - low) * 0.5f * (1.0f + std::sin(float(b) * 0.05f)); };
+    };
+    const auto rise = [](float low, float high) { return [low, high](uint32_t b) { return std::min(high, low + float(b) * 0.0004f); }; };
+    const std::vector<row> rows = {
+        {"delay, stereo, automated", free_delay, 1, sweep(0.05f, 0.1f), {0, 4}, false},
+        {"delay, mono, automated", free_delay, 0, sweep(0.05f, 0.1f), {0}, false},
+        {"delay, time growing past the memory", free_delay, 1, rise(0.05f, 0.8f), {0, 4}, false},
+        {"delay, modulated (destinations 101 and 105)", free_delay, 1, nullptr, {0, 4}, true},
+        {"filter delay, automated", free_filter_delay, 1, sweep(0.05f, 0.1f), {0, 4}, false},
+        {"filter delay, modulated (destinations 125 and 129)", free_filter_delay, 1, nullptr, {0, 4}, true},
+        {"sample delay, automated", free_sample_delay, 1, sweep(0.02f, 0.04f), {0, 1}, false},
+    };
+    constexpr uint32_t block = 64, frames = 64 * 2000, burst = 2000;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto echoes = [&](bool moving) {
+            std::unique_ptr<dsp_fx_module> m = r.make();
+            prepare(*m, 44100, r.layout);
+            const float start = r.time_at ? r.time_at(0) : 0.05f;
+            for (int32_t p : r.time_parameters) m->set_parameter(p, start);
+            if (moving && r.modulated)
+                for (int32_t p : r.time_parameters)
+                    m->add_modifier(p, std::make_unique<line_modifier>(dsp::modifier::status_dynamic, 0.0f, 2e-6f));
+            const auto count = std::size_t(audio_channel_info::channels_of_layout(r.layout));
+            std::vector<samples> x(count, samples(frames, 0.0f));
+            for (auto& c : x) {
+                const auto n = noise_burst(burst);
+                std::copy(n.begin(), n.end(), c.begin());
+            }
+            render_buffers ctx(block);
+            std::vector<float*> p(count);
+            for (uint32_t at = 0, b = 0; at < frames; at += block, ++b) {
+                if (moving && r.time_at)
+                    for (int32_t q : r.time_parameters) m->set_parameter(q, r.time_at(b));
+                for (std::size_t c = 0; c < count; ++c) p[c] = x[c].data() + at;
+                m->process_replacing(p.data(), block, ctx);
+                if (b % 64 == 0) worker_done();
+            }
+            std::size_t heard = 0;
+            for (std::size_t k = burst + 200; k < frames; ++k) heard += std::fabs(x[0][k]) > 1e-4f;
+            return heard;
+        };
+        const std::size_t fixed = echoes(false), moving = echoes(true);
+        ASSERT_GT(fixed, 1000u);
+        EXPECT_GT(moving, fixed / 3) << fixed;
+    }
 }

@@ -311,21 +311,36 @@ TEST(dsp_eq_item, bad_values_do_not_silence_the_band_for_good) {
     EXPECT_EQ(a, b);
 }
 
-TEST(dsp_eq_item, decays_are_flushed_below_1e_8) {
-    render_buffers ctx(64);
-    dsp_eq_item band(2, 1, 1000, 6, 1, 44100);
-    std::vector<float> x(64, 0.0f);
-    x[0] = 1e-7f;
-    float* p = x.data();
-    band.process(&p, 64, 1, ctx);
-    const float* h = band.get_history(0);
-    EXPECT_EQ(h[2], 0.0f);
-    EXPECT_EQ(h[3], 0.0f);
-    // Past inputs stay as they were (0 here); a loud input keeps its outputs.
-    std::vector<float> loud = filter_test::sine(64, 1000, 44100);
-    float* q = loud.data();
-    band.process(&q, 64, 1, ctx);
-    EXPECT_NE(band.get_history(0)[2], 0.0f);
+// Decays are flushed as each sample is filtered: the output after a burst never holds a
+// subnormal number, reaches exactly 0, and is the same whatever the block length (a flush at
+// block ends left 1-frame blocks at 192 kHz with a -111 dBFS residue).
+TEST(dsp_eq_item, decays_end_at_zero_sample_by_sample_whatever_the_block_length) {
+    struct row {
+        int32_t kind;
+        float hz, db, bandwidth, rate;
+    };
+    for (const row r : {row{dsp_eq_item::peak_2, 30, 24, 5, 192000}, row{dsp_eq_item::low_shelf_2, 20, 24, 1, 192000},
+                        row{dsp_eq_item::high_shelf, 12000, -24, 1, 44100}, row{dsp_eq_item::peak, 1000, 6, 1, 44100}}) {
+        SCOPED_TRACE(r.kind);
+        const uint32_t frames = uint32_t(r.rate * 4);
+        std::vector<std::vector<float>> out;
+        for (const uint32_t block : {1u, 4096u}) {
+            dsp_eq_item band(r.kind, dsp_eq_item::flag_on, r.hz, r.db, r.bandwidth, r.rate);
+            render_buffers ctx(4096);
+            std::vector<float> x(frames, 0.0f);
+            for (uint32_t k = 0; k < 2000; ++k) x[k] = std::sin(float(k) * 0.05f) * 0.8f;
+            for (uint32_t done = 0; done < frames; done += block) {
+                float* p = x.data() + done;
+                band.process(&p, std::min(block, frames - done), 1, ctx);
+            }
+            for (float v : x) ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL) << block;
+            for (uint32_t h = 0; h < dsp_eq_item::history_size; ++h)
+                EXPECT_EQ(band.get_history(0)[h], 0.0f) << block << " " << h;
+            out.push_back(std::move(x));
+        }
+        EXPECT_EQ(out[0], out[1]);
+        EXPECT_EQ(out[0].back(), 0.0f);
+    }
 }
 
 TEST(dsp_eq_item, channels_past_ten_pass_and_long_blocks_go_in_pieces) {

@@ -247,6 +247,49 @@ TEST(crossover_filter_dsp_fx_module, reset_and_denormals) {
             }
 }
 
+// A rate of 0, below 0 or not a number keeps the last valid rate and its coefficients (they
+// made every sample not a number, for good); the satellites at +24 dB leave no subnormal
+// sample in the silence after a burst, in blocks of any length.
+TEST(crossover_filter_dsp_fx_module, invalid_rates_keep_the_last_and_tails_end_at_zero) {
+    for (const float bad : {0.0f, -48000.0f, NAN, INFINITY}) {
+        SCOPED_TRACE(bad);
+        for (const bool low : {true, false}) {
+            auto m = low ? lfe(11, 1, 120) : satellites(11, 120, 24);
+            m->set_channel_info(audio_channel_info(k_51));
+            m->set_sample_rate(48000.0f);
+            auto reference = low ? lfe(11, 1, 120) : satellites(11, 120, 24);
+            reference->set_channel_info(audio_channel_info(k_51));
+            reference->set_sample_rate(48000.0f);
+            m->set_sample_rate(bad);
+            EXPECT_EQ(m->get_sample_rate(), 48000.0f);
+            render_buffers ctx(4096);
+            auto x = channels(6, 4096, 0.0f), y = channels(6, 4096, 0.0f);
+            for (std::size_t c = 0; c < 6; ++c) x[c] = y[c] = filter_test::sine(4096, 90, 48000, 0.8f);
+            filter_test::run(*m, x, 4096, ctx);
+            filter_test::run(*reference, y, 4096, ctx);
+            EXPECT_EQ(x, y);
+            for (const auto& c : x)
+                for (float v : c) ASSERT_TRUE(std::isfinite(v));
+        }
+        const auto c = crossover_filter_dsp_fx_module::coefficients_of(0.5f, double(bad), false);
+        EXPECT_TRUE(std::isfinite(c.a) && std::isfinite(c.b));
+    }
+    for (const uint32_t block : {1u, 4096u}) {
+        auto m = satellites(11, 300, 24);
+        m->set_channel_info(audio_channel_info(k_51));
+        render_buffers ctx(block);
+        auto x = channels(6, 48000 * 3, 0.0f);
+        for (auto& c : x) {
+            const auto burst = filter_test::sine(2000, 40, 44100, 1.0f);
+            std::copy(burst.begin(), burst.end(), c.begin());
+        }
+        filter_test::run(*m, x, block, ctx);
+        for (const auto& c : x)
+            for (float v : c) ASSERT_NE(std::fpclassify(v), FP_SUBNORMAL) << block;
+        EXPECT_EQ(x[0].back(), 0.0f);
+    }
+}
+
 TEST(crossover_filter_dsp_fx_module, chunks) {
     auto m = lfe(9, 1, 77, -3.5f);
     m->set_preset_url("presets/x.qwp");
