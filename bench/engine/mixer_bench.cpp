@@ -3,8 +3,12 @@
 // loop that adds every channel's two buffers into its target once, the least any mixer does.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/mixer.h"
@@ -48,6 +52,67 @@ void BM_MixerPass(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MixerPass);
+
+// The same pass while another thread adds a bus and removes it again every 2 ms, each fed by
+// a send of a layer: the worst block in ms against the budget of a 256-frame block at 44.1 kHz
+// (5.8 ms). Edits make and free their channels outside the mixer lock; the block waits for no
+// more than their pointer swaps.
+void BM_MixerWorstBlockWhileBusesComeAndGo(benchmark::State& state) {
+    dsp::mixer::mixer m(1, 1, false, 0);
+    m.rebuild_outputs();
+    m.set_block_size(block);
+    std::vector<int32_t> bus_ids;
+    for (int32_t b = 0; b < buses; ++b) bus_ids.push_back(m.add_bus(dsp::sampler::audio_channel_info(1)));
+    std::vector<dsp::mixer::channel*> layer_channels;
+    for (int32_t l = 0; l < layers; ++l) {
+        const int32_t id = m.add_channel(std::make_unique<dsp::mixer::channel>(
+            dsp::mixer::channel::kind_layer, dsp::mixer::channel::keys{0, l + 1, 0}, 1, 1,
+            "A layer " + std::to_string(l + 1), dsp::sampler::audio_channel_info(1)));
+        dsp::mixer::channel* c = m.find_channel(id);
+        c->set_route(dsp::mixer::channel::route_to_channel, bus_ids[std::size_t(l % buses)]);
+        layer_channels.push_back(c);
+    }
+    dsp::mixer::channel* sending = layer_channels.front();
+    std::vector<float> left(block, 0.25f), right(block, -0.25f);
+    const float* source[2] = {left.data(), right.data()};
+    std::vector<float> out_left(block), out_right(block), mono(block);
+    float* outputs[3] = {out_left.data(), out_right.data(), mono.data()};
+    std::atomic<bool> done{false};
+    std::thread editor([&] {
+        using hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
+        while (!done.load()) {
+            const int32_t bus = m.add_bus(dsp::sampler::audio_channel_info(0));
+            {
+                hold h(m.get_lock());
+                dsp::sampler::smoothed_volume_init(sending->get_send(0), bus, 0, -6.0f);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            {
+                hold h(m.get_lock());
+                dsp::sampler::smoothed_volume_init(sending->get_send(0), 0, 0, 0.0f);
+            }
+            m.remove_unused_buses({});
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    double worst = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        m.begin_block(outputs);
+        for (dsp::mixer::channel* c : layer_channels)
+            c->write_input(source, c->get_configuration(), block, {1.0f, 1.0f}, {0.0f, 0.0f});
+        m.process(block);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        worst = std::max(worst, ms);
+        benchmark::DoNotOptimize(out_left.data());
+    }
+    done = true;
+    editor.join();
+    const double budget = 1000.0 * block / 44100.0;
+    state.counters["worst_block_ms"] = worst;
+    state.counters["worst_of_budget"] = worst / budget;
+}
+BENCHMARK(BM_MixerWorstBlockWhileBusesComeAndGo)->MinTime(10.0)->UseRealTime();
 
 // Every channel's two buffers added into its target: the layers' copy in, the layers into
 // the buses, the buses into the output.

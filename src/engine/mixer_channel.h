@@ -132,7 +132,7 @@ public:
     // The channel follows its source's outputs: a new layout, more buffers when it needs them.
     void set_channel_info(const sampler::audio_channel_info& configuration);
 
-    // Own mixing buffers; none for mono and stereo outputs, which write into the host's.
+    // Own mixing buffers, outputs too (none for a channel of no channels).
     memory::buffers<float>* get_buffers() const noexcept { return buffers_.get(); }
     // Grows the own buffers to at least frames; they never shrink.
     void set_block_size(uint64_t frames);
@@ -190,8 +190,7 @@ public:
     void write_input(const float* const* source, const sampler::audio_channel_info& source_configuration,
                      uint64_t n, sampler::value_ramp::segment gains, sampler::value_ramp::segment balances) noexcept;
     bool has_input() const noexcept { return input_ != 0; }
-    // The buffers this channel's result lies in: its own, or the host's for a mono or stereo
-    // output (null when it has none this block).
+    // The buffers this channel's result lies in: its own (null when it has none).
     float* const* get_destination() const noexcept;
     const audio::level_meter& get_meter(int32_t i) const noexcept { return meters_[std::size_t(i)]; }
     float get_peak() const noexcept;
@@ -209,15 +208,14 @@ public:
 private:
     friend class mixer;
 
-    bool owns_buffers() const noexcept;
-    void fit_buffers(uint64_t frames, int32_t count);
+    void fit_buffers(uint64_t frames, const sampler::audio_channel_info& configuration);
     float* const* own_channels() const noexcept { return buffers_ ? buffers_->channels() : nullptr; }
     void mark_input() noexcept { input_ = 1; }
     void clear_input() noexcept { input_ = 0; }
     // Runs the inserts (or only ticks them when bypassed) on the destination.
     void run_inserts(float* const* destination, uint32_t n, sampler::render_buffers& scratch);
     void clear_own(uint64_t n) noexcept;
-    void gather_peaks(float* const* destination, uint64_t n, bool limit) noexcept;
+    void gather_peaks(float* const* destination, uint64_t n) noexcept;
     // Adds (or copies into a target without input) with left and right ramps.
     void feed(channel& target, uint64_t n, float ls, float le, float rs, float re) noexcept;
     void process_source(mixer& owner, uint32_t n, sampler::render_buffers& scratch) noexcept;

@@ -122,4 +122,14 @@ ramp_group add_ramp_simd(float* buf, uint64_t n, float a, float b) noexcept {
     return ramp.after(n);
 }
 
+void zero_non_finite_simd(float* buf, uint64_t n) noexcept {
+    typedef int32_t i4 __attribute__((vector_size(16)));
+    for_groups(n, [&](uint64_t k) {
+        const v4 x = load(buf + k);
+        // x - x is 0 for a finite x and NaN for NaN and the infinities, which compare unequal.
+        const i4 finite = (x - x) == splat(0.0f);
+        store(buf + k, reinterpret_cast<v4>(reinterpret_cast<i4>(x) & finite));
+    });
+}
+
 } // namespace Audio::tools

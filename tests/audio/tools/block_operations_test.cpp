@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -178,6 +180,74 @@ TEST(BlockOperations, LargestMagnitudeAtEveryOffsetAndLengthPassesNaNOver) {
     const float inf = std::numeric_limits<float>::infinity();
     const float with_inf[] = {0, 0, 0, 0, 0, 0, -inf, 0, 0};
     EXPECT_EQ(largest_magnitude(with_inf, 9), inf);
+}
+
+// The writers of the host's outputs: exactly n frames at any alignment, in heap buffers exactly
+// n long so that the address sanitizer sees a frame written past them; one float off 16-byte
+// alignment as a host or a split block hands them over.
+TEST(BlockOperations, HostWritersTouchExactlyNFramesAtAnyAlignmentAndHoldTheLimit) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (uint64_t n : {1u, 3u, 250u, 257u}) {
+        for (std::size_t offset : {0u, 1u}) {
+            // One block of n + offset floats: the written frames end exactly at its end.
+            std::unique_ptr<float[]> dst_block(new float[n + offset]);
+            std::unique_ptr<float[]> src_block(new float[n + offset]);
+            float* dst = dst_block.get() + offset;
+            float* src = src_block.get() + offset;
+            for (uint64_t k = 0; k < n; ++k) {
+                src[k] = k % 7 == 3 ? nan : k % 11 == 5 ? -inf : 1.5f * float(k % 5) - 3.0f;
+                dst[k] = 0.25f;
+            }
+            const float step = (0.5f - 1.5f) / float(n);
+            float peak = store_limited_ramp(dst, src, n, 1.5f, 0.5f, 2.0f);
+            float want_peak = 0.0f;
+            for (uint64_t k = 0; k < n; ++k) {
+                const float x = src[k] * (1.5f + float(k) * step);
+                const float want = std::isnan(x) ? 0.0f : std::clamp(x, -2.0f, 2.0f);
+                ASSERT_EQ(dst[k], want) << "store n " << n << " offset " << offset << " frame " << k;
+                want_peak = std::max(want_peak, std::fabs(want));
+            }
+            EXPECT_EQ(peak, want_peak) << n;
+            peak = add_limited_ramp(dst, src, n, 1.0f, 1.0f, std::numeric_limits<float>::max(), 5.0f);
+            for (uint64_t k = 0; k < n; ++k) {
+                const float before = std::isnan(src[k] * (1.5f + float(k) * step))
+                                         ? 0.0f
+                                         : std::clamp(src[k] * (1.5f + float(k) * step), -2.0f, 2.0f);
+                const float x = before + src[k];
+                const float want = std::isnan(x) ? 0.0f : std::clamp(x, -std::numeric_limits<float>::max(),
+                                                                      std::numeric_limits<float>::max());
+                ASSERT_EQ(dst[k], want) << "add n " << n << " offset " << offset << " frame " << k;
+                ASSERT_TRUE(std::isfinite(dst[k]));
+            }
+            EXPECT_GE(peak, 5.0f) << "a larger peak passed in stays";
+        }
+    }
+    float in_place[] = {3.0f, nan, -inf, 0.5f, -0.5f};
+    EXPECT_EQ(store_limited_ramp(in_place, in_place, 5, 1.0f, 1.0f, 2.0f), 2.0f);
+    EXPECT_EQ(std::vector<float>(in_place, in_place + 5), (std::vector<float>{2.0f, 0.0f, -2.0f, 0.5f, -0.5f}));
+}
+
+TEST(BlockOperations, NonFiniteGainsBecomeZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    block b = counting();
+    b.v[0] = nan;
+    b.v[5] = -inf;
+    b.v[6] = inf;
+    b.v[9] = -nan;
+    b.v[10] = std::numeric_limits<float>::max();
+    b.v[11] = std::numeric_limits<float>::denorm_min();
+    zero_non_finite_simd(b.v, 13); // 16 frames
+    for (int k = 0; k < 16; ++k) {
+        const bool spoiled = k == 0 || k == 5 || k == 6 || k == 9;
+        const float want = spoiled ? 0.0f
+                           : k == 10 ? std::numeric_limits<float>::max()
+                           : k == 11 ? std::numeric_limits<float>::denorm_min()
+                                     : float(k + 1);
+        EXPECT_EQ(b.v[k], want) << k;
+    }
+    EXPECT_EQ(b.v[16], 17.0f) << "past the padded count: untouched";
 }
 
 TEST(BlockOperations, DenormalsAreFlushedToPositiveZeroAndGuarded) {
