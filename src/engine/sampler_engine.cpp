@@ -8,6 +8,7 @@
 #include "engine/layer_audio.h"
 #include "engine/project_chunk_format.h"
 #include "modulation/region_play_list.h"
+#include "voice/voice.h"
 
 using dsp::sampler::layer_audio;
 
@@ -87,6 +88,8 @@ void sampler_engine::housekeeping() {
         project_->get_dispatcher().log_failures();
         project_->get_release_queue().collect();
     }
+    // Notes that found the voice pools empty were dropped on the audio thread: the pools grow here.
+    if (dsp::sampler::voice::log_refused_voices() != 0) project::reserve_voice_pools();
     midi::region_play_list::free_deferred();
 }
 
