@@ -337,10 +337,7 @@ void mixer::set_block_size(uint64_t frames) {
 
 void mixer::reset() {
     hold h(lock_);
-    for (channel& c : channels_) {
-        hold ch(c.lock_);
-        c.chain_.reset_all();
-    }
+    for (channel& c : channels_) c.chain_.reset_all();
 }
 
 void mixer::begin_block(float* const* outputs) noexcept {

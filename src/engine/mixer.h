@@ -7,7 +7,7 @@
 // Channel pointers handed out stay valid until the channel is removed; the project removes
 // channels only under its own locks, the views under the mixer lock.
 //
-// Locks: the block takes the mixer lock (and each channel's own) and nothing else. Edits of
+// Locks: the block takes the mixer lock once and nothing else of the mixer. Edits of
 // the structure, the outputs, the rate and the block size are serialized by the edit section,
 // which the block never takes: they make and free channels, buffers and list nodes outside the
 // mixer lock and hold it only to link, unlink or swap, so a block waits at most for that.

@@ -89,6 +89,12 @@ ramp_group scale_ramp_simd(float* buf, uint64_t n, float a, float b) noexcept;
 void copy_scaled_simd(float* dst, const float* src, uint64_t n, float x) noexcept;
 ramp_group copy_scaled_ramp_simd(float* dst, const float* src, uint64_t n, float a, float b) noexcept;
 void add_scaled_simd(float* dst, const float* src, uint64_t n, float x) noexcept;
+// copy_scaled_simd and add_scaled_simd, the same bits, for the mixer's passes: with a peak
+// given, it also takes max(*peak, the largest magnitude of src's first n frames), NaN passed
+// over, so that a mix meters its source in one pass. Eight frames at a time where the
+// processor has AVX.
+void copy_scaled_metered_simd(float* dst, const float* src, uint64_t n, float x, float* peak = nullptr) noexcept;
+void add_scaled_metered_simd(float* dst, const float* src, uint64_t n, float x, float* peak = nullptr) noexcept;
 ramp_group add_scaled_ramp_simd(float* dst, const float* src, uint64_t n, float a, float b) noexcept;
 // buf[k] = ramp
 ramp_group fill_ramp_simd(float* buf, uint64_t n, float a, float b) noexcept;

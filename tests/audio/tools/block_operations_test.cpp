@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -24,6 +25,19 @@ block filled(float x) {
     std::fill(std::begin(b.v), std::end(b.v), x);
     return b;
 }
+
+// A 16-byte aligned heap block of n floats (n a multiple of 4), as memory::buffers gives.
+struct memory_block {
+    explicit memory_block(uint64_t n) : data_(static_cast<float*>(std::aligned_alloc(16, n * sizeof(float)))) {}
+    ~memory_block() { std::free(data_); }
+    memory_block(const memory_block&) = delete;
+    memory_block& operator=(const memory_block&) = delete;
+    float* data() const { return data_; }
+    float& operator[](uint64_t k) const { return data_[k]; }
+
+private:
+    float* data_;
+};
 
 block counting() {
     block b;
@@ -226,6 +240,38 @@ TEST(BlockOperations, HostWritersTouchExactlyNFramesAtAnyAlignmentAndHoldTheLimi
     float in_place[] = {3.0f, nan, -inf, 0.5f, -0.5f};
     EXPECT_EQ(store_limited_ramp(in_place, in_place, 5, 1.0f, 1.0f, 2.0f), 2.0f);
     EXPECT_EQ(std::vector<float>(in_place, in_place + 5), (std::vector<float>{2.0f, 0.0f, -2.0f, 0.5f, -0.5f}));
+}
+
+// The mixer's one-pass mixes write what copy_scaled_simd and add_scaled_simd write, bit for
+// bit, and meter the source's first n frames only: a loud sample in the padding is not theirs.
+TEST(BlockOperations, MeteredMixesMatchThePlainKernelsAndMeterExactlyNFrames) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (uint64_t n : {1u, 3u, 4u, 13u, 250u, 257u}) {
+        for (float x : {1.0f, 0.7f}) {
+            for (bool add : {false, true}) {
+                memory_block src(simd_frames(n)), got(simd_frames(n)), want(simd_frames(n));
+                for (uint64_t k = 0; k < simd_frames(n); ++k) {
+                    src[k] = k < n ? (k % 9 == 4 ? nan : 0.01f * float(int(k % 17) - 8)) : 50.0f;
+                    got[k] = want[k] = 0.125f * float(k % 3);
+                }
+                if (n > 2) src[n / 2] = -0.95f;
+                float peak = 0.05f;
+                if (add) {
+                    add_scaled_metered_simd(got.data(), src.data(), n, x, &peak);
+                    add_scaled_simd(want.data(), src.data(), n, x);
+                } else {
+                    copy_scaled_metered_simd(got.data(), src.data(), n, x, &peak);
+                    copy_scaled_simd(want.data(), src.data(), n, x);
+                }
+                ASSERT_EQ(std::memcmp(got.data(), want.data(), simd_frames(n) * sizeof(float)), 0)
+                    << "n " << n << " x " << x << (add ? " add" : " copy");
+                EXPECT_EQ(peak, largest_magnitude(src.data(), n, 0.05f)) << "n " << n << " x " << x;
+                float* none = nullptr;
+                add ? add_scaled_metered_simd(got.data(), src.data(), n, x, none)
+                    : copy_scaled_metered_simd(got.data(), src.data(), n, x, none);
+            }
+        }
+    }
 }
 
 TEST(BlockOperations, NonFiniteGainsBecomeZero) {
