@@ -20,32 +20,42 @@ constexpr int32_t layers = 64;
 constexpr int32_t buses = 8;
 constexpr int32_t channels = layers + buses;
 
-void BM_MixerPass(benchmark::State& state) {
-    dsp::mixer::mixer m(1, 0, false, 0);
-    m.rebuild_outputs();
-    m.set_block_size(block);
-    std::vector<int32_t> bus_ids;
-    for (int32_t b = 0; b < buses; ++b) bus_ids.push_back(m.add_bus(dsp::sampler::audio_channel_info(1)));
-    std::vector<dsp::mixer::channel*> layer_channels;
-    for (int32_t l = 0; l < layers; ++l) {
-        const int32_t id = m.add_channel(std::make_unique<dsp::mixer::channel>(
-            dsp::mixer::channel::kind_layer, dsp::mixer::channel::keys{0, l + 1, 0}, 1, 1,
-            "A layer " + std::to_string(l + 1), dsp::sampler::audio_channel_info(1)));
-        dsp::mixer::channel* c = m.find_channel(id);
-        c->set_route(dsp::mixer::channel::route_to_channel, bus_ids[std::size_t(l % buses)]);
-        layer_channels.push_back(c);
+// 64 stereo layer channels into 8 stereo buses into the first stereo output, with mono
+// outputs as asked; every block each layer writes its constant input.
+struct mixer_rig {
+    explicit mixer_rig(int32_t mono_outputs) : m(1, mono_outputs, false, 0) {
+        m.rebuild_outputs();
+        m.set_block_size(block);
+        std::vector<int32_t> bus_ids;
+        for (int32_t b = 0; b < buses; ++b) bus_ids.push_back(m.add_bus(dsp::sampler::audio_channel_info(1)));
+        for (int32_t l = 0; l < layers; ++l) {
+            const int32_t id = m.add_channel(std::make_unique<dsp::mixer::channel>(
+                dsp::mixer::channel::kind_layer, dsp::mixer::channel::keys{0, l + 1, 0}, 1, 1,
+                "A layer " + std::to_string(l + 1), dsp::sampler::audio_channel_info(1)));
+            dsp::mixer::channel* c = m.find_channel(id);
+            c->set_route(dsp::mixer::channel::route_to_channel, bus_ids[std::size_t(l % buses)]);
+            layer_channels.push_back(c);
+        }
     }
-    std::vector<float> left(block, 0.25f), right(block, -0.25f);
-    const float* source[2] = {left.data(), right.data()};
-    std::vector<float> out_left(block), out_right(block);
-    float* outputs[2] = {out_left.data(), out_right.data()};
-    for (auto _ : state) {
+    void run_block() {
         m.begin_block(outputs);
         for (dsp::mixer::channel* c : layer_channels)
             c->write_input(source, c->get_configuration(), block, {1.0f, 1.0f}, {0.0f, 0.0f});
         m.process(block);
-        benchmark::DoNotOptimize(out_left.data());
+        benchmark::DoNotOptimize(out[0].data());
     }
+
+    dsp::mixer::mixer m;
+    std::vector<dsp::mixer::channel*> layer_channels;
+    std::vector<float> left = std::vector<float>(block, 0.25f), right = std::vector<float>(block, -0.25f);
+    const float* source[2] = {left.data(), right.data()};
+    std::vector<float> out[3] = {std::vector<float>(block), std::vector<float>(block), std::vector<float>(block)};
+    float* outputs[3] = {out[0].data(), out[1].data(), out[2].data()};
+};
+
+void BM_MixerPass(benchmark::State& state) {
+    mixer_rig rig(0);
+    for (auto _ : state) rig.run_block();
     state.SetItemsProcessed(state.iterations() * channels * block);
     state.counters["ns_per_channel_frame"] =
         benchmark::Counter(double(state.iterations()) * channels * block,
@@ -58,53 +68,31 @@ BENCHMARK(BM_MixerPass);
 // (5.8 ms). Edits make and free their channels outside the mixer lock; the block waits for no
 // more than their pointer swaps.
 void BM_MixerWorstBlockWhileBusesComeAndGo(benchmark::State& state) {
-    dsp::mixer::mixer m(1, 1, false, 0);
-    m.rebuild_outputs();
-    m.set_block_size(block);
-    std::vector<int32_t> bus_ids;
-    for (int32_t b = 0; b < buses; ++b) bus_ids.push_back(m.add_bus(dsp::sampler::audio_channel_info(1)));
-    std::vector<dsp::mixer::channel*> layer_channels;
-    for (int32_t l = 0; l < layers; ++l) {
-        const int32_t id = m.add_channel(std::make_unique<dsp::mixer::channel>(
-            dsp::mixer::channel::kind_layer, dsp::mixer::channel::keys{0, l + 1, 0}, 1, 1,
-            "A layer " + std::to_string(l + 1), dsp::sampler::audio_channel_info(1)));
-        dsp::mixer::channel* c = m.find_channel(id);
-        c->set_route(dsp::mixer::channel::route_to_channel, bus_ids[std::size_t(l % buses)]);
-        layer_channels.push_back(c);
-    }
-    dsp::mixer::channel* sending = layer_channels.front();
-    std::vector<float> left(block, 0.25f), right(block, -0.25f);
-    const float* source[2] = {left.data(), right.data()};
-    std::vector<float> out_left(block), out_right(block), mono(block);
-    float* outputs[3] = {out_left.data(), out_right.data(), mono.data()};
+    mixer_rig rig(1);
+    dsp::mixer::channel* sending = rig.layer_channels.front();
     std::atomic<bool> done{false};
     std::thread editor([&] {
         using hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
         while (!done.load()) {
-            const int32_t bus = m.add_bus(dsp::sampler::audio_channel_info(0));
+            const int32_t bus = rig.m.add_bus(dsp::sampler::audio_channel_info(0));
             {
-                hold h(m.get_lock());
+                hold h(rig.m.get_lock());
                 dsp::sampler::smoothed_volume_init(sending->get_send(0), bus, 0, -6.0f);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
             {
-                hold h(m.get_lock());
+                hold h(rig.m.get_lock());
                 dsp::sampler::smoothed_volume_init(sending->get_send(0), 0, 0, 0.0f);
             }
-            m.remove_unused_buses({});
+            rig.m.remove_unused_buses({});
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     double worst = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        m.begin_block(outputs);
-        for (dsp::mixer::channel* c : layer_channels)
-            c->write_input(source, c->get_configuration(), block, {1.0f, 1.0f}, {0.0f, 0.0f});
-        m.process(block);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        worst = std::max(worst, ms);
-        benchmark::DoNotOptimize(out_left.data());
+        rig.run_block();
+        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     done = true;
     editor.join();

@@ -41,7 +41,6 @@ enum class lock_rank : uint8_t {
     // After the layers': a layer's render looks its channels up and writes into them while it
     // holds its layer lock.
     mixer = 60,
-    mixer_channel,
 };
 
 #ifndef NDEBUG

@@ -25,7 +25,11 @@ constexpr float meter_period = 0.033333335f;
 constexpr uint32_t map_bytes = 128;
 
 // "01" .. "09", then "10" and up.
-std::string two_digits(int32_t n) { return (n <= 9 ? "0" : "") + std::to_string(n); }
+std::string two_digits(int32_t n) {
+    std::string text = std::to_string(n);
+    if (n <= 9) text.insert(text.begin(), '0');
+    return text;
+}
 
 std::unique_ptr<channel> make_output(int32_t type, int32_t index, const std::string& name,
                                      const sampler::audio_channel_info& configuration) {
@@ -416,8 +420,10 @@ void mixer::reserve_group_room() {
 }
 
 // The edit section is held. The channel is prepared and its list node made outside the lock;
-// the lock is held for the link and the bookkeeping, which allocate nothing.
-int32_t mixer::insert_channel(std::unique_ptr<channel>&& c) {
+// the lock is held for the link and the bookkeeping, which allocate nothing. place(c) answers,
+// under the lock, where the channel goes.
+template <class Place>
+int32_t mixer::link_channel(std::unique_ptr<channel>&& c, Place&& place) {
     prepare(*c);
     reserve_group_room();
     channel_list one;
@@ -425,17 +431,20 @@ int32_t mixer::insert_channel(std::unique_ptr<channel>&& c) {
     channel& added = one.front();
     hold h(lock_);
     added.id_ = ++id_counter_;
-    if (added.get_kind() == channel::kind_layer) {
-        if (const int32_t target = default_target(added); target != 0) added.set_route(channel::route_to_channel, target);
-        channels_.splice(place_of_layer_channel(added.get_keys()), one);
-    } else {
-        channels_.splice(channels_.end(), one);
-    }
+    channels_.splice(place(added), one);
     channels_changed();
     add_to_all_channels_group(added.id_, added.get_volume_db());
     update_solo();
     changed_ = 1;
     return added.id_;
+}
+
+int32_t mixer::insert_channel(std::unique_ptr<channel>&& c) {
+    return link_channel(std::move(c), [this](channel& added) {
+        if (added.get_kind() != channel::kind_layer) return channels_.end();
+        if (const int32_t target = default_target(added); target != 0) added.set_route(channel::route_to_channel, target);
+        return place_of_layer_channel(added.get_keys());
+    });
 }
 
 int32_t mixer::add_bus(const sampler::audio_channel_info& configuration) {
@@ -449,34 +458,23 @@ int32_t mixer::add_custom_channel(const sampler::audio_channel_info& configurati
 int32_t mixer::add_numbered(int32_t kind, const sampler::audio_channel_info& configuration) {
     edit_hold e(edit_);
     const bool bus = kind == channel::kind_bus;
-    const int32_t number = bus ? bus_counter_ + 1 : custom_counter_ + 1;
+    const int32_t number = (bus ? bus_counter_ : custom_counter_) + 1;
     auto made = std::make_unique<channel>(kind, channel::keys{}, channel::output_mono, 0,
                                           (bus ? "BUS " : "Custom ") + std::to_string(number), configuration);
     made->number_ = number;
     made->set_route(channel::route_to_channel, default_target_of_new(configuration));
-    prepare(*made);
-    reserve_group_room();
-    channel_list one;
-    one.push_back(std::move(made));
-    channel& c = one.front();
-    hold h(lock_);
     (bus ? bus_counter_ : custom_counter_) = number;
-    c.id_ = ++id_counter_;
-    auto at = bus ? last_where([](const channel& x) { return x.kind_ == channel::kind_bus; })
-                  : last_where([](const channel& x) { return x.kind_ == channel::kind_custom; });
-    if (at != channels_.end()) {
-        ++at;
-    } else {
+    // After the last of its kind; else buses at the end and custom channels before the buses;
+    // else before the outputs; else at the front.
+    return link_channel(std::move(made), [&](channel&) {
+        auto at = bus ? last_where([](const channel& x) { return x.kind_ == channel::kind_bus; })
+                      : last_where([](const channel& x) { return x.kind_ == channel::kind_custom; });
+        if (at != channels_.end()) return ++at;
         at = bus ? channels_.end() : first_where_kind(channel::kind_bus);
         if (at == channels_.end()) at = first_where_kind(channel::kind_output);
         if (at == channels_.end()) at = channels_.begin();
-    }
-    channels_.splice(at, one);
-    channels_changed();
-    add_to_all_channels_group(c.id_, c.get_volume_db());
-    update_solo();
-    changed_ = 1;
-    return c.id_;
+        return at;
+    });
 }
 
 void mixer::set_surround_layout(int32_t k, const sampler::audio_channel_info& configuration) {

@@ -189,6 +189,8 @@ private:
     // The edit section is held by the callers of these; they take the lock themselves.
     void prepare(channel& c);
     void reserve_group_room();
+    template <class Place>
+    int32_t link_channel(std::unique_ptr<channel>&& c, Place&& place);
     int32_t insert_channel(std::unique_ptr<channel>&& c);
     int32_t default_target(const channel& c);
     int32_t default_target_of_new(const sampler::audio_channel_info& configuration);

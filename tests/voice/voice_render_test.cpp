@@ -155,7 +155,9 @@ TEST(VoiceRender, NonFiniteGainsAndPansAreSilenceAndTheMiddle) {
         for (std::size_t c = 0; c < 2; ++c)
             for (std::size_t k = 0; k < out.record[c].size(); ++k) {
                 ASSERT_TRUE(std::isfinite(out(c, k))) << r.what << " channel " << c << " frame " << k;
-                if (r.silent) ASSERT_EQ(out(c, k), 0.0f) << r.what << " channel " << c << " frame " << k;
+                if (r.silent) {
+                    ASSERT_EQ(out(c, k), 0.0f) << r.what << " channel " << c << " frame " << k;
+                }
             }
         if (!r.silent) {
             EXPECT_NEAR(out(0, 100), x(100), 1e-6) << r.what;
