@@ -64,16 +64,22 @@ void BM_MixerPass(benchmark::State& state) {
 BENCHMARK(BM_MixerPass);
 
 // The same pass while another thread adds a bus and removes it again every 2 ms, each fed by
-// a send of a layer: the worst block in ms against the budget of a 256-frame block at 44.1 kHz
-// (5.8 ms). Edits make and free their channels outside the mixer lock; the block waits for no
-// more than their pointer swaps.
+// a send of a layer (argument 1), and without the edits (argument 0) for the machine's own
+// noise: the worst block and the 99.99th percentile in ms, and the worst against the budget of
+// a 256-frame block at 44.1 kHz (5.8 ms). Edits make and free their channels outside the mixer
+// lock; the block waits for no more than their pointer swaps.
 void BM_MixerWorstBlockWhileBusesComeAndGo(benchmark::State& state) {
+    const bool edits = state.range(0) != 0;
     mixer_rig rig(1);
     dsp::mixer::channel* sending = rig.layer_channels.front();
     std::atomic<bool> done{false};
     std::thread editor([&] {
         using hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
         while (!done.load()) {
+            if (!edits) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                continue;
+            }
             const int32_t bus = rig.m.add_bus(dsp::sampler::audio_channel_info(0));
             {
                 hold h(rig.m.get_lock());
@@ -88,25 +94,31 @@ void BM_MixerWorstBlockWhileBusesComeAndGo(benchmark::State& state) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
-    double worst = 0.0;
+    std::vector<double> times;
+    times.reserve(1 << 22);
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         rig.run_block();
-        worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (times.size() < times.capacity()) times.push_back(ms);
     }
     done = true;
     editor.join();
+    std::sort(times.begin(), times.end());
     const double budget = 1000.0 * block / 44100.0;
+    const double worst = times.empty() ? 0.0 : times.back();
     state.counters["worst_block_ms"] = worst;
+    state.counters["p9999_ms"] = times.empty() ? 0.0 : times[std::size_t(double(times.size() - 1) * 0.9999)];
     state.counters["worst_of_budget"] = worst / budget;
 }
-BENCHMARK(BM_MixerWorstBlockWhileBusesComeAndGo)->MinTime(10.0)->UseRealTime();
+BENCHMARK(BM_MixerWorstBlockWhileBusesComeAndGo)->Arg(0)->Arg(1)->MinTime(10.0)->UseRealTime();
 
 // Every channel's two buffers added into its target: the layers' copy in, the layers into
 // the buses, the buses into the output.
-void BM_PlainAddReference(benchmark::State& state) {
-    std::vector<std::vector<float>> buffers(std::size_t(2 * (channels + 1)), std::vector<float>(block, 0.25f));
-    for (auto _ : state) {
+struct plain_add_rig {
+    std::vector<std::vector<float>> buffers =
+        std::vector<std::vector<float>>(std::size_t(2 * (channels + 1)), std::vector<float>(block, 0.25f));
+    void run_block() {
         for (int32_t c = 0; c < channels; ++c) {
             const std::size_t target = c < layers ? std::size_t(layers + c % buses) : std::size_t(channels);
             for (std::size_t side = 0; side < 2; ++side) {
@@ -118,11 +130,37 @@ void BM_PlainAddReference(benchmark::State& state) {
         benchmark::DoNotOptimize(buffers.data());
         benchmark::ClobberMemory();
     }
+};
+
+void BM_PlainAddReference(benchmark::State& state) {
+    plain_add_rig rig;
+    for (auto _ : state) rig.run_block();
     state.SetItemsProcessed(state.iterations() * channels * block);
     state.counters["ns_per_channel_frame"] =
         benchmark::Counter(double(state.iterations()) * channels * block,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PlainAddReference);
+
+// The two above block by block in turn, so that both meet the same machine: the mixer's time
+// over the plain add's, the figure to report.
+void BM_MixerOverPlainAdd(benchmark::State& state) {
+    mixer_rig mixing(0);
+    plain_add_rig adding;
+    double mixer_ns = 0.0, plain_ns = 0.0;
+    for (auto _ : state) {
+        const auto a = std::chrono::steady_clock::now();
+        mixing.run_block();
+        const auto b = std::chrono::steady_clock::now();
+        adding.run_block();
+        const auto c = std::chrono::steady_clock::now();
+        mixer_ns += std::chrono::duration<double, std::nano>(b - a).count();
+        plain_ns += std::chrono::duration<double, std::nano>(c - b).count();
+    }
+    state.counters["mixer_ns"] = mixer_ns / double(state.iterations());
+    state.counters["plain_add_ns"] = plain_ns / double(state.iterations());
+    state.counters["ratio"] = mixer_ns / plain_ns;
+}
+BENCHMARK(BM_MixerOverPlainAdd);
 
 } // namespace

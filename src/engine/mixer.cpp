@@ -270,6 +270,14 @@ bool mixer::get_automation_value(const automation_address& address, float& value
 }
 
 void mixer::update_solo() noexcept {
+    update_solo_where([](const channel&) { return true; });
+}
+
+// Gains are recomputed where a solo flag moved and where touched answers true: an edit names
+// its own channel and those routed to it, so that under the lock it costs one pass over the
+// channels, not a search for every channel's target.
+template <class Touched>
+void mixer::update_solo_where(Touched&& touched) noexcept {
     const auto is_source = [](const channel& c) {
         return c.kind_ == channel::kind_layer || c.kind_ == channel::kind_custom;
     };
@@ -277,11 +285,13 @@ void mixer::update_solo() noexcept {
         std::any_of(channels_.begin(), channels_.end(), [&](const channel& c) { return is_source(c) && c.is_soloed(); });
     const bool solo_buses = has_solo(channel::kind_bus);
     for (channel& c : channels_) {
-        if (is_source(c)) c.solo_silenced_ = solo_sources ? 1 : 0;
-        else if (c.kind_ == channel::kind_bus) c.solo_silenced_ = solo_buses ? 1 : 0;
-        else c.solo_silenced_ = 0;
+        uint8_t silenced = 0;
+        if (is_source(c)) silenced = solo_sources ? 1 : 0;
+        else if (c.kind_ == channel::kind_bus) silenced = solo_buses ? 1 : 0;
+        if (silenced == c.solo_silenced_ && !touched(c)) continue;
+        c.solo_silenced_ = silenced;
+        c.update_gains();
     }
-    for (channel& c : channels_) c.update_gains();
 }
 
 float mixer::get_group_level(const channel_group& group) noexcept {
@@ -434,7 +444,7 @@ int32_t mixer::link_channel(std::unique_ptr<channel>&& c, Place&& place) {
     channels_.splice(place(added), one);
     channels_changed();
     add_to_all_channels_group(added.id_, added.get_volume_db());
-    update_solo();
+    update_solo_where([&](const channel& c) { return &c == &added || c.target_id_ == added.id_; });
     changed_ = 1;
     return added.id_;
 }
@@ -607,7 +617,9 @@ void mixer::remove_where(Pred&& pred, bool first_only, bool ungroup, bool mark_c
     channel_list doomed;
     hold h(lock_);
     unlink_where(pred, first_only, ungroup, doomed);
-    update_solo();
+    update_solo_where([&](const channel& c) {
+        return std::any_of(doomed.begin(), doomed.end(), [&](const channel& gone) { return c.target_id_ == gone.id_; });
+    });
     if (mark_changed) changed_ = 1;
 }
 

@@ -211,6 +211,8 @@ private:
     template <class Pred>
     void remove_where(Pred&& pred, bool first_only, bool ungroup = true, bool mark_changed = true);
 
+    template <class Touched>
+    void update_solo_where(Touched&& touched) noexcept;
     // Every change of the list of channels takes a number no mixer had before, so that no
     // lookup outlives its channel, even one that a channel brings from another mixer.
     void channels_changed() noexcept;
