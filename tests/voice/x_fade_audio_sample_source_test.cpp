@@ -382,18 +382,17 @@ TEST(XFadeSource, PreReadFollowsTheLoopAndAsksForCrossfadeMaterialTwice) {
 }
 
 // Pages read from a streamed sample while its disk pages were late: the audio thread never
-// builds a crossfade page, so none blends the silence of a late page; the shared builder builds
-// it from the frames once they are read, and a voice then hears the real crossfade.
+// builds a crossfade page, so none blends the silence of a late page (such a page used to stay
+// for good); the shared builder the engine starts builds it from the frames once they are read,
+// and a voice then hears the real crossfade.
 TEST(XFadeSource, ACrossfadeIsNeverBuiltFromLatePagesOfAStreamedSample) {
     constexpr uint64_t frames = 60000;
     constexpr uint64_t s = 10000, e = 30000, x = 2000;
     synchronization::async_task disk(256); // started only after the first reads
     audiofiles::cache::direct_from_disk_async_ex streamed(disk, testing_support::memory_stream_wav(frames, 1),
                                                           memory::heap_memory::instance(), 4096, 0);
-    synchronization::async_task builder(64);
-    builder.run();
+    x_fade_audio_sample_source::start_shared_builder();
     x_fade_audio_sample_source source(&streamed, nullptr, 0);
-    source.set_page_builder(&builder);
     source.set_loop(audio::loop_region(1, int32_t(s), int32_t(e), int32_t(x), 0));
     {
         const audio::audio_thread_scope audio_thread;
@@ -413,7 +412,6 @@ TEST(XFadeSource, ACrossfadeIsNeverBuiltFromLatePagesOfAStreamedSample) {
             ASSERT_NEAR(r.get_buffer(0)[p - r.get_first()], expected(raw, p, s, e, x), 2e-6) << p;
         }
     }
-    builder.stop();
     disk.stop();
 }
 
