@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -313,6 +314,19 @@ void x_fade_audio_sample_source::start_shared_builder() {
         auto* task = new synchronization::async_task(shared_builder_capacity);
         task->run();
         shared_builder.store(task, std::memory_order_release);
+        // A host may end its process without closing us: the worker stops before the pools and
+        // statics a build touches go (exit handlers run in reverse order of registration).
+        // Taken out of use first, so that no source queues on it once it is stopped.
+        std::atexit([] {
+            try {
+                if (synchronization::async_task* stopping = shared_builder.exchange(nullptr)) {
+                    stopping->stop_and_wait();
+                    delete stopping;
+                }
+            } catch (...) {
+                // A worker that cannot be woken sleeps on and touches nothing.
+            }
+        });
     });
 }
 
