@@ -36,10 +36,11 @@ enum class lock_rank : uint8_t {
     layer_host_queue,
     layer_keyboard,
     layer_preview,
+    // The mixer's edits: taken before the mixer lock, never by the block.
+    mixer_edit = 59,
     // After the layers': a layer's render looks its channels up and writes into them while it
     // holds its layer lock.
     mixer = 60,
-    mixer_channel,
 };
 
 #ifndef NDEBUG

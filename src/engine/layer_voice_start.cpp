@@ -4,7 +4,8 @@
 // values of layer, sections and zone, and gets its envelopes and continuous modulators.
 //
 // Runs inside the layer's block with the layer lock held as reader. Every object comes from a
-// pool, so a note allocates nothing once the pools are warm.
+// pool that the project fills when the sample rate or block size is set, so a note allocates
+// nothing.
 #include <algorithm>
 #include <cmath>
 
@@ -193,6 +194,12 @@ voice* layer_audio::start_zone_voice(int32_t frame_offset, zone& z, const midi::
     const int64_t skip = std::max<int64_t>(0, skip_base + int64_t(values.skip_ms * 0.001 * rate));
     const int64_t range = int64_t(part.get_end_frame()) - int64_t(part.get_start_frame());
     if (skip >= range) return nullptr;
+    // The pools are filled off the audio thread; a note that finds them empty is dropped, not
+    // made from the heap, and the shortfall is logged by the housekeeping.
+    if (!voice::can_start(part)) {
+        voice::refuse();
+        return nullptr;
+    }
 
     const voice_preparation_ptr prep(new voice_preparation(
         &part, z.get_play_mode(), z.has_flag(zone::flag_reverse),

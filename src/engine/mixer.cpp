@@ -13,6 +13,7 @@ namespace dsp::mixer {
 namespace {
 
 using hold = sampler::ranked_hold<sampler::ranked_spin_lock>;
+using edit_hold = sampler::ranked_hold<sampler::ranked_section>;
 
 constexpr int32_t layout_mono = 0;
 constexpr int32_t layout_stereo = 1;
@@ -24,7 +25,11 @@ constexpr float meter_period = 0.033333335f;
 constexpr uint32_t map_bytes = 128;
 
 // "01" .. "09", then "10" and up.
-std::string two_digits(int32_t n) { return (n <= 9 ? "0" : "") + std::to_string(n); }
+std::string two_digits(int32_t n) {
+    std::string text = std::to_string(n);
+    if (n <= 9) text.insert(text.begin(), '0');
+    return text;
+}
 
 std::unique_ptr<channel> make_output(int32_t type, int32_t index, const std::string& name,
                                      const sampler::audio_channel_info& configuration) {
@@ -48,11 +53,12 @@ mixer::~mixer() = default;
 
 int32_t mixer::add_channel(std::unique_ptr<channel>&& c) {
     if (!c) return 0;
-    hold h(lock_);
+    edit_hold e(edit_);
     return insert_channel(std::move(c));
 }
 
 void mixer::set_outputs(int32_t stereo_outputs, int32_t mono_outputs, bool surround) {
+    edit_hold e(edit_);
     hold h(lock_);
     stereo_outputs_ = stereo_outputs;
     mono_outputs_ = mono_outputs;
@@ -60,12 +66,12 @@ void mixer::set_outputs(int32_t stereo_outputs, int32_t mono_outputs, bool surro
 }
 
 void mixer::rebuild_outputs() {
-    hold h(lock_);
-    rebuild_outputs_locked();
+    edit_hold e(edit_);
+    rebuild_outputs_edit();
 }
 
 void mixer::set_output_channel_count(int32_t total) {
-    hold h(lock_);
+    edit_hold e(edit_);
     int32_t s = stereo_outputs_;
     int32_t m = mono_outputs_;
     // Lower the mono outputs first, then the stereo pairs; or raise the stereo pairs up to
@@ -74,9 +80,12 @@ void mixer::set_output_channel_count(int32_t total) {
     if (2 * s + m > total) s = std::max(0, s - (2 * s + m - total + 1) / 2);
     if (m + 2 * s < total) s = std::min(most_fitted_outputs, s + (total - m - 2 * s) / 2);
     if (m + 2 * s < total) m = std::min(most_fitted_outputs, total - 2 * s);
-    stereo_outputs_ = s;
-    mono_outputs_ = m;
-    rebuild_outputs_locked();
+    {
+        hold h(lock_);
+        stereo_outputs_ = s;
+        mono_outputs_ = m;
+    }
+    rebuild_outputs_edit();
 }
 
 // ---- lookups ---------------------------------------------------------------------------------
@@ -144,10 +153,12 @@ bool mixer::set_layer_channel_id(int32_t set_index, int32_t old_id, int32_t new_
 }
 
 void mixer::remap_layer_channel_ids(int32_t set_index, const std::vector<id_change>& changes) {
-    hold h(lock_);
+    edit_hold e(edit_);
+    // Found under the edit section alone, which keeps the list as it is; the lock only renames.
     std::vector<channel*> found;
     found.reserve(changes.size());
     for (const id_change& change : changes) found.push_back(find_layer_channel_locked(set_index, change.old_id, 0));
+    hold h(lock_);
     for (std::size_t i = 0; i < changes.size(); ++i)
         if (found[i] != nullptr) found[i]->set_layer_id(changes[i].new_id);
 }
@@ -155,26 +166,18 @@ void mixer::remap_layer_channel_ids(int32_t set_index, const std::vector<id_chan
 // ---- removal ---------------------------------------------------------------------------------
 
 void mixer::remove_layer_channel(int32_t set_index, int32_t layer_id, int32_t section_key) {
-    hold h(lock_);
     const channel::keys keys{set_index, layer_id, section_key};
     remove_where([&](const channel& c) { return c.get_kind() == channel::kind_layer && c.get_keys() == keys; }, true);
-    update_solo();
-    changed_ = 1;
 }
 
 void mixer::remove_layer_channels(int32_t set_index, int32_t layer_id) {
-    hold h(lock_);
     remove_where([&](const channel& c) { return c.is_layer_channel(set_index, layer_id); }, false);
-    update_solo();
-    changed_ = 1;
 }
 
 void mixer::remove_layer_set_channels(int32_t set_index) {
-    hold h(lock_);
     remove_where(
         [&](const channel& c) { return c.get_kind() == channel::kind_layer && c.get_keys().set_index == set_index; },
-        false);
-    update_solo();
+        false, true, false);
 }
 
 bool mixer::is_bus_used(const usage_test& layer_sets_use, int32_t id) {
@@ -190,24 +193,24 @@ bool mixer::is_custom_channel_used(const usage_test& layer_sets_use, int32_t id)
 }
 
 void mixer::remove_unused_buses(const usage_test& layer_sets_use) {
-    hold h(lock_);
     remove_where(
-        [&](const channel& c) { return c.kind_ == channel::kind_bus && !is_bus_used(layer_sets_use, c.id_); }, false);
-    update_solo();
+        [&](const channel& c) { return c.kind_ == channel::kind_bus && !is_bus_used(layer_sets_use, c.id_); }, false,
+        true, false);
 }
 
 void mixer::remove_unused_custom_channels(const usage_test& layer_sets_use) {
-    hold h(lock_);
     remove_where(
         [&](const channel& c) {
             return c.kind_ == channel::kind_custom && !is_custom_channel_used(layer_sets_use, c.id_);
         },
-        false);
-    update_solo();
+        false, true, false);
 }
 
 void mixer::clear() {
-    remove_where([](const channel&) { return true; }, false, false);
+    edit_hold e(edit_);
+    channel_list doomed;
+    hold h(lock_);
+    unlink_where([](const channel&) { return true; }, false, false, doomed);
 }
 
 // ---- selection and bulk state ------------------------------------------------------------------
@@ -267,6 +270,14 @@ bool mixer::get_automation_value(const automation_address& address, float& value
 }
 
 void mixer::update_solo() noexcept {
+    update_solo_where([](const channel&) { return true; });
+}
+
+// Gains are recomputed where a solo flag moved and where touched answers true: an edit names
+// its own channel and those routed to it, so that under the lock it costs one pass over the
+// channels, not a search for every channel's target.
+template <class Touched>
+void mixer::update_solo_where(Touched&& touched) noexcept {
     const auto is_source = [](const channel& c) {
         return c.kind_ == channel::kind_layer || c.kind_ == channel::kind_custom;
     };
@@ -274,11 +285,13 @@ void mixer::update_solo() noexcept {
         std::any_of(channels_.begin(), channels_.end(), [&](const channel& c) { return is_source(c) && c.is_soloed(); });
     const bool solo_buses = has_solo(channel::kind_bus);
     for (channel& c : channels_) {
-        if (is_source(c)) c.solo_silenced_ = solo_sources ? 1 : 0;
-        else if (c.kind_ == channel::kind_bus) c.solo_silenced_ = solo_buses ? 1 : 0;
-        else c.solo_silenced_ = 0;
+        uint8_t silenced = 0;
+        if (is_source(c)) silenced = solo_sources ? 1 : 0;
+        else if (c.kind_ == channel::kind_bus) silenced = solo_buses ? 1 : 0;
+        if (silenced == c.solo_silenced_ && !touched(c)) continue;
+        c.solo_silenced_ = silenced;
+        c.update_gains();
     }
-    for (channel& c : channels_) c.update_gains();
 }
 
 float mixer::get_group_level(const channel_group& group) noexcept {
@@ -315,25 +328,30 @@ void mixer::set_group_active(int32_t group_id, bool on) {
 // ---- block -----------------------------------------------------------------------------------
 
 void mixer::set_sample_rate(float rate) {
-    hold h(lock_);
-    sample_rate_ = rate;
+    edit_hold e(edit_);
+    {
+        hold h(lock_);
+        sample_rate_ = rate;
+    }
     for (channel& c : channels_) c.set_sample_rate(rate);
 }
 
 void mixer::set_block_size(uint64_t frames) {
-    hold h(lock_);
+    edit_hold e(edit_);
     if (frames == block_size_) return;
-    block_size_ = frames;
-    if (frames > scratch_.get_frames()) scratch_.resize(frames);
+    std::unique_ptr<sampler::render_buffers> other;
+    if (frames > scratch_->get_frames()) other = std::make_unique<sampler::render_buffers>(frames);
+    {
+        hold h(lock_);
+        block_size_ = frames;
+        if (other) std::swap(scratch_, other);
+    }
     for (channel& c : channels_) c.set_block_size(frames);
 }
 
 void mixer::reset() {
     hold h(lock_);
-    for (channel& c : channels_) {
-        hold ch(c.lock_);
-        c.chain_.reset_all();
-    }
+    for (channel& c : channels_) c.chain_.reset_all();
 }
 
 void mixer::begin_block(float* const* outputs) noexcept {
@@ -377,15 +395,15 @@ void mixer::process(int32_t frames) noexcept {
         for (channel& c : channels_) c.update_meters();
     }
     for (channel& c : channels_)
-        if (c.kind_ == channel::kind_layer || c.kind_ == channel::kind_custom) c.process_source(*this, n, scratch_);
+        if (c.kind_ == channel::kind_layer || c.kind_ == channel::kind_custom) c.process_source(*this, n, *scratch_);
     for (channel& c : channels_)
-        if (c.kind_ == channel::kind_bus) c.process_bus(*this, n, scratch_);
+        if (c.kind_ == channel::kind_bus) c.process_bus(*this, n, *scratch_);
     for (channel& c : channels_)
         if (c.is_output() && c.get_configuration().get_layout_id() <= layout_stereo)
-            c.process_output(n, scratch_, nullptr);
+            c.process_output(n, *scratch_, nullptr);
     for (channel& c : channels_)
         if (c.is_output() && c.get_configuration().get_layout_id() > layout_stereo)
-            c.process_output(n, scratch_, c.output_table_);
+            c.process_output(n, *scratch_, c.output_table_);
 }
 
 void mixer::get_output_levels(float* levels, int32_t count) noexcept {
@@ -399,23 +417,44 @@ void mixer::get_output_levels(float* levels, int32_t count) noexcept {
 
 // ---- new channels --------------------------------------------------------------------------------
 
-int32_t mixer::insert_channel(std::unique_ptr<channel>&& c) {
-    c->id_ = ++id_counter_;
-    c->owner_ = this;
-    c->set_sample_rate(sample_rate_);
-    c->set_block_size(block_size_);
-    if (c->get_kind() == channel::kind_layer) {
-        if (const int32_t target = default_target(*c); target != 0) c->set_route(channel::route_to_channel, target);
-        const auto before = place_of_layer_channel(c->get_keys());
-        channels_.insert(before, std::move(c));
-    } else {
-        channels_.push_back(std::move(c));
-    }
+// What a channel takes from the mixer before it is linked, made outside the lock.
+void mixer::prepare(channel& c) {
+    c.owner_ = this;
+    c.set_sample_rate(sample_rate_);
+    c.set_block_size(block_size_);
+}
+
+// Room for one more member of "all channels", so that joining it under the lock allocates nothing.
+void mixer::reserve_group_room() {
+    if (channel_group* all = groups_.find(channel_group::all_channels_id)) all->members.reserve(all->members.size() + 1);
+}
+
+// The edit section is held. The channel is prepared and its list node made outside the lock;
+// the lock is held for the link and the bookkeeping, which allocate nothing. place(c) answers,
+// under the lock, where the channel goes.
+template <class Place>
+int32_t mixer::link_channel(std::unique_ptr<channel>&& c, Place&& place) {
+    prepare(*c);
+    reserve_group_room();
+    channel_list one;
+    one.push_back(std::move(c));
+    channel& added = one.front();
+    hold h(lock_);
+    added.id_ = ++id_counter_;
+    channels_.splice(place(added), one);
     channels_changed();
-    add_to_all_channels_group(id_counter_, find_channel_held(id_counter_)->get_volume_db());
-    update_solo();
+    add_to_all_channels_group(added.id_, added.get_volume_db());
+    update_solo_where([&](const channel& c) { return &c == &added || c.target_id_ == added.id_; });
     changed_ = 1;
-    return id_counter_;
+    return added.id_;
+}
+
+int32_t mixer::insert_channel(std::unique_ptr<channel>&& c) {
+    return link_channel(std::move(c), [this](channel& added) {
+        if (added.get_kind() != channel::kind_layer) return channels_.end();
+        if (const int32_t target = default_target(added); target != 0) added.set_route(channel::route_to_channel, target);
+        return place_of_layer_channel(added.get_keys());
+    });
 }
 
 int32_t mixer::add_bus(const sampler::audio_channel_info& configuration) {
@@ -427,39 +466,32 @@ int32_t mixer::add_custom_channel(const sampler::audio_channel_info& configurati
 }
 
 int32_t mixer::add_numbered(int32_t kind, const sampler::audio_channel_info& configuration) {
-    hold h(lock_);
+    edit_hold e(edit_);
     const bool bus = kind == channel::kind_bus;
-    const int32_t number = bus ? ++bus_counter_ : ++custom_counter_;
-    auto c = std::make_unique<channel>(kind, channel::keys{}, channel::output_mono, 0,
-                                       (bus ? "BUS " : "Custom ") + std::to_string(number), configuration);
-    c->number_ = number;
-    c->set_route(channel::route_to_channel, default_target_of_new(configuration));
-    c->id_ = ++id_counter_;
-    c->owner_ = this;
-    c->set_sample_rate(sample_rate_);
-    c->set_block_size(block_size_);
-    const float volume = c->get_volume_db();
-    auto at = bus ? last_where([](const channel& x) { return x.kind_ == channel::kind_bus; })
-                  : last_where([](const channel& x) { return x.kind_ == channel::kind_custom; });
-    if (at != channels_.end()) {
-        ++at;
-    } else {
+    const int32_t number = (bus ? bus_counter_ : custom_counter_) + 1;
+    auto made = std::make_unique<channel>(kind, channel::keys{}, channel::output_mono, 0,
+                                          (bus ? "BUS " : "Custom ") + std::to_string(number), configuration);
+    made->number_ = number;
+    made->set_route(channel::route_to_channel, default_target_of_new(configuration));
+    (bus ? bus_counter_ : custom_counter_) = number;
+    // After the last of its kind; else buses at the end and custom channels before the buses;
+    // else before the outputs; else at the front.
+    return link_channel(std::move(made), [&](channel&) {
+        auto at = bus ? last_where([](const channel& x) { return x.kind_ == channel::kind_bus; })
+                      : last_where([](const channel& x) { return x.kind_ == channel::kind_custom; });
+        if (at != channels_.end()) return ++at;
         at = bus ? channels_.end() : first_where_kind(channel::kind_bus);
         if (at == channels_.end()) at = first_where_kind(channel::kind_output);
         if (at == channels_.end()) at = channels_.begin();
-    }
-    channels_.insert(at, std::move(c));
-    channels_changed();
-    add_to_all_channels_group(id_counter_, volume);
-    update_solo();
-    changed_ = 1;
-    return id_counter_;
+        return at;
+    });
 }
 
 void mixer::set_surround_layout(int32_t k, const sampler::audio_channel_info& configuration) {
     if (k < 0 || k >= surround_outputs) return;
-    hold h(lock_);
+    edit_hold e(edit_);
     surround_layouts_[k] = configuration;
+    // The channel swaps its buffers under its own lock; the list stays as it is meanwhile.
     if (channel* c = find_output_locked(channel::output_surround, k)) c->set_channel_info(configuration);
 }
 
@@ -503,7 +535,7 @@ mixer::channel_list::iterator mixer::first_where_kind(int32_t kind) {
     return std::find_if(channels_.begin(), channels_.end(), [kind](const channel& c) { return c.kind_ == kind; });
 }
 
-void mixer::rebuild_outputs_locked() {
+void mixer::rebuild_outputs_edit() {
     for (int32_t i = 0; i < stereo_outputs_; ++i)
         if (find_output_locked(channel::output_stereo, i) == nullptr)
             insert_channel(make_output(channel::output_stereo, i, "St. Out " + two_digits(i + 1),
@@ -517,7 +549,9 @@ void mixer::rebuild_outputs_locked() {
             if (find_output_locked(channel::output_surround, k) == nullptr)
                 insert_channel(make_output(channel::output_surround, k, "Surr. Out " + std::to_string(k + 1),
                                            surround_layouts_[k]));
-    remove_where(
+    channel_list doomed;
+    hold h(lock_);
+    unlink_where(
         [this](const channel& c) {
             if (!c.is_output()) return false;
             switch (c.get_output_type()) {
@@ -529,7 +563,7 @@ void mixer::rebuild_outputs_locked() {
                 return c.get_output_index() >= mono_outputs_;
             }
         },
-        false, false);
+        false, false, doomed);
     for (auto& map : speaker_maps_)
         for (int32_t& entry : map)
             if (entry >= mono_outputs_) entry = -1;
@@ -561,22 +595,38 @@ mixer::channel_list::iterator mixer::last_where(Pred&& pred) {
 }
 
 template <class Pred>
-void mixer::remove_where(Pred&& pred, bool first_only, bool ungroup) {
+void mixer::unlink_where(Pred&& pred, bool first_only, bool ungroup, channel_list& doomed) noexcept {
     for (auto it = channels_.begin(); it != channels_.end();) {
         if (!pred(*it)) {
             ++it;
             continue;
         }
         if (ungroup) remove_from_all_channels_group(it->id_);
-        it = channels_.erase(it);
+        const auto next = std::next(it);
+        doomed.splice(doomed.end(), channels_, it);
         channels_changed();
         if (first_only) return;
+        it = next;
     }
+}
+
+// The channels are unlinked under the lock and destroyed, inserts and all, after it.
+template <class Pred>
+void mixer::remove_where(Pred&& pred, bool first_only, bool ungroup, bool mark_changed) {
+    edit_hold e(edit_);
+    channel_list doomed;
+    hold h(lock_);
+    unlink_where(pred, first_only, ungroup, doomed);
+    update_solo_where([&](const channel& c) {
+        return std::any_of(doomed.begin(), doomed.end(), [&](const channel& gone) { return c.target_id_ == gone.id_; });
+    });
+    if (mark_changed) changed_ = 1;
 }
 
 // ---- stored form -----------------------------------------------------------------------------
 
 uint32_t mixer::get_chunk_size() {
+    edit_hold e(edit_);
     hold h(lock_);
     uint32_t size = chunk_header_size + groups_.get_chunk_size();
     for (channel& c : channels_) size += c.get_chunk_size();
@@ -584,6 +634,7 @@ uint32_t mixer::get_chunk_size() {
 }
 
 bool mixer::write_chunk(uint8_t* buffer, uint32_t room) {
+    edit_hold e(edit_);
     const uint32_t size = get_chunk_size();
     hold h(lock_);
     if (room < size) return false;
@@ -615,6 +666,7 @@ bool mixer::write_chunk(uint8_t* buffer, uint32_t room) {
 }
 
 void mixer::read_speaker_maps(const uint8_t* layouts[surround_outputs], const uint8_t* maps[surround_outputs]) {
+    edit_hold e(edit_);
     for (int32_t k = 0; k < surround_outputs; ++k) {
         set_surround_layout(k, sampler::audio_channel_info(int32_t(chunks::read_be32(layouts[k]))));
         hold h(lock_);
@@ -638,6 +690,7 @@ void mixer::read_chunk(const memory::data_ptr& data, const sampler::fx_load_cont
     if (size < header + 8) return;
     const uint32_t groups_size = chunks::read_be32(p + header + 4);
     if (groups_size > size - header - 8) return;
+    edit_hold e(edit_);
     {
         hold h(lock_);
         id_counter_ = int32_t(chunks::read_be32(p + 12));
@@ -658,12 +711,12 @@ void mixer::read_chunk(const memory::data_ptr& data, const sampler::fx_load_cont
         const uint64_t one = uint64_t(chunks::read_be32(p + at + 4)) + 8;
         if (one > size - at) break;
         if (std::unique_ptr<channel> c = channel::create_from_chunk(data, at, one, context)) {
-            hold h(lock_);
-            c->owner_ = this;
-            c->set_sample_rate(sample_rate_);
-            c->set_block_size(block_size_);
+            prepare(*c);
             highest = std::max(highest, c->id_);
-            channels_.push_back(std::move(c));
+            channel_list read;
+            read.push_back(std::move(c));
+            hold h(lock_);
+            channels_.splice(channels_.end(), read);
             channels_changed();
         }
         at += one;

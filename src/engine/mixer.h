@@ -6,6 +6,11 @@
 //
 // Channel pointers handed out stay valid until the channel is removed; the project removes
 // channels only under its own locks, the views under the mixer lock.
+//
+// Locks: the block takes the mixer lock once and nothing else of the mixer. Edits of
+// the structure, the outputs, the rate and the block size are serialized by the edit section,
+// which the block never takes: they make and free channels, buffers and list nodes outside the
+// mixer lock and hold it only to link, unlink or swap, so a block waits at most for that.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -93,7 +98,7 @@ public:
     void remove_unused_custom_channels(const usage_test& layer_sets_use);
     bool is_bus_used(const usage_test& layer_sets_use, int32_t id);
     bool is_custom_channel_used(const usage_test& layer_sets_use, int32_t id);
-    // Every channel, with no group or solo bookkeeping; the caller holds the lock.
+    // Every channel, with no group or solo bookkeeping; the caller holds no mixer lock.
     void clear();
 
     // ---- selection and bulk state: the caller holds the lock ---------------------------
@@ -181,6 +186,11 @@ public:
 private:
     using channel_list = Container::owning_list<channel>;
 
+    // The edit section is held by the callers of these; they take the lock themselves.
+    void prepare(channel& c);
+    void reserve_group_room();
+    template <class Place>
+    int32_t link_channel(std::unique_ptr<channel>&& c, Place&& place);
     int32_t insert_channel(std::unique_ptr<channel>&& c);
     int32_t default_target(const channel& c);
     int32_t default_target_of_new(const sampler::audio_channel_info& configuration);
@@ -188,16 +198,21 @@ private:
     channel_list::iterator first_where_kind(int32_t kind);
     void read_speaker_maps(const uint8_t* layouts[surround_outputs], const uint8_t* maps[surround_outputs]);
     channel_list::iterator place_of_layer_channel(const channel::keys& keys);
-    void rebuild_outputs_locked();
+    void rebuild_outputs_edit();
     channel* find_layer_channel_locked(int32_t set_index, int32_t layer_id, int32_t section_key);
     channel* find_output_locked(int32_t output_type, int32_t index);
     template <class Pred>
     channel_list::iterator last_where(Pred&& pred);
     // ungroup: the removed channels leave "all channels" (every removal but clear and
-    // rebuild_outputs).
+    // rebuild_outputs). Unlinks into doomed, which the caller frees after the lock.
     template <class Pred>
-    void remove_where(Pred&& pred, bool first_only, bool ungroup = true);
+    void unlink_where(Pred&& pred, bool first_only, bool ungroup, channel_list& doomed) noexcept;
+    // Takes the edit section and the lock, unlinks, updates solo and frees after the lock.
+    template <class Pred>
+    void remove_where(Pred&& pred, bool first_only, bool ungroup = true, bool mark_changed = true);
 
+    template <class Touched>
+    void update_solo_where(Touched&& touched) noexcept;
     // Every change of the list of channels takes a number no mixer had before, so that no
     // lookup outlives its channel, even one that a channel brings from another mixer.
     void channels_changed() noexcept;
@@ -207,6 +222,7 @@ private:
     int32_t bus_counter_ = 0;
     int32_t custom_counter_ = 0;
     channel_list channels_;
+    sampler::ranked_section edit_{sampler::lock_rank::mixer_edit};
     sampler::ranked_spin_lock lock_{sampler::lock_rank::mixer};
     uint8_t changed_ = 0;
     int32_t stereo_outputs_;
@@ -219,7 +235,8 @@ private:
     int32_t midi_port_ = 0;
     int32_t midi_channel_ = -1;
     int32_t group_edit_flags_ = 0;
-    sampler::render_buffers scratch_{channel::initial_frames};
+    // Swapped whole when the block size grows, so the block never sees it half made.
+    std::unique_ptr<sampler::render_buffers> scratch_ = std::make_unique<sampler::render_buffers>(channel::initial_frames);
     int32_t standard_output_channel_;
     int32_t speaker_maps_[surround_outputs][speakers];
     float* speaker_buffers_[surround_outputs][speakers] = {};

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "audio/tools/block_operations.h"
@@ -50,7 +51,23 @@ namespace dsp::mixer {
 
 namespace {
 
-using channel_hold = sampler::ranked_hold<sampler::ranked_spin_lock>;
+// The mixer's lock, once the channel is in a mixer: the block holds it once for its whole pass,
+// so a writer or an edit taking it never meets the block half way. Before, nobody else knows
+// the channel.
+class owner_hold {
+public:
+    explicit owner_hold(mixer* owner) noexcept : lock_(owner != nullptr ? &owner->get_lock() : nullptr) {
+        if (lock_ != nullptr) lock_->lock();
+    }
+    ~owner_hold() {
+        if (lock_ != nullptr) lock_->unlock();
+    }
+    owner_hold(const owner_hold&) = delete;
+    owner_hold& operator=(const owner_hold&) = delete;
+
+private:
+    sampler::ranked_spin_lock* lock_;
+};
 using segment = sampler::value_ramp::segment;
 
 constexpr int32_t layout_stereo = 1;
@@ -73,6 +90,12 @@ std::string stored_name(const uint8_t* p) {
     return std::string(reinterpret_cast<const char*>(p), end ? std::size_t(end - p) : name_field);
 }
 
+// A ramp at rest stays where it is: the block makes no call for it.
+inline segment next_block(sampler::value_ramp& ramp, uint32_t n) noexcept {
+    if (ramp.is_resting()) return {ramp.get_current(), ramp.get_current()};
+    return ramp.next_block(n);
+}
+
 // A stored dB that is not a number would poison every gain; it reads as silence.
 float sane_db(float db) noexcept { return std::isnan(db) ? -120.0f : db; }
 
@@ -84,7 +107,7 @@ channel::channel(int32_t kind, const keys& keys, int32_t output_type, int32_t ou
       output_index_(output_index), meters_(meter_count, audio::level_meter(meter_fall_rate)),
       configuration_(configuration) {
     for (auto& send : sends_) sampler::smoothed_volume_init(send, 0, 0, 0.0f);
-    fit_buffers(initial_frames, configuration_.get_channel_count());
+    fit_buffers(initial_frames, configuration_);
     chain_.set_channel_info(configuration_);
 }
 
@@ -92,23 +115,22 @@ channel::~channel() = default;
 
 void channel::set_channel_info(const sampler::audio_channel_info& configuration) {
     if (configuration.get_layout_id() == configuration_.get_layout_id()) return;
-    {
-        channel_hold h(lock_);
-        configuration_ = configuration;
-        fit_buffers(buffers_ ? buffers_->size() : initial_frames, configuration_.get_channel_count());
-    }
-    chain_.set_channel_info(configuration_);
+    fit_buffers(buffers_ ? buffers_->size() : initial_frames, configuration);
+    chain_.set_channel_info(configuration);
+    owner_hold h(owner_);
     update_gains();
 }
 
 void channel::set_block_size(uint64_t frames) {
-    channel_hold h(lock_);
-    if (buffers_ && buffers_->size() < frames) buffers_->resize(frames);
+    if (buffers_ && buffers_->size() < frames) fit_buffers(frames, configuration_);
 }
 
 void channel::set_sample_rate(float rate) {
-    sample_rate_ = rate;
-    recompute_time();
+    {
+        owner_hold h(owner_);
+        sample_rate_ = rate;
+        recompute_time();
+    }
     chain_.set_sample_rate(rate);
 }
 
@@ -117,21 +139,19 @@ void channel::recompute_time() noexcept {
     time_frames_ = frames == frames ? int64_t(std::clamp(frames, 0.0, 1e12)) : 0;
 }
 
-// Mono and stereo outputs write straight into the host's buffers; a channel of no channels
-// has nothing to hold.
-bool channel::owns_buffers() const noexcept {
-    if (kind_ == kind_output && configuration_.get_layout_id() < 2) return false;
-    return configuration_.get_channel_count() > 0;
-}
-
-void channel::fit_buffers(uint64_t frames, int32_t count) {
-    if (!owns_buffers()) {
-        buffers_.reset();
-        return;
-    }
-    const auto wanted = static_cast<uint64_t>(count);
-    if (buffers_ && buffers_->count() >= wanted) return;
-    buffers_ = std::make_unique<memory::buffers<float>>(std::max<uint64_t>(frames, 1), wanted);
+// Every channel mixes in buffers of its own, outputs too: the host's buffers are written only
+// by the outputs' last pass, exactly n frames. A channel of no channels has nothing to hold.
+// New buffers are made, and the old ones freed, outside the lock: the block waits only for the
+// swap. They never shrink.
+void channel::fit_buffers(uint64_t frames, const sampler::audio_channel_info& configuration) {
+    const auto count = static_cast<uint64_t>(std::max(configuration.get_channel_count(), 0));
+    const uint64_t size = std::max<uint64_t>({frames, buffers_ ? buffers_->size() : 0, 1});
+    const bool fits = buffers_ && buffers_->count() >= count && buffers_->size() >= size;
+    std::unique_ptr<memory::buffers<float>> other;
+    if (count > 0 && !fits) other = std::make_unique<memory::buffers<float>>(size, count);
+    owner_hold h(owner_);
+    configuration_ = configuration;
+    if (count == 0 || !fits) std::swap(buffers_, other);
 }
 
 // ---- settings ----------------------------------------------------------------------------------
@@ -277,7 +297,7 @@ void channel::update_gains() noexcept {
 
 void channel::write_input(const float* const* source, const sampler::audio_channel_info& source_configuration,
                           uint64_t n, segment gains, segment balances) noexcept {
-    channel_hold h(lock_);
+    owner_hold h(owner_);
     float* const* destination = get_destination();
     if (destination == nullptr || source == nullptr || n == 0) return;
     if (buffers_ && n > buffers_->size()) n = buffers_->size();
@@ -289,10 +309,7 @@ void channel::write_input(const float* const* source, const sampler::audio_chann
     }
 }
 
-float* const* channel::get_destination() const noexcept {
-    if (buffers_) return buffers_->channels();
-    return kind_ == kind_output ? output_table_ : nullptr;
-}
+float* const* channel::get_destination() const noexcept { return own_channels(); }
 
 float channel::get_peak() const noexcept {
     float peak = 0.0f;
@@ -312,6 +329,8 @@ void channel::update_meters() noexcept {
 }
 
 void channel::run_inserts(float* const* destination, uint32_t n, sampler::render_buffers& scratch) {
+    // An empty chain costs not even its lock.
+    if (chain_.is_empty()) return;
     if ((flags_ & flag_inserts_bypassed) != 0)
         chain_.process_bypassed_all(n, scratch);
     else
@@ -325,72 +344,57 @@ void channel::clear_own(uint64_t n) noexcept {
     for (uint64_t i = 0; i < buffers_->count(); ++i) std::fill_n(buffers_->get(i), held, 0.0f);
 }
 
-void channel::gather_peaks(float* const* destination, uint64_t n, bool limit) noexcept {
+// The peaks the block's mixes did not take on their way.
+void channel::gather_peaks(float* const* destination, uint64_t n, uint32_t taken) noexcept {
     const int32_t count = std::min(get_channel_count(), meter_count);
-    for (int32_t i = 0; i < count; ++i) {
-        float* p = destination[i];
-        if (p == nullptr) continue;
-        if (limit)
-            for (uint64_t f = 0; f < n; ++f) p[f] = std::clamp(p[f], -output_limit, output_limit);
-        peaks_[i] = Audio::tools::largest_magnitude(p, n, peaks_[i]);
-    }
+    for (int32_t i = 0; i < count; ++i)
+        if (destination[i] != nullptr && (taken & (1u << i)) == 0)
+            peaks_[i] = Audio::tools::largest_magnitude(destination[i], n, peaks_[i]);
 }
 
-void channel::feed(channel& target, uint64_t n, float ls, float le, float rs, float re) noexcept {
+void channel::feed(channel& target, uint64_t n, segment left, segment right, sampler::source_peaks* peaks) noexcept {
     float* const* to = target.get_destination();
     if (to == nullptr) return;
     const float* const* from = get_destination();
-    // Equal constant gains on both sides: the plain add or copy does the same.
-    if (ls == le && rs == re && ls == rs) {
+    // Equal constant gains on both sides: the plain add or copy does the same, metering the
+    // source on its way.
+    if (left.start == left.end && right.start == right.end && left.start == right.start) {
         if (target.input_ == 0)
-            sampler::mix_copy(to, target.configuration_, from, configuration_, n, ls, 0.0f);
+            sampler::mix_copy(to, target.configuration_, from, configuration_, n, left.start, 0.0f, peaks);
         else
-            sampler::mix_add(to, target.configuration_, from, configuration_, n, ls, 0.0f);
+            sampler::mix_add(to, target.configuration_, from, configuration_, n, left.start, 0.0f, peaks);
         target.input_ = 1;
         return;
     }
     if (target.input_ == 0) {
-        sampler::mix_copy_lr_ramp(to, target.configuration_, from, configuration_, n, ls, le, rs, re);
+        sampler::mix_copy_lr_ramp(to, target.configuration_, from, configuration_, n, left.start, left.end,
+                                  right.start, right.end);
         target.input_ = 1;
     } else {
-        sampler::mix_add_lr_ramp(to, target.configuration_, from, configuration_, n, ls, le, rs, re);
+        sampler::mix_add_lr_ramp(to, target.configuration_, from, configuration_, n, left.start, left.end, right.start,
+                                 right.end);
     }
 }
 
-void channel::main_output(mixer& owner, uint64_t n, segment left, segment right) noexcept {
+void channel::main_output(mixer& owner, uint64_t n, segment left, segment right, sampler::source_peaks& peaks) noexcept {
     if (route_kind_ != route_to_channel || target_id_ == 0) return;
     channel* target = owner.find_channel_held(target_id_, lookups_[0]);
     if (target == nullptr || target == this || target->is_muted()) return;
-    feed(*target, n, left.start, left.end, right.start, right.end);
+    feed(*target, n, left, right, &peaks);
 }
 
+// The channel's block, with its inserts run, into its sends and its main target, and metered.
+// A source's or bus's signal is read once per target; the first read of each channel takes its
+// peak as well.
 void channel::process_source(mixer& owner, uint32_t n, sampler::render_buffers& scratch) noexcept {
-    channel_hold h(lock_);
-    const segment main = gains_[2].next_block(n);
-    const segment left = gains_[0].next_block(n);
-    const segment right = gains_[1].next_block(n);
-    const bool silenced = is_muted() || (!is_soloed() && solo_silenced_ != 0);
-    if (silenced && main.start == 0 && main.end == 0 && left.start == 0 && left.end == 0 && right.start == 0 &&
-        right.end == 0) {
-        chain_.process_bypassed_all(n, scratch);
-        return;
-    }
-    float* const* destination = get_destination();
-    if (destination == nullptr) return;
-    if (input_ != 0) {
-        run_inserts(destination, n, scratch);
-    } else {
-        if (chain_.size() == 0) return;
-        if ((flags_ & flag_inserts_bypassed) != 0) {
-            chain_.process_bypassed_all(n, scratch);
-            return;
-        }
-        clear_own(n);
-        chain_.process(destination, n, scratch);
-    }
+    const segment main = next_block(gains_[2], n);
+    const segment left = next_block(gains_[0], n);
+    const segment right = next_block(gains_[1], n);
+    if (!prepare_block(n, scratch, main, left, right)) return;
+    sampler::source_peaks peaks{peaks_, uint32_t(std::min(get_channel_count(), meter_count))};
     for (std::size_t k = 0; k < sends_.size(); ++k) {
         sampler::smoothed_volume& send = sends_[k];
-        segment g = send.gain.next_block(n);
+        segment g = next_block(send.gain, n);
         if (send.target_id == 0 || (send.flags & sampler::smoothed_volume::off) != 0) continue;
         channel* target = owner.find_channel_held(send.target_id, lookups_[k + 1]);
         if (target == nullptr || target == this) continue;
@@ -398,102 +402,94 @@ void channel::process_source(mixer& owner, uint32_t n, sampler::render_buffers& 
             g.start *= main.start;
             g.end *= main.end;
         }
-        float* const* to = target->get_destination();
-        if (to == nullptr) continue;
-        if (g.start != g.end) {
-            feed(*target, n, g.start, g.end, g.start, g.end);
-        } else if (target->input_ == 0) {
-            sampler::mix_copy(to, target->configuration_, destination, configuration_, n, g.start, 0.0f);
-            target->input_ = 1;
-        } else {
-            sampler::mix_add(to, target->configuration_, destination, configuration_, n, g.start, 0.0f);
-        }
+        feed(*target, n, g, g, &peaks);
     }
-    main_output(owner, n, left, right);
-    gather_peaks(destination, n, false);
+    main_output(owner, n, left, right, peaks);
+    gather_peaks(own_channels(), n, peaks.taken);
 }
 
 void channel::process_bus(mixer& owner, uint32_t n, sampler::render_buffers& scratch) noexcept {
-    channel_hold h(lock_);
-    const segment left = gains_[0].next_block(n);
-    const segment right = gains_[1].next_block(n);
-    const bool silenced = is_muted() || (!is_soloed() && solo_silenced_ != 0);
-    if (silenced && left.start == 0 && left.end == 0 && right.start == 0 && right.end == 0) {
-        chain_.process_bypassed_all(n, scratch);
-        return;
-    }
-    float* const* destination = get_destination();
-    if (destination == nullptr) return;
-    if (input_ != 0) {
-        run_inserts(destination, n, scratch);
-    } else {
-        if (chain_.size() == 0) return;
-        if ((flags_ & flag_inserts_bypassed) != 0) {
-            chain_.process_bypassed_all(n, scratch);
-            return;
-        }
-        clear_own(n);
-        chain_.process(destination, n, scratch);
-    }
-    main_output(owner, n, left, right);
-    gather_peaks(destination, n, false);
+    const segment left = next_block(gains_[0], n);
+    const segment right = next_block(gains_[1], n);
+    if (!prepare_block(n, scratch, {0.0f, 0.0f}, left, right)) return;
+    sampler::source_peaks peaks{peaks_, uint32_t(std::min(get_channel_count(), meter_count))};
+    main_output(owner, n, left, right, peaks);
+    gather_peaks(own_channels(), n, peaks.taken);
 }
 
+// What sources and buses do before they pass their block on: nothing when silenced (the
+// inserts only tick), the inserts over the input, or over silence when an insert may sound of
+// its own. False when nothing is to be passed on.
+bool channel::prepare_block(uint32_t n, sampler::render_buffers& scratch, segment main, segment left,
+                            segment right) noexcept {
+    const bool silenced = is_muted() || (!is_soloed() && solo_silenced_ != 0);
+    if (silenced && main.start == 0 && main.end == 0 && left.start == 0 && left.end == 0 && right.start == 0 &&
+        right.end == 0) {
+        if (!chain_.is_empty()) chain_.process_bypassed_all(n, scratch);
+        return false;
+    }
+    float* const* destination = own_channels();
+    if (destination == nullptr) return false;
+    if (input_ != 0) {
+        run_inserts(destination, n, scratch);
+        return true;
+    }
+    if (chain_.is_empty()) return false;
+    if ((flags_ & flag_inserts_bypassed) != 0) {
+        chain_.process_bypassed_all(n, scratch);
+        return false;
+    }
+    clear_own(n);
+    chain_.process(destination, n, scratch);
+    return true;
+}
+
+// Mono and stereo outputs end in the host's buffers, a surround output in the mono outputs its
+// speakers feed. The host's memory is written only here, exactly n frames at any alignment,
+// with the output limit, which also turns NaN into 0: nothing non-finite leaves the plug-in.
 void channel::process_output(uint32_t n, sampler::render_buffers& scratch, float* const* speakers) noexcept {
-    channel_hold h(lock_);
-    const segment left = gains_[0].next_block(n);
-    const segment right = gains_[1].next_block(n);
-    float* const* destination = get_destination();
-    if (destination == nullptr || destination[0] == nullptr) return;
+    const segment left = next_block(gains_[0], n);
+    const segment right = next_block(gains_[1], n);
+    float* const* own = own_channels();
+    const bool surround = output_type_ == output_surround;
+    float* const* host = surround ? speakers : output_table_;
+    if (own == nullptr || (!surround && (host == nullptr || host[0] == nullptr))) return;
     const int32_t count = get_channel_count();
-    if (output_type_ == output_stereo && (count < 2 || destination[1] == nullptr)) return;
-    const bool own = buffers_ != nullptr;
-    auto clear_exact = [&] {
-        for (int32_t i = 0; i < count; ++i)
-            if (destination[i] != nullptr) std::fill_n(destination[i], n, 0.0f);
+    const bool stereo = output_type_ == output_stereo;
+    if (stereo && (count < 2 || host[1] == nullptr)) return;
+    const auto clear_host = [&] {
+        if (surround) return;
+        for (int32_t i = 0; i < (stereo ? 2 : 1); ++i) std::fill_n(host[i], n, 0.0f);
     };
     if (is_muted() && left.start == 0 && left.end == 0 && right.start == 0 && right.end == 0) {
-        chain_.process_bypassed_all(n, scratch);
-        clear_exact();
+        if (!chain_.is_empty()) chain_.process_bypassed_all(n, scratch);
+        clear_host();
         return;
     }
     if (input_ != 0) {
-        run_inserts(destination, n, scratch);
+        run_inserts(own, n, scratch);
+    } else if (chain_.is_empty() || (flags_ & flag_inserts_bypassed) != 0) {
+        // Nothing reached the output and no insert makes sound of its own.
+        if (!chain_.is_empty()) chain_.process_bypassed_all(n, scratch);
+        clear_host();
+        return;
     } else {
-        clear_exact();
-        if (chain_.size() == 0) {
-            if (!own) return;
-        } else if ((flags_ & flag_inserts_bypassed) != 0) {
-            chain_.process_bypassed_all(n, scratch);
-            return;
-        } else {
-            chain_.process(destination, n, scratch);
-        }
+        clear_own(n);
+        chain_.process(own, n, scratch);
     }
-    const auto scale = [n](float* p, segment g) {
-        if (g.start == 1.0f && g.end == 1.0f) return;
-        const float step = g.step(n);
-        for (uint32_t f = 0; f < n; ++f) p[f] *= g.start + float(f) * step;
-    };
-    if (output_type_ == output_mono) {
-        scale(destination[0], left);
-    } else if (output_type_ == output_stereo) {
-        scale(destination[0], left);
-        scale(destination[1], right);
-    } else if (speakers != nullptr) {
-        const float step = left.step(n);
-        const bool plain = left.start == 1.0f && left.end == 1.0f;
-        for (int32_t i = 0; i < std::min(count, meter_count); ++i) {
-            float* to = speakers[i];
-            if (to == nullptr) continue;
-            const float* from = destination[i];
-            if (plain)
-                for (uint32_t f = 0; f < n; ++f) to[f] += from[f];
-            else
-                for (uint32_t f = 0; f < n; ++f) to[f] += from[f] * (left.start + float(f) * step);
-        }
+    namespace tools = Audio::tools;
+    if (!surround) {
+        peaks_[0] = tools::store_limited_ramp(host[0], own[0], n, left.start, left.end, output_limit, peaks_[0]);
+        if (stereo)
+            peaks_[1] = tools::store_limited_ramp(host[1], own[1], n, right.start, right.end, output_limit, peaks_[1]);
+        return;
     }
-    gather_peaks(destination, n, true);
+    // The speakers get the output's own signal, unlimited but finite; its meters see it limited.
+    for (int32_t i = 0; i < std::min(count, meter_count); ++i) {
+        if (speakers != nullptr && speakers[i] != nullptr)
+            tools::add_limited_ramp(speakers[i], own[i], n, left.start, left.end, std::numeric_limits<float>::max());
+        peaks_[i] = tools::store_limited_ramp(own[i], own[i], n, 1.0f, 1.0f, output_limit, peaks_[i]);
+    }
 }
 
 // ---- stored form ---------------------------------------------------------------------------------

@@ -3,9 +3,9 @@
 // channel, or one of the plug-in's outputs. A layer's channel is keyed by (layer set index,
 // layer id, section key), section key 0 standing for the whole layer.
 //
-// Locks: the mixer's lock guards a channel's settings; the channel's own lock, taken inside
-// the mixer's, guards its buffers, configuration and ramps against the layer workers that
-// write into it (write_input takes it alone).
+// Locks: the mixer's lock guards a channel's settings, buffers, configuration and ramps. The
+// block holds it once for its whole pass; the layer workers that write into a channel take it
+// for their write (write_input), and edits for their swaps.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -18,6 +18,7 @@
 #include "engine/engine_locks.h"
 #include "fx/core/audio_channel_info.h"
 #include "fx/core/dsp_fx_chain.h"
+#include "fx/core/layout_mixing.h"
 #include "fx/core/parameter_values.h"
 #include "fx/core/value_ramp.h"
 
@@ -132,7 +133,7 @@ public:
     // The channel follows its source's outputs: a new layout, more buffers when it needs them.
     void set_channel_info(const sampler::audio_channel_info& configuration);
 
-    // Own mixing buffers; none for mono and stereo outputs, which write into the host's.
+    // Own mixing buffers, outputs too (none for a channel of no channels).
     memory::buffers<float>* get_buffers() const noexcept { return buffers_.get(); }
     // Grows the own buffers to at least frames; they never shrink.
     void set_block_size(uint64_t frames);
@@ -190,8 +191,7 @@ public:
     void write_input(const float* const* source, const sampler::audio_channel_info& source_configuration,
                      uint64_t n, sampler::value_ramp::segment gains, sampler::value_ramp::segment balances) noexcept;
     bool has_input() const noexcept { return input_ != 0; }
-    // The buffers this channel's result lies in: its own, or the host's for a mono or stereo
-    // output (null when it has none this block).
+    // The buffers this channel's result lies in: its own (null when it has none).
     float* const* get_destination() const noexcept;
     const audio::level_meter& get_meter(int32_t i) const noexcept { return meters_[std::size_t(i)]; }
     float get_peak() const noexcept;
@@ -209,22 +209,25 @@ public:
 private:
     friend class mixer;
 
-    bool owns_buffers() const noexcept;
-    void fit_buffers(uint64_t frames, int32_t count);
+    void fit_buffers(uint64_t frames, const sampler::audio_channel_info& configuration);
     float* const* own_channels() const noexcept { return buffers_ ? buffers_->channels() : nullptr; }
     void mark_input() noexcept { input_ = 1; }
     void clear_input() noexcept { input_ = 0; }
     // Runs the inserts (or only ticks them when bypassed) on the destination.
     void run_inserts(float* const* destination, uint32_t n, sampler::render_buffers& scratch);
     void clear_own(uint64_t n) noexcept;
-    void gather_peaks(float* const* destination, uint64_t n, bool limit) noexcept;
-    // Adds (or copies into a target without input) with left and right ramps.
-    void feed(channel& target, uint64_t n, float ls, float le, float rs, float re) noexcept;
+    void gather_peaks(float* const* destination, uint64_t n, uint32_t taken) noexcept;
+    // Adds (or copies into a target without input) with left and right ramps; a constant gain
+    // takes the peaks on the way.
+    void feed(channel& target, uint64_t n, sampler::value_ramp::segment left, sampler::value_ramp::segment right,
+              sampler::source_peaks* peaks) noexcept;
+    bool prepare_block(uint32_t n, sampler::render_buffers& scratch, sampler::value_ramp::segment main,
+                       sampler::value_ramp::segment left, sampler::value_ramp::segment right) noexcept;
     void process_source(mixer& owner, uint32_t n, sampler::render_buffers& scratch) noexcept;
     void process_bus(mixer& owner, uint32_t n, sampler::render_buffers& scratch) noexcept;
     void process_output(uint32_t n, sampler::render_buffers& scratch, float* const* speakers) noexcept;
-    void main_output(mixer& owner, uint64_t n, sampler::value_ramp::segment left,
-                     sampler::value_ramp::segment right) noexcept;
+    void main_output(mixer& owner, uint64_t n, sampler::value_ramp::segment left, sampler::value_ramp::segment right,
+                     sampler::source_peaks& peaks) noexcept;
     void recompute_time() noexcept;
 
     int32_t id_ = 0;
@@ -261,7 +264,6 @@ private:
     uint8_t changed_ = 1;
     sampler::value_ramp gains_[3] = {sampler::value_ramp(1.0f), sampler::value_ramp(1.0f), sampler::value_ramp(1.0f)};
     uint8_t solo_silenced_ = 0;
-    sampler::ranked_spin_lock lock_{sampler::lock_rank::mixer_channel};
 };
 
 } // namespace dsp::mixer

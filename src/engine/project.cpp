@@ -12,6 +12,9 @@
 #include "sys/scheduling.h"
 #include "engine/layer_destructor_job.h"
 #include "modulation/media_synchronization.h"
+#include "modulation/modulator_pools.h"
+#include "voice/voice.h"
+#include "voice/x_fade_audio_sample_source.h"
 
 using dsp::sampler::layer_audio;
 using dsp::sampler::multi;
@@ -78,7 +81,14 @@ void project::process(float* const* outputs, int32_t frames) {
     }
 }
 
+void project::reserve_voice_pools() {
+    dsp::sampler::voice::reserve_pool(reserved_voices);
+    dsp::modifier::reserve_modulator_pools(reserved_voices);
+    dsp::sampler::x_fade_audio_sample_source::start_shared_builder();
+}
+
 void project::set_block_size(uint64_t frames) {
+    reserve_voice_pools();
     auto hold = hold_all();
     dispatcher_.resize(frames);
     mixer_.set_block_size(std::max(frames, mixer_.get_block_size()));
@@ -472,6 +482,7 @@ void project::set_outputs(int32_t stereo_outputs, int32_t mono_outputs, bool sur
 }
 
 void project::set_sample_rate(float rate) {
+    reserve_voice_pools();
     spin_hold hold(parameter_lock_);
     sample_rate_ = rate;
     mixer_.set_sample_rate(rate);

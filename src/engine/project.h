@@ -81,6 +81,12 @@ public:
     // render buffer grows to it; they never shrink.
     void set_block_size(uint64_t frames);
     uint64_t get_block_size() const noexcept { return block_size_; }
+    // The voices a project's pools hold room for at once.
+    static constexpr uint64_t reserved_voices = 256;
+    // Fills the pools that notes take from on the audio thread (voices and what they take,
+    // their modulators) and starts the crossfade pages' shared builder. Called with the sample
+    // rate and the block size, outside every lock; allocates, so never on the audio thread.
+    static void reserve_voice_pools();
 
     // ---- MIDI ------------------------------------------------------------------------------
     // Host MIDI (the engine's MIDI lock held): dropped while MIDI input is ignored; system

@@ -12,6 +12,7 @@
 #include "engine/lua_performance_engine.h"
 #include "engine/project_chunk_format.h"
 #include "modulation/region_play_list.h"
+#include "voice/voice.h"
 
 using dsp::sampler::layer_audio;
 
@@ -118,6 +119,8 @@ void sampler_engine::housekeeping() {
         current().get_dispatcher().log_failures();
         current().get_release_queue().collect();
     }
+    // Notes that found the voice pools empty were dropped on the audio thread: the pools grow here.
+    if (dsp::sampler::voice::log_refused_voices() != 0) project::reserve_voice_pools();
     midi::region_play_list::free_deferred();
     dsp::sampler::lua_performance_engine::housekeeping();
 }

@@ -11,6 +11,7 @@
 #include "base/log/logbook.h"
 #include "base/platform/folders.h"
 #include "base/platform/local_time.h"
+#include "fx/core/wave_tables.h"
 #include "sys/critical_region.h"
 
 namespace oberlune {
@@ -99,6 +100,9 @@ global_data::global_data() {
     step("global_data: settings read");
 
     init_logbook();
+
+    // Built here, before any instance renders, so that no audio thread builds or waits for them.
+    dsp::build_wave_tables();
 
     step("global_data: content base");
     content_base_ = platform::get_factory_content_path();

@@ -169,10 +169,11 @@ bool active_voices_ex::is_zone_playing(int32_t zone_id) const noexcept {
 }
 
 // A sequence lock: odd while the rendering thread writes; a reader that saw it change reads again.
+// Ordered by the accesses themselves, not by fences, which the thread sanitizer cannot follow.
 void active_voices_ex::publish_snapshot() noexcept {
     const uint32_t sequence = snapshot_sequence_.load(std::memory_order_relaxed);
-    snapshot_sequence_.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    // The exchange's acquire half keeps the writes below after the odd number.
+    snapshot_sequence_.exchange(sequence + 1, std::memory_order_acq_rel);
     uint32_t zones = 0;
     int32_t alive = 0;
     for (const voice& v : voices_) {
@@ -194,11 +195,11 @@ bool active_voices_ex::was_zone_playing(int32_t zone_id) const noexcept {
     for (;;) {
         const uint32_t before = snapshot_sequence_.load(std::memory_order_acquire);
         if (before & 1u) continue;
-        const uint32_t zones = snapshot_zone_count_.load(std::memory_order_relaxed);
+        // Acquire loads keep the second look at the sequence after them.
+        const uint32_t zones = snapshot_zone_count_.load(std::memory_order_acquire);
         bool found = zones > snapshot_zones;
         for (uint32_t z = 0; z < zones && z < snapshot_zones && !found; ++z)
-            found = snapshot_zones_[z].load(std::memory_order_relaxed) == zone_id;
-        std::atomic_thread_fence(std::memory_order_acquire);
+            found = snapshot_zones_[z].load(std::memory_order_acquire) == zone_id;
         if (snapshot_sequence_.load(std::memory_order_relaxed) == before) return found;
     }
 }

@@ -62,6 +62,14 @@ bool holds(const page_reference& p, int64_t frame) noexcept {
     return p.get_buffer_count() != 0 && frame >= 0 && uint64_t(frame) >= p.get_first() && uint64_t(frame) < p.get_end();
 }
 
+// The whole coordinate at or below p. A reversed loop may run past the range's end, where the
+// coordinates are negative: truncating them would lean frame 0 on frame 1 with a negative
+// fraction and extrapolate beyond the sample.
+inline int64_t whole(double p) noexcept {
+    const int64_t i = int64_t(p);
+    return double(i) > p ? i - 1 : i;
+}
+
 // Linear interpolation formed in double precision and rounded to float.
 inline float lerp(float a, float b, double f) noexcept { return float(double(a) + f * (double(b) - double(a))); }
 
@@ -324,7 +332,7 @@ int64_t read(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, c
                         } else if ((k & 3) == 0) {
                             const int64_t end = k + (g & ~int64_t(3));
                             for (; k < end; ++k) {
-                                const int64_t i = int64_t(pos);
+                                const int64_t i = whole(pos);
                                 const double f = pos - double(i);
                                 for (int c = 0; c < In; ++c) y[c] = lerp(v.x(c, i), v.x(c, i + 1), f);
                                 out.put(k, y);
@@ -335,7 +343,7 @@ int64_t read(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, c
                 }
             }
             if (k == n) break;
-            const int64_t i = int64_t(pos);
+            const int64_t i = whole(pos);
             if (i < v.lo || i >= limit) break;
             const double f = pos - double(i);
             for (int c = 0; c < In; ++c) y[c] = lerp(v.x(c, i), v.x(c, i + 1), f);
@@ -348,7 +356,7 @@ int64_t read(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, c
         }
         if (k == n) break;
 
-        const int64_t i = int64_t(pos);
+        const int64_t i = whole(pos);
         const double f = pos - double(i);
         int64_t partner;
         if (i + 1 >= bound) {
@@ -364,7 +372,7 @@ int64_t read(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, c
                 it.position = pos;
                 // The segment choice takes a source frame (forward) or a frame counted down
                 // from the range end (reverse), whichever direction the reading now has.
-                const int64_t frame = it.frame_of(int64_t(pos));
+                const int64_t frame = it.frame_of(whole(pos));
                 if (!it.reverse)
                     it.select_segment_forward(frame);
                 else

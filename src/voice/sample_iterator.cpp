@@ -58,6 +58,9 @@ sample_iterator::sample_iterator(sampler::zone_sample& part, int64_t offset, boo
 
 void sample_iterator::start(bool forward_backward_once, float pre_read_seconds, uint32_t sample_rate) noexcept {
     channels = source ? source->get_channels() : 0;
+    read_end = range_end;
+    if (mode_of(loop) != 0 && loop.get_start() < loop.get_end() && source)
+        read_end = std::clamp<int64_t>(int64_t(loop.get_end()), range_end, std::max<int64_t>(source->get_length(), 0));
     active = true;
     segment_mode = 0;
     segment_start = 0;
@@ -155,8 +158,8 @@ void sample_iterator::restore_state() noexcept {
 
 void sample_iterator::fetch(audio::float_buffers_data_page_reference& into, int64_t frame) noexcept {
     const uint64_t f = uint64_t(std::max<int64_t>(frame, 0));
-    const uint64_t end = uint64_t(std::max<int64_t>(range_end, 0));
-    // Frames past the range are never asked for: the silence there stops at the range end.
+    const uint64_t end = uint64_t(std::max<int64_t>(read_end, 0));
+    // Frames past what may be read are never asked for: the silence there stops at its end.
     if (f >= end) {
         into.assign(sampler::silent_page_reference(f, std::max<uint64_t>(channels, 1), end, UINT64_MAX));
         return;

@@ -46,8 +46,9 @@ public:
     void restore_state() noexcept;
 
     // The page holding frame into `into`; silence when the source cannot give it (an error,
-    // a page that is late or not built yet, a reference that misses the frame). A page the
-    // source failed to give (not one that is merely late) also sets data_missing.
+    // a page that is late or not built yet, a reference that misses the frame) or the frame
+    // lies at or past read_end. A page the source failed to give (not one that is merely late)
+    // also sets data_missing.
     void fetch(audio::float_buffers_data_page_reference& into, int64_t frame) noexcept;
     // Asks the source for the frames ahead of the position; step is the playback step. The
     // source keeps what it was asked for: a new ask goes out once the position has moved on by
@@ -71,6 +72,9 @@ public:
     audio::loop_region loop;
     int64_t range_end = 0;
     int64_t range_start = 0;
+    // The frames fetch gives: the range, and a loop reaching past its end (a reversed voice with
+    // a start offset plays the loop's frames that the offset cut off, whatever the page size).
+    int64_t read_end = 0;
     uint64_t channels = 0;
     bool active = true;
     int32_t segment_mode = 0;

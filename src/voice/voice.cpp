@@ -6,11 +6,15 @@
 #include "base/err/exception.h"
 #include "base/memory/quick_allocator.h"
 #include "modulation/ramp_mod.h"
+#include "voice/active_voices.h"
+#include "voice/synthesis_scratch_memory.h"
+#include "voice/voice_preparation.h"
 #include "voice/zone_sample.h"
 
 namespace dsp::sampler {
 
 std::atomic<uint64_t> voice::failed_voices_{0};
+std::atomic<uint64_t> voice::refused_voices_{0};
 
 namespace {
 
@@ -20,6 +24,27 @@ memory::quick_allocator_impl& voice_pool() {
 }
 
 int32_t stored_play_mode(int32_t mode) noexcept { return mode == voice::mode_last_note_off ? voice::mode_note_off : mode; }
+
+template <class T>
+memory::quick_allocator_impl& pool_of() {
+    return memory::static_quick_allocator<T>::pool();
+}
+
+void top_up(memory::quick_allocator_impl& pool, uint64_t count) {
+    while (uint64_t(std::max<int64_t>(pool.get_free_blocks(), 0)) < count) pool.grow();
+}
+
+// Crossfade builds queued at once by the voices' reads and pre-reads; preparations alive at once.
+constexpr uint64_t reserved_build_jobs = 256;
+constexpr uint64_t reserved_preparations = 64;
+// Grown synthesis scratches, for the few voices whose synthesis asks for much input at once.
+constexpr uint64_t large_scratch_share = 16;
+
+// The voice's first synthesis scratch: what the soloist asks its memory for.
+std::size_t first_scratch_bytes(uint32_t channels) noexcept {
+    const uint64_t stride = memory::buffers<float>::stride_for(elastique::soloist::initial_scratch_frames);
+    return std::size_t(memory::buffers<float>::block_bytes_for(stride, std::max<uint32_t>(channels, 1)));
+}
 
 } // namespace
 
@@ -38,8 +63,29 @@ void voice::operator delete(void* p, std::size_t n) noexcept {
 bool voice::pool_has_free_block() noexcept { return voice_pool().get_free_blocks() > 0; }
 
 void voice::reserve_pool(uint64_t count) {
-    memory::quick_allocator_impl& pool = voice_pool();
-    while (uint64_t(std::max<int64_t>(pool.get_free_blocks(), 0)) < count) pool.grow();
+    top_up(voice_pool(), count);
+    top_up(pool_of<active_voices_ex::list_type::node_type>(), count);
+    top_up(pool_of<elastique::soloist>(), count);
+    top_up(pool_of<voice_preparation>(), reserved_preparations);
+    synthesis_scratch_memory::instance().reserve(count, std::max<uint64_t>(count / large_scratch_share, 4));
+    x_fade_audio_sample_source::reserve_build_jobs(reserved_build_jobs);
+}
+
+bool voice::can_start(const zone_sample& part) noexcept {
+    if (!pool_has_free_block() || pool_of<active_voices_ex::list_type::node_type>().get_free_blocks() <= 0)
+        return false;
+    if (part.get_elastique_mode() == 0) return true;
+    return pool_of<elastique::soloist>().get_free_blocks() > 0 &&
+           synthesis_scratch_memory::instance().can_serve(first_scratch_bytes(part.get_source().get_channels()));
+}
+
+uint64_t voice::log_refused_voices() {
+    const uint64_t refused = refused_voices_.exchange(0, std::memory_order_relaxed);
+    if (refused != 0)
+        err::log("voice preparation found the voice pools empty and did not start " + std::to_string(refused) +
+                     (refused == 1 ? " voice" : " voices"),
+                 err::log_level_error, err::log_file_and_console);
+    return refused;
 }
 
 // ---- construction ----------------------------------------------------------------------------
@@ -88,7 +134,7 @@ void voice::make_synthesis(const voice_settings& s, zone_sample& part, bool set_
     const memory::counted_ptr<elastique::pitch_mark_instance> marks = part.get_pitch_mark_instance();
     synthesis_ = std::make_unique<elastique::soloist>(part.get_source(), reader_.range_end, marks,
                                                       int(synthesis_chunk_frames), s.loop,
-                                                      memory::heap_memory::instance(), context);
+                                                      synthesis_scratch_memory::instance(), context);
     if (set_option) synthesis_->set_option(s.synthesis_flag);
     synthesis_->set_position(reader_.range_start);
 }

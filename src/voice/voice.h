@@ -9,7 +9,10 @@
 // the render that cleared its alive flag. A voice is touched only by the thread that renders
 // its layer: note events and fade-outs arrive between renders.
 //
-// Voices come from a pool of their own, topped up outside the audio thread (reserve_pool).
+// Voices come from a pool of their own, and so does everything a voice takes while it starts
+// and plays (its synthesis and the synthesis scratch, its list node, the crossfade builds its
+// reads queue): the engine tops them up outside the audio thread (reserve_pool). A voice that
+// would find a pool empty is not started (can_start) and counted for the log.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -120,11 +123,17 @@ public:
     // rendering thread finds a free block.
     static void* operator new(std::size_t n);
     static void operator delete(void* p, std::size_t n) noexcept;
-    // Free blocks for count voices; allocates, so not on the audio thread.
+    // Free blocks for count voices and what they take; allocates, so not on the audio thread.
     static void reserve_pool(uint64_t count);
     // Whether a voice can be made now without the pool growing (another thread may take the
     // block first; callers that must not allocate check and accept that rare race).
     static bool pool_has_free_block() noexcept;
+    // The same for a voice of the part, its synthesis included when the part has one.
+    static bool can_start(const zone_sample& part) noexcept;
+    // A voice that was not started for want of a free block: counted on the audio thread,
+    // logged (and the count cleared) by log_refused_voices elsewhere.
+    static void refuse() noexcept { refused_voices_.fetch_add(1, std::memory_order_relaxed); }
+    static uint64_t log_refused_voices();
 
     // ---- note events ------------------------------------------------------------------------
     void next_note_on(int32_t key, int32_t velocity, int64_t frame_offset) override;
@@ -263,6 +272,7 @@ private:
     float tempo_factor_ = 1.0f;
 
     static std::atomic<uint64_t> failed_voices_;
+    static std::atomic<uint64_t> refused_voices_;
 };
 
 } // namespace dsp::sampler

@@ -212,6 +212,9 @@ void voice::prepare_volume(block& b, value_ramp::segment volume, render_buffers&
         else tools::fill_ramp_simd(buf, b.n, gain * a, gain * reached);
         curve = true;
     }
+    // A gain that is not a number (from a modulator, a script or the caller) is silence.
+    if (curve) tools::zero_non_finite_simd(buf, b.n);
+    else if (!std::isfinite(gain)) gain = 0.0f;
     b.volume = {curve ? buf : nullptr, gain};
 }
 
@@ -233,6 +236,9 @@ void voice::prepare_pan(block& b, value_ramp::segment pan, render_buffers& ctx) 
             else tools::fill_ramp_simd(buf, b.n, p + ps, p + reached);
             curve = true;
         }
+        // A pan that is not a number stands in the middle.
+        if (curve) tools::zero_non_finite_simd(buf, b.n);
+        else if (!std::isfinite(p)) p = 0.0f;
         if (curve) {
             if (b.volume.curve != nullptr) modifier::split_balance_curve(b.pan_buffers, b.n, b.volume.curve);
             else modifier::split_balance(b.pan_buffers, b.n, b.volume.constant);

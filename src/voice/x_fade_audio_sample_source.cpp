@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +82,16 @@ float_buffers_data_page_reference inner_page(audio::audio_sample_source& inner, 
 memory::dynamic_memory& memory_of(memory::dynamic_memory* allocator) noexcept {
     return allocator ? *allocator : memory::heap_memory::instance();
 }
+
+// Whether the inner reference's page is a streamed page whose read failed: its silence is no
+// material to keep in a crossfade.
+bool failed(const float_buffers_data_page_reference& r) noexcept {
+    const auto* page = dynamic_cast<const audiofiles::float_buffers_data_page*>(r.get_page());
+    return page != nullptr && page->is_failed();
+}
+
+constexpr std::size_t shared_builder_capacity = 1024;
+std::atomic<synchronization::async_task*> shared_builder{nullptr};
 
 } // namespace
 
@@ -194,11 +206,14 @@ const tools::mark_pos_list& x_fade_audio_sample_source::get_markers() const {
 // --- loop and source ---------------------------------------------------------------------
 
 void x_fade_audio_sample_source::set_loop(const audio::loop_region& loop) {
-    lock_guard hold(lock_);
-    loop_ = loop;
-    ++generation_;
-    retire_pages();
-    compute_bounds();
+    {
+        lock_guard hold(lock_);
+        loop_ = loop;
+        ++generation_;
+        retire_pages();
+        compute_bounds();
+    }
+    release_retired();
 }
 
 audio::loop_region x_fade_audio_sample_source::get_loop_region() const {
@@ -210,17 +225,34 @@ void x_fade_audio_sample_source::set_source(audio::audio_sample_source* inner) {
     audio::counted_hold<audio::audio_sample_source> incoming(inner);
     const uint64_t length = inner ? uint64_t(std::max<int64_t>(inner->get_length(), 0)) : 0;
     const uint32_t channels = inner ? inner->get_channels() : 0;
-    lock_guard hold(lock_);
-    std::swap(inner_, incoming);
-    length_ = length;
-    channels_ = channels;
-    ++generation_;
-    retire_pages();
-    compute_bounds();
+    {
+        lock_guard hold(lock_);
+        std::swap(inner_, incoming);
+        length_ = length;
+        channels_ = channels;
+        ++generation_;
+        retire_pages();
+        compute_bounds();
+    }
+    release_retired();
     // The old source's count goes back with `incoming`: an atomic decrement, no free.
 }
 
 void x_fade_audio_sample_source::retire_pages() noexcept { retired_.splice(retired_.end(), current_); }
+
+// A retired page is in no list a reader searches, so once its count is 0 nobody can take it up
+// again: a user dragging a loop point leaves only the pages sounding voices still hold.
+void x_fade_audio_sample_source::release_retired() noexcept {
+    if (audio::audio_thread_scope::active()) return; // a later change or clear() frees them
+    page_list doomed; // freed after the lock
+    lock_guard hold(lock_);
+    for (auto it = retired_.begin(); it != retired_.end();) {
+        auto next = it;
+        ++next;
+        if (it->get_reference_count() == 0) doomed.splice(doomed.end(), retired_, it);
+        it = next;
+    }
+}
 
 // A crossfade longer than the loop or the start is cut by the region's own rules; here the
 // loop end is kept within the sample and the region ends at the sample's end at the latest, so
@@ -271,6 +303,42 @@ void x_fade_audio_sample_source::set_page_builder(synchronization::async_task* b
     builder_ = builder;
 }
 
+synchronization::async_task* x_fade_audio_sample_source::builder_locked() const noexcept {
+    return builder_ != nullptr ? builder_ : shared_builder.load(std::memory_order_acquire);
+}
+
+void x_fade_audio_sample_source::start_shared_builder() {
+    static std::once_flag started;
+    std::call_once(started, [] {
+        // Kept to the end of the process: sources in any plug-in instance may queue on it.
+        auto* task = new synchronization::async_task(shared_builder_capacity);
+        task->run();
+        shared_builder.store(task, std::memory_order_release);
+        // A host may end its process without closing us: the worker stops before the pools and
+        // statics a build touches go (exit handlers run in reverse order of registration).
+        // Taken out of use first, so that no source queues on it once it is stopped.
+        std::atexit([] {
+            try {
+                if (synchronization::async_task* stopping = shared_builder.exchange(nullptr)) {
+                    stopping->stop_and_wait();
+                    delete stopping;
+                }
+            } catch (...) {
+                // A worker that cannot be woken sleeps on and touches nothing.
+            }
+        });
+    });
+}
+
+synchronization::async_task* x_fade_audio_sample_source::get_shared_builder() noexcept {
+    return shared_builder.load(std::memory_order_acquire);
+}
+
+void x_fade_audio_sample_source::reserve_build_jobs(uint64_t count) {
+    memory::quick_allocator_impl& pool = memory::static_quick_allocator<build_job>::pool();
+    while (pool.get_free_blocks() < int64_t(count)) pool.grow();
+}
+
 x_fade_audio_sample_source::state x_fade_audio_sample_source::snapshot() const {
     state s;
     lock_guard hold(lock_);
@@ -310,13 +378,7 @@ void x_fade_audio_sample_source::clear() {
 
 // --- get ---------------------------------------------------------------------------------
 
-float_buffers_data_page_reference x_fade_audio_sample_source::get(int64_t frame) { return get_from(frame, false); }
-
-float_buffers_data_page_reference x_fade_audio_sample_source::get_waiting(int64_t frame) {
-    return get_from(frame, true);
-}
-
-float_buffers_data_page_reference x_fade_audio_sample_source::get_from(int64_t frame, bool wait) {
+float_buffers_data_page_reference x_fade_audio_sample_source::get(int64_t frame) {
     const state s = snapshot();
     if (!s.inner) throw err::out_of_range("x_fade_audio_sample_source::get() the zone has no sample!");
     if (frame < 0 || uint64_t(frame) < s.begin) {
@@ -329,7 +391,7 @@ float_buffers_data_page_reference x_fade_audio_sample_source::get_from(int64_t f
         if (r.get_first() < s.xend && r.get_end() > s.xend) return window(r, s.xend, r.get_end());
         return r;
     }
-    return get_region(s, frame, wait);
+    return get_region(s, frame);
 }
 
 audio::float_data_page* x_fade_audio_sample_source::find_page(uint64_t frame) const noexcept {
@@ -338,32 +400,39 @@ audio::float_data_page* x_fade_audio_sample_source::find_page(uint64_t frame) co
     return nullptr;
 }
 
-float_buffers_data_page_reference x_fade_audio_sample_source::get_region(const state& s, int64_t frame, bool wait) {
+float_buffers_data_page_reference x_fade_audio_sample_source::get_region(const state& s, int64_t frame) {
     const uint64_t p = uint64_t(frame);
     uint64_t first = 0, end = 0;
     place(s.begin, s.end, s.xend, s.length, p, first, end);
+    const bool audio_thread = audio::audio_thread_scope::active();
     // Taken when the first wait begins: a page that is there costs no clock read.
     std::chrono::steady_clock::time_point deadline{};
     bool waiting = false;
     for (;;) {
         bool queue = false;
+        bool pending = false;
         synchronization::async_task* builder = nullptr;
         {
             lock_guard hold(lock_);
-            // The reference is made under the lock: clear() frees only pages of count 0.
+            // The reference is made under the lock: pages of count 0 may be freed elsewhere.
             if (audio::float_data_page* page = find_page(p)) return float_buffers_data_page_reference(page);
             if (generation_ != s.generation) break;
-            builder = builder_;
-            if (builder && !is_pending(first)) queue = mark_pending(first);
+            pending = is_pending(first);
+            builder = builder_locked();
+            if (audio_thread && builder && !pending) queue = mark_pending(first);
         }
-        if (!builder) {
-            build_and_list(s, p);
-            continue;
+        if (audio_thread) {
+            // The audio thread never builds nor waits: the frames of a page not built yet play silence.
+            if (queue) submit(*builder, first);
+            return dsp::sampler::silent_page_reference(p, s.channels, first, end);
         }
-        if (queue) submit(*builder, first);
-        // The audio thread never waits: the frames of a page not built yet play silence.
-        if (!wait) return dsp::sampler::silent_page_reference(p, s.channels, first, end);
-        // Other readers wait for it like a streamed page being read.
+        if (!pending) {
+            float_buffers_data_page_reference built = build_and_list(s, p);
+            if (!built.empty()) return built;
+            break; // the loop changed meanwhile
+        }
+        // A build queued by the audio thread or a pre-read is on its way: wait for it like a
+        // streamed page being read.
         if (!waiting) {
             err::log("waiting for a crossfade page", waiting_log_level, log_file_and_console);
             deadline = std::chrono::steady_clock::now() +
@@ -374,8 +443,8 @@ float_buffers_data_page_reference x_fade_audio_sample_source::get_region(const s
                                      std::to_string(first) + " was not built in time!");
         platform::yield_thread();
     }
-    // The loop changed while we waited: ask again under the loop in force.
-    return get_from(frame, wait);
+    // The loop changed: ask again under the loop in force.
+    return get(frame);
 }
 
 bool x_fade_audio_sample_source::is_pending(uint64_t page_first) const noexcept {
@@ -397,12 +466,14 @@ void x_fade_audio_sample_source::build_finished(uint64_t page_first) noexcept {
 
 // --- building ----------------------------------------------------------------------------
 
-void x_fade_audio_sample_source::build_and_list(const state& s, uint64_t frame) {
+float_buffers_data_page_reference x_fade_audio_sample_source::build_and_list(const state& s, uint64_t frame) {
+    release_retired();
     uint64_t first = 0, end = 0;
     place(s.begin, s.end, s.xend, s.length, frame, first, end);
     {
         lock_guard hold(lock_);
-        if (generation_ != s.generation || find_page(frame)) return;
+        if (generation_ != s.generation) return {};
+        if (audio::float_data_page* page = find_page(frame)) return float_buffers_data_page_reference(page);
     }
     audiofiles::check_page_shape("x_fade_audio_sample_source::get()", s.channels, end - first);
     page_list built;
@@ -414,10 +485,12 @@ void x_fade_audio_sample_source::build_and_list(const state& s, uint64_t frame) 
     // run by run and ramped per segment, so the frames do not depend on how the sample is paged.
     std::vector<float> own(n * page.get_buffer_count());
     const uint64_t L = s.loop_length();
+    bool sound = true;
     for (uint64_t d = first; d < end;) {
         const uint64_t q = d - L;
         const float_buffers_data_page_reference mirror = inner_page(*s.inner, q);
         const float_buffers_data_page_reference here = inner_page(*s.inner, d);
+        sound = sound && !failed(mirror) && !failed(here);
         const uint64_t run = std::min({mirror.get_end() - q, here.get_end() - d, end - d});
         // A page the inner source gave with fewer channels leaves the rest silent.
         for (uint64_t k = 0; k < page.get_buffer_count(); ++k) {
@@ -459,9 +532,14 @@ void x_fade_audio_sample_source::build_and_list(const state& s, uint64_t frame) 
         }
     }
     // Listed unless the loop changed or another reader listed the page first; otherwise the
-    // local list frees it after the lock.
+    // local list frees it after the lock. A page blending failed material answers this reader
+    // only: retired, it goes once the answer is dropped.
     lock_guard hold(lock_);
-    if (generation_ == s.generation && !find_page(frame)) current_.splice(current_.end(), built);
+    if (generation_ != s.generation) return {};
+    if (audio::float_data_page* listed = find_page(frame)) return float_buffers_data_page_reference(listed);
+    float_buffers_data_page_reference answer(&page);
+    (sound ? current_ : retired_).splice((sound ? current_ : retired_).end(), built);
+    return answer;
 }
 
 // --- pre-reading -------------------------------------------------------------------------
@@ -603,7 +681,7 @@ void x_fade_audio_sample_source::queue_builds(const state& s, uint64_t first, ui
         bool queue = false;
         {
             lock_guard hold(lock_);
-            builder = builder_;
+            builder = builder_locked();
             if (!builder || generation_ != s.generation) return;
             if (!find_page(at) && !is_pending(page_first)) {
                 queue = mark_pending(page_first);
@@ -616,12 +694,13 @@ void x_fade_audio_sample_source::queue_builds(const state& s, uint64_t first, ui
 }
 
 // A full queue drops the job, whose destructor clears the mark again; a later request asks anew.
+// The job comes from its pool (reserve_build_jobs) and a full queue throws nothing: the audio
+// thread queues without touching the heap.
 bool x_fade_audio_sample_source::submit(synchronization::async_task& builder, uint64_t page_first) noexcept {
     try {
-        builder.add_job(memory::intrusive_ptr<synchronization::async_job>(new build_job(*this, page_first)));
-        return true;
+        return builder.try_add_job(memory::intrusive_ptr<synchronization::async_job>(new build_job(*this, page_first)));
     } catch (...) {
-        return false;
+        return false; // the pool could not grow
     }
 }
 

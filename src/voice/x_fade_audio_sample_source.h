@@ -6,20 +6,20 @@
 // region [E - X, E + X).
 //
 // Crossfade pages are 4096 frames counted from E - X, except the one that would pass E,
-// which runs to the region's end. They are built on demand and cached until clear() finds
-// them unreferenced; set_loop retires the pages of the old loop instead of freeing them, so
-// voices may go on reading them.
+// which runs to the region's end. They are built on demand and kept while the loop is in
+// force; set_loop and set_source retire the pages of the old loop instead of freeing them, so
+// voices may go on reading them, and free every retired page no reader holds any more.
 //
 // Threads: the spin lock guards only the page lists, the loop and the inner pointer. It is
 // never held while the inner source is read (a streamed read may wait for the disk) nor while
-// a page is allocated or freed. With a page builder set, pre_read queues the building of the
-// pages it touches as jobs on that task, and get never builds a page nor waits for one: it
-// queues the build and returns silence for the frames of a page not built yet. A source read
-// on the audio thread is given a builder, so nothing is allocated or waited for there; other
-// readers of such a source that need the real frames call get_waiting, which waits (bounded)
-// for the build. The builder must not be the task that reads the inner pages from disk (a
-// build waits for those). Without a builder get builds a missing page on the calling thread,
-// for the loaders, the editor and the analyses.
+// a page is allocated or freed. On the audio thread (audio::audio_thread_scope) get never
+// builds a page nor waits for one: it queues the build on the page builder (the source's own,
+// else the shared one the engine starts) and returns silence for the frames of a page not
+// built yet. Every other reader gets the real frames: it builds the page itself, or waits
+// (bounded) for a build already queued. So pages are built only where the inner source waits
+// for its pages: a crossfade never blends the silence of a late streamed page. A page that
+// blends a failed inner page is not kept either; it is built again when asked for. The builder
+// must not be the task that reads the inner pages from disk (a build waits for those).
 #include <atomic>
 #include <cstdint>
 
@@ -62,11 +62,10 @@ public:
     const tools::mark_pos_list& get_markers() const override;
     // Frees the crossfade pages nobody references, then clears the inner source.
     void clear() override;
-    // The page reference covering frame; errors of the inner source pass to the caller.
+    // The page reference covering frame; errors of the inner source pass to the caller. Off the
+    // audio thread, a build queued for the page is waited for up to the wait limit (then
+    // err::runtime_error).
     audio::float_buffers_data_page_reference get(int64_t frame) override;
-    // As get, but with a builder set waits up to the wait limit for a crossfade page being
-    // built (then throws err::runtime_error); for readers off the audio thread.
-    audio::float_buffers_data_page_reference get_waiting(int64_t frame);
     void pre_read(int64_t first_frame, int64_t frames, bool forward) override;
     void pre_read(audio::page_reference_list& pages, int64_t first_frame, int64_t frames, bool forward) override;
 
@@ -79,8 +78,17 @@ public:
     // The inner source with one count added, or an empty hold.
     audio::counted_hold<audio::audio_sample_source> get_source() const;
 
-    // The task that builds crossfade pages for pre_read and get; null: get builds them.
+    // The task that builds crossfade pages for pre_read and the audio thread's get; null: the
+    // shared builder.
     void set_page_builder(synchronization::async_task* builder) noexcept;
+    // The shared builder: started once per process (by the engine, off the audio thread) and
+    // kept to the end. Before it is started, sources without a builder of their own queue
+    // nothing, and the audio thread plays silence where a page is missing.
+    static void start_shared_builder();
+    static synchronization::async_task* get_shared_builder() noexcept;
+    // Free blocks for count queued builds, so that the audio thread's requests take nothing
+    // from the heap; not on the audio thread.
+    static void reserve_build_jobs(uint64_t count);
     void set_wait_limit_ms(uint32_t ms) noexcept { wait_limit_ms_.store(ms, std::memory_order_relaxed); }
 
     // Bounds of the crossfade region and the mirror begin S - X, for readers and tests.
@@ -99,12 +107,13 @@ private:
     class build_job;
 
     state snapshot() const;
-    audio::float_buffers_data_page_reference get_from(int64_t frame, bool wait);
-    audio::float_buffers_data_page_reference get_region(const state& s, int64_t frame, bool wait);
+    audio::float_buffers_data_page_reference get_region(const state& s, int64_t frame);
     // The listed page holding frame, counted; null when there is none. Lock held.
     audio::float_data_page* find_page(uint64_t frame) const noexcept;
-    // Builds the page of frame outside the lock and lists it unless the loop changed meanwhile.
-    void build_and_list(const state& s, uint64_t frame);
+    // Builds the page of frame outside the lock and lists it unless the loop changed meanwhile
+    // or an inner page it read had failed (then it is kept only as long as the answer holds
+    // it). The answer covers the frame, or is empty when the loop changed.
+    audio::float_buffers_data_page_reference build_and_list(const state& s, uint64_t frame);
     void pre_read_walk(audio::page_reference_list* pages, int64_t position, int64_t frames, bool forward);
     void pre_read_range(const state& s, audio::page_reference_list* pages, int64_t position, int64_t frames,
                         bool forward);
@@ -114,6 +123,9 @@ private:
     void build_finished(uint64_t page_first) noexcept;
     bool is_pending(uint64_t page_first) const noexcept; // lock held
     void retire_pages() noexcept; // lock held
+    // Frees the retired pages nobody holds (outside the lock; never on the audio thread).
+    void release_retired() noexcept;
+    synchronization::async_task* builder_locked() const noexcept; // lock held
     void compute_bounds() noexcept; // lock held
 
     audio::counted_hold<audio::audio_sample_source> inner_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,6 +256,75 @@ TEST(MixerProcessing, ABlockAllocatesNothingOnceTheBlockSizeIsSet) {
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(host.m.find_channel(layer)->get_buffers()->size(), uint64_t(largest_block))
         << "a longer block than announced is cut, never grown into";
+}
+
+// The host's buffers are exactly as long as the block and need not be aligned: every block
+// writes n frames into them, no more, whatever the gains and routes. The heap buffers here end
+// at the block's end, so the address sanitizer sees a frame written past it; one float off
+// alignment as a split block hands them over.
+TEST(MixerProcessing, HostBuffersAreWrittenExactlyNFramesAtAnyAlignment) {
+    for (int32_t n : {1, 3, 250, 257}) {
+        for (std::size_t offset : {0u, 1u}) {
+            mixer m(1, 1, false, 0);
+            m.rebuild_outputs();
+            m.set_block_size(257);
+            const int32_t stereo = m.add_channel(std::make_unique<channel>(
+                channel::kind_layer, channel::keys{0, 1, 0}, channel::output_stereo, 1, "A layer", audio_channel_info(1)));
+            const int32_t mono = m.add_channel(std::make_unique<channel>(
+                channel::kind_layer, channel::keys{0, 2, 0}, channel::output_stereo, 1, "B layer", audio_channel_info(0)));
+            const int32_t mono_out = m.find_output(channel::output_mono, 0)->get_id();
+            m.find_channel(mono)->set_route(channel::route_to_channel, mono_out);
+            // Equal constant gains on the main route, and a send straight into an output.
+            dsp::sampler::smoothed_volume_init(m.find_channel(stereo)->get_send(0), mono_out, 0, 0.0f);
+            std::vector<std::unique_ptr<float[]>> blocks;
+            float* outputs[3];
+            for (float*& o : outputs) {
+                blocks.emplace_back(new float[std::size_t(n) + offset]);
+                o = blocks.back().get() + offset;
+                std::fill_n(o, n, 9.0f);
+            }
+            // The layers' own buffers, padded as the project's are.
+            memory::buffers<float> half(257, 1), quarter(257, 1);
+            std::fill_n(half[0], 260, 0.5f);
+            std::fill_n(quarter[0], 260, 0.25f);
+            const float* pair[2] = {half[0], half[0]};
+            const float* one[1] = {quarter[0]};
+            for (int b = 0; b < 2; ++b) {
+                m.begin_block(outputs);
+                m.find_channel(stereo)->write_input(pair, audio_channel_info(1), uint64_t(n), {1.0f, 1.0f}, {0.0f, 0.0f});
+                m.find_channel(mono)->write_input(one, audio_channel_info(0), uint64_t(n), {1.0f, 1.0f}, {0.0f, 0.0f});
+                m.process(n);
+            }
+            for (int32_t f = 0; f < n; ++f) {
+                ASSERT_EQ(outputs[0][f], 0.5f) << "n " << n << " offset " << offset << " frame " << f;
+                ASSERT_EQ(outputs[1][f], 0.5f) << "n " << n << " offset " << offset << " frame " << f;
+                ASSERT_EQ(outputs[2][f], 1.25f) << "the send's two sides and the mono layer, frame " << f;
+            }
+        }
+    }
+}
+
+// Nothing that is not a number leaves the plug-in: the outputs' limit turns NaN into silence
+// and holds infinities at the limit, on every kind of output.
+TEST(MixerProcessing, OutputsTurnNaNIntoSilenceAndHoldInfinitiesAtTheLimit) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    fake_host host(1, 6, true, 0);
+    const int32_t stereo = host.add_layer(1, 1);
+    const int32_t surround = host.add_layer(2, 16);
+    host.m.find_channel(surround)->set_route(channel::route_to_channel,
+                                             host.m.find_output(channel::output_surround, 0)->get_id());
+    for (float bad : {nan, -nan, inf, -inf}) {
+        host.run({{stereo, bad}, {surround, bad}});
+        const float want = std::isnan(bad) ? 0.0f : std::copysign(2.0f, bad);
+        EXPECT_EQ(host.out(0), want) << bad;
+        EXPECT_EQ(host.out(1, 0), want) << bad;
+        for (std::size_t speaker = 0; speaker < 5; ++speaker) {
+            EXPECT_TRUE(std::isfinite(host.out(2 + speaker))) << "speaker " << speaker << " of " << bad;
+            EXPECT_EQ(host.out(2 + speaker), std::isnan(bad) ? 0.0f : std::copysign(std::numeric_limits<float>::max(), bad));
+        }
+        EXPECT_EQ(host.m.find_output(channel::output_stereo, 0)->get_pending_peak(0), std::isnan(bad) ? 0.0f : 2.0f);
+    }
 }
 
 TEST(MixerProcessing, TwoWritersInOneBlockReplaceThenAdd) {

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/chunks/byte_order.h"
@@ -36,7 +40,9 @@ TEST(Mixer, OutputsAreBuiltNamedAndRemovedWithTheirCounts) {
               (std::vector<std::string>{"St. Out 01", "St. Out 02", "Mono Out 01", "Mono Out 02", "Mono Out 03"}));
     EXPECT_EQ(m.find_output(channel::output_stereo, 0)->get_id(), 1);
     EXPECT_EQ(m.find_output(channel::output_mono, 2)->get_id(), 5);
-    EXPECT_EQ(m.find_output(channel::output_stereo, 0)->get_buffers(), nullptr) << "writes into the host's";
+    ASSERT_NE(m.find_output(channel::output_stereo, 0)->get_buffers(), nullptr)
+        << "mixes in its own buffers; the host's are written once, exactly n frames";
+    EXPECT_EQ(m.find_output(channel::output_stereo, 0)->get_buffers()->count(), 2u);
     EXPECT_EQ(m.get_speaker_map(0, 2), 2);
     EXPECT_EQ(m.get_speaker_map(2, 3), -1);
 
@@ -342,7 +348,7 @@ TEST(Mixer, StoredFormReadsBackInEveryVersion) {
         EXPECT_EQ(back.get_groups().get_groups().size(), 1u);
         EXPECT_EQ(back.find_channel_held(s.bus)->get_number(), 1);
     }
-    EXPECT_EQ(back.find_output(channel::output_stereo, 0)->get_buffers(), nullptr);
+    EXPECT_EQ(back.find_output(channel::output_stereo, 0)->get_buffers()->count(), 2u);
     EXPECT_EQ(back.find_output(channel::output_surround, 2)->get_buffers()->count(), 8u);
     EXPECT_GT(back.add_bus(audio_channel_info(1)), s.layer) << "ids go on past the stored ones";
 
@@ -457,4 +463,73 @@ TEST(Mixer, SurroundConfigurationHasItsOwnStoredForm) {
     mixer ignored(1, 4, true, 0);
     ignored.read_surround_chunk(bytes.data(), bytes.size());
     EXPECT_EQ(ignored.get_speaker_map(0, 3), 3);
+}
+
+// ---- edits while the block runs ----------------------------------------------------------------
+
+namespace {
+
+// Seconds of the stress below: short in CI; OBERLUNE_MIXER_STRESS_SECONDS gives the 10.
+double stress_seconds() {
+    const char* text = std::getenv("OBERLUNE_MIXER_STRESS_SECONDS");
+    const double seconds = text != nullptr ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? seconds : 0.25;
+}
+
+} // namespace
+
+// A thread adds and removes a bus every 2 ms, each fed by a send of a layer, while the audio
+// thread renders 256-frame blocks. The block meets the edits only for their pointer swaps (the
+// thread sanitizer sees every shared access); the buses go to the mono output, so the stereo
+// output keeps the sum of the layers throughout.
+TEST(Mixer, BusesComeAndGoEveryTwoMillisecondsWhileBlocksRender) {
+    constexpr int32_t frames = 256;
+    constexpr int32_t layers = 8;
+    mixer m(1, 1, false, 0);
+    m.rebuild_outputs();
+    m.set_block_size(frames);
+    std::vector<channel*> sources;
+    for (int32_t l = 0; l < layers; ++l) sources.push_back(m.find_channel(m.add_channel(layer_channel(0, l + 1))));
+    channel* sending = sources.back();
+    std::vector<float> left(frames, 0.125f), right(frames, -0.125f);
+    const float* input[2] = {left.data(), right.data()};
+    std::vector<float> out_left(frames), out_right(frames), mono(frames);
+    float* outputs[3] = {out_left.data(), out_right.data(), mono.data()};
+
+    std::atomic<bool> done{false};
+    std::atomic<int> edits{0};
+    std::thread editor([&] {
+        while (!done.load()) {
+            const int32_t bus = m.add_bus(audio_channel_info(0));
+            {
+                hold h(m.get_lock());
+                dsp::sampler::smoothed_volume_init(sending->get_send(0), bus, 0, -6.0f);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            {
+                hold h(m.get_lock());
+                dsp::sampler::smoothed_volume_init(sending->get_send(0), 0, 0, 0.0f);
+            }
+            m.remove_unused_buses({});
+            edits.fetch_add(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(stress_seconds());
+    int blocks = 0;
+    while (std::chrono::steady_clock::now() < end || edits.load() < 4) {
+        m.begin_block(outputs);
+        for (channel* c : sources) c->write_input(input, c->get_configuration(), frames, {1.0f, 1.0f}, {0.0f, 0.0f});
+        m.process(frames);
+        ++blocks;
+        for (int32_t f = 0; f < frames; f += 51) {
+            ASSERT_EQ(out_left[std::size_t(f)], layers * 0.125f) << "block " << blocks;
+            ASSERT_EQ(out_right[std::size_t(f)], layers * -0.125f) << "block " << blocks;
+            ASSERT_TRUE(mono[std::size_t(f)] >= 0.0f && mono[std::size_t(f)] <= 0.0f + 0.125f) << "block " << blocks;
+        }
+    }
+    done = true;
+    editor.join();
+    EXPECT_GT(blocks, 0);
+    EXPECT_EQ(m.find_bus(edits.load()), nullptr) << "every bus went again";
 }

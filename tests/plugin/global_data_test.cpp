@@ -18,6 +18,7 @@
 
 #include "audio/files/wave_file_writer.h"
 #include "base/log/logbook.h"
+#include "fx/core/wave_tables.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
 
@@ -46,6 +47,16 @@ protected:
     temp_folder tmp;
     testing_support::scoped_environment env;
 };
+
+// The oscillator tables exist before any instance renders: built on the audio thread they
+// held the first block up and made a second worker wait.
+TEST_F(GlobalData, TheProcessWideStateBuildsTheWaveTables) {
+    // ctest runs every test in a process of its own; a whole run of the executable may have
+    // built them already.
+    if (dsp::wave_tables_built()) GTEST_SKIP() << "an earlier test of this process built the tables";
+    global_data::holder state;
+    EXPECT_TRUE(dsp::wave_tables_built());
+}
 
 TEST_F(GlobalData, InstancesShareOneStateAndTheLastFreesIt) {
     tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\ndebug mode = yes\r\nrf-hdd blocksize = 5000\r\n");

@@ -2,7 +2,9 @@
 // of channel c (voice_sample), so a voice at ratio 1 from frame 0 writes x(k) x gain at k.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "audio/cache/stream_test_support.h"
 #include "audio/tools/block_operations.h"
 #include "audio/tools/static_buffer_sample_source.h"
+#include "fx/core/test_modifiers.h"
 #include "modulation/ahdsr_mod.h"
 #include "platform/pitchtime/allocation_probe.h"
 #include "sys/scheduling.h"
@@ -115,6 +118,50 @@ TEST(VoiceRender, PanAndVolumeCurves) {
             const float pan = 3.0f * float(k) / 256.0f;
             EXPECT_NEAR(out(0, k), x(k) * std::max(0.0f, 1.0f - pan), 1e-5) << k;
             EXPECT_NEAR(out(1, k), x(k), 1e-6) << k;
+        }
+    }
+}
+
+// A gain or pan that is not a number, from a modulator, a script or the caller, is treated as
+// silence or the middle: nothing non-finite reaches the outputs. A NaN on the volume list used
+// to write NaN into most of the block.
+TEST(VoiceRender, NonFiniteGainsAndPansAreSilenceAndTheMiddle) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct row {
+        const char* what;
+        int status;         // of the volume list's modulator, 0 for none
+        float list_value;   // its value
+        float pan_value;    // of the pan list's modulator (status_dynamic), NaN-free when 0
+        dsp::sampler::value_ramp::segment volume, pan;
+        bool silent;        // else the middle: both sides at full gain
+    };
+    const row rows[] = {
+        {"a constant NaN on the volume list", dsp::modifier::status_constant, nan, 0.0f, {1, 1}, {0, 0}, true},
+        {"a moving NaN on the volume list", dsp::modifier::status_dynamic, nan, 0.0f, {1, 1}, {0, 0}, true},
+        {"an infinite volume from the caller", 0, 0.0f, 0.0f, {inf, inf}, {0, 0}, true},
+        {"a NaN volume ramp from the caller", 0, 0.0f, 0.0f, {1, nan}, {0, 0}, true},
+        {"a NaN pan from the caller", 0, 0.0f, 0.0f, {1, 1}, {nan, nan}, false},
+        {"a moving NaN on the pan list", 0, 0.0f, nan, {1, 1}, {0, 0}, false},
+    };
+    for (const row& r : rows) {
+        zone_fixture z(4096, 1);
+        const auto v = z.make(zone_fixture::settings(voice::mode_loop_forward));
+        if (r.status != 0) v->get_volume_list().add(std::make_unique<dsp::modifier::line_modifier>(r.status, r.list_value));
+        if (r.pan_value != 0.0f || std::isnan(r.pan_value))
+            v->get_pan_list().add(std::make_unique<dsp::modifier::line_modifier>(dsp::modifier::status_dynamic, r.pan_value));
+        render_record out(1, 256, 8);
+        for (int b = 0; b < 8; ++b) out.render(*v, r.volume, r.pan);
+        for (std::size_t c = 0; c < 2; ++c)
+            for (std::size_t k = 0; k < out.record[c].size(); ++k) {
+                ASSERT_TRUE(std::isfinite(out(c, k))) << r.what << " channel " << c << " frame " << k;
+                if (r.silent) {
+                    ASSERT_EQ(out(c, k), 0.0f) << r.what << " channel " << c << " frame " << k;
+                }
+            }
+        if (!r.silent) {
+            EXPECT_NEAR(out(0, 100), x(100), 1e-6) << r.what;
+            EXPECT_NEAR(out(1, 100), x(100), 1e-6) << r.what;
         }
     }
 }
@@ -379,42 +426,78 @@ TEST(VoiceRender, EndConditions) {
     }
 }
 
-// The same zone's sample streamed from disk in pages and decoded whole into memory: the voice
-// renders the same bits, through loops, pitch curves and page bounds alike.
+// The same zone's sample streamed from disk in pages and decoded whole into memory: once the
+// pages are resident the voice renders the same bits on the audio thread, through loops,
+// crossfades, reversed loops past a start offset, pitch curves and page bounds alike, whatever
+// the page size. Reversed with an offset, the loop's frames past the offset used to play as
+// silence on small pages, and crossing the range's end extrapolated past the sample.
 TEST(VoiceRender, StreamedAndInMemorySourcesRenderTheSameBits) {
-    constexpr uint64_t frames = 60000;
-    synchronization::async_task task(1024);
-    task.run();
-    quendel::filez::paged_memory pages(4096);
-    audiofiles::cache::direct_from_disk_async_ex streamed(task, testing_support::memory_stream_wav(frames, 2), pages,
-                                                          4096, 0);
-    audiofiles::cache::direct_from_mem whole(testing_support::memory_stream_wav(frames, 2),
-                                             memory::heap_memory::instance(), 0);
-    std::vector<std::vector<float>> results;
-    for (audio::audio_sample_source* source : {static_cast<audio::audio_sample_source*>(&streamed),
-                                               static_cast<audio::audio_sample_source*>(&whole)}) {
-        dsp::sampler::zone_sample part(source, nullptr, "x");
-        part.set_loop(audio::loop_region(1, 10000, 30001, 500, 0));
-        auto s = zone_fixture::settings(voice::mode_loop_forward);
-        s.loop = part.get_loop();
-        s.pitch_ratio = 1.37f;
-        s.pan = -0.3f;
-        s.time_offset = 3;
-        voice v(s, part);
-        dsp::values::pitch<-60, 60, 100> bend(-3.0f);
-        v.follow_pitch(bend);
-        render_record out(1, 256, 120);
-        for (int b = 0; b < 120; ++b) out.render(v, {1.0f, 0.9f}, {0.0f, 0.1f});
-        EXPECT_TRUE(v.is_alive());
-        results.push_back(out.record[0]);
-        results.push_back(out.record[1]);
+    struct stream_case {
+        const char* what;
+        uint64_t frames;
+        audio::loop_region loop;
+        bool reverse;
+        int32_t skip;
+        float pitch;
+    };
+    const stream_case cases[] = {
+        {"forward loop with a crossfade", 60000, audio::loop_region(1, 10000, 30000, 2000, 0), false, 0, 1.37f},
+        {"reversed, offset, loop past the offset", 1000, audio::loop_region(1, 500, 1000, 0, 0), true, 100, 0.73f},
+        {"reversed, offset, forward/backward loop past it", 1000, audio::loop_region(2, 500, 1000, 0, 0), true, 100,
+         1.21f},
+    };
+    for (const stream_case& c : cases) {
+        for (uint64_t page_frames : {256u, 4096u, 65536u}) {
+            synchronization::async_task task(1024);
+            task.run();
+            audiofiles::cache::direct_from_disk_async_ex streamed(
+                task, testing_support::memory_stream_wav(c.frames, 2), memory::heap_memory::instance(), page_frames, 0);
+            audiofiles::cache::direct_from_mem whole(testing_support::memory_stream_wav(c.frames, 2),
+                                                     memory::heap_memory::instance(), 0);
+            // Every page read in, every crossfade page built: then the audio thread has all it needs.
+            streamed.pre_read(0, int64_t(c.frames), true);
+            while (streamed.get_resident_pages() < streamed.get_page_count()) platform::yield_thread();
+            std::vector<std::vector<float>> results;
+            for (audio::audio_sample_source* source : {static_cast<audio::audio_sample_source*>(&streamed),
+                                                       static_cast<audio::audio_sample_source*>(&whole)}) {
+                dsp::sampler::zone_sample part(source, nullptr, "x");
+                part.set_loop(c.loop);
+                for (uint64_t f = part.get_source().get_crossfade_begin(); f < part.get_source().get_crossfade_end(); f += 256)
+                    part.get_source().get(int64_t(f));
+                auto s = zone_fixture::settings(voice::mode_loop_forward);
+                s.loop = part.get_loop();
+                s.pitch_ratio = c.pitch;
+                s.pan = -0.3f;
+                s.time_offset = 3;
+                s.reverse = c.reverse;
+                s.skip = c.skip;
+                voice v(s, part);
+                dsp::values::pitch<-60, 60, 100> bend(-3.0f);
+                v.follow_pitch(bend);
+                render_record out(1, 256, 120);
+                {
+                    const audio::audio_thread_scope audio_thread;
+                    for (int b = 0; b < 120; ++b) out.render(v, {1.0f, 0.9f}, {0.0f, 0.1f});
+                }
+                EXPECT_TRUE(v.is_alive()) << c.what;
+                results.push_back(out.record[0]);
+                results.push_back(out.record[1]);
+            }
+            EXPECT_EQ(results[0], results[2]) << c.what << ", pages of " << page_frames;
+            EXPECT_EQ(results[1], results[3]) << c.what << ", pages of " << page_frames;
+            // A looping voice never falls silent, and interpolation never leaves the sample's range.
+            std::size_t silent = 0;
+            float peak = 0.0f;
+            for (std::size_t k = 4; k < results[0].size(); ++k) {
+                silent += results[0][k] == 0.0f && results[1][k] == 0.0f ? 1 : 0;
+                peak = std::max({peak, std::fabs(results[0][k]), std::fabs(results[1][k])});
+            }
+            EXPECT_LT(silent, 8u) << c.what << ", pages of " << page_frames;
+            EXPECT_GT(peak, 0.1f) << c.what;
+            EXPECT_LE(peak, 1.0f) << c.what << ", pages of " << page_frames;
+            while (streamed.get_reference_count() != 0) platform::yield_thread();
+        }
     }
-    while (streamed.get_reference_count() != 0) platform::yield_thread();
-    EXPECT_EQ(results[0], results[2]);
-    EXPECT_EQ(results[1], results[3]);
-    float peak = 0.0f;
-    for (float y : results[0]) peak = std::max(peak, std::fabs(y));
-    EXPECT_GT(peak, 0.1f);
 }
 
 TEST(VoiceRender, RenderingAllocatesNothing) {

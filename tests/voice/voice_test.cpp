@@ -193,16 +193,29 @@ TEST(Voice, FollowersCombineTheirParameters) {
     EXPECT_FALSE(v->follow_volume(loud)) << "full: refused, nothing allocated";
 }
 
+// Plain and pitch-and-time voices alike: the synthesis and its scratch come from pools reserved
+// with the voices (a pitch-and-time voice took its scratch from the heap and gave it back there).
 TEST(Voice, AReservedPoolBuildsAndDropsVoicesWithoutTheHeap) {
-    zone_fixture z(1000, 1);
-    voice::reserve_pool(4);
-    const auto s = zone_fixture::settings();
-    pitchtime_fixture::allocation_probe probe;
-    for (int i = 0; i < 8; ++i) {
-        auto v = z.make(s);
-        EXPECT_TRUE(v->is_alive());
+    for (bool pitch_and_time : {false, true}) {
+        zone_fixture z(6000, 2);
+        if (pitch_and_time) z.part.set_elastique_mode(1);
+        voice::reserve_pool(4);
+        ASSERT_TRUE(voice::can_start(z.part));
+        const auto s = zone_fixture::settings();
+        std::size_t allocations = 0, frees = 0;
+        {
+            pitchtime_fixture::allocation_probe probe;
+            for (int i = 0; i < 8; ++i) {
+                auto v = z.make(s);
+                EXPECT_EQ(v->has_synthesis(), pitch_and_time);
+                EXPECT_TRUE(v->is_alive());
+            }
+            allocations = probe.count();
+            frees = probe.frees();
+        }
+        EXPECT_EQ(allocations, 0u) << (pitch_and_time ? "pitch and time" : "plain");
+        EXPECT_EQ(frees, 0u) << (pitch_and_time ? "pitch and time" : "plain");
     }
-    EXPECT_EQ(probe.count(), 0u);
 }
 
 } // namespace

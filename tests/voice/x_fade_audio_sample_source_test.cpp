@@ -12,6 +12,7 @@
 #include "audio/cache/direct_from_mem.h"
 #include "audio/cache/stream_test_support.h"
 #include "base/test_error_text.h"
+#include "platform/pitchtime/allocation_probe.h"
 #include "voice/voice_test_sources.h"
 
 namespace {
@@ -197,7 +198,7 @@ TEST(XFadeSource, SetLoopKeepsTheLoopAndCrossfadeInsideTheSample) {
     }
 }
 
-TEST(XFadeSource, RetiredPagesStayValidUntilReleasedThenClearFreesThem) {
+TEST(XFadeSource, RetiredPagesStayValidWhileHeldAndGoOnceNobodyHoldsThem) {
     paged_test_source inner(length, 1, 4096);
     x_fade_audio_sample_source source(&inner, nullptr, 0);
     source.set_loop(forward_loop());
@@ -207,16 +208,37 @@ TEST(XFadeSource, RetiredPagesStayValidUntilReleasedThenClearFreesThem) {
 
     source.set_loop(forward_loop(2000));
     EXPECT_EQ(source.get_current_page_count(), 0u);
-    EXPECT_EQ(source.get_retired_page_count(), 2u);
+    EXPECT_EQ(source.get_retired_page_count(), 1u) << "the page nobody holds went with the change";
     EXPECT_EQ(held.get_buffer(0)[E - held.get_first()], value) << "a retired page stays readable";
 
     source.clear();
-    EXPECT_EQ(source.get_retired_page_count(), 1u) << "only the unreferenced page goes";
+    EXPECT_EQ(source.get_retired_page_count(), 1u) << "still held";
     EXPECT_EQ(inner.clears, 1) << "the inner source is cleared as well";
     held.reset();
     source.clear();
     EXPECT_EQ(source.get_retired_page_count(), 0u);
     EXPECT_EQ(inner.clears, 2);
+}
+
+// A user drags the loop end while a stereo voice sounds: 300 one-frame changes used to keep
+// every crossfade page the voice had read (about 19 MB). Now only what the voice holds stays.
+TEST(XFadeSource, DraggingTheLoopEndUnderASoundingVoiceKeepsOnlyWhatItHolds) {
+    paged_test_source inner(200000, 2, 4096);
+    x_fade_audio_sample_source source(&inner, nullptr, 0);
+    audio::float_buffers_data_page_reference page, second;
+    for (int32_t k = 0; k < 300; ++k) {
+        const int32_t end = 100000 + k;
+        source.set_loop(audio::loop_region(1, 20000, end, 4000, 0));
+        // The voice reads at the loop end, as it would while the user drags it.
+        page = source.get(end - 10);
+        second = source.get(end + 10);
+        ASSERT_LE(source.get_retired_page_count(), 2u) << "after change " << k;
+    }
+    EXPECT_LE(source.get_current_page_count(), 2u);
+    page.reset();
+    second.reset();
+    source.set_loop(audio::loop_region(1, 20000, 120000, 4000, 0));
+    EXPECT_EQ(source.get_retired_page_count(), 0u);
 }
 
 TEST(XFadeSource, AnEmptySourceHasNoFrames) {
@@ -259,7 +281,7 @@ TEST(XFadeSource, NoLockIsHeldWhileAnInnerReadWaits) {
     EXPECT_EQ(source.get_current_page_count(), 1u);
 }
 
-TEST(XFadeSource, WithABuilderPreReadBuildsThePagesAndGetNeverWaits) {
+TEST(XFadeSource, WithABuilderPreReadBuildsThePagesAndOtherReadersBuildTheRest) {
     paged_test_source inner(length, 2, 1000);
     synchronization::async_task builder(64);
     builder.run();
@@ -269,10 +291,9 @@ TEST(XFadeSource, WithABuilderPreReadBuildsThePagesAndGetNeverWaits) {
     source.pre_read(int64_t(E - X - 50), 200, true); // touches the first crossfade page only
     source.wait_for_builds();
     EXPECT_EQ(source.get_current_page_count(), 1u);
-    // A page nobody pre-read is queued by get and waited for by get_waiting, never built in
-    // either call itself.
+    // A page nobody pre-read, read off the audio thread, is built by the reader itself.
     for (uint64_t at = E - X; at < E + X;) {
-        const audio::float_buffers_data_page_reference r = source.get_waiting(int64_t(at));
+        const audio::float_buffers_data_page_reference r = source.get(int64_t(at));
         ASSERT_LE(r.get_first(), at);
         ASSERT_GT(r.get_end(), at);
         for (uint64_t p = at; p < r.get_end(); p += 97)
@@ -284,14 +305,20 @@ TEST(XFadeSource, WithABuilderPreReadBuildsThePagesAndGetNeverWaits) {
     builder.stop();
 }
 
-TEST(XFadeSource, OnTheAudioPathAPageNotBuiltYetIsSilenceAtOnce) {
+TEST(XFadeSource, OnTheAudioThreadAPageNotBuiltYetIsSilenceAtOnce) {
     paged_test_source inner(length, 2, 1000);
     synchronization::async_task builder(64); // not running: nothing gets built
     x_fade_audio_sample_source source(&inner, nullptr, 0);
     source.set_page_builder(&builder);
     source.set_wait_limit_ms(20);
     source.set_loop(forward_loop());
-    const audio::float_buffers_data_page_reference r = source.get(int64_t(E - 5));
+    const audio::float_buffers_data_page_reference r = [&] {
+        const audio::audio_thread_scope audio_thread;
+        pitchtime_fixture::allocation_probe probe;
+        auto silent = source.get(int64_t(E - 5));
+        EXPECT_EQ(probe.count(), 0u) << "the build is queued, not made";
+        return silent;
+    }();
     // Silence over a short window inside the crossfade page that holds the frame.
     EXPECT_LE(r.get_first(), E - 5);
     EXPECT_GT(r.get_end(), E - 5);
@@ -301,8 +328,9 @@ TEST(XFadeSource, OnTheAudioPathAPageNotBuiltYetIsSilenceAtOnce) {
     EXPECT_EQ(source.get_current_page_count(), 0u);
     // Frames outside the crossfade region come from the sample as always.
     EXPECT_EQ(source.get(0).get_buffer(0)[5], inner.at(5, 0));
-    // A reader off the audio thread waits, and gives up after the limit with an error.
-    EXPECT_THROW(source.get_waiting(int64_t(E - 5)), err::runtime_error);
+    // A reader off the audio thread waits for the queued build, and gives up after the limit
+    // with an error.
+    EXPECT_THROW(source.get(int64_t(E - 5)), err::runtime_error);
     builder.run();
     source.wait_for_builds();
     expect_matches_formula(source, inner, E - 100, E + 100, S, E, X);
@@ -351,6 +379,55 @@ TEST(XFadeSource, PreReadFollowsTheLoopAndAsksForCrossfadeMaterialTwice) {
         source.pre_read(r.first, r.frames, r.forward);
         EXPECT_EQ(inner.calls, r.calls) << r.what;
     }
+}
+
+// Pages read from a streamed sample while its disk pages were late: the audio thread never
+// builds a crossfade page, so none blends the silence of a late page (such a page used to stay
+// for good); the shared builder the engine starts builds it from the frames once they are read,
+// and a voice then hears the real crossfade.
+TEST(XFadeSource, ACrossfadeIsNeverBuiltFromLatePagesOfAStreamedSample) {
+    constexpr uint64_t frames = 60000;
+    constexpr uint64_t s = 10000, e = 30000, x = 2000;
+    synchronization::async_task disk(256); // started only after the first reads
+    audiofiles::cache::direct_from_disk_async_ex streamed(disk, testing_support::memory_stream_wav(frames, 1),
+                                                          memory::heap_memory::instance(), 4096, 0);
+    x_fade_audio_sample_source::start_shared_builder();
+    x_fade_audio_sample_source source(&streamed, nullptr, 0);
+    source.set_loop(audio::loop_region(1, int32_t(s), int32_t(e), int32_t(x), 0));
+    {
+        const audio::audio_thread_scope audio_thread;
+        for (uint64_t at = e - x; at < e + x; at += 256) {
+            const audio::float_buffers_data_page_reference r = source.get(int64_t(at));
+            for (uint64_t p = std::max<uint64_t>(r.get_first(), at); p < std::min<uint64_t>(r.get_end(), at + 256); ++p)
+                ASSERT_EQ(r.get_buffer(0)[p - r.get_first()], 0.0f) << "late: silence at " << p;
+        }
+    }
+    disk.run(); // the pages arrive; the queued builds waited for them
+    source.wait_for_builds();
+    const auto raw = [](uint64_t f) { return double(testing_support::stream_sample(f)); };
+    {
+        const audio::audio_thread_scope audio_thread;
+        for (uint64_t p = e - x; p < e + x; p += 7) {
+            const audio::float_buffers_data_page_reference r = source.get(int64_t(p));
+            ASSERT_NEAR(r.get_buffer(0)[p - r.get_first()], expected(raw, p, s, e, x), 2e-6) << p;
+        }
+    }
+    disk.stop();
+}
+
+// Without a builder of its own the audio thread's reads queue on the shared builder.
+TEST(XFadeSource, TheSharedBuilderServesSourcesWithoutOneOfTheirOwn) {
+    x_fade_audio_sample_source::start_shared_builder();
+    ASSERT_NE(x_fade_audio_sample_source::get_shared_builder(), nullptr);
+    paged_test_source inner(length, 1, 4096);
+    x_fade_audio_sample_source source(&inner, nullptr, 0);
+    source.set_loop(forward_loop());
+    {
+        const audio::audio_thread_scope audio_thread;
+        source.get(int64_t(E));
+    }
+    source.wait_for_builds();
+    EXPECT_EQ(source.get_current_page_count(), 1u);
 }
 
 TEST(XFadeSource, ACopySharesTheSampleButNoPages) {

@@ -3,6 +3,15 @@
 
 #include "audio/tools/block_operations.h"
 
+#include <algorithm>
+#include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Audio::tools {
 
 namespace {
@@ -120,6 +129,148 @@ ramp_group add_ramp_simd(float* buf, uint64_t n, float a, float b) noexcept {
     const vector_ramp ramp(n, a, b);
     for_groups(n, [&](uint64_t k) { store(buf + k, load(buf + k) + ramp.at(k)); });
     return ramp.after(n);
+}
+
+void zero_non_finite_simd(float* buf, uint64_t n) noexcept {
+    typedef int32_t i4 __attribute__((vector_size(16)));
+    for_groups(n, [&](uint64_t k) {
+        const v4 x = load(buf + k);
+        // x - x is 0 for a finite x and NaN for NaN and the infinities, which compare unequal.
+        const i4 finite = (x - x) == splat(0.0f);
+        store(buf + k, reinterpret_cast<v4>(reinterpret_cast<i4>(x) & finite));
+    });
+}
+
+namespace {
+
+// dst[k] = src[k] x x (Copy) or dst[k] + src[k] x x over n rounded up to 4, as the aligned
+// kernels do, with the same arithmetic (Unity: x is 1, whose product is the sample itself, bit
+// for bit); with Peak, max(peak, |src[k]|) for k below n only, NaN passed over as
+// largest_magnitude does, so that a mix meters its source in the same pass.
+template <bool Copy, bool Unity, bool Peak>
+float metered_sse(float* dst, const float* src, uint64_t n, float x, float peak) noexcept {
+#if defined(__SSE2__)
+    const __m128 g = _mm_set1_ps(x);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 a = _mm_set1_ps(peak);
+    __m128 b = a;
+    const auto put = [&](uint64_t k) {
+        const __m128 s = _mm_load_ps(src + k);
+        const __m128 y = Unity ? s : _mm_mul_ps(s, g);
+        _mm_store_ps(dst + k, Copy ? y : _mm_add_ps(_mm_load_ps(dst + k), y));
+        return _mm_andnot_ps(sign, s);
+    };
+    const uint64_t whole = n & ~uint64_t(3);
+    uint64_t k = 0;
+    for (; k + 8 <= whole; k += 8) {
+        const __m128 p0 = put(k);
+        const __m128 p1 = put(k + 4);
+        if constexpr (Peak) {
+            a = _mm_max_ps(p0, a);
+            b = _mm_max_ps(p1, b);
+        }
+    }
+    if (k < whole) {
+        const __m128 p0 = put(k);
+        if constexpr (Peak) a = _mm_max_ps(p0, a);
+        k += 4;
+    }
+    if (k < n) {
+        // The last group is written whole, into the padding; only its first n - k count.
+        const __m128 p0 = put(k);
+        if constexpr (Peak) {
+            const __m128 live = _mm_cmplt_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(float(n - k)));
+            b = _mm_max_ps(_mm_and_ps(p0, live), b);
+        }
+    }
+    if constexpr (Peak) {
+        float lanes[4];
+        _mm_storeu_ps(lanes, _mm_max_ps(a, b));
+        for (float lane : lanes) peak = std::max(peak, lane);
+    }
+    return peak;
+#else
+    const uint64_t m = simd_frames(n);
+    for (uint64_t k = 0; k < m; ++k) {
+        const float y = Unity ? src[k] : src[k] * x;
+        dst[k] = Copy ? y : dst[k] + y;
+        if (Peak && k < n) peak = std::max(peak, std::fabs(src[k]));
+    }
+    return peak;
+#endif
+}
+
+#if defined(__x86_64__)
+// The same eight frames at a time: the mixer's busiest loops, on processors that have AVX.
+template <bool Copy, bool Unity, bool Peak>
+__attribute__((target("avx"))) float metered_avx(float* dst, const float* src, uint64_t n, float x,
+                                                 float peak) noexcept {
+    const __m256 g = _mm256_set1_ps(x);
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    __m256 a = _mm256_set1_ps(peak);
+    const uint64_t whole = n & ~uint64_t(3);
+    uint64_t k = 0;
+    for (; k + 8 <= whole; k += 8) {
+        const __m256 s = _mm256_loadu_ps(src + k);
+        const __m256 y = Unity ? s : _mm256_mul_ps(s, g);
+        _mm256_storeu_ps(dst + k, Copy ? y : _mm256_add_ps(_mm256_loadu_ps(dst + k), y));
+        if constexpr (Peak) a = _mm256_max_ps(_mm256_andnot_ps(sign, s), a);
+    }
+    __m128 b = _mm_max_ps(_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1));
+    const __m128 g4 = _mm_set1_ps(x);
+    const __m128 sign4 = _mm_set1_ps(-0.0f);
+    for (; k < n; k += 4) {
+        const __m128 s = _mm_load_ps(src + k);
+        const __m128 y = Unity ? s : _mm_mul_ps(s, g4);
+        _mm_store_ps(dst + k, Copy ? y : _mm_add_ps(_mm_load_ps(dst + k), y));
+        if constexpr (Peak) {
+            const __m128 live = _mm_cmplt_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(float(n - k)));
+            b = _mm_max_ps(_mm_and_ps(_mm_andnot_ps(sign4, s), live), b);
+        }
+    }
+    if constexpr (Peak) {
+        float lanes[4];
+        _mm_storeu_ps(lanes, b);
+        for (float lane : lanes) peak = std::max(peak, lane);
+    }
+    return peak;
+}
+
+bool has_avx() noexcept {
+    static const bool yes = __builtin_cpu_supports("avx");
+    return yes;
+}
+#endif
+
+template <bool Copy>
+void metered(float* dst, const float* src, uint64_t n, float x, float* peak) noexcept {
+    const float p = peak != nullptr ? *peak : 0.0f;
+    float r;
+#if defined(__x86_64__)
+    if (has_avx()) {
+        if (peak != nullptr)
+            r = x == 1.0f ? metered_avx<Copy, true, true>(dst, src, n, x, p) : metered_avx<Copy, false, true>(dst, src, n, x, p);
+        else
+            r = x == 1.0f ? metered_avx<Copy, true, false>(dst, src, n, x, p) : metered_avx<Copy, false, false>(dst, src, n, x, p);
+        if (peak != nullptr) *peak = r;
+        return;
+    }
+#endif
+    if (peak != nullptr)
+        r = x == 1.0f ? metered_sse<Copy, true, true>(dst, src, n, x, p) : metered_sse<Copy, false, true>(dst, src, n, x, p);
+    else
+        r = x == 1.0f ? metered_sse<Copy, true, false>(dst, src, n, x, p) : metered_sse<Copy, false, false>(dst, src, n, x, p);
+    if (peak != nullptr) *peak = r;
+}
+
+} // namespace
+
+void copy_scaled_metered_simd(float* dst, const float* src, uint64_t n, float x, float* peak) noexcept {
+    metered<true>(dst, src, n, x, peak);
+}
+
+void add_scaled_metered_simd(float* dst, const float* src, uint64_t n, float x, float* peak) noexcept {
+    metered<false>(dst, src, n, x, peak);
 }
 
 } // namespace Audio::tools

@@ -127,8 +127,57 @@ float largest_magnitude(const float* buf, uint64_t n, float peak) noexcept {
 
 float clip_and_peak(float* buf, uint64_t n, float peak, float limit) noexcept {
     peak = largest_magnitude(buf, n, peak);
-    for (uint64_t k = 0; k < n; ++k) buf[k] = std::clamp(buf[k], -limit, limit);
+    store_limited_ramp(buf, buf, n, 1.0f, 1.0f, limit);
     return peak;
+}
+
+namespace {
+
+// held() of store_limited_ramp: NaN to 0, then clamped (an infinity to the limit).
+inline float held(float x, float limit) noexcept { return x != x ? 0.0f : std::min(std::max(x, -limit), limit); }
+
+template <bool Add>
+float write_limited_ramp(float* dst, const float* src, uint64_t n, float a, float b, float limit, float peak) noexcept {
+    const float step = ramp_step(n, a, b);
+    uint64_t k = 0;
+#if defined(__SSE2__)
+    const __m128 hi = _mm_set1_ps(limit);
+    const __m128 lo = _mm_set1_ps(-limit);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    const __m128 va = _mm_set1_ps(a);
+    const __m128 vstep = _mm_set1_ps(step);
+    __m128 top = _mm_set1_ps(peak);
+    for (; k + 4 <= n; k += 4) {
+        const __m128 index = _mm_set_ps(float(k + 3), float(k + 2), float(k + 1), float(k));
+        __m128 x = _mm_mul_ps(_mm_loadu_ps(src + k), _mm_add_ps(va, _mm_mul_ps(index, vstep)));
+        if constexpr (Add) x = _mm_add_ps(_mm_loadu_ps(dst + k), x);
+        x = _mm_and_ps(x, _mm_cmpord_ps(x, x)); // NaN lanes to 0
+        x = _mm_min_ps(_mm_max_ps(x, lo), hi);
+        _mm_storeu_ps(dst + k, x);
+        top = _mm_max_ps(top, _mm_andnot_ps(sign, x));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, top);
+    for (float x : lanes) peak = std::max(peak, x);
+#endif
+    for (; k < n; ++k) {
+        float x = src[k] * ramp_gain(a, step, k);
+        if constexpr (Add) x = dst[k] + x;
+        x = held(x, limit);
+        dst[k] = x;
+        peak = std::max(peak, std::fabs(x));
+    }
+    return peak;
+}
+
+} // namespace
+
+float store_limited_ramp(float* dst, const float* src, uint64_t n, float a, float b, float limit, float peak) noexcept {
+    return write_limited_ramp<false>(dst, src, n, a, b, limit, peak);
+}
+
+float add_limited_ramp(float* dst, const float* src, uint64_t n, float a, float b, float limit, float peak) noexcept {
+    return write_limited_ramp<true>(dst, src, n, a, b, limit, peak);
 }
 
 channel_gains balance_gains(float p, float g) noexcept {

@@ -53,8 +53,16 @@ void flush_denormals(float* dst, const float* src, uint64_t n) noexcept;
 void add_denormal_guard(float* dst, const float* src, uint64_t n) noexcept;
 // max(peak, the largest magnitude in buf); NaN samples are passed over. Any alignment.
 float largest_magnitude(const float* buf, uint64_t n, float peak = 0.0f) noexcept;
-// max(peak, the largest magnitude in buf), then every sample clamped to -limit..limit.
+// max(peak, the largest magnitude in buf), then every sample clamped to -limit..limit, NaN to 0.
 float clip_and_peak(float* buf, uint64_t n, float peak, float limit) noexcept;
+// For memory the project does not own (the host's outputs): exactly n frames, any alignment.
+// dst[k] = held(src[k] x g_k) (store) or held(dst[k] + src[k] x g_k) (add), g_k the ramp a..b
+// and held() clamping to -limit..limit with NaN as 0, so nothing non-finite is written.
+// dst may equal src. They return max(peak, the largest magnitude written).
+float store_limited_ramp(float* dst, const float* src, uint64_t n, float a, float b, float limit,
+                         float peak = 0.0f) noexcept;
+float add_limited_ramp(float* dst, const float* src, uint64_t n, float a, float b, float limit,
+                       float peak = 0.0f) noexcept;
 
 // Balance p from -1 (left only) to 1 (right only) at gain g; the near side keeps g.
 channel_gains balance_gains(float p, float g) noexcept;
@@ -81,11 +89,19 @@ ramp_group scale_ramp_simd(float* buf, uint64_t n, float a, float b) noexcept;
 void copy_scaled_simd(float* dst, const float* src, uint64_t n, float x) noexcept;
 ramp_group copy_scaled_ramp_simd(float* dst, const float* src, uint64_t n, float a, float b) noexcept;
 void add_scaled_simd(float* dst, const float* src, uint64_t n, float x) noexcept;
+// copy_scaled_simd and add_scaled_simd, the same bits, for the mixer's passes: with a peak
+// given, it also takes max(*peak, the largest magnitude of src's first n frames), NaN passed
+// over, so that a mix meters its source in one pass. Eight frames at a time where the
+// processor has AVX.
+void copy_scaled_metered_simd(float* dst, const float* src, uint64_t n, float x, float* peak = nullptr) noexcept;
+void add_scaled_metered_simd(float* dst, const float* src, uint64_t n, float x, float* peak = nullptr) noexcept;
 ramp_group add_scaled_ramp_simd(float* dst, const float* src, uint64_t n, float a, float b) noexcept;
 // buf[k] = ramp
 ramp_group fill_ramp_simd(float* buf, uint64_t n, float a, float b) noexcept;
 // buf[k] += ramp
 ramp_group add_ramp_simd(float* buf, uint64_t n, float a, float b) noexcept;
+// Every NaN and infinity becomes 0 (a gain curve a modulator or script spoiled).
+void zero_non_finite_simd(float* buf, uint64_t n) noexcept;
 
 // The frames an aligned variant touches for n: n rounded up to a multiple of 4.
 constexpr uint64_t simd_frames(uint64_t n) noexcept { return (n + 3) & ~uint64_t(3); }

@@ -8,10 +8,13 @@ namespace audio {
 namespace {
 
 constexpr double db_per_neper = 8.656170245333781; // 6 / ln 2: 6 dB per doubling
-constexpr double cube_root = 0.3333333333;
 
 // 6 log2 x; silence (and anything not above 0) lies below every floor.
 double to_db(float x) noexcept { return x > 0.0f ? std::log(double(x)) * db_per_neper : -HUGE_VAL; }
+
+// The shown height of a level d dB (at or below 0): the cube root of its gain 2^(d / 6), in one
+// call, as the mixer refreshes every channel's meters in its block.
+float shown(double d) noexcept { return float(std::exp2(d / 18.0)); }
 
 } // namespace
 
@@ -27,8 +30,7 @@ void level_meter::set_level(float x) noexcept {
     double e = span > 0.0 ? (to_db(x) - floor) / span : (to_db(x) >= floor ? 1.0 : 0.0);
     e = std::clamp(std::isnan(e) ? 0.0 : e, 0.0, 1.0);
     const double f = std::clamp(floor * (1.0 - e), std::min(floor, 0.0), 0.0);
-    const double g = f == floor ? 0.0 : std::pow(2.0, f / 6.0);
-    const float value = float(std::pow(g, cube_root));
+    const float value = f == floor ? 0.0f : shown(f);
     value_ = value;
     held_ = std::min(std::max(held_.load(), value), 1.0f);
     if (x > maximum_) maximum_ = x;
@@ -38,7 +40,7 @@ void level_meter::set_level(float x) noexcept {
 
 void level_meter::set_reduction(float x) noexcept {
     const double r = to_db(x) - ceiling_db_.load();
-    const float value = float(std::pow(std::pow(2.0, std::min(r, 0.0) / 6.0), cube_root));
+    const float value = shown(std::min(r, 0.0));
     value_ = value;
     held_ = std::max(std::min(held_.load(), value), 0.0f);
     if (x < minimum_) minimum_ = x;

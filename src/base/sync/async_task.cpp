@@ -60,6 +60,21 @@ void async_task::add_job(const memory::intrusive_ptr<async_job>& job) {
     job_queued();
 }
 
+bool async_task::try_add_job(const memory::intrusive_ptr<async_job>& job) noexcept {
+    {
+        scoped_lock<spin_lock> hold(push_lock_);
+        // Producers push under the lock, so the ring cannot fill between the test and the push.
+        if (jobs_.full()) return false;
+        jobs_.push(job);
+    }
+    try {
+        job_queued();
+    } catch (...) {
+        // Queued all the same: the worker finds it with the next wake-up.
+    }
+    return true;
+}
+
 void async_task::execute_one_job() {
     try {
         if (jobs_.empty()) return;

@@ -58,6 +58,9 @@ public:
     // Throws Container::error::fifo_stack_overflow when the ring is full (the job is not
     // queued, the queued ones are unaffected).
     void add_job(const memory::intrusive_ptr<async_job>& job);
+    // The same without an exception: false for a full ring (the audio thread's form, as
+    // throwing allocates).
+    bool try_add_job(const memory::intrusive_ptr<async_job>& job) noexcept;
 
 protected:
     void execute_one_job() override;

@@ -50,6 +50,7 @@ int32_t dsp_fx_chain::link(module_list& incoming, bool new_ids, bool new_names) 
         last_id = m.get_id();
         modules_.splice(modules_.end(), incoming, incoming.begin());
     }
+    count_.store(modules_.size(), std::memory_order_release);
     return last_id;
 }
 
@@ -72,6 +73,7 @@ void dsp_fx_chain::append_chain(dsp_fx_chain& other) {
         // Never both locks at once: two chains appending to each other cannot deadlock.
         lock_type hold(other.lock_);
         incoming.splice(incoming.end(), other.modules_);
+        other.count_.store(0, std::memory_order_release);
     }
     link(incoming, true, true);
 }
@@ -128,6 +130,7 @@ void dsp_fx_chain::take_out_locked(module_list& out, Pick pick) {
         if (pick(*it)) out.splice(out.end(), modules_, it);
         it = next;
     }
+    count_.store(modules_.size(), std::memory_order_release);
 }
 
 void dsp_fx_chain::clear() {

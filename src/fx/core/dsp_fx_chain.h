@@ -9,6 +9,7 @@
 // lock too, and keeps its hold short: modules are built, sized and destroyed outside it and
 // only linked or unlinked under it, so a block never waits for an allocation or a destructor.
 // The lock is not re-entrant: call no chain operation from a module.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -126,6 +127,9 @@ public:
 
     // ---- inspection under the lock, for the insert list and tests ----
     std::size_t size();
+    // Without the lock, for a block that skips an empty chain: a module linked meanwhile is
+    // processed from the next block on.
+    bool is_empty() const noexcept { return count_.load(std::memory_order_acquire) == 0; }
     // f(dsp_fx_module&) for every module in order, under the lock: keep it short and call no
     // chain operation from it.
     template <class F>
@@ -164,6 +168,8 @@ private:
     bool save_locked(void* buffer, uint32_t capacity, bool selected_only) const;
 
     module_list modules_;
+    // modules_.size(), stored under the lock after every change of the list.
+    std::atomic<std::size_t> count_{0};
     float sample_rate_ = dsp_fx_module::default_sample_rate;
     int32_t id_counter_ = 0;
     platform::sys::spin_lock lock_;

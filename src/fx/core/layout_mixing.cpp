@@ -37,11 +37,22 @@ mix_gains lr_gains(float left_start, float left_end, float right_start, float ri
     return {{left_start, left_end}, {right_start, right_end}, {left_start, left_end}, false, false};
 }
 
-void write(mode m, float* dst, const float* src, uint64_t n, ramp_pair g, const mix_gains& how) noexcept {
+// The peak the write of source channel j may take, or null.
+float* peak_slot(source_peaks* peaks, int32_t j) noexcept {
+    if (peaks == nullptr || j < 0 || uint32_t(j) >= peaks->count || (peaks->taken & (1u << j)) != 0) return nullptr;
+    peaks->taken |= 1u << j;
+    return peaks->peaks + j;
+}
+
+void write(mode m, float* dst, const float* src, uint64_t n, ramp_pair g, const mix_gains& how,
+           float* peak = nullptr) noexcept {
     if (how.constant) {
-        if (m == mode::add) tools::add_scaled_simd(dst, src, n, g.start);
-        else tools::copy_scaled_simd(dst, src, n, g.start);
-    } else if (how.aligned) {
+        if (m == mode::add) tools::add_scaled_metered_simd(dst, src, n, g.start, peak);
+        else tools::copy_scaled_metered_simd(dst, src, n, g.start, peak);
+        return;
+    }
+    if (peak != nullptr) *peak = tools::largest_magnitude(src, n, *peak);
+    if (how.aligned) {
         if (m == mode::add) tools::add_scaled_ramp_simd(dst, src, n, g.start, g.end);
         else tools::copy_scaled_ramp_simd(dst, src, n, g.start, g.end);
     } else {
@@ -56,22 +67,23 @@ void clear(float* dst, uint64_t n, const mix_gains& how) noexcept {
 }
 
 void mix(mode m, float* const* dst, const audio_channel_info& dst_info, const float* const* src,
-         const audio_channel_info& src_info, uint64_t n, const mix_gains& how) noexcept {
+         const audio_channel_info& src_info, uint64_t n, const mix_gains& how, source_peaks* peaks = nullptr) noexcept {
     const int32_t dst_layout = dst_info.get_layout_id();
     const int32_t src_layout = src_info.get_layout_id();
     if (dst_layout < 0 || src_layout < 0) return;
 
     if (dst_layout <= 1 && src_layout <= 1) {
         const bool src_stereo = src_layout == 1;
+        const int32_t second = src_stereo ? 1 : 0;
         if (dst_layout == 1) {
-            if (dst[0] != nullptr) write(m, dst[0], src[0], n, how.left, how);
-            if (dst[1] != nullptr) write(m, dst[1], src[src_stereo ? 1 : 0], n, how.right, how);
+            if (dst[0] != nullptr) write(m, dst[0], src[0], n, how.left, how, peak_slot(peaks, 0));
+            if (dst[1] != nullptr) write(m, dst[1], src[second], n, how.right, how, peak_slot(peaks, second));
         } else if (dst[0] != nullptr) {
             if (src_stereo) {
-                write(m, dst[0], src[0], n, how.left, how);
-                write(mode::add, dst[0], src[1], n, how.right, how);
+                write(m, dst[0], src[0], n, how.left, how, peak_slot(peaks, 0));
+                write(mode::add, dst[0], src[1], n, how.right, how, peak_slot(peaks, 1));
             } else {
-                write(m, dst[0], src[0], n, how.plain, how);
+                write(m, dst[0], src[0], n, how.plain, how, peak_slot(peaks, 0));
             }
         }
         return;
@@ -81,8 +93,10 @@ void mix(mode m, float* const* dst, const audio_channel_info& dst_info, const fl
     for (int32_t i = 0; i < dst_info.get_channel_count(); ++i) {
         if (dst[i] == nullptr) continue;
         const int32_t j = audio_channel_info::routed_channel(src_layout, dst_layout, i);
-        if (j >= 0 && j < src_channels && src[j] != nullptr) write(m, dst[i], src[j], n, how.plain, how);
-        else if (m == mode::copy) clear(dst[i], n, how);
+        if (j >= 0 && j < src_channels && src[j] != nullptr)
+            write(m, dst[i], src[j], n, how.plain, how, peak_slot(peaks, j));
+        else if (m == mode::copy)
+            clear(dst[i], n, how);
     }
 }
 
@@ -92,16 +106,16 @@ bool is_unity(ramp_pair g) noexcept { return g.start == 1.0f && g.end == 1.0f; }
 
 void mix_add(float* const* destination, const audio_channel_info& destination_configuration,
              const float* const* source, const audio_channel_info& source_configuration, uint64_t n, float gain,
-             float balance) noexcept {
+             float balance, source_peaks* peaks) noexcept {
     mix(mode::add, destination, destination_configuration, source, source_configuration, n,
-        constant_gains(gain, balance));
+        constant_gains(gain, balance), peaks);
 }
 
 void mix_copy(float* const* destination, const audio_channel_info& destination_configuration,
               const float* const* source, const audio_channel_info& source_configuration, uint64_t n, float gain,
-              float balance) noexcept {
+              float balance, source_peaks* peaks) noexcept {
     mix(mode::copy, destination, destination_configuration, source, source_configuration, n,
-        constant_gains(gain, balance));
+        constant_gains(gain, balance), peaks);
 }
 
 void mix_add_ramp(float* const* destination, const audio_channel_info& destination_configuration,

@@ -21,12 +21,21 @@ namespace dsp::sampler {
 
 using ramp_pair = value_ramp::segment;
 
+// Where a mix meters its source in the same pass: a constant-gain write that reads source
+// channel j (below count) raises peaks[j] to that channel's largest magnitude over n frames and
+// sets bit j of taken; channels read no such way are left for the caller to measure.
+struct source_peaks {
+    float* peaks = nullptr;
+    uint32_t count = 0;
+    uint32_t taken = 0;
+};
+
 void mix_add(float* const* destination, const audio_channel_info& destination_configuration,
              const float* const* source, const audio_channel_info& source_configuration, uint64_t n, float gain,
-             float balance) noexcept;
+             float balance, source_peaks* peaks = nullptr) noexcept;
 void mix_copy(float* const* destination, const audio_channel_info& destination_configuration,
               const float* const* source, const audio_channel_info& source_configuration, uint64_t n, float gain,
-              float balance) noexcept;
+              float balance, source_peaks* peaks = nullptr) noexcept;
 
 void mix_add_ramp(float* const* destination, const audio_channel_info& destination_configuration,
                   const float* const* source, const audio_channel_info& source_configuration, uint64_t n,

@@ -1,6 +1,8 @@
 #include "fx/core/wave_tables.h"
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
 
 #include "fx/core/lfo_phase.h"
 
@@ -38,14 +40,27 @@ void fill(wave_tables& t) noexcept {
 
 } // namespace
 
+namespace {
+
+wave_tables tables;
+std::atomic<bool> built{false};
+std::once_flag building;
+
+} // namespace
+
+void build_wave_tables() {
+    std::call_once(building, [] {
+        fill(tables);
+        built.store(true, std::memory_order_release);
+    });
+}
+
 const wave_tables& get_wave_tables() {
-    // Static storage, filled under the guarded initialisation of the first caller.
-    static wave_tables tables;
-    static const bool built = (fill(tables), true);
-    (void)built;
+    // Once built, a reader costs one load and never meets the once flag.
+    if (!built.load(std::memory_order_acquire)) build_wave_tables();
     return tables;
 }
 
-void build_wave_tables() { (void)get_wave_tables(); }
+bool wave_tables_built() noexcept { return built.load(std::memory_order_acquire); }
 
 } // namespace dsp

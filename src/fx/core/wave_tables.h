@@ -18,10 +18,12 @@ struct wave_tables {
 };
 
 // Builds the tables on the first call (thread-safe); later calls do nothing. The process-wide
-// state calls it at load so no audio thread pays for it.
+// state calls it at load so no audio thread pays for it, nor waits while another builds them.
 void build_wave_tables();
 // The tables, built if they were not yet.
 const wave_tables& get_wave_tables();
+// Whether they are built, without building them.
+bool wave_tables_built() noexcept;
 
 // A table of length + 1 entries read at a 32-bit phase (a whole cycle is 2^32): the top 11
 // bits pick the entry, the low 21 bits interpolate linearly towards the next one. The oscillators

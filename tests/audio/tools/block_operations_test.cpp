@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -22,6 +25,19 @@ block filled(float x) {
     std::fill(std::begin(b.v), std::end(b.v), x);
     return b;
 }
+
+// A 16-byte aligned heap block of n floats (n a multiple of 4), as memory::buffers gives.
+struct memory_block {
+    explicit memory_block(uint64_t n) : data_(static_cast<float*>(std::aligned_alloc(16, n * sizeof(float)))) {}
+    ~memory_block() { std::free(data_); }
+    memory_block(const memory_block&) = delete;
+    memory_block& operator=(const memory_block&) = delete;
+    float* data() const { return data_; }
+    float& operator[](uint64_t k) const { return data_[k]; }
+
+private:
+    float* data_;
+};
 
 block counting() {
     block b;
@@ -178,6 +194,106 @@ TEST(BlockOperations, LargestMagnitudeAtEveryOffsetAndLengthPassesNaNOver) {
     const float inf = std::numeric_limits<float>::infinity();
     const float with_inf[] = {0, 0, 0, 0, 0, 0, -inf, 0, 0};
     EXPECT_EQ(largest_magnitude(with_inf, 9), inf);
+}
+
+// The writers of the host's outputs: exactly n frames at any alignment, in heap buffers exactly
+// n long so that the address sanitizer sees a frame written past them; one float off 16-byte
+// alignment as a host or a split block hands them over.
+TEST(BlockOperations, HostWritersTouchExactlyNFramesAtAnyAlignmentAndHoldTheLimit) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (uint64_t n : {1u, 3u, 250u, 257u}) {
+        for (std::size_t offset : {0u, 1u}) {
+            // One block of n + offset floats: the written frames end exactly at its end.
+            std::unique_ptr<float[]> dst_block(new float[n + offset]);
+            std::unique_ptr<float[]> src_block(new float[n + offset]);
+            float* dst = dst_block.get() + offset;
+            float* src = src_block.get() + offset;
+            for (uint64_t k = 0; k < n; ++k) {
+                src[k] = k % 7 == 3 ? nan : k % 11 == 5 ? -inf : 1.5f * float(k % 5) - 3.0f;
+                dst[k] = 0.25f;
+            }
+            const float step = (0.5f - 1.5f) / float(n);
+            float peak = store_limited_ramp(dst, src, n, 1.5f, 0.5f, 2.0f);
+            float want_peak = 0.0f;
+            for (uint64_t k = 0; k < n; ++k) {
+                const float x = src[k] * (1.5f + float(k) * step);
+                const float want = std::isnan(x) ? 0.0f : std::clamp(x, -2.0f, 2.0f);
+                ASSERT_EQ(dst[k], want) << "store n " << n << " offset " << offset << " frame " << k;
+                want_peak = std::max(want_peak, std::fabs(want));
+            }
+            EXPECT_EQ(peak, want_peak) << n;
+            peak = add_limited_ramp(dst, src, n, 1.0f, 1.0f, std::numeric_limits<float>::max(), 5.0f);
+            for (uint64_t k = 0; k < n; ++k) {
+                const float before = std::isnan(src[k] * (1.5f + float(k) * step))
+                                         ? 0.0f
+                                         : std::clamp(src[k] * (1.5f + float(k) * step), -2.0f, 2.0f);
+                const float x = before + src[k];
+                const float want = std::isnan(x) ? 0.0f : std::clamp(x, -std::numeric_limits<float>::max(),
+                                                                      std::numeric_limits<float>::max());
+                ASSERT_EQ(dst[k], want) << "add n " << n << " offset " << offset << " frame " << k;
+                ASSERT_TRUE(std::isfinite(dst[k]));
+            }
+            EXPECT_GE(peak, 5.0f) << "a larger peak passed in stays";
+        }
+    }
+    float in_place[] = {3.0f, nan, -inf, 0.5f, -0.5f};
+    EXPECT_EQ(store_limited_ramp(in_place, in_place, 5, 1.0f, 1.0f, 2.0f), 2.0f);
+    EXPECT_EQ(std::vector<float>(in_place, in_place + 5), (std::vector<float>{2.0f, 0.0f, -2.0f, 0.5f, -0.5f}));
+}
+
+// The mixer's one-pass mixes write what copy_scaled_simd and add_scaled_simd write, bit for
+// bit, and meter the source's first n frames only: a loud sample in the padding is not theirs.
+TEST(BlockOperations, MeteredMixesMatchThePlainKernelsAndMeterExactlyNFrames) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (uint64_t n : {1u, 3u, 4u, 13u, 250u, 257u}) {
+        for (float x : {1.0f, 0.7f}) {
+            for (bool add : {false, true}) {
+                memory_block src(simd_frames(n)), got(simd_frames(n)), want(simd_frames(n));
+                for (uint64_t k = 0; k < simd_frames(n); ++k) {
+                    src[k] = k < n ? (k % 9 == 4 ? nan : 0.01f * float(int(k % 17) - 8)) : 50.0f;
+                    got[k] = want[k] = 0.125f * float(k % 3);
+                }
+                if (n > 2) src[n / 2] = -0.95f;
+                float peak = 0.05f;
+                if (add) {
+                    add_scaled_metered_simd(got.data(), src.data(), n, x, &peak);
+                    add_scaled_simd(want.data(), src.data(), n, x);
+                } else {
+                    copy_scaled_metered_simd(got.data(), src.data(), n, x, &peak);
+                    copy_scaled_simd(want.data(), src.data(), n, x);
+                }
+                ASSERT_EQ(std::memcmp(got.data(), want.data(), simd_frames(n) * sizeof(float)), 0)
+                    << "n " << n << " x " << x << (add ? " add" : " copy");
+                EXPECT_EQ(peak, largest_magnitude(src.data(), n, 0.05f)) << "n " << n << " x " << x;
+                float* none = nullptr;
+                add ? add_scaled_metered_simd(got.data(), src.data(), n, x, none)
+                    : copy_scaled_metered_simd(got.data(), src.data(), n, x, none);
+            }
+        }
+    }
+}
+
+TEST(BlockOperations, NonFiniteGainsBecomeZero) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    block b = counting();
+    b.v[0] = nan;
+    b.v[5] = -inf;
+    b.v[6] = inf;
+    b.v[9] = -nan;
+    b.v[10] = std::numeric_limits<float>::max();
+    b.v[11] = std::numeric_limits<float>::denorm_min();
+    zero_non_finite_simd(b.v, 13); // 16 frames
+    for (int k = 0; k < 16; ++k) {
+        const bool spoiled = k == 0 || k == 5 || k == 6 || k == 9;
+        const float want = spoiled ? 0.0f
+                           : k == 10 ? std::numeric_limits<float>::max()
+                           : k == 11 ? std::numeric_limits<float>::denorm_min()
+                                     : float(k + 1);
+        EXPECT_EQ(b.v[k], want) << k;
+    }
+    EXPECT_EQ(b.v[16], 17.0f) << "past the padded count: untouched";
 }
 
 TEST(BlockOperations, DenormalsAreFlushedToPositiveZeroAndGuarded) {

@@ -1,0 +1,232 @@
+// The plug-in's render takes nothing from the heap once the host has set the sample rate and
+// the block size: every note, voice, modulator, crossfade build and streamed page it needs comes
+// from pools filled outside the audio thread. Counted on every thread that renders (the host's
+// audio thread here and the engine's worker), for every allocation, not only operator new.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/cache/direct_from_disk_async.h"
+#include "audio/cache/direct_from_mem.h"
+#include "audio/cache/paged_memory.h"
+#include "audio/cache/stream_test_support.h"
+#include "audio_thread_allocations.h"
+#include "base/test_environment.h"
+#include "base/test_temp_folder.h"
+#include "engine/layer_audio.h"
+#include "modulation/dsp_modifier.h"
+#include "modulation/dsp_modifier_tables.h"
+#include "modulation/lfo_dsp_module.h"
+#include "modulation/lfo_waveforms.h"
+#include "plugin/vst_effect.h"
+#include "voice/keygroup.h"
+#include "voice/voice.h"
+#include "voice/zone.h"
+
+namespace {
+
+intptr_t quiet_host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+constexpr uint64_t sample_frames = 60000;
+constexpr int32_t block = 256;
+constexpr int32_t zone_keys = 16;
+
+struct zone_plan {
+    bool streamed;
+    audio::loop_region loop;
+    int32_t play_mode;
+    bool reverse;
+    bool pitch_and_time;
+};
+
+// Eight zones of sixteen keys each: looped with crossfades, streamed and in memory, reversed and
+// forward, two of them pitch-and-time. The loops lie where held notes reach their ends.
+const zone_plan plans[] = {
+    {false, audio::loop_region(1, 2000, 8000, 1500, 0), dsp::sampler::zone::play_loop_forward, false, false},
+    {true, audio::loop_region(1, 2000, 8000, 1500, 0), dsp::sampler::zone::play_loop_forward, false, false},
+    {false, audio::loop_region(1, 40000, 58000, 1500, 0), dsp::sampler::zone::play_loop_forward, true, false},
+    {true, audio::loop_region(1, 40000, 58000, 1500, 0), dsp::sampler::zone::play_loop_forward, true, false},
+    {false, audio::loop_region(1, 2000, 9000, 1000, 0), dsp::sampler::zone::play_loop_forward, false, true},
+    {true, audio::loop_region(1, 2000, 9000, 1000, 0), dsp::sampler::zone::play_loop_forward, false, true},
+    {true, audio::loop_region(2, 3000, 9000, 0, 0), dsp::sampler::zone::play_loop_forward_backward, false, false},
+    {false, audio::loop_region(0, 0, 0, 0, 0), dsp::sampler::zone::play_sample, true, false},
+};
+
+class VstEffectAllocations : public ::testing::Test {
+protected:
+    VstEffectAllocations() {
+        env.set("OBERLUNE_PREFS_DIR", tmp.folder("prefs"));
+        env.set("OBERLUNE_LOG_DIR", tmp.folder("logs"));
+        env.set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
+        env.set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
+        // A worker renders beside the host's thread.
+        tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\ncpu cores to use = 2\r\n");
+        disk.run();
+    }
+    ~VstEffectAllocations() override { disk.stop(); }
+
+    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+
+    // The layer a load would make: the zones over the two samples, an LFO on every voice's
+    // pitch and volume.
+    std::unique_ptr<dsp::sampler::layer_audio> make_layer() {
+        auto layer = std::make_unique<dsp::sampler::layer_audio>("allocations", 0);
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
+        for (std::size_t i = 0; i < std::size(plans); ++i) {
+            const zone_plan& p = plans[i];
+            dsp::sampler::zone_sample part(p.streamed ? static_cast<audio::audio_sample_source*>(&streamed)
+                                                      : static_cast<audio::audio_sample_source*>(&whole),
+                                           nullptr, p.streamed ? "streamed" : "in memory");
+            part.set_loop(p.loop);
+            if (p.pitch_and_time) part.set_elastique_mode(1);
+            dsp::sampler::zone_settings s;
+            s.key_low = int32_t(i) * zone_keys;
+            s.key_high = s.key_low + zone_keys - 1;
+            s.root_key = s.key_low + zone_keys / 2;
+            s.play_mode = p.play_mode;
+            s.flags = p.reverse ? dsp::sampler::zone::flag_reverse : 0;
+            layer->add_zone(dsp::sampler::zone(s, part));
+        }
+        layer->get_modules().add(std::make_unique<dsp::sampler::lfo_dsp_module>(
+            "LFO", 1, 0, dsp::waveform_sine, 0, 5.0f, 50.0f, 0.0f, 100.0f, 21, nullptr));
+        for (int32_t destination : {dsp::sampler::destination_pitch, dsp::sampler::destination_volume}) {
+            auto a = std::make_unique<dsp::sampler::dsp_modifier>();
+            a->set_id(destination);
+            a->set_source_kind(dsp::sampler::source_lfo);
+            a->set_source_module_id(1);
+            a->set_destination(destination);
+            a->set_lower(destination == dsp::sampler::destination_pitch ? -0.5f : -6.0f);
+            a->set_upper(destination == dsp::sampler::destination_pitch ? 0.5f : 0.0f);
+            layer->get_default_section()->modifiers().add(std::move(a));
+        }
+        return layer;
+    }
+
+    // The host's thread: notes and the block, each marked as the audio thread.
+    void send(std::vector<VstMidiEvent>& notes) {
+        std::vector<char> storage(sizeof(VstEvents) + notes.size() * sizeof(VstEvent*));
+        auto* events = reinterpret_cast<VstEvents*>(storage.data());
+        events->numEvents = int32_t(notes.size());
+        for (std::size_t i = 0; i < notes.size(); ++i) VstEventSlots(events)[i] = reinterpret_cast<VstEvent*>(&notes[i]);
+        const audio::audio_thread_scope audio_thread;
+        dispatch(effProcessEvents, 0, 0, events);
+    }
+    void render(float** outputs) {
+        const audio::audio_thread_scope audio_thread;
+        effect->processReplacing(effect, nullptr, outputs, block);
+    }
+
+    testing_support::temp_folder tmp;
+    testing_support::scoped_environment env;
+    synchronization::async_task disk{1024};
+    quendel::filez::paged_memory pages{4096};
+    audiofiles::cache::direct_from_disk_async_ex streamed{disk, testing_support::memory_stream_wav(sample_frames, 2),
+                                                          pages, 4096, 0};
+    audiofiles::cache::direct_from_mem whole{testing_support::memory_stream_wav(sample_frames, 2),
+                                             memory::heap_memory::instance(), 0};
+    AEffect* effect = nullptr;
+};
+
+VstMidiEvent note(uint8_t status, uint8_t key, uint8_t velocity, int32_t offset) {
+    VstMidiEvent e{};
+    e.type = kVstMidiType;
+    e.byteSize = int32_t(sizeof e);
+    e.deltaFrames = offset;
+    e.midiData[0] = char(status);
+    e.midiData[1] = char(key);
+    e.midiData[2] = char(velocity);
+    return e;
+}
+
+// The counter sees malloc and operator new on a thread inside the scope, and nothing outside it.
+TEST(AudioThreadAllocations, CountsEveryHeapCallInsideTheScopeOnly) {
+    testing_support::audio_thread_allocations counter;
+    void* outside = std::malloc(24);
+    std::free(outside);
+    std::thread([] {
+        const audio::audio_thread_scope audio_thread;
+        void* p = std::malloc(24);
+        p = std::realloc(p, 4000);
+        std::free(p);
+        delete new std::string(100, 'x');
+    }).join();
+    EXPECT_GE(counter.allocations(), 3u);
+    EXPECT_GE(counter.frees(), 2u);
+}
+
+TEST_F(VstEffectAllocations, AThousandBlocksOfTwoThousandNotesAllocateNothingOnTheAudioThread) {
+    auto* plugin = new App::CVSTEffect(&quiet_host);
+    effect = plugin->getAeffect();
+    dispatch(effOpen);
+    dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    dispatch(effSetBlockSize, 0, block);
+    dispatch(effMainsChanged, 0, 1);
+
+    // What a load does off the audio thread: the streamed sample's pages read and its pools
+    // topped up, the layer made and installed.
+    streamed.pre_read(0, int64_t(sample_frames), true);
+    while (streamed.get_resident_pages() < streamed.get_page_count()) std::this_thread::yield();
+    audiofiles::cache::direct_from_disk_async_ex::reserve_pools(256);
+    plugin->get_engine().add_layer(make_layer());
+    ASSERT_EQ(plugin->get_engine().get_project().get_layer_count(), 1u);
+
+    std::vector<std::vector<float>> out(std::size_t(effect->numOutputs), std::vector<float>(block));
+    std::vector<float*> outputs;
+    for (auto& c : out) outputs.push_back(c.data());
+    std::size_t allocations = 0, frees = 0, notes_sent = 0;
+    float peak = 0.0f;
+    bool finite = true;
+    {
+        testing_support::audio_thread_allocations counter;
+        for (int b = 0; b < 1000; ++b) {
+            // Two notes a block, each held for 40 blocks (past its zone's loop end), walking
+            // over every zone's keys.
+            std::vector<VstMidiEvent> notes;
+            for (int k = 0; k < 2; ++k) {
+                const int n = 2 * b + k;
+                notes.push_back(note(0x90, uint8_t((n * 37) % 128), uint8_t(40 + n % 80), 17 + 100 * k));
+                if (b >= 40) notes.push_back(note(0x80, uint8_t(((n - 80) * 37) % 128), 64, 60 + 100 * k));
+                ++notes_sent;
+            }
+            send(notes);
+            render(outputs.data());
+            for (const auto& c : out)
+                for (float v : c) {
+                    finite = finite && std::isfinite(v);
+                    peak = std::max(peak, std::fabs(v));
+                }
+        }
+        allocations = counter.allocations();
+        frees = counter.frees();
+    }
+    EXPECT_EQ(notes_sent, 2000u);
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
+    EXPECT_EQ(dsp::sampler::voice::log_refused_voices(), 0u) << "every note found its voice";
+    EXPECT_EQ(dsp::sampler::voice::get_failed_voice_count(), 0u);
+    // The voices reached their loops' crossfades: the audio thread queued the pages, the
+    // builder made them.
+    dsp::sampler::layer_audio& layer = plugin->get_engine().get_project().get_selected_multi()[0];
+    std::size_t with_pages = 0;
+    for (const auto& z : layer.get_zones()) {
+        z->sample().get_source().wait_for_builds();
+        with_pages += z->sample().get_source().get_current_page_count() != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(with_pages, 6u) << "every zone with a crossfade";
+    EXPECT_TRUE(finite);
+    EXPECT_GT(peak, 0.05f) << "the notes sounded";
+    dispatch(effMainsChanged, 0, 0);
+    dispatch(effClose);
+}
+
+} // namespace
