@@ -13,7 +13,9 @@
 #include "base/strings/conversions.h"
 #include "base/platform/process.h"
 #include "base/tools/random.h"
+#include "editor/core/oberlune_editor_factory.h"
 #include "gui/bitmap.h"
+#include "gui/x11/x11_port.h"
 #include "plugin/vst_effect.h"
 
 namespace {
@@ -45,6 +47,9 @@ void prepare_process_once() {
         const files::filepath resources = platform::get_bundle_resources_path(platform::bundle_identifier);
         platform::gui::CBitmap::setResourcesFolder(resources.get_path());
         register_bundle_fonts(resources);
+        // Editors open as child windows of the host's X11 window, and every instance has one.
+        platform::gui::x11::use_x11_ports();
+        App::install_editor_factory(&VST::quendel::oberlune_editor_factory::instance());
     });
 }
 
@@ -55,8 +60,12 @@ AEffect* create_effect(audioMasterCallback master) noexcept {
         // The host answers its version before any instance exists; below 2 it cannot host us.
         if (master(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) < 2) return nullptr;
         auto* effect = new App::CVSTEffect(master);
-        // No editor exists yet, so the plug-in is handed out without one; the host shows
-        // its own parameter view.
+        // The plug-in is handed out only with its editor.
+        if (!effect->getEditor()) {
+            delete effect;
+            err::log("VSTPluginMain: the plug-in has no editor", err::log_level_error, err::log_file_and_console);
+            return nullptr;
+        }
         return effect->getAeffect();
     } catch (const err::exception& e) {
         err::log(std::string("VSTPluginMain: ") + e.what(), err::log_level_error, err::log_file_and_console);
