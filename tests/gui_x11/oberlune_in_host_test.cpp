@@ -2,7 +2,6 @@
 // VSTPluginMain, its editor opened as a child of a window the test made, looked at with
 // XGetImage, then opened and closed a hundred times.
 #include <dirent.h>
-#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,10 @@
 
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
+#include "controls/skin/skin_catalogue.h"
+#include "controls/skin/skin_painter.h"
 #include "gui/draw_context.h"
+#include "hosted_effect.h"
 #include "vst/vst_interface.h"
 #include "vsthost/oberlune_requests.h"
 #include "xvfb_server.h"
@@ -79,34 +81,25 @@ protected:
         env.set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
         env.set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
         g_calls.clear();
-        // Kept loaded, as the shared object keeps itself: its statics stay reachable.
-        module_ = dlopen(OBERLUNE_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        ASSERT_NE(module_, nullptr) << dlerror();
-        auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(module_, "VSTPluginMain"));
-        ASSERT_NE(entry, nullptr);
-        effect_ = entry(&host);
-        ASSERT_NE(effect_, nullptr);
-        call(effOpen);
+        const std::string failure = plugin_.load(OBERLUNE_PLUGIN_FILE, &host);
+        ASSERT_TRUE(failure.empty()) << failure;
+        effect_ = plugin_.effect();
         client_ = std::make_unique<x11_test::client>();
-    }
-    void TearDown() override {
-        if (effect_) call(effClose);
-        client_.reset();
     }
 
     intptr_t call(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0) {
-        return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
+        return plugin_.call(opcode, index, value, ptr, opt);
     }
-    void idle(int times = 3) {
-        for (int i = 0; i < times; ++i) {
-            call(effEditIdle);
-            XSync(client_->display(), False);
-        }
-    }
+    void idle(int times = 3) { plugin_.idle(client_->display(), times); }
     std::pair<int, int> size_of(Window w) {
         XWindowAttributes attrs{};
         XGetWindowAttributes(client_->display(), w, &attrs);
         return {attrs.width, attrs.height};
+    }
+    // The pixel of bitmap n as the skin generator paints it from the catalogue.
+    static CColor skin_pixel(int32_t n, int x, int y) {
+        static const quendel::skin::catalogue skin = quendel::skin::catalogue::load(OBERLUNE_SKIN_CATALOGUE);
+        return quendel::skin::paint_bitmap(*skin.find(n), skin.file_name()).at(x, y);
     }
     CColor pixel(XImage* image, int x, int y) {
         const unsigned long p = XGetPixel(image, x, y);
@@ -126,9 +119,9 @@ protected:
 
     testing_support::temp_folder tmp;
     testing_support::scoped_environment env;
-    void* module_ = nullptr;
-    AEffect* effect_ = nullptr;
     std::unique_ptr<x11_test::client> client_;
+    x11_test::hosted_effect plugin_;
+    AEffect* effect_ = nullptr;
 };
 
 TEST_F(OberluneInHost, TheEditorOpensAsAChildOfTheHostsWindowWithItsPictures) {
@@ -139,7 +132,7 @@ TEST_F(OberluneInHost, TheEditorOpensAsAChildOfTheHostsWindowWithItsPictures) {
     EXPECT_EQ(std::make_pair(rect->right - rect->left, rect->bottom - rect->top), std::make_pair(898, 765));
     load_a_layer();
     const Window parent = client_->make_window(898, 765);
-    ASSERT_EQ(call(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(parent))), 1);
+    ASSERT_EQ(plugin_.open_editor(parent), 1);
     idle();
     const std::vector<Window> kids = client_->children(parent);
     ASSERT_EQ(kids.size(), 1u);
@@ -147,14 +140,12 @@ TEST_F(OberluneInHost, TheEditorOpensAsAChildOfTheHostsWindowWithItsPictures) {
 
     XImage* image = XGetImage(client_->display(), parent, 0, 0, 898, 765, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
-    // The frame's picture (bitmap 1): the left strip, the header above it, the top bar; page 0's
-    // picture (bitmap 28) in the page area from (320, 49).
-    EXPECT_EQ(pixel(image, 160, 400), (CColor{0x20, 0x26, 0x2e, 255}));
-    EXPECT_EQ(pixel(image, 160, 100), (CColor{0x2a, 0x32, 0x3c, 255}));
-    EXPECT_EQ(pixel(image, 600, 25), (CColor{0x26, 0x2d, 0x36, 255}));
-    EXPECT_EQ(pixel(image, 320 + 4, 49 + 4), (CColor{0x1e, 0x24, 0x2b, 255}));
-    EXPECT_EQ(pixel(image, 320 + 100, 49 + 100), (CColor{0x23, 0x2a, 0x33, 255}));
-    EXPECT_EQ(pixel(image, 320 + 8, 49 + 100), (CColor{0x3a, 0x44, 0x50, 255}));
+    // The frame's picture (bitmap 1) in the left strip, the header above it and the top bar;
+    // page 0's picture (bitmap 28) in the page area from (320, 49).
+    for (const auto& [x, y] : {std::pair{160, 400}, std::pair{160, 100}, std::pair{600, 25}, std::pair{10, 10}})
+        EXPECT_EQ(pixel(image, x, y), skin_pixel(1, x, y)) << x << ", " << y;
+    for (const auto& [x, y] : {std::pair{4, 4}, std::pair{100, 100}, std::pair{8, 100}, std::pair{300, 400}})
+        EXPECT_EQ(pixel(image, 320 + x, 49 + y), skin_pixel(28, x, y)) << x << ", " << y;
     // For review: the window as the host shows it.
     platform::gui::COffscreenContext shot(898, 765);
     for (int y = 0; y < 765; ++y)
@@ -173,7 +164,7 @@ TEST_F(OberluneInHost, TheEditorOpensAsAChildOfTheHostsWindowWithItsPictures) {
 TEST_F(OberluneInHost, AHundredOpeningsAndClosingsLeaveNothingBehind) {
     const Window parent = client_->make_window(898, 765);
     const auto cycle = [&] {
-        ASSERT_EQ(call(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(parent))), 1);
+        ASSERT_EQ(plugin_.open_editor(parent), 1);
         idle(3);
         call(effEditClose);
         XSync(client_->display(), False);
@@ -198,11 +189,11 @@ TEST_F(OberluneInHost, HostMisbehaviourEndsInNothingWorseThanARefusedCall) {
     EXPECT_EQ(call(effEditKeyDown, 'a'), 0);
     // A window id that names no window.
     const Window bogus = client_->make_window(10, 10) + 0x1234;
-    EXPECT_EQ(call(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(bogus))), 0);
+    EXPECT_EQ(plugin_.open_editor(bogus), 0);
     // Opening twice closes the first window.
     const Window parent = client_->make_window(898, 765);
-    ASSERT_EQ(call(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(parent))), 1);
-    ASSERT_EQ(call(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(parent))), 1);
+    ASSERT_EQ(plugin_.open_editor(parent), 1);
+    ASSERT_EQ(plugin_.open_editor(parent), 1);
     idle();
     EXPECT_EQ(client_->children(parent).size(), 1u);
     // The host destroys its window under the open editor; idle and close still work.
@@ -213,10 +204,10 @@ TEST_F(OberluneInHost, HostMisbehaviourEndsInNothingWorseThanARefusedCall) {
     call(effEditClose);
     // And the editor opens again on a new window.
     const Window again = client_->make_window(898, 765);
-    ASSERT_EQ(call(effEditOpen, 0, 0, reinterpret_cast<void*>(uintptr_t(again))), 1);
+    ASSERT_EQ(plugin_.open_editor(again), 1);
     idle();
     EXPECT_EQ(client_->children(again).size(), 1u);
-    // The plug-in goes with its editor open (TearDown's effClose).
+    // The plug-in goes with its editor open (the fixture's effClose).
 }
 
 } // namespace
