@@ -58,10 +58,19 @@ instance& shared() {
     return i;
 }
 
+// The first opening of the process: the skin's pictures load with it.
+void BM_first_open(benchmark::State& state) {
+    instance& i = shared();
+    for (auto _ : state)
+        if (!i.open()) state.SkipWithError("the editor did not open");
+    i.editor->close();
+}
+BENCHMARK(BM_first_open)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_open_and_close(benchmark::State& state) {
     instance& i = shared();
     for (auto _ : state) {
-        i.open();
+        if (!i.open()) state.SkipWithError("the editor did not open");
         i.editor->close();
     }
 }
@@ -69,7 +78,7 @@ BENCHMARK(BM_open_and_close)->Unit(benchmark::kMillisecond);
 
 void BM_idle_pass_nothing_changed(benchmark::State& state) {
     instance& i = shared();
-    i.open();
+    if (!i.open() || !i.editor->is_editor_open()) state.SkipWithError("the editor did not open");
     for (int settle = 0; settle < 5; ++settle) i.editor->idle();
     for (auto _ : state) i.editor->idle();
     i.editor->close();
