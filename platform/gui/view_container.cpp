@@ -89,7 +89,12 @@ CView* CViewContainer::getViewAt(const CPoint& where, bool deep) const {
 void CViewContainer::drawBackgroundRect(CDrawContext* context, const CRect& rect) {
     if (background_) {
         const CPoint from(back_offset_.x + rect.left - size_.left, back_offset_.y + rect.top - size_.top);
-        background_->draw(context, rect, from);
+        // A background with a transparent colour lets what lies under the container show there
+        // (the several-layers cover over a page, say).
+        if (background_->hasTransparentColor())
+            background_->drawTransparent(context, rect, from);
+        else
+            background_->draw(context, rect, from);
     } else if (!transparent_) {
         const CColor saved = context->getFillColor();
         context->setFillColor(background_colour_);

@@ -42,7 +42,8 @@ public:
     void setBackgroundOffset(const CPoint& offset) { setBackOffset(offset); }
     const CPoint& getBackgroundOffset() const { return getBackOffset(); }
     // Paints the background under rect (the container's size coordinates): the bitmap from the
-    // background offset, else the background colour; nothing when transparent.
+    // background offset (leaving out its transparent colour, when it has one), else the
+    // background colour; nothing when transparent.
     virtual void drawBackgroundRect(CDrawContext* context, const CRect& rect);
     // Draws the children into a picture of the container's own first, then copies it out: for
     // containers that cover their whole area.

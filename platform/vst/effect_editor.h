@@ -24,6 +24,9 @@ public:
     // Keys the host routes to the editor; true when a view used the key.
     virtual bool onKeyDown(VstKeyCode& /*key*/) { return false; }
     virtual bool onKeyUp(VstKeyCode& /*key*/) { return false; }
+    // A wheel turn the host sends through its vendor-specific call (at the pointer, no
+    // buttons); true when a view used it.
+    virtual bool onWheel(float /*distance*/) { return false; }
 
     bool isOpen() const noexcept { return system_window_ != nullptr; }
     audio_effect* getEffect() const noexcept { return effect_; }

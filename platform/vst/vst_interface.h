@@ -123,6 +123,13 @@ enum {
     effSetProcessPrecision = 77
 };
 
+/* The mouse wheel as hosts send it to an editor: effVendorSpecific with this index and value,
+   the distance in opt. */
+enum {
+    kVstWheelVendor = VST_FOUR_CC('s', 't', 'C', 'A'),
+    kVstWheelRequest = VST_FOUR_CC('W', 'h', 'e', 'e')
+};
+
 /* Callback opcodes (plug-in to host). */
 enum {
     audioMasterAutomate = 0,

@@ -9,6 +9,11 @@ namespace VST::Controls {
 
 using platform::gui::CBitmap;
 
+bitmap_cache& bitmap_cache::process_wide() {
+    static bitmap_cache cache;
+    return cache;
+}
+
 bitmap_cache::~bitmap_cache() { release_all(); }
 
 void bitmap_cache::release_all() {

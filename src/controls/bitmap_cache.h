@@ -1,8 +1,8 @@
 #pragma once
 // The editor's bitmaps by number, loaded on first use from the bundle's image resource
-// number + 127 and shared by every control that shows them. One cache per editor; the custom
-// panel loader shares it with the editor, so each lookup holds the cache's spin lock for the
-// whole lookup and load.
+// number + 127 and shared by every control that shows them. Every editor of the process shares
+// one cache (process_wide), and the custom panel loader shares it with the editor, so each
+// lookup holds the cache's spin lock for the whole lookup and load.
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +19,9 @@ public:
     static constexpr int32_t resource_base = 127;
 
     bitmap_cache() { init(); }
+    // The process's cache: made by the first caller (hosts make instances on several threads,
+    // so it is made under the language's once-guard) and kept until the process ends.
+    static bitmap_cache& process_wide();
     ~bitmap_cache();
     bitmap_cache(const bitmap_cache&) = delete;
     bitmap_cache& operator=(const bitmap_cache&) = delete;

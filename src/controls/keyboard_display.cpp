@@ -74,12 +74,8 @@ void keyboard_display::draw(CDrawContext* context) {
 void keyboard_display::draw_marker(CDrawContext* context) {
     if (!engine) return;
     dsp::sampler::layer_audio* layer = lookup_selected_layer(*engine);
-    if (!layer || (layer->get_flags() & hide_root_key_flag) != 0) return;
-    if (layer->count_selected_zones() != 1) return;
-    const dsp::sampler::zone_ptr zone = layer->get_first_selected_zone();
-    if (!zone) return;
-    const int32_t root = zone->get_root_key();
-    if (root < 0 || root > 127) return;
+    const int32_t root = layer ? layer->get_marked_key() : -1;
+    if (root < 0) return;
 
     const int32_t z = std::clamp(zoom, 0, zoom_count - 1);
     const int64_t unit = key_unit();

@@ -8,6 +8,7 @@
 
 #include "controls/quendel_names.h"
 #include "controls/skin/octave_keyboard_layout.h"
+#include "engine/layer_audio.h"
 
 class sampler_engine;
 
@@ -34,7 +35,7 @@ public:
     static constexpr const int32_t (&lower_bounds)[zoom_count][13] = ::quendel::skin::octave_keyboard::lower_bounds;
     static constexpr uint32_t black_key_mask = ::quendel::skin::octave_keyboard::black_key_mask;
     // The layer flag that keeps the selected zone's root key off the strip.
-    static constexpr uint32_t hide_root_key_flag = 0x40000000;
+    static constexpr uint32_t hide_root_key_flag = dsp::sampler::layer_audio::flag_hide_marked_key;
 
     struct note_record {
         int32_t note = 0;

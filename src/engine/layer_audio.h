@@ -154,6 +154,7 @@ public:
     static constexpr uint32_t flag_auto_ram_cleaner = 0x10000;
     static constexpr uint32_t flag_show_unsectioned = 0x20000;
     static constexpr uint32_t flag_ignore_program_changes = 0x100000;
+    static constexpr uint32_t flag_hide_marked_key = 0x40000000;
     static constexpr uint32_t initial_flags = 0x200200C4;
     // Second flags: what a replacement takes over from the layer it replaces.
     static constexpr uint32_t keep_settings_on_replace = 0x400;
@@ -613,6 +614,9 @@ public:
     // reference for the caller (null when none is).
     int32_t count_selected_zones() const;
     zone_ptr get_first_selected_zone() const;
+    // The key the editor's keyboards mark: the root key of the one selected zone; -1 with
+    // another count, a root outside 0..127, or the layer flag that hides it.
+    int32_t get_marked_key() const;
     bool is_zone_visible(const zone& z) const noexcept;
     zone_vector get_zones() const;
     std::size_t get_zone_count() const;
@@ -966,8 +970,22 @@ public:
 
     bool is_modified() const noexcept { return modified_ != 0; }
     void set_modified(bool modified) noexcept { modified_ = modified ? 1 : 0; }
-    uint8_t get_display_changed() const noexcept { return display_changed_; }
-    void set_display_changed(uint8_t value) noexcept { display_changed_ = value; }
+    // Raised by the block on note-ons and keyswitch changes; the editor's idle pass clears it.
+    uint8_t get_display_changed() const noexcept { return display_changed_.load(std::memory_order_relaxed); }
+    void set_display_changed(uint8_t value) noexcept { display_changed_.store(value, std::memory_order_relaxed); }
+    // Marks the editor's idle pass reads and clears: automation moved a section's filter, a
+    // played note moved the zone selection. A change racing with a pass is seen by the next.
+    bool take_section_filter_changed() noexcept { return section_filter_changed_.exchange(0, std::memory_order_relaxed) != 0; }
+    bool take_zone_selection_changed() noexcept { return selection_changed_.exchange(0, std::memory_order_relaxed) != 0; }
+    // The last pitch bend (-1..1, 0 at rest) and modulation wheel (0..1; -1 until one came)
+    // the layer received.
+    float get_last_pitch_bend() const noexcept { return last_pitch_bend_.load(std::memory_order_relaxed); }
+    float get_last_modulation_wheel() const noexcept { return last_wheel_.load(std::memory_order_relaxed); }
+    // Whether the editor shows the layer's custom panel; a layer may hide it.
+    bool shows_custom_panel() const noexcept { return custom_panel_shown_.load(std::memory_order_relaxed) != 0; }
+    void set_custom_panel_shown(bool shown) noexcept { custom_panel_shown_.store(shown ? 1 : 0, std::memory_order_relaxed); }
+    // A hosted instrument makes its sound.
+    bool is_plugin_layer() const noexcept;
     bool zones_changed() const noexcept { return zones_changed_ != 0; }
     int32_t get_zone_change_count() const noexcept { return zone_change_count_.load(std::memory_order_relaxed); }
 
@@ -1304,6 +1322,10 @@ private:
     std::array<audio::level_meter, 9> channel_meters_ = make_meters();
     float channel_peaks_[9] = {};
     std::atomic<uint8_t> selection_changed_{0};
+    std::atomic<uint8_t> section_filter_changed_{0};
+    std::atomic<float> last_pitch_bend_{0.0f};
+    std::atomic<float> last_wheel_{-1.0f};
+    std::atomic<uint8_t> custom_panel_shown_{1};
 
     // ---- the layer set's context ----
     ::project* project_ = nullptr;
@@ -1313,7 +1335,7 @@ private:
     int32_t id_ = 0;
     int32_t old_id_ = 0;
     int32_t layer_number_ = 0;
-    uint8_t display_changed_ = 0;
+    std::atomic<uint8_t> display_changed_{0};
 };
 
 // The owning list every layer lives in (a layer set's, or a destructor job's); its nodes

@@ -82,6 +82,9 @@ void layer_audio::set_target_value(const automation_item& item, float v) {
         if (sections_.find_by_id(item.section_id) != nullptr) {
             sections_.set_automation_value(item.section_id, item.parameter, v);
             solo_recompute_ = 1;
+            // Parameters 0 and 1 are the filter's frequency and resonance, which the editor
+            // shows moving.
+            if (item.parameter == 0 || item.parameter == 1) section_filter_changed_.store(1, std::memory_order_relaxed);
         }
         break;
     case automation_item::target_layer_value:

@@ -53,13 +53,19 @@ modifier::external_source_ptr layer_audio::custom_control(int32_t index) const {
 
 // ---- handlers -------------------------------------------------------------------------------------
 
-void layer_audio::modulation_wheel(int32_t frame_offset, float value) { touch(*wheel_, frame_offset, value); }
+void layer_audio::modulation_wheel(int32_t frame_offset, float value) {
+    last_wheel_.store(value, std::memory_order_relaxed);
+    touch(*wheel_, frame_offset, value);
+}
 
 void layer_audio::channel_pressure(int32_t frame_offset, float pressure) {
     touch(*channel_pressure_, frame_offset, pressure);
 }
 
-void layer_audio::pitch_bend(int32_t frame_offset, float value) { touch(*bend_, frame_offset, value); }
+void layer_audio::pitch_bend(int32_t frame_offset, float value) {
+    last_pitch_bend_.store(value, std::memory_order_relaxed);
+    touch(*bend_, frame_offset, value);
+}
 
 void layer_audio::poly_pressure(uint8_t key, int32_t frame_offset, float pressure) {
     if (key > 127) return;

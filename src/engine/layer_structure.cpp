@@ -290,6 +290,8 @@ void layer_audio::set_pleatra_module(dsp_fx_module& module) {
     convolution_->set_sample_rate(sample_rate_);
 }
 
+bool layer_audio::is_plugin_layer() const noexcept { return plugin_slot_ && plugin_slot_->holds_instrument(); }
+
 void layer_audio::set_vst_fx(const vst_dsp_fx_module& module) {
     if (&module == plugin_slot_.get()) return;
     *plugin_slot_ = module;

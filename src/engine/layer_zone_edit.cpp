@@ -219,6 +219,21 @@ zone_ptr layer_audio::get_first_selected_zone() const {
     return nullptr;
 }
 
+int32_t layer_audio::get_marked_key() const {
+    if ((get_flags() & flag_hide_marked_key) != 0) return -1;
+    zone_ptr only;
+    {
+        shared_hold zones(zone_lock_);
+        for (const zone_ptr& z : zones_) {
+            if (!z->is_selected()) continue;
+            if (only) return -1;
+            only = z;
+        }
+    }
+    const int32_t root = only ? only->get_root_key() : -1;
+    return root >= 0 && root <= 127 ? root : -1;
+}
+
 zone_ptr layer_audio::get_first_audio_zone() const {
     shared_hold zones(zone_lock_);
     for (const zone_ptr& z : zones_)

@@ -113,6 +113,10 @@ void project::process_piece(float* const* outputs, int32_t block) {
         if (set.get_layer_count() > 0) set.push_work(block, dispatcher_);
     dispatcher_.run();
     mixer_.process(block);
+    float levels[2];
+    mixer_.get_output_levels(levels, 2);
+    output_levels_[0].store(levels[0], std::memory_order_relaxed);
+    output_levels_[1].store(levels[1], std::memory_order_relaxed);
     release_queue_.release_due();
 }
 
@@ -320,6 +324,14 @@ int32_t project::get_selected_multi_index() { return get_selected_multi().get_in
 layer_audio* project::get_selected_layer() {
     multi* set = find_selected_multi();
     return set != nullptr ? set->get_selected_layer() : nullptr;
+}
+
+int32_t project::get_edit_page() {
+    section_hold hold(section_);
+    if ((flags_ & flag_edit_page_per_layer) == 0) return edit_page_;
+    multi* set = find_selected_multi();
+    layer_audio* layer = set != nullptr ? set->get_selected_layer() : nullptr;
+    return layer != nullptr ? layer->get_edit_page() : 0;
 }
 
 uint32_t project::count_selected_layers() {

@@ -8,6 +8,7 @@
 // critical section here, then the layer sets', the layers' and the mixer's. "All locks"
 // below means the five of the project in that order. The audio thread takes only the
 // process lock, for the whole block.
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -101,6 +102,19 @@ public:
     // reset the layers; later ones wait.
     void dispatch_midi(int32_t frames);
     uint64_t get_note_message_count() const noexcept { return note_messages_.load(std::memory_order_relaxed); }
+
+    // ---- what the editor's idle pass polls (any thread) ---------------------------------------
+    // Set when the whole editor must be refreshed; the pass takes (reads and clears) it.
+    void mark_full_update() noexcept { full_update_.store(1, std::memory_order_relaxed); }
+    bool take_full_update() noexcept { return full_update_.exchange(0, std::memory_order_relaxed) != 0; }
+    // The main outputs' meter values (left, right) as the last block left them.
+    float get_output_level(int32_t side) const noexcept {
+        return output_levels_[std::size_t(side & 1)].load(std::memory_order_relaxed);
+    }
+    // The editor page to show: with the per-layer flag the selected layer's own page (0 without
+    // a single selected layer), else the project's. Critical section.
+    int32_t get_edit_page();
+    void set_edit_page(int32_t page) noexcept { edit_page_ = page; }
     // Any thread: the audio thread sets and clears the host-tempo bit while a save reads them.
     void set_flags(uint32_t flags) noexcept { flags_.store(flags, std::memory_order_relaxed); }
 
@@ -352,6 +366,9 @@ private:
     void take_incoming(const midi::midi_message& message);
     void follow_tempo(int32_t frames, double tempo);
     std::atomic<uint64_t> note_messages_{0};
+    std::atomic<uint8_t> full_update_{0};
+    std::array<std::atomic<float>, 2> output_levels_{};
+    int32_t edit_page_ = 0;
     platform::sys::spin_lock incoming_lock_;
     midi::midi_message_list incoming_midi_;
     midi::midi_message_list pending_midi_;

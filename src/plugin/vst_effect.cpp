@@ -12,12 +12,14 @@
 #include "base/files/file_kind.h"
 #include "base/files/hdd_file.h"
 #include "base/files/whole_file.h"
+#include "plugin/editor_factory.h"
 #include "plugin/layer_patch.h"
 #include "plugin/layer_set_patch.h"
 #include "plugin/project_patch.h"
 #include "modulation/midi_message.h"
 #include "modulation/modulator_pools.h"
 #include "plugin/wav_folder_layer.h"
+#include "vst/effect_editor.h"
 #include "vsthost/oberlune_requests.h"
 #include "sys/float_mode.h"
 
@@ -69,6 +71,8 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
     services.host.clock = &clock_;
     services.host.plugin_host = &master_;
     services.host.plugin_libraries = &global_->get_vst_libraries();
+    editor_factory* editors = get_editor_factory();
+    services.host.effect_windows = editors ? editors->get_effect_windows() : nullptr;
     program_loader_ = std::make_unique<oberlune::program_change_layer_loader>(
         &global_->get_libraries(), global_->get_program_change_folder(), services.host, &global_->get_audio_pools(),
         &*global_);
@@ -86,15 +90,18 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
     isSynth(true);
     canProcessReplacing(true);
     programsAreChunks(true);
-    // No editor until the editor exists: the host shows its own parameter list.
 
     midi_out_events_.resize(midi_out_capacity);
     midi_out_list_.resize((sizeof(VstEvents) + midi_out_capacity * sizeof(VstEvent*)) / sizeof(uint64_t) + 1);
     reserve_for_blocks(block_size_);
     autoload();
+    // Last: the editor reads the engine and the state it holds from here on.
+    if (editors) setEditor(editors->make_editor(*this));
 }
 
 CVSTEffect::~CVSTEffect() {
+    // The editor, open or not, reads the engine: it goes first.
+    setEditor(nullptr);
     if (engine_) {
         try {
             engine_->reset_hard();
@@ -459,7 +466,8 @@ void CVSTEffect::load_file(const std::string& path) {
     }
 }
 
-intptr_t CVSTEffect::vendorSpecific(int32_t index, intptr_t value, void* ptr, float /*opt*/) {
+intptr_t CVSTEffect::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) {
+    if (index == kVstWheelVendor && value == kVstWheelRequest) return editor_ && editor_->onWheel(opt) ? 1 : 0;
     if (index != vst::oberlune_request::vendor || !ptr) return 0;
     if (value == vst::oberlune_request::get_error_text) {
         copy_text(static_cast<char*>(ptr), get_last_error().c_str(), vst::oberlune_request::error_text_size);

@@ -217,3 +217,61 @@ TEST(LayerAudio, ReplacedWhileAnotherThreadRenders) {
 }
 
 } // namespace
+
+namespace {
+
+// The marked key: the root of the one selected zone, unless the layer hides it.
+TEST(LayerAudio, TheMarkedKeyIsTheRootOfTheOneSelectedZone) {
+    const struct {
+        const char* what;
+        std::vector<int32_t> selected_roots;
+        bool hidden;
+        int32_t marked;
+    } rows[] = {
+        {"none selected", {}, false, -1},
+        {"one", {45}, false, 45},
+        {"two", {45, 50}, false, -1},
+        {"hidden", {45}, true, -1},
+        {"a root without a key", {-1}, false, -1},
+    };
+    for (const auto& r : rows) {
+        layer_audio layer("layer", 0);
+        layer.add_zone(midi_zone(0, 10));
+        for (int32_t root : r.selected_roots) {
+            dsp::sampler::zone z = midi_zone(20, 30);
+            z.set_root_key(root);
+            z.set_flag(dsp::sampler::zone::flag_selected, true);
+            layer.add_zone(z);
+        }
+        if (r.hidden) layer.set_flags(layer_audio::flag_hide_marked_key);
+        EXPECT_EQ(layer.get_marked_key(), r.marked) << r.what;
+    }
+}
+
+// What the editor's idle pass reads: the last bend and wheel, and the mark of a section filter
+// that automation moved, taken once.
+TEST(LayerAudio, TheMarksAndValuesTheEditorPolls) {
+    layer_audio layer("layer", 0);
+    EXPECT_EQ(layer.get_last_pitch_bend(), 0.0f);
+    EXPECT_EQ(layer.get_last_modulation_wheel(), -1.0f);
+    layer.pitch_bend(0, -0.25f);
+    layer.modulation_wheel(0, 0.5f);
+    EXPECT_EQ(layer.get_last_pitch_bend(), -0.25f);
+    EXPECT_EQ(layer.get_last_modulation_wheel(), 0.5f);
+
+    const int32_t section = layer.add_keygroup(test_support::section(0, "s"));
+    dsp::sampler::automation_item target;
+    target.target_type = dsp::sampler::automation_item::target_section_parameter;
+    target.section_id = section;
+    for (const auto& [parameter, marks] : {std::pair{0, true}, std::pair{1, true}, std::pair{14, false}}) {
+        target.parameter = parameter;
+        layer.set_automation_value(target, 0.5f);
+        EXPECT_EQ(layer.take_section_filter_changed(), marks) << parameter;
+        EXPECT_FALSE(layer.take_section_filter_changed());
+    }
+    EXPECT_TRUE(layer.shows_custom_panel());
+    layer.set_custom_panel_shown(false);
+    EXPECT_FALSE(layer.shows_custom_panel());
+}
+
+} // namespace

@@ -587,3 +587,39 @@ TEST(Project, OutputsSampleRateAndResetsReachEverySetAndLayer) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Project, TheEditorsFullUpdateMarkIsTakenOnce) {
+    project p;
+    EXPECT_FALSE(p.take_full_update());
+    p.mark_full_update();
+    EXPECT_TRUE(p.take_full_update());
+    EXPECT_FALSE(p.take_full_update());
+}
+
+TEST(Project, TheEditPageIsTheProjectsOrWithTheFlagTheSingleSelectedLayers) {
+    const struct {
+        const char* what;
+        bool per_layer;
+        int selected;  // how many of the two layers
+        int32_t page;
+    } rows[] = {
+        {"the project's page", false, 1, 3},
+        {"the layer's page", true, 1, 6},
+        {"per layer without a selected layer", true, 0, 0},
+        {"per layer with two selected", true, 2, 0},
+    };
+    for (const auto& r : rows) {
+        project p;
+        std::vector<layer_audio*> layers;
+        p.append_multi(set_of(2, &layers));
+        p.set_edit_page(3);
+        for (layer_audio* l : layers) l->set_edit_page(6);
+        for (int i = 0; i < r.selected; ++i) layers[std::size_t(i)]->set_selected(true);
+        if (r.per_layer) p.set_flags(p.get_flags() | project::flag_edit_page_per_layer);
+        EXPECT_EQ(p.get_edit_page(), r.page) << r.what;
+    }
+}
+
+} // namespace

@@ -247,6 +247,30 @@ TEST(UpdatePass, NestedContainersWithOffsetsTransparencyAndBackgroundOffsets) {
     frame->forget();
 }
 
+TEST(UpdatePass, AContainersBackgroundLeavesOutItsTransparentColour) {
+    gui_driver driver;
+    CFrame* frame = make_frame(40, 20);
+    frame->setBackgroundColor({30, 30, 40, 255});
+    const CColor key{255, 0, 0, 255}, cover{10, 200, 10, 255};
+    auto* picture = new CBitmap(40, 20);
+    std::vector<CColor> pixels(40 * 20, key);
+    for (int x = 20; x < 40; ++x)
+        for (int y = 0; y < 20; ++y) pixels[size_t(y * 40 + x)] = cover;
+    picture->loadFromPixels(40, 20, pixels.data());
+    frame->addView(new CViewContainer(CRect(0, 0, 40, 20), frame, picture));
+    driver.attach(frame);
+    driver.idle();
+    EXPECT_EQ(driver.pixel(25, 5), cover);
+    EXPECT_EQ(driver.pixel(5, 5), key);
+    picture->setTransparentColor(key);
+    frame->invalid();
+    driver.idle();
+    EXPECT_EQ(driver.pixel(25, 5), cover);
+    EXPECT_EQ(driver.pixel(5, 5), (CColor{30, 30, 40, 255}));
+    picture->forget();
+    frame->forget();
+}
+
 // A view that is a control, draws and feeds two child controls it keeps itself: they are in no
 // child list, their parent view and frame are the owner's.
 class owner_view : public CControl {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gui/draw_context.h"
+#include "hosted_effect.h"
 #include "vst/vst_interface.h"
 #include "xvfb_server.h"
 
@@ -48,31 +49,16 @@ protected:
     void SetUp() override {
         REQUIRE_XVFB();
         g_calls.clear();
-        // Kept loaded: its statics stay reachable for the leak checker.
-        module_ = dlopen(OBERLUNE_TEST_EDITOR, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        ASSERT_NE(module_, nullptr) << dlerror();
-        auto entry = reinterpret_cast<AEffect* (*)(audioMasterCallback)>(dlsym(module_, "VSTPluginMain"));
-        ASSERT_NE(entry, nullptr);
-        effect_ = entry(&host);
-        ASSERT_NE(effect_, nullptr);
-        call(effOpen);
+        const std::string failure = plugin_.load(OBERLUNE_TEST_EDITOR, &host);
+        ASSERT_TRUE(failure.empty()) << failure;
+        effect_ = plugin_.effect();
         client_ = std::make_unique<x11_test::client>();
-    }
-    void TearDown() override {
-        if (effect_) call(effClose);
-        client_.reset();
-        if (module_) dlclose(module_);
     }
 
     intptr_t call(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0) {
-        return effect_->dispatcher(effect_, opcode, index, value, ptr, opt);
+        return plugin_.call(opcode, index, value, ptr, opt);
     }
-    void idle(int times = 3) {
-        for (int i = 0; i < times; ++i) {
-            call(effEditIdle);
-            XSync(client_->display(), False);
-        }
-    }
+    void idle(int times = 3) { plugin_.idle(client_->display(), times); }
     Window open_editor() {
         ERect* rect = nullptr;
         EXPECT_EQ(call(effEditGetRect, 0, 0, &rect), 1);
@@ -105,9 +91,9 @@ protected:
         XSync(client_->display(), False);
     }
 
-    void* module_ = nullptr;
-    AEffect* effect_ = nullptr;
     std::unique_ptr<x11_test::client> client_;
+    x11_test::hosted_effect plugin_;
+    AEffect* effect_ = nullptr;
     Window parent_ = 0;
 };
 

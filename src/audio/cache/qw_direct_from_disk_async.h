@@ -17,6 +17,15 @@ struct streaming_statistics {
     std::atomic<uint32_t> page_requests{0};
     uint32_t word_2_high = 0;
     std::atomic<uint64_t> word_3{0};
+
+    // Resets the page-request count to 0 and answers what it held, by compare-and-swap, so
+    // that a request counted meanwhile is either taken here or stays for the next call.
+    uint32_t take_page_requests() noexcept {
+        uint32_t seen = page_requests.load(std::memory_order_relaxed);
+        while (!page_requests.compare_exchange_weak(seen, 0, std::memory_order_relaxed)) {
+        }
+        return seen;
+    }
 };
 
 class qw_direct_from_disk_async : public audiofiles::cache::direct_from_disk_async_ex {

@@ -10,6 +10,7 @@
 #include <numbers>
 #include <set>
 
+#include "controls/skin/engine_keyboard_layout.h"
 #include "controls/skin/octave_keyboard_layout.h"
 
 namespace quendel::skin {
@@ -74,6 +75,7 @@ constexpr std::pair<std::string_view, region_kind> kind_names[] = {
     {"panel", region_kind::panel}, {"strip", region_kind::strip}, {"knob", region_kind::knob},
     {"buttons", region_kind::buttons}, {"meter", region_kind::meter}, {"swatch", region_kind::swatch},
     {"key", region_kind::key}, {"alpha", region_kind::alpha}, {"keyboard", region_kind::keyboard},
+    {"keys", region_kind::keys},
 };
 
 // The arguments each kind takes.
@@ -88,6 +90,7 @@ const std::map<region_kind, std::set<std::string_view>>& allowed_arguments() {
         {region_kind::key, {"colour"}},
         {region_kind::alpha, {"alpha"}},
         {region_kind::keyboard, {"white", "black", "line", "marker", "fill"}},
+        {region_kind::keys, {"white", "black", "line", "zone", "midi", "switch", "current", "marker", "fill"}},
     };
     return allowed;
 }
@@ -205,6 +208,10 @@ void apply_argument(region& r, const line_parser& p, const std::string& name, co
     else if (name == "black") r.black_key = p.colour(value, "black");
     else if (name == "line") r.separation = p.colour(value, "line");
     else if (name == "marker") r.marker = p.colour(value, "marker");
+    else if (name == "zone") r.zone_key = p.colour(value, "zone");
+    else if (name == "midi") r.midi_key = p.colour(value, "midi");
+    else if (name == "switch") r.switch_key = p.colour(value, "switch");
+    else if (name == "current") r.current_key = p.colour(value, "current");
 }
 
 // What one kind needs of its arguments and rectangle, once they are all read.
@@ -262,6 +269,15 @@ void check_region(region& r, const line_parser& p, const std::set<std::string>& 
         if (r.rect.left > 0 || r.rect.top > 0 || r.rect.right < w || r.rect.bottom < h)
             p.fail("an octave keyboard holds its whole layout, " + std::to_string(w) + " x " + std::to_string(h) +
                    " from (0, 0)");
+        break;
+    }
+    case region_kind::keys: {
+        // The keyboard reads its image at a fixed place of the bitmap.
+        namespace ek = engine_keyboard;
+        if (r.rect.left != ek::image_offset.x || r.rect.top != ek::image_offset.y ||
+            r.rect.width() < ek::image_width || r.rect.height() < ek::image_height)
+            p.fail("a key image holds " + std::to_string(ek::image_width) + " x " + std::to_string(ek::image_height) +
+                   " from (" + std::to_string(ek::image_offset.x) + ", " + std::to_string(ek::image_offset.y) + ")");
         break;
     }
     }

@@ -34,6 +34,11 @@
 //            free): the keyboard strip's octave pictures for every zoom and their marker
 //            parts, at the places octave_keyboard_layout.h gives; the rectangle holds the
 //            whole layout from (0, 0)
+//   keys     white, black, line, zone, midi, switch, current, marker, fill: the lower
+//            keyboard's key image as engine_keyboard_layout.h lays it out, one octave column
+//            per key state (white keys in white, zone, midi, switch or current, black keys a
+//            dark shade of the same; the marked column in marker), each once at rest and once
+//            held (darker) below; the rectangle starts where the keyboard reads the image
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,7 +70,7 @@ private:
     std::string reason_;
 };
 
-enum class region_kind { panel, strip, knob, buttons, meter, swatch, key, alpha, keyboard };
+enum class region_kind { panel, strip, knob, buttons, meter, swatch, key, alpha, keyboard, keys };
 
 struct region {
     int32_t line = 0;  // of the catalogue, for messages
@@ -111,6 +116,11 @@ struct region {
     CColor black_key{22, 22, 26, 255};
     CColor separation{96, 98, 106, 255};
     CColor marker{250, 160, 40, 255};
+    // keys: the white keys of the state columns
+    CColor zone_key{188, 216, 240, 255};
+    CColor midi_key{191, 230, 200, 255};
+    CColor switch_key{240, 200, 144, 255};
+    CColor current_key{240, 154, 138, 255};
 
     // The rectangle of frame i of a strip, knob or button region.
     CRect frame_rect(int32_t i) const;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/files/replacement_file.h"
+#include "controls/skin/engine_keyboard_layout.h"
 #include "controls/skin/octave_keyboard_layout.h"
 #include "gui/draw_context.h"
 #include "gui/fonts.h"
@@ -166,6 +167,45 @@ void paint_keyboard(COffscreenContext& o, const region& r) {
     }
 }
 
+// The lower keyboard's key image: per state column, the octave, the last key's own upper part
+// and the marked picture of key 36, at rest and (darker) held; each part's first column a
+// separation line.
+void paint_keys(COffscreenContext& o, const region& r) {
+    namespace ek = engine_keyboard;
+    fill(o, r.rect, r.fill);
+    const CColor whites[] = {r.white_key, r.zone_key, r.midi_key, r.switch_key, r.marker, r.current_key};
+    for (size_t c = 0; c < std::size(ek::columns); ++c) {
+        for (int held = 0; held < 2; ++held) {
+            const CCoord x0 = r.rect.left + ek::columns[c], top = r.rect.top + held * ek::key_height;
+            const CColor white = held ? scaled(whites[c], 78) : whites[c];
+            const CColor black = c == 0 ? (held ? shifted(r.black_key, 40) : r.black_key) : scaled(white, 35);
+            const auto part = [&](CCoord from, CCoord width, bool upper, const CColor& colour) {
+                const CCoord y = upper ? top : top + ek::black_key_height;
+                const CCoord h = upper ? ek::black_key_height : ek::key_height - ek::black_key_height;
+                fill(o, {x0 + from, y, x0 + from + width, y + h}, colour);
+                fill(o, {x0 + from, y, x0 + from + 1, y + h}, r.separation);
+            };
+            CCoord g = 0, e = 0;
+            for (int32_t k = 0; k < 12; ++k) {
+                const bool is_black = ek::is_black(k);
+                part(g, ek::key_table[k], true, is_black ? black : white);
+                if (!is_black) {
+                    part(e, ek::white_key_width, false, white);
+                    e += ek::white_key_width;
+                }
+                g += ek::key_table[k];
+            }
+            // The last key, a G with nothing above it, and key 36 with its mark.
+            part(ek::last_key_image_x, ek::last_key_upper_width, true, white);
+            part(ek::octave_width, ek::white_key_width, false, white);
+            part(ek::key_36_image_x, ek::key_table[0], true, white);
+            part(ek::key_36_image_x, ek::white_key_width, false, white);
+            const CCoord mark_y = top + ek::key_height - 8;
+            fill(o, {x0 + ek::key_36_image_x + 6, mark_y, x0 + ek::key_36_image_x + 10, mark_y + 4}, r.separation);
+        }
+    }
+}
+
 void paint_region(COffscreenContext& o, const region& r) {
     switch (r.kind) {
     case region_kind::panel: paint_panel(o, r); break;
@@ -177,6 +217,7 @@ void paint_region(COffscreenContext& o, const region& r) {
     case region_kind::key: fill(o, r.rect, r.colour); break;
     case region_kind::alpha: break;  // applied to the finished pixels
     case region_kind::keyboard: paint_keyboard(o, r); break;
+    case region_kind::keys: paint_keys(o, r); break;
     }
 }
 

@@ -13,8 +13,10 @@
 #include "base/strings/conversions.h"
 #include "base/platform/process.h"
 #include "base/tools/random.h"
+#include "editor/core/oberlune_editor_factory.h"
 #include "editor/graphics/graphic_library_holder.h"
 #include "gui/bitmap.h"
+#include "gui/x11/x11_port.h"
 #include "plugin/graphics_library_maker.h"
 #include "plugin/vst_effect.h"
 
@@ -49,6 +51,9 @@ void prepare_process_once() {
         register_bundle_fonts(resources);
         // The process-wide state makes the editor's graphics library through this maker.
         oberlune::install_graphics_library_maker(&quendel::filez::make_graphic_library);
+        // Editors open as child windows of the host's X11 window, and every instance has one.
+        platform::gui::x11::use_x11_ports();
+        App::install_editor_factory(&VST::quendel::oberlune_editor_factory::instance());
     });
 }
 
@@ -59,8 +64,12 @@ AEffect* create_effect(audioMasterCallback master) noexcept {
         // The host answers its version before any instance exists; below 2 it cannot host us.
         if (master(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f) < 2) return nullptr;
         auto* effect = new App::CVSTEffect(master);
-        // No editor exists yet, so the plug-in is handed out without one; the host shows
-        // its own parameter view.
+        // The plug-in is handed out only with its editor.
+        if (!effect->getEditor()) {
+            delete effect;
+            err::log("VSTPluginMain: the plug-in has no editor", err::log_level_error, err::log_file_and_console);
+            return nullptr;
+        }
         return effect->getAeffect();
     } catch (const err::exception& e) {
         err::log(std::string("VSTPluginMain: ") + e.what(), err::log_level_error, err::log_file_and_console);

@@ -189,6 +189,8 @@ const malformed malformed_cases[] = {
     {"octave keyboard moved off the origin", "1 0 0 4 4 panel\n1 0 1 961 118 keyboard\n", 2, "whole layout"},
     {"octave keyboard argument of another kind", "1 0 0 4 4 panel\n1 0 0 961 118 keyboard colour=#000000\n", 2,
      "kind \"keyboard\" takes no argument \"colour\""},
+    {"key image off its place", "1 0 0 4 4 panel\n1 0 150 950 178 keys\n", 2, "a key image holds 950 x 178 from (1, 150)"},
+    {"key image too narrow", "1 0 0 4 4 panel\n1 1 150 949 178 keys\n", 2, "a key image holds"},
 };
 
 TEST(SkinCatalogue, MalformedLinesFailWithTheirLineAndReason) {

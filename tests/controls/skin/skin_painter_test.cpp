@@ -88,22 +88,27 @@ TEST(SkinPictures, EveryCatalogueBitmapLoadsAsItsResourceWithItsSize) {
 
 TEST(SkinPictures, TheEditorFindsEveryBitmapItTouchesAtOpening) {
     // The frame, the containers of the construction frame, the palette and every bitmap whose
-    // transparency or alpha the opening prepares.
+    // transparency or alpha the opening prepares. Some keep picture parts beyond their
+    // container's area: the tuning page below its 592 rows, the lower strip its key image.
     const struct {
         int32_t number;
         CCoord width, height;  // 0: any size
-    } needed[] = {{1, 898, 765}, {2, 0, 0},  {4, 573, 592}, {7, 573, 592},  {11, 125, 15}, {14, 0, 0},  {21, 0, 0},
-                  {28, 573, 592}, {30, 900, 119}, {31, 893, 646}, {34, 0, 0}, {36, 573, 592}, {37, 0, 0}, {38, 573, 592},
-                  {40, 0, 0},  {41, 573, 592}, {44, 0, 0},  {48, 0, 0},  {85, 0, 0}};
+        bool larger = false;   // at least this size
+    } needed[] = {{1, 898, 765},   {2, 0, 0},       {3, 573, 592},   {4, 573, 592},   {6, 573, 592},
+                  {7, 573, 592},   {9, 573, 592},   {11, 125, 15},   {12, 573, 592},  {14, 0, 0},
+                  {18, 573, 592},  {21, 0, 0},      {25, 320, 646},  {26, 320, 646},  {28, 573, 592},
+                  {29, 573, 592},  {30, 900, 119, true}, {31, 893, 646}, {34, 0, 0}, {36, 573, 592},
+                  {37, 0, 0},      {38, 573, 592},  {39, 573, 592},  {40, 0, 0},      {41, 573, 592, true},
+                  {44, 0, 0},      {48, 0, 0},      {85, 0, 0},      {86, 320, 568},  {107, 573, 592}};
     for (const auto& n : needed) {
         SCOPED_TRACE("bitmap " + std::to_string(n.number));
         const bitmap_entry* b = skin().find(n.number);
         ASSERT_NE(b, nullptr);
         if (n.width == 0) continue;
-        EXPECT_EQ(b->width, n.width);
-        // The tuning page keeps picture parts below the page's own 592 rows.
+        EXPECT_GE(b->width, n.width);
         EXPECT_GE(b->height, n.height);
-        if (n.number != 41) {
+        if (!n.larger) {
+            EXPECT_EQ(b->width, n.width);
             EXPECT_EQ(b->height, n.height);
         }
     }
@@ -400,6 +405,37 @@ TEST(SkinPainter, KnobTipsLieAtTheirAnglesAndNotOpposite) {
         EXPECT_EQ(p.at(c.tip.x, c.tip.y), knob.pointer);
         EXPECT_EQ(p.at(c.opposite.x, c.opposite.y), knob.face);
     }
+}
+
+// The lower keyboard's key image: each state column its own white keys and their dark shade for
+// black keys, key 36 and the last key pictures beside the octave, held keys darker a keyboard's
+// height lower.
+TEST(SkinPainter, TheKeyImageLaysOutOneOctavePerStateAtRestAndHeld) {
+    const catalogue fixture = catalogue::parse(
+        "1 1 150 950 178 keys white=#f0f0f0 black=#101010 line=#808080 zone=#0000f0 midi=#00f000 switch=#f00000 "
+        "current=#f0f000 marker=#f000f0 fill=#000000\n",
+        "f");
+    const picture p = paint_bitmap(fixture.bitmaps()[0], "f");
+    const CColor white{0xf0, 0xf0, 0xf0, 255}, black{0x10, 0x10, 0x10, 255}, zone{0, 0, 0xf0, 255};
+    const CColor zone_black{0, 0, 0xf0 * 35 / 100, 255}, zone_held{0, 0, 0xf0 * 78 / 100, 255};
+    const struct {
+        const char* what;
+        CCoord x, y;  // inside the image
+        CColor colour;
+    } rows[] = {
+        {"C, plain", 4, 10, white},
+        {"C#, plain", 9 + 4, 10, black},
+        {"the octave's last white key, lower part", 6 * 15 + 4, 70, white},
+        {"key 36's own picture", 135 + 4, 70, white},
+        {"the last key's upper part", 108 + 4, 10, white},
+        {"C in an audio zone", 160 + 4, 10, zone},
+        {"C# in an audio zone", 160 + 9 + 4, 10, zone_black},
+        {"C in an audio zone, held", 160 + 4, 89 + 70, zone_held},
+        {"a key's separation line", 160 + 9, 10, CColor{0x80, 0x80, 0x80, 255}},
+        {"a marked C", 640 + 4, 70, CColor{0xf0, 0, 0xf0, 255}},
+        {"C on the current keyswitch", 800 + 4, 10, CColor{0xf0, 0xf0, 0, 255}},
+    };
+    for (const auto& r : rows) EXPECT_EQ(p.at(1 + r.x, 150 + r.y), r.colour) << r.what;
 }
 
 TEST(SkinPainter, StripFramesCarryTheirIndexInBinaryOnTheLastRow) {

@@ -1,0 +1,16 @@
+#include "editor/core/oberlune_editor_factory.h"
+
+#include "editor/core/vst_effect_editor.h"
+
+namespace VST::quendel {
+
+std::unique_ptr<platform::vst::effect_editor> oberlune_editor_factory::make_editor(App::CVSTEffect& effect) {
+    return std::make_unique<CVSTEffectEditor>(&effect);
+}
+
+oberlune_editor_factory& oberlune_editor_factory::instance() {
+    static oberlune_editor_factory factory;
+    return factory;
+}
+
+} // namespace VST::quendel

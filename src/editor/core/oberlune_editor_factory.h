@@ -1,0 +1,15 @@
+#pragma once
+// The factory the shared object's entry installs: every instance gets a CVSTEffectEditor.
+#include "plugin/editor_factory.h"
+
+namespace VST::quendel {
+
+class oberlune_editor_factory : public App::editor_factory {
+public:
+    std::unique_ptr<platform::vst::effect_editor> make_editor(App::CVSTEffect& effect) override;
+
+    // The process's one factory.
+    static oberlune_editor_factory& instance();
+};
+
+} // namespace VST::quendel

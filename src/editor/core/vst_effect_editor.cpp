@@ -1,0 +1,203 @@
+#include "editor/core/vst_effect_editor.h"
+
+#include <cmath>
+#include <limits>
+
+#include "base/err/exception.h"
+#include "editor/core/build_editor_controls.h"
+#include "editor/core/main_view.h"
+#include "engine/layer_audio.h"
+#include "engine/sampler_engine.h"
+#include "engine/selected_layer.h"
+#include "gui/bitmap.h"
+#include "gui/frame.h"
+#include "plugin/vst_effect.h"
+#include "vsthost/obl_gui_vst_fx_gui.h"
+
+namespace {
+
+using platform::gui::CBitmap;
+using platform::gui::CRect;
+
+void log_step(const std::string& text) { err::log(text, err::log_level_debug, err::log_file_and_console); }
+
+// The shared menus are made right after this line of the log.
+sampler_engine& announced(sampler_engine& engine) {
+    log_step("initialize editor info");
+    return engine;
+}
+
+int parameter_slot(int32_t tag) {
+    for (std::size_t i = 0; i < CVSTEffectEditor::parameter_tags.size(); ++i)
+        if (CVSTEffectEditor::parameter_tags[i] == tag) return int(i);
+    return -1;
+}
+
+} // namespace
+
+CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
+    : CEffectEditor(effect),
+      engine(effect->get_engine()),
+      disk_activity(effect->get_global_data().get_stream_statistics()),
+      settings(effect->get_global_data().get_settings()),
+      audio_pools(effect->get_global_data().get_audio_pools()),
+      shared_menus(announced(effect->get_engine()), menu_owner_block.data(),
+                   effect->get_engine().get_services().host.effect_windows) {
+    for (std::atomic<float>& value : pending_parameters_) value.store(std::numeric_limits<float>::quiet_NaN());
+}
+
+CVSTEffectEditor::~CVSTEffectEditor() {
+    // A plug-in deleted with its editor open: the frame goes before what its views point into.
+    clear_views();
+    set_editor_open(false);
+    controls.clear();
+    AEffGUIEditor::close();
+}
+
+bool CVSTEffectEditor::getRect(ERect** rect) {
+    setRect(CRect(0, 0, window_width, tall_window ? tall_height : short_height));
+    return CEffectEditor::getRect(rect);
+}
+
+bool CVSTEffectEditor::open(void* parent) {
+    log_step("open editor");
+    if (is_open) close();
+    {
+        busy_hold editor_hold(editor_region, editor_busy);
+        alerts.reset();
+        {
+            platform::sys::scoped_lock<platform::sys::spin_lock> hold(open_lock);
+            gui_thread_ = std::this_thread::get_id();
+        }
+        ERect* size = nullptr;
+        getRect(&size);
+        if (!AEffGUIEditor::open(parent)) return false;
+        frame_->setBackground(bitmaps->get(1));
+        try {
+            initializeGui();
+        } catch (const err::exception& e) {
+            alerts.post(e.what());
+        } catch (...) {
+            alerts.post("Unknown error while initializing the editor controls!");
+        }
+        set_editor_open(true);
+    }
+    // Outside the region: a loader waiting for it must never wait on a person.
+    alerts.show_pending();
+    return true;
+}
+
+void CVSTEffectEditor::initializeGui() {
+    log_step("initialize gui");
+    CBitmap* palette = bitmaps->get(VST::quendel::palette_bitmap);
+    if (!palette) alerts.log_once("initializeGui: the skin has no palette (bitmap 11): its colours read opaque black");
+    const CRect area(0, 0, palette ? palette->getWidth() : 0, palette ? palette->getHeight() : 0);
+    {
+        platform::gui::COffscreenContext picture(area.width(), area.height(), platform::gui::kBlackCColor);
+        if (palette) palette->draw(&picture, area);
+        VST::quendel::read_palette_colours(picture);
+        VST::quendel::read_skin_colours(picture, skin_colours);
+        VST::quendel::prepare_skin_bitmaps(picture, *bitmaps);
+    }
+    VST::quendel::build_editor_controls(*this);
+    log_step("gui initialized");
+    show_selected_layer_set();
+    full_gui_update();
+}
+
+void CVSTEffectEditor::close() {
+    log_step("close editor");
+    busy_hold editor_hold(editor_region, editor_busy);
+    if (!is_open) return;
+    if (dsp::sampler::obl_gui_vst_fx_gui* windows = shared_menus.get_effect_windows()) windows->close_window();
+    log_step("close editor controls");
+    // Closed before the table empties: setParameter must never index a table being emptied.
+    set_editor_open(false);
+    controls.clear();
+    clear_views();
+    AEffGUIEditor::close();
+    log_step("editor closed");
+}
+
+void CVSTEffectEditor::clear_views() {
+    main_view = nullptr;
+    layer_edit_view = nullptr;
+    for (platform::gui::CViewContainer** view :
+         {&root_container, &extension_strip, &custom_panel_container, &settings_page, &mixer_upper_panel,
+          &channel_panel, &top_bar, &page_12_container, &no_layer_overlay, &several_layers_overlay})
+        *view = nullptr;
+}
+
+void CVSTEffectEditor::setParameter(int32_t index, float value) {
+    const int slot = parameter_slot(index);
+    if (slot < 0) return;
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(open_lock);
+    if (!is_open || !frame_) return;
+    if (std::this_thread::get_id() != gui_thread_) {
+        pending_parameters_[std::size_t(slot)].store(value, std::memory_order_relaxed);
+        return;
+    }
+    set_control_value(index, value);
+}
+
+void CVSTEffectEditor::apply_pending_parameters() {
+    for (std::size_t i = 0; i < parameter_tags.size(); ++i) {
+        const float value =
+            pending_parameters_[i].exchange(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+        if (!std::isnan(value)) set_control_value(parameter_tags[i], value);
+    }
+}
+
+void CVSTEffectEditor::set_control_value(int32_t tag, float value) {
+    if (auto* control = control_as<platform::gui::CControl>(tag)) control->setValue(value);
+}
+
+void CVSTEffectEditor::beginEdit(int32_t index) {
+    if (index >= 0 && index < 128) AEffGUIEditor::beginEdit(index);
+}
+
+void CVSTEffectEditor::endEdit(int32_t index) {
+    if (index >= 0 && index < 128) AEffGUIEditor::endEdit(index);
+}
+
+bool CVSTEffectEditor::onWheel(float distance) {
+    if (!frame_) return false;
+    // One query brings the pointer's place up to date.
+    frame_->getCurrentMouseButtons();
+    platform::gui::CPoint where;
+    frame_->getCurrentMouseLocation(where);
+    return forward_wheel(where, distance);
+}
+
+bool CVSTEffectEditor::forward_wheel(const platform::gui::CPoint& where, float distance) {
+    return frame_ && frame_->dispatchWheel(where, 0, distance, 0);
+}
+
+void CVSTEffectEditor::apply_window_size(bool tall) {
+    if (main_view) main_view->invalid();
+    if (extension_strip) extension_strip->invalid();
+    const platform::gui::CCoord height = tall ? tall_height : short_height;
+    setRect(CRect(0, 0, window_width, height));
+    if (frame_) frame_->setSize(window_width, height);
+    sizeWindow(int32_t(window_width), int32_t(height));
+}
+
+void CVSTEffectEditor::show_selected_layer_set() {
+    // The layer list view takes the selected set once it is built; without it nothing changes.
+    if (!layer_edit_view) return;
+}
+
+void CVSTEffectEditor::rebuild_custom_panel() {
+    if (frame_) frame_->setFocusView(nullptr);
+    dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
+    // Without a layer the panel's script state starts anew; it comes with the custom panels.
+    if (!layer) return;
+    if (!layer->shows_custom_panel()) {
+        if (main_view) main_view->set_custom_panel_shown(false);
+        return;
+    }
+    // A layer without a panel description: the page shows its own controls.
+    if (main_view) main_view->set_custom_panel_shown(false);
+    if (root_container) root_container->invalid();
+    if (custom_panel_container) custom_panel_container->invalid();
+}

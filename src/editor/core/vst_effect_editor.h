@@ -1,0 +1,181 @@
+#pragma once
+// The editor of one plug-in instance, as the host opens and closes it. The plug-in object makes
+// it in its constructor and deletes it before anything the editor points into. Constructed it
+// has no window, frame or control, so a host that scans plug-ins without a display can load
+// the plug-in; open makes the frame, reads the skin's palette and has the construction build
+// the views; the idle pass brings what the engine and other threads changed to the controls;
+// close lets go of all of it.
+//
+// Locks, always taken in this order: idle_lock (only tried), editor_region (open, close, the
+// idle pass, and the plug-in object while it replaces the program or the project),
+// controller_region (the idle pass, the dispatcher, the event handler), then the engine's
+// critical section around single reads of the project. A busy flag beside each region is set
+// right after entering and cleared right before leaving. No alert is shown inside a region.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "editor/core/editor_alerts.h"
+#include "editor/core/editor_palette.h"
+#include "editor/core/effect_editor.h"
+#include "editor/menus/editor_shared_menus.h"
+#include "sys/critical_region.h"
+
+class sampler_engine;
+
+namespace App {
+class CVSTEffect;
+}
+
+namespace quendel::filez {
+class audio_pools;
+struct streaming_statistics;
+}
+
+namespace quendel::settings {
+class global_settings;
+}
+
+namespace dsp::sampler {
+class layer_audio;
+}
+
+namespace platform::gui {
+class CViewContainer;
+}
+
+namespace VST::quendel {
+class main_view;
+}
+
+class CVSTEffectEditor : public VST::CEffectEditor {
+public:
+    static constexpr std::size_t menu_owner_size = 32768;
+    // The controls the host's and the engine's values reach from any thread.
+    static constexpr int32_t tag_host_tempo = -334;
+    static constexpr int32_t tag_disk_activity = -303;
+    static constexpr int32_t tag_meter = -291;
+    static constexpr int32_t tag_active_voices = -74;
+    static constexpr std::array<int32_t, 4> parameter_tags{tag_host_tempo, tag_disk_activity, tag_meter,
+                                                           tag_active_voices};
+
+    explicit CVSTEffectEditor(App::CVSTEffect* effect);
+    ~CVSTEffectEditor() override;
+
+    // ---- the host's editor calls ---------------------------------------------------------------
+    // 898 x 765 in the tall window, 898 x 646 in the short one.
+    bool getRect(ERect** rect) override;
+    // Opening an open editor closes it first. False (nothing open) when the host's window cannot
+    // be used; an error while building leaves an open editor with what was built, and one alert.
+    bool open(void* parent) override;
+    void close() override;
+    // The idle pass (editor_idle.cpp).
+    void idle() override;
+    // Tags -334, -303, -291 and -74 only. On the GUI thread the control takes the value at once;
+    // from any other thread it waits for the next idle pass, so no view is touched there.
+    void setParameter(int32_t index, float value) override;
+    // Only host parameters (0 to 127) reach the host; a control's own tag never does.
+    void beginEdit(int32_t index) override;
+    void endEdit(int32_t index) override;
+    // At the pointer's place, axis 0, no buttons.
+    bool onWheel(float distance) override;
+    void initializeGui() override;
+
+    // ---- the controller ---------------------------------------------------------------------------
+    // Marks the pages and the lower strip for redraw, sizes the frame and asks the host for the
+    // window of that height. From the idle pass only.
+    void apply_window_size(bool tall);
+    // A wheel turn at a point of the frame; false without a frame.
+    bool forward_wheel(const platform::gui::CPoint& where, float distance);
+    // The project's selected layer set to the layer list view.
+    void show_selected_layer_set();
+    // The selected layer's custom control panel, or none.
+    void rebuild_custom_panel();
+    // Sets every control from the engine (full_gui_update.cpp).
+    void full_gui_update();
+    // Parts of the idle pass.
+    void refresh_project_meters();
+    void poll_engine_state(dsp::sampler::layer_audio* layer);
+    void refresh_layer_values();
+
+    platform::sys::critical_region& get_editor_region() { return editor_region; }
+    bool is_editor_busy() const { return editor_busy.load(std::memory_order_relaxed); }
+    bool is_controller_busy() const { return controller_busy.load(std::memory_order_relaxed); }
+    platform::sys::spin_lock& get_idle_lock() { return idle_lock; }
+
+    // Where the construction puts the controls of the editor's areas; tests put theirs here.
+    std::function<void(CVSTEffectEditor&)> controls_hook;
+
+    // ---- fields the construction sets and the controller reads ----------------------------------
+    std::array<uint8_t, menu_owner_size> menu_owner_block{};
+    uint16_t menu_owner_value = 1000;
+    VST::quendel::main_view* main_view = nullptr;
+    sampler_engine& engine;
+    quendel::filez::streaming_statistics& disk_activity;
+    bool status_meters_enabled = true;
+    quendel::settings::global_settings& settings;
+    quendel::filez::audio_pools& audio_pools;
+    // Views the construction keeps; null while closed, and null until the view is built.
+    platform::gui::CView* layer_edit_view = nullptr;
+    platform::gui::CViewContainer* root_container = nullptr;
+    platform::gui::CViewContainer* extension_strip = nullptr;
+    platform::gui::CViewContainer* custom_panel_container = nullptr;
+    platform::gui::CViewContainer* settings_page = nullptr;
+    platform::gui::CViewContainer* mixer_upper_panel = nullptr;
+    platform::gui::CViewContainer* channel_panel = nullptr;
+    platform::gui::CViewContainer* top_bar = nullptr;
+    platform::gui::CViewContainer* page_12_container = nullptr;
+    platform::gui::CViewContainer* no_layer_overlay = nullptr;
+    platform::gui::CViewContainer* several_layers_overlay = nullptr;
+    uint32_t midi_note_count = 0;
+    // The requested window height, applied by the next idle pass.
+    bool resize_pending = false;
+    bool tall_window = true;
+    VST::quendel::skin_colours skin_colours;
+    VST::quendel::editor_shared_menus shared_menus;
+    bool custom_panel_shown = true;
+    // Set by the event handler and by the plug-in object (under editor_region).
+    std::atomic<bool> full_update_pending{false};
+    VST::quendel::editor_alerts alerts;
+
+private:
+    // Enters a region and sets its busy flag; clears the flag and leaves on every way out.
+    class busy_hold {
+    public:
+        busy_hold(platform::sys::critical_region& region, std::atomic<bool>& busy) : region_(region), busy_(busy) {
+            region_.enter();
+            busy_.store(true, std::memory_order_relaxed);
+        }
+        ~busy_hold() {
+            busy_.store(false, std::memory_order_relaxed);
+            region_.leave();
+        }
+        busy_hold(const busy_hold&) = delete;
+        busy_hold& operator=(const busy_hold&) = delete;
+
+    private:
+        platform::sys::critical_region& region_;
+        std::atomic<bool>& busy_;
+    };
+
+    // Sets a control's value when the control exists.
+    void set_control_value(int32_t tag, float value);
+    void clear_views();
+    // The values other threads left for setParameter's controls.
+    void apply_pending_parameters();
+    void run_idle_steps();
+    void refresh_memory_text(int32_t tag, int64_t bytes);
+
+    platform::sys::critical_region controller_region;
+    std::atomic<bool> controller_busy{false};
+    platform::sys::critical_region editor_region;
+    std::atomic<bool> editor_busy{false};
+    platform::sys::spin_lock idle_lock;
+    // Under open_lock: the thread that opened the editor, the host's GUI thread.
+    std::thread::id gui_thread_;
+    // One per parameter tag; NaN while none waits.
+    std::array<std::atomic<float>, 4> pending_parameters_;
+};

@@ -1,0 +1,278 @@
+// The idle pass with recording controls at the tags it sets.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <iostream>
+#include <thread>
+
+#include "audio/cache/qw_direct_from_disk_async.h"
+#include "base/sync/log_capture.h"
+#include "editor/core/engine_keyboard_display.h"
+#include "editor_fixture.h"
+#include "engine/layer_fixtures.h"
+#include "controls/skin/engine_keyboard_layout.h"
+
+namespace {
+
+using namespace editor_test;
+using dsp::sampler::keygroup;
+
+class EditorIdle : public ::testing::Test, public editor_fixture {
+protected:
+    // Controls at every tag the pass sets, each starting at value_control::initial.
+    void put_pass_controls() {
+        for (int32_t tag : {-2, -3, -4, -18, -62, -64, -66, -69, -70, -74, -120, -166, -172, -173, -183, -184, -185,
+                            -187, -193, -222, -224, -225, -226, -228, -285, -303, -334, -335, -336, -408, -424,
+                            -498, -499, -500, -501, -502, -503, -504, -505, -506, -507, -508, -661, -662})
+            put(-tag, new value_control(tag));
+        put(238, make_text_display(238));
+        put(239, make_text_display(239));
+    }
+    void idle() { dispatch(effEditIdle); }
+    std::string text(int32_t tag) { return control<VST::Controls::text_edit>(tag)->get_text(); }
+    static dsp::sampler::automation_item layer_volume() {
+        dsp::sampler::automation_item item;
+        item.target_type = dsp::sampler::automation_item::target_layer_value;
+        return item;
+    }
+};
+
+// Releases a region held on another thread only once the main thread says so, or after the
+// limit: an idle call that waits for the region shows as a release by the limit.
+class region_holder {
+public:
+    explicit region_holder(platform::sys::critical_region& region) : thread_([this, &region] {
+        region.enter();
+        held_ = true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done_ && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        released_by_limit_ = !done_;
+        region.leave();
+    }) {
+        while (!held_) std::this_thread::yield();
+    }
+    // True when the caller got here without waiting for the region.
+    bool finish() {
+        done_ = true;
+        thread_.join();
+        return !released_by_limit_;
+    }
+
+private:
+    std::atomic<bool> held_{false}, done_{false}, released_by_limit_{false};
+    std::thread thread_;
+};
+
+TEST_F(EditorIdle, AClosedEditorOrARunningPassReturnsAtOnceWithoutARegion) {
+    region_holder closed(editor->get_editor_region());
+    editor->idle();
+    EXPECT_TRUE(closed.finish());
+
+    put_pass_controls();
+    ASSERT_TRUE(open());
+    current().receive_midi(0, midi::midi_message(0x90, 60, 100, 0, 0));
+    editor->get_idle_lock().lock();
+    editor->idle();
+    editor->get_idle_lock().unlock();
+    EXPECT_EQ(value(-408), value_control::initial);
+    idle();
+    EXPECT_EQ(value(-408), 1.0f);
+}
+
+TEST_F(EditorIdle, PageRequestsFlashTheDiskMeterAndAreTaken) {
+    put_pass_controls();
+    ASSERT_TRUE(open());
+    quendel::filez::streaming_statistics& disk = plugin->get_global_data().get_stream_statistics();
+    disk.take_page_requests();
+    idle();
+    EXPECT_EQ(value(-303), value_control::initial);
+    disk.page_requests += 3;
+    idle();
+    EXPECT_EQ(value(-303), 1.0f);
+    EXPECT_EQ(disk.page_requests.load(), 0u);
+}
+
+TEST_F(EditorIdle, TheWheelsShowTheLayersLastBendAndModulation) {
+    put_pass_controls();
+    ASSERT_TRUE(open());
+    dsp::sampler::layer_audio* layer = add_layer();
+    idle();
+    EXPECT_EQ(value(-661), 0.5f);
+    EXPECT_EQ(value(-662), value_control::initial);  // no wheel received: left as it was
+    const struct {
+        float bend;
+        float shown;
+    } rows[] = {{0.0f, 0.5f}, {-1.0f, 0.0f}, {1.0f, 1.0f}, {0.5f, 0.75f}};
+    for (const auto& row : rows) {
+        layer->pitch_bend(0, row.bend);
+        idle();
+        EXPECT_EQ(value(-661), row.shown) << row.bend;
+    }
+    layer->modulation_wheel(0, 0.625f);
+    idle();
+    EXPECT_EQ(value(-662), 0.625f);
+}
+
+TEST_F(EditorIdle, TheMemoryFiguresReadZeroWhateverTheLocaleAndAreSetOnlyWhenTheyChange) {
+    put_pass_controls();
+    ASSERT_TRUE(open());
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const bool comma_locale = std::setlocale(LC_ALL, "de_DE.utf8") != nullptr;
+    idle();
+    std::setlocale(LC_ALL, saved.c_str());
+    if (!comma_locale) std::cout << "no de_DE.utf8 locale here: the figures are read in the C locale\n";
+    EXPECT_EQ(text(-238), "0.0 MB");
+    EXPECT_EQ(text(-239), "0.0 MB");
+    auto* reserved = control<VST::Controls::text_edit>(-238);
+    reserved->setDirty(false);
+    idle();
+    EXPECT_FALSE(reserved->isDirty());
+}
+
+TEST_F(EditorIdle, IncomingNotesLightTheNoteMeter) {
+    put_pass_controls();
+    ASSERT_TRUE(open());
+    idle();
+    EXPECT_EQ(value(-408), value_control::initial);
+    current().receive_midi(0, midi::midi_message(0x80, 60, 0, 0, 0));
+    idle();
+    EXPECT_EQ(value(-408), 1.0f);
+}
+
+TEST_F(EditorIdle, WithoutALayerTheLayerValuesShowNothing) {
+    put_pass_controls();
+    ASSERT_TRUE(open());
+    idle();
+    EXPECT_EQ(value(-74), 0.0f);
+    for (int32_t tag : {-2, -498, -3, -499, -4, -500, -501, -505, -502, -506, -503, -507, -504, -508, -18, -222,
+                        -172, -193, -173, -183, -184, -224, -225, -226, -228, -166, -185})
+        EXPECT_EQ(value(tag), -2.0f) << tag;
+    // The current legato entry's and alternate's switches change only while they exist.
+    EXPECT_EQ(value(-120), value_control::initial);
+    EXPECT_EQ(value(-424), value_control::initial);
+}
+
+TEST_F(EditorIdle, TheLayerValuesFollowTheLayer) {
+    put_pass_controls();
+    ASSERT_TRUE(open());
+    dsp::sampler::layer_audio* layer = add_layer();
+    layer->set_automation_value(layer_volume(), 0.5f);  // (-54 + 120) / 132
+    idle();
+    EXPECT_FLOAT_EQ(layer->get_volume_db(), -54.0f);
+    EXPECT_FLOAT_EQ(value(-2), 0.5f);
+    EXPECT_FLOAT_EQ(value(-498), 0.125f);
+    EXPECT_FLOAT_EQ(value(-3), 0.5f);
+    EXPECT_FLOAT_EQ(value(-4), 0.5f);
+    EXPECT_EQ(value(-222), -1.0f);  // no current alternate
+}
+
+TEST_F(EditorIdle, TheSectionValuesAreTheCommonValuesOfTheSectionsBeingEdited) {
+    put_pass_controls();
+    ASSERT_TRUE(open());
+    dsp::sampler::layer_audio* layer = add_layer();
+    const int32_t a = layer->add_keygroup(test_support::section(0, "a"));
+    const int32_t b = layer->add_keygroup(test_support::section(0, "b"));
+    for (keygroup& s : layer->get_sections()) s.set_flag(keygroup::flag_edit_selected, false);
+    layer->find_section(a)->set_volume_db(-6.0f);
+    layer->find_section(b)->set_volume_db(0.0f);
+    idle();
+    EXPECT_EQ(value(-224), -2.0f);
+    layer->find_section(a)->set_flag(keygroup::flag_edit_selected, true);
+    layer->find_section(b)->set_flag(keygroup::flag_edit_selected, true);
+    idle();
+    EXPECT_EQ(value(-224), -1.0f);
+    layer->find_section(b)->set_flag(keygroup::flag_edit_selected, false);
+    idle();
+    EXPECT_FLOAT_EQ(value(-224), 114.0f / 132.0f);
+}
+
+TEST_F(EditorIdle, AFilterMovedByAutomationReachesTheSectionsFilterControls) {
+    put_pass_controls();
+    ASSERT_TRUE(open());
+    dsp::sampler::layer_audio* layer = add_layer();
+    const int32_t a = layer->add_keygroup(test_support::section(0, "a"));
+    for (keygroup& s : layer->get_sections()) s.set_flag(keygroup::flag_edit_selected, s.get_id() == a);
+    idle();
+    EXPECT_EQ(value(-187), value_control::initial);
+    dsp::sampler::automation_item frequency;
+    frequency.target_type = dsp::sampler::automation_item::target_section_parameter;
+    frequency.section_id = a;
+    frequency.parameter = 0;
+    layer->set_automation_value(frequency, 0.0625f);
+    idle();
+    const float shown = layer->get_selected_sections_filter_frequency();
+    EXPECT_EQ(value(-187), shown);
+    EXPECT_FLOAT_EQ(value(-336), std::sqrt(std::sqrt(shown)));
+    // Nothing selected: the marker passes on rather than a NaN.
+    layer->find_section(a)->set_flag(keygroup::flag_edit_selected, false);
+    layer->set_automation_value(frequency, 0.5f);
+    idle();
+    EXPECT_EQ(value(-187), -2.0f);
+    EXPECT_EQ(value(-336), -2.0f);
+}
+
+TEST_F(EditorIdle, AFailingControlEndsThePassWithEveryLockFreeAndOneLogLine) {
+    put_pass_controls();
+    auto* failing = new throwing_control(-74);
+    put(74, failing);
+    ASSERT_TRUE(open());
+    test_support::log_capture log;
+    current().receive_midi(0, midi::midi_message(0x90, 60, 100, 0, 0));
+    for (int i = 0; i < 3; ++i) idle();
+    int lines = 0;
+    for (const test_support::log_entry& e : log.at_level(err::log_level_error))
+        lines += e.message.find("throwing_control::setValue() refused") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(lines, 1);
+    // The pass ended at -74, before the note meter.
+    EXPECT_EQ(value(-408), value_control::initial);
+    EXPECT_FALSE(editor->is_editor_busy());
+    EXPECT_FALSE(editor->is_controller_busy());
+    EXPECT_FALSE(editor->get_idle_lock().is_locked());
+    std::thread other([&] {
+        EXPECT_TRUE(editor->get_editor_region().try_enter());
+        editor->get_editor_region().leave();
+    });
+    other.join();
+    // Without the failing control the next pass runs through.
+    editor->root_container->removeView(failing);
+    editor->controls[74] = nullptr;
+    idle();
+    EXPECT_EQ(value(-408), 1.0f);
+}
+
+TEST_F(EditorIdle, AResizeRequestTakesEffectAtTheNextPassAndReloadsTheKeyboard) {
+    namespace ek = quendel::skin::engine_keyboard;
+    auto* keyboard = new VST::quendel::engine_keyboard_display(
+        CRect(10, 400, 500, 489), nullptr, editor->get_bitmaps().get(30), ek::image_offset, 0, ek::white_key_width,
+        ek::black_key_height, std::to_array(ek::key_table), &engine());
+    put(660, keyboard);
+    ASSERT_TRUE(open());
+    add_layer();
+    for (int i = 0; i < 3; ++i) idle();
+    platform::gui::headless_port* port = driver.port();
+    for (const bool tall : {false, true}) {
+        SCOPED_TRACE(tall ? "back to tall" : "short");
+        const int height = tall ? 765 : 646;
+        gui_test::host_calls().clear();
+        editor->resize_pending = true;
+        editor->tall_window = tall;
+        EXPECT_EQ(editor->getFrame()->getViewSize().bottom, tall ? 646 : 765);
+        idle();
+        EXPECT_EQ(editor->getFrame()->getViewSize(), CRect(0, 0, 898, height));
+        EXPECT_EQ(gui_test::host_calls(), (std::vector<gui_test::host_call>{{audioMasterSizeWindow, 898, height}}));
+        ERect* rect = nullptr;
+        dispatch(effEditGetRect, 0, 0, &rect);
+        EXPECT_EQ(rect->bottom, height);
+        // No counter moved, yet the next pass redraws the keyboard from a reloaded state.
+        port->clear_shown();
+        idle();
+        const std::vector<CRect> shown = port->shown();
+        const CRect keyboard_rect = keyboard->getFrameRect();
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                                [&](const CRect& r) { return !CRect(r).bound(keyboard_rect).isEmpty(); }));
+    }
+}
+
+} // namespace

@@ -1,0 +1,377 @@
+#include "editor/core/vst_effect_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "base/sync/log_capture.h"
+#include "controls/skin/skin_catalogue.h"
+#include "editor/core/editor_palette.h"
+#include "editor_fixture.h"
+#include "probe_control.h"
+
+namespace {
+
+using namespace editor_test;
+using platform::gui::CBitmap;
+
+class VstEffectEditor : public ::testing::Test, public editor_fixture {};
+
+std::vector<std::string> debug_lines(const test_support::log_capture& log) {
+    std::vector<std::string> lines;
+    for (const test_support::log_entry& e : log.at_level(err::log_level_debug)) lines.push_back(e.message);
+    return lines;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST_F(VstEffectEditor, ConstructedItHasNoWindowFrameOrControlAndAsksForTheTallWindow) {
+    EXPECT_NE(plugin->getAeffect()->flags & effFlagsHasEditor, 0);
+    EXPECT_EQ(editor->getFrame(), nullptr);
+    EXPECT_TRUE(editor->controls.empty());
+    EXPECT_FALSE(editor->is_editor_open());
+    ERect* rect = nullptr;
+    ASSERT_EQ(dispatch(effEditGetRect, 0, 0, &rect), 1);
+    EXPECT_EQ((std::array<int, 4>{rect->left, rect->top, rect->right, rect->bottom}), (std::array<int, 4>{0, 0, 898, 765}));
+    EXPECT_EQ(editor->menu_owner_value, 1000);
+    for (std::size_t i : {36u, 37u, 38u, 39u, 40u}) EXPECT_EQ(editor->skin_colours.entries[i], (CColor{0, 0, 0, 255})) << i;
+}
+
+TEST_F(VstEffectEditor, OpenAndCloseWalkTheirStepsInOrder) {
+    test_support::log_capture log;
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(editor->is_editor_open());
+    EXPECT_FALSE(editor->is_editor_busy());
+    dispatch(effEditClose);
+    EXPECT_FALSE(editor->is_editor_open());
+    std::vector<std::string> steps;
+    for (const std::string& line : debug_lines(log))
+        if (line == "open editor" || line == "initialize gui" || line == "gui initialized" || line == "close editor" ||
+            line == "close editor controls" || line == "editor closed")
+            steps.push_back(line);
+    EXPECT_EQ(steps, (std::vector<std::string>{"open editor", "initialize gui", "gui initialized", "close editor",
+                                               "close editor controls", "editor closed"}));
+    EXPECT_EQ(editor->getFrame(), nullptr);
+    EXPECT_TRUE(editor->controls.empty());
+    EXPECT_EQ(editor->main_view, nullptr);
+    EXPECT_EQ(editor->root_container, nullptr);
+}
+
+// The construction's frame: the main view with its 31 views, the lower strip as the frame's
+// second child, page 0 shown, the two null entries of the table.
+TEST_F(VstEffectEditor, TheConstructionBuildsTheContainersTheMainViewAndTheLowerStrip) {
+    ASSERT_TRUE(open());
+    platform::gui::CFrame* frame = editor->getFrame();
+    ASSERT_EQ(frame->getNbViews(), 2);
+    EXPECT_EQ(frame->getView(0), editor->main_view);
+    EXPECT_EQ(frame->getView(1), editor->extension_strip);
+    EXPECT_EQ(editor->extension_strip->getViewSize(), CRect(0, 646, 900, 765));
+    EXPECT_EQ(editor->main_view->getNbViews(), 31);
+    EXPECT_EQ(editor->main_view->get_page(), 0);
+    EXPECT_EQ(editor->controls, (std::vector<platform::gui::CView*>{nullptr, nullptr}));
+    for (int32_t slot : {9, 30, 31}) EXPECT_EQ(editor->main_view->get_slot(slot), nullptr) << slot;
+    EXPECT_EQ(editor->main_view->get_slot(5), editor->root_container);
+    EXPECT_EQ(editor->main_view->get_slot(32), editor->custom_panel_container);
+    EXPECT_EQ(editor->main_view->get_slot(23), editor->no_layer_overlay);
+    EXPECT_EQ(editor->main_view->get_slot(25), editor->several_layers_overlay);
+    EXPECT_EQ(editor->main_view->get_slot(14), editor->top_bar);
+    EXPECT_EQ(editor->main_view->get_slot(11), editor->settings_page);
+    EXPECT_EQ(editor->main_view->get_slot(26), editor->page_12_container);
+    EXPECT_EQ(editor->main_view->get_slot(7), editor->mixer_upper_panel);
+    EXPECT_EQ(editor->main_view->get_slot(8), editor->channel_panel);
+    // Each slot's view in the place and with the picture the construction gives it.
+    const struct {
+        int32_t slot;
+        CRect rect;
+        int32_t bitmap;
+    } rows[] = {
+        {1, {320, 49, 893, 641}, 12},  {2, {320, 49, 893, 641}, 18}, {3, {320, 49, 893, 641}, 9},
+        {4, {320, 49, 893, 641}, 7},   {5, {320, 49, 893, 641}, 28}, {6, {320, 49, 893, 641}, 29},
+        {7, {320, 49, 893, 221}, 31},  {8, {320, 221, 893, 646}, 31}, {10, {320, 49, 893, 641}, 6},
+        {11, {320, 49, 893, 641}, 4},  {14, {320, 0, 898, 49}, 1},   {15, {0, 0, 320, 78}, 1},
+        {16, {0, 78, 320, 135}, 1},    {17, {0, 135, 320, 646}, 1},  {18, {0, 78, 320, 646}, 25},
+        {20, {0, 78, 320, 646}, 26},   {22, {0, 0, 320, 221}, 31},   {23, {320, 49, 893, 641}, 36},
+        {24, {320, 49, 893, 641}, 39}, {25, {320, 49, 893, 641}, 38}, {26, {320, 49, 893, 641}, 41},
+        {27, {0, 78, 320, 646}, 86},   {28, {320, 49, 893, 641}, 107}, {29, {320, 49, 893, 641}, 3},
+        {32, {320, 49, 893, 641}, 7},  {33, {0, 78, 320, 646}, 25},  {34, {0, 78, 320, 646}, 26},
+    };
+    for (const auto& row : rows) {
+        platform::gui::CView* view = editor->main_view->get_slot(row.slot);
+        ASSERT_NE(view, nullptr) << row.slot;
+        EXPECT_EQ(view->getViewSize(), row.rect) << row.slot;
+        EXPECT_EQ(view->getBackground(), editor->get_bitmaps().get(uint32_t(row.bitmap))) << row.slot;
+    }
+}
+
+TEST_F(VstEffectEditor, OpeningTwiceClosesTheFirstFrameAndKeepsOnlyTheSecondTable) {
+    put(5, new value_control(-5));
+    ASSERT_TRUE(open());
+    platform::gui::CFrame* first = editor->getFrame();
+    platform::gui::CView* first_control = editor->control_by_tag(-5);
+    ASSERT_NE(first_control, nullptr);
+    put(5, new value_control(-5));
+    test_support::log_capture log;
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(contains(debug_lines(log), "editor closed"));
+    EXPECT_EQ(editor->controls.size(), 6u);
+    platform::gui::CView* second_control = editor->control_by_tag(-5);
+    ASSERT_NE(second_control, nullptr);
+    EXPECT_EQ(second_control->getFrame(), editor->getFrame());
+    EXPECT_TRUE(editor->root_container->isChild(second_control));
+    (void)first;
+}
+
+TEST_F(VstEffectEditor, ClosingAnEditorThatWasNeverOpenedChangesNothing) {
+    test_support::log_capture log;
+    dispatch(effEditClose);
+    dispatch(effEditIdle);
+    editor->setParameter(-334, 120.0f);
+    EXPECT_FALSE(editor->is_editor_open());
+    EXPECT_EQ(editor->getFrame(), nullptr);
+    EXPECT_TRUE(editor->controls.empty());
+    EXPECT_FALSE(contains(debug_lines(log), "close editor controls"));
+}
+
+// The alert of a failed construction is shown once, after the editor's region is left, and the
+// editor opens with what was built: the table ends at the failed entry.
+class watching_back_end : public platform::ui::scripted_back_end {
+public:
+    int show_alert(const platform::ui::alert& question) override {
+        std::thread other([this] {
+            if (region->try_enter()) {
+                region_free = true;
+                region->leave();
+            }
+        });
+        other.join();
+        return scripted_back_end::show_alert(question);
+    }
+    platform::sys::critical_region* region = nullptr;
+    std::atomic<bool> region_free{false};
+};
+
+TEST_F(VstEffectEditor, AFailedConstructionShowsOneAlertOutsideTheRegionAndOpensWithWhatWasBuilt) {
+    const struct {
+        bool ours;
+        const char* text;
+    } rows[] = {
+        {true, "construction refused"},
+        {false, "Unknown error while initializing the editor controls!"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        watching_back_end watcher;
+        watcher.region = &editor->get_editor_region();
+        platform::ui::scoped_back_end scope(watcher);
+        put(2, new value_control(-2));
+        put(4, new value_control(-4));
+        construction_fails = row.ours;
+        construction_fails_foreign = !row.ours;
+        ASSERT_TRUE(open());
+        EXPECT_TRUE(editor->is_editor_open());
+        const std::vector<platform::ui::alert> alerts = watcher.alerts_asked();
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].title, "Holvo Oberlune");
+        EXPECT_EQ(alerts[0].message, row.text);
+        EXPECT_TRUE(watcher.region_free);
+        EXPECT_EQ(editor->controls.size(), 5u);
+        EXPECT_NE(editor->control_by_tag(-4), nullptr);
+        // What was built stays in the frame's tree, the main view with it.
+        ASSERT_NE(editor->main_view, nullptr);
+        EXPECT_TRUE(editor->root_container->isChild(editor->control_by_tag(-4)));
+        dispatch(effEditIdle);
+        dispatch(effEditClose);
+    }
+}
+
+// ---- the palette --------------------------------------------------------------------------------
+
+struct palette_row {
+    const CColor* variable;
+    int x;
+    int y;
+};
+
+const palette_row palette_rows[] = {
+    {&VST::quendel::palette_7_2, 7, 2},     {&VST::quendel::palette_7_2_b, 7, 2},  {&VST::quendel::palette_7_2_c, 7, 2},
+    {&VST::quendel::palette_12_2, 12, 2},   {&VST::quendel::palette_12_2_b, 12, 2}, {&VST::quendel::palette_17_2, 17, 2},
+    {&VST::quendel::palette_22_2, 22, 2},   {&VST::quendel::palette_27_2, 27, 2},  {&VST::quendel::palette_32_2, 32, 2},
+    {&VST::quendel::palette_37_2, 37, 2},   {&VST::quendel::palette_42_2, 42, 2},  {&VST::quendel::palette_47_2, 47, 2},
+    {&VST::quendel::palette_52_2, 52, 2},   {&VST::quendel::palette_57_2, 57, 2},  {&VST::quendel::palette_62_2, 62, 2},
+    {&VST::quendel::palette_67_2, 67, 2},   {&VST::quendel::palette_72_2, 72, 2},  {&VST::quendel::palette_77_2, 77, 2},
+    {&VST::quendel::palette_82_2, 82, 2},   {&VST::quendel::palette_87_2, 87, 2},  {&VST::quendel::palette_92_2, 92, 2},
+    {&VST::quendel::palette_102_2, 102, 2}, {&VST::quendel::palette_107_2, 107, 2}, {&VST::quendel::palette_112_2, 112, 2},
+    {&VST::quendel::palette_117_2, 117, 2}, {&VST::quendel::palette_122_2, 122, 2}, {&VST::quendel::palette_2_7, 2, 7},
+    {&VST::quendel::palette_2_7_b, 2, 7},   {&VST::quendel::palette_7_7, 7, 7},    {&VST::quendel::palette_12_7, 12, 7},
+    {&VST::quendel::palette_17_7, 17, 7},   {&VST::quendel::palette_22_7, 22, 7},  {&VST::quendel::palette_27_7, 27, 7},
+    {&VST::quendel::palette_32_7, 32, 7},   {&VST::quendel::palette_37_7, 37, 7},  {&VST::quendel::palette_62_7, 62, 7},
+    {&VST::quendel::palette_67_7, 67, 7},   {&VST::quendel::palette_72_7, 72, 7},  {&VST::quendel::palette_122_7, 122, 7},
+    {&VST::quendel::palette_2_12, 2, 12},   {&VST::quendel::palette_7_12, 7, 12},  {&VST::quendel::palette_22_12, 22, 12},
+    {&VST::quendel::palette_27_12, 27, 12},
+};
+
+// The skin colour entries: a palette pixel, or (x < 0) the fixed colour.
+struct skin_row {
+    int x;
+    int y;
+    CColor fixed;
+};
+const skin_row skin_rows[44] = {
+    {47, 7, {}},  {42, 7, {}},  {42, 7, {}},  {-1, 0, {5, 133, 0, 255}}, {42, 7, {}},  {42, 7, {}},
+    {-1, 0, {55, 233, 0, 255}}, {107, 2, {}}, {22, 2, {}},  {107, 2, {}}, {22, 2, {}},  {27, 7, {}},
+    {72, 7, {}},  {57, 7, {}},  {2, 7, {}},   {17, 2, {}},  {77, 7, {}},  {17, 7, {}},  {17, 2, {}},
+    {7, 7, {}},   {7, 7, {}},   {22, 2, {}},  {82, 7, {}},  {87, 7, {}},  {92, 7, {}},  {97, 7, {}},
+    {102, 7, {}}, {107, 7, {}}, {112, 7, {}}, {117, 7, {}}, {27, 2, {}},  {-1, 0, {186, 217, 226, 255}},
+    {-1, 0, {44, 61, 81, 255}}, {-1, 0, {44, 61, 81, 255}}, {22, 2, {}}, {22, 2, {}}, {-1, 0, {0, 0, 0, 255}},
+    {-1, 0, {0, 0, 0, 255}}, {-1, 0, {0, 0, 0, 255}}, {-1, 0, {0, 0, 0, 255}}, {-1, 0, {0, 0, 0, 255}},
+    {117, 2, {}}, {32, 2, {}},  {112, 2, {}},
+};
+
+// The colour of the swatch whose centre is the pixel, as the catalogue gives it.
+CColor swatch(const quendel::skin::bitmap_entry& palette, int x, int y) {
+    for (const quendel::skin::region& r : palette.regions)
+        if (r.kind == quendel::skin::region_kind::swatch && r.rect.left + 2 == x && r.rect.top + 2 == y) return r.colour;
+    ADD_FAILURE() << "no swatch at (" << x << ", " << y << ")";
+    return CColor{};
+}
+
+TEST_F(VstEffectEditor, ThePaletteAndTheSkinColoursAreTheCataloguesSwatches) {
+    ASSERT_TRUE(open());
+    const quendel::skin::catalogue skin = quendel::skin::catalogue::load(OBERLUNE_SKIN_CATALOGUE);
+    const quendel::skin::bitmap_entry* palette = skin.find(11);
+    ASSERT_NE(palette, nullptr);
+    for (const palette_row& row : palette_rows)
+        EXPECT_EQ(*row.variable, swatch(*palette, row.x, row.y)) << "(" << row.x << ", " << row.y << ")";
+    EXPECT_EQ(VST::quendel::palette_7_2, VST::quendel::palette_7_2_b);
+    EXPECT_EQ(VST::quendel::palette_7_2, VST::quendel::palette_7_2_c);
+    for (std::size_t i = 0; i < 44; ++i) {
+        const skin_row& row = skin_rows[i];
+        EXPECT_EQ(editor->skin_colours.entries[i], row.x < 0 ? row.fixed : swatch(*palette, row.x, row.y)) << i;
+    }
+    // The settings page's corner, and the bitmaps' transparent colours and alpha flags.
+    EXPECT_EQ(VST::quendel::palette_bitmap4_corner, (CColor{0x22, 0x28, 0x2f, 255}));
+    VST::Controls::bitmap_cache& bitmaps = editor->get_bitmaps();
+    for (int32_t number : {2, 14, 34, 21, 40, 44, 85}) {
+        CBitmap* b = bitmaps.get(uint32_t(number));
+        ASSERT_NE(b, nullptr) << number;
+        EXPECT_TRUE(b->hasTransparentColor()) << number;
+        EXPECT_EQ(b->getTransparentColor(), *skin.find(number)->key_colour()) << number;
+    }
+    for (int32_t number : {38, 48}) EXPECT_EQ(bitmaps.get(uint32_t(number))->getTransparentColor(), (CColor{255, 0, 0, 255}));
+    for (int32_t number : {2, 30, 37, 44, 85}) EXPECT_FALSE(bitmaps.get(uint32_t(number))->getNoAlpha()) << number;
+    EXPECT_TRUE(bitmaps.get(28)->getNoAlpha());
+}
+
+TEST_F(VstEffectEditor, WithoutASkinThePaletteReadsOpaqueBlackAndTheEditorStillOpens) {
+    VST::Controls::bitmap_cache& bitmaps = VST::Controls::bitmap_cache::process_wide();
+    platform::gui::CBitmap::setResourcesFolder(tmp.folder("no skin"));
+    bitmaps.init();
+    test_support::log_capture log;
+    ASSERT_TRUE(open());
+    dispatch(effEditIdle);
+    EXPECT_TRUE(editor->is_editor_open());
+    for (const palette_row& row : palette_rows) EXPECT_EQ(*row.variable, (CColor{0, 0, 0, 255}));
+    EXPECT_EQ(VST::quendel::palette_bitmap4_corner, (CColor{0, 0, 0, 255}));
+    for (std::size_t i = 0; i < 44; ++i)
+        EXPECT_EQ(editor->skin_colours.entries[i], (skin_rows[i].x < 0 ? skin_rows[i].fixed : CColor{0, 0, 0, 255}));
+    int palette_lines = 0;
+    for (const test_support::log_entry& e : log.at_level(err::log_level_error))
+        palette_lines += e.message.find("bitmap 11") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(palette_lines, 1);
+    EXPECT_TRUE(ui.alerts_asked().empty());
+    dispatch(effEditClose);
+    platform::gui::CBitmap::setResourcesFolder(skin_folder());
+    bitmaps.init();
+}
+
+// ---- parameters, edits and the wheel -----------------------------------------------------------
+
+TEST_F(VstEffectEditor, SetParameterReachesOnlyItsFourTagsAndOnlyAnOpenEditor) {
+    put(74, new value_control(-74));
+    put(291, new value_control(-291));
+    put(303, new value_control(-303));
+    put(334, new value_control(-334));
+    ASSERT_TRUE(open());
+    editor->setParameter(-334, 120.0f);
+    EXPECT_EQ(value(-334), 120.0f);
+    for (int32_t index : {0, 1, 74, 127}) editor->setParameter(index, 0.9f);
+    for (int32_t tag : {-74, -291, -303}) EXPECT_EQ(value(tag), value_control::initial) << tag;
+    editor->setParameter(-291, 0.5f);
+    EXPECT_EQ(value(-291), 0.5f);
+    // The host's parameters of the plug-in never reach the editor's controls either.
+    plugin->getAeffect()->setParameter(plugin->getAeffect(), 74, 0.75f);
+    EXPECT_EQ(value(-74), value_control::initial);
+    dispatch(effEditClose);
+    editor->setParameter(-334, 99.0f);
+    EXPECT_TRUE(editor->controls.empty());
+}
+
+TEST_F(VstEffectEditor, SetParameterWithATableEndingBeforeItsEntryDoesNothing) {
+    put(74, new value_control(-74));
+    ASSERT_TRUE(open());
+    ASSERT_EQ(editor->controls.size(), 75u);
+    editor->setParameter(-334, 120.0f);
+    editor->setParameter(-74, 3.0f);
+    EXPECT_EQ(value(-74), 3.0f);
+}
+
+TEST_F(VstEffectEditor, SetParameterFromAnotherThreadWaitsForTheNextIdlePass) {
+    put(291, new value_control(-291));
+    ASSERT_TRUE(open());
+    auto* meter = control<platform::gui::CControl>(-291);
+    std::thread host([&] {
+        for (int i = 0; i < 200; ++i) editor->setParameter(-291, float(i) / 1000.0f);
+        editor->setParameter(-291, 0.7f);
+    });
+    // The GUI thread idles meanwhile; the host thread never touches the control itself.
+    for (int i = 0; i < 20; ++i) dispatch(effEditIdle);
+    host.join();
+    dispatch(effEditIdle);
+    EXPECT_EQ(meter->getValue(), 0.7f);
+}
+
+TEST_F(VstEffectEditor, AControlsOwnTagNeverReachesTheHostAsAnEdit) {
+    auto* own = new value_control(-2);
+    put(2, own);
+    ASSERT_TRUE(open());
+    gui_test::host_calls().clear();
+    own->beginEdit();
+    own->endEdit();
+    editor->beginEdit(5);
+    editor->endEdit(5);
+    std::vector<gui_test::host_call> edits;
+    for (const gui_test::host_call& c : gui_test::host_calls())
+        if (c.opcode == audioMasterBeginEdit || c.opcode == audioMasterEndEdit) edits.push_back(c);
+    EXPECT_EQ(edits, (std::vector<gui_test::host_call>{{audioMasterBeginEdit, 5, 0}, {audioMasterEndEdit, 5, 0}}));
+}
+
+TEST_F(VstEffectEditor, TheHostsWheelCallTurnsTheViewUnderThePointer) {
+    auto* probe = new gui_test::probe_control("knob", CRect(20, 30, 60, 70), -5);
+    put(5, probe);
+    ASSERT_TRUE(open());
+    // Page 0's container shows with one selected layer.
+    add_layer();
+    dispatch(effEditIdle);
+    gui_test::event_log().clear();
+    // The root container lies at (320, 49): the probe's centre is at (360, 99) in the frame.
+    driver.script_pointer({{CPoint(360, 99), 0}});
+    EXPECT_EQ(dispatch(effVendorSpecific, kVstWheelVendor, kVstWheelRequest, nullptr, 2.5f), 1);
+    ASSERT_EQ(gui_test::event_log().size(), 1u);
+    EXPECT_EQ(gui_test::event_log()[0], "knob.wheel 40,50 axis=0 d=2.5 b=0x0");
+    dispatch(effEditClose);
+    EXPECT_EQ(dispatch(effVendorSpecific, kVstWheelVendor, kVstWheelRequest, nullptr, 2.5f), 0);
+}
+
+TEST_F(VstEffectEditor, DeletingThePlugInWithItsEditorOpenReleasesTheFrame) {
+    put(660, new value_control(-660));
+    ASSERT_TRUE(open());
+    dispatch(effEditIdle);
+    // The fixture's effClose deletes the plug-in with the editor open; the leak checker and the
+    // address checker see to the rest.
+}
+
+} // namespace
