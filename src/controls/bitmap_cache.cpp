@@ -25,6 +25,12 @@ void bitmap_cache::init() {
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
     release_all();
     entries_.assign(initial_entries, nullptr);
+    prepared_ = false;
+}
+
+bool bitmap_cache::claim_preparation() {
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(lock_);
+    return !std::exchange(prepared_, true);
 }
 
 CBitmap* bitmap_cache::get(uint32_t number) {

@@ -36,11 +36,17 @@ public:
 
     std::size_t size() const { return entries_.size(); }
 
+    // True for the first caller after construction or init(): the pictures' shared settings
+    // (transparent colours, alpha flags) are prepared once, so every editor draws them alike
+    // and no later opening makes surfaces of its own for them.
+    bool claim_preparation();
+
 private:
     void release_all();
 
     platform::sys::spin_lock lock_;
     std::vector<platform::gui::CBitmap*> entries_;  // each holds one reference
+    bool prepared_ = false;
 };
 
 } // namespace VST::Controls

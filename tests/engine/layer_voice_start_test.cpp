@@ -30,6 +30,8 @@ TEST(LayerVoiceStart, TimeStretchedSamplesInTempoSyncedSectionsFollowTheClock) {
     std::vector<float> data(4000, 0.5f);
     float* channels[1] = {data.data()};
     audio::static_buffer_sample_source source(channels, int64_t(data.size()), 1, 0, 44100.0f);
+    // A layer outside a project: the voices come from the pool the project would fill.
+    dsp::sampler::voice::reserve_pool(4);
     for (const row& r : rows) {
         media_synchronization clock;
         clock.set_sample_rate(44100.0);

@@ -103,6 +103,8 @@ void read_skin_colours(const COffscreenContext& palette, skin_colours& colours) 
 }
 
 void prepare_skin_bitmaps(COffscreenContext& context, VST::Controls::bitmap_cache& bitmaps) {
+    // Shared pictures: a later opening would read the corners of pictures already prepared.
+    if (!bitmaps.claim_preparation()) return;
     take_corner_as_transparent(context, bitmaps, 2);
     take_corner_as_transparent(context, bitmaps, 14);
     CBitmap* settings_page = bitmaps.get(4);

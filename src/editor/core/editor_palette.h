@@ -44,6 +44,7 @@ void read_skin_colours(const COffscreenContext& palette, skin_colours& colours);
 // Draws each of the bitmaps that take their transparent colour from their corner into the
 // context at (0, 0) and reads its corner there; gives 38 and 48 pure red; reads the corner of
 // bitmap 4; clears the no-alpha flag of 2, 30, 37, 44 and 85. Missing bitmaps are skipped.
+// Once per cache: later calls find the pictures prepared and change nothing.
 void prepare_skin_bitmaps(COffscreenContext& context, VST::Controls::bitmap_cache& bitmaps);
 
 } // namespace VST::quendel
