@@ -933,7 +933,10 @@ public:
     preview_voice_list& get_preview() noexcept { return preview_; }
 
     // ---- identity and flags ----------------------------------------------------------------------------
-    // Reloads the performance script; called whenever a layer set takes the layer in.
+    // Starts the performance script again in a new engine (a newer version from the script
+    // folders takes its place), keeping its dsp_state; a layer without one stays without. The
+    // layer set calls it for every layer it takes in, before the layer renders and never on
+    // the audio thread. Never throws: a failure is logged and the old engine stays.
     void load_performance_script();
     // The performance script (null: none). Set while the layer does not render.
     lua_performance* get_script() const noexcept { return script_.get(); }
