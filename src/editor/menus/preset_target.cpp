@@ -263,13 +263,29 @@ void load_preset_bytes(preset_target& target, std::string_view bytes, const std:
     if (!why.empty()) throw refused(why);
     const std::optional<chunks::chunk> chunk = preset_chunk_of(bytes);
     if (!chunk) throw refused("the file is damaged!");
+    // Modules take the name stored in the chunk; a pasted file keeps the one they had.
+    const std::string kept = keep_url ? target.get_preset_url() : url;
     if (!target.load_chunk(*chunk)) throw refused("the module did not take its settings!");
-    if (!keep_url) target.set_preset_url(url);
+    target.set_preset_url(kept);
 }
 
 void save_preset_to(preset_target& target, const std::string& path, const std::string& url) {
-    const std::string bytes = target.save_chunk();
-    write_preset_file(path, bytes);
+    // The file names itself, yet the module takes the URL only once the file is whole.
+    const std::string before = target.get_preset_url();
+    target.set_preset_url(url);
+    std::string bytes;
+    try {
+        bytes = target.save_chunk();
+    } catch (...) {
+        target.set_preset_url(before);
+        throw;
+    }
+    target.set_preset_url(before);
+    try {
+        write_preset_file(path, bytes);
+    } catch (const err::exception& e) {
+        throw err::runtime_error(std::string("cannot save the preset! ") + e.what() + "\nfile: " + path);
+    }
     target.set_preset_url(url);
 }
 

@@ -16,6 +16,7 @@
 #include "base/strings/conversions.h"
 #include "base/test_temp_folder.h"
 #include "controls/option_menu.h"
+#include "controls/vst_control.h"
 #include "editor/int_menu_rows.h"
 #include "editor/menus/preset_files.h"
 #include "engine/layer_audio.h"
@@ -47,6 +48,17 @@ inline sampler_engine_settings one_stereo_output() {
     settings.cpu_cores_to_use = 1;
     return settings;
 }
+
+// The editor's side of the numbered messages: which arrived, in order.
+class recording_listener : public VST::Controls::CVSTControlListener {
+public:
+    void valueChanged(platform::gui::CDrawContext*, platform::gui::CControl*) override {}
+    int32_t message(int32_t id, void*) override {
+        messages.push_back(id);
+        return 0;
+    }
+    std::vector<int32_t> messages;
+};
 
 class preset_fixture {
 public:
@@ -88,7 +100,15 @@ public:
         return m.popup(frame.frame, {});
     }
 
+    // What the scripted alerts said, one entry each.
+    std::vector<std::string> alert_texts() {
+        std::vector<std::string> out;
+        for (const auto& a : frame.responder.alerts_asked()) out.push_back(a.title + ": " + a.message);
+        return out;
+    }
+
     testing_support::temp_folder tmp;
+    recording_listener listener;
     fake_libraries libraries;
     std::unique_ptr<files::file_access> files;
     sampler_engine engine{one_stereo_output(), 44100.0f, {}};
