@@ -53,6 +53,16 @@ void replace_section_from_bytes(sampler_engine& engine, int32_t section_id, std:
     }
     std::unique_ptr<dsp::sampler::layer_audio> loaded = reader.release_layer();
     if (!loaded) return;
+    if (mode == layer_patch_reader::section_file_chunk) {
+        // The reader's layer starts with a layer section of its own; the file's section is the
+        // first one after it.
+        dsp::sampler::keygroups& read = loaded->get_sections();
+        for (auto it = read.begin(); it != read.end(); ++it)
+            if (!it->is_layer_section()) {
+                if (it != read.begin()) read.splice(read.begin(), read, it);
+                break;
+            }
+    }
     dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
     if (!layer) return;
     dsp::sampler::fx_load_context effects = effects_context_of(services.host, pools);
