@@ -50,24 +50,32 @@ void presets_url_base_menu_ex::prepare(platform::option_menu::native_view*, cons
     select_item_by_url();
 }
 
+// Nothing leaves a chosen item: a load that fails shows the load alert.
 void presets_url_base_menu_ex::item_selected(platform::option_menu::native_view* view, node* item) {
     const preset_item* chosen = data_of(item);
     if (!chosen) return;
-    if (!chosen->url.empty()) {
-        load_preset(chosen->url, view, true);
-        return;
-    }
-    switch (chosen->kind) {
-    case preset_paste: paste(view); break;
-    case preset_copy: copy(view); break;
-    case preset_revert: revert(view); break;
-    case preset_save: save(view, false); break;
-    case preset_save_as: save(view, true); break;
-    default: break;
+    try {
+        if (!chosen->url.empty()) {
+            load_preset(chosen->url, view, true);
+            return;
+        }
+        switch (chosen->kind) {
+        case preset_paste: paste(view); break;
+        case preset_copy: copy(view); break;
+        case preset_revert: revert(view); break;
+        case preset_save: save(view, false); break;
+        case preset_save_as: save(view, true); break;
+        default: break;
+        }
+    } catch (const err::exception& e) {
+        show_load_alert(e.what());
+    } catch (const std::exception& e) {
+        log_unexpected("presets menu", e.what());
+    } catch (...) {
+        log_unexpected("presets menu", "an unknown error");
     }
 }
 
-// Loading errors are the subclass's to show: they reach the caller.
 void presets_url_base_menu_ex::paste(platform::option_menu::native_view* view) {
     if (sources.files == nullptr) return;
     const files::filepath pasted = pasteboard_file();

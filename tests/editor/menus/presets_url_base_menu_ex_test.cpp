@@ -147,4 +147,23 @@ TEST(PresetsUrlBaseMenuEx, CopyTwiceMakesTwoFilesAndThePasteboardHoldsTheSecond)
     EXPECT_EQ(name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXY"), std::string::npos);
 }
 
+TEST(PresetsUrlBaseMenuEx, ALoadThatFailsShowsTheAlertAndLeavesNothingToTheCaller) {
+    ex_case f;
+    const std::string gone = f.file("home/presets/Text/Gone.qwp", "TEXT");
+    // The file goes while the menu is open.
+    struct vanishing : text_presets_menu {
+        using text_presets_menu::text_presets_menu;
+        void prepare(platform::option_menu::native_view* view, const platform::gui::CPoint& point) override {
+            text_presets_menu::prepare(view, point);
+            std::filesystem::remove(file);
+        }
+        std::string file;
+    } m(f.sources(), f.engine, text_tag);
+    m.file = gone;
+    f.frame.responder.choose("presets / Gone");
+    EXPECT_NO_THROW(EXPECT_TRUE(m.popup(f.frame.frame, {})));
+    EXPECT_EQ(m.state, "TEXT state");
+    EXPECT_EQ(f.alert_texts().size(), 1u);
+}
+
 } // namespace
