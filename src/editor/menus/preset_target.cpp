@@ -71,15 +71,34 @@ public:
         return chunk_of(*m);
     }
     bool load_chunk(const chunks::chunk& chunk) override {
+        switch (kind_) {
+        case filter: {
+            // Read aside; under the lock the layer's filter only takes the settings.
+            auto loaded = dsp::sampler::filter2_dsp_fx_module::create_from_chunk(chunk);
+            if (!loaded) return false;
+            exclusive_layer hold(layer_.get_layer_lock());
+            loaded->copy_identity(layer_.get_filter());
+            layer_.set_filter_module(*loaded);
+            return true;
+        }
+        case pleatra: {
+            // The temporary carries values only; the layer's reverb looks its impulse up.
+            auto loaded = dsp::sampler::pleatra_pro_dsp_fx_module::create_from_chunk(chunk, effects_.engine, false, false,
+                                                                                    effects_.host_time, nullptr);
+            if (!loaded) return false;
+            exclusive_layer hold(layer_.get_layer_lock());
+            auto& reverb = layer_.get_convolution();
+            loaded->copy_identity(reverb);
+            layer_.set_pleatra_module(*loaded);
+            if (!reverb.has_impulse() && !reverb.get_impulse_url().empty()) reverb.reload_data(effects_.loading);
+            return true;
+        }
+        case rack: break;
+        }
         exclusive_layer hold(layer_.get_layer_lock());
         module_interface* m = find();
         if (!m) return false;
         m->load_chunk(chunk);
-        // The reverb's temporary carries no impulse: the layer's own looks it up again.
-        if (kind_ == pleatra) {
-            auto& reverb = layer_.get_convolution();
-            if (!reverb.has_impulse() && !reverb.get_impulse_url().empty()) reverb.reload_data(effects_.loading);
-        }
         return true;
     }
 
