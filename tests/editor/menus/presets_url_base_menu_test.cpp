@@ -120,4 +120,24 @@ TEST(PresetsUrlBaseMenu, TheProjectsLibraryFilterKeepsOneLibrary) {
     EXPECT_EQ(f.shown(*f.make("com.files.main/presets/X")), "[ ] Two\n-----\n");
 }
 
+TEST(PresetsUrlBaseMenu, UrlsMatchWithoutCaseButNeverAtAnotherLength) {
+    using VST::quendel::preset_item;
+    using VST::quendel::preset_item_url_equals;
+    const preset_item item{0, "com.files.home/Pads/Warm.qwp"};
+    EXPECT_TRUE(preset_item_url_equals(item, "COM.FILES.HOME/pads/warm.QWP"));
+    EXPECT_FALSE(preset_item_url_equals(item, "com.files.home/Pads/Warm.qwp "));
+    EXPECT_FALSE(preset_item_url_equals(item, "com.files.home/Pads/Warm.qw"));
+    EXPECT_FALSE(preset_item_url_equals(item, "com.files.home/Pads/Warm.qwx"));
+
+    base_menu_case f;
+    auto m = f.make("com.files.home/none");
+    auto* sub = m->add_submenu(nullptr, "presets", preset_item{VST::quendel::preset_submenu, ""});
+    auto* paste = m->add_item(sub, "paste", preset_item{VST::quendel::preset_paste, ""});
+    const auto kind_is = [](const preset_item& v, int k) { return v.kind == k; };
+    EXPECT_EQ(platform::option_menu::find_item_by_kind_if(m->items().first(), nullptr, VST::quendel::preset_paste, kind_is),
+              paste);
+    EXPECT_EQ(platform::option_menu::find_item_by_kind_if(m->items().first(), nullptr, VST::quendel::preset_copy, kind_is),
+              nullptr);
+}
+
 } // namespace
