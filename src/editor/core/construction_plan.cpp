@@ -236,6 +236,7 @@ void construction_plan::commit(bool after_failure) {
         fill_table();
         add_views();
         run_setters();
+        take_members();
         for (auto& step : closings_) step(*this);
         set_kept_members();
         if (!after_failure)
@@ -288,6 +289,17 @@ void construction_plan::run_setters() {
         if (p->then.hidden) view.setVisible(false);
         if (p->then.shown) view.setVisible(true);
         for (auto& setter : p->setters) setter(view);
+    }
+}
+
+void construction_plan::take_members() {
+    for (placement& p : placements_) {
+        if (p.into || p.entry < 0 || !p.owned) continue;
+        // Its owner adds it, by the owner's setters at the latest.
+        if (!p.view->getParentView())
+            throw construction_error(p.entry, plan_entry_text(p.entry) + " is not added by the view at " +
+                                                  plan_entry_text(p.at.entry));
+        p.owned = false;
     }
 }
 

@@ -233,6 +233,8 @@ private:
     void fill_table();
     void add_views();
     void run_setters();
+    // The members that their owners added are theirs now.
+    void take_members();
     void set_kept_members();
     // After an error: entries outside the frame's tree become null.
     void drop_entries_outside_tree();
