@@ -114,7 +114,7 @@ struct value_display_spec {
     CColor last_colour = fixed_colour::white;
     // Automation-bound displays.
     automation_target target;
-    after_adding then;
+    after_adding then = {};
 };
 
 // Made and placed at its entry (-tag); the automation-bound kinds read through the editor's
@@ -145,7 +145,7 @@ struct option_menu_spec {
     CColor hover_text_colour = fixed_colour::black;
     CPoint disabled_at;
     CPoint popup_offset;
-    after_adding then;
+    after_adding then = {};
 };
 
 // The menu may be null: a model of a subsystem that has not landed; the caption shows and
@@ -167,7 +167,7 @@ struct button_spec {
     picture strip;
     int32_t image_height = 0;  // 0: the rectangle's height
     uint32_t style = 0;
-    after_adding then;
+    after_adding then = {};
 };
 VST::Controls::CVSTKickButton* build_kick_button(construction_plan& plan, const button_spec& spec);
 VST::Controls::CVSTOnOffButton* build_on_off_button(construction_plan& plan, const button_spec& spec);
@@ -181,7 +181,7 @@ struct peak_lamp_spec {
     int32_t image_height = 15;
     int32_t hold = 0;
     int32_t fall = 0;
-    after_adding then;
+    after_adding then = {};
 };
 VST::Controls::CVSTPeakMeter* build_peak_lamp(construction_plan& plan, const peak_lamp_spec& spec);
 
@@ -206,7 +206,7 @@ struct text_field_spec {
     CPoint text_offset;
     int32_t align = 0;
     std::string prompt;
-    after_adding then;
+    after_adding then = {};
 };
 
 // A text_edit or a subclass that takes its own arguments first (`before`), then those of
