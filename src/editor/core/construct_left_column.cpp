@@ -182,12 +182,12 @@ const button_row column_buttons[] = {
 };
 
 // ---- the lamps and the meters ---------------------------------------------------------------------
-//   tag, container, rect, strip and first image, images, image height, hold, fall
+//   tag, container, rect, strip and first image, images, image height, hold, fall, default, value
 const lamp_row column_lamps[] = {
     // The warning lamp: full for 500 ms, then a tenth darker every 100 ms.
-    {-303, strip, {61, 81, 66, 96}, {2, {61, 95}}, 2, 15, 500, 1010},
+    {-303, strip, {61, 81, 66, 96}, {2, {61, 95}}, 2, 15, 500, 1010, 0.0f, none},
     // The note lamp: dark again 100 ms after the last note.
-    {-408, top_left, {268, 6, 280, 21}, {2, {118, 202}}, 2, 15, 10, 100},
+    {-408, top_left, {268, 6, 280, 21}, {2, {118, 202}}, 2, 15, 10, 100, none, 0.0f},
 };
 
 //   tag, rect, unlit image, rows down to the lit image
@@ -343,8 +343,8 @@ void make_lamp(construction_plan& plan, const lamp_row& r) {
     s.image_height = r.image_height;
     s.hold = r.hold;
     s.fall = r.fall;
-    s.then.default_value = 0.0f;
-    s.then.value = 0.0f;
+    s.then.default_value = r.default_value;
+    s.then.value = r.value;
     build_peak_lamp(plan, s);
 }
 

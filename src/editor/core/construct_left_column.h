@@ -115,6 +115,8 @@ struct lamp_row {
     int32_t image_height;
     int32_t hold;
     int32_t fall;
+    std::optional<float> default_value;
+    std::optional<float> value;
 };
 
 struct meter_row {
