@@ -18,13 +18,13 @@ using platform::gui::CViewContainer;
 
 namespace {
 
-struct entry_range {
+struct plan_entry_range {
     int32_t first;
     int32_t last;
 };
 
 // The table's empty entries.
-constexpr entry_range plan_null_entries[] = {
+constexpr plan_entry_range plan_null_entries[] = {
     {0, 1},     {8, 14},    {21, 21},   {25, 25},   {27, 27},   {46, 49},   {55, 56},   {76, 76},   {81, 81},
     {84, 85},   {90, 90},   {98, 98},   {104, 104}, {109, 109}, {121, 164}, {174, 182}, {186, 186}, {188, 188},
     {194, 221}, {227, 227}, {229, 233}, {236, 237}, {241, 241}, {243, 247}, {263, 263}, {276, 276}, {278, 280},
@@ -34,26 +34,26 @@ constexpr entry_range plan_null_entries[] = {
 };
 
 // Entries of views and controls made without a tag of their own.
-constexpr entry_range plan_untagged_entries[] = {
+constexpr plan_entry_range plan_untagged_entries[] = {
     {102, 103}, {234, 235}, {240, 240}, {260, 261}, {284, 284}, {304, 304}, {310, 310}, {316, 319}, {328, 328},
     {369, 369}, {380, 381}, {398, 398}, {512, 515}, {548, 548}, {550, 550}, {552, 552}, {554, 554}, {556, 556},
     {558, 558}, {660, 660}, {816, 816},
 };
 
 // Image and colour views, whose tag is the smallest integer.
-constexpr entry_range plan_image_entries[] = {{365, 365}, {394, 395}, {520, 520}, {651, 653}};
+constexpr plan_entry_range plan_image_entries[] = {{365, 365}, {394, 395}, {520, 520}, {651, 653}};
 
 // Controls of the settings page whose tag is their own entry, positive.
-constexpr entry_range plan_positive_entries[] = {{238, 239}, {251, 259}};
+constexpr plan_entry_range plan_positive_entries[] = {{238, 239}, {251, 259}};
 
 // The remove-library button: the last entry, with the tag of the custom control label at 951.
 constexpr int32_t plan_remove_library_entry = 990;
 constexpr int32_t plan_remove_library_tag = -951;
 
 template <size_t N>
-bool plan_in_ranges(const entry_range (&ranges)[N], int32_t entry) {
+bool plan_in_ranges(const plan_entry_range (&ranges)[N], int32_t entry) {
     return std::any_of(std::begin(ranges), std::end(ranges),
-                       [&](const entry_range& r) { return entry >= r.first && entry <= r.last; });
+                       [&](const plan_entry_range& r) { return entry >= r.first && entry <= r.last; });
 }
 
 int32_t plan_tag_of(const CView* view) {

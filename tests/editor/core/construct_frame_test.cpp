@@ -8,7 +8,7 @@
 #include "vsthost/vst_dsp_fx_module.h"
 #include "vsthost/vst_library_pool.h"
 
-namespace {
+namespace frame_tests {
 
 using namespace construction_test;
 
@@ -89,4 +89,4 @@ TEST_F(ConstructFrame, TheMixerPagesThreePanelsDrawBitmap31FromTheirOwnPlaces) {
     for (const auto& r : rows) EXPECT_EQ(driver.source_at(r.window.x, r.window.y), r.source) << r.panel;
 }
 
-} // namespace
+} // namespace frame_tests

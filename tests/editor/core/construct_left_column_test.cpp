@@ -16,7 +16,7 @@
 #include "engine/layer_audio.h"
 #include "gui/bitmap_recorder.h"
 
-namespace {
+namespace left_column_tests {
 
 using namespace construction_test;
 using namespace VST::quendel;
@@ -328,4 +328,4 @@ TEST_F(LeftColumn, ReviewPicturesOfTheLeftColumnInBothWindows) {
     }
 }
 
-} // namespace
+} // namespace left_column_tests

@@ -5,7 +5,7 @@
 #include "construction_test_support.h"
 #include "controls/switches.h"
 
-namespace {
+namespace top_bar_tests {
 
 using namespace construction_test;
 using platform::gui::CCoord;
@@ -58,4 +58,4 @@ TEST_F(TopBar, TheShownTabDrawsFromTheHandleStripAndTheRestFromTheBase) {
     EXPECT_EQ(driver.source_at(891, 24), CPoint(571, 71));
 }
 
-} // namespace
+} // namespace top_bar_tests

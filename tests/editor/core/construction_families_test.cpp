@@ -10,7 +10,7 @@
 #include "controls/option_menu_control.h"
 #include "editor/core/editor_palette.h"
 
-namespace {
+namespace families_tests {
 
 using namespace construction_test;
 using namespace VST::quendel;
@@ -183,4 +183,4 @@ TEST_F(ConstructionFamilies, EveryMenuModelIsReleasedExactlyOnce) {
     EXPECT_EQ(ends, 3);
 }
 
-} // namespace
+} // namespace families_tests

@@ -18,7 +18,7 @@
 #include "controls/vu_meter.h"
 #include "editor/core/construction_areas.h"
 
-namespace {
+namespace manifest_tests {
 
 using namespace construction_test;
 using VST::quendel::container_id;
@@ -1185,4 +1185,4 @@ TEST_F(ConstructionManifest, WithoutASkinEveryControlIsBuiltAndEveryPageDraws) {
     bitmaps.init();
 }
 
-} // namespace
+} // namespace manifest_tests

@@ -8,7 +8,7 @@
 
 #include "construction_test_support.h"
 
-namespace {
+namespace plan_tests {
 
 using namespace construction_test;
 using VST::quendel::construction_error;
@@ -313,4 +313,4 @@ TEST(ConstructionPlanRules, TheTablesEmptyAndUntaggedEntriesAreThoseOfTheConstru
     EXPECT_EQ(empty, 192);
 }
 
-} // namespace
+} // namespace plan_tests
