@@ -12,6 +12,7 @@
 #include "construction_test_support.h"
 #include "controls/automation_controls.h"
 #include "controls/buttons.h"
+#include "controls/caption_and_selector_controls.h"
 #include "controls/peak_lamp.h"
 #include "engine/layer_audio.h"
 #include "gui/bitmap_recorder.h"
@@ -118,6 +119,19 @@ TEST_F(LeftColumn, TheDisplaysTextsAtTheirDefaultsEndsAndSteps) {
         }
         EXPECT_EQ(text(r.tag), r.shown);
     }
+}
+
+// The search field takes 31 characters and no more.
+TEST_F(LeftColumn, TheSearchFieldTakesThirtyOneCharactersAndNoMore) {
+    ASSERT_TRUE(open());
+    auto* field = control<VST::quendel::search_text_edit>(-329);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->search_owner, &engine());
+    field->set_text("");
+    const CPoint c = centre(-329);
+    driver.click(c.x, c.y);
+    for (int i = 0; i < 40; ++i) driver.key('a');
+    EXPECT_EQ(field->get_text(), std::string(31, 'a'));
 }
 
 // The project's volume, pitch, reference pitch and layer set as the column reads them, each held
