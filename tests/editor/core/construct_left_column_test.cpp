@@ -14,6 +14,7 @@
 #include "controls/buttons.h"
 #include "controls/caption_and_selector_controls.h"
 #include "controls/peak_lamp.h"
+#include "controls/vu_meter.h"
 #include "engine/layer_audio.h"
 #include "gui/bitmap_recorder.h"
 
@@ -119,6 +120,22 @@ TEST_F(LeftColumn, TheDisplaysTextsAtTheirDefaultsEndsAndSteps) {
         }
         EXPECT_EQ(text(r.tag), r.shown);
     }
+}
+
+// The idle pass writes the project's output levels into the panel's meters.
+TEST_F(LeftColumn, TheIdlePassWritesTheOutputLevelsIntoTheMeters) {
+    ASSERT_TRUE(open());
+    for (int32_t tag : {-292, -293}) {
+        auto* meter = control<VST::quendel::vu_meter>(tag);
+        ASSERT_NE(meter, nullptr) << tag;
+        EXPECT_TRUE(meter->meter_on) << tag;
+        meter->setValue(0.7f);
+    }
+    dispatch(effEditIdle);
+    // A project that plays nothing: both sides at 0.
+    EXPECT_EQ(value(-292), current().get_output_level(0));
+    EXPECT_EQ(value(-293), current().get_output_level(1));
+    EXPECT_EQ(value(-292), 0.0f);
 }
 
 // The search field takes 31 characters and no more.
