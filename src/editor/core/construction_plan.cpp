@@ -124,9 +124,11 @@ CViewContainer* construction_plan::make_container(container_id id, const contain
     if (id >= container_id::count)
         throw construction_error(-1, "a container beyond the editor's containers at " + plan_entry_text(at.entry));
     if (has_container(id)) throw construction_error(at.entry, std::string(container_name(id)) + " is made twice");
-    auto* c = new CViewContainer(row.rect, editor_.getFrame(), bitmap(row.bitmap));
-    placements_.push_back({c, -1, parent, at, {}, {}, next_sequence_++, true});
+    // The record first, so that the container is the plan's from its making on.
+    placements_.push_back({nullptr, -1, parent, at, {}, {}, next_sequence_++, true});
     containers_.emplace_back(id, placements_.size() - 1);
+    auto* c = new CViewContainer(row.rect, editor_.getFrame(), bitmap(row.bitmap));
+    placements_.back().view = c;
     if (row.offset.x != 0 || row.offset.y != 0) c->setBackgroundOffset(row.offset);
     if (row.offscreen_off) c->useOffscreen(false);
     if (row.opaque) c->setTransparency(false);
@@ -147,6 +149,9 @@ CViewContainer* construction_plan::container(container_id id) const {
 // ---- views -----------------------------------------------------------------------------------------
 
 void construction_plan::check_entry(int32_t entry, CView* view) {
+    // A view placed before stays the plan's; any other refused view is released here.
+    if (view && find_placement(view))
+        throw construction_error(entry, plan_entry_text(entry) + ": the view is placed already");
     const auto refuse = [&](const std::string& why) {
         if (view) view->forget();
         throw construction_error(entry, why);
@@ -163,7 +168,6 @@ void construction_plan::check_entry(int32_t entry, CView* view) {
     const int32_t tag = plan_tag_of(view);
     if (!tag_allowed(entry, tag))
         refuse(plan_entry_text(entry) + " holds a view with tag " + std::to_string(tag) + ", not one the entry takes");
-    if (find_placement(view)) refuse(plan_entry_text(entry) + ": the view is placed already");
 }
 
 void construction_plan::place_view(int32_t entry, container_id into, CView* view, run_position at,
@@ -178,14 +182,22 @@ void construction_plan::place_view(int32_t entry, container_id into, CView* view
         view->forget();
         throw construction_error(entry, plan_entry_text(entry) + " goes into no container of the editor's");
     }
-    placements_.push_back({view, entry, into, at, then, {}, next_sequence_++, true});
-    if (entry >= 0) by_entry_[size_t(entry)] = int32_t(placements_.size() - 1);
+    record({view, entry, into, at, then, {}, next_sequence_++, true});
+}
+
+void construction_plan::record(placement&& p) {
+    try {
+        placements_.push_back(std::move(p));
+    } catch (...) {
+        p.view->forget();
+        throw;
+    }
+    if (placements_.back().entry >= 0) by_entry_[size_t(placements_.back().entry)] = int32_t(placements_.size() - 1);
 }
 
 void construction_plan::place_member_view(int32_t entry, CView* view, int32_t owner_entry) {
     check_entry(entry, view);
-    placements_.push_back({view, entry, std::nullopt, {owner_entry, 1}, {}, {}, next_sequence_++, true});
-    by_entry_[size_t(entry)] = int32_t(placements_.size() - 1);
+    record({view, entry, std::nullopt, {owner_entry, 1}, {}, {}, next_sequence_++, true});
 }
 
 void construction_plan::pending(int32_t entry, std::string_view class_name) {
@@ -218,7 +230,7 @@ void construction_plan::handed_over(CView* view) {
 
 void construction_plan::adopt(CView* view) {
     if (!view || find_placement(view)) return;
-    placements_.push_back({view, -1, std::nullopt, {last_entry, INT32_MAX}, {}, {}, next_sequence_++, true});
+    record({view, -1, std::nullopt, {last_entry, INT32_MAX}, {}, {}, next_sequence_++, true});
 }
 
 CView* construction_plan::entry(int32_t index) const {

@@ -227,6 +227,8 @@ private:
     void place_view(int32_t entry, container_id into, platform::gui::CView* view, run_position at,
                     const after_adding& then);
     void place_member_view(int32_t entry, platform::gui::CView* view, int32_t owner_entry);
+    // Keeps the placement; a view it cannot keep is released.
+    void record(placement&& p);
     // The checks of one entry; releases the view and throws when one fails.
     void check_entry(int32_t entry, platform::gui::CView* view);
     placement* find_placement(const platform::gui::CView* view);

@@ -46,7 +46,8 @@ TEST_F(ConstructionPlan, ABrokenRuleIsAConstructionErrorNamingTheEntry) {
         std::function<void(construction_plan&, int&)> place;
         int32_t entry;
         const char* words;
-        int made = 2;  // with the control placed before
+        int made = 2;     // with the control placed before
+        int refused = 1;  // released by the refusal
     };
     const broken rows[] = {
         {"placed twice",
@@ -70,6 +71,12 @@ TEST_F(ConstructionPlan, ABrokenRuleIsAConstructionErrorNamingTheEntry) {
         {"the remove-library button's entry with its own tag",
          [](construction_plan& p, int& ends) { p.place(990, container_id::page_0, new counted_control(-990, ends)); },
          990, "entry 990 holds a view with tag -990"},
+        {"one view at two entries",
+         [](construction_plan& p, int& ends) {
+             auto* twice = p.place(60, container_id::page_0, new counted_control(-60, ends));
+             p.place(60 + 1, container_id::page_0, twice);
+         },
+         61, "entry 61: the view is placed already", 2, 0},
         {"a pending entry",
          [](construction_plan& p, int& ends) {
              p.pending(304, "VST::quendel::layer_edit_view");
@@ -96,8 +103,8 @@ TEST_F(ConstructionPlan, ABrokenRuleIsAConstructionErrorNamingTheEntry) {
         EXPECT_EQ(caught, row.entry);
         EXPECT_NE(message.find(row.words), std::string::npos) << message;
         EXPECT_EQ(alerts().back(), message);
-        // The refused view is gone; the one placed before lies in the tree.
-        EXPECT_EQ(ends, 1);
+        // The refused view is gone; the ones placed before lie in the tree.
+        EXPECT_EQ(ends, row.refused);
         ASSERT_NE(editor->control_by_tag(-2), nullptr);
         expect_table_sound();
         dispatch(effEditClose);
