@@ -6,6 +6,7 @@
 
 #include <climits>
 
+#include "base/sync/log_capture.h"
 #include "construction_test_support.h"
 
 namespace plan_tests {
@@ -295,6 +296,24 @@ TEST_F(ConstructionPlan, LinksRunLastWithTheTableFilledAndOnlyAfterAWholeRun) {
     EXPECT_EQ(seen, nullptr);
     EXPECT_NE(editor->controls[285], nullptr);
     dispatch(effEditClose);
+}
+
+// The construction's log line comes before anything of the construction, at level 8 to the log
+// file and the console.
+TEST_F(ConstructionPlan, TheConstructionLogsItsStartFirst) {
+    test_support::log_capture log;
+    bool logged_before_the_area = false;
+    area([&](construction_plan&) {
+        for (const test_support::log_entry& e : log.at_level(err::log_level_debug))
+            logged_before_the_area |= e.message == "constructing gui controls" && e.targets == 3;
+    });
+    ASSERT_TRUE(open());
+    EXPECT_TRUE(logged_before_the_area);
+    std::vector<std::string> steps;
+    for (const test_support::log_entry& e : log.at_level(err::log_level_debug))
+        if (e.message == "initialize gui" || e.message == "constructing gui controls" || e.message == "gui initialized")
+            steps.push_back(e.message);
+    EXPECT_EQ(steps, (std::vector<std::string>{"initialize gui", "constructing gui controls", "gui initialized"}));
 }
 
 TEST(ConstructionPlanRules, TheTablesEmptyAndUntaggedEntriesAreThoseOfTheConstruction) {
