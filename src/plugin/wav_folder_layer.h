@@ -19,7 +19,7 @@ class audio_load_context;
 namespace oberlune {
 
 // Short enough to keep the notes' ends where the file puts them, long enough not to click.
-inline constexpr float wav_folder_release_ms = 50.0f;
+inline constexpr float wav_folder_release_ms = 30.0f;
 
 struct wav_folder_sample {
     files::filepath file;

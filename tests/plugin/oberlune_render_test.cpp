@@ -268,7 +268,7 @@ TEST_F(OberluneRender, AFolderOfLoopedWavsPlaysEveryChannelWithHeldNotes) {
         ASSERT_LT(start + 22050, left.size());
         // 0.3 to 0.35 s in, past the file's 0.25 s: the loop sounds.
         EXPECT_GT(rms(left, start + 13230, start + 15435), 0.05);
-        // 50 ms of release after the pedal at 0.4 s, and a fade of 5 ms at most: silent by 0.46 s.
+        // 30 ms of release after the pedal at 0.4 s (and a fade of 5 ms at most): silent by 0.46 s.
         for (std::size_t k = start + 20286; k < start + 22050; ++k) ASSERT_EQ(left[k], 0.0f) << k;
     }
     // The highest tone (556 Hz at 0.4) moves at most 0.032 a frame: a cut would step further.
@@ -278,7 +278,7 @@ TEST_F(OberluneRender, AFolderOfLoopedWavsPlaysEveryChannelWithHeldNotes) {
     EXPECT_LT(std::fabs(left[largest_step] - left[largest_step - 1]), 0.05f) << "at frame " << largest_step;
 }
 
-// A layer that listens on channel 1 only hears nothing of channels 3 and 5: said before the
+// A layer that listens on channel 1 only hears nothing of channels 3 and 5: said, and the
 // render goes on.
 TEST_F(OberluneRender, NotesOnChannelsNoLayerHearsAreWarnedOf) {
     dsp::sampler::layer_audio layer("channel one", 0);
@@ -297,6 +297,17 @@ TEST_F(OberluneRender, NotesOnChannelsNoLayerHearsAreWarnedOf) {
                             " has notes on channels 3 and 5 that no layer of the instrument listens on"),
               std::string::npos)
         << o.errors;
+
+    // A folder of WAVs hears them all, also saved as a project and loaded from it.
+    tmp.file("samples/tone_60.wav", looped_tone(200));
+    for (const std::string& instrument : {tmp / "samples", tmp / "samples.qwip"}) {
+        SCOPED_TRACE(instrument);
+        const std::string save = instrument == tmp / "samples" ? " --save-project " + quoted(tmp / "samples.qwip") : "";
+        const outcome all = run_capturing(program() + save + " --tail 0 " + quoted(instrument) + " " + quoted(midi) +
+                                          " " + quoted(tmp / "three.wav"));
+        EXPECT_EQ(all.status, 0) << all.errors;
+        EXPECT_EQ(all.errors.find("warning"), std::string::npos) << all.errors;
+    }
 }
 
 } // namespace

@@ -58,6 +58,13 @@ double number_argument(const std::string& option, const char* text) {
     return value;
 }
 
+// A whole count of threads; 0 would leave the settings' count in force without a word.
+int thread_count(const char* text) {
+    const double count = number_argument("--threads", text);
+    if (!(count >= 1.0 && count <= 1024.0 && count == std::floor(count))) fail_usage("--threads needs a count of 1 or more");
+    return int(count);
+}
+
 // An absolute path without "." and ".." elements, as the system would resolve the given one
 // from the working folder (a symbolic link before ".." is followed, as the system does); the
 // last element keeps its own name. Nothing needs to exist.
@@ -125,12 +132,8 @@ options parse(int argc, char** argv) {
             o.request.block_size = int32_t(number_argument(arg, value()));
         else if (arg == "--tail")
             o.request.tail_seconds = number_argument(arg, value());
-        else if (arg == "--threads") {
-            const double count = number_argument(arg, value());
-            if (!(count >= 1.0 && count <= 1024.0 && count == std::floor(count)))
-                fail_usage("--threads needs a count of 1 or more");
-            o.threads = int(count);
-        }
+        else if (arg == "--threads")
+            o.threads = thread_count(value());
         else if (arg == "--save-project")
             o.request.state_path = value();
         else if (arg == "--allow-truncated")
