@@ -127,7 +127,9 @@ void refuse_writing_over_inputs(const offline_render_request& request) {
     };
     check(request.output_path, "the output");
     check(request.state_path, "the project to save");
-    if (same_file(request.output_path, request.state_path) || (!request.state_path.empty() && request.output_path == request.state_path))
+    const bool one_file = !request.state_path.empty() && (request.output_path == request.state_path ||
+                                                          same_file(request.output_path, request.state_path));
+    if (one_file)
         throw err::runtime_error("the output and the project to save are one file: " + request.output_path);
 }
 
