@@ -27,6 +27,21 @@ filter_dsp_fx_module& filter_dsp_fx_module::operator=(const filter_dsp_fx_module
     return *this;
 }
 
+bool filter_dsp_fx_module::take_settings(dsp_fx_module& source) noexcept {
+    auto* other = dynamic_cast<filter_dsp_fx_module*>(&source);
+    if (other == nullptr) return false;
+    frequency_ = other->frequency_;
+    slope_ = other->slope_;
+    resonance_ = other->resonance_;
+    character_ = other->character_;
+    frequency_ramp_.assign_keeping_length(other->frequency_ramp_);
+    gains_ = character_gains(character_.get());
+    gains_.set_length(ramp_length(get_sample_rate()));
+    take_preset_url(*other);
+    reset();
+    return true;
+}
+
 std::unique_ptr<filter_dsp_fx_module> filter_dsp_fx_module::create_from_chunk(const chunks::chunk& chunk) {
     std::optional<fx_chunk_reader> r;
     if (fx_chunk_reader::read(chunk, record_size, state_version, r) != fx_chunk_reader::result::ok) return nullptr;

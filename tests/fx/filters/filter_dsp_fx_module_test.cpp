@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "filter_test_support.h"
+#include "fx/core/dsp_fx_chain.h"
 #include "fx/core/test_modifiers.h"
 
 using namespace dsp::sampler;
@@ -207,4 +208,28 @@ TEST(filter_dsp_fx_module, normalized_setters) {
     EXPECT_FLOAT_EQ(m->get_gains().low().get_pending_target(), 0.0f);
     EXPECT_FLOAT_EQ(m->get_gains().band().get_pending_target(), 0.5f);
     EXPECT_FLOAT_EQ(m->get_gains().high().get_pending_target(), 0.5f);
+}
+
+// A preset through the chain takes the settings and keeps who the module is.
+TEST(filter_dsp_fx_module, a_preset_through_the_chain) {
+    dsp_fx_chain chain;
+    chain.set_sample_rate(48000.0f);
+    const int32_t id = chain.add_module(x_filter(0, 200, 0, 0));
+    filter_dsp_fx_module preset(" 7", 7, 0, 2, 3456.0f, 25.0f, 75.0f);
+    preset.set_preset_url("com.files.main/presets/x filter/bright.qwp");
+    const bytes b = fx_test::saved(preset);
+    ASSERT_TRUE(chain.load_module_chunk(id, fx_test::chunk_of(b), fx_load_context()));
+    chain.find_by_id(id, [&](dsp_fx_module& m) {
+        auto& f = static_cast<filter_dsp_fx_module&>(m);
+        EXPECT_EQ(f.get_frequency(), 3456.0f);
+        EXPECT_EQ(f.get_slope(), 2);
+        EXPECT_EQ(f.get_resonance(), 25.0f);
+        EXPECT_EQ(f.get_character(), 75.0f);
+        EXPECT_EQ(f.get_id(), id);
+        EXPECT_EQ(f.get_instance_name(), " 1");
+        EXPECT_EQ(f.get_preset_url(), "com.files.main/presets/x filter/bright.qwp");
+        EXPECT_EQ(f.get_frequency_ramp().get_length(), svf_dsp_fx_module::ramp_length(48000.0f));
+        EXPECT_EQ(f.get_gains().high().get_length(), svf_dsp_fx_module::ramp_length(48000.0f));
+        EXPECT_FLOAT_EQ(f.get_gains().high().get_current(), 0.5f);
+    });
 }
