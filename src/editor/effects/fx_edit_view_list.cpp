@@ -52,6 +52,7 @@ fx_view_setup fx_view_args::base(int32_t open_height) const {
     s.open_height = open_height;
     s.address = address;
     s.menu_flag = menu_flag;
+    s.chain = chain;
     return s;
 }
 
@@ -73,6 +74,7 @@ fx_view_args fx_edit_view_list::args_for(const fx_view_type_row& row, dsp::sampl
     fx_view_args a;
     a.module = node->get();
     a.chain_node = node;
+    a.chain = modules_;
     a.view_rect = context_.view_rect;
     a.listener = context_.listener;
     a.background = slot_bitmap(row.slot);

@@ -66,6 +66,7 @@ struct fx_view_context {
 struct fx_view_args {
     dsp::sampler::dsp_fx_module* module = nullptr;
     dsp::sampler::dsp_fx_chain::module_node* chain_node = nullptr;
+    dsp::sampler::dsp_fx_chain* chain = nullptr;
     CRect view_rect;
     VST::Controls::CVSTControlListener* listener = nullptr;
     CBitmap* background = nullptr;

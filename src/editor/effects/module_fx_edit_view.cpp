@@ -38,7 +38,7 @@ module_fx_edit_view::module_fx_edit_view(const fx_view_setup& s)
     : CVSTControl(s.size, s.listener, 0, s.background, base_setup(s)), module(s.module), chain_node(s.chain_node),
       address(s.address), font_name(s.font_name), colour_a(s.colour_a), colour_b(s.colour_b),
       automation_menu(s.automation_menu), open_height(s.open_height), bitmap_open_height(s.open_height),
-      engine(s.engine), owner(s.listener), menu_flag(s.menu_flag) {
+      engine(s.engine), owner(s.listener), menu_flag(s.menu_flag), chain(s.chain) {
     try {
         const VST::Controls::menu_ref menu(automation_menu);
         bypass_button = add_control(new automation_on_off_button(
@@ -212,7 +212,7 @@ void module_fx_edit_view::valueChanged(CDrawContext*, platform::gui::CControl* c
     if (!control) return;
     switch (control->getTag()) {
     case tag_bypass:
-        module->set_bypass_value(control->getValue());
+        set_bypass(control->getValue());
         send_parameter_change(-1, module->is_bypassed() ? 1.0f : 0.0f);
         return;
     case tag_fold:
@@ -227,6 +227,17 @@ void module_fx_edit_view::valueChanged(CDrawContext*, platform::gui::CControl* c
         return;
     default: control_changed(control); return;
     }
+}
+
+// Leaving bypass resets the module's signal state: under the chain's lock, between blocks.
+void module_fx_edit_view::set_bypass(float value) {
+    bool done = false;
+    if (chain) chain->for_each_module([&](dsp::sampler::dsp_fx_module& m) {
+        if (&m != module) return;
+        m.set_bypass_value(value);
+        done = true;
+    });
+    if (!done) module->set_bypass_value(value);
 }
 
 int32_t module_fx_edit_view::message(int32_t, void*) { return 0; }

@@ -65,6 +65,9 @@ struct fx_view_setup {
     // Handed to the automation menu by the automation-aware controls: 1 where custom controls of
     // the selected layer can be learnt (the main page), 0 in the mixer.
     uint8_t menu_flag = 0;
+    // The chain that holds the module: edits that reset the module's signal state run under its
+    // lock, so that no block is rendering the module meanwhile.
+    dsp::sampler::dsp_fx_chain* chain = nullptr;
 };
 
 class module_fx_edit_view : public VST::Controls::CVSTControl, public VST::Controls::CVSTControlListener {
@@ -176,11 +179,13 @@ protected:
     VST::Controls::CVSTControl* mouse_control = nullptr;
     VST::Controls::CVSTControlListener* owner;
     uint8_t menu_flag;
+    dsp::sampler::dsp_fx_chain* chain;
 
 private:
     void adopt(VST::Controls::CVSTControl* control);
     bool poll();
     void release_controls() noexcept;
+    void set_bypass(float value);
 };
 
 } // namespace VST::quendel
