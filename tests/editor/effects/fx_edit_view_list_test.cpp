@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "controls/automation_controls.h"
@@ -99,12 +100,15 @@ TEST(FxEditViewList, BuildingTwiceKeepsTheModulesFlags) {
     f.add(x_filter(200, 0, 0, 0));
     f.add(x_filter(300, 0, 0, fx_open | fx_selected | dsp::sampler::fx_bypassed));
     f.show();
+    // Held, so that the second build cannot reuse their memory: new objects are new addresses.
     const std::vector<module_fx_edit_view*> first = f.views();
+    for (module_fx_edit_view* v : first) v->remember();
     f.show();
     const std::vector<module_fx_edit_view*> second = f.views();
     ASSERT_EQ(second.size(), 2u);
-    // New objects: no view of the first build is among the second (addresses may come back,
-    // so the pressed state is what tells).
+    for (module_fx_edit_view* v : second) EXPECT_EQ(std::count(first.begin(), first.end(), v), 0);
+    for (module_fx_edit_view* v : first) EXPECT_EQ(v->getNbReference(), 1) << "the list let go of it";
+    for (module_fx_edit_view* v : first) v->forget();
     EXPECT_EQ(f.list->get_views().get_built_count(), f.chain.get_structure_count());
     EXPECT_EQ(second[0]->get_height(), 18);
     EXPECT_EQ(second[1]->get_height(), 97);
@@ -112,7 +116,6 @@ TEST(FxEditViewList, BuildingTwiceKeepsTheModulesFlags) {
     EXPECT_EQ(second[1]->get_bypass_button()->getValue(), 1.0f);
     EXPECT_EQ(second[1]->get_fold_button()->getValue(), 1.0f);
     EXPECT_EQ(second[0]->get_fold_button()->getValue(), 0.0f);
-    (void)first;
 }
 
 // The third view's constructor fails: the first two stay, laid out, and the error reaches the
