@@ -1,10 +1,11 @@
 // The effect list of page 1 with the skin the build drew, on the headless port: showing a
-// chain of 16 x filters (set_modules and the full redraw of the list that follows), the full
-// redraw alone, and an idle pass with nothing changed, each against the editor views'
-// reference in the same run: six peaking bands' response at 306 columns (eq_response_reference.h).
-// Targets: the idle pass under 2 % of the full redraw.
+// chain of 16 x filters (set_modules and the idle pass that follows, which redraws the whole
+// list), the full redraw alone, and an idle pass with nothing changed, each against the editor
+// views' reference in the same run: six peaking bands' response at 306 columns
+// (eq_response_reference.h). Target: the idle pass under 2 % of the full redraw.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -36,8 +37,10 @@ class steady_automation : public VST::quendel::automation_access {
 public:
     void set_automation_value(const VST::quendel::automation_item&, float) override {}
     VST::quendel::automation_reading get_automation_value(const VST::quendel::automation_item&) override {
+        ++reads;
         return {1, 0.5};
     }
+    int64_t reads = 0;
     void mark_used_host_parameters(VST::quendel::source_table&) override {}
     void mark_used_sources(const VST::quendel::automation_item&, int32_t, VST::quendel::source_table&) override {}
     bool find_automation_assignment(const VST::quendel::automation_item&, int32_t,
@@ -113,11 +116,12 @@ effect_column& column() {
     return c;
 }
 
+// The views rebuilt, then the pass that follows draws the whole list again.
 void BM_set_modules_16_x_filters_and_redraw(benchmark::State& state) {
     effect_column& c = column();
     for (auto _ : state) {
         c.show();
-        c.redraw();
+        c.frame->idle();
     }
 }
 BENCHMARK(BM_set_modules_16_x_filters_and_redraw)->Unit(benchmark::kMicrosecond);
@@ -132,7 +136,13 @@ BENCHMARK(BM_full_redraw_of_the_list)->Unit(benchmark::kMicrosecond);
 void BM_idle_pass_nothing_changed(benchmark::State& state) {
     effect_column& c = column();
     for (int i = 0; i < 4; ++i) c.frame->idle();
+    if (c.frame->isClosed() || c.list->get_views().total_height() != 1 + 16 * 97)
+        state.SkipWithError("the list does not show the chain");
+    const int64_t reads = c.automation.reads;
     for (auto _ : state) c.frame->idle();
+    // The update pass reached every view: each slope menu read its parameter once a pass.
+    state.counters["menu_reads_per_pass"] =
+        double(c.automation.reads - reads) / double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_idle_pass_nothing_changed)->Unit(benchmark::kMicrosecond);
 

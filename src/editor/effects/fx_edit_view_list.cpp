@@ -166,9 +166,10 @@ fx_view_nodes::iterator fx_edit_view_list::find_view_at(const CPoint& where) {
 void fx_edit_view_list::stack_views(CCoord y) {
     for (module_fx_edit_view& v : views_) {
         const CRect& r = v.getViewSize();
-        const CCoord bottom = y + v.get_height();
-        v.setViewSize(CRect(r.left, y, r.right, bottom), true);
-        y = bottom;
+        const CRect stacked(r.left, y, r.right, y + v.get_height());
+        // A view in its place asks for no redraw of its own.
+        if (!(stacked == r)) v.setViewSize(stacked, true);
+        y = stacked.bottom;
     }
 }
 
