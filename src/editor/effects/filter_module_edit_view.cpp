@@ -13,7 +13,6 @@ namespace VST::quendel {
 namespace {
 
 constexpr float frequency_curve = -3.0f; // "slower 4x", as the knob's fourth root
-constexpr double per_hertz = 1.0 / 19900.0;
 // 200 Hz, where a new x filter starts.
 constexpr double default_frequency_position = 1.0 / 199.0;
 
@@ -98,7 +97,7 @@ void filter_module_edit_view::control_changed(platform::gui::CControl* control) 
         const float x = control->getTag() == tag_frequency_knob ? float(position_of_knob(double(v), knob_root)) : v;
         module->set_frequency_normalized(x);
         update_controls();
-        send_parameter_change(0, unit((double(module->get_frequency()) - min_hz) * per_hertz));
+        send_parameter_change(0, unit((double(module->get_frequency()) - min_hz) / (max_hz - min_hz)));
         return;
     }
     case tag_resonance_display:

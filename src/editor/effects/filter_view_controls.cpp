@@ -96,7 +96,7 @@ VST::Controls::dynamic_option_menu_ex* make_preset_control(const module_fx_edit_
 }
 
 double frequency_position(double hz, double fmin, double fmax) {
-    const double p = (hz - fmin) / (fmax - fmin);
+    const double p = (hz - fmin) * (1.0 / (fmax - fmin));
     if (!(p > 0.0)) return 0.0;
     return p > 1.0 ? 1.0 : p;
 }
