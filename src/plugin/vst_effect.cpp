@@ -71,6 +71,8 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
     services.host.clock = &clock_;
     services.host.plugin_host = &master_;
     services.host.plugin_libraries = &global_->get_vst_libraries();
+    services.host.audio_pools = &global_->get_audio_pools();
+    services.host.layer_updates = &*global_;
     editor_factory* editors = get_editor_factory();
     services.host.effect_windows = editors ? editors->get_effect_windows() : nullptr;
     program_loader_ = std::make_unique<oberlune::program_change_layer_loader>(
