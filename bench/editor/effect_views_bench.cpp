@@ -67,7 +67,8 @@ struct effect_column {
         for (int i = 0; i < 16; ++i)
             chain.add_module(std::make_unique<dsp::sampler::filter_dsp_fx_module>(
                 "", 0, dsp::sampler::fx_open, i % 3, 200.0f + 900.0f * float(i), 5.0f * float(i), 6.0f * float(i)));
-        frame = new platform::gui::CFrame(area, std::make_unique<platform::gui::headless_port>(area.width(), area.height()));
+        frame = new platform::gui::CFrame(
+            area, std::make_unique<platform::gui::headless_port>(area.width(), area.height()));
         VST::quendel::fx_view_context c;
         c.bitmaps.cache = &bitmaps;
         c.bitmaps.numbers = VST::quendel::fx_view_bitmap_numbers;

@@ -37,14 +37,14 @@ private:
 };
 
 // The drawing offset moved to a corner for the length of a scope.
-class offset_scope {
+class list_corner_offset {
 public:
-    offset_scope(CDrawContext* context, const CPoint& corner) : context_(context), saved_(context->getOffset()) {
+    list_corner_offset(CDrawContext* context, const CPoint& corner) : context_(context), saved_(context->getOffset()) {
         context_->setOffset(CPoint(saved_.x + corner.x, saved_.y + corner.y));
     }
-    ~offset_scope() { context_->setOffset(saved_); }
-    offset_scope(const offset_scope&) = delete;
-    offset_scope& operator=(const offset_scope&) = delete;
+    ~list_corner_offset() { context_->setOffset(saved_); }
+    list_corner_offset(const list_corner_offset&) = delete;
+    list_corner_offset& operator=(const list_corner_offset&) = delete;
 
 private:
     CDrawContext* context_;
@@ -206,7 +206,7 @@ void dsp_fx_module_edit_view::draw(CDrawContext* context) {
     if (isDirty()) layout_views();
     if (context) {
         VST::Controls::clip_scope clip(context, size_);
-        offset_scope corner(context, CPoint(size_.left, size_.top));
+        list_corner_offset corner(context, CPoint(size_.left, size_.top));
         const CRect area(0, 0, getWidth(), getHeight());
         if (CBitmap* ground = getBackground()) ground->draw(context, area, background_origin_);
         scroll_bar.draw(context);

@@ -12,7 +12,7 @@ namespace VST::quendel {
 
 namespace {
 
-constexpr float frequency_curve = -3.0f; // "slower 4x", as the knob's fourth root
+constexpr float frequency_automation_curve = -3.0f; // "slower 4x", as the knob's fourth root
 // 200 Hz, where a new x filter starts.
 constexpr double default_frequency_position = 1.0 / 199.0;
 
@@ -36,18 +36,20 @@ filter_module_edit_view::filter_module_edit_view(const fx_view_args& args, dsp::
     slope_menu = add_control(make_menu_control(*this, looks, CRect(162, 35, 216, 46), tag_slope_menu, slopes.get(),
                                                control_address(*this, 3)));
 
-    frequency_display = add_control(make_value_display(
-        *this, looks,
-        {CRect(18, 35, 72, 46), tag_frequency_display, 0, 19900, 100, 19900, VST::Controls::format_hertz,
-         frequency_curve}));
-    resonance_display = add_control(make_value_display(
-        *this, looks,
-        {CRect(90, 35, 144, 46), tag_resonance_display, 1, 100, 0, 1000, VST::Controls::format_percent_one_decimal, std::nullopt}));
-    character_display = add_control(make_value_display(
-        *this, looks,
-        {CRect(234, 35, 288, 46), tag_character_display, 2, 100, 0, 1000, VST::Controls::format_percent_one_decimal, std::nullopt}));
+    using VST::Controls::format_hertz;
+    using VST::Controls::format_percent_one_decimal;
+    frequency_display = add_control(make_value_display(*this, looks,
+                                                       {CRect(18, 35, 72, 46), tag_frequency_display, 0, 19900, 100,
+                                                        19900, format_hertz, frequency_automation_curve}));
+    resonance_display = add_control(make_value_display(*this, looks,
+                                                       {CRect(90, 35, 144, 46), tag_resonance_display, 1, 100, 0,
+                                                        1000, format_percent_one_decimal, std::nullopt}));
+    character_display = add_control(make_value_display(*this, looks,
+                                                       {CRect(234, 35, 288, 46), tag_character_display, 2, 100, 0,
+                                                        1000, format_percent_one_decimal, std::nullopt}));
 
-    frequency_knob = add_control(make_knob(*this, looks, {CPoint(25, 51), tag_frequency_knob, 0, 19900, frequency_curve}));
+    frequency_knob = add_control(
+        make_knob(*this, looks, {CPoint(25, 51), tag_frequency_knob, 0, 19900, frequency_automation_curve}));
     resonance_knob = add_control(make_knob(*this, looks, {CPoint(97, 51), tag_resonance_knob, 1, 1000, std::nullopt}));
     character_knob = add_control(make_knob(*this, looks, {CPoint(241, 51), tag_character_knob, 2, 1000, std::nullopt}));
 
@@ -58,12 +60,9 @@ filter_module_edit_view::filter_module_edit_view(const fx_view_args& args, dsp::
 
 void filter_module_edit_view::show_controls() {
     const bool open = is_open();
-    for (VST::Controls::CVSTControl* c :
-         {static_cast<VST::Controls::CVSTControl*>(slope_menu), static_cast<VST::Controls::CVSTControl*>(frequency_display),
-          static_cast<VST::Controls::CVSTControl*>(resonance_display),
-          static_cast<VST::Controls::CVSTControl*>(character_display),
-          static_cast<VST::Controls::CVSTControl*>(frequency_knob), static_cast<VST::Controls::CVSTControl*>(resonance_knob),
-          static_cast<VST::Controls::CVSTControl*>(character_knob)})
+    VST::Controls::CVSTControl* const own[] = {slope_menu,     frequency_display, resonance_display, character_display,
+                                               frequency_knob, resonance_knob,    character_knob};
+    for (VST::Controls::CVSTControl* c : own)
         c->setVisible(open);
 }
 

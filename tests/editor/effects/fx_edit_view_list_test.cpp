@@ -45,8 +45,14 @@ TEST(FxEditViewList, ChainsToViews) {
          {CRect(0, 0, 306, 97), CRect(0, 97, 306, 194)},
          195},
         {"hd-drp alone: no view", {{55, open}}, {}, 1},
-        {"three folded views", {{1, 0}, {1, 0}, {1, 0}}, {CRect(0, 0, 306, 18), CRect(0, 18, 306, 36), CRect(0, 36, 306, 54)}, 55},
-        {"a type no table has, between two", {{1, 0}, {99, open}, {1, open}}, {CRect(0, 0, 306, 18), CRect(0, 18, 306, 115)}, 116},
+        {"three folded views",
+         {{1, 0}, {1, 0}, {1, 0}},
+         {CRect(0, 0, 306, 18), CRect(0, 18, 306, 36), CRect(0, 36, 306, 54)},
+         55},
+        {"a type no table has, between two",
+         {{1, 0}, {99, open}, {1, open}},
+         {CRect(0, 0, 306, 18), CRect(0, 18, 306, 115)},
+         116},
         {"types without a view yet", {{4, open}, {72, open}, {0, open}, {-3, open}}, {}, 1},
     };
     for (const row& r : rows) {
