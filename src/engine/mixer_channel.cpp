@@ -152,6 +152,7 @@ void channel::fit_buffers(uint64_t frames, const sampler::audio_channel_info& co
     owner_hold h(owner_);
     configuration_ = configuration;
     if (count == 0 || !fits) std::swap(buffers_, other);
+    own_ = buffers_ ? buffers_->channels() : nullptr;
 }
 
 // ---- settings ----------------------------------------------------------------------------------
@@ -211,7 +212,7 @@ void channel::set_parameter(int32_t module, int32_t index, float value) {
         set_pan_normalized(value);
         break;
     default: {
-        sampler::smoothed_volume& send = sends_[std::size_t(index - 4)];
+        sampler::smoothed_volume& send = get_send(index - 4);
         send.level.set_normalized(value);
         send.gain.set_target(send.level.get_gain());
         break;
@@ -301,6 +302,21 @@ void channel::write_input(const float* const* source, const sampler::audio_chann
     float* const* destination = get_destination();
     if (destination == nullptr || source == nullptr || n == 0) return;
     if (buffers_ && n > buffers_->size()) n = buffers_->size();
+    // A constant gain and balance from a stereo source into a stereo channel: the copy or add
+    // of mix_copy_ramp and mix_add_ramp, without their dispatch.
+    if (gains.start == gains.end && balances.start == balances.end && configuration_.get_layout_id() == layout_stereo &&
+        source_configuration.get_layout_id() == layout_stereo) {
+        const Audio::tools::channel_gains g = Audio::tools::balance_gains(balances.start, gains.start);
+        if (input_ == 0) {
+            Audio::tools::copy_scaled_metered_simd(destination[0], source[0], n, g.left, nullptr);
+            Audio::tools::copy_scaled_metered_simd(destination[1], source[1], n, g.right, nullptr);
+            input_ = 1;
+        } else {
+            Audio::tools::add_scaled_metered_simd(destination[0], source[0], n, g.left, nullptr);
+            Audio::tools::add_scaled_metered_simd(destination[1], source[1], n, g.right, nullptr);
+        }
+        return;
+    }
     if (input_ == 0) {
         sampler::mix_copy_ramp(destination, configuration_, source, source_configuration, n, gains, balances);
         input_ = 1;
@@ -308,8 +324,6 @@ void channel::write_input(const float* const* source, const sampler::audio_chann
         sampler::mix_add_ramp(destination, configuration_, source, source_configuration, n, gains, balances);
     }
 }
-
-float* const* channel::get_destination() const noexcept { return own_channels(); }
 
 float channel::get_peak() const noexcept {
     float peak = 0.0f;
@@ -353,12 +367,17 @@ void channel::gather_peaks(float* const* destination, uint64_t n, uint32_t taken
 }
 
 void channel::feed(channel& target, uint64_t n, segment left, segment right, sampler::source_peaks* peaks) noexcept {
-    float* const* to = target.get_destination();
+    float* const* to = target.own_;
     if (to == nullptr) return;
-    const float* const* from = get_destination();
+    const float* const* from = own_;
     // Equal constant gains on both sides: the plain add or copy does the same, metering the
     // source on its way.
     if (left.start == left.end && right.start == right.end && left.start == right.start) {
+        if (configuration_.get_layout_id() == layout_stereo && target.configuration_.get_layout_id() == layout_stereo) {
+            feed_stereo(to, n, left.start, target.input_ == 0, peaks);
+            target.input_ = 1;
+            return;
+        }
         if (target.input_ == 0)
             sampler::mix_copy(to, target.configuration_, from, configuration_, n, left.start, 0.0f, peaks);
         else
@@ -373,6 +392,22 @@ void channel::feed(channel& target, uint64_t n, segment left, segment right, sam
     } else {
         sampler::mix_add_lr_ramp(to, target.configuration_, from, configuration_, n, left.start, left.end, right.start,
                                  right.end);
+    }
+}
+
+// What mix_copy and mix_add do for a stereo pair at one gain and no balance, without their
+// dispatch: the mixer's commonest write.
+void channel::feed_stereo(float* const* to, uint64_t n, float gain, bool copy, sampler::source_peaks* peaks) noexcept {
+    namespace tools = Audio::tools;
+    float* slots[2] = {nullptr, nullptr};
+    for (uint32_t j = 0; j < 2; ++j)
+        if (peaks != nullptr && j < peaks->count && (peaks->taken & (1u << j)) == 0) {
+            peaks->taken |= 1u << j;
+            slots[j] = peaks->peaks + j;
+        }
+    for (uint32_t j = 0; j < 2; ++j) {
+        if (copy) tools::copy_scaled_metered_simd(to[j], own_[j], n, gain, slots[j]);
+        else tools::add_scaled_metered_simd(to[j], own_[j], n, gain, slots[j]);
     }
 }
 
@@ -392,10 +427,15 @@ void channel::process_source(mixer& owner, uint32_t n, sampler::render_buffers& 
     const segment right = next_block(gains_[1], n);
     if (!prepare_block(n, scratch, main, left, right)) return;
     sampler::source_peaks peaks{peaks_, uint32_t(std::min(get_channel_count(), meter_count))};
-    for (std::size_t k = 0; k < sends_.size(); ++k) {
+    // Sends that feed nothing and glide nowhere leave the set until an edit reaches them.
+    for (uint32_t live = live_sends_; live != 0; live &= live - 1) {
+        const auto k = std::size_t(std::countr_zero(live));
         sampler::smoothed_volume& send = sends_[k];
         segment g = next_block(send.gain, n);
-        if (send.target_id == 0 || (send.flags & sampler::smoothed_volume::off) != 0) continue;
+        if (send.target_id == 0 || (send.flags & sampler::smoothed_volume::off) != 0) {
+            if (send.gain.is_resting()) live_sends_ &= uint8_t(~(1u << k));
+            continue;
+        }
         channel* target = owner.find_channel_held(send.target_id, lookups_[k + 1]);
         if (target == nullptr || target == this) continue;
         if ((send.flags & sampler::smoothed_volume::pre_fader) == 0) {

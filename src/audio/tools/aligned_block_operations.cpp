@@ -207,15 +207,31 @@ __attribute__((target("avx"))) float metered_avx(float* dst, const float* src, u
                                                  float peak) noexcept {
     const __m256 g = _mm256_set1_ps(x);
     const __m256 sign = _mm256_set1_ps(-0.0f);
+    // Two running maxima, so that the chain of max does not hold up the loads and stores.
     __m256 a = _mm256_set1_ps(peak);
+    __m256 a2 = a;
     const uint64_t whole = n & ~uint64_t(3);
     uint64_t k = 0;
-    for (; k + 8 <= whole; k += 8) {
+    for (; k + 16 <= whole; k += 16) {
+        const __m256 s0 = _mm256_loadu_ps(src + k);
+        const __m256 s1 = _mm256_loadu_ps(src + k + 8);
+        const __m256 y0 = Unity ? s0 : _mm256_mul_ps(s0, g);
+        const __m256 y1 = Unity ? s1 : _mm256_mul_ps(s1, g);
+        _mm256_storeu_ps(dst + k, Copy ? y0 : _mm256_add_ps(_mm256_loadu_ps(dst + k), y0));
+        _mm256_storeu_ps(dst + k + 8, Copy ? y1 : _mm256_add_ps(_mm256_loadu_ps(dst + k + 8), y1));
+        if constexpr (Peak) {
+            a = _mm256_max_ps(_mm256_andnot_ps(sign, s0), a);
+            a2 = _mm256_max_ps(_mm256_andnot_ps(sign, s1), a2);
+        }
+    }
+    if (k + 8 <= whole) {
         const __m256 s = _mm256_loadu_ps(src + k);
         const __m256 y = Unity ? s : _mm256_mul_ps(s, g);
         _mm256_storeu_ps(dst + k, Copy ? y : _mm256_add_ps(_mm256_loadu_ps(dst + k), y));
         if constexpr (Peak) a = _mm256_max_ps(_mm256_andnot_ps(sign, s), a);
+        k += 8;
     }
+    if constexpr (Peak) a = _mm256_max_ps(a2, a);
     __m128 b = _mm_max_ps(_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1));
     const __m128 g4 = _mm_set1_ps(x);
     const __m128 sign4 = _mm_set1_ps(-0.0f);
