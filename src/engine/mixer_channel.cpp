@@ -307,6 +307,12 @@ void channel::write_input(const float* const* source, const sampler::audio_chann
     if (gains.start == gains.end && balances.start == balances.end && configuration_.get_layout_id() == layout_stereo &&
         source_configuration.get_layout_id() == layout_stereo) {
         const Audio::tools::channel_gains g = Audio::tools::balance_gains(balances.start, gains.start);
+        if (g.left == g.right) {
+            if (input_ == 0) Audio::tools::copy_pair_scaled_metered_simd(destination, source, n, g.left);
+            else Audio::tools::add_pair_scaled_metered_simd(destination, source, n, g.left);
+            input_ = 1;
+            return;
+        }
         if (input_ == 0) {
             Audio::tools::copy_scaled_metered_simd(destination[0], source[0], n, g.left, nullptr);
             Audio::tools::copy_scaled_metered_simd(destination[1], source[1], n, g.right, nullptr);
@@ -405,6 +411,13 @@ void channel::feed_stereo(float* const* to, uint64_t n, float gain, bool copy, s
             peaks->taken |= 1u << j;
             slots[j] = peaks->peaks + j;
         }
+    // Both sides metered or neither, as the block's first read of a channel takes both.
+    if ((slots[0] != nullptr) == (slots[1] != nullptr)) {
+        float* both = slots[0] != nullptr ? peaks->peaks : nullptr;
+        if (copy) tools::copy_pair_scaled_metered_simd(to, own_, n, gain, both);
+        else tools::add_pair_scaled_metered_simd(to, own_, n, gain, both);
+        return;
+    }
     for (uint32_t j = 0; j < 2; ++j) {
         if (copy) tools::copy_scaled_metered_simd(to[j], own_[j], n, gain, slots[j]);
         else tools::add_scaled_metered_simd(to[j], own_[j], n, gain, slots[j]);

@@ -191,7 +191,8 @@ void midi_play_back_track::dispose() noexcept {
     give_back_or_delete(pool_, this);
 }
 
-void midi_play_back_track::post(uint8_t status, uint8_t data1, uint8_t data2, int32_t frame) {
+// Inline: the one call every message makes.
+inline void midi_play_back_track::post(uint8_t status, uint8_t data1, uint8_t data2, int32_t frame) {
     // Made in one piece: a receiver copying the message whole reads it straight from this one
     // store, not from four byte stores and a word that the processor cannot forward together.
     static_assert(sizeof(midi_message) == 8 && std::endian::native == std::endian::little);
