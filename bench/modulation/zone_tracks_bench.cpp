@@ -93,8 +93,9 @@ std::vector<std::vector<midi::midi_message>> record_bar() {
     return bar;
 }
 
-// Through the receiver's interface, as the tracks post.
-void post_bar(const std::vector<std::vector<midi::midi_message>>& bar, midi::midi_base* target) {
+// Through the receiver's interface, as the tracks post. Out of line and starting a cache line
+// of its own, so that the reference's loop does not move with the code around it.
+[[gnu::noinline, gnu::aligned(64)]] void post_bar(const std::vector<std::vector<midi::midi_message>>& bar, midi::midi_base* target) {
     for (const auto& messages : bar)
         for (const midi::midi_message& m : messages) target->post_message(m);
 }
