@@ -365,14 +365,14 @@ void channel::clear_own(uint64_t n) noexcept {
 }
 
 // The peaks the block's mixes did not take on their way.
-void channel::gather_peaks(float* const* destination, uint64_t n, uint32_t taken) noexcept {
+inline void channel::gather_peaks(float* const* destination, uint64_t n, uint32_t taken) noexcept {
     const int32_t count = std::min(get_channel_count(), meter_count);
     for (int32_t i = 0; i < count; ++i)
         if (destination[i] != nullptr && (taken & (1u << i)) == 0)
             peaks_[i] = Audio::tools::largest_magnitude(destination[i], n, peaks_[i]);
 }
 
-void channel::feed(channel& target, uint64_t n, segment left, segment right, sampler::source_peaks* peaks) noexcept {
+inline void channel::feed(channel& target, uint64_t n, segment left, segment right, sampler::source_peaks* peaks) noexcept {
     float* const* to = target.own_;
     if (to == nullptr) return;
     const float* const* from = own_;
@@ -403,7 +403,7 @@ void channel::feed(channel& target, uint64_t n, segment left, segment right, sam
 
 // What mix_copy and mix_add do for a stereo pair at one gain and no balance, without their
 // dispatch: the mixer's commonest write.
-void channel::feed_stereo(float* const* to, uint64_t n, float gain, bool copy, sampler::source_peaks* peaks) noexcept {
+inline void channel::feed_stereo(float* const* to, uint64_t n, float gain, bool copy, sampler::source_peaks* peaks) noexcept {
     namespace tools = Audio::tools;
     float* slots[2] = {nullptr, nullptr};
     for (uint32_t j = 0; j < 2; ++j)
@@ -424,7 +424,7 @@ void channel::feed_stereo(float* const* to, uint64_t n, float gain, bool copy, s
     }
 }
 
-void channel::main_output(mixer& owner, uint64_t n, segment left, segment right, sampler::source_peaks& peaks) noexcept {
+inline void channel::main_output(mixer& owner, uint64_t n, segment left, segment right, sampler::source_peaks& peaks) noexcept {
     if (route_kind_ != route_to_channel || target_id_ == 0) return;
     channel* target = owner.find_channel_held(target_id_, lookups_[0]);
     if (target == nullptr || target == this || target->is_muted()) return;
@@ -473,7 +473,7 @@ void channel::process_bus(mixer& owner, uint32_t n, sampler::render_buffers& scr
 // What sources and buses do before they pass their block on: nothing when silenced (the
 // inserts only tick), the inserts over the input, or over silence when an insert may sound of
 // its own. False when nothing is to be passed on.
-bool channel::prepare_block(uint32_t n, sampler::render_buffers& scratch, segment main, segment left,
+inline bool channel::prepare_block(uint32_t n, sampler::render_buffers& scratch, segment main, segment left,
                             segment right) noexcept {
     const bool silenced = is_muted() || (!is_soloed() && solo_silenced_ != 0);
     if (silenced && main.start == 0 && main.end == 0 && left.start == 0 && left.end == 0 && right.start == 0 &&
