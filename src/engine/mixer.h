@@ -216,12 +216,21 @@ private:
     // Every change of the list of channels takes a number no mixer had before, so that no
     // lookup outlives its channel, even one that a channel brings from another mixer.
     void channels_changed() noexcept;
+    void rebuild_order() noexcept;
+    std::vector<channel*> order_room(std::size_t added) const;
+    void take_order_room(std::vector<channel*>& room) noexcept;
 
     int32_t id_counter_ = 0;
     uint64_t channels_version_ = 0;
     int32_t bus_counter_ = 0;
     int32_t custom_counter_ = 0;
     channel_list channels_;
+    // The channels in the order the block takes them (see rebuild_order): the block walks this
+    // array, not the list.
+    std::vector<channel*> order_;
+    std::size_t sources_end_ = 0;
+    std::size_t buses_end_ = 0;
+    std::size_t outputs_end_ = 0;
     sampler::ranked_section edit_{sampler::lock_rank::mixer_edit};
     sampler::ranked_spin_lock lock_{sampler::lock_rank::mixer};
     uint8_t changed_ = 0;

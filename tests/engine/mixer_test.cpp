@@ -533,3 +533,46 @@ TEST(Mixer, BusesComeAndGoEveryTwoMillisecondsWhileBlocksRender) {
     EXPECT_GT(blocks, 0);
     EXPECT_EQ(m.find_bus(edits.load()), nullptr) << "every bus went again";
 }
+
+// The block walks an array of the channels that edits rebuild: one thread adds layer channels
+// by the hundred, each routed to the stereo output, and removes them again, while blocks
+// render. The array grows aside and its old room goes after the lock (the address sanitizer
+// sees a block reading freed room); every block sums exactly the channels linked when it ran.
+TEST(Mixer, TheBlocksOrderGrowsAndShrinksWhileBlocksRender) {
+    constexpr int32_t frames = 64;
+    constexpr int32_t added = 300;
+    mixer m(1, 0, false, 0);
+    m.rebuild_outputs();
+    m.set_block_size(frames);
+    std::vector<float> out_left(frames), out_right(frames);
+    float* outputs[2] = {out_left.data(), out_right.data()};
+    std::atomic<bool> done{false};
+    std::atomic<int> rounds{0};
+    std::thread editor([&] {
+        while (!done.load()) {
+            for (int32_t l = 0; l < added; ++l) m.add_channel(layer_channel(1, l + 1));
+            m.remove_layer_set_channels(1);
+            rounds.fetch_add(1);
+        }
+    });
+    // No channel writes input: each added one that the block meets passes nothing on.
+    int blocks = 0;
+    while (rounds.load() < 3) {
+        m.begin_block(outputs);
+        m.process(frames);
+        ++blocks;
+        ASSERT_EQ(out_left[0], 0.0f) << "block " << blocks;
+    }
+    done = true;
+    editor.join();
+    EXPECT_EQ(m.get_channel_count(), 1u) << "the output alone";
+    // And a block after it all still reaches a channel linked last.
+    const int32_t last = m.add_channel(layer_channel(2, 1));
+    const float left[frames] = {0.5f}, right[frames] = {0.25f};
+    const float* input[2] = {left, right};
+    m.begin_block(outputs);
+    m.find_channel(last)->write_input(input, audio_channel_info(1), frames, {1.0f, 1.0f}, {0.0f, 0.0f});
+    m.process(frames);
+    EXPECT_EQ(out_left[0], 0.5f);
+    EXPECT_EQ(out_right[0], 0.25f);
+}
