@@ -728,10 +728,12 @@ void mixer::read_chunk(const memory::data_ptr& data, const sampler::fx_load_cont
     if (size < header + 8) return;
     const uint32_t groups_size = chunks::read_be32(p + header + 4);
     if (groups_size > size - header - 8) return;
+    const uint32_t stored_counter = chunks::read_be32(p + 12);
+    if (stored_counter > uint32_t(max_channel_id)) return;
     edit_hold e(edit_);
     {
         hold h(lock_);
-        id_counter_ = int32_t(chunks::read_be32(p + 12));
+        id_counter_ = int32_t(stored_counter);
         bus_counter_ = int32_t(chunks::read_be32(p + 16));
         custom_counter_ = int32_t(chunks::read_be32(p + 60));
         if (version >= 1001) {
@@ -748,7 +750,9 @@ void mixer::read_chunk(const memory::data_ptr& data, const sampler::fx_load_cont
     for (uint32_t i = 0; i < stored && size - at >= 8; ++i) {
         const uint64_t one = uint64_t(chunks::read_be32(p + at + 4)) + 8;
         if (one > size - at) break;
-        if (std::unique_ptr<channel> c = channel::create_from_chunk(data, at, one, context)) {
+        std::unique_ptr<channel> c = channel::create_from_chunk(data, at, one, context);
+        if (c && (c->id_ < 1 || c->id_ > max_channel_id)) c.reset();
+        if (c) {
             prepare(*c);
             highest = std::max(highest, c->id_);
             channel_list read;

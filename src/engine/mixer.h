@@ -32,6 +32,8 @@ public:
     static constexpr uint32_t old_chunk_header_size = 128;
     static constexpr uint32_t chunk_version = 2000;
     static constexpr uint32_t surround_chunk_size = 588;
+    // Channel ids run from 1; a stored counter or id above this leaves no room for new ids.
+    static constexpr int32_t max_channel_id = 1 << 30;
     static constexpr int32_t edit_link_volume = 1 << 1;
     static constexpr int32_t edit_link_mute = 1 << 2;
     static constexpr int32_t edit_link_solo = 1 << 3;

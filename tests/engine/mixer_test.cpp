@@ -437,6 +437,39 @@ TEST(Mixer, TruncatedAndInflatedStoredFormsReadOnlyWhatTheyHold) {
     }
 }
 
+// Stored ids that leave no room for the next channel's id: a counter above the bound refuses
+// the stored form, a channel with such an id (or none) is left out, and new channels still get
+// ids of their own.
+TEST(Mixer, StoredIdsThatLeaveNoRoomForNewOnesAreRefused) {
+    stored_mixer s;
+    const std::vector<uint8_t> bytes = written(s.m);
+    const uint32_t groups = chunks::read_be32(bytes.data() + 1024 + 4) + 8;
+    struct row {
+        uint32_t counter, first_id;
+        std::size_t channels;
+    };
+    const row rows[] = {
+        {0x7FFFFFFF, 0, 0},
+        {uint32_t(mixer::max_channel_id) + 1, 0, 0},
+        {0xFFFFFFFF, 0, 0},
+        {uint32_t(mixer::max_channel_id), 0, 9},
+        {0, 0x7FFFFFFF, 8},
+        {0, 0, 8},
+        {0, 0x80000000, 8},
+    };
+    for (const row& r : rows) {
+        std::vector<uint8_t> patched = bytes;
+        if (r.counter != 0) chunks::write_be32(patched.data() + 12, r.counter);
+        if (r.first_id != 0 || r.channels == 8) chunks::write_be32(patched.data() + 1024 + groups + 12, r.first_id);
+        mixer m(1, 2, true, 0);
+        read_into(m, patched);
+        EXPECT_EQ(channel_names(m).size(), r.channels) << r.counter << " " << r.first_id;
+        const int32_t added = m.add_bus(audio_channel_info(1));
+        EXPECT_GE(added, 1);
+        EXPECT_LE(added, mixer::max_channel_id + 1);
+    }
+}
+
 TEST(Mixer, SurroundConfigurationHasItsOwnStoredForm) {
     mixer m(1, 4, true, 0);
     m.rebuild_outputs();
