@@ -54,7 +54,8 @@ TEST(CVSTPeakMeter, HoldsThenFallsOneStepEvery100Ms) {
         {0, 99, {0, 0}},
         {0, -500, {0, 0}},
         {0, 300, {0.6666667f, 0.3333334f, 0, 0}},
-        {250, 200, {1, 1, 1, 0.5f, 0}},
+        {250, 200, {1, 1, 0.5f, 0}},      // whole hundreds of ms of hold too
+        {10, 100, {0, 0}},                // the note lamp: dark at the first update
         {INT_MAX, 100, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
     };
     for (const row& r : rows) {

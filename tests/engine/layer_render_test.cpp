@@ -8,6 +8,7 @@
 #include "fx/convolution/pleatra_test_support.h"
 #include "malloc_probe.h"
 #include "playing_layer.h"
+#include "voice/voice.h"
 
 using test_support::first_sound;
 using test_support::playing_project;
@@ -214,12 +215,14 @@ TEST(LayerRender, TheLayerReverbAddsTheImpulsesTailToTheDryRender) {
     EXPECT_EQ(wet[0], 0.0f);
     for (std::size_t i = 1; i <= 128; ++i) ASSERT_NEAR(wet[i], dry[i - 1], 1e-5f) << i;
     EXPECT_GT(largest(dry, 0, note_end), 0.1f);
-    EXPECT_EQ(largest(dry, note_end + 64, dry.size()), 0.0f) << "the dry note ends";
+    // A voice cut at its note-off fades out first.
+    const std::size_t dry_end = note_end + 64 + std::size_t(dsp::sampler::voice::end_fade_ms * 44.1f);
+    EXPECT_EQ(largest(dry, dry_end, dry.size()), 0.0f) << "the dry note ends";
     std::vector<float> difference(wet.size());
     for (std::size_t i = 0; i < wet.size(); ++i) difference[i] = wet[i] - dry[i];
     EXPECT_GT(largest(difference, 128, note_end), 1e-3f) << "the wet sound joins after the latency";
     // The tail: after the note, for about the impulse's length, then nothing.
-    EXPECT_GT(largest(wet, note_end + 64, note_end + 128 + impulse_frames / 2), 1e-3f);
+    EXPECT_GT(largest(wet, dry_end, note_end + 128 + impulse_frames / 2), 1e-3f);
     EXPECT_GT(largest(wet, note_end + 128 + impulse_frames / 2, note_end + impulse_frames), 0.0f);
     EXPECT_LT(largest(wet, note_end + impulse_frames + 512, wet.size()), 1e-6f);
 }
