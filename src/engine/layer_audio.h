@@ -756,6 +756,8 @@ public:
     void set_filter_module(const filter2_dsp_fx_module& module);
     void set_pleatra_module(const pleatra_pro_dsp_fx_module& module);
     void set_vst_fx(const vst_dsp_fx_module& module);
+    // 1: the layer plays through the pitch-and-time kit, so its samples load whole.
+    int32_t get_data_mode() const noexcept { return data_mode_; }
     int32_t get_edit_page() const noexcept { return edit_page_; }
     void set_edit_page(int32_t page) noexcept { edit_page_ = page; }
     // Names for new sections, alternates, legato entries and modules: the prefix, a space and
