@@ -16,10 +16,10 @@ audio_import_load::audio_import_load(quendel::filez::audio_pools& pools, std::ve
 void audio_import_load::run() {
     for (std::size_t i = handled_.load(std::memory_order_relaxed); i < urls_.size(); ++i) {
         if (is_cancelled()) break;
-        if (before_file) before_file(i);
-        if (is_cancelled()) break;
         const quendel::filez::sample_url& url = urls_[i];
         set_current_name(url.get_file_name());
+        if (before_file) before_file(i);
+        if (is_cancelled()) break;
         std::string reason;
         try {
             quendel::filez::counted_source audio = pools_.get_audio(url, whole_sample_, reason);

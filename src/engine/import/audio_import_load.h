@@ -55,7 +55,8 @@ public:
     // Drops every count the load took.
     void release() noexcept { loaded_.clear(); }
 
-    // Tests: called on the loading thread before each file, with its index.
+    // Tests: called on the loading thread before each file is loaded (its name is current), with
+    // its index.
     std::function<void(std::size_t)> before_file;
 
 private:
