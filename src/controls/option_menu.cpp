@@ -12,6 +12,13 @@ memory::quick_allocator_impl& int_item_pool() {
     return pool;
 }
 
+// Made at first use and kept to the process's end: items may outlive every menu.
+memory::quick_allocator_impl& pair_item_allocator() {
+    static memory::quick_allocator_impl& pool =
+        memory::get_quick_allocator(sizeof(menu_item_ex<std::pair<int, int>>), 1024, 1);
+    return pool;
+}
+
 // One level of the tree as the platform pop-up's nodes; each carries its tree node, so the
 // choice maps back to exactly the item that was shown.
 void lower_level(const node_list& list, native_popup_menu::node& out) {
@@ -49,6 +56,18 @@ void* menu_item_ex<int>::operator new(std::size_t n) {
 void menu_item_ex<int>::operator delete(void* p, std::size_t n) noexcept {
     if (n == sizeof(menu_item_ex<int>))
         int_item_pool().free(p);
+    else
+        ::operator delete(p);
+}
+
+void* menu_item_ex<std::pair<int, int>>::operator new(std::size_t n) {
+    if (n == sizeof(menu_item_ex<std::pair<int, int>>)) return pair_item_allocator().allocate();
+    return ::operator new(n);
+}
+
+void menu_item_ex<std::pair<int, int>>::operator delete(void* p, std::size_t n) noexcept {
+    if (n == sizeof(menu_item_ex<std::pair<int, int>>))
+        pair_item_allocator().free(p);
     else
         ::operator delete(p);
 }
@@ -171,6 +190,19 @@ node* find_item_by_int(node* first, node* end, int v) {
 }
 
 node* find_item_by_int(menu& m, int v) { return find_item_by_int(m.items().first(), nullptr, v); }
+
+node* find_item_by_pair(node* first, node* end, const std::pair<int, int>& v) {
+    for (node* n = first; n && n != end; n = next_sibling(n)) {
+        const auto* item = dynamic_cast<const menu_item_ex<std::pair<int, int>>*>(n->get());
+        if (item && item->data == v) return n;
+        if (node* inner = find_item_by_pair(n->children().first(), nullptr, v)) return inner;
+    }
+    return nullptr;
+}
+
+node* find_item_by_pair(menu& m, const std::pair<int, int>& v) {
+    return find_item_by_pair(m.items().first(), nullptr, v);
+}
 
 void option_menu_ex<int>::prepare(native_view*, const platform::gui::CPoint&) {
     set_checked_all(items().first(), nullptr, false);

@@ -71,6 +71,22 @@ public:
     int data;
 };
 
+// The item of the editing menus, whose pair is (command, id): from a pool of its own, as the
+// section and alternate menus make hundreds of them on each pop-up.
+template <>
+class menu_item_ex<std::pair<int, int>> : public menu_item {
+public:
+    menu_item_ex(std::string label_text, std::string short_text, int32_t item_flags, std::pair<int, int> value)
+        : menu_item(std::move(label_text), std::move(short_text), item_flags), data(value) {}
+    menu_item_ex(const std::string& label_text, int32_t item_flags, std::pair<int, int> value)
+        : menu_item(label_text, item_flags), data(value) {}
+
+    static void* operator new(std::size_t n);
+    static void operator delete(void* p, std::size_t n) noexcept;
+
+    std::pair<int, int> data;
+};
+
 using node = Container::tree_item_node<menu_item>;
 using node_list = Container::tree_list<menu_item>;
 using native_view = platform::gui::CFrame;
@@ -186,6 +202,9 @@ public:
 // titles included); null when none.
 node* find_item_by_int(node* first, node* end, int v);
 node* find_item_by_int(menu& m, int v);
+// The same for the first item whose pair equals v; null (the end) when none.
+node* find_item_by_pair(node* first, node* end, const std::pair<int, int>& v);
+node* find_item_by_pair(menu& m, const std::pair<int, int>& v);
 
 template <class T>
 class option_menu_ex;

@@ -2,6 +2,8 @@
 // Seeds of the audio file readers, written apart: the WAV and AIFF writers of the tests
 // share helper names with the package writers.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/files/file.h"
 
@@ -11,5 +13,8 @@ std::string bytes_of(files::file& file);
 std::string wav_seed();
 std::string aiff_seed();
 std::string ogg_seed();
+// (name, bytes) of files the readers refuse: a 12-bit and a 10-channel WAV, one of rate 0, one
+// without data, an AIFF-C of another compression.
+std::vector<std::pair<std::string, std::string>> refused_audio_seeds();
 
 } // namespace fuzz_seeds
