@@ -3,6 +3,7 @@
 #include "base/err/exception.h"
 #include "editor/core/main_view.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/mapping/import_progress_view.h"
 #include "gui/frame.h"
 
 namespace VST::quendel {
@@ -107,6 +108,8 @@ public:
         e_.no_layer_overlay = make({page_area, 36, {}, false, false, true});
         e_.several_layers_overlay = make({page_area, 38, {}, false, false, true});
         CViewContainer* busy_overlay = make({page_area, 39, {}, false});
+        // The import's progress lies on the busy cover, shown while an import loads.
+        busy_overlay->addView(new import_progress_view(e_.get_bitmaps().get(39), *e_.audio_import));
 
         // Slots 9 (page 13), 30 and 31 get no view.
         const main_view::view_slots slots{

@@ -7,17 +7,17 @@
 
 namespace dsp::sampler {
 
-bool choose_import_layout(import_info& context, std::size_t file_count, int32_t mode_word, int32_t key,
+bool choose_import_layout(import_mode& mode, std::size_t file_count, int32_t mode_word, int32_t key,
                           import_layout_chooser* chooser, const void* parent_window) {
-    context.mode.file_count = int32_t(file_count);
+    mode.file_count = int32_t(file_count);
     if (mode_word == 0) {
-        context.mode.mode = import_layout::none;
-        context.mode.chosen = false;
-        if (chooser) chooser->choose_layout(context.mode, parent_window);
+        mode.mode = import_layout::none;
+        mode.chosen = false;
+        if (chooser) chooser->choose_layout(mode, parent_window);
     } else {
-        decode_mode_word(mode_word, key, context.mode);
+        decode_mode_word(mode_word, key, mode);
     }
-    return context.mode.mode >= import_layout::xyz && context.mode.mode <= import_layout::quick;
+    return mode.mode >= import_layout::xyz && mode.mode <= import_layout::quick;
 }
 
 void add_loaded_files(import_info& context, audio_import_load& load) {
@@ -36,7 +36,7 @@ void add_loaded_files(import_info& context, audio_import_load& load) {
 void import_audio_files(import_info& context, quendel::filez::audio_pools& pools,
                         const std::vector<quendel::filez::sample_url>& urls, int32_t mode_word, int32_t key,
                         const void* parent_frame, import_layout_chooser* chooser) {
-    if (!choose_import_layout(context, urls.size(), mode_word, key, chooser, parent_frame)) return;
+    if (!choose_import_layout(context.mode, urls.size(), mode_word, key, chooser, parent_frame)) return;
     audio_import_load load(pools, urls, context.layer->get_data_mode() != 0);
     load.run();
     add_loaded_files(context, load);

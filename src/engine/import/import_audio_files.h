@@ -29,7 +29,7 @@ public:
 // The layout of the import: the file count noted, then mode word 0 asks the chooser (without
 // one it counts as cancelled) and any other word is decoded. False when nothing is to be
 // imported (cancelled, or a word that names no layout).
-bool choose_import_layout(import_info& context, std::size_t file_count, int32_t mode_word, int32_t key,
+bool choose_import_layout(import_mode& mode, std::size_t file_count, int32_t mode_word, int32_t key,
                           import_layout_chooser* chooser, const void* parent_window);
 
 // After a load: its files join the context in URL order and its refusals with their reasons;

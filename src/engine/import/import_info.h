@@ -80,6 +80,8 @@ public:
     // the pools topped up. Each file is placed under a guard: an error refuses that file and
     // the next one follows. Throws only what the layer's own edits throw outside a file.
     void build_sections_and_zones(quendel::filez::audio_pools& pools);
+    // The same without the top-up, for a caller whose load topped the pools up already.
+    void place_files(quendel::filez::audio_pools& pools);
 
     // The one alert of the import: the headers that apply, a line "name: reason" per refusal up
     // to summary_lines, then "and N more (see the log)". Empty when nothing was refused.

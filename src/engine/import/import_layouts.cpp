@@ -113,6 +113,11 @@ bool add_alternate_group(layer_audio& layer, const std::string& name, const std:
 } // namespace
 
 void import_info::build_sections_and_zones(quendel::filez::audio_pools& pools) {
+    place_files(pools);
+    pools.prefill();
+}
+
+void import_info::place_files(quendel::filez::audio_pools& pools) {
     const std::size_t zones_before = layer->get_zone_count();
     switch (mode.mode) {
     case import_layout::xyz:
@@ -134,7 +139,6 @@ void import_info::build_sections_and_zones(quendel::filez::audio_pools& pools) {
         break;
     }
     if (layer->get_zone_count() != zones_before) layer->refresh_sections();
-    pools.prefill();
 }
 
 void import_info::build_xyz(quendel::filez::audio_pools& pools) {
