@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "audio/cache/paged_memory.h"
@@ -137,6 +138,9 @@ private:
     // Keeps purge and top-up apart.
     platform::sys::spin_lock lock_;
     Container::owning_list<cached_item> cached_files_;
+    // The cached files by their URL with ASCII letters folded, so that an import of hundreds
+    // of files does not search the list once per file.
+    std::unordered_map<std::string, cached_item*> cached_by_url_;
     // Guards the pool list and the cached files.
     platform::sys::spin_lock tables_lock_;
     const files::library_list* libraries_;
