@@ -3,7 +3,10 @@
 // lock, the first selected zone.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "engine/layer_audio.h"
+#include "engine/mixer_channel.h"
 #include "engine/locked_pointer_list.h"
 #include "layer_fixtures.h"
 
@@ -71,6 +74,24 @@ TEST(LayerEditingRecords, TheFirstSelectedZoneComesWithAReference) {
     const dsp::sampler::zone_ptr found = layer.get_first_selected_zone();
     EXPECT_EQ(found, only);
     EXPECT_EQ(only->get_reference_count(), count + 1);
+}
+
+TEST(LayerEditingRecords, ANewSectionsSendRestsOnItsClampedLevel) {
+    struct level_case {
+        float db, level, gain;
+    } cases[] = {{0.0f, 0.0f, 1.0f},
+                 {-120.0f, -120.0f, 0.0f},
+                 {-200.0f, -120.0f, 0.0f},
+                 {std::numeric_limits<float>::quiet_NaN(), -120.0f, 0.0f},
+                 {20.0f, 12.0f, 4.0f}};
+    for (const level_case& c : cases) {
+        dsp::sampler::smoothed_volume send;
+        dsp::sampler::smoothed_volume_init(send, 0, 0, c.db);
+        EXPECT_EQ(send.level.get(), c.level) << c.db;
+        EXPECT_FLOAT_EQ(send.gain.get_current(), c.gain) << c.db;
+        EXPECT_FLOAT_EQ(send.gain.get_target(), c.gain) << c.db;
+        EXPECT_EQ(send.gain.get_frames_left(), 0u) << "at rest";
+    }
 }
 
 } // namespace
