@@ -216,6 +216,21 @@ TEST_F(AudioImportRun, ClosingTheEditorDuringALoadWaitsForTheWorker) {
     EXPECT_TRUE(ui.alerts_asked().empty());
 }
 
+TEST_F(AudioImportRun, ThePluginDeletedDuringALoadStopsItBeforeThePoolsGo) {
+    gate.allow(5);
+    ASSERT_TRUE(run->start(layer->get_id(), files(40), 0x501, 0));
+    gate.wait_at(5);
+    std::thread release([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        gate.allow(SIZE_MAX);
+    });
+    // The host's effClose: the plug-in deletes its editor, then the engine and the pools.
+    dispatch(effClose);
+    plugin = nullptr;
+    run = nullptr;
+    release.join();
+}
+
 TEST_F(AudioImportRun, AShortImportShowsNoCover) {
     gate.allow(SIZE_MAX);
     ASSERT_TRUE(run->start(layer->get_id(), files(3), 0x201, 0));
