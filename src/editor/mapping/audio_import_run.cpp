@@ -20,9 +20,9 @@ namespace VST::quendel {
 
 namespace {
 
-constexpr std::size_t worker_queue = 4;
+constexpr std::size_t import_worker_queue = 4;
 
-void log_line(const std::string& text) { err::log("audio import: " + text, err::log_level_debug, err::log_file_and_console); }
+void log_import_line(const std::string& text) { err::log("audio import: " + text, err::log_level_debug, err::log_file_and_console); }
 
 } // namespace
 
@@ -43,9 +43,9 @@ public:
                 pools_.prefill();
             }
         } catch (const err::exception& e) {
-            log_line(std::string("the load ended with an error: ") + e.what());
+            log_import_line(std::string("the load ended with an error: ") + e.what());
         } catch (...) {
-            log_line("the load ended with an unknown error");
+            log_import_line("the load ended with an unknown error");
         }
         done_.store(true, std::memory_order_release);
     }
@@ -69,7 +69,7 @@ audio_import_run::~audio_import_run() { stop(); }
 bool audio_import_run::start(int32_t layer_id, std::vector<::quendel::filez::sample_url> urls, int32_t mode_word,
                              int32_t key, const void* parent_frame) {
     if (load_) {
-        log_line("an import is still running; the new one is not started");
+        log_import_line("an import is still running; the new one is not started");
         return false;
     }
     dsp::sampler::layer_audio* layer = engine_.get_layer(layer_id);
@@ -80,7 +80,7 @@ bool audio_import_run::start(int32_t layer_id, std::vector<::quendel::filez::sam
     import_mode mode;
     if (!dsp::sampler::choose_import_layout(mode, urls.size(), mode_word, key, chooser_, parent_frame)) return false;
     if (!worker_) {
-        worker_ = std::make_unique<synchronization::async_task>(worker_queue);
+        worker_ = std::make_unique<synchronization::async_task>(import_worker_queue);
         worker_->run();
     }
     mode_ = mode;
@@ -141,7 +141,7 @@ void audio_import_run::send(int32_t event) { listener_.message(event, nullptr); 
 
 void audio_import_run::finish() {
     if (load_->is_cancelled()) {
-        log_line("cancelled after " + std::to_string(load_->get_handled()) + " of " +
+        log_import_line("cancelled after " + std::to_string(load_->get_handled()) + " of " +
                  std::to_string(load_->get_total()) + " files");
         if (cover_sent_) send(event_loading_ends);
         end_run();

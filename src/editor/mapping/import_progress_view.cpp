@@ -14,20 +14,8 @@ using platform::gui::CColor;
 using platform::gui::CDrawContext;
 using platform::gui::CRect;
 
-constexpr CColor text_colour{201, 209, 218, 255};
-constexpr const char* font_name = "Arial";
-
-// The longest start of the name that fits the width with "..." after it, cut between
-// characters; the whole name when it fits.
-std::string fitted(CDrawContext* context, const std::string& name, platform::gui::CCoord width) {
-    if (context->getStringWidth(name) <= width) return name;
-    const std::vector<size_t> starts = VST::Controls::utf8_character_starts(name);
-    for (std::size_t n = starts.size(); n-- > 0;) {
-        std::string cut = name.substr(0, starts[n]) + "...";
-        if (context->getStringWidth(cut) <= width) return cut;
-    }
-    return "...";
-}
+constexpr CColor progress_text_colour{201, 209, 218, 255};
+constexpr const char* progress_font = "Arial";
 
 } // namespace
 
@@ -42,6 +30,16 @@ import_progress_view::import_progress_view(platform::gui::CBitmap* cover_picture
 }
 
 import_progress_view::~import_progress_view() = default;
+
+std::string import_progress_view::fit_name(CDrawContext* context, const std::string& name, platform::gui::CCoord width) {
+    if (context->getStringWidth(name) <= width) return name;
+    const std::vector<size_t> starts = VST::Controls::utf8_character_starts(name);
+    for (std::size_t n = starts.size(); n-- > 0;) {
+        std::string cut = name.substr(0, starts[n]) + "...";
+        if (context->getStringWidth(cut) <= width) return cut;
+    }
+    return "...";
+}
 
 void import_progress_view::update(CDrawContext* context) {
     run_.poll();
@@ -69,12 +67,12 @@ void import_progress_view::drawBackgroundRect(CDrawContext* context, const CRect
     CViewContainer::drawBackgroundRect(context, rect);
     const CRect& at = getViewSize();
     const auto local = [&](const CRect& r) { return CRect(at.left + r.left, at.top + r.top, at.left + r.right, at.top + r.bottom); };
-    context->setFontColor(text_colour);
-    context->setFont(font_name, 12);
+    context->setFontColor(progress_text_colour);
+    context->setFont(progress_font, 12);
     context->drawString(text_, local(CRect(10, 14, 290, 32)), false, platform::gui::kCenterText);
-    context->setFont(font_name, 10);
+    context->setFont(progress_font, 10);
     const CRect name_line = local(CRect(10, 38, 290, 54));
-    context->drawString(fitted(context, file_name_, name_line.width()), name_line, false, platform::gui::kCenterText);
+    context->drawString(fit_name(context, file_name_, name_line.width()), name_line, false, platform::gui::kCenterText);
     if (platform::gui::CBitmap* picture = getBackground()) {
         const CRect track = local(bar);
         picture->draw(context, track, track_offset);

@@ -38,6 +38,11 @@ public:
     // The Cancel button's press.
     void valueChanged(platform::gui::CDrawContext* context, platform::gui::CControl* control) override;
 
+    // The longest start of the name that fits the width with "..." after it, cut between
+    // characters; the whole name when it fits.
+    static std::string fit_name(platform::gui::CDrawContext* context, const std::string& name,
+                                platform::gui::CCoord width);
+
     VST::Controls::CVSTKickButton* get_cancel_button() const noexcept { return cancel_; }
     // What the view shows now.
     const std::string& get_text() const noexcept { return text_; }

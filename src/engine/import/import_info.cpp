@@ -6,11 +6,11 @@
 
 namespace {
 
-constexpr int log_level = err::log_level_warning;
+constexpr int refusal_log_level = err::log_level_warning;
 
-bool is_continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool is_utf8_continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-std::string key_reason(int64_t key) {
+std::string off_keyboard_reason(int64_t key) {
     return "key " + std::to_string(key) + " is not on the keyboard (0 to 127)";
 }
 
@@ -19,7 +19,7 @@ std::string key_reason(int64_t key) {
 std::string_view cut_between_characters(std::string_view text, std::size_t max_bytes) noexcept {
     if (text.size() <= max_bytes) return text;
     std::size_t end = max_bytes;
-    while (end > 0 && is_continuation(text[end])) --end;
+    while (end > 0 && is_utf8_continuation(text[end])) --end;
     return text.substr(0, end);
 }
 
@@ -47,7 +47,7 @@ file_import_info& import_info::get_file_import_info(const std::string& base) {
 std::string import_info::check_name(const file_name_parse& name) const {
     if (mode.mode == import_layout::multi_key) {
         if (!name.ok) return "no key in the file name";
-        if (const int64_t key = int64_t(name.key) + key_offset; key < 0 || key > 127) return key_reason(key);
+        if (const int64_t key = int64_t(name.key) + key_offset; key < 0 || key > 127) return off_keyboard_reason(key);
         return {};
     }
     if (mode.mode != import_layout::xyz) return {};
@@ -57,7 +57,7 @@ std::string import_info::check_name(const file_name_parse& name) const {
     if (name.has_z && name.z < 0) return "alternate below 1";
     if (name.z >= file_import_info::z_cell_count) return "alternate above 128";
     if (name.z >= most_alternates) return "alternate above 16 (an alternate has 16 steps)";
-    if (const int64_t key = int64_t(name.key) + key_offset; key < 0 || key > 127) return key_reason(key);
+    if (const int64_t key = int64_t(name.key) + key_offset; key < 0 || key > 127) return off_keyboard_reason(key);
     return {};
 }
 
@@ -80,7 +80,7 @@ bool import_info::add_file(const quendel::filez::sample_url& url, const quendel:
 
 void import_info::refuse(const std::string& file_name, const std::string& reason, bool while_loading) {
     refusals.push_back({file_name, reason, while_loading});
-    err::log("audio import: " + file_name + " not imported: " + reason, log_level, err::log_file_and_console);
+    err::log("audio import: " + file_name + " not imported: " + reason, refusal_log_level, err::log_file_and_console);
 }
 
 std::string import_info::get_summary() const {

@@ -269,6 +269,22 @@ TEST_F(AudioImportRun, RefusedFilesAreNamedInOneAlertAfterThePass) {
     EXPECT_TRUE(picture.savePNG(std::string(OBERLUNE_REVIEW_DIR) + "/mapping/import_refusals.png"));
 }
 
+TEST(ImportProgressView, ALongNameIsCutBetweenCharacters) {
+    platform::gui::COffscreenContext context(400, 40);
+    context.setFont("Arial", 10);
+    std::string name;
+    for (int i = 0; i < 60; ++i) name += "\xC3\xA9"; // é
+    name += ".wav";
+    const std::string fitted = import_progress_view::fit_name(&context, name, 120);
+    ASSERT_GE(fitted.size(), 3u);
+    EXPECT_EQ(fitted.substr(fitted.size() - 3), "...");
+    const std::string kept = fitted.substr(0, fitted.size() - 3);
+    EXPECT_EQ(name.rfind(kept, 0), 0u) << "a start of the name";
+    EXPECT_EQ(kept.size() % 2, 0u) << "whole characters";
+    EXPECT_LE(context.getStringWidth(fitted), 120);
+    EXPECT_EQ(import_progress_view::fit_name(&context, "short.wav", 120), "short.wav");
+}
+
 TEST_F(AudioImportRun, NothingStartsWithoutALayoutOrALayer) {
     gate.allow(SIZE_MAX);
     const std::vector<sample_url> urls = files(2);
