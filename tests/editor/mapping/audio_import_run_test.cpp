@@ -269,6 +269,16 @@ TEST_F(AudioImportRun, RefusedFilesAreNamedInOneAlertAfterThePass) {
     EXPECT_TRUE(picture.savePNG(std::string(OBERLUNE_REVIEW_DIR) + "/mapping/import_refusals.png"));
 }
 
+TEST_F(AudioImportRun, KeysFromNamesFollowTheDefaultRootKey) {
+    gate.allow(SIZE_MAX);
+    editor->settings.default_root_key = 72; // C4: the offset is -12
+    ASSERT_TRUE(run->start(layer->get_id(), {url_of(tmp.file("drop/Piano_C4.wav", wav_bytes()))}, 0x201, 0));
+    idle_until_done();
+    const auto zones = layer->get_zones();
+    ASSERT_EQ(zones.size(), 1u);
+    EXPECT_EQ(zones[0]->get_key_low(), 60);
+}
+
 TEST(ImportProgressView, ALongNameIsCutBetweenCharacters) {
     platform::gui::COffscreenContext context(400, 40);
     context.setFont("Arial", 10);
