@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -49,6 +50,7 @@ class CViewContainer;
 }
 
 namespace VST::quendel {
+class audio_import_run;
 class main_view;
 }
 
@@ -88,6 +90,9 @@ public:
     // At the pointer's place, axis 0, no buttons.
     bool onWheel(float distance) override;
     void initializeGui() override;
+    // The events of the loading cover: 0x10023 shows the busy cover, 0x10024 hides it and asks
+    // the next idle pass for a full update. Other events are left to the base.
+    int32_t message(int32_t id, void* data) override;
 
     // ---- the controller ---------------------------------------------------------------------------
     // Marks the pages and the lower strip for redraw, sizes the frame and asks the host for the
@@ -147,6 +152,8 @@ public:
     // Set by the event handler and by the plug-in object (under editor_region).
     std::atomic<bool> full_update_pending{false};
     VST::quendel::editor_alerts alerts;
+    // The audio-file imports into layers; stopped when the editor closes.
+    std::unique_ptr<VST::quendel::audio_import_run> audio_import;
 
 private:
     // Enters a region and sets its busy flag; clears the flag and leaves on every way out.

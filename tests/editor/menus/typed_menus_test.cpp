@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -135,6 +137,46 @@ TEST(TypedMenus, ItemsOfEveryValueTypeComeFromTheirPools) {
         EXPECT_EQ(rack.items().size(), 2000u);
         EXPECT_EQ(*pair_menu::data_of(pairs.items().last()), (std::pair<int, int>{1999, -1999}));
     }
+}
+
+// Pair items of the editing menus ((command, id), as the section and alternate menus hold
+// them): the search runs depth first in menu order, submenu titles included.
+TEST(TypedMenus, PairSearchesRunDepthFirstInMenuOrder) {
+    pair_menu m;
+    node* first = m.add_item(nullptr, "first", {1, 10});
+    node* sub = m.add_submenu(nullptr, "sections 1 - 30", {2, 0});
+    node* inner = m.add_item(sub, "section 7", {3, 7});
+    node* deeper_sub = m.add_submenu(sub, "more", {2, 1});
+    node* deep = m.add_item(deeper_sub, "section 8", {3, 8});
+    node* after = m.add_item(nullptr, "same pair after the submenu", {3, 7});
+    node* all = m.items().first();
+    EXPECT_EQ(find_item_by_pair(all, nullptr, {1, 10}), first);
+    EXPECT_EQ(find_item_by_pair(all, nullptr, {3, 7}), inner) << "the submenu's item comes before its next sibling";
+    EXPECT_EQ(find_item_by_pair(all, nullptr, {3, 8}), deep);
+    EXPECT_EQ(find_item_by_pair(all, nullptr, {2, 0}), sub) << "submenu titles carry pairs too";
+    EXPECT_EQ(find_item_by_pair(all, nullptr, {7, 3}), nullptr) << "no item: the end";
+    EXPECT_EQ(find_item_by_pair(first, after, {3, 7}), inner);
+    EXPECT_EQ(find_item_by_pair(after, nullptr, {1, 10}), nullptr) << "only the range given";
+    EXPECT_EQ(*pair_menu::data_of(after), std::make_pair(3, 7));
+}
+
+TEST(TypedMenus, PairItemsComeFromAPoolAndOtherSizesFromTheHeap) {
+    using item = platform::option_menu::menu_item_ex<std::pair<int, int>>;
+    // Items freed go back to the pool and are handed out again.
+    void* block = nullptr;
+    {
+        auto a = std::make_unique<item>("a", 0, std::make_pair(1, 2));
+        block = a.get();
+    }
+    auto b = std::make_unique<item>("b", 0, std::make_pair(3, 4));
+    EXPECT_EQ(static_cast<void*>(b.get()), block);
+    // A larger object of a class derived from the item is not the pool's size.
+    struct bigger : item {
+        bigger() : item("c", 0, {5, 6}) {}
+        char extra[64] = {};
+    };
+    auto c = std::make_unique<bigger>();
+    EXPECT_EQ(c->data, std::make_pair(5, 6));
 }
 
 } // namespace
