@@ -66,8 +66,8 @@ void collect_browser_folder(const filepath& folder, int32_t alias_budget, std::v
                 files.push_back(target);
             }
             // Anything else (a FIFO, a device) is never handed to a reader.
-        } catch (const std::exception& e) {
-            log_browser_skip("an entry", entry.get_path(), e.what());
+        } catch (...) {
+            log_browser_skip("an entry", entry.get_path(), current_error_text());
         }
     }
 }

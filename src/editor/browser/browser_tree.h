@@ -223,7 +223,7 @@ public:
     platform::sys::critical_region& get_region() const noexcept { return region_; }
     int32_t get_change_count() const noexcept { return change_count_.load(std::memory_order_acquire); }
     uint64_t get_generation() const noexcept { return generation_.load(std::memory_order_acquire); }
-    // Jobs that began to run.
+    // Jobs that ran (a job superseded before it began does not count).
     uint64_t get_jobs_run() const noexcept { return jobs_run_.load(std::memory_order_acquire); }
     // The root; its children only under the region.
     node_type& get_root() noexcept { return root_; }
@@ -527,10 +527,8 @@ void browser_tree<Item, Info>::queue(synchronization::async_job* job, const std:
     if (!task_) return;
     try {
         task_->add_job(held);
-    } catch (const std::exception& e) {
-        log_browser_skip(what, root_.item->file.get_path(), e.what());
     } catch (...) {
-        log_browser_skip(what, root_.item->file.get_path(), "the job could not be queued");
+        log_browser_skip(what, root_.item->file.get_path(), current_error_text());
     }
 }
 
@@ -595,18 +593,17 @@ void browser_tree<Item, Info>::notify_entry(const filepath& entry) const {
 
 template <class Item, class Info>
 void browser_tree<Item, Info>::run_home_tree_job(const browser_scan_context& context) noexcept {
+    // A superseded job (every queued job once destruction began) does not run at all.
+    if (is_superseded(context)) return;
     jobs_run_.fetch_add(1, std::memory_order_acq_rel);
     try {
         if (browser_scan_hook* hook = hook_.load(std::memory_order_acquire)) hook->job_started();
-        if (is_superseded(context)) return;
         if (context.has_search_words())
             search(alias_budget, context);
         else
             build_home_tree(context);
-    } catch (const std::exception& e) {
-        log_browser_skip("a scan", root_.item->file.get_path(), e.what());
     } catch (...) {
-        log_browser_skip("a scan", root_.item->file.get_path(), "an unknown error");
+        log_browser_skip("a scan", root_.item->file.get_path(), current_error_text());
     }
 }
 
@@ -625,11 +622,11 @@ typename browser_tree<Item, Info>::node_type* browser_tree<Item, Info>::find_by_
 template <class Item, class Info>
 void browser_tree<Item, Info>::run_visible_tree_job(const browser_scan_context& context, const std::string& path,
                                                     const std::vector<filepath>& chain) noexcept {
+    if (is_superseded(context)) return;
     jobs_run_.fetch_add(1, std::memory_order_acq_rel);
     std::string concerned = path;
     try {
         if (browser_scan_hook* hook = hook_.load(std::memory_order_acquire)) hook->job_started();
-        if (is_superseded(context)) return;
         if (context.has_search_words()) {
             search(alias_budget, context);
             return;
@@ -653,10 +650,8 @@ void browser_tree<Item, Info>::run_visible_tree_job(const browser_scan_context& 
         } else {
             build_home_tree(context);
         }
-    } catch (const std::exception& e) {
-        log_browser_skip("a rescan", concerned, e.what());
     } catch (...) {
-        log_browser_skip("a rescan", concerned, "an unknown error");
+        log_browser_skip("a rescan", concerned, current_error_text());
     }
 }
 
@@ -729,10 +724,8 @@ void browser_tree<Item, Info>::scan_folder(node_type& folder, const filepath& di
             existing->item = std::move(fresh);
             if (!accepted) existing->flags |= browser_flag_missing;
             raise_change_count();
-        } catch (const std::exception& e) {
-            log_browser_skip("an entry", entry.get_path(), e.what());
         } catch (...) {
-            log_browser_skip("an entry", entry.get_path(), "an unknown error");
+            log_browser_skip("an entry", entry.get_path(), current_error_text());
         }
     }
     mark_missing_items(folder, context, &seen);
@@ -761,8 +754,8 @@ void browser_tree<Item, Info>::scan_folder_tree(node_type& folder, const filepat
         // A sub-folder that cannot be read is skipped alone.
         try {
             scan_folder_tree(*f.node, f.file, f.alias ? budget - 1 : budget, context);
-        } catch (const std::exception& e) {
-            log_browser_skip("a folder", f.file.get_path(), e.what());
+        } catch (...) {
+            log_browser_skip("a folder", f.file.get_path(), current_error_text());
         }
     }
 }
@@ -829,10 +822,8 @@ void browser_tree<Item, Info>::search_folder(const filepath& disk_folder, const 
             if (is_superseded(context)) return;
             insert_item(root_, std::move(item));
             if (is_folder) folders.push_back({target, item_path, alias});
-        } catch (const std::exception& e) {
-            log_browser_skip("an entry", entry.get_path(), e.what());
         } catch (...) {
-            log_browser_skip("an entry", entry.get_path(), "an unknown error");
+            log_browser_skip("an entry", entry.get_path(), current_error_text());
         }
     }
     for (const below& f : folders) {
@@ -840,8 +831,8 @@ void browser_tree<Item, Info>::search_folder(const filepath& disk_folder, const 
         if (f.alias && budget <= 0) continue;
         try {
             search_folder(f.file, f.path, f.alias ? budget - 1 : budget, context);
-        } catch (const std::exception& e) {
-            log_browser_skip("a folder", f.file.get_path(), e.what());
+        } catch (...) {
+            log_browser_skip("a folder", f.file.get_path(), current_error_text());
         }
     }
 }

@@ -56,6 +56,18 @@ bool is_system_folder(const filepath& folder) {
     return false;
 }
 
+std::string current_error_text() noexcept {
+    try {
+        throw;
+    } catch (const err::exception& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unknown error";
+    }
+}
+
 void log_browser_skip(const std::string& what, const std::string& path, const std::string& reason) noexcept {
     try {
         err::log("browser: " + what + " skipped: \"" + path + "\"" + (reason.empty() ? "" : ": " + reason),

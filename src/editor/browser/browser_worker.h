@@ -73,6 +73,8 @@ enum class browser_entry_kind { folder, file, other };
 browser_entry_kind classify_browser_entry(const filepath& target);
 // The kernel's folders (/proc, /sys, /dev) and folders on pseudo file systems: never entered.
 bool is_system_folder(const filepath& folder);
+// Inside a catch block: the message of the error being handled.
+std::string current_error_text() noexcept;
 // One line for the log: what was skipped, where, and why.
 void log_browser_skip(const std::string& what, const std::string& path, const std::string& reason) noexcept;
 
