@@ -297,6 +297,8 @@ public:
 
     // Clears the selection and rebuilds the rows.
     void on_navigate() override;
+    // The tree's, with the rows following at once.
+    void clear_selection();
     // Editor's thread, under the region: whether the node is a row at all.
     virtual bool is_item_visible(const node_type& /*node*/) const { return true; }
     virtual bool has_no_filter() const { return true; }
@@ -882,6 +884,13 @@ template <class Item, class Info>
 void browser_info<Item, Info>::on_navigate() {
     this->clear_selection();
     rebuild_visible_list();
+}
+
+template <class Item, class Info>
+void browser_info<Item, Info>::clear_selection() {
+    region_hold hold(this->region_);
+    base::clear_selection();
+    if (list_counter == this->get_change_count()) refresh_row_flags();
 }
 
 template <class Item, class Info>

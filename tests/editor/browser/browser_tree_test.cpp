@@ -242,10 +242,16 @@ TEST(browser_tree, ARowSeenBeforeTheListChangedIsFoundAgainOrLeftAlone) {
     EXPECT_TRUE(now[2].flags & files::browser_flag_selected);
     EXPECT_FALSE(now[0].flags & files::browser_flag_selected);
     // After a new home tree the row is gone: nothing is selected, nothing read freed memory.
+    browser_test::gate_hook hook;
+    b->set_scan_hook(&hook);
+    hook.hold_at("a.qwil");
     b->reset_home_tree();
+    ASSERT_TRUE(hook.wait_arrived());
     b->select_row(0, &seen[1]);
     EXPECT_EQ(seen[1].item->name, "n.qwil");
+    hook.release();
     EXPECT_TRUE(wait_idle(*b));
+    b->set_scan_hook(nullptr);
     b->get_visible_list(now);
     for (const test_row& r : now) EXPECT_FALSE(r.flags & files::browser_flag_selected) << r.item->name;
 }
