@@ -11,10 +11,12 @@ std::vector<std::tuple<std::string, std::string, std::string>> patch_file_seeds(
     std::string bytes;
     patch_files::create_layer_chunk(bytes, *layer);
     out.emplace_back("layer_patch", "rich", bytes);
+    out.emplace_back("layer_file_info", "rich", bytes);
     dsp::sampler::layer_audio plain("plain", 0);
     bytes.clear();
     patch_files::create_layer_chunk(bytes, plain);
     out.emplace_back("layer_patch", "plain", bytes);
+    out.emplace_back("layer_file_info", "plain", bytes);
     bytes.clear();
     patch_files::create_section_file_chunk(bytes, *layer, 101);
     out.emplace_back("section_file_patch", "one", bytes);
