@@ -172,7 +172,7 @@ void browser_display_config::move_after(int32_t target_id, int32_t moved_id) { m
 
 namespace {
 
-struct column_values {
+struct browser_column_values {
     const char* title;
     int32_t id;
     int64_t width, min, max;
@@ -181,37 +181,37 @@ struct column_values {
     int32_t title_left, title_right, cell_left, cell_right;
 };
 
-constexpr int32_t L = browser_column::align_left;
-constexpr int32_t R = browser_column::align_right;
-constexpr int32_t name_flags =
+constexpr int32_t column_left = browser_column::align_left;
+constexpr int32_t column_right = browser_column::align_right;
+constexpr int32_t name_column_flags =
     browser_column::flag_sorted | browser_column::flag_fixed | browser_column::flag_always_shown;
-constexpr int32_t H = browser_column::flag_hidden;
+constexpr int32_t column_hidden = browser_column::flag_hidden;
 
-constexpr std::array<column_values, 21> templates{{
-    {"Name", 0, 439, 200, 562, name_flags, L, 14, 4, 0, 3},
-    {"Last Modified", 1, 112, 100, 150, 0, R, 3, 4, 2, 4},
-    {"Size", 3, 40, 30, 50, 0, R, 3, 4, 2, 3},
-    {"Channels", 4, 44, 30, 60, 0, R, 3, 4, 2, 3},
-    {"Bits", 5, 31, 30, 50, 0, R, 3, 4, 2, 3},
-    {"Samplerate", 6, 55, 30, 70, 0, R, 3, 4, 2, 3},
-    {"Type", 7, 35, 30, 50, 0, R, 3, 4, 2, 3},
-    {"Bars", 3, 60, 40, 70, 0, R, 3, 4, 2, 3},
-    {"Meter", 4, 60, 50, 70, 0, R, 3, 4, 2, 3},
-    {"BPM", 5, 60, 50, 70, 0, R, 3, 4, 2, 3},
-    {"Path", 10, 250, 100, 500, H, L, 3, 4, 2, 3},
-    {"User Notes", 11, 100, 70, 500, H, L, 3, 4, 2, 3},
-    {"Author Notes", 12, 100, 70, 500, H, L, 3, 4, 2, 3},
-    {"Author Name", 13, 100, 70, 500, H, L, 3, 4, 2, 3},
-    {"Author Weblink", 14, 100, 70, 500, H, L, 3, 4, 2, 3},
-    {"Keywords", 15, 100, 70, 500, H, L, 3, 4, 2, 3},
-    {"Categories", 16, 100, 70, 500, H, L, 3, 4, 2, 3},
-    {"Attributes", 17, 100, 70, 500, H, L, 3, 4, 2, 3},
-    {"Product Config", 18, 100, 70, 500, H, L, 3, 4, 2, 3},
-    {"Styles", 19, 100, 70, 500, H, L, 3, 4, 2, 3},
-    {"Instruments", 20, 100, 70, 500, H, L, 3, 4, 2, 3},
+constexpr std::array<browser_column_values, 21> column_templates{{
+    {"Name", 0, 439, 200, 562, name_column_flags, column_left, 14, 4, 0, 3},
+    {"Last Modified", 1, 112, 100, 150, 0, column_right, 3, 4, 2, 4},
+    {"Size", 3, 40, 30, 50, 0, column_right, 3, 4, 2, 3},
+    {"Channels", 4, 44, 30, 60, 0, column_right, 3, 4, 2, 3},
+    {"Bits", 5, 31, 30, 50, 0, column_right, 3, 4, 2, 3},
+    {"Samplerate", 6, 55, 30, 70, 0, column_right, 3, 4, 2, 3},
+    {"Type", 7, 35, 30, 50, 0, column_right, 3, 4, 2, 3},
+    {"Bars", 3, 60, 40, 70, 0, column_right, 3, 4, 2, 3},
+    {"Meter", 4, 60, 50, 70, 0, column_right, 3, 4, 2, 3},
+    {"BPM", 5, 60, 50, 70, 0, column_right, 3, 4, 2, 3},
+    {"Path", 10, 250, 100, 500, column_hidden, column_left, 3, 4, 2, 3},
+    {"User Notes", 11, 100, 70, 500, column_hidden, column_left, 3, 4, 2, 3},
+    {"Author Notes", 12, 100, 70, 500, column_hidden, column_left, 3, 4, 2, 3},
+    {"Author Name", 13, 100, 70, 500, column_hidden, column_left, 3, 4, 2, 3},
+    {"Author Weblink", 14, 100, 70, 500, column_hidden, column_left, 3, 4, 2, 3},
+    {"Keywords", 15, 100, 70, 500, column_hidden, column_left, 3, 4, 2, 3},
+    {"Categories", 16, 100, 70, 500, column_hidden, column_left, 3, 4, 2, 3},
+    {"Attributes", 17, 100, 70, 500, column_hidden, column_left, 3, 4, 2, 3},
+    {"Product Config", 18, 100, 70, 500, column_hidden, column_left, 3, 4, 2, 3},
+    {"Styles", 19, 100, 70, 500, column_hidden, column_left, 3, 4, 2, 3},
+    {"Instruments", 20, 100, 70, 500, column_hidden, column_left, 3, 4, 2, 3},
 }};
 
-browser_column with_width(browser_column column, int64_t width) {
+browser_column column_with_width(browser_column column, int64_t width) {
     column.width = column.default_width = width;
     return column;
 }
@@ -221,7 +221,7 @@ browser_column with_width(browser_column column, int64_t width) {
 browser_column browser_column_template(const std::string& title) {
     browser_column c;
     c.title = title;
-    for (const column_values& v : templates) {
+    for (const browser_column_values& v : column_templates) {
         if (title != v.title) continue;
         c.id = v.id;
         c.width = c.default_width = v.width;
@@ -242,11 +242,11 @@ void fill_browser_columns(browser_display_config& config, browser_column_set kin
     config.clear();
     const auto add = [&config](const char* title) { config.add_column(browser_column_template(title)); };
     const auto add_name = [&config](int64_t width) {
-        config.add_column(with_width(browser_column_template("Name"), width));
+        config.add_column(column_with_width(browser_column_template("Name"), width));
     };
     switch (kind) {
     case browser_column_set::mapping_audio: {
-        browser_column name = with_width(browser_column_template("Name"), 208);
+        browser_column name = column_with_width(browser_column_template("Name"), 208);
         name.min_width = name.max_width = 208;
         name.cell_right_inset = 4;
         config.add_column(name);

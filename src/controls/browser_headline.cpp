@@ -16,7 +16,7 @@ using platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 using platform::gui::kMouseEventHandled;
 using platform::gui::kRButton;
 
-control_setup headline_setup(CBitmap* headline_bitmap, const CPoint& piece_origin, uint32_t style) {
+control_setup browser_headline_setup(CBitmap* headline_bitmap, const CPoint& piece_origin, uint32_t style) {
     control_setup setup;
     setup.bitmaps[1] = headline_bitmap;
     setup.bitmap_offsets[1] = piece_origin;
@@ -24,7 +24,7 @@ control_setup headline_setup(CBitmap* headline_bitmap, const CPoint& piece_origi
     return setup;
 }
 
-platform::gui::CHoriTxtAlign text_align(int32_t align) {
+platform::gui::CHoriTxtAlign headline_text_align(int32_t align) {
     if (align == browser_column::align_right) return platform::gui::kRightText;
     if (align == browser_column::align_centre) return platform::gui::kCenterText;
     return platform::gui::kLeftText;
@@ -68,7 +68,7 @@ browser_headline::browser_headline(const CRect& size, CControlListener* listener
                                    int32_t size_of_font, const CColor& title, const CColor& sorted_title,
                                    const CColor& drop_marker, const CPoint& separator, void* menu_owner,
                                    slider_info& horizontal_scroll)
-    : CVSTControl(size, listener, tag, background, headline_setup(headline_bitmap, piece_origin, style)),
+    : CVSTControl(size, listener, tag, background, browser_headline_setup(headline_bitmap, piece_origin, style)),
       columns(column_set),
       cap_width(caps),
       arrow_origin(arrows),
@@ -134,7 +134,7 @@ void browser_headline::draw_title(CDrawContext* context, const CRect& column, co
     const std::string fitted = fit_text(context, space.width(), c.title);
     if (fitted.empty()) return;
     context->setFontColor(c.is_sorted() ? sorted_title_colour : title_colour);
-    context->drawString(fitted, space, false, text_align(c.title_align));
+    context->drawString(fitted, space, false, headline_text_align(c.title_align));
 }
 
 void browser_headline::draw(CDrawContext* context) {

@@ -6,10 +6,10 @@ namespace quendel {
 
 namespace {
 
-constexpr std::array<const char*, 12> month_names{"jan", "feb", "mar", "apr", "may", "jun",
+constexpr std::array<const char*, 12> browser_month_names{"jan", "feb", "mar", "apr", "may", "jun",
                                                   "jul", "aug", "sep", "oct", "nov", "dec"};
 
-bool same_day(const tools::date& a, const tools::date& b) {
+bool is_same_day(const tools::date& a, const tools::date& b) {
     return a.get_day() == b.get_day() && a.get_month() == b.get_month() && a.get_year() == b.get_year();
 }
 
@@ -21,13 +21,13 @@ std::string format_date(const tools::date_time& date, const tools::date_time& re
     // Across the first of a month and of a year.
     yesterday.add_days(-1);
     std::string text;
-    if (same_day(day, reference.get_date())) {
+    if (is_same_day(day, reference.get_date())) {
         text = "today, ";
-    } else if (same_day(day, yesterday)) {
+    } else if (is_same_day(day, yesterday)) {
         text = "yesterday, ";
     } else {
         const int32_t month = day.get_month();
-        text = month >= 1 && month <= 12 ? month_names[std::size_t(month - 1)] : "?";
+        text = month >= 1 && month <= 12 ? browser_month_names[std::size_t(month - 1)] : "?";
         text += " " + std::to_string(day.get_day()) + ". " + std::to_string(day.get_year()) + ", ";
     }
     const int32_t hour = date.get_time().get_hours();

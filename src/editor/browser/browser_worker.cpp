@@ -16,14 +16,14 @@ namespace files {
 namespace {
 
 // The magic numbers of the kernel's own file systems; tmpfs and ramfs hold people's files.
-constexpr std::array<long, 15> pseudo_file_systems{
+constexpr std::array<long, 15> browser_pseudo_file_systems{
     PROC_SUPER_MAGIC,   SYSFS_MAGIC,  DEVPTS_SUPER_MAGIC, DEBUGFS_MAGIC, TRACEFS_MAGIC,
     SECURITYFS_MAGIC,   CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC, PSTOREFS_MAGIC, BPF_FS_MAGIC,
     0x62656570 /* configfs */, 0x65735543 /* fusectl */, EFIVARFS_MAGIC, 0x19800202 /* mqueue */,
     BINFMTFS_MAGIC,
 };
 
-bool below(const std::string& path, const char* folder) {
+bool is_below_folder(const std::string& path, const char* folder) {
     const std::string f = folder;
     return path == f || path.compare(0, f.size() + 1, f + "/") == 0;
 }
@@ -48,10 +48,10 @@ browser_entry_kind classify_browser_entry(const filepath& target) {
 bool is_system_folder(const filepath& folder) {
     const std::string path = folder.get_path();
     for (const char* kernel : {"/proc", "/sys", "/dev"})
-        if (below(path, kernel)) return true;
+        if (is_below_folder(path, kernel)) return true;
     struct statfs info;
     if (path.empty() || ::statfs(path.c_str(), &info) != 0) return false;
-    for (long magic : pseudo_file_systems)
+    for (long magic : browser_pseudo_file_systems)
         if (static_cast<long>(info.f_type) == magic) return true;
     return false;
 }

@@ -19,10 +19,10 @@ namespace {
 using dsp::sampler::layer_audio;
 
 // The editor's closing events, on every way out once loading began.
-class loading_scope {
+class layer_loading_scope {
 public:
-    explicit loading_scope(layer_browser_display& display) : display_(display) {}
-    ~loading_scope() {
+    explicit layer_loading_scope(layer_browser_display& display) : display_(display) {}
+    ~layer_loading_scope() {
         for (int32_t id : {event_loading_ends, event_rebuild_layer_slots, event_refresh_pages}) {
             try {
                 if (auto* editor = dynamic_cast<VST::Controls::CVSTControlListener*>(display_.getListener()))
@@ -32,20 +32,20 @@ public:
             }
         }
     }
-    loading_scope(const loading_scope&) = delete;
-    loading_scope& operator=(const loading_scope&) = delete;
+    layer_loading_scope(const layer_loading_scope&) = delete;
+    layer_loading_scope& operator=(const layer_loading_scope&) = delete;
 
 private:
     layer_browser_display& display_;
 };
 
-std::string name_without_extension(const files::filepath& file) {
+std::string layer_name_of_file(const files::filepath& file) {
     std::string name = file.get_name();
     strings::remove_extension(name);
     return name;
 }
 
-constexpr uint32_t carried_flags = layer_audio::flag_selected | layer_audio::flag_ignore_program_changes;
+constexpr uint32_t layer_carried_flags = layer_audio::flag_selected | layer_audio::flag_ignore_program_changes;
 
 } // namespace
 
@@ -157,7 +157,7 @@ void layer_browser_display::load_selected() {
         report_error();
         return;
     }
-    loading_scope closing(*this);
+    layer_loading_scope closing(*this);
     try {
         tell_listener(event_loading_begins, nullptr);
         if (frame_ && !frame_->isClosed()) frame_->doIdleStuff();
@@ -172,11 +172,11 @@ void layer_browser_display::load_selected() {
         selected = engine.get_layer(selected_id);
         if (!selected) return;
         layer->set_midi_input(selected->get_midi_input_port(), selected->get_midi_input_channel());
-        const uint32_t carried = selected->get_flags() & carried_flags;
-        layer->clear_flags(carried_flags);
+        const uint32_t carried = selected->get_flags() & layer_carried_flags;
+        layer->clear_flags(layer_carried_flags);
         layer->set_flags(carried);
         layer->set_file_url(info.file_access.get_url_for_file(file));
-        layer->set_name(name_without_extension(file));
+        layer->set_name(layer_name_of_file(file));
         layer->set_modified(false);
         for (int32_t id : {event_reset_project_views, event_drop_layer_set, event_clear_audio_editor})
             tell_listener(id, nullptr);
@@ -195,7 +195,7 @@ void layer_browser_display::append_selected() {
         return;
     }
     if (chosen.empty()) return;
-    loading_scope closing(*this);
+    layer_loading_scope closing(*this);
     try {
         tell_listener(event_loading_begins, nullptr);
         if (frame_ && !frame_->isClosed()) frame_->doIdleStuff();
@@ -223,7 +223,7 @@ void layer_browser_display::append_selected() {
             layer->set_midi_input(port, channel);
             layer->set_file_url(info.file_access.get_url_for_file(file));
             layer->set_flags(layer_audio::flag_selected);
-            layer->set_name(name_without_extension(file));
+            layer->set_name(layer_name_of_file(file));
             layer->set_modified(false);
             engine.add_layer(std::move(layer));
         } catch (...) {

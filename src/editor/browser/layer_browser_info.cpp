@@ -16,20 +16,20 @@ namespace quendel {
 
 namespace {
 
-constexpr int64_t chunk_header_size = 8;
+constexpr int64_t layer_chunk_header_size = 8;
 
-bool shorter_than_a_header(const files::filepath& file) {
+bool is_shorter_than_a_layer_header(const files::filepath& file) {
     struct stat info;
-    return ::stat(file.get_path().c_str(), &info) != 0 || info.st_size < chunk_header_size;
+    return ::stat(file.get_path().c_str(), &info) != 0 || info.st_size < layer_chunk_header_size;
 }
 
-// ---- the comparators ------------------------------------------------------------------------------
+// ---- the layer_comparators ------------------------------------------------------------------------------
 
-int compare_paths(const browser_layer_item& a, const browser_layer_item& b) {
+int compare_layer_paths(const browser_layer_item& a, const browser_layer_item& b) {
     return strings::compare_no_case_lexical(a.path, b.path);
 }
 
-bool layer_by_path(const browser_layer_item& a, const browser_layer_item& b) { return compare_paths(a, b) < 0; }
+bool layer_by_path(const browser_layer_item& a, const browser_layer_item& b) { return compare_layer_paths(a, b) < 0; }
 
 bool layer_by_date(const browser_layer_item& a, const browser_layer_item& b) {
     return milliseconds_since_1970(a.modified) < milliseconds_since_1970(b.modified);
@@ -38,11 +38,11 @@ bool layer_by_date(const browser_layer_item& a, const browser_layer_item& b) {
 template <std::size_t Field>
 bool layer_by_text(const browser_layer_item& a, const browser_layer_item& b) {
     const int texts = strings::compare_no_case_lexical(a.info.get(Field), b.info.get(Field));
-    return texts != 0 ? texts < 0 : compare_paths(a, b) < 0;
+    return texts != 0 ? texts < 0 : compare_layer_paths(a, b) < 0;
 }
 
 // Sort column + 1: -1 (none), 0 ("Name"), 1 ("Last Modified"), 2 to 9, 10 ("Path"), 11 to 20.
-constexpr std::array<layer_browser_info::compare_function, 22> comparators{
+constexpr std::array<layer_browser_info::compare_function, 22> layer_comparators{
     layer_by_path,     layer_by_path,     layer_by_date,     layer_by_path,     layer_by_path,     layer_by_path,
     layer_by_path,     layer_by_path,     layer_by_path,     layer_by_path,     layer_by_path,     layer_by_path,
     layer_by_text<0>,  layer_by_text<1>,  layer_by_text<2>,  layer_by_text<3>,  layer_by_text<4>,  layer_by_text<5>,
@@ -69,7 +69,7 @@ void browser_layer_item::read_info() {
         return;
     }
     // A short file is no layer file (an empty separator file among them); never an error.
-    if (!file.is_valid() || shorter_than_a_header(file)) return;
+    if (!file.is_valid() || is_shorter_than_a_layer_header(file)) return;
     valid = patch_files::read_patch_file_info(file, patch_files::layer_tag, info);
     if (info.get(0) == layer_info_placeholder) info.set(0, std::string());
 }
@@ -191,7 +191,7 @@ bool layer_browser_info::matches_word(const browser_layer_item& item, const std:
 
 layer_browser_info::compare_function layer_comparator(int32_t sort_column) {
     const int32_t index = sort_column + 1;
-    return index >= 0 && index < int32_t(comparators.size()) ? comparators[std::size_t(index)] : &layer_by_path;
+    return index >= 0 && index < int32_t(layer_comparators.size()) ? layer_comparators[std::size_t(index)] : &layer_by_path;
 }
 
 bool contains_no_case(const std::string& text, const std::string& word) {
