@@ -43,6 +43,9 @@ using clock_type = std::chrono::steady_clock;
 constexpr int file_count = 20000;
 constexpr int folder_count = 200;
 
+// The bench thread's waits: short sleeps, so it takes no core from the worker on a busy machine.
+void pause() { std::this_thread::sleep_for(std::chrono::microseconds(20)); }
+
 double seconds_since(clock_type::time_point start) {
     return std::chrono::duration<double>(clock_type::now() - start).count();
 }
@@ -118,7 +121,7 @@ content& shared() {
 }
 
 void wait_idle(const quendel::layer_browser_info& info) {
-    while (info.is_scanning()) std::this_thread::yield();
+    while (info.is_scanning()) pause();
 }
 
 // Every folder of the root opened as its row's opening does (its flag, then its scan), without
@@ -169,6 +172,7 @@ double plain_walk_seconds(const std::string& shape) {
 }
 
 void BM_plain_walk(benchmark::State& state, const char* shape) {
+    shared();  // the content is written before anything is timed
     for (auto _ : state) {
         const auto start = clock_type::now();
         benchmark::DoNotOptimize(walk(files::filepath(shared().root / shape / "layers"), false));
@@ -182,7 +186,6 @@ void BM_walk_reading_4k(benchmark::State& state, const char* shape) {
         benchmark::DoNotOptimize(walk(files::filepath(shared().root / shape / "layers"), true));
         state.SetIterationTime(seconds_since(start));
     }
-    state.counters["x_plain_walk"] = 0;
 }
 
 // ---- the browser ------------------------------------------------------------------------------
@@ -200,11 +203,11 @@ void BM_whole_scan(benchmark::State& state, const char* shape) {
         if (nested) {
             const int32_t count = info->get_change_count();
             open_every_folder(*info);
-            while (info->get_change_count() == count && info->is_scanning()) std::this_thread::yield();
+            while (info->get_change_count() == count && info->is_scanning()) pause();
         } else {
             info->reset_home_tree();
             const int32_t posted = info->get_change_count();
-            while (info->get_change_count() == posted && info->is_scanning()) std::this_thread::yield();
+            while (info->get_change_count() == posted && info->is_scanning()) pause();
         }
         first_row = seconds_since(start);
         wait_idle(*info);
@@ -234,7 +237,7 @@ void BM_search_one_percent(benchmark::State& state, const char* shape) {
                 info->get_visible_list(rows);
                 if (!rows.empty()) break;
             }
-            std::this_thread::yield();
+            pause();
         }
         first_row = seconds_since(start);
         wait_idle(*info);
@@ -278,7 +281,7 @@ void BM_posting_while_scanning(benchmark::State& state) {
         for (int i = 0; i < 100; ++i) {
             // Let the worker fill the tree a little between postings.
             const int32_t count = info->get_change_count();
-            while (info->get_change_count() - count < 200 && info->is_scanning()) std::this_thread::yield();
+            while (info->get_change_count() - count < 200 && info->is_scanning()) pause();
             const auto start = clock_type::now();
             if (i % 2)
                 info->reset_home_tree();
@@ -292,11 +295,13 @@ void BM_posting_while_scanning(benchmark::State& state) {
     state.counters["longest_posting_ms"] = longest * 1000;
 }
 
-// A sort click on the flat folder (a new column: re-sort and rebuild) against a stable sort of the
-// 20,000 names with the same comparison.
+// A sort click on the flat folder that reorders it (from "Last Modified", the order the files
+// were written in, back to "Name": a re-sort of the tree and a rebuild of the rows) against a
+// stable sort of the 20,000 names, in the same starting order, with the same comparison.
 void BM_sort_click(benchmark::State& state) {
     std::unique_ptr<bench_info> info = shared().make("flat");
     wait_idle(*info);
+    info->set_sort_order(1, false);
     std::vector<quendel::browser_layer_item_info> rows;
     info->get_visible_list(rows);
     std::vector<std::string> paths;
@@ -310,16 +315,17 @@ void BM_sort_click(benchmark::State& state) {
         });
         reference = std::min(reference, seconds_since(start));
     }
-    double click = 0;
-    int32_t column = 0;
+    double click = 1e9;
     for (auto _ : state) {
-        column = column == 0 ? 10 : 0;  // "Path" and "Name" sort by the same comparison
+        info->set_sort_order(1, false);
         const auto start = clock_type::now();
-        info->set_sort_order(column, false);
-        click = seconds_since(start);
-        state.SetIterationTime(click);
+        info->set_sort_order(0, false);
+        const double took = seconds_since(start);
+        click = std::min(click, took);
+        state.SetIterationTime(took);
     }
     state.counters["x_stable_sort"] = click / reference;
+    state.counters["stable_sort_ms"] = reference * 1000;
     state.counters["rows"] = double(rows.size());
 }
 
@@ -354,6 +360,7 @@ void BM_idle_pass(benchmark::State& state) {
         state.SetIterationTime(idle);
     }
     state.counters["percent_of_full_redraw"] = 100 * idle / full;
+    state.counters["rows"] = double(display->get_rows().size());
     state.counters["full_redraw_ms"] = full * 1000;
     frame->forget();
 }

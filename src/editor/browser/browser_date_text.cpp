@@ -28,7 +28,11 @@ std::string format_date(const tools::date_time& date, const tools::date_time& re
     } else {
         const int32_t month = day.get_month();
         text = month >= 1 && month <= 12 ? browser_month_names[std::size_t(month - 1)] : "?";
-        text += " " + std::to_string(day.get_day()) + ". " + std::to_string(day.get_year()) + ", ";
+        text += ' ';
+        text += std::to_string(day.get_day());
+        text += ". ";
+        text += std::to_string(day.get_year());
+        text += ", ";
     }
     const int32_t hour = date.get_time().get_hours();
     text += std::to_string(hour % 12) + ":" + std::to_string(date.get_time().get_minutes()) + (hour > 11 ? "pm" : "am");

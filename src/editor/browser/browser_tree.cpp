@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/platform/local_time.h"
 
 namespace files {
 
@@ -15,12 +14,7 @@ tools::date_time read_modification_date(const filepath& file) {
     if (path.empty() || ::lstat(path.c_str(), &info) != 0)
         throw error::file_path(std::string("browser: cannot read the modification date: ") + std::strerror(errno), path,
                                file.get_name(), errno);
-    tools::date_time date = platform::date_time_from_absolute_time(double(info.st_mtim.tv_sec) -
-                                                                    platform::absolute_time_unix_offset);
-    const tools::time& t = date.get_time();
-    date.get_time() = tools::time(t.get_hours(), t.get_minutes(), t.get_seconds(),
-                                  int32_t(info.st_mtim.tv_nsec / 1000000));
-    return date;
+    return browser_file_date(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
 }
 
 basic_browser_item::basic_browser_item(std::string item_path, std::string item_name, filepath item_file,
@@ -29,9 +23,14 @@ basic_browser_item::basic_browser_item(std::string item_path, std::string item_n
     if (file.is_valid()) modified = read_modification_date(file);
 }
 
+basic_browser_item::basic_browser_item(std::string item_path, std::string item_name, const browser_entry& entry,
+                                       uint32_t item_flags)
+    : path(std::move(item_path)), name(std::move(item_name)), file(entry.target), flags(item_flags),
+      modified(entry.modified) {}
+
 basic_browser_item::~basic_browser_item() = default;
 
-std::shared_ptr<basic_browser_item> basic_browser_item::refresh() const { return nullptr; }
+std::shared_ptr<basic_browser_item> basic_browser_item::refresh(const browser_entry&) const { return nullptr; }
 
 std::string basic_browser_item::disk_name() const {
     const std::size_t slash = path.rfind('/');

@@ -24,7 +24,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -60,13 +59,15 @@ public:
     // Reads the modification date of a valid file (throws what that throws); an invalid one
     // (a root folder that is not there) keeps the default date.
     basic_browser_item(std::string item_path, std::string item_name, filepath item_file, uint32_t item_flags);
+    // From what the scan read of the entry: its target and date, no further look at the disk.
+    basic_browser_item(std::string item_path, std::string item_name, const browser_entry& entry, uint32_t item_flags);
     basic_browser_item(const basic_browser_item&) = default;
     basic_browser_item& operator=(const basic_browser_item&) = default;
     virtual ~basic_browser_item();
 
-    // Null when the file is as it was read; otherwise a new item read afresh, to be swapped in
-    // for this one. The base never changes.
-    virtual std::shared_ptr<basic_browser_item> refresh() const;
+    // Null when the file is as it was read (now: what a scan read of its entry this time);
+    // otherwise a new item read afresh, to be swapped in for this one. The base never changes.
+    virtual std::shared_ptr<basic_browser_item> refresh(const browser_entry& now) const;
 
     bool is_folder() const noexcept { return file.is_folder(); }
     // The name found on disk: the last element of the path (the name of a titled separator is
@@ -108,6 +109,7 @@ public:
 
     std::shared_ptr<const Item> item;
     uint32_t flags;           // the node's: selected, open, missing
+    uint64_t listed = 0;      // the worker's: the folder scan that last listed it
     tree_node* parent;
     const std::string file_key;
     child_list children;      // in sort order
@@ -126,7 +128,9 @@ public:
 
     browser_source_item() = default;
     browser_source_item(const browser_source_item&) = default;
+    browser_source_item(browser_source_item&&) noexcept = default;
     browser_source_item& operator=(const browser_source_item&) = default;
+    browser_source_item& operator=(browser_source_item&&) noexcept = default;
     virtual ~browser_source_item() = default;
 
     // The node's place in the tree.
@@ -177,10 +181,9 @@ public:
     node_type* find_node(const std::string& path);
     node_type* find_child_by_file(node_type& folder, const filepath& file);
     node_type* insert_item(node_type& folder, std::shared_ptr<const Item> item);
-    // Worker: children not seen by the scan that just listed the folder are tested outside the
-    // region (all children without a seen set) and marked under it.
-    void mark_missing_items(node_type& folder, const browser_scan_context& context,
-                            const std::unordered_set<const node_type*>* seen = nullptr);
+    // Worker: children that the folder scan numbered listed did not list (every child for 0)
+    // are tested outside the region and marked under it.
+    void mark_missing_items(node_type& folder, const browser_scan_context& context, uint64_t listed = 0);
     // Every child list, stably, with the compare function.
     void sort_tree();
     bool is_folder_path(const std::string& path);
@@ -260,6 +263,7 @@ private:
     std::atomic<int32_t> pending_jobs_{0};
     std::atomic<uint64_t> jobs_run_{0};
     std::atomic<browser_scan_hook*> hook_{nullptr};
+    uint64_t folder_scans_ = 0;  // the worker's
     std::unique_ptr<async_browser_task> task_; // last: starts once the rest is made
 };
 
@@ -353,6 +357,20 @@ private:
 
 // ---- browser_tree -------------------------------------------------------------------------------
 
+// An entry that is neither a folder nor a regular file, and the kernel's folders, never become
+// items: one log line each.
+inline bool usable_entry(const filepath& entry, const browser_entry& found) {
+    if (found.kind == browser_entry_kind::other) {
+        log_browser_skip("an entry that is neither a folder nor a file", entry.get_path(), "");
+        return false;
+    }
+    if (found.kind == browser_entry_kind::folder && is_system_folder(found.target)) {
+        log_browser_skip("a system folder", entry.get_path(), "never entered");
+        return false;
+    }
+    return true;
+}
+
 namespace browser_detail {
 
 template <class Item>
@@ -370,11 +388,21 @@ void clear_selection_below(Node& node) {
 
 template <class Node, class Compare>
 void sort_below(Node& node, Compare compare) {
-    std::stable_sort(node.children.begin(), node.children.end(),
-                     [compare](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) {
-                         return compare(*a->item, *b->item);
-                     });
-    for (auto& child : node.children) sort_below(*child, compare);
+    auto& children = node.children;
+    if (children.size() > 1) {
+        // Sorted beside their items, so that a comparison reads the items alone.
+        using entry = std::pair<const typename Node::item_type*, std::unique_ptr<Node>>;
+        std::vector<entry> sorted;
+        sorted.reserve(children.size());
+        for (auto& child : children) {
+            const auto* item = child->item.get();
+            sorted.emplace_back(item, std::move(child));
+        }
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [compare](const entry& a, const entry& b) { return compare(*a.first, *b.first); });
+        for (std::size_t i = 0; i < sorted.size(); ++i) children[i] = std::move(sorted[i].second);
+    }
+    for (auto& child : children) sort_below(*child, compare);
 }
 
 } // namespace browser_detail
@@ -449,12 +477,16 @@ typename browser_tree<Item, Info>::node_type* browser_tree<Item, Info>::insert_i
     region_hold hold(region_);
     auto node = std::make_unique<node_type>(std::move(item), &folder);
     // Before the first child that does not sort before the new item: equal ones go after it.
+    // A folder lists its entries in name order, so the new item mostly goes last: one compare.
     const compare_function compare = compare_;
-    const auto at = std::lower_bound(folder.children.begin(), folder.children.end(), node,
-                                     [compare](const std::unique_ptr<node_type>& child,
-                                               const std::unique_ptr<node_type>& added) {
-                                         return compare(*child->item, *added->item);
-                                     });
+    auto& children = folder.children;
+    const auto at = children.empty() || compare(*children.back()->item, *node->item)
+                        ? children.end()
+                        : std::lower_bound(children.begin(), children.end(), node,
+                                           [compare](const std::unique_ptr<node_type>& child,
+                                                     const std::unique_ptr<node_type>& added) {
+                                               return compare(*child->item, *added->item);
+                                           });
     node_type* inserted = node.get();
     folder.children.insert(at, std::move(node));
     folder.by_file.emplace(std::string_view(inserted->file_key), inserted);
@@ -464,13 +496,13 @@ typename browser_tree<Item, Info>::node_type* browser_tree<Item, Info>::insert_i
 
 template <class Item, class Info>
 void browser_tree<Item, Info>::mark_missing_items(node_type& folder, const browser_scan_context& context,
-                                                  const std::unordered_set<const node_type*>* seen) {
+                                                  uint64_t listed) {
     std::vector<std::pair<node_type*, filepath>> tested;
     {
         region_hold hold(region_);
         if (is_superseded(context)) return;
         for (auto& child : folder.children)
-            if (!seen || seen->count(child.get()) == 0) tested.emplace_back(child.get(), child->item->file);
+            if (listed == 0 || child->listed != listed) tested.emplace_back(child.get(), child->item->file);
     }
     std::vector<node_type*> gone;
     for (auto& [node, file] : tested) {
@@ -674,7 +706,7 @@ void browser_tree<Item, Info>::scan_folder(node_type& folder, const filepath& di
         log_browser_skip("a system folder", disk_folder.get_path(), "never entered");
         return;
     }
-    std::unordered_set<const node_type*> seen;
+    const uint64_t listed = ++folder_scans_;
     const directory_iterator end;
     for (directory_iterator it(disk_folder); it != end; ++it) {
         if (is_superseded(context)) return;
@@ -684,39 +716,31 @@ void browser_tree<Item, Info>::scan_folder(node_type& folder, const filepath& di
         notify_entry(entry);
         if (is_superseded(context)) return;
         try {
-            const bool alias = entry.is_alias();
-            if (alias && budget <= 0) continue;
-            const filepath target = alias ? resolve_file_path(entry) : entry;
-            const browser_entry_kind kind = classify_browser_entry(target);
-            if (kind == browser_entry_kind::other) {
-                log_browser_skip("an entry that is neither a folder nor a file", entry.get_path(), "");
-                continue;
-            }
-            if (kind == browser_entry_kind::folder && is_system_folder(target)) {
-                log_browser_skip("a system folder", entry.get_path(), "never entered");
-                continue;
-            }
+            browser_entry found;
+            if (!read_browser_entry(entry, budget > 0, found) || !usable_entry(entry, found)) continue;
+            const bool alias = found.alias;
+            const browser_entry_kind kind = found.kind;
             node_type* existing = nullptr;
             std::shared_ptr<const Item> existing_item;
             if (had_children) {
                 region_hold hold(region_);
                 if (is_superseded(context)) return;
-                existing = find_child_by_file(folder, target);
+                existing = find_child_by_file(folder, found.target);
                 if (existing) {
                     existing_item = existing->item;
-                    seen.insert(existing);
+                    existing->listed = listed;
                 }
             }
             if (!existing) {
-                auto item = std::make_shared<Item>(browser_child_path(folder_path, name), name, target,
+                auto item = std::make_shared<Item>(browser_child_path(folder_path, name), name, found,
                                                    alias ? browser_flag_alias : 0);
                 if (kind == browser_entry_kind::file && !accept_item(*item, context)) continue;
                 region_hold hold(region_);
                 if (is_superseded(context)) return;
-                seen.insert(insert_item(folder, std::move(item)));
+                insert_item(folder, std::move(item))->listed = listed;
                 continue;
             }
-            std::shared_ptr<basic_browser_item> renewed = existing_item->refresh();
+            std::shared_ptr<basic_browser_item> renewed = existing_item->refresh(found);
             if (!renewed) continue;
             auto fresh = std::static_pointer_cast<Item>(renewed);
             // A file that no longer passes (no longer a file of the kind) leaves the rows.
@@ -730,7 +754,7 @@ void browser_tree<Item, Info>::scan_folder(node_type& folder, const filepath& di
             log_browser_skip("an entry", entry.get_path(), current_error_text());
         }
     }
-    mark_missing_items(folder, context, &seen);
+    mark_missing_items(folder, context, listed);
 }
 
 template <class Item, class Info>
@@ -786,18 +810,11 @@ void browser_tree<Item, Info>::search_folder(const filepath& disk_folder, const 
         notify_entry(entry);
         if (is_superseded(context)) return;
         try {
-            const bool alias = entry.is_alias();
-            if (alias && budget <= 0) continue;
-            const filepath target = alias ? resolve_file_path(entry) : entry;
-            const browser_entry_kind kind = classify_browser_entry(target);
-            if (kind == browser_entry_kind::other) {
-                log_browser_skip("an entry that is neither a folder nor a file", entry.get_path(), "");
-                continue;
-            }
-            if (kind == browser_entry_kind::folder && is_system_folder(target)) {
-                log_browser_skip("a system folder", entry.get_path(), "never entered");
-                continue;
-            }
+            browser_entry found;
+            if (!read_browser_entry(entry, budget > 0, found) || !usable_entry(entry, found)) continue;
+            const bool alias = found.alias;
+            const browser_entry_kind kind = found.kind;
+            const filepath& target = found.target;
             bool existing = false;
             bool existing_folder = false;
             std::string existing_path;
@@ -815,7 +832,7 @@ void browser_tree<Item, Info>::search_folder(const filepath& disk_folder, const 
                 if (existing_folder) folders.push_back({target, existing_path, alias});
                 continue;
             }
-            auto item = std::make_shared<Item>(browser_child_path(tree_path, name), name, target,
+            auto item = std::make_shared<Item>(browser_child_path(tree_path, name), name, found,
                                                alias ? browser_flag_alias : 0);
             const bool is_folder = kind == browser_entry_kind::folder;
             if (!is_folder && !accept_item(*item, context)) continue;

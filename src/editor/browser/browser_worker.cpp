@@ -10,6 +10,7 @@
 
 #include "base/err/exception.h"
 #include "base/files/file_error.h"
+#include "base/platform/local_time.h"
 
 namespace files {
 
@@ -43,6 +44,39 @@ browser_entry_kind classify_browser_entry(const filepath& target) {
     if (S_ISDIR(info.st_mode)) return browser_entry_kind::folder;
     if (S_ISREG(info.st_mode)) return browser_entry_kind::file;
     return browser_entry_kind::other;
+}
+
+tools::date_time browser_file_date(int64_t seconds, int64_t nanoseconds) {
+    tools::date_time date =
+        platform::date_time_from_absolute_time(double(seconds) - platform::absolute_time_unix_offset);
+    const tools::time& t = date.get_time();
+    date.get_time() = tools::time(t.get_hours(), t.get_minutes(), t.get_seconds(), int32_t(nanoseconds / 1000000));
+    return date;
+}
+
+bool read_browser_entry(const filepath& entry, bool follow_links, browser_entry& out) {
+    const std::string path = entry.get_path();
+    struct stat info;
+    if (path.empty() || ::lstat(path.c_str(), &info) != 0)
+        throw error::file_path(std::string("browser: cannot read the entry: ") + std::strerror(errno), path,
+                               entry.get_name(), errno);
+    out.alias = S_ISLNK(info.st_mode);
+    if (out.alias) {
+        if (!follow_links) return false;
+        out.target = resolve_file_path(entry);
+        const std::string target = out.target.get_path();
+        if (::stat(target.c_str(), &info) != 0)
+            throw error::file_path(std::string("browser: cannot read the link's target: ") + std::strerror(errno),
+                                   target, out.target.get_name(), errno);
+    } else {
+        out.target = entry;
+    }
+    out.kind = S_ISDIR(info.st_mode)   ? browser_entry_kind::folder
+               : S_ISREG(info.st_mode) ? browser_entry_kind::file
+                                       : browser_entry_kind::other;
+    out.modified = browser_file_date(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+    out.size = int64_t(info.st_size);
+    return true;
 }
 
 bool is_system_folder(const filepath& folder) {

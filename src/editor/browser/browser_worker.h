@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/files/filepath.h"
+#include "base/tools/date_time.h"
 #include "base/memory/intrusive_ptr.h"
 #include "base/sync/async_job.h"
 #include "base/sync/async_task.h"
@@ -71,6 +72,21 @@ enum class browser_entry_kind { folder, file, other };
 // stat of the path: a folder, a regular file, or something that is neither (a FIFO, a socket,
 // a device) and must never be opened. Throws files::error::file_path when it cannot be read.
 browser_entry_kind classify_browser_entry(const filepath& target);
+
+// What one lstat of a listed entry (and for a link its resolution and the target's stat) tells:
+// the scans ask the disk nothing more before they make an item or refresh one.
+struct browser_entry {
+    filepath target;  // the entry, or the link's target
+    browser_entry_kind kind = browser_entry_kind::other;
+    bool alias = false;
+    tools::date_time modified;  // the target's, to the millisecond
+    int64_t size = 0;
+};
+// False for a link when links are not followed. Throws for an entry that cannot be read, a
+// dangling link or a link loop.
+bool read_browser_entry(const filepath& entry, bool follow_links, browser_entry& out);
+// A file time as a local date and time, to the millisecond.
+tools::date_time browser_file_date(int64_t seconds, int64_t nanoseconds);
 // The kernel's folders (/proc, /sys, /dev) and folders on pseudo file systems: never entered.
 bool is_system_folder(const filepath& folder);
 // Inside a catch block: the message of the error being handled.

@@ -148,9 +148,11 @@ void layer_browser_display::load_selected() {
         file = files::filepath(chosen.front().get_path());
         if (!file.is_valid()) return;
         if (recent) recent->add_recent_layer(file);
-        if (selected->is_modified() &&
-            !platform::message_box_ok_cancel(layer_modified_question, platform::alert_title, getFrame()))
-            return;
+        if (selected->is_modified()) {
+            if (!platform::message_box_ok_cancel(layer_modified_question, platform::alert_title, getFrame())) return;
+            // The layer may have been replaced while the question was open.
+            if (!engine.get_layer(selected_id)) return;
+        }
         bytes = read_whole_layer_file(file);
         if (bytes.empty()) return;
     } catch (...) {

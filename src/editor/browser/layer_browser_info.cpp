@@ -59,9 +59,15 @@ browser_layer_item::browser_layer_item(std::string item_path, std::string item_n
     read_info();
 }
 
+browser_layer_item::browser_layer_item(std::string item_path, std::string item_name, const files::browser_entry& entry,
+                                       uint32_t item_flags)
+    : basic_browser_item(std::move(item_path), std::move(item_name), entry, item_flags) {
+    read_info(entry.size);
+}
+
 browser_layer_item::~browser_layer_item() = default;
 
-void browser_layer_item::read_info() {
+void browser_layer_item::read_info(int64_t known_size) {
     info = patch_info();
     valid = false;
     if (file.is_folder()) {
@@ -69,15 +75,15 @@ void browser_layer_item::read_info() {
         return;
     }
     // A short file is no layer file (an empty separator file among them); never an error.
-    if (!file.is_valid() || is_shorter_than_a_layer_header(file)) return;
+    if (!file.is_valid()) return;
+    if (known_size >= 0 ? known_size < layer_chunk_header_size : is_shorter_than_a_layer_header(file)) return;
     valid = patch_files::read_patch_file_info(file, patch_files::layer_tag, info);
     if (info.get(0) == layer_info_placeholder) info.set(0, std::string());
 }
 
-std::shared_ptr<files::basic_browser_item> browser_layer_item::refresh() const {
-    const tools::date_time now = files::read_modification_date(file);
-    if (now.compare(modified, tools::precision_millisecond) == 0) return nullptr;
-    return std::make_shared<browser_layer_item>(path, disk_name(), file, flags & files::browser_flag_alias);
+std::shared_ptr<files::basic_browser_item> browser_layer_item::refresh(const files::browser_entry& now) const {
+    if (now.modified.compare(modified, tools::precision_millisecond) == 0) return nullptr;
+    return std::make_shared<browser_layer_item>(path, disk_name(), now, flags & files::browser_flag_alias);
 }
 
 // ---- the information ------------------------------------------------------------------------------

@@ -30,14 +30,18 @@ class browser_layer_item : public files::basic_browser_item {
 public:
     // Reads the file's information at once (read_info); a file that cannot be read throws.
     browser_layer_item(std::string item_path, std::string item_name, files::filepath item_file, uint32_t item_flags);
+    // From what the scan read of the entry (its date and size).
+    browser_layer_item(std::string item_path, std::string item_name, const files::browser_entry& entry,
+                       uint32_t item_flags);
     browser_layer_item(const browser_layer_item&) = default;
     ~browser_layer_item() override;
 
     // A new item, read again, when the file's date changed in any part down to the millisecond.
-    std::shared_ptr<files::basic_browser_item> refresh() const override;
+    std::shared_ptr<files::basic_browser_item> refresh(const files::browser_entry& now) const override;
     // A folder is valid and reads nothing; a file is valid when it begins with a "lyrc" chunk,
     // whose "pinf" (if any) gives the texts. A file shorter than a chunk header is not valid.
-    void read_info();
+    // The size when the caller knows it, else -1.
+    void read_info(int64_t known_size = -1);
 
     patch_info info;
     bool valid = false;

@@ -39,8 +39,9 @@ public:
     // The navigation back to "/" and a new home tree, its scan queued.
     void reset_home_tree() {
         this->reset_navigation();
-        this->current_path = "/";
-        this->headline_path = "/";
+        // Assigned by character: g++ 12 at -O2 warns falsely on a literal assigned to a member.
+        this->current_path.assign(1, '/');
+        this->headline_path.assign(1, '/');
         this->update_home_tree();
         this->on_navigate();
     }

@@ -35,11 +35,14 @@ public:
         : basic_browser_item(std::move(item_path), std::move(item_name), std::move(item_file), item_flags) {
         if (file.is_valid() && !is_folder()) read();
     }
+    test_item(std::string item_path, std::string item_name, const files::browser_entry& entry, uint32_t item_flags)
+        : basic_browser_item(std::move(item_path), std::move(item_name), entry, item_flags) {
+        if (!is_folder()) read();
+    }
 
-    std::shared_ptr<files::basic_browser_item> refresh() const override {
-        const tools::date_time now = files::read_modification_date(file);
-        if (now.compare(modified, tools::precision_millisecond) == 0) return nullptr;
-        return std::make_shared<test_item>(path, disk_name(), file, flags & files::browser_flag_alias);
+    std::shared_ptr<files::basic_browser_item> refresh(const files::browser_entry& now) const override {
+        if (now.modified.compare(modified, tools::precision_millisecond) == 0) return nullptr;
+        return std::make_shared<test_item>(path, disk_name(), now, flags & files::browser_flag_alias);
     }
 
     // Reads of file contents, by every item of every test.

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,11 +53,13 @@ public:
     void valueChanged(platform::gui::CDrawContext*, platform::gui::CControl*) override {}
     int32_t message(int32_t id, void*) override {
         events.push_back(hex(id));
+        if (id == throw_on && foreign) throw std::logic_error("not one of ours");
         if (id == throw_on) throw err::runtime_error("cannot clear audio editor for some unknown reason!");
         return 0;
     }
     std::vector<std::string> events;
     int32_t throw_on = 0;
+    bool foreign = false;
 };
 
 const strings_list whole_load{"10023", "1002A", "1001F", "1003B", "10024", "10019", "1000F"};
@@ -177,16 +181,50 @@ TEST(layer_browser_display, ADamagedFileIsReportedAndTheLoadStillEnds) {
 }
 
 TEST(layer_browser_display, AThrowingListenerStillHearsTheClosingEvents) {
+    const struct {
+        bool foreign;
+        strings_list alerts;
+    } cases[] = {{false, {"cannot clear audio editor for some unknown reason!"}}, {true, {}}};
+    for (const auto& c : cases) {
+        display_fixture f;
+        f.write_layer(std::string(layer_fixture::layers) + "/x.qwil");
+        auto* old = f.add_layer();
+        auto& d = f.make_display();
+        f.listener.throw_on = quendel::event_clear_audio_editor;
+        f.listener.foreign = c.foreign;
+        f.info->select_row(0);
+        d.load_selected();
+        EXPECT_EQ(f.listener.events, whole_load) << c.foreign;
+        EXPECT_EQ(f.selected(), old) << c.foreign;
+        EXPECT_EQ(f.alerts(), c.alerts) << c.foreign;
+    }
+}
+
+// Answers the question about the modified layer as a person would, after something else let
+// the selected layer go while the alert was open.
+class meanwhile_back_end : public platform::ui::scripted_back_end {
+public:
+    int show_alert(const platform::ui::alert& question) override {
+        if (meanwhile) meanwhile();
+        scripted_back_end::show_alert(question);
+        return 0;
+    }
+    std::function<void()> meanwhile;
+};
+
+TEST(layer_browser_display, ALayerGoneWhileTheQuestionWasOpenIsNotReplaced) {
     display_fixture f;
+    meanwhile_back_end answers;
+    platform::ui::scoped_back_end installed(answers);
     f.write_layer(std::string(layer_fixture::layers) + "/x.qwil");
-    auto* old = f.add_layer();
+    f.add_layer()->set_modified(true);
     auto& d = f.make_display();
-    f.listener.throw_on = quendel::event_clear_audio_editor;
+    answers.meanwhile = [&f] { f.engine().delete_selected_layers(); };
     f.info->select_row(0);
     d.load_selected();
-    EXPECT_EQ(f.listener.events, whole_load);
-    EXPECT_EQ(f.selected(), old);
-    EXPECT_EQ(f.alerts(), strings_list{"cannot clear audio editor for some unknown reason!"});
+    EXPECT_EQ(answers.alerts_asked().size(), 1u);
+    EXPECT_TRUE(f.set_names().empty());
+    EXPECT_TRUE(f.listener.events.empty());
 }
 
 TEST(layer_browser_display, AddingTakesFreeMidiInputsInListOrder) {
