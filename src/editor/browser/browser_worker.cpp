@@ -33,7 +33,8 @@ bool is_below_folder(const std::string& path, const char* folder) {
 
 async_browser_task::async_browser_task() : async_task(job_capacity) { run(); }
 
-async_browser_task::~async_browser_task() = default;
+// Joined here, while the worker still finds this class's jobs behind its virtual calls.
+async_browser_task::~async_browser_task() { shut_down(); }
 
 browser_entry_kind classify_browser_entry(const filepath& target) {
     struct stat info;
