@@ -194,8 +194,8 @@ void BM_walk_reading_4k(benchmark::State& state, const char* shape) {
 // every file; the nested one lists its 200 folders, then each folder's opening reads its files.
 void BM_whole_scan(benchmark::State& state, const char* shape) {
     const bool nested = std::string(shape) == "nested";
-    double first_row = 0;
-    double whole = 0;
+    double first_row = 0;  // the slowest of the runs
+    double whole = 1e9;    // the fastest, as the reference
     for (auto _ : state) {
         std::unique_ptr<bench_info> info = shared().make(shape);
         wait_idle(*info);
@@ -209,10 +209,11 @@ void BM_whole_scan(benchmark::State& state, const char* shape) {
             const int32_t posted = info->get_change_count();
             while (info->get_change_count() == posted && info->is_scanning()) pause();
         }
-        first_row = seconds_since(start);
+        first_row = std::max(first_row, seconds_since(start));
         wait_idle(*info);
-        whole = seconds_since(start);
-        state.SetIterationTime(whole);
+        const double took = seconds_since(start);
+        whole = std::min(whole, took);
+        state.SetIterationTime(took);
     }
     state.counters["first_row_ms"] = first_row * 1000;
     state.counters["x_plain_walk"] = whole / plain_walk_seconds(shape);
@@ -221,8 +222,8 @@ void BM_whole_scan(benchmark::State& state, const char* shape) {
 void BM_search_one_percent(benchmark::State& state, const char* shape) {
     std::unique_ptr<bench_info> info = shared().make(shape);
     wait_idle(*info);
-    double first_row = 0;
-    double whole = 0;
+    double first_row = 0;  // the slowest of the runs
+    double whole = 1e9;    // the fastest, as the reference
     std::size_t found = 0;
     for (auto _ : state) {
         info->set_search_string("");
@@ -239,12 +240,13 @@ void BM_search_one_percent(benchmark::State& state, const char* shape) {
             }
             pause();
         }
-        first_row = seconds_since(start);
+        first_row = std::max(first_row, seconds_since(start));
         wait_idle(*info);
-        whole = seconds_since(start);
+        const double took = seconds_since(start);
+        whole = std::min(whole, took);
         info->get_visible_list(rows);
         found = rows.size();
-        state.SetIterationTime(whole);
+        state.SetIterationTime(took);
     }
     state.counters["first_row_ms"] = first_row * 1000;
     state.counters["x_plain_walk"] = whole / plain_walk_seconds(shape);
@@ -258,13 +260,14 @@ void BM_rescan_unchanged(benchmark::State& state, const char* shape) {
         open_every_folder(*info);
         wait_idle(*info);
     }
-    double whole = 0;
+    double whole = 1e9;
     for (auto _ : state) {
         const auto start = clock_type::now();
         info->refresh();
         wait_idle(*info);
-        whole = seconds_since(start);
-        state.SetIterationTime(whole);
+        const double took = seconds_since(start);
+        whole = std::min(whole, took);
+        state.SetIterationTime(took);
     }
     state.counters["x_plain_walk"] = whole / plain_walk_seconds(shape);
 }
@@ -352,12 +355,13 @@ void BM_idle_pass(benchmark::State& state) {
         frame->idle();
         full = std::min(full, seconds_since(start));
     }
-    double idle = 0;
+    double idle = 0;  // the slowest pass
     for (auto _ : state) {
         const auto start = clock_type::now();
         frame->idle();
-        idle = seconds_since(start);
-        state.SetIterationTime(idle);
+        const double took = seconds_since(start);
+        idle = std::max(idle, took);
+        state.SetIterationTime(took);
     }
     state.counters["percent_of_full_redraw"] = 100 * idle / full;
     state.counters["rows"] = double(display->get_rows().size());
