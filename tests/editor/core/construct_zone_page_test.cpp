@@ -481,7 +481,9 @@ TEST(ZonePageSkin, EveryRowsPictureLiesInsideARegionOfItsBitmap) {
         const auto area = [](const CRect& r) { return int64_t(r.width()) * r.height(); };
         const bool found = std::any_of(b->regions.begin(), b->regions.end(), [&](const quendel::skin::region& r) {
             return r.kind != quendel::skin::region_kind::alpha && r.kind != quendel::skin::region_kind::key &&
-                   CRect(r.footprint()).bound(part) == part && area(r.footprint()) <= 4 * area(part);
+                   CRect(r.footprint()).bound(part) == part &&
+                   // A row of looks as high as the control, or a picture of about its size.
+                   (r.footprint().height() == part.height() || area(r.footprint()) <= 4 * area(part));
         });
         EXPECT_TRUE(found) << "(" << part.left << ", " << part.top << ", " << part.right << ", " << part.bottom << ")";
     };
