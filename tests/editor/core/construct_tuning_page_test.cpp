@@ -118,7 +118,8 @@ TEST_F(TuningPage, TheStepListsShowTwentyFourRowsOfFifteenPixels) {
     }
 }
 
-// The covers stay hidden: neither drawn nor hit, so a click on a list under them opens its row.
+// The covers stay hidden: neither drawn nor hit, so a click on a list under them opens its row;
+// even shown, an image control passes the click through.
 TEST_F(TuningPage, TheHiddenCoversTakeNoClick) {
     probe_skin probes(tmp, {41});
     dsp::sampler::layer_audio* layer = add_layer();
@@ -140,6 +141,18 @@ TEST_F(TuningPage, TheHiddenCoversTakeNoClick) {
     EXPECT_EQ(driver.source_at(w.left + 3, w.top + 3), CPoint(50, 79));
     driver.click(w.left + 20, w.top + 5);
     EXPECT_TRUE(list->is_editing());
+    list->end_edit();
+    editor->getFrame()->setFocusView(nullptr);
+    // Shown, the cover over the lists draws its picture from below the page and still lets the
+    // click through.
+    auto* cover = editor->controls[395];
+    cover->setVisible(true);
+    driver.render();
+    EXPECT_EQ(driver.source_at(w.left + 3, w.top + 3), CPoint(50, 630 + 23));
+    driver.advance_ms(1000);
+    driver.click(w.left + 20, w.top + 25);
+    EXPECT_TRUE(list->is_editing());
+    cover->setVisible(false);
     list->set_tuning(nullptr);
 }
 

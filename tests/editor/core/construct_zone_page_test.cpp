@@ -162,6 +162,8 @@ TEST_F(ZonePage, TheKeyControlsStepWholeKeysWhileSeveralZonesDiffer) {
     } rows[] = {
         {-34, 254, 2, 128.0f / 254, "+1"}, {-35, 254, -2, 126.0f / 254, "-1"}, {-36, 254, 0, 0.5f, "0"},
         {-34, 254, 4, 129.0f / 254, "+2"}, {-35, 0, 2, 0.5f, "0"},
+        // Beyond the range: held to it.
+        {-36, 254, 400, 1.0f, "+127"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.tag) + " " + r.shown);
@@ -338,6 +340,8 @@ TEST_F(ZonePage, ACaptionShowsOnlyWhereNoMenuIsSet) {
         const char* updated;
     } rows[] = {
         {-422, 3, "", "C 3"}, {-34, 2, "", "E 1"}, {-35, 2, "", "D 1"}, {-36, 2, "", "F# 1"},
+        // No mode until zone editing gives the menu its text, never the caption "sample".
+        {-57, 2, "", ""},
     };
     for (const auto& r : rows) EXPECT_EQ(at<VST::Controls::vst_option_menu>(r.tag)->text, r.made) << r.tag;
     for (const auto& r : rows) {
@@ -391,6 +395,28 @@ TEST_F(ZonePage, TheSwitchesAndFurtherButtonsSitWhereTheirRowsPutThem) {
         {-442, {260, 78 + 390, 309, 78 + 405}},
     };
     for (const auto& r : rows) EXPECT_EQ(control<platform::gui::CView>(r.tag)->getFrameRect(), r.window) << r.tag;
+}
+
+// The further switches draw their own pictures where their pages show them: -417 on page 1,
+// -421 on page 3, -441 and -442 on the left list of page 3.
+TEST_F(ZonePage, TheFurtherSwitchesDrawFromTheirSheets) {
+    probe_skin probes(tmp, {2, 14, 42});
+    dsp::sampler::layer_audio* layer = add_layer();
+    layer->set_flags(0x4000);
+    ASSERT_TRUE(open());
+    const struct {
+        int32_t tag;
+        int32_t page;
+        CPoint source;
+    } rows[] = {{-417, 1, {11, 100}}, {-421, 3, {159, 1}}, {-441, 3, {336, 157}}, {-442, 3, {336, 157}}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.tag);
+        show_page(r.page);
+        driver.render();
+        const CRect w = control<platform::gui::CView>(r.tag)->getFrameRect();
+        EXPECT_EQ(driver.source_at(w.left, w.top), r.source);
+        EXPECT_EQ(driver.source_at(w.right - 1, w.bottom - 1), CPoint(r.source.x + w.width() - 1, r.source.y + w.height() - 1));
+    }
 }
 
 // -424 is bound to option bit 0x4 of the selected alternate: type 12, index 2, every other word 0,
