@@ -122,7 +122,8 @@ void make_button(construction_plan& plan, const button_row& r) {
         build_on_off_button(plan, s);
 }
 
-// A typed or dragged count stays within 1 to 24: the display's range holds it.
+// A typed or dragged count stays within 1 to 24: the display's range holds it. Its fourth
+// picture (bitmap 19, the disabled look) is never drawn with style 0.
 void make_steps_display(construction_plan& plan) {
     value_display_spec s;
     s.tag = steps_tag;
@@ -149,6 +150,8 @@ void make_steps_display(construction_plan& plan) {
     build_value_display(plan, s);
 }
 
+// The row field's edit look is bitmap 8 at (27, 120); the lists take no further picture of
+// bitmap 19.
 void make_step_list(construction_plan& plan, const step_list_row& r) {
     auto* list = new tune_item_edit(r.rect, plan.listener(), r.tag, plan.bitmap(page_bitmap), plan.bitmap(cell_bitmap),
                                     corner(r.rect), cell_look, 0, nullptr, palette(12, 2), palette(17, 2),

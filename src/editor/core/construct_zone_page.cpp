@@ -139,7 +139,8 @@ menu_holder make_key_menu(construction_plan& plan, zone_key key) {
 }
 
 // A key control shows its key menu and, while several zones differ in the key, a drag moves
-// them all by whole keys: the change shows value x 254 - 127 with its sign.
+// them all by whole keys: the change shows value x 254 - 127 with its sign. Of the drag values
+// 254, -127, 0, 254, 0 the class keeps all but the reserved third.
 void make_key_control(construction_plan& plan, const key_row& r) {
     constexpr float change_scale = 254.0f;
     constexpr float change_offset = -127.0f;
@@ -257,6 +258,8 @@ void make_section_list(construction_plan& plan) {
     const menu_holder list_menu;
     // One reference to the shared automation menu for the call; the list keeps its own.
     const menu_holder automation(e.shared_menus.get_automation_options());
+    // The rows' list colours and row picture (bitmap 32) come with the mapping editor, which
+    // draws the rows; the list keeps the rename field's look.
     name_edit_look look;
     look.font_name = construction_font;
     look.font_size = construction_font_size;
