@@ -567,6 +567,10 @@ public:
     void root_key_up();
     void root_key_down();
     void root_key_center();
+    // Every selected zone, in list order, under the shared zone lock.
+    void apply_to_selected_zones(void (*operation)(zone&));
+    // Lowest and highest velocity mirrored (127 - high, 127 - low).
+    void invert_selected_zones_velocity();
     // Flips the selection of every visible zone overlapping the keys and velocities (inclusive).
     void toggle_zone_selection_in_area(int32_t key_low, int32_t key_high, int32_t velocity_low, int32_t velocity_high);
     int32_t count_visible_zones() const;
