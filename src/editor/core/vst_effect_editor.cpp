@@ -145,6 +145,8 @@ void CVSTEffectEditor::clear_views() {
     main_view = nullptr;
     layer_edit_view = nullptr;
     page_tabs = nullptr;
+    sample_editor = nullptr;
+    midi_edit_view = nullptr;
     for (platform::gui::CViewContainer** view :
          {&root_container, &extension_strip, &custom_panel_container, &settings_page, &mixer_upper_panel,
           &channel_panel, &top_bar, &page_12_container, &no_layer_overlay, &several_layers_overlay})

@@ -142,6 +142,14 @@ public:
     platform::gui::CViewContainer* page_12_container = nullptr;
     platform::gui::CViewContainer* no_layer_overlay = nullptr;
     platform::gui::CViewContainer* several_layers_overlay = nullptr;
+    // The zone page's sample editor and MIDI edit view; null until their subsystems build them.
+    platform::gui::CView* sample_editor = nullptr;
+    platform::gui::CView* midi_edit_view = nullptr;
+    // The zone map's two-byte state word, which the zone map reads and writes; kept over openings.
+    uint16_t zone_map_state = 0;
+    // The plug-in object's editor of the selected layer's zones, handed to the zone page's
+    // controls; none until zone editing lands.
+    void* zones_modifier = nullptr;
     uint32_t midi_note_count = 0;
     // The requested window height, applied by the next idle pass.
     bool resize_pending = false;
