@@ -25,6 +25,10 @@ void construct_left_column(construction_plan& plan);
 // The top bar's page tabs (construct_top_bar.cpp).
 void construct_top_bar(construction_plan& plan);
 
+// Page 3: the alternates editor and the legato editor, the name and section link of the
+// current legato section, and the list button (construct_alternates_page.cpp).
+void construct_alternates_page(construction_plan& plan);
+
 // The areas every opening builds, in the order of the construction's run.
 std::vector<construction_area> standard_construction_areas();
 
