@@ -8,7 +8,12 @@
 namespace VST::quendel {
 
 std::vector<construction_area> standard_construction_areas() {
-    return {construct_left_column, construct_top_bar, construct_alternates_page};
+    return {
+        construct_left_column,
+        construct_top_bar,
+        construct_alternates_page,
+        construct_left_lists,
+    };
 }
 
 void build_editor_controls(CVSTEffectEditor& editor) {

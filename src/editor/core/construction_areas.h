@@ -29,6 +29,10 @@ void construct_top_bar(construction_plan& plan);
 // current legato section, and the list button (construct_alternates_page.cpp).
 void construct_alternates_page(construction_plan& plan);
 
+// The left lists of pages 1, 3 and 0, each list in its scrolling frame, and the page-6 left
+// panel's mixer options (construct_left_lists.cpp).
+void construct_left_lists(construction_plan& plan);
+
 // The areas every opening builds, in the order of the construction's run.
 std::vector<construction_area> standard_construction_areas();
 

@@ -12,6 +12,7 @@
 #include "controls/automation_controls.h"
 #include "controls/buttons.h"
 #include "controls/caption_and_selector_controls.h"
+#include "controls/mapping_lists.h"
 #include "controls/option_menu_control.h"
 #include "controls/peak_lamp.h"
 #include "controls/switches.h"
@@ -360,10 +361,10 @@ const manifest_row manifest[] = {
     {313, checked, "CVSTOnOffButton", page_3, {522, 4, 568, 19}, false, 0, 0, nullptr},
     {314, empty},
     {315, pending, nullptr, member_of_260},
-    {316, pending, nullptr, left_list_1},
-    {317, pending, nullptr, left_list_3},
-    {318, pending, nullptr, left_list_3},
-    {319, pending, nullptr, left_list_0},
+    {316, checked, "mapping_sections_display_edit", left_list_1, {7, 18, 314, 562}, false, 0.5f, 0, nullptr},
+    {317, checked, "mapping_sections_display_edit", left_list_3, {7, 18, 314, 381}, false, 0.5f, 0, nullptr},
+    {318, checked, "mapping_sections_display_edit", left_list_3, {7, 408, 314, 562}, false, 0.5f, 0, nullptr},
+    {319, checked, "mapping_sections_display_edit", left_list_0, {7, 18, 314, 562}, false, 0.5f, 0, nullptr},
     {320, checked, "CVSTKickButton", left_strip, {129, 5, 175, 20}, false, 0, 0, nullptr},
     {321, checked, "dynamic_option_menu_ex", top_left, {187, 58, 199, 73}, false, 0.5f, 0, nullptr},
     {322, checked, "CVSTParamDisplayDeluxe", top_left, {137, 58, 187, 73}, true, 0.5f, 0.5f, "440.00 Hz"},
@@ -372,7 +373,7 @@ const manifest_row manifest[] = {
     {325, pending, nullptr, page_1},
     {326, pending, nullptr, page_1},
     {327, checked, "CVSTOnOffButton", left_strip, {242, 5, 280, 20}, false, 0, 0, nullptr},
-    {328, pending, nullptr, page_6_left},
+    {328, pending, "VST::quendel::mixer_selected_channels_display_edit", page_6_left},
     {329, checked, "search_text_edit", top_left, {210, 26, 297, 41}, false, 0.5f, 0, "empty"},
     {330, checked, "CVSTKickButton", top_left, {297, 26, 309, 41}, false, 0, 0, nullptr},
     {331, checked, "CVSTKickButton", top_left, {268, 27, 309, 40}, true, 0, 0, nullptr},
@@ -407,7 +408,7 @@ const manifest_row manifest[] = {
     {360, pending, nullptr, page_12},
     {361, empty},
     {362, empty},
-    {363, pending, nullptr, page_6_left},
+    {363, checked, "dynamic_option_menu_ex", page_6_left, {10, 5, 97, 20}, false, 0.5f, 0, nullptr},
     {364, pending, nullptr, page_1},
     {365, pending, nullptr, page_1},
     {366, empty},
@@ -1059,6 +1060,7 @@ bool is_class(const platform::gui::CView* view, const std::string& name) {
         {"alternate_position", typeid(VST::quendel::alternate_position)},
         {"automation_on_off_button", typeid(VST::quendel::automation_on_off_button)},
         {"automation_kick_button", typeid(VST::quendel::automation_kick_button)},
+        {"mapping_sections_display_edit", typeid(VST::quendel::mapping_sections_display_edit)},
     };
     const auto it = classes.find(name);
     return it != classes.end() && std::type_index(typeid(*view)) == it->second;
@@ -1089,10 +1091,14 @@ protected:
         case settings_page: return m->get_slot(11);
         case page_10: return m->get_slot(12);
         case page_11: return m->get_slot(13);
+        case left_list_1: return m->get_slot(19);
+        case left_list_0: return m->get_slot(21);
         case top_bar: return m->get_slot(14);
         case top_left: return m->get_slot(15);
         case left_header: return m->get_slot(16);
         case left_strip: return m->get_slot(17);
+        case left_list_2: return m->get_slot(18);
+        case left_list_3: return m->get_slot(20);
         case page_6_left: return m->get_slot(22);
         case page_12: return m->get_slot(26);
         case bottom_strip: return editor->extension_strip;
