@@ -13,6 +13,7 @@ std::vector<construction_area> standard_construction_areas() {
         construct_top_bar,
         construct_alternates_page,
         construct_left_lists,
+        construct_info_pages,
     };
 }
 

@@ -33,6 +33,11 @@ void construct_alternates_page(construction_plan& plan);
 // panel's mixer options (construct_left_lists.cpp).
 void construct_left_lists(construction_plan& plan);
 
+// The information pages of the layer, the layer set and the project (their headlines, info
+// texts, author lines with the web link's button, keyword, category and attribute lines) and
+// the settings page's version line (construct_info_pages.cpp).
+void construct_info_pages(construction_plan& plan);
+
 // The areas every opening builds, in the order of the construction's run.
 std::vector<construction_area> standard_construction_areas();
 
