@@ -14,6 +14,7 @@ std::vector<construction_area> standard_construction_areas() {
         construct_alternates_page,
         construct_left_lists,
         construct_info_pages,
+        construct_late_additions,
     };
 }
 

@@ -38,6 +38,12 @@ void construct_left_lists(construction_plan& plan);
 // the settings page's version line (construct_info_pages.cpp).
 void construct_info_pages(construction_plan& plan);
 
+// What the construction makes among the custom control pages for other pages: the covers of
+// page 1 and the layer strip, the section page's flag switches, the zone page's tempo display
+// and tempo analysis, the legato editor's hidden choice and chance, the information pages'
+// styles and instruments lines (construct_late_additions.cpp).
+void construct_late_additions(construction_plan& plan);
+
 // The areas every opening builds, in the order of the construction's run.
 std::vector<construction_area> standard_construction_areas();
 

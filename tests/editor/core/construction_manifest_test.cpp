@@ -15,8 +15,10 @@
 #include "controls/mapping_lists.h"
 #include "controls/option_menu_control.h"
 #include "controls/peak_lamp.h"
+#include "controls/picture_controls.h"
 #include "controls/switches.h"
 #include "controls/vu_meter.h"
+#include "controls/zone_param_display.h"
 #include "editor/core/construction_areas.h"
 #include "editor/mapping/alternate_name_fields.h"
 #include "editor/mapping/alternate_step_tables.h"
@@ -696,9 +698,9 @@ const manifest_row manifest[] = {
     {648, pending, nullptr, page_0},
     {649, pending, nullptr, page_0},
     {650, pending, nullptr, page_0},
-    {651, pending, nullptr, page_1},
-    {652, pending, nullptr, left_strip},
-    {653, pending, nullptr, left_strip},
+    {651, checked, "CVSTImageControl", page_1, {0, 0, 573, 206}, true, 0.5f, 0, nullptr},
+    {652, checked, "CVSTImageControl", left_strip, {0, 4, 124, 117}, true, 0.5f, 0, nullptr},
+    {653, checked, "CVSTImageControl", left_strip, {0, 320, 124, 395}, true, 0.5f, 0, nullptr},
     {654, empty},
     {655, empty},
     {656, empty},
@@ -836,10 +838,10 @@ const manifest_row manifest[] = {
     {788, pending, nullptr, page_0},
     {789, pending, nullptr, page_0},
     {790, pending, nullptr, page_0},
-    {791, pending, nullptr, page_1},
-    {792, pending, nullptr, page_2},
-    {793, pending, nullptr, page_1},
-    {794, pending, nullptr, page_2},
+    {791, checked, "CVSTOnOffButton", page_1, {471, 5, 517, 19}, false, 0, 0, nullptr},
+    {792, checked, "zone_param_display", page_2, {517, 275, 566, 285}, true, 0, 0, "undefined"},
+    {793, checked, "CVSTOnOffButton", page_1, {410, 5, 466, 19}, false, 0, 0, nullptr},
+    {794, checked, "CVSTKickButton", page_2, {477, 275, 517, 285}, true, 0, 0, nullptr},
     {795, pending, nullptr, settings_tab_b},
     {796, pending, nullptr, settings_tab_b},
     {797, pending, nullptr, settings_tab_d},
@@ -864,14 +866,14 @@ const manifest_row manifest[] = {
     {816, pending, nullptr, settings_tab_e},
     {817, pending, nullptr, settings_tab_e},
     {818, pending, nullptr, settings_tab_e},
-    {819, pending, nullptr, page_9},
-    {820, pending, nullptr, page_10},
-    {821, pending, nullptr, page_11},
-    {822, pending, nullptr, page_9},
-    {823, pending, nullptr, page_10},
-    {824, pending, nullptr, page_11},
-    {825, pending, nullptr, page_3},
-    {826, pending, nullptr, page_3},
+    {819, checked, "text_edit", page_9, {17, 337, 556, 348}, false, 0.5f, 0, "text"},
+    {820, checked, "text_edit", page_10, {17, 337, 556, 348}, false, 0.5f, 0, "text"},
+    {821, checked, "text_edit", page_11, {17, 337, 556, 348}, false, 0.5f, 0, "text"},
+    {822, checked, "text_edit", page_9, {17, 375, 556, 386}, false, 0.5f, 0, "text"},
+    {823, checked, "text_edit", page_10, {17, 375, 556, 386}, false, 0.5f, 0, "text"},
+    {824, checked, "text_edit", page_11, {17, 375, 556, 386}, false, 0.5f, 0, "text"},
+    {825, checked, "vst_option_menu", page_3, {321, 530, 561, 545}, true, 0.5f, 0, "unused"},
+    {826, checked, "CVSTParamDisplayDeluxe", page_3, {137, 529, 199, 544}, true, 0, 0, "0.0 %"},
     {827, empty},
     {828, empty},
     {829, empty},
@@ -1062,6 +1064,8 @@ bool is_class(const platform::gui::CView* view, const std::string& name) {
         {"automation_kick_button", typeid(VST::quendel::automation_kick_button)},
         {"mapping_sections_display_edit", typeid(VST::quendel::mapping_sections_display_edit)},
         {"text_edit", typeid(VST::Controls::text_edit)},
+        {"CVSTImageControl", typeid(VST::Controls::CVSTImageControl)},
+        {"zone_param_display", typeid(VST::quendel::zone_param_display)},
     };
     const auto it = classes.find(name);
     return it != classes.end() && std::type_index(typeid(*view)) == it->second;
