@@ -243,7 +243,8 @@ TEST_F(InfoPages, ReviewPicturesOfTheInformationPagesInBothWindows) {
         field(-269)->set_text("");
         for (int32_t page : page_numbers) {
             show(page);
-            EXPECT_TRUE(driver.save_png(folder + "/page_" + std::to_string(page) + (tall ? "_tall.png" : "_short.png")));
+            const std::string name = "/page_" + std::to_string(page) + (tall ? "_tall.png" : "_short.png");
+            EXPECT_TRUE(driver.save_png(folder + name));
         }
         dispatch(effEditClose);
     }

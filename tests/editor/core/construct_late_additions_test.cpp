@@ -58,7 +58,11 @@ TEST_F(LateAdditions, TheCoversAreHiddenPicturesThatNoClickEverHits) {
         uint32_t bitmap;
         CPoint look;
         CPoint press;  // in the window, over the counting control
-    } rows[] = {{651, 1, 24, {0, 0}, {330, 59}}, {652, 17, 10, {0, 164}, {10, 150}}, {653, 17, 10, {130, 160}, {10, 465}}};
+    } rows[] = {
+        {651, 1, 24, {0, 0}, {330, 59}},
+        {652, 17, 10, {0, 164}, {10, 150}},
+        {653, 17, 10, {130, 160}, {10, 465}},
+    };
     editor->main_view->set_page(1);
     driver.render();
     for (const auto& r : rows) {

@@ -12,6 +12,7 @@
 #include "controls/mapping_lists.h"
 #include "controls/option_menu_control.h"
 #include "engine/layer_audio.h"
+#include "gui/bitmap_recorder.h"
 #include "page_skin_check.h"
 
 namespace left_lists_tests {
@@ -122,7 +123,8 @@ TEST_F(LeftLists, ThePagesListFlagsShowTheirLeftListsInPlaceOfTheStrip) {
         layer->set_flags(r.flags);
         editor->main_view->set_page(r.page);
         editor->main_view->update_pages();
-        for (int32_t n : {slot_list_1, slot_list_3, slot_list_0}) EXPECT_EQ(slot(n)->isVisible(), n == r.list_slot) << n;
+        for (int32_t n : {slot_list_1, slot_list_3, slot_list_0})
+            EXPECT_EQ(slot(n)->isVisible(), n == r.list_slot) << n;
         EXPECT_EQ(slot(slot_strip)->isVisible(), r.list_slot == 0);
         EXPECT_EQ(slot(slot_header)->isVisible(), r.list_slot == 0);
     }
@@ -158,7 +160,8 @@ TEST(LeftListsSkin, EveryPictureLiesInsideARegionOfItsBitmap) {
         skin.expect_inside(what + "'s scroll bar", r.bar_look.bitmap, skin.at(r.bar_look.at, r.bar));
     }
     // The handle's three tiles of 9 x 7.
-    skin.expect_inside("handle", handle_bitmap, CRect(handle_look.x, handle_look.y, handle_look.x + 9, handle_look.y + 21));
+    skin.expect_inside("handle", handle_bitmap,
+                       CRect(handle_look.x, handle_look.y, handle_look.x + 9, handle_look.y + 21));
     skin.expect_inside("rows", row_bitmap, CRect(0, 0, 298, 16));
     skin.expect_inside("mixer options", panel_bitmap,
                        skin.at({mixer_options_rect.left, mixer_options_rect.top}, mixer_options_rect));
@@ -166,6 +169,38 @@ TEST(LeftListsSkin, EveryPictureLiesInsideARegionOfItsBitmap) {
                        skin.at(selected_channels_look, CRect(0, 0, 291, 188)));
     skin.expect_inside("selected channels' scroll bar", panel_bitmap,
                        skin.at(selected_channels_bar_look, selected_channels_bar));
+}
+
+// Drawing the pages with their left lists, the page-6 left panel and page 1 under its shown
+// cover uses only pictures of the generated skin.
+TEST_F(LeftLists, DrawingUsesOnlyTheCachesPicturesOfTheGeneratedSkin) {
+    dsp::sampler::layer_audio* layer = add_layer();
+    ASSERT_TRUE(open());
+    skin_regions skin;
+    std::set<const platform::gui::CBitmap*> ours;
+    for (const quendel::skin::bitmap_entry& b : skin.catalogue().bitmaps())
+        ours.insert(editor->get_bitmaps().get(uint32_t(b.number)));
+    platform::gui::bitmap_recorder recorder;
+    for (const auto& [page, flags] : {std::pair{3, flag_list_3}, std::pair{1, flag_list_1}}) {
+        layer->clear_flags(flag_list_1 | flag_list_3);
+        layer->set_flags(flags);
+        editor->main_view->set_page(page);
+        editor->main_view->update_pages();
+        driver.render();
+    }
+    // Page 1 without its list: the layer strip with its covers.
+    layer->clear_flags(flag_list_1 | flag_list_3);
+    editor->main_view->update_pages();
+    for (int32_t entry : {651, 652, 653}) editor->controls[size_t(entry)]->setVisible(true);
+    driver.render();
+    layer->set_selected(false);
+    editor->main_view->set_page(6);
+    editor->main_view->update_pages();
+    driver.render();
+    for (const auto& drawn : recorder.bitmaps())
+        EXPECT_TRUE(ours.count(drawn.bitmap)) << drawn.width << " x " << drawn.height;
+    for (uint32_t number : {10u, 24u, 25u, 26u, 31u})
+        EXPECT_TRUE(recorder.saw(editor->get_bitmaps().get(number))) << number;
 }
 
 // The left lists of pages 1 and 3 and the page-6 left panel, in the tall and the short window.
