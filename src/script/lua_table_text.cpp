@@ -132,7 +132,7 @@ std::optional<std::string> save_global(lua& owner, const char* name, bool* refus
     return out;
 }
 
-bool restore_global(lua_State* L, std::string_view text, const char* name) {
+bool restore_global(lua_State* L, std::string_view text, const char* name, std::string* error) {
     const int top = lua_gettop(L);
     bool ran = false;
     if (lua::load_text(L, text, name) == 0) {
@@ -144,6 +144,12 @@ bool restore_global(lua_State* L, std::string_view text, const char* name) {
             ran = true;
             lua_getfield(L, -1, name);
             if (lua_istable(L, -1)) lua_setglobal(L, name);
+        }
+    }
+    if (!ran && error != nullptr) {
+        try {
+            *error = lua::error_text(L);
+        } catch (...) {
         }
     }
     lua_settop(L, top);

@@ -33,8 +33,9 @@ std::optional<std::string> save_global(lua& owner, const char* name, bool* refus
 
 // Inside a running call (its budget goes on): loads text, runs it with a new empty table as
 // its environment and, when it leaves a table under name there, makes that the global name.
-// Binary chunks are refused. The stack is as it was; false when the text did not run.
-bool restore_global(lua_State* L, std::string_view text, const char* name);
+// Binary chunks are refused. The stack is as it was; false when the text did not run, with
+// its message in error when one is given.
+bool restore_global(lua_State* L, std::string_view text, const char* name, std::string* error = nullptr);
 
 } // namespace table_text
 } // namespace corvath
