@@ -350,6 +350,7 @@ void lua_obl_display::init_ui() {
 
 void lua_obl_display::update_ui() {
     if (layer_id_ == 0) return;
+    restored_ = true;
     if (dsp::sampler::layer_audio* layer = find_layer()) {
         const std::string saved = layer->get_ui_state();
         if (!saved.empty()) {
@@ -373,7 +374,7 @@ void lua_obl_display::update_ui() {
 }
 
 void lua_obl_display::save_ui_state() {
-    if (layer_id_ == 0 || running_) return;
+    if (layer_id_ == 0 || running_ || !restored_) return;
     bool refused = false;
     std::optional<std::string> text;
     {

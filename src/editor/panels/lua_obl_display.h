@@ -75,7 +75,9 @@ public:
     // The layer's saved ui_state (in an empty environment), then update_ui.
     void update_ui();
     // Serializes ui_state into the layer; a table that holds itself or nests too deep is
-    // refused and the layer keeps its text.
+    // refused and the layer keeps its text. Only an engine whose update_ui has run (one that
+    // holds the layer's state) saves: an engine made for a layer without a panel, or while the
+    // editor is closed, would write an empty table over the state the layer keeps.
     void save_ui_state();
 
     int32_t get_layer_id() const noexcept { return layer_id_; }
@@ -100,6 +102,7 @@ private:
     int32_t layer_set_index_;
     int32_t layer_id_;
     bool running_ = false;
+    bool restored_ = false;
     uint64_t failures_ = 0;
     std::set<std::string> logged_;
     std::set<std::string> stopped_texts_;

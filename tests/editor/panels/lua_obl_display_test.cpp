@@ -96,6 +96,7 @@ TEST(LuaOblDisplay, ARefusedStateKeepsTheLayersTextAndASavedLoopIsCut) {
     layer->set_ui_state("ui_state = {[1] = 1, }");
     {
         engine_ref d(new lua_obl_display(&f.engine(), 0, layer->get_id()));
+        d->update_ui();
         ASSERT_TRUE(d->run_text("ui_state = {} ui_state.me = ui_state", "text"));
         d->save_ui_state();
         EXPECT_EQ(layer->get_ui_state(), "ui_state = {[1] = 1, }");
@@ -113,6 +114,20 @@ TEST(LuaOblDisplay, ARefusedStateKeepsTheLayersTextAndASavedLoopIsCut) {
         EXPECT_EQ(global_text(*d.display, "ran"), "true") << saved;
         EXPECT_EQ(d->get_failures(), 1u) << saved;
     }
+}
+
+TEST(LuaOblDisplay, AnEngineThatNeverTookTheLayersStateSavesNothing) {
+    editor_test::editor_fixture f;
+    dsp::sampler::layer_audio* layer = f.add_layer();
+    layer->set_ui_state("ui_state = {[\"kept\"] = 1, }");
+    // As the editor makes one for a layer without a panel, or while it is closed.
+    engine_ref d(new lua_obl_display(&f.engine(), 0, layer->get_id()));
+    d->save_ui_state();
+    EXPECT_EQ(layer->get_ui_state(), "ui_state = {[\"kept\"] = 1, }");
+    d->update_ui();
+    ASSERT_TRUE(d->run_text("ui_state.kept = 2", "text"));
+    d->save_ui_state();
+    EXPECT_EQ(layer->get_ui_state(), "ui_state = {[\"kept\"] = 2, }");
 }
 
 TEST(LuaOblDisplay, SetFrameSizeKeepsTheCornerAndRedrawsBothRectangles) {
