@@ -301,7 +301,8 @@ void custom_panel_loader::read_fader() {
             slider->fill_offset = CPoint(e.background.offset.x, e.background.offset.y + e.background.height);
         }
         const auto [w, h] = handle_size();
-        CBitmap* b = handle_picture ? handle_picture.get() : handle;
+        // A bar fader shows its bar; it gets a handle only when the description gives one.
+        CBitmap* b = handle_picture ? handle_picture.get() : animation != 0 ? nullptr : handle;
         if constexpr (requires { slider->min_position; })
             slider->set_handle(b, w, h, e.handle.offset, e.handle.min_offset, e.handle.max_offset);
         else {
