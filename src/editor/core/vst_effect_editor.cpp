@@ -223,7 +223,11 @@ void CVSTEffectEditor::renew_custom_panel(int32_t layer_id, bool remove_views) {
     custom_panel_events.clear();
     if (custom_panel_engine) custom_panel_engine->release();
     custom_panel_engine = fresh;
-    if (remove_views && custom_panel_container) custom_panel_container->removeAll();
+    if (remove_views && custom_panel_container) {
+        custom_panel_container->removeAll();
+        custom_panel_container->setBackground(bitmaps->get(quendel::panel_page_picture));
+        custom_panel_container->setBackgroundOffset(platform::gui::CPoint());
+    }
 }
 
 void CVSTEffectEditor::rebuild_custom_panel() {
@@ -249,6 +253,7 @@ void CVSTEffectEditor::rebuild_custom_panel() {
         panel_alert_queue queue(alerts);
         quendel::panel_environment environment;
         environment.container = custom_panel_container;
+        environment.default_background = bitmaps->get(quendel::panel_page_picture);
         environment.colours = &skin_colours;
         environment.bitmaps = bitmaps;
         environment.engine = &engine;

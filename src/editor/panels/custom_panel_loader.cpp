@@ -97,7 +97,12 @@ void custom_panel_loader::take_display(lua_obl_display*& holder) noexcept { std:
 void custom_panel_loader::take_events(control_events_list& list) noexcept { events_.swap(list); }
 
 void custom_panel_loader::load() {
-    if (env_.container != nullptr) env_.container->removeAll();
+    if (env_.container != nullptr) {
+        env_.container->removeAll();
+        // The previous panel's picture goes with it.
+        env_.container->setBackground(env_.default_background);
+        env_.container->setBackgroundOffset(CPoint());
+    }
     current_ = env_.container;
     if (current_ != nullptr) read_elements(0);
     display_->init_ui();

@@ -76,6 +76,8 @@ public:
 // no layer, no file, no picture or no automation menu.
 struct panel_environment {
     platform::gui::CViewContainer* container = nullptr;
+    // The container's own picture, which a panel without `background` shows.
+    platform::gui::CBitmap* default_background = nullptr;
     const VST::quendel::skin_colours* colours = nullptr;  // the text edits' colour table
     VST::Controls::bitmap_cache* bitmaps = nullptr;
     sampler_engine* engine = nullptr;
@@ -109,6 +111,8 @@ public:
     static constexpr const char* library_root_name = "com.files.library";
     // Distinct alerts kept per load; past this many, texts are only logged.
     static constexpr std::size_t max_alerts = 32;
+    // Imported files larger than a script state can hold are passed over unread.
+    static constexpr uint64_t max_import_bytes = 16u * 1024u * 1024u;
 
     // Reads the selected layer, its set and id under the engine's critical section and makes
     // the panel's script engine and an empty handler list. folder_url is the configuration
@@ -119,7 +123,8 @@ public:
     custom_panel_loader(const custom_panel_loader&) = delete;
     custom_panel_loader& operator=(const custom_panel_loader&) = delete;
 
-    // Empties the panel container, reads the description, then init_ui and update_ui.
+    // Empties the panel container (its own picture back in place), reads the description, then
+    // init_ui and update_ui.
     void load();
     // Exchange the new engine and handler list with the editor's; the loader destroys the old
     // ones with itself.

@@ -5,6 +5,7 @@
 
 #include "base/err/exception.h"
 #include "base/files/file_access.h"
+#include "base/files/whole_file.h"
 #include "base/strings/conversions.h"
 #include "controls/automated_control_menu.h"
 #include "controls/automation_option_menu.h"
@@ -202,7 +203,10 @@ void custom_panel_loader::read_import_lua() {
     if (!url.empty() && env_.files != nullptr) {
         memory::data_ptr bytes;
         try {
-            bytes = env_.files->read_url_data(url);
+            const memory::intrusive_ptr<files::hdd_file> source = env_.files->get_file_for_url(url);
+            if (source && source->size() <= max_import_bytes) bytes = files::read_whole_file(*source);
+            else if (source) err::log("custom panel: " + reference + " is too large to import", err::log_level_error,
+                                      err::log_file_and_console);
         } catch (const err::exception&) {
             bytes = nullptr;
         }

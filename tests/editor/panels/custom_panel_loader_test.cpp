@@ -114,6 +114,28 @@ TEST(CustomPanelLoader, AnyRootABackgroundOfTheFolderAndAKnobBoundToItsCustomCon
     EXPECT_TRUE(b.alerts.alerts.empty());
 }
 
+TEST(CustomPanelLoader, ANewPanelWithoutBackgroundShowsThePagesOwnPicture) {
+    panel_bench b;
+    platform::gui::CBitmap* page = b.bitmaps.get(7);
+    ASSERT_NE(page, nullptr);
+    b.environment.default_background = page;
+    b.file("pics/back.png", panel_test::plain_png(573, 592));
+    b.load("<p><background file_ref=\"pics/back.png\" offset=\"3,4\"/></p>");
+    EXPECT_NE(b.container->getBackground(), page);
+    b.load("<p/>");
+    EXPECT_EQ(b.container->getBackground(), page);
+    EXPECT_EQ(b.container->getBackgroundOffset(), CPoint(0, 0));
+}
+
+TEST(CustomPanelLoader, AnImportTooLargeForAScriptStateIsNotRead) {
+    panel_bench b;
+    b.file("big.lua", "big = true --" + std::string(quendel::custom_panel_loader::max_import_bytes, 'x'));
+    b.file("small.lua", "small = true");
+    b.load_and_take("<p><import_lua file_ref=\"big.lua\"/><import_lua file_ref=\"small.lua\"/></p>");
+    EXPECT_EQ(global_of(*b.display, "big"), "nil");
+    EXPECT_EQ(global_of(*b.display, "small"), "true");
+}
+
 TEST(CustomPanelLoader, TheFirstTopLevelEndOfContentEndsThePanel) {
     panel_bench b;
     b.load("<p><content>" + button(0) + "</content>" + button(30) + "</p>");
