@@ -26,7 +26,7 @@
 #include "plugin/graphics_library_maker.h"
 #include "plugin/vst_effect.h"
 
-namespace {
+namespace custom_panel_bench {
 
 namespace fs = std::filesystem;
 
@@ -148,4 +148,4 @@ void BM_full_redraw(benchmark::State& state) {
 }
 BENCHMARK(BM_full_redraw)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+} // namespace custom_panel_bench

@@ -14,7 +14,7 @@ extern "C" {
 
 namespace corvath::table_text {
 
-namespace {
+namespace table_text_detail {
 
 // Numbers as Lua writes them, and the three that have no literal as constant expressions.
 void append_number(std::string& out, double v) {
@@ -91,7 +91,9 @@ bool append_table(lua_State* L, std::string& out, std::vector<const void*>& path
     return true;
 }
 
-} // namespace
+} // namespace table_text_detail
+
+using namespace table_text_detail;
 
 bool append_entries(lua_State* L, std::string& out, int depth_limit) {
     std::vector<const void*> path;

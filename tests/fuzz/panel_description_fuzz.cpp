@@ -23,7 +23,7 @@
 #include "gui/window_port.h"
 #include "script/lua.h"
 
-namespace {
+namespace panel_description_fuzz {
 
 namespace fs = std::filesystem;
 
@@ -71,13 +71,15 @@ library& the_library() {
     return l;
 }
 
-} // namespace
+} // namespace panel_description_fuzz
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Budgets a few times shorter than the program's, so that an input runs in milliseconds.
     corvath::lua::set_limits({50000, 0.005}, {500000, 0.05});
     return 0;
 }
+
+using namespace panel_description_fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static VST::Controls::bitmap_cache bitmaps;

@@ -21,7 +21,7 @@
 #include "vsthost/oberlune_requests.h"
 #include "xvfb_server.h"
 
-namespace {
+namespace panel_in_host_test {
 
 using platform::gui::CColor;
 
@@ -124,4 +124,4 @@ TEST_F(PanelInHost, TheLayersPanelShowsOnPageZeroInTheHostsWindow) {
     call(effEditClose);
 }
 
-} // namespace
+} // namespace panel_in_host_test

@@ -5,7 +5,7 @@
 #include "script/lua_table_text.h"
 #include "script/protected_call.h"
 
-namespace {
+namespace lua_table_text_test {
 
 using corvath::table_text::restore_global;
 using corvath::table_text::save_global;
@@ -92,4 +92,4 @@ TEST(lua_table_text_test, ASavedTableComesBackTheSame) {
     EXPECT_EQ(other.run("return t[1], t[2], t[3].x, #t[3].y, t.flag"), "1,two,-0.25,3,false");
 }
 
-} // namespace
+} // namespace lua_table_text_test

@@ -13,7 +13,7 @@ extern "C" {
 #include "editor/panels/lua_obl_display.h"
 #include "gui/geometry.h"
 
-namespace {
+namespace control_events_test {
 
 using platform::gui::CRect;
 using quendel::control_events;
@@ -106,4 +106,4 @@ TEST(ControlEvents, SwapExchangesEventsAndHover) {
     EXPECT_EQ(e.b->getNbReference(), 1);
 }
 
-} // namespace
+} // namespace control_events_test

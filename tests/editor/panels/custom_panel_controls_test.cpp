@@ -9,7 +9,7 @@
 #include "panel_fixture.h"
 #include "probe_bitmap.h"
 
-namespace {
+namespace custom_panel_controls_test {
 
 using panel_test::panel_bench;
 using platform::gui::CColor;
@@ -153,4 +153,4 @@ TEST(CustomPanelControls, ModuleTextsNeedTheirPath) {
     }
 }
 
-} // namespace
+} // namespace custom_panel_controls_test

@@ -16,7 +16,7 @@ extern "C" {
 #include "panel_fixture.h"
 #include "plugin/graphics_library_maker.h"
 
-namespace {
+namespace custom_panel_editor_test {
 
 using platform::gui::CRect;
 
@@ -211,4 +211,4 @@ TEST(CustomPanelEditor, APanelBuiltWithoutLayerRunsNothingAndAMissingPictureIsOn
     EXPECT_EQ(p.global("ran"), "nil");
 }
 
-} // namespace
+} // namespace custom_panel_editor_test

@@ -18,7 +18,7 @@ extern "C" {
 #include "editor/panels/lua_obl_display.h"
 #include "panel_fixture.h"
 
-namespace {
+namespace custom_panel_loader_test {
 
 using panel_test::panel_bench;
 using platform::gui::CPoint;
@@ -304,4 +304,4 @@ TEST(CustomPanelLoader, GarbageLoadsWithoutCrash) {
     }
 }
 
-} // namespace
+} // namespace custom_panel_loader_test

@@ -18,7 +18,7 @@ extern "C" {
 #include "panel_fixture.h"
 #include "script/protected_call.h"
 
-namespace {
+namespace lua_obl_display_test {
 
 using platform::gui::CRect;
 using quendel::lua_obl_display;
@@ -261,4 +261,4 @@ TEST(LuaOblDisplay, ALoopIsCutAndThatTextRunsNoMoreWhileOthersDo) {
     EXPECT_EQ(same, 1u);
 }
 
-} // namespace
+} // namespace lua_obl_display_test

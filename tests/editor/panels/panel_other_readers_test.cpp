@@ -11,7 +11,7 @@
 #include "engine/sampler_engine.h"
 #include "panel_fixture.h"
 
-namespace {
+namespace panel_other_readers_test {
 
 using panel_test::panel_bench;
 using platform::gui::CPoint;
@@ -154,4 +154,4 @@ TEST(PanelOtherReaders, TheSliceEditorWaitsForItsClass) {
     EXPECT_EQ(b.loader->get_pending()[0].class_name, "VST::quendel::saro_slice_edit_view");
 }
 
-} // namespace
+} // namespace panel_other_readers_test

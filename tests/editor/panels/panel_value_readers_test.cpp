@@ -12,7 +12,7 @@
 #include "modulation/arranger_dsp_module.h"
 #include "panel_fixture.h"
 
-namespace {
+namespace panel_value_readers_test {
 
 using panel_test::panel_bench;
 using platform::gui::CPoint;
@@ -309,4 +309,4 @@ TEST(PanelValueReaders, TheLayerMeter) {
     EXPECT_EQ(sideways->style & (1 | 2 | 8 | 16 | 32 | 64), 1u | 8u);
 }
 
-} // namespace
+} // namespace panel_value_readers_test

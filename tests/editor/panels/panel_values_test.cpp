@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-namespace {
+namespace panel_values_test {
 
 using quendel::parse_target;
 using platform::gui::CColor;
@@ -163,4 +163,4 @@ TEST(PanelValues, UrlsLoseTheirEmptyElements) {
     EXPECT_EQ(quendel::normalize_url(""), "");
 }
 
-} // namespace
+} // namespace panel_values_test

@@ -12,7 +12,7 @@
 #include "modulation/arranger_dsp_module.h"
 #include "plugin/graphics_library_maker.h"
 
-namespace {
+namespace review_demo_panel_test {
 
 struct graphics_maker {
     graphics_maker() { oberlune::install_graphics_library_maker(&quendel::filez::make_graphic_library); }
@@ -50,4 +50,4 @@ TEST(ReviewDemoPanel, EveryElementKindOnPageZero) {
     EXPECT_TRUE(f.driver.save_png(std::string(OBERLUNE_REVIEW_DIR) + "/panels/demo_panel.png"));
 }
 
-} // namespace
+} // namespace review_demo_panel_test
