@@ -235,6 +235,8 @@ void custom_panel_loader::read_fader() {
     const int32_t snap = vertical ? bounds::count(integer("snap_raster", 0)) : 0;
     const int32_t target = parse_target(e.id);
     read_children(e);
+    // Faders take any rectangle; one turned inside out is empty there.
+    e.rect = ordered(e.rect);
     if (!e.background.animation.empty()) animation = animation_of(e.background.animation, animation);
     if (target == panel_target::output_vu_meter || target == panel_target::ahdsr_value) return;
 
