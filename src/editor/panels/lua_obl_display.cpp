@@ -50,13 +50,13 @@ void apply_rect(CView& view, const CRect& wanted) {
     }
 }
 
-int get_visible(void* self, lua_State* L) {
+int control_get_visible(void* self, lua_State* L) {
     CView* v = view_of(self);
     lua_pushboolean(L, v != nullptr && v->isVisible());
     return 1;
 }
 
-int set_visible(void* self, lua_State* L) {
+int control_set_visible(void* self, lua_State* L) {
     if (CView* v = view_of(self)) {
         v->setVisible(lua_toboolean(L, 1) != 0);
         if (platform::gui::CFrame* frame = v->getFrame()) frame->invalidRect(v->getFrameRect());
@@ -65,7 +65,7 @@ int set_visible(void* self, lua_State* L) {
 }
 
 // Units: floor((value x scale + offset) / step + 0.5) x step; a step of 0 or less does not round.
-int get_value(void* self, lua_State* L) {
+int control_get_value(void* self, lua_State* L) {
     double units = 0.0;
     if (VST::Controls::CVSTControl* c = control_of(self)) {
         units = double(c->getValue()) * c->value_scale + c->value_offset;
@@ -78,7 +78,7 @@ int get_value(void* self, lua_State* L) {
 }
 
 // A scale of 0 (or a result that is no number) leaves the value as it was.
-int set_value(void* self, lua_State* L) {
+int control_set_value(void* self, lua_State* L) {
     VST::Controls::CVSTControl* c = control_of(self);
     if (c == nullptr) return 0;
     const double x = lua_tonumber(L, 1);
@@ -94,14 +94,14 @@ int set_value(void* self, lua_State* L) {
     return 0;
 }
 
-int get_frame_origin(void* self, lua_State* L) {
+int control_get_frame_origin(void* self, lua_State* L) {
     const CView* v = view_of(self);
     lua_pushnumber(L, v ? v->getViewSize().left : 0);
     lua_pushnumber(L, v ? v->getViewSize().top : 0);
     return 2;
 }
 
-int set_frame_origin(void* self, lua_State* L) {
+int control_set_frame_origin(void* self, lua_State* L) {
     if (CView* v = view_of(self)) {
         const CRect r = v->getViewSize();
         apply_rect(*v, rect_of_size(coordinate_at(L, 1), coordinate_at(L, 2), r.width(), r.height()));
@@ -109,14 +109,14 @@ int set_frame_origin(void* self, lua_State* L) {
     return 0;
 }
 
-int get_frame_size(void* self, lua_State* L) {
+int control_get_frame_size(void* self, lua_State* L) {
     const CView* v = view_of(self);
     lua_pushnumber(L, v ? v->getViewSize().width() : 0);
     lua_pushnumber(L, v ? v->getViewSize().height() : 0);
     return 2;
 }
 
-int set_frame_size(void* self, lua_State* L) {
+int control_set_frame_size(void* self, lua_State* L) {
     if (CView* v = view_of(self)) {
         const CRect r = v->getViewSize();
         apply_rect(*v, rect_of_size(r.left, r.top, std::max<int64_t>(coordinate_at(L, 1), 0),
@@ -125,7 +125,7 @@ int set_frame_size(void* self, lua_State* L) {
     return 0;
 }
 
-int get_frame(void* self, lua_State* L) {
+int control_get_frame(void* self, lua_State* L) {
     const CView* v = view_of(self);
     const CRect r = v ? v->getViewSize() : CRect();
     lua_pushnumber(L, r.left);
@@ -135,7 +135,7 @@ int get_frame(void* self, lua_State* L) {
     return 4;
 }
 
-int set_frame(void* self, lua_State* L) {
+int control_set_frame(void* self, lua_State* L) {
     if (CView* v = view_of(self))
         apply_rect(*v, rect_of_size(coordinate_at(L, 1), coordinate_at(L, 2), std::max<int64_t>(coordinate_at(L, 3), 0),
                                     std::max<int64_t>(coordinate_at(L, 4), 0)));
@@ -144,24 +144,24 @@ int set_frame(void* self, lua_State* L) {
 
 // Only the slice editor zooms and randomizes; until it is part of the editor, every view is
 // another view, and the methods do nothing.
-int zoom_in(void*, lua_State*) { return 0; }
-int zoom_out(void*, lua_State*) { return 0; }
-int randomize(void*, lua_State*) { return 0; }
+int control_zoom_in(void*, lua_State*) { return 0; }
+int control_zoom_out(void*, lua_State*) { return 0; }
+int control_randomize(void*, lua_State*) { return 0; }
 
 const binder::method control_methods[] = {
-    {"get_visible", get_visible},
-    {"set_visible", set_visible},
-    {"get_value", get_value},
-    {"set_value", set_value},
-    {"get_frame_origin", get_frame_origin},
-    {"set_frame_origin", set_frame_origin},
-    {"get_frame_size", get_frame_size},
-    {"set_frame_size", set_frame_size},
-    {"get_frame", get_frame},
-    {"set_frame", set_frame},
-    {"zoom_in", zoom_in},
-    {"zoom_out", zoom_out},
-    {"randomize", randomize},
+    {"get_visible", control_get_visible},
+    {"set_visible", control_set_visible},
+    {"get_value", control_get_value},
+    {"set_value", control_set_value},
+    {"get_frame_origin", control_get_frame_origin},
+    {"set_frame_origin", control_set_frame_origin},
+    {"get_frame_size", control_get_frame_size},
+    {"set_frame_size", control_set_frame_size},
+    {"get_frame", control_get_frame},
+    {"set_frame", control_set_frame},
+    {"zoom_in", control_zoom_in},
+    {"zoom_out", control_zoom_out},
+    {"randomize", control_randomize},
     {nullptr, nullptr},
 };
 
