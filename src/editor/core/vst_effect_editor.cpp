@@ -284,6 +284,8 @@ void CVSTEffectEditor::rebuild_custom_panel() {
 
 void CVSTEffectEditor::hover_custom_panel() {
     if (VST::Controls::control_tracking || !frame_ || !custom_panel_container) return;
+    // One query brings the pointer's place up to date, also after it left the window.
+    frame_->getCurrentMouseButtons();
     platform::gui::CPoint where;
     frame_->getCurrentMouseLocation(where);
     const platform::gui::CRect area = custom_panel_container->getFrameRect();
