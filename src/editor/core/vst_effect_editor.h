@@ -24,6 +24,7 @@
 #include "editor/core/editor_palette.h"
 #include "editor/core/effect_editor.h"
 #include "editor/menus/editor_shared_menus.h"
+#include "editor/panels/control_events.h"
 #include "sys/critical_region.h"
 
 class sampler_engine;
@@ -52,6 +53,10 @@ class CViewContainer;
 namespace VST::quendel {
 class audio_import_run;
 class main_view;
+}
+
+namespace quendel {
+class lua_obl_display;
 }
 
 namespace VST::Controls {
@@ -165,6 +170,10 @@ public:
     VST::quendel::skin_colours skin_colours;
     VST::quendel::editor_shared_menus shared_menus;
     bool custom_panel_shown = true;
+    // The custom panel's script engine (the editor holds one reference; an engine without
+    // layer while no panel is shown) and its handler texts.
+    quendel::lua_obl_display* custom_panel_engine = nullptr;
+    quendel::control_events_list custom_panel_events;
     // Set by the event handler and by the plug-in object (under editor_region).
     std::atomic<bool> full_update_pending{false};
     VST::quendel::editor_alerts alerts;
@@ -193,6 +202,12 @@ private:
 
     // Sets a control's value when the control exists.
     void set_control_value(int32_t tag, float value);
+    // The panel's ui_state into its layer, then a new engine for the layer id (0: none) and
+    // an empty handler list in place of the old ones; the panel's views go when asked.
+    void store_ui_state();
+    void renew_custom_panel(int32_t layer_id, bool remove_views);
+    // The custom panel's hover: the view under the pointer to the handler list.
+    void hover_custom_panel();
     void clear_views();
     // The values other threads left for setParameter's controls.
     void apply_pending_parameters();
