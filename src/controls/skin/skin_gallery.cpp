@@ -25,13 +25,20 @@ struct placed {
     CPoint at;  // top-left of the picture on the sheet
 };
 
-// Left to right in rows, a new row when the next picture does not fit.
+// Left to right in rows, a new row when the next picture does not fit; the tallest first (by
+// number among equals), so that the rows waste little and the sheet stays within a picture's
+// largest side.
 std::vector<placed> lay_out(const catalogue& skin, CCoord& width, CCoord& height) {
     width = min_sheet_width;
     for (const bitmap_entry& b : skin.bitmaps()) width = std::max(width, b.width + 2 * margin);
+    std::vector<const bitmap_entry*> order;
+    for (const bitmap_entry& b : skin.bitmaps()) order.push_back(&b);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const bitmap_entry* a, const bitmap_entry* b) { return a->height > b->height; });
     std::vector<placed> result;
     CCoord x = margin, y = margin, row_height = 0;
-    for (const bitmap_entry& b : skin.bitmaps()) {
+    for (const bitmap_entry* entry : order) {
+        const bitmap_entry& b = *entry;
         const CCoord slot = std::max(b.width, caption_width);
         if (x > margin && x + slot + margin > width) {
             x = margin;

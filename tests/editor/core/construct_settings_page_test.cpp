@@ -54,6 +54,8 @@ protected:
     // Page 7 with one tab shown, as its tab button shows it.
     void show_tab(size_t shown) {
         editor->main_view->set_page(7);
+        // The page tabs as the page switch shows page 7.
+        if (auto* page_tabs = control<platform::gui::CControl>(-302)) page_tabs->setValue(7.0f / 8.0f);
         const int32_t buttons[] = {-810, -811, -812, -813, -815};
         for (size_t i = 0; i < 5; ++i) {
             tab_members()[i]->setVisible(i == shown);
@@ -226,14 +228,19 @@ TEST_F(SettingsPage, TheControlsShowTheRecordsValuesWithinTheirRanges) {
 // is made or opened; the author's texts go into the text and the edit text, cut to 128 bytes,
 // with the caret at the start, while the settings keep their whole texts.
 TEST_F(SettingsPage, PathsAndNamesAreShownCutBetweenCharactersAndNothingIsMade) {
-    // A folder whose path runs past 256 bytes in two-byte characters.
-    std::string deep = tmp.folder("long");
-    for (int i = 0; i < 4; ++i) deep = tmp.folder(deep.substr(tmp.path().size() + 1) + "/" + std::string(60, 'x') + "ééééé");
-    ASSERT_GT(deep.size(), 256u);
-    // Its first 256 bytes, less the start of a character cut in two.
-    size_t cut = 256;
-    while ((static_cast<unsigned char>(deep[cut]) & 0xC0) == 0x80) --cut;
-    ASSERT_LT(cut, 256u) << "the cut falls inside a character";
+    // A folder whose path runs past 256 bytes in two-byte characters, byte 256 inside one.
+    const std::string base = tmp.path() + "/long/";
+    size_t filler = 180 - base.size();
+    if ((256 - (base.size() + filler + 1)) % 2 == 0) ++filler;
+    const std::string deep =
+        tmp.folder("long/" + std::string(filler, 'x') + "/" + [] {
+            std::string e;
+            for (int i = 0; i < 60; ++i) e += "é";
+            return e;
+        }());
+    ASSERT_GT(deep.size(), 257u);
+    ASSERT_EQ(static_cast<unsigned char>(deep[256]) & 0xC0, 0x80) << "byte 256 continues a character";
+    const size_t cut = 255;
     const std::string quick = tmp.folder("quick one");
     const std::string missing = tmp / "no such folder";
     const std::string default_folder = tmp / "docs/HOLVO/Oberlune";
