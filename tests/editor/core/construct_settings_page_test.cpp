@@ -224,6 +224,35 @@ TEST_F(SettingsPage, TheControlsShowTheRecordsValuesWithinTheirRanges) {
     }
 }
 
+// What a person types into a display stays within the display's range, whatever the number.
+TEST_F(SettingsPage, TypedValuesStayWithinTheDisplaysRanges) {
+    ASSERT_TRUE(open());
+    show_tab(0);
+    const struct {
+        size_t tab;
+        int32_t tag;
+        const char* typed;
+        const char* shown;
+    } rows[] = {
+        {0, -75, "50", "100 ms"},      {0, -75, "5000", "3.000 s"},   {0, -75, "-3", "100 ms"},
+        {0, -191, "90000", "20.000 s"}, {0, -191, "-1", "0 ms"},      {0, -190, "1000000", "65536 fr"},
+        {0, -190, "0", "4096 fr"},     {0, -530, "9999", "512 MB"},   {0, -530, "-20", "0 MB"},
+        {2, -78, "100", "64"},         {2, -79, "-2", "0"},           {2, -79, "12", "12"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.tag) + " typed " + r.typed);
+        show_tab(r.tab);
+        auto* d = at<CVSTParamDisplayDeluxe>(r.tag);
+        driver.advance_ms(1000);
+        d->takeFocus();
+        for (const char* c = r.typed; *c; ++c) driver.key(*c);
+        driver.key(13);
+        EXPECT_EQ(shown_text(d), r.shown);
+        EXPECT_GE(d->getValue(), 0.0f);
+        EXPECT_LE(d->getValue(), 1.0f);
+    }
+}
+
 // Folders show their paths only when they exist, cut between characters to 256 bytes; nothing
 // is made or opened; the author's texts go into the text and the edit text, cut to 128 bytes,
 // with the caret at the start, while the settings keep their whole texts.
