@@ -25,6 +25,15 @@ void construct_left_column(construction_plan& plan);
 // The top bar's page tabs (construct_top_bar.cpp).
 void construct_top_bar(construction_plan& plan);
 
+// Page 1, the section page: the volume envelope, the section values and switches, the filter,
+// the play direction and keyswitch, the module rack and the insert-effect column
+// (construct_section_page.cpp).
+void construct_section_page(construction_plan& plan);
+
+// Page 6, the mixer page: the row of channel strips and the places of the channel and group
+// lists (construct_mixer_page.cpp).
+void construct_mixer_page(construction_plan& plan);
+
 // The areas every opening builds, in the order of the construction's run.
 std::vector<construction_area> standard_construction_areas();
 
