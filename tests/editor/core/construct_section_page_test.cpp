@@ -21,6 +21,7 @@
 #include "controls/value_steps.h"
 #include "controls/xy_pad.h"
 #include "editor/core/construction_areas.h"
+#include "editor/mixer/channel_edit_view.h"
 #include "engine/layer_audio.h"
 #include "gui/bitmap_recorder.h"
 #include "editor/int_menu_rows.h"
@@ -361,6 +362,106 @@ TEST_F(SectionPage, TheModuleRackAndTheInsertEffectColumnAreKeptAndTheEffectSide
     editor->effect_listener.valueChanged(nullptr, nullptr);
     ASSERT_TRUE(open());
     EXPECT_EQ(editor->module_rack, entry(234));
+}
+
+// The three scrolling views of the editor as their constructors build them: each a control
+// without a listener or tag, its scroll bar over the view's extent with nothing to scroll yet,
+// its bar's pictures and sizes, no children and every cursor at the list head.
+TEST_F(SectionPage, TheScrollingViewsOfTheConstructionAsTheirConstructorsBuildThem) {
+    ASSERT_TRUE(open());
+    VST::Controls::bitmap_cache& bitmaps = editor->get_bitmaps();
+    auto* rack = dynamic_cast<dsp_module_edit_view*>(entry(234));
+    auto* column = dynamic_cast<dsp_fx_module_edit_view*>(entry(369));
+    auto* row = dynamic_cast<channel_edit_view*>(entry(240));
+    ASSERT_TRUE(rack && column && row);
+    const struct {
+        const char* what;
+        VST::Controls::CVSTControl* view;
+        VST::Controls::dynamic_slider* bar;
+        CRect rect;
+        uint32_t ground;
+        CRect bar_rect;
+        uint32_t bar_ground;
+        CPoint bar_origin;
+        uint32_t bar_style;
+        std::array<int32_t, 2> caps;
+        CPoint handle;
+        int64_t extent;
+        platform::gui::CControlListener* listener;
+    } rows[] = {
+        {"module rack", rack, &rack->get_scroll_bar(), {229, 233, 572, 592}, 79, {334, 1, 343, 358}, 79, {563, 234},
+         2, {9, 7}, {415, 1}, 359, &editor->module_listener},
+        {"effect column", column, &column->get_scroll_bar(), {244, 249, 572, 592}, 12, {319, 0, 328, 342}, 12,
+         {563, 249}, 2, {9, 7}, {415, 1}, 343, &editor->effect_listener},
+        {"channel row", row, &row->get_scroll_bar(), {1, 0, 572, 418}, 31, {6, 409, 892, 418}, 31, {6, 630}, 1,
+         {7, 9}, {425, 1}, 571, &editor->mixer_listener},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_EQ(r.view->getViewSize(), r.rect);
+        EXPECT_EQ(r.view->getTag(), 0);
+        EXPECT_EQ(r.view->getListener(), nullptr);
+        EXPECT_EQ(r.view->getBackground(), bitmaps.get(r.ground));
+        EXPECT_EQ(r.view->style, 0u);
+        EXPECT_EQ(r.bar->getViewSize(), r.bar_rect);
+        EXPECT_EQ(r.bar->getTag(), 1);
+        EXPECT_EQ(r.bar->getListener(), r.listener);
+        EXPECT_EQ(r.bar->getParentView(), r.view);
+        EXPECT_EQ(r.bar->getBackground(), bitmaps.get(r.bar_ground));
+        EXPECT_EQ(r.bar->get_bitmap(1), bitmaps.get(2));
+        EXPECT_EQ(r.bar->bitmap_offsets[0], r.bar_origin);
+        EXPECT_EQ(r.bar->bitmap_offsets[1], r.handle);
+        EXPECT_EQ(r.bar->style, r.bar_style);
+        EXPECT_EQ((std::array<int32_t, 2>{r.bar->cap_width, r.bar->cap_height}), r.caps);
+        EXPECT_EQ((std::array<int64_t, 4>{r.bar->info.first_position, r.bar->info.end_position,
+                                          r.bar->info.positions_per_page, r.bar->info.position}),
+                  (std::array<int64_t, 4>{0, r.extent, r.extent, 0}));
+    }
+    EXPECT_TRUE(rack->get_children().empty());
+    EXPECT_TRUE(rack->cursors_at_head());
+    EXPECT_TRUE(column->get_views().empty());
+    EXPECT_EQ(column->get_anchor(), nullptr);
+    EXPECT_TRUE(row->get_strips().empty());
+    EXPECT_TRUE(row->cursors_at_head());
+    // The rack's context: its editors' header, the ten bitmaps and the 76 entries.
+    const module_view_parameters& p = rack->get_context().parameters;
+    EXPECT_EQ(p.header_rect, CRect(0, 0, 334, 18));
+    EXPECT_EQ(p.listener, editor);
+    std::array<platform::gui::CBitmap*, 10> ten{};
+    for (size_t i = 0; i < ten.size(); ++i) ten[i] = bitmaps.get(section_page::module_rack_bitmaps[i]);
+    EXPECT_EQ(p.bitmaps, ten);
+    EXPECT_EQ(p.module_bitmaps.cache, &bitmaps);
+    EXPECT_TRUE(std::equal(module_view_bitmap_numbers.begin(), module_view_bitmap_numbers.end(),
+                           p.module_bitmaps.numbers.begin()));
+    EXPECT_EQ(p.module_bitmaps.numbers[73] + p.module_bitmaps.numbers[74] + p.module_bitmaps.numbers[75], 0u);
+    EXPECT_EQ(p.settings, &editor->rack_state);
+    EXPECT_EQ(p.shared_menus, &editor->shared_menus);
+    EXPECT_EQ(p.engine, &engine());
+    EXPECT_EQ(rack->get_context().owner, rack);
+    // The effect column's views are built with the editor's effect bitmaps.
+    EXPECT_EQ(column->get_views().get_context().bitmaps.numbers, fx_view_bitmap_numbers);
+    EXPECT_EQ(column->get_views().get_context().bitmaps.cache, &bitmaps);
+    EXPECT_EQ(column->get_views().get_context().view_rect, CRect(0, 0, 306, 18));
+}
+
+// A scrolling view whose member fails while the construction builds it: the error reaches the
+// construction, which releases what it holds, and the editor opens with the rest and one alert.
+TEST_F(SectionPage, AScrollingViewThatFailsToBuildLeavesTheConstructionWithOneAlert) {
+    for (const view_member m : {view_member::child_context, view_member::scroll_bar, view_member::state}) {
+        SCOPED_TRACE(int(m));
+        const size_t alerts = ui.alerts_asked().size();
+        failing_view_member = m;
+        ASSERT_TRUE(open());
+        ASSERT_EQ(ui.alerts_asked().size(), alerts + 1);
+        EXPECT_NE(ui.alerts_asked().back().message.find("dsp_module_edit_view"), std::string::npos)
+            << ui.alerts_asked().back().message;
+        EXPECT_EQ(editor->module_rack, nullptr);
+        EXPECT_EQ(editor->module_listener.rack, nullptr);
+        EXPECT_EQ(entry(234), nullptr);
+        // What was placed before it is in the tree.
+        EXPECT_NE(control<VST::Controls::vst_ahdsr_display>(-61), nullptr);
+        dispatch(effEditClose);
+    }
 }
 
 // Which picture the controls draw, through probe pictures of bitmaps 2, 12 and 14.
