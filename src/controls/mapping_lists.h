@@ -63,11 +63,13 @@ public:
 class mapping_sections_display : public Controls::CVSTControl {
 public:
     // The rename field is made hidden, with the list as its parent view. The list takes the
-    // content and one reference of the menu.
+    // content and one reference of each menu: its own option menu and the editor's shared
+    // automation menu, which its rows pop up.
     mapping_sections_display(const CRect& size, CControlListener* listener, const std::string& font_name,
                              platform::option_menu::menu* menu, std::unique_ptr<mapping_list_part> content,
-                             sampler_engine* engine, const name_edit_look& look);
-    // The content goes first, then the menu reference, the rename field and the font name.
+                             sampler_engine* engine, const name_edit_look& look,
+                             platform::option_menu::menu* automation_menu = nullptr);
+    // The content goes first, then the menu references, the rename field and the font name.
     ~mapping_sections_display() override;
 
     void setParentFrame(platform::gui::CFrame* frame) override;
@@ -75,6 +77,7 @@ public:
     // Members in reverse order of their destruction.
     std::string font_name;
     mapping_section_name_edit name_edit;
+    memory::intrusive_ptr<platform::option_menu::menu> automation_menu;
     memory::intrusive_ptr<platform::option_menu::menu> menu;
     std::unique_ptr<mapping_list_part> content;
 };

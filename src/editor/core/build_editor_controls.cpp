@@ -8,7 +8,14 @@
 namespace VST::quendel {
 
 std::vector<construction_area> standard_construction_areas() {
-    return {construct_left_column, construct_top_bar, construct_section_page, construct_mixer_page};
+    return {
+        construct_left_column,
+        construct_top_bar,
+        construct_zone_page,
+        construct_tuning_page,
+        construct_section_page,
+        construct_mixer_page,
+    };
 }
 
 void build_editor_controls(CVSTEffectEditor& editor) {

@@ -25,6 +25,15 @@ void construct_left_column(construction_plan& plan);
 // The top bar's page tabs (construct_top_bar.cpp).
 void construct_top_bar(construction_plan& plan);
 
+// The zone page: the zone row, the zone map's zoom buttons and scroll bars, the section menu
+// and name, the playback mode and zone switches, the keyboard strip and the section list; and
+// the further switches of pages 1 and 3 and the left lists (construct_zone_page.cpp).
+void construct_zone_page(construction_plan& plan);
+
+// The tuning page with its menus, step lists and scales, and the tuning menu of the layer
+// strip (construct_tuning_page.cpp).
+void construct_tuning_page(construction_plan& plan);
+
 // Page 1, the section page: the volume envelope, the section values and switches, the filter,
 // the play direction and keyswitch, the module rack and the insert-effect column
 // (construct_section_page.cpp).

@@ -145,6 +145,8 @@ struct option_menu_spec {
     CColor hover_text_colour = fixed_colour::black;
     CPoint disabled_at;
     CPoint popup_offset;
+    // Where the text goes; empty: the rectangle moved by the text offset.
+    CRect text_rect;
     after_adding then = {};
 };
 

@@ -21,6 +21,11 @@ void editor_alerts::post(const std::string& text) {
     if (first_time(posted_, text)) pending_.push_back(text);
 }
 
+void editor_alerts::show_later(const std::string& text) {
+    err::log("editor: " + text, err::log_level_warning, err::log_file_and_console);
+    pending_.push_back(text);
+}
+
 void editor_alerts::log_once(const std::string& text) {
     if (first_time(logged_, text)) err::log("editor: " + text, err::log_level_error, err::log_file_and_console);
 }

@@ -18,6 +18,9 @@ public:
 
     // Logs the text and, the first time in this opening, queues it for show_pending.
     void post(const std::string& text);
+    // Logs the text and queues it for show_pending every time: an answer the person waits for
+    // (the outcome of an import), which may well be the same twice.
+    void show_later(const std::string& text);
     // Logs the text the first time in this opening.
     void log_once(const std::string& text);
     // Shows the queued alerts in order, titled "Holvo Oberlune". Never inside drawing, an

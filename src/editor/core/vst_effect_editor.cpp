@@ -6,6 +6,7 @@
 #include "base/err/exception.h"
 #include "editor/core/build_editor_controls.h"
 #include "editor/core/main_view.h"
+#include "editor/mapping/audio_import_run.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
@@ -47,12 +48,15 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
     effect_view_bitmaps.cache = bitmaps;
     effect_view_bitmaps.numbers = VST::quendel::fx_view_bitmap_numbers;
     for (std::atomic<float>& value : pending_parameters_) value.store(std::numeric_limits<float>::quiet_NaN());
+    audio_import = std::make_unique<VST::quendel::audio_import_run>(engine, audio_pools, settings, *this, alerts);
 }
 
 CVSTEffectEditor::~CVSTEffectEditor() {
-    // Taken apart in this order, each step whatever the one before did: nothing reaches the
-    // table or a kept view any more; the shared menus let go (the layer options menu, then the
-    // automation options menu), and a control that took its own reference keeps its menu
+    // A load still running ends before the views and the pools it reports to go.
+    audio_import->stop();
+    // Then taken apart in this order, each step whatever the one before did: nothing reaches
+    // the table or a kept view any more; the shared menus let go (the layer options menu, then
+    // the automation options menu), and a control that took its own reference keeps its menu
     // until it goes itself; then the frame closes with every view, before what its views
     // point into (the engine view of the shared menus goes with them, after this).
     set_editor_open(false);
@@ -117,6 +121,8 @@ void CVSTEffectEditor::close() {
     log_step("close editor");
     busy_hold editor_hold(editor_region, editor_busy);
     if (!is_open) return;
+    // The worker finishes the file it is on; the run lets go of its cover while the views exist.
+    audio_import->stop();
     if (dsp::sampler::obl_gui_vst_fx_gui* windows = shared_menus.get_effect_windows()) windows->close_window();
     log_step("close editor controls");
     // Closed before the table empties: setParameter must never index a table being emptied.
@@ -127,10 +133,27 @@ void CVSTEffectEditor::close() {
     log_step("editor closed");
 }
 
+int32_t CVSTEffectEditor::message(int32_t id, void* data) {
+    switch (id) {
+    case VST::quendel::audio_import_run::event_loading_begins:
+        if (main_view) main_view->set_busy_cover(true);
+        if (getFrame()) getFrame()->setDirty(true);
+        return 1;
+    case VST::quendel::audio_import_run::event_loading_ends:
+        if (main_view) main_view->set_busy_cover(false);
+        full_update_pending.store(true);
+        return 1;
+    default:
+        return CEffectEditor::message(id, data);
+    }
+}
+
 void CVSTEffectEditor::clear_views() {
     main_view = nullptr;
     layer_edit_view = nullptr;
     page_tabs = nullptr;
+    sample_editor = nullptr;
+    midi_edit_view = nullptr;
     // No scroll bar's listener reaches a view after the close.
     module_rack = nullptr;
     section_effects = nullptr;

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -52,6 +53,7 @@ class CViewContainer;
 }
 
 namespace VST::quendel {
+class audio_import_run;
 class main_view;
 }
 
@@ -91,6 +93,9 @@ public:
     // At the pointer's place, axis 0, no buttons.
     bool onWheel(float distance) override;
     void initializeGui() override;
+    // The events of the loading cover: 0x10023 shows the busy cover, 0x10024 hides it and asks
+    // the next idle pass for a full update. Other events are left to the base.
+    int32_t message(int32_t id, void* data) override;
 
     // ---- the controller ---------------------------------------------------------------------------
     // Marks the pages and the lower strip for redraw, sizes the frame and asks the host for the
@@ -140,6 +145,14 @@ public:
     platform::gui::CViewContainer* page_12_container = nullptr;
     platform::gui::CViewContainer* no_layer_overlay = nullptr;
     platform::gui::CViewContainer* several_layers_overlay = nullptr;
+    // The zone page's sample editor and MIDI edit view; null until their subsystems build them.
+    platform::gui::CView* sample_editor = nullptr;
+    platform::gui::CView* midi_edit_view = nullptr;
+    // The zone map's two-byte state word, which the zone map reads and writes; kept over openings.
+    uint16_t zone_map_state = 0;
+    // The plug-in object's editor of the selected layer's zones, handed to the zone page's
+    // controls; none until zone editing lands.
+    void* zones_modifier = nullptr;
     // The scrolling views of page 1 and of the mixer page.
     VST::quendel::dsp_module_edit_view* module_rack = nullptr;
     VST::quendel::dsp_fx_module_edit_view* section_effects = nullptr;
@@ -162,6 +175,8 @@ public:
     // Set by the event handler and by the plug-in object (under editor_region).
     std::atomic<bool> full_update_pending{false};
     VST::quendel::editor_alerts alerts;
+    // The audio-file imports into layers; stopped when the editor closes.
+    std::unique_ptr<VST::quendel::audio_import_run> audio_import;
 
 private:
     // Enters a region and sets its busy flag; clears the flag and leaves on every way out.

@@ -89,7 +89,8 @@ TEST(SkinPictures, EveryCatalogueBitmapLoadsAsItsResourceWithItsSize) {
 TEST(SkinPictures, TheEditorFindsEveryBitmapItTouchesAtOpening) {
     // The frame, the containers of the construction frame, the palette and every bitmap whose
     // transparency or alpha the opening prepares. Some keep picture parts beyond their
-    // container's area: the tuning page below its 592 rows, the lower strip its key image.
+    // container's area: the tuning page and the busy cover below their 592 rows, the lower
+    // strip its key image.
     const struct {
         int32_t number;
         CCoord width, height;  // 0: any size
@@ -98,7 +99,7 @@ TEST(SkinPictures, TheEditorFindsEveryBitmapItTouchesAtOpening) {
                   {7, 573, 592},   {9, 573, 592},   {11, 125, 15},   {12, 573, 592},  {14, 0, 0},
                   {18, 573, 592},  {21, 0, 0},      {25, 320, 646},  {26, 320, 646},  {28, 573, 592},
                   {29, 573, 592},  {30, 900, 119, true}, {31, 893, 646}, {34, 0, 0}, {36, 573, 592},
-                  {37, 0, 0},      {38, 573, 592},  {39, 573, 592},  {40, 0, 0},      {41, 573, 592, true},
+                  {37, 0, 0},      {38, 573, 592},  {39, 573, 592, true},  {40, 0, 0},      {41, 573, 592, true},
                   {44, 0, 0},      {48, 0, 0},      {85, 0, 0},      {86, 320, 568},  {107, 573, 592}};
     for (const auto& n : needed) {
         SCOPED_TRACE("bitmap " + std::to_string(n.number));

@@ -14,14 +14,20 @@
 #include "controls/automation_option_menu.h"
 #include "controls/buttons.h"
 #include "controls/caption_and_selector_controls.h"
+#include "controls/keyboard_display.h"
+#include "controls/mapping_lists.h"
 #include "controls/option_menu_control.h"
 #include "controls/peak_lamp.h"
 #include "controls/picture_controls.h"
+#include "controls/slider.h"
 #include "controls/switches.h"
+#include "controls/tune_item_edit.h"
 #include "controls/vu_meter.h"
 #include "controls/xy_pad.h"
-#include "editor/mixer/channel_edit_view.h"
+#include "controls/zone_param_display.h"
 #include "editor/core/construction_areas.h"
+#include "editor/mapping/section_name_field.h"
+#include "editor/mixer/channel_edit_view.h"
 
 namespace manifest_tests {
 
@@ -75,39 +81,39 @@ const manifest_row manifest[] = {
     {25, empty},
     {26, checked, "dynamic_option_menu_ex", page_1, {5, 213, 82, 228}, false, 0.5f, 0, nullptr},
     {27, empty},
-    {28, pending, nullptr, page_2},
-    {29, pending, nullptr, page_2},
-    {30, pending, nullptr, page_2},
-    {31, pending, nullptr, page_2},
-    {32, pending, nullptr, page_2},
-    {33, pending, nullptr, page_2},
-    {34, pending, nullptr, page_2},
-    {35, pending, nullptr, page_2},
-    {36, pending, nullptr, page_2},
-    {37, pending, nullptr, page_2},
-    {38, pending, nullptr, page_2},
-    {39, pending, nullptr, page_2},
-    {40, pending, nullptr, page_2},
-    {41, pending, nullptr, page_2},
-    {42, pending, nullptr, page_2},
-    {43, pending, nullptr, page_2},
-    {44, pending, nullptr, page_2},
-    {45, pending, nullptr, page_2},
+    {28, pending, "VST::quendel::zone_editor", page_2},
+    {29, checked, "CVSTKickButton", page_2, {562, 559, 571, 568}, false, 0, 0, nullptr},
+    {30, checked, "CVSTKickButton", page_2, {562, 570, 571, 579}, false, 0, 0, nullptr},
+    {31, checked, "CVSTKickButton", page_2, {562, 581, 571, 590}, false, 0, 0, nullptr},
+    {32, checked, "CVSTKickButton", page_2, {551, 581, 560, 590}, false, 0, 0, nullptr},
+    {33, checked, "CVSTKickButton", page_2, {540, 581, 549, 590}, false, 0, 0, nullptr},
+    {34, checked, "zone_options_param_display", page_2, {7, 269, 57, 283}, false, 0.5f, 0, ""},
+    {35, checked, "zone_options_param_display", page_2, {58, 269, 85, 283}, false, 0.5f, 0, ""},
+    {36, checked, "zone_options_param_display", page_2, {92, 269, 119, 283}, false, 0.5f, 0, ""},
+    {37, checked, "zone_param_display", page_2, {120, 269, 140, 283}, false, 0, 0, "0"},
+    {38, checked, "zone_param_display", page_2, {146, 269, 166, 283}, false, 1, 0, "0"},
+    {39, checked, "zone_param_display", page_2, {167, 269, 216, 283}, false, 120.0f / 132, 0, "-120.0 dB"},
+    {40, checked, "zone_param_display", page_2, {217, 269, 251, 283}, false, 0.5f, 0, "100 L"},
+    {41, checked, "zone_param_display", page_2, {252, 269, 302, 283}, false, 0.5f, 0, "-60.00 st"},
+    {42, checked, "zone_param_display", page_2, {303, 269, 342, 283}, false, 0, 0, "0 vel"},
+    {43, checked, "zone_param_display", page_2, {343, 269, 387, 283}, false, 0.5f, 0, "-100.0 %"},
+    {44, checked, "zone_param_display", page_2, {388, 269, 427, 283}, false, 1, 0, "0 vel"},
+    {45, checked, "zone_param_display", page_2, {428, 269, 473, 283}, false, 0.5f, 0, "-100.0 %"},
     {46, empty},
     {47, empty},
     {48, empty},
     {49, empty},
-    {50, pending, nullptr, page_2},
-    {51, pending, nullptr, page_2},
-    {52, pending, nullptr, page_2},
-    {53, pending, nullptr, page_2},
+    {50, checked, "dynamic_option_menu_ex", page_2, {5, 228, 82, 243}, false, 0.5f, 0, nullptr},
+    {51, checked, "section_text_edit", page_2, {95, 229, 420, 242}, false, 0.5f, 0, "edit me"},
+    {52, checked, "dynamic_slider", page_2, {3, 581, 537, 590}, false, 0.5f, 0, nullptr},
+    {53, checked, "dynamic_slider", page_2, {562, 292, 571, 556}, false, 0.5f, 0, nullptr},
     {54, checked, "CVSTOnOffButton", left_strip, {37, 264, 58, 279}, false, 1, 0, nullptr},
     {55, empty},
     {56, empty},
-    {57, pending, nullptr, page_2},
-    {58, pending, nullptr, page_2},
-    {59, pending, nullptr, page_2},
-    {60, pending, nullptr, page_2},
+    {57, checked, "vst_option_menu", page_2, {517, 251, 566, 261}, false, 0.5f, 0, ""},
+    {58, checked, "CVSTOnOffButton", page_2, {477, 263, 513, 273}, false, 0, 0, nullptr},
+    {59, checked, "CVSTOnOffButton", page_2, {477, 251, 513, 261}, false, 0, 0, nullptr},
+    {60, checked, "CVSTOnOffButton", page_2, {477, 275, 513, 285}, false, 0, 0, nullptr},
     {61, checked, "vst_ahdsr_display", page_1, {232, 87, 568, 164}, false, 0.5f, 0, nullptr},
     {62, checked, "CVSTParamDisplayDeluxe", page_1, {232, 178, 297, 189}, false, 0, 0, "0.00 ms"},
     {63, checked, "CVSTParamDisplayDeluxe", page_1, {232, 190, 297, 201}, false, 0.5f, 0.5f, "0.0 %"},
@@ -331,11 +337,11 @@ const manifest_row manifest[] = {
     {281, checked, "CVSTKickButton", page_1, {469, 71, 486, 83}, false, 0, 0, nullptr},
     {282, empty},
     {283, empty},
-    {284, pending, nullptr, page_2},
+    {284, checked, "keyboard_display", page_2, {0, 551, 561, 579}, false, 0.5f, 0, nullptr},
     {285, checked, "automation_param_display", page_1, {3, 161, 80, 175}, false, 0, 0, "0.0 %"},
     {286, empty},
     {287, checked, "CVSTOnOffButton", page_1, {4, 189, 13, 198}, false, 0, 0, nullptr},
-    {288, pending, nullptr, page_2},
+    {288, checked, "CVSTOnOffButton", page_2, {517, 263, 566, 273}, false, 1, 0, nullptr},
     {289, checked, "CVSTParamDisplayDeluxe", top_left, {45, 58, 100, 73}, false, 120.0f / 132, 120.0f / 132, "0.0 dB"},
     {290, checked, "CVSTParamDisplayDeluxe", top_left, {135, 58, 187, 73}, false, 0.5f, 0.5f, "0.00 st"},
     {291, pending, nullptr, settings_page},
@@ -357,7 +363,7 @@ const manifest_row manifest[] = {
     {307, checked, "CVSTKickButton", left_strip, {286, 5, 309, 20}, false, 0, 0, nullptr},
     {308, empty},
     {309, empty},
-    {310, pending, nullptr, left_list_2},
+    {310, checked, "mapping_sections_display_edit", left_list_2, {7, 18, 314, 562}, false, 0.5f, 0, nullptr},
     {311, empty},
     {312, checked, "CVSTOnOffButton", page_1, {522, 4, 568, 19}, false, 0, 0, nullptr},
     {313, pending, nullptr, page_3},
@@ -385,9 +391,9 @@ const manifest_row manifest[] = {
     {335, checked, "CVST2DControl", page_1, {85, 117, 218, 174}, false, 0.5f, 0, nullptr},
     {336, checked, "CVSTSlaveControl", page_1, {0, 0, 0, 0}, true, 0.5f, 0, nullptr},
     {337, empty},
-    {338, pending, nullptr, left_strip},
-    {339, pending, nullptr, page_12},
-    {340, pending, nullptr, page_12},
+    {338, checked, "vst_option_menu", left_strip, {34, 99, 122, 114}, false, 0.5f, 0, ""},
+    {339, checked, "vst_option_menu", page_12, {5, 4, 582, 19}, false, 0.5f, 0, ""},
+    {340, checked, "CVSTKickButton", page_12, {523, 5, 567, 20}, false, 0, 0, nullptr},
     {341, checked, "play_direction_mode_menu", page_1, {81, 89, 221, 103}, false, 0.5f, 0, "upwards & downwards"},
     {342, checked, "vst_option_menu", page_1, {3, 89, 80, 103}, false, 0.5f, 0, ""},
     {343, checked, "CVSTOnOffButton", page_1, {4, 73, 13, 82}, false, 0, 0, nullptr},
@@ -407,7 +413,7 @@ const manifest_row manifest[] = {
     {357, empty},
     {358, empty},
     {359, empty},
-    {360, pending, nullptr, page_12},
+    {360, checked, "CVSTOnOffButton", page_12, {346, 60, 355, 69}, false, 0, 0, nullptr},
     {361, empty},
     {362, empty},
     {363, pending, nullptr, page_6_left},
@@ -422,13 +428,13 @@ const manifest_row manifest[] = {
     {372, checked, "dynamic_option_menu_ex", page_1, {331, 235, 415, 247}, true, 0.5f, 0, nullptr},
     {373, checked, "CVSTOnOffButton", page_1, {239, 237, 248, 246}, true, 0, 0, nullptr},
     {374, empty},
-    {375, pending, nullptr, page_12},
-    {376, pending, nullptr, page_12},
-    {377, pending, nullptr, page_12},
-    {378, pending, nullptr, page_12},
-    {379, pending, nullptr, page_12},
-    {380, pending, nullptr, page_12},
-    {381, pending, nullptr, page_12},
+    {375, checked, "vst_option_menu", page_12, {90, 35, 133, 49}, false, 0.5f, 0, ""},
+    {376, checked, "vst_option_menu", page_12, {393, 35, 461, 49}, false, 0.5f, 0, "upwards"},
+    {377, checked, "CVSTParamDisplayDeluxe", page_12, {215, 36, 256, 48}, false, 11.0f / 23, 0, "1"},
+    {378, checked, "tune_item_edit", page_12, {47, 76, 257, 551}, false, 0.5f, 0, nullptr},
+    {379, checked, "tune_item_edit", page_12, {316, 76, 527, 551}, false, 0.5f, 0, nullptr},
+    {380, checked, "tune_item_scale", page_12, {11, 76, 37, 551}, false, 0.5f, 0, nullptr},
+    {381, checked, "tune_item_scale", page_12, {536, 76, 562, 551}, false, 0.5f, 0, nullptr},
     {382, pending, nullptr, page_9},
     {383, pending, nullptr, page_9},
     {384, pending, nullptr, page_9},
@@ -441,8 +447,8 @@ const manifest_row manifest[] = {
     {391, pending, nullptr, page_9},
     {392, pending, nullptr, page_10},
     {393, pending, nullptr, page_11},
-    {394, pending, nullptr, page_12},
-    {395, pending, nullptr, page_12},
+    {394, checked, "CVSTImageControl", page_12, {158, 23, 573, 56}, true, 0.5f, 0, nullptr},
+    {395, checked, "CVSTImageControl", page_12, {0, 56, 573, 592}, true, 0.5f, 0, nullptr},
     {396, pending, nullptr, page_2_left},
     {397, empty},
     {398, pending, nullptr, page_2_left},
@@ -464,14 +470,14 @@ const manifest_row manifest[] = {
     {414, pending, nullptr, settings_tab_d},
     {415, checked, "CVSTOnOffButton", left_strip, {88, 27, 122, 42}, false, 0, 0, nullptr},
     {416, checked, "CVSTOnOffButton", left_strip, {88, 45, 122, 60}, false, 0, 0, nullptr},
-    {417, pending, nullptr, page_1},
+    {417, checked, "CVSTOnOffButton", page_1, {233, 213, 289, 228}, false, 0, 0, nullptr},
     {418, empty},
     {419, empty},
     {420, checked, "layer_image_menu_control", left_strip, {11, 424, 119, 500}, false, 0.5f, 0, nullptr},
-    {421, pending, nullptr, page_3},
-    {422, pending, nullptr, page_3},
-    {423, pending, nullptr, left_list_2},
-    {424, pending, nullptr, page_3},
+    {421, checked, "CVSTOnOffButton", page_3, {432, 74, 441, 83}, false, 0, 0, nullptr},
+    {422, checked, "vst_option_menu", page_3, {230, 72, 273, 86}, false, 0.5f, 0, ""},
+    {423, checked, "CVSTKickButton", left_list_2, {260, 0, 309, 15}, false, 0, 0, nullptr},
+    {424, checked, "automation_on_off_button", page_3, {99, 72, 141, 86}, false, 0, 0, nullptr},
     {425, pending, nullptr, page_2_left},
     {426, empty},
     {427, pending, nullptr, page_8},
@@ -488,8 +494,8 @@ const manifest_row manifest[] = {
     {438, empty},
     {439, pending, nullptr, page_8},
     {440, empty},
-    {441, pending, nullptr, left_list_3},
-    {442, pending, nullptr, left_list_3},
+    {441, checked, "CVSTOnOffButton", left_list_3, {260, 0, 309, 15}, false, 0, 0, nullptr},
+    {442, checked, "CVSTOnOffButton", left_list_3, {260, 390, 309, 405}, false, 0, 0, nullptr},
     {443, pending, nullptr, page_2_left},
     {444, checked, "CVSTOnOffButton", top_left, {98, 8, 168, 21}, true, 0, 0, nullptr},
     {445, checked, "CVSTKickButton", left_strip, {114, 406, 122, 412}, false, 0, 0, nullptr},
@@ -1056,14 +1062,22 @@ bool is_class(const platform::gui::CView* view, const std::string& name) {
         {"vari_horizontal_switch", typeid(VST::Controls::vari_horizontal_switch)},
         {"search_text_edit", typeid(VST::quendel::search_text_edit)},
         {"layer_image_menu_control", typeid(VST::quendel::layer_image_menu_control)},
-        {"vst_ahdsr_display", typeid(VST::Controls::vst_ahdsr_display)},
+        {"zone_options_param_display", typeid(VST::quendel::zone_options_param_display)},
+        {"zone_param_display", typeid(VST::quendel::zone_param_display)},
+        {"dynamic_slider", typeid(VST::Controls::dynamic_slider)},
+        {"section_text_edit", typeid(VST::quendel::section_text_edit)},
+        {"keyboard_display", typeid(VST::quendel::keyboard_display)},
+        {"mapping_sections_display_edit", typeid(VST::quendel::mapping_sections_display_edit)},
+        {"tune_item_edit", typeid(VST::quendel::tune_item_edit)},
+        {"tune_item_scale", typeid(VST::quendel::tune_item_scale)},
+        {"CVSTImageControl", typeid(VST::Controls::CVSTImageControl)},
         {"automation_on_off_button", typeid(VST::quendel::automation_on_off_button)},
+        {"vst_ahdsr_display", typeid(VST::Controls::vst_ahdsr_display)},
         {"automation_vst_option_menu", typeid(VST::quendel::automation_vst_option_menu)},
         {"play_direction_mode_menu", typeid(VST::quendel::play_direction_mode_menu)},
         {"modules_edit_text", typeid(VST::quendel::modules_edit_text)},
         {"CVST2DControl", typeid(VST::Controls::CVST2DControl)},
         {"CVSTSlaveControl", typeid(VST::Controls::CVSTSlaveControl)},
-        {"CVSTImageControl", typeid(VST::Controls::CVSTImageControl)},
         {"dsp_module_edit_view", typeid(VST::quendel::dsp_module_edit_view)},
         {"dsp_fx_module_edit_view", typeid(VST::quendel::dsp_fx_module_edit_view)},
         {"channel_edit_view", typeid(VST::quendel::channel_edit_view)},
@@ -1101,6 +1115,8 @@ protected:
         case top_left: return m->get_slot(15);
         case left_header: return m->get_slot(16);
         case left_strip: return m->get_slot(17);
+        case left_list_2: return m->get_slot(18);
+        case left_list_3: return m->get_slot(20);
         case page_6_left: return m->get_slot(22);
         case page_12: return m->get_slot(26);
         case bottom_strip: return editor->extension_strip;
@@ -1124,7 +1140,7 @@ protected:
             EXPECT_EQ(view->isVisible(), !row.hidden);
             auto* control = dynamic_cast<platform::gui::CControl*>(view);
             ASSERT_NE(control, nullptr);
-            // -entry, or what an entry without a tag of its own takes.
+            // -entry, or the tag the entry takes for a view without one of its own.
             EXPECT_TRUE(VST::quendel::construction_plan::tag_allowed(row.entry, control->getTag())) << control->getTag();
             EXPECT_FLOAT_EQ(control->getDefaultValue(), row.default_value);
             EXPECT_FLOAT_EQ(control->getValue(), row.value);
