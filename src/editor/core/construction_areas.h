@@ -53,6 +53,15 @@ void construct_info_pages(construction_plan& plan);
 // styles and instruments lines (construct_late_additions.cpp).
 void construct_late_additions(construction_plan& plan);
 
+// Page 1, the section page: the volume envelope, the section values and switches, the filter,
+// the play direction and keyswitch, the module rack and the insert-effect column
+// (construct_section_page.cpp).
+void construct_section_page(construction_plan& plan);
+
+// Page 6, the mixer page: the row of channel strips and the places of the channel and group
+// lists (construct_mixer_page.cpp).
+void construct_mixer_page(construction_plan& plan);
+
 // The settings page with its five tabs, the output counts held to the engine's output limit
 // (construct_settings_page.cpp).
 void construct_settings_page(construction_plan& plan);

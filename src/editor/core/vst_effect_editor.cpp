@@ -59,6 +59,8 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
       shared_menus(announced(effect->get_engine()), menu_owner_block.data(),
                    effect->get_engine().get_services().host.effect_windows) {
     construction_areas = VST::quendel::standard_construction_areas();
+    effect_view_bitmaps.cache = bitmaps;
+    effect_view_bitmaps.numbers = VST::quendel::fx_view_bitmap_numbers;
     for (std::atomic<float>& value : pending_parameters_) value.store(std::numeric_limits<float>::quiet_NaN());
     audio_import = std::make_unique<VST::quendel::audio_import_run>(engine, audio_pools, settings, *this, alerts);
     // The panel's script engine, empty until a layer's panel is built.
@@ -72,10 +74,15 @@ CVSTEffectEditor::~CVSTEffectEditor() {
     // The panel's handlers and script let go of their views before the frame deletes them.
     custom_panel_events.clear();
     if (custom_panel_engine) std::exchange(custom_panel_engine, nullptr)->release();
-    // A plug-in deleted with its editor open: the frame goes before what its views point into.
-    clear_views();
+    // Then taken apart in this order, each step whatever the one before did: nothing reaches
+    // the table or a kept view any more; the shared menus let go (the layer options menu, then
+    // the automation options menu), and a control that took its own reference keeps its menu
+    // until it goes itself; then the frame closes with every view, before what its views
+    // point into (the engine view of the shared menus goes with them, after this).
     set_editor_open(false);
     controls.clear();
+    clear_views();
+    shared_menus.release();
     AEffGUIEditor::close();
 }
 
@@ -170,6 +177,15 @@ void CVSTEffectEditor::clear_views() {
     page_tabs = nullptr;
     sample_editor = nullptr;
     midi_edit_view = nullptr;
+    // No scroll bar's listener reaches a view after the close.
+    module_rack = nullptr;
+    section_effects = nullptr;
+    channel_strips = nullptr;
+    module_listener.rack = nullptr;
+    effect_listener.owner = nullptr;
+    modulation_listener.view = nullptr;
+    modulation_listener.forward = nullptr;
+    mixer_listener.view = nullptr;
     for (platform::gui::CViewContainer** view :
          {&root_container, &extension_strip, &custom_panel_container, &settings_page, &mixer_upper_panel,
           &channel_panel, &top_bar, &page_12_container, &no_layer_overlay, &several_layers_overlay})

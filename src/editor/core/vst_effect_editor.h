@@ -23,8 +23,11 @@
 #include "editor/core/editor_alerts.h"
 #include "editor/core/editor_palette.h"
 #include "editor/core/effect_editor.h"
+#include "editor/core/scroll_listeners.h"
+#include "editor/effects/dsp_fx_module_edit_view.h"
 #include "editor/menus/editor_shared_menus.h"
 #include "editor/panels/control_events.h"
+#include "editor/modulation/dsp_module_edit_view.h"
 #include "sys/critical_region.h"
 
 class sampler_engine;
@@ -163,6 +166,18 @@ public:
     // The plug-in object's editor of the selected layer's zones, handed to the zone page's
     // controls; none until zone editing lands.
     void* zones_modifier = nullptr;
+    // The scrolling views of page 1 and of the mixer page.
+    VST::quendel::dsp_module_edit_view* module_rack = nullptr;
+    VST::quendel::dsp_fx_module_edit_view* section_effects = nullptr;
+    VST::quendel::channel_edit_view* channel_strips = nullptr;
+    // The listeners their scroll bars report to; their views are kept members too.
+    VST::quendel::dsp_module_listener module_listener;
+    VST::quendel::dsp_fx_module_listener effect_listener;
+    VST::quendel::dsp_modifier_listener modulation_listener;
+    VST::quendel::mixer_view_listener mixer_listener;
+    // What the module editors keep between openings, and the effect views' bitmaps.
+    VST::quendel::module_view_settings rack_state;
+    VST::quendel::fx_view_bitmaps effect_view_bitmaps;
     uint32_t midi_note_count = 0;
     // The requested window height, applied by the next idle pass.
     bool resize_pending = false;

@@ -59,7 +59,7 @@ TEST_F(LateAdditions, TheCoversAreHiddenPicturesThatNoClickEverHits) {
         CPoint look;
         CPoint press;  // in the window, over the counting control
     } rows[] = {
-        {651, 1, 24, {0, 0}, {330, 59}},
+        {651, 1, 24, {0, 0}, {323, 79}},
         {652, 17, 10, {0, 164}, {10, 150}},
         {653, 17, 10, {130, 160}, {10, 465}},
     };
