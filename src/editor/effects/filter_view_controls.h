@@ -50,6 +50,8 @@ struct display_spec {
     double steps = 1.0;
     VST::Controls::string_convert format = nullptr;
     std::optional<float> curve;
+    // Steps of one coarse drag step.
+    double coarse_steps = 10.0;
 };
 automation_param_display* make_value_display(const module_fx_edit_view& view, const filter_view_looks& looks,
                                              const display_spec& spec);

@@ -1,0 +1,69 @@
+// Review pictures of the effect panels with the skin the build drew, in
+// build/review/editor/effects: each panel open, folded, selected and bypassed, and the states
+// their own looks show. Every picture they draw is one of the skin's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "editor/effects/volume_module_edit_view.h"
+#include "effect_view_rig.h"
+#include "gui/bitmap_recorder.h"
+
+namespace {
+
+using namespace effect_test;
+using dsp::sampler::fx_open;
+using dsp::sampler::fx_selected;
+
+std::string panel_picture_path(const std::string& name) {
+    const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/effects";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name + ".png";
+}
+
+// Draws the list and saves it; every bitmap drawn must be one of the skin's.
+void panel_picture(effect_list_fixture& f, const std::string& name, std::initializer_list<uint32_t> own) {
+    platform::gui::bitmap_recorder recorder;
+    f.settle();
+    f.driver.render();
+    EXPECT_TRUE(f.driver.save_png(panel_picture_path(name))) << name;
+    std::set<const CBitmap*> skin;
+    for (uint32_t n : {2u, 12u, 44u, 45u, 47u})
+        if (CBitmap* b = (*f.bitmaps)[n]) skin.insert(b);
+    for (uint32_t n : own)
+        if (CBitmap* b = (*f.bitmaps)[n]) skin.insert(b);
+    EXPECT_FALSE(recorder.bitmaps().empty());
+    for (const auto& drawn : recorder.bitmaps())
+        EXPECT_TRUE(skin.count(drawn.bitmap)) << name << ": a " << drawn.width << " x " << drawn.height
+                                              << " bitmap that is not the skin's";
+}
+
+// The panel open, then folded, selected and bypassed: two of the same panel one below the
+// other, the second folded.
+template <class Rig>
+void panel_pictures(Rig& rig, const std::string& name, std::initializer_list<uint32_t> own) {
+    panel_picture(rig.f, name + "_open", own);
+    rig.module->set_flag(fx_selected, true);
+    rig.module->set_changed();
+    panel_picture(rig.f, name + "_selected", own);
+    rig.module->set_flag(fx_selected, false);
+    rig.module->set_bypass_value(1.0f);
+    panel_picture(rig.f, name + "_bypassed", own);
+    rig.module->set_bypass_value(0.0f);
+    rig.turn(VST::quendel::module_fx_edit_view::tag_fold, 0.0f);
+    rig.f.list->set_modules(&rig.f.chain, effect_list_fixture::section_address(), 1);
+    panel_picture(rig.f, name + "_folded", own);
+    rig.view = nullptr;
+}
+
+TEST(ReviewEffectPanels, Volume) {
+    effect_view_rig<VST::quendel::volume_module_edit_view, dsp::sampler::volume_dsp_fx_module> rig(
+        std::make_unique<dsp::sampler::volume_dsp_fx_module>("", 0, fx_open, 7.5f), dsp::sampler::audio_channel_info(1),
+        true);
+    panel_pictures(rig, "volume", {55});
+}
+
+} // namespace
