@@ -14,6 +14,7 @@
 
 #include "base/chunks/chunk_test_support.h"
 #include "controls/automation_controls.h"
+#include "controls/option_menu_control.h"
 #include "effect_view_fixture.h"
 #include "fx/core/render_buffers.h"
 #include "menu_responder.h"
@@ -125,6 +126,21 @@ public:
         responder.choose(path);
         click(tag);
         f.driver.idle();
+    }
+    // The same for a label that holds the path separator (the note values "1 / 2"): the item of
+    // the control's menu, chosen as the pop-up chooses it. False when the top level has none.
+    bool choose_label(int32_t tag, const std::string& label) {
+        auto* c = dynamic_cast<VST::Controls::dynamic_option_menu_ex*>(control(tag));
+        platform::option_menu::menu* menu = c ? c->get_menu() : nullptr;
+        if (!menu) return false;
+        auto& items = menu->items();
+        for (auto* n = items.first(); n; n = items.next_of(n)) {
+            if (n->get()->label != label) continue;
+            menu->item_selected(nullptr, n);
+            view->valueChanged(nullptr, c);
+            return true;
+        }
+        return false;
     }
     // As automation does: the module's parameter entry through the chain (which sets the
     // changed flag the view polls).

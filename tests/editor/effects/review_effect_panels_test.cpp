@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "editor/effects/panorama_module_edit_view.h"
 #include "editor/effects/volume_module_edit_view.h"
 #include "effect_view_rig.h"
 #include "gui/bitmap_recorder.h"
@@ -59,11 +60,26 @@ void panel_pictures(Rig& rig, const std::string& name, std::initializer_list<uin
     rig.view = nullptr;
 }
 
+constexpr int32_t panorama_picture_sync = VST::quendel::panorama_module_edit_view::tag_sync_button;
+
 TEST(ReviewEffectPanels, Volume) {
     effect_view_rig<VST::quendel::volume_module_edit_view, dsp::sampler::volume_dsp_fx_module> rig(
         std::make_unique<dsp::sampler::volume_dsp_fx_module>("", 0, fx_open, 7.5f), dsp::sampler::audio_channel_info(1),
         true);
     panel_pictures(rig, "volume", {55});
+}
+
+TEST(ReviewEffectPanels, Panorama) {
+    using dsp::sampler::panorama_dsp_fx_module;
+    effect_view_rig<VST::quendel::panorama_module_edit_view, panorama_dsp_fx_module> rig(
+        std::make_unique<panorama_dsp_fx_module>("", 0, fx_open, 15, 0, -35.0f, 80.0f, 25.0f, 2.5f, nullptr),
+        dsp::sampler::audio_channel_info(1), true);
+    rig.click(panorama_picture_sync);
+    // The note menu reads "1 / 2" through the automation.
+    rig.f.automation.reading = {1, 14.0f / 38.0f};
+    panel_picture(rig.f, "panorama_sync_on", {73});
+    rig.click(panorama_picture_sync);
+    panel_pictures(rig, "panorama", {73});
 }
 
 } // namespace
