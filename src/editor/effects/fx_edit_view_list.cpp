@@ -4,6 +4,7 @@
 
 #include "editor/effects/filter_module_edit_view.h"
 #include "editor/effects/panorama_module_edit_view.h"
+#include "editor/effects/phase_invert_module_edit_view.h"
 #include "editor/effects/volume_module_edit_view.h"
 
 namespace VST::quendel {
@@ -31,6 +32,7 @@ constexpr fx_view_type_table make_type_table() {
     for (std::size_t i = 0; i < table.size(); ++i) table[i].type = int32_t(i + 1);
     // Each view's row comes with its view.
     table[0] = {1, &filter_module_edit_view::create, 0, -1, fx_view_type_row::no_bitmap_c};
+    table[26] = {27, &phase_invert_module_edit_view::create, 24, 42, fx_view_type_row::second_bitmap};
     table[27] = {28, &volume_module_edit_view::create, 25, -1, 0};
     table[28] = {29, &panorama_module_edit_view::create, 26, -1, 0};
     return table;

@@ -130,9 +130,10 @@ public:
 };
 
 // The probe pictures of the effect views: the page ground (12), the header sheet (44), the
-// knob strips (45, 47) and the x filter's look (48).
+// knob strips (45, 47), the x filter's look (48) and the phase invert's (50).
 inline std::map<uint32_t, std::pair<CCoord, CCoord>> effect_probes() {
-    return {{12, {573, 592}}, {44, {500, 1600}}, {45, {40, 2120}}, {47, {40, 2120}}, {48, {306, 115}}};
+    return {{12, {573, 592}}, {44, {500, 1600}}, {45, {40, 2120}}, {47, {40, 2120}}, {48, {306, 115}},
+            {50, {306, 61}}};
 }
 
 // The page's effect list (328 x 343, its scroll bar at 319, 0 to 328, 342) alone in a frame of

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editor/effects/panorama_module_edit_view.h"
+#include "editor/effects/phase_invert_module_edit_view.h"
 #include "editor/effects/volume_module_edit_view.h"
 #include "effect_view_rig.h"
 #include "gui/bitmap_recorder.h"
@@ -80,6 +81,20 @@ TEST(ReviewEffectPanels, Panorama) {
     panel_picture(rig.f, "panorama_sync_on", {73});
     rig.click(panorama_picture_sync);
     panel_pictures(rig, "panorama", {73});
+}
+
+TEST(ReviewEffectPanels, PhaseInvert) {
+    using dsp::sampler::audio_channel_info;
+    using dsp::sampler::phase_invert_dsp_fx_module;
+    using invert_rig = effect_view_rig<VST::quendel::phase_invert_module_edit_view, phase_invert_dsp_fx_module>;
+    const std::pair<const char*, audio_channel_info> layouts[] = {{"phase_invert_mono", audio_channel_info(0)},
+                                                                   {"phase_invert_5_1", audio_channel_info::from_channel_count(6)}};
+    for (const auto& [name, layout] : layouts) {
+        invert_rig rig(std::make_unique<phase_invert_dsp_fx_module>("", 0, fx_open, 5), layout, true);
+        panel_picture(rig.f, name, {50, 99});
+    }
+    invert_rig rig(std::make_unique<phase_invert_dsp_fx_module>("", 0, fx_open, 1), audio_channel_info(1), true);
+    panel_pictures(rig, "phase_invert_stereo", {50, 99});
 }
 
 } // namespace
