@@ -6,6 +6,7 @@
 #include "editor/effects/panorama_module_edit_view.h"
 #include "editor/effects/phase_invert_module_edit_view.h"
 #include "editor/effects/volume_module_edit_view.h"
+#include "editor/effects/xy_panorama_module_edit_view.h"
 
 namespace VST::quendel {
 
@@ -35,6 +36,7 @@ constexpr fx_view_type_table make_type_table() {
     table[26] = {27, &phase_invert_module_edit_view::create, 24, 42, fx_view_type_row::second_bitmap};
     table[27] = {28, &volume_module_edit_view::create, 25, -1, 0};
     table[28] = {29, &panorama_module_edit_view::create, 26, -1, 0};
+    table[34] = {35, &xy_panorama_module_edit_view::create, 33, -1, 0};
     return table;
 }
 

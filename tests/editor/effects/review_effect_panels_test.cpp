@@ -11,6 +11,7 @@
 #include "editor/effects/panorama_module_edit_view.h"
 #include "editor/effects/phase_invert_module_edit_view.h"
 #include "editor/effects/volume_module_edit_view.h"
+#include "editor/effects/xy_panorama_module_edit_view.h"
 #include "effect_view_rig.h"
 #include "gui/bitmap_recorder.h"
 
@@ -95,6 +96,14 @@ TEST(ReviewEffectPanels, PhaseInvert) {
     }
     invert_rig rig(std::make_unique<phase_invert_dsp_fx_module>("", 0, fx_open, 1), audio_channel_info(1), true);
     panel_pictures(rig, "phase_invert_stereo", {50, 99});
+}
+
+TEST(ReviewEffectPanels, XyPanorama) {
+    using dsp::sampler::xy_panorama_dsp_fx_module;
+    effect_view_rig<VST::quendel::xy_panorama_module_edit_view, xy_panorama_dsp_fx_module> rig(
+        std::make_unique<xy_panorama_dsp_fx_module>("", 0, fx_open, -60.0f, 35.0f), dsp::sampler::audio_channel_info(1),
+        true);
+    panel_pictures(rig, "xy_panorama_pans_apart", {81});
 }
 
 } // namespace
