@@ -5,6 +5,7 @@
 #include "editor/effects/filter_module_edit_view.h"
 #include "editor/effects/panorama_module_edit_view.h"
 #include "editor/effects/phase_invert_module_edit_view.h"
+#include "editor/effects/positioner_module_edit_view.h"
 #include "editor/effects/volume_module_edit_view.h"
 #include "editor/effects/xy_panorama_module_edit_view.h"
 
@@ -37,6 +38,7 @@ constexpr fx_view_type_table make_type_table() {
     table[27] = {28, &volume_module_edit_view::create, 25, -1, 0};
     table[28] = {29, &panorama_module_edit_view::create, 26, -1, 0};
     table[34] = {35, &xy_panorama_module_edit_view::create, 33, -1, 0};
+    table[36] = {37, &positioner_module_edit_view::create, 35, -1, fx_view_type_row::no_address};
     return table;
 }
 

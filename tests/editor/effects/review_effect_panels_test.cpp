@@ -10,6 +10,7 @@
 
 #include "editor/effects/panorama_module_edit_view.h"
 #include "editor/effects/phase_invert_module_edit_view.h"
+#include "editor/effects/positioner_module_edit_view.h"
 #include "editor/effects/volume_module_edit_view.h"
 #include "editor/effects/xy_panorama_module_edit_view.h"
 #include "effect_view_rig.h"
@@ -104,6 +105,14 @@ TEST(ReviewEffectPanels, XyPanorama) {
         std::make_unique<xy_panorama_dsp_fx_module>("", 0, fx_open, -60.0f, 35.0f), dsp::sampler::audio_channel_info(1),
         true);
     panel_pictures(rig, "xy_panorama_pans_apart", {81});
+}
+
+TEST(ReviewEffectPanels, Positioner) {
+    using dsp::sampler::positioner_dsp_fx_module;
+    effect_view_rig<VST::quendel::positioner_module_edit_view, positioner_dsp_fx_module> rig(
+        std::make_unique<positioner_dsp_fx_module>("", 0, fx_open, 40.0f, -30.0f), dsp::sampler::audio_channel_info(1),
+        true);
+    panel_pictures(rig, "positioner", {});
 }
 
 } // namespace
