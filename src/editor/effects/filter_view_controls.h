@@ -52,6 +52,7 @@ struct display_spec {
     std::optional<float> curve;
     // Steps of one coarse drag step.
     double coarse_steps = 10.0;
+    uint32_t style = 0x100000;
 };
 automation_param_display* make_value_display(const module_fx_edit_view& view, const filter_view_looks& looks,
                                              const display_spec& spec);

@@ -35,6 +35,7 @@ struct fx_pair_base_row {
     float default_value = 0.0f;
     int32_t taper = 1;
     VST::Controls::string_convert format = nullptr;
+    uint32_t display_style = 0x100000;
 };
 
 template <class Module>
@@ -43,6 +44,43 @@ struct fx_pair_row : fx_pair_base_row {
     void (*set)(Module&, float) = nullptr;
     double (*get)(const Module&) = nullptr;
 };
+
+// A display row (coarse drag factor 10) and a knob row (40 x 40 from the corner).
+template <class Module>
+fx_pair_row<Module> fx_display_row(int32_t tag, CRect rect, int32_t parameter, double scale, double offset,
+                                   double steps, float default_value, VST::Controls::string_convert format,
+                                   void (*set)(Module&, float), double (*get)(const Module&), float curve = 0.0f) {
+    fx_pair_row<Module> r;
+    r.tag = tag;
+    r.rect = rect;
+    r.parameter = parameter;
+    r.scale = scale;
+    r.offset = offset;
+    r.steps = steps;
+    r.default_value = default_value;
+    r.format = format;
+    r.set = set;
+    r.get = get;
+    r.curve = curve;
+    return r;
+}
+template <class Module>
+fx_pair_row<Module> fx_knob_row(int32_t tag, CPoint corner, int32_t parameter, double steps, float default_value,
+                                int32_t taper, void (*set)(Module&, float), double (*get)(const Module&),
+                                float curve = 0.0f) {
+    fx_pair_row<Module> r;
+    r.tag = tag;
+    r.kind = fx_pair_base_row::knob;
+    r.rect = CRect(corner.x, corner.y, corner.x + 40, corner.y + 40);
+    r.parameter = parameter;
+    r.steps = steps;
+    r.default_value = default_value;
+    r.taper = taper;
+    r.set = set;
+    r.get = get;
+    r.curve = curve;
+    return r;
+}
 
 // The made control of a row, in the order of the rows.
 VST::Controls::CVSTControl* make_pair_control(const module_fx_edit_view& view, const filter_view_looks& looks,
@@ -53,13 +91,13 @@ class fx_view_pairs {
 public:
     using row = fx_pair_row<Module>;
 
-    // Makes the controls of the rows in order and hands each to adopt (the view's add_control).
+    // Makes the controls of the rows in order and hands each to adopt (the view's add_control);
+    // a further call adds more rows after them.
     template <class Adopt>
-    void build(const module_fx_edit_view& view, const filter_view_looks& looks, std::vector<row> table,
+    void build(const module_fx_edit_view& view, const filter_view_looks& looks, const std::vector<row>& table,
                Adopt&& adopt) {
-        rows_ = std::move(table);
-        controls_.clear();
-        for (const row& r : rows_) {
+        for (const row& r : table) {
+            rows_.push_back(r);
             VST::Controls::CVSTControl* c = adopt(make_pair_control(view, looks, r));
             c->setDefaultValue(r.kind == row::knob ? fx_knob_of(r.default_value, r.taper) : r.default_value);
             controls_.push_back(c);

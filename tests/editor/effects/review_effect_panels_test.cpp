@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "editor/effects/bit_reduction_module_edit_view.h"
+#include "editor/effects/lofi_module_edit_view.h"
 #include "editor/effects/panorama_module_edit_view.h"
 #include "editor/effects/phase_invert_module_edit_view.h"
 #include "editor/effects/positioner_module_edit_view.h"
@@ -113,6 +115,25 @@ TEST(ReviewEffectPanels, Positioner) {
         std::make_unique<positioner_dsp_fx_module>("", 0, fx_open, 40.0f, -30.0f), dsp::sampler::audio_channel_info(1),
         true);
     panel_pictures(rig, "positioner", {});
+}
+
+TEST(ReviewEffectPanels, LofiAndBitReduction) {
+    using dsp::sampler::bit_reduction_dsp_fx_module;
+    using dsp::sampler::lofi_dsp_fx_module;
+    {
+        effect_view_rig<VST::quendel::lofi_module_edit_view, lofi_dsp_fx_module> rig(
+            lofi_dsp_fx_module::create_default(), dsp::sampler::audio_channel_info(1), true);
+        rig.module->set_flags(fx_open);
+        rig.module->set_clicks_normalized(0.35f);
+        rig.module->set_low_pass_normalized(0.4f);
+        rig.module->set_changed();
+        rig.f.automation.reading = {1, 0.125f};
+        panel_pictures(rig, "lofi", {49});
+    }
+    effect_view_rig<VST::quendel::bit_reduction_module_edit_view, bit_reduction_dsp_fx_module> rig(
+        std::make_unique<bit_reduction_dsp_fx_module>("", 0, fx_open, 1, 8.0f, 11025.0f, 6.0f),
+        dsp::sampler::audio_channel_info(1), true);
+    panel_pictures(rig, "bit_reduction", {76});
 }
 
 } // namespace
