@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "editor/effects/bit_reduction_module_edit_view.h"
+#include "editor/effects/dual_distortion_module_edit_view.h"
 #include "editor/effects/filter_module_edit_view.h"
 #include "editor/effects/lofi_module_edit_view.h"
 #include "editor/effects/panorama_module_edit_view.h"
@@ -37,6 +38,7 @@ constexpr fx_view_type_table make_type_table() {
     // Each view's row comes with its view.
     table[0] = {1, &filter_module_edit_view::create, 0, -1, fx_view_type_row::no_bitmap_c};
     table[1] = {2, &lofi_module_edit_view::create, 1, -1, fx_view_type_row::no_bitmap_c | fx_view_type_row::colour_5};
+    table[2] = {3, &dual_distortion_module_edit_view::create, 2, -1, 0};
     table[26] = {27, &phase_invert_module_edit_view::create, 24, 42, fx_view_type_row::second_bitmap};
     table[27] = {28, &volume_module_edit_view::create, 25, -1, 0};
     table[28] = {29, &panorama_module_edit_view::create, 26, -1, 0};

@@ -126,8 +126,11 @@ TEST(LofiModuleEditView, TheLowPassAtHalfTheKnobTakesTheTopOff) {
         const auto in = generate(sine, n, lofi_rig::rate);
         const auto out = rig.process({in, in});
         const double change = decibels(level_at(out[0], hz, lofi_rig::rate, from) / level_at(in, hz, lofi_rig::rate, from));
-        if (hz < 1000.0) EXPECT_NEAR(change, 0.0, 1.0);
-        else EXPECT_LT(change, -10.0);
+        if (hz < 1000.0) {
+            EXPECT_NEAR(change, 0.0, 1.0);
+        } else {
+            EXPECT_LT(change, -10.0);
+        }
     }
 }
 

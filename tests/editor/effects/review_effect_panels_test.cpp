@@ -9,6 +9,7 @@
 #include <string>
 
 #include "editor/effects/bit_reduction_module_edit_view.h"
+#include "editor/effects/dual_distortion_module_edit_view.h"
 #include "editor/effects/lofi_module_edit_view.h"
 #include "editor/effects/panorama_module_edit_view.h"
 #include "editor/effects/phase_invert_module_edit_view.h"
@@ -134,6 +135,14 @@ TEST(ReviewEffectPanels, LofiAndBitReduction) {
         std::make_unique<bit_reduction_dsp_fx_module>("", 0, fx_open, 1, 8.0f, 11025.0f, 6.0f),
         dsp::sampler::audio_channel_info(1), true);
     panel_pictures(rig, "bit_reduction", {76});
+}
+
+TEST(ReviewEffectPanels, DualDistortion) {
+    using dsp::sampler::dual_distortion_dsp_fx_module;
+    effect_view_rig<VST::quendel::dual_distortion_module_edit_view, dual_distortion_dsp_fx_module> rig(
+        std::make_unique<dual_distortion_dsp_fx_module>("", 0, fx_open, 1200.0f, 9.0f, -6.5f, 3.0f, -2.0f),
+        dsp::sampler::audio_channel_info(1), true);
+    panel_pictures(rig, "dual_distortion", {51});
 }
 
 } // namespace
