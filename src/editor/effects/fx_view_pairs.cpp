@@ -14,14 +14,14 @@ float fx_control_input(float value) {
     return value >= 1.0f ? 1.0f : value;
 }
 
-float fx_knob_of(float position, int32_t taper) {
+float fx_knob_of(float position, double taper) {
     const float p = fx_control_input(position);
-    return taper <= 1 ? p : float(std::pow(double(p), 1.0 / double(taper)));
+    return taper == 1.0 ? p : float(std::pow(double(p), 1.0 / taper));
 }
 
-float fx_position_of_knob(float knob, int32_t taper) {
+float fx_position_of_knob(float knob, double taper) {
     const float k = fx_control_input(knob);
-    return taper <= 1 ? k : float(std::pow(double(k), double(taper)));
+    return taper == 1.0 ? k : float(std::pow(double(k), taper));
 }
 
 VST::Controls::CVSTControl* make_pair_control(const module_fx_edit_view& view, const filter_view_looks& looks,
@@ -41,6 +41,18 @@ VST::Controls::CVSTControl* make_pair_control(const module_fx_edit_view& view, c
     spec.coarse_steps = row.coarse_steps;
     spec.style = row.display_style;
     return make_value_display(view, looks, spec);
+}
+
+VST::Controls::vst_option_menu* make_fx_menu_control(const module_fx_edit_view& view, const CRect& rect, int32_t tag,
+                                                    platform::option_menu::menu* menu,
+                                                    const std::string& initial_text) {
+    constexpr CColor black{0, 0, 0, 255};
+    const CPoint normal(335, 30), pressed(335, 41);
+    CBitmap* header = view.get_header_bitmap();
+    return new VST::Controls::vst_option_menu(rect, const_cast<module_fx_edit_view*>(&view), tag, header, header,
+                                              normal, 0x100000, black, black, view.get_font_name(),
+                                              view.get_colour_a(), CPoint(-3, 0), 8, 2, menu, initial_text, false, 1,
+                                              normal, pressed, view.get_colour_b(), pressed, CPoint(), CRect());
 }
 
 VST::Controls::dynamic_option_menu_ex* make_fx_preset_control(const module_fx_edit_view& view,

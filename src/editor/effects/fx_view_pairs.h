@@ -16,8 +16,8 @@ namespace VST::quendel {
 // A control value as a setter may take it: not a number, or infinite, counts as 0; then 0..1.
 float fx_control_input(float value);
 // A knob's value for a position p: p^(1 / taper), p held to 0..1; and back.
-float fx_knob_of(float position, int32_t taper);
-float fx_position_of_knob(float knob, int32_t taper);
+float fx_knob_of(float position, double taper);
+float fx_position_of_knob(float knob, double taper);
 
 struct fx_pair_base_row {
     enum kind_t : int32_t { display, knob };
@@ -33,7 +33,8 @@ struct fx_pair_base_row {
     double scale = 1.0;
     double offset = 0.0;
     float default_value = 0.0f;
-    int32_t taper = 1;
+    // The knob shows position^(1 / taper): 3 a cube root, 1/3 a cube.
+    double taper = 1.0;
     VST::Controls::string_convert format = nullptr;
     uint32_t display_style = 0x100000;
 };
@@ -66,7 +67,7 @@ fx_pair_row<Module> fx_display_row(int32_t tag, CRect rect, int32_t parameter, d
 }
 template <class Module>
 fx_pair_row<Module> fx_knob_row(int32_t tag, CPoint corner, int32_t parameter, double steps, float default_value,
-                                int32_t taper, void (*set)(Module&, float), double (*get)(const Module&),
+                                double taper, void (*set)(Module&, float), double (*get)(const Module&),
                                 float curve = 0.0f) {
     fx_pair_row<Module> r;
     r.tag = tag;
@@ -141,11 +142,18 @@ private:
 
 namespace VST::Controls {
 class dynamic_option_menu_ex;
+class vst_option_menu;
 }
 
 namespace VST::quendel {
 
 struct fx_view_args;
+
+// A plain option-menu control (no automation of its own) over a menu that reads and writes its
+// parameter itself, showing initial_text until the menu first answers.
+VST::Controls::vst_option_menu* make_fx_menu_control(const module_fx_edit_view& view, const CRect& rect, int32_t tag,
+                                                    platform::option_menu::menu* menu,
+                                                    const std::string& initial_text);
 
 // Tag 2: the effect's preset menu over its folder ("com.files.main/presets/..."), its category
 // the effect type, "qwp" files of "dfxm" chunks; without an engine the control pops nothing.

@@ -13,8 +13,6 @@ using dsp::sampler::lofi_dsp_fx_module;
 using lofi_row = fx_pair_row<lofi_dsp_fx_module>;
 
 constexpr float lofi_filter_curve = -2.0f; // "slower 3x", as the knobs' cube
-constexpr uint32_t lofi_menu_style = 0x100000;
-constexpr CColor lofi_black{0, 0, 0, 255};
 
 double lofi_view_low_pass(const lofi_dsp_fx_module& m) { return (double(m.get_settings().low_pass) - 10.0) / 19990.0; }
 double lofi_view_hi_pass(const lofi_dsp_fx_module& m) { return (double(m.get_settings().hi_pass) - 10.0) / 19990.0; }
@@ -71,12 +69,7 @@ lofi_module_edit_view::lofi_module_edit_view(const fx_view_args& args, lofi_dsp_
     // The menu follows and writes its parameter by itself; the control only shows it.
     memory::intrusive_ptr<lofi_vinyl_menu_ex> models(
         new lofi_vinyl_menu_ex(engine, args.preset_context, control_address(*this, 7, 0.0f), 0));
-    CBitmap* header = args.header;
-    const CPoint normal(335, 30), pressed(335, 41);
-    model_menu = add_control(new VST::Controls::vst_option_menu(
-        CRect(6, 35, 60, 46), this, tag_model_menu, header, header, normal, lofi_menu_style, lofi_black, lofi_black,
-        font_name, colour_a, CPoint(-3, 0), 8, 2, models.get(), "off", false, 1, normal, pressed, colour_b, pressed,
-        CPoint(), CRect()));
+    model_menu = add_control(make_fx_menu_control(*this, CRect(6, 35, 60, 46), tag_model_menu, models.get(), "off"));
     update_visibility();
     update_controls();
 }

@@ -14,6 +14,7 @@
 #include "editor/effects/panorama_module_edit_view.h"
 #include "editor/effects/phase_invert_module_edit_view.h"
 #include "editor/effects/positioner_module_edit_view.h"
+#include "editor/effects/tube_distortion_module_edit_view.h"
 #include "editor/effects/volume_module_edit_view.h"
 #include "editor/effects/xy_panorama_module_edit_view.h"
 #include "effect_view_rig.h"
@@ -143,6 +144,15 @@ TEST(ReviewEffectPanels, DualDistortion) {
         std::make_unique<dual_distortion_dsp_fx_module>("", 0, fx_open, 1200.0f, 9.0f, -6.5f, 3.0f, -2.0f),
         dsp::sampler::audio_channel_info(1), true);
     panel_pictures(rig, "dual_distortion", {51});
+}
+
+TEST(ReviewEffectPanels, TubeDistortion) {
+    using dsp::sampler::tube_distortion_dsp_fx_module;
+    effect_view_rig<VST::quendel::tube_distortion_module_edit_view, tube_distortion_dsp_fx_module> rig(
+        std::make_unique<tube_distortion_dsp_fx_module>("", 0, fx_open, 1, 24.0f, 85.5f, 6500.0f, -9.0f),
+        dsp::sampler::audio_channel_info(1), true);
+    rig.f.automation.reading = {1, 0.5f};
+    panel_pictures(rig, "tube_distortion", {69});
 }
 
 } // namespace
