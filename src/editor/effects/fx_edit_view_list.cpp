@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "editor/effects/analog_clipper_module_edit_view.h"
 #include "editor/effects/bit_reduction_module_edit_view.h"
 #include "editor/effects/dual_distortion_module_edit_view.h"
 #include "editor/effects/filter_module_edit_view.h"
@@ -40,6 +41,7 @@ constexpr fx_view_type_table make_type_table() {
     table[0] = {1, &filter_module_edit_view::create, 0, -1, fx_view_type_row::no_bitmap_c};
     table[1] = {2, &lofi_module_edit_view::create, 1, -1, fx_view_type_row::no_bitmap_c | fx_view_type_row::colour_5};
     table[2] = {3, &dual_distortion_module_edit_view::create, 2, -1, 0};
+    table[15] = {16, &analog_clipper_module_edit_view::create, 15, -1, fx_view_type_row::colour_3};
     table[21] = {22, &tube_distortion_module_edit_view::create, 19, -1, 0};
     table[26] = {27, &phase_invert_module_edit_view::create, 24, 42, fx_view_type_row::second_bitmap};
     table[27] = {28, &volume_module_edit_view::create, 25, -1, 0};

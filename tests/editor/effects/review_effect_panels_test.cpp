@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "editor/effects/analog_clipper_module_edit_view.h"
 #include "editor/effects/bit_reduction_module_edit_view.h"
 #include "editor/effects/dual_distortion_module_edit_view.h"
 #include "editor/effects/lofi_module_edit_view.h"
@@ -153,6 +154,18 @@ TEST(ReviewEffectPanels, TubeDistortion) {
         dsp::sampler::audio_channel_info(1), true);
     rig.f.automation.reading = {1, 0.5f};
     panel_pictures(rig, "tube_distortion", {69});
+}
+
+TEST(ReviewEffectPanels, AnalogClipper) {
+    using dsp::sampler::analog_clipper_dsp_fx_module;
+    effect_view_rig<VST::quendel::analog_clipper_module_edit_view, analog_clipper_dsp_fx_module> rig(
+        std::make_unique<analog_clipper_dsp_fx_module>("", 0, fx_open, 21, 1, -12.5f, 6.0f, 70.0f, 3.5f, 1.5f, nullptr),
+        dsp::sampler::audio_channel_info(1), true);
+    // The note menu reads "1 / 4" through the automation.
+    rig.f.automation.reading = {1, 11.0f / 38.0f};
+    panel_picture(rig.f, "analog_clipper_sync_on", {53});
+    rig.click(VST::quendel::analog_clipper_module_edit_view::tag_sync_button);
+    panel_pictures(rig, "analog_clipper", {53});
 }
 
 } // namespace
