@@ -7,9 +7,12 @@
 #include "editor/effects/dual_distortion_module_edit_view.h"
 #include "editor/effects/filter_module_edit_view.h"
 #include "editor/effects/lofi_module_edit_view.h"
+#include "editor/effects/metalizer_module_edit_view.h"
+#include "editor/effects/noise_reduction_module_edit_view.h"
 #include "editor/effects/panorama_module_edit_view.h"
 #include "editor/effects/phase_invert_module_edit_view.h"
 #include "editor/effects/positioner_module_edit_view.h"
+#include "editor/effects/spread_module_edit_view.h"
 #include "editor/effects/tube_distortion_module_edit_view.h"
 #include "editor/effects/volume_module_edit_view.h"
 #include "editor/effects/xy_panorama_module_edit_view.h"
@@ -49,6 +52,9 @@ constexpr fx_view_type_table make_type_table() {
     table[32] = {33, &bit_reduction_module_edit_view::create, 31, -1, fx_view_type_row::no_bitmap_c};
     table[34] = {35, &xy_panorama_module_edit_view::create, 33, -1, 0};
     table[36] = {37, &positioner_module_edit_view::create, 35, -1, fx_view_type_row::no_address};
+    table[58] = {59, &noise_reduction_module_edit_view::create, 62, -1, 0};
+    table[59] = {60, &metalizer_module_edit_view::create, 64, -1, 0};
+    table[61] = {62, &spread_module_edit_view::create, 66, -1, 0};
     return table;
 }
 

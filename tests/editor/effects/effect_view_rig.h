@@ -142,6 +142,21 @@ public:
         }
         return false;
     }
+    // The item at this place among the top level's items (separators counted), for menus
+    // whose labels repeat.
+    bool choose_at(int32_t tag, int index) {
+        auto* c = dynamic_cast<VST::Controls::dynamic_option_menu_ex*>(control(tag));
+        platform::option_menu::menu* menu = c ? c->get_menu() : nullptr;
+        if (!menu) return false;
+        auto& items = menu->items();
+        for (auto* n = items.first(); n; n = items.next_of(n), --index) {
+            if (index != 0) continue;
+            menu->item_selected(nullptr, n);
+            view->valueChanged(nullptr, c);
+            return true;
+        }
+        return false;
+    }
     // As automation does: the module's parameter entry through the chain (which sets the
     // changed flag the view polls).
     void automate(int32_t index, float value) { f.chain.set_module_parameter(module->get_id(), index, value); }

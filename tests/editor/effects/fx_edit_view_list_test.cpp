@@ -156,7 +156,7 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
     // The types whose views have come.
     const std::set<int32_t> with_views = {
         1,                                  // the x filter
-        2, 3, 16, 22, 27, 28, 29, 33, 35, 37,  // the first effect panels
+        2, 3, 16, 22, 27, 28, 29, 33, 35, 37, 59, 60, 62,  // the first effect panels
     };
     for (std::size_t i = 0; i < VST::quendel::fx_view_types.size(); ++i) {
         EXPECT_EQ(VST::quendel::fx_view_types[i].type, int32_t(i + 1));

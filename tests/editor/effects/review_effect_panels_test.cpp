@@ -12,9 +12,12 @@
 #include "editor/effects/bit_reduction_module_edit_view.h"
 #include "editor/effects/dual_distortion_module_edit_view.h"
 #include "editor/effects/lofi_module_edit_view.h"
+#include "editor/effects/metalizer_module_edit_view.h"
+#include "editor/effects/noise_reduction_module_edit_view.h"
 #include "editor/effects/panorama_module_edit_view.h"
 #include "editor/effects/phase_invert_module_edit_view.h"
 #include "editor/effects/positioner_module_edit_view.h"
+#include "editor/effects/spread_module_edit_view.h"
 #include "editor/effects/tube_distortion_module_edit_view.h"
 #include "editor/effects/volume_module_edit_view.h"
 #include "editor/effects/xy_panorama_module_edit_view.h"
@@ -166,6 +169,24 @@ TEST(ReviewEffectPanels, AnalogClipper) {
     panel_picture(rig.f, "analog_clipper_sync_on", {53});
     rig.click(VST::quendel::analog_clipper_module_edit_view::tag_sync_button);
     panel_pictures(rig, "analog_clipper", {53});
+}
+
+TEST(ReviewEffectPanels, NoiseReductionMetalizerAndSpread) {
+    using namespace dsp::sampler;
+    {
+        effect_view_rig<VST::quendel::noise_reduction_module_edit_view, noise_reduction_dsp_fx_module> rig(
+            std::make_unique<noise_reduction_dsp_fx_module>("", 0, fx_open, -48.0f), audio_channel_info(1), true);
+        panel_pictures(rig, "noise_reduction", {125});
+    }
+    {
+        effect_view_rig<VST::quendel::metalizer_module_edit_view, metalizer_dsp_fx_module> rig(
+            std::make_unique<metalizer_dsp_fx_module>("", 0, fx_open, 1, 0, 3300.0f), audio_channel_info(1), true);
+        rig.f.automation.reading = {1, 1.0f};
+        panel_pictures(rig, "metalizer", {127});
+    }
+    effect_view_rig<VST::quendel::spread_module_edit_view, spread_dsp_fx_module> rig(
+        std::make_unique<spread_dsp_fx_module>("", 0, fx_open, 65.0f), audio_channel_info(1), true);
+    panel_pictures(rig, "spread", {129});
 }
 
 } // namespace
