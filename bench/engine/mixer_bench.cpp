@@ -115,18 +115,25 @@ BENCHMARK(BM_MixerWorstBlockWhileBusesComeAndGo)->Arg(0)->Arg(1)->MinTime(10.0)-
 
 // Every channel's two buffers added into its target: the layers' copy in, the layers into
 // the buses, the buses into the output.
+// Out of line and starting a cache line of its own: its loop then sits where its own code puts
+// it, whatever the code around it. Inlined, the loop moved with every change to the mixer's
+// inline functions and ran half as fast again where it crossed a 64-byte line.
+[[gnu::noinline, gnu::aligned(64)]] void add_every_channel(std::vector<std::vector<float>>& buffers) {
+    for (int32_t c = 0; c < channels; ++c) {
+        const std::size_t target = c < layers ? std::size_t(layers + c % buses) : std::size_t(channels);
+        for (std::size_t side = 0; side < 2; ++side) {
+            float* to = buffers[2 * target + side].data();
+            const float* from = buffers[2 * std::size_t(c) + side].data();
+            for (int32_t f = 0; f < block; ++f) to[f] += from[f];
+        }
+    }
+}
+
 struct plain_add_rig {
     std::vector<std::vector<float>> buffers =
         std::vector<std::vector<float>>(std::size_t(2 * (channels + 1)), std::vector<float>(block, 0.25f));
     void run_block() {
-        for (int32_t c = 0; c < channels; ++c) {
-            const std::size_t target = c < layers ? std::size_t(layers + c % buses) : std::size_t(channels);
-            for (std::size_t side = 0; side < 2; ++side) {
-                float* to = buffers[2 * target + side].data();
-                const float* from = buffers[2 * std::size_t(c) + side].data();
-                for (int32_t f = 0; f < block; ++f) to[f] += from[f];
-            }
-        }
+        add_every_channel(buffers);
         benchmark::DoNotOptimize(buffers.data());
         benchmark::ClobberMemory();
     }

@@ -2,6 +2,7 @@
 // against posting the same messages, computed beforehand, straight into the receiver.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -61,8 +62,8 @@ void zone_tracks(benchmark::State& state) {
 }
 BENCHMARK(zone_tracks)->Unit(benchmark::kMillisecond);
 
-// The reference: one bar's messages, recorded from the tracks, posted block by block.
-void direct_posting(benchmark::State& state) {
+// One bar's messages as the tracks post them, block by block.
+std::vector<std::vector<midi::midi_message>> record_bar() {
     struct recorder : midi::midi_base {
         std::vector<midi::midi_message>* out;
         void post_message(const midi::midi_message& m) override { out->push_back(m); }
@@ -89,15 +90,52 @@ void direct_posting(benchmark::State& state) {
         engine.stop_all_tracks();
         list.stop_all();
     }
+    return bar;
+}
+
+// Through the receiver's interface, as the tracks post. Out of line and starting a cache line
+// of its own, so that the reference's loop does not move with the code around it.
+[[gnu::noinline, gnu::aligned(64)]] void post_bar(const std::vector<std::vector<midi::midi_message>>& bar, midi::midi_base* target) {
+    for (const auto& messages : bar)
+        for (const midi::midi_message& m : messages) target->post_message(m);
+}
+
+// The reference: one bar's messages, recorded from the tracks, posted block by block.
+void direct_posting(benchmark::State& state) {
+    const auto bar = record_bar();
     sink layer;
-    // Through the receiver's interface, as the tracks post.
     midi::midi_base* target = &layer;
     benchmark::DoNotOptimize(target);
-    for (auto _ : state)
-        for (const auto& messages : bar)
-            for (const midi::midi_message& m : messages) target->post_message(m);
+    for (auto _ : state) post_bar(bar, target);
     state.counters["messages"] = benchmark::Counter(double(layer.count()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(direct_posting)->Unit(benchmark::kMillisecond);
+
+// The two above bar by bar in turn, so that both meet the same machine: the tracks' time per
+// message over the direct posting's, the figure to report.
+void tracks_over_direct_posting(benchmark::State& state) {
+    layer_rig r;
+    const auto bar = record_bar();
+    sink layer;
+    midi::midi_base* target = &layer;
+    benchmark::DoNotOptimize(target);
+    double tracks_ms = 0.0, direct_ms = 0.0;
+    for (auto _ : state) {
+        const auto a = std::chrono::steady_clock::now();
+        for (int32_t b = 0; b < blocks_per_bar; ++b) r.run_block();
+        const auto b = std::chrono::steady_clock::now();
+        post_bar(bar, target);
+        const auto c = std::chrono::steady_clock::now();
+        tracks_ms += std::chrono::duration<double, std::milli>(b - a).count();
+        direct_ms += std::chrono::duration<double, std::milli>(c - b).count();
+    }
+    // Later bars carry the previous bar's last note-offs: the ratio is of time per message.
+    const double tracks_ns = 1e6 * tracks_ms / double(r.layer.count());
+    const double direct_ns = 1e6 * direct_ms / double(layer.count());
+    state.counters["tracks_ns_per_message"] = tracks_ns;
+    state.counters["direct_ns_per_message"] = direct_ns;
+    state.counters["ratio"] = tracks_ns / direct_ns;
+}
+BENCHMARK(tracks_over_direct_posting)->Unit(benchmark::kMillisecond);
 
 } // namespace

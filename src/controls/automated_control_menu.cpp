@@ -120,8 +120,8 @@ void automated_control_menu::item_selected(platform::option_menu::native_view* v
 void automated_control_menu::add_items(std::initializer_list<const char*> labels) {
     for (const char* entry : labels) {
         const std::string_view text(entry);
-        if (text == "---") {
-            add_item(nullptr, "---", -2, flag::separator);
+        if (text == "---" || text == "--") {
+            add_item(nullptr, std::string(text), -2, flag::separator);
             continue;
         }
         const std::size_t bar = text.find('|');

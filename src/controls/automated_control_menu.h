@@ -41,8 +41,8 @@ public:
     int32_t offset;
 
 protected:
-    // Items 0, 1, 2 ... in order; "---" entries are separators carrying -2. A "|" splits the
-    // long label from the short one.
+    // Items 0, 1, 2 ... in order; "---" and "--" entries are separators of that label carrying
+    // -2. A "|" splits the long label from the short one.
     void add_items(std::initializer_list<const char*> labels);
     int32_t next_item_value = 0;
 

@@ -1,24 +1,15 @@
 #include "controls/automated_menus.h"
 
+#include <iterator>
+
 namespace VST::quendel {
 
-namespace {
-
-using platform::option_menu::separator;
-
-} // namespace
-
-#define OBERLUNE_MENU_CTOR(name, steps)                                                                      \
+#define OBERLUNE_MENU_CTOR(name, range)                                                                      \
     name::name(automation_access* engine, void* owner, const automation_item& target, int32_t default_value) \
-        : automated_control_menu(engine, owner, target, default_value, steps, 0)
+        : automated_control_menu(engine, owner, target, default_value, range, 0)
 
 OBERLUNE_MENU_CTOR(x_filter_slope_menu_ex, 2) {
     add_items({"2-pole (12 dB)|12 dB", "4-pole (24 dB)|24 dB", "6-pole (36 dB)|36 dB"});
-}
-
-OBERLUNE_MENU_CTOR(filter_slope_menu_ex, 7) {
-    add_items({"1-pole (6 dB)|6 dB", "2-pole (12 dB)|12 dB", "3-pole (18 dB)|18 dB", "4-pole (24 dB)|24 dB",
-               "5-pole (30 dB)|30 dB", "6-pole (36 dB)|36 dB", "10-pole (60 dB)|60 dB", "12-pole (72 dB)|72 dB"});
 }
 
 OBERLUNE_MENU_CTOR(distortion_shape_menu_ex, 2) {
@@ -28,14 +19,14 @@ OBERLUNE_MENU_CTOR(distortion_shape_menu_ex, 2) {
 OBERLUNE_MENU_CTOR(echo_variation_menu_ex, 2) { add_items({"Ramp Up", "Ramp Down|Rmp Dw", "Constant"}); }
 
 OBERLUNE_MENU_CTOR(lofi_vinyl_menu_ex, 8) {
-    add_items({"Vinyl 33 1|Vin. 33 1", "Vinyl 33 2|Vin. 33 2", "Vinyl 33 3|Vin. 33 3", "---", "Vinyl 45 1|Vin. 45 1",
-               "Vinyl 45 2|Vin. 45 2", "Vinyl 45 3|Vin. 45 3", "---", "Vinyl 78 1|Vin. 78 1", "Vinyl 78 2|Vin. 78 2",
+    add_items({"Vinyl 33 1|Vin. 33 1", "Vinyl 33 2|Vin. 33 2", "Vinyl 33 3|Vin. 33 3", "--", "Vinyl 45 1|Vin. 45 1",
+               "Vinyl 45 2|Vin. 45 2", "Vinyl 45 3|Vin. 45 3", "--", "Vinyl 78 1|Vin. 78 1", "Vinyl 78 2|Vin. 78 2",
                "Vinyl 78 3|Vin. 78 3"});
 }
 
 OBERLUNE_MENU_CTOR(reverb_model_menu_ex, 8) {
-    add_items({"hall 1", "hall 2", "hall 3", "---", "cathedral 1", "cathedral 2", "---", "room 1", "room 2", "room 3",
-               "---", "plate"});
+    add_items({"hall 1", "hall 2", "hall 3", "--", "cathedral 1", "cathedral 2", "--", "room 1", "room 2", "room 3",
+               "--", "plate"});
 }
 
 OBERLUNE_MENU_CTOR(early_reflection_model_menu_ex, 4) { add_items({"none", "hall", "cathedral", "room", "plate"}); }
@@ -55,15 +46,104 @@ OBERLUNE_MENU_CTOR(midi_speed_menu_ex, 4) {
 
 OBERLUNE_MENU_CTOR(calibration_type_menu_ex, 2) { add_items({"Sine 1 KHz", "---", "White Noise", "Pink Noise"}); }
 
-OBERLUNE_MENU_CTOR(metalizer_mode_ex, 2) { add_items({"mode", "mode"}); }
+OBERLUNE_MENU_CTOR(metalizer_mode_ex, 1) { add_items({"mode", "mode"}); }
 
-OBERLUNE_MENU_CTOR(metalizer_quality_ex, 2) { add_items({"quality", "quality"}); }
+OBERLUNE_MENU_CTOR(metalizer_quality_ex, 1) { add_items({"quality", "quality"}); }
 
 OBERLUNE_MENU_CTOR(ring_modulator_shape_ex, 2) { add_items({"sinus", "square", "saw"}); }
 
-OBERLUNE_MENU_CTOR(wah_mode_ex, 2) { add_items({"wah wah", "wah wah"}); }
+OBERLUNE_MENU_CTOR(wah_mode_ex, 1) { add_items({"wah wah", "wah wah"}); }
 
 #undef OBERLUNE_MENU_CTOR
+
+namespace {
+
+// The order limit's last item and range; the first item is always offered.
+struct slope_stop {
+    int32_t items;
+    int32_t range;
+};
+
+slope_stop slope_stop_of(int32_t order_limit) {
+    switch (order_limit) {
+    case 0: return {1, 1};
+    case 1: return {2, 1};
+    case 2: return {3, 2};
+    case 3: return {4, 3};
+    case 4: return {5, 4};
+    case 5: return {6, 5};
+    case 9: return {7, 6};
+    default: return {8, 7};
+    }
+}
+
+} // namespace
+
+filter_slope_menu_ex::filter_slope_menu_ex(automation_access* engine, void* owner, const automation_item& target,
+                                           int32_t default_value, int32_t order_limit)
+    : automated_control_menu(engine, owner, target, default_value, 1, 0) {
+    static const char* const slopes[] = {"1-pole (6 dB)|6 dB",   "2-pole (12 dB)|12 dB",  "3-pole (18 dB)|18 dB",
+                                         "4-pole (24 dB)|24 dB", "5-pole (30 dB)|30 dB",  "6-pole (36 dB)|36 dB",
+                                         "10-pole (60 dB)|60 dB", "12-pole (72 dB)|72 dB"};
+    const slope_stop stop = slope_stop_of(order_limit);
+    for (int32_t i = 0; i < stop.items; ++i) add_items({slopes[i]});
+    scale = stop.range;
+}
+
+biquad_filter_menu::biquad_filter_menu(automation_access* engine, void* owner, const automation_item& target,
+                                       int32_t default_value, int32_t variant)
+    : automated_control_menu(engine, owner, target, default_value, 1, 0) {
+    if (variant == 1) {
+        add_items({"parametric eq|parametric", "low shelf filter|low shelf", "high shelf filter|high shelf"});
+        scale = 2;
+        return;
+    }
+    if (variant != 0 && variant != 2) return;
+    // Variant 0 names the kinds in full, variant 2 by letters; variant 2 has no 8-pole group.
+    static const int poles_voice[] = {2, 4, 6};
+    static const int poles_filter2[] = {2, 4, 6, 10, 12};
+    const bool voice = variant == 0;
+    const int* poles = voice ? poles_voice : poles_filter2;
+    const int groups = voice ? 3 : 5;
+    static const char* const kinds[3][2] = {{"lowpass", "LP"}, {"highpass", "HP"}, {"bandpass", "BP"}};
+    for (int g = 0; g < groups; ++g) {
+        if (g > 0) add_items({"--"});
+        const std::string db = std::to_string(poles[g] * 6);
+        for (const auto& kind : kinds)
+            add_item(nullptr, std::to_string(poles[g]) + "-pole " + kind[0] + " (" + db + " dB)",
+                     std::string(voice ? kind[0] : kind[1]) + " " + db, next_item_value++);
+    }
+    scale = next_item_value - 1;
+}
+
+time_sync_menu::time_sync_menu(automation_access* engine, void* owner, const automation_item& target,
+                               int32_t default_position, bool with_off)
+    : automated_control_menu(engine, owner, target, default_position, 1, 0) {
+    // Longest first; "1 / 32 t" and "1 / 64 t" sit above the values they play as.
+    static const char* const notes[] = {"32",    "28",     "24",    "20",     "18",     "16",    "14",
+                                        "13",    "12",     "11",    "10",     "9",      "8",     "7",
+                                        "6",     "5",      "4",     "3",      "2",      "3 / 2", "4 / 3",
+                                        "1",     "3 / 4",  "2 / 3", "1 / 2",  "3 / 8",  "1 / 3", "1 / 4",
+                                        "3 / 16", "1 / 6", "1 / 8", "3 / 32", "1 / 12", "1 / 16", "3 / 64",
+                                        "1 / 32 t", "1 / 32", "1 / 64 t", "1 / 64"};
+    static_assert(std::size(notes) == positions + 1);
+    const int32_t first = with_off ? 1 : 0;
+    if (with_off) {
+        add_item(nullptr, "off", 0);
+        add_items({"--"});
+    }
+    int32_t position = positions;
+    for (const char* note : notes) {
+        // The pop-up reads "3 / 2", the control "3  /  2".
+        std::string short_label(note);
+        if (const std::size_t slash = short_label.find(" / "); slash != std::string::npos)
+            short_label.replace(slash, 3, "  /  ");
+        add_item(nullptr, note, short_label, first + position);
+        if (position == 17) add_items({"--"});
+        --position;
+    }
+    scale = first + positions;
+}
 
 channel_select_menu_ex::channel_select_menu_ex(automation_access* engine, void* owner, const automation_item& target,
                                                int32_t default_value)
@@ -73,40 +153,6 @@ channel_select_menu_ex::channel_select_menu_ex(automation_access* engine, void* 
 
 void channel_select_menu_ex::add_channel(const std::string& label, const std::string& short_label) {
     add_item(nullptr, label, short_label.empty() ? label : short_label, next_item_value++);
-}
-
-biquad_filter_menu::biquad_filter_menu(automation_access* engine, void* owner, const automation_item& target,
-                                       int32_t default_value, variant kind)
-    : automated_control_menu(engine, owner, target, default_value, kind == pass_filters ? 14 : kind == mixed ? 8 : 2,
-                             0) {
-    if (kind != pass_filters)
-        add_items({"parametric eq|parametric", "low shelf filter|low shelf", "high shelf filter|high shelf"});
-    if (kind == equalizers) return;
-    static const int poles_all[] = {2, 4, 6, 8, 12};
-    static const int poles_mixed[] = {2, 4};
-    const int* first = kind == mixed ? poles_mixed : poles_all;
-    const int count = kind == mixed ? 2 : 5;
-    static const char* const names[3][2] = {{"lowpass", "LP"}, {"highpass", "HP"}, {"bandpass", "BP"}};
-    for (int g = 0; g < count; ++g) {
-        if (g > 0 || kind == mixed) add_item(nullptr, "---", -2, separator);
-        const int poles = first[g];
-        for (const auto& name : names) {
-            const std::string db = std::to_string(poles * 6);
-            add_item(nullptr, std::to_string(poles) + "-pole " + name[0] + " (" + db + " dB)",
-                     std::string(name[1]) + " " + db, next_item_value++);
-        }
-    }
-}
-
-time_sync_menu::time_sync_menu(automation_access* engine, void* owner, const automation_item& target,
-                               int32_t default_value)
-    : automated_control_menu(engine, owner, target, default_value, 1, 0) {
-    add_items({"off", "---"});
-}
-
-void time_sync_menu::add_note_value(const std::string& label) {
-    add_item(nullptr, label, next_item_value++);
-    scale = next_item_value - 1 < 1 ? 1 : next_item_value - 1;
 }
 
 } // namespace VST::quendel

@@ -1,7 +1,7 @@
 #pragma once
 // The automation-bound option menus of the effect, module and calibration views: each fills
-// its items (values 0, 1, 2 ... in order, separators -2) and its scale in its constructor.
-// The channel menu and the note-value menu are filled further by their views.
+// its items (values 0, 1, 2 ... in order unless given, separators -2) and its range in its
+// constructor. The channel menu is filled further by its view.
 #include <cstdint>
 #include <string>
 
@@ -15,8 +15,8 @@ namespace VST::quendel {
         name(automation_access* engine, void* owner, const automation_item& target, int32_t default_value); \
     }
 
+// The effects' slopes, shapes and models.
 OBERLUNE_AUTOMATED_MENU(x_filter_slope_menu_ex);
-OBERLUNE_AUTOMATED_MENU(filter_slope_menu_ex);
 OBERLUNE_AUTOMATED_MENU(distortion_shape_menu_ex);
 OBERLUNE_AUTOMATED_MENU(echo_variation_menu_ex);
 OBERLUNE_AUTOMATED_MENU(lofi_vinyl_menu_ex);
@@ -26,12 +26,45 @@ OBERLUNE_AUTOMATED_MENU(input_quantize_menu);
 OBERLUNE_AUTOMATED_MENU(arranger_input_quantize_menu);
 OBERLUNE_AUTOMATED_MENU(midi_speed_menu_ex);
 OBERLUNE_AUTOMATED_MENU(calibration_type_menu_ex);
+// Two items of one label each; range 1, so the second writes 1.0: the modules keep the whole
+// part of the value, and 0.5 would never reach their second mode.
 OBERLUNE_AUTOMATED_MENU(metalizer_mode_ex);
 OBERLUNE_AUTOMATED_MENU(metalizer_quality_ex);
-OBERLUNE_AUTOMATED_MENU(ring_modulator_shape_ex);
 OBERLUNE_AUTOMATED_MENU(wah_mode_ex);
+// "sinus", "square", "saw": range 2, which the ring modulator rounds back to its shape.
+OBERLUNE_AUTOMATED_MENU(ring_modulator_shape_ex);
 
 #undef OBERLUNE_AUTOMATED_MENU
+
+// "1-pole (6 dB)" to "12-pole (72 dB)" (values 0 to 7), as far as the order limit allows:
+// limits 0 and 1 stop after one and two items with range 1, 2 to 5 after 3 to 6 items with
+// range 2 to 5, 9 after "10-pole (60 dB)" with range 6; any other limit offers all eight
+// with range 7.
+class filter_slope_menu_ex : public automated_control_menu {
+public:
+    filter_slope_menu_ex(automation_access* engine, void* owner, const automation_item& target, int32_t default_value,
+                         int32_t order_limit);
+};
+
+// Filter types by variant: 0 the nine voice filters (2-, 4- and 6-pole lowpass, highpass and
+// bandpass, range 8), 1 the three equalisers (range 2), 2 the fifteen filter2 types (2, 4,
+// 6, 10 and 12 poles, range 14); any other variant holds no item (range 1).
+class biquad_filter_menu : public automated_control_menu {
+public:
+    biquad_filter_menu(automation_access* engine, void* owner, const automation_item& target, int32_t default_value,
+                       int32_t variant);
+};
+
+// The tempo-sync note values from "32" down to "1 / 64" (positions 38 to 0), a separator below
+// "1"; with off, "off" (0) and a separator come first and every position is one higher. The
+// range is 38, or 39 with off.
+class time_sync_menu : public automated_control_menu {
+public:
+    static constexpr int32_t positions = 38;
+
+    time_sync_menu(automation_access* engine, void* owner, const automation_item& target, int32_t default_position,
+                   bool with_off);
+};
 
 // "All Channels", a separator, then one item per channel added by the view, which sets the scale.
 class channel_select_menu_ex : public automated_control_menu {
@@ -40,25 +73,6 @@ public:
                            int32_t default_value);
     void add_channel(const std::string& label, const std::string& short_label);
     void set_scale(int32_t steps) { scale = steps < 1 ? 1 : steps; }
-};
-
-// The filter types of an EQ band in one of three variants.
-class biquad_filter_menu : public automated_control_menu {
-public:
-    enum variant : int32_t {
-        equalizers = 0,   // parametric, low shelf, high shelf: scale 2
-        pass_filters = 1, // lowpass, highpass, bandpass at five slopes: scale 14
-        mixed = 2,        // the three equalizers, then the pass filters at 12 and 24 dB: scale 8
-    };
-    biquad_filter_menu(automation_access* engine, void* owner, const automation_item& target, int32_t default_value,
-                       variant kind);
-};
-
-// "off", a separator, then the note values added by the view; the scale follows the count.
-class time_sync_menu : public automated_control_menu {
-public:
-    time_sync_menu(automation_access* engine, void* owner, const automation_item& target, int32_t default_value);
-    void add_note_value(const std::string& label);
 };
 
 } // namespace VST::quendel

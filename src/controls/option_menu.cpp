@@ -7,11 +7,6 @@ namespace platform::option_menu {
 
 namespace {
 
-memory::quick_allocator_impl& int_item_pool() {
-    static memory::quick_allocator_impl& pool = memory::get_quick_allocator(sizeof(menu_item_ex<int>), 1024, 1);
-    return pool;
-}
-
 // One level of the tree as the platform pop-up's nodes; each carries its tree node, so the
 // choice maps back to exactly the item that was shown.
 void lower_level(const node_list& list, native_popup_menu::node& out) {
@@ -41,14 +36,22 @@ void for_range(node* first, node* end, Step step) {
 
 } // namespace
 
+memory::quick_allocator& menu_item_int_allocator() {
+    static memory::quick_allocator allocator(sizeof(menu_item_ex<int>), 1024, 0);
+    return allocator;
+}
+
+// The pool the menus' node lists take their nodes from.
+memory::quick_allocator_impl& menu_node_allocator() { return memory::static_quick_allocator<node>::pool(); }
+
 void* menu_item_ex<int>::operator new(std::size_t n) {
-    if (n == sizeof(menu_item_ex<int>)) return int_item_pool().allocate();
+    if (n == sizeof(menu_item_ex<int>)) return menu_item_int_allocator().allocate();
     return ::operator new(n);
 }
 
 void menu_item_ex<int>::operator delete(void* p, std::size_t n) noexcept {
     if (n == sizeof(menu_item_ex<int>))
-        int_item_pool().free(p);
+        menu_item_int_allocator().free(p);
     else
         ::operator delete(p);
 }

@@ -75,6 +75,12 @@ using node = Container::tree_item_node<menu_item>;
 using node_list = Container::tree_list<menu_item>;
 using native_view = platform::gui::CFrame;
 
+// The two pools every option menu of the editor allocates from: int items (1024 per block, none
+// made before the first) and tree nodes (256 per block, 8 blocks at first). Both are the
+// process-wide pools of their size classes, made on the first call and kept to the end.
+memory::quick_allocator& menu_item_int_allocator();
+memory::quick_allocator_impl& menu_node_allocator();
+
 class menu_delegate {
 public:
     virtual ~menu_delegate() = default;

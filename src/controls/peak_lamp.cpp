@@ -39,7 +39,8 @@ void CVSTPeakMeter::update(CDrawContext* context) {
     // Every whole 100 ms from the hold's end on takes one step; in 64 bits, so that a long hold
     // cannot wrap. A clock set back counts as no time.
     const int64_t ticks = std::max(0, platform::gui::ticks_between(lit_at_ms, platform::gui::current_ticks())) / 100;
-    const int64_t held = hold_time > 0 ? (int64_t(hold_time) + 99) / 100 : 0;
+    // The hold counts whole hundreds of ms, as the fall does: a hold below 100 ms holds nothing.
+    const int64_t held = hold_time > 0 ? int64_t(hold_time) / 100 : 0;
     const int64_t steps = std::max<int64_t>(0, ticks - held);
     value_ = std::max(1.0f - fall_step * float(steps), 0.0f);
     update_count = int32_t(ticks);

@@ -40,4 +40,22 @@ double medium_value_step(double direction, double value, double scale, double of
     return banded_step(direction, value, scale, offset, 1000.0, 10000.0);
 }
 
+double step_value_by_magnitude(double direction, double value, double scale, double offset) {
+    if (!(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(value) || !std::isfinite(offset) ||
+        !std::isfinite(direction))
+        return value;
+    const double s = direction < 0.0 ? -1.0 : 1.0;
+    const double u = std::floor(value * scale + 0.5);
+    const double x = std::trunc(offset + u);
+    const double a = std::fabs(x);
+    const auto snapped = [scale](double units) { return std::floor(units * 0.1 + 0.5) * 10.0 / scale; };
+    if (a < 1000.0) return std::floor(u + s + 0.5) / scale;
+    if (a >= 1010.0) return snapped(u + 10.0 * s);
+    // The first ten units above 1000: away from zero the coarse grid starts, towards zero the
+    // step lands on the last fine unit.
+    const bool away_from_zero = x > 0.0 ? s > 0.0 : s < 0.0;
+    if (away_from_zero) return snapped(u + 10.0 * s);
+    return std::floor(u + std::copysign(999.0, x) - x + 0.5) / scale;
+}
+
 } // namespace VST::quendel

@@ -11,4 +11,10 @@ double large_value_step(double direction, double value, double scale, double off
 // Thresholds 1000 and 10000 units.
 double medium_value_step(double direction, double value, double scale, double offset);
 
+// The frequency controls' step: one unit below magnitude 1000 (the value in units plus the
+// offset), ten units from there, snapped to tens counted from the range start; a step down
+// out of 1000 .. 1009 lands on 999 (and a step towards zero from -1000 .. -1009 on -999).
+// A scale of 0 or less, or a value or offset that is no number, leaves the value as it is.
+double step_value_by_magnitude(double direction, double value, double scale, double offset);
+
 } // namespace VST::quendel

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <utility>
 
+#include "audio/pools/audio_load_context.h"
 #include "engine/deferred_release_queue.h"
 #include "engine/lua_performance.h"
 #include "engine/multi.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "modulation/arrange_engine.h"
@@ -45,7 +47,6 @@ layer_audio::layer_audio(std::string name, int32_t id_counter, const multi_host_
     : id_counter_(id_counter), name_(std::move(name)), clock_(host.clock), receiver_(host.automation),
       global_data_(host.global_data), volume_(gain_ramp_init(0.0f, 40.0f, 44100.0f)),
       pan_(values::straight_float<-100, 100, 1>(0.0f), 0.0f, 1764) {
-    (void)context; // the convolution reverb reads its impulses through it once it is built here
     sections_.push_back(keygroup::make_layer_section("layer"));
 
     for (int32_t i = 0; i < custom_control_count; ++i) {
@@ -56,6 +57,9 @@ layer_audio::layer_audio(std::string name, int32_t id_counter, const multi_host_
     low_band_ = std::make_unique<dsp_eq_item>(0, 0, eq_low_hz, 0.0f, 1.0f, 44100.0f);
     high_band_ = std::make_unique<dsp_eq_item>(4, 0, eq_high_hz, tone_.get() * 0.09f, 1.0f, 44100.0f);
     filter_ = std::make_unique<filter2_dsp_fx_module>("filter", 0, 3, 0, std::string(), 20000.0f, 0.0f);
+    // Impulses come through the loading context's pools, else the engine's.
+    convolution_ = pleatra_pro_dsp_fx_module::create_for_layer(context != nullptr ? &context->get_pools() : host.audio_pools,
+                                                               host.clock, context);
     plugin_slot_ = std::make_unique<vst_dsp_fx_module>("vst fx", 0, 2, host.plugin_host, host.plugin_libraries,
                                                        host.effect_windows, 0, 0, std::string(), std::string());
 
@@ -120,7 +124,7 @@ void layer_audio::set_sample_rate(float rate) {
     low_band_->set_sample_rate(rate);
     high_band_->set_sample_rate(rate);
     filter_->set_sample_rate(rate);
-    if (convolution_) convolution_->set_sample_rate(rate);
+    convolution_->set_sample_rate(rate);
     plugin_slot_->set_sample_rate(rate);
 }
 
@@ -130,8 +134,6 @@ void layer_audio::set_outputs(deferred_release_queue* queue, int32_t stereo_outp
     stereo_outputs_ = stereo_outputs;
     mono_outputs_ = mono_outputs;
 }
-
-void layer_audio::load_performance_script() {}
 
 // ---- structure -----------------------------------------------------------------------------------
 
@@ -360,8 +362,7 @@ void layer_audio::set_midi_input(int32_t port, int32_t channel) {
 
 void layer_audio::set_convolution_level(float percent) noexcept {
     convolution_level_.set(std::clamp(percent, 0.0f, 100.0f));
-    if (convolution_)
-        convolution_->set_parameter(6, std::clamp(std::cbrt(convolution_level_.get() / 100.0f), 0.0f, 1.0f));
+    convolution_->set_gain_normalized(std::clamp(std::cbrt(convolution_level_.get() / 100.0f), 0.0f, 1.0f));
 }
 
 void layer_audio::copy_layer_values(const layer_audio& from) {

@@ -76,6 +76,7 @@ class lua_performance;
 class dsp_eq_item;
 class dsp_fx_module;
 class filter2_dsp_fx_module;
+class pleatra_pro_dsp_fx_module;
 struct fx_load_context;
 class multi;
 class render_buffers;
@@ -493,8 +494,10 @@ public:
     const dsp_eq_item& get_low_band() const noexcept { return *low_band_; }
     const dsp_eq_item& get_high_band() const noexcept { return *high_band_; }
     filter2_dsp_fx_module& get_filter() noexcept { return *filter_; }
-    // Null when this build has no convolution reverb.
-    dsp_fx_module* get_convolution() noexcept { return convolution_.get(); }
+    // The layer's own convolution reverb (type 49, "pleatra"): bypassed until a person or a
+    // layer file turns it on, without an impulse until one is chosen.
+    pleatra_pro_dsp_fx_module& get_convolution() noexcept { return *convolution_; }
+    const pleatra_pro_dsp_fx_module& get_convolution() const noexcept { return *convolution_; }
     vst_dsp_fx_module* get_plugin_slot() noexcept { return plugin_slot_.get(); }
 
     // Takes over the layer-wide settings of another layer (the one it replaces, or one the
@@ -748,9 +751,10 @@ public:
     int32_t add_dsp_module(std::unique_ptr<dsp_module> module);
     // "midi module/<name>/...": the named module's info text for the rest of the path; else "".
     std::string get_midi_module_info(const std::string& path) const;
-    // The three built-in inserts take the module's settings, then the layer's channels and rate.
+    // The three built-in inserts take the module's settings and identity (its bypass with them),
+    // then the layer's channels and rate. Not while the layer renders.
     void set_filter_module(const filter2_dsp_fx_module& module);
-    void set_pleatra_module(dsp_fx_module& module);
+    void set_pleatra_module(const pleatra_pro_dsp_fx_module& module);
     void set_vst_fx(const vst_dsp_fx_module& module);
     int32_t get_edit_page() const noexcept { return edit_page_; }
     void set_edit_page(int32_t page) noexcept { edit_page_ = page; }
@@ -929,7 +933,10 @@ public:
     preview_voice_list& get_preview() noexcept { return preview_; }
 
     // ---- identity and flags ----------------------------------------------------------------------------
-    // Reloads the performance script; called whenever a layer set takes the layer in.
+    // Starts the performance script again in a new engine (a newer version from the script
+    // folders takes its place), keeping its dsp_state; a layer without one stays without. The
+    // layer set calls it for every layer it takes in, before the layer renders and never on
+    // the audio thread. Never throws: a failure is logged and the old engine stays.
     void load_performance_script();
     // The performance script (null: none). Set while the layer does not render.
     lua_performance* get_script() const noexcept { return script_.get(); }
@@ -1170,7 +1177,7 @@ private:
     std::unique_ptr<dsp_eq_item> low_band_;
     std::unique_ptr<dsp_eq_item> high_band_;
     std::unique_ptr<filter2_dsp_fx_module> filter_;
-    std::unique_ptr<dsp_fx_module> convolution_;
+    std::unique_ptr<pleatra_pro_dsp_fx_module> convolution_;
     std::unique_ptr<vst_dsp_fx_module> plugin_slot_;
     values::straight_float<0, 100, 10> convolution_level_{100.0f};
     preview_voice_list preview_;

@@ -12,6 +12,7 @@
 #include "engine/automation_receiver.h"
 #include "engine/layer_audio.h"
 #include "fx/eq/dsp_eq_item.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "modulation/dsp_modifier_tables.h"
 #include "modulation/module_chunk.h"
@@ -25,6 +26,8 @@ using spin_hold = ranked_hold<ranked_spin_lock>;
 // Rounding adds 0.5 and truncates towards zero.
 int32_t rounded(float x) noexcept { return int32_t(x + 0.5f); }
 float clamp01(float v) noexcept { return values::clamp_control(v); }
+// A built-in effect answers -1 (or not a number) for a parameter it does not have.
+tagged_value effect_value(float v) noexcept { return v >= 0.0f ? tagged_value::of(v) : tagged_value{}; }
 
 constexpr int32_t arranger_modes[] = {0, 5, 6, 7, 8};
 constexpr int32_t arranger_note_values[] = {-1, 32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20,
@@ -95,7 +98,7 @@ void layer_audio::set_target_value(const automation_item& item, float v) {
         } else if (item.group_id == 2) {
             if (item.parameter == 6)
                 set_convolution_level(float(rounded(v * 1000.0f)) * 0.1f);
-            else if (convolution_)
+            else
                 convolution_->set_parameter(item.parameter, v);
         }
         break;
@@ -149,12 +152,12 @@ tagged_value layer_audio::get_automation_value(const automation_item& item) cons
         if (item.group_id == 0) return get_layer_value(item.parameter, item.address);
         if (item.group_id == 1) {
             if (item.parameter < -1 || item.parameter >= filter_->get_parameter_count()) return {};
-            return tagged_value::of(filter_->get_parameter(item.parameter));
+            return effect_value(filter_->get_parameter(item.parameter));
         }
         if (item.group_id == 2) {
             if (item.parameter == 6) return tagged_value::of(convolution_level_.get() / 100.0f);
-            if (!convolution_ || item.parameter < -1 || item.parameter >= convolution_->get_parameter_count()) return {};
-            return tagged_value::of(convolution_->get_parameter(item.parameter));
+            if (item.parameter < -1 || item.parameter >= convolution_->get_parameter_count()) return {};
+            return effect_value(convolution_->get_parameter(item.parameter));
         }
         return {};
     case automation_item::target_custom_control:

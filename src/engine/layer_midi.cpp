@@ -10,6 +10,7 @@
 #include "engine/layer_audio.h"
 #include "modulation/dsp_modifier_tables.h"
 #include "fx/eq/dsp_eq_item.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "vsthost/vst_dsp_fx_module.h"
 
@@ -216,7 +217,7 @@ void layer_audio::reset_hard() {
         s.effects().reset_all();
     }
     filter_->reset();
-    if (convolution_) convolution_->reset();
+    convolution_->reset();
     plugin_slot_->reset();
 }
 

@@ -112,7 +112,9 @@ void layer_audio::read_fields(const chunks::chunk& stored) {
     key_low_ = std::clamp(r.integer(52), 0, 127);
     key_high_ = std::clamp(r.integer(56), 0, 127);
     midi_port_ = std::clamp(r.integer(60), 0, 15);
-    midi_channel_ = std::clamp(r.integer(64), 0, 16);
+    // -1 listens on every channel; anything outside 0..15 does too rather than on none.
+    const int32_t channel = r.integer(64);
+    midi_channel_ = channel >= 0 && channel <= 15 ? channel : -1;
     transpose_.set(r.integer(68));
     velocity_low_.set(r.integer(72));
     velocity_high_.set(r.integer(76));

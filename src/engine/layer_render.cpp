@@ -1,8 +1,8 @@
 // The layer's block: its MIDI and controller input brought up to date, its notes dispatched,
 // then the render: the sections' voices grouped through the alternates' own sections, each
 // section's processing (insert chain, delay, sends, own output), the layer section with the
-// layer's EQ, filter and plug-in slot, the peaks and meters, and the write into the layer's
-// mixer channel.
+// layer's EQ, filter, convolution reverb and plug-in slot, the peaks and meters, and the write
+// into the layer's mixer channel.
 //
 // Three buffer sets of the thread's scratch carry the render: the section scratch, the group
 // mix and the layer mix. The first writer into a set replaces, and a processed section scratch
@@ -18,6 +18,7 @@
 #include "engine/multi.h"
 #include "engine/project.h"
 #include "fx/core/layout_mixing.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "fx/core/render_buffers.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
@@ -227,7 +228,8 @@ void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
     meter_levels_[0] = 0.0f;
     meter_levels_[1] = 0.0f;
     if (is_disabled() || frames <= 0) return;
-    if (zones_.empty() && section_effects_ == 0 && !plugin_slot_->has_plugin()) return;
+    // A reverb that is on rings on after the last zone has gone.
+    if (zones_.empty() && section_effects_ == 0 && !plugin_slot_->has_plugin() && convolution_->is_bypassed()) return;
     keygroup* layer_section = default_section_;
     if (layer_section == nullptr)
         throw err::runtime_error("No layer section avail! maybe you loaded an incompatible layer?");
@@ -302,6 +304,7 @@ void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
         high_band_->process(mix.channels(), uint32_t(n), k, scratch);
     }
     if (!filter_->is_bypassed()) filter_->process_replacing(mix.channels(), uint32_t(n), scratch);
+    if (!convolution_->is_bypassed()) convolution_->process_replacing(mix.channels(), uint32_t(n), scratch);
     run_sends(*layer_section, false, mix, frames);
     if (plugin_slot_->has_plugin()) plugin_slot_->process_replacing(mix.channels(), uint32_t(n), scratch);
     voices_.remove_finished();

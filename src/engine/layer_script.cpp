@@ -1,16 +1,50 @@
 // The layer's side of its scripts: the performance script it holds and the update scripts of
 // the library product it came from.
+#include <cstring>
 #include <string>
 
 #include "base/err/exception.h"
 #include "base/files/file_access.h"
 #include "base/log/logbook.h"
+#include "base/memory/data.h"
 #include "engine/layer_audio.h"
 #include "engine/lua_performance.h"
 
 namespace dsp::sampler {
 
+namespace {
+
+void log_script_failure(const std::string& layer, const char* what) {
+    corvath::logbook::message("layer " + layer + ": the performance script cannot be loaded again: " + what,
+                              corvath::log_error, corvath::log_to_file | corvath::log_to_console);
+}
+
+} // namespace
+
 void layer_audio::set_script(std::unique_ptr<lua_performance> script) { script_ = std::move(script); }
+
+// A new engine from the script as it stands: its text, identity and dsp_state as a save would
+// write them, so the script runs again for the layer in its set, and a newer version in the
+// script folders takes its place. The old engine goes once the new one is whole; a failure
+// keeps it. The layer does not render yet.
+void layer_audio::load_performance_script() {
+    if (!script_) return;
+    try {
+        std::string saved;
+        script_->save_chunk(saved);
+        const uint64_t n = saved.size() - chunks::raw_chunk_header::header_size;
+        auto* payload = new memory::heap_data(n, n);
+        const memory::data_ptr held(payload);
+        std::memcpy(payload->get_mutable_data(), saved.data() + chunks::raw_chunk_header::header_size, n);
+        auto fresh = std::make_unique<lua_performance>(chunks::chunk(lua_performance::chunk_tag, held), this,
+                                                       script_->get_engine().get_folders());
+        script_ = std::move(fresh);
+    } catch (const err::exception& e) {
+        log_script_failure(name_, e.what());
+    } catch (const std::exception& e) {
+        log_script_failure(name_, e.what());
+    }
+}
 
 void layer_audio::apply_layer_updates(const std::vector<layer_update_entry>& entries, const files::file_access* files) {
     for (const layer_update_entry& entry : entries) {

@@ -41,7 +41,7 @@ void layer_audio::copy_layer_settings(layer_audio& from, const fx_load_context& 
     if (from.write_quick_edit_chunk(page.data(), page.size())) read_quick_edit_chunk(framed_chunk(page));
 
     set_filter_module(*from.filter_);
-    if (from.convolution_) set_pleatra_module(*from.convolution_);
+    set_pleatra_module(*from.convolution_);
 
     // The layer section and the modules its assignments use, copied before anything changes here.
     keygroup* theirs = from.find_section(keygroup::layer_section_id);

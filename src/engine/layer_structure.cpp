@@ -10,6 +10,7 @@
 #include "base/err/exception.h"
 #include "base/platform/dialogs.h"
 #include "engine/layer_audio.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "vsthost/vst_dsp_fx_module.h"
 
@@ -282,11 +283,12 @@ void layer_audio::set_filter_module(const filter2_dsp_fx_module& module) {
     filter_->set_sample_rate(sample_rate_);
 }
 
-// This build's layer has no Pleatra insert of its own until one is installed: nothing to take.
-void layer_audio::set_pleatra_module(dsp_fx_module& module) {
-    if (!convolution_ || &module == convolution_.get()) return;
-    convolution_->take_settings(module);
-    convolution_->set_channel_info(output_configuration_);
+// The assignment prepares the impulse at the module's rate and layout: only a layer whose own
+// differ prepares again.
+void layer_audio::set_pleatra_module(const pleatra_pro_dsp_fx_module& module) {
+    if (&module == convolution_.get()) return;
+    *convolution_ = module;
+    if (!(convolution_->get_channel_info() == output_configuration_)) convolution_->set_channel_info(output_configuration_);
     convolution_->set_sample_rate(sample_rate_);
 }
 

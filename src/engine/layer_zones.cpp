@@ -10,6 +10,7 @@
 #include "base/err/exception.h"
 #include "base/platform/dialogs.h"
 #include "engine/layer_audio.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "modulation/dsp_modifier_tables.h"
 
 namespace dsp::sampler {
@@ -418,10 +419,12 @@ void layer_audio::reset_auto_ram_cleaner() {
 
 void layer_audio::release_effect_data() {
     for (keygroup& s : sections_) s.release_effect_data();
+    convolution_->release_data();
 }
 
 void layer_audio::reload_effect_data(quendel::filez::audio_load_context* loader) {
     for (keygroup& s : sections_) s.reload_effect_data(loader);
+    convolution_->reload_data(loader);
 }
 
 // ---- sections and modules --------------------------------------------------------------------------

@@ -109,6 +109,7 @@ public:
 
     uint32_t get_flags() const noexcept { return flags_; }
     layer_audio* get_layer() const noexcept { return layer_; }
+    const script_folders& get_folders() const noexcept { return folders_; }
     const std::string& get_script() const noexcept { return script_; }
     const std::string& get_saved_state() const noexcept { return saved_state_; }
     const script_identity& get_identity() const noexcept { return identity_; }

@@ -130,6 +130,40 @@ channel* mixer::find_channel_held(int32_t id) noexcept {
 void mixer::channels_changed() noexcept {
     static std::atomic<uint64_t> versions{0};
     channels_version_ = versions.fetch_add(1, std::memory_order_relaxed) + 1;
+    rebuild_order();
+}
+
+// Sources, buses, outputs, then any other kind, each in list order; the room for them was made
+// before the lock (order_room), so this allocates nothing.
+void mixer::rebuild_order() noexcept {
+    order_.clear();
+    const auto take = [this](auto&& pred) {
+        for (channel& c : channels_)
+            if (pred(c) && order_.size() < order_.capacity()) order_.push_back(&c);
+    };
+    const auto is_source = [](const channel& c) {
+        return c.kind_ == channel::kind_layer || c.kind_ == channel::kind_custom;
+    };
+    take(is_source);
+    sources_end_ = order_.size();
+    take([](const channel& c) { return c.kind_ == channel::kind_bus; });
+    buses_end_ = order_.size();
+    take([](const channel& c) { return c.is_output(); });
+    outputs_end_ = order_.size();
+    take([&](const channel& c) { return !is_source(c) && c.kind_ != channel::kind_bus && !c.is_output(); });
+}
+
+// The edit section is held, so only this thread changes the list meanwhile.
+std::vector<channel*> mixer::order_room(std::size_t added) const {
+    std::vector<channel*> room;
+    if (order_.capacity() < order_.size() + added) room.reserve(2 * (order_.size() + added));
+    return room;
+}
+
+// Under the lock: the larger room takes the place of the order, whose storage room then holds
+// for freeing after the lock.
+void mixer::take_order_room(std::vector<channel*>& room) noexcept {
+    if (room.capacity() > order_.capacity()) std::swap(order_, room);
 }
 
 channel* mixer::find_channel_held(int32_t id, channel_lookup& lookup) noexcept {
@@ -364,9 +398,9 @@ void mixer::begin_block(float* const* outputs) noexcept {
                 speaker_buffers_[k][i] = mapped ? outputs[2 * stereo_outputs_ + mono] : nullptr;
             }
     }
-    for (channel& c : channels_) {
-        c.clear_input();
-        if (!c.is_output()) continue;
+    for (channel* each : order_) each->clear_input();
+    for (std::size_t i = buses_end_; i < outputs_end_; ++i) {
+        channel& c = *order_[i];
         const int32_t layout = c.get_configuration().get_layout_id();
         const int32_t index = c.get_output_index();
         // A stored output may name any index: only those the host's array holds get a place.
@@ -392,18 +426,18 @@ void mixer::process(int32_t frames) noexcept {
     meter_countdown_ -= int32_t(n);
     if (meter_countdown_ <= 0) {
         meter_countdown_ = int32_t(sample_rate_ * meter_period) - int32_t(n);
-        for (channel& c : channels_) c.update_meters();
+        for (channel* c : order_) c->update_meters();
     }
-    for (channel& c : channels_)
-        if (c.kind_ == channel::kind_layer || c.kind_ == channel::kind_custom) c.process_source(*this, n, *scratch_);
-    for (channel& c : channels_)
-        if (c.kind_ == channel::kind_bus) c.process_bus(*this, n, *scratch_);
-    for (channel& c : channels_)
-        if (c.is_output() && c.get_configuration().get_layout_id() <= layout_stereo)
-            c.process_output(n, *scratch_, nullptr);
-    for (channel& c : channels_)
-        if (c.is_output() && c.get_configuration().get_layout_id() > layout_stereo)
-            c.process_output(n, *scratch_, c.output_table_);
+    channel* const* order = order_.data();
+    for (std::size_t i = 0; i < sources_end_; ++i) order[i]->process_source(*this, n, *scratch_);
+    for (std::size_t i = sources_end_; i < buses_end_; ++i) order[i]->process_bus(*this, n, *scratch_);
+    // An output's layout may change without the list changing: the surround ones go last.
+    for (std::size_t i = buses_end_; i < outputs_end_; ++i)
+        if (order[i]->get_configuration().get_layout_id() <= layout_stereo)
+            order[i]->process_output(n, *scratch_, nullptr);
+    for (std::size_t i = buses_end_; i < outputs_end_; ++i)
+        if (order[i]->get_configuration().get_layout_id() > layout_stereo)
+            order[i]->process_output(n, *scratch_, order[i]->output_table_);
 }
 
 void mixer::get_output_levels(float* levels, int32_t count) noexcept {
@@ -439,7 +473,9 @@ int32_t mixer::link_channel(std::unique_ptr<channel>&& c, Place&& place) {
     channel_list one;
     one.push_back(std::move(c));
     channel& added = one.front();
+    std::vector<channel*> room = order_room(1);
     hold h(lock_);
+    take_order_room(room);
     added.id_ = ++id_counter_;
     channels_.splice(place(added), one);
     channels_changed();
@@ -596,6 +632,7 @@ mixer::channel_list::iterator mixer::last_where(Pred&& pred) {
 
 template <class Pred>
 void mixer::unlink_where(Pred&& pred, bool first_only, bool ungroup, channel_list& doomed) noexcept {
+    bool removed = false;
     for (auto it = channels_.begin(); it != channels_.end();) {
         if (!pred(*it)) {
             ++it;
@@ -604,10 +641,11 @@ void mixer::unlink_where(Pred&& pred, bool first_only, bool ungroup, channel_lis
         if (ungroup) remove_from_all_channels_group(it->id_);
         const auto next = std::next(it);
         doomed.splice(doomed.end(), channels_, it);
-        channels_changed();
-        if (first_only) return;
+        removed = true;
+        if (first_only) break;
         it = next;
     }
+    if (removed) channels_changed();
 }
 
 // The channels are unlinked under the lock and destroyed, inserts and all, after it.
@@ -690,10 +728,12 @@ void mixer::read_chunk(const memory::data_ptr& data, const sampler::fx_load_cont
     if (size < header + 8) return;
     const uint32_t groups_size = chunks::read_be32(p + header + 4);
     if (groups_size > size - header - 8) return;
+    const uint32_t stored_counter = chunks::read_be32(p + 12);
+    if (stored_counter > uint32_t(max_channel_id)) return;
     edit_hold e(edit_);
     {
         hold h(lock_);
-        id_counter_ = int32_t(chunks::read_be32(p + 12));
+        id_counter_ = int32_t(stored_counter);
         bus_counter_ = int32_t(chunks::read_be32(p + 16));
         custom_counter_ = int32_t(chunks::read_be32(p + 60));
         if (version >= 1001) {
@@ -710,12 +750,16 @@ void mixer::read_chunk(const memory::data_ptr& data, const sampler::fx_load_cont
     for (uint32_t i = 0; i < stored && size - at >= 8; ++i) {
         const uint64_t one = uint64_t(chunks::read_be32(p + at + 4)) + 8;
         if (one > size - at) break;
-        if (std::unique_ptr<channel> c = channel::create_from_chunk(data, at, one, context)) {
+        std::unique_ptr<channel> c = channel::create_from_chunk(data, at, one, context);
+        if (c && (c->id_ < 1 || c->id_ > max_channel_id)) c.reset();
+        if (c) {
             prepare(*c);
             highest = std::max(highest, c->id_);
             channel_list read;
             read.push_back(std::move(c));
+            std::vector<channel*> room = order_room(1);
             hold h(lock_);
+            take_order_room(room);
             channels_.splice(channels_.end(), read);
             channels_changed();
         }

@@ -32,6 +32,8 @@ public:
     static constexpr uint32_t old_chunk_header_size = 128;
     static constexpr uint32_t chunk_version = 2000;
     static constexpr uint32_t surround_chunk_size = 588;
+    // Channel ids run from 1; a stored counter or id above this leaves no room for new ids.
+    static constexpr int32_t max_channel_id = 1 << 30;
     static constexpr int32_t edit_link_volume = 1 << 1;
     static constexpr int32_t edit_link_mute = 1 << 2;
     static constexpr int32_t edit_link_solo = 1 << 3;
@@ -216,12 +218,21 @@ private:
     // Every change of the list of channels takes a number no mixer had before, so that no
     // lookup outlives its channel, even one that a channel brings from another mixer.
     void channels_changed() noexcept;
+    void rebuild_order() noexcept;
+    std::vector<channel*> order_room(std::size_t added) const;
+    void take_order_room(std::vector<channel*>& room) noexcept;
 
     int32_t id_counter_ = 0;
     uint64_t channels_version_ = 0;
     int32_t bus_counter_ = 0;
     int32_t custom_counter_ = 0;
     channel_list channels_;
+    // The channels in the order the block takes them (see rebuild_order): the block walks this
+    // array, not the list.
+    std::vector<channel*> order_;
+    std::size_t sources_end_ = 0;
+    std::size_t buses_end_ = 0;
+    std::size_t outputs_end_ = 0;
     sampler::ranked_section edit_{sampler::lock_rank::mixer_edit};
     sampler::ranked_spin_lock lock_{sampler::lock_rank::mixer};
     uint8_t changed_ = 0;

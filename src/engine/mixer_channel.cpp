@@ -152,6 +152,7 @@ void channel::fit_buffers(uint64_t frames, const sampler::audio_channel_info& co
     owner_hold h(owner_);
     configuration_ = configuration;
     if (count == 0 || !fits) std::swap(buffers_, other);
+    own_ = buffers_ ? buffers_->channels() : nullptr;
 }
 
 // ---- settings ----------------------------------------------------------------------------------
@@ -211,7 +212,7 @@ void channel::set_parameter(int32_t module, int32_t index, float value) {
         set_pan_normalized(value);
         break;
     default: {
-        sampler::smoothed_volume& send = sends_[std::size_t(index - 4)];
+        sampler::smoothed_volume& send = get_send(index - 4);
         send.level.set_normalized(value);
         send.gain.set_target(send.level.get_gain());
         break;
@@ -301,6 +302,27 @@ void channel::write_input(const float* const* source, const sampler::audio_chann
     float* const* destination = get_destination();
     if (destination == nullptr || source == nullptr || n == 0) return;
     if (buffers_ && n > buffers_->size()) n = buffers_->size();
+    // A constant gain and balance from a stereo source into a stereo channel: the copy or add
+    // of mix_copy_ramp and mix_add_ramp, without their dispatch.
+    if (gains.start == gains.end && balances.start == balances.end && configuration_.get_layout_id() == layout_stereo &&
+        source_configuration.get_layout_id() == layout_stereo) {
+        const Audio::tools::channel_gains g = Audio::tools::balance_gains(balances.start, gains.start);
+        if (g.left == g.right) {
+            if (input_ == 0) Audio::tools::copy_pair_scaled_metered_simd(destination, source, n, g.left);
+            else Audio::tools::add_pair_scaled_metered_simd(destination, source, n, g.left);
+            input_ = 1;
+            return;
+        }
+        if (input_ == 0) {
+            Audio::tools::copy_scaled_metered_simd(destination[0], source[0], n, g.left, nullptr);
+            Audio::tools::copy_scaled_metered_simd(destination[1], source[1], n, g.right, nullptr);
+            input_ = 1;
+        } else {
+            Audio::tools::add_scaled_metered_simd(destination[0], source[0], n, g.left, nullptr);
+            Audio::tools::add_scaled_metered_simd(destination[1], source[1], n, g.right, nullptr);
+        }
+        return;
+    }
     if (input_ == 0) {
         sampler::mix_copy_ramp(destination, configuration_, source, source_configuration, n, gains, balances);
         input_ = 1;
@@ -308,8 +330,6 @@ void channel::write_input(const float* const* source, const sampler::audio_chann
         sampler::mix_add_ramp(destination, configuration_, source, source_configuration, n, gains, balances);
     }
 }
-
-float* const* channel::get_destination() const noexcept { return own_channels(); }
 
 float channel::get_peak() const noexcept {
     float peak = 0.0f;
@@ -345,20 +365,25 @@ void channel::clear_own(uint64_t n) noexcept {
 }
 
 // The peaks the block's mixes did not take on their way.
-void channel::gather_peaks(float* const* destination, uint64_t n, uint32_t taken) noexcept {
+inline void channel::gather_peaks(float* const* destination, uint64_t n, uint32_t taken) noexcept {
     const int32_t count = std::min(get_channel_count(), meter_count);
     for (int32_t i = 0; i < count; ++i)
         if (destination[i] != nullptr && (taken & (1u << i)) == 0)
             peaks_[i] = Audio::tools::largest_magnitude(destination[i], n, peaks_[i]);
 }
 
-void channel::feed(channel& target, uint64_t n, segment left, segment right, sampler::source_peaks* peaks) noexcept {
-    float* const* to = target.get_destination();
+inline void channel::feed(channel& target, uint64_t n, segment left, segment right, sampler::source_peaks* peaks) noexcept {
+    float* const* to = target.own_;
     if (to == nullptr) return;
-    const float* const* from = get_destination();
+    const float* const* from = own_;
     // Equal constant gains on both sides: the plain add or copy does the same, metering the
     // source on its way.
     if (left.start == left.end && right.start == right.end && left.start == right.start) {
+        if (configuration_.get_layout_id() == layout_stereo && target.configuration_.get_layout_id() == layout_stereo) {
+            feed_stereo(to, n, left.start, target.input_ == 0, peaks);
+            target.input_ = 1;
+            return;
+        }
         if (target.input_ == 0)
             sampler::mix_copy(to, target.configuration_, from, configuration_, n, left.start, 0.0f, peaks);
         else
@@ -376,7 +401,30 @@ void channel::feed(channel& target, uint64_t n, segment left, segment right, sam
     }
 }
 
-void channel::main_output(mixer& owner, uint64_t n, segment left, segment right, sampler::source_peaks& peaks) noexcept {
+// What mix_copy and mix_add do for a stereo pair at one gain and no balance, without their
+// dispatch: the mixer's commonest write.
+inline void channel::feed_stereo(float* const* to, uint64_t n, float gain, bool copy, sampler::source_peaks* peaks) noexcept {
+    namespace tools = Audio::tools;
+    float* slots[2] = {nullptr, nullptr};
+    for (uint32_t j = 0; j < 2; ++j)
+        if (peaks != nullptr && j < peaks->count && (peaks->taken & (1u << j)) == 0) {
+            peaks->taken |= 1u << j;
+            slots[j] = peaks->peaks + j;
+        }
+    // Both sides metered or neither, as the block's first read of a channel takes both.
+    if ((slots[0] != nullptr) == (slots[1] != nullptr)) {
+        float* both = slots[0] != nullptr ? peaks->peaks : nullptr;
+        if (copy) tools::copy_pair_scaled_metered_simd(to, own_, n, gain, both);
+        else tools::add_pair_scaled_metered_simd(to, own_, n, gain, both);
+        return;
+    }
+    for (uint32_t j = 0; j < 2; ++j) {
+        if (copy) tools::copy_scaled_metered_simd(to[j], own_[j], n, gain, slots[j]);
+        else tools::add_scaled_metered_simd(to[j], own_[j], n, gain, slots[j]);
+    }
+}
+
+inline void channel::main_output(mixer& owner, uint64_t n, segment left, segment right, sampler::source_peaks& peaks) noexcept {
     if (route_kind_ != route_to_channel || target_id_ == 0) return;
     channel* target = owner.find_channel_held(target_id_, lookups_[0]);
     if (target == nullptr || target == this || target->is_muted()) return;
@@ -392,10 +440,15 @@ void channel::process_source(mixer& owner, uint32_t n, sampler::render_buffers& 
     const segment right = next_block(gains_[1], n);
     if (!prepare_block(n, scratch, main, left, right)) return;
     sampler::source_peaks peaks{peaks_, uint32_t(std::min(get_channel_count(), meter_count))};
-    for (std::size_t k = 0; k < sends_.size(); ++k) {
+    // Sends that feed nothing and glide nowhere leave the set until an edit reaches them.
+    for (uint32_t live = live_sends_; live != 0; live &= live - 1) {
+        const auto k = std::size_t(std::countr_zero(live));
         sampler::smoothed_volume& send = sends_[k];
         segment g = next_block(send.gain, n);
-        if (send.target_id == 0 || (send.flags & sampler::smoothed_volume::off) != 0) continue;
+        if (send.target_id == 0 || (send.flags & sampler::smoothed_volume::off) != 0) {
+            if (send.gain.is_resting()) live_sends_ &= uint8_t(~(1u << k));
+            continue;
+        }
         channel* target = owner.find_channel_held(send.target_id, lookups_[k + 1]);
         if (target == nullptr || target == this) continue;
         if ((send.flags & sampler::smoothed_volume::pre_fader) == 0) {
@@ -420,7 +473,7 @@ void channel::process_bus(mixer& owner, uint32_t n, sampler::render_buffers& scr
 // What sources and buses do before they pass their block on: nothing when silenced (the
 // inserts only tick), the inserts over the input, or over silence when an insert may sound of
 // its own. False when nothing is to be passed on.
-bool channel::prepare_block(uint32_t n, sampler::render_buffers& scratch, segment main, segment left,
+inline bool channel::prepare_block(uint32_t n, sampler::render_buffers& scratch, segment main, segment left,
                             segment right) noexcept {
     const bool silenced = is_muted() || (!is_soloed() && solo_silenced_ != 0);
     if (silenced && main.start == 0 && main.end == 0 && left.start == 0 && left.end == 0 && right.start == 0 &&

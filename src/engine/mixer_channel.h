@@ -162,7 +162,11 @@ public:
     float get_second_level_db() const noexcept { return second_level_.get_db(); }
     float get_drag_reference_db() const noexcept { return drag_volume_.get_db(); }
     void store_drag_reference() noexcept { drag_volume_.set(volume_.get_db()); }
-    sampler::smoothed_volume& get_send(int32_t k) noexcept { return sends_[std::size_t(k)]; }
+    // Under the mixer lock: whoever may change a send makes the block look at it again.
+    sampler::smoothed_volume& get_send(int32_t k) noexcept {
+        live_sends_ |= uint8_t(1u << k);
+        return sends_[std::size_t(k)];
+    }
     const sampler::smoothed_volume& get_send(int32_t k) const noexcept { return sends_[std::size_t(k)]; }
     bool sends_to(int32_t id) const noexcept;
     bool is_changed() const noexcept { return changed_ != 0; }
@@ -192,7 +196,7 @@ public:
                      uint64_t n, sampler::value_ramp::segment gains, sampler::value_ramp::segment balances) noexcept;
     bool has_input() const noexcept { return input_ != 0; }
     // The buffers this channel's result lies in: its own (null when it has none).
-    float* const* get_destination() const noexcept;
+    float* const* get_destination() const noexcept { return own_; }
     const audio::level_meter& get_meter(int32_t i) const noexcept { return meters_[std::size_t(i)]; }
     float get_peak() const noexcept;
     float get_pending_peak(int32_t i) const noexcept { return peaks_[i]; }
@@ -210,7 +214,7 @@ private:
     friend class mixer;
 
     void fit_buffers(uint64_t frames, const sampler::audio_channel_info& configuration);
-    float* const* own_channels() const noexcept { return buffers_ ? buffers_->channels() : nullptr; }
+    float* const* own_channels() const noexcept { return own_; }
     void mark_input() noexcept { input_ = 1; }
     void clear_input() noexcept { input_ = 0; }
     // Runs the inserts (or only ticks them when bypassed) on the destination.
@@ -221,6 +225,7 @@ private:
     // takes the peaks on the way.
     void feed(channel& target, uint64_t n, sampler::value_ramp::segment left, sampler::value_ramp::segment right,
               sampler::source_peaks* peaks) noexcept;
+    void feed_stereo(float* const* to, uint64_t n, float gain, bool copy, sampler::source_peaks* peaks) noexcept;
     bool prepare_block(uint32_t n, sampler::render_buffers& scratch, sampler::value_ramp::segment main,
                        sampler::value_ramp::segment left, sampler::value_ramp::segment right) noexcept;
     void process_source(mixer& owner, uint32_t n, sampler::render_buffers& scratch) noexcept;
@@ -246,12 +251,16 @@ private:
     values::volume<-120, 12, 10> second_level_{0.0f};
     int8_t reserved_[2] = {-1, -1};
     std::array<sampler::smoothed_volume, send_count> sends_;
+    // Bit k: send k may feed a target or glide; the others stand still and feed nothing.
+    uint8_t live_sends_ = 0xFF;
     // The main target's and each send's.
     std::array<channel_lookup, send_count + 1> lookups_;
     int32_t output_type_;
     int32_t output_index_;
     int32_t number_ = 0;
     std::unique_ptr<memory::buffers<float>> buffers_;
+    // buffers_'s channel table, swapped with it: the block reaches a channel's samples in one step.
+    float* const* own_ = nullptr;
     mixer* owner_ = nullptr;
     std::vector<audio::level_meter> meters_;
     uint8_t input_ = 0;

@@ -8,9 +8,10 @@
 #include "base/err/exception.h"
 #include "base/memory/intrusive_ptr.h"
 #include "base/sync/async_task.h"
-#include "engine/layer_dispatcher.h"
-#include "engine/project.h"
 #include "engine/layer_destructor_job.h"
+#include "engine/layer_dispatcher.h"
+#include "engine/layer_update_source.h"
+#include "engine/project.h"
 
 namespace dsp::sampler {
 
@@ -241,11 +242,11 @@ void multi::append_layer(std::unique_ptr<layer_audio>&& layer) {
     // Finding a free id takes the list section of every set in the project in turn; taken
     // under our own locks it would order two sets' sections both ways.
     const int32_t id = project_ != nullptr ? project_->next_free_layer_id(1) : 0;
+    ready_scripts(*layer);
     all_locks hold(*this);
     ensure_room(1, nullptr, "append_layer");
     take_in(*layer);
     if (project_ != nullptr) layer->set_id(id);
-    layer->load_performance_script();
     layers_.push_back(std::move(layer));
     layer_count_.fetch_add(1, std::memory_order_relaxed);
 }
@@ -273,6 +274,8 @@ void multi::merge_into(multi& target) {
 }
 
 void multi::prepare_layer(int32_t replace_id, layer_audio& layer) {
+    bool replacing = false;
+    int32_t number = 0;
     {
         section_lock hold(edit_section_);
         const auto old = find_replaced(replace_id);
@@ -285,17 +288,18 @@ void multi::prepare_layer(int32_t replace_id, layer_audio& layer) {
             constexpr uint32_t kept = layer_audio::keep_settings_on_replace | layer_audio::keep_quick_edit_on_replace;
             layer.set_second_flags((layer.get_second_flags() & ~kept) | (old->get_second_flags() & kept));
             take_in(layer);
-            layer.load_performance_script();
-            layer.set_layer_number(old->get_layer_number());
-            layer.set_modified(false);
-            return;
+            number = old->get_layer_number();
+            replacing = true;
         }
     }
-    // A new number asks every set's list section: not while we hold our edit section.
-    const int32_t number = project_ != nullptr ? project_->next_layer_number() : layer.get_layer_number();
-    section_lock hold(edit_section_);
-    take_in(layer);
-    layer.load_performance_script();
+    if (!replacing) {
+        // A new number asks every set's list section: not while we hold our edit section.
+        number = project_ != nullptr ? project_->next_layer_number() : layer.get_layer_number();
+        section_lock hold(edit_section_);
+        take_in(layer);
+    }
+    // The layer is not in the list yet: its scripts run with no lock of the set held.
+    ready_scripts(layer);
     layer.set_layer_number(number);
     layer.set_modified(false);
 }
@@ -419,6 +423,18 @@ void multi::receive_keyboard_midi(const midi::midi_message& message) {
 }
 
 // ---- helpers ---------------------------------------------------------------------------------
+
+void multi::ready_scripts(layer_audio& layer) {
+    if (host_.layer_updates != nullptr && !layer.get_product_tag().empty()) {
+        try {
+            layer.apply_layer_updates(host_.layer_updates->get_layer_updates(layer.get_product_tag()),
+                                      host_.layer_updates->get_update_files());
+        } catch (...) {
+            // The content could not say (out of memory): the layer comes in as it is.
+        }
+    }
+    layer.load_performance_script();
+}
 
 void multi::take_in(layer_audio& layer) {
     layer.set_outputs(release_queue_, stereo_outputs_, mono_outputs_);

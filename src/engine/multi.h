@@ -34,11 +34,13 @@ class async_task_ex;
 }
 namespace quendel::filez {
 class audio_load_context;
-}
+class audio_pools;
+} // namespace quendel::filez
 
 namespace dsp::sampler {
 
 class layer_dispatcher;
+class layer_update_source;
 class obl_gui_vst_fx_gui;
 
 // What a set hands to every layer it creates; the set only passes them through.
@@ -49,6 +51,10 @@ struct multi_host_objects {
     vst::vst_master* plugin_host = nullptr;
     obl_gui_vst_fx_gui* effect_windows = nullptr;
     vst::vst_library_pool* plugin_libraries = nullptr;
+    // The process-wide audio pools the layers' own reverbs read their impulses through.
+    quendel::filez::audio_pools* audio_pools = nullptr;
+    // The products' layer updates; none: layers are taken in as they are.
+    layer_update_source* layer_updates = nullptr;
 };
 
 class multi {
@@ -119,8 +125,8 @@ public:
     void set_index(int32_t index);
 
     // ---- structure (all locks unless said otherwise) ----------------------------------------
-    // Takes the layer in at the end and gives it a project-unique id. A null layer does
-    // nothing. Refused with err::overflow_error, the layer left with the caller, when the
+    // Takes the layer in at the end and gives it a project-unique id; its update and
+    // performance scripts run first (ready_scripts). A null layer does nothing. Refused with err::overflow_error, the layer left with the caller, when the
     // project (or a set of no project) would hold more layers than one block can carry.
     void append_layer(std::unique_ptr<layer_audio>&& layer);
     // Moves another set's layer node to the end of this set; the layer keeps its id. Refused
@@ -130,7 +136,8 @@ public:
     // lose their selected marks. Refused as a whole when the target's project cannot take them.
     void merge_into(multi& target);
     // Edit section: readies a layer to replace the layer with replace_id (it takes the old
-    // layer's number and keep-on-replace flags), or to be added as a new one.
+    // layer's number and keep-on-replace flags), or to be added as a new one; then its scripts
+    // run (ready_scripts), outside the section.
     void prepare_layer(int32_t replace_id, layer_audio& layer);
     // Puts the layer in place of the layer with replace_id, which goes to the job task to be
     // deleted there; with an id no layer has, appends it (refused like append_layer).
@@ -210,6 +217,9 @@ private:
     class all_locks;
 
     void take_in(layer_audio& layer);
+    // Before a layer joins the list, on the calling thread (never the audio thread): the update
+    // scripts of its product that it has not had, then its performance script is loaded again.
+    void ready_scripts(layer_audio& layer);
     void ensure_room(uint64_t added, const multi* from, const char* operation) const;
     layer_list::iterator find_node(int32_t id) noexcept;
     layer_list::iterator find_replaced(int32_t replace_id) noexcept;

@@ -114,7 +114,11 @@ void project::process_piece(float* const* outputs, int32_t block) {
     dispatcher_.run();
     mixer_.process(block);
     float levels[2];
-    mixer_.get_output_levels(levels, 2);
+    {
+        // Edits link and unlink channels under the mixer's lock, which the block also takes.
+        spin_hold hold(mixer_.get_lock());
+        mixer_.get_output_levels(levels, 2);
+    }
     output_levels_[0].store(levels[0], std::memory_order_relaxed);
     output_levels_[1].store(levels[1], std::memory_order_relaxed);
     release_queue_.release_due();

@@ -117,6 +117,10 @@ public:
     void set_edit_page(int32_t page) noexcept { edit_page_ = page; }
     // Any thread: the audio thread sets and clears the host-tempo bit while a save reads them.
     void set_flags(uint32_t flags) noexcept { flags_.store(flags, std::memory_order_relaxed); }
+    // The speed code the browser's MIDI-file preview plays at (0 as written, 1 half, 2 double,
+    // 3 quarter, 4 four times; any other code as written). One word, read whole by the preview.
+    int32_t get_midi_preview_speed() const noexcept { return midi_preview_speed_.load(std::memory_order_relaxed); }
+    void set_midi_preview_speed(int32_t speed) noexcept { midi_preview_speed_.store(speed, std::memory_order_relaxed); }
 
     // ---- automation of the mixer's targets ----------------------------------------------------
     // The project's own assignments (target types 6 and 7, a channel's parameter or one of its
@@ -367,6 +371,7 @@ private:
     void follow_tempo(int32_t frames, double tempo);
     std::atomic<uint64_t> note_messages_{0};
     std::atomic<uint8_t> full_update_{0};
+    std::atomic<int32_t> midi_preview_speed_{0};
     std::array<std::atomic<float>, 2> output_levels_{};
     int32_t edit_page_ = 0;
     platform::sys::spin_lock incoming_lock_;

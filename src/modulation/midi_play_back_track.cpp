@@ -1,6 +1,7 @@
 #include "modulation/midi_play_back_track.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "modulation/arranger_settings.h"
@@ -190,8 +191,13 @@ void midi_play_back_track::dispose() noexcept {
     give_back_or_delete(pool_, this);
 }
 
-void midi_play_back_track::post(uint8_t status, uint8_t data1, uint8_t data2, int32_t frame) {
-    const midi_message m(status, data1, data2, 0, frame);
+// Inline: the one call every message makes.
+inline void midi_play_back_track::post(uint8_t status, uint8_t data1, uint8_t data2, int32_t frame) {
+    // Made in one piece: a receiver copying the message whole reads it straight from this one
+    // store, not from four byte stores and a word that the processor cannot forward together.
+    static_assert(sizeof(midi_message) == 8 && std::endian::native == std::endian::little);
+    const midi_message m = std::bit_cast<midi_message>(uint64_t(status) | uint64_t(data1) << 8 |
+                                                       uint64_t(data2) << 16 | uint64_t(uint32_t(frame)) << 32);
     if (midi_out_)
         layer_->post_message_out(m);
     else
@@ -204,7 +210,14 @@ void midi_play_back_track::post_note_offs_until(double limit, const block_frame&
         post(off.status, off.note, off.velocity, f.at(off.time));
         last_posted_ = off.time;
     }
-    if (pending_head_ == pending_.size()) clear_pending();
+    if (pending_head_ == pending_.size()) {
+        clear_pending();
+    } else if (pending_head_ >= compact_after) {
+        // The few still due move to the front, so that the queue stays in a few cache lines
+        // instead of walking through its whole reserved storage.
+        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(pending_head_));
+        pending_head_ = 0;
+    }
 }
 
 void midi_play_back_track::clear_pending() noexcept {
@@ -251,11 +264,14 @@ void midi_play_back_track::process_block() {
     const double e_end = position_ + in_block * ticks_per_beat;
     const double s_stop = position_ + (stop_position_ - d) * ticks_per_beat;
 
-    while (cursor_ < entry_count_) {
-        const play_list_event& e = entries_[cursor_];
-        const double w = swung_time(e.time, resolution_, swing);
+    // The cursor in a register while the block walks the list; nothing it calls reads it.
+    std::size_t cursor = cursor_;
+    for (; cursor < entry_count_; ++cursor) {
+        const play_list_event& e = entries_[cursor];
+        // Without swing the swung time is the tick itself.
+        const double w = swing == 0.0 ? double(e.time) : swung_time(e.time, resolution_, swing);
         if (stopped_ && w >= s_stop) {
-            cursor_ = entry_count_;
+            cursor = entry_count_;
             break;
         }
         if (w >= e_end) break;
@@ -272,8 +288,8 @@ void midi_play_back_track::process_block() {
             post(e.status, e.data1, e.data2, frame);
             last_posted_ = w;
         }
-        ++cursor_;
     }
+    cursor_ = cursor;
 
     const bool stop_inside = stopped_ && s_stop <= e_end;
     post_note_offs_until(stopped_ && s_stop < e_end ? s_stop : e_end, f);
@@ -299,15 +315,22 @@ void midi_play_back_track::process_block() {
 void midi_play_back_track::note_entry(const play_list_event& e, double w, int32_t frame, const block_frame& f) {
     int32_t length = e.length;
     if (use_settings_) length = std::max(1, int32_t(block_.note_length * length + 0.5));
-    const int32_t shifted = int32_t(e.data1) + block_.transpose;
-    const int32_t pitch_class = ((shifted - scale_root_) % 12 + 12) % 12;
-    const uint8_t note = uint8_t(std::clamp(shifted + scale_correction(scale_index_, pitch_class), 0, 127));
+    int32_t shifted = int32_t(e.data1) + block_.transpose;
+    // Row 0 corrects nothing.
+    if (scale_index_ != 0) {
+        const int32_t pitch_class = ((shifted - scale_root_) % 12 + 12) % 12;
+        shifted += k_scale_table.offsets[scale_index_][pitch_class];
+    }
+    const uint8_t note = uint8_t(std::clamp(shifted, 0, 127));
 
-    post_note_offs_until(w, f);
+    if (pending_head_ < pending_.size() && double(pending_[pending_head_].time) <= w) post_note_offs_until(w, f);
 
-    int32_t velocity = 0;
     // A dropped note-on queues no note-off: it would end a sounding note of the same pitch.
-    if (!settle_velocity(e, velocity)) return;
+    int32_t velocity = velocity_table_[e.data2 & 0x7F];
+    if (velocity < 0) return;
+    if (settings_) velocity += int32_t(block_.randomisation * (unit() * 254.0 - 127.0) * 0.01);
+    velocity = std::clamp(velocity, 1, 127);
+    if (settings_ && unit() * 100.0 < block_.skipping * 0.4) return;
     if (pending_.size() == pending_.capacity()) {
         // Room is reserved for every note of the list; what went out in front is reused.
         pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(pending_head_));
@@ -317,9 +340,14 @@ void midi_play_back_track::note_entry(const play_list_event& e, double w, int32_
 
     const pending_off off{clamp_int(w + double(length) + 0.1, INT32_MIN, INT32_MAX),
                           uint8_t(0x80 | (e.status & 0x0F)), note, e.data3};
-    const auto at = std::upper_bound(pending_.begin() + std::ptrdiff_t(pending_head_), pending_.end(), off.time,
-                                     [](int32_t time, const pending_off& x) { return time < x.time; });
-    pending_.insert(at, off); // capacity reserved: no allocation
+    // After every note-off due at or before it: most notes end after the ones queued.
+    if (pending_head_ == pending_.size() || pending_.back().time <= off.time) {
+        pending_.push_back(off); // capacity reserved: no allocation
+    } else {
+        const auto at = std::upper_bound(pending_.begin() + std::ptrdiff_t(pending_head_), pending_.end(), off.time,
+                                         [](int32_t time, const pending_off& x) { return time < x.time; });
+        pending_.insert(at, off); // capacity reserved: no allocation
+    }
     post(e.status, note, uint8_t(velocity), frame);
     last_posted_ = w;
 }
@@ -335,14 +363,14 @@ void midi_play_back_track::read_block_settings() noexcept {
     block_.note_length = s ? double(settings_->note_length.get()) * 0.01 : 1.0;
     block_.randomisation = settings_ ? double(settings_->velocity_randomisation.get()) : 0.0;
     block_.skipping = settings_ ? double(settings_->skipping.get()) : 0.0;
-    refresh_velocity_table();
+    const block_settings& b = block_;
+    if (!table_valid_ || b.velocity_offset != table_key_[0] || b.in_low != table_key_[1] ||
+        b.in_high != table_key_[2] || b.out_low != table_key_[3] || b.out_high != table_key_[4])
+        refresh_velocity_table();
 }
 
 void midi_play_back_track::refresh_velocity_table() noexcept {
     const block_settings& b = block_;
-    if (table_valid_ && b.velocity_offset == table_key_[0] && b.in_low == table_key_[1] &&
-        b.in_high == table_key_[2] && b.out_low == table_key_[3] && b.out_high == table_key_[4])
-        return;
     table_key_ = {b.velocity_offset, b.in_low, b.in_high, b.out_low, b.out_high};
     table_valid_ = true;
     for (int32_t data2 = 0; data2 < 128; ++data2) {
@@ -359,19 +387,6 @@ void midi_play_back_track::refresh_velocity_table() noexcept {
         }
         velocity_table_[std::size_t(data2)] = int16_t(velocity);
     }
-}
-
-bool midi_play_back_track::settle_velocity(const play_list_event& e, int32_t& velocity) noexcept {
-    velocity = velocity_table_[e.data2 & 0x7F];
-    if (velocity < 0) return false;
-    if (settings_) {
-        velocity += int32_t(block_.randomisation * (unit() * 254.0 - 127.0) * 0.01);
-        velocity = std::clamp(velocity, 1, 127);
-        if (unit() * 100.0 < block_.skipping * 0.4) return false;
-    } else {
-        velocity = std::clamp(velocity, 1, 127);
-    }
-    return true;
 }
 
 void midi_play_back_track::note_off(int32_t frame_offset, int32_t release_velocity) {

@@ -86,6 +86,8 @@ private:
     // rounding errors far below this; truncating without it would put an event one frame (or
     // a pass start one tick) early.
     static constexpr double rounding = 1e-6;
+    // Note-offs gone out in front of the queue before it is moved up.
+    static constexpr std::size_t compact_after = 32;
 
     struct pending_off {
         int32_t time;
@@ -117,13 +119,13 @@ private:
     // The pass's list: the region's shared one, or a jittered (or regridded) copy in own storage.
     bool take_entries(double grid_beats, int32_t jitter_ticks) noexcept;
     void note_entry(const play_list_event& e, double w, int32_t frame, const block_frame& f);
-    bool settle_velocity(const play_list_event& e, int32_t& velocity) noexcept;
     void post(uint8_t status, uint8_t data1, uint8_t data2, int32_t frame);
     void post_note_offs_until(double limit, const block_frame& f);
     void clear_pending() noexcept;
     void read_block_settings() noexcept;
     // Velocity after offset, scale and ranges for each stored velocity, -1 where the note is
-    // dropped; remade when the block's settings differ from those it was made with.
+    // dropped; remade (by read_block_settings) when the block's settings differ from those it
+    // was made with.
     void refresh_velocity_table() noexcept;
     double unit() noexcept { return double(random_() - 1) * (1.0 / 2147483646.0); }
     double swing_percent() const noexcept;

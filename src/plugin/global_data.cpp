@@ -168,6 +168,14 @@ global_data::~global_data() {
     step("global_data: destructed");
 }
 
+std::vector<dsp::sampler::layer_update_entry> global_data::get_layer_updates(const std::string& product_tag) const {
+    std::vector<dsp::sampler::layer_update_entry> entries;
+    if (!products_) return entries;
+    for (const auto& [version, update] : products_->get_layer_updates(product_tag))
+        entries.push_back({dsp::sampler::version_record{version}, update.url, update.encrypted});
+    return entries;
+}
+
 void global_data::init_logbook() {
     corvath::logbook_impl& log = corvath::logbook::instance();
     try {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio/cache/qw_direct_from_disk_async.h"
 #include "audio/pools/audio_load_context.h"
@@ -14,6 +15,7 @@
 #include "base/files/file_access.h"
 #include "base/files/filepath.h"
 #include "base/sync/async_task.h"
+#include "engine/layer_update_source.h"
 #include "plugin/global_settings.h"
 #include "plugin/graphics_library_maker.h"
 #include "plugin/hd_access.h"
@@ -26,7 +28,9 @@ namespace oberlune {
 inline constexpr const char* product_name = "Holvo Oberlune";
 inline constexpr const char* product_version = "1.0.3";
 
-class global_data : public vst::vst_library_pool_call_back, public quendel::filez::audio_load_host {
+class global_data : public vst::vst_library_pool_call_back,
+                    public quendel::filez::audio_load_host,
+                    public dsp::sampler::layer_update_source {
 public:
     static constexpr std::size_t task_capacity = 65536;
     static constexpr int task_priority = 65;
@@ -85,6 +89,10 @@ public:
 
     void load_begin(bool show_dialogs, const void* parent_window) override;
     files::filepath choose_open_file(const std::string& file_name, const void* parent_window) override;
+
+    // The "layer_update" entries of a product's configuration, for the layer sets.
+    std::vector<dsp::sampler::layer_update_entry> get_layer_updates(const std::string& product_tag) const override;
+    const files::file_access* get_update_files() const override { return file_access_.get(); }
 
 private:
     global_data();

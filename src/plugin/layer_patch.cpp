@@ -15,6 +15,7 @@
 #include "engine/lua_performance.h"
 #include "engine/mixer_channel.h"
 #include "fx/core/fx_chunk.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "fx/core/fx_factory.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "plugin/global_data.h"
@@ -142,11 +143,27 @@ void write_zones(std::string& out, const layer_audio& layer, const std::vector<i
             z->write_raw(out);
 }
 
+void append_text(std::string& out, uint32_t index, const std::string& text) {
+    const std::size_t at = out.size();
+    out.resize(at + chunks::string_chunk::framed_size(text));
+    chunks::string_chunk::write_framed(reinterpret_cast<uint8_t*>(out.data()) + at, index, text);
+}
+
+// Only a layer of a library product has one, so the files of other layers stay as they were.
+void write_product(std::string& out, const layer_audio& layer) {
+    if (layer.get_product_tag().empty() && layer.get_update_version().empty()) return;
+    open_chunk c(out, layer_product_tag, layer_product_version);
+    append_text(out, 0, layer.get_product_tag());
+    append_text(out, 1, layer.get_update_version());
+    c.close();
+}
+
 void write_layer_payload(std::string& out, layer_audio& layer) {
     layer.write_fields(out);
     patch_info info = layer.get_info();
     info.set_name(layer.get_name());
     info.save(out);
+    write_product(out, layer);
     for (keygroup& s : layer.get_sections()) write_section(out, s);
     write_zones(out, layer, nullptr);
     for (const alternate& a : layer.get_alternates()) write_alternate(out, a);
@@ -155,8 +172,7 @@ void write_layer_payload(std::string& out, layer_audio& layer) {
     append_written(out, layer.get_modules().chunk_size(), "the modules",
                    [&](uint8_t* p, std::size_t n) { return layer.get_modules().write_chunk(p, uint32_t(n)); });
     append_module_chunk(out, layer.get_filter(), "the layer filter");
-    if (dsp::sampler::dsp_fx_module* convolution = layer.get_convolution())
-        append_module_chunk(out, *convolution, "the layer's convolution reverb");
+    append_module_chunk(out, layer.get_convolution(), "the layer's convolution reverb");
     append_module_chunk(out, *layer.get_plugin_slot(), "the layer's plug-in slot");
     append_written(out, layer.get_tuning().chunk_size(), "the tuning",
                    [&](uint8_t* p, std::size_t n) { return layer.get_tuning().write_chunk(p, uint32_t(n)); });
@@ -459,6 +475,39 @@ bool layer_patch_reader::read_part(const chunks::chunk& sub) {
     return true;
 }
 
+void layer_patch_reader::read_product(const chunks::chunk& sub) {
+    chunks::chunk_input_stream stream(sub);
+    read_version(stream, layer_product_version, "layer product chunk! newer version needed!");
+    while (!stream.at_end()) {
+        const chunks::chunk part = stream.next_chunk();
+        if (part.get_tag() != chunks::string_chunk::tag) continue;
+        const chunks::string_chunk text(part);
+        if (text.get_leading_word() == 0) layer_->set_product_tag(text.get_text());
+        else if (text.get_leading_word() == 1) layer_->set_update_version(text.get_text());
+    }
+}
+
+// The built-in inserts come back whole, their bypass switches included: a temporary read from
+// the chunk is assigned, identity and all.
+void layer_patch_reader::read_builtin_effect(const chunks::chunk& sub) {
+    layer_audio& layer = *layer_;
+    const int32_t type = dsp::sampler::peek_fx_chunk(sub).type_id;
+    if (type == dsp::sampler::filter2_dsp_fx_module::type_id) {
+        if (auto loaded = dsp::sampler::filter2_dsp_fx_module::create_from_chunk(sub)) layer.set_filter_module(*loaded);
+    } else if (type == dsp::sampler::pleatra_pro_dsp_fx_module::type_id) {
+        // The temporary carries values only; the layer's reverb loads the impulse.
+        auto loaded = dsp::sampler::pleatra_pro_dsp_fx_module::create_from_chunk(sub, nullptr, false, false, host_.clock,
+                                                                                 nullptr);
+        if (!loaded) return;
+        layer.set_pleatra_module(*loaded);
+        // An impulse the pools did not find at once is looked for as the layer's samples are.
+        dsp::sampler::pleatra_pro_dsp_fx_module& reverb = layer.get_convolution();
+        if (context_ != nullptr && !skip_missing_ && !reverb.has_impulse() && !reverb.get_impulse_url().empty()) reverb.reload_data(context_);
+    } else if (type == dsp::sampler::vst_dsp_fx_module::type_id) {
+        layer.get_plugin_slot()->load_chunk(sub);
+    }
+}
+
 void layer_patch_reader::read_layer(const chunks::chunk& payload) {
     chunks::chunk_input_stream stream(payload);
     version_ = read_version(stream, layer_version, "layer chunk! newer version needed!");
@@ -481,11 +530,9 @@ void layer_patch_reader::read_layer(const chunks::chunk& payload) {
             a->set_sample_rate(layer.get_sample_rate());
             layer.get_alternates().push_back(std::move(a));
         } else if (tag == dsp::sampler::dfxm_tag) {
-            const int32_t type = dsp::sampler::peek_fx_chunk(sub).type_id;
-            if (type == dsp::sampler::filter2_dsp_fx_module::type_id) layer.get_filter().load_chunk(sub);
-            else if (type == dsp::sampler::vst_dsp_fx_module::type_id) layer.get_plugin_slot()->load_chunk(sub);
-            else if (layer.get_convolution() != nullptr && type == layer.get_convolution()->get_type_id())
-                layer.get_convolution()->load_chunk(sub);
+            read_builtin_effect(sub);
+        } else if (tag == layer_product_tag) {
+            read_product(sub);
         } else if (tag == ::tuning::chunk_tag) {
             layer.get_tuning() = ::tuning(sub);
         } else if (tag == layer_audio::quick_edit_tag) {

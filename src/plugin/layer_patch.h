@@ -59,6 +59,10 @@ private:
     void read_section_file(const chunks::chunk& payload);
     // One sub-chunk of either kind; false for a tag neither knows.
     bool read_part(const chunks::chunk& sub);
+    // "lypu": the layer's product tag and update version.
+    void read_product(const chunks::chunk& sub);
+    // A "dfxm" of the layer's filter, convolution reverb or plug-in slot.
+    void read_builtin_effect(const chunks::chunk& sub);
 
     dsp::sampler::multi_host_objects host_;
     quendel::filez::audio_load_context* context_;

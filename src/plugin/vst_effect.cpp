@@ -72,6 +72,8 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
     services.host.clock = &clock_;
     services.host.plugin_host = &master_;
     services.host.plugin_libraries = &global_->get_vst_libraries();
+    services.host.audio_pools = &global_->get_audio_pools();
+    services.host.layer_updates = &*global_;
     editor_factory* editors = get_editor_factory();
     services.host.effect_windows = editors ? editors->get_effect_windows() : nullptr;
     program_loader_ = std::make_unique<oberlune::program_change_layer_loader>(
@@ -426,6 +428,21 @@ dsp::sampler::multi_host_objects CVSTEffect::host_objects() {
     return engine_->get_project().get_host_objects();
 }
 
+uint32_t CVSTEffect::heard_midi_channels() {
+    if (!engine_->is_midi_port_enabled(0)) return 0;
+    uint32_t heard = 0;
+    section_hold hold(engine_->get_critical_section());
+    project& current = engine_->get_project();
+    for (std::size_t i = 0; i < current.get_multi_count(); ++i)
+        current.get_multi(i).for_each_layer([&](const dsp::sampler::layer_audio& layer) {
+            if (layer.get_midi_input_port() != 0 || layer.is_disabled()) return;
+            const int32_t channel = layer.get_midi_input_channel();
+            if (channel == -1) heard = 0xFFFF;
+            else if (channel >= 0 && channel < 16) heard |= 1u << channel;
+        });
+    return heard;
+}
+
 void CVSTEffect::load_file(const std::string& path) {
     std::error_code missing;
     if (!std::filesystem::exists(path, missing)) throw err::runtime_error("no such file or folder: " + path);
@@ -472,6 +489,10 @@ intptr_t CVSTEffect::vendorSpecific(int32_t index, intptr_t value, void* ptr, fl
     if (index != vst::oberlune_request::vendor || !ptr) return 0;
     if (value == vst::oberlune_request::get_error_text) {
         copy_text(static_cast<char*>(ptr), get_last_error().c_str(), vst::oberlune_request::error_text_size);
+        return 1;
+    }
+    if (value == vst::oberlune_request::get_heard_channels) {
+        *static_cast<uint32_t*>(ptr) = heard_midi_channels();
         return 1;
     }
     if (value == vst::oberlune_request::load_file) {

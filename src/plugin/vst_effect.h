@@ -96,6 +96,8 @@ public:
     // files. Throws err::exception with a message a person can act on; the current project
     // stays as it was when anything fails.
     void load_file(const std::string& path);
+    // Bit c for every MIDI channel c + 1 on which an enabled layer hears the host's MIDI (port 0).
+    uint32_t heard_midi_channels();
 
 private:
     static int32_t output_channel_count(const sampler_engine_settings& settings) noexcept;

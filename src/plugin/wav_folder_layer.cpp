@@ -10,6 +10,7 @@
 #include "base/files/directory_iterator.h"
 #include "base/strings/conversions.h"
 #include "modulation/note_names.h"
+#include "voice/keygroup.h"
 #include "voice/zone.h"
 #include "voice/zone_sample.h"
 
@@ -82,7 +83,11 @@ std::unique_ptr<dsp::sampler::layer_audio> build_wav_folder_layer(const files::f
                                                                   quendel::filez::audio_load_context& context) {
     const std::vector<wav_folder_sample> samples = plan_wav_folder(folder);
     auto layer = std::make_unique<dsp::sampler::layer_audio>(folder.get_name(), 0, host, &context);
+    // A folder of samples is one instrument: every channel of a file plays it.
+    layer->set_midi_input(0, -1);
     std::unique_lock<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
+    if (dsp::sampler::keygroup* section = layer->get_default_section())
+        section->envelope().release_time.set(wav_folder_release_ms);
     for (const wav_folder_sample& sample : samples) {
         const std::string url =
             quendel::filez::sample_url(quendel::filez::sample_url::kind_root, sample.file.get_path()).to_string();
@@ -94,7 +99,10 @@ std::unique_ptr<dsp::sampler::layer_audio> build_wav_folder_layer(const files::f
         settings.key_low = sample.key_low;
         settings.key_high = sample.key_high;
         settings.name = stem_of(sample.file.get_name()).substr(0, dsp::sampler::zone::name_limit);
-        settings.play_mode = dsp::sampler::zone::play_sample;
+        const int32_t loop_mode = part.get_loop().get_mode() & 0xFF;
+        settings.play_mode = loop_mode == 1   ? dsp::sampler::zone::play_loop_forward
+                             : loop_mode == 2 ? dsp::sampler::zone::play_loop_forward_backward
+                                              : dsp::sampler::zone::play_sample;
         layer->add_zone(dsp::sampler::zone(settings, part));
     }
     return layer;

@@ -2,7 +2,8 @@
 // A layer made from a folder of WAV files, one zone per file: each file name ends with its
 // root key as a note name or number ("piano_C3.wav", "pad 60.wav"), and the zones share
 // the keyboard, each reaching halfway to its neighbours' root keys (the lowest down to key
-// 0, the highest up to key 127).
+// 0, the highest up to key 127). A file's own loop ("smpl" chunk) loops its zone; the layer
+// listens on every MIDI channel and releases its notes over wav_folder_release_ms.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,9 @@ class audio_load_context;
 }
 
 namespace oberlune {
+
+// Short enough to keep the notes' ends where the file puts them, long enough not to click.
+inline constexpr float wav_folder_release_ms = 30.0f;
 
 struct wav_folder_sample {
     files::filepath file;
@@ -34,7 +38,7 @@ int32_t root_key_of_file_name(const std::string& file_name);
 std::vector<wav_folder_sample> plan_wav_folder(const files::filepath& folder);
 
 // A layer named after the folder with a zone for each planned sample, read through the
-// context's pools. Throws err::runtime_error naming the file the pools cannot read.
+// context's pools, looped where the file has a loop. Throws err::runtime_error naming the file the pools cannot read.
 std::unique_ptr<dsp::sampler::layer_audio> build_wav_folder_layer(const files::filepath& folder,
                                                                   const dsp::sampler::multi_host_objects& host,
                                                                   quendel::filez::audio_load_context& context);

@@ -122,7 +122,8 @@ voice::voice(form f, const voice_settings& s, zone_sample* part, audio::audio_sa
       filter_enabled_(s.filter_enabled),
       filter_cutoff_(s.filter_cutoff),
       filter_resonance_(s.filter_resonance),
-      filter_(s.filter_kind, s.filter_cutoff, s.filter_resonance, s.filter_sample_rate) {
+      filter_(s.filter_kind, s.filter_cutoff, s.filter_resonance, s.filter_sample_rate),
+      end_fade_frames_(uint32_t(std::clamp(s.filter_sample_rate * end_fade_ms * 0.001f, 1.0f, 65536.0f))) {
     if (f == form::short_form) return;
     if (f == form::full) tempo_factor_ = s.tempo_factor;
     if (part->get_elastique_mode() != 0) make_synthesis(s, *part, f == form::full);

@@ -102,6 +102,9 @@ public:
     // The voice filter is handed gains for this many output channels; channels past them are
     // not filtered.
     static constexpr uint32_t filtered_channels = voice_filter::max_channels;
+    // A voice whose gain would drop to silence at once (a release of 0, a limit's fade of 0, a
+    // cut) fades out over this time instead, so that no voice ends in a step.
+    static constexpr float end_fade_ms = 5.0f;
 
     // The full form (voice preparation, previews, the metronome): over a zone's sample part,
     // with its range and, when the part's Elastique mode is on, a pitch-and-time synthesis.
@@ -233,6 +236,7 @@ private:
     void read_sample(block& b);
     bool read_synthesis(block& b);
     void fade_backward_leg(block& b, double block_start_position);
+    void fade_out_at_end(block& b, float* buffer, float& gain, bool& curve) noexcept;
     void add_scratch(block& b);
     void filter_into_outputs(block& b, render_buffers& ctx);
     void fail() noexcept;
@@ -270,6 +274,13 @@ private:
     voice_follower<values::straight_float_base> pan_follower_{0.0f};
     std::unique_ptr<elastique::soloist> synthesis_;
     float tempo_factor_ = 1.0f;
+    // The end fade: its length, the frames of it left to play and the gain it fades from; the
+    // gain of the last rendered frame and how far it fell from the frame before.
+    uint32_t end_fade_frames_;
+    uint32_t end_fade_left_ = 0;
+    float end_fade_gain_ = 0.0f;
+    float last_gain_ = 0.0f;
+    float last_drop_ = 0.0f;
 
     static std::atomic<uint64_t> failed_voices_;
     static std::atomic<uint64_t> refused_voices_;

@@ -78,6 +78,7 @@ struct voice::block {
     uint32_t sample_channels = 0;
     uint32_t output_channels = 0;
     bool to_scratch = false; // the kernels render into the scratch, not the outputs
+    bool silenced = false;   // the volume modulators have ended the voice in this block
     bool panning = false;
     // A mono sample read once for both sides of a stereo output: the filter pans it.
     bool one_for_two = false;
@@ -170,7 +171,8 @@ int32_t voice::render(float* const* outputs, uint32_t frames, const audio_channe
     }
     if (filter_enabled_) filter_into_outputs(b, ctx);
 
-    if ((!synthesis_ && !reader_.active) || !volume_list_.all_sounding() || (synthesis_ && synthesis_->has_finished()))
+    if ((!synthesis_ && !reader_.active) || (b.silenced && end_fade_left_ == 0) ||
+        (synthesis_ && synthesis_->has_finished()))
         alive_ = false;
     return 0;
 }
@@ -215,7 +217,47 @@ void voice::prepare_volume(block& b, value_ramp::segment volume, render_buffers&
     // A gain that is not a number (from a modulator, a script or the caller) is silence.
     if (curve) tools::zero_non_finite_simd(buf, b.n);
     else if (!std::isfinite(gain)) gain = 0.0f;
+    b.silenced = end_fade_left_ != 0 || !volume_list_.all_sounding();
+    if (b.silenced) fade_out_at_end(b, buf, gain, curve);
+    const float before = curve ? (b.n > 1 ? buf[b.n - 2] : last_gain_) : gain;
+    last_gain_ = curve ? buf[b.n - 1] : gain;
+    last_drop_ = before - last_gain_;
     b.volume = {curve ? buf : nullptr, gain};
+}
+
+// Where the modulators end the voice with a step, it goes on for the end fade from the last
+// gain that sounded down to 0. A release that comes down to silence by itself (its last gain
+// no more than about its last frame's drop) ends as it is.
+void voice::fade_out_at_end(block& b, float* buffer, float& gain, bool& curve) noexcept {
+    constexpr float audible = 1.0f / 1024.0f;
+    uint32_t from = 0;
+    if (end_fade_left_ == 0) {
+        // The cut: after the last frame that still sounds, or at the block's start.
+        float cut = last_gain_;
+        float drop = last_drop_;
+        if (curve) {
+            for (uint32_t k = b.n; k-- > 0;)
+                if (std::fabs(buffer[k]) > audible) {
+                    cut = buffer[k];
+                    drop = (k > 0 ? buffer[k - 1] : last_gain_) - cut;
+                    from = k + 1;
+                    break;
+                }
+        } else if (std::fabs(gain) > audible) {
+            cut = gain;
+            drop = 0.0f;
+            from = b.n;
+        }
+        if (!(std::fabs(cut) > 2.0f * (std::fabs(drop) + audible))) return;
+        end_fade_gain_ = cut;
+        end_fade_left_ = end_fade_frames_;
+        if (!curve) tools::fill_simd(buffer, from, gain);
+    }
+    curve = true;
+    const float step = end_fade_gain_ / float(end_fade_frames_);
+    uint32_t k = from;
+    for (; k < b.n && end_fade_left_ != 0; ++k) buffer[k] = step * float(--end_fade_left_);
+    for (; k < b.n; ++k) buffer[k] = 0.0f;
 }
 
 void voice::prepare_pan(block& b, value_ramp::segment pan, render_buffers& ctx) {

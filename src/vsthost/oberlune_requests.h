@@ -13,6 +13,9 @@ inline constexpr int32_t vendor = VST_FOUR_CC('O', 'b', 'l', 'u');
 // ptr: a NUL-terminated path. A project (".qwip"), layer set (".qwis") or layer (".qwil")
 // file, told apart by its first tag, or a folder of WAV files that becomes one layer.
 inline constexpr intptr_t load_file = VST_FOUR_CC('l', 'o', 'a', 'd');
+// ptr: a uint32_t that receives bit c set for every MIDI channel c + 1 on which a layer of the
+// project hears the host's MIDI.
+inline constexpr intptr_t get_heard_channels = VST_FOUR_CC('h', 'e', 'a', 'r');
 // ptr: a buffer of error_text_size bytes; receives the last failed request's message.
 inline constexpr intptr_t get_error_text = VST_FOUR_CC('e', 'r', 'r', 't');
 inline constexpr std::size_t error_text_size = 1024;

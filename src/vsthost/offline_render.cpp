@@ -13,9 +13,7 @@
 #include "base/files/hdd_file.h"
 #include "base/files/replacement_file.h"
 #include "base/files/whole_file.h"
-#include "modulation/midi_file_importer.h"
 #include "modulation/midi_message.h"
-#include "modulation/midi_region.h"
 #include "vsthost/oberlune_requests.h"
 #include "vsthost/vst_library.h"
 #include "vsthost/vst_plugin.h"
@@ -77,6 +75,26 @@ void load_instrument(vst_plugin& plugin, const std::string& path) {
         throw err::runtime_error(plugin_error(plugin, "Oberlune could not load " + path));
 }
 
+// The channels ("channel 3", "channels 2, 5 and 16") of the file's notes that no layer of
+// Oberlune hears; empty for another plug-in, which cannot tell.
+std::string unheard_channels(vst_plugin& plugin, uint16_t note_channels) {
+    if (plugin.get_unique_id() != oberlune_unique_id) return std::string();
+    uint32_t heard = 0;
+    if (!plugin.dispatch(effVendorSpecific, oberlune_request::vendor, oberlune_request::get_heard_channels, &heard))
+        return std::string();
+    const uint32_t unheard = note_channels & ~heard & 0xFFFFu;
+    std::vector<int> numbers;
+    for (int c = 0; c < 16; ++c)
+        if (unheard & (1u << c)) numbers.push_back(c + 1);
+    if (numbers.empty()) return std::string();
+    std::string text = numbers.size() == 1 ? "channel " : "channels ";
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) text += i + 1 == numbers.size() ? " and " : ", ";
+        text += std::to_string(numbers[i]);
+    }
+    return text;
+}
+
 void save_state(vst_plugin& plugin, const std::string& path) {
     if (!(plugin.get_effect()->flags & effFlagsProgramChunks))
         throw err::runtime_error("the plug-in keeps no state chunk to save in " + path);
@@ -86,101 +104,55 @@ void save_state(vst_plugin& plugin, const std::string& path) {
     write_file_bytes(path, data, std::size_t(size));
 }
 
-} // namespace
-
-// ---- MIDI file ---------------------------------------------------------------------------------
-
-midi_schedule schedule_midi_file(const std::string& bytes, double sample_rate, const std::string& name,
-                                 std::size_t max_messages) {
-    const auto too_many = [&] {
-        return err::runtime_error("the MIDI file " + name + " holds more than " +
-                                  std::to_string(max_messages) +
-                                  " MIDI messages to play, more than one render takes");
-    };
-    midi::midi_region region;
-    try {
-        midi_file_importer::import(bytes, region, max_messages);
-    } catch (const err::overflow_error&) {
-        throw too_many();
-    } catch (const err::exception& e) {
-        throw err::runtime_error("cannot read the MIDI file " + name + ": " + e.what());
-    }
-    midi_schedule schedule;
-    schedule.tempo = region.tempo > 0.0f ? double(region.tempo) : 120.0;
-    schedule.numerator = region.signature.numerator;
-    schedule.denominator = region.signature.denominator;
-    const double frames_per_tick = 60.0 * sample_rate / (schedule.tempo * double(region.resolution));
-    const auto frame_of = [&](int32_t tick) { return uint64_t(std::llround(double(std::max(tick, 0)) * frames_per_tick)); };
-
-    const auto& events = region.get_events();
-    // The importer ends open notes with their track; one still open ends with the file.
-    int32_t last_tick = 0;
-    std::size_t message_count = 0;
-    for (const midi::region_event& e : events) {
-        last_tick = std::max({last_tick, e.start, e.end});
-        message_count += e.kind == midi::region_event::kind_note ? 2 : 1;
-    }
-    if (message_count > max_messages) throw too_many();
-    // At one frame: note-offs, so that a note played again right after its end starts anew;
-    // then controllers, programs and bends, so that the notes start with them; then note-ons;
-    // last the ends of notes that start at that frame too.
-    struct ordered {
-        timed_midi_message message;
-        int order;
-    };
-    std::vector<ordered> all;
-    bool has_notes = false;
-    for (const midi::region_event& e : events) {
-        const uint8_t status = midi::region_event::status_of_kind(e.kind);
-        if (status == 0 || status >= 0xF0) continue;
-        const uint8_t channel = uint8_t(e.channel & 0x0F);
-        timed_midi_message m;
-        m.frame = frame_of(e.start);
-        m.data[0] = uint8_t(status | channel);
-        m.data[1] = uint8_t(e.data1 & 0x7F);
-        m.data[2] = uint8_t(e.data2 & 0x7F);
-        if (e.kind != midi::region_event::kind_note) {
-            all.push_back({m, 1});
-            continue;
-        }
-        if (m.data[2] == 0) continue;
-        has_notes = true;
-        all.push_back({m, 2});
-        timed_midi_message off;
-        off.frame = frame_of(e.end < 0 ? last_tick : std::max(e.end, e.start));
-        off.data[0] = uint8_t(0x80 | channel);
-        off.data[1] = m.data[1];
-        off.data[2] = uint8_t(e.data3 & 0x7F);
-        all.push_back({off, off.frame == m.frame ? 3 : 0});
-    }
-    if (!has_notes) throw err::runtime_error("no MIDI notes in " + name);
-    std::stable_sort(all.begin(), all.end(), [](const ordered& a, const ordered& b) {
-        return a.message.frame != b.message.frame ? a.message.frame < b.message.frame : a.order < b.order;
-    });
-    schedule.messages.reserve(all.size());
-    for (const ordered& o : all) schedule.messages.push_back(o.message);
-    return schedule;
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, error) && !error;
 }
+
+// What the render writes must not take the place of what it reads: the MIDI file, the plug-in
+// or the instrument's file (a folder instrument's files).
+void refuse_writing_over_inputs(const offline_render_request& request) {
+    std::vector<std::pair<std::string, std::string>> inputs = {{request.midi_path, "the MIDI file"},
+                                                               {request.plugin_path, "the plug-in"},
+                                                               {request.instrument_path, "the instrument"}};
+    std::error_code error;
+    if (!request.instrument_path.empty() && std::filesystem::is_directory(request.instrument_path, error))
+        for (const auto& item : std::filesystem::directory_iterator(request.instrument_path, error))
+            inputs.push_back({item.path().string(), "a file of the instrument"});
+    const auto check = [&](const std::string& output, const char* what) {
+        for (const auto& [input, name] : inputs)
+            if (same_file(output, input))
+                throw err::runtime_error(std::string(what) + " " + output + " is " + name +
+                                         " the render reads; name another file");
+    };
+    check(request.output_path, "the output");
+    check(request.state_path, "the project to save");
+    const bool one_file = !request.state_path.empty() && (request.output_path == request.state_path ||
+                                                          same_file(request.output_path, request.state_path));
+    if (one_file)
+        throw err::runtime_error("the output and the project to save are one file: " + request.output_path);
+}
+
+} // namespace
 
 // ---- host time ---------------------------------------------------------------------------------
 
-offline_render_master::offline_render_master(double sample_rate, int32_t block_size, double tempo, int8_t numerator,
-                                             int8_t denominator)
-    : sample_rate_(sample_rate), block_size_(block_size), tempo_(tempo), numerator_(numerator), denominator_(denominator) {
-    set_sample_rate(float(sample_rate));
+offline_render_master::offline_render_master(int32_t block_size, const midi_time_map& time)
+    : block_size_(block_size), time_(time) {
+    set_sample_rate(float(time.get_sample_rate()));
     set_block_start(0);
 }
 
 void offline_render_master::set_block_start(uint64_t frame) noexcept {
+    const midi_time_map::position at = time_.at_frame(double(frame));
     VstTimeInfo info = get_time_info();
     info.samplePos = double(frame);
-    info.sampleRate = sample_rate_;
-    info.tempo = tempo_;
-    info.ppqPos = double(frame) / sample_rate_ * tempo_ / 60.0;
-    const double bar = double(numerator_) * 4.0 / double(denominator_);
-    info.barStartPos = std::floor(info.ppqPos / bar + 1e-9) * bar;
-    info.timeSigNumerator = numerator_;
-    info.timeSigDenominator = denominator_;
+    info.sampleRate = time_.get_sample_rate();
+    info.tempo = at.tempo;
+    info.ppqPos = at.beat;
+    info.barStartPos = at.bar_start;
+    info.timeSigNumerator = at.numerator;
+    info.timeSigDenominator = at.denominator;
     info.flags = kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
     if (frame == 0) info.flags |= kVstTransportChanged;
     set_time_info(info);
@@ -196,11 +168,17 @@ offline_render_result render_offline(const offline_render_request& request, cons
     if (!(request.tail_seconds >= 0.0 && request.tail_seconds <= 3600.0))
         throw err::runtime_error("the tail must be 0..3600 seconds");
 
+    refuse_writing_over_inputs(request);
     std::error_code missing;
     if (!std::filesystem::is_regular_file(request.midi_path, missing))
         throw err::runtime_error("cannot read the MIDI file " + request.midi_path + ": there is no such file");
     const midi_schedule schedule =
-        schedule_midi_file(read_file_bytes(request.midi_path, "MIDI file"), request.sample_rate, request.midi_path);
+        schedule_midi_file(read_file_bytes(request.midi_path, "MIDI file"), request.sample_rate, request.midi_path,
+                           max_scheduled_messages, request.allow_truncated);
+    offline_render_result result;
+    if (!schedule.truncated.empty())
+        result.warnings.push_back("the MIDI file " + request.midi_path + " is truncated (" + schedule.truncated +
+                                  "): the part that is there is played");
     const uint64_t total = schedule.messages.back().frame + 1 + uint64_t(std::llround(request.tail_seconds * request.sample_rate));
     // Refused before hours of rendering, not when the WAV file overflows.
     const uint64_t most = (uint64_t(0xFFFFFFFF) - audiofiles::wave_file_writer::header_bytes) / 8;
@@ -214,8 +192,7 @@ offline_render_result render_offline(const offline_render_request& request, cons
         throw err::runtime_error("no plug-in at " + request.plugin_path);
     const files::filepath plugin_file(request.plugin_path);
     dynamic_vst_bundle_library library(plugin_file);
-    offline_render_master master(request.sample_rate, request.block_size, schedule.tempo, schedule.numerator,
-                                 schedule.denominator);
+    offline_render_master master(request.block_size, schedule.time);
     std::unique_ptr<vst_plugin> plugin;
     try {
         plugin = std::make_unique<vst_plugin>(library, master);
@@ -231,6 +208,9 @@ offline_render_result render_offline(const offline_render_request& request, cons
     plugin->dispatch(effSetSampleRate, 0, 0, nullptr, float(request.sample_rate));
     plugin->dispatch(effSetBlockSize, 0, request.block_size);
     if (!request.instrument_path.empty()) load_instrument(*plugin, request.instrument_path);
+    if (const std::string unheard = unheard_channels(*plugin, schedule.note_channels); !unheard.empty())
+        result.warnings.push_back("the MIDI file " + request.midi_path + " has notes on " + unheard +
+                                  " that no layer of the instrument listens on");
     if (!request.state_path.empty()) save_state(*plugin, request.state_path);
     plugin->dispatch(effMainsChanged, 0, 1);
     plugin->dispatch(effStartProcess);
@@ -273,7 +253,6 @@ offline_render_result render_offline(const offline_render_request& request, cons
     plugin.reset();
     writer.finish();
 
-    offline_render_result result;
     result.frames = writer.get_frames();
     result.channels = channels;
     result.midi_messages = schedule.messages.size();

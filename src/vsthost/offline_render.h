@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "vsthost/midi_schedule.h"
 #include "vsthost/vst_master.h"
 
 namespace vst {
@@ -27,53 +28,32 @@ struct offline_render_request {
     int32_t block_size = 256;
     // Rendered after the last MIDI event, for releases and effect tails.
     double tail_seconds = 2.0;
+    // A MIDI file that ends before its tracks do plays the part that is there (a warning)
+    // instead of failing.
+    bool allow_truncated = false;
 };
-
-// One short MIDI message at a frame of the render.
-struct timed_midi_message {
-    uint64_t frame = 0;
-    uint8_t data[3] = {};
-};
-
-// The timing of a MIDI file: one tempo and time signature for the whole file.
-struct midi_schedule {
-    std::vector<timed_midi_message> messages; // by frame; at one frame note-offs first
-    double tempo = 120.0;
-    int8_t numerator = 4;
-    int8_t denominator = 4;
-};
-
-// The most messages one render plays (a note is two): a file with more is refused before its
-// schedule is built, not when memory runs out.
-inline constexpr std::size_t max_scheduled_messages = 10'000'000;
-
-// The channel messages of a Standard MIDI File at the sample rate, the file's last tempo
-// holding throughout. Throws for bytes that are no MIDI file, for a file without notes and for
-// one of more than max_messages messages.
-midi_schedule schedule_midi_file(const std::string& bytes, double sample_rate, const std::string& name,
-                                 std::size_t max_messages = max_scheduled_messages);
 
 // The host side of the render: the time of the running block, and the host's block size.
 class offline_render_master : public vst_master {
 public:
-    offline_render_master(double sample_rate, int32_t block_size, double tempo, int8_t numerator, int8_t denominator);
+    offline_render_master(int32_t block_size, const midi_time_map& time);
 
-    // The transport plays from frame 0 at the file's tempo.
+    // The transport plays from frame 0 through the file's tempo map: each block is told the
+    // tempo, beat, bar and time signature at its first frame.
     void set_block_start(uint64_t frame) noexcept;
     intptr_t get_block_size() override { return block_size_; }
 
 private:
-    double sample_rate_;
     int32_t block_size_;
-    double tempo_;
-    int8_t numerator_;
-    int8_t denominator_;
+    midi_time_map time_;
 };
 
 struct offline_render_result {
     uint64_t frames = 0;
     uint32_t channels = 0;
     std::size_t midi_messages = 0;
+    // What the render went on despite: a truncated file, notes on channels no layer hears.
+    std::vector<std::string> warnings;
 };
 
 // fraction goes from 0 to 1 as the blocks are rendered.

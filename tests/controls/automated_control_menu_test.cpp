@@ -14,6 +14,8 @@
 #include "automation_tree_dump.h"
 #include "controls/automated_menus.h"
 #include "fake_automation.h"
+#include "fx/modulation/metalizer_dsp_fx_module.h"
+#include "fx/modulation/wah_wah_dsp_fx_module.h"
 
 namespace {
 
@@ -166,7 +168,7 @@ TEST(AutomatedControlMenu, SubclassTables) {
     const row rows[] = {
         {"x filter slope", [&] { return std::make_unique<x_filter_slope_menu_ex>(&f, nullptr, t, 0); }, 2,
          "2-pole (12 dB)/12 dB 0x0\n4-pole (24 dB)/24 dB 0x1\n6-pole (36 dB)/36 dB 0x2\n"},
-        {"filter slope", [&] { return std::make_unique<filter_slope_menu_ex>(&f, nullptr, t, 0); }, 7,
+        {"filter slope, every order", [&] { return std::make_unique<filter_slope_menu_ex>(&f, nullptr, t, 0, 11); }, 7,
          "1-pole (6 dB)/6 dB 0x0\n2-pole (12 dB)/12 dB 0x1\n3-pole (18 dB)/18 dB 0x2\n4-pole (24 dB)/24 dB 0x3\n"
          "5-pole (30 dB)/30 dB 0x4\n6-pole (36 dB)/36 dB 0x5\n10-pole (60 dB)/60 dB 0x6\n12-pole (72 dB)/72 dB 0x7\n"},
         {"distortion shape", [&] { return std::make_unique<distortion_shape_menu_ex>(&f, nullptr, t, 0); }, 2,
@@ -174,13 +176,13 @@ TEST(AutomatedControlMenu, SubclassTables) {
         {"echo variation", [&] { return std::make_unique<echo_variation_menu_ex>(&f, nullptr, t, 0); }, 2,
          "Ramp Up/Ramp Up 0x0\nRamp Down/Rmp Dw 0x1\nConstant/Constant 0x2\n"},
         {"lofi vinyl", [&] { return std::make_unique<lofi_vinyl_menu_ex>(&f, nullptr, t, 0); }, 8,
-         "Vinyl 33 1/Vin. 33 1 0x0\nVinyl 33 2/Vin. 33 2 0x1\nVinyl 33 3/Vin. 33 3 0x2\n---/--- -2 -\n"
-         "Vinyl 45 1/Vin. 45 1 0x3\nVinyl 45 2/Vin. 45 2 0x4\nVinyl 45 3/Vin. 45 3 0x5\n---/--- -2 -\n"
+         "Vinyl 33 1/Vin. 33 1 0x0\nVinyl 33 2/Vin. 33 2 0x1\nVinyl 33 3/Vin. 33 3 0x2\n--/-- -2 -\n"
+         "Vinyl 45 1/Vin. 45 1 0x3\nVinyl 45 2/Vin. 45 2 0x4\nVinyl 45 3/Vin. 45 3 0x5\n--/-- -2 -\n"
          "Vinyl 78 1/Vin. 78 1 0x6\nVinyl 78 2/Vin. 78 2 0x7\nVinyl 78 3/Vin. 78 3 0x8\n"},
         {"reverb model", [&] { return std::make_unique<reverb_model_menu_ex>(&f, nullptr, t, 0); }, 8,
-         "hall 1/hall 1 0x0\nhall 2/hall 2 0x1\nhall 3/hall 3 0x2\n---/--- -2 -\ncathedral 1/cathedral 1 0x3\n"
-         "cathedral 2/cathedral 2 0x4\n---/--- -2 -\nroom 1/room 1 0x5\nroom 2/room 2 0x6\nroom 3/room 3 0x7\n"
-         "---/--- -2 -\nplate/plate 0x8\n"},
+         "hall 1/hall 1 0x0\nhall 2/hall 2 0x1\nhall 3/hall 3 0x2\n--/-- -2 -\ncathedral 1/cathedral 1 0x3\n"
+         "cathedral 2/cathedral 2 0x4\n--/-- -2 -\nroom 1/room 1 0x5\nroom 2/room 2 0x6\nroom 3/room 3 0x7\n"
+         "--/-- -2 -\nplate/plate 0x8\n"},
         {"early reflections", [&] { return std::make_unique<early_reflection_model_menu_ex>(&f, nullptr, t, 0); }, 4,
          "none/none 0x0\nhall/hall 0x1\ncathedral/cathedral 0x2\nroom/room 0x3\nplate/plate 0x4\n"},
         {"input quantize", [&] { return std::make_unique<input_quantize_menu>(&f, nullptr, t, 0); }, 4,
@@ -202,28 +204,39 @@ TEST(AutomatedControlMenu, SubclassTables) {
              m->set_scale(2);
              return m;
          }, 2, "All Channels/all 0x0\n---/--- -2 -\nLeft/L 0x1\nRight/Right 0x2\n"},
-        {"metalizer mode", [&] { return std::make_unique<metalizer_mode_ex>(&f, nullptr, t, 0); }, 2,
+        {"metalizer mode", [&] { return std::make_unique<metalizer_mode_ex>(&f, nullptr, t, 0); }, 1,
          "mode/mode 0x0\nmode/mode 0x1\n"},
-        {"metalizer quality", [&] { return std::make_unique<metalizer_quality_ex>(&f, nullptr, t, 0); }, 2,
+        {"metalizer quality", [&] { return std::make_unique<metalizer_quality_ex>(&f, nullptr, t, 0); }, 1,
          "quality/quality 0x0\nquality/quality 0x1\n"},
         {"ring modulator", [&] { return std::make_unique<ring_modulator_shape_ex>(&f, nullptr, t, 0); }, 2,
          "sinus/sinus 0x0\nsquare/square 0x1\nsaw/saw 0x2\n"},
-        {"biquad equalizers", [&] {
-             return std::make_unique<biquad_filter_menu>(&f, nullptr, t, 0, biquad_filter_menu::equalizers);
-         }, 2, "parametric eq/parametric 0x0\nlow shelf filter/low shelf 0x1\nhigh shelf filter/high shelf 0x2\n"},
-        {"biquad mixed", [&] {
-             return std::make_unique<biquad_filter_menu>(&f, nullptr, t, 0, biquad_filter_menu::mixed);
-         }, 8,
-         "parametric eq/parametric 0x0\nlow shelf filter/low shelf 0x1\nhigh shelf filter/high shelf 0x2\n"
-         "---/--- -2 -\n2-pole lowpass (12 dB)/LP 12 0x3\n2-pole highpass (12 dB)/HP 12 0x4\n"
-         "2-pole bandpass (12 dB)/BP 12 0x5\n---/--- -2 -\n4-pole lowpass (24 dB)/LP 24 0x6\n"
-         "4-pole highpass (24 dB)/HP 24 0x7\n4-pole bandpass (24 dB)/BP 24 0x8\n"},
-        {"time sync", [&] {
-             auto m = std::make_unique<time_sync_menu>(&f, nullptr, t, 0);
-             for (const char* v : {"32", "3 / 2", "1 / 4", "1 / 6"}) m->add_note_value(v);
-             return m;
-         }, 4, "off/off 0x0\n---/--- -2 -\n32/32 0x1\n3 / 2/3 / 2 0x2\n1 / 4/1 / 4 0x3\n1 / 6/1 / 6 0x4\n"},
-        {"wah mode", [&] { return std::make_unique<wah_mode_ex>(&f, nullptr, t, 0); }, 2,
+        {"biquad voice filters", [&] { return std::make_unique<biquad_filter_menu>(&f, nullptr, t, 0, 0); }, 8,
+         "2-pole lowpass (12 dB)/lowpass 12 0x0\n2-pole highpass (12 dB)/highpass 12 0x1\n"
+         "2-pole bandpass (12 dB)/bandpass 12 0x2\n--/-- -2 -\n4-pole lowpass (24 dB)/lowpass 24 0x3\n"
+         "4-pole highpass (24 dB)/highpass 24 0x4\n4-pole bandpass (24 dB)/bandpass 24 0x5\n--/-- -2 -\n"
+         "6-pole lowpass (36 dB)/lowpass 36 0x6\n6-pole highpass (36 dB)/highpass 36 0x7\n"
+         "6-pole bandpass (36 dB)/bandpass 36 0x8\n"},
+        {"biquad equalizers", [&] { return std::make_unique<biquad_filter_menu>(&f, nullptr, t, 0, 1); }, 2,
+         "parametric eq/parametric 0x0\nlow shelf filter/low shelf 0x1\nhigh shelf filter/high shelf 0x2\n"},
+        {"biquad filter2 types", [&] { return std::make_unique<biquad_filter_menu>(&f, nullptr, t, 0, 2); }, 14,
+         "2-pole lowpass (12 dB)/LP 12 0x0\n2-pole highpass (12 dB)/HP 12 0x1\n2-pole bandpass (12 dB)/BP 12 0x2\n"
+         "--/-- -2 -\n4-pole lowpass (24 dB)/LP 24 0x3\n4-pole highpass (24 dB)/HP 24 0x4\n"
+         "4-pole bandpass (24 dB)/BP 24 0x5\n--/-- -2 -\n6-pole lowpass (36 dB)/LP 36 0x6\n"
+         "6-pole highpass (36 dB)/HP 36 0x7\n6-pole bandpass (36 dB)/BP 36 0x8\n--/-- -2 -\n"
+         "10-pole lowpass (60 dB)/LP 60 0x9\n10-pole highpass (60 dB)/HP 60 0xA\n10-pole bandpass (60 dB)/BP 60 0xB\n"
+         "--/-- -2 -\n12-pole lowpass (72 dB)/LP 72 0xC\n12-pole highpass (72 dB)/HP 72 0xD\n"
+         "12-pole bandpass (72 dB)/BP 72 0xE\n"},
+        {"biquad variant 3", [&] { return std::make_unique<biquad_filter_menu>(&f, nullptr, t, 0, 3); }, 1, ""},
+        {"biquad variant -1", [&] { return std::make_unique<biquad_filter_menu>(&f, nullptr, t, 0, -1); }, 1, ""},
+        {"time sync with off", [&] { return std::make_unique<time_sync_menu>(&f, nullptr, t, 0, true); }, 39,
+         "off/off 0x0\n--/-- -2 -\n32/32 0x27\n28/28 0x26\n24/24 0x25\n20/20 0x24\n18/18 0x23\n16/16 0x22\n"
+         "14/14 0x21\n13/13 0x20\n12/12 0x1F\n11/11 0x1E\n10/10 0x1D\n9/9 0x1C\n8/8 0x1B\n7/7 0x1A\n6/6 0x19\n"
+         "5/5 0x18\n4/4 0x17\n3/3 0x16\n2/2 0x15\n3 / 2/3  /  2 0x14\n4 / 3/4  /  3 0x13\n1/1 0x12\n--/-- -2 -\n"
+         "3 / 4/3  /  4 0x11\n2 / 3/2  /  3 0x10\n1 / 2/1  /  2 0xF\n3 / 8/3  /  8 0xE\n1 / 3/1  /  3 0xD\n"
+         "1 / 4/1  /  4 0xC\n3 / 16/3  /  16 0xB\n1 / 6/1  /  6 0xA\n1 / 8/1  /  8 0x9\n3 / 32/3  /  32 0x8\n"
+         "1 / 12/1  /  12 0x7\n1 / 16/1  /  16 0x6\n3 / 64/3  /  64 0x5\n1 / 32 t/1  /  32 t 0x4\n"
+         "1 / 32/1  /  32 0x3\n1 / 64 t/1  /  64 t 0x2\n1 / 64/1  /  64 0x1\n"},
+        {"wah mode", [&] { return std::make_unique<wah_mode_ex>(&f, nullptr, t, 0); }, 1,
          "wah wah/wah wah 0x0\nwah wah/wah wah 0x1\n"},
     };
     for (const row& r : rows) {
@@ -239,12 +252,181 @@ TEST(AutomatedControlMenu, SubclassTables) {
         }
         EXPECT_EQ(tree, r.tree);
     }
-    // The pass filters: five slopes of three, the last one 12-pole bandpass.
-    biquad_filter_menu pass(&f, nullptr, t, 0, biquad_filter_menu::pass_filters);
-    EXPECT_EQ(pass.scale, 14);
-    EXPECT_EQ(automation_test::item_line(platform::option_menu::find_item_by_int(pass, 14)), "12-pole bandpass (72 dB) 0xE");
-    EXPECT_EQ(platform::option_menu::find_item_by_int(pass, 14)->get()->short_label, "BP 72");
-    EXPECT_EQ(platform::option_menu::find_item_by_int(pass, 15), nullptr);
+}
+
+// The order limit of the filter slope menu: where the list stops and its range.
+TEST(AutomatedControlMenu, FilterSlopeOrderLimits) {
+    struct row {
+        int32_t limit;
+        std::size_t items;
+        const char* last;
+        int32_t range;
+    };
+    const row rows[] = {{0, 1, "1-pole (6 dB)", 1},   {1, 2, "2-pole (12 dB)", 1},  {2, 3, "3-pole (18 dB)", 2},
+                        {3, 4, "4-pole (24 dB)", 3},  {4, 5, "5-pole (30 dB)", 4},  {5, 6, "6-pole (36 dB)", 5},
+                        {7, 8, "12-pole (72 dB)", 7}, {9, 7, "10-pole (60 dB)", 6}, {11, 8, "12-pole (72 dB)", 7},
+                        {-1, 8, "12-pole (72 dB)", 7}};
+    fake_automation fake;
+    for (const row& r : rows) {
+        SCOPED_TRACE("order limit " + std::to_string(r.limit));
+        VST::quendel::filter_slope_menu_ex menu(&fake, nullptr, knob_target(), 0, r.limit);
+        EXPECT_EQ(menu.items().size(), r.items);
+        EXPECT_EQ(menu.items().last()->get()->label, r.last);
+        EXPECT_EQ(menu.scale, r.range);
+    }
+    // Order limit 0: 0.5 and above map to 1, which no item has: the text stays.
+    VST::quendel::filter_slope_menu_ex one(&fake, nullptr, knob_target(), 0, 0);
+    fake.reading = {1, 0.0};
+    one.update();
+    EXPECT_EQ(one.get_text(), "6 dB");
+    fake.reading = {1, 0.75};
+    one.update();
+    EXPECT_EQ(one.get_text(), "6 dB");
+    EXPECT_EQ(one.value, 0);
+}
+
+// What the views' menus write and show, through the fake automation.
+TEST(AutomatedControlMenu, EffectMenusWriteAndRead) {
+    using namespace VST::quendel;
+    using maker = std::function<std::unique_ptr<automated_control_menu>(fake_automation&)>;
+    const automation_item t = knob_target();
+    const auto x_slope = [t](fake_automation& f) { return std::make_unique<x_filter_slope_menu_ex>(&f, nullptr, t, 0); };
+    const auto slope = [t](int32_t limit) {
+        return maker([t, limit](fake_automation& f) { return std::make_unique<filter_slope_menu_ex>(&f, nullptr, t, 0, limit); });
+    };
+    const auto biquad = [t](int32_t variant) {
+        return maker([t, variant](fake_automation& f) { return std::make_unique<biquad_filter_menu>(&f, nullptr, t, 0, variant); });
+    };
+    const auto sync = [t](int32_t default_position, bool off) {
+        return maker([t, default_position, off](fake_automation& f) {
+            return std::make_unique<time_sync_menu>(&f, nullptr, t, default_position, off);
+        });
+    };
+    const auto lofi = [t](fake_automation& f) { return std::make_unique<lofi_vinyl_menu_ex>(&f, nullptr, t, 0); };
+    const auto reverb = [t](fake_automation& f) { return std::make_unique<reverb_model_menu_ex>(&f, nullptr, t, 0); };
+    const auto echo = [t](fake_automation& f) { return std::make_unique<echo_variation_menu_ex>(&f, nullptr, t, 0); };
+    const auto ring = [t](fake_automation& f) { return std::make_unique<ring_modulator_shape_ex>(&f, nullptr, t, 0); };
+    const auto metal = [t](fake_automation& f) { return std::make_unique<metalizer_mode_ex>(&f, nullptr, t, 0); };
+    const auto wah = [t](fake_automation& f) { return std::make_unique<wah_mode_ex>(&f, nullptr, t, 0); };
+    const auto choose = [](const char* label) {
+        return [label](automated_control_menu& m) {
+            m.item_selected(nullptr, automation_test::find_path(m, {label}));
+        };
+    };
+    const auto read = [](double x) {
+        return [x](automated_control_menu& m, fake_automation& f) {
+            f.reading = {1, x};
+            m.update();
+        };
+    };
+    const auto nothing = [](automated_control_menu&, fake_automation&) {};
+    const auto next = [](automated_control_menu& m) { m.select_next(); };
+    const auto previous = [](automated_control_menu& m) { m.select_previous(); };
+    const auto default_click = [](automated_control_menu& m) { m.select_default(); };
+    const auto no_act = [](automated_control_menu&) {};
+    struct row {
+        const char* name;
+        maker make;
+        std::function<void(automated_control_menu&, fake_automation&)> before;
+        std::function<void(automated_control_menu&)> act;
+        float written;  // -1: nothing written
+        const char* shown;
+    };
+    const row rows[] = {
+        {"x filter \"4-pole (24 dB)\"", x_slope, nothing, choose("4-pole (24 dB)"), 0.5f, "24 dB"},
+        {"x filter \"6-pole (36 dB)\"", x_slope, nothing, choose("6-pole (36 dB)"), 1.0f, "36 dB"},
+        {"low cut \"3-pole (18 dB)\"", slope(3), nothing, choose("3-pole (18 dB)"), 2.0f / 3.0f, "18 dB"},
+        {"low cut reads 0.9 as 3", slope(3), read(0.9), no_act, -1, "24 dB"},
+        {"LFE \"10-pole (60 dB)\"", slope(11), nothing, choose("10-pole (60 dB)"), 6.0f / 7.0f, "60 dB"},
+        {"lofi \"Vinyl 45 1\"", lofi, nothing, choose("Vinyl 45 1"), 0.375f, "Vin. 45 1"},
+        {"lofi next from \"Vinyl 33 3\" skips the separator", lofi, read(0.25), next, 0.375f, "Vin. 45 1"},
+        {"reverb model 0.0625", reverb, read(0.0625), no_act, -1, "hall 2"},
+        {"reverb model 1.0", reverb, read(1.0), no_act, -1, "plate"},
+        {"echo shows the short label", echo, read(0.5), no_act, -1, "Rmp Dw"},
+        {"differing values", reverb, [](automated_control_menu& m, fake_automation& f) { f.reading = {5, 0.5}; m.update(); },
+         no_act, -1, "multiple values"},
+        {"control-click selects 0", reverb, read(0.5), default_click, 0.0f, "hall 1"},
+        {"voice filters show \"highpass 24\" for 4", biquad(0), read(0.5), no_act, -1, "highpass 24"},
+        {"voice filters \"4-pole highpass (24 dB)\"", biquad(0), nothing, choose("4-pole highpass (24 dB)"), 0.5f,
+         "highpass 24"},
+        {"voice filters next from \"bandpass 12\"", biquad(0), read(0.25), next, 0.375f, "lowpass 24"},
+        {"filter2 \"10-pole highpass (60 dB)\"", biquad(2), nothing, choose("10-pole highpass (60 dB)"), 10.0f / 14.0f,
+         "HP 60"},
+        {"filter2 reads 0.6 as 8", biquad(2), read(0.6), no_act, -1, "BP 36"},
+        {"variant 3 has nothing to step to", biquad(3), read(0.5), next, -1, ""},
+        {"ring modulator reads 0.74 as 1", ring, read(0.74), no_act, -1, "square"},
+        {"ring modulator \"saw\"", ring, nothing, choose("saw"), 1.0f, "saw"},
+        {"metalizer's second item", metal, read(0.0),  next, 1.0f, "mode"},
+        {"wah's second item", wah, read(0.0), next, 1.0f, "wah wah"},
+        {"sync \"1 / 4\"", sync(17, false), nothing, choose("1 / 4"), 11.0f / 38.0f, "1  /  4"},
+        {"sync \"32\"", sync(17, false), nothing, choose("32"), 1.0f, "32"},
+        {"sync \"1 / 64\"", sync(17, false), nothing, choose("1 / 64"), 0.0f, "1  /  64"},
+        {"sync reads 0.5 as 19", sync(17, false), read(0.5), no_act, -1, "3  /  2"},
+        {"sync previous from \"1\" skips the separator", sync(17, false), read(17.0 / 38.0), previous, 16.0f / 38.0f,
+         "3  /  4"},
+        {"sync next from \"3 / 2\"", sync(17, false), read(19.0 / 38.0), next, 20.0f / 38.0f, "2"},
+        {"sync default 17", sync(17, false), nothing, default_click, 17.0f / 38.0f, "1"},
+        {"sync with off \"off\"", sync(0, true), read(0.5), choose("off"), 0.0f, "off"},
+        {"sync with off \"1 / 64\"", sync(0, true), nothing, choose("1 / 64"), 1.0f / 39.0f, "1  /  64"},
+        {"sync with off \"32\"", sync(0, true), nothing, choose("32"), 1.0f, "32"},
+        {"sync with off default 0", sync(0, true), read(0.5), default_click, 0.0f, "off"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fake_automation fake;
+        std::unique_ptr<automated_control_menu> menu = r.make(fake);
+        r.before(*menu, fake);
+        fake.writes.clear();
+        r.act(*menu);
+        if (r.written < 0) {
+            EXPECT_TRUE(fake.writes.empty());
+        } else {
+            ASSERT_EQ(fake.writes.size(), 1u);
+            EXPECT_FLOAT_EQ(fake.writes[0].second, r.written);
+        }
+        EXPECT_EQ(menu->get_text(), r.shown);
+    }
+}
+
+// Differing values leave no item checked in the pop-up; one value checks its item only, and
+// the pop-up lists the long label the control shortens.
+TEST(AutomatedControlMenu, CheckMarksBeforeThePopUp) {
+    fake_automation fake;
+    VST::quendel::echo_variation_menu_ex echo(&fake, nullptr, knob_target(), 0);
+    fake.reading = {1, 0.5};
+    echo.update();
+    echo.prepare(nullptr, {});
+    EXPECT_EQ(joined(dump(echo)), "Ramp Up 0x0\nRamp Down 0x1 C\nConstant 0x2\n");
+    EXPECT_EQ(echo.get_text(), "Rmp Dw");
+    fake.reading = {5, 0.5};
+    echo.update();
+    echo.prepare(nullptr, {});
+    EXPECT_EQ(joined(dump(echo)), "Ramp Up 0x0\nRamp Down 0x1\nConstant 0x2\n");
+    EXPECT_EQ(echo.get_text(), "multiple values");
+}
+
+// The second item of the mode menus reaches the modules' second mode.
+TEST(AutomatedControlMenu, MetalizerAndWahSecondItemIsModeOne) {
+    fake_automation fake;
+    auto metalizer = dsp::sampler::metalizer_dsp_fx_module::create_default();
+    auto wah = dsp::sampler::wah_wah_dsp_fx_module::create_default();
+    VST::quendel::metalizer_mode_ex mode(&fake, nullptr, knob_target(), 0);
+    VST::quendel::metalizer_quality_ex quality(&fake, nullptr, knob_target(), 0);
+    VST::quendel::wah_mode_ex wah_mode(&fake, nullptr, knob_target(), 0);
+    const auto second = [](VST::quendel::automated_control_menu& m) { return m.items().last(); };
+    mode.item_selected(nullptr, second(mode));
+    metalizer->set_parameter(1, fake.writes.back().second);
+    quality.item_selected(nullptr, second(quality));
+    metalizer->set_parameter(2, fake.writes.back().second);
+    wah_mode.item_selected(nullptr, second(wah_mode));
+    wah->set_parameter(7, fake.writes.back().second);
+    EXPECT_EQ(metalizer->get_parameter(1), 1.0f);
+    EXPECT_EQ(metalizer->get_parameter(2), 1.0f);
+    EXPECT_EQ(wah->get_parameter(7), 1.0f);
+    // And the menu reads mode 1 back as its second item.
+    fake.reading = {1, double(metalizer->get_parameter(1))};
+    mode.update();
+    EXPECT_EQ(mode.value, 1);
 }
 
 TEST(XmlControlMenu, ReaderTable) {

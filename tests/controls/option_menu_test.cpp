@@ -287,3 +287,33 @@ TEST(OptionMenu, AnItemActionMayDropTheLastOutsideReference) {
 }
 
 } // namespace
+
+namespace {
+
+// The int items and the tree nodes of every menu come from the two shared pools and go back to
+// them with the menu.
+TEST(OptionMenu, ItemsAndNodesComeFromTheSharedPools) {
+    memory::quick_allocator_impl& items = menu_item_int_allocator().pool();
+    memory::quick_allocator_impl& nodes = menu_node_allocator();
+    EXPECT_EQ(&menu_item_int_allocator(), &menu_item_int_allocator());
+    EXPECT_EQ(menu_item_int_allocator().get_element_size(), sizeof(menu_item_ex<int>));
+    EXPECT_GE(nodes.get_block_size(), sizeof(node));
+    const int64_t items_before = items.get_bytes_in_use();
+    const int64_t nodes_before = nodes.get_bytes_in_use();
+    {
+        option_menu_ex<int> m(-1);
+        for (int i = 0; i < 5; ++i) m.add_item(nullptr, "item", i);
+        const int64_t item_bytes = 5 * int64_t(items.get_block_size());
+        const int64_t node_bytes = 5 * int64_t(nodes.get_block_size());
+        if (&items == &nodes) {
+            EXPECT_EQ(items.get_bytes_in_use() - items_before, item_bytes + node_bytes);
+        } else {
+            EXPECT_EQ(items.get_bytes_in_use() - items_before, item_bytes);
+            EXPECT_EQ(nodes.get_bytes_in_use() - nodes_before, node_bytes);
+        }
+    }
+    EXPECT_EQ(items.get_bytes_in_use(), items_before);
+    EXPECT_EQ(nodes.get_bytes_in_use(), nodes_before);
+}
+
+} // namespace

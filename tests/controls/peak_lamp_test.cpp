@@ -54,7 +54,8 @@ TEST(CVSTPeakMeter, HoldsThenFallsOneStepEvery100Ms) {
         {0, 99, {0, 0}},
         {0, -500, {0, 0}},
         {0, 300, {0.6666667f, 0.3333334f, 0, 0}},
-        {250, 200, {1, 1, 1, 0.5f, 0}},
+        {250, 200, {1, 1, 0.5f, 0}},      // whole hundreds of ms of hold too
+        {10, 100, {0, 0}},                // the note lamp: dark at the first update
         {INT_MAX, 100, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
     };
     for (const row& r : rows) {
@@ -178,6 +179,30 @@ TEST(CVSTPeakMeter, HoldAndFallFollowTheClockNotTheNumberOfUpdates) {
     lamp->setValue(1.0f);
     for (int i = 0; i < 50; ++i) b.driver.idle();
     EXPECT_EQ(lamp->getValue(), 1.0f);
+}
+
+// The editor's two lamps, the note lamp and the warning lamp, as their constructor keeps them:
+// a strip of two frames of 15 pixels, and the fall step from whole hundreds of the fall time.
+TEST(CVSTPeakMeter, TheEditorsLampsKeepTheirConstants) {
+    struct row {
+        int32_t tag, hold, fall;
+        float fall_step;
+    };
+    const row rows[] = {{-303, 500, 1010, 0.1f}, {-408, 10, 100, 1.0f}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.tag);
+        CVSTPeakMeter lamp(CRect(10, 10, 25, 25), r.tag, nullptr, nullptr, 2, 15, 0, r.hold, r.fall, CPoint(61, 95));
+        EXPECT_EQ(lamp.getTag(), r.tag);
+        EXPECT_EQ(lamp.getListener(), nullptr);
+        EXPECT_EQ(lamp.frame_count, 2);
+        EXPECT_EQ(lamp.frame_height, 15);
+        EXPECT_EQ(lamp.hold_time, r.hold);
+        EXPECT_EQ(lamp.fall_time, r.fall);
+        EXPECT_FLOAT_EQ(lamp.fall_step, r.fall_step);
+        EXPECT_EQ(lamp.update_count, 0);
+        EXPECT_FALSE(lamp.just_set);
+        EXPECT_EQ(lamp.bitmap_offsets[0], CPoint(61, 95));
+    }
 }
 
 } // namespace

@@ -265,4 +265,20 @@ TEST(Switch2d, CellsByClickAndByProbe) {
     }
 }
 
+// The editor's page tabs: nine positions over 571 pixels, the ten edges copied and room for
+// one more, the strip and the handle looks where the skin keeps them.
+TEST(VariHorizontalSwitch, ThePageTabsKeepTheirConstants) {
+    const std::vector<int32_t> edges = {0, 74, 140, 202, 295, 323, 389, 437, 529, 571};
+    vari_horizontal_switch tabs(CRect(1, 24, 572, 43), nullptr, -302, 9, nullptr, nullptr, CPoint(1, 52),
+                                CPoint(1, 71), edges);
+    EXPECT_EQ(tabs.getTag(), -302);
+    EXPECT_EQ(tabs.positions, 9);
+    ASSERT_EQ(tabs.bounds.size(), 11u);
+    EXPECT_EQ(std::vector<int32_t>(tabs.bounds.begin(), tabs.bounds.begin() + 10), edges);
+    EXPECT_EQ(tabs.bounds[10], 0);
+    EXPECT_EQ(tabs.bitmap_offsets[0], CPoint(1, 52));
+    EXPECT_EQ(tabs.selected_offset, CPoint(1, 71));
+    EXPECT_EQ(tabs.getValue(), 0.0f);
+}
+
 } // namespace

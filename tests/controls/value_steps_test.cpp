@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 using VST::quendel::large_value_step;
 using VST::quendel::medium_value_step;
+using VST::quendel::step_value_by_magnitude;
 
 using step_function = double (*)(double, double, double, double);
 
@@ -45,6 +49,46 @@ TEST(ValueSteps, BandsAndLandings) {
         {"no scale, medium: unchanged", medium_value_step, -1, 0.5, 0, 0, 0.5},
     };
     for (const row& r : rows) EXPECT_DOUBLE_EQ(r.step(r.direction, r.value, r.scale, r.offset), r.expected) << r.name;
+}
+
+// The frequency step on a range from 0 of 19900 units (a display of 100 to 20000 Hz counts
+// from 0; the offset moves the magnitude).
+TEST(ValueSteps, StepByMagnitude) {
+    struct row {
+        const char* name;
+        double direction;
+        double units;
+        double scale;
+        double offset;
+        double expected_units;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const row rows[] = {
+        {"999 up: one unit", 1, 999, 19900, 0, 1000},
+        {"1000 down lands on 999", -1, 1000, 19900, 0, 999},
+        {"1000 up: ten units", 1, 1000, 19900, 0, 1010},
+        {"1005 up: 1015 snapped to tens, halves up", 1, 1005, 19900, 0, 1020},
+        {"1009 down lands on 999", -1, 1009, 19900, 0, 999},
+        {"2000 down", -1, 2000, 19900, 0, 1990},
+        {"2004 up snaps to 2010", 1, 2004, 19900, 0, 2010},
+        {"0 down leaves the range below", -1, 0, 19900, 0, -1},
+        {"offset 100: 900 units are magnitude 1000, a step down lands on 899", -1, 900, 19900, 100, 899},
+        {"offset 100: 905 up snaps in units from the range start", 1, 905, 19900, 100, 920},
+        {"negative: -1005 towards zero lands on -999", 1, -1005, 1000, 0, -999},
+        {"negative: -1005 away from zero: -1015 snapped, halves up", -1, -1005, 1000, 0, -1010},
+    };
+    for (const row& r : rows) {
+        const double v = r.units / r.scale;
+        EXPECT_NEAR(step_value_by_magnitude(r.direction, v, r.scale, r.offset) * r.scale, r.expected_units, 1e-6)
+            << r.name;
+    }
+    // What leaves the value unchanged.
+    EXPECT_EQ(step_value_by_magnitude(1, 0.25, 0, 0), 0.25);
+    EXPECT_EQ(step_value_by_magnitude(1, 0.25, -10, 0), 0.25);
+    EXPECT_TRUE(std::isnan(step_value_by_magnitude(1, nan, 100, 0)));
+    EXPECT_EQ(step_value_by_magnitude(1, 0.25, nan, 0), 0.25);
+    EXPECT_EQ(step_value_by_magnitude(1, 0.25, std::numeric_limits<double>::infinity(), 0), 0.25);
+    EXPECT_EQ(step_value_by_magnitude(-1, 0.25, 100, nan), 0.25);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "base/sync/async_task.h"
 #include "engine/multi.h"
 #include "engine/project.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
+#include "fx/convolution/pleatra_test_support.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "layer_fixtures.h"
@@ -70,6 +72,50 @@ TEST(LayerAudio, ANewLayerHoldsItsDefaultState) {
     EXPECT_EQ(layer.midi_controller(128), nullptr);
     EXPECT_EQ(layer.poly_aftertouch(200), layer.poly_aftertouch(128)) << "keys past 127 read the any-key value";
     EXPECT_EQ(layer.channel_aftertouch()->get_ramp_length(), 4410) << "the sample-rate set-up sets every ramp";
+}
+
+// Every layer has its own convolution reverb: type 49 "pleatra", bypassed, dry and wet at 0 dB,
+// no impulse and no thread of its own; it follows the layer's rate, and copying a layer's
+// settings copies it, identity, bypass and impulse included.
+TEST(LayerAudio, EveryLayerHasItsOwnConvolutionReverb) {
+    // Before the layers that hold it.
+    const pleatra_test::generated_impulse impulse = pleatra_test::decaying(2, 2000, 48000.0f);
+    layer_audio layer("new layer", 0);
+    const dsp::sampler::pleatra_pro_dsp_fx_module& reverb = layer.get_convolution();
+    EXPECT_EQ(reverb.get_type_id(), 49);
+    EXPECT_EQ(reverb.get_instance_name(), "pleatra");
+    EXPECT_EQ(reverb.get_id(), 0);
+    EXPECT_EQ(reverb.get_flags(), 3u);
+    EXPECT_TRUE(reverb.is_bypassed());
+    EXPECT_FLOAT_EQ(reverb.get_dry_db(), 0.0f);
+    EXPECT_FLOAT_EQ(reverb.get_wet_db(), 0.0f);
+    EXPECT_FLOAT_EQ(reverb.get_size(), 100.0f);
+    EXPECT_FLOAT_EQ(reverb.get_tail(), 50.0f);
+    EXPECT_FLOAT_EQ(reverb.get_hi_cut(), 20000.0f);
+    EXPECT_FLOAT_EQ(reverb.get_distance(), 37.0f);
+    EXPECT_FLOAT_EQ(reverb.get_original_bpm(), 120.0f);
+    EXPECT_FALSE(reverb.has_own_thread());
+    EXPECT_FALSE(reverb.has_impulse());
+    layer.set_sample_rate(48000.0f);
+    EXPECT_FLOAT_EQ(reverb.get_sample_rate(), 48000.0f);
+
+    // The Pleatra amount is the reverb's wet fader, as a cube root.
+    layer.set_convolution_level(12.5f);
+    EXPECT_NEAR(reverb.get_parameter(6), 0.5f, 1e-6f);
+
+    layer.get_convolution().set_impulse(impulse.hold(), "generated");
+    layer.get_convolution().set_flag(dsp::sampler::fx_bypassed, false);
+    layer.get_convolution().set_parameter(1, 0.25f);
+    layer_audio copy("copy", 0);
+    copy.set_sample_rate(48000.0f);
+    copy.copy_layer_settings(layer);
+    EXPECT_FALSE(copy.get_convolution().is_bypassed());
+    EXPECT_EQ(copy.get_convolution().get_instance_name(), "pleatra");
+    EXPECT_FLOAT_EQ(copy.get_convolution().get_size(), 25.0f);
+    EXPECT_EQ(copy.get_convolution().get_impulse_url(), "generated");
+    EXPECT_TRUE(copy.get_convolution().has_impulse()) << "the impulse is shared, not loaded again";
+    EXPECT_TRUE(copy.get_convolution().is_ready());
+    EXPECT_FLOAT_EQ(copy.get_convolution_level(), 12.5f);
 }
 
 TEST(LayerAudio, SampleRateSetsRampsDelayAndPreview) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <utility>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "base/chunks/byte_order.h"
@@ -13,7 +15,11 @@
 #include "engine/layer_audio.h"
 #include "engine/multi.h"
 #include "fuzz/fuzz_input.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
+#include "fx/convolution/pleatra_request_service.h"
+#include "fx/convolution/pleatra_test_support.h"
 #include "fx/eq/dsp_eq_item.h"
+#include "malloc_probe.h"
 #include "modulation/dsp_modifier.h"
 #include "modulation/dsp_modifier_tables.h"
 
@@ -580,6 +586,91 @@ TEST(LayerAutomation, NoteLearnTargetsAndLayerValueAutomationCopy) {
     EXPECT_EQ(items[0].target_type, automation_item::target_custom_control);
     EXPECT_EQ(items[1].parameter, 0);
     EXPECT_EQ(items[1].source_number, 7);
+}
+
+automation_item reverb_value(int32_t parameter) {
+    automation_item item = layer_value(parameter);
+    item.group_id = 2;
+    return item;
+}
+
+// Group 2 of the layer values is the layer's own reverb: each parameter word is the reverb's
+// parameter, read back as it was set, except 6, the convolution level, whose cube root is the
+// wet fader. -1 and indices past the reverb's parameters have no value.
+TEST(LayerAutomation, GroupTwoReadsAndSetsTheLayerReverb) {
+    using reverb = dsp::sampler::pleatra_pro_dsp_fx_module;
+    struct row {
+        int32_t parameter;
+        float value;
+        float (*natural)(const reverb&);
+        float expected;
+    };
+    const row rows[] = {
+        {1, 0.25f, [](const reverb& r) { return r.get_size(); }, 25.0f},
+        {2, 0.5f, [](const reverb& r) { return r.get_tail(); }, 50.0f},
+        {4, 0.5f, [](const reverb& r) { return r.get_hi_cut(); }, 10100.0f},
+        {5, 0.5f, [](const reverb& r) { return r.get_dry_db(); }, -60.0f},
+        {17, 0.75f, [](const reverb& r) { return r.get_output_db(); }, 12.0f},
+        {18, 0.75f, [](const reverb& r) { return r.get_pitch(); }, 30.0f},
+        {6, 0.125f, [](const reverb& r) { return r.get_parameter(6); }, 0.5f},
+    };
+    layer_audio layer("layer", 0);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.parameter);
+        layer.set_automation_value(reverb_value(r.parameter), r.value);
+        EXPECT_NEAR(r.natural(layer.get_convolution()), r.expected, 1e-3f);
+        const dsp::sampler::tagged_value read = layer.get_automation_value(reverb_value(r.parameter));
+        EXPECT_EQ(read.tag, dsp::sampler::tagged_value::tag_normalized);
+        EXPECT_NEAR(float(read.value), r.value, 1e-5f);
+    }
+    EXPECT_FLOAT_EQ(layer.get_convolution_level(), 12.5f);
+    for (int32_t none : {-1, 23, -2})
+        EXPECT_EQ(layer.get_automation_value(reverb_value(none)).tag, dsp::sampler::tagged_value::tag_none) << none;
+}
+
+// A host parameter on the reverb's size, applied on the audio thread: the value is taken at
+// once and allocates nothing there; the new impulse is prepared by the request service and
+// installed by a later block.
+TEST(LayerAutomation, ReverbAutomationOnTheAudioThreadOnlyAsksForAPreparation) {
+    const pleatra_test::generated_impulse impulse = pleatra_test::decaying(2, 3000, 44100.0f);
+    layer_audio layer("layer", 0);
+    layer.get_convolution().set_impulse(impulse.hold(), "generated");
+    ASSERT_TRUE(layer.get_convolution().is_ready());
+    automation_item item = reverb_value(1);
+    item.kind = automation_item::kind_host;
+    item.source_number = 3;
+    automation_container items;
+    items.add(item);
+    layer.set_automation(items);
+    layer.queue_host_parameter(3, 0.8f);
+    {
+        const audio::audio_thread_scope audio_thread;
+        engine_fixture::malloc_probe probe;
+        layer.apply_host_parameters(0);
+        if (engine_fixture::malloc_probe::available()) {
+            EXPECT_EQ(probe.allocations(), 0u);
+            EXPECT_EQ(probe.releases(), 0u);
+        }
+    }
+    dsp::sampler::pleatra_pro_dsp_fx_module& reverb = layer.get_convolution();
+    EXPECT_FLOAT_EQ(reverb.get_size(), 80.0f);
+    EXPECT_TRUE(reverb.has_preparation_request());
+    EXPECT_FLOAT_EQ(reverb.get_state_slot().playing()->get_values().size, 100.0f) << "the old impulse plays on";
+
+    const uint64_t delivered = reverb.get_handover().delivered();
+    dsp::sampler::pleatra_request_service::instance().serve_now();
+    EXPECT_FALSE(reverb.has_preparation_request());
+    // The shared worker prepares; the next block takes its state.
+    for (int i = 0; i < 500 && reverb.get_handover().delivered() == delivered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(reverb.get_handover().delivered(), delivered);
+    pleatra_test::block io(2, 256);
+    dsp::sampler::render_buffers scratch(256);
+    {
+        const audio::audio_thread_scope audio_thread;
+        reverb.process_replacing(io.get(), 256, scratch);
+    }
+    EXPECT_FLOAT_EQ(reverb.get_state_slot().playing()->get_values().size, 80.0f);
 }
 
 TEST(LayerAutomation, PleatraAmountKeepsTenthsOfAPercent) {

@@ -4,7 +4,11 @@
 #include <vector>
 
 #include "engine/layer_audio.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
+#include "fx/convolution/pleatra_test_support.h"
+#include "malloc_probe.h"
 #include "playing_layer.h"
+#include "voice/voice.h"
 
 using test_support::first_sound;
 using test_support::playing_project;
@@ -152,4 +156,73 @@ TEST(LayerRender, TheOutputPeaksShowTheBlock) {
     play.block(256);
     EXPECT_GT(play.layer().get_output_peak(0), 0.0f);
     EXPECT_EQ(play.layer().get_output_peak(0), play.layer().get_output_peak(1));
+}
+
+namespace {
+
+// Frames of v from first to last (exclusive) and their largest magnitude.
+float largest(const std::vector<float>& v, std::size_t first, std::size_t last) {
+    float m = 0.0f;
+    for (std::size_t i = first; i < last && i < v.size(); ++i) m = std::max(m, std::fabs(v[i]));
+    return m;
+}
+
+} // namespace
+
+// With its mix up, the layer's reverb keeps the dry sound and adds the impulse's tail: the
+// first 128 frames (the convolution's latency) are the dry render, a frame late, then the wet
+// sound follows
+// and rings on past the note's end for the impulse's length, then ends. The blocks allocate
+// nothing on the audio thread.
+TEST(LayerRender, TheLayerReverbAddsTheImpulsesTailToTheDryRender) {
+    constexpr std::size_t impulse_frames = 2048;
+    constexpr std::size_t note_end = 1024;
+    const pleatra_test::generated_impulse impulse = pleatra_test::decaying(2, impulse_frames, 44100.0f);
+    std::vector<float> renders[2];
+    for (const bool wet : {false, true}) {
+        playing_project play;
+        if (wet) {
+            dsp::sampler::pleatra_pro_dsp_fx_module& reverb = play.layer().get_convolution();
+            reverb.set_impulse(impulse.hold(), "generated");
+            reverb.set_bypass(false);
+            ASSERT_TRUE(reverb.is_ready());
+        }
+        play.send(0x90, 60, 127, 0);
+        play.send(0x80, 60, 0, int32_t(note_end));
+        play.block(256);
+        // The host's buffers and the copy of the render are made before the blocks run.
+        std::vector<float> host(2 * 256), left(19 * 256);
+        float* outputs[2] = {host.data(), host.data() + 256};
+        {
+            const audio::audio_thread_scope audio_thread;
+            engine_fixture::malloc_probe probe;
+            for (std::size_t b = 0; b < 19; ++b) {
+                play.get().process(outputs, 256);
+                std::copy_n(host.begin(), 256, left.begin() + std::ptrdiff_t(b * 256));
+            }
+            if (engine_fixture::malloc_probe::available()) {
+                EXPECT_EQ(probe.allocations(), 0u) << wet;
+                EXPECT_EQ(probe.releases(), 0u) << wet;
+            }
+        }
+        renders[wet ? 1 : 0] = play.left;
+        renders[wet ? 1 : 0].insert(renders[wet ? 1 : 0].end(), left.begin(), left.end());
+    }
+    const std::vector<float>& dry = renders[0];
+    const std::vector<float>& wet = renders[1];
+    ASSERT_EQ(dry.size(), wet.size());
+    // The reverb's dry path is one frame late.
+    EXPECT_EQ(wet[0], 0.0f);
+    for (std::size_t i = 1; i <= 128; ++i) ASSERT_NEAR(wet[i], dry[i - 1], 1e-5f) << i;
+    EXPECT_GT(largest(dry, 0, note_end), 0.1f);
+    // A voice cut at its note-off fades out first.
+    const std::size_t dry_end = note_end + 64 + std::size_t(dsp::sampler::voice::end_fade_ms * 44.1f);
+    EXPECT_EQ(largest(dry, dry_end, dry.size()), 0.0f) << "the dry note ends";
+    std::vector<float> difference(wet.size());
+    for (std::size_t i = 0; i < wet.size(); ++i) difference[i] = wet[i] - dry[i];
+    EXPECT_GT(largest(difference, 128, note_end), 1e-3f) << "the wet sound joins after the latency";
+    // The tail: after the note, for about the impulse's length, then nothing.
+    EXPECT_GT(largest(wet, dry_end, note_end + 128 + impulse_frames / 2), 1e-3f);
+    EXPECT_GT(largest(wet, note_end + 128 + impulse_frames / 2, note_end + impulse_frames), 0.0f);
+    EXPECT_LT(largest(wet, note_end + impulse_frames + 512, wet.size()), 1e-6f);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "engine/mixer.h"
+#include "fx/core/layout_mixing.h"
 #include "platform/pitchtime/allocation_probe.h"
 
 namespace {
@@ -332,6 +335,125 @@ TEST(MixerProcessing, TwoWritersInOneBlockReplaceThenAdd) {
     const int32_t layer = host.add_layer(1);
     host.settle({{layer, 0.25f}, {layer, 0.5f}});
     EXPECT_EQ(host.out(0), 0.75f);
+}
+
+// Stereo writes at one gain go straight to the kernels: what they leave in the channels, the
+// bus and the host's outputs, and the peaks they take, is what the layout mixing leaves, bit for
+// bit. Rows: the two writes into the first layer (gain start and end, balance) and its volume;
+// the second layer writes once at unity and keeps 0 dB.
+TEST(MixerProcessing, StereoWritesAtOneGainEqualTheLayoutMixingBitForBit) {
+    struct write {
+        float from;
+        float to;
+        float balance;
+    };
+    struct row {
+        write first;
+        write second;
+        float volume_db;
+    };
+    const row rows[] = {
+        {{1.0f, 1.0f, 0.0f}, {1.0f, 1.0f, 0.0f}, 0.0f},
+        {{0.7f, 0.7f, -0.4f}, {1.3f, 1.3f, 0.6f}, -4.5f},
+        {{0.5f, 0.5f, 1.0f}, {0.25f, 0.25f, -1.0f}, 3.0f},
+        {{0.5f, 0.9f, 0.0f}, {1.0f, 1.0f, 0.2f}, -12.0f},
+    };
+    const auto noise = [](uint32_t seed) {
+        std::vector<float> v(largest_block);
+        for (float& x : v) {
+            seed = seed * 1664525u + 1013904223u;
+            x = float(int32_t(seed >> 8) - (1 << 23)) / float(1 << 23) * 0.7f;
+        }
+        return v;
+    };
+    const std::vector<float> sources[3][2] = {{noise(1), noise(2)}, {noise(3), noise(4)}, {noise(5), noise(6)}};
+    const float* pairs[3][2];
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t j = 0; j < 2; ++j) pairs[i][j] = sources[i][j].data();
+    const audio_channel_info stereo(1);
+    const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+    for (const row& r : rows) {
+        fake_host host(1, 0);
+        const int32_t a = host.add_layer(1);
+        const int32_t b = host.add_layer(2);
+        const int32_t bus = host.m.add_bus(stereo);
+        host.m.find_channel(a)->set_route(channel::route_to_channel, bus);
+        host.m.find_channel(b)->set_route(channel::route_to_channel, bus);
+        channel* first = host.m.find_channel(a);
+        {
+            auto h = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>(host.m.get_lock());
+            first->set_volume_db(r.volume_db);
+        }
+        // Enough blocks for the volume's glide to come to rest.
+        for (int32_t k = 0; k < 12; ++k) {
+            host.m.begin_block(host.pointers.data());
+            channel* ca = host.m.find_channel(a);
+            ca->write_input(pairs[0], stereo, block, {r.first.from, r.first.to}, {r.first.balance, r.first.balance});
+            ca->write_input(pairs[1], stereo, block, {r.second.from, r.second.to}, {r.second.balance, r.second.balance});
+            host.m.find_channel(b)->write_input(pairs[2], stereo, block, {1.0f, 1.0f}, {0.0f, 0.0f});
+            host.m.process(block);
+        }
+        const channel* ca = host.m.find_channel(a);
+        ASSERT_TRUE(ca->get_left_gain().is_resting());
+        const float gain = ca->get_left_gain().get_current();
+
+        memory::buffers<float> want_a(largest_block, 2), want_b(largest_block, 2), want_bus(largest_block, 2);
+        dsp::sampler::mix_copy_ramp(want_a.channels(), stereo, pairs[0], stereo, block, {r.first.from, r.first.to},
+                                    {r.first.balance, r.first.balance});
+        dsp::sampler::mix_add_ramp(want_a.channels(), stereo, pairs[1], stereo, block, {r.second.from, r.second.to},
+                                   {r.second.balance, r.second.balance});
+        dsp::sampler::mix_copy_ramp(want_b.channels(), stereo, pairs[2], stereo, block, {1.0f, 1.0f}, {0.0f, 0.0f});
+        float peaks_a[2] = {}, peaks_b[2] = {};
+        dsp::sampler::source_peaks pa{peaks_a, 2, 0}, pb{peaks_b, 2, 0};
+        dsp::sampler::mix_copy(want_bus.channels(), stereo, want_a.channels(), stereo, block, gain, 0.0f, &pa);
+        dsp::sampler::mix_add(want_bus.channels(), stereo, want_b.channels(), stereo, block, 1.0f, 0.0f, &pb);
+        for (std::size_t side = 0; side < 2; ++side) {
+            const float* got_a = ca->get_buffers()->get(side);
+            const float* got_bus = host.m.find_channel(bus)->get_buffers()->get(side);
+            for (int32_t f = 0; f < block; ++f) {
+                ASSERT_EQ(bits(got_a[f]), bits(want_a[side][f])) << "layer, gain " << r.first.from << " side " << side << " frame " << f;
+                ASSERT_EQ(bits(got_bus[f]), bits(want_bus[side][f])) << "bus, gain " << r.first.from << " side " << side << " frame " << f;
+                ASSERT_EQ(bits(host.out(side, std::size_t(f))), bits(std::clamp(want_bus[side][f], -2.0f, 2.0f)))
+                    << "output, gain " << r.first.from << " side " << side << " frame " << f;
+            }
+            EXPECT_EQ(bits(ca->get_pending_peak(int32_t(side))), bits(peaks_a[side])) << "side " << side;
+            EXPECT_EQ(bits(host.m.find_channel(b)->get_pending_peak(int32_t(side))), bits(peaks_b[side])) << "side " << side;
+        }
+    }
+}
+
+// A send that fed nothing for many blocks is taken up in the block after an edit reaches it,
+// through the send itself or through its level's automation, and let go when it feeds nothing.
+TEST(MixerProcessing, IdleSendsAreTakenUpAgainByTheirEdits) {
+    fake_host host(1, 0);
+    const int32_t layer = host.add_layer(1);
+    const int32_t bus = host.m.add_bus(audio_channel_info(1));
+    host.m.find_channel(bus)->set_route(channel::route_to_channel, 0);
+    channel* c = host.m.find_channel(layer);
+    const auto bus_at = [&](std::size_t frame) {
+        const channel* b = host.m.find_channel(bus);
+        return b->has_input() ? b->get_buffers()->get(0)[frame] : 0.0f;
+    };
+    const auto locked = [&](auto&& edit) {
+        auto h = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>(host.m.get_lock());
+        edit();
+    };
+    host.settle({{layer, 0.5f}});
+    EXPECT_EQ(bus_at(0), 0.0f);
+    locked([&] { dsp::sampler::smoothed_volume_init(c->get_send(3), bus, dsp::sampler::smoothed_volume::pre_fader, 0.0f); });
+    host.run({{layer, 0.5f}});
+    EXPECT_EQ(bus_at(0), 0.5f) << "a send set after idle blocks feeds at once";
+    locked([&] { dsp::sampler::smoothed_volume_init(c->get_send(3), 0, 0, 0.0f); });
+    host.settle({{layer, 0.5f}});
+    EXPECT_EQ(bus_at(0), 0.0f) << "and stops when it has no target";
+    // Send 1's level glides while the send has no target; given one later, it stands where
+    // the glide went on to.
+    host.m.set_automation_value({layer, 0, 4}, 0.0f);
+    host.run({{layer, 0.5f}}, 1000);
+    host.run({{layer, 0.5f}}, 500);
+    locked([&] { c->get_send(0).target_id = bus; });
+    host.run({{layer, 0.5f}}, 100);
+    EXPECT_NEAR(bus_at(99), 0.5f * (1.0f - 1599.0f / 1764.0f), 1e-4f) << "the glide went on while the send fed nothing";
 }
 
 // ---- parameters, pan and solo ------------------------------------------------------------------

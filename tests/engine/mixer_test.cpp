@@ -437,6 +437,39 @@ TEST(Mixer, TruncatedAndInflatedStoredFormsReadOnlyWhatTheyHold) {
     }
 }
 
+// Stored ids that leave no room for the next channel's id: a counter above the bound refuses
+// the stored form, a channel with such an id (or none) is left out, and new channels still get
+// ids of their own.
+TEST(Mixer, StoredIdsThatLeaveNoRoomForNewOnesAreRefused) {
+    stored_mixer s;
+    const std::vector<uint8_t> bytes = written(s.m);
+    const uint32_t groups = chunks::read_be32(bytes.data() + 1024 + 4) + 8;
+    struct row {
+        uint32_t counter, first_id;
+        std::size_t channels;
+    };
+    const row rows[] = {
+        {0x7FFFFFFF, 0, 0},
+        {uint32_t(mixer::max_channel_id) + 1, 0, 0},
+        {0xFFFFFFFF, 0, 0},
+        {uint32_t(mixer::max_channel_id), 0, 9},
+        {0, 0x7FFFFFFF, 8},
+        {0, 0, 8},
+        {0, 0x80000000, 8},
+    };
+    for (const row& r : rows) {
+        std::vector<uint8_t> patched = bytes;
+        if (r.counter != 0) chunks::write_be32(patched.data() + 12, r.counter);
+        if (r.first_id != 0 || r.channels == 8) chunks::write_be32(patched.data() + 1024 + groups + 12, r.first_id);
+        mixer m(1, 2, true, 0);
+        read_into(m, patched);
+        EXPECT_EQ(channel_names(m).size(), r.channels) << r.counter << " " << r.first_id;
+        const int32_t added = m.add_bus(audio_channel_info(1));
+        EXPECT_GE(added, 1);
+        EXPECT_LE(added, mixer::max_channel_id + 1);
+    }
+}
+
 TEST(Mixer, SurroundConfigurationHasItsOwnStoredForm) {
     mixer m(1, 4, true, 0);
     m.rebuild_outputs();
@@ -532,4 +565,47 @@ TEST(Mixer, BusesComeAndGoEveryTwoMillisecondsWhileBlocksRender) {
     editor.join();
     EXPECT_GT(blocks, 0);
     EXPECT_EQ(m.find_bus(edits.load()), nullptr) << "every bus went again";
+}
+
+// The block walks an array of the channels that edits rebuild: one thread adds layer channels
+// by the hundred, each routed to the stereo output, and removes them again, while blocks
+// render. The array grows aside and its old room goes after the lock (the address sanitizer
+// sees a block reading freed room); every block sums exactly the channels linked when it ran.
+TEST(Mixer, TheBlocksOrderGrowsAndShrinksWhileBlocksRender) {
+    constexpr int32_t frames = 64;
+    constexpr int32_t added = 300;
+    mixer m(1, 0, false, 0);
+    m.rebuild_outputs();
+    m.set_block_size(frames);
+    std::vector<float> out_left(frames), out_right(frames);
+    float* outputs[2] = {out_left.data(), out_right.data()};
+    std::atomic<bool> done{false};
+    std::atomic<int> rounds{0};
+    std::thread editor([&] {
+        while (!done.load()) {
+            for (int32_t l = 0; l < added; ++l) m.add_channel(layer_channel(1, l + 1));
+            m.remove_layer_set_channels(1);
+            rounds.fetch_add(1);
+        }
+    });
+    // No channel writes input: each added one that the block meets passes nothing on.
+    int blocks = 0;
+    while (rounds.load() < 3) {
+        m.begin_block(outputs);
+        m.process(frames);
+        ++blocks;
+        ASSERT_EQ(out_left[0], 0.0f) << "block " << blocks;
+    }
+    done = true;
+    editor.join();
+    EXPECT_EQ(m.get_channel_count(), 1u) << "the output alone";
+    // And a block after it all still reaches a channel linked last.
+    const int32_t last = m.add_channel(layer_channel(2, 1));
+    const float left[frames] = {0.5f}, right[frames] = {0.25f};
+    const float* input[2] = {left, right};
+    m.begin_block(outputs);
+    m.find_channel(last)->write_input(input, audio_channel_info(1), frames, {1.0f, 1.0f}, {0.0f, 0.0f});
+    m.process(frames);
+    EXPECT_EQ(out_left[0], 0.5f);
+    EXPECT_EQ(out_right[0], 0.25f);
 }

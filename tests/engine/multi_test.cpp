@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "base/err/exception.h"
+#include "base/files/file_access.h"
 #include "base/sync/async_task.h"
+#include "base/test_temp_folder.h"
 #include "engine/layer_dispatcher.h"
+#include "engine/layer_update_source.h"
+#include "engine/lua_performance.h"
 #include "engine/project.h"
 #include "fake_layers.h"
 
@@ -428,6 +432,133 @@ TEST(LayerSet, DeleteSelectedAndMoveLayers) {
     layer_audio stranger("stranger", 0);
     EXPECT_EQ(set->node_of(stranger), nullptr);
     expect_locks_free(*set);
+}
+
+// ---- scripts of layers taken in ---------------------------------------------------------------
+
+// The content of a test: update scripts for the product "strings" in a folder of their own,
+// each appending its version to custom control 0's name, and scripts folders for newer
+// performance scripts.
+class layer_scripts_test : public ::testing::Test, public dsp::sampler::layer_update_source {
+protected:
+    layer_scripts_test()
+        : access_(files::filepath(), files::filepath(tmp_.folder("home")), files::filepath(), files::filepath(),
+                  files::filepath(), files::filepath(), nullptr) {
+        host_.layer_updates = this;
+        for (const char* version : {"1.0", "1.1"}) {
+            const std::string file = std::string("u") + version + ".lua";
+            tmp_.file("home/" + file,
+                      std::string("local c = layer.custom_control_config(0) c.name = c.name .. '|") + version + "'");
+            updates_.push_back({dsp::sampler::parse_version(version), "com.files.home/" + file, false});
+        }
+    }
+
+    std::vector<dsp::sampler::layer_update_entry> get_layer_updates(const std::string& product_tag) const override {
+        asked_.push_back(product_tag);
+        return product_tag == "strings" ? updates_ : std::vector<dsp::sampler::layer_update_entry>{};
+    }
+    const files::file_access* get_update_files() const override { return &access_; }
+
+    std::unique_ptr<layer_audio> product_layer(const std::string& tag, const std::string& version = {}) {
+        auto layer = std::make_unique<layer_audio>("from a library", 0);
+        layer->set_product_tag(tag);
+        layer->set_update_version(version);
+        return layer;
+    }
+    static std::string updates_run(const layer_audio& layer) {
+        const std::string& name = layer.get_custom_control(0).name;
+        return name.substr(std::min(name.find('|'), name.size()));
+    }
+
+    // A performance script that counts how often it was started, keeping the count in its state.
+    static constexpr const char* counting_script =
+        "function init() performance:restore_dsp_state() dsp_state.starts = (dsp_state.starts or 0) + 1 end";
+    void give_script(layer_audio& layer, const char* text = counting_script) {
+        layer.set_script(std::make_unique<dsp::sampler::lua_performance>(
+            &layer, 123, "kalvR", dsp::sampler::script_folders{&access_, nullptr}, text,
+            dsp::sampler::script_identity{"counting", "test.counting", "1.0"}));
+    }
+
+    testing_support::temp_folder tmp_;
+    files::file_access access_;
+    dsp::sampler::multi_host_objects host_;
+    std::vector<dsp::sampler::layer_update_entry> updates_;
+    mutable std::vector<std::string> asked_;
+};
+
+// Appending runs the updates the layer has not had, in order, and records the version reached;
+// a layer of a product the content does not know, or of no product, stays as it was.
+TEST_F(layer_scripts_test, AppendingALayerRunsItsProductsUpdates) {
+    multi set(host_);
+    auto strings = product_layer("strings", "1.0");
+    layer_audio& updated = *strings;
+    set.append_layer(std::move(strings));
+    EXPECT_EQ(updates_run(updated), "|1.1");
+    EXPECT_EQ(updated.get_update_version(), "1.1.0.0");
+
+    auto unknown = product_layer("brass");
+    layer_audio& kept = *unknown;
+    set.append_layer(std::move(unknown));
+    EXPECT_EQ(updates_run(kept), "");
+    EXPECT_EQ(kept.get_update_version(), "");
+    set.append_layer(std::make_unique<layer_audio>("plain", 0));
+    EXPECT_EQ(asked_, (std::vector<std::string>{"strings", "brass"})) << "a layer of no product asks nothing";
+    EXPECT_EQ(set.size(), 3);
+}
+
+// Readying a layer for a project, as a new layer or in place of another, runs its updates
+// before it joins the set.
+TEST_F(layer_scripts_test, ALayerReadiedToReplaceOrJoinRunsItsUpdates) {
+    project owner(project::values{}, sampler_engine_settings{}, host_);
+    owner.link_multi(std::make_unique<multi>(host_));
+    multi& set = owner.get_multi(0);
+    set.append_layer(std::make_unique<layer_audio>("old", 0));
+    const int32_t old_id = set[0].get_id();
+
+    auto replacing = product_layer("strings");
+    set.prepare_layer(old_id, *replacing);
+    EXPECT_EQ(updates_run(*replacing), "|1.0|1.1");
+    EXPECT_EQ(replacing->get_update_version(), "1.1.0.0");
+    EXPECT_FALSE(replacing->is_modified());
+    auto added = product_layer("strings", "1.1");
+    set.prepare_layer(0, *added);
+    EXPECT_EQ(updates_run(*added), "") << "nothing newer than its version";
+    EXPECT_EQ(set.size(), 1) << "readying links nothing";
+}
+
+// Every layer a set takes in starts its performance script again, with the state the script
+// kept, and a newer version of the script in the script folders takes its place then.
+TEST_F(layer_scripts_test, ALayerTakenInLoadsItsPerformanceScriptAgain) {
+    multi set(host_);
+    auto layer = std::make_unique<layer_audio>("scripted", 0);
+    give_script(*layer);
+    layer_audio& scripted = *layer;
+    ASSERT_EQ(scripted.get_script()->get_text("dsp_state/starts"), "1");
+    set.append_layer(std::move(layer));
+    ASSERT_NE(scripted.get_script(), nullptr);
+    EXPECT_EQ(scripted.get_script()->get_text("dsp_state/starts"), "2");
+    EXPECT_EQ(scripted.get_script()->get_identifier(), 123);
+    EXPECT_EQ(scripted.get_script()->get_name(), "kalvR");
+
+    project owner(project::values{}, sampler_engine_settings{}, host_);
+    owner.link_multi(std::make_unique<multi>(host_));
+    layer_audio readied("readied", 0);
+    give_script(readied);
+    EXPECT_EQ(readied.get_script()->get_text("which"), "");
+    // A library installed meanwhile brings a newer version.
+    tmp_.file("home/scripts/newer.lua", std::string(counting_script) + " which = 'newer'");
+    tmp_.file("home/scripts/config.xml",
+              R"(<scripts><script guid="test.counting" version="1.1" file_ref="newer.lua" name="counting"/></scripts>)");
+    owner.get_multi(0).prepare_layer(0, readied);
+    EXPECT_EQ(readied.get_script()->get_text("which"), "newer");
+    EXPECT_EQ(readied.get_script()->get_engine().get_identity().version, "1.1");
+    EXPECT_EQ(readied.get_script()->get_text("dsp_state/starts"), "2");
+
+    // A layer without a script gets none.
+    auto plain = std::make_unique<layer_audio>("plain", 0);
+    layer_audio& without = *plain;
+    set.append_layer(std::move(plain));
+    EXPECT_EQ(without.get_script(), nullptr);
 }
 
 } // namespace

@@ -15,12 +15,15 @@
 #include "base/err/exception.h"
 #include "base/memory/intrusive_ptr.h"
 #include "base/sync/async_job.h"
+#include "audio/tools/static_buffer_sample_source.h"
 #include "base/sync/log_capture.h"
 #include "engine/project_chunk_format.h"
 #include "engine_fixtures.h"
 #include "counting_source.h"
 #include "fake_layers.h"
 #include "platform/pitchtime/allocation_probe.h"
+#include "voice/voice.h"
+#include "voice/zone.h"
 
 namespace {
 
@@ -180,6 +183,58 @@ TEST(SamplerEngine, HousekeepingLogsFailedRendersAndFreesWhatTheBlockLetGo) {
     EXPECT_EQ(released.get_reference_count(), 0);
     engine.housekeeping();
     EXPECT_EQ(failure_lines(), 1u) << "logged once";
+}
+
+// A note that finds the voice pools empty is dropped, not made from the heap on the audio
+// thread; the housekeeping logs the shortfall once and grows the pools, and the next note sounds.
+TEST(SamplerEngine, ANoteThatFindsTheVoicePoolsEmptyIsDroppedLoggedAndTheNextOneSounds) {
+    test_support::log_capture log;
+    // The sample outlives the engine whose zone holds it.
+    std::vector<float> data(20000, 0.25f);
+    float* channels[1] = {data.data()};
+    audio::static_buffer_sample_source source(channels, int64_t(data.size()), 1, 0, 44100.0f);
+    const dsp::sampler::zone_sample part(&source, nullptr, "flat");
+    sampler_engine engine(settings_with(1, 0), 44100.0f, {});
+    engine.set_block_size(frames);
+    layer_audio* layer = engine.new_layer();
+    {
+        dsp::sampler::zone_settings keys;
+        keys.key_low = 0;
+        keys.key_high = 127;
+        keys.root_key = 60;
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
+        layer->add_zone(dsp::sampler::zone(keys, part));
+    }
+    host_buffers host(2);
+    const auto block = [&](uint8_t status, uint8_t key) {
+        engine.receive_midi(0, midi::midi_message(status, key, status == 0x90 ? 100 : 0, 0, 0));
+        engine.process(host.pointers.data(), frames);
+        return layer->get_voices().get_active_count();
+    };
+    const auto shortfall_lines = [&] {
+        std::size_t n = 0;
+        for (const auto& e : log.at_level(err::log_level_error))
+            n += e.message.find("found the voice pools empty and did not start 1 voice") != std::string::npos;
+        return n;
+    };
+    // Every voice of the pool held elsewhere, as a burst of notes on other layers would hold them.
+    dsp::sampler::zone_sample held_part(&source, nullptr, "held");
+    std::vector<std::unique_ptr<dsp::sampler::voice>> held;
+    while (dsp::sampler::voice::pool_has_free_block())
+        held.push_back(std::make_unique<dsp::sampler::voice>(dsp::sampler::voice_settings{}, held_part));
+    ASSERT_FALSE(dsp::sampler::voice::can_start(part));
+
+    EXPECT_EQ(block(0x90, 60), 0) << "no voice without a pool block";
+    EXPECT_FALSE(dsp::sampler::voice::pool_has_free_block()) << "the block grew no pool";
+    EXPECT_EQ(shortfall_lines(), 0u) << "the block only counts";
+    engine.housekeeping();
+    EXPECT_EQ(shortfall_lines(), 1u);
+    EXPECT_TRUE(dsp::sampler::voice::can_start(part)) << "the housekeeping grew the pools";
+    engine.housekeeping();
+    EXPECT_EQ(shortfall_lines(), 1u) << "logged once";
+    EXPECT_EQ(block(0x80, 60), 0);
+    EXPECT_EQ(block(0x90, 62), 1) << "the next note sounds";
+    held.clear();
 }
 
 TEST(SamplerEngine, ASilentBlockWritesNoMoreChannelsThanTheHostHas) {

@@ -1,4 +1,5 @@
 // Audio files (WAV, AIFF, Ogg Vorbis) through the one door the pools use, read to the end.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (!reader) return 0;
         const uint32_t channels = reader->get_format().channels;
         if (channels == 0 || channels > 64) return 0;
+        // A loop from the file ("smpl", markers) lies inside the sample, or is one frame long.
+        const audiofiles::audiofile_loop& loop = reader->get_loop();
+        const int64_t length = int64_t(std::max<uint64_t>(std::min<uint64_t>(reader->get_format().length, INT64_MAX), 1));
+        if (loop.mode != 0 && (loop.start < 0 || loop.start >= loop.end || loop.end > length)) __builtin_trap();
         constexpr uint64_t block = 4096;
         std::vector<std::vector<float>> storage(channels, std::vector<float>(block));
         std::vector<float*> buffers;

@@ -31,6 +31,22 @@ std::string wav_seed() {
                 chunk("data", sine_pcm16(2, 64)));
 }
 
+std::vector<std::pair<std::string, std::string>> looped_wav_seeds() {
+    const auto looped = [](const std::string& smpl) {
+        return riff(chunk("fmt ", fmt_payload(1, 1, 44100, 16)) + chunk("smpl", smpl) + chunk("data", sine_pcm16(1, 64)));
+    };
+    const std::string whole = smpl_payload({{0, 16, 47}});
+    return {
+        {"loop_alternating.wav", looped(smpl_payload({{1, 8, 55}}))},
+        {"loop_past_the_end.wav", looped(smpl_payload({{0, 10, 100000}}))},
+        {"loop_to_the_last_frame_number.wav", looped(smpl_payload({{0, 0, 0xFFFFFFFFu}}))},
+        {"loop_start_after_its_end.wav", looped(smpl_payload({{0, 50, 10}}))},
+        {"loop_two_loops.wav", looped(smpl_payload({{0, 4, 20}, {1, 30, 60}}))},
+        {"smpl_cut_before_its_loop.wav", looped(whole.substr(0, 40))},
+        {"smpl_cut_before_its_count.wav", looped(whole.substr(0, 20))},
+    };
+}
+
 std::string aiff_seed() {
     std::string frames;
     for (int f = 0; f < 64; ++f) frames += sample_bytes_be(uint16_t(int16_t(f * 300)), 2);

@@ -2,6 +2,8 @@
 // Seeds of the audio file readers, written apart: the WAV and AIFF writers of the tests
 // share helper names with the package writers.
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/files/file.h"
 
@@ -9,6 +11,8 @@ namespace fuzz_seeds {
 
 std::string bytes_of(files::file& file);
 std::string wav_seed();
+// WAVs whose "smpl" loops lie in, past and across their frames, or whose chunk is cut short.
+std::vector<std::pair<std::string, std::string>> looped_wav_seeds();
 std::string aiff_seed();
 std::string ogg_seed();
 

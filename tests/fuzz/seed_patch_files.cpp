@@ -1,5 +1,6 @@
 #include "seed_patch_files.h"
 
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "plugin/layer_patch.h"
 #include "plugin/patch_fixtures.h"
 
@@ -15,6 +16,15 @@ std::vector<std::tuple<std::string, std::string, std::string>> patch_file_seeds(
     bytes.clear();
     patch_files::create_layer_chunk(bytes, plain);
     out.emplace_back("layer_patch", "plain", bytes);
+    // A library product's layer with its reverb switched on.
+    auto product = patch_testing::rich_layer("product layer");
+    product->set_product_tag("Strings");
+    product->set_update_version("1.2.0.0");
+    product->get_convolution().set_flag(dsp::sampler::fx_bypassed, false);
+    product->get_convolution().set_parameter(1, 0.3f);
+    bytes.clear();
+    patch_files::create_layer_chunk(bytes, *product);
+    out.emplace_back("layer_patch", "product_reverb", bytes);
     bytes.clear();
     patch_files::create_section_file_chunk(bytes, *layer, 101);
     out.emplace_back("section_file_patch", "one", bytes);

@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
 
     const std::string wav = fuzz_seeds::wav_seed();
     seed("audio_file", "tone.wav", wav);
+    for (const auto& [name, bytes] : fuzz_seeds::looped_wav_seeds()) seed("audio_file", name, bytes);
     seed("audio_file", "tone.aiff", fuzz_seeds::aiff_seed());
     seed("audio_file", "tone.ogg", fuzz_seeds::ogg_seed());
 
@@ -181,6 +182,13 @@ int main(int argc, char** argv) {
         seed("smf", "format1.mid", header(1, 2, 96) + track(tempo(0, 350000) + end_of_track()) + track(notes));
         seed("midi_schedule", "format0.mid", header(0, 1, 480) + track(tempo(0, 500000) + notes));
         seed("midi_schedule", "format1.mid", header(1, 2, 96) + track(tempo(0, 350000) + end_of_track()) + track(notes));
+        // A tempo map and time signatures in a track of their own; an SMPTE division; a cut file.
+        const std::string map = track(tempo(0, 500000) + event(0, {0xFF, 0x58, 4, 3, 2, 24, 8}) + tempo(1920, 1000000) +
+                                      event(960, {0xFF, 0x58, 4, 7, 3, 24, 8}) + tempo(480, 333333) + end_of_track());
+        seed("midi_schedule", "tempo_map.mid", header(1, 2, 480) + track(notes) + map);
+        seed("midi_schedule", "smpte.mid", header(0, 1, 0xE728) + track(tempo(0, 250000) + notes));
+        const std::string whole = header(1, 2, 480) + track(notes) + map;
+        seed("midi_schedule", "truncated.mid", whole.substr(0, whole.size() - 9));
         midi::midi_region region;
         region.name = "groove";
         region.end = 1920;

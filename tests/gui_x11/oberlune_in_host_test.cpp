@@ -140,9 +140,9 @@ TEST_F(OberluneInHost, TheEditorOpensAsAChildOfTheHostsWindowWithItsPictures) {
 
     XImage* image = XGetImage(client_->display(), parent, 0, 0, 898, 765, AllPlanes, ZPixmap);
     ASSERT_NE(image, nullptr);
-    // The frame's picture (bitmap 1) in the left strip, the header above it and the top bar;
-    // page 0's picture (bitmap 28) in the page area from (320, 49).
-    for (const auto& [x, y] : {std::pair{160, 400}, std::pair{160, 100}, std::pair{600, 25}, std::pair{10, 10}})
+    // The frame's picture (bitmap 1) in the left strip, the header above it and the top bar
+    // above its page tabs; page 0's picture (bitmap 28) in the page area from (320, 49).
+    for (const auto& [x, y] : {std::pair{160, 400}, std::pair{160, 100}, std::pair{600, 10}, std::pair{10, 10}})
         EXPECT_EQ(pixel(image, x, y), skin_pixel(1, x, y)) << x << ", " << y;
     for (const auto& [x, y] : {std::pair{4, 4}, std::pair{100, 100}, std::pair{8, 100}, std::pair{300, 400}})
         EXPECT_EQ(pixel(image, 320 + x, 49 + y), skin_pixel(28, x, y)) << x << ", " << y;

@@ -38,8 +38,8 @@ bool on_path(const std::string& program) {
     return false;
 }
 
-std::string start() {
-    if (!on_path("Xvfb")) return "Xvfb is not installed (Debian package xvfb, see scripts/deps): X11 test skipped";
+// One try: empty on success, else why not.
+std::string start_once() {
     int fds[2];
     if (pipe(fds) != 0) return "cannot make a pipe for Xvfb";
     const pid_t pid = fork();
@@ -72,17 +72,28 @@ std::string start() {
     close(fds[0]);
     if (number.empty()) {
         stop_server();
-        return "Xvfb did not start: X11 test skipped";
+        return "Xvfb did not start";
     }
     setenv("DISPLAY", (":" + number).c_str(), 1);
     return {};
 }
 
+// A busy machine may lose a start (parallel servers probing the same display numbers): try
+// again before calling it a failure.
+xvfb_status start() {
+    if (!on_path("Xvfb"))
+        return {false, "Xvfb is not installed (Debian package xvfb, see scripts/deps): X11 test skipped"};
+    std::string why;
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if ((why = start_once()).empty()) return {true, {}};
+    return {true, why + " in three tries"};
+}
+
 } // namespace
 
-const std::string& start_xvfb() {
-    static const std::string why_not = start();
-    return why_not;
+const xvfb_status& start_xvfb() {
+    static const xvfb_status status = start();
+    return status;
 }
 
 client::client() {

@@ -1,7 +1,7 @@
 #pragma once
 // The display the X11 tests run on: an Xvfb that the test process starts itself on a free
 // display (so CI needs no service) and ends at exit. Where Xvfb is not installed the tests skip
-// with a message saying so.
+// with a message saying so; where it is installed but does not start, they fail.
 #include <X11/Xlib.h>
 
 #include <string>
@@ -9,13 +9,19 @@
 
 namespace x11_test {
 
-// Starts the server on first use and points DISPLAY at it; empty on success, else why not.
-const std::string& start_xvfb();
+struct xvfb_status {
+    bool installed = false;
+    std::string why_not;  // empty once the server runs
+};
+
+// Starts the server on first use and points DISPLAY at it.
+const xvfb_status& start_xvfb();
 
 #define REQUIRE_XVFB()                                                        \
     do {                                                                      \
-        const std::string& why_not = ::x11_test::start_xvfb();                \
-        if (!why_not.empty()) GTEST_SKIP() << why_not;                        \
+        const ::x11_test::xvfb_status& xvfb = ::x11_test::start_xvfb();       \
+        if (!xvfb.installed) GTEST_SKIP() << xvfb.why_not;                    \
+        if (!xvfb.why_not.empty()) FAIL() << xvfb.why_not;                    \
     } while (0)
 
 // A client connection of the test's own (the host, another program), closed on destruction.

@@ -389,3 +389,88 @@ TEST(midi_play_back_track, jitter_draws_from_the_layers_seed_and_leaves_the_shar
         EXPECT_LE(first[i], frame_of(double(i) + 60.0 / 960.0));
     }
 }
+
+// A pass of a dense region with notes of many lengths, pedals and a controller, played through
+// the settings that touch each message: the whole stream of messages (status, data, frame,
+// output) is what it was when these digests were taken, so a faster pass changes no note, no
+// velocity and no frame.
+TEST(midi_play_back_track, a_dense_region_posts_the_same_stream_through_every_setting) {
+    struct row {
+        const char* what;
+        int32_t block;
+        int32_t speed;
+        bool use_settings;
+        float swing, randomisation, skipping, note_length;
+        int32_t transpose, velocity_offset, in_low, in_high, out_low, out_high;
+        int32_t scale_index, scale_root;
+        bool key_velocity, midi_out;
+        uint64_t digest;
+    };
+    const row rows[] = {
+        {"plain", 256, 0, false, 0, 0, 0, 100, 0, 0, 0, 127, 0, 127, 0, 0, false, false, 1443157445298649489ull},
+        {"settings", 256, 0, true, 30, 0, 0, 80, 3, -10, 20, 120, 10, 110, 5, 2, true, false, 9083286985588634239ull},
+        {"drawn", 100, 2, true, 55, 20, 10, 130, -5, 7, 0, 127, 1, 127, 12, 9, false, true, 4395632871681973670ull},
+        {"half speed", 1000, 1, false, 0, 0, 0, 100, 0, 0, 0, 127, 0, 127, 0, 0, true, false, 12538075270501103009ull},
+    };
+    midi::midi_region r(960);
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    for (int32_t i = 0; i < 600; ++i) {
+        const auto start = int32_t(next(3840));
+        const auto length = int32_t(1 + next(i % 7 == 0 ? 1500 : 60));
+        r.add_event(midi::region_event::kind_note, start, start + length, uint8_t(i % 3), uint8_t(24 + next(80)),
+                    uint8_t(1 + next(127)));
+    }
+    for (int32_t bar = 0; bar < 4; ++bar) {
+        r.add_event(midi::region_event::kind_control, bar * 960 + 10, bar * 960 + 10, 0, 64, 127);
+        r.add_event(midi::region_event::kind_control, bar * 960 + 700, bar * 960 + 700, 0, 64, 0);
+        r.add_event(midi::region_event::kind_control, bar * 960 + 300, bar * 960 + 300, 1, 7, uint8_t(30 * bar));
+    }
+    r.start = 0;
+    r.end = 3840;
+    r.play_mode = 1;
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.what);
+        midi::midi_region_ex region;
+        midi::midi_region own = r;
+        own.speed = c.speed;
+        region.assign_and_rebuild(own);
+        rig t;
+        const dsp::sampler::arranger_settings settings(c.swing, 0, c.randomisation, c.skipping, c.note_length,
+                                                       c.transpose, c.velocity_offset, c.in_low, c.in_high, c.out_low,
+                                                       c.out_high, -1, c.speed);
+        midi::midi_play_back_track::setup s;
+        s.layer = &t.layer;
+        s.region = &region;
+        s.velocity = 90;
+        s.clock = &t.clock;
+        s.id = 1;
+        s.key_velocity = c.key_velocity;
+        s.midi_out = c.midi_out;
+        s.settings = c.use_settings ? &settings : nullptr;
+        s.use_settings = c.use_settings;
+        s.scale_index = c.scale_index;
+        s.scale_root = c.scale_root;
+        t.begin(c.block);
+        ASSERT_TRUE(t.list.start_pass(s));
+        t.finish(c.block);
+        t.run(int64_t(3.5 * 4 * frames_per_beat * (c.speed == 1 ? 2 : c.speed == 2 ? 0.5 : 1)), c.block);
+        uint64_t digest = 14695981039346656037ull;
+        const auto mix = [&digest](uint64_t v) {
+            for (int32_t k = 0; k < 8; ++k) {
+                digest ^= (v >> (8 * k)) & 0xFF;
+                digest *= 1099511628211ull;
+            }
+        };
+        for (const track_test::posted& p : t.layer.messages) {
+            mix(uint64_t(p.status) | uint64_t(p.data1) << 8 | uint64_t(p.data2) << 16 | uint64_t(p.out) << 24);
+            mix(uint64_t(p.frame));
+        }
+        EXPECT_GT(t.layer.messages.size(), 800u);
+        EXPECT_EQ(digest, c.digest) << t.layer.messages.size() << " messages";
+        EXPECT_FALSE(t.layer.offset_outside_block);
+    }
+}

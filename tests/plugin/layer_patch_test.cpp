@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/pools/pools_test_support.h"
 #include "base/chunks/byte_order.h"
 #include "engine/lua_performance.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
+#include "fx/filters/filter2_dsp_fx_module.h"
 #include "patch_fixtures.h"
 #include "plugin/patch_chunk_format.h"
 
@@ -192,6 +195,138 @@ TEST(LayerPatch, ThePerformanceScriptAndItsStateTravelWithTheLayer) {
     EXPECT_EQ(back->get_script()->get_identifier(), 4);
     EXPECT_EQ(back->get_script()->get_engine().get_identity().version, "1.2");
     EXPECT_EQ(back->get_script()->get_text("dsp_state/n"), "42");
+}
+
+using dsp::sampler::pleatra_pro_dsp_fx_module;
+
+// The effect chunks of one type id in a saved layer, unscrambled.
+std::vector<std::string> effect_chunks(const std::string& saved, int32_t type_id) {
+    std::string plain = saved;
+    patch_files::scramble_layer_bytes(reinterpret_cast<uint8_t*>(plain.data()) + 8, plain.size() - 8);
+    const std::vector<patch_testing::chunk_place> places = patch_testing::chunk_places(saved);
+    std::vector<std::string> found;
+    for (const auto& place : places) {
+        if (place.tag != dsp::sampler::dfxm_tag) continue;
+        const auto* p = reinterpret_cast<const uint8_t*>(plain.data()) + place.offset;
+        if (int32_t(chunks::read_be32(p + 12)) == type_id) found.push_back(plain.substr(place.offset, chunks::read_be32(p + 4) + 8));
+    }
+    return found;
+}
+
+// The layer's reverb as a layer file holds it: switched on, its values changed, an impulse
+// that is not installed here.
+void turn_on_reverb(layer_audio& layer, const std::string& url) {
+    dsp::sampler::pleatra_settings s;
+    s.impulse_url = url;
+    s.size = 60.0f;
+    s.tail = 30.0f;
+    s.dry = -3.0f;
+    s.wet = -6.5f;
+    s.hi_cut = 9000.0f;
+    s.texts[1] = "a hall";
+    const pleatra_pro_dsp_fx_module chosen("pleatra", 0, dsp::sampler::fx_open, s, nullptr, false, nullptr, nullptr, false);
+    layer.set_pleatra_module(chosen);
+}
+
+// A layer's reverb (type 49) and filter come back from its file as they were saved, switched
+// on, with the URL of an impulse that could not be loaded, and the file saves again byte for
+// byte.
+TEST(LayerPatch, TheLayerReverbAndFilterComeBackWholeAndSaveAgainByteForByte) {
+    auto original = patch_testing::rich_layer("hall");
+    turn_on_reverb(*original, "com.files.audio/halls/missing.wav");
+    EXPECT_EQ(original->get_convolution().get_impulse_url(), "com.files.audio/halls/missing.wav");
+    original->get_filter().set_flag(dsp::sampler::fx_bypassed, false);
+    original->get_filter().set_parameter(0, 0.25f);
+    const std::string first = save(*original);
+    ASSERT_EQ(effect_chunks(first, 49).size(), 1u);
+
+    auto back = load(first);
+    ASSERT_NE(back, nullptr);
+    const pleatra_pro_dsp_fx_module& reverb = back->get_convolution();
+    EXPECT_FALSE(reverb.is_bypassed());
+    EXPECT_EQ(reverb.get_instance_name(), "pleatra");
+    EXPECT_EQ(reverb.get_impulse_url(), "com.files.audio/halls/missing.wav");
+    EXPECT_FALSE(reverb.has_impulse());
+    EXPECT_FLOAT_EQ(reverb.get_size(), 60.0f);
+    EXPECT_FLOAT_EQ(reverb.get_tail(), 30.0f);
+    EXPECT_FLOAT_EQ(reverb.get_dry_db(), -3.0f);
+    EXPECT_FLOAT_EQ(reverb.get_wet_db(), -6.5f);
+    EXPECT_FLOAT_EQ(reverb.get_hi_cut(), 9000.0f);
+    EXPECT_EQ(reverb.get_string(1), "a hall");
+    EXPECT_FALSE(back->get_filter().is_bypassed());
+    EXPECT_FLOAT_EQ(back->get_filter().get_parameter(0), original->get_filter().get_parameter(0));
+
+    const std::string second = save(*back);
+    EXPECT_EQ(patch_testing::first_difference(first, second), "equal");
+    EXPECT_EQ(effect_chunks(second, 49), effect_chunks(first, 49));
+}
+
+// With the content's pools, the reverb's impulse loads with the layer and is prepared before
+// the layer ever renders.
+TEST(LayerPatch, TheLayerReverbLoadsItsImpulseThroughTheLoadersPools) {
+    testing_support::content_tree content;
+    content.audio_file("halls/small.wav", 3000);
+    quendel::filez::audio_pools& pools = content.make_pools();
+    auto original = patch_testing::rich_layer("hall");
+    turn_on_reverb(*original, "com.files.audio/halls/small.wav");
+    const std::string saved = save(*original);
+
+    quendel::filez::audio_load_context context(pools, false);
+    layer_patch_reader reader(saved, {}, layer_patch_reader::layer_chunk, false, &context);
+    ASSERT_FALSE(reader.failed()) << reader.get_error();
+    std::unique_ptr<layer_audio> back = reader.release_layer();
+    const pleatra_pro_dsp_fx_module& reverb = back->get_convolution();
+    EXPECT_TRUE(reverb.has_impulse());
+    EXPECT_TRUE(reverb.is_ready());
+    EXPECT_EQ(reverb.get_impulse_url(), "com.files.audio/halls/small.wav");
+    EXPECT_FALSE(reverb.is_bypassed());
+    EXPECT_EQ(save(*back), saved);
+}
+
+// The library product and the updates it has had travel with the layer; a layer of no product
+// writes no record of it; a damaged or newer record refuses the file.
+TEST(LayerPatch, TheProductTagAndUpdateVersionTravelWithTheLayer) {
+    auto plain = patch_testing::rich_layer("plain");
+    const std::string without = save(*plain);
+    plain->set_product_tag("Strings");
+    plain->set_update_version("1.1.0.0");
+    const std::string with = save(*plain);
+    std::string unscrambled = with;
+    patch_files::scramble_layer_bytes(reinterpret_cast<uint8_t*>(unscrambled.data()) + 8, unscrambled.size() - 8);
+    const std::size_t record = unscrambled.find("lypu");
+    ASSERT_NE(record, std::string::npos);
+    EXPECT_EQ(std::string(without).find("lypu"), std::string::npos);
+    EXPECT_EQ(with.size(), without.size() + 12 + 16 + 7 + 16 + 7);
+
+    auto back = load(with);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->get_product_tag(), "Strings");
+    EXPECT_EQ(back->get_update_version(), "1.1.0.0");
+    EXPECT_EQ(save(*back), with);
+
+    const auto damaged = [&](std::size_t offset, uint32_t word) {
+        std::string bytes = unscrambled;
+        chunks::write_be32(reinterpret_cast<uint8_t*>(bytes.data()) + record + offset, word);
+        patch_files::scramble_layer_bytes(reinterpret_cast<uint8_t*>(bytes.data()) + 8, bytes.size() - 8);
+        return bytes;
+    };
+    struct row {
+        std::string bytes;
+        const char* message;
+    };
+    const row rows[] = {
+        {damaged(8, patch_files::layer_product_version + 1), "layer product chunk! newer version needed!"},
+        // The tag's text claims more bytes than its "strn" holds.
+        {damaged(12 + 8 + 4, 100), nullptr},
+    };
+    for (const row& r : rows) {
+        layer_patch_reader reader(r.bytes, {}, layer_patch_reader::layer_chunk, false, nullptr);
+        EXPECT_TRUE(reader.failed());
+        if (r.message != nullptr) {
+            EXPECT_EQ(reader.get_error(), r.message);
+        }
+        EXPECT_FALSE(reader.get_error().empty());
+    }
 }
 
 } // namespace

@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "audio/files/wave_channels.h"
+#include "audio/files/wave_writer.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
+#include "engine/layer_audio.h"
 #include "modulation/smf_writer.h"
+#include "plugin/layer_patch.h"
 
 namespace {
 
@@ -49,6 +52,25 @@ double measured_frequency(const std::vector<float>& x, std::size_t start, double
     return rate / (double(best) + shift);
 }
 
+// A mono 16-bit WAV of a sine whose period is whole frames, 0.25 s long, its last 4800
+// frames (a whole number of periods) a seamless loop in its "smpl" chunk.
+std::string looped_tone(uint32_t period) {
+    constexpr uint32_t frames = 11025, loop_start = frames - 4800;
+    std::string data;
+    for (uint32_t f = 0; f < frames; ++f)
+        data += testing_support::sample_bytes(
+            uint16_t(int16_t(std::lround(13000.0 * std::sin(2.0 * M_PI * double(f % period) / double(period))))), 2);
+    return testing_support::riff(testing_support::chunk("fmt ", testing_support::fmt_payload(1, 1, 44100, 16)) +
+                                 testing_support::chunk("smpl", testing_support::smpl_payload({{0, loop_start, frames - 1}})) +
+                                 testing_support::chunk("data", data));
+}
+
+double rms(const std::vector<float>& x, std::size_t from, std::size_t to) {
+    double sum = 0.0;
+    for (std::size_t i = from; i < to; ++i) sum += double(x[i]) * x[i];
+    return std::sqrt(sum / double(to - from));
+}
+
 class OberluneRender : public ::testing::Test {
 protected:
     OberluneRender() {
@@ -63,6 +85,17 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     static std::string quoted(const std::string& text) { return "'" + text + "'"; }
+    // The exit status, and what the program wrote to its error output.
+    struct outcome {
+        int status;
+        std::string errors;
+    };
+    outcome run_capturing(const std::string& command) {
+        const std::string errors = tmp / "errors.txt";
+        const int status = run(command + " 2> " + quoted(errors));
+        return {status, temp_folder::read(errors)};
+    }
+    std::string program() const { return quoted(OBERLUNE_RENDER_PROGRAM) + " --quiet --plugin " + quoted(OBERLUNE_PLUGIN_FILE); }
     int render(const std::string& options, const std::string& instrument, const std::string& midi, const std::string& out) {
         return run(quoted(OBERLUNE_RENDER_PROGRAM) + " --quiet --plugin " + quoted(OBERLUNE_PLUGIN_FILE) + " " + options +
                    " " + quoted(instrument) + " " + quoted(midi) + " " + quoted(out));
@@ -109,28 +142,172 @@ TEST_F(OberluneRender, TheDemoInstrumentPlaysEachNoteAtItsFrameAndPitch) {
     }
 }
 
-TEST_F(OberluneRender, FailuresExitNonZeroWithoutAWav) {
-    const std::string midi = tmp.file("one.mid", header(0, 1, 480) + track(event(0, {0x90, 60, 100}) + event(480, {0x80, 60, 0}) + end_of_track()));
+// Each bad input: its exit status, its message, every line of it once, and no output left
+// (nor an input overwritten).
+TEST_F(OberluneRender, FailuresExitNonZeroWithTheirMessageAndWithoutAWav) {
+    const std::string whole = header(0, 1, 480) + track(event(0, {0x90, 60, 100}) + event(480, {0x80, 60, 0}) + end_of_track());
+    const std::string midi = tmp.file("one.mid", whole);
     const std::string no_notes = tmp.file("none.mid", header(0, 1, 480) + track(event(0, {0xB0, 7, 100}) + end_of_track()));
+    const std::string empty_midi = tmp.file("empty.mid", "");
+    const std::string cut_midi = tmp.file("cut.mid", whole.substr(0, whole.size() - 5));
+    const std::string wav = tmp.file("samples/tone_60.wav", looped_tone(200));
     tmp.folder("empty");
+    const std::string out = tmp / "out.wav";
     struct failure {
         const char* name;
-        std::string instrument, midi, plugin_option;
+        std::string options, instrument, midi, output;
+        int status;
+        std::string message; // a line of the error output
     };
     const failure table[] = {
-        {"missing plug-in", "-", midi, "--plugin " + quoted(tmp / "none.so")},
-        {"unreadable instrument", tmp / "nothing.qwip", midi, ""},
-        {"folder without samples", tmp / "empty", midi, ""},
-        {"no MIDI notes", "-", no_notes, ""},
-        {"missing MIDI file", "-", tmp / "gone.mid", ""},
+        {"missing plug-in", "--plugin " + quoted(tmp / "none.so"), "-", midi, out, 1, "no plug-in at " + tmp / "none.so"},
+        {"unreadable instrument", "", tmp / "nothing.qwip", midi, out, 1,
+         "cannot load " + tmp / "nothing.qwip" + ": no such file or folder: " + tmp / "nothing.qwip"},
+        {"folder without samples", "", tmp / "empty", midi, out, 1,
+         "cannot load " + tmp / "empty" + ": no WAV file in the folder " + tmp / "empty"},
+        {"no MIDI notes", "", "-", no_notes, out, 1, "no MIDI notes in " + no_notes},
+        {"missing MIDI file", "", "-", tmp / "gone.mid", out, 1,
+         "cannot read the MIDI file " + tmp / "gone.mid" + ": there is no such file"},
+        {"a MIDI file of no bytes", "", "-", empty_midi, out, 1,
+         "cannot read the MIDI file " + empty_midi + ": not a MIDI file (it is empty)"},
+        {"a truncated MIDI file", "", "-", cut_midi, out, 1,
+         "the MIDI file " + cut_midi + " is truncated: it ends inside track 1 of 1, after " +
+             std::to_string(whole.size() - 22 - 5) + " of its " + std::to_string(whole.size() - 22) +
+             " bytes (--allow-truncated plays the part that is there)"},
+        {"the output is the MIDI file", "", tmp / "samples", midi, midi, 1,
+         "the output " + midi + " is the MIDI file the render reads; name another file"},
+        {"the output is a file of the instrument", "", tmp / "samples", midi, tmp / "samples/../samples/tone_60.wav", 1,
+         "the output " + wav + " is a file of the instrument the render reads; name another file"},
+        {"the project saved over the MIDI file", "--save-project " + quoted(midi), tmp / "samples", midi, out, 1,
+         "the project to save " + midi + " is the MIDI file the render reads; name another file"},
+        {"no threads", "--threads 0", "-", midi, out, 2, "oberlune-render: --threads needs a count of 1 or more"},
+        {"fewer than no threads", "--threads -1", "-", midi, out, 2, "oberlune-render: --threads needs a count of 1 or more"},
+        {"part of a thread", "--threads 1.5", "-", midi, out, 2, "oberlune-render: --threads needs a count of 1 or more"},
+        {"an unknown option", "--bogus", "-", midi, out, 2, "oberlune-render: unknown option --bogus"},
     };
     for (const failure& f : table) {
         SCOPED_TRACE(f.name);
-        const std::string out = tmp / "out.wav";
-        EXPECT_EQ(render(f.plugin_option, f.instrument, f.midi, out), 1);
+        const std::string midi_before = temp_folder::read(midi), wav_before = temp_folder::read(wav);
+        const outcome o = run_capturing(program() + " " + f.options + " " + quoted(f.instrument) + " " + quoted(f.midi) +
+                                        " " + quoted(f.output));
+        EXPECT_EQ(o.status, f.status);
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < o.errors.size();) {
+            const std::size_t end = std::min(o.errors.find('\n', at), o.errors.size());
+            if (end > at) lines.push_back(o.errors.substr(at, end - at));
+            at = end + 1;
+        }
+        const std::string wanted = f.status == 1 ? "oberlune-render: " + f.message : f.message;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), wanted), lines.end()) << o.errors;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), lines[i]), 1) << lines[i];
         EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_EQ(temp_folder::read(midi), midi_before);
+        EXPECT_EQ(temp_folder::read(wav), wav_before);
     }
-    EXPECT_EQ(run(quoted(OBERLUNE_RENDER_PROGRAM) + " --bogus x y z 2>/dev/null"), 2);
+    // The part of the truncated file that is there, when asked for, with a warning.
+    const outcome allowed = run_capturing(program() + " --allow-truncated " + quoted(tmp / "samples") + " " +
+                                          quoted(cut_midi) + " " + quoted(out));
+    EXPECT_EQ(allowed.status, 0);
+    EXPECT_NE(allowed.errors.find("oberlune-render: warning: the MIDI file " + cut_midi + " is truncated"),
+              std::string::npos)
+        << allowed.errors;
+    EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+// Paths as a person types them: "." and "..", relative to the working folder, also in the
+// folders the plug-in takes from the environment.
+TEST_F(OberluneRender, RelativePathsWithDotsAreTakenFromTheWorkingFolder) {
+    tmp.file("work/samples/tone_60.wav", looped_tone(200));
+    tmp.file("work/midi/one.mid", header(0, 1, 480) + track(event(0, {0x90, 60, 100}) + event(480, {0x80, 60, 0}) + end_of_track()));
+    tmp.folder("work/out");
+    tmp.folder("work/documents");
+    env.set("OBERLUNE_PREFS_DIR", "./settings/../prefs");
+    env.set("OBERLUNE_DOCUMENTS_DIR", "../work/./documents");
+    const outcome o = run_capturing("cd " + quoted(tmp / "work") + " && " + program() +
+                                    " ./samples midi/../midi/./one.mid ./out/../out/one.wav");
+    EXPECT_EQ(o.status, 0) << o.errors;
+    EXPECT_TRUE(std::filesystem::exists(tmp / "work/out/one.wav"));
+    EXPECT_TRUE(std::filesystem::is_directory(tmp / "work/prefs"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "work/settings"));
+    // The plug-in found its documents folder: nothing logged about it.
+    for (const auto& log : std::filesystem::directory_iterator(tmp / "logs"))
+        EXPECT_EQ(temp_folder::read(log.path()).find("no default user folder"), std::string::npos);
+}
+
+// The shape of a dense multi-channel file through a folder of looped WAVs: one note on each of
+// 15 channels (10 left out), each held by its channel's pedal well past its file's end
+// (0.25 s), then let go. Every channel sounds, the loop carries each note, every note ends
+// within the folder's release, and nothing steps where a note ends.
+TEST_F(OberluneRender, AFolderOfLoopedWavsPlaysEveryChannelWithHeldNotes) {
+    tmp.file("samples/tone_45.wav", looped_tone(400));
+    tmp.file("samples/tone_57.wav", looped_tone(200));
+    tmp.file("samples/tone_69.wav", looped_tone(100));
+    constexpr uint32_t step = 480; // ticks between notes: 0.5 s at 120 BPM
+    std::string events;
+    uint32_t at = 0;
+    std::vector<uint64_t> starts;
+    for (int channel = 0; channel < 16; ++channel) {
+        if (channel == 9) continue;
+        const uint32_t start = uint32_t(starts.size()) * step;
+        const int key = 45 + int(starts.size()) * 2;
+        events += event(start - at, {0xB0 | channel, 64, 127}) + event(0, {0x90 | channel, key, 100}) +
+                  event(48, {0x80 | channel, key, 0}) + event(336, {0xB0 | channel, 64, 0});
+        at = start + 384; // the pedal goes up 0.4 s in
+        starts.push_back(uint64_t(std::llround(start * frames_per_tick)));
+    }
+    const std::string midi = tmp.file("dense.mid", header(0, 1, 480) + track(events + end_of_track()));
+    const outcome o = run_capturing(program() + " --tail 0.2 " + quoted(tmp / "samples") + " " + quoted(midi) + " " +
+                                    quoted(tmp / "dense.wav"));
+    ASSERT_EQ(o.status, 0) << o.errors;
+    EXPECT_EQ(o.errors.find("warning"), std::string::npos) << o.errors;
+    const std::vector<float> left = testing_support::read_wave_channels(tmp / "dense.wav").at(0);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::size_t start = std::size_t(starts[i]);
+        ASSERT_LT(start + 22050, left.size());
+        // 0.3 to 0.35 s in, past the file's 0.25 s: the loop sounds.
+        EXPECT_GT(rms(left, start + 13230, start + 15435), 0.05);
+        // 30 ms of release after the pedal at 0.4 s (and a fade of 5 ms at most): silent by 0.46 s.
+        for (std::size_t k = start + 20286; k < start + 22050; ++k) ASSERT_EQ(left[k], 0.0f) << k;
+    }
+    // The highest tone (556 Hz at 0.4) moves at most 0.032 a frame: a cut would step further.
+    std::size_t largest_step = 1;
+    for (std::size_t k = 1; k < left.size(); ++k)
+        if (std::fabs(left[k] - left[k - 1]) > std::fabs(left[largest_step] - left[largest_step - 1])) largest_step = k;
+    EXPECT_LT(std::fabs(left[largest_step] - left[largest_step - 1]), 0.05f) << "at frame " << largest_step;
+}
+
+// A layer that listens on channel 1 only hears nothing of channels 3 and 5: said, and the
+// render goes on.
+TEST_F(OberluneRender, NotesOnChannelsNoLayerHearsAreWarnedOf) {
+    dsp::sampler::layer_audio layer("channel one", 0);
+    layer.set_midi_input(0, 0);
+    std::string bytes;
+    patch_files::create_layer_chunk(bytes, layer);
+    const std::string instrument = tmp.file("channel one.qwil", bytes);
+    const std::string midi =
+        tmp.file("three.mid", header(0, 1, 480) + track(event(0, {0x90, 60, 100}) + event(0, {0x92, 62, 100}) +
+                                                        event(0, {0x94, 64, 100}) + event(480, {0x80, 60, 0}) +
+                                                        event(0, {0x82, 62, 0}) + event(0, {0x84, 64, 0}) + end_of_track()));
+    const outcome o = run_capturing(program() + " --tail 0 " + quoted(instrument) + " " + quoted(midi) + " " +
+                                    quoted(tmp / "three.wav"));
+    EXPECT_EQ(o.status, 0) << o.errors;
+    EXPECT_NE(o.errors.find("oberlune-render: warning: the MIDI file " + midi +
+                            " has notes on channels 3 and 5 that no layer of the instrument listens on"),
+              std::string::npos)
+        << o.errors;
+
+    // A folder of WAVs hears them all, also saved as a project and loaded from it.
+    tmp.file("samples/tone_60.wav", looped_tone(200));
+    for (const std::string& instrument : {tmp / "samples", tmp / "samples.qwip"}) {
+        SCOPED_TRACE(instrument);
+        const std::string save = instrument == tmp / "samples" ? " --save-project " + quoted(tmp / "samples.qwip") : "";
+        const outcome all = run_capturing(program() + save + " --tail 0 " + quoted(instrument) + " " + quoted(midi) +
+                                          " " + quoted(tmp / "three.wav"));
+        EXPECT_EQ(all.status, 0) << all.errors;
+        EXPECT_EQ(all.errors.find("warning"), std::string::npos) << all.errors;
+    }
 }
 
 } // namespace

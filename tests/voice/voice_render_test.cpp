@@ -379,6 +379,50 @@ TEST(VoiceRender, DefaultReleaseFadesAndEndsTheVoice) {
     for (uint64_t k = 512; k < 768; ++k) ASSERT_EQ(out(0, k), 0.0f) << k;
 }
 
+// A voice whose modulators end it with a step (a release of 0, a limit's fade of 0, a sustain
+// level of 0.6 cut at once) fades from the last gain that sounded down to 0 over 5 ms, then
+// ends: frame cut + j gets gain x (N - 1 - j) / N.
+TEST(VoiceRender, AVoiceCutAtOnceFadesOverFiveMilliseconds) {
+    constexpr uint64_t fade = 240; // 5 ms at 48 kHz
+    struct row {
+        const char* name;
+        float sustain;
+        int64_t note_off;   // offset in the second block; -1: a voice-limit fade of 0 frames
+        uint64_t cut;       // the first frame the modulators silence
+    };
+    const row rows[] = {
+        {"a release of 0 inside a block", 1.0f, 16, 256 + 16},
+        {"a release of 0 on a block's first frame", 0.6f, 0, 256},
+        {"a release of 0 near a block's end: the fade runs on", 1.0f, 250, 256 + 250},
+        {"a voice stolen without a fade", 1.0f, -1, 256},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        zone_fixture z(8192, 1);
+        auto s = zone_fixture::settings(voice::mode_sample);
+        s.filter_sample_rate = 48000.0f;
+        const auto v = z.make(s);
+        dsp::modifier::envelope_shape shape;
+        shape.sustain_level = r.sustain;
+        v->get_volume_list().add(std::make_unique<dsp::modifier::ahdsr_mod>(shape, 0.0f, 1.0f, 0, 0));
+        render_record out(0, 256, 4);
+        out.render(*v);
+        if (r.note_off >= 0) v->note_off(0, r.note_off);
+        else v->fade_out_for_voice_limit(0);
+        out.render(*v);
+        out.render(*v);
+        EXPECT_TRUE(r.cut + fade > 512 || !v->is_alive());
+        out.render(*v);
+        EXPECT_FALSE(v->is_alive());
+        for (uint64_t k = 0; k < 1024; ++k) {
+            const float gain = k < r.cut          ? r.sustain
+                               : k < r.cut + fade ? r.sustain * float(fade - 1 - (k - r.cut)) / float(fade)
+                                                  : 0.0f;
+            ASSERT_NEAR(out(0, k), x(k) * gain, 1e-5) << k;
+        }
+    }
+}
+
 TEST(VoiceRender, EndConditions) {
     // The reader reaches the end of an unlooped range.
     {

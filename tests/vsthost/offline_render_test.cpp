@@ -36,7 +36,7 @@ TEST(ScheduleMidiFile, TicksBecomeFramesAndNoteOffsComeFirst) {
                                             event(281, {0xB1, 7, 99}) + event(0, {0x91, 64, 70}) +
                                             event(100, {0x92, 62, 50}) + event(0, {0x82, 62, 0}));
     const vst::midi_schedule schedule = vst::schedule_midi_file(file, rate, "test.mid");
-    EXPECT_DOUBLE_EQ(schedule.tempo, 120.0);
+    EXPECT_DOUBLE_EQ(schedule.time.first_tempo(), 120.0);
     struct expected {
         uint64_t frame;
         int status, data1, data2;
@@ -66,7 +66,8 @@ TEST(ScheduleMidiFile, TicksBecomeFramesAndNoteOffsComeFirst) {
 TEST(ScheduleMidiFile, RefusesFilesWithoutNotes) {
     EXPECT_EQ(error_text([] { vst::schedule_midi_file(one_track_file(event(0, {0xB0, 7, 100})), rate, "cc.mid"); }),
               "no MIDI notes in cc.mid");
-    EXPECT_EQ(error_text([] { vst::schedule_midi_file("", rate, "empty.mid"); }), "no MIDI notes in empty.mid");
+    EXPECT_EQ(error_text([] { vst::schedule_midi_file("", rate, "empty.mid"); }),
+              "cannot read the MIDI file empty.mid: not a MIDI file (it is empty)");
     EXPECT_NE(error_text([] { vst::schedule_midi_file("RIFF and more bytes", rate, "x.mid"); })
                   .find("cannot read the MIDI file x.mid"),
               std::string::npos);
@@ -93,6 +94,145 @@ TEST(ScheduleMidiFile, RefusesFilesOfMoreMessagesThanTheBound) {
                       " MIDI messages to play, more than one render takes");
     }
     EXPECT_EQ(vst::max_scheduled_messages, 10'000'000u);
+}
+
+std::string signature(uint32_t delta, int numerator, int exponent) {
+    return event(delta, {0xFF, 0x58, 0x04, numerator, exponent, 24, 8});
+}
+
+// Every tempo event of the file times what follows it, from whichever track it comes: notes
+// of 480 ticks at the ticks given, 480 ticks a beat.
+TEST(ScheduleMidiFile, TempoChangesTimeTheNotesThatFollowThem) {
+    const auto two_notes = [](uint32_t first, uint32_t second) {
+        return event(first, {0x90, 60, 100}) + event(480, {0x80, 60, 0}) + event(second - first - 480, {0x90, 62, 100}) +
+               event(480, {0x80, 62, 0});
+    };
+    struct row {
+        const char* name;
+        std::string file;
+        uint64_t frames[4]; // on, off, on, off
+    };
+    const row rows[] = {
+        // 4 beats at 0.5 s, then 1 s a beat: 2 s and 6 s.
+        {"120 to 60 BPM at tick 1920",
+         header(0, 1, 480) + track(tempo(0, 500000) + event(1920, {0x90, 60, 100}) + tempo(0, 1000000) +
+                                   event(480, {0x80, 60, 0}) +
+                                   event(1440, {0x90, 62, 100}) + event(480, {0x80, 62, 0}) + end_of_track()),
+         {88200, 132300, 264600, 308700}},
+        // 1 s a beat for 1 beat, then a third of a second: 1 s, 1.33 s, 1.33 s, 1.67 s.
+        {"60 to 180 BPM at tick 480",
+         header(0, 1, 480) + track(tempo(0, 1000000) + event(480, {0x90, 60, 100}) + tempo(0, 333333) +
+                                   event(480, {0x80, 60, 0}) + event(0, {0x90, 62, 100}) + event(480, {0x80, 62, 0}) +
+                                   end_of_track()),
+         {44100, 58800, 58800, 73500}},
+        // The notes in track 1, the tempo map (100 BPM, 60 BPM from tick 1920) in track 2.
+        {"tempo changes in track 2 of a format-1 file",
+         header(1, 2, 480) + track(two_notes(1920, 3840) + end_of_track()) +
+             track(tempo(0, 600000) + tempo(1920, 1000000) + end_of_track()),
+         {105840, 149940, 282240, 326340}},
+        // Of two tempo events at one tick the later track's holds: 60 BPM, not 240.
+        {"two tempo events at one tick",
+         header(1, 3, 480) + track(two_notes(480, 1440) + end_of_track()) + track(tempo(0, 250000) + end_of_track()) +
+             track(tempo(0, 1000000) + end_of_track()),
+         {44100, 88200, 132300, 176400}},
+        // 25 frames a second of 40 ticks: a tick is a millisecond whatever the tempo says.
+        {"an SMPTE division",
+         header(0, 1, 0xE728) + track(tempo(0, 250000) + two_notes(1000, 3000) + end_of_track()),
+         {44100, 65268, 132300, 153468}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const vst::midi_schedule schedule = vst::schedule_midi_file(r.file, rate, "tempo.mid");
+        ASSERT_EQ(schedule.messages.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(schedule.messages[i].frame, r.frames[i]) << i;
+    }
+}
+
+// The host time of each block follows the map: the tempo, beat, bar and time signature at the
+// block's first frame. 3/4 from the start and 4/4 from beat 6; 120 BPM, then 60 from beat 4.
+TEST(ScheduleMidiFile, TheHostTimeOfEachBlockFollowsTheTempoMap) {
+    const std::string file =
+        header(1, 2, 480) + track(event(0, {0x90, 60, 100}) + event(4800, {0x80, 60, 0}) + end_of_track()) +
+        track(signature(0, 3, 2) + tempo(0, 500000) + tempo(1920, 1000000) + signature(960, 4, 2) + end_of_track());
+    const vst::midi_schedule schedule = vst::schedule_midi_file(file, rate, "time.mid");
+    vst::offline_render_master master(256, schedule.time);
+    struct row {
+        uint64_t frame;
+        double tempo, beat, bar_start;
+        int numerator;
+    };
+    const row rows[] = {
+        {0, 120, 0, 0, 3},           {66150, 120, 3, 3, 3},       {88200 - 256, 120, 4 - 256 / 22050.0, 3, 3},
+        {88200, 60, 4, 3, 3},        {132300, 60, 5, 3, 3},       {176400, 60, 6, 6, 4},
+        {352800, 60, 10, 10, 4},     {374850, 60, 10.5, 10, 4},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frame);
+        master.set_block_start(r.frame);
+        const VstTimeInfo& info = master.get_time_info();
+        EXPECT_DOUBLE_EQ(info.samplePos, double(r.frame));
+        EXPECT_DOUBLE_EQ(info.tempo, r.tempo);
+        EXPECT_NEAR(info.ppqPos, r.beat, 1e-9);
+        EXPECT_NEAR(info.barStartPos, r.bar_start, 1e-9);
+        EXPECT_EQ(info.timeSigNumerator, r.numerator);
+        EXPECT_EQ(info.timeSigDenominator, 4);
+        EXPECT_EQ(info.flags & kVstTempoValid, kVstTempoValid);
+    }
+}
+
+// A file that ends before its tracks do is refused, or with allow_truncated played as far as
+// it goes; one with nothing in it is no MIDI file at all.
+TEST(ScheduleMidiFile, TruncatedFilesAreRefusedUnlessAllowed) {
+    const std::string first = track(event(0, {0x90, 60, 100}) + event(480, {0x80, 60, 0}) + event(0, {0x90, 62, 100}) +
+                                    event(480, {0x80, 62, 0}) + end_of_track());
+    const std::string second = track(event(0, {0x91, 64, 100}) + event(960, {0x81, 64, 0}) + end_of_track());
+    const std::string whole = header(1, 2, 480) + first + second;
+    const std::string hint = " (--allow-truncated plays the part that is there)";
+    struct row {
+        const char* name;
+        std::string bytes;
+        std::string refused;     // the message without allow_truncated; empty: whole
+        std::size_t played = 0;  // messages played with allow_truncated; 0: refused then too
+        std::string refused_allowed;
+    };
+    const std::size_t cut_inside_second = whole.size() - 3;
+    const row rows[] = {
+        {"whole", whole, "", 6, ""},
+        {"cut inside track 2", whole.substr(0, cut_inside_second),
+         "the MIDI file cut.mid is truncated: it ends inside track 2 of 2, after " +
+             std::to_string(second.size() - 8 - 3) + " of its " + std::to_string(second.size() - 8) + " bytes" + hint,
+         6, ""},
+        {"track 2 missing", header(1, 2, 480) + first,
+         "the MIDI file cut.mid is truncated: it ends before track 2 of 2" + hint, 4, ""},
+        {"cut inside the header of track 2", header(1, 2, 480) + first + "MTr",
+         "the MIDI file cut.mid is truncated: it ends inside the header of track 2 of 2" + hint, 4, ""},
+        {"cut before any note", header(1, 2, 480) + first.substr(0, 10),
+         "the MIDI file cut.mid is truncated: it ends inside track 1 of 2, after 2 of its " +
+             std::to_string(first.size() - 8) + " bytes" + hint,
+         0,
+         "the MIDI file cut.mid is truncated: it ends inside track 1 of 2, after 2 of its " +
+             std::to_string(first.size() - 8) + " bytes, before any note"},
+        {"cut inside the file header", whole.substr(0, 10), "the MIDI file cut.mid is truncated: it ends inside its header",
+         0, "the MIDI file cut.mid is truncated: it ends inside its header"},
+        {"no bytes at all", "", "cannot read the MIDI file cut.mid: not a MIDI file (it is empty)", 0,
+         "cannot read the MIDI file cut.mid: not a MIDI file (it is empty)"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.refused.empty()) {
+            EXPECT_TRUE(vst::schedule_midi_file(r.bytes, rate, "cut.mid").truncated.empty());
+        } else {
+            EXPECT_EQ(error_text([&] { vst::schedule_midi_file(r.bytes, rate, "cut.mid"); }), r.refused);
+        }
+        if (r.played != 0) {
+            const vst::midi_schedule s = vst::schedule_midi_file(r.bytes, rate, "cut.mid", vst::max_scheduled_messages, true);
+            EXPECT_EQ(s.messages.size(), r.played);
+            EXPECT_EQ(s.truncated.empty(), r.refused.empty());
+        } else {
+            EXPECT_EQ(error_text([&] { vst::schedule_midi_file(r.bytes, rate, "cut.mid", vst::max_scheduled_messages, true); }),
+                      r.refused_allowed);
+        }
+    }
 }
 
 class OfflineRender : public ::testing::Test {

@@ -134,7 +134,9 @@ public:
         const CRect size(left, top, left + 76, top + 20);
         if (half == 0) {
             const automation_item t = engine.add_target(looks[column], 3.0f / 7.0f);
-            memory::intrusive_ptr<vq::filter_slope_menu_ex> slope(new vq::filter_slope_menu_ex(&engine, nullptr, t, 3));
+            // Every slope, as the surround filters offer them.
+            memory::intrusive_ptr<vq::filter_slope_menu_ex> slope(
+                new vq::filter_slope_menu_ex(&engine, nullptr, t, 3, 11));
             slope->update();
             container.addView(option_menu_control<vq::automation_vst_option_menu>(size, slope.get(), t));
             return;

@@ -2,6 +2,8 @@
 // offline and writes a WAV file.
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,15 +29,22 @@ const char* const usage =
     "  --rate <hz>           sample rate (44100)\n"
     "  --block <frames>      host block size (256)\n"
     "  --tail <seconds>      rendered after the last MIDI event (2)\n"
-    "  --threads <n>         Oberlune's \"cpu cores to use\" for this render (default: the settings')\n"
+    "  --threads <n>         Oberlune's \"cpu cores to use\" for this render, 1 or more (default: the\n"
+    "                        settings')\n"
     "  --save-project <file> also write the loaded instrument as a project file\n"
-    "  --quiet               no progress\n";
+    "  --allow-truncated     play the part of a truncated MIDI file that is there (else: exit 1)\n"
+    "  --quiet               no progress\n"
+    "Relative paths, also in the OBERLUNE_*_DIR folders, are taken from the working folder.\n";
 
 struct options {
     vst::offline_render_request request;
-    int threads = 0;
+    int threads = 0; // 0: the settings' own count
     bool quiet = false;
 };
+
+// The folders the plug-in takes from the environment.
+const char* const folder_variables[] = {"OBERLUNE_PREFS_DIR", "OBERLUNE_LOG_DIR", "OBERLUNE_CONTENT_DIR",
+                                        "OBERLUNE_DOCUMENTS_DIR", "OBERLUNE_RESOURCES_DIR"};
 
 [[noreturn]] void fail_usage(const std::string& message) {
     std::fprintf(stderr, "oberlune-render: %s\n%s", message.c_str(), usage);
@@ -49,6 +58,47 @@ double number_argument(const std::string& option, const char* text) {
     return value;
 }
 
+// A whole count of threads; 0 would leave the settings' count in force without a word.
+int thread_count(const char* text) {
+    const double count = number_argument("--threads", text);
+    if (!(count >= 1.0 && count <= 1024.0 && count == std::floor(count))) fail_usage("--threads needs a count of 1 or more");
+    return int(count);
+}
+
+// An absolute path without "." and ".." elements, as the system would resolve the given one
+// from the working folder (a symbolic link before ".." is followed, as the system does); the
+// last element keeps its own name. Nothing needs to exist.
+std::string resolved_path(const std::string& given) {
+    if (given.empty()) return given;
+    std::error_code error;
+    fs::path absolute = fs::absolute(given, error);
+    if (error) return given;
+    absolute = absolute.lexically_normal();
+    if (!absolute.has_filename()) absolute = absolute.parent_path(); // "folder/" names the folder
+    if (absolute == absolute.root_path()) return absolute.string();
+    const fs::path parent = fs::weakly_canonical(absolute.parent_path(), error);
+    return (error ? absolute : parent / absolute.filename()).string();
+}
+
+// The plug-in's error texts may carry one line twice (a path error names its path in two
+// passes): each line is shown once.
+std::string without_repeated_lines(const std::string& text) {
+    std::vector<std::string> seen;
+    std::string out;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        if (line.empty() || std::find(seen.begin(), seen.end(), line) == seen.end()) {
+            if (!out.empty()) out += '\n';
+            out += line;
+            seen.push_back(line);
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
 std::string program_folder(const char* argv0) {
     std::error_code error;
     fs::path self = fs::read_symlink("/proc/self/exe", error);
@@ -57,7 +107,7 @@ std::string program_folder(const char* argv0) {
 }
 
 std::string default_plugin(const char* argv0) {
-    if (const char* set = std::getenv("OBERLUNE_PLUGIN"); set && *set) return set;
+    if (const char* set = std::getenv("OBERLUNE_PLUGIN"); set && *set) return resolved_path(set);
     const fs::path folder = program_folder(argv0);
     for (const fs::path& candidate : {folder / "Oberlune.so", folder.parent_path() / "Oberlune.so",
                                       folder.parent_path().parent_path() / "Oberlune.so"})
@@ -83,9 +133,11 @@ options parse(int argc, char** argv) {
         else if (arg == "--tail")
             o.request.tail_seconds = number_argument(arg, value());
         else if (arg == "--threads")
-            o.threads = int(number_argument(arg, value()));
+            o.threads = thread_count(value());
         else if (arg == "--save-project")
             o.request.state_path = value();
+        else if (arg == "--allow-truncated")
+            o.request.allow_truncated = true;
         else if (arg == "--quiet")
             o.quiet = true;
         else if (arg == "--help" || arg == "-h") {
@@ -97,12 +149,20 @@ options parse(int argc, char** argv) {
             positional.push_back(arg);
     }
     if (positional.size() != 3) fail_usage("needs an instrument, a MIDI file and an output file");
-    o.request.instrument_path = positional[0] == "-" ? std::string() : positional[0];
-    o.request.midi_path = positional[1];
-    o.request.output_path = positional[2];
-    if (o.request.plugin_path.empty()) o.request.plugin_path = default_plugin(argv[0]);
-    if (o.threads < 0) fail_usage("--threads needs a count of 1 or more");
+    o.request.instrument_path = positional[0] == "-" ? std::string() : resolved_path(positional[0]);
+    o.request.midi_path = resolved_path(positional[1]);
+    o.request.output_path = resolved_path(positional[2]);
+    o.request.state_path = resolved_path(o.request.state_path);
+    o.request.plugin_path =
+        o.request.plugin_path.empty() ? default_plugin(argv[0]) : resolved_path(o.request.plugin_path);
     return o;
+}
+
+// The plug-in refuses relative folders and "." or ".." in them: it gets them resolved.
+void resolve_folder_variables() {
+    for (const char* name : folder_variables)
+        if (const char* value = std::getenv(name); value && *value)
+            setenv(name, resolved_path(value).c_str(), 1);
 }
 
 // The plug-in reads its settings from its preferences folder: a render with its own thread
@@ -140,6 +200,7 @@ private:
 
 int main(int argc, char** argv) {
     const options o = parse(argc, argv);
+    resolve_folder_variables();
     try {
         private_preferences preferences(o.threads);
         int shown = -1;
@@ -154,14 +215,16 @@ int main(int argc, char** argv) {
                 std::fflush(stderr);
             };
         const vst::offline_render_result result = vst::render_offline(o.request, progress);
+        for (const std::string& warning : result.warnings)
+            std::fprintf(stderr, "oberlune-render: warning: %s\n", warning.c_str());
         std::printf("oberlune-render: wrote %s (%.2f s, %d channels, %zu MIDI messages)\n",
                     o.request.output_path.c_str(), double(result.frames) / double(o.request.sample_rate),
                     int(result.channels), result.midi_messages);
         return 0;
     } catch (const err::exception& e) {
-        std::fprintf(stderr, "\noberlune-render: %s\n", e.what());
+        std::fprintf(stderr, "\noberlune-render: %s\n", without_repeated_lines(e.what()).c_str());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "\noberlune-render: %s\n", e.what());
+        std::fprintf(stderr, "\noberlune-render: %s\n", without_repeated_lines(e.what()).c_str());
     }
     return 1;
 }

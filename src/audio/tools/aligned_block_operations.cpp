@@ -207,15 +207,31 @@ __attribute__((target("avx"))) float metered_avx(float* dst, const float* src, u
                                                  float peak) noexcept {
     const __m256 g = _mm256_set1_ps(x);
     const __m256 sign = _mm256_set1_ps(-0.0f);
+    // Two running maxima, so that the chain of max does not hold up the loads and stores.
     __m256 a = _mm256_set1_ps(peak);
+    __m256 a2 = a;
     const uint64_t whole = n & ~uint64_t(3);
     uint64_t k = 0;
-    for (; k + 8 <= whole; k += 8) {
+    for (; k + 16 <= whole; k += 16) {
+        const __m256 s0 = _mm256_loadu_ps(src + k);
+        const __m256 s1 = _mm256_loadu_ps(src + k + 8);
+        const __m256 y0 = Unity ? s0 : _mm256_mul_ps(s0, g);
+        const __m256 y1 = Unity ? s1 : _mm256_mul_ps(s1, g);
+        _mm256_storeu_ps(dst + k, Copy ? y0 : _mm256_add_ps(_mm256_loadu_ps(dst + k), y0));
+        _mm256_storeu_ps(dst + k + 8, Copy ? y1 : _mm256_add_ps(_mm256_loadu_ps(dst + k + 8), y1));
+        if constexpr (Peak) {
+            a = _mm256_max_ps(_mm256_andnot_ps(sign, s0), a);
+            a2 = _mm256_max_ps(_mm256_andnot_ps(sign, s1), a2);
+        }
+    }
+    if (k + 8 <= whole) {
         const __m256 s = _mm256_loadu_ps(src + k);
         const __m256 y = Unity ? s : _mm256_mul_ps(s, g);
         _mm256_storeu_ps(dst + k, Copy ? y : _mm256_add_ps(_mm256_loadu_ps(dst + k), y));
         if constexpr (Peak) a = _mm256_max_ps(_mm256_andnot_ps(sign, s), a);
+        k += 8;
     }
+    if constexpr (Peak) a = _mm256_max_ps(a2, a);
     __m128 b = _mm_max_ps(_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1));
     const __m128 g4 = _mm_set1_ps(x);
     const __m128 sign4 = _mm_set1_ps(-0.0f);
@@ -234,6 +250,59 @@ __attribute__((target("avx"))) float metered_avx(float* dst, const float* src, u
         for (float lane : lanes) peak = std::max(peak, lane);
     }
     return peak;
+}
+
+// Both channels of a pair in one loop, eight frames of each a pass: two streams in flight and
+// one maximum chain for each side.
+template <bool Copy, bool Unity, bool Peak>
+__attribute__((target("avx"))) void metered_pair_avx(float* const* dst, const float* const* src, uint64_t n,
+                                                     float x, float* peaks) noexcept {
+    const __m256 g = _mm256_set1_ps(x);
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    float* const d0 = dst[0];
+    float* const d1 = dst[1];
+    const float* const s0 = src[0];
+    const float* const s1 = src[1];
+    __m256 a0 = _mm256_set1_ps(Peak ? peaks[0] : 0.0f);
+    __m256 a1 = _mm256_set1_ps(Peak ? peaks[1] : 0.0f);
+    const uint64_t whole = n & ~uint64_t(3);
+    uint64_t k = 0;
+    for (; k + 8 <= whole; k += 8) {
+        const __m256 l = _mm256_loadu_ps(s0 + k);
+        const __m256 r = _mm256_loadu_ps(s1 + k);
+        const __m256 yl = Unity ? l : _mm256_mul_ps(l, g);
+        const __m256 yr = Unity ? r : _mm256_mul_ps(r, g);
+        _mm256_storeu_ps(d0 + k, Copy ? yl : _mm256_add_ps(_mm256_loadu_ps(d0 + k), yl));
+        _mm256_storeu_ps(d1 + k, Copy ? yr : _mm256_add_ps(_mm256_loadu_ps(d1 + k), yr));
+        if constexpr (Peak) {
+            a0 = _mm256_max_ps(_mm256_andnot_ps(sign, l), a0);
+            a1 = _mm256_max_ps(_mm256_andnot_ps(sign, r), a1);
+        }
+    }
+    __m128 b0 = _mm_max_ps(_mm256_castps256_ps128(a0), _mm256_extractf128_ps(a0, 1));
+    __m128 b1 = _mm_max_ps(_mm256_castps256_ps128(a1), _mm256_extractf128_ps(a1, 1));
+    const __m128 g4 = _mm_set1_ps(x);
+    const __m128 sign4 = _mm_set1_ps(-0.0f);
+    for (; k < n; k += 4) {
+        const __m128 l = _mm_load_ps(s0 + k);
+        const __m128 r = _mm_load_ps(s1 + k);
+        const __m128 yl = Unity ? l : _mm_mul_ps(l, g4);
+        const __m128 yr = Unity ? r : _mm_mul_ps(r, g4);
+        _mm_store_ps(d0 + k, Copy ? yl : _mm_add_ps(_mm_load_ps(d0 + k), yl));
+        _mm_store_ps(d1 + k, Copy ? yr : _mm_add_ps(_mm_load_ps(d1 + k), yr));
+        if constexpr (Peak) {
+            const __m128 live = _mm_cmplt_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(float(n - k)));
+            b0 = _mm_max_ps(_mm_and_ps(_mm_andnot_ps(sign4, l), live), b0);
+            b1 = _mm_max_ps(_mm_and_ps(_mm_andnot_ps(sign4, r), live), b1);
+        }
+    }
+    if constexpr (Peak) {
+        float lanes[2][4];
+        _mm_storeu_ps(lanes[0], b0);
+        _mm_storeu_ps(lanes[1], b1);
+        for (int32_t j = 0; j < 2; ++j)
+            for (float lane : lanes[j]) peaks[j] = std::max(peaks[j], lane);
+    }
 }
 
 bool has_avx() noexcept {
@@ -263,7 +332,33 @@ void metered(float* dst, const float* src, uint64_t n, float x, float* peak) noe
     if (peak != nullptr) *peak = r;
 }
 
+template <bool Copy>
+void metered_pair(float* const* dst, const float* const* src, uint64_t n, float x, float* peaks) noexcept {
+#if defined(__x86_64__)
+    if (has_avx()) {
+        if (peaks != nullptr)
+            x == 1.0f ? metered_pair_avx<Copy, true, true>(dst, src, n, x, peaks)
+                      : metered_pair_avx<Copy, false, true>(dst, src, n, x, peaks);
+        else
+            x == 1.0f ? metered_pair_avx<Copy, true, false>(dst, src, n, x, peaks)
+                      : metered_pair_avx<Copy, false, false>(dst, src, n, x, peaks);
+        return;
+    }
+#endif
+    for (int32_t j = 0; j < 2; ++j) metered<Copy>(dst[j], src[j], n, x, peaks != nullptr ? peaks + j : nullptr);
+}
+
 } // namespace
+
+void copy_pair_scaled_metered_simd(float* const* dst, const float* const* src, uint64_t n, float x,
+                                   float* peaks) noexcept {
+    metered_pair<true>(dst, src, n, x, peaks);
+}
+
+void add_pair_scaled_metered_simd(float* const* dst, const float* const* src, uint64_t n, float x,
+                                  float* peaks) noexcept {
+    metered_pair<false>(dst, src, n, x, peaks);
+}
 
 void copy_scaled_metered_simd(float* dst, const float* src, uint64_t n, float x, float* peak) noexcept {
     metered<true>(dst, src, n, x, peak);

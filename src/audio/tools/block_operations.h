@@ -95,6 +95,12 @@ void add_scaled_simd(float* dst, const float* src, uint64_t n, float x) noexcept
 // processor has AVX.
 void copy_scaled_metered_simd(float* dst, const float* src, uint64_t n, float x, float* peak = nullptr) noexcept;
 void add_scaled_metered_simd(float* dst, const float* src, uint64_t n, float x, float* peak = nullptr) noexcept;
+// The two above on both channels of a pair at one gain in one pass, the same bits: peaks null
+// meters neither channel, else both (peaks[0] and peaks[1]).
+void copy_pair_scaled_metered_simd(float* const* dst, const float* const* src, uint64_t n, float x,
+                                   float* peaks = nullptr) noexcept;
+void add_pair_scaled_metered_simd(float* const* dst, const float* const* src, uint64_t n, float x,
+                                  float* peaks = nullptr) noexcept;
 ramp_group add_scaled_ramp_simd(float* dst, const float* src, uint64_t n, float a, float b) noexcept;
 // buf[k] = ramp
 ramp_group fill_ramp_simd(float* buf, uint64_t n, float a, float b) noexcept;

@@ -134,8 +134,8 @@ void CVSTEffectEditor::refresh_memory_text(int32_t tag, int64_t bytes) {
 }
 
 void CVSTEffectEditor::refresh_project_meters() {
-    // The layer list stands for the built editor; the output meters come with it.
-    if (!layer_edit_view || !is_open) return;
+    // The output meters are built with the project panel; without them nothing is set.
+    if (!is_open) return;
     const project& current = engine.get_project();
     set_control_value(tag_output_left, current.get_output_level(0));
     set_control_value(tag_output_right, current.get_output_level(1));

@@ -91,6 +91,12 @@ void take_corner_as_transparent(COffscreenContext& context, VST::Controls::bitma
 
 } // namespace
 
+const CColor* palette_variable(int32_t x, int32_t y) {
+    for (const palette_read& r : palette_reads)
+        if (r.from.x == x && r.from.y == y) return r.variable;
+    return nullptr;
+}
+
 void read_palette_colours(const COffscreenContext& palette) {
     for (const palette_read& r : palette_reads) *r.variable = read(palette, r.from);
 }

@@ -38,6 +38,9 @@ struct skin_colours {
     skin_colours() { entries.fill(platform::gui::kBlackCColor); }
 };
 
+// The variable read from pixel (x, y) of the palette bitmap, or null when no variable is.
+const CColor* palette_variable(int32_t x, int32_t y);
+
 // Each takes its pixels from the picture of the palette bitmap drawn at (0, 0).
 void read_palette_colours(const COffscreenContext& palette);
 void read_skin_colours(const COffscreenContext& palette, skin_colours& colours);

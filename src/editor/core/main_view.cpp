@@ -54,6 +54,9 @@ main_view::main_view(const CRect& size, CFrame* frame, sampler_engine* engine, C
                      const view_slots& views, editor_alerts* alerts)
     : CViewContainer(size, frame, background), engine_(engine), alerts_(alerts), views_(views) {
     useOffscreen(false);
+    // Room first: once a view is taken, nothing of the taking fails, so a caller that sees this
+    // constructor fail still owns every view it passed.
+    children_.reserve(views_.size());
     for (CView* v : views_)
         if (v) addView(v);
     update_pages();

@@ -43,6 +43,7 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
       audio_pools(effect->get_global_data().get_audio_pools()),
       shared_menus(announced(effect->get_engine()), menu_owner_block.data(),
                    effect->get_engine().get_services().host.effect_windows) {
+    construction_areas = VST::quendel::standard_construction_areas();
     for (std::atomic<float>& value : pending_parameters_) value.store(std::numeric_limits<float>::quiet_NaN());
 }
 
@@ -122,6 +123,7 @@ void CVSTEffectEditor::close() {
 void CVSTEffectEditor::clear_views() {
     main_view = nullptr;
     layer_edit_view = nullptr;
+    page_tabs = nullptr;
     for (platform::gui::CViewContainer** view :
          {&root_container, &extension_strip, &custom_panel_container, &settings_page, &mixer_upper_panel,
           &channel_panel, &top_bar, &page_12_container, &no_layer_overlay, &several_layers_overlay})

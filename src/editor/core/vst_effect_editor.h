@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "editor/core/construction_areas.h"
 #include "editor/core/editor_alerts.h"
 #include "editor/core/editor_palette.h"
 #include "editor/core/effect_editor.h"
@@ -49,6 +50,10 @@ class CViewContainer;
 
 namespace VST::quendel {
 class main_view;
+}
+
+namespace VST::Controls {
+class vari_horizontal_switch;
 }
 
 class CVSTEffectEditor : public VST::CEffectEditor {
@@ -106,8 +111,9 @@ public:
     bool is_controller_busy() const { return controller_busy.load(std::memory_order_relaxed); }
     platform::sys::spin_lock& get_idle_lock() { return idle_lock; }
 
-    // Where the construction puts the controls of the editor's areas; tests put theirs here.
-    std::function<void(CVSTEffectEditor&)> controls_hook;
+    // The areas the construction builds after the frame, the standard ones unless a test
+    // chooses its own.
+    std::vector<VST::quendel::construction_area> construction_areas;
 
     // ---- fields the construction sets and the controller reads ----------------------------------
     std::array<uint8_t, menu_owner_size> menu_owner_block{};
@@ -120,6 +126,7 @@ public:
     quendel::filez::audio_pools& audio_pools;
     // Views the construction keeps; null while closed, and null until the view is built.
     platform::gui::CView* layer_edit_view = nullptr;
+    VST::Controls::vari_horizontal_switch* page_tabs = nullptr;
     platform::gui::CViewContainer* root_container = nullptr;
     platform::gui::CViewContainer* extension_strip = nullptr;
     platform::gui::CViewContainer* custom_panel_container = nullptr;

@@ -26,6 +26,8 @@ public:
     // Controls take their own reference.
     automation_options_ex* get_automation_options() const { return automation_options_.get(); }
     dsp::sampler::obl_gui_vst_fx_gui* get_effect_windows() const { return effect_windows_; }
+    // The engine view the automation-aware controls read their targets through.
+    automation_access* get_automation_access() { return &access_; }
 
 private:
     engine_automation access_;

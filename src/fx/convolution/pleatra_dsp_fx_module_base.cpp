@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 #include <thread>
 
@@ -89,19 +90,42 @@ pleatra_dsp_fx_module_base::pleatra_dsp_fx_module_base(const std::string& name, 
     wet_ramp_.jump_to(fader_position(wet_.get_db()));
     distance_ramp_.jump_to(distance_.get() / 100.0f);
     output_ramp_.jump_to(output_.get_gain());
-    for (uint64_t c = 0; c < pleatra_max_channels; ++c) {
-        pre_rings_[c].allocate(pre_delay_ring_frames);
-        position_rings_[c].allocate(position_ring_frames);
-        wet_a_[c].allocate(piece_frames);
-        wet_b_[c].allocate(piece_frames);
-        wet_c_[c].allocate(piece_frames);
-    }
     dry_gains_.allocate(piece_frames);
     wet_gains_.allocate(piece_frames);
     modulation_.allocate(piece_frames);
-    process_fft_.init();
     if (own_thread) task_ = std::make_unique<async_pleatra_task>();
     reset_signal();
+}
+
+// Every layer owns a reverb, most of them never given an impulse: the rings (about 6 MB) and
+// the transforms are made before the first preparation, off the audio thread, which reads
+// them only once a prepared state is installed.
+void pleatra_dsp_fx_module_base::make_signal_memory() {
+    if (signal_memory_.load(std::memory_order_acquire)) return;
+    std::array<aligned_floats, pleatra_max_channels> pre, position, a, b, c;
+    for (uint64_t u = 0; u < pleatra_max_channels; ++u) {
+        pre[u].allocate(pre_delay_ring_frames);
+        position[u].allocate(position_ring_frames);
+        a[u].allocate(piece_frames);
+        b[u].allocate(piece_frames);
+        c[u].allocate(piece_frames);
+    }
+    std::lock_guard<std::mutex> one_maker(signal_memory_lock_);
+    if (signal_memory_.load(std::memory_order_relaxed)) return;
+    process_fft_.init();
+    {
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(process_lock_);
+        for (uint64_t u = 0; u < pleatra_max_channels; ++u) {
+            pre_rings_[u].swap(pre[u]);
+            position_rings_[u].swap(position[u]);
+            wet_a_[u].swap(a[u]);
+            wet_b_[u].swap(b[u]);
+            wet_c_[u].swap(c[u]);
+        }
+        pre_index_.fill(0);
+        position_index_.fill(0);
+    }
+    signal_memory_.store(true, std::memory_order_release);
 }
 
 pleatra_dsp_fx_module_base::~pleatra_dsp_fx_module_base() {
@@ -142,20 +166,51 @@ bool pleatra_dsp_fx_module_base::has_impulse() const {
 void pleatra_dsp_fx_module_base::load_impulse(const std::string& url, quendel::filez::audio_load_context* context) {
     if (url.empty() || !pools_ || !context) return;
     if (url == impulse_url_ && has_impulse()) return;
-    pleatra_source source;
     std::string canonical = url;
+    const pleatra_source source = find_impulse(url, *context, canonical);
+    if (source) set_impulse(source, canonical);
+}
+
+pleatra_source pleatra_dsp_fx_module_base::find_impulse(const std::string& url, quendel::filez::audio_load_context& context,
+                                                        std::string& canonical) const {
+    pleatra_source source;
     try {
         quendel::filez::sample_url parsed(url);
-        auto found = pools_->get_audio(*context, parsed, true);
-        if (!found) return;
+        auto found = pools_->get_audio(context, parsed, true);
+        if (!found) return {};
         source = pleatra_source(found.get());
         canonical = parsed.to_string();
     } catch (const std::exception& e) {
         log_line("the impulse \"" + url + "\" cannot be loaded: " + e.what());
-        return;
+        return {};
     }
-    if (source->get_length() <= 0) return;
-    set_impulse(source, canonical);
+    if (source->get_length() <= 0) return {};
+    return source;
+}
+
+void pleatra_dsp_fx_module_base::take_impulse_of(const pleatra_dsp_fx_module_base& source) {
+    pleatra_source theirs;
+    std::string url;
+    {
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(source.impulse_lock_);
+        theirs = source.impulse_;
+        url = source.impulse_url_;
+    }
+    if (url.empty() || (url == impulse_url_ && has_impulse())) return;
+    if (!theirs && pools_) {
+        quendel::filez::audio_load_context fresh(*pools_, false);
+        theirs = find_impulse(url, fresh, url);
+    }
+    pleatra_source previous;
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(impulse_lock_);
+    if (theirs) {
+        impulse_url_ = url;
+        previous = std::move(impulse_);
+        impulse_ = std::move(theirs);
+    } else if (!impulse_) {
+        // Not loaded here: the URL stays, to be saved again and loaded by reload_data.
+        impulse_url_ = url;
+    }
 }
 
 void pleatra_dsp_fx_module_base::set_impulse(const pleatra_source& impulse, const std::string& url) {
@@ -285,6 +340,7 @@ void pleatra_dsp_fx_module_base::start_job(const pleatra_prepare_values& values)
 
 void pleatra_dsp_fx_module_base::start_job_on(const pleatra_prepare_values& values, async_pleatra_task* task) {
     if (!values.impulse) return;
+    make_signal_memory();
     handover_->collect();
     if (!task) {
         // No thread of its own: prepare here, then swap the result in under the process lock.

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "fx/convolution/pleatra_prepare_state.h"
@@ -181,6 +182,14 @@ protected:
     static bool read_common_chunk(const chunks::chunk& chunk, pleatra_settings& s, uint32_t& url_end);
     // The 'strn' sub-chunks from an offset of the whole chunk to its end.
     static void read_strings(const chunks::chunk& chunk, uint64_t offset, pleatra_settings& s);
+    // The source's impulse without a preparation: shared when the source holds one, else
+    // loaded through the pools. Where neither gives one to a module without an impulse, the URL
+    // is kept, to be saved again and loaded by reload_data. An empty URL changes nothing.
+    void take_impulse_of(const pleatra_dsp_fx_module_base& source);
+    // Through the pools; none (logged) when it does not load. canonical receives the URL as
+    // the pools name it.
+    pleatra_source find_impulse(const std::string& url, quendel::filez::audio_load_context& context,
+                                std::string& canonical) const;
     // The stored layout, when it is one of the table's.
     void apply_stored_layout(int32_t layout, bool prepare);
 
@@ -210,6 +219,9 @@ protected:
                   const std::array<float*, pleatra_max_channels>& out, const std::array<int32_t, pleatra_max_channels>& mapped,
                   uint32_t k_channels, uint32_t n);
     void prepare_keeping_layout();
+    // The rings and transforms of the signal path, made once, before the first preparation
+    // (never on the audio thread).
+    void make_signal_memory();
     // An editor or automation value whose change prepares the impulse anew.
     void set_and_prepare(values::dsp_parameter& value, float x);
     // The constructors' load: through the caller's context, or a silent one of the pools.
@@ -233,6 +245,8 @@ protected:
     shared_field<uint8_t> hi_cut_update_{1};
     std::atomic<bool> ready_{false};
     std::atomic<bool> preparation_wanted_{false};
+    std::atomic<bool> signal_memory_{false};
+    std::mutex signal_memory_lock_;
     bool in_request_service_ = false;
     std::atomic<uint64_t> impulse_info_; // layout id and channel count, packed
 

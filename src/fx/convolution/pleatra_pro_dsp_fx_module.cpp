@@ -48,11 +48,13 @@ std::unique_ptr<pleatra_pro_dsp_fx_module> pleatra_pro_dsp_fx_module::create_ins
 }
 
 std::unique_ptr<pleatra_pro_dsp_fx_module>
-pleatra_pro_dsp_fx_module::create_for_layer(quendel::filez::audio_pools* pools, media_synchronization* clock) {
+pleatra_pro_dsp_fx_module::create_for_layer(quendel::filez::audio_pools* pools, media_synchronization* clock,
+                                            quendel::filez::audio_load_context* context) {
     pleatra_settings s;
     s.dry = 0.0f;
     s.original_bpm = 120.0f;
-    return std::make_unique<pleatra_pro_dsp_fx_module>("", 0, fx_bypassed | fx_open, s, pools, false, clock, nullptr);
+    return std::make_unique<pleatra_pro_dsp_fx_module>("pleatra", 0, fx_bypassed | fx_open, s, pools, false, clock,
+                                                       context);
 }
 
 // ---- chunk -----------------------------------------------------------------------------------
@@ -152,10 +154,7 @@ pleatra_pro_dsp_fx_module& pleatra_pro_dsp_fx_module::operator=(const pleatra_pr
         while (pleatra_prepare_state* state = handover_->take_newest()) handover_->drop(state);
     }
     handover_->collect();
-    if (pools_) {
-        quendel::filez::audio_load_context fresh(*pools_, false);
-        load_impulse(source.get_impulse_url(), &fresh);
-    }
+    take_impulse_of(source);
     impulse_info_.store(source.impulse_info_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     prepare_impulse();
     set_changed();

@@ -32,11 +32,12 @@ public:
     ~pleatra_pro_dsp_fx_module() override;
 
     // The insert menu's module (base flags 2, dry -120 dB, a preparation thread) and a layer's
-    // (bypassed, dry 0 dB, original bpm 120, no thread).
+    // ("pleatra", bypassed, dry 0 dB, original bpm 120, no thread).
     static std::unique_ptr<pleatra_pro_dsp_fx_module> create_insert(quendel::filez::audio_pools* pools,
                                                                     media_synchronization* clock);
-    static std::unique_ptr<pleatra_pro_dsp_fx_module> create_for_layer(quendel::filez::audio_pools* pools,
-                                                                       media_synchronization* clock);
+    static std::unique_ptr<pleatra_pro_dsp_fx_module>
+    create_for_layer(quendel::filez::audio_pools* pools, media_synchronization* clock,
+                     quendel::filez::audio_load_context* context = nullptr);
     // Null for a chunk of another kind, one not whole, or of a state version above 1024.
     static std::unique_ptr<pleatra_pro_dsp_fx_module> create_from_chunk(const chunks::chunk& chunk,
                                                                         quendel::filez::audio_pools* pools, bool load,

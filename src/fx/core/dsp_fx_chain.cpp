@@ -43,13 +43,16 @@ int32_t dsp_fx_chain::link(module_list& incoming, bool new_ids, bool new_names) 
     lock_type hold(lock_);
     settle_locked(incoming, applied);
     int32_t last_id = 0;
+    bool linked = false;
     while (!incoming.empty()) {
         dsp_fx_module& m = incoming.front();
         if (new_ids) m.set_id(next_id_locked());
         if (new_names) m.set_instance_name(make_instance_name_locked(m.get_type_id()));
         last_id = m.get_id();
         modules_.splice(modules_.end(), incoming, incoming.begin());
+        linked = true;
     }
+    if (linked) count_structure_change_locked();
     count_.store(modules_.size(), std::memory_order_release);
     return last_id;
 }
@@ -72,6 +75,7 @@ void dsp_fx_chain::append_chain(dsp_fx_chain& other) {
     {
         // Never both locks at once: two chains appending to each other cannot deadlock.
         lock_type hold(other.lock_);
+        if (!other.modules_.empty()) other.count_structure_change_locked();
         incoming.splice(incoming.end(), other.modules_);
         other.count_.store(0, std::memory_order_release);
     }
@@ -124,12 +128,17 @@ std::string dsp_fx_chain::make_instance_name_locked(int32_t type_id) const {
 
 template <class Pick>
 void dsp_fx_chain::take_out_locked(module_list& out, Pick pick) {
+    bool taken = false;
     for (auto it = modules_.begin(); it != modules_.end();) {
         auto next = it;
         ++next;
-        if (pick(*it)) out.splice(out.end(), modules_, it);
+        if (pick(*it)) {
+            out.splice(out.end(), modules_, it);
+            taken = true;
+        }
         it = next;
     }
+    if (taken) count_structure_change_locked();
     count_.store(modules_.size(), std::memory_order_release);
 }
 
@@ -158,19 +167,29 @@ dsp_fx_chain::module_list::iterator dsp_fx_chain::position_locked(int32_t id) no
     return modules_.end();
 }
 
-void dsp_fx_chain::move(int32_t id, int32_t other_id, bool after) {
-    if (id == other_id) return;
+dsp_fx_chain::move_outcome dsp_fx_chain::move_module(int32_t id, int32_t other_id, bool after) {
+    move_outcome outcome;
     lock_type hold(lock_);
+    outcome.count_before = outcome.count_after = structure_count_.load(std::memory_order_relaxed);
+    if (id == other_id) return outcome;
     const auto moving = position_locked(id);
     auto target = position_locked(other_id);
-    if (moving == modules_.end() || target == modules_.end()) return;
+    if (moving == modules_.end() || target == modules_.end()) return outcome;
+    outcome.moved = true;
     if (after) ++target;
+    // Already in place: the order stays, and so do the pointers into it.
+    auto following = moving;
+    ++following;
+    if (target == moving || target == following) return outcome;
     modules_.splice(target, modules_, moving);
+    count_structure_change_locked();
+    outcome.count_after = structure_count_.load(std::memory_order_relaxed);
+    return outcome;
 }
 
-void dsp_fx_chain::move_before(int32_t id, int32_t before_id) { move(id, before_id, false); }
+bool dsp_fx_chain::move_before(int32_t id, int32_t before_id) { return move_module(id, before_id, false).moved; }
 
-void dsp_fx_chain::move_after(int32_t id, int32_t after_id) { move(id, after_id, true); }
+bool dsp_fx_chain::move_after(int32_t id, int32_t after_id) { return move_module(id, after_id, true).moved; }
 
 // ---- lookup ----
 
@@ -247,6 +266,18 @@ int32_t dsp_fx_chain::get_id_counter() {
 std::size_t dsp_fx_chain::size() {
     lock_type hold(lock_);
     return modules_.size();
+}
+
+uint64_t dsp_fx_chain::collect_nodes(std::vector<module_node*>& nodes) {
+    for (;;) {
+        nodes.clear();
+        // A module linked between sizing and locking sends us round again.
+        nodes.reserve(count_.load(std::memory_order_acquire) + 4);
+        lock_type hold(lock_);
+        if (modules_.size() > nodes.capacity()) continue;
+        for (auto it = modules_.begin(); it != modules_.end(); ++it) nodes.push_back(it.node());
+        return structure_count_.load(std::memory_order_relaxed);
+    }
 }
 
 // ---- processing ----

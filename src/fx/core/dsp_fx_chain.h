@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/containers/item_list.h"
 #include "base/chunks/chunk.h"
@@ -28,6 +29,7 @@ class render_buffers;
 class dsp_fx_chain {
 public:
     using module_list = Container::owning_list<dsp_fx_module>;
+    using module_node = module_list::node_type;
 
     dsp_fx_chain();
     dsp_fx_chain(const dsp_fx_chain&) = delete;
@@ -50,8 +52,17 @@ public:
     void remove_selected();
 
     // ---- order: nothing changes when an id is missing or both are the same ----
-    void move_before(int32_t id, int32_t before_id);
-    void move_after(int32_t id, int32_t after_id);
+    // True when the module stands there now.
+    bool move_before(int32_t id, int32_t before_id);
+    bool move_after(int32_t id, int32_t after_id);
+    // The same, with the structure count just before and just after, both read under the lock:
+    // a holder of node pointers that kept count_before mirrors the move and keeps count_after.
+    struct move_outcome {
+        bool moved = false;
+        uint64_t count_before = 0;
+        uint64_t count_after = 0;
+    };
+    move_outcome move_module(int32_t id, int32_t other_id, bool after);
 
     // ---- lookup: operation(dsp_fx_module&) on the module, under the lock ----
     // No pointer leaves the lock: another thread may remove the module as soon as it is let
@@ -127,6 +138,13 @@ public:
 
     // ---- inspection under the lock, for the insert list and tests ----
     std::size_t size();
+    // Counts every change of the list (a module linked, unlinked or moved), under the lock:
+    // whoever keeps a module or node pointer outside the lock compares it with the count it
+    // took them at, and takes them again when it moved.
+    uint64_t get_structure_count() const noexcept { return structure_count_.load(std::memory_order_acquire); }
+    // The nodes in order, and the structure count they are valid for, read under one hold of
+    // the lock; the vector is sized outside it.
+    uint64_t collect_nodes(std::vector<module_node*>& nodes);
     // Without the lock, for a block that skips an empty chain: a module linked meanwhile is
     // processed from the next block on.
     bool is_empty() const noexcept { return count_.load(std::memory_order_acquire) == 0; }
@@ -161,7 +179,9 @@ private:
     // releasing the lock.
     template <class Pick>
     void take_out_locked(module_list& out, Pick pick);
-    void move(int32_t id, int32_t other_id, bool after);
+    void count_structure_change_locked() noexcept {
+        structure_count_.store(structure_count_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
     uint32_t chunk_size(bool selected_only);
     bool save(void* buffer, uint32_t capacity, bool selected_only);
     uint64_t chunk_size_locked(bool selected_only) const;
@@ -170,6 +190,7 @@ private:
     module_list modules_;
     // modules_.size(), stored under the lock after every change of the list.
     std::atomic<std::size_t> count_{0};
+    std::atomic<uint64_t> structure_count_{0};
     float sample_rate_ = dsp_fx_module::default_sample_rate;
     int32_t id_counter_ = 0;
     platform::sys::spin_lock lock_;

@@ -269,6 +269,33 @@ TEST(BlockOperations, MeteredMixesMatchThePlainKernelsAndMeterExactlyNFrames) {
                 float* none = nullptr;
                 add ? add_scaled_metered_simd(got.data(), src.data(), n, x, none)
                     : copy_scaled_metered_simd(got.data(), src.data(), n, x, none);
+
+                // The pair: each side what the single call leaves, metered or not.
+                memory_block right(simd_frames(n)), pair_left(simd_frames(n)), pair_right(simd_frames(n)),
+                    one_right(simd_frames(n));
+                for (uint64_t k = 0; k < simd_frames(n); ++k) {
+                    right[k] = k < n ? -0.003f * float(k % 29) : -60.0f;
+                    pair_left[k] = want[k];
+                    pair_right[k] = one_right[k] = 0.25f - 0.0625f * float(k % 5);
+                }
+                for (bool metered : {true, false}) {
+                    float* const pair_dst[2] = {pair_left.data(), pair_right.data()};
+                    const float* const pair_src[2] = {src.data(), right.data()};
+                    float pair_peaks[2] = {0.05f, 0.01f};
+                    float one_peaks[2] = {0.05f, 0.01f};
+                    add ? add_pair_scaled_metered_simd(pair_dst, pair_src, n, x, metered ? pair_peaks : nullptr)
+                        : copy_pair_scaled_metered_simd(pair_dst, pair_src, n, x, metered ? pair_peaks : nullptr);
+                    add ? add_scaled_metered_simd(want.data(), src.data(), n, x, metered ? one_peaks : nullptr)
+                        : copy_scaled_metered_simd(want.data(), src.data(), n, x, metered ? one_peaks : nullptr);
+                    add ? add_scaled_metered_simd(one_right.data(), right.data(), n, x, metered ? one_peaks + 1 : nullptr)
+                        : copy_scaled_metered_simd(one_right.data(), right.data(), n, x, metered ? one_peaks + 1 : nullptr);
+                    ASSERT_EQ(std::memcmp(pair_left.data(), want.data(), simd_frames(n) * sizeof(float)), 0)
+                        << "pair left, n " << n << " x " << x << (add ? " add" : " copy");
+                    ASSERT_EQ(std::memcmp(pair_right.data(), one_right.data(), simd_frames(n) * sizeof(float)), 0)
+                        << "pair right, n " << n << " x " << x << (add ? " add" : " copy");
+                    EXPECT_EQ(pair_peaks[0], one_peaks[0]) << "n " << n;
+                    EXPECT_EQ(pair_peaks[1], one_peaks[1]) << "n " << n;
+                }
             }
         }
     }

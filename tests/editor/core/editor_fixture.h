@@ -1,9 +1,9 @@
 #pragma once
 // An Oberlune instance with its editor, on the headless port: the plug-in object made as the
 // host makes it (its editor from the installed factory), the skin the build drew, prefs and
-// content in a temporary folder, alerts answered by the scripted back-end. Controls that the
-// construction of later areas will build are put at their tags by the test, through the
-// construction's hook.
+// content in a temporary folder, alerts answered by the scripted back-end. The construction
+// builds the frame and an area of the test's own, which puts the test's controls at their
+// entries in page 0; with_standard_areas() builds the editor's own areas before it.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -18,6 +18,7 @@
 #include "controls/bitmap_cache.h"
 #include "controls/text_edit.h"
 #include "controls/vst_control.h"
+#include "editor/core/construction_plan.h"
 #include "editor/core/main_view.h"
 #include "editor/core/oberlune_editor_factory.h"
 #include "editor/core/vst_effect_editor.h"
@@ -77,7 +78,7 @@ public:
         gui_test::host_calls().clear();
         plugin = new App::CVSTEffect(&gui_test::recording_host);
         editor = static_cast<CVSTEffectEditor*>(plugin->getEditor());
-        editor->controls_hook = [this](CVSTEffectEditor& e) { place_controls(e); };
+        editor->construction_areas = {[this](VST::quendel::construction_plan& p) { place_controls(p); }};
     }
     ~editor_fixture() {
         // The host's effClose: the plug-in deletes itself, its editor first.
@@ -93,6 +94,11 @@ public:
         return e->dispatcher(e, opcode, index, value, ptr, opt);
     }
     bool open() { return driver.open(*editor); }
+    // The editor's own areas, then the test's.
+    void with_standard_areas() {
+        editor->construction_areas = VST::quendel::standard_construction_areas();
+        editor->construction_areas.push_back([this](VST::quendel::construction_plan& p) { place_controls(p); });
+    }
 
     // Controls the construction puts into the page-0 container at these entries (-tag, or the
     // entry of a positive tag); the entries between stay null.
@@ -132,13 +138,13 @@ public:
     bool construction_fails_foreign = false;
 
 private:
-    void place_controls(CVSTEffectEditor& e) {
-        for (auto& [entry, view] : wanted) {
-            e.controls.resize(std::max<std::size_t>(e.controls.size(), std::size_t(entry)), nullptr);
-            e.controls.push_back(view);
-            e.root_container->addView(view);
+    void place_controls(VST::quendel::construction_plan& plan) {
+        // The plan owns each view from its placement on.
+        while (!wanted.empty()) {
+            const auto [entry, view] = *wanted.begin();
+            wanted.erase(wanted.begin());
+            plan.place(entry, VST::quendel::container_id::page_0, view);
         }
-        wanted.clear();
         if (construction_fails) throw err::runtime_error("construction refused");
         if (construction_fails_foreign) throw std::logic_error("not one of ours");
     }

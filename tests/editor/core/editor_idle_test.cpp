@@ -211,6 +211,13 @@ TEST_F(EditorIdle, AFilterMovedByAutomationReachesTheSectionsFilterControls) {
     idle();
     EXPECT_EQ(value(-187), -2.0f);
     EXPECT_EQ(value(-336), -2.0f);
+    // Two selected sections whose filters differ: that marker passes on too.
+    layer->add_keygroup(test_support::section(0, "b"));
+    for (keygroup& s : layer->get_sections()) s.set_flag(keygroup::flag_edit_selected, true);
+    layer->set_automation_value(frequency, 0.25f);
+    idle();
+    EXPECT_EQ(value(-187), -1.0f);
+    EXPECT_EQ(value(-336), -1.0f);
 }
 
 TEST_F(EditorIdle, AFailingControlEndsThePassWithEveryLockFreeAndOneLogLine) {

@@ -107,6 +107,16 @@ TEST_F(MainView, ThePageTheSelectionAndTheLayersOptionsDecideWhatIsSeen) {
         editor->main_view->update_pages();
         EXPECT_EQ(shown(), r.seen) << r.what;
     }
+    // Several selected layers: their cover on every page, page 1 without its two views.
+    select_only({one, two});
+    for (int32_t page = 0; page <= 12; ++page) {
+        editor->main_view->set_page(page);
+        editor->main_view->update_pages();
+        EXPECT_TRUE(editor->main_view->get_slot(25)->isVisible()) << "page " << page;
+    }
+    editor->main_view->set_page(1);
+    EXPECT_FALSE(editor->main_view->get_slot(1)->isVisible());
+    EXPECT_FALSE(editor->main_view->get_slot(19)->isVisible());
 }
 
 TEST_F(MainView, TheBusyCoverStaysAcrossPageSwitchesUntilItIsHidden) {

@@ -62,7 +62,7 @@ TEST_F(VstEffectEditor, OpenAndCloseWalkTheirStepsInOrder) {
 }
 
 // The construction's frame: the main view with its 31 views, the lower strip as the frame's
-// second child, page 0 shown, the two null entries of the table.
+// second child, page 0 shown, a table of 991 empty entries when no area places anything.
 TEST_F(VstEffectEditor, TheConstructionBuildsTheContainersTheMainViewAndTheLowerStrip) {
     ASSERT_TRUE(open());
     platform::gui::CFrame* frame = editor->getFrame();
@@ -72,7 +72,7 @@ TEST_F(VstEffectEditor, TheConstructionBuildsTheContainersTheMainViewAndTheLower
     EXPECT_EQ(editor->extension_strip->getViewSize(), CRect(0, 646, 900, 765));
     EXPECT_EQ(editor->main_view->getNbViews(), 31);
     EXPECT_EQ(editor->main_view->get_page(), 0);
-    EXPECT_EQ(editor->controls, (std::vector<platform::gui::CView*>{nullptr, nullptr}));
+    EXPECT_EQ(editor->controls, std::vector<platform::gui::CView*>(991, nullptr));
     for (int32_t slot : {9, 30, 31}) EXPECT_EQ(editor->main_view->get_slot(slot), nullptr) << slot;
     EXPECT_EQ(editor->main_view->get_slot(5), editor->root_container);
     EXPECT_EQ(editor->main_view->get_slot(32), editor->custom_panel_container);
@@ -117,7 +117,7 @@ TEST_F(VstEffectEditor, OpeningTwiceClosesTheFirstFrameAndKeepsOnlyTheSecondTabl
     test_support::log_capture log;
     ASSERT_TRUE(open());
     EXPECT_TRUE(contains(debug_lines(log), "editor closed"));
-    EXPECT_EQ(editor->controls.size(), 6u);
+    EXPECT_EQ(editor->controls.size(), 991u);
     platform::gui::CView* second_control = editor->control_by_tag(-5);
     ASSERT_NE(second_control, nullptr);
     EXPECT_EQ(second_control->getFrame(), editor->getFrame());
@@ -137,7 +137,7 @@ TEST_F(VstEffectEditor, ClosingAnEditorThatWasNeverOpenedChangesNothing) {
 }
 
 // The alert of a failed construction is shown once, after the editor's region is left, and the
-// editor opens with what was built: the table ends at the failed entry.
+// editor opens with what was placed before the failure.
 class watching_back_end : public platform::ui::scripted_back_end {
 public:
     int show_alert(const platform::ui::alert& question) override {
@@ -178,7 +178,7 @@ TEST_F(VstEffectEditor, AFailedConstructionShowsOneAlertOutsideTheRegionAndOpens
         EXPECT_EQ(alerts[0].title, "Holvo Oberlune");
         EXPECT_EQ(alerts[0].message, row.text);
         EXPECT_TRUE(watcher.region_free);
-        EXPECT_EQ(editor->controls.size(), 5u);
+        EXPECT_EQ(editor->controls.size(), 991u);
         EXPECT_NE(editor->control_by_tag(-4), nullptr);
         // What was built stays in the frame's tree, the main view with it.
         ASSERT_NE(editor->main_view, nullptr);
@@ -310,10 +310,11 @@ TEST_F(VstEffectEditor, SetParameterReachesOnlyItsFourTagsAndOnlyAnOpenEditor) {
     EXPECT_TRUE(editor->controls.empty());
 }
 
-TEST_F(VstEffectEditor, SetParameterWithATableEndingBeforeItsEntryDoesNothing) {
+TEST_F(VstEffectEditor, SetParameterWithAnEmptyEntryDoesNothing) {
     put(74, new value_control(-74));
     ASSERT_TRUE(open());
-    ASSERT_EQ(editor->controls.size(), 75u);
+    ASSERT_EQ(editor->controls.size(), 991u);
+    ASSERT_EQ(editor->controls[334], nullptr);
     editor->setParameter(-334, 120.0f);
     editor->setParameter(-74, 3.0f);
     EXPECT_EQ(value(-74), 3.0f);

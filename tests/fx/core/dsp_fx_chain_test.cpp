@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -201,6 +202,53 @@ TEST_F(chain_order, same_or_missing_ids_change_nothing) {
     chain.move_after(1, 7);
     chain.move_before(1, 2); // already just before
     EXPECT_EQ(listing(), before);
+}
+
+// Every change of the list counts once; what leaves it as it is counts nothing. Holders of
+// node pointers (the insert list) rely on it.
+TEST_F(chain_order, the_structure_count_follows_every_change_of_the_list) {
+    dsp_fx_chain other;
+    other.add_module(std::make_unique<gain_module>(x_filter, 0.0f, nullptr));
+    struct row {
+        const char* name;
+        std::function<void()> act;
+        uint64_t counted;
+    };
+    const row rows[] = {
+        {"add", [&] { add(x_filter); }, 1},
+        {"append", [&] { chain.append_module(std::make_unique<gain_module>("", 7, 0, compressor, 0.0f)); }, 1},
+        {"append a chain", [&] { chain.append_chain(other); }, 1},
+        {"append an empty chain", [&] { chain.append_chain(other); }, 0},
+        // 1, 7, 2 (from the other chain)
+        {"move", [&] { EXPECT_TRUE(chain.move_before(2, 1)); }, 1},
+        {"move into its own place", [&] { EXPECT_TRUE(chain.move_before(2, 1)); }, 0},
+        {"move refused", [&] { EXPECT_FALSE(chain.move_before(2, 99)); }, 0},
+        {"move onto itself", [&] { EXPECT_FALSE(chain.move_after(2, 2)); }, 0},
+        {"remove nothing selected", [&] { chain.remove_selected(); }, 0},
+        {"remove selected", [&] { flag(1, fx_selected); chain.remove_selected(); }, 1},
+        {"deselect and parameters", [&] { chain.deselect_all(); chain.set_module_parameter(2, 0, 0.5f); }, 0},
+        {"clear", [&] { chain.clear(); }, 1},
+        {"clear empty", [&] { chain.clear(); }, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const uint64_t before = chain.get_structure_count();
+        r.act();
+        EXPECT_EQ(chain.get_structure_count() - before, r.counted);
+    }
+    EXPECT_EQ(other.get_structure_count(), 2u) << "its add, then its modules taken";
+
+    add(x_filter);
+    add(compressor);
+    std::vector<dsp_fx_chain::module_node*> nodes;
+    EXPECT_EQ(chain.collect_nodes(nodes), chain.get_structure_count());
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0]->get()->get_type_id(), x_filter);
+    EXPECT_EQ(nodes[1]->get()->get_type_id(), compressor);
+    const dsp_fx_chain::move_outcome moved = chain.move_module(nodes[1]->get()->get_id(), nodes[0]->get()->get_id(), false);
+    EXPECT_TRUE(moved.moved);
+    EXPECT_EQ(moved.count_after, moved.count_before + 1);
+    EXPECT_EQ(moved.count_after, chain.get_structure_count());
 }
 
 TEST_F(chain_order, lookup_and_selection) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "filter_test_support.h"
+#include "fx/core/dsp_fx_chain.h"
 #include "fx/core/test_modifiers.h"
 
 using namespace dsp::sampler;
@@ -154,4 +156,80 @@ TEST(filter_dsp_fx_module, chunk_round_trip) {
     const bytes before = fx_test::saved(*untouched);
     untouched->load_chunk(fx_test::chunk_of(newer));
     EXPECT_EQ(fx_test::saved(*untouched), before);
+}
+
+// The setters the view and the parameter interface share: whole hertz and tenths of a percent,
+// the cutoff's ramp target the fourth root of its position, no changed flag of their own.
+TEST(filter_dsp_fx_module, normalized_setters) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct row {
+        float x;
+        float hz;
+        float target;
+    };
+    const row rows[] = {{0.5f, 10050, 0.84090f},   {0.0625f, 1344, 0.50003f}, {1.2f, 20000, 1.0f},
+                        {-0.1f, 100, 0.0f},         {nan, 100, 0.0f},          {150.0f / 19900.0f, 250, 0.29465f},
+                        {0.005025126f, 200, 0.26625f}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.x);
+        auto m = x_filter();
+        m->clear_changed();
+        const float target = m->set_frequency_normalized(r.x);
+        EXPECT_EQ(m->get_frequency(), r.hz);
+        EXPECT_NEAR(target, r.target, 1e-4);
+        EXPECT_EQ(m->get_frequency_target(), target);
+        EXPECT_FALSE(m->is_changed());
+        // The parameter interface arrives at the very same floats.
+        auto n = x_filter();
+        n->set_parameter(0, r.x);
+        EXPECT_EQ(n->get_frequency(), m->get_frequency());
+        EXPECT_EQ(n->get_frequency_target(), m->get_frequency_target());
+    }
+    const std::pair<float, float> percent[] = {{0.12345f, 12.3f}, {1.0f, 100.0f}, {-3.0f, 0.0f}, {nan, 0.0f},
+                                               {0.00049f, 0.0f},  {0.0005f, 0.1f}};
+    for (auto [x, expected] : percent) {
+        SCOPED_TRACE(x);
+        auto m = x_filter();
+        m->clear_changed();
+        m->set_resonance_normalized(x);
+        m->set_character_normalized(x);
+        EXPECT_EQ(m->get_resonance(), expected);
+        EXPECT_EQ(m->get_character(), expected);
+        EXPECT_FALSE(m->is_changed());
+        auto n = x_filter();
+        n->set_parameter(1, x);
+        n->set_parameter(2, x);
+        EXPECT_EQ(n->get_resonance(), m->get_resonance());
+        EXPECT_EQ(n->get_character(), m->get_character());
+    }
+    // The character's taps glide towards the new mix.
+    auto m = x_filter();
+    m->set_character_normalized(0.75f);
+    EXPECT_FLOAT_EQ(m->get_gains().low().get_pending_target(), 0.0f);
+    EXPECT_FLOAT_EQ(m->get_gains().band().get_pending_target(), 0.5f);
+    EXPECT_FLOAT_EQ(m->get_gains().high().get_pending_target(), 0.5f);
+}
+
+// A preset through the chain takes the settings and keeps who the module is.
+TEST(filter_dsp_fx_module, a_preset_through_the_chain) {
+    dsp_fx_chain chain;
+    chain.set_sample_rate(48000.0f);
+    const int32_t id = chain.add_module(x_filter(0, 200, 0, 0));
+    filter_dsp_fx_module preset(" 7", 7, 0, 2, 3456.0f, 25.0f, 75.0f);
+    preset.set_preset_url("com.files.main/presets/x filter/bright.qwp");
+    const bytes b = fx_test::saved(preset);
+    ASSERT_TRUE(chain.load_module_chunk(id, fx_test::chunk_of(b), fx_load_context()));
+    chain.find_by_id(id, [&](dsp_fx_module& m) {
+        auto& f = static_cast<filter_dsp_fx_module&>(m);
+        EXPECT_EQ(f.get_frequency(), 3456.0f);
+        EXPECT_EQ(f.get_slope(), 2);
+        EXPECT_EQ(f.get_resonance(), 25.0f);
+        EXPECT_EQ(f.get_character(), 75.0f);
+        EXPECT_EQ(f.get_id(), id);
+        EXPECT_EQ(f.get_instance_name(), " 1");
+        EXPECT_EQ(f.get_preset_url(), "com.files.main/presets/x filter/bright.qwp");
+        EXPECT_EQ(f.get_frequency_ramp().get_length(), svf_dsp_fx_module::ramp_length(48000.0f));
+        EXPECT_EQ(f.get_gains().high().get_length(), svf_dsp_fx_module::ramp_length(48000.0f));
+        EXPECT_FLOAT_EQ(f.get_gains().high().get_current(), 0.5f);
+    });
 }

@@ -1,0 +1,150 @@
+// The effect list of page 1 with the skin the build drew, on the headless port: showing a
+// chain of 16 x filters (set_modules and the idle pass that follows, which redraws the whole
+// list), the full redraw alone, and an idle pass with nothing changed, each against the editor
+// views' reference in the same run: six peaking bands' response at 306 columns
+// (eq_response_reference.h). Target: the idle pass under 2 % of the full redraw.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "controls/automation_access.h"
+#include "controls/bitmap_cache.h"
+#include "editor/core/editor_palette.h"
+#include "editor/effects/dsp_fx_module_edit_view.h"
+#include "eq_response_reference.h"
+#include "fx/core/dsp_fx_chain.h"
+#include "fx/filters/filter_dsp_fx_module.h"
+#include "gui/bitmap.h"
+#include "gui/frame.h"
+#include "gui/window_port.h"
+
+namespace {
+
+using platform::gui::CPoint;
+using platform::gui::CRect;
+
+void BM_eq_response_reference(benchmark::State& state) {
+    const auto bands = bench_reference::reference_bands();
+    std::array<double, bench_reference::eq_columns> db{};
+    for (auto _ : state) benchmark::DoNotOptimize(bench_reference::eq_response(bands, db));
+}
+BENCHMARK(BM_eq_response_reference)->Unit(benchmark::kMicrosecond);
+
+// Every target answers one value, as a steady engine does.
+class steady_automation : public VST::quendel::automation_access {
+public:
+    void set_automation_value(const VST::quendel::automation_item&, float) override {}
+    VST::quendel::automation_reading get_automation_value(const VST::quendel::automation_item&) override {
+        ++reads;
+        return {1, 0.5};
+    }
+    int64_t reads = 0;
+    void mark_used_host_parameters(VST::quendel::source_table&) override {}
+    void mark_used_sources(const VST::quendel::automation_item&, int32_t, VST::quendel::source_table&) override {}
+    bool find_automation_assignment(const VST::quendel::automation_item&, int32_t,
+                                    VST::quendel::automation_item&) override {
+        return false;
+    }
+    bool find_automation_learn(const VST::quendel::automation_item&, int32_t) override { return false; }
+    void apply_automation_command(const VST::quendel::automation_item&) override {}
+    VST::quendel::automation_state get_automation_state(const VST::quendel::automation_item&) override { return {}; }
+    bool read_custom_controls(std::array<VST::quendel::custom_control_info, 128>&) override { return false; }
+    bool write_layer_value(VST::quendel::automation_item&, float) override { return false; }
+    VST::quendel::layer_reading read_layer_value(VST::quendel::automation_item&) override { return {}; }
+};
+
+// The list of page 1 alone in a frame of its size, and a chain of 16 open x filters.
+struct effect_column {
+    static constexpr CRect area{0, 0, 328, 343};
+
+    effect_column() {
+        platform::gui::CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES);
+        platform::gui::set_window_port_factory(nullptr);
+        platform::gui::COffscreenContext scratch(898, 765);
+        VST::quendel::prepare_skin_bitmaps(scratch, bitmaps);
+        for (int i = 0; i < 16; ++i)
+            chain.add_module(std::make_unique<dsp::sampler::filter_dsp_fx_module>(
+                "", 0, dsp::sampler::fx_open, i % 3, 200.0f + 900.0f * float(i), 5.0f * float(i), 6.0f * float(i)));
+        frame = new platform::gui::CFrame(
+            area, std::make_unique<platform::gui::headless_port>(area.width(), area.height()));
+        VST::quendel::fx_view_context c;
+        c.bitmaps.cache = &bitmaps;
+        c.bitmaps.numbers = VST::quendel::fx_view_bitmap_numbers;
+        c.header_bitmap = bitmaps.get(44);
+        c.bitmap_b = bitmaps.get(45);
+        c.bitmap_c = bitmaps.get(47);
+        c.colour_1 = {240, 180, 60, 255};
+        c.colour_2 = {216, 221, 227, 255};
+        c.automation = &automation;
+        VST::quendel::fx_scroll_bar_setup bar;
+        bar.rect = CRect(319, 0, 328, 342);
+        bar.listener = &scroll_listener;
+        bar.background = bitmaps.get(12);
+        bar.handle = bitmaps.get(2);
+        bar.background_offset = CPoint(563, 249);
+        bar.style = 2;
+        list = new VST::quendel::dsp_fx_module_edit_view(area, bitmaps.get(12), CPoint(244, 249), 0, c, bar);
+        scroll_listener.owner = list;
+        frame->addView(list);
+        list->setParentFrame(frame);
+        show();
+        for (int i = 0; i < 4; ++i) frame->idle();
+    }
+    ~effect_column() {
+        list->clear_modules();
+        frame->forget();
+    }
+    void show() { list->set_modules(&chain, VST::quendel::automation_item(), 1); }
+    void redraw() {
+        auto* port = static_cast<platform::gui::headless_port*>(frame->getPort());
+        port->image()->setOffset(CPoint());
+        port->image()->resetClipRect();
+        frame->drawRect(port->image(), frame->getViewSize());
+    }
+
+    dsp::sampler::dsp_fx_chain chain;
+    steady_automation automation;
+    VST::Controls::bitmap_cache bitmaps;
+    VST::quendel::dsp_fx_module_listener scroll_listener;
+    platform::gui::CFrame* frame = nullptr;
+    VST::quendel::dsp_fx_module_edit_view* list = nullptr;
+};
+
+effect_column& column() {
+    static effect_column c;
+    return c;
+}
+
+// The views rebuilt, then the pass that follows draws the whole list again.
+void BM_set_modules_16_x_filters_and_redraw(benchmark::State& state) {
+    effect_column& c = column();
+    for (auto _ : state) {
+        c.show();
+        c.frame->idle();
+    }
+}
+BENCHMARK(BM_set_modules_16_x_filters_and_redraw)->Unit(benchmark::kMicrosecond);
+
+// The reference of the idle pass: the whole list drawn into its picture.
+void BM_full_redraw_of_the_list(benchmark::State& state) {
+    effect_column& c = column();
+    for (auto _ : state) c.redraw();
+}
+BENCHMARK(BM_full_redraw_of_the_list)->Unit(benchmark::kMicrosecond);
+
+void BM_idle_pass_nothing_changed(benchmark::State& state) {
+    effect_column& c = column();
+    for (int i = 0; i < 4; ++i) c.frame->idle();
+    if (c.frame->isClosed() || c.list->get_views().total_height() != 1 + 16 * 97)
+        state.SkipWithError("the list does not show the chain");
+    const int64_t reads = c.automation.reads;
+    for (auto _ : state) c.frame->idle();
+    // The update pass reached every view: each slope menu read its parameter once a pass.
+    state.counters["menu_reads_per_pass"] =
+        double(c.automation.reads - reads) / double(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_idle_pass_nothing_changed)->Unit(benchmark::kMicrosecond);
+
+} // namespace

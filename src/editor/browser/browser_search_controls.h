@@ -1,0 +1,90 @@
+#pragma once
+// The controls above the browser lists that serve whichever browser is current: the search
+// field, the menu of search scopes and recent searches, and the filter display with its menu.
+// They keep no browser state of their own; the global browser information holds it. Until
+// the content browser fills in their menus, drawing and search, they behave as the menu and
+// control they are built on. GUI thread only.
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "controls/option_menu.h"
+#include "controls/option_menu_control.h"
+#include "controls/quendel_names.h"
+#include "controls/text_edit.h"
+#include "editor/browser/global_obl_browser_info.h"
+
+namespace quendel {
+
+using VST::Controls::CBitmap;
+using VST::Controls::CColor;
+using VST::Controls::CControl;
+using VST::Controls::CControlListener;
+using VST::Controls::CDrawContext;
+using VST::Controls::CPoint;
+using VST::Controls::CRect;
+
+// The date and audio filters: each item a (category, value) pair.
+class browser_display_filter : public platform::option_menu::menu_ex<std::pair<int, int>> {
+public:
+    browser_display_filter(void* owner, global_obl_browser_info* browser_info);
+
+    global_obl_browser_info* browser_info;
+};
+
+// Search scopes and recent searches: each item a (code, text) pair.
+class browser_recent_searchs : public platform::option_menu::menu_ex<std::pair<int, std::string>> {
+public:
+    browser_recent_searchs(void* owner, global_obl_browser_info* browser_info);
+
+    global_obl_browser_info* browser_info;
+};
+
+// The option-menu control that shows the active filters and pops up the filter menu.
+class filter_options_display : public VST::Controls::vst_option_menu {
+public:
+    // Every argument of vst_option_menu in its order (the control takes its own reference of
+    // the menu), then the browser information.
+    filter_options_display(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
+                           CBitmap* pressed_bitmap, const CPoint& back_offset, uint32_t style,
+                           const CColor& back_colour, const CColor& pressed_back_colour, const std::string& font_name,
+                           const CColor& text_colour, const CPoint& text_offset, int32_t font_size,
+                           int32_t text_align, platform::option_menu::menu* menu, const std::string& initial_text,
+                           bool drag_stepping, int32_t step_pixels, const CPoint& base_offset,
+                           const CPoint& pressed_offset, const CColor& pressed_text_colour,
+                           const CPoint& disabled_offset, const CPoint& popup_offset, const CRect& text_rect,
+                           global_obl_browser_info* browser_info);
+
+    global_obl_browser_info* browser_info;
+};
+
+// The search field. It is its own listener: every report of the field reaches the field first,
+// which hands it on to the editor's listener. Nothing else points at the field, so it can go
+// with the frame at any time.
+class browser_search_text : public VST::Controls::text_edit, public VST::Controls::CVSTControlListener {
+public:
+    // Every argument of text_edit in its order, the listener being the editor's, which the field
+    // reports to; then the browser information.
+    browser_search_text(const CRect& size, VST::Controls::CVSTControlListener* listener, int32_t tag,
+                        CBitmap* background, const CPoint& background_offset, double value_scale,
+                        double value_offset, CBitmap* bitmap0, const CPoint& bitmap0_offset,
+                        CBitmap* selection_bitmap, const CPoint& selection_offset, const CColor& text_color,
+                        const CColor& selected_text_color, const CColor& background_color,
+                        const CColor& selection_color, const CColor& extra_color, uint32_t style, bool enabled,
+                        const std::string& text, int32_t max_length, const std::string& font_name,
+                        int32_t font_size, const CPoint& text_offset, int32_t alignment, int32_t font_style,
+                        int32_t font_style2, CBitmap* alt_bitmap, const CPoint& alt_offset, int32_t message_id,
+                        void* owner, const std::string& hint_text, global_obl_browser_info* browser_info);
+
+    // The field's own reports, handed on as they came.
+    void valueChanged(CDrawContext* context, CControl* control) override;
+    int32_t controlModifierClicked(CDrawContext* context, CControl* control, int32_t button) override;
+    void controlBeginEdit(CDrawContext* context, CControl* control) override;
+    void controlEndEdit(CDrawContext* context, CControl* control) override;
+    int32_t message(int32_t id, void* data) override;
+
+    global_obl_browser_info* browser_info;
+    VST::Controls::CVSTControlListener* outer_listener;  // the editor's
+};
+
+} // namespace quendel

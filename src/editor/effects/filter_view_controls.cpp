@@ -1,0 +1,108 @@
+#include "editor/effects/filter_view_controls.h"
+
+#include <cmath>
+
+#include "controls/automation_controls.h"
+#include "controls/automation_option_menu.h"
+#include "controls/option_menu_control.h"
+#include "editor/effects/fx_edit_view_list.h"
+
+namespace VST::quendel {
+
+namespace {
+
+constexpr uint32_t filter_control_style = 0x100000;
+constexpr int32_t filter_font_size = 8;
+constexpr CColor opaque_black{0, 0, 0, 255};
+// The header sheet's looks of a display: dragged or highlighted, and typed into.
+constexpr CPoint display_look{1, 215};
+constexpr CPoint display_typing_look{102, 215};
+constexpr CPoint preset_look{330, 1};
+constexpr CPoint preset_pressed_look{330, 15};
+
+VST::Controls::menu_ref shared_menu_of(const module_fx_edit_view& view) {
+    return VST::Controls::menu_ref(view.get_automation_menu());
+}
+
+} // namespace
+
+filter_view_looks filter_looks_of(const fx_view_args& args) {
+    filter_view_looks looks;
+    looks.background = args.background;
+    looks.knob_strip = args.bitmap_b;
+    looks.assigned = args.colour_values[3];
+    looks.bypassed = args.colour_values[4];
+    looks.learn = args.colour_values[5];
+    return looks;
+}
+
+automation_item control_address(const module_fx_edit_view& view, int32_t parameter, std::optional<float> curve) {
+    automation_item a = view.get_address();
+    a.group_id = view.get_module()->get_id();
+    a.parameter = parameter;
+    a.minimum = 0.0f;
+    a.maximum = 1.0f;
+    if (curve) a.curve = *curve;
+    return a;
+}
+
+automation_param_display* make_value_display(const module_fx_edit_view& view, const filter_view_looks& looks,
+                                             const display_spec& spec) {
+    auto* listener = const_cast<module_fx_edit_view*>(&view);
+    CBitmap* header = view.get_header_bitmap();
+    // The view's own look behind the text, from the display's own corner.
+    const CPoint corner(spec.rect.left, spec.rect.top);
+    return new automation_param_display(
+        spec.rect, listener, spec.tag, view.get_engine(), shared_menu_of(view), CPoint(),
+        control_address(view, spec.parameter, spec.curve), looks.background, header, spec.scale, spec.offset,
+        spec.steps, 0.0, 10.0, header, filter_control_style, 2, 3, view.get_font_name(), view.get_colour_a(),
+        looks.assigned, looks.bypassed, looks.learn, opaque_black, opaque_black, CPoint(-3, 0), filter_font_size, 2,
+        spec.format, true, corner, display_look, display_look, view.get_colour_b(), header, display_typing_look,
+        nullptr, CPoint(), "", 32, opaque_black, 0, 0, 0, nullptr, view.get_menu_flag() != 0, false);
+}
+
+automation_knob* make_knob(const module_fx_edit_view& view, const filter_view_looks& looks, const knob_spec& spec) {
+    auto* listener = const_cast<module_fx_edit_view*>(&view);
+    const CRect rect(spec.corner.x, spec.corner.y, spec.corner.x + 40, spec.corner.y + 40);
+    return new automation_knob(rect, listener, spec.tag, view.get_engine(), shared_menu_of(view), CPoint(),
+                               control_address(view, spec.parameter, spec.curve), 53, 40, float(spec.steps), 0.0f,
+                               looks.knob_strip, looks.knob_strip, -150, 150, CPoint(), false, filter_control_style,
+                               view.get_menu_flag() != 0, false);
+}
+
+automation_vst_option_menu* make_menu_control(const module_fx_edit_view& view, const filter_view_looks& looks,
+                                              const CRect& rect, int32_t tag, platform::option_menu::menu* menu,
+                                              const automation_item& address, CPoint normal_look,
+                                              CPoint pressed_look) {
+    auto* listener = const_cast<module_fx_edit_view*>(&view);
+    CBitmap* header = view.get_header_bitmap();
+    auto* control = new automation_vst_option_menu(
+        rect, listener, tag, header, header, normal_look, filter_control_style, opaque_black, opaque_black,
+        view.get_font_name(), view.get_colour_a(), CPoint(-3, 0), filter_font_size, 2, menu, "", false, 1,
+        normal_look, pressed_look, view.get_colour_b(), pressed_look, CPoint(), view.get_engine(),
+        view.get_automation_menu(), address, looks.assigned, looks.bypassed, looks.learn, view.get_menu_flag() != 0,
+        false, true);
+    return control;
+}
+
+VST::Controls::dynamic_option_menu_ex* make_preset_control(const module_fx_edit_view& view,
+                                                          platform::option_menu::menu* menu) {
+    auto* listener = const_cast<module_fx_edit_view*>(&view);
+    CBitmap* header = view.get_header_bitmap();
+    return new VST::Controls::dynamic_option_menu_ex(
+        CRect(246, 2, 297, 16), listener, module_fx_edit_view::tag_preset, menu, header, header, preset_look,
+        filter_control_style, opaque_black, opaque_black, view.get_font_name(), opaque_black, CPoint(),
+        filter_font_size, 2, preset_pressed_look, preset_pressed_look, opaque_black, preset_pressed_look, CPoint());
+}
+
+double frequency_position(double hz, double fmin, double fmax) {
+    const double p = (hz - fmin) * (1.0 / (fmax - fmin));
+    if (!(p > 0.0)) return 0.0;
+    return p > 1.0 ? 1.0 : p;
+}
+
+double knob_of_position(double position, int32_t n) { return std::pow(position, 1.0 / double(n)); }
+
+double position_of_knob(double knob, int32_t n) { return std::pow(knob, double(n)); }
+
+} // namespace VST::quendel

@@ -1,0 +1,187 @@
+#include "editor/effects/fx_edit_view_list.h"
+
+#include <vector>
+
+#include "editor/effects/filter_module_edit_view.h"
+
+namespace VST::quendel {
+
+void fx_view_release::operator()(module_fx_edit_view* view) const noexcept {
+    if (view) view->forget();
+}
+
+// Slot s holds the background of the views whose row names s.
+const std::array<uint32_t, fx_view_bitmaps::slot_count> fx_view_bitmap_numbers{
+    48,  49,  51,  52,  58,  59,  60,  61,  62,  0,    // 0 to 9
+    63,  64,  65,  66,  67,  53,  72,  71,  68,  69,   // 10 to 19
+    77,  78,  74,  54,  50,  55,  73,  70,  75,  57,   // 20 to 29
+    123, 76,  80,  81,  82,  0,   83,  87,  88,  89,   // 30 to 39
+    90,  91,  99,  100, 101, 102, 103, 104, 105, 106,  // 40 to 49
+    109, 110, 113, 114, 115, 116, 117, 118, 0,   0,    // 50 to 59
+    29,  124, 125, 126, 127, 128, 129, 130, 131, 132,  // 60 to 69
+    0,   0,   67,  0,                                  // 70 to 73
+};
+
+namespace {
+
+constexpr fx_view_type_table make_type_table() {
+    fx_view_type_table table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i].type = int32_t(i + 1);
+    // Each view's row comes with its view.
+    table[0] = {1, &filter_module_edit_view::create, 0, -1, fx_view_type_row::no_bitmap_c};
+    return table;
+}
+
+} // namespace
+
+const fx_view_type_table fx_view_types = make_type_table();
+
+fx_view_setup fx_view_args::base(int32_t open_height) const {
+    fx_view_setup s;
+    s.module = module;
+    s.chain_node = chain_node;
+    s.size = view_rect;
+    s.listener = listener;
+    s.engine = engine;
+    s.background = background;
+    s.header = header;
+    s.font_name = font_name;
+    s.colour_a = colour_2;
+    s.colour_b = colour_1;
+    s.automation_menu = automation_menu;
+    s.open_height = open_height;
+    s.address = address;
+    s.menu_flag = menu_flag;
+    s.chain = chain;
+    return s;
+}
+
+fx_edit_view_list::fx_edit_view_list(const fx_view_context& context) : context_(context) {}
+
+fx_edit_view_list::~fx_edit_view_list() {
+    modules_ = nullptr;
+    clear();
+}
+
+CBitmap* fx_edit_view_list::slot_bitmap(int32_t slot) const {
+    if (slot < 0 || std::size_t(slot) >= fx_view_bitmaps::slot_count || !context_.bitmaps.cache) return nullptr;
+    const uint32_t number = context_.bitmaps.numbers[std::size_t(slot)];
+    return number == 0 ? nullptr : context_.bitmaps.cache->get(number);
+}
+
+fx_view_args fx_edit_view_list::args_for(const fx_view_type_row& row, dsp::sampler::dsp_fx_chain::module_node* node,
+                                         const automation_item& address, uint8_t flag) const {
+    fx_view_args a;
+    a.module = node->get();
+    a.chain_node = node;
+    a.chain = modules_;
+    a.view_rect = context_.view_rect;
+    a.listener = context_.listener;
+    a.background = slot_bitmap(row.slot);
+    if (row.extras & fx_view_type_row::second_bitmap) a.second_background = slot_bitmap(row.second_slot);
+    a.header = context_.header_bitmap;
+    a.bitmap_b = context_.bitmap_b;
+    if (!(row.extras & fx_view_type_row::no_bitmap_c)) a.bitmap_c = context_.bitmap_c;
+    a.font_name = context_.font_name;
+    a.colour_2 = context_.colour_2;
+    a.colour_1 = context_.colour_1;
+    if (row.extras & fx_view_type_row::colour_3) a.colour_3 = context_.colour_3;
+    a.colour_4 = context_.colour_4;
+    if (row.extras & fx_view_type_row::colour_5) a.colour_5 = context_.colour_5;
+    a.automation_menu = context_.automation_menu;
+    a.preset_context = context_.preset_context;
+    a.engine = context_.automation;
+    a.sampler = context_.engine;
+    if (!(row.extras & fx_view_type_row::no_address)) {
+        a.address = address;
+        for (std::size_t i = 3; i < 6; ++i) a.colour_values[i] = context_.colour_values[i];
+    }
+    a.menu_flag = flag;
+    return a;
+}
+
+void fx_edit_view_list::build(dsp::sampler::dsp_fx_chain* chain, const automation_item& address, uint8_t flag) {
+    if (!views_.empty()) {
+        modules_ = nullptr;
+        clear();
+    }
+    modules_ = chain;
+    built_count_ = 0;
+    if (!chain) return;
+    std::vector<dsp::sampler::dsp_fx_chain::module_node*> nodes;
+    built_count_ = chain->collect_nodes(nodes);
+    for (dsp::sampler::dsp_fx_chain::module_node* node : nodes) {
+        const int32_t type = node->get()->get_type_id();
+        if (type < 1 || std::size_t(type) > table_->size()) continue;
+        const fx_view_type_row& row = (*table_)[std::size_t(type - 1)];
+        if (!row.create) continue;
+        // Held until a node owns it, so that nothing half-built stays behind an error.
+        fx_view_holder view(row.create(args_for(row, node, address, flag)));
+        view->setParentFrame(frame_);
+        view->setParentView(parent_view_);
+        views_.push_back(std::move(view));
+    }
+}
+
+void fx_edit_view_list::clear() {
+    while (!views_.empty()) views_.erase(views_.begin());
+}
+
+void fx_edit_view_list::set_parent_frame(platform::gui::CFrame* frame) {
+    frame_ = frame;
+    for (module_fx_edit_view& v : views_) v.setParentFrame(frame);
+}
+
+void fx_edit_view_list::set_parent_view(CView* view) {
+    parent_view_ = view;
+    for (module_fx_edit_view& v : views_) v.setParentView(view);
+}
+
+void fx_edit_view_list::update_all(CDrawContext* context) {
+    for (module_fx_edit_view& v : views_) v.update(context);
+}
+
+void fx_edit_view_list::refresh_all() {
+    for (module_fx_edit_view& v : views_) v.update_controls();
+}
+
+int32_t fx_edit_view_list::total_height() const {
+    int32_t total = 1;
+    for (const module_fx_edit_view& v : views_) total += v.get_height();
+    return total;
+}
+
+int32_t fx_edit_view_list::current_height() const {
+    int64_t total = 1;
+    for (const module_fx_edit_view& v : views_) total += v.getHeight();
+    return int32_t(total);
+}
+
+fx_view_nodes::iterator fx_edit_view_list::find_view_at(const CPoint& where) {
+    for (auto it = views_.begin(); it != views_.end(); ++it)
+        if (it->hitTest(where, -1)) return it;
+    return views_.end();
+}
+
+void fx_edit_view_list::stack_views(CCoord y) {
+    for (module_fx_edit_view& v : views_) {
+        const CRect& r = v.getViewSize();
+        const CRect stacked(r.left, y, r.right, y + v.get_height());
+        // A view in its place asks for no redraw of its own.
+        if (!(stacked == r)) v.setViewSize(stacked, true);
+        y = stacked.bottom;
+    }
+}
+
+int32_t fx_edit_view_list::count_selected() const {
+    int32_t n = 0;
+    for (const module_fx_edit_view& v : views_)
+        if (v.is_selected()) ++n;
+    return n;
+}
+
+void fx_edit_view_list::deselect_all() {
+    if (modules_) modules_->deselect_all();
+}
+
+} // namespace VST::quendel

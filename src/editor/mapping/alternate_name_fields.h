@@ -1,0 +1,68 @@
+#pragma once
+// The name fields at the top of the alternate page and of the legato page: each shows the name
+// of the layer's selected alternate (or legato entry) and renames it when the page's menus ask.
+// Until the layer editing operations take their mouse, keys, focus and drawing over, they
+// behave as the text field they are built on. GUI thread only.
+#include <cstdint>
+#include <string>
+
+#include "controls/quendel_names.h"
+#include "controls/text_edit.h"
+
+class sampler_engine;
+
+namespace dsp::sampler {
+class layer_audio;
+}
+
+namespace VST::quendel {
+
+class alternate_text_edit : public Controls::text_edit {
+public:
+    // Every argument of text_edit in its order, then the object the construction hands the
+    // field and the engine through whose project alternates are renamed.
+    alternate_text_edit(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
+                        const CPoint& background_offset, double value_scale, double value_offset, CBitmap* bitmap0,
+                        const CPoint& bitmap0_offset, CBitmap* selection_bitmap, const CPoint& selection_offset,
+                        const Controls::CColor& text_color, const Controls::CColor& selected_text_color,
+                        const Controls::CColor& background_color, const Controls::CColor& selection_color,
+                        const Controls::CColor& extra_color, uint32_t style, bool enabled, const std::string& text,
+                        int32_t max_length, const std::string& font_name, int32_t font_size,
+                        const CPoint& text_offset, int32_t alignment, int32_t font_style, int32_t font_style2,
+                        CBitmap* alt_bitmap, const CPoint& alt_offset, int32_t message_id, void* owner,
+                        const std::string& hint_text, void* name_owner, sampler_engine* engine);
+
+    // 0 shows the selected alternate's name; 1 names a new alternate, 2 renames one. Named
+    // apart from the base's `editing`, the caret's state.
+    int32_t mode = 0;
+    int32_t alternate_id = 0;
+    void* name_owner;            // as given
+    int32_t blink_phase = 0;     // 0..3 while editing
+    dsp::sampler::layer_audio* layer = nullptr;  // set by the editor's update
+    sampler_engine* engine;
+};
+
+class legato_text_edit : public Controls::text_edit {
+public:
+    // Every argument of text_edit in its order, then the engine through whose project legato
+    // entries are renamed.
+    legato_text_edit(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
+                     const CPoint& background_offset, double value_scale, double value_offset, CBitmap* bitmap0,
+                     const CPoint& bitmap0_offset, CBitmap* selection_bitmap, const CPoint& selection_offset,
+                     const Controls::CColor& text_color, const Controls::CColor& selected_text_color,
+                     const Controls::CColor& background_color, const Controls::CColor& selection_color,
+                     const Controls::CColor& extra_color, uint32_t style, bool enabled, const std::string& text,
+                     int32_t max_length, const std::string& font_name, int32_t font_size, const CPoint& text_offset,
+                     int32_t alignment, int32_t font_style, int32_t font_style2, CBitmap* alt_bitmap,
+                     const CPoint& alt_offset, int32_t message_id, void* owner, const std::string& hint_text,
+                     sampler_engine* engine);
+
+    // 0 shows the current legato entry's name, 1 renames the entry legato_id.
+    int32_t mode = 0;
+    int32_t legato_id = 0;
+    int32_t count = 0;
+    dsp::sampler::layer_audio* layer = nullptr;  // set by the editor's update
+    sampler_engine* engine;
+};
+
+} // namespace VST::quendel
