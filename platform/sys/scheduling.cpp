@@ -3,11 +3,22 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <atomic>
+
 namespace platform {
+
+namespace {
+
+std::atomic<unsigned> processor_count_override{0};
+
+} // namespace
 
 void yield_thread() noexcept { sched_yield(); }
 
+void set_processor_count_override(unsigned count) noexcept { processor_count_override.store(count); }
+
 unsigned get_processor_count() noexcept {
+    if (const unsigned set = processor_count_override.load()) return set;
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
     return count > 0 ? static_cast<unsigned>(count) : 1u;
 }

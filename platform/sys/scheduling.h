@@ -7,8 +7,10 @@ namespace platform {
 // Gives up the rest of the time slice.
 void yield_thread() noexcept;
 
-// The number of processors online, at least 1.
+// The number of processors online, at least 1; the count set below while one is set.
 unsigned get_processor_count() noexcept;
+// Tests stand in a machine of that many processors; 0 goes back to the system's count.
+void set_processor_count_override(unsigned count) noexcept;
 
 } // namespace platform
 

@@ -42,10 +42,12 @@ void mapping_section_name_edit::valueChanged(CDrawContext*, CControl* control) {
 mapping_sections_display::mapping_sections_display(const CRect& size, CControlListener* listener,
                                                    const std::string& font, platform::option_menu::menu* shared_menu,
                                                    std::unique_ptr<mapping_list_part> owned_content,
-                                                   sampler_engine* engine, const name_edit_look& look)
+                                                   sampler_engine* engine, const name_edit_look& look,
+                                                   platform::option_menu::menu* shared_automation_menu)
     : CVSTControl(size, listener, 0),
       font_name(font),
       name_edit(CRect(size.left, size.top, size.right, size.top + look.font_size + 4), look, engine),
+      automation_menu(shared_automation_menu),
       menu(shared_menu),
       content(std::move(owned_content)) {
     name_edit.setVisible(false);
@@ -57,6 +59,7 @@ mapping_sections_display::~mapping_sections_display() {
     if (frame_ && frame_->getFocusView() == &name_edit) frame_->setFocusView(nullptr);
     content.reset();
     menu.reset();
+    automation_menu.reset();
 }
 
 void mapping_sections_display::setParentFrame(platform::gui::CFrame* frame) {

@@ -173,6 +173,12 @@ node* find_item_by_int(node* first, node* end, int v) {
     return nullptr;
 }
 
+void erase_item_node(menu& m, node* n) {
+    if (!n) return;
+    m.clear_children(n->children().first(), nullptr);
+    m.list_of(n).remove(n);
+}
+
 node* find_item_by_int(menu& m, int v) { return find_item_by_int(m.items().first(), nullptr, v); }
 
 void option_menu_ex<int>::prepare(native_view*, const platform::gui::CPoint&) {

@@ -52,7 +52,23 @@ public:
     menu_item_ex(const std::string& label_text, int32_t item_flags, T value)
         : menu_item(label_text, item_flags), data(std::move(value)) {}
 
+    // Every value type has its pool of 1024 items per block; other sizes (a derived item) go
+    // to the heap.
+    static void* operator new(std::size_t n) { return n == sizeof(menu_item_ex) ? pool().allocate() : ::operator new(n); }
+    static void operator delete(void* p, std::size_t n) noexcept {
+        if (n == sizeof(menu_item_ex))
+            pool().free(p);
+        else
+            ::operator delete(p);
+    }
+
     T data;
+
+private:
+    static memory::quick_allocator_impl& pool() {
+        static memory::quick_allocator_impl& items = memory::get_quick_allocator(sizeof(menu_item_ex), 1024, 1);
+        return items;
+    }
 };
 
 // Int items are made and destroyed by the hundred on every pop-up of some menus: they come
@@ -192,6 +208,27 @@ public:
 // titles included); null when none.
 node* find_item_by_int(node* first, node* end, int v);
 node* find_item_by_int(menu& m, int v);
+
+// ---- searches by value ---------------------------------------------------------------------
+// The first item of the range or below it whose value passes the test: depth first, an item
+// before its children, so the first match in tree order wins. Items of other value types are
+// passed over. Null when none.
+template <class T, class Test>
+node* find_item_if(node* first, node* end, Test&& test) {
+    for (node* n = first; n && n != end; n = dynamic_cast<node*>(n->next)) {
+        auto* item = dynamic_cast<menu_item_ex<T>*>(n->get());
+        if (item && test(item->data)) return n;
+        if (node* inner = find_item_if<T>(n->children().first(), nullptr, test)) return inner;
+    }
+    return nullptr;
+}
+template <class T, class Test>
+node* find_item_if(menu& m, Test&& test) {
+    return find_item_if<T>(m.items().first(), nullptr, std::forward<Test>(test));
+}
+
+// Removes the node from its menu's tree: its subtree first, then the node itself.
+void erase_item_node(menu& m, node* n);
 
 template <class T>
 class option_menu_ex;

@@ -88,6 +88,15 @@ void slider_info::set_start(int64_t new_start) {
     count_change();
 }
 
+void slider_info::set_page_size(int64_t new_page) {
+    new_page = std::max<int64_t>(new_page, 1);
+    if (new_page == positions_per_page) return;
+    positions_per_page = new_page;
+    recompute();
+    position = clamp(position);
+    count_change();
+}
+
 int32_t slider_info::get_handle_length(int64_t track, int32_t minimum) const {
     const int64_t natural = span > 0 ? scaled_quotient(track, positions_per_page, span) : track;
     const int64_t length = std::max<int64_t>(minimum, natural);

@@ -26,6 +26,8 @@ struct slider_info {
     void set_end(int64_t new_end);
     // A new first position, at most end_position - positions_per_page.
     void set_start(int64_t new_start);
+    // A new page size, at least 1; the end stays where it is and the position is clamped.
+    void set_page_size(int64_t new_page);
 
     int64_t clamp(int64_t value) const;
 

@@ -72,7 +72,7 @@ layer_audio::layer_audio(std::string name, int32_t id_counter, const multi_host_
     learns_.reserve(128);
     host_queue_in_.reserve(128);
     host_queue_out_.reserve(128);
-    played_notes_.reserve(128);
+    played_notes_.items.reserve(128);
 
     set_sample_rate(44100.0f);
     rebuild_structure();
@@ -394,6 +394,16 @@ void layer_audio::copy_layer_values(const layer_audio& from) {
     *high_band_ = *from.high_band_;
     convolution_level_.set(from.convolution_level_.get());
     tuning_ = from.tuning_;
+}
+
+std::string layer_audio::get_ui_state() const {
+    std::lock_guard<std::mutex> hold(ui_state_mutex_);
+    return ui_state_;
+}
+
+void layer_audio::set_ui_state(std::string text) {
+    std::lock_guard<std::mutex> hold(ui_state_mutex_);
+    ui_state_.swap(text);
 }
 
 void layer_audio::copy_quick_edit(const layer_audio& from) {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "engine/automation_item.h"
 #include "engine/engine_locks.h"
 #include "engine/layer_playback.h"
+#include "engine/locked_pointer_list.h"
 #include "engine/preview_voice_list.h"
 #include "fx/core/audio_channel_info.h"
 #include "fx/core/parameter_values.h"
@@ -154,6 +156,7 @@ public:
     static constexpr uint32_t flag_legato_bypassed = 0x800;
     static constexpr uint32_t flag_auto_ram_cleaner = 0x10000;
     static constexpr uint32_t flag_show_unsectioned = 0x20000;
+    static constexpr uint32_t flag_show_midi_file_zones = 0x20000000;
     static constexpr uint32_t flag_ignore_program_changes = 0x100000;
     static constexpr uint32_t flag_hide_marked_key = 0x40000000;
     static constexpr uint32_t initial_flags = 0x200200C4;
@@ -567,6 +570,10 @@ public:
     void root_key_up();
     void root_key_down();
     void root_key_center();
+    // Every selected zone, in list order, under the shared zone lock.
+    void apply_to_selected_zones(void (*operation)(zone&));
+    // Lowest and highest velocity mirrored (127 - high, 127 - low).
+    void invert_selected_zones_velocity();
     // Flips the selection of every visible zone overlapping the keys and velocities (inclusive).
     void toggle_zone_selection_in_area(int32_t key_low, int32_t key_high, int32_t velocity_low, int32_t velocity_high);
     int32_t count_visible_zones() const;
@@ -622,6 +629,8 @@ public:
     int32_t get_marked_key() const;
     bool is_zone_visible(const zone& z) const noexcept;
     zone_vector get_zones() const;
+    // The same into a vector of the caller's, whose earlier references go.
+    void copy_zones_to(zone_vector& out) const;
     std::size_t get_zone_count() const;
     // The remember list: pinned start pages of every zone's sample.
     void rebuild_remember_list();
@@ -727,6 +736,10 @@ public:
     int32_t count_sections_in_alternate(int32_t alternate_id) const;
     int32_t count_selected_sections_in_alternate(int32_t alternate_id) const;
     int32_t count_free_sections() const;
+    // The rows selected in the mapping list: the sections shown (flag 0x2000), and one each for
+    // the rows of the files in no section (layer flag 0x20000) and of the MIDI files (0x20000000).
+    // Above the section count by up to 2.
+    int32_t count_selected_mapping_rows() const noexcept;
     // Sections no zone refers to (MIDI-file zones count as well).
     int32_t count_empty_sections() const;
     // Removes every ordinary list-selected section; its zones stay, pointing at no section.
@@ -756,6 +769,8 @@ public:
     void set_filter_module(const filter2_dsp_fx_module& module);
     void set_pleatra_module(const pleatra_pro_dsp_fx_module& module);
     void set_vst_fx(const vst_dsp_fx_module& module);
+    // 1: the layer plays through the pitch-and-time kit, so its samples load whole.
+    int32_t get_data_mode() const noexcept { return data_mode_; }
     int32_t get_edit_page() const noexcept { return edit_page_; }
     void set_edit_page(int32_t page) noexcept { edit_page_ = page; }
     // Names for new sections, alternates, legato entries and modules: the prefix, a space and
@@ -916,6 +931,11 @@ public:
     // layer once converted carries saro_panel_name, which marks it as converted.
     static constexpr const char* saro_panel_name = "SARO V1.0 VIEW A";
     const std::string& get_custom_panel_name() const noexcept { return custom_panel_name_; }
+    // The custom panel script's saved ui_state ("ui_state = {...}"; empty for none), kept with
+    // the layer across layer switches and in its files. The editor writes it while a host's
+    // thread may save the project: each side takes a copy under the text's own lock.
+    std::string get_ui_state() const;
+    void set_ui_state(std::string text);
     void set_custom_panel_name(const std::string& name) { custom_panel_name_ = name; }
     // The fixed objects of the layer section of an imported slice layer (velocity, pitch-bend
     // and filter-envelope assignments, the filter envelope, filter gain, delay and reverb),
@@ -1033,6 +1053,8 @@ public:
     float get_meter_left() const noexcept { return meter_levels_[0]; }
     float get_meter_right() const noexcept { return meter_levels_[1]; }
     int32_t get_previous_note() const noexcept { return previous_note_; }
+    // The notes played, for the editor's keyboards; read with copy_pointer_list_locked.
+    const locked_pointer_list<uint8_t>& get_played_notes() const noexcept { return played_notes_; }
 
 private:
     void construct();
@@ -1099,6 +1121,8 @@ private:
     std::string name_;
     std::string file_url_;
     std::string custom_panel_name_;
+    mutable std::mutex ui_state_mutex_;
+    std::string ui_state_;
     zone_vector zones_;
     keygroups sections_;
     deferred_release_queue* release_queue_ = nullptr;
@@ -1234,8 +1258,7 @@ private:
     std::array<std::atomic<uint32_t>, 4> held_key_mask_{};
     std::atomic<int32_t> held_key_counter_{0};
     void publish_held_keys() noexcept;
-    platform::sys::spin_lock notes_lock_;
-    std::vector<uint8_t> played_notes_;
+    locked_pointer_list<uint8_t> played_notes_;
     int32_t previous_note_ = -1;
     uint8_t interval_upward_ = 1;
 

@@ -175,8 +175,8 @@ void layer_audio::reset_prefix() {
     held_notes_.clear();
     sounding_notes_ = 0;
     {
-        platform::sys::scoped_lock<platform::sys::spin_lock> hold(notes_lock_);
-        played_notes_.clear();
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(played_notes_.lock);
+        played_notes_.items.clear();
         previous_note_ = -1;
         interval_upward_ = 1;
     }

@@ -90,6 +90,15 @@ int32_t layer_audio::count_selected_sections_in_alternate(int32_t alternate_id) 
                                  [&](const keygroup& s) { return is_list_selected(s) && a->contains_section(s.get_id()); }));
 }
 
+int32_t layer_audio::count_selected_mapping_rows() const noexcept {
+    int32_t rows = 0;
+    for (const keygroup& s : sections_) rows += s.has_flag(keygroup::flag_shown) ? 1 : 0;
+    const uint32_t flags = get_flags();
+    if ((flags & flag_show_unsectioned) != 0) ++rows;
+    if ((flags & flag_show_midi_file_zones) != 0) ++rows;
+    return rows;
+}
+
 int32_t layer_audio::count_free_sections() const {
     return int32_t(std::count_if(sections_.begin(), sections_.end(), [&](const keygroup& s) { return is_free_section(s); }));
 }

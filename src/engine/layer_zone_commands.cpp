@@ -47,6 +47,14 @@ void layer_audio::root_key_center() {
     for_selected_zones([](zone& z) { z.set_root_key(z.get_key_low() + (z.get_key_high() - z.get_key_low()) / 2); });
 }
 
+void layer_audio::apply_to_selected_zones(void (*operation)(zone&)) {
+    if (operation) for_selected_zones(operation);
+}
+
+void layer_audio::invert_selected_zones_velocity() {
+    apply_to_selected_zones([](zone& z) { z.invert_velocity_range(); });
+}
+
 void layer_audio::toggle_zone_selection_in_area(int32_t key_low, int32_t key_high, int32_t velocity_low,
                                                 int32_t velocity_high) {
     shared_hold zones(zone_lock_);

@@ -239,6 +239,11 @@ zone_vector layer_audio::get_zones() const {
     return zones_;
 }
 
+void layer_audio::copy_zones_to(zone_vector& out) const {
+    zone_vector copy = get_zones();
+    out.swap(copy); // the old references go after the lock
+}
+
 std::size_t layer_audio::get_zone_count() const {
     shared_hold zones(zone_lock_);
     return zones_.size();

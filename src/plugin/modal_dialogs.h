@@ -7,25 +7,7 @@
 #include <cstdint>
 #include <string>
 
-// How imported audio files are laid out; all zero at first. The import fills it from a mode
-// word or from the audio import dialog.
-struct import_mode {
-    int32_t file_count = 0;
-    bool chosen = false;
-    void* reserved = nullptr;
-    // 0 none or cancelled, 1 X-Y-Z, 2 multi key, 3 chromatic, 4 one key, 5 quick import.
-    int32_t mode = 0;
-    bool xyz_first_velocity_loudest = false;
-    bool xyz_one_section_per_velocity = false;
-    bool multi_key_create_section = false;
-    int32_t chromatic_key = 0;
-    bool chromatic_section_per_zone = false;
-    // 1 white keys only, 2 black keys only, anything else all keys.
-    int32_t chromatic_key_filter = 0;
-    int32_t one_key_key = 0;
-    bool one_key_first_velocity_loudest = false;
-    bool one_key_create_sections = false;
-};
+#include "engine/import/import_mode.h"
 
 // Saving a layer as MIDI program.
 struct save_program_info {

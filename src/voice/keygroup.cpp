@@ -67,7 +67,7 @@ keygroup::keygroup(const keygroup& o)
       voices_per_key_fade(o.voices_per_key_fade), start_delay(o.start_delay),
       random_start_delay(o.random_start_delay), transpose(o.transpose), output_delay(o.output_delay),
       output_channel(o.output_channel), keyswitch_key(o.keyswitch_key), keyswitch_mode(o.keyswitch_mode),
-      file_path(o.file_path), filter_block_word(o.filter_block_word), name_(o.name_), id_(o.id_),
+      file_path(o.file_path), file_url(o.file_url), filter_block_word(o.filter_block_word), name_(o.name_), id_(o.id_),
       owner_alternate_(o.owner_alternate_), envelope_(o.envelope_), flags_(o.flags_), volume_(o.volume_),
       pan_(o.pan_), filter_type_(o.filter_type_), cutoff_(o.cutoff_), resonance_(o.resonance_),
       cutoff_source_(new modifier::external_mod_source(filter_source_ramp, true, o.cutoff_source_->get_value())),

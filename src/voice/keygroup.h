@@ -234,6 +234,9 @@ public:
     int32_t keyswitch_mode = 0;
     std::string second_text;
     std::string file_path;
+    // The section file it was last replaced from (a virtual URL); the editor's replace menus
+    // and step buttons show and step from it.
+    std::string file_url;
     // Written by the block render: cutoff and resonance at the block's start and end, and a word.
     float filter_block_values[4] = {};
     int32_t filter_block_word = 0;

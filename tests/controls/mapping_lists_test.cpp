@@ -83,6 +83,22 @@ TEST(MappingLists, AListHeldByNoOtherTakesTheMenuWithIt) {
     EXPECT_EQ(g_gone, (std::vector<std::string>{"menu"}));
 }
 
+TEST(MappingLists, AListHoldsTheSharedAutomationMenuOnceAndLetsItGo) {
+    g_gone.clear();
+    auto* automation = new counted_menu;
+    automation->add_reference();  // the editor's own
+    auto* list = new mapping_sections_display(CRect(0, 0, 290, 200), nullptr, "f", nullptr, nullptr, nullptr,
+                                              test_look(), automation);
+    EXPECT_EQ(list->automation_menu.get(), automation);
+    EXPECT_EQ(automation->get_reference_count(), 2);
+    auto* frame = new mapping_sections_display_edit(CRect(0, 0, 300, 200), nullptr, CPoint(), 0, test_bar(), list);
+    frame->forget();
+    EXPECT_EQ(automation->get_reference_count(), 1);
+    EXPECT_TRUE(g_gone.empty());
+    if (automation->remove_reference() == 0) delete automation;
+    EXPECT_EQ(g_gone, (std::vector<std::string>{"menu"}));
+}
+
 sampler_engine_settings one_output() {
     sampler_engine_settings settings;
     settings.stereo_outputs = 1;

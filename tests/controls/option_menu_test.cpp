@@ -286,6 +286,49 @@ TEST(OptionMenu, AnItemActionMayDropTheLastOutsideReference) {
     EXPECT_EQ(g_items_destroyed, 3);
 }
 
+// Labels of a level and below, "(" and ")" around children.
+std::string labels(const node_list& list) {
+    std::string out;
+    for (node* n = list.first(); n; n = list.next_of(n)) {
+        out += n->get()->label;
+        if (!n->children().empty()) out += "(" + labels(n->children()) + ")";
+        out += " ";
+    }
+    return out;
+}
+
+TEST(OptionMenu, FindItemIfSearchesPreOrderAndPassesOverOtherValueTypes) {
+    menu_ex<std::string> m;
+    node* a = m.add_submenu(nullptr, "a", "x");
+    node* b = m.add_item(a, "b", "x");
+    m.append(nullptr, std::make_unique<menu_item_ex<int>>("int", 0, 7));
+    node* c = m.add_item(nullptr, "c", "y");
+    const auto equals = [](const char* key) { return [key](const std::string& v) { return v == key; }; };
+    EXPECT_EQ(find_item_if<std::string>(m, equals("x")), a);
+    EXPECT_EQ(find_item_if<std::string>(a->children().first(), nullptr, equals("x")), b);
+    EXPECT_EQ(find_item_if<std::string>(m, equals("y")), c);
+    EXPECT_EQ(find_item_if<std::string>(m, equals("z")), nullptr);
+    EXPECT_EQ(find_item_if<int>(m, [](int v) { return v == 7; }), m.items().next_of(a));
+}
+
+TEST(OptionMenu, ErasingANodeTakesItsSubtreeAndKeepsItsSiblingsInOrder) {
+    g_items_destroyed = 0;
+    logging_menu m;
+    m.add(nullptr, "one", 1);
+    node* sub = m.add(nullptr, "sub", 2, submenu);
+    m.add(m.add(sub, "inner", 3, submenu), "deep", 4);
+    m.add(sub, "leaf", 5);
+    node* three = m.add(nullptr, "three", 6);
+    m.add(nullptr, "four", 7);
+    erase_item_node(m, sub);
+    EXPECT_EQ(g_items_destroyed, 4);
+    EXPECT_EQ(labels(m.items()), "one three four ");
+    erase_item_node(m, three);
+    EXPECT_EQ(labels(m.items()), "one four ");
+    erase_item_node(m, nullptr);
+    EXPECT_EQ(g_items_destroyed, 5);
+}
+
 } // namespace
 
 namespace {

@@ -140,6 +140,31 @@ TEST(slider_info, NewStartKeepsAtLeastOnePage) {
     }
 }
 
+TEST(slider_info, NewPageSizeKeepsTheEndAndClampsThePosition) {
+    struct step {
+        int64_t new_page, page, limit, count, position;
+        int32_t change_count;
+    };
+    // From 0..100, page 10, position 85.
+    const step steps[] = {
+        {10, 10, 91, 91, 85, 1},   // the same page: nothing
+        {20, 20, 81, 81, 80, 2},   // a larger page pulls the position back
+        {0, 1, 100, 100, 80, 3},   // at least one position per page
+        {-4, 1, 100, 100, 80, 3},
+        {500, 500, -399, -399, 0, 4}, // a page beyond the range pins the first position
+    };
+    slider_info info(0, 100, 10, 85);
+    for (const step& s : steps) {
+        info.set_page_size(s.new_page);
+        EXPECT_EQ(info.positions_per_page, s.page) << s.new_page;
+        EXPECT_EQ(info.end_position, 100) << s.new_page;
+        EXPECT_EQ(info.position_limit, s.limit) << s.new_page;
+        EXPECT_EQ(info.position_count, s.count) << s.new_page;
+        EXPECT_EQ(info.position, s.position) << s.new_page;
+        EXPECT_EQ(info.change_count, s.change_count) << s.new_page;
+    }
+}
+
 TEST(slider_info, HandleGeometryAcrossTracksPiecesAndRanges) {
     struct row {
         const char* name;

@@ -165,3 +165,31 @@ TEST(LayerZoneCommands, LoopEndGrowsUpToTheSampleLength) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(LayerZoneCommands, VelocityInversionMirrorsTheSelectedZonesOnly) {
+    command_layer c;
+    c.at(0).set_velocity_low(10);
+    c.at(0).set_velocity_high(100);
+    c.at(1).set_velocity_low(0);
+    c.at(1).set_velocity_high(127);
+    c.at(2).set_velocity_low(20);
+    c.at(2).set_velocity_high(30);
+    c.select({true, false, true, false});
+    c.layer.invert_selected_zones_velocity();
+    EXPECT_EQ(c.at(0).get_velocity_low(), 27);
+    EXPECT_EQ(c.at(0).get_velocity_high(), 117);
+    EXPECT_EQ(c.at(1).get_velocity_low(), 0);
+    EXPECT_EQ(c.at(1).get_velocity_high(), 127);
+    EXPECT_EQ(c.at(2).get_velocity_low(), 97);
+    EXPECT_EQ(c.at(2).get_velocity_high(), 107);
+    // Any zone operation walks the selected zones in list order.
+    static std::vector<int32_t> seen;
+    seen.clear();
+    c.layer.apply_to_selected_zones([](zone& z) { seen.push_back(z.get_key_low()); });
+    EXPECT_EQ(seen, (std::vector<int32_t>{60, 71}));
+    c.layer.apply_to_selected_zones(nullptr);
+}
+
+} // namespace

@@ -67,4 +67,18 @@ std::string ogg_seed() {
     return bytes_of(*file);
 }
 
+std::vector<std::pair<std::string, std::string>> refused_audio_seeds() {
+    const std::string data = chunk("data", sine_pcm16(1, 16));
+    std::string frames;
+    for (int f = 0; f < 16; ++f) frames += sample_bytes_be(uint16_t(int16_t(f * 300)), 2);
+    return {
+        {"twelve_bit.wav", riff(chunk("fmt ", fmt_payload(1, 1, 44100, 12)) + data)},
+        {"ten_channels.wav", riff(chunk("fmt ", fmt_payload(1, 10, 44100, 16)) + chunk("data", sine_pcm16(10, 4)))},
+        {"rate_zero.wav", riff(chunk("fmt ", fmt_payload(1, 1, 0, 16)) + data)},
+        {"no_data.wav", riff(chunk("fmt ", fmt_payload(1, 1, 44100, 16)))},
+        {"ulaw.aifc", form("AIFC", aiff_chunk("COMM", comm_payload(1, 16, 16, 44100, "ulaw")) +
+                                       aiff_chunk("SSND", ssnd_payload(frames)))},
+    };
+}
+
 } // namespace fuzz_seeds

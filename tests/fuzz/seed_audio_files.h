@@ -15,5 +15,8 @@ std::string wav_seed();
 std::vector<std::pair<std::string, std::string>> looped_wav_seeds();
 std::string aiff_seed();
 std::string ogg_seed();
+// (name, bytes) of files the readers refuse: a 12-bit and a 10-channel WAV, one of rate 0, one
+// without data, an AIFF-C of another compression.
+std::vector<std::pair<std::string, std::string>> refused_audio_seeds();
 
 } // namespace fuzz_seeds

@@ -12,10 +12,12 @@ std::vector<std::tuple<std::string, std::string, std::string>> patch_file_seeds(
     std::string bytes;
     patch_files::create_layer_chunk(bytes, *layer);
     out.emplace_back("layer_patch", "rich", bytes);
+    out.emplace_back("layer_file_info", "rich", bytes);
     dsp::sampler::layer_audio plain("plain", 0);
     bytes.clear();
     patch_files::create_layer_chunk(bytes, plain);
     out.emplace_back("layer_patch", "plain", bytes);
+    out.emplace_back("layer_file_info", "plain", bytes);
     // A library product's layer with its reverb switched on.
     auto product = patch_testing::rich_layer("product layer");
     product->set_product_tag("Strings");

@@ -27,6 +27,7 @@
 #include "modulation/step_sequenzer_midi_module.h"
 #include "seed_audio_files.h"
 #include "seed_dsp_chunks.h"
+#include "seed_panels.h"
 #include "seed_patch_files.h"
 #include "seed_plugin_states.h"
 #include "smf_writer.h"
@@ -102,6 +103,11 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : fuzz_seeds::looped_wav_seeds()) seed("audio_file", name, bytes);
     seed("audio_file", "tone.aiff", fuzz_seeds::aiff_seed());
     seed("audio_file", "tone.ogg", fuzz_seeds::ogg_seed());
+    // Files an import refuses, each one step from a good one.
+    for (const auto& [name, bytes] : fuzz_seeds::refused_audio_seeds()) seed("audio_file", name, bytes);
+    for (const char* name : {"Piano X60 Y2 Z3.wav", "PianoX60Z2Y3.wav", "Snare C#2.wav", "Kick 36.wav",
+                             "\xC3\x89tude X50 Y1.aif", "PadX200X61.ogg", "Loop 200"})
+        seed("import_file_name", name, name);
 
     seed("chunk_stream", "nested", be_chunk("prog", be32(7) + be_chunk("name", "Pad") + be_chunk("layr", be_chunk("zone", be32(1)))));
     seed("chunk_stream", "qwif", qwif_container(chunk64("qwda", "data") + chunk64("qwih", strn64(0, "name"))));
@@ -171,6 +177,8 @@ int main(int argc, char** argv) {
          "</product_config></root>");
 
     for (const auto& [name, bytes] : fuzz_seeds::plugin_state_seeds()) seed("fxb_restore", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::panel_description_seeds()) seed("panel_description", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::panel_script_seeds()) seed("panel_script", name, bytes);
 
     // Note on and off, running status, a controller, pitch bend, a bare meta event, clock.
     {

@@ -234,4 +234,17 @@ TEST(ParseVersion, DottedTextToFourNumbers) {
     EXPECT_EQ(parse_version("1.2.3.4.5"), (version_number{1, 2, 3, 4}));
 }
 
+TEST(GlobalSettings, CoresToUseAreAllBelowOneAndAtMostTheProcessorsOnline) {
+    struct processors {
+        explicit processors(unsigned n) { platform::set_processor_count_override(n); }
+        ~processors() { platform::set_processor_count_override(0); }
+    } eight(8);
+    temp_folder tmp;
+    global_settings s{files::filepath(tmp.path())};
+    for (const auto& [asked, stored] : std::vector<std::pair<int32_t, int32_t>>{{0, -1}, {-5, -1}, {1, 1}, {8, 8}, {64, 8}}) {
+        s.set_cpu_cores_to_use(asked);
+        EXPECT_EQ(s.cpu_cores_to_use, stored) << asked;
+    }
+}
+
 } // namespace

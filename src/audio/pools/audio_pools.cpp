@@ -31,6 +31,14 @@ using err::log_file_and_console;
 constexpr const char* image_files_folder = "image files";
 constexpr const char* unknown_reinit_error = "Unknown error audio_pools::reinit()!";
 
+// The key of a cached file: its URL with a to z read as A to Z, the equality of
+// strings::compare_no_case.
+std::string folded(const std::string& url) {
+    std::string key = url;
+    for (char& c : key) c = strings::upper_ascii(c);
+    return key;
+}
+
 void log_info(const std::string& text) {
     err::log(text, info_level, log_file_and_console);
 }
@@ -122,6 +130,7 @@ audio_pools::~audio_pools() {
     }
     log_info("audio_pools kill done");
     scoped_lock hold(tables_lock_);
+    cached_by_url_.clear();
     for (auto it = cached_files_.begin(); it != cached_files_.end(); it = cached_files_.erase(it)) {
         if (is_unused(*it->source)) continue;
         err::log("audio_pools::~audio_pools() the sample \"" + it->url +
@@ -332,10 +341,10 @@ files::file_ptr audio_pools::open_plain_file(const std::string& url) {
 }
 
 counted_source audio_pools::find_cached(const std::string& url) {
+    const std::string key = folded(url);
     scoped_lock hold(tables_lock_);
-    for (cached_item& item : cached_files_)
-        if (strings::compare_no_case(item.url, url) == 0) return counted_source(item.source.get());
-    return counted_source();
+    const auto found = cached_by_url_.find(key);
+    return found == cached_by_url_.end() ? counted_source() : counted_source(found->second->source.get());
 }
 
 counted_source audio_pools::add_cached(const std::string& url,
@@ -343,13 +352,22 @@ counted_source audio_pools::add_cached(const std::string& url,
     // Another lookup of the same file may have got there first: its source stays, and ours
     // goes once the lock is released.
     auto item = std::make_unique<cached_item>(cached_item{url, nullptr});
+    std::string key = folded(url);
     scoped_lock hold(tables_lock_);
-    for (cached_item& existing : cached_files_)
-        if (strings::compare_no_case(existing.url, url) == 0) return counted_source(existing.source.get());
-    item->source = std::move(made);
-    counted_source source(item->source.get());
-    cached_files_.push_back(std::move(item));
-    return source;
+    if (const auto found = cached_by_url_.find(key); found != cached_by_url_.end())
+        return counted_source(found->second->source.get());
+    cached_item* listed = item.get();
+    const auto position = cached_files_.push_back(std::move(item));
+    try {
+        cached_by_url_.emplace(std::move(key), listed);
+    } catch (...) {
+        // Without its index entry nobody would find the file: it leaves the list again, and the
+        // new source goes with `made`.
+        cached_files_.erase(position);
+        throw;
+    }
+    listed->source = std::move(made);
+    return counted_source(listed->source.get());
 }
 
 // --- purge, top-up, waits ------------------------------------------------------------------
@@ -363,6 +381,7 @@ void audio_pools::purge_unused() {
         scoped_lock tables(tables_lock_);
         for (auto it = cached_files_.begin(); it != cached_files_.end();) {
             if (is_unused(*it->source)) {
+                cached_by_url_.erase(folded(it->url));
                 unused.push_back(std::move(it->source));
                 it = cached_files_.erase(it);
             } else {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "audio/cache/paged_memory.h"
@@ -82,6 +83,10 @@ public:
     // dialogs. A sample found elsewhere rewrites url. Null when it is not to be had; never
     // throws.
     counted_source get_audio(audio_load_context& context, sample_url& url, bool whole_sample) noexcept;
+    // The sample's source at exactly this URL, for files a person has just chosen or dropped:
+    // no search, no rescan, no dialog. Null when it is not to be had, with the lookup's own
+    // text in reason (the reader's refusal, "Cannot find file: ...", a file error); never throws.
+    counted_source get_audio(const sample_url& url, bool whole_sample, std::string& reason) noexcept;
     // Appends the URL of every place that holds a file of that name, packages first, then
     // the audio files folder, then the libraries; equal URLs once.
     void search(const std::string& file_name, std::vector<sample_url>& found);
@@ -133,6 +138,9 @@ private:
     // Keeps purge and top-up apart.
     platform::sys::spin_lock lock_;
     Container::owning_list<cached_item> cached_files_;
+    // The cached files by their URL with ASCII letters folded, so that an import of hundreds
+    // of files does not search the list once per file.
+    std::unordered_map<std::string, cached_item*> cached_by_url_;
     // Guards the pool list and the cached files.
     platform::sys::spin_lock tables_lock_;
     const files::library_list* libraries_;

@@ -291,6 +291,31 @@ counted_source audio_pools::get_audio(audio_load_context& context, sample_url& u
     return missing_sample_search(*this, context, url, whole_sample).run();
 }
 
+counted_source audio_pools::get_audio(const sample_url& url, bool whole_sample, std::string& reason) noexcept {
+    // Copying a text may fail for want of memory, which is no reason to end the process.
+    const auto tell = [&reason](const char* text) noexcept {
+        try {
+            reason = text;
+        } catch (...) {
+        }
+    };
+    reason.clear();
+    if (url.empty()) {
+        tell("no sample file");
+        return counted_source();
+    }
+    try {
+        return get_source(url, whole_sample);
+    } catch (const err::exception& e) {
+        tell(e.what());
+    } catch (const std::exception& e) {
+        tell(e.what());
+    } catch (...) {
+        tell("unknown error");
+    }
+    return counted_source();
+}
+
 void audio_pools::search(const std::string& file_name, std::vector<sample_url>& found) {
     reinit();
     sample_url_search_callback packages(found);

@@ -70,4 +70,16 @@ memory::data_ptr read_whole_file(file& source) {
     return buffer;
 }
 
+std::string read_file_to_string(const filepath& path) {
+    hdd_file in(path, File_Read_Access);
+    const uint64_t size = in.size();
+    std::string bytes;
+    if (size == 0) return bytes;
+    bytes.resize(std::size_t(size));
+    uint64_t got = 0;
+    in.read(bytes.data(), size, got);
+    bytes.resize(std::size_t(got));
+    return bytes;
+}
+
 } // namespace files

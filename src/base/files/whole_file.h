@@ -1,5 +1,7 @@
 #pragma once
 // A whole byte buffer to or from one file.
+#include <string>
+
 #include "base/files/file.h"
 #include "base/files/filepath.h"
 #include "base/memory/data.h"
@@ -17,5 +19,9 @@ void append_data_to_file(const filepath& path, const memory::data& buffer);
 
 // The file's bytes from position 0 in a new counted buffer; an empty file gives an empty one.
 memory::data_ptr read_whole_file(file& source);
+
+// The bytes of the file at path, as many as could be read; "" for an empty file. A file that
+// cannot be opened throws the file class's error.
+std::string read_file_to_string(const filepath& path);
 
 } // namespace files

@@ -85,8 +85,14 @@ std::string random_digits() {
 }
 
 int compare_no_case_lexical(std::string_view a, std::string_view b) noexcept {
-    const int common = compare_upper(a, b, std::min(a.size(), b.size()), false);
-    if (common != 0) return common;
+    // Bytes compare as signed 8-bit values after folding, so the bytes of non-ASCII letters
+    // (0x80 and up) sort before every ASCII character, whatever the platform's plain char is.
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto x = static_cast<signed char>(upper_ascii(a[i]));
+        const auto y = static_cast<signed char>(upper_ascii(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 

@@ -31,8 +31,9 @@ bool equal_no_case(std::string_view a, std::string_view b) noexcept;
 // reached in both texts ends the comparison.
 int compare_no_case(std::string_view a, std::string_view b) noexcept;
 
-// Three-way comparison with the letters a to z read as A to Z, character by character; a text
-// that is the start of the other sorts first. For lists a person reads in alphabetical order.
+// Three-way comparison with the letters a to z read as A to Z, byte by byte as signed 8-bit
+// values (so bytes from 0x80, the parts of non-ASCII letters, sort before ASCII); a text that
+// is the start of the other sorts first. For lists a person reads in alphabetical order.
 int compare_no_case_lexical(std::string_view a, std::string_view b) noexcept;
 
 // Sixteen random decimal digits. Each call gives new digits, also within one second.

@@ -6,6 +6,7 @@
 #include "editor/core/construction_plan.h"
 #include "editor/core/main_view.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/mapping/import_progress_view.h"
 #include "gui/frame.h"
 
 namespace VST::quendel {
@@ -107,6 +108,10 @@ void construct_frame(construction_plan& plan) {
     plan.keep(e.custom_panel_container, plan.container(frame_id::script_panel));
     plan.keep(e.no_layer_overlay, plan.container(frame_id::no_layer_overlay));
     plan.keep(e.several_layers_overlay, plan.container(frame_id::several_layers_overlay));
+    // The import's progress lies on the busy cover, shown while an import loads.
+    if (e.audio_import)
+        plan.place_untabled(frame_id::busy_overlay, new import_progress_view(plan.bitmap(39), *e.audio_import),
+                            {990, 8});
     plan.closing(frame_closing);
 }
 

@@ -28,7 +28,7 @@ platform::gui::CBitmap* family_bitmap(construction_plan& plan, const picture& p)
     return p.bitmap != 0 ? plan.bitmap(p.bitmap) : nullptr;
 }
 
-int32_t family_entry(int32_t tag) { return -tag; }
+int32_t family_entry(int32_t tag) { return entry_of_tag(tag); }
 
 } // namespace
 
@@ -100,7 +100,7 @@ VST::Controls::vst_option_menu* build_option_menu(construction_plan& plan, const
         s.pressed_bitmap != 0 ? plan.bitmap(s.pressed_bitmap) : nullptr, at, s.style, s.fill, s.pressed_fill,
         construction_font, s.text_colour, s.text_offset, s.font_size, s.align, menu, s.initial_text, s.drag_stepping,
         s.step_pixels, s.pressed_at.value_or(at), s.hover_at.value_or(at), s.hover_text_colour, s.disabled_at,
-        s.popup_offset, CRect());
+        s.popup_offset, s.text_rect);
     return plan.place(family_entry(s.tag), s.into, control, s.then);
 }
 

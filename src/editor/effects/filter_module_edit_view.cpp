@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "base/chunks/chunk.h"
 #include "base/memory/intrusive_ptr.h"
 #include "controls/automated_menus.h"
 #include "controls/automation_controls.h"
 #include "controls/automation_option_menu.h"
 #include "controls/option_menu_control.h"
+#include "editor/menus/standard_presets_menu.h"
 
 namespace VST::quendel {
 
@@ -27,9 +29,12 @@ filter_module_edit_view::filter_module_edit_view(const fx_view_args& args, dsp::
     : module_fx_edit_view(args.base(open_height_pixels)), module(&filter) {
     const filter_view_looks looks = filter_looks_of(args);
 
-    // Pending the preset menus: standard_presets_menu_ex(engine, module, this,
-    // "com.files.main/presets/x filter", args.preset_context, "", 1, "qwp", 'dfxm', 0x1003D).
-    preset_menu = add_control(make_preset_control(*this, nullptr));
+    memory::intrusive_ptr<standard_presets_menu_ex> presets;
+    if (args.sampler && args.chain)
+        presets = new standard_presets_menu_ex(*args.sampler, *args.chain, filter.get_id(), this,
+                                               "com.files.main/presets/x filter", args.preset_context, "", 1, "qwp",
+                                               chunks::make_tag("dfxm"), 0x1003D);
+    preset_menu = add_control(make_preset_control(*this, presets.get()));
 
     memory::intrusive_ptr<x_filter_slope_menu_ex> slopes(
         new x_filter_slope_menu_ex(engine, args.preset_context, control_address(*this, 3), 0));

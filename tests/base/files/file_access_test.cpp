@@ -352,6 +352,17 @@ TEST_F(FileAccessSteps, AFullWalkVisitsEveryMatchOnceInNameOrder) {
     }
 }
 
+// Preset lists step in the browsers' order: the bytes of non-ASCII letters come before ASCII.
+TEST_F(FileAccess, StepsPutNonAsciiNamesFirst) {
+    const std::vector<std::string> order = {"\xC3\xA9t\xC3\xA9.qwis", "\xC3\xBC" "ber.qwis", "a.qwis", "B.qwis", "z.qwis"};
+    for (const std::string& name : order) tmp.file("home/accents/" + name, name);
+    const std::string root = "com.files.home/accents/";
+    for (std::size_t i = 0; i < order.size(); ++i)
+        EXPECT_EQ(access->get_next_url("com.files.home/accents", root + order[i], "qwis"),
+                  root + order[(i + 1) % order.size()])
+            << order[i];
+}
+
 TEST_F(FileAccessSteps, StepsFromOutsideTheTreeOrFromGoneFiles) {
     const struct {
         std::string current;

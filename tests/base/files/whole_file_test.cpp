@@ -172,4 +172,14 @@ TEST(WholeFile, ReadWholeFileReadsFromTheStart) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(copy->get_data()), copy->get_size()), "abc");
 }
 
+TEST(WholeFile, ReadFileToStringTakesEveryByteAndAnEmptyFileGivesNothing) {
+    temp_folder tmp;
+    EXPECT_EQ(files::read_file_to_string(files::filepath(tmp.file("bytes", std::string("a\0b\xff", 4)))),
+              std::string("a\0b\xff", 4));
+    EXPECT_EQ(files::read_file_to_string(files::filepath(tmp.file("empty", ""))), "");
+    const files::filepath gone(tmp.file("gone", "x"));
+    std::filesystem::remove(tmp / "gone");
+    EXPECT_THROW(files::read_file_to_string(gone), err::exception);
+}
+
 } // namespace

@@ -85,9 +85,32 @@ TEST(Conversions, CompareNoCaseLexicalOrdersAlphabeticallyIgnoringCase) {
     } cases[] = {
         {"abc", "ABC", 0}, {"A.so", "b.so", -1}, {"Fx/b.SO", "a.so", 1}, {"ab", "abc", -1},
         {"b", "abc", 1},   {"", "", 0},          {"_x", "a", 1},         {"Zeta", "alpha", 1},
+        {"abc", "abcd", -1}, {"a_b", "aZb", 1},  {"a_b", "azb", 1},      {"a[b", "aZb", 1},
     };
     for (const comparison& c : cases)
         EXPECT_EQ(strings::compare_no_case_lexical(c.a, c.b), c.expected) << c.a << " " << c.b;
+}
+
+// Bytes compare as signed values after folding: every byte from 0x80 (the parts of non-ASCII
+// letters) sorts before every ASCII character, on every platform; NUL is an ordinary byte.
+TEST(Conversions, CompareNoCaseLexicalSortsHighBytesBeforeAscii) {
+    const struct {
+        std::string a, b;
+        int expected;
+    } cases[] = {
+        {"\x80", "A", -1},
+        {"x\x80", "xA", -1},
+        {"\xC3\xA9t\xC3\xA9", "ete", -1},      // "été" before "ete"
+        {"\xFF", "\x80", 1},                   // -1 after -128
+        {"\xC3\xA4", "\xC3\x84", 1},           // "ä" and "Ä" are not folded
+        {"\x7F", "\x80", 1},
+        {std::string("a\0b", 3), "a", 1},
+        {std::string("a\0b", 3), "aAb", -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(strings::compare_no_case_lexical(c.a, c.b), c.expected) << c.a << " / " << c.b;
+        EXPECT_EQ(strings::compare_no_case_lexical(c.b, c.a), -c.expected) << c.b << " / " << c.a;
+    }
 }
 
 // Only ASCII letters fold, whatever the locale: UTF-8 bytes and the neighbours of the letter

@@ -141,9 +141,10 @@ class effect_list_fixture {
 public:
     static constexpr CRect list_rect{0, 0, 328, 343};
 
-    explicit effect_list_fixture(bool skin = false, int32_t start_ticks = 100000, bool with_listener = true)
+    explicit effect_list_fixture(bool skin = false, int32_t start_ticks = 100000, bool with_listener = true,
+                                 sampler_engine* preset_engine = nullptr)
         : bitmaps(skin ? std::make_unique<pictures>() : std::make_unique<pictures>(effect_probes())),
-          driver(start_ticks), has_listener(with_listener) {
+          driver(start_ticks), has_listener(with_listener), engine(preset_engine) {
         frame = new platform::gui::CFrame(list_rect, std::make_unique<platform::gui::headless_port>(
                                                          list_rect.width(), list_rect.height()));
         driver.attach(frame);
@@ -173,6 +174,7 @@ public:
         c.colour_values = {CColor{}, CColor{}, CColor{}, CColor{86, 184, 112, 255}, CColor{240, 180, 60, 255},
                            CColor{200, 80, 60, 255}};
         c.automation = &automation;
+        c.engine = engine;
         return c;
     }
     VST::quendel::fx_scroll_bar_setup scroll_bar() {
@@ -249,6 +251,8 @@ public:
     std::unique_ptr<pictures> bitmaps;
     gui_test::gui_driver driver;
     bool has_listener;
+    // The engine the views' preset menus load through; none by default.
+    sampler_engine* engine = nullptr;
     platform::gui::CFrame* frame = nullptr;
     dsp_fx_module_edit_view* list = nullptr;
 };

@@ -13,6 +13,8 @@
 #include "controls/automation_controls.h"
 #include "controls/automation_option_menu.h"
 #include "controls/option_menu_control.h"
+#include "editor/menus/standard_presets_menu.h"
+#include "engine/sampler_engine.h"
 #include "base/chunks/chunk_test_support.h"
 #include "effect_view_fixture.h"
 
@@ -179,6 +181,27 @@ TEST(FilterModuleEditView, FoldedOnlyThePresetControlShows) {
     EXPECT_EQ(x.view->get_preset_menu()->get_menu(), nullptr);
     x.f.click(fold.left + 3, fold.top + 3);
     for (VST::Controls::CVSTControl* c : x.view->get_controls()) EXPECT_TRUE(c->isVisible()) << c->getTag();
+}
+
+// With an engine the preset control carries the x filter's preset menu, which reaches the
+// module by its id through the chain.
+TEST(FilterModuleEditView, ThePresetControlHoldsTheXFiltersPresetMenu) {
+    sampler_engine_settings settings;
+    settings.stereo_outputs = 1;
+    settings.mono_outputs = 0;
+    settings.cpu_cores_to_use = 1;
+    sampler_engine engine(settings, 44100.0f, {});
+    effect_list_fixture f(false, 100000, true, &engine);
+    f.add(x_filter(200));
+    f.show();
+    f.settle();
+    auto* view = dynamic_cast<filter_module_edit_view*>(f.view(0));
+    ASSERT_NE(view, nullptr);
+    auto* menu = dynamic_cast<VST::quendel::standard_presets_menu_ex*>(view->get_preset_menu()->get_menu());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->chain, &f.chain);
+    EXPECT_EQ(menu->module_id, view->get_module()->get_id());
+    f.list->clear_modules();
 }
 
 // Tag 2: a preset went into the module (through the chain, as the preset menu loads it).

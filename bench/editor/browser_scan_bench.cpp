@@ -1,0 +1,386 @@
+// The layer browser over 20,000 layer files of our own, each with its descriptive texts, once
+// in 200 folders of 100 and once in one flat folder, written by the benchmark into a temporary
+// folder. Reference in the same run: a plain walk of the same folders with the directory
+// iterator (names and types), and for scale a walk that also opens each file and reads its
+// first 4 KiB. Reported as ratios to the plain walk: the whole scan, a search for a word that
+// 1 % of the files hold, a rescan of the unchanged tree; as times: the first row after
+// posting, the longest posting while a scan runs; a sort click against a stable sort of the
+// names with the same comparison; an idle pass with the rows shown against a full redraw of
+// the 898 x 765 frame.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/files/directory_iterator.h"
+#include "base/files/file_access.h"
+#include "base/files/hdd_file.h"
+#include "editor/browser/layer_browser_display.h"
+#include "editor/browser/layer_browser_info.h"
+#include "engine/layer_audio.h"
+#include "engine/sampler_engine.h"
+#include "gui/frame.h"
+#include "gui/window_port.h"
+#include "plugin/layer_patch.h"
+#include "plugin/oberlune_libraries.h"
+#include "plugin/vst_effect.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+constexpr int file_count = 20000;
+constexpr int folder_count = 200;
+
+// The bench thread's waits: short sleeps, so it takes no core from the worker on a busy machine.
+void pause() { std::this_thread::sleep_for(std::chrono::microseconds(20)); }
+
+double seconds_since(clock_type::time_point start) {
+    return std::chrono::duration<double>(clock_type::now() - start).count();
+}
+
+intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+// A layer information whose folder scans can be posted directly, as a folder row's opening does.
+class bench_info : public quendel::layer_browser_info {
+public:
+    using layer_browser_info::layer_browser_info;
+    using layer_browser_info::post_folder_job;
+};
+
+struct content {
+    content() {
+        root = fs::temp_directory_path() / ("oberlune-browser-bench-" + std::to_string(getpid()));
+        for (const char* name : {"prefs", "logs", "docs", "home", "libraries prefs"}) fs::create_directories(root / name);
+        setenv("OBERLUNE_PREFS_DIR", (root / "prefs").c_str(), 1);
+        setenv("OBERLUNE_LOG_DIR", (root / "logs").c_str(), 1);
+        setenv("OBERLUNE_CONTENT_DIR", (root / "docs").c_str(), 1);
+        setenv("OBERLUNE_DOCUMENTS_DIR", (root / "docs").c_str(), 1);
+        plugin = new App::CVSTEffect(&host);
+        libraries = std::make_unique<quendel::settings::oberlune_libraries>(files::filepath(root / "libraries prefs"),
+                                                                            std::vector<files::filepath>());
+        write_shape("flat", false);
+        write_shape("nested", true);
+    }
+    ~content() {
+        plugin->getAeffect()->dispatcher(plugin->getAeffect(), effClose, 0, 0, nullptr, 0.0f);
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+
+    // Every 100th file holds the word "needle" in its keywords.
+    void write_shape(const std::string& shape, bool nested) {
+        const fs::path layers = root / shape / "layers";
+        for (int i = 0; i < file_count; ++i) {
+            dsp::sampler::layer_audio layer("Layer " + std::to_string(i), 1);
+            layer.get_info().set(1, "notes of layer " + std::to_string(i));
+            layer.get_info().set(4, i % 100 == 0 ? "needle strings" : "strings soft");
+            layer.get_info().set(9, "instrument " + std::to_string(i % 37));
+            std::string bytes;
+            patch_files::create_layer_chunk(bytes, layer);
+            const fs::path folder = nested ? layers / ("Folder " + std::to_string(i % folder_count)) : layers;
+            fs::create_directories(folder);
+            std::ofstream(folder / ("Layer " + std::to_string(i) + ".qwil"), std::ios::binary) << bytes;
+        }
+    }
+    files::file_access& access_for(const std::string& shape) {
+        auto& a = access[shape];
+        if (!a)
+            a = std::make_unique<files::file_access>(files::filepath(root / shape), files::filepath(root / "home"),
+                                                     files::filepath(), files::filepath(), files::filepath(),
+                                                     files::filepath(), libraries.get());
+        return *a;
+    }
+    std::unique_ptr<bench_info> make(const std::string& shape) {
+        return std::make_unique<bench_info>(files::filepath(root / shape / "layers"), access_for(shape), *libraries,
+                                            plugin->get_engine());
+    }
+
+    fs::path root;
+    App::CVSTEffect* plugin = nullptr;
+    std::unique_ptr<quendel::settings::oberlune_libraries> libraries;
+    std::map<std::string, std::unique_ptr<files::file_access>> access;
+};
+
+content& shared() {
+    static content c;
+    return c;
+}
+
+void wait_idle(const quendel::layer_browser_info& info) {
+    while (info.is_scanning()) pause();
+}
+
+// Every folder of the root opened as its row's opening does (its flag, then its scan), without
+// the rebuilds of the rows between.
+void open_every_folder(bench_info& info) {
+    std::vector<bench_info::node_type*> folders;
+    {
+        platform::sys::scoped_lock<platform::sys::critical_region> hold(info.get_region());
+        for (auto& child : info.get_root().children) {
+            child->flags |= files::browser_flag_open;
+            folders.push_back(child.get());
+        }
+    }
+    for (bench_info::node_type* folder : folders) info.post_folder_job(*folder);
+}
+
+// ---- the references ---------------------------------------------------------------------------
+
+int walk(const files::filepath& folder, bool read_head) {
+    int files_seen = 0;
+    char head[4096];
+    for (files::directory_iterator it(folder), end; it != end; ++it) {
+        if (it.current.is_folder()) {
+            files_seen += walk(it.current, read_head);
+            continue;
+        }
+        ++files_seen;
+        if (!read_head) continue;
+        files::hdd_file in(it.current, files::File_Read_Access);
+        uint64_t got = 0;
+        in.read(head, sizeof head, got);
+    }
+    return files_seen;
+}
+
+double plain_walk_seconds(const std::string& shape) {
+    static std::map<std::string, double> measured;
+    double& best = measured[shape];
+    if (best == 0) {
+        best = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = clock_type::now();
+            walk(files::filepath(shared().root / shape / "layers"), false);
+            best = std::min(best, seconds_since(start));
+        }
+    }
+    return best;
+}
+
+void BM_plain_walk(benchmark::State& state, const char* shape) {
+    shared();  // the content is written before anything is timed
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        benchmark::DoNotOptimize(walk(files::filepath(shared().root / shape / "layers"), false));
+        state.SetIterationTime(seconds_since(start));
+    }
+}
+
+void BM_walk_reading_4k(benchmark::State& state, const char* shape) {
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        benchmark::DoNotOptimize(walk(files::filepath(shared().root / shape / "layers"), true));
+        state.SetIterationTime(seconds_since(start));
+    }
+}
+
+// ---- the browser ------------------------------------------------------------------------------
+
+// Posting to the first row and to the end of the whole scan. The flat folder's home tree reads
+// every file; the nested one lists its 200 folders, then each folder's opening reads its files.
+void BM_whole_scan(benchmark::State& state, const char* shape) {
+    const bool nested = std::string(shape) == "nested";
+    double first_row = 0;  // the slowest of the runs
+    double whole = 1e9;    // the fastest, as the reference
+    for (auto _ : state) {
+        std::unique_ptr<bench_info> info = shared().make(shape);
+        wait_idle(*info);
+        const auto start = clock_type::now();
+        if (nested) {
+            const int32_t count = info->get_change_count();
+            open_every_folder(*info);
+            while (info->get_change_count() == count && info->is_scanning()) pause();
+        } else {
+            info->reset_home_tree();
+            const int32_t posted = info->get_change_count();
+            while (info->get_change_count() == posted && info->is_scanning()) pause();
+        }
+        first_row = std::max(first_row, seconds_since(start));
+        wait_idle(*info);
+        const double took = seconds_since(start);
+        whole = std::min(whole, took);
+        state.SetIterationTime(took);
+    }
+    state.counters["first_row_ms"] = first_row * 1000;
+    state.counters["x_plain_walk"] = whole / plain_walk_seconds(shape);
+}
+
+void BM_search_one_percent(benchmark::State& state, const char* shape) {
+    std::unique_ptr<bench_info> info = shared().make(shape);
+    wait_idle(*info);
+    double first_row = 0;  // the slowest of the runs
+    double whole = 1e9;    // the fastest, as the reference
+    std::size_t found = 0;
+    for (auto _ : state) {
+        info->set_search_string("");
+        wait_idle(*info);
+        const auto start = clock_type::now();
+        info->set_search_string("needle");
+        const int32_t posted = info->get_change_count();
+        // The first insertion under a search is a folder or a result; wait for a result row.
+        std::vector<quendel::browser_layer_item_info> rows;
+        while (info->is_scanning()) {
+            if (info->get_change_count() != posted) {
+                info->get_visible_list(rows);
+                if (!rows.empty()) break;
+            }
+            pause();
+        }
+        first_row = std::max(first_row, seconds_since(start));
+        wait_idle(*info);
+        const double took = seconds_since(start);
+        whole = std::min(whole, took);
+        info->get_visible_list(rows);
+        found = rows.size();
+        state.SetIterationTime(took);
+    }
+    state.counters["first_row_ms"] = first_row * 1000;
+    state.counters["x_plain_walk"] = whole / plain_walk_seconds(shape);
+    state.counters["results"] = double(found);
+}
+
+void BM_rescan_unchanged(benchmark::State& state, const char* shape) {
+    std::unique_ptr<bench_info> info = shared().make(shape);
+    wait_idle(*info);
+    if (std::string(shape) == "nested") {
+        open_every_folder(*info);
+        wait_idle(*info);
+    }
+    double whole = 1e9;
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        info->refresh();
+        wait_idle(*info);
+        const double took = seconds_since(start);
+        whole = std::min(whole, took);
+        state.SetIterationTime(took);
+    }
+    state.counters["x_plain_walk"] = whole / plain_walk_seconds(shape);
+}
+
+// The editor's thread posting a new home tree (and a search) again and again while the worker
+// scans the flat folder: the longest of 100 postings.
+void BM_posting_while_scanning(benchmark::State& state) {
+    std::unique_ptr<bench_info> info = shared().make("flat");
+    wait_idle(*info);
+    double longest = 0;
+    for (auto _ : state) {
+        longest = 0;
+        info->reset_home_tree();
+        for (int i = 0; i < 100; ++i) {
+            // Let the worker fill the tree a little between postings.
+            const int32_t count = info->get_change_count();
+            while (info->get_change_count() - count < 200 && info->is_scanning()) pause();
+            const auto start = clock_type::now();
+            if (i % 2)
+                info->reset_home_tree();
+            else
+                info->refresh();
+            longest = std::max(longest, seconds_since(start));
+        }
+        wait_idle(*info);
+        state.SetIterationTime(longest);
+    }
+    state.counters["longest_posting_ms"] = longest * 1000;
+}
+
+// A sort click on the flat folder that reorders it (from "Last Modified", the order the files
+// were written in, back to "Name": a re-sort of the tree and a rebuild of the rows) against a
+// stable sort of the 20,000 names, in the same starting order, with the same comparison.
+void BM_sort_click(benchmark::State& state) {
+    std::unique_ptr<bench_info> info = shared().make("flat");
+    wait_idle(*info);
+    info->set_sort_order(1, false);
+    std::vector<quendel::browser_layer_item_info> rows;
+    info->get_visible_list(rows);
+    std::vector<std::string> paths;
+    for (const auto& r : rows) paths.push_back(r.item->path);
+    double reference = 1e9;
+    for (int i = 0; i < 5; ++i) {
+        std::vector<std::string> copy = paths;
+        const auto start = clock_type::now();
+        std::stable_sort(copy.begin(), copy.end(), [](const std::string& a, const std::string& b) {
+            return strings::compare_no_case_lexical(a, b) < 0;
+        });
+        reference = std::min(reference, seconds_since(start));
+    }
+    double click = 1e9;
+    for (auto _ : state) {
+        info->set_sort_order(1, false);
+        const auto start = clock_type::now();
+        info->set_sort_order(0, false);
+        const double took = seconds_since(start);
+        click = std::min(click, took);
+        state.SetIterationTime(took);
+    }
+    state.counters["x_stable_sort"] = click / reference;
+    state.counters["stable_sort_ms"] = reference * 1000;
+    state.counters["rows"] = double(rows.size());
+}
+
+// The 898 x 765 frame with the layer list of 20,000 rows: an idle pass with nothing changed
+// against a full redraw.
+void BM_idle_pass(benchmark::State& state) {
+    std::unique_ptr<bench_info> info = shared().make("flat");
+    wait_idle(*info);
+    VST::Controls::fill_browser_columns(info->display_config, VST::Controls::browser_column_set::layer);
+    platform::gui::set_window_port_factory(nullptr);
+    auto* frame = new platform::gui::CFrame(platform::gui::CRect(0, 0, 898, 765),
+                                            std::make_unique<platform::gui::headless_port>(898, 765));
+    const quendel::browser_list_colours colours{};
+    auto* display = new quendel::layer_browser_display(platform::gui::CRect(326, 126, 877, 607), nullptr, nullptr,
+                                                       platform::gui::CPoint(), 0, "DAZEvorAderizezu", colours, 8,
+                                                       *info, 0x10038, info->display_config, false,
+                                                       shared().plugin->get_engine(), nullptr);
+    frame->addView(display);
+    frame->idle();
+    double full = 1e9;
+    for (int i = 0; i < 20; ++i) {
+        const auto start = clock_type::now();
+        frame->invalidRect(frame->getViewSize());
+        frame->idle();
+        full = std::min(full, seconds_since(start));
+    }
+    double idle = 0;  // the slowest pass
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        frame->idle();
+        const double took = seconds_since(start);
+        idle = std::max(idle, took);
+        state.SetIterationTime(took);
+    }
+    state.counters["percent_of_full_redraw"] = 100 * idle / full;
+    state.counters["rows"] = double(display->get_rows().size());
+    state.counters["full_redraw_ms"] = full * 1000;
+    frame->forget();
+}
+
+BENCHMARK_CAPTURE(BM_plain_walk, flat, "flat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_plain_walk, nested, "nested")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_walk_reading_4k, flat, "flat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_walk_reading_4k, nested, "nested")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_whole_scan, flat, "flat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_whole_scan, nested, "nested")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_search_one_percent, flat, "flat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_search_one_percent, nested, "nested")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_rescan_unchanged, flat, "flat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_rescan_unchanged, nested, "nested")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_posting_while_scanning)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_sort_click)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_idle_pass)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+} // namespace

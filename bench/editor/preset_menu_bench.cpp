@@ -1,0 +1,117 @@
+// One pop-up's prepare of a "com.files.main" preset menu over a factory folder, two libraries
+// and a user folder of 700 generated presets each in 30 sub-folders (2,800 presets), against a
+// plain walk of the same folders with the directory iterator in the same run. Target: within
+// three times the walk; the host's patience is 150 ms.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/files/directory_iterator.h"
+#include "base/files/file_access.h"
+#include "base/files/library_list.h"
+#include "editor/menus/presets_url_base_menu.h"
+#include "engine/sampler_engine.h"
+
+namespace {
+
+constexpr int sub_folders = 30;
+constexpr int presets_per_root = 700;
+
+class bench_libraries : public files::library_list {
+public:
+    std::vector<files::library_entry> entries;
+    std::optional<files::library_entry> find_by_guid(const std::string& guid) const override {
+        for (const auto& e : entries)
+            if (e.guid == guid) return e;
+        return std::nullopt;
+    }
+    std::optional<files::library_entry> find_by_name(const std::string& name) const override {
+        for (const auto& e : entries)
+            if (e.name == name) return e;
+        return std::nullopt;
+    }
+    std::vector<files::library_entry> get_valid_libraries() const override { return entries; }
+};
+
+struct preset_folders {
+    preset_folders() {
+        folder = std::filesystem::temp_directory_path() / ("oberlune-preset-bench-" + std::to_string(getpid()));
+        for (const char* root : {"base", "home", "lib-a", "lib-b"}) {
+            const std::filesystem::path presets = folder / root / "presets" / "Delay";
+            for (int i = 0; i < presets_per_root; ++i) {
+                const std::filesystem::path sub = presets / ("Folder " + std::to_string(i % sub_folders));
+                std::filesystem::create_directories(sub);
+                std::ofstream(sub / ("Preset " + std::to_string(i) + ".qwp")) << "dfxm";
+            }
+            roots.push_back(presets);
+        }
+        libraries.entries.push_back({"A", "guid-a", files::filepath((folder / "lib-a").string()), "guid-a"});
+        libraries.entries.push_back({"B", "guid-b", files::filepath((folder / "lib-b").string()), "guid-b"});
+        access = std::make_unique<files::file_access>(files::filepath((folder / "base").string()),
+                                                      files::filepath((folder / "home").string()), files::filepath(),
+                                                      files::filepath(), files::filepath(), files::filepath(), &libraries);
+    }
+    ~preset_folders() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    std::filesystem::path folder;
+    std::vector<std::filesystem::path> roots;
+    bench_libraries libraries;
+    std::unique_ptr<files::file_access> access;
+    sampler_engine engine{[] {
+                              sampler_engine_settings s;
+                              s.stereo_outputs = 1;
+                              s.mono_outputs = 0;
+                              s.cpu_cores_to_use = 1;
+                              return s;
+                          }(),
+                          44100.0f, {}};
+};
+
+preset_folders& shared() {
+    static preset_folders f;
+    return f;
+}
+
+std::size_t walk(const files::filepath& folder) {
+    std::size_t n = 0;
+    for (files::directory_iterator it(folder), end; it != end; ++it) {
+        ++n;
+        if (it.current.is_folder()) n += walk(it.current);
+    }
+    return n;
+}
+
+void PlainWalkOfTheFourFolders(benchmark::State& state) {
+    preset_folders& f = shared();
+    for (auto _ : state) {
+        std::size_t n = 0;
+        for (const auto& root : f.roots) n += walk(files::filepath(root.string()));
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(PlainWalkOfTheFourFolders)->Unit(benchmark::kMillisecond);
+
+void PrepareOfAMainPresetMenu(benchmark::State& state) {
+    preset_folders& f = shared();
+    VST::quendel::presets_url_base_menu menu({f.access.get(), &f.libraries}, f.engine, "com.files.main/presets/Delay",
+                                             nullptr, "", "qwp", true);
+    menu.current_url = "guid-b/presets/Delay/Folder 29/Preset 699.qwp";
+    for (auto _ : state) {
+        menu.prepare(nullptr, {});
+        benchmark::DoNotOptimize(menu.items().first());
+        menu.popup_closed();
+    }
+}
+BENCHMARK(PrepareOfAMainPresetMenu)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,130 @@
+#include "editor/menus/preset_files.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "base/chunks/byte_order.h"
+#include "base/err/exception.h"
+#include "base/files/file_name.h"
+#include "base/platform/console.h"
+#include "base/platform/dialogs.h"
+#include "engine/sampler_engine.h"
+#include "plugin/global_data.h"
+#include "plugin/patch_files.h"
+
+namespace VST::quendel {
+
+preset_sources preset_sources_of(sampler_engine& engine) {
+    oberlune::global_data* data = engine.get_services().host.global_data;
+    if (data == nullptr) return {};
+    return {&data->get_file_access(), &data->get_libraries()};
+}
+
+std::string preset_display_text(const std::string& url) {
+    if (url.empty()) return please_select_text;
+    std::string name = url.substr(url.rfind('/') == std::string::npos ? 0 : url.rfind('/') + 1);
+    strings::remove_extension(name);
+    return name;
+}
+
+bool is_regular_file(const files::filepath& path) noexcept {
+    if (!path.is_valid()) return false;
+    struct stat info;
+    return ::stat(path.get_path().c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string read_preset_file(const files::filepath& path) {
+    // Never opened unless regular: a FIFO would hold the editor until something writes to it.
+    struct stat info;
+    if (!path.is_valid() || ::stat(path.get_path().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw err::runtime_error("cannot read the preset! it is no file: " + path.get_path());
+    if (uint64_t(info.st_size) >= preset_read_limit)
+        throw err::runtime_error("cannot read the preset! the file is too large: " + path.get_path());
+    std::ifstream in(path.get_path(), std::ios::binary);
+    if (!in) throw err::runtime_error("cannot open the file! it does not exist? " + path.get_path());
+    std::string bytes(std::size_t(info.st_size), '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    bytes.resize(std::size_t(in.gcount()));
+    return bytes;
+}
+
+std::string read_preset_url(const files::file_access& files, const std::string& url) {
+    files::filepath path;
+    try {
+        path = files.get_file_reference_for_url(url);
+    } catch (const err::exception& e) {
+        throw err::runtime_error(std::string("file_access::get_file_for_url() failed!\nrequested url: ") + url);
+    }
+    if (!path.is_valid()) throw err::runtime_error(std::string("file_access::get_file_for_url() failed!\nrequested url: ") + url);
+    return read_preset_file(path);
+}
+
+std::string read_file_head(const files::filepath& path, std::size_t count) noexcept {
+    try {
+        if (!is_regular_file(path)) return {};
+        std::ifstream in(path.get_path(), std::ios::binary);
+        std::string bytes(count, '\0');
+        in.read(bytes.data(), std::streamsize(count));
+        bytes.resize(std::size_t(in.gcount()));
+        return bytes;
+    } catch (...) {
+        return {};
+    }
+}
+
+files::filepath pasteboard_file() noexcept {
+    try {
+        files::filepath path = platform::paste_file_from_pasteboard();
+        return is_regular_file(path) ? path : files::filepath();
+    } catch (...) {
+        // Gone since it was copied.
+        return {};
+    }
+}
+
+std::optional<chunks::chunk> preset_chunk_of(std::string_view bytes) {
+    if (bytes.size() < chunks::raw_chunk_header::header_size) return std::nullopt;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint64_t size = chunks::read_be32(p + 4);
+    if (size > bytes.size() - chunks::raw_chunk_header::header_size) return std::nullopt;
+    memory::data_ptr payload(new memory::heap_data(std::size_t(size), p + 8, std::size_t(size)));
+    return chunks::chunk(chunks::load_tag(p), payload);
+}
+
+uint32_t tag_of(std::string_view bytes) noexcept {
+    return bytes.size() < 4 ? 0 : chunks::load_tag(reinterpret_cast<const uint8_t*>(bytes.data()));
+}
+
+uint32_t word_at(std::string_view bytes, std::size_t offset) noexcept {
+    return bytes.size() < offset + 4 ? 0 : chunks::read_be32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+}
+
+std::string path_for_url(const files::file_access& files, const std::string& url) {
+    const std::size_t slash = url.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= url.size())
+        throw err::runtime_error("cannot write the preset! no file name in " + url);
+    const files::filepath folder = files.get_file_reference_for_url(url.substr(0, slash));
+    if (!folder.is_valid() || !folder.is_folder()) throw err::runtime_error("cannot write the preset! no folder for " + url);
+    return folder.get_path() + "/" + url.substr(slash + 1);
+}
+
+std::string url_for_file_in(const files::file_access& files, const files::filepath& folder, const std::string& name) {
+    const std::string root = files.get_url_for_file(folder);
+    return root.empty() ? std::string() : root + "/" + name;
+}
+
+void write_preset_file(const std::string& path, std::string_view bytes) {
+    patch_files::write_patch_file(path, std::string(bytes));
+}
+
+void show_load_alert(const std::string& message) { platform::message_box(message, platform::alert_title); }
+
+void report_save_error(const std::string& message) { platform::console_log(message); }
+
+void log_unexpected(const char* where, const char* what) {
+    err::log(std::string(where) + ": unexpected failure: " + what, err::log_level_error, err::log_file_and_console);
+}
+
+} // namespace VST::quendel
