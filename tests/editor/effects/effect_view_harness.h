@@ -50,6 +50,21 @@ struct view_harness {
         const CRect r = control(tag)->getViewSize();
         f.click(r.left + 3, r.top + 3, platform::gui::kLButton | platform::gui::kCommand);
     }
+    // Types text into a display as the user does: a double click opens it for typing, the text
+    // is entered and the focus leaves it.
+    void type(int32_t tag, const std::string& typed) {
+        auto* display = dynamic_cast<VST::quendel::automation_param_display*>(control(tag));
+        ASSERT_NE(display, nullptr) << "tag " << tag << " is not a display";
+        const CRect r = display->getViewSize();
+        f.driver.advance_ms(600);
+        f.driver.click(r.left + 10, r.top + 5);
+        f.driver.advance_ms(100);
+        f.driver.mouse_down(r.left + 10, r.top + 5);
+        ASSERT_TRUE(display->editing);
+        display->text = typed;
+        display->modified = true;
+        f.frame->setFocusView(nullptr);
+    }
     // The text a display shows for its value.
     std::string text(int32_t tag) {
         auto* d = dynamic_cast<VST::Controls::CVSTParamDisplayDeluxe*>(control(tag));

@@ -44,6 +44,18 @@ TEST(Filter2ModuleEditView, DraggingTheHandleToTheEdges) {
         {"past the right and the bottom: held at the ends", {400, 300}, 20000, 0},
         {"before the left and above the top: held at the ends", {-20, -20}, 100, 100},
     };
+    // A press on the pad's corner, outside the handle's travel, is held at its ends too.
+    {
+        filter2_view v(filter2());
+        v.f.driver.advance_ms(600);
+        v.f.driver.click(68, 23);
+        EXPECT_EQ(f2(v).get_frequency(), 100.0f);
+        EXPECT_FLOAT_EQ(f2(v).get_resonance(), 100.0f);
+        v.f.driver.advance_ms(600);
+        v.f.driver.click(297, 112);
+        EXPECT_EQ(f2(v).get_frequency(), 20000.0f);
+        EXPECT_FLOAT_EQ(f2(v).get_resonance(), 0.0f);
+    }
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         filter2_view v(filter2());
@@ -105,7 +117,7 @@ TEST(Filter2ModuleEditView, EachAxisIsReportedOnlyWhenItMoved) {
 // travel, 59 pixels.
 TEST(Filter2ModuleEditView, TypingAFrequencyMovesTheHandle) {
     filter2_view v(filter2(1000, 0));
-    v.edit(3, 100.0f / 19900.0f);
+    v.type(3, "200");
     EXPECT_EQ(f2(v).get_frequency(), 200.0f);
     EXPECT_NEAR(v.view->get_pad_x()->getValue(), 0.2662f, 1e-4);
     EXPECT_EQ(v.view->get_pad()->handle_rect(), CRect(68 + 59, 23 + 83, 68 + 59 + 7, 23 + 90));

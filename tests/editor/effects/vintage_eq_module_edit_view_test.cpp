@@ -58,10 +58,19 @@ TEST(VintageEqModuleEditView, GainsFrequenciesAndTheOutput) {
         for (int32_t b = 0; b < 3; ++b) EXPECT_EQ(v.value(21 + b), v.value(11 + 2 * b)) << b;
         EXPECT_EQ(v.value(42), v.value(41));
     }
+    // Typed as the user types it: -6 becomes (-6 + 24) / 48.
     vintage_view v(vintage());
-    v.edit(11, 0.375f);
+    v.type(11, "-6");
     EXPECT_FLOAT_EQ(band(v, 0).get_gain_db(), -6.0f);
     EXPECT_EQ(v.value(21), 0.375f);
+    ASSERT_EQ(v.sent().size(), 1u);
+    EXPECT_EQ(v.sent()[0].item.parameter, 0);
+    EXPECT_EQ(v.sent()[0].item.value, 0.375f);
+    // A number past the range is held to it by the display.
+    v.type(13, "40");
+    EXPECT_FLOAT_EQ(band(v, 1).get_gain_db(), 24.0f);
+    v.type(14, "30000");
+    EXPECT_EQ(band(v, 1).get_frequency(), 20000.0f);
     v.edit(22, 1.0f);
     EXPECT_FLOAT_EQ(band(v, 1).get_gain_db(), 24.0f);
 }
