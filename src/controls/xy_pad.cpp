@@ -21,7 +21,7 @@ double unit(double v) {
     return std::clamp(v, 0.0, 1.0);
 }
 
-double partner_value(const CVSTControl* s) { return s ? unit(double(s->getValue())) : 0.0; }
+double slave_value(const CControl* s) { return s ? unit(double(s->getValue())) : 0.0; }
 
 } // namespace
 
@@ -43,23 +43,13 @@ CVST2DControl::CVST2DControl(const CRect& size, CControlListener* listener, int3
       y_min(bounds::pixels(y_min_)), y_max(bounds::pixels(y_max_)), x_min(bounds::pixels(x_min_)),
       x_max(bounds::pixels(x_max_)) {}
 
-void CVST2DControl::add_partner(CVSTControl* control) {
-    if (control) partners.push_back(control);
-}
-
-CVSTControl* CVST2DControl::partner(size_t index) const {
-    if (index < slaves.size()) return slaves[index];
-    index -= slaves.size();
-    return index < partners.size() ? partners[index] : nullptr;
-}
-
 double CVST2DControl::drawn_x() const {
-    const double x = partner_value(partner(0));
+    const double x = slave_value(slave(0));
     return (style & style::invert_x) ? 1.0 - x : x;
 }
 
 double CVST2DControl::drawn_y() const {
-    const double y = partner_value(partner(1));
+    const double y = slave_value(slave(1));
     return (style & style::invert_y) ? 1.0 - y : y;
 }
 
@@ -85,8 +75,8 @@ CMouseEventResult CVST2DControl::onMouseDown(CPoint& where, const int32_t& butto
     if (buttons == (kLButton | kCommand)) {
         // Only the axes that move are reset and reported.
         // By index: a listener that removes a slave shortens the list under the loop.
-        for (size_t i = 0; i < partner_count(); ++i) {
-            CVSTControl* s = partner(i);
+        for (size_t i = 0; i < member_count(); ++i) {
+            CControl* s = member(i);
             if (s->getValue() == s->getDefaultValue()) continue;
             s->setValue(s->getDefaultValue());
             if (listener_) listener_->valueChanged(nullptr, s);
@@ -106,7 +96,7 @@ CMouseEventResult CVST2DControl::onMouseDown(CPoint& where, const int32_t& butto
 
 bool CVST2DControl::follow_axis(size_t index, CCoord mouse, CCoord origin, int32_t handle_size, int32_t min,
                                 int32_t max, uint32_t invert_bit) {
-    CVSTControl* s = partner(index);
+    CControl* s = slave(index);
     // No travel: the value stays (the mapping would divide by 0).
     if (!s || max == min) return false;
     double a = double(mouse - origin - handle_size / 2 - min) / double(int64_t(max) - min);
@@ -119,12 +109,12 @@ bool CVST2DControl::follow_axis(size_t index, CCoord mouse, CCoord origin, int32
 bool CVST2DControl::report_changes() {
     bool reported = false;
     if (x_changed) {
-        if (listener_ && partner(0)) listener_->valueChanged(nullptr, partner(0));
+        if (listener_ && slave(0)) listener_->valueChanged(nullptr, slave(0));
         x_changed = false;
         reported = true;
     }
     if (y_changed) {
-        if (listener_ && partner(1)) listener_->valueChanged(nullptr, partner(1));
+        if (listener_ && slave(1)) listener_->valueChanged(nullptr, slave(1));
         y_changed = false;
         reported = true;
     }
@@ -167,7 +157,7 @@ trapez_2d_control::trapez_2d_control(const CRect& size, CControlListener* listen
 
 CRect trapez_2d_control::trapez_handle_rect() const {
     // The width is shaped by the raw y; the drawn height follows the inverted one.
-    const double y = partner_value(partner(1));
+    const double y = slave_value(slave(1));
     const double x = drawn_x();
     const int64_t m = whole_part((1.0 - y) * double(int64_t(trapez_c) - trapez_a));
     const int64_t w = int64_t(x_max) - x_min + m + whole_part((1.0 - y) * double(int64_t(trapez_b) - trapez_d));

@@ -1,7 +1,7 @@
 #pragma once
-// The x/y pad: a handle dragged inside a rectangle, its two values held by two partner controls
-// (x first, then y) so that each axis has its own tag and parameter: its slaves, which add
-// themselves, then any control added as a further partner (a value display, say). The handle's top-left
+// The x/y pad: a handle dragged inside a rectangle, its two values held by its first two
+// members (x first, then y): slave controls, or a linked control of the tree after the slaves,
+// so that each axis has its own tag and parameter. The handle's top-left
 // travels over x_min..x_max and y_min..y_max (pixels from the control's left and top); the
 // mouse drags the handle's centre. trapez_2d_control draws the handle inside a trapezoid whose
 // width grows as y falls; its mouse mapping is the plain pad's.
@@ -28,15 +28,7 @@ public:
     // A new size drops the offscreen; the next drawing makes one at that size.
     void setViewSize(const CRect& rect, bool invalidate = true) override;
 
-    // A control that holds the next axis after the slaves; not owned, and it must outlive the
-    // pad's use of it (a view that owns both destroys them together). Null adds nothing.
-    void add_partner(CVSTControl* control);
-    // The control of axis i: the slaves in their order, then the partners added; null when
-    // there is none.
-    CVSTControl* partner(size_t index) const;
-    size_t partner_count() const { return slaves.size() + partners.size(); }
-
-    // The partners' values limited to 0..1 (a NaN or a missing partner as 0) and inverted by
+    // The slaves' values limited to 0..1 (a NaN or a missing slave as 0) and inverted by
     // style bits 4 and 6: where the handle is drawn.
     double drawn_x() const;
     double drawn_y() const;
@@ -54,14 +46,15 @@ public:
     bool y_changed = false;
 
 protected:
-    // Moves one axis to the mouse; false when the axis has no travel or no partner.
+    // The control that holds axis 0 (x) or 1 (y), or null.
+    CControl* slave(size_t index) const { return member(index); }
+    // Moves one axis to the mouse; false when the axis has no travel or no control.
     bool follow_axis(size_t index, CCoord mouse, CCoord origin, int32_t handle_size, int32_t min, int32_t max,
                      uint32_t invert_bit);
     // Sends the pending reports; true when any was sent.
     bool report_changes();
 
     offscreen_slot offscreen;
-    std::vector<CVSTControl*> partners;
     // The plain pad redraws after a reported move; the trapezoid leaves that to the slaves'
     // dirty state.
     bool dirty_after_move = true;
