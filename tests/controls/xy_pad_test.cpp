@@ -129,28 +129,23 @@ TEST(CVST2DControl, CommandClickResetsAndReportsOnlyTheAxesThatDiffer) {
     EXPECT_TRUE(log().empty()) << joined(log());
 }
 
-// A pad with one slave and a further partner (a plain control, as a view's display): the
-// partner is the second axis, moved, reported after the slave and reset with it; a pad whose
-// second axis has no partner yet moves and reports x alone.
-TEST(CVST2DControl, AFurtherPartnerHoldsTheSecondAxis) {
+// A pad whose second axis has no member yet moves and reports x alone; once a control is linked
+// it is the second axis, reported after the slave and reset with it by the command-click.
+TEST(CVST2DControl, ASecondAxisWithoutAMemberIsNeverTouched) {
     bench b;
     auto* pad = new CVST2DControl(CRect(20, 30, 150, 100), &b.listener, pad_tag, nullptr, nullptr, nullptr, nullptr,
                                   0, 50, 0, 100, false, false, style::invert_y, 128, CPoint(), CPoint(), 10, 10);
     b.add(pad);
     auto* x = b.add(new CVSTSlaveControl(CRect(), &b.listener, x_tag, pad));
     b.driver.drag({{75, 60}, {95, 40}});
-    EXPECT_EQ(pad->partner_count(), 1u);
-    EXPECT_EQ(pad->partner(1), nullptr);
+    EXPECT_EQ(pad->member_count(), 1u);
+    EXPECT_EQ(pad->member(1), nullptr);
     EXPECT_FLOAT_EQ(x->getValue(), 0.7f);
     EXPECT_EQ(joined(log()).find("tag=3"), std::string::npos) << joined(log());
     log().clear();
 
     auto* y = b.add(new CVSTControl(CRect(200, 0, 210, 10), &b.listener, y_tag));
-    pad->add_partner(y);
-    pad->add_partner(nullptr);
-    EXPECT_EQ(pad->partner_count(), 2u);
-    EXPECT_EQ(pad->partner(0), x);
-    EXPECT_EQ(pad->partner(1), y);
+    pad->link_control(y);
     b.driver.advance_ms(1000);
     b.driver.drag({{25, 35}, {25, 85}});
     // Bit 6 turns y over: the top is 1, the bottom 0.

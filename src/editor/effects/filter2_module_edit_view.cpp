@@ -52,7 +52,7 @@ filter2_module_edit_view::filter2_module_edit_view(const fx_view_args& args,
         handle_size, handle_size));
     // The slave enters itself as the pad's first axis; the resonance display is the second.
     pad_x = add_control(new VST::Controls::CVSTSlaveControl(CRect(), this, tag_pad_x, pad));
-    pad->add_partner(resonance_display);
+    pad->link_control(resonance_display);
 
     show_controls();
     set_default_values();

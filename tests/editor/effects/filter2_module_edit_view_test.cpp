@@ -213,9 +213,9 @@ TEST(Filter2ModuleEditView, TheControlsInTheirPlacesAndThePadsPartners) {
     EXPECT_EQ(v.control(4)->getViewSize(), CRect(6, 103, 60, 114));
     EXPECT_EQ(v.control(9)->getViewSize(), CRect(68, 23, 298, 113));
     VST::Controls::CVST2DControl* pad = v.view->get_pad();
-    ASSERT_EQ(pad->partner_count(), 2u);
-    EXPECT_EQ(pad->partner(0), v.control(5));
-    EXPECT_EQ(pad->partner(1), v.control(4));
+    ASSERT_EQ(pad->member_count(), 2u);
+    EXPECT_EQ(pad->member(0), v.control(5));
+    EXPECT_EQ(pad->member(1), v.control(4));
     EXPECT_EQ(pad->x_max, 223);
     EXPECT_EQ(pad->y_max, 83);
     EXPECT_EQ(pad->handle_width, 7);
