@@ -437,6 +437,14 @@ TEST_F(QuickEditPage, TheCustomControlsDrawTheirStylesColumnAndTheirUse) {
     auto* unused = at<custom_automation_param_display>(-643);
     EXPECT_EQ(used->unassigned_colour, palette_12_2);
     EXPECT_EQ(unused->unassigned_colour, palette_27_2);
+    // A name in use takes its style's colour, that of its column's pictures; one not in use the
+    // colour of unused controls.
+    set_custom_style(*layer, 0, 3);
+    set_custom_style(*layer, 1, 3);
+    driver.idle();
+    driver.render();
+    EXPECT_EQ(at<custom_text_edit>(-610)->text_color, (CColor{0xc8, 0x50, 0x3c, 255}));
+    EXPECT_EQ(at<custom_text_edit>(-611)->text_color, editor->skin_colours.entries[30]);
 }
 
 // The lower strip: the height switch shows the window the editor opened in; the pitch-bend
@@ -481,6 +489,12 @@ TEST_F(QuickEditPage, TheLowerStripsSwitchWheelsAndScrollBar) {
     EXPECT_EQ(keyboard->get_scroll(), 180);
     EXPECT_EQ(keyboard->getViewSize(), CRect(94, 11, 873, 100));
     EXPECT_EQ(keyboard->getParentView(), bar->getParentView());
+    // Scrolled by 180 pixels of white keys 15 wide: the left edge shows white key 12 (A of the
+    // second octave, key 21) below the black keys' 58 rows, and key 22 (A sharp) above them.
+    EXPECT_EQ(keyboard->key_at(CPoint(95, 11 + 80)), 21);
+    EXPECT_EQ(keyboard->key_at(CPoint(94 + 14, 11 + 80)), 21);
+    EXPECT_EQ(keyboard->key_at(CPoint(94 + 16, 11 + 80)), 23);
+    EXPECT_EQ(keyboard->key_at(CPoint(94 + 14, 11 + 20)), 22);
     for (int32_t e : {654, 655, 656, 657, 658, 663, 664, 665, 666, 667, 668}) EXPECT_EQ(entry(e), nullptr) << e;
 }
 
