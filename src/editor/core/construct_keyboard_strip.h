@@ -1,5 +1,5 @@
 #pragma once
-// The lower strip's spec as the area builds it (construct_keyboard_strip.cpp): the keyboard
+// The lower strip's controls as the area builds them (construct_keyboard_strip.cpp): the keyboard
 // with its scroll bar, the pitch-bend and modulation wheels, and the top-left panel's switch
 // between the two window heights. Public so that the skin's checks can read which picture each
 // control draws from where.

@@ -38,7 +38,7 @@ using platform::gui::kCommand;
 using platform::gui::kLButton;
 
 // The custom control's style, as the automation menu's colour choice sets it.
-void set_custom_style(dsp::sampler::layer_audio& layer, int32_t index, int32_t style) {
+void quick_set_custom_style(dsp::sampler::layer_audio& layer, int32_t index, int32_t style) {
     dsp::sampler::automation_item request;
     request.kind = 15;
     request.parameter = index;
@@ -47,7 +47,7 @@ void set_custom_style(dsp::sampler::layer_audio& layer, int32_t index, int32_t s
 }
 
 // Custom control `index` drives the layer's volume.
-void assign_custom_control(dsp::sampler::layer_audio& layer, int32_t index) {
+void quick_assign_custom_control(dsp::sampler::layer_audio& layer, int32_t index) {
     dsp::sampler::automation_container items = layer.get_automation();
     dsp::sampler::automation_item item;
     item.kind = dsp::sampler::automation_item::kind_custom;
@@ -59,7 +59,7 @@ void assign_custom_control(dsp::sampler::layer_audio& layer, int32_t index) {
 }
 
 // The automation item a bound control of these areas carries, or none.
-const automation_item* target_of(platform::gui::CView* v) {
+const automation_item* quick_target_of(platform::gui::CView* v) {
     if (auto* k = dynamic_cast<automation_knob*>(v)) return &k->target;
     if (auto* d = dynamic_cast<automation_param_display*>(v)) return &d->target;
     if (auto* b = dynamic_cast<automation_on_off_button*>(v)) return &b->target;
@@ -113,7 +113,7 @@ TEST_F(QuickEditPage, TheBoundControlsCarryTheirTargetsAndNothingElse) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.tag);
-        const automation_item* t = target_of(control<platform::gui::CView>(r.tag));
+        const automation_item* t = quick_target_of(control<platform::gui::CView>(r.tag));
         ASSERT_NE(t, nullptr);
         EXPECT_EQ((std::array<int32_t, 3>{t->target_type, t->group_id, t->parameter}),
                   (std::array<int32_t, 3>{r.type, r.group, r.index}));
@@ -128,7 +128,7 @@ TEST_F(QuickEditPage, TheBoundControlsCarryTheirTargetsAndNothingElse) {
         EXPECT_EQ(control<obl_automation_knob>(tag), nullptr) << tag;
     for (int32_t tag : {-509, -510, -511}) EXPECT_NE(control<obl_automation_on_off_button>(tag), nullptr) << tag;
     // The meter and the preset menus carry none.
-    for (int32_t tag : {-517, -518, -519}) EXPECT_EQ(target_of(control<platform::gui::CView>(tag)), nullptr) << tag;
+    for (int32_t tag : {-517, -518, -519}) EXPECT_EQ(quick_target_of(control<platform::gui::CView>(tag)), nullptr) << tag;
 }
 
 // The default gesture, values set and text typed, and what the displays show for them.
@@ -342,7 +342,7 @@ TEST_F(QuickEditPage, TheCustomPagesIndexMapPlacesEveryBlockByTheRule) {
         case display: EXPECT_NE(dynamic_cast<custom_automation_param_display*>(v), nullptr); break;
         }
         if (r.what == knob || r.what == button || r.what == display) {
-            const automation_item* t = target_of(v);
+            const automation_item* t = quick_target_of(v);
             ASSERT_NE(t, nullptr);
             EXPECT_EQ((std::array<int32_t, 3>{t->target_type, t->group_id, t->parameter}),
                       (std::array<int32_t, 3>{10, 0, r.custom_control}));
@@ -353,7 +353,7 @@ TEST_F(QuickEditPage, TheCustomPagesIndexMapPlacesEveryBlockByTheRule) {
     // Between and after the pages' blocks nothing is a custom control.
     const auto is_custom = [](platform::gui::CView* v) {
         if (!v) return false;
-        const automation_item* t = target_of(v);
+        const automation_item* t = quick_target_of(v);
         return dynamic_cast<custom_text_edit*>(v) != nullptr ||
                (t && t->target_type == automation_item::target_custom_control);
     };
@@ -425,13 +425,13 @@ TEST_F(QuickEditPage, TheCustomControlsDrawTheirStylesColumnAndTheirUse) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.tag) + " style " + std::to_string(r.style));
-        set_custom_style(*layer, r.custom_control, r.style);
+        quick_set_custom_style(*layer, r.custom_control, r.style);
         driver.render();
         const CRect w = at<platform::gui::CControl>(r.tag)->getFrameRect();
         EXPECT_EQ(driver.source_at(w.left, w.top).x, r.x);
     }
     show_custom_page(0);
-    assign_custom_control(*layer, 0);
+    quick_assign_custom_control(*layer, 0);
     driver.render();
     auto* used = at<custom_automation_param_display>(-642);
     auto* unused = at<custom_automation_param_display>(-643);
@@ -439,8 +439,8 @@ TEST_F(QuickEditPage, TheCustomControlsDrawTheirStylesColumnAndTheirUse) {
     EXPECT_EQ(unused->unassigned_colour, palette_27_2);
     // A name in use takes its style's colour, that of its column's pictures; one not in use the
     // colour of unused controls.
-    set_custom_style(*layer, 0, 3);
-    set_custom_style(*layer, 1, 3);
+    quick_set_custom_style(*layer, 0, 3);
+    quick_set_custom_style(*layer, 1, 3);
     driver.idle();
     driver.render();
     EXPECT_EQ(at<custom_text_edit>(-610)->text_color, (CColor{0xc8, 0x50, 0x3c, 255}));
@@ -596,8 +596,8 @@ TEST_F(QuickEditPage, ReviewPicturesOfThePageWithCustomPagesOneAndEight) {
     layer->set_custom_control_name(0, "Drive");
     layer->set_custom_control_name(8, "Boost");
     layer->set_custom_control_name(113, "Width");
-    set_custom_style(*layer, 1, 2);
-    set_custom_style(*layer, 9, 5);
+    quick_set_custom_style(*layer, 1, 2);
+    quick_set_custom_style(*layer, 9, 5);
     const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/construction";
     std::filesystem::create_directories(folder);
     for (const bool tall : {true, false}) {
