@@ -38,7 +38,7 @@ VST::Controls::CVSTControl* make_pair_control(const module_fx_edit_view& view, c
     spec.steps = row.steps;
     spec.format = row.format;
     spec.curve = row.curve;
-    spec.coarse_steps = row.coarse_steps;
+    spec.drag_multiple = row.coarse_steps;
     spec.style = row.display_style;
     return make_value_display(view, looks, spec);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "controls/automation_controls.h"
@@ -153,15 +154,40 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
     for (std::size_t s = 0; s < VST::quendel::fx_view_bitmap_numbers.size(); ++s)
         if (VST::quendel::fx_view_bitmap_numbers[s] == 0) unused.insert(s);
     EXPECT_EQ(unused, (std::set<std::size_t>{9, 35, 58, 59, 70, 71, 73}));
-    // The types whose views have come.
-    const std::set<int32_t> with_views = {
-        1,                                  // the x filter
-        2, 3, 16, 22, 27, 28, 29, 33, 35, 37, 59, 60, 62,  // the first effect panels
+    // The types whose views have come, with the slot, second slot and extras of each.
+    using R = VST::quendel::fx_view_type_row;
+    struct expected {
+        int32_t slot, second_slot;
+        uint32_t extras;
+    };
+    const std::map<int32_t, expected> rows = {
+        {1, {0, -1, R::no_bitmap_c}},   {5, {4, -1, 0}},    {6, {5, -1, 0}},   {7, {6, -1, 0}},
+        {8, {7, -1, 0}},                {9, {8, -1, 0}},    {34, {32, -1, 0}}, {38, {36, -1, 0}},
+        {39, {39, -1, R::no_bitmap_c}},
+        // The first effect panels.
+        {2, {1, -1, R::no_bitmap_c | R::colour_5}},
+        {3, {2, -1, 0}},
+        {16, {15, -1, R::colour_3}},
+        {22, {19, -1, 0}},
+        {27, {24, 42, R::second_bitmap}},
+        {28, {25, -1, 0}},
+        {29, {26, -1, 0}},
+        {33, {31, -1, R::no_bitmap_c}},
+        {35, {33, -1, 0}},
+        {37, {35, -1, R::no_address}},
+        {59, {62, -1, 0}},
+        {60, {64, -1, 0}},
+        {62, {66, -1, 0}},
     };
     for (std::size_t i = 0; i < VST::quendel::fx_view_types.size(); ++i) {
-        EXPECT_EQ(VST::quendel::fx_view_types[i].type, int32_t(i + 1));
-        EXPECT_EQ(VST::quendel::fx_view_types[i].create != nullptr, with_views.count(int32_t(i + 1)) == 1)
-            << "type " << i + 1;
+        const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[i];
+        EXPECT_EQ(row.type, int32_t(i + 1));
+        const auto found = rows.find(row.type);
+        EXPECT_EQ(row.create != nullptr, found != rows.end()) << "type " << i + 1;
+        if (found == rows.end()) continue;
+        EXPECT_EQ(row.slot, found->second.slot) << "type " << row.type;
+        EXPECT_EQ(row.second_slot, found->second.second_slot) << "type " << row.type;
+        EXPECT_EQ(row.extras, found->second.extras) << "type " << row.type;
     }
     // The x filter's view: slot 0 (bitmap 48), its knobs from bitmap 45, no bitmap 47.
     effect_list_fixture f;
