@@ -22,6 +22,7 @@
 #include "editor/effects/tube_distortion_module_edit_view.h"
 #include "editor/effects/volume_module_edit_view.h"
 #include "editor/effects/xy_panorama_module_edit_view.h"
+#include "controls/automation_controls.h"
 #include "controls/option_menu_control.h"
 #include "editor/menus/standard_presets_menu.h"
 #include "engine/sampler_engine.h"
@@ -111,6 +112,35 @@ TEST(EffectPanelsLifecycle, EachPresetMenuHasItsFolderAndCategory) {
         EXPECT_EQ(menu->chain, &f.chain);
     }
     f.list->clear_modules();
+}
+
+// A Command-click on any shown display or knob puts its module back where the control's
+// default stands, and the control reads that back from the module.
+TEST(EffectPanelsLifecycle, ResetsReachTheModuleAndReadBack) {
+    std::size_t checked = 0;
+    for (auto& made : one_of_each()) {
+        const int32_t type = made->get_type_id();
+        SCOPED_TRACE(type);
+        effect_list_fixture f;
+        f.add(std::move(made));
+        f.show();
+        f.settle();
+        module_fx_edit_view* v = f.view(0);
+        ASSERT_NE(v, nullptr);
+        for (VST::Controls::CVSTControl* c : v->get_controls()) {
+            const bool pair = dynamic_cast<VST::quendel::automation_param_display*>(c) ||
+                              dynamic_cast<VST::quendel::automation_knob*>(c);
+            if (!pair || !c->isVisible()) continue;
+            SCOPED_TRACE(c->getTag());
+            c->setValue(0.9f);
+            v->valueChanged(nullptr, c);
+            const CRect r = c->getViewSize();
+            f.click(r.left + r.width() / 2, r.top + r.height() / 2, platform::gui::kLButton | platform::gui::kCommand);
+            EXPECT_NEAR(c->getValue(), c->getDefaultValue(), 2e-4);
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 30u);
 }
 
 // The module goes through the chain while its panel is open: the list is rebuilt before any
