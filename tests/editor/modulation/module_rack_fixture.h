@@ -13,6 +13,7 @@
 
 #include "../effects/effect_view_fixture.h"
 #include "controls/fake_automation.h"
+#include "controls/param_display_deluxe.h"
 #include "editor/modulation/dsp_module_edit_view.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
@@ -214,5 +215,23 @@ public:
     platform::gui::CFrame* frame = nullptr;
     dsp_module_edit_view* rack = nullptr;
 };
+
+} // namespace module_rack_test
+
+namespace module_rack_test {
+
+// What a value display shows for its value.
+inline std::string shown_text(const VST::Controls::CVSTParamDisplayDeluxe& d) {
+    char text[VST::Controls::formatter_buffer_size] = {};
+    if (d.stringConvert) d.stringConvert(text, "", d.getValue(), d.display_scale, d.display_offset);
+    return text;
+}
+
+// A control value set by the user: the value, then the view's handler (as the control reports).
+inline void set_by_user(module_edit_view& view, int32_t tag, float value) {
+    VST::Controls::CVSTControl* c = view.control_of(tag);
+    c->setValue(value);
+    view.valueChanged(nullptr, c);
+}
 
 } // namespace module_rack_test
