@@ -298,12 +298,14 @@ void module_edit_view_list::set_parent_frame(platform::gui::CFrame* to) {
 dsp_module_edit_view::dsp_module_edit_view(const CRect& size, CBitmap* background, const CPoint& background_origin,
                                            uint32_t style_word, const module_view_parameters& parameters,
                                            const module_scroll_bar_setup& bar)
-    : CVSTControl(size, nullptr, 0, background), views(parameters, this),
-      scroll_bar(bar.rect, bar.listener, tag_scroll_bar, bar.background, bar.handle, nullptr, bar.background_offset,
+    : CVSTControl(size, nullptr, 0, background),
+      views((build_view_member(view_member::child_context, "dsp_module_edit_view"), parameters), this),
+      scroll_bar((build_view_member(view_member::scroll_bar, "dsp_module_edit_view"), bar.rect), bar.listener, tag_scroll_bar, bar.background, bar.handle, nullptr, bar.background_offset,
                  false, bar.style, 0, 0, module_rack_page_of(size), module_rack_page_of(size), 0, bar.cap_width,
                  bar.cap_height, handle_origin),
       drop_before(views.children.end()), drop_after(views.children.end()), pressed_node(views.children.end()),
       background_origin_(background_origin) {
+    build_view_member(view_member::state, "dsp_module_edit_view");
     style = style_word;
     scroll_bar.setParentView(this);
 }

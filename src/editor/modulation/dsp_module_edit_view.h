@@ -21,6 +21,7 @@
 #include "controls/bitmap_cache.h"
 #include "controls/slider.h"
 #include "editor/core/module_rack.h"
+#include "editor/core/scrolling_view_parts.h"
 #include "editor/modulation/module_edit_view.h"
 #include "modulation/dsp_modifier_list.h"
 #include "modulation/dsp_module_list.h"
@@ -108,7 +109,9 @@ struct module_view_release {
 };
 using module_view_holder = std::unique_ptr<module_edit_view, module_view_release>;
 using module_view_node = Container::item_node<module_edit_view, module_view_holder>;
-using module_view_nodes = Container::item_list_ex<module_edit_view, module_view_node>;
+// The nodes come from the rack's own pool, which outlives every rack.
+using module_view_nodes = Container::item_list_ex<module_edit_view, module_view_node,
+                                                  view_node_pool<module_view_node>>;
 
 using module_view_creator = module_edit_view* (*)(const module_view_args& args);
 
@@ -216,7 +219,8 @@ public:
     static constexpr CCoord drag_scroll_zone = 20;
 
     // The control (no listener, tag 0), its list of views (empty: no module list, no filter)
-    // and its scroll bar over the rack's height.
+    // and its scroll bar over the rack's height, each member torn down again in reverse order
+    // when a later one fails.
     dsp_module_edit_view(const CRect& size, CBitmap* background, const CPoint& background_origin, uint32_t style,
                          const module_view_parameters& parameters, const module_scroll_bar_setup& scroll_bar);
     ~dsp_module_edit_view() override;

@@ -108,9 +108,48 @@ TEST(DspModuleEditView, TheConstructorBuildsTheControlTheListAndTheScrollBar) {
     EXPECT_EQ((std::array<int64_t, 4>{bar.info.first_position, bar.info.end_position, bar.info.positions_per_page,
                                       bar.info.position}),
               (std::array<int64_t, 4>{0, 359, 359, 0}));
+    EXPECT_EQ((std::array<int32_t, 2>{bar.cap_width, bar.cap_height}), (std::array<int32_t, 2>{9, 7}));
     EXPECT_EQ(bar.bitmap_offsets[0], CPoint(563, 234));
     EXPECT_EQ(bar.bitmap_offsets[1], CPoint(415, 1));
     EXPECT_TRUE(rack.cursors_at_head());
+}
+
+// A member that fails to build takes down the members before it and reaches the caller; the
+// next rack builds whole.
+TEST(DspModuleEditView, AMemberThatFailsLeavesNothingBehind) {
+    rack_fixture f;
+    for (const VST::quendel::view_member m : {VST::quendel::view_member::child_context,
+                                              VST::quendel::view_member::scroll_bar, VST::quendel::view_member::state}) {
+        SCOPED_TRACE(int(m));
+        VST::quendel::failing_view_member = m;
+        EXPECT_THROW(new dsp_module_edit_view(rack_fixture::rack_rect, (*f.bitmaps)[79], CPoint(229, 233), 0,
+                                              f.parameters(), f.scroll_bar()),
+                     err::runtime_error);
+        EXPECT_EQ(VST::quendel::failing_view_member, VST::quendel::view_member::none);
+    }
+    (new dsp_module_edit_view(rack_fixture::rack_rect, (*f.bitmaps)[79], CPoint(229, 233), 0, f.parameters(),
+                              f.scroll_bar()))
+        ->forget();
+}
+
+// The rack's nodes come from a pool of its own kind, which outlives every rack: each view takes
+// one block and gives it back when the rack goes.
+TEST(DspModuleEditView, ItsViewsNodesComeFromItsOwnPool) {
+    using VST::quendel::module_view_node;
+    using VST::quendel::view_node_pool;
+    memory::quick_allocator_impl& pool = view_node_pool<module_view_node>::pool();
+    EXPECT_NE(&pool, &memory::static_quick_allocator<module_view_node>::pool());
+    EXPECT_EQ(pool.get_blocks_per_chunk(), 256u);
+    const int64_t in_use = pool.get_bytes_in_use();
+    {
+        rack_fixture f;
+        fill(f, 3, true);
+        ASSERT_EQ(f.views().size(), 3u);
+        EXPECT_EQ(pool.get_bytes_in_use(), in_use + 3 * int64_t(pool.get_block_size()));
+        f.show();
+        EXPECT_EQ(pool.get_bytes_in_use(), in_use + 3 * int64_t(pool.get_block_size()));
+    }
+    EXPECT_EQ(pool.get_bytes_in_use(), in_use);
 }
 
 // Nothing to show: no view, one scroll position, a click that nobody takes gives the rack the
