@@ -12,7 +12,7 @@
 #include "controls/buttons.h"
 #include "module_rack_fixture.h"
 
-namespace {
+namespace ahdsr_module_edit_view_tests {
 
 using namespace module_rack_test;
 using VST::quendel::ahdsr_module_edit_view;
@@ -211,4 +211,4 @@ TEST(AhdsrModuleEditView, TheDisplaysDefaultsAndSteps) {
     }
 }
 
-} // namespace
+} // namespace ahdsr_module_edit_view_tests

@@ -18,7 +18,7 @@
 #include "modulation/placeholder_dsp_module.h"
 #include "modulation/step_modulator_module.h"
 
-namespace {
+namespace dsp_module_edit_view_tests {
 
 using namespace module_rack_test;
 using platform::gui::kControl;
@@ -749,4 +749,4 @@ TEST(DspModuleEditView, OneOffscreenServesEveryDrawing) {
     EXPECT_EQ(f.rack->offscreens_made(), 1);
 }
 
-} // namespace
+} // namespace dsp_module_edit_view_tests

@@ -9,7 +9,7 @@
 #include "controls/curve_display.h"
 #include "module_rack_fixture.h"
 
-namespace {
+namespace glide_module_edit_view_tests {
 
 using namespace module_rack_test;
 using VST::quendel::glide_module_edit_view;
@@ -138,4 +138,4 @@ TEST(GlideModuleEditView, TheConstructorShowsTheModule) {
     EXPECT_FLOAT_EQ(v.get_curve_picture()->getValue(), 0.25f);
 }
 
-} // namespace
+} // namespace glide_module_edit_view_tests

@@ -12,7 +12,7 @@
 #include "editor/modulation/module_menus.h"
 #include "module_rack_fixture.h"
 
-namespace {
+namespace lfo_module_edit_view_tests {
 
 using namespace module_rack_test;
 using VST::quendel::lfo_module_edit_view;
@@ -176,4 +176,4 @@ TEST(LfoModuleEditView, TheWaveMenusItems) {
     EXPECT_EQ(editor_test::int_item_rows(f.waves())[3].flags, platform::option_menu::checked);
 }
 
-} // namespace
+} // namespace lfo_module_edit_view_tests

@@ -19,7 +19,7 @@
 #include "editor/modulation/note_off_module_edit_view.h"
 #include "module_rack_fixture.h"
 
-namespace {
+namespace module_edit_view_tests {
 
 using namespace module_rack_test;
 using VST::quendel::ahdsr_module_edit_view;
@@ -281,4 +281,4 @@ TEST(ModuleEditView, EachViewsPresetMenuIsItsKinds) {
     }
 }
 
-} // namespace
+} // namespace module_edit_view_tests

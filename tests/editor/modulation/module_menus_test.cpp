@@ -17,7 +17,7 @@
 #include "modulation/step_modulator_module.h"
 #include "modulation/step_sequenzer_midi_module.h"
 
-namespace {
+namespace module_menus_tests {
 
 using namespace module_rack_test;
 using dsp::sampler::alternate;
@@ -311,4 +311,4 @@ TEST(LoopModeMenus, TheirItemsTextsAndWrites) {
     none.item_selected(nullptr, platform::option_menu::find_item_by_int(none, 2));
 }
 
-} // namespace
+} // namespace module_menus_tests

@@ -19,7 +19,7 @@
 #include "module_rack_fixture.h"
 #include "voice/zone.h"
 
-namespace {
+namespace module_views_threads_tests {
 
 using namespace module_rack_test;
 using platform::gui::kControl;
@@ -150,4 +150,4 @@ TEST(ModuleViewsThreads, ViewsEditWhileTheLayerRenders) {
     EXPECT_EQ(f.view_ids(), f.layer_ids());
 }
 
-} // namespace
+} // namespace module_views_threads_tests

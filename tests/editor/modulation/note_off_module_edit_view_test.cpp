@@ -10,7 +10,7 @@
 #include "editor/modulation/module_menus.h"
 #include "module_rack_fixture.h"
 
-namespace {
+namespace note_off_module_edit_view_tests {
 
 using namespace module_rack_test;
 using VST::quendel::note_off_module_edit_view;
@@ -108,4 +108,4 @@ TEST(NoteOffModuleEditView, FoldingHidesTheMenuAndBothTimes) {
     EXPECT_EQ(f.v().get_bypass_button()->target.parameter, 2);
 }
 
-} // namespace
+} // namespace note_off_module_edit_view_tests

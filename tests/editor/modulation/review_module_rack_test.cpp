@@ -12,7 +12,7 @@
 #include "gui/bitmap_recorder.h"
 #include "module_rack_fixture.h"
 
-namespace {
+namespace review_module_rack_tests {
 
 using namespace module_rack_test;
 
@@ -81,4 +81,4 @@ TEST(ReviewModuleRack, ADragWithItsDropLine) {
     rack_picture(f, "after_the_drop");
 }
 
-} // namespace
+} // namespace review_module_rack_tests
