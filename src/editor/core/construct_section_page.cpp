@@ -27,6 +27,7 @@
 #include "controls/xy_pad.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/modulation/module_menus.h"
 
 namespace VST::quendel::section_page {
 
@@ -150,7 +151,7 @@ const menu_row section_menu_rows[] = {
      section_grey, section_black, pal(12, 2), {0, 0}, 9, 2, menu_model::pending_dsp_module_options, "", false, 0},
     // Draws no text (the heading names the selection); reacts inside its own rectangle only.
     {-165, {5, 4, 82, 19}, vst, {12, {5, 4}}, 12, std::nullopt, std::nullopt, 0x1301000, section_grey, section_grey,
-     pal(7, 2), pal(7, 2), {90, 0}, 8, 0, menu_model::pending_modules_edit_select, "layer", false, 1, {}, {}, false,
+     pal(7, 2), pal(7, 2), {90, 0}, 8, 0, menu_model::module_scope, "layer", false, 1, {}, {}, false,
      true},
     // The filter type: the voice filters over the filter table's scale of 8.
     {-189, {3, 133, 80, 147}, menu_class::automation, {14, {167, 56}}, 14, CPoint(167, 56), CPoint(167, 70),
@@ -214,9 +215,8 @@ menu_holder section_make_model(construction_plan& plan, const menu_row& r) {
     // "com.files.main/presets/Modifier Modules", an empty sub path, the sampler engine, the
     // editor's listener, the option-menu owner and 0.
     case menu_model::pending_dsp_module_options: return {};
-    // pending: VST::quendel::modules_edit_select (the modulation editors' selection menu): the
-    // editor's listener, the option-menu owner, the sampler engine.
-    case menu_model::pending_modules_edit_select: return {};
+    // The edit scope of the modulation page: the layer, an alternate or sections.
+    case menu_model::module_scope: return make_menu<modules_edit_select>(&e, owner, &e.engine);
     case menu_model::biquad_filter:
         return make_menu<biquad_filter_menu>(e.shared_menus.get_automation_access(), owner,
                                              make_automation_item(r.target), 0, 0);

@@ -227,7 +227,8 @@ const manifest_row manifest[] = {
     {162, empty},
     {163, empty},
     {164, empty},
-    {165, checked, "vst_option_menu", page_1, {5, 4, 82, 19}, false, 0.5f, 0, "layer"},
+    // The edit-scope menu has no text of its own, and the control takes it over "layer".
+    {165, checked, "vst_option_menu", page_1, {5, 4, 82, 19}, false, 0.5f, 0, ""},
     {166, checked, "automation_on_off_button", page_1, {232, 72, 241, 81}, false, 0, 0, nullptr},
     {167, checked, "vst_option_menu", page_3, {321, 515, 561, 530}, false, 0.5f, 0, "unused"},
     {168, checked, "vst_option_menu", page_3, {321, 547, 561, 562}, false, 0.5f, 0, "unused"},
