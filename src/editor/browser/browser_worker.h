@@ -31,6 +31,9 @@ namespace files {
 struct browser_library_folders {
     filepath content;
     filepath user;
+    // The audio browser's roots: the library's name and its location URL.
+    std::string name;
+    std::string url;
 };
 
 // What a job's scan reads, copied when the job is posted: the editor's thread may change the
