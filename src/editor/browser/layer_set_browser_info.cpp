@@ -79,6 +79,8 @@ std::shared_ptr<files::basic_browser_item> browser_layer_set_item::refresh(const
 layer_set_browser_info::layer_set_browser_info(const files::filepath& root_folder, files::file_access& access,
                                                settings::oberlune_libraries& library_list, sampler_engine& sampler)
     : obl_browser_info(root_folder), file_access(access), libraries(library_list), engine(sampler) {
+    // The kind's order from the first scan on, not only after the first change of column.
+    update_sort_function();
     reset_home_tree();
 }
 
