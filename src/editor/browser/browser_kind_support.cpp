@@ -23,7 +23,7 @@ void fill_library_context(files::browser_scan_context& context, sampler_engine& 
 }
 
 std::vector<files::filepath> browser_kind_roots(files::file_access& access, const files::browser_scan_context& context,
-                                                const std::string& folder) {
+                                                const std::string& folder, bool library_user_folders) {
     std::vector<files::filepath> roots;
     const auto add_url = [&](const std::string& url) {
         try {
@@ -45,7 +45,7 @@ std::vector<files::filepath> browser_kind_roots(files::file_access& access, cons
     add_url("com.files.base/" + folder);
     add_libraries(true);
     add_url("com.files.home/" + folder);
-    add_libraries(false);
+    if (library_user_folders) add_libraries(false);
     return roots;
 }
 

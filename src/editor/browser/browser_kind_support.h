@@ -39,9 +39,9 @@ void fill_library_context(files::browser_scan_context& context, sampler_engine& 
                           settings::oberlune_libraries& libraries);
 
 // "com.files.base/<folder>", each library's content "<folder>", "com.files.home/<folder>",
-// each library's user "<folder>"; roots that do not resolve are left out.
+// then (when asked) each library's user "<folder>"; roots that do not resolve are left out.
 std::vector<files::filepath> browser_kind_roots(files::file_access& access, const files::browser_scan_context& context,
-                                                const std::string& folder);
+                                                const std::string& folder, bool library_user_folders = true);
 
 // Every root browsed into the tree's root (budget 3), or searched into it from "/" and the
 // missing check after; a root that cannot be read is skipped, the others follow.

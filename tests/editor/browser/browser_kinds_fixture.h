@@ -157,6 +157,20 @@ public:
 
     // ---- the engine ---------------------------------------------------------------------------------
     sampler_engine& engine() { return plugin->get_engine(); }
+    // Blocks of 64 frames, so that the layers take what they were sent.
+    void render_blocks(int count) {
+        AEffect* e = plugin->getAeffect();
+        if (!running) {
+            e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+            e->dispatcher(e, effSetBlockSize, 0, 64, nullptr, 0.0f);
+            e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+            running = true;
+        }
+        std::vector<std::vector<float>> channels(std::size_t(e->numOutputs), std::vector<float>(64));
+        std::vector<float*> outputs;
+        for (std::vector<float>& c : channels) outputs.push_back(c.data());
+        for (int i = 0; i < count; ++i) e->processReplacing(e, nullptr, outputs.data(), 64);
+    }
     oberlune::global_data& global() { return plugin->get_global_data(); }
     dsp::sampler::multi& selected_set() { return engine().get_project().get_selected_multi(); }
     strings_list set_names() {
@@ -195,6 +209,7 @@ public:
     event_listener listener;
     platform::gui::CBitmap* icons = gui_test::make_probe_bitmap(60, 30);
     std::function<void()> release_info;
+    bool running = false;
 };
 
 } // namespace kinds_test
