@@ -44,6 +44,9 @@ struct browser_scan_context {
     int32_t search_type = -1;
     std::string library_filter;
     std::vector<browser_library_folders> libraries;
+    // The audio browser's volumes: a mount table in the form of /proc/self/mounts, empty for
+    // the volumes mounted now.
+    std::string mount_table;
 
     bool has_search_words() const noexcept { return !words.empty(); }
 };
