@@ -13,7 +13,9 @@
 #include "base/files/memory_file.h"
 #include "base/files/whole_file.h"
 #include "browser_kinds_fixture.h"
+#include "editor/browser/audio_browser_display.h"
 #include "editor/browser/audio_browser_info.h"
+#include "editor/browser/layer_browser_display.h"
 #include "plugin/oberlune_libraries.h"
 
 namespace {
@@ -211,6 +213,93 @@ TEST(audio_browser_info, OrdersOfTheColumns) {
         strings_list rows = f.rows(b);
         rows.erase(rows.begin());
         EXPECT_EQ(rows, c.order) << c.column;
+    }
+}
+
+struct audio_display_fixture : audio_fixture {
+    quendel::audio_browser_display* display = nullptr;
+    strings_list auditioned;
+    quendel::audio_browser_display& make_display() {
+        make();
+        VST::Controls::fill_browser_columns(info->display_config, VST::Controls::browser_column_set::audio_files);
+        listener.on_event = [this](int32_t id, void* data) {
+            if (id == quendel::event_audition_file)
+                auditioned.push_back(static_cast<quendel::filez::sample_url*>(data)->to_string());
+        };
+        display = &show(new quendel::audio_browser_display(
+            platform::gui::CRect(0, 0, 551, 160), &listener, icons, platform::gui::CPoint(), 0,
+            platform::gui::test_font_name, kinds_test::colours, 8, *info, 0x10038, info->display_config, false,
+            engine(), &global().get_settings()));
+        info->toggle_folder(0);
+        settle(*info);
+        driver.idle();
+        return *display;
+    }
+    void click(platform::gui::CCoord y, int32_t buttons) {
+        driver.advance_ms(1000);
+        driver.mouse_down(200, y, buttons);
+        driver.mouse_up(200, y);
+    }
+};
+
+TEST(audio_browser_display, ClicksAuditionThroughTheEditor) {
+    audio_display_fixture f;
+    f.write("kick.wav", wav(1, 44100, 16, 100));
+    auto& d = f.make_display();
+    const std::string url = f.global().get_file_access().get_url_for_file(files::filepath(f.audio("kick.wav")));
+    EXPECT_EQ(url, "com.files.audio/kick.wav");
+    std::string name;
+    d.get_item_name(d.get_rows()[1], name);
+    EXPECT_EQ(name, "kick");
+    EXPECT_EQ(d.get_info_text(d.get_rows()[1]), "0.0s, 1 ch. 16 bit, 44.1 kHzwav");
+    f.info->auto_preview = false;
+    f.click(24, platform::gui::kLButton);  // selects only
+    EXPECT_EQ(f.auditioned, strings_list{});
+    f.click(24, platform::gui::kRButton);  // auditions; the editor stops it on the second
+    f.click(24, platform::gui::kRButton);
+    EXPECT_EQ(f.auditioned, (strings_list{url, url}));
+    f.info->auto_preview = true;
+    f.click(24, platform::gui::kLButton);
+    EXPECT_EQ(f.auditioned.size(), 3u);
+    f.click(8, platform::gui::kRButton);  // a folder auditions nothing
+    EXPECT_EQ(f.auditioned.size(), 3u);
+}
+
+TEST(audio_browser_display, ADoubleClickImportsEachSelectedFileOnceIntoOneLayer) {
+    for (int selected_layers : {0, 2}) {
+        for (int answer : {1, 0}) {
+            audio_display_fixture f;
+            f.write("Drums/kick.wav", wav(1, 44100, 16, 100));
+            f.write("Drums/snare.wav", wav(1, 44100, 16, 100));
+            f.write("pad.wav", wav(2, 44100, 16, 100));
+            f.selected_set().deselect_all_layers();
+            for (int i = 0; i < selected_layers; ++i) f.add_layer("old", false)->set_selected(true);
+            const std::size_t layers_before = f.set_names().size();
+            auto& d = f.make_display();
+            // The folder, opened, with one of its own rows and a file outside it.
+            f.info->toggle_folder(1);
+            f.settle(*f.info);
+            f.driver.idle();
+            ASSERT_EQ(f.rows(*f.info), (strings_list{"AUDIO FILES", "  Drums", "    kick.wav", "    snare.wav",
+                                                     "  pad.wav"}));
+            f.info->set_row_selected(1);
+            f.info->set_row_selected(2);
+            f.ui.queue_alert_answer(answer);
+            d.on_item_chosen(4, 0);
+            EXPECT_EQ(f.alerts().front(), quendel::audio_import_question);
+            if (answer == 1) {
+                EXPECT_EQ(f.set_names().size(), layers_before) << selected_layers;
+                EXPECT_EQ(f.listener.events, strings_list{}) << selected_layers;
+                continue;
+            }
+            dsp::sampler::layer_audio* made = nullptr;
+            f.selected_set().for_each_layer([&](dsp::sampler::layer_audio& l) {
+                if (l.get_name() == "new layer") made = &l;
+            });
+            ASSERT_NE(made, nullptr) << selected_layers;
+            EXPECT_EQ(made->get_zone_count(), 3u) << selected_layers;
+            EXPECT_EQ(f.listener.events, (strings_list{"10023", "10024", "1000F", "10019"})) << selected_layers;
+        }
     }
 }
 
