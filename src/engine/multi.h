@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/files/filepath.h"
 #include "base/sync/locks.h"
@@ -205,6 +206,10 @@ public:
     void set_file_path(const files::filepath& path) { file_path_ = path; }
     const std::string& get_preset_url() const noexcept { return preset_url_; }
     void set_preset_url(const std::string& url) { preset_url_ = url; }
+    // The same without allocating or freeing: for callers inside an engine lock, which free
+    // the old value (now in the argument) after they left it.
+    void exchange_file_path(files::filepath& path) noexcept { std::swap(file_path_, path); }
+    void exchange_preset_url(std::string& url) noexcept { preset_url_.swap(url); }
 
     ::project* get_project() const noexcept { return project_; }
     dsp::mixer::mixer* get_mixer() const noexcept { return mixer_; }

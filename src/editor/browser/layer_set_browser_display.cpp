@@ -90,8 +90,11 @@ void layer_set_browser_display::mark_loaded(std::size_t index, const files::file
         outer_hold hold(engine.get_outer_lock());
         if (index < p.get_multi_count()) mark(p[index]);
     };
-    each([](dsp::sampler::multi& set) { set.set_preset_url(std::string()); });
-    each([&](dsp::sampler::multi& set) { set.set_file_path(file); });
+    // Made and freed outside the spin lock: inside it only swaps.
+    std::string url;
+    files::filepath path = file;
+    each([&](dsp::sampler::multi& set) { set.exchange_preset_url(url); });
+    each([&](dsp::sampler::multi& set) { set.exchange_file_path(path); });
     each([](dsp::sampler::multi& set) { set.clear_modified(); });
 }
 

@@ -282,6 +282,21 @@ TEST(midi_browser_display, AnImportNamesZonesSkipsFailingFilesAndMakesAMissingLa
     EXPECT_EQ(f.listener.events, strings_list{});
 }
 
+TEST(midi_browser_display, WithoutAnImportKeyOnlyTheMissingLayerIsMade) {
+    midi_fixture f;
+    f.write("Groove.mid");
+    f.selected_set().deselect_all_layers();
+    const std::size_t layers = f.set_names().size();
+    auto& d = f.make_display();
+    f.info->import_key = -1;
+    f.info->select_row(0);
+    d.import_selected(false);
+    EXPECT_EQ(f.set_names().size(), layers + 1);
+    dsp::sampler::layer_audio* made = f.engine().get_project().get_selected_layer();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->get_zone_count(), 0u);
+}
+
 TEST(midi_browser_display, ARightClickPreviewsAndASecondStops) {
     midi_fixture f;
     f.write("Groove.mid");
