@@ -5,6 +5,7 @@
 
 #include "base/err/exception.h"
 #include "editor/core/build_editor_controls.h"
+#include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/main_view.h"
 #include "editor/mapping/audio_import_run.h"
 #include "engine/layer_audio.h"
@@ -47,6 +48,12 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
     construction_areas = VST::quendel::standard_construction_areas();
     for (std::atomic<float>& value : pending_parameters_) value.store(std::numeric_limits<float>::quiet_NaN());
     audio_import = std::make_unique<VST::quendel::audio_import_run>(engine, audio_pools, settings, *this, alerts);
+    oberlune::global_data& global = effect->get_global_data();
+    global_browser_info = std::make_unique<quendel::global_obl_browser_info>(
+        files::filepath(global.get_content_base(), "layers"), global.get_file_access(), global.get_libraries(),
+        engine);
+    VST::Controls::fill_browser_columns(global_browser_info->layers.display_config,
+                                        VST::Controls::browser_column_set::layer);
 }
 
 CVSTEffectEditor::~CVSTEffectEditor() {
@@ -102,6 +109,7 @@ void CVSTEffectEditor::initializeGui() {
         if (palette) palette->draw(&picture, area);
         VST::quendel::read_palette_colours(picture);
         VST::quendel::read_skin_colours(picture, skin_colours);
+        VST::quendel::read_list_colours(list_colours);
         VST::quendel::prepare_skin_bitmaps(picture, *bitmaps);
     }
     VST::quendel::build_editor_controls(*this);
