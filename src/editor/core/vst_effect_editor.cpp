@@ -29,6 +29,16 @@ sampler_engine& announced(sampler_engine& engine) {
     return engine;
 }
 
+// The layer browser's root item: only its name is shown, its roots are found at every scan. A
+// factory content without layers gives the empty path.
+files::filepath layers_root(const files::filepath& content_base) {
+    try {
+        if (content_base.has_sub_folder("layers")) return files::filepath(content_base, "layers");
+    } catch (...) {
+    }
+    return {};
+}
+
 int parameter_slot(int32_t tag) {
     for (std::size_t i = 0; i < CVSTEffectEditor::parameter_tags.size(); ++i)
         if (CVSTEffectEditor::parameter_tags[i] == tag) return int(i);
@@ -50,8 +60,7 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
     audio_import = std::make_unique<VST::quendel::audio_import_run>(engine, audio_pools, settings, *this, alerts);
     oberlune::global_data& global = effect->get_global_data();
     global_browser_info = std::make_unique<quendel::global_obl_browser_info>(
-        files::filepath(global.get_content_base(), "layers"), global.get_file_access(), global.get_libraries(),
-        engine);
+        layers_root(global.get_content_base()), global.get_file_access(), global.get_libraries(), engine);
     VST::Controls::fill_browser_columns(global_browser_info->layers.display_config,
                                         VST::Controls::browser_column_set::layer);
 }
