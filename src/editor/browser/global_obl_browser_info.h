@@ -45,11 +45,13 @@ public:
     int32_t get_channels_filter() const { return 0; }
     int32_t get_file_type_filter() const { return 0; }
 
-    // Only the audio and MIDI browsers keep an audition key; the landed kinds read 0 and
-    // ignore a key.
+    // Only the audio and MIDI browsers keep an audition key: the current type's reads 0 for the
+    // others; until the audio browser comes, its key reads as none (no key to show) and a key
+    // given to it is ignored.
+    static constexpr int32_t no_key = -2;
     int32_t get_browser_key() const override { return 0; }
     void set_browser_key(int32_t) override {}
-    int32_t get_audio_browser_key() const override { return 0; }
+    int32_t get_audio_browser_key() const override { return no_key; }
     void set_audio_browser_key(int32_t) override {}
 
     layer_browser_info layers;
