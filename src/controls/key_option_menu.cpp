@@ -126,7 +126,12 @@ void key_option_menu_ex::choose(node* item) {
 
 void key_option_menu_ex::item_selected(platform::option_menu::native_view*, node* item) {
     if (!item) return;
-    if (const int* chosen = selectable_value(item)) key_selected(*chosen);
+    if (const int* chosen = selectable_value(item)) {
+        key_selected(*chosen);
+        // What was written, as a bound may have held it: the next step of a drag goes on from
+        // there, not from the key before, whether or not an update pass came between.
+        update();
+    }
 }
 
 } // namespace VST::quendel

@@ -4,6 +4,7 @@
 // and surround outputs built on it, and the frame that puts a vertical scroll bar beside a
 // list. The rows, their drawing, selection, scrolling and dragging belong to the mapping
 // editor, which fills in `content` and `scroller`. GUI thread only.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -60,6 +61,16 @@ public:
     int32_t section_index = 0;
 };
 
+// What the construction gives a list for the rows the mapping editor draws: the text's size and
+// colour, the eight list colours and the colour of the row picture, which is the list's bitmap
+// slot 1.
+struct mapping_list_look {
+    int32_t font_size = 8;
+    CColor text_colour{255, 255, 255, 255};
+    std::array<CColor, 8> colours{};
+    CColor row_colour{};
+};
+
 class mapping_sections_display : public Controls::CVSTControl {
 public:
     // The rename field is made hidden, with the list as its parent view. The list takes the
@@ -80,6 +91,8 @@ public:
     memory::intrusive_ptr<platform::option_menu::menu> automation_menu;
     memory::intrusive_ptr<platform::option_menu::menu> menu;
     std::unique_ptr<mapping_list_part> content;
+
+    mapping_list_look list_look;
 };
 
 class alternates_content_display : public mapping_sections_display {

@@ -276,8 +276,9 @@ void text_edit::looseFocus() {
 }
 
 void text_edit::set_text(const std::string& new_text) {
-    text = new_text;
-    saved_text = new_text;
+    // What a file or a model brings may be longer than the field takes: cut between characters.
+    text = std::string(utf8_prefix(new_text, size_t(max_length)));
+    saved_text = text;
     caret = std::min(caret, length());
     selection_start = selection_end = -1;
     setDirty(true);

@@ -62,7 +62,8 @@ public:
     // Runs when editing ends and, with style bit 20, 2 s after the last key.
     virtual void text_settled() {}
 
-    // Replaces the text and its edit copy, and redraws.
+    // Replaces the text and its edit copy, and redraws; a text longer than max_length bytes is
+    // cut at the last character boundary within it.
     void set_text(const std::string& new_text);
     const std::string& get_text() const { return text; }
 

@@ -298,18 +298,39 @@ void CVSTControl::setParentFrame(platform::gui::CFrame* frame) {
 
 CVSTMasterControl::~CVSTMasterControl() {
     for (CVSTSlaveControl* s : slaves) s->master = nullptr;
+    for (CControl* c : linked) c->forget();
 }
 
 bool CVSTMasterControl::isDirty() const {
     for (const CVSTSlaveControl* s : slaves)
         if (s->value_moved()) return true;
+    for (size_t i = 0; i < linked.size(); ++i) {
+        const float now = linked[i]->getValue();
+        if (now != linked_drawn[i] && !(std::isnan(now) && std::isnan(linked_drawn[i]))) return true;
+    }
     return CVSTControl::isDirty();
 }
 
 void CVSTMasterControl::setDirty(bool state) {
     CVSTControl::setDirty(state);
-    if (!state)
-        for (CVSTSlaveControl* s : slaves) s->CControl::setDirty(false);
+    if (state) return;
+    for (CVSTSlaveControl* s : slaves) s->CControl::setDirty(false);
+    for (size_t i = 0; i < linked.size(); ++i) linked_drawn[i] = linked[i]->getValue();
+}
+
+void CVSTMasterControl::link_control(CControl* control) {
+    if (!control) return;
+    linked.reserve(linked.size() + 1);
+    linked_drawn.reserve(linked.size() + 1);
+    control->remember();
+    linked.push_back(control);
+    linked_drawn.push_back(control->getValue());
+}
+
+CControl* CVSTMasterControl::member(size_t index) const {
+    if (index < slaves.size()) return slaves[index];
+    index -= slaves.size();
+    return index < linked.size() ? linked[index] : nullptr;
 }
 
 CVSTSlaveControl::CVSTSlaveControl(const CRect& size, CControlListener* listener, int32_t tag,

@@ -212,16 +212,28 @@ public:
     using CVSTControl::CVSTControl;
     ~CVSTMasterControl() override;
 
-    // Dirty when a slave's value moved (asked in list order), else the master's own answer.
+    // Dirty when a slave's value moved (asked in list order) or a linked control's value
+    // differs from the one last drawn, else the master's own answer.
     bool isDirty() const override;
     // Recording the master as drawn records its slaves as drawn too: the master draws them.
     void setDirty(bool state = true) override;
 
     const std::vector<CVSTSlaveControl*>& get_slaves() const { return slaves; }
 
+    // A control of the tree that stands for one more value of the master (the pad's second
+    // axis held by a value display): it joins the members after the slaves. The master holds
+    // a reference on it until the master goes, so a member never dangles; a null is refused.
+    void link_control(CControl* control);
+    const std::vector<CControl*>& get_linked() const { return linked; }
+    // Member i: the slaves in their order, then the linked controls; null past the end.
+    CControl* member(size_t index) const;
+    size_t member_count() const { return slaves.size() + linked.size(); }
+
 protected:
     friend class CVSTSlaveControl;
     std::vector<CVSTSlaveControl*> slaves;
+    std::vector<CControl*> linked;
+    std::vector<float> linked_drawn;
 };
 
 class CVSTSlaveControl : public CVSTControl {

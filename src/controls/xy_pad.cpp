@@ -21,7 +21,7 @@ double unit(double v) {
     return std::clamp(v, 0.0, 1.0);
 }
 
-double slave_value(const CVSTSlaveControl* s) { return s ? unit(double(s->getValue())) : 0.0; }
+double slave_value(const CControl* s) { return s ? unit(double(s->getValue())) : 0.0; }
 
 } // namespace
 
@@ -75,8 +75,8 @@ CMouseEventResult CVST2DControl::onMouseDown(CPoint& where, const int32_t& butto
     if (buttons == (kLButton | kCommand)) {
         // Only the axes that move are reset and reported.
         // By index: a listener that removes a slave shortens the list under the loop.
-        for (size_t i = 0; i < slaves.size(); ++i) {
-            CVSTSlaveControl* s = slaves[i];
+        for (size_t i = 0; i < member_count(); ++i) {
+            CControl* s = member(i);
             if (s->getValue() == s->getDefaultValue()) continue;
             s->setValue(s->getDefaultValue());
             if (listener_) listener_->valueChanged(nullptr, s);
@@ -96,7 +96,7 @@ CMouseEventResult CVST2DControl::onMouseDown(CPoint& where, const int32_t& butto
 
 bool CVST2DControl::follow_axis(size_t index, CCoord mouse, CCoord origin, int32_t handle_size, int32_t min,
                                 int32_t max, uint32_t invert_bit) {
-    CVSTSlaveControl* s = slave(index);
+    CControl* s = slave(index);
     // No travel: the value stays (the mapping would divide by 0).
     if (!s || max == min) return false;
     double a = double(mouse - origin - handle_size / 2 - min) / double(int64_t(max) - min);

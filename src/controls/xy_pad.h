@@ -1,6 +1,7 @@
 #pragma once
-// The x/y pad: a handle dragged inside a rectangle, its two values held by two slave controls
-// (x first, then y) so that each axis has its own tag and parameter. The handle's top-left
+// The x/y pad: a handle dragged inside a rectangle, its two values held by its first two
+// members (x first, then y): slave controls, or a linked control of the tree after the slaves,
+// so that each axis has its own tag and parameter. The handle's top-left
 // travels over x_min..x_max and y_min..y_max (pixels from the control's left and top); the
 // mouse drags the handle's centre. trapez_2d_control draws the handle inside a trapezoid whose
 // width grows as y falls; its mouse mapping is the plain pad's.
@@ -45,8 +46,9 @@ public:
     bool y_changed = false;
 
 protected:
-    CVSTSlaveControl* slave(size_t index) const { return index < slaves.size() ? slaves[index] : nullptr; }
-    // Moves one axis to the mouse; false when the axis has no travel or no slave.
+    // The control that holds axis 0 (x) or 1 (y), or null.
+    CControl* slave(size_t index) const { return member(index); }
+    // Moves one axis to the mouse; false when the axis has no travel or no control.
     bool follow_axis(size_t index, CCoord mouse, CCoord origin, int32_t handle_size, int32_t min, int32_t max,
                      uint32_t invert_bit);
     // Sends the pending reports; true when any was sent.

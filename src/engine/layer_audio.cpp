@@ -396,6 +396,16 @@ void layer_audio::copy_layer_values(const layer_audio& from) {
     tuning_ = from.tuning_;
 }
 
+std::string layer_audio::get_ui_state() const {
+    std::lock_guard<std::mutex> hold(ui_state_mutex_);
+    return ui_state_;
+}
+
+void layer_audio::set_ui_state(std::string text) {
+    std::lock_guard<std::mutex> hold(ui_state_mutex_);
+    ui_state_.swap(text);
+}
+
 void layer_audio::copy_quick_edit(const layer_audio& from) {
     const automation_container items = from.get_automation();
     controls_ = from.controls_;

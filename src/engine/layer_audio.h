@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -930,6 +931,11 @@ public:
     // layer once converted carries saro_panel_name, which marks it as converted.
     static constexpr const char* saro_panel_name = "SARO V1.0 VIEW A";
     const std::string& get_custom_panel_name() const noexcept { return custom_panel_name_; }
+    // The custom panel script's saved ui_state ("ui_state = {...}"; empty for none), kept with
+    // the layer across layer switches and in its files. The editor writes it while a host's
+    // thread may save the project: each side takes a copy under the text's own lock.
+    std::string get_ui_state() const;
+    void set_ui_state(std::string text);
     void set_custom_panel_name(const std::string& name) { custom_panel_name_ = name; }
     // The fixed objects of the layer section of an imported slice layer (velocity, pitch-bend
     // and filter-envelope assignments, the filter envelope, filter gain, delay and reverb),
@@ -1115,6 +1121,8 @@ private:
     std::string name_;
     std::string file_url_;
     std::string custom_panel_name_;
+    mutable std::mutex ui_state_mutex_;
+    std::string ui_state_;
     zone_vector zones_;
     keygroups sections_;
     deferred_release_queue* release_queue_ = nullptr;

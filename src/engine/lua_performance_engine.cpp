@@ -22,6 +22,7 @@ extern "C" {
 #include "engine/layer_playback.h"
 #include "engine/lua_performance_classes.h"
 #include "modulation/ahdsr_mod.h"
+#include "script/lua_table_text.h"
 #include "script/protected_call.h"
 #include "voice/voice_preparation.h"
 
@@ -66,85 +67,6 @@ void append_string(std::string& out, uint32_t index, std::string_view text) {
     const std::size_t at = out.size();
     out.resize(at + chunks::string_chunk::framed_size(text));
     chunks::string_chunk::write_framed(reinterpret_cast<uint8_t*>(out.data()) + at, index, text);
-}
-
-// Numbers as Lua writes them, and the three that have no literal as constant expressions.
-void append_number(std::string& out, double v) {
-    if (std::isnan(v)) {
-        out += "0/0";
-    } else if (std::isinf(v)) {
-        out += v > 0 ? "1/0" : "-1/0";
-    } else {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.14g", v);
-        out += text;
-    }
-}
-
-void append_quoted(std::string& out, const char* s, std::size_t n) {
-    out += '"';
-    for (std::size_t i = 0; i < n; ++i) {
-        switch (s[i]) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\0': out += "\\000"; break;
-        default: out += s[i];
-        }
-    }
-    out += '"';
-}
-
-// The entries of the table on top of the stack; false for a cycle or too deep a nesting.
-bool append_entries(lua_State* L, std::string& out, std::vector<const void*>& path) {
-    if (int(path.size()) >= lua_performance_engine::max_state_depth) return false;
-    const void* self = lua_topointer(L, -1);
-    for (const void* p : path)
-        if (p == self) return false;
-    path.push_back(self);
-    if (!lua_checkstack(L, 4)) return false;
-    lua_pushnil(L);
-    while (lua_next(L, -2) != 0) {
-        const int key_type = lua_type(L, -2);
-        if (key_type == LUA_TNUMBER || key_type == LUA_TSTRING) {
-            if (key_type == LUA_TNUMBER) {
-                out += '[';
-                append_number(out, lua_tonumber(L, -2));
-                out += ']';
-            } else {
-                std::size_t n = 0;
-                const char* s = lua_tolstring(L, -2, &n); // a string key: no conversion
-                out += '[';
-                append_quoted(out, s, n);
-                out += ']';
-            }
-            out += " = ";
-            switch (lua_type(L, -1)) {
-            case LUA_TBOOLEAN: out += lua_toboolean(L, -1) ? "true, " : "false, "; break;
-            case LUA_TNUMBER:
-                append_number(out, lua_tonumber(L, -1));
-                out += ", ";
-                break;
-            case LUA_TSTRING: {
-                std::size_t n = 0;
-                const char* s = lua_tolstring(L, -1, &n);
-                append_quoted(out, s, n);
-                out += ", ";
-                break;
-            }
-            case LUA_TTABLE:
-                out += '{';
-                if (!append_entries(L, out, path)) return false;
-                out += "}, ";
-                break;
-            default: out += "nil, ";
-            }
-        }
-        lua_pop(L, 1);
-    }
-    path.pop_back();
-    return true;
 }
 
 version_record version_of(const std::string& text) { return parse_version(text); }
@@ -404,27 +326,8 @@ void lua_performance_engine::scan_script_folder(const std::string& folder_url) {
 
 std::optional<std::string> lua_performance_engine::serialize_dsp_state() {
     entry hold(*this);
-    lua_State* L = get_state();
-    std::optional<std::string> result;
     bool refused = false;
-    run_protected(*this, L, false, [&](lua_State* S) {
-        std::string out;
-        out.reserve(4096);
-        out += "dsp_state = {";
-        lua_getglobal(S, "dsp_state");
-        if (lua_istable(S, -1)) {
-            std::vector<const void*> path;
-            try {
-                if (!append_entries(S, out, path)) refused = true;
-            } catch (...) {
-                refused = true;
-            }
-        }
-        out += "}";
-        if (!refused) result = std::move(out);
-        return 0;
-    });
-    lua_settop(L, 0);
+    std::optional<std::string> result = corvath::table_text::save_global(*this, "dsp_state", &refused);
     if (refused) log_once("lua_performance_engine: dsp_state holds itself or nests too deep; it is not saved");
     return result;
 }
@@ -453,20 +356,8 @@ void lua_performance_engine::save_chunk(std::string& out) {
 
 void lua_performance_engine::restore_dsp_state() {
     if (layer_ == nullptr || saved_state_.empty()) return;
-    lua_State* L = get_state();
     // Called from a script: the state is held and the running call's budget goes on.
-    const int top = lua_gettop(L);
-    if (corvath::lua::load_text(L, saved_state_, "dsp_state") == 0) {
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_insert(L, -3); // env, function, env
-        lua_setfenv(L, -2);
-        if (lua_pcall(L, 0, 0, 0) == 0) {
-            lua_getfield(L, -1, "dsp_state");
-            if (lua_istable(L, -1)) lua_setglobal(L, "dsp_state");
-        }
-    }
-    lua_settop(L, top);
+    corvath::table_text::restore_global(get_state(), saved_state_, "dsp_state");
 }
 
 // ---- the audio side ------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 
 #include "base/chunks/chunk.h"
 #include "script/lua.h"
+#include "script/lua_table_text.h"
 #include "sys/critical_region.h"
 
 namespace files {
@@ -60,7 +61,7 @@ public:
     static constexpr uint32_t flag_note_on = 0x4;
     static constexpr uint32_t flag_note_off = 0x8;
     // Deepest dsp_state nesting the serializer writes.
-    static constexpr int max_state_depth = 64;
+    static constexpr int max_state_depth = corvath::table_text::max_depth;
     // Volume envelopes a script may append to one voice.
     static constexpr std::size_t max_script_envelopes = 8;
 

@@ -158,8 +158,18 @@ void write_product(std::string& out, const layer_audio& layer) {
     c.close();
 }
 
+// The panel script's saved state; a layer without one writes none, so its file stays as it was.
+void write_info(std::string& out, const layer_audio& layer) {
+    const std::string ui_state = layer.get_ui_state();
+    if (ui_state.empty()) return;
+    open_chunk c(out, layer_info_tag, layer_info_version);
+    append_text(out, 1, ui_state);
+    c.close();
+}
+
 void write_layer_payload(std::string& out, layer_audio& layer) {
     layer.write_fields(out);
+    write_info(out, layer);
     patch_info info = layer.get_info();
     info.set_name(layer.get_name());
     info.save(out);
@@ -487,6 +497,17 @@ void layer_patch_reader::read_product(const chunks::chunk& sub) {
     }
 }
 
+void layer_patch_reader::read_info(const chunks::chunk& sub) {
+    chunks::chunk_input_stream stream(sub);
+    read_version(stream, layer_info_version, "layer info chunk! newer version needed!");
+    while (!stream.at_end()) {
+        const chunks::chunk part = stream.next_chunk();
+        if (part.get_tag() != chunks::string_chunk::tag) continue;
+        const chunks::string_chunk text(part);
+        if (text.get_leading_word() == 1) layer_->set_ui_state(text.get_text());
+    }
+}
+
 // The built-in inserts come back whole, their bypass switches included: a temporary read from
 // the chunk is assigned, identity and all.
 void layer_patch_reader::read_builtin_effect(const chunks::chunk& sub) {
@@ -533,6 +554,8 @@ void layer_patch_reader::read_layer(const chunks::chunk& payload) {
             read_builtin_effect(sub);
         } else if (tag == layer_product_tag) {
             read_product(sub);
+        } else if (tag == layer_info_tag) {
+            read_info(sub);
         } else if (tag == ::tuning::chunk_tag) {
             layer.get_tuning() = ::tuning(sub);
         } else if (tag == layer_audio::quick_edit_tag) {
@@ -545,7 +568,7 @@ void layer_patch_reader::read_layer(const chunks::chunk& payload) {
                 folders = {&host_.global_data->get_file_access(), &host_.global_data->get_libraries()};
             layer.set_script(std::make_unique<dsp::sampler::lua_performance>(sub, &layer, folders));
         }
-        // Chunks this program does not know (the layer information) are passed over.
+        // Chunks this program does not know are passed over.
     }
     if (!named) layer.get_info().set_name(layer.get_name());
     if (controller_values.get_tag() == layer_audio::ladc_tag) layer.read_controller_values(controller_values);

@@ -61,6 +61,7 @@ private:
     bool read_part(const chunks::chunk& sub);
     // "lypu": the layer's product tag and update version.
     void read_product(const chunks::chunk& sub);
+    void read_info(const chunks::chunk& sub);
     // A "dfxm" of the layer's filter, convolution reverb or plug-in slot.
     void read_builtin_effect(const chunks::chunk& sub);
 

@@ -172,4 +172,27 @@ TEST(KeyOptionMenu, OnlyChoosableItemsAreWritten) {
     EXPECT_EQ(m.written, (std::vector<int>{-1, -10, 65}));
 }
 
+// Steps that follow each other with no update pass between them (a drag of several steps, or
+// several moves before the next idle) go on from the key each one wrote, as a bound held it.
+TEST(KeyOptionMenu, StepsWithoutAnUpdateBetweenGoOnFromTheKeyWritten) {
+    struct bounded_menu : scripted_key_menu {
+        bounded_menu() : scripted_key_menu(false, false) {}
+        void key_selected(int v) override {
+            scripted_key_menu::key_selected(v);
+            key = std::min(v, 62);
+        }
+    } m;
+    m.key = 58;
+    m.update();
+    for (int i = 0; i < 3; ++i) m.select_next();
+    EXPECT_EQ(m.written, (std::vector<int>{59, 60, 61}));
+    EXPECT_EQ(m.text, "C# 3");
+    for (int i = 0; i < 3; ++i) m.select_next();
+    // The bound holds the key at 62; each step asks for the key after it again.
+    EXPECT_EQ(m.written, (std::vector<int>{59, 60, 61, 62, 63, 63}));
+    EXPECT_EQ(m.text, "D 3");
+    m.select_previous();
+    EXPECT_EQ(m.written.back(), 61);
+}
+
 } // namespace

@@ -636,4 +636,34 @@ TEST(TextEdit, SetTextReplacesTextAndCopy) {
     EXPECT_TRUE(field->isDirty());
 }
 
+// A text longer than the field takes, as a file may bring it, is cut at the last character
+// boundary within the limit; the edit copy is the same.
+TEST(TextEdit, SetTextCutsALongTextBetweenCharacters) {
+    const std::string a_umlaut = "\xC3\xA4", euro = "\xE2\x82\xAC";
+    const auto repeated = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const struct {
+        std::string text;
+        int32_t limit;
+        std::string kept;
+    } rows[] = {
+        {std::string(70, 'a'), 63, std::string(63, 'a')},
+        {repeated(a_umlaut, 40), 63, repeated(a_umlaut, 31)},
+        {repeated(euro, 50), 128, repeated(euro, 42)},
+        {repeated(a_umlaut, 64), 128, repeated(a_umlaut, 64)},
+        {"short", 128, "short"},
+        {"x" + euro, 2, "x"},
+    };
+    for (const auto& r : rows) {
+        std::unique_ptr<settling_field, void (*)(settling_field*)> field(make_field(nullptr, 0, "", r.limit),
+                                                                         [](settling_field* p) { p->forget(); });
+        field->set_text(r.text);
+        EXPECT_EQ(field->get_text(), r.kept) << r.limit;
+        EXPECT_EQ(field->saved_text, r.kept);
+    }
+}
+
 } // namespace

@@ -222,6 +222,40 @@ TEST(CVST2DControl, ASlaveMovedElsewhereMakesThePadRedraw) {
     EXPECT_EQ(b.driver.source_at(20, 80), CPoint(0, 0));
 }
 
+// A control of the tree linked after the slave is the pad's second axis: the drag moves and
+// reports it, its own change redraws the pad, and the pad holds it until the pad goes.
+TEST(CVST2DControl, ALinkedControlIsTheAxisAfterTheSlaves) {
+    bench b;
+    CVST2DControl* pad = b.add(new CVST2DControl(CRect(20, 30, 150, 100), &b.listener, pad_tag, nullptr, nullptr,
+                                                 nullptr, nullptr, 0, 50, 0, 100, false, false, 0, 128, CPoint(),
+                                                 CPoint(), 10, 10));
+    auto* x = b.add(new CVSTSlaveControl(CRect(), &b.listener, x_tag, pad));
+    auto* y = b.add(new CVSTControl(CRect(200, 150, 250, 170), &b.listener, y_tag));
+    pad->link_control(nullptr);
+    pad->link_control(y);
+    EXPECT_EQ(pad->member_count(), 2u);
+    EXPECT_EQ(pad->member(0), x);
+    EXPECT_EQ(pad->member(1), y);
+    EXPECT_EQ(pad->member(2), nullptr);
+
+    b.driver.mouse_down(20 + 105, 30 + 55);
+    b.driver.mouse_up(20 + 105, 30 + 55);
+    EXPECT_EQ(x->getValue(), 1.0f);
+    EXPECT_EQ(y->getValue(), 1.0f);
+    EXPECT_NE(joined(log()).find("valueChanged tag=3 v=1"), std::string::npos) << joined(log());
+
+    b.driver.render();
+    EXPECT_FALSE(pad->isDirty());
+    y->setValue(0.25f);
+    EXPECT_TRUE(pad->isDirty());
+    b.driver.render();
+    EXPECT_FALSE(pad->isDirty());
+
+    // Out of the tree the linked control lives on in the pad, which still reads it.
+    b.frame->removeView(y);
+    EXPECT_EQ(pad->member(1)->getValue(), 0.25f);
+}
+
 TEST(trapez_2d_control, AtFullYDrawsExactlyLikeThePlainPad) {
     held<CBitmap> background(gui_test::make_probe_bitmap(130, 70));
     held<CBitmap> handle(make_solid_bitmap(10, 10, CColor{250, 200, 0, 255}));

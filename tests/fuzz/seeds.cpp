@@ -27,6 +27,7 @@
 #include "modulation/step_sequenzer_midi_module.h"
 #include "seed_audio_files.h"
 #include "seed_dsp_chunks.h"
+#include "seed_panels.h"
 #include "seed_patch_files.h"
 #include "seed_plugin_states.h"
 #include "smf_writer.h"
@@ -176,6 +177,8 @@ int main(int argc, char** argv) {
          "</product_config></root>");
 
     for (const auto& [name, bytes] : fuzz_seeds::plugin_state_seeds()) seed("fxb_restore", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::panel_description_seeds()) seed("panel_description", name, bytes);
+    for (const auto& [name, bytes] : fuzz_seeds::panel_script_seeds()) seed("panel_script", name, bytes);
 
     // Note on and off, running status, a controller, pitch bend, a bare meta event, clock.
     {

@@ -329,4 +329,35 @@ TEST(LayerPatch, TheProductTagAndUpdateVersionTravelWithTheLayer) {
     }
 }
 
+// The custom panel's saved state travels with the layer in its information record; a layer
+// without one writes none, a file without one loads with an empty text, and a newer record
+// refuses the file.
+TEST(LayerPatch, ThePanelStateTravelsWithTheLayer) {
+    auto plain = patch_testing::rich_layer("panel");
+    const std::string without = save(*plain);
+    const std::string state = "ui_state = {[1] = \"x\", }";
+    plain->set_ui_state(state);
+    const std::string with = save(*plain);
+    std::string unscrambled = with;
+    patch_files::scramble_layer_bytes(reinterpret_cast<uint8_t*>(unscrambled.data()) + 8, unscrambled.size() - 8);
+    const std::size_t record = unscrambled.find("lyri");
+    ASSERT_NE(record, std::string::npos);
+    EXPECT_EQ(without.size() + 12 + 16 + state.size(), with.size());
+
+    auto back = load(with);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->get_ui_state(), state);
+    EXPECT_EQ(save(*back), with);
+    auto old = load(without);
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->get_ui_state(), "");
+
+    std::string newer = unscrambled;
+    chunks::write_be32(reinterpret_cast<uint8_t*>(newer.data()) + record + 8, patch_files::layer_info_version + 1);
+    patch_files::scramble_layer_bytes(reinterpret_cast<uint8_t*>(newer.data()) + 8, newer.size() - 8);
+    layer_patch_reader reader(newer, {}, layer_patch_reader::layer_chunk, false, nullptr);
+    EXPECT_TRUE(reader.failed());
+    EXPECT_EQ(reader.get_error(), "layer info chunk! newer version needed!");
+}
+
 } // namespace

@@ -234,4 +234,34 @@ void xml_iterator::get_inner_text(std::string& output) {
         output.clear();
 }
 
+bool xml_iterator::skip_element() {
+    if (tag_.get_flags() & tag_data_ref::tag_empty) return true;
+    const std::string_view name = tag_.get_name();
+    int64_t open = 1;
+    for (;;) {
+        next();
+        if (at_end()) return false;
+        if (tag_.get_name() != name) continue;
+        const uint32_t flags = tag_.get_flags();
+        if (!(flags & tag_data_ref::tag_opening)) {
+            if (--open == 0) return true;
+        } else if (!(flags & tag_data_ref::tag_empty)) {
+            ++open;
+        }
+    }
+}
+
+std::string xml_iterator::get_inner_xml() {
+    if (tag_.get_flags() & tag_data_ref::tag_empty) return std::string();
+    const char* from = content_start_;
+    skip_element();
+    return tag_start_ > from ? std::string(from, std::size_t(tag_start_ - from)) : std::string();
+}
+
+int xml_iterator::get_int_text(int default_value) const {
+    const std::string text = get_text();
+    if (text.empty()) return default_value;
+    return parse_int(text).value_or(default_value);
+}
+
 } // namespace xml

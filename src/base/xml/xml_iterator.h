@@ -96,6 +96,17 @@ public:
     const char* skip_to_end_tag();
     // The raw text up to the closing tag of the current element; leaves the iterator on it.
     void get_inner_text(std::string& output);
+    // As get_inner_text, but elements of the same name inside count: the text runs to the
+    // closing tag that matches the current element (or the text's end), where the iterator
+    // is left. Empty for an empty-element tag, which leaves the iterator where it is.
+    std::string get_inner_xml();
+    // Moves to the closing tag that matches the current element, counting nested elements of
+    // its name, without a limit on their depth; nothing for an empty-element tag. False when
+    // the text ended first.
+    bool skip_element();
+    // The content's leading integer (get_int_attribute's rule), or the default for an empty
+    // content or one that is no number in range.
+    int get_int_text(int default_value) const;
 
 private:
     void find_content();

@@ -1,6 +1,7 @@
 #include "controls/skin/skin_gallery.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "controls/skin/skin_painter.h"
@@ -26,9 +27,7 @@ struct placed {
 };
 
 // Left to right in rows, a new row when the next picture does not fit.
-std::vector<placed> lay_out(const catalogue& skin, CCoord& width, CCoord& height) {
-    width = min_sheet_width;
-    for (const bitmap_entry& b : skin.bitmaps()) width = std::max(width, b.width + 2 * margin);
+std::vector<placed> lay_out_at(const catalogue& skin, CCoord& width, CCoord& height) {
     std::vector<placed> result;
     CCoord x = margin, y = margin, row_height = 0;
     for (const bitmap_entry& b : skin.bitmaps()) {
@@ -46,6 +45,20 @@ std::vector<placed> lay_out(const catalogue& skin, CCoord& width, CCoord& height
     return result;
 }
 
+// An offscreen picture holds at most max_side pixels a side: a sheet that grows too tall is laid
+// out wider.
+std::vector<placed> lay_out(const catalogue& skin, CCoord& width, CCoord& height) {
+    constexpr CCoord most = COffscreenContext::max_side;
+    width = min_sheet_width;
+    for (const bitmap_entry& b : skin.bitmaps()) width = std::max(width, b.width + 2 * margin);
+    std::vector<placed> result = lay_out_at(skin, width, height);
+    while (height > most && width < most) {
+        width = std::min(most, width + width / 2);
+        result = lay_out_at(skin, width, height);
+    }
+    return result;
+}
+
 void outline(CDrawContext& o, const CRect& r) {
     const CPoint corners[] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1},
                               {r.left, r.top}};
@@ -58,7 +71,9 @@ void write_gallery(const catalogue& skin, const std::string& resources_folder, c
     CCoord width = 0, height = 0;
     const std::vector<placed> places = lay_out(skin, width, height);
     COffscreenContext sheet(width, height, CColor{36, 36, 40, 255});
-    if (!sheet.hasPixels()) throw err::exception("write_gallery: no pixel memory for the sheet");
+    if (!sheet.hasPixels())
+        throw err::exception("write_gallery: no pixel memory for a sheet of " + std::to_string(width) + " x " +
+                             std::to_string(height));
     sheet.setFont(bundle_font_name, 10);
     sheet.setFontColor({220, 220, 220, 255});
     for (const placed& p : places) {

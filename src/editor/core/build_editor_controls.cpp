@@ -15,6 +15,14 @@ std::vector<construction_area> standard_construction_areas() {
         construct_tuning_page,
         construct_mapping_browser,
         construct_browser_page,
+        construct_alternates_page,
+        construct_left_lists,
+        construct_info_pages,
+        construct_late_additions,
+        construct_section_page,
+        construct_mixer_page,
+        construct_settings_page,
+        construct_help_page,
     };
 }
 

@@ -42,6 +42,41 @@ void construct_browser_page(construction_plan& plan);
 // The zone page's mapping browser panel over the audio files (construct_mapping_browser.cpp).
 void construct_mapping_browser(construction_plan& plan);
 
+// Page 3: the alternates editor and the legato editor, the name and section link of the
+// current legato section, and the list button (construct_alternates_page.cpp).
+void construct_alternates_page(construction_plan& plan);
+
+// The left lists of pages 1, 3 and 0, each list in its scrolling frame, and the page-6 left
+// panel's mixer options (construct_left_lists.cpp).
+void construct_left_lists(construction_plan& plan);
+
+// The information pages of the layer, the layer set and the project (their headlines, info
+// texts, author lines with the web link's button, keyword, category and attribute lines) and
+// the settings page's version line (construct_info_pages.cpp).
+void construct_info_pages(construction_plan& plan);
+
+// What the construction makes among the custom control pages for other pages: the covers of
+// page 1 and the layer strip, the section page's flag switches, the zone page's tempo display
+// and tempo analysis, the legato editor's hidden choice and chance, the information pages'
+// styles and instruments lines (construct_late_additions.cpp).
+void construct_late_additions(construction_plan& plan);
+
+// Page 1, the section page: the volume envelope, the section values and switches, the filter,
+// the play direction and keyswitch, the module rack and the insert-effect column
+// (construct_section_page.cpp).
+void construct_section_page(construction_plan& plan);
+
+// Page 6, the mixer page: the row of channel strips and the places of the channel and group
+// lists (construct_mixer_page.cpp).
+void construct_mixer_page(construction_plan& plan);
+
+// The settings page with its five tabs, the output counts held to the engine's output limit
+// (construct_settings_page.cpp).
+void construct_settings_page(construction_plan& plan);
+
+// The help page's document and web buttons (construct_help_page.cpp).
+void construct_help_page(construction_plan& plan);
+
 // The areas every opening builds, in the order of the construction's run.
 std::vector<construction_area> standard_construction_areas();
 

@@ -16,14 +16,14 @@ bool first_time(std::set<std::string>& seen, const std::string& text) {
 
 } // namespace
 
-void editor_alerts::post(const std::string& text) {
+void editor_alerts::post(const std::string& text, const std::string& title) {
     err::log("editor: " + text, err::log_level_error, err::log_file_and_console);
-    if (first_time(posted_, text)) pending_.push_back(text);
+    if (first_time(posted_, title + '\n' + text)) pending_.push_back({text, title});
 }
 
 void editor_alerts::show_later(const std::string& text) {
     err::log("editor: " + text, err::log_level_warning, err::log_file_and_console);
-    pending_.push_back(text);
+    pending_.push_back({text, {}});
 }
 
 void editor_alerts::log_once(const std::string& text) {
@@ -32,9 +32,9 @@ void editor_alerts::log_once(const std::string& text) {
 
 void editor_alerts::show_pending() {
     // An alert's own events may reach the editor; what they post waits for the next call.
-    std::vector<std::string> shown;
+    std::vector<pending_alert> shown;
     shown.swap(pending_);
-    for (const std::string& text : shown) platform::message_box(text, platform::alert_title);
+    for (const pending_alert& a : shown) platform::message_box(a.text, a.title.empty() ? platform::alert_title : a.title);
 }
 
 void editor_alerts::reset() {

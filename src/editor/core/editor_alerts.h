@@ -16,15 +16,16 @@ public:
     // Distinct texts remembered per opening; past this many, texts are only logged.
     static constexpr std::size_t max_texts = 64;
 
-    // Logs the text and, the first time in this opening, queues it for show_pending.
-    void post(const std::string& text);
+    // Logs the text and, the first time in this opening, queues it for show_pending, to be
+    // shown under the title (the editor's own, "Holvo Oberlune", unless one is given).
+    void post(const std::string& text, const std::string& title = {});
     // Logs the text and queues it for show_pending every time: an answer the person waits for
     // (the outcome of an import), which may well be the same twice.
     void show_later(const std::string& text);
     // Logs the text the first time in this opening.
     void log_once(const std::string& text);
-    // Shows the queued alerts in order, titled "Holvo Oberlune". Never inside drawing, an
-    // update pass or the editor's regions.
+    // Shows the queued alerts in order. Never inside drawing, an update pass or the editor's
+    // regions.
     void show_pending();
     // A new opening: every text counts as new again.
     void reset();
@@ -32,7 +33,11 @@ public:
     bool has_pending() const { return !pending_.empty(); }
 
 private:
-    std::vector<std::string> pending_;
+    struct pending_alert {
+        std::string text;
+        std::string title;
+    };
+    std::vector<pending_alert> pending_;
     std::set<std::string> posted_;
     std::set<std::string> logged_;
 };

@@ -114,7 +114,7 @@ void CVSTEffectEditor::run_idle_steps() {
         const float bend = layer->get_last_pitch_bend();
         set_control_value(tag_pitch_bend, bend != 0.0f ? (bend + 1.0f) * 0.5f : 0.5f);
     }
-    // The custom panel's hover events come with the custom panels.
+    hover_custom_panel();
     poll_engine_state(layer);
 
     if (status_meters_enabled && disk_activity.page_requests.load(std::memory_order_relaxed) != 0) {

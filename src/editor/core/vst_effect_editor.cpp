@@ -8,6 +8,10 @@
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/main_view.h"
 #include "editor/mapping/audio_import_run.h"
+#include "editor/graphics/graphic_library_holder.h"
+#include "editor/panels/custom_panel_loader.h"
+#include "editor/panels/lua_obl_display.h"
+#include "editor/panels/panel_source.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
@@ -39,6 +43,16 @@ files::filepath layers_root(const files::filepath& content_base) {
     return {};
 }
 
+// The panel loader's alerts wait in the editor's queue, under their own title.
+class panel_alert_queue : public quendel::panel_alert_sink {
+public:
+    explicit panel_alert_queue(VST::quendel::editor_alerts& alerts) : alerts_(alerts) {}
+    void panel_alert(const std::string& text) override { alerts_.post(text, quendel::panel_alert_title); }
+
+private:
+    VST::quendel::editor_alerts& alerts_;
+};
+
 int parameter_slot(int32_t tag) {
     for (std::size_t i = 0; i < CVSTEffectEditor::parameter_tags.size(); ++i)
         if (CVSTEffectEditor::parameter_tags[i] == tag) return int(i);
@@ -56,6 +70,8 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
       shared_menus(announced(effect->get_engine()), menu_owner_block.data(),
                    effect->get_engine().get_services().host.effect_windows) {
     construction_areas = VST::quendel::standard_construction_areas();
+    effect_view_bitmaps.cache = bitmaps;
+    effect_view_bitmaps.numbers = VST::quendel::fx_view_bitmap_numbers;
     for (std::atomic<float>& value : pending_parameters_) value.store(std::numeric_limits<float>::quiet_NaN());
     audio_import = std::make_unique<VST::quendel::audio_import_run>(engine, audio_pools, settings, *this, alerts);
     oberlune::global_data& global = effect->get_global_data();
@@ -63,15 +79,26 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
         layers_root(global.get_content_base()), global.get_file_access(), global.get_libraries(), engine);
     VST::Controls::fill_browser_columns(global_browser_info->layers.display_config,
                                         VST::Controls::browser_column_set::layer);
+    // The panel's script engine, empty until a layer's panel is built.
+    custom_panel_engine = new quendel::lua_obl_display(&engine, 0, 0);
+    custom_panel_engine->add_reference();
 }
 
 CVSTEffectEditor::~CVSTEffectEditor() {
     // A load still running ends before the views and the pools it reports to go.
     audio_import->stop();
-    // A plug-in deleted with its editor open: the frame goes before what its views point into.
-    clear_views();
+    // The panel's handlers and script let go of their views before the frame deletes them.
+    custom_panel_events.clear();
+    if (custom_panel_engine) std::exchange(custom_panel_engine, nullptr)->release();
+    // Then taken apart in this order, each step whatever the one before did: nothing reaches
+    // the table or a kept view any more; the shared menus let go (the layer options menu, then
+    // the automation options menu), and a control that took its own reference keeps its menu
+    // until it goes itself; then the frame closes with every view, before what its views
+    // point into (the engine view of the shared menus goes with them, after this).
     set_editor_open(false);
     controls.clear();
+    clear_views();
+    shared_menus.release();
     AEffGUIEditor::close();
 }
 
@@ -130,6 +157,9 @@ void CVSTEffectEditor::initializeGui() {
 void CVSTEffectEditor::close() {
     log_step("close editor");
     busy_hold editor_hold(editor_region, editor_busy);
+    // The panel's state goes into its layer; its script and handlers go before its views.
+    store_ui_state();
+    renew_custom_panel(0, false);
     if (!is_open) return;
     // The worker finishes the file it is on; the run lets go of its cover while the views exist.
     audio_import->stop();
@@ -164,10 +194,23 @@ void CVSTEffectEditor::clear_views() {
     page_tabs = nullptr;
     sample_editor = nullptr;
     midi_edit_view = nullptr;
+    // No scroll bar's listener reaches a view after the close.
+    module_rack = nullptr;
+    section_effects = nullptr;
+    channel_strips = nullptr;
+    module_listener.rack = nullptr;
+    effect_listener.owner = nullptr;
+    modulation_listener.view = nullptr;
+    modulation_listener.forward = nullptr;
+    mixer_listener.view = nullptr;
     for (platform::gui::CViewContainer** view :
          {&root_container, &extension_strip, &custom_panel_container, &settings_page, &mixer_upper_panel,
           &channel_panel, &top_bar, &page_12_container, &no_layer_overlay, &several_layers_overlay})
         *view = nullptr;
+    for (platform::gui::CViewContainer** tab :
+         {&settings_tab_a, &settings_tab_b, &settings_tab_c, &settings_tab_d, &settings_tab_e})
+        *tab = nullptr;
+    library_list = nullptr;
 }
 
 void CVSTEffectEditor::setParameter(int32_t index, float value) {
@@ -229,17 +272,85 @@ void CVSTEffectEditor::show_selected_layer_set() {
     if (!layer_edit_view) return;
 }
 
+void CVSTEffectEditor::store_ui_state() {
+    if (custom_panel_engine) custom_panel_engine->save_ui_state();
+}
+
+void CVSTEffectEditor::renew_custom_panel(int32_t layer_id, bool remove_views) {
+    auto* fresh = new quendel::lua_obl_display(&engine, 0, layer_id);
+    fresh->add_reference();
+    // The hovered view first, then the handlers, then the old engine.
+    custom_panel_events.clear();
+    if (custom_panel_engine) custom_panel_engine->release();
+    custom_panel_engine = fresh;
+    if (remove_views && custom_panel_container) {
+        custom_panel_container->removeAll();
+        custom_panel_container->setBackground(bitmaps->get(quendel::panel_page_picture));
+        custom_panel_container->setBackgroundOffset(platform::gui::CPoint());
+    }
+}
+
 void CVSTEffectEditor::rebuild_custom_panel() {
     if (frame_) frame_->setFocusView(nullptr);
     dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
-    // Without a layer the panel's script state starts anew; it comes with the custom panels.
-    if (!layer) return;
+    if (!layer) {
+        store_ui_state();
+        renew_custom_panel(0, true);
+        return;
+    }
     if (!layer->shows_custom_panel()) {
         if (main_view) main_view->set_custom_panel_shown(false);
         return;
     }
-    // A layer without a panel description: the page shows its own controls.
-    if (main_view) main_view->set_custom_panel_shown(false);
+    oberlune::global_data& global = static_cast<App::CVSTEffect*>(getEffect())->get_global_data();
+    quendel::config::quick_edit_config panel;
+    const bool found = custom_panel_container &&
+                       global.get_products().get_quick_edit(quendel::panel_product_name(*layer), panel) &&
+                       !panel.panel.empty();
+    store_ui_state();
+    bool shown = false;
+    if (found) {
+        panel_alert_queue queue(alerts);
+        quendel::panel_environment environment;
+        environment.container = custom_panel_container;
+        environment.default_background = bitmaps->get(quendel::panel_page_picture);
+        environment.colours = &skin_colours;
+        environment.bitmaps = bitmaps;
+        environment.engine = &engine;
+        environment.automation = shared_menus.get_automation_access();
+        environment.automation_menu = shared_menus.get_automation_options();
+        environment.files = &global.get_file_access();
+        environment.graphics = quendel::filez::graphic_library_in(global.get_graphics_library());
+        environment.listener = this;
+        environment.menu_owner = menu_owner_block.data();
+        environment.alerts = &queue;
+        try {
+            // The old panel's hover ends before its views leave the container.
+            custom_panel_events.clear_focus();
+            quendel::custom_panel_loader loader(panel.panel, panel.base_url, environment);
+            loader.load();
+            loader.take_display(custom_panel_engine);
+            loader.take_events(custom_panel_events);
+            shown = true;
+        } catch (const err::exception& e) {
+            alerts.post(e.what(), quendel::panel_alert_title);
+        }
+    }
+    if (!shown) renew_custom_panel(layer->get_id(), true);
+    if (main_view) main_view->set_custom_panel_shown(shown);
     if (root_container) root_container->invalid();
     if (custom_panel_container) custom_panel_container->invalid();
+}
+
+void CVSTEffectEditor::hover_custom_panel() {
+    if (VST::Controls::control_tracking || !frame_ || !custom_panel_container) return;
+    // One query brings the pointer's place up to date, also after it left the window.
+    frame_->getCurrentMouseButtons();
+    platform::gui::CPoint where;
+    frame_->getCurrentMouseLocation(where);
+    const platform::gui::CRect area = custom_panel_container->getFrameRect();
+    platform::gui::CView* under = nullptr;
+    if (custom_panel_container->isVisible() && area.pointInside(where))
+        under = custom_panel_container->getViewAt(platform::gui::CPoint(where.x - area.left, where.y - area.top), true);
+    custom_panel_events.set_focus(under);
 }

@@ -23,7 +23,11 @@
 #include "editor/core/editor_alerts.h"
 #include "editor/core/editor_palette.h"
 #include "editor/core/effect_editor.h"
+#include "editor/core/scroll_listeners.h"
+#include "editor/effects/dsp_fx_module_edit_view.h"
 #include "editor/menus/editor_shared_menus.h"
+#include "editor/panels/control_events.h"
+#include "editor/modulation/dsp_module_edit_view.h"
 #include "sys/critical_region.h"
 
 class sampler_engine;
@@ -56,6 +60,10 @@ class CViewContainer;
 namespace VST::quendel {
 class audio_import_run;
 class main_view;
+}
+
+namespace quendel {
+class lua_obl_display;
 }
 
 namespace VST::Controls {
@@ -140,6 +148,14 @@ public:
     platform::gui::CViewContainer* extension_strip = nullptr;
     platform::gui::CViewContainer* custom_panel_container = nullptr;
     platform::gui::CViewContainer* settings_page = nullptr;
+    // The settings page's tabs: A general, B folders, C outputs, D author, E libraries.
+    platform::gui::CViewContainer* settings_tab_a = nullptr;
+    platform::gui::CViewContainer* settings_tab_b = nullptr;
+    platform::gui::CViewContainer* settings_tab_c = nullptr;
+    platform::gui::CViewContainer* settings_tab_d = nullptr;
+    platform::gui::CViewContainer* settings_tab_e = nullptr;
+    // Tab E's list of the installed libraries; null until the library list view lands.
+    platform::gui::CView* library_list = nullptr;
     platform::gui::CViewContainer* mixer_upper_panel = nullptr;
     platform::gui::CViewContainer* channel_panel = nullptr;
     platform::gui::CViewContainer* top_bar = nullptr;
@@ -154,6 +170,18 @@ public:
     // The plug-in object's editor of the selected layer's zones, handed to the zone page's
     // controls; none until zone editing lands.
     void* zones_modifier = nullptr;
+    // The scrolling views of page 1 and of the mixer page.
+    VST::quendel::dsp_module_edit_view* module_rack = nullptr;
+    VST::quendel::dsp_fx_module_edit_view* section_effects = nullptr;
+    VST::quendel::channel_edit_view* channel_strips = nullptr;
+    // The listeners their scroll bars report to; their views are kept members too.
+    VST::quendel::dsp_module_listener module_listener;
+    VST::quendel::dsp_fx_module_listener effect_listener;
+    VST::quendel::dsp_modifier_listener modulation_listener;
+    VST::quendel::mixer_view_listener mixer_listener;
+    // What the module editors keep between openings, and the effect views' bitmaps.
+    VST::quendel::module_view_settings rack_state;
+    VST::quendel::fx_view_bitmaps effect_view_bitmaps;
     uint32_t midi_note_count = 0;
     // The requested window height, applied by the next idle pass.
     bool resize_pending = false;
@@ -163,6 +191,10 @@ public:
     VST::quendel::list_colour_set list_colours;
     VST::quendel::editor_shared_menus shared_menus;
     bool custom_panel_shown = true;
+    // The custom panel's script engine (the editor holds one reference; an engine without
+    // layer while no panel is shown) and its handler texts.
+    quendel::lua_obl_display* custom_panel_engine = nullptr;
+    quendel::control_events_list custom_panel_events;
     // Set by the event handler and by the plug-in object (under editor_region).
     std::atomic<bool> full_update_pending{false};
     VST::quendel::editor_alerts alerts;
@@ -194,6 +226,12 @@ private:
 
     // Sets a control's value when the control exists.
     void set_control_value(int32_t tag, float value);
+    // The panel's ui_state into its layer, then a new engine for the layer id (0: none) and
+    // an empty handler list in place of the old ones; the panel's views go when asked.
+    void store_ui_state();
+    void renew_custom_panel(int32_t layer_id, bool remove_views);
+    // The custom panel's hover: the view under the pointer to the handler list.
+    void hover_custom_panel();
     void clear_views();
     // The values other threads left for setParameter's controls.
     void apply_pending_parameters();

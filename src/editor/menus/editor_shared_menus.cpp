@@ -10,8 +10,14 @@ editor_shared_menus::editor_shared_menus(sampler_engine& engine, void* menu_owne
       automation_options_(new automation_options_ex(menu_owner, &access_, true, false)),
       effect_windows_(effect_windows) {}
 
-// The menu may outlive the editor in a control that still holds it; it must not reach the
-// engine view that goes with the editor.
-editor_shared_menus::~editor_shared_menus() { automation_options_->engine = nullptr; }
+editor_shared_menus::~editor_shared_menus() { release(); }
+
+void editor_shared_menus::release() noexcept {
+    layer_options_.reset();
+    // The menu may outlive the editor in a control that still holds it; it must not reach the
+    // engine view that goes with the editor.
+    if (automation_options_) automation_options_->engine = nullptr;
+    automation_options_.reset();
+}
 
 } // namespace VST::quendel

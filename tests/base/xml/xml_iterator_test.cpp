@@ -250,3 +250,56 @@ TEST(XmlIteratorFuzz, DamagedTextsAlwaysReachTheEnd) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(XmlIterator, InnerXmlAndSkippingCountNestedElementsOfTheName) {
+    struct row {
+        const char* text;
+        const char* inner;      // of the first element
+        const char* next_name;  // the tag after the skipped element; "" at the end
+    };
+    const row rows[] = {
+        {"<menu><menu a='1'><item/></menu><item/></menu><after/>", "<menu a='1'><item/></menu><item/>", "after"},
+        {"<menu><menu/><item/></menu><after/>", "<menu/><item/>", "after"},
+        {"<menu>text</menu><after/>", "text", "after"},
+        {"<menu><menu></menu>", "<menu></menu>", ""},
+        {"<menu/><after/>", "", "after"},
+        {"<menu><other></menu></other></menu><after/>", "<other>", "other"},  // only its own name counts
+    };
+    for (const row& r : rows) {
+        xml::xml_iterator it(exact_text(r.text));
+        EXPECT_EQ(it.get_inner_xml(), r.inner) << r.text;
+        it.next();
+        EXPECT_EQ(std::string(it.get_tag().get_name()), r.next_name) << r.text;
+    }
+}
+
+TEST(XmlIterator, SkippingAVeryDeepElementNeedsNoStack) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "<c>";
+    for (int i = 0; i < 100000; ++i) text += "</c>";
+    text += "<after/>";
+    xml::xml_iterator it(exact_text(text));
+    EXPECT_TRUE(it.skip_element());
+    it.next();
+    EXPECT_EQ(it.get_tag().get_name(), "after");
+    xml::xml_iterator unclosed(exact_text("<c><c></c>"));
+    EXPECT_FALSE(unclosed.skip_element());
+    EXPECT_TRUE(unclosed.at_end());
+}
+
+TEST(XmlIterator, IntegerTextsHaveTheirDefaultWhenEmptyOrOutOfRange) {
+    struct row {
+        const char* text;
+        int value;
+    };
+    const row rows[] = {{"<x>12</x>", 12}, {"<x> -7 </x>", -7}, {"<x></x>", 99}, {"<x/>", 99},
+                        {"<x>abc</x>", 0}, {"<x>99999999999</x>", 99}, {"<x>3.9</x>", 3}};
+    for (const row& r : rows) {
+        xml::xml_iterator it(exact_text(r.text));
+        EXPECT_EQ(it.get_int_text(99), r.value) << r.text;
+    }
+}
+
+} // namespace

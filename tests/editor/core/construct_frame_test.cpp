@@ -83,7 +83,8 @@ TEST_F(ConstructFrame, TheMixerPagesThreePanelsDrawBitmap31FromTheirOwnPlaces) {
         CPoint window, source;
     } rows[] = {
         {"upper panel", {320, 49}, {320, 49}},   {"upper panel", {600, 220}, {600, 220}},
-        {"channel panel", {320, 221}, {320, 221}}, {"channel panel", {700, 600}, {700, 600}},
+        // The row of channel strips lies over the channel panel from (321, 221) to (892, 639).
+        {"channel panel", {320, 221}, {320, 221}}, {"channel panel", {700, 640}, {700, 640}},
         {"left panel", {0, 0}, {0, 0}},           {"left panel", {319, 220}, {319, 220}},
     };
     for (const auto& r : rows) EXPECT_EQ(driver.source_at(r.window.x, r.window.y), r.source) << r.panel;

@@ -375,4 +375,61 @@ TEST_F(VstEffectEditor, DeletingThePlugInWithItsEditorOpenReleasesTheFrame) {
     // address checker see to the rest.
 }
 
+// The editor taken apart with its window open: the layer options menu goes first, then the
+// shared record lets go of the automation options menu, then the frame closes, and the last
+// control that held the automation menu deletes it. No menu goes under a control.
+TEST_F(VstEffectEditor, DestroyingAnOpenEditorReleasesTheSharedMenusInOrderBeforeTheFrameCloses) {
+    struct record {
+        std::vector<std::string> steps;
+        int64_t automation_count_at_layer_release = -1;
+        int64_t automation_count_at_control = -1;
+    } r;
+    class menu_holding_control : public VST::Controls::CVSTControl {
+    public:
+        menu_holding_control(int32_t tag, CVSTEffectEditor& e, record& into)
+            : CVSTControl(CRect(0, 0, 10, 10), nullptr, tag), editor_(e), into_(into),
+              menu_(e.shared_menus.get_automation_options()) {}
+        ~menu_holding_control() override {
+            // The shared record let go before the frame closed; the menu is whole, held by this
+            // control and those not yet gone.
+            into_.steps.push_back(editor_.shared_menus.get_automation_options() ? "control, menus held"
+                                                                                : "control, menus released");
+            into_.automation_count_at_control = menu_->get_reference_count();
+        }
+
+    private:
+        CVSTEffectEditor& editor_;
+        record& into_;
+        memory::intrusive_ptr<VST::quendel::automation_options_ex> menu_;
+    };
+    class counted_menu : public platform::option_menu::menu {
+    public:
+        counted_menu(CVSTEffectEditor& e, record& into) : editor_(e), into_(into) {}
+        ~counted_menu() override {
+            into_.steps.push_back("layer options menu");
+            into_.automation_count_at_layer_release =
+                editor_.shared_menus.get_automation_options()->get_reference_count();
+        }
+
+    private:
+        CVSTEffectEditor& editor_;
+        record& into_;
+    };
+    with_standard_areas();
+    editor->shared_menus.set_layer_options(new counted_menu(*editor, r));
+    put(700, new menu_holding_control(-700, *editor, r));
+    ASSERT_TRUE(open());
+    dispatch(effEditIdle);
+    // The host's effClose deletes the plug-in, and with it the editor, its window open.
+    dispatch(effClose);
+    plugin = nullptr;
+    editor = nullptr;
+    EXPECT_EQ(r.steps, (std::vector<std::string>{"layer options menu", "control, menus released"}));
+    // The record and every automation-bound control of the construction held it then; at the
+    // control's end the record's reference was gone.
+    EXPECT_GT(r.automation_count_at_layer_release, 2);
+    EXPECT_GE(r.automation_count_at_control, 1);
+    EXPECT_LT(r.automation_count_at_control, r.automation_count_at_layer_release);
+}
+
 } // namespace

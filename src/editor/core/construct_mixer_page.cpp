@@ -1,0 +1,115 @@
+// Page 6, the mixer page: the row of channel strips in the channel panel, with its scroll bar,
+// and the places of the channel list (with its list-panel button) and the group list in the
+// upper panel. The row holds what every strip is built from, the strip's own effect column
+// included; the strips come with the mixer's full update.
+#include "editor/core/construct_mixer_page.h"
+
+#include <algorithm>
+
+#include "editor/core/construction_areas.h"
+#include "editor/core/construction_families.h"
+#include "editor/core/vst_effect_editor.h"
+#include "editor/mixer/channel_edit_view.h"
+#include "plugin/global_settings.h"
+
+namespace VST::quendel::mixer_page {
+
+namespace {
+
+// An output count of the settings, as a strip's output menu can offer it.
+int32_t mixer_output_count(int32_t stored) {
+    return std::clamp(stored, 0, ::quendel::settings::global_settings::max_outputs);
+}
+
+fx_view_context mixer_strip_effect_views(construction_plan& plan) {
+    CVSTEffectEditor& e = plan.editor();
+    fx_view_context c;
+    // The strip is its own effect column's listener.
+    c.bitmaps = e.effect_view_bitmaps;
+    c.header_bitmap = plan.bitmap(44);
+    c.colour_1 = palette(107, 2);
+    c.font_name = construction_font;
+    c.preset_context = e.menu_owner_block.data();
+    c.colour_4 = palette(17, 2);
+    c.colour_5 = palette(12, 2);
+    c.automation_menu = e.shared_menus.get_automation_options();
+    c.bitmap_b = plan.bitmap(45);
+    c.bitmap_c = plan.bitmap(47);
+    c.file_services = {&e.settings, &e.audio_pools, &e.audio_pools};
+    c.colour_values = {palette(47, 2), palette(17, 7), palette(47, 2), palette(117, 2), palette(32, 2), palette(112, 2)};
+    c.engine = &e.engine;
+    c.automation = e.shared_menus.get_automation_access();
+    c.more_colour_values = {palette(32, 2), palette(12, 2)};
+    return c;
+}
+
+void mixer_make_channel_row(construction_plan& plan) {
+    CVSTEffectEditor& e = plan.editor();
+    channel_strip_parameters p;
+    p.listener = &e;
+    p.ground = plan.bitmap(33);
+    p.buttons = plan.bitmap(32);
+    p.font_size = construction_font_size;
+    p.label_colour = palette(107, 2);
+    p.send_off_colour = palette(32, 7);
+    p.font_name = construction_font;
+    p.menu_bitmaps = {plan.bitmap(15), plan.bitmap(15), plan.bitmap(15), plan.bitmap(15)};
+    p.menu_heights = {11, 11, 11, 11};
+    p.menu_owner = e.menu_owner_block.data();
+    p.knob = plan.bitmap(47);
+    p.knob_frames = 127;
+    // The settings are the process's; another instance's settings page may change them.
+    p.mono_outputs = mixer_output_count(e.settings.mono_outputs);
+    p.stereo_outputs = mixer_output_count(e.settings.stereo_outputs);
+    p.engine = &e.engine;
+    p.meters = plan.bitmap(34);
+    p.name_colours = {palette(17, 2), palette(12, 2), palette(102, 2), palette(92, 2), palette(77, 2), palette(22, 2)};
+    p.effect_views = mixer_strip_effect_views(plan);
+    p.effect_scroll_bar.rect = strip_effect_bar;
+    p.effect_scroll_bar.background = plan.bitmap(12);
+    p.effect_scroll_bar.handle = plan.bitmap(2);
+    p.effect_scroll_bar.background_offset = strip_effect_bar_ground;
+    p.effect_scroll_bar.style = VST::Controls::slider_style::hit_across;
+    channel_scroll_bar_setup bar;
+    bar.rect = channel_row_bar;
+    bar.listener = &e.mixer_listener;
+    bar.background = plan.bitmap(mixer_bitmap);
+    bar.handle = plan.bitmap(2);
+    bar.background_offset = channel_row_bar_ground;
+    auto* row = new channel_edit_view(channel_row_rect, plan.bitmap(mixer_bitmap), channel_row_ground, 0, p, bar,
+                                      &e.engine);
+    plan.place(channel_row_entry, container_id::channel_panel, row);
+    plan.keep(e.channel_strips, row);
+    plan.keep(e.mixer_listener.view, row);
+}
+
+} // namespace
+
+} // namespace VST::quendel::mixer_page
+
+namespace VST::quendel {
+
+void construct_mixer_page(construction_plan& plan) {
+    using namespace mixer_page;
+    mixer_make_channel_row(plan);
+
+    // pending: VST::quendel::mixer_channels_display_edit (the mixer list of channels):
+    // (289, 3, 568, 169) in the upper panel, the editor, bitmap 31 at (609, 52), 0, its list
+    // (1, 27, 269, 166) on bitmap 31 at (600, 79), 0, its scroll bar (269, 27, 278, 166) with
+    // bitmaps 31 and 2, no transform, (878, 79), 0, 2, 9, 7, the font, palette (12, 2), font
+    // size 8, the option-menu owner, palette (17, 2), (2, 7), (12, 2) twice and (17, 2); its
+    // list-panel button (209, 0, 279, 15), the editor, -315, bitmap 32, no transform, style 0,
+    // (1, 1), frame height 15, 0; the sampler engine and 0. Kept in the editor's channel list;
+    // the construction registers its button at entry 315 with place_member.
+    plan.pending(channel_list_entry, "VST::quendel::mixer_channels_display_edit");
+    plan.pending(list_panel_button_entry, "VST::quendel::mixer_channels_display_edit");
+    // pending: VST::quendel::mixer_groups_edit_view (the mixer list of groups): (5, 3, 283, 169)
+    // in the upper panel, the editor, bitmap 31 at (325, 52), 0, its list (1, 27, 269, 166) on
+    // bitmap 31 at (316, 79), 0, its scroll bar (269, 27, 278, 166) with bitmaps 31 and 2, no
+    // transform, (594, 79), 0, 2, 9, 7, the font, palette (12, 2), font size 8, the option-menu
+    // owner, palette (17, 2), (2, 7), (12, 2) twice, (17, 2), (7, 2) and white, bitmap 32, 0.
+    // Kept in the editor's group list.
+    plan.pending(group_list_entry, "VST::quendel::mixer_groups_edit_view");
+}
+
+} // namespace VST::quendel

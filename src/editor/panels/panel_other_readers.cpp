@@ -1,0 +1,254 @@
+// The remaining elements of panel descriptions: option_menu, keyboard_key, slice_keyboard_key,
+// container, import_lua, image and slice_edit.
+#include <algorithm>
+#include <climits>
+
+#include "base/err/exception.h"
+#include "base/files/file_access.h"
+#include "base/files/whole_file.h"
+#include "base/strings/conversions.h"
+#include "controls/automated_control_menu.h"
+#include "controls/automation_option_menu.h"
+#include "controls/keyboard_key_display.h"
+#include "controls/picture_controls.h"
+#include "editor/core/editor_palette.h"
+#include "editor/panels/custom_panel_loader.h"
+#include "editor/panels/lua_obl_display.h"
+#include "editor/panels/panel_values.h"
+#include "gui/bitmap.h"
+#include "gui/view_container.h"
+
+namespace quendel {
+
+using platform::gui::CBitmap;
+using platform::gui::CColor;
+using platform::gui::CPoint;
+using platform::gui::CRect;
+
+namespace panel_other_detail {
+
+constexpr uint32_t menu_background = 8;
+constexpr uint32_t flat_edit_downwards = 0x08000000u;  // style bit 27
+constexpr uint32_t velocity_top_to_bottom = 0x10000;
+constexpr int32_t menu_step_pixels = 10;
+
+class bitmap_reference {
+public:
+    explicit bitmap_reference(CBitmap* b) : bitmap_(b) {}
+    ~bitmap_reference() {
+        if (bitmap_) bitmap_->forget();
+    }
+    bitmap_reference(const bitmap_reference&) = delete;
+    bitmap_reference& operator=(const bitmap_reference&) = delete;
+    CBitmap* get() const { return bitmap_; }
+
+private:
+    CBitmap* bitmap_;
+};
+
+CColor palette_colour(int32_t x, int32_t y, const CColor& fallback) {
+    const CColor* c = VST::quendel::palette_variable(x, y);
+    return c != nullptr ? *c : fallback;
+}
+
+} // namespace panel_other_detail
+
+using namespace panel_other_detail;
+
+// ---- option_menu ------------------------------------------------------------------------------------
+
+void custom_panel_loader::read_option_menu() {
+    element e;
+    read_common_attributes(e);
+    e.format.align = 2;
+    const int32_t minimum = integer("min_value", 0), maximum = integer("max_value", 1);
+    const int32_t default_value = integer("default_value", 0);
+    const bool auto_refresh = flag("auto_refresh", true);
+    const std::string flat_edit = attribute("flat_edit");
+    const bool downwards = strings::equal_no_case(flat_edit, "top_to_bottom");
+    const bool flat = downwards || strings::equal_no_case(flat_edit, "bottom_to_top");
+    const std::string address = attribute("adress");
+    const std::string section = attribute("section");
+    const std::string data_source = attribute("data_source");
+    read_children(e);
+    if (!big_enough(e.rect)) return;
+    const text_format f = e.format.given ? e.format : default_format(e.format.align);
+
+    struct preset_menu {
+        const char* id;
+        const char* class_name;
+    };
+    static constexpr preset_menu preset_menus[] = {
+        {"quick edit preset menu", "VST::quendel::quick_edit_presets_base_menu"},
+        {"replace section menu", "VST::quendel::section_replace_menu"},
+        {"small presets menu", "VST::quendel::mini_presets_menu"},
+    };
+    for (const preset_menu& m : preset_menus) {
+        if (!strings::equal_no_case(e.id, m.id)) continue;
+        // pending: the preset and section menus (the quick-edit presets over
+        // "com.files.main/presets/Custom Control Automation", the section files of `folder`
+        // with the section text, the module presets of `folder` with the address) each with a
+        // vst_option_menu of style bit 20, bitmaps 8 and 8 and the format's text settings.
+        pending_creation p;
+        p.element = e.tag;
+        p.class_name = m.class_name;
+        p.rect = e.rect;
+        p.folder = m.class_name == preset_menus[0].class_name ? std::string("com.files.main/presets/Custom Control Automation")
+                                                              : resolve_folder(data_source);
+        p.address = m.class_name == preset_menus[1].class_name ? section : address;
+        p.auto_refresh = auto_refresh;
+        pending_.push_back(std::move(p));
+        return;
+    }
+
+    // An XML menu; one naming a layer parameter is unbound: its items never address a custom
+    // control outside 0 to 127.
+    const int32_t target = parse_target(e.id);
+    const int32_t bound = panel_target::is_custom(target) ? target : panel_target::none;
+    const dsp::sampler::automation_item item = item_for(bound);
+    const memory::intrusive_ptr<platform::option_menu::menu> model(new VST::quendel::xml_control_menu(
+        env_.automation, env_.menu_owner, item, default_value, e.menu, minimum, maximum));
+
+    const bitmap_reference picture(load_bitmap(e.background.url));
+    CBitmap* background = picture.get() != nullptr ? picture.get() : default_bitmap(menu_background);
+    const CPoint at = picture.get() != nullptr ? e.background.offset : CPoint();
+    const CPoint second_at(at.x, coordinate(int64_t(at.y) + e.background.height));
+    const CPoint pressed_at = picture.get() != nullptr ? second_at : at;
+    const CColor none{0, 0, 0, 0};
+    auto* control = new VST::quendel::obl_automation_vst_option_menu(
+        e.rect, env_.listener, 0, background, background, at, downwards ? flat_edit_downwards : 0u, none, none, f.font,
+        f.default_colour, f.offset, f.size, f.align, model.get(), std::string(), flat, menu_step_pixels, at, pressed_at,
+        f.editing_colour, at, CPoint(), env_.automation, env_.automation_menu, item,
+        palette_colour(117, 2, f.editing_colour), palette_colour(32, 2, f.default_colour),
+        palette_colour(112, 2, f.editing_colour), false, bound != panel_target::none, bound != panel_target::none);
+    model->delegate = control;
+    control->value_scale = double(maximum) - double(minimum);
+    control->value_offset = minimum;
+    control->value_step = 1.0;
+    if (control->value_scale != 0.0)
+        control->setValue(float(std::clamp((double(default_value) - minimum) / control->value_scale, 0.0, 1.0)));
+    finish(control, e);
+}
+
+// ---- keyboard_key, slice_keyboard_key -----------------------------------------------------------------
+
+void custom_panel_loader::read_keyboard_key(bool slice) {
+    element e;
+    read_common_attributes(e);
+    const int32_t low = std::clamp(integer("min_velocity", 1), 0, 127);
+    const int32_t high = std::clamp(integer("max_velocity", 127), 0, 127);
+    const std::vector<int32_t> notes = parse_note_list(attribute("note"));
+    const bool top_down = strings::equal_no_case(attribute("velocity_type"), "top_to_bottom");
+    const int32_t slice_index = std::max(integer("slice_index", 1), 1);
+    read_children(e);
+    if (!big_enough(e.rect) || notes.empty()) return;
+    const bitmap_reference picture(load_bitmap(e.background.url));
+    if (picture.get() == nullptr) return;
+    if (slice) {
+        // pending: VST::quendel::saro_slice_keyboard_key_display with the key pad's values, the
+        // slice number and the panel's layer.
+        pending_creation p;
+        p.element = e.tag;
+        p.class_name = "VST::quendel::saro_slice_keyboard_key_display";
+        p.rect = e.rect;
+        p.notes = notes;
+        p.slice_index = slice_index - 1;
+        pending_.push_back(std::move(p));
+        return;
+    }
+    auto* key = new VST::quendel::keyboard_key_display(e.rect, env_.listener, picture.get(), e.background.offset,
+                                                       top_down ? velocity_top_to_bottom : 0u, e.background.height,
+                                                       env_.engine, notes, low, high);
+    finish(key, e, false);
+}
+
+// ---- container --------------------------------------------------------------------------------------
+
+void custom_panel_loader::read_container(int depth) {
+    element e;
+    read_common_attributes(e);
+    const std::function<void()> content = [&]() {
+        // Deeper content is passed over whole; the rest of the description is read as usual.
+        if (depth + 1 >= max_container_depth) {
+            skip_this_element();
+            return;
+        }
+        const bitmap_reference picture(load_bitmap(e.background.url));
+        auto* box = new platform::gui::CViewContainer(ordered(e.rect), current_ ? current_->getFrame() : nullptr,
+                                                      picture.get());
+        box->useOffscreen(false);
+        box->setBackgroundOffset(e.background.offset);
+        // Without a picture the container lets what lies under it show.
+        if (picture.get() == nullptr) box->setTransparency(true);
+        if (!finish(box, e, false, false)) {
+            skip_this_element();
+            return;
+        }
+        platform::gui::CViewContainer* outer = current_;
+        current_ = box;
+        if (!is_empty_element()) {
+            next();
+            read_elements(depth + 1);
+        }
+        current_ = outer;
+    };
+    read_children(e, &content);
+}
+
+// ---- import_lua ----------------------------------------------------------------------------------------
+
+void custom_panel_loader::read_import_lua() {
+    const std::string reference = attribute("file_ref");
+    const std::string url = resolve_path(reference);
+    if (!url.empty() && env_.files != nullptr) {
+        memory::data_ptr bytes;
+        try {
+            const memory::intrusive_ptr<files::hdd_file> source = env_.files->get_file_for_url(url);
+            if (source && source->size() <= max_import_bytes) bytes = files::read_whole_file(*source);
+            else if (source) err::log("custom panel: " + reference + " is too large to import", err::log_level_error,
+                                      err::log_file_and_console);
+        } catch (const err::exception&) {
+            bytes = nullptr;
+        }
+        if (bytes && bytes->get_size() > 0)
+            display_->run_chunk(std::string_view(reinterpret_cast<const char*>(bytes->get_data()), std::size_t(bytes->get_size())),
+                                "import " + reference);
+    }
+    skip_this_element();
+}
+
+// ---- image ----------------------------------------------------------------------------------------------
+
+void custom_panel_loader::read_image() {
+    element e;
+    read_common_attributes(e);
+    read_children(e);
+    if (!big_enough(e.rect)) return;
+    const bitmap_reference picture(load_bitmap(e.background.url));
+    if (picture.get() == nullptr) return;
+    auto* image = new VST::Controls::CVSTImageControl(e.rect, nullptr, INT32_MIN, picture.get());
+    image->bitmap_offsets[0] = e.background.offset;
+    finish(image, e, false, false);
+}
+
+// ---- slice_edit -------------------------------------------------------------------------------------------
+
+void custom_panel_loader::read_slice_edit() {
+    element e;
+    read_common_attributes(e);
+    read_children(e);
+    if (!big_enough(e.rect)) return;
+    const bitmap_reference picture(load_bitmap(e.background.url));
+    if (picture.get() == nullptr) return;
+    // pending: VST::quendel::saro_slice_edit_view with the background and its offset, the
+    // handle, reverse, lock, loop and resize-handle pictures (offsets and heights, 2 when
+    // missing), text colours 230,230,230 and 190,190,190, the bundle font at 8, the panel's
+    // layer and the engine.
+    pending_creation p;
+    p.element = e.tag;
+    p.class_name = "VST::quendel::saro_slice_edit_view";
+    p.rect = e.rect;
+    pending_.push_back(std::move(p));
+}
+
+} // namespace quendel
