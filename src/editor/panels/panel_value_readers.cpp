@@ -114,7 +114,10 @@ int32_t angle_of(double degrees) { return int32_t(std::clamp(degrees, -3600.0, 3
 
 std::string decimals_pattern(int32_t d) {
     std::string p = "#";
-    if (d > 0) p += "," + std::string(std::size_t(d), '#');
+    if (d > 0) {
+        p += ',';
+        p.append(std::size_t(std::min(d, 9)), '#');
+    }
     return p;
 }
 
