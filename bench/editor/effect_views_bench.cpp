@@ -241,3 +241,128 @@ void BM_vintage_eq_view_full_redraw(benchmark::State& state) {
 BENCHMARK(BM_vintage_eq_view_full_redraw)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// ---- The first effect panels: one of each type in a chain, built and drawn once, against a
+// plain blit of their background pictures over the same area; and one knob drag step against
+// one knob redraw, with the number of controls the step redraws (the knob and its display).
+#include "editor/effects/fx_view_pairs.h"
+#include "editor/effects/volume_module_edit_view.h"
+#include "fx/distortion/bit_reduction_dsp_fx_module.h"
+#include "fx/distortion/dual_distortion_dsp_fx_module.h"
+#include "fx/distortion/lofi_dsp_fx_module.h"
+#include "fx/distortion/tube_distortion_dsp_fx_module.h"
+#include "fx/modulation/analog_clipper_dsp_fx_module.h"
+#include "fx/modulation/metalizer_dsp_fx_module.h"
+#include "fx/utility/noise_reduction_dsp_fx_module.h"
+#include "fx/utility/panorama_dsp_fx_module.h"
+#include "fx/utility/phase_invert_dsp_fx_module.h"
+#include "fx/utility/positioner_dsp_fx_module.h"
+#include "fx/utility/spread_dsp_fx_module.h"
+#include "fx/utility/volume_dsp_fx_module.h"
+#include "fx/utility/xy_panorama_dsp_fx_module.h"
+
+namespace {
+
+using namespace dsp::sampler;
+
+struct first_panels_column : effect_column {
+    first_panels_column() {
+        list->clear_modules();
+        chain.clear();
+        std::vector<std::unique_ptr<dsp_fx_module>> all;
+        all.push_back(std::make_unique<volume_dsp_fx_module>("", 0, fx_open, 0.0f));
+        all.push_back(lofi_dsp_fx_module::create_default());
+        all.push_back(dual_distortion_dsp_fx_module::create_default());
+        all.push_back(analog_clipper_dsp_fx_module::create_default(nullptr));
+        all.push_back(tube_distortion_dsp_fx_module::create_default());
+        all.push_back(std::make_unique<phase_invert_dsp_fx_module>("", 0, fx_open, 0));
+        all.push_back(std::make_unique<panorama_dsp_fx_module>("", 0, fx_open, 15, 1, 0.0f, 100.0f, 0.0f, 1.0f, nullptr));
+        all.push_back(bit_reduction_dsp_fx_module::create_default());
+        all.push_back(std::make_unique<xy_panorama_dsp_fx_module>("", 0, fx_open, -100.0f, 100.0f));
+        all.push_back(std::make_unique<positioner_dsp_fx_module>("", 0, fx_open, 0.0f, 0.0f));
+        all.push_back(std::make_unique<noise_reduction_dsp_fx_module>("", 0, fx_open, 0.0f));
+        all.push_back(std::make_unique<metalizer_dsp_fx_module>("", 0, fx_open, 0, 0, 1000.0f));
+        all.push_back(std::make_unique<spread_dsp_fx_module>("", 0, fx_open, 0.0f));
+        for (auto& m : all) {
+            m->set_flags(fx_open);
+            chain.add_module(std::move(m));
+        }
+        show();
+        for (int i = 0; i < 4; ++i) frame->idle();
+    }
+};
+
+first_panels_column& first_panels() {
+    static first_panels_column c;
+    return c;
+}
+
+void BM_first_panels_build_and_draw(benchmark::State& state) {
+    first_panels_column& c = first_panels();
+    for (auto _ : state) {
+        c.show();
+        c.frame->idle();
+    }
+    state.counters["views"] = double(c.list->get_views().views().size());
+}
+BENCHMARK(BM_first_panels_build_and_draw)->Unit(benchmark::kMicrosecond);
+
+// Each view's background picture blitted at its place, nothing else.
+void BM_first_panels_background_blit(benchmark::State& state) {
+    first_panels_column& c = first_panels();
+    auto* port = static_cast<platform::gui::headless_port*>(c.frame->getPort());
+    for (auto _ : state) {
+        for (VST::quendel::module_fx_edit_view& v : c.list->get_views().views())
+            if (platform::gui::CBitmap* look = v.getBackground()) look->draw(port->image(), v.getViewSize(), CPoint());
+    }
+}
+BENCHMARK(BM_first_panels_background_blit)->Unit(benchmark::kMicrosecond);
+
+VST::Controls::CVSTControl* first_volume_knob(first_panels_column& c) {
+    for (VST::quendel::module_fx_edit_view& v : c.list->get_views().views())
+        if (auto* volume = dynamic_cast<VST::quendel::volume_module_edit_view*>(&v))
+            for (VST::Controls::CVSTControl* k : volume->get_controls())
+                if (k->getTag() == VST::quendel::volume_module_edit_view::tag_volume_knob) return k;
+    return nullptr;
+}
+
+// valueChanged, update_controls and the pass that redraws what became dirty.
+void BM_volume_knob_drag_step(benchmark::State& state) {
+    first_panels_column& c = first_panels();
+    c.show();
+    for (int i = 0; i < 4; ++i) c.frame->idle();
+    VST::Controls::CVSTControl* knob = first_volume_knob(c);
+    if (!knob) {
+        state.SkipWithError("no volume panel");
+        return;
+    }
+    VST::quendel::module_fx_edit_view* panel = nullptr;
+    for (VST::quendel::module_fx_edit_view& v : c.list->get_views().views())
+        for (VST::Controls::CVSTControl* k : v.get_controls())
+            if (k == knob) panel = &v;
+    int64_t redrawn = 0, steps = 0;
+    float x = 0.0f;
+    for (auto _ : state) {
+        x = x > 0.99f ? 0.0f : x + 0.01f;
+        knob->setValue(x);
+        panel->valueChanged(nullptr, knob);
+        state.PauseTiming();
+        for (VST::Controls::CVSTControl* k : panel->get_controls())
+            if (k->isVisible() && k->isDirty()) ++redrawn;
+        ++steps;
+        state.ResumeTiming();
+        c.frame->idle();
+    }
+    state.counters["controls_redrawn"] = double(redrawn) / double(std::max<int64_t>(steps, 1));
+}
+BENCHMARK(BM_volume_knob_drag_step)->Unit(benchmark::kMicrosecond);
+
+void BM_one_knob_redraw(benchmark::State& state) {
+    first_panels_column& c = first_panels();
+    VST::Controls::CVSTControl* knob = first_volume_knob(c);
+    auto* port = static_cast<platform::gui::headless_port*>(c.frame->getPort());
+    for (auto _ : state) knob->draw(port->image());
+}
+BENCHMARK(BM_one_knob_redraw)->Unit(benchmark::kMicrosecond);
+
+} // namespace
