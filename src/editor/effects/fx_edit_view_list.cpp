@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "editor/effects/compressor_module_edit_view.h"
 #include "editor/effects/filter_module_edit_view.h"
+#include "editor/effects/gate_module_edit_view.h"
+#include "editor/effects/limiter_module_edit_view.h"
 
 namespace VST::quendel {
 
@@ -29,6 +32,9 @@ constexpr fx_view_type_table make_type_table() {
     for (std::size_t i = 0; i < table.size(); ++i) table[i].type = int32_t(i + 1);
     // Each view's row comes with its view.
     table[0] = {1, &filter_module_edit_view::create, 0, -1, fx_view_type_row::no_bitmap_c};
+    table[3] = {4, &compressor_module_edit_view::create, 3, -1, 0};
+    table[11] = {12, &limiter_module_edit_view::create, 11, -1, fx_view_type_row::colour_3};
+    table[13] = {14, &gate_module_edit_view::create, 13, -1, fx_view_type_row::colour_3};
     return table;
 }
 
