@@ -19,6 +19,8 @@ std::vector<construction_area> standard_construction_areas() {
         construct_late_additions,
         construct_section_page,
         construct_mixer_page,
+        construct_settings_page,
+        construct_help_page,
     };
 }
 

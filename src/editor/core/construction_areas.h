@@ -62,6 +62,13 @@ void construct_section_page(construction_plan& plan);
 // lists (construct_mixer_page.cpp).
 void construct_mixer_page(construction_plan& plan);
 
+// The settings page with its five tabs, the output counts held to the engine's output limit
+// (construct_settings_page.cpp).
+void construct_settings_page(construction_plan& plan);
+
+// The help page's document and web buttons (construct_help_page.cpp).
+void construct_help_page(construction_plan& plan);
+
 // The areas every opening builds, in the order of the construction's run.
 std::vector<construction_area> standard_construction_areas();
 

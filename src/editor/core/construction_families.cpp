@@ -28,7 +28,7 @@ platform::gui::CBitmap* family_bitmap(construction_plan& plan, const picture& p)
     return p.bitmap != 0 ? plan.bitmap(p.bitmap) : nullptr;
 }
 
-int32_t family_entry(int32_t tag) { return -tag; }
+int32_t family_entry(int32_t tag) { return entry_of_tag(tag); }
 
 } // namespace
 

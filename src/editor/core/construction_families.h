@@ -52,6 +52,10 @@ inline constexpr CColor pale_green{241, 250, 202, 255};
 inline constexpr const char* construction_font = platform::gui::bundle_font_name;
 inline constexpr int32_t construction_font_size = 8;
 
+// The entry of a control's tag: -tag, or the tag itself where it is positive (the settings
+// page's controls whose tag is their entry).
+constexpr int32_t entry_of_tag(int32_t tag) { return tag > 0 ? tag : -tag; }
+
 // A bitmap of the cache and the point its picture starts at; bitmap 0 is none.
 struct picture {
     uint32_t bitmap = 0;
@@ -221,7 +225,7 @@ Field* build_text_field(construction_plan& plan, const text_field_spec& s, Befor
                             s.text_colour, s.editing_colour, s.fill, s.selection, s.fifth_colour, s.style, s.editable,
                             s.initial_text, s.max_length, construction_font, s.font_size, s.text_offset, s.align, 0, -1,
                             nullptr, CPoint(), 0, nullptr, s.prompt);
-    return plan.place(-s.tag, s.into, field, s.then);
+    return plan.place(entry_of_tag(s.tag), s.into, field, s.then);
 }
 
 } // namespace VST::quendel

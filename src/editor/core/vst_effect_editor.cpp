@@ -190,6 +190,10 @@ void CVSTEffectEditor::clear_views() {
          {&root_container, &extension_strip, &custom_panel_container, &settings_page, &mixer_upper_panel,
           &channel_panel, &top_bar, &page_12_container, &no_layer_overlay, &several_layers_overlay})
         *view = nullptr;
+    for (platform::gui::CViewContainer** tab :
+         {&settings_tab_a, &settings_tab_b, &settings_tab_c, &settings_tab_d, &settings_tab_e})
+        *tab = nullptr;
+    library_list = nullptr;
 }
 
 void CVSTEffectEditor::setParameter(int32_t index, float value) {

@@ -144,6 +144,14 @@ public:
     platform::gui::CViewContainer* extension_strip = nullptr;
     platform::gui::CViewContainer* custom_panel_container = nullptr;
     platform::gui::CViewContainer* settings_page = nullptr;
+    // The settings page's tabs: A general, B folders, C outputs, D author, E libraries.
+    platform::gui::CViewContainer* settings_tab_a = nullptr;
+    platform::gui::CViewContainer* settings_tab_b = nullptr;
+    platform::gui::CViewContainer* settings_tab_c = nullptr;
+    platform::gui::CViewContainer* settings_tab_d = nullptr;
+    platform::gui::CViewContainer* settings_tab_e = nullptr;
+    // Tab E's list of the installed libraries; null until the library list view lands.
+    platform::gui::CView* library_list = nullptr;
     platform::gui::CViewContainer* mixer_upper_panel = nullptr;
     platform::gui::CViewContainer* channel_panel = nullptr;
     platform::gui::CViewContainer* top_bar = nullptr;

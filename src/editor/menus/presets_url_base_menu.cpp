@@ -18,7 +18,6 @@ using platform::option_menu::menu_item_ex;
 using platform::option_menu::node;
 using platform::option_menu::node_list;
 
-constexpr const char* main_root = "com.files.main";
 constexpr const char* base_root = "com.files.base";
 constexpr const char* home_root = "com.files.home";
 constexpr const char* marker_extension = "---";
