@@ -88,7 +88,11 @@ vu_meter* make_level_meter(const module_fx_edit_view& view, const CRect& rect, i
 }
 
 VST::Controls::difference_meter* make_channel_meter(const module_fx_edit_view& view, int32_t tag) {
-    return new VST::Controls::difference_meter(channel_meter_rect, tag, view.get_header_bitmap(),
+    return make_channel_meter(view, tag, channel_meter_rect);
+}
+
+VST::Controls::difference_meter* make_channel_meter(const module_fx_edit_view& view, int32_t tag, const CRect& rect) {
+    return new VST::Controls::difference_meter(rect, tag, view.get_header_bitmap(),
                                                channel_meter_picture, channel_meter_rows, 1.0f, 0.0f, 1,
                                                channel_meter_style, nullptr);
 }

@@ -59,6 +59,8 @@ vu_meter* make_level_meter(const module_fx_edit_view& view, const CRect& rect, i
 // One channel's two levels, built at (5, 99)-(241, 120) from the header sheet's meter picture
 // at (1, 833), whose images lie 21 rows apart.
 VST::Controls::difference_meter* make_channel_meter(const module_fx_edit_view& view, int32_t tag);
+// The same at another rectangle (view coordinates).
+VST::Controls::difference_meter* make_channel_meter(const module_fx_edit_view& view, int32_t tag, const CRect& rect);
 inline constexpr CPoint channel_meter_picture{1, 833};
 // At (246, 104)-(300, 115), listening to the view.
 mixer_peak_info* make_peak_readout(const module_fx_edit_view& view, CBitmap* background, const CColor& over_colour);

@@ -2,10 +2,13 @@
 
 #include <vector>
 
+#include "editor/effects/auto_compressor_module_edit_view.h"
+#include "editor/effects/auto_gain_limiter_module_edit_view.h"
 #include "editor/effects/compressor_module_edit_view.h"
 #include "editor/effects/filter_module_edit_view.h"
 #include "editor/effects/gate_module_edit_view.h"
 #include "editor/effects/limiter_module_edit_view.h"
+#include "editor/effects/sc_gate_module_edit_view.h"
 
 namespace VST::quendel {
 
@@ -33,8 +36,11 @@ constexpr fx_view_type_table make_type_table() {
     // Each view's row comes with its view.
     table[0] = {1, &filter_module_edit_view::create, 0, -1, fx_view_type_row::no_bitmap_c};
     table[3] = {4, &compressor_module_edit_view::create, 3, -1, 0};
+    table[10] = {11, &auto_compressor_module_edit_view::create, 10, -1, fx_view_type_row::no_address};
     table[11] = {12, &limiter_module_edit_view::create, 11, -1, fx_view_type_row::colour_3};
+    table[12] = {13, &auto_gain_limiter_module_edit_view::create, 12, -1, fx_view_type_row::no_address | fx_view_type_row::colour_3};
     table[13] = {14, &gate_module_edit_view::create, 13, -1, fx_view_type_row::colour_3};
+    table[14] = {15, &sc_gate_module_edit_view::create, 14, -1, fx_view_type_row::no_address};
     return table;
 }
 
@@ -123,6 +129,8 @@ void fx_edit_view_list::build(dsp::sampler::dsp_fx_chain* chain, const automatio
         if (!row.create) continue;
         // Held until a node owns it, so that nothing half-built stays behind an error.
         fx_view_holder view(row.create(args_for(row, node, address, flag)));
+        // A module that gives a type but is not of its class gets no view.
+        if (!view) continue;
         view->setParentFrame(frame_);
         view->setParentView(parent_view_);
         views_.push_back(std::move(view));

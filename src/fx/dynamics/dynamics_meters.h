@@ -101,7 +101,8 @@ protected:
         return true;
     }
     // The largest maximum level of the output meters of the channels in use.
-    float output_max_level() const noexcept { return meters_.max_level(output_bank, get_channel_info().get_channel_count()); }
+    // The editor reads it: the channel count from the copy it may read.
+    float output_max_level() const noexcept { return meters_.max_level(output_bank, channels_.load()); }
 
     dynamics_meters<Banks> meters_;
 

@@ -153,9 +153,20 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
     for (std::size_t s = 0; s < VST::quendel::fx_view_bitmap_numbers.size(); ++s)
         if (VST::quendel::fx_view_bitmap_numbers[s] == 0) unused.insert(s);
     EXPECT_EQ(unused, (std::set<std::size_t>{9, 35, 58, 59, 70, 71, 73}));
+    // The types whose views have come, one a line.
+    const std::set<int32_t> with_view{
+        1,
+        4,
+        11,
+        12,
+        13,
+        14,
+        15,
+    };
     for (std::size_t i = 0; i < VST::quendel::fx_view_types.size(); ++i) {
         EXPECT_EQ(VST::quendel::fx_view_types[i].type, int32_t(i + 1));
-        EXPECT_EQ(VST::quendel::fx_view_types[i].create != nullptr, i == 0) << "type " << i + 1;
+        EXPECT_EQ(VST::quendel::fx_view_types[i].create != nullptr, with_view.count(int32_t(i + 1)) == 1)
+            << "type " << i + 1;
     }
     // The x filter's view: slot 0 (bitmap 48), its knobs from bitmap 45, no bitmap 47.
     effect_list_fixture f;
