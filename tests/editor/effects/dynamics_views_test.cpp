@@ -470,6 +470,40 @@ TEST(LimiterAndGateModuleEditViews, TheMeterBandFollowsTheChannelCount) {
     }
 }
 
+// Drawn from the probe sheet: each meter's first and last row come from its slice of the
+// meter picture, the last meter's from the picture's bottom rows.
+TEST(LimiterAndGateModuleEditViews, EachMeterDrawsItsSliceOfThePicture) {
+    struct row {
+        int32_t channels;
+        std::vector<std::pair<CCoord, CCoord>> drawn;  // first and last picture row of each meter
+    };
+    const row rows[] = {
+        {1, {{833, 853}}},
+        {4, {{833, 837}, {840, 842}, {844, 846}, {849, 853}}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.channels);
+        effect_list_fixture f;
+        auto m = limiter();
+        dsp_fx_module& module = *m;
+        f.add(std::move(m));
+        set_channels(module, r.channels);
+        f.show();
+        f.settle();
+        f.driver.render();
+        auto* view = dynamic_cast<VST::quendel::limiter_module_edit_view*>(f.view(0));
+        std::vector<std::pair<CCoord, CCoord>> drawn;
+        for (std::size_t k = 0; k < std::size_t(r.channels); ++k) {
+            const CRect at = view->get_meters()[k]->getViewSize();
+            const CPoint first = f.driver.source_at(at.left + 10, at.top);
+            const CPoint last = f.driver.source_at(at.left + 10, at.bottom - 1);
+            EXPECT_EQ(first.x, 11);
+            drawn.emplace_back(first.y, last.y);
+        }
+        EXPECT_EQ(drawn, r.drawn);
+    }
+}
+
 TEST(LimiterAndGateModuleEditViews, ANewChannelCountIsLaidOutAtTheNextIdle) {
     gate_view x(gate());
     auto shown = [&] {
