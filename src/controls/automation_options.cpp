@@ -279,7 +279,7 @@ void automation_options_ex::add_curve_submenu() {
     const bool preset_curve = curve == std::trunc(curve) && curve >= -3.0f && curve <= 3.0f;
     if (!preset_curve) {
         add_separator_line(sub);
-        add_item(sub, " " + curve_label(curve), 0x21001B, flag::checked | flag::disabled);
+        add_item(sub, std::string(" ").append(curve_label(curve)), 0x21001B, flag::checked | flag::disabled);
     }
     add_separator_line(sub);
     const bool symmetric = current.has_flag(automation_item::flag_symmetric_curve);

@@ -83,7 +83,7 @@ void write_signed_decimals(char* buffer, double x, int decimals, std::string_vie
     if (wrote_nan(buffer, x)) return;
     const double a = round_to(std::fabs(x), std::pow(10.0, decimals));
     if (a > 0)
-        write_formatted(buffer, (x >= 0 ? "+" : "-") + fixed_text(a, decimals) + std::string(after));
+        write_formatted(buffer, std::string(x >= 0 ? "+" : "-").append(fixed_text(a, decimals)).append(after));
     else
         write_formatted(buffer, zero);
 }

@@ -14,7 +14,7 @@ namespace patch_files {
 
 namespace {
 
-constexpr uint32_t info_fixed = 64;
+constexpr uint32_t set_info_fixed = 64;
 
 std::size_t write_set(std::string& out, dsp::sampler::multi& set, bool selected_only) {
     std::vector<dsp::sampler::layer_audio*> layers;
@@ -32,7 +32,7 @@ std::size_t write_set(std::string& out, dsp::sampler::multi& set, bool selected_
         append_float(body, set.get_reference_pitch());
         append_word(body, set.get_flags());
         append_word(body, uint32_t(set.get_index()));
-        body.resize(info.start() + info_fixed, '\0');
+        body.resize(info.start() + set_info_fixed, '\0');
         const std::size_t text_size = chunks::string_chunk::framed_size(set.get_text());
         body.resize(body.size() + text_size);
         chunks::string_chunk::write_framed(reinterpret_cast<uint8_t*>(body.data()) + body.size() - text_size, 1, set.get_text());
@@ -78,7 +78,7 @@ std::unique_ptr<dsp::sampler::multi> layer_set_patch_reader::read(const chunks::
     chunks::chunk_input_stream fields(info);
     read_version(fields, layer_set_info_version,
                  "This Layer Set patch is not compatible with your software version. Please update to the newest version and try again.");
-    if (info.get_size() < info_fixed - 8) throw err::runtime_error("layer set file size is corrupt! cannot load layer set!");
+    if (info.get_size() < set_info_fixed - 8) throw err::runtime_error("layer set file size is corrupt! cannot load layer set!");
     const uint32_t count = fields.read_uint32();
     const int32_t value = int32_t(fields.read_uint32());
     auto real = [&fields] {
@@ -91,7 +91,7 @@ std::unique_ptr<dsp::sampler::multi> layer_set_patch_reader::read(const chunks::
     if (reference == 0.0f) reference = 440.0f;
     const uint32_t flags = fields.read_uint32();
     const int32_t index = int32_t(fields.read_uint32());
-    fields.skip(info_fixed - 8 - 32);
+    fields.skip(set_info_fixed - 8 - 32);
     std::string text;
     while (!fields.at_end()) {
         const chunks::chunk sub = fields.next_chunk();

@@ -65,7 +65,7 @@ files::filepath existing_folder(const std::string& path) noexcept {
 std::optional<std::string> read_small_file(const files::filepath& file, uint64_t limit) {
     files::hdd_file in(file, files::File_Read_Access);
     if (in.size() > limit) {
-        log_problem("\"" + file.get_path() + "\" is too large and is not read");
+        log_problem(std::string("\"").append(file.get_path()) + "\" is too large and is not read");
         return std::nullopt;
     }
     const memory::data_ptr bytes = files::read_whole_file(in);
@@ -250,7 +250,7 @@ void oberlune_libraries::scan_folder(const files::filepath& folder) {
 
 bool oberlune_libraries::add_library(const files::filepath& folder) {
     if (!is_library_folder(folder)) {
-        log_problem("\"" + folder.get_path() + "\" is no library folder");
+        log_problem(std::string("\"").append(folder.get_path()) + "\" is no library folder");
         return false;
     }
     oberlune_library library = read_library_folder(folder);

@@ -18,7 +18,7 @@ namespace patch_files {
 
 namespace {
 
-constexpr uint32_t info_fixed = 64;
+constexpr uint32_t project_info_fixed = 64;
 
 void append_text(std::string& out, uint32_t index, const std::string& text) {
     const std::size_t size = chunks::string_chunk::framed_size(text);
@@ -40,7 +40,7 @@ std::size_t create_project_chunk(std::string& out, project& source) {
         append_float(body, source.get_reference_pitch());
         append_float(body, source.get_tempo());
         append_word(body, uint32_t(source.get_multi_count()));
-        body.resize(info.start() + info_fixed, '\0');
+        body.resize(info.start() + project_info_fixed, '\0');
         append_text(body, 0, source.get_info_name());
         append_text(body, 1, source.get_library_filter());
         info.close();
@@ -78,7 +78,7 @@ std::unique_ptr<project> project_patch_reader::read(std::string_view bytes, cons
     if (info.get_tag() != project_info_tag) throw err::runtime_error("not a valid project info chunk!");
     chunks::chunk_input_stream fields(info);
     read_version(fields, project_info_version, "project info chunk! newer version needed!");
-    if (info.get_size() < info_fixed - 8) throw err::runtime_error(size_error);
+    if (info.get_size() < project_info_fixed - 8) throw err::runtime_error(size_error);
     auto real = [&fields](float fallback) {
         const float f = std::bit_cast<float>(fields.read_uint32());
         return std::isfinite(f) ? f : fallback;
@@ -92,7 +92,7 @@ std::unique_ptr<project> project_patch_reader::read(std::string_view bytes, cons
     start.reference_pitch = real(440.0f);
     start.tempo = real(120.0f);
     const uint32_t count = fields.read_uint32();
-    fields.skip(info_fixed - 8 - 32);
+    fields.skip(project_info_fixed - 8 - 32);
     std::string library_filter;
     while (!fields.at_end()) {
         const chunks::chunk sub = fields.next_chunk();

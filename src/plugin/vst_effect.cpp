@@ -34,11 +34,12 @@ using err::log_file_and_console;
 using section_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_section>;
 using rate_locks = dsp::sampler::ordered_hold<dsp::sampler::ranked_spin_lock, dsp::sampler::ranked_spin_lock>;
 
-// Copies text into a host buffer of size bytes, always terminated.
+// Copies text into a host buffer of size bytes, always terminated, the rest zeroed.
 void copy_text(char* destination, const char* text, std::size_t size) noexcept {
     if (!destination || size == 0) return;
-    std::strncpy(destination, text, size - 1);
-    destination[size - 1] = 0;
+    const std::size_t length = ::strnlen(text, size - 1);
+    std::memcpy(destination, text, length);
+    std::memset(destination + length, 0, size - length);
 }
 
 int8_t signature_byte(int32_t value, int8_t fallback) noexcept {

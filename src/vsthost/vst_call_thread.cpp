@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 
 namespace vst {
 
@@ -43,12 +44,10 @@ void serve(const std::shared_ptr<vst_call_thread::shared_state>& s) {
 
 } // namespace
 
-vst_call_thread::vst_call_thread() : shared_(std::make_shared<shared_state>()) {
-    std::shared_ptr<shared_state> s = shared_;
-    thread_ = std::thread([s] { serve(s); });
-}
+vst_call_thread::vst_call_thread() : shared_(std::make_shared<shared_state>()) {}
 
 vst_call_thread::~vst_call_thread() {
+    if (!thread_.joinable()) return;
     bool held;
     {
         std::lock_guard<std::mutex> hold(shared_->lock);
@@ -63,6 +62,15 @@ vst_call_thread::~vst_call_thread() {
 
 bool vst_call_thread::run(std::function<void()> call, std::chrono::milliseconds bound) {
     std::unique_lock<std::mutex> hold(shared_->lock);
+    if (!thread_.joinable()) {
+        // Started under the lock, so that callers racing for the first call start one thread.
+        try {
+            std::shared_ptr<shared_state> s = shared_;
+            thread_ = std::thread([s] { serve(s); });
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
     if (shared_->held || shared_->running || shared_->call) return false;
     const uint64_t ticket = shared_->finished + 1;
     shared_->call = std::move(call);

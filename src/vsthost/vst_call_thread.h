@@ -4,7 +4,8 @@
 // most a bound: a plug-in that does not return in time leaves the caller free (it reports
 // the slot unresponsive) instead of freezing the editor. The call that hangs keeps the
 // thread; every later call fails at once. A call keeps what it reads and writes in its own
-// shared record, so that one returning after its caller gave up touches nothing gone.
+// shared record, so that one returning after its caller gave up touches nothing gone. The
+// thread starts with the first call: every layer has a slot, and most never host a plug-in.
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -20,8 +21,9 @@ public:
     vst_call_thread(const vst_call_thread&) = delete;
     vst_call_thread& operator=(const vst_call_thread&) = delete;
 
-    // Runs call there and waits for it at most bound: true when it ran to its end in time.
-    // call must capture only what outlives the wait (values, shared records, the plug-in).
+    // Runs call there and waits for it at most bound: true when it ran to its end in time
+    // (false too when the thread cannot be started). call must capture only what outlives
+    // the wait (values, shared records, the plug-in).
     bool run(std::function<void()> call, std::chrono::milliseconds bound);
     // A call outran its bound and has not returned yet.
     bool is_held() const noexcept;

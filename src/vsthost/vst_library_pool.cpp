@@ -310,7 +310,7 @@ void vst_library_pool::read_cache(const std::string& text) {
         if (problem.empty()) continue;
         // A file of rubbish makes a few lines in the log, not one per section.
         if (++passed_over <= max_logged_cache_problems)
-            log_cache_problem("[" + section.name.substr(0, max_name_length) + "] passed over: " + problem);
+            log_cache_problem(std::string("[").append(section.name, 0, max_name_length) + "] passed over: " + problem);
     }
     if (passed_over > max_logged_cache_problems)
         log_cache_problem(std::to_string(passed_over - max_logged_cache_problems) + " more sections passed over");

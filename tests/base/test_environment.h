@@ -26,6 +26,14 @@ public:
         remember(name);
         setenv(name.c_str(), value.c_str(), 1);
     }
+    // The program's folders inside a test's own temporary folder, so that no test reads or
+    // writes the user's preferences, logs, content or documents.
+    template <class Folder> void set_program_folders(Folder& tmp) {
+        set("OBERLUNE_PREFS_DIR", tmp.folder("prefs"));
+        set("OBERLUNE_LOG_DIR", tmp.folder("logs"));
+        set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
+        set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
+    }
     void clear(const std::string& name) {
         remember(name);
         unsetenv(name.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 // Layers that record what the dispatcher asks of them, for the dispatcher and layer-set tests.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -50,6 +51,39 @@ public:
 
 private:
     failure fails_;
+};
+
+// Counts its renders and idles by the frames of each item: one layer stands for many items of a
+// block, told apart by their frames (a real layer is costly to make, and a ring holds 4096).
+class item_counting_layer : public dsp::sampler::layer_audio {
+public:
+    static constexpr int32_t frame_limit = 256;
+
+    item_counting_layer() : layer_audio("item counting layer", 0) {}
+
+    void process_block(int32_t frames, dsp::sampler::render_buffers&) override { count(renders, frames); }
+    void idle_block(int32_t frames) override { count(idles, frames); }
+
+    int calls() const {
+        int total = strays.load();
+        for (int32_t f = 0; f < frame_limit; ++f) total += renders[std::size_t(f)].load() + idles[std::size_t(f)].load();
+        return total;
+    }
+    void clear() {
+        for (auto& n : renders) n = 0;
+        for (auto& n : idles) n = 0;
+        strays = 0;
+    }
+
+    std::array<std::atomic<int>, frame_limit> renders{};
+    std::array<std::atomic<int>, frame_limit> idles{};
+    std::atomic<int> strays{0}; // frames outside the table
+
+private:
+    void count(std::array<std::atomic<int>, frame_limit>& table, int32_t frames) {
+        if (frames >= 0 && frames < frame_limit) table[std::size_t(frames)].fetch_add(1, std::memory_order_relaxed);
+        else strays.fetch_add(1, std::memory_order_relaxed);
+    }
 };
 
 // Records the order in which one thread rendered or idled its layers.

@@ -18,6 +18,7 @@ namespace {
 using dsp::sampler::layer_dispatcher;
 using dsp::sampler::layer_work_item;
 using test_support::counting_layer;
+using test_support::item_counting_layer;
 
 std::vector<std::unique_ptr<counting_layer>> make_layers(std::size_t count) {
     std::vector<std::unique_ptr<counting_layer>> layers;
@@ -44,28 +45,38 @@ class LayerDispatcherThreads : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(LayerDispatcherThreads, RendersEveryPushedItemExactlyOncePerBlock) {
     layer_dispatcher dispatcher(GetParam());
-    auto layers = make_layers(layer_dispatcher::ring_capacity);
+    // Item i of a block goes to layer i % 64 with frames that tell it apart there and change
+    // from block to block, so that each item, up to a full ring, is seen on its own.
+    constexpr std::size_t layer_count = 64;
+    std::vector<std::unique_ptr<item_counting_layer>> layers;
+    for (std::size_t i = 0; i < layer_count; ++i) layers.push_back(std::make_unique<item_counting_layer>());
+    const auto frames_of = [](std::size_t item, int block) {
+        return int32_t(1 + item / layer_count + 65 * std::size_t(block % 3));
+    };
+    static_assert(1 + (layer_dispatcher::ring_capacity - 1) / layer_count + 65 * 2 < item_counting_layer::frame_limit);
     int block = 0;
     for (std::size_t count : {1u, 2u, 3u, 7u, 64u, 513u, 4095u, 4096u}) {
+        ASSERT_LE(count, layer_dispatcher::ring_capacity);
         for (int repeat = 0; repeat < 2; ++repeat, ++block) {
             dispatcher.begin_block();
-            // Every third layer idles: both kinds are shared out the same way.
+            // Every third item idles: both kinds are shared out the same way.
             for (std::size_t i = 0; i < count; ++i)
-                dispatcher.push({layers[i].get(), i % 3 == 2 ? layer_work_item::idle : layer_work_item::render, 100 + block});
+                dispatcher.push({layers[i % layer_count].get(), i % 3 == 2 ? layer_work_item::idle : layer_work_item::render,
+                                 frames_of(i, block)});
             ASSERT_EQ(dispatcher.get_pending_count(), count);
             dispatcher.run();
             EXPECT_EQ(dispatcher.get_pending_count(), 0u);
 
+            int calls = 0;
+            for (const auto& layer : layers) calls += layer->calls();
+            ASSERT_EQ(calls, int(count)) << count << " items: one call each, none for items never pushed";
             for (std::size_t i = 0; i < count; ++i) {
-                counting_layer& layer = *layers[i];
-                ASSERT_EQ(layer.renders + layer.idles, 1) << count << " items, item " << i;
-                EXPECT_EQ(layer.idles, i % 3 == 2 ? 1 : 0);
-                EXPECT_EQ(layer.last_frames, 100 + block);
-                layer.renders = 0;
-                layer.idles = 0;
+                item_counting_layer& layer = *layers[i % layer_count];
+                const auto f = std::size_t(frames_of(i, block));
+                ASSERT_EQ(layer.renders[f] + layer.idles[f], 1) << count << " items, item " << i;
+                EXPECT_EQ(layer.idles[f], i % 3 == 2 ? 1 : 0) << count << " items, item " << i;
             }
-            for (std::size_t i = count; i < layers.size(); ++i)
-                ASSERT_EQ(layers[i]->renders + layers[i]->idles, 0) << "never pushed";
+            for (const auto& layer : layers) layer->clear();
         }
     }
     EXPECT_EQ(dispatcher.get_failure_count(), 0u);
@@ -152,9 +163,13 @@ TEST(LayerDispatcher, ItemsOfOtherKindsAreTakenButNotProcessed) {
 
 TEST(LayerDispatcher, ARingLeftFullByAFailedBlockIsClearedByTheNextOne) {
     layer_dispatcher dispatcher(2);
-    auto layers = make_layers(layer_dispatcher::ring_capacity);
-    counting_layer extra;
+    // Ten layers first, then one layer for the rest of the ring: what was left over must not
+    // be rendered, neither the filler nor the ten pushed again.
+    auto layers = make_layers(10);
+    counting_layer filler, extra;
     for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64});
+    while (dispatcher.get_pending_count() < layer_dispatcher::ring_capacity)
+        dispatcher.push({&filler, layer_work_item::render, 64});
     try {
         dispatcher.push({&extra, layer_work_item::render, 64});
         FAIL() << "a full ring takes no more";
@@ -166,9 +181,11 @@ TEST(LayerDispatcher, ARingLeftFullByAFailedBlockIsClearedByTheNextOne) {
     // The block was abandoned; the next one starts from an empty ring.
     dispatcher.begin_block();
     EXPECT_EQ(dispatcher.get_pending_count(), 0u);
-    for (int i = 0; i < 10; ++i) dispatcher.push({layers[i].get(), layer_work_item::render, 64});
+    for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64});
     dispatcher.run();
-    for (std::size_t i = 0; i < layers.size(); ++i) ASSERT_EQ(layers[i]->renders, i < 10 ? 1 : 0) << "item " << i;
+    for (std::size_t i = 0; i < layers.size(); ++i) ASSERT_EQ(layers[i]->renders, 1) << "item " << i;
+    EXPECT_EQ(filler.renders, 0);
+    EXPECT_EQ(extra.renders, 0);
 }
 
 using test_support::gate_layer;

@@ -588,13 +588,15 @@ TEST(Mixer, TheBlocksOrderGrowsAndShrinksWhileBlocksRender) {
             rounds.fetch_add(1);
         }
     });
-    // No channel writes input: each added one that the block meets passes nothing on.
+    // No channel writes input: each added one that the block meets passes nothing on. A pause
+    // after each block, as between a host's periods, lets the editor's edits in.
     int blocks = 0;
     while (rounds.load() < 3) {
         m.begin_block(outputs);
         m.process(frames);
         ++blocks;
         ASSERT_EQ(out_left[0], 0.0f) << "block " << blocks;
+        std::this_thread::yield();
     }
     done = true;
     editor.join();

@@ -854,13 +854,16 @@ TEST(SamplerEngine, EditsAndBlocksRunSideBySide) {
     std::atomic<bool> editing{true};
     std::atomic<int> blocks{0};
 
-    // As the plug-in object runs it: a block, then the program changes loaded meanwhile.
+    // As the plug-in object runs it: a block, then the program changes loaded meanwhile, then
+    // a pause until the next period (without it, two spinning threads starve the editor of the
+    // locks on a machine of few cores).
     std::thread audio([&] {
         host_buffers host(3);
         while (editing.load(std::memory_order_acquire) || blocks.load() < 50) {
             engine.process(host.pointers.data(), frames);
             if (engine.get_program_changes().has_finished()) engine.get_program_changes().install_finished();
             blocks.fetch_add(1);
+            std::this_thread::yield();
         }
     });
     std::thread viewer([&] {
@@ -868,6 +871,7 @@ TEST(SamplerEngine, EditsAndBlocksRunSideBySide) {
             (void)engine.get_layer(0);
             (void)engine.find_free_midi_channel();
             (void)engine.get_change_counter();
+            std::this_thread::yield();
         }
     });
 

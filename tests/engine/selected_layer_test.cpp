@@ -9,7 +9,7 @@
 
 namespace {
 
-sampler_engine_settings one_output() {
+sampler_engine_settings one_output_settings() {
     sampler_engine_settings settings;
     settings.stereo_outputs = 1;
     settings.mono_outputs = 0;
@@ -29,7 +29,7 @@ bool free_for_others(sampler_engine& engine) {
 }
 
 TEST(SelectedLayer, LooksUpInsideTheSectionAndLeavesIt) {
-    sampler_engine engine(one_output(), 44100.0f, {});
+    sampler_engine engine(one_output_settings(), 44100.0f, {});
     EXPECT_EQ(lookup_selected_layer(engine), nullptr);
     dsp::sampler::layer_audio* layer = engine.new_layer();
     uint8_t busy_inside = 0;
@@ -46,7 +46,7 @@ TEST(SelectedLayer, LooksUpInsideTheSectionAndLeavesIt) {
 }
 
 TEST(SelectedLayer, ALookupThatThrowsLeavesTheSectionAndClearsTheBusyFlag) {
-    sampler_engine engine(one_output(), 44100.0f, {});
+    sampler_engine engine(one_output_settings(), 44100.0f, {});
     EXPECT_THROW(in_engine_section(engine,
                                    []() -> dsp::sampler::layer_audio* { throw std::runtime_error("lookup failed"); }),
                  std::runtime_error);

@@ -76,10 +76,7 @@ class OberluneInHost : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_XVFB();
-        env.set("OBERLUNE_PREFS_DIR", tmp.folder("prefs"));
-        env.set("OBERLUNE_LOG_DIR", tmp.folder("logs"));
-        env.set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
-        env.set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
+        env.set_program_folders(tmp);
         g_calls.clear();
         const std::string failure = plugin_.load(OBERLUNE_PLUGIN_FILE, &host);
         ASSERT_TRUE(failure.empty()) << failure;

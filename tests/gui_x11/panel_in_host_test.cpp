@@ -72,10 +72,7 @@ class PanelInHost : public ::testing::Test {
 protected:
     void SetUp() override {
         REQUIRE_XVFB();
-        env.set("OBERLUNE_PREFS_DIR", tmp.folder("prefs"));
-        env.set("OBERLUNE_LOG_DIR", tmp.folder("logs"));
-        env.set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
-        env.set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
+        env.set_program_folders(tmp);
         // The product configuration is read when the first instance starts.
         panel_demo::write_demo_library(tmp / "content/config/demo");
         const std::string failure = plugin_.load(OBERLUNE_PLUGIN_FILE, &panel_host);

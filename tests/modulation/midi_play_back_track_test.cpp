@@ -421,8 +421,10 @@ TEST(midi_play_back_track, a_dense_region_posts_the_same_stream_through_every_se
     for (int32_t i = 0; i < 600; ++i) {
         const auto start = int32_t(next(3840));
         const auto length = int32_t(1 + next(i % 7 == 0 ? 1500 : 60));
-        r.add_event(midi::region_event::kind_note, start, start + length, uint8_t(i % 3), uint8_t(24 + next(80)),
-                    uint8_t(1 + next(127)));
+        // One draw after the other: as arguments of one call their order would be the compiler's.
+        const auto velocity = uint8_t(1 + next(127));
+        const auto key = uint8_t(24 + next(80));
+        r.add_event(midi::region_event::kind_note, start, start + length, uint8_t(i % 3), key, velocity);
     }
     for (int32_t bar = 0; bar < 4; ++bar) {
         r.add_event(midi::region_event::kind_control, bar * 960 + 10, bar * 960 + 10, 0, 64, 127);

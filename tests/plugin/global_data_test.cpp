@@ -31,10 +31,7 @@ using testing_support::temp_folder;
 class GlobalData : public ::testing::Test {
 protected:
     GlobalData() {
-        env.set("OBERLUNE_PREFS_DIR", tmp.folder("prefs"));
-        env.set("OBERLUNE_LOG_DIR", tmp.folder("logs"));
-        env.set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
-        env.set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
+        env.set_program_folders(tmp);
     }
     ~GlobalData() override { EXPECT_EQ(global_data::get_holder_count(), 0); }
 

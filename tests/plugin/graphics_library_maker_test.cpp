@@ -37,10 +37,7 @@ std::unique_ptr<oberlune::graphics_library_holder> make_counted(const files::fil
 class GraphicsLibraryMaker : public ::testing::Test {
 protected:
     GraphicsLibraryMaker() {
-        env.set("OBERLUNE_PREFS_DIR", tmp.folder("prefs"));
-        env.set("OBERLUNE_LOG_DIR", tmp.folder("logs"));
-        env.set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
-        env.set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
+        env.set_program_folders(tmp);
         tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\ndebug mode = yes\r\n");
         counted_holder::made = counted_holder::destroyed = 0;
         counted_holder::given = nullptr;

@@ -74,10 +74,7 @@ double rms(const std::vector<float>& x, std::size_t from, std::size_t to) {
 class OberluneRender : public ::testing::Test {
 protected:
     OberluneRender() {
-        env.set("OBERLUNE_PREFS_DIR", tmp.folder("prefs"));
-        env.set("OBERLUNE_LOG_DIR", tmp.folder("logs"));
-        env.set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
-        env.set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
+        env.set_program_folders(tmp);
     }
     // The program's exit status; its output goes to the test's log.
     static int run(const std::string& command) {

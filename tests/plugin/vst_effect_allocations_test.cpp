@@ -63,10 +63,7 @@ const zone_plan plans[] = {
 class VstEffectAllocations : public ::testing::Test {
 protected:
     VstEffectAllocations() {
-        env.set("OBERLUNE_PREFS_DIR", tmp.folder("prefs"));
-        env.set("OBERLUNE_LOG_DIR", tmp.folder("logs"));
-        env.set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
-        env.set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
+        env.set_program_folders(tmp);
         // A worker renders beside the host's thread.
         tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\ncpu cores to use = 2\r\n");
         disk.run();

@@ -17,10 +17,7 @@ intptr_t host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
 TEST(VstEntry, WithoutADisplayThePlugInLoadsWithAnEditorThatDoesNotOpen) {
     testing_support::temp_folder tmp;
     testing_support::scoped_environment env;
-    env.set("OBERLUNE_PREFS_DIR", tmp.folder("prefs"));
-    env.set("OBERLUNE_LOG_DIR", tmp.folder("logs"));
-    env.set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
-    env.set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
+    env.set_program_folders(tmp);
     env.clear("DISPLAY");
     // Kept loaded, as the shared object keeps itself: its statics stay reachable.
     void* module = dlopen(OBERLUNE_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);

@@ -117,10 +117,7 @@ private:
 class VstTestHost : public ::testing::Test {
 public:
     VstTestHost() {
-        env.set("OBERLUNE_PREFS_DIR", tmp.folder("prefs"));
-        env.set("OBERLUNE_LOG_DIR", tmp.folder("logs"));
-        env.set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
-        env.set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
+        env.set_program_folders(tmp);
         current_host() = &record;
     }
     ~VstTestHost() override {

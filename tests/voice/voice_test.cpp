@@ -61,8 +61,8 @@ TEST(Voice, NoteOffReachesTheModifiersOnlyInTheReleasingModes) {
         auto s = zone_fixture::settings(r.mode);
         s.delay_destination_frames = 100;
         s.start_delay = 40;
+        line_modifier::record log; // outlives the voice, whose modifiers count into it
         const auto v = z.make(s);
-        line_modifier::record log;
         v->get_volume_list().add(std::make_unique<line_modifier>(status_constant, 1.0f, 0.0f, &log));
         v->get_filter().get_cutoff_modifiers().add(std::make_unique<line_modifier>(status_constant, 1.0f, 0.0f, &log));
         v->note_off(0, 50);
@@ -90,8 +90,8 @@ TEST(Voice, NoteOffTimes) {
     }
     {
         // More than the delay-destination frames before the sample start: over at once.
-        const auto v = z.make(s);
         line_modifier::record log;
+        const auto v = z.make(s);
         v->get_pitch_list().add(std::make_unique<line_modifier>(status_constant, 0.0f, 0.0f, &log));
         v->note_off(0, 100); // 100 - 220 + 50 < 0
         EXPECT_TRUE(v->is_released());
@@ -111,8 +111,8 @@ TEST(Voice, NextNoteOnIsPassedOnWhenLaterThanTheNoteOn) {
     s.time_offset = 10;
     s.start_delay = 100;
     s.delay_destination_frames = 5;
-    const auto v = z.make(s);
     line_modifier::record log;
+    const auto v = z.make(s);
     for (auto* list : {&v->get_pitch_list(), &v->get_volume_list(), &v->get_pan_list(), &v->get_tempo_list(),
                        &v->get_filter().get_resonance_modifiers()})
         list->add(std::make_unique<line_modifier>(status_constant, 1.0f, 0.0f, &log));

@@ -456,6 +456,28 @@ TEST(vst_dsp_fx_module, a_plugin_that_does_not_return_marks_the_slot_unresponsiv
     EXPECT_EQ(m->get_parameter(0), 1.0f);
 }
 
+// Every layer has a slot and most never host a plug-in: an empty slot starts no thread for its
+// calls (thousands of layers held thousands of idle threads); a hosted plug-in's first call does.
+TEST(vst_dsp_fx_module, a_slot_starts_its_call_thread_with_its_first_call) {
+    const auto threads = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++n;
+        return n;
+    };
+    const std::size_t before = threads();
+    std::vector<std::unique_ptr<vst_dsp_fx_module>> empty;
+    for (int i = 0; i < 64; ++i)
+        empty.push_back(std::make_unique<vst_dsp_fx_module>("vst fx", 0, 2, nullptr, nullptr, nullptr, 0, 0, "", ""));
+    EXPECT_EQ(threads(), before);
+
+    shared();
+    const std::size_t listed = threads();
+    auto m = slot(test_plugins::effect_stereo_id); // its rate and layout reach the plug-in by call
+    EXPECT_EQ(threads(), listed + 1) << "the first call started the slot's thread";
+    EXPECT_EQ(m->get_parameter(0), 1.0f);
+    EXPECT_EQ(threads(), listed + 1) << "and the later calls use it";
+}
+
 // ---- a layer whose slot holds an instrument ----
 
 #include "audio/tools/static_buffer_sample_source.h"

@@ -61,6 +61,13 @@ std::string join_url(const std::vector<std::string>& elements, std::size_t from)
     return text;
 }
 
+// "/" and the elements from the index on: a path below the file system's root.
+std::string rooted_url(const std::vector<std::string>& elements, std::size_t from) {
+    std::string path(1, '/');
+    path += join_url(elements, from);
+    return path;
+}
+
 strings::tokenizer url_tokens(const std::vector<std::string>& elements, std::size_t from) {
     return strings::tokenizer(join_url(elements, from), "/");
 }
@@ -143,7 +150,7 @@ filepath file_access::resolve(const std::string& url) const {
     case location::folder:
         return filepath(where.start, url_tokens(elements, where.rest));
     case location::file_system:
-        return filepath("/" + join_url(elements, where.rest));
+        return filepath(rooted_url(elements, where.rest));
     case location::none:
         break;
     }
@@ -192,10 +199,10 @@ filepath file_access::get_folder_for_url(const std::string& url) const {
     case location::file_system:
         if (elements.size() > 1 && same(elements[1], "volumes")) {
             // A volume is mounted, never made: its absence reaches the caller.
-            const filepath volume("/volumes/" + (elements.size() > 2 ? elements[2] : std::string()));
-            return get_or_create_folder_path(volume, "/" + join_url(elements, 3));
+            const filepath volume(elements.size() > 2 ? "/volumes/" + elements[2] : std::string("/volumes/"));
+            return get_or_create_folder_path(volume, rooted_url(elements, 3));
         }
-        return get_or_create_folder_path(filepath("/"), "/" + join_url(elements, 1));
+        return get_or_create_folder_path(filepath("/"), rooted_url(elements, 1));
     case location::none:
         break;
     }
@@ -213,7 +220,7 @@ bool file_access::url_exists(const std::string& url) const noexcept {
         case location::folder:
             return relative_path_exists(where.start, url_tokens(elements, where.rest));
         case location::file_system:
-            return path_exists("/" + join_url(elements, 1));
+            return path_exists(rooted_url(elements, 1));
         case location::none:
             break;
         }

@@ -75,7 +75,8 @@ void remove_at(int folder_fd, const std::string& name) {
 bool make_folders(const std::string& absolute_path, mode_t mode) {
     std::string prefix;
     for (strings::tokenizer t(absolute_path, "/"); !t.at_end(); t.next()) {
-        prefix += "/" + t.token();
+        prefix += '/';
+        prefix += t.token();
         if (::mkdir(prefix.c_str(), mode) != 0 && errno != EEXIST) return false;
     }
     struct stat info;

@@ -14,7 +14,7 @@ namespace VST::quendel {
 namespace {
 
 using platform::gui::CViewContainer;
-using frame_row = construction_plan::container_row;
+using frame_look_row = construction_plan::container_row;
 using frame_id = container_id;
 
 constexpr CRect frame_page_area{320, 49, 893, 641};
@@ -23,7 +23,7 @@ constexpr CRect frame_main_view_area{0, 0, 898, 646};
 
 struct frame_container {
     frame_id which;
-    frame_row look;
+    frame_look_row look;
     run_position at;
 };
 

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -89,7 +90,8 @@ std::optional<chunks::chunk> preset_chunk_of(std::string_view bytes) {
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
     const uint64_t size = chunks::read_be32(p + 4);
     if (size > bytes.size() - chunks::raw_chunk_header::header_size) return std::nullopt;
-    memory::data_ptr payload(new memory::heap_data(std::size_t(size), p + 8, std::size_t(size)));
+    // An empty chunk still gets storage of its own: a store of no bytes is refused.
+    memory::data_ptr payload(new memory::heap_data(std::max<std::size_t>(std::size_t(size), 1), p + 8, std::size_t(size)));
     return chunks::chunk(chunks::load_tag(p), payload);
 }
 

@@ -36,7 +36,7 @@ using platform::gui::CPoint;
 using platform::gui::CRect;
 using quendel::layer_browser_display;
 
-constexpr quendel::browser_list_colours colours{
+constexpr quendel::browser_list_colours layer_display_colours{
     {40, 46, 54, 255},    {30, 36, 43, 255},  {62, 106, 142, 255}, {201, 209, 218, 255},
     {244, 246, 248, 255}, {58, 68, 80, 255},  {42, 49, 58, 255},   {127, 139, 153, 255},
 };
@@ -65,15 +65,15 @@ public:
 const strings_list whole_load{"10023", "1002A", "1001F", "1003B", "10024", "10019", "1000F"};
 const strings_list closing_only{"10023", "10024", "10019", "1000F"};
 
-struct display_fixture : layer_fixture {
+struct layer_display_fixture : layer_fixture {
     gui_test::gui_driver driver;
     CFrame* frame = new CFrame(CRect(0, 0, 600, 600), std::make_unique<platform::gui::headless_port>(600, 600));
     event_listener listener;
     CBitmap* icons = gui_test::make_probe_bitmap(60, 30);
     layer_browser_display* display = nullptr;
 
-    display_fixture() { driver.attach(frame); }
-    ~display_fixture() {
+    layer_display_fixture() { driver.attach(frame); }
+    ~layer_display_fixture() {
         frame->forget();
         icons->forget();
     }
@@ -82,7 +82,7 @@ struct display_fixture : layer_fixture {
         make();
         VST::Controls::fill_browser_columns(info->display_config, VST::Controls::browser_column_set::layer);
         display = new layer_browser_display(rect, &listener, icon_bitmap ? icon_bitmap : icons, CPoint(), 0,
-                                            font, colours, 8, *info, 0x10038,
+                                            font, layer_display_colours, 8, *info, 0x10038,
                                             info->display_config, false, engine(), &global().get_hd_access());
         frame->addView(display);
         driver.idle();
@@ -104,7 +104,7 @@ struct display_fixture : layer_fixture {
 };
 
 TEST(layer_browser_display, ALoadReplacesTheSelectedLayerInPlace) {
-    display_fixture f;
+    layer_display_fixture f;
     f.write_layer(std::string(layer_fixture::layers) + "/Outer Name.qwil", {{0, "inner name"}});
     auto* old = f.add_layer();
     old->set_midi_input(3, 7);
@@ -142,7 +142,7 @@ TEST(layer_browser_display, LoadsThatChangeNothing) {
         {"a file deleted after listing", false, "gone", {quendel::file_moved_message}},
     };
     for (const auto& c : cases) {
-        display_fixture f;
+        layer_display_fixture f;
         const std::string path = f.write_layer(std::string(layer_fixture::layers) + "/x.qwil");
         auto* old = f.add_layer();
         old->set_name("kept");
@@ -164,7 +164,7 @@ TEST(layer_browser_display, LoadsThatChangeNothing) {
 }
 
 TEST(layer_browser_display, ADamagedFileIsReportedAndTheLoadStillEnds) {
-    display_fixture f;
+    layer_display_fixture f;
     std::string bytes = layer_fixture::layer_bytes({{0, "x"}});
     for (std::size_t i = 12; i < bytes.size(); ++i) bytes[i] = char(0xA5 ^ i);
     f.tmp.file(std::string(layer_fixture::layers) + "/damaged.qwil", bytes);
@@ -186,7 +186,7 @@ TEST(layer_browser_display, AThrowingListenerStillHearsTheClosingEvents) {
         strings_list alerts;
     } cases[] = {{false, {"cannot clear audio editor for some unknown reason!"}}, {true, {}}};
     for (const auto& c : cases) {
-        display_fixture f;
+        layer_display_fixture f;
         f.write_layer(std::string(layer_fixture::layers) + "/x.qwil");
         auto* old = f.add_layer();
         auto& d = f.make_display();
@@ -213,7 +213,7 @@ public:
 };
 
 TEST(layer_browser_display, ALayerGoneWhileTheQuestionWasOpenIsNotReplaced) {
-    display_fixture f;
+    layer_display_fixture f;
     meanwhile_back_end answers;
     platform::ui::scoped_back_end installed(answers);
     f.write_layer(std::string(layer_fixture::layers) + "/x.qwil");
@@ -228,7 +228,7 @@ TEST(layer_browser_display, ALayerGoneWhileTheQuestionWasOpenIsNotReplaced) {
 }
 
 TEST(layer_browser_display, AddingTakesFreeMidiInputsInListOrder) {
-    display_fixture f;
+    layer_display_fixture f;
     for (const char* name : {"one.qwil", "two.qwil", "three.qwil"})
         f.write_layer(std::string(layer_fixture::layers) + "/" + name);
     // Two selected layers: no single one to replace, so a load adds.
@@ -255,7 +255,7 @@ TEST(layer_browser_display, AddingTakesFreeMidiInputsInListOrder) {
 }
 
 TEST(layer_browser_display, ADoubleClickLoadsTheRowTheUserSaw) {
-    display_fixture f;
+    layer_display_fixture f;
     for (const char* name : {"m1.qwil", "m2.qwil", "m3.qwil"}) f.write_layer(std::string(layer_fixture::layers) + "/" + name);
     f.add_layer();
     f.make_display();
@@ -283,7 +283,7 @@ TEST(layer_browser_display, ADoubleClickLoadsTheRowTheUserSaw) {
 }
 
 TEST(layer_browser_display, ANameOfAnyBytesIsLoadedByItsOwnBytes) {
-    display_fixture f;
+    layer_display_fixture f;
     const std::string name = "bad\xff\xfe name\n%s";
     f.write_layer(std::string(layer_fixture::layers) + "/" + name + ".qwil");
     f.add_layer();
@@ -296,7 +296,7 @@ TEST(layer_browser_display, ANameOfAnyBytesIsLoadedByItsOwnBytes) {
 }
 
 TEST(layer_browser_display, SeparatorLinesAreFourPixelsAndNamesLoseTheirExtension) {
-    display_fixture f;
+    layer_display_fixture f;
     const std::string l = std::string(layer_fixture::layers) + "/";
     f.write_layer(l + "1 a.qwil", {{0, "the notes"}});
     f.tmp.file(l + "2 break.---", "");
@@ -317,15 +317,15 @@ TEST(layer_browser_display, SeparatorLinesAreFourPixelsAndNamesLoseTheirExtensio
         EXPECT_EQ(text, expected[i].name) << i;
     }
     f.driver.render();
-    EXPECT_EQ(f.driver.pixel(300, 17), colours.separator_row);
-    EXPECT_EQ(f.driver.pixel(300, 19), colours.line);
-    EXPECT_EQ(f.driver.pixel(300, 21), colours.background);
+    EXPECT_EQ(f.driver.pixel(300, 17), layer_display_colours.separator_row);
+    EXPECT_EQ(f.driver.pixel(300, 19), layer_display_colours.line);
+    EXPECT_EQ(f.driver.pixel(300, 21), layer_display_colours.background);
     // "User Notes" shown: the notes in their cell; none in the titled separator's.
     f.info->display_config.toggle_visible(11);
     f.driver.render();
     int ink = 0;
     for (CCoord x = 439; x < 439 + 100; ++x)
-        for (CCoord y = 0; y < 16; ++y) ink += f.driver.pixel(x, y) == colours.text;
+        for (CCoord y = 0; y < 16; ++y) ink += f.driver.pixel(x, y) == layer_display_colours.text;
     EXPECT_GT(ink, 0);
 }
 
@@ -348,7 +348,7 @@ struct skin_pictures {
     CBitmap* page;
 };
 
-struct review_fixture : display_fixture {
+struct review_fixture : layer_display_fixture {
     skin_pictures skin;
     quendel::obl_browser_headline<quendel::layer_browser_info>* headline = nullptr;
 

@@ -28,10 +28,7 @@ using strings_list = std::vector<std::string>;
 class layer_fixture {
 public:
     layer_fixture() {
-        env.set("OBERLUNE_PREFS_DIR", tmp.folder("prefs"));
-        env.set("OBERLUNE_LOG_DIR", tmp.folder("logs"));
-        env.set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
-        env.set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
+        env.set_program_folders(tmp);
         tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\nminimum mb ram to use = 0\r\n");
         tmp.folder(layers);
         plugin = new App::CVSTEffect(&gui_test::recording_host);

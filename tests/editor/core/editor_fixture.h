@@ -67,10 +67,7 @@ inline std::string skin_folder() { return OBERLUNE_SKIN_RESOURCES; }
 class editor_fixture {
 public:
     editor_fixture() {
-        env.set("OBERLUNE_PREFS_DIR", tmp.folder("prefs"));
-        env.set("OBERLUNE_LOG_DIR", tmp.folder("logs"));
-        env.set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
-        env.set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
+        env.set_program_folders(tmp);
         // No sample memory held in reserve: the memory figures start at 0.
         tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\nminimum mb ram to use = 0\r\n");
         platform::gui::CBitmap::setResourcesFolder(skin_folder());

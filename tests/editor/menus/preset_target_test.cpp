@@ -1,6 +1,7 @@
 // Target paths against a real layer, the fit test of preset files, and the searches of a
 // layer's sections and modules.
 #include "editor/menus/preset_target.h"
+#include "editor/menus/preset_files.h"
 
 #include <gtest/gtest.h>
 
@@ -135,3 +136,28 @@ TEST(PresetTarget, SectionNamesMatchExactlyAndModuleNamesWithoutCase) {
 }
 
 } // namespace
+
+TEST(PresetTarget, APresetFilesChunkIsReadOnlyWhereItsSizeFits) {
+    using namespace std::string_literals;
+    struct row {
+        std::string bytes;
+        bool read;
+        std::string payload;
+    };
+    const row rows[] = {
+        {"", false, ""},
+        {"abcd\0\0\0"s, false, ""},                          // shorter than a header
+        {"abcd\0\0\0\x05" "1234"s, false, ""},               // one byte short
+        {"abcd\0\0\0\0"s, true, ""},                         // an empty chunk
+        {"\x01.R\0\0\0\0\0\0\0"s, true, ""},                 // empty, with bytes after it
+        {"abcd\0\0\0\x03" "xyz!"s, true, "xyz"},
+        {"abcd\xff\xff\xff\xff" "xyz"s, false, ""},           // a size past any file
+    };
+    for (const row& r : rows) {
+        const auto chunk = VST::quendel::preset_chunk_of(r.bytes);
+        ASSERT_EQ(chunk.has_value(), r.read) << testing::PrintToString(r.bytes);
+        if (!chunk) continue;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(chunk->get_bytes()), std::size_t(chunk->get_size())), r.payload);
+        EXPECT_EQ(chunk->get_tag(), VST::quendel::tag_of(r.bytes));
+    }
+}

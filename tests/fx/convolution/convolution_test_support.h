@@ -28,10 +28,14 @@ inline std::vector<float> decaying_impulse(uint64_t n, uint32_t seed) {
 inline std::vector<double> direct_convolution(const std::vector<float>& x, const std::vector<float>& h,
                                               uint64_t out_frames) {
     std::vector<double> y(out_frames, 0.0);
+    // Plain pointers: the unoptimised test build spends its time here otherwise.
+    const float* taps = h.data();
     for (uint64_t m = 0; m < x.size(); ++m) {
         if (x[m] == 0.0f) continue;
+        const double xm = double(x[m]);
+        double* out = y.data() + m;
         const uint64_t end = std::min<uint64_t>(h.size(), out_frames > m ? out_frames - m : 0);
-        for (uint64_t k = 0; k < end; ++k) y[m + k] += double(x[m]) * double(h[k]);
+        for (uint64_t k = 0; k < end; ++k) out[k] += xm * double(taps[k]);
     }
     return y;
 }

@@ -355,7 +355,11 @@ TEST_F(chain_processing, editing_while_the_audio_thread_processes) {
         render_buffers ctx(32);
         std::vector<float> l(32, 1.0f), r(32, 1.0f);
         float* channels[2] = {l.data(), r.data()};
-        while (!stop.load()) chain.process(channels, 32, ctx);
+        // A block, then a pause for the editor's lock, as between a host's periods.
+        while (!stop.load()) {
+            chain.process(channels, 32, ctx);
+            std::this_thread::yield();
+        }
     });
     for (int round = 0; round < 300; ++round) {
         const int32_t id = add(round % 2 ? x_filter : compressor);

@@ -5,6 +5,45 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define OBERLUNE_ALLOCATOR_HOOKS 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OBERLUNE_ALLOCATOR_HOOKS 1
+#endif
+
+#ifdef OBERLUNE_ALLOCATOR_HOOKS
+
+// Under a sanitizer its allocator serves every entry point, and the next allocator behind an
+// interposed malloc may be the C library's (clang links the runtime into the program), which
+// the sanitizer would never see: its hooks count instead.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+
+namespace {
+
+thread_local bool t_counting = false;
+thread_local std::size_t t_allocations = 0;
+thread_local std::size_t t_frees = 0;
+
+void on_malloc(const volatile void*, std::size_t) {
+    if (t_counting) ++t_allocations;
+}
+void on_free(const volatile void* p) {
+    if (p != nullptr && t_counting) ++t_frees;
+}
+
+void install_hooks() {
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(&on_malloc, &on_free) != 0;
+    (void)installed;
+}
+
+} // namespace
+
+#else
+
 // The allocator runs before the sanitizers are set up (their start-up looks symbols up, which
 // allocates): nothing here may be instrumented, nor call anything that is.
 #define UNINSTRUMENTED __attribute__((no_sanitize("address", "thread", "undefined")))
@@ -132,9 +171,16 @@ UNINSTRUMENTED int posix_memalign(void** out, std::size_t alignment, std::size_t
 
 } // extern "C"
 
+namespace {
+void install_hooks() {}
+} // namespace
+
+#endif
+
 namespace fx_test {
 
 malloc_counter::malloc_counter() noexcept {
+    install_hooks();
     t_allocations = 0;
     t_frees = 0;
     t_counting = true;

@@ -1,8 +1,8 @@
 #pragma once
 // Counts every call into the C allocator (malloc, calloc, realloc, the aligned forms and free)
 // made by the calling thread while a counter lives on it. The effect test program interposes
-// the allocator itself, so operator new, the C++ runtime and libraries are all seen, not only
-// what goes through operator new.
+// the allocator itself (under a sanitizer, hooks into the sanitizer's allocator), so operator
+// new, the C++ runtime and libraries are all seen, not only what goes through operator new.
 #include <cstddef>
 
 namespace fx_test {

@@ -118,8 +118,8 @@ TEST_F(modulate, constants_fold_and_leave_the_buffer_alone) {
         {"multiply_factor", modulate_multiply_factor, 0.5f, 3.0f, 1.5f},
     };
     for (const row& r : rows) {
+        line_modifier::record log; // outlives the list, whose modifiers count into it
         value_modifier_list l;
-        line_modifier::record log;
         l.add(std::make_unique<line_modifier>(status_constant, r.constant, 0.0f, &log));
         float base = r.base;
         std::fill(buffer.begin(), buffer.end(), untouched);
@@ -147,8 +147,8 @@ TEST_F(modulate, routines_match_the_direct_formulas) {
     };
     for (const routine_row& rr : routines) {
         for (uint32_t n : {1u, 7u, 31u, 33u, 70u, 100u}) {
-            value_modifier_list l;
             line_modifier::record idle_log;
+            value_modifier_list l;
             const bool log_valued = rr.r == rule::multiply_factor; // factor = exp(value)
             auto* d1 = new line_modifier(status_dynamic, 0.5f, 0.01f, nullptr, log_valued);
             auto* c1 = new line_modifier(status_constant, 0.8f, 0.0f, nullptr, log_valued);

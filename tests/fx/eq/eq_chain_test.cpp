@@ -107,7 +107,11 @@ TEST(eq_chain, presets_load_while_the_audio_thread_runs) {
         render_buffers ctx(256);
         std::vector<std::vector<float>> x(2, std::vector<float>(256, 0.1f));
         float* p[2] = {x[0].data(), x[1].data()};
-        while (!stop.load()) chain.process(p, 256, ctx);
+        // A block, then a pause for the loads' lock, as between a host's periods.
+        while (!stop.load()) {
+            chain.process(p, 256, ctx);
+            std::this_thread::yield();
+        }
     });
     for (int i = 0; i < 200; ++i) EXPECT_TRUE(chain.load_module_chunk(1, chunk_of(chunks_[i % 2]), fx_load_context{}));
     stop = true;

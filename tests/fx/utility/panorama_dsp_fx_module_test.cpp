@@ -226,9 +226,9 @@ TEST(panning_effects, mono_and_surround_pass_unchanged) {
 TEST(panorama_effect, loading_keeps_the_clock_modulators_and_lfo_phase) {
     media_synchronization clock;
     clock.set_tempo(60.0);
+    line_modifier::record log; // outlives the module, whose modifier counts into it
     auto m = panorama(0.0f, 100.0f, 50.0f, 1, 1.0f, 15, &clock);
     m->set_sample_rate(48000.0f);
-    line_modifier::record log;
     m->add_modifier(0, std::make_unique<line_modifier>(dsp::modifier::status_constant, 0.0f, 0.0f, &log));
     channels x = utility_test::constant(2, 1000, 0.5f);
     utility_test::run(*m, x, 100);

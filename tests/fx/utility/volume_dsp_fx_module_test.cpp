@@ -116,9 +116,9 @@ TEST(volume_effect, only_parameter_zero_takes_modulators) {
 }
 
 TEST(volume_effect, loading_a_chunk_keeps_modulators_identity_and_the_glide_length) {
+    line_modifier::record log; // outlives the module, whose modifier counts into it
     volume_dsp_fx_module m("volume 2", 7, fx_open | fx_selected, 0.0f);
     m.set_sample_rate(48000.0f);
-    line_modifier::record log;
     m.add_modifier(0, std::make_unique<line_modifier>(dsp::modifier::status_constant, 0.0f, 0.0f, &log));
     volume_dsp_fx_module preset("other", 3, 0, -12.0f);
     preset.set_preset_url("vfs://presets/quiet");
