@@ -74,7 +74,7 @@ constexpr CPoint compressor_reduction_picture{108, 30};
 constexpr uint32_t compressor_level_style = 9;
 constexpr uint32_t compressor_reduction_style = 0x2000009;
 
-float knob_of(compressor_law law, float n) {
+float compressor_knob_of(compressor_law law, float n) {
     switch (law) {
     case compressor_law::square_root: return std::sqrt(n);
     case compressor_law::fourth_root: return float(std::pow(double(n), 0.25));
@@ -82,7 +82,7 @@ float knob_of(compressor_law law, float n) {
     }
 }
 
-float position_of_knob_value(compressor_law law, float k) {
+float compressor_position_of_knob(compressor_law law, float k) {
     switch (law) {
     case compressor_law::square_root: return k * k;
     case compressor_law::fourth_root: return float(std::pow(double(k), 4.0));
@@ -90,12 +90,12 @@ float position_of_knob_value(compressor_law law, float k) {
     }
 }
 
-double time_position(const dsp::values::time_frames_base& t) {
+double compressor_time_position(const dsp::values::time_frames_base& t) {
     return (double(t.get_ms()) - double(t.get_minimum())) / (double(t.get_maximum()) - double(t.get_minimum()));
 }
 
 // A meter gets a new value only when it differs from what it shows (its own fall-back included).
-void post_level(vu_meter& meter, float value) {
+void compressor_post_level(vu_meter& meter, float value) {
     if (meter.getValue() != value) meter.setValue(value);
 }
 
@@ -117,8 +117,9 @@ compressor_module_edit_view::compressor_module_edit_view(const fx_view_args& arg
     for (std::size_t i = 0; i < parameters; ++i) {
         const compressor_control_row& r = compressor_rows[i];
         const auto index = int32_t(i);
-        displays[i] = add_control(make_value_display(
-            *this, looks, {r.display, first_display_tag + index, index, r.scale, r.offset, r.steps, r.format, r.curve}));
+        const display_spec spec{r.display, first_display_tag + index, index, r.scale, r.offset, r.steps, r.format,
+                                r.curve};
+        displays[i] = add_control(make_value_display(*this, looks, spec));
         displays[i]->drag_step = r.drag_multiple;
     }
     for (std::size_t i = 0; i < parameters; ++i) {
@@ -162,12 +163,12 @@ float compressor_module_edit_view::position_of(std::size_t i) const {
     switch (i) {
     case compressor_threshold: return unit((double(m.get_threshold().get_db()) + 48.0) * (1.0 / 48.0));
     case compressor_ratio: return unit((double(m.get_ratio().get()) - 1.0) * (1.0 / 14.0));
-    case compressor_attack: return unit(time_position(m.get_attack()));
-    case compressor_release: return unit(time_position(m.get_release()));
+    case compressor_attack: return unit(compressor_time_position(m.get_attack()));
+    case compressor_release: return unit(compressor_time_position(m.get_release()));
     case compressor_input_gain: return unit((double(m.get_input_gain().get_db()) + 24.0) * (1.0 / 48.0));
     case compressor_output_gain: return unit((double(m.get_output_gain().get_db()) + 24.0) * (1.0 / 48.0));
     case compressor_soft_knee: return unit(double(m.get_soft_knee().get()) * 0.01);
-    case compressor_look_ahead: return unit(time_position(m.get_look_ahead()));
+    case compressor_look_ahead: return unit(compressor_time_position(m.get_look_ahead()));
     default: return 0.0f;
     }
 }
@@ -177,7 +178,7 @@ void compressor_module_edit_view::update_controls() {
     for (std::size_t i = 0; i < parameters; ++i) {
         const float n = position_of(i);
         displays[i]->setValue(n);
-        knobs[i]->setValue(knob_of(compressor_rows[i].law, n));
+        knobs[i]->setValue(compressor_knob_of(compressor_rows[i].law, n));
     }
 }
 
@@ -189,7 +190,7 @@ void compressor_module_edit_view::control_changed(platform::gui::CControl* contr
     const auto i = std::size_t(tag - (display ? first_display_tag : first_knob_tag));
     const float v = control->getValue();
     // The module holds every value to 0..1 and its step: a ratio knob past its end gives 15.
-    module->set_value_normalized(int32_t(i), display ? v : position_of_knob_value(compressor_rows[i].law, v));
+    module->set_value_normalized(int32_t(i), display ? v : compressor_position_of_knob(compressor_rows[i].law, v));
     update_controls();
     send_parameter_change(int32_t(i), position_of(i));
 }
@@ -214,14 +215,14 @@ void compressor_module_edit_view::poll_meters() {
         for (std::size_t k = 0; k < used; ++k) v = std::max(v, meter_value(module->get_meter(b, k).get_peak()));
         return v;
     };
-    if (inputs) post_level(*input_meter, largest(bank::input_bank));
-    if (outputs) post_level(*output_meter, largest(bank::output_bank));
+    if (inputs) compressor_post_level(*input_meter, largest(bank::input_bank));
+    if (outputs) compressor_post_level(*output_meter, largest(bank::output_bank));
     if (reductions) {
         // The channel with the most reduction.
         float v = 1.0f;
         for (std::size_t k = 0; k < used; ++k)
             v = std::min(v, meter_value(module->get_meter(bank::reduction_bank, k).get_peak()));
-        post_level(*reduction_meter, v);
+        compressor_post_level(*reduction_meter, v);
     }
 }
 

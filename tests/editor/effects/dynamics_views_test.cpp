@@ -49,26 +49,27 @@ using dsp::sampler::sc_gate_dsp_fx_module;
 using VST::Controls::difference_meter;
 using VST::quendel::message_parameter_change;
 
-constexpr uint32_t open = dsp::sampler::fx_open;
+constexpr uint32_t dyn_open = dsp::sampler::fx_open;
 
-std::unique_ptr<dsp_fx_module> compressor() { return std::make_unique<compressor_dsp_fx_module>("", 0, open); }
-std::unique_ptr<dsp_fx_module> auto_compressor() {
-    return std::make_unique<auto_compressor_dsp_fx_module>("", 0, open);
+std::unique_ptr<dsp_fx_module> dyn_compressor() { return std::make_unique<compressor_dsp_fx_module>("", 0, dyn_open); }
+std::unique_ptr<dsp_fx_module> dyn_auto_compressor() {
+    return std::make_unique<auto_compressor_dsp_fx_module>("", 0, dyn_open);
 }
-std::unique_ptr<dsp_fx_module> limiter() { return std::make_unique<limiter_dsp_fx_module>("", 0, open); }
-std::unique_ptr<dsp_fx_module> auto_gain_limiter() {
+std::unique_ptr<dsp_fx_module> dyn_limiter() { return std::make_unique<limiter_dsp_fx_module>("", 0, dyn_open); }
+std::unique_ptr<dsp_fx_module> dyn_auto_gain_limiter() {
     return std::make_unique<auto_gain_limiter_dsp_fx_module>(
-        "", 0, open, dsp::sampler::auto_gain_limiter_settings{0.0f, 0.0f, 500.0f, 0.0f});
+        "", 0, dyn_open, dsp::sampler::auto_gain_limiter_settings{0.0f, 0.0f, 500.0f, 0.0f});
 }
-std::unique_ptr<dsp_fx_module> gate() { return std::make_unique<gate_dsp_fx_module>("", 0, open); }
-std::unique_ptr<dsp_fx_module> sc_gate() { return std::make_unique<sc_gate_dsp_fx_module>("", 0, open); }
+std::unique_ptr<dsp_fx_module> dyn_gate() { return std::make_unique<gate_dsp_fx_module>("", 0, dyn_open); }
+std::unique_ptr<dsp_fx_module> dyn_sc_gate() { return std::make_unique<sc_gate_dsp_fx_module>("", 0, dyn_open); }
 
-void set_channels(dsp_fx_module& m, int32_t n) {
-    m.set_channel_info(audio_channel_info(audio_channel_info::from_channel_count(std::clamp(n, 1, 9)).get_layout_id(), n));
+void dyn_set_channels(dsp_fx_module& m, int32_t n) {
+    const int32_t layout = audio_channel_info::from_channel_count(std::clamp(n, 1, 9)).get_layout_id();
+    m.set_channel_info(audio_channel_info(layout, n));
 }
 
 // One silent block, as the audio thread renders it: the module takes its rebuild marks.
-void render_block(dsp_fx_module& m) {
+void dyn_render_block(dsp_fx_module& m) {
     dsp::sampler::render_buffers ctx(32);
     std::vector<std::vector<float>> x(9, std::vector<float>(32, 0.0f));
     float* p[9];
@@ -113,20 +114,20 @@ struct dynamics_view {
     Module* module = nullptr;
 };
 
-using compressor_view = dynamics_view<VST::quendel::compressor_module_edit_view, compressor_dsp_fx_module>;
-using auto_compressor_view =
+using dyn_compressor_view = dynamics_view<VST::quendel::compressor_module_edit_view, compressor_dsp_fx_module>;
+using dyn_auto_compressor_view =
     dynamics_view<VST::quendel::auto_compressor_module_edit_view, auto_compressor_dsp_fx_module>;
-using limiter_view = dynamics_view<VST::quendel::limiter_module_edit_view, limiter_dsp_fx_module>;
-using agl_view = dynamics_view<VST::quendel::auto_gain_limiter_module_edit_view, auto_gain_limiter_dsp_fx_module>;
-using gate_view = dynamics_view<VST::quendel::gate_module_edit_view, gate_dsp_fx_module>;
-using sc_gate_view = dynamics_view<VST::quendel::sc_gate_module_edit_view, sc_gate_dsp_fx_module>;
+using dyn_limiter_view = dynamics_view<VST::quendel::limiter_module_edit_view, limiter_dsp_fx_module>;
+using dyn_agl_view = dynamics_view<VST::quendel::auto_gain_limiter_module_edit_view, auto_gain_limiter_dsp_fx_module>;
+using dyn_gate_view = dynamics_view<VST::quendel::gate_module_edit_view, gate_dsp_fx_module>;
+using dyn_sc_gate_view = dynamics_view<VST::quendel::sc_gate_module_edit_view, sc_gate_dsp_fx_module>;
 
 // What a row expects of the one 0x10031 an edit sends, if any.
-struct expected_message {
+struct dyn_expected_message {
     int32_t index;
     float value;
 };
-void expect_sent(const std::vector<recording_listener::received>& sent, std::optional<expected_message> want,
+void dyn_expect_sent(const std::vector<recording_listener::received>& sent, std::optional<dyn_expected_message> want,
                  int32_t module_id) {
     if (!want) {
         EXPECT_TRUE(sent.empty());
@@ -148,7 +149,7 @@ TEST(CompressorModuleEditView, EditsReachTheModuleWithTheirMarkAndMessage) {
         std::function<float(compressor_dsp_fx_module&)> field;
         float expected;
         bool marked;
-        std::optional<expected_message> message;
+        std::optional<dyn_expected_message> message;
     };
     const auto ratio = [](compressor_dsp_fx_module& m) { return m.get_ratio().get(); };
     const auto threshold = [](compressor_dsp_fx_module& m) { return m.get_threshold().get_db(); };
@@ -160,44 +161,44 @@ TEST(CompressorModuleEditView, EditsReachTheModuleWithTheirMarkAndMessage) {
     const auto knee = [](compressor_dsp_fx_module& m) { return m.get_soft_knee().get(); };
     const auto gain = [](compressor_dsp_fx_module& m) { return m.get_threshold().get_gain(); };
     const row rows[] = {
-        {"ratio knob 0.5: its square", 22, 0.5f, ratio, 4.5f, true, expected_message{1, 0.25f}},
-        {"ratio display 0.5", 12, 0.5f, ratio, 8.0f, true, expected_message{1, 0.5f}},
-        {"ratio knob past its end", 22, 1.2f, ratio, 15.0f, true, expected_message{1, 1.0f}},
+        {"ratio knob 0.5: its square", 22, 0.5f, ratio, 4.5f, true, dyn_expected_message{1, 0.25f}},
+        {"ratio display 0.5", 12, 0.5f, ratio, 8.0f, true, dyn_expected_message{1, 0.5f}},
+        {"ratio knob past its end", 22, 1.2f, ratio, 15.0f, true, dyn_expected_message{1, 1.0f}},
         {"attack knob 0.5: its fourth power", 23, 0.5f, attack, 12.6f, true,
-         expected_message{2, 125.0f / 1999.0f}},
-        {"threshold knob 0.5", 21, 0.5f, threshold, -24.0f, true, expected_message{0, 0.5f}},
-        {"threshold knob 0.5, its gain", 21, 0.5f, gain, 0.0625f, true, expected_message{0, 0.5f}},
+         dyn_expected_message{2, 125.0f / 1999.0f}},
+        {"threshold knob 0.5", 21, 0.5f, threshold, -24.0f, true, dyn_expected_message{0, 0.5f}},
+        {"threshold knob 0.5, its gain", 21, 0.5f, gain, 0.0625f, true, dyn_expected_message{0, 0.5f}},
         {"look-ahead display one of its 50 steps", 18, 1.0f / 50, look_ahead, 0.1f, true,
-         expected_message{7, 0.02f}},
-        {"look-ahead knob one of its 60 steps", 28, 1.0f / 60, look_ahead, 0.1f, true, expected_message{7, 0.02f}},
-        {"look-ahead knob two of its 60 steps", 28, 2.0f / 60, look_ahead, 0.2f, true, expected_message{7, 0.04f}},
-        {"input gain knob 0.75, no mark", 25, 0.75f, input, 12.0f, false, expected_message{4, 0.75f}},
-        {"input gain display 0.75 moves the ramp", 15, 0.75f, ramp, 4.0f, false, expected_message{4, 0.75f}},
-        {"output gain display 0.25, no mark", 16, 0.25f, output, -12.0f, false, expected_message{5, 0.25f}},
-        {"soft knee knob 0.333", 27, 0.333f, knee, 33.3f, true, expected_message{6, 0.333f}},
-        {"soft knee display NaN", 17, std::nanf(""), knee, 0.0f, true, expected_message{6, 0.0f}},
+         dyn_expected_message{7, 0.02f}},
+        {"look-ahead knob one of its 60 steps", 28, 1.0f / 60, look_ahead, 0.1f, true, dyn_expected_message{7, 0.02f}},
+        {"look-ahead knob two of its 60 steps", 28, 2.0f / 60, look_ahead, 0.2f, true, dyn_expected_message{7, 0.04f}},
+        {"input gain knob 0.75, no mark", 25, 0.75f, input, 12.0f, false, dyn_expected_message{4, 0.75f}},
+        {"input gain display 0.75 moves the ramp", 15, 0.75f, ramp, 4.0f, false, dyn_expected_message{4, 0.75f}},
+        {"output gain display 0.25, no mark", 16, 0.25f, output, -12.0f, false, dyn_expected_message{5, 0.25f}},
+        {"soft knee knob 0.333", 27, 0.333f, knee, 33.3f, true, dyn_expected_message{6, 0.333f}},
+        {"soft knee display NaN", 17, std::nanf(""), knee, 0.0f, true, dyn_expected_message{6, 0.0f}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        compressor_view x(compressor());
-        render_block(*x.module);
+        dyn_compressor_view x(dyn_compressor());
+        dyn_render_block(*x.module);
         ASSERT_FALSE(x.module->is_curve_changed());
         x.edit(r.tag, r.value);
         EXPECT_NEAR(r.field(*x.module), r.expected, 1e-5);
         EXPECT_EQ(x.module->is_curve_changed(), r.marked);
-        expect_sent(x.sent(), r.message, x.module->get_id());
+        dyn_expect_sent(x.sent(), r.message, x.module->get_id());
     }
 }
 
 TEST(CompressorModuleEditView, KnobsShowTheirLawsAndUnlistedTagsDoNothing) {
-    compressor_view x(compressor());
+    dyn_compressor_view x(dyn_compressor());
     x.edit(12, 0.25f);  // ratio 4.5
     EXPECT_FLOAT_EQ(x.view->get_knob(1)->getValue(), 0.5f);
     x.edit(13, 0.0625f);
     EXPECT_NEAR(x.view->get_knob(2)->getValue(), std::pow(x.view->get_display(2)->getValue(), 0.25f), 1e-6);
     EXPECT_EQ(x.text(12), "4.50 : 1");
     x.f.listener.messages.clear();
-    render_block(*x.module);
+    dyn_render_block(*x.module);
     std::vector<float> before;
     for (int32_t i = 0; i < 8; ++i) before.push_back(x.module->get_parameter(i));
     for (int32_t tag : {3, 4, 5, 6, 7, 8, 9, 10, 19, 20, 29, 30, 41, 99}) {
@@ -211,17 +212,17 @@ TEST(CompressorModuleEditView, KnobsShowTheirLawsAndUnlistedTagsDoNothing) {
 
 TEST(LimiterAndGateModuleEditViews, EditsReachTheModuleAndUnlistedTagsDoNothing) {
     {
-        limiter_view x(limiter());
+        dyn_limiter_view x(dyn_limiter());
         x.edit(22, 0.5f);
         EXPECT_NEAR(x.module->get_threshold().get_db(), -8.7f, 1e-5);
-        expect_sent(x.sent(), expected_message{0, 33.3f / 42.0f}, x.module->get_id());
+        dyn_expect_sent(x.sent(), dyn_expected_message{0, 33.3f / 42.0f}, x.module->get_id());
         x.f.listener.messages.clear();
         x.edit(24, 0.5f);
         EXPECT_NEAR(x.module->get_release().get_ms(), 134.4f, 1e-3);
         x.f.listener.messages.clear();
         x.edit(25, 0.5f);
         EXPECT_NEAR(x.module->get_output_gain().get_db(), -12.0f, 1e-5);
-        expect_sent(x.sent(), expected_message{2, 0.5f}, x.module->get_id());
+        dyn_expect_sent(x.sent(), dyn_expected_message{2, 0.5f}, x.module->get_id());
         x.f.listener.messages.clear();
         for (int32_t tag : {11, 13, 21, 23, 16, 26, 30}) {
             SCOPED_TRACE(tag);
@@ -233,14 +234,14 @@ TEST(LimiterAndGateModuleEditViews, EditsReachTheModuleAndUnlistedTagsDoNothing)
         }
     }
     {
-        gate_view x(gate());
+        dyn_gate_view x(dyn_gate());
         x.edit(21, 0.5f);
         EXPECT_NEAR(x.module->get_threshold().get_db(), -16.1f, 1e-5);
-        expect_sent(x.sent(), expected_message{0, 61.9f / 78.0f}, x.module->get_id());
+        dyn_expect_sent(x.sent(), dyn_expected_message{0, 61.9f / 78.0f}, x.module->get_id());
         x.f.listener.messages.clear();
         x.edit(23, 0.5f);
         EXPECT_NEAR(x.module->get_attack().get_ms(), 25.1f, 1e-4);
-        expect_sent(x.sent(), expected_message{1, 250.0f / 1999.0f}, x.module->get_id());
+        dyn_expect_sent(x.sent(), dyn_expected_message{1, 250.0f / 1999.0f}, x.module->get_id());
         x.f.listener.messages.clear();
         x.edit(15, 0.0f);
         EXPECT_NEAR(x.module->get_release().get_ms(), 10.0f, 1e-5);
@@ -265,7 +266,7 @@ TEST(LimiterAndGateModuleEditViews, EditsReachTheModuleAndUnlistedTagsDoNothing)
 
 TEST(ParameterlessDynamicsViews, EditsGoStraightIntoTheModuleAndOnlyTheBypassSends) {
     {
-        auto_compressor_view x(auto_compressor());
+        dyn_auto_compressor_view x(dyn_auto_compressor());
         x.edit(22, 0.75f);
         EXPECT_NEAR(x.module->output_gain().get_db(), 12.0f, 1e-5);
         EXPECT_FLOAT_EQ(x.view->get_display(1)->getValue(), 0.75f);
@@ -278,7 +279,7 @@ TEST(ParameterlessDynamicsViews, EditsGoStraightIntoTheModuleAndOnlyTheBypassSen
         EXPECT_TRUE(x.sent().empty());
     }
     {
-        agl_view x(auto_gain_limiter());
+        dyn_agl_view x(dyn_auto_gain_limiter());
         ASSERT_FALSE(x.module->is_curve_rebuild_pending());
         x.edit(21, 0.75f);
         EXPECT_NEAR(x.module->input_gain().get_db(), 12.0f, 1e-5);
@@ -286,7 +287,7 @@ TEST(ParameterlessDynamicsViews, EditsGoStraightIntoTheModuleAndOnlyTheBypassSen
         x.edit(22, 0.5f);
         EXPECT_NEAR(x.module->threshold().get_db(), -9.0f, 1e-5);
         EXPECT_TRUE(x.module->is_curve_rebuild_pending());
-        render_block(*x.module);
+        dyn_render_block(*x.module);
         EXPECT_FALSE(x.module->is_curve_rebuild_pending());
         x.edit(23, 0.5f);
         EXPECT_NEAR(x.module->release().get_ms(), 258.8f, 1e-3);
@@ -299,7 +300,7 @@ TEST(ParameterlessDynamicsViews, EditsGoStraightIntoTheModuleAndOnlyTheBypassSen
         EXPECT_TRUE(x.sent().empty());
     }
     {
-        sc_gate_view x(sc_gate());
+        dyn_sc_gate_view x(dyn_sc_gate());
         for (int32_t tag = 21; tag <= 30; ++tag) x.edit(tag, 0.5f);
         EXPECT_TRUE(x.sent().empty());
         const auto v = x.module->get_values();
@@ -319,7 +320,8 @@ TEST(ParameterlessDynamicsViews, EditsGoStraightIntoTheModuleAndOnlyTheBypassSen
 
 // The bypass of a view without an address: index -1 and words 0 to 7 all zero.
 TEST(ParameterlessDynamicsViews, TheBypassSendsTheAllZeroAddress) {
-    const std::function<std::unique_ptr<dsp_fx_module>()> makers[] = {auto_compressor, auto_gain_limiter, sc_gate};
+    const std::function<std::unique_ptr<dsp_fx_module>()> makers[] = {dyn_auto_compressor, dyn_auto_gain_limiter,
+                                                                        dyn_sc_gate};
     for (const auto& make : makers) {
         effect_list_fixture f;
         f.add(make());
@@ -346,8 +348,8 @@ TEST(ParameterlessDynamicsViews, TheBypassSendsTheAllZeroAddress) {
 // ---- meters ------------------------------------------------------------------------------------
 
 TEST(CompressorModuleEditView, MetersShowTheLoudestAndTheMostReducedChannel) {
-    compressor_view x(compressor());
-    set_channels(*x.module, 2);
+    dyn_compressor_view x(dyn_compressor());
+    dyn_set_channels(*x.module, 2);
     using bank = compressor_dsp_fx_module::meter_bank;
     x.module->get_meter(bank::input_bank, 0).set_level(0.25f);
     x.module->get_meter(bank::input_bank, 1).set_level(0.5f);
@@ -368,8 +370,8 @@ TEST(CompressorModuleEditView, MetersShowTheLoudestAndTheMostReducedChannel) {
 }
 
 TEST(LimiterAndGateModuleEditViews, MetersTakeChangedRecordsAndTheReadoutItsReset) {
-    limiter_view x(limiter());
-    set_channels(*x.module, 2);
+    dyn_limiter_view x(dyn_limiter());
+    dyn_set_channels(*x.module, 2);
     using bank = limiter_dsp_fx_module::meter_bank;
     x.module->get_meter(bank::input_bank, 1).set_level(0.5f);
     x.module->get_meter(bank::output_bank, 1).set_level(0.25f);
@@ -447,11 +449,11 @@ TEST(LimiterAndGateModuleEditViews, TheMeterBandFollowsTheChannelCount) {
         for (bool is_gate : {false, true}) {
             SCOPED_TRACE(is_gate ? "gate" : "limiter");
             effect_list_fixture f;
-            std::unique_ptr<dsp_fx_module> m = is_gate ? gate() : limiter();
+            std::unique_ptr<dsp_fx_module> m = is_gate ? dyn_gate() : dyn_limiter();
             dsp_fx_module& module = *m;
             // After the chain gave it its own count.
             f.add(std::move(m));
-            set_channels(module, r.channels);
+            dyn_set_channels(module, r.channels);
             f.show();
             f.settle();
             const VST::quendel::channel_meters& meters =
@@ -484,10 +486,10 @@ TEST(LimiterAndGateModuleEditViews, EachMeterDrawsItsSliceOfThePicture) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.channels);
         effect_list_fixture f;
-        auto m = limiter();
+        auto m = dyn_limiter();
         dsp_fx_module& module = *m;
         f.add(std::move(m));
-        set_channels(module, r.channels);
+        dyn_set_channels(module, r.channels);
         f.show();
         f.settle();
         f.driver.render();
@@ -505,14 +507,14 @@ TEST(LimiterAndGateModuleEditViews, EachMeterDrawsItsSliceOfThePicture) {
 }
 
 TEST(LimiterAndGateModuleEditViews, ANewChannelCountIsLaidOutAtTheNextIdle) {
-    gate_view x(gate());
+    dyn_gate_view x(dyn_gate());
     auto shown = [&] {
         std::size_t n = 0;
         for (difference_meter* m : x.view->get_meters()) n += m->isVisible() ? 1 : 0;
         return n;
     };
     EXPECT_EQ(shown(), 2u);
-    set_channels(*x.module, 4);
+    dyn_set_channels(*x.module, 4);
     // Without the changed mark the view does not look.
     x.module->clear_changed();
     x.f.driver.idle();
@@ -529,8 +531,8 @@ TEST(LimiterAndGateModuleEditViews, ANewChannelCountIsLaidOutAtTheNextIdle) {
 }
 
 TEST(ParameterlessDynamicsViews, HeldLevelsReachEveryMeterWithoutTakingTheMarks) {
-    agl_view x(auto_gain_limiter());
-    set_channels(*x.module, 2);
+    dyn_agl_view x(dyn_auto_gain_limiter());
+    dyn_set_channels(*x.module, 2);
     using bank = auto_gain_limiter_dsp_fx_module::meter_bank;
     x.module->get_meter(bank::input_bank, 0).set_level(0.5f);
     x.module->get_meter(bank::output_bank, 1).set_level(0.25f);
@@ -550,7 +552,7 @@ TEST(ParameterlessDynamicsViews, HeldLevelsReachEveryMeterWithoutTakingTheMarks)
     EXPECT_EQ(x.module->get_max_level(), 0.0f);
     EXPECT_TRUE(x.sent().empty());
 
-    sc_gate_view s(sc_gate());
+    dyn_sc_gate_view s(dyn_sc_gate());
     using sc_bank = sc_gate_dsp_fx_module::meter_bank;
     s.module->get_meter(sc_bank::input_bank, 4).set_level(0.5f);
     s.f.driver.idle();
@@ -569,8 +571,8 @@ TEST(DynamicsModuleEditViews, FoldingHidesTheirControlsButNeverThePresetControl)
     };
     const row rows[] = {
         // A stereo chain: the limiter's and the gate's two meters, the auto gain limiter's 31.
-        {compressor, 177, 19}, {auto_compressor, 65, 6}, {limiter, 132, 9},
-        {auto_gain_limiter, 132, 10}, {gate, 132, 11}, {sc_gate, 122, 29},
+        {dyn_compressor, 177, 19}, {dyn_auto_compressor, 65, 6}, {dyn_limiter, 132, 9},
+        {dyn_auto_gain_limiter, 132, 10}, {dyn_gate, 132, 11}, {dyn_sc_gate, 122, 29},
     };
     for (const row& r : rows) {
         effect_list_fixture f;
@@ -604,7 +606,8 @@ TEST(DynamicsModuleEditViews, ThePresetControlsListTheirFolders) {
     settings.cpu_cores_to_use = 1;
     sampler_engine engine(settings, 44100.0f, {});
     effect_list_fixture f(false, 100000, true, &engine);
-    for (auto make : {compressor, auto_compressor, limiter, auto_gain_limiter, gate, sc_gate}) f.add(make());
+    for (auto make : {dyn_compressor, dyn_auto_compressor, dyn_limiter, dyn_auto_gain_limiter, dyn_gate, dyn_sc_gate})
+        f.add(make());
     f.show();
     f.settle();
     const std::vector<std::string> folders = {
@@ -631,7 +634,7 @@ TEST(DynamicsModuleEditViews, ThePresetControlsListTheirFolders) {
 // The gains' knobs draw from the second strip (47), the others from the first (45).
 TEST(DynamicsModuleEditViews, TheGainKnobsUseTheSecondStrip) {
     effect_list_fixture f;
-    for (auto make : {compressor, auto_compressor, auto_gain_limiter}) f.add(make());
+    for (auto make : {dyn_compressor, dyn_auto_compressor, dyn_auto_gain_limiter}) f.add(make());
     f.show();
     f.settle();
     const std::vector<std::vector<int32_t>> second = {{25, 26}, {22}, {21}};
