@@ -192,12 +192,16 @@ struct gate_column {
         list->clear_modules();
         frame->forget();
     }
-    // New levels in all 18 records, as the audio thread stores them.
+    // New levels in all 18 records, as the audio thread stores them after the held values fell.
     void feed(int n) {
         using bank = dsp::sampler::gate_dsp_fx_module::meter_bank;
         for (std::size_t k = 0; k < 9; ++k) {
-            gate->get_meter(bank::input_bank, k).set_level(0.5f + 0.05f * float((n + int(k)) % 9));
-            gate->get_meter(bank::output_bank, k).set_level(0.3f + 0.05f * float((n + 2 * int(k)) % 9));
+            audio::level_meter& in = gate->get_meter(bank::input_bank, k);
+            audio::level_meter& out = gate->get_meter(bank::output_bank, k);
+            in.decay(1000.0f);
+            out.decay(1000.0f);
+            in.set_level(0.5f + 0.05f * float((n + int(k)) % 9));
+            out.set_level(0.3f + 0.05f * float((n + 2 * int(k)) % 9));
         }
     }
 
@@ -214,10 +218,14 @@ void BM_idle_pass_nine_channel_gate_meters_changed(benchmark::State& state) {
     static gate_column c;
     if (c.list->get_views().total_height() != 1 + 132) state.SkipWithError("the list does not show the gate");
     int n = 0;
+    int64_t moved = 0;
     for (auto _ : state) {
         c.feed(++n);
         c.frame->idle();
+        moved += c.gate->get_meter(dsp::sampler::gate_dsp_fx_module::output_bank, 8).is_updated() ? 0 : 1;
     }
+    // Every pass took the records' marks.
+    state.counters["records_taken_per_pass"] = double(moved) / double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_idle_pass_nine_channel_gate_meters_changed)->Unit(benchmark::kMicrosecond);
 
