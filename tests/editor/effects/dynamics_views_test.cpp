@@ -367,6 +367,16 @@ TEST(CompressorModuleEditView, MetersShowTheLoudestAndTheMostReducedChannel) {
     for (std::size_t k = 0; k < 9; ++k)
         for (bank b : {bank::input_bank, bank::output_bank, bank::reduction_bank})
             EXPECT_FALSE(x.module->get_meter(b, k).is_updated()) << k;
+    // Counts past nine read the nine records there are; none reads nothing.
+    dyn_set_channels(*x.module, 12);
+    x.module->get_meter(bank::reduction_bank, 8).set_reduction(0.0f);
+    x.f.driver.idle();
+    EXPECT_FLOAT_EQ(x.view->get_reduction_meter()->getValue(),
+                    x.module->get_meter(bank::reduction_bank, 8).get_peak());
+    dyn_set_channels(*x.module, 0);
+    x.module->get_meter(bank::input_bank, 0).set_level(0.75f);
+    x.f.driver.idle();
+    EXPECT_EQ(x.view->get_input_meter()->getValue(), 0.0f);
 }
 
 TEST(LimiterAndGateModuleEditViews, MetersTakeChangedRecordsAndTheReadoutItsReset) {
