@@ -139,7 +139,7 @@ bool auto_gain_limiter_module_edit_view::isDirty() const {
 }
 
 void auto_gain_limiter_module_edit_view::poll_meters() {
-    show_held_levels(*limiter, meters);
+    show_held_levels(*this, *limiter, meters);
     readout->setValue(peak_readout_db(limiter->get_max_level()));
 }
 

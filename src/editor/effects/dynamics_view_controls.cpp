@@ -13,6 +13,7 @@
 #include "controls/vu_meter.h"
 #include "editor/effects/fx_edit_view_list.h"
 #include "editor/menus/standard_presets_menu.h"
+#include "gui/frame.h"
 
 namespace VST::quendel {
 
@@ -152,13 +153,24 @@ void place_meter_band(const module_fx_edit_view& view, const channel_meters& met
     }
 }
 
-void show_level(VST::Controls::difference_meter& meter, bool second, const audio::level_meter& record) {
+void show_level(const module_fx_edit_view& view, VST::Controls::difference_meter& meter, bool second,
+                const audio::level_meter& record) {
     const float v = meter_value(record.get_peak());
     float& level = second ? meter.second_level : meter.first_level;
     if (v == level) return;
     level = v;
     meter.last_set_ms = meter.last_update_ms;
-    meter.setDirty(true);
+    if (!meter.isVisible()) return;
+    platform::gui::CFrame* frame = view.getFrame();
+    const CView* list = view.getParentView();
+    if (!frame || !list) {
+        meter.setDirty(true);
+        return;
+    }
+    // The views lie in their list's coordinates.
+    const CRect at = list->getFrameRect();
+    CRect r = meter.getViewSize();
+    frame->invalidRect(r.offset(at.left, at.top));
 }
 
 } // namespace VST::quendel

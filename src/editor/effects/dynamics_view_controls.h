@@ -95,26 +95,28 @@ void place_meter_band(const module_fx_edit_view& view, const channel_meters& met
 
 // ---- polls of the meter banks ------------------------------------------------------------------
 
-// One meter's level from a record: stored and the meter marked dirty when it differs.
-void show_level(VST::Controls::difference_meter& meter, bool second, const audio::level_meter& record);
+// One meter's level from a record, stored when it differs; a shown meter is then drawn again on
+// its own (its rectangle goes to the frame), not with the whole list as a dirty child would be.
+void show_level(const module_fx_edit_view& view, VST::Controls::difference_meter& meter, bool second,
+                const audio::level_meter& record);
 // The limiter's and the gate's poll: a record whose changed mark is set (it is cleared) gives
 // its channel's meter its held value, input first, output second. in and out: the two banks.
 template <class Module>
-void take_changed_levels(Module& module, const channel_meters& meters) {
+void take_changed_levels(const module_fx_edit_view& view, Module& module, const channel_meters& meters) {
     for (std::size_t k = 0; k < meter_channels; ++k) {
         audio::level_meter& in = module.get_meter(Module::input_bank, k);
-        if (in.take_updated()) show_level(*meters[k], false, in);
+        if (in.take_updated()) show_level(view, *meters[k], false, in);
         audio::level_meter& out = module.get_meter(Module::output_bank, k);
-        if (out.take_updated()) show_level(*meters[k], true, out);
+        if (out.take_updated()) show_level(view, *meters[k], true, out);
     }
 }
 // The auto gain limiter's and the side-chain gate's: every record's held value, the marks
 // neither read nor cleared.
 template <class Module>
-void show_held_levels(const Module& module, const channel_meters& meters) {
+void show_held_levels(const module_fx_edit_view& view, const Module& module, const channel_meters& meters) {
     for (std::size_t k = 0; k < meter_channels; ++k) {
-        show_level(*meters[k], false, module.get_meter(Module::input_bank, k));
-        show_level(*meters[k], true, module.get_meter(Module::output_bank, k));
+        show_level(view, *meters[k], false, module.get_meter(Module::input_bank, k));
+        show_level(view, *meters[k], true, module.get_meter(Module::output_bank, k));
     }
 }
 

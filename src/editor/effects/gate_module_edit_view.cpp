@@ -137,7 +137,7 @@ bool gate_module_edit_view::isDirty() const {
 }
 
 void gate_module_edit_view::poll_meters() {
-    take_changed_levels(*module, meters);
+    take_changed_levels(*this, *module, meters);
     readout->setValue(peak_readout_db(module->get_max_level()));
 }
 

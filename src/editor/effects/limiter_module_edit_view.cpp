@@ -144,7 +144,7 @@ bool limiter_module_edit_view::isDirty() const {
 }
 
 void limiter_module_edit_view::poll_meters() {
-    take_changed_levels(*module, meters);
+    take_changed_levels(*this, *module, meters);
     readout->setValue(peak_readout_db(module->get_max_level()));
 }
 

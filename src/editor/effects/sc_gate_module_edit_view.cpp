@@ -97,7 +97,7 @@ void sc_gate_module_edit_view::control_changed(platform::gui::CControl* control)
 }
 
 bool sc_gate_module_edit_view::isDirty() const {
-    show_held_levels(*gate, meters);
+    show_held_levels(*this, *gate, meters);
     return module_fx_edit_view::isDirty();
 }
 

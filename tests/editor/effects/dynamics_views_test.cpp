@@ -382,8 +382,11 @@ TEST(CompressorModuleEditView, MetersShowTheLoudestAndTheMostReducedChannel) {
 TEST(LimiterAndGateModuleEditViews, MetersTakeChangedRecordsAndTheReadoutItsReset) {
     dyn_limiter_view x(dyn_limiter());
     dyn_set_channels(*x.module, 2);
+    x.f.settle();
     using bank = limiter_dsp_fx_module::meter_bank;
     x.module->get_meter(bank::input_bank, 1).set_level(0.5f);
+    // A meter that moves is drawn again on its own, not with the whole list.
+    EXPECT_FALSE(x.f.list->isDirty());
     x.module->get_meter(bank::output_bank, 1).set_level(0.25f);
     x.f.driver.idle();
     const VST::quendel::channel_meters& meters = x.view->get_meters();
