@@ -2,7 +2,10 @@
 // chain of 16 x filters (set_modules and the idle pass that follows, which redraws the whole
 // list), the full redraw alone, and an idle pass with nothing changed, each against the editor
 // views' reference in the same run: six peaking bands' response at 306 columns
-// (eq_response_reference.h). Target: the idle pass under 2 % of the full redraw.
+// (eq_response_reference.h). Target: the idle pass under 2 % of the full redraw. And one full
+// redraw of each EQ view alone at its width (the six-band EQ's 306 x 122: its look, 17
+// displays, 6 switches, the title strip), target at most 4 times the reference; and an idle pass
+// of a nine-channel gate whose 18 meter records all changed, the same target.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,10 +16,15 @@
 #include "controls/bitmap_cache.h"
 #include "editor/core/editor_palette.h"
 #include "editor/effects/dsp_fx_module_edit_view.h"
+#include "editor/effects/four_band_parametric_eq_module_edit_view.h"
+#include "editor/effects/six_band_parametric_eq_module_edit_view.h"
+#include "editor/effects/vintage_eq_module_edit_view.h"
 #include "eq_response_reference.h"
 #include "fx/core/audio_channel_info.h"
 #include "fx/core/dsp_fx_chain.h"
 #include "fx/dynamics/gate_dsp_fx_module.h"
+#include "fx/eq/parametric_eq_dsp_fx_module.h"
+#include "fx/eq/vintage_eq_dsp_fx_module.h"
 #include "fx/filters/filter_dsp_fx_module.h"
 #include "gui/bitmap.h"
 #include "gui/frame.h"
@@ -148,6 +156,92 @@ void BM_idle_pass_nothing_changed(benchmark::State& state) {
         double(c.automation.reads - reads) / double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_idle_pass_nothing_changed)->Unit(benchmark::kMicrosecond);
+
+// One EQ view alone in a frame of its size, built as the factory builds it, with the skin of
+// the build: its values set so that every display has text to draw.
+template <class View, class Module>
+struct eq_view_alone {
+    eq_view_alone(uint32_t look, std::unique_ptr<Module> made) {
+        platform::gui::CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES);
+        platform::gui::set_window_port_factory(nullptr);
+        platform::gui::COffscreenContext scratch(898, 765);
+        VST::quendel::prepare_skin_bitmaps(scratch, bitmaps);
+        Module* module = made.get();
+        chain.add_module(std::move(made));
+        VST::quendel::fx_view_args args;
+        args.module = module;
+        args.chain = &chain;
+        args.view_rect = CRect(0, 0, 306, 18);
+        args.background = bitmaps.get(look);
+        args.header = bitmaps.get(44);
+        args.bitmap_b = bitmaps.get(45);
+        args.bitmap_c = bitmaps.get(47);
+        args.font_name = "DAZEvorAderizezu";
+        args.colour_1 = {240, 180, 60, 255};
+        args.colour_2 = {216, 221, 227, 255};
+        args.engine = &automation;
+        view = static_cast<View*>(View::create(args));
+        const CRect area(0, 0, 306, view->get_height());
+        view->setViewSize(area, false);
+        frame = new platform::gui::CFrame(
+            area, std::make_unique<platform::gui::headless_port>(area.width(), area.height()));
+        frame->addView(view);
+        view->setParentFrame(frame);
+        for (int i = 0; i < 3; ++i) frame->idle();
+    }
+    ~eq_view_alone() { frame->forget(); }
+    // The view drawn whole: its look, then every control over it.
+    void redraw() {
+        auto* port = static_cast<platform::gui::headless_port*>(frame->getPort());
+        port->image()->setOffset(CPoint());
+        port->image()->resetClipRect();
+        view->draw(port->image());
+    }
+
+    dsp::sampler::dsp_fx_chain chain;
+    steady_automation automation;
+    VST::Controls::bitmap_cache bitmaps;
+    platform::gui::CFrame* frame = nullptr;
+    View* view = nullptr;
+};
+
+void BM_six_band_eq_view_full_redraw(benchmark::State& state) {
+    auto eq = std::make_unique<dsp::sampler::six_band_parametric_eq_dsp_fx_module>(
+        "", 0, dsp::sampler::fx_open,
+        std::array<dsp::sampler::eq_band_setting, 6>{
+            {{120, 3.5f, 0.8f}, {480, -4, 1.2f}, {1500, 2, 0.6f}, {5200, -1.5f, 2}, {60, 4, 1}, {12000, -2.5f, 1}}},
+        -1.5f);
+    static eq_view_alone<VST::quendel::six_band_parametric_eq_module_edit_view,
+                         dsp::sampler::six_band_parametric_eq_dsp_fx_module>
+        alone(58, std::move(eq));
+    if (alone.view->get_height() != 122) state.SkipWithError("the view is not open");
+    for (auto _ : state) alone.redraw();
+}
+BENCHMARK(BM_six_band_eq_view_full_redraw)->Unit(benchmark::kMicrosecond);
+
+void BM_four_band_eq_view_full_redraw(benchmark::State& state) {
+    auto eq = std::make_unique<dsp::sampler::four_band_parametric_eq_dsp_fx_module>(
+        "", 0, dsp::sampler::fx_open,
+        std::array<dsp::sampler::eq_band_setting, 4>{{{650, 3, 0.8f}, {3800, -2.5f, 1.4f}, {80, 5, 1}, {11000, -3, 1}}},
+        4.5f);
+    static eq_view_alone<VST::quendel::four_band_parametric_eq_module_edit_view,
+                         dsp::sampler::four_band_parametric_eq_dsp_fx_module>
+        alone(80, std::move(eq));
+    if (alone.view->get_height() != 106) state.SkipWithError("the view is not open");
+    for (auto _ : state) alone.redraw();
+}
+BENCHMARK(BM_four_band_eq_view_full_redraw)->Unit(benchmark::kMicrosecond);
+
+void BM_vintage_eq_view_full_redraw(benchmark::State& state) {
+    auto eq = std::make_unique<dsp::sampler::vintage_eq_dsp_fx_module>(
+        "", 0, dsp::sampler::fx_open,
+        std::array<dsp::sampler::vintage_eq_dsp_fx_module::band_setting, 3>{{{4, 80}, {-2.5f, 2400}, {6, 10000}}}, -2);
+    static eq_view_alone<VST::quendel::vintage_eq_module_edit_view, dsp::sampler::vintage_eq_dsp_fx_module> alone(
+        59, std::move(eq));
+    if (alone.view->get_height() != 131) state.SkipWithError("the view is not open");
+    for (auto _ : state) alone.redraw();
+}
+BENCHMARK(BM_vintage_eq_view_full_redraw)->Unit(benchmark::kMicrosecond);
 
 // A nine-channel gate alone in the list: every pass its 18 meter records changed, as while
 // audio plays, and the idle pass takes them up and redraws the meters. Target: at most 4 times

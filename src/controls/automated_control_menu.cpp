@@ -111,7 +111,8 @@ void automated_control_menu::select_default() {
 
 void automated_control_menu::item_selected(platform::option_menu::native_view* view, node* item) {
     const int* v = data_of(item);
-    if (v == nullptr) return;
+    // A separator or a title stands for no value: choosing one writes nothing.
+    if (v == nullptr || (item->get()->flags & (flag::separator | flag::submenu)) != 0) return;
     if (engine) engine->set_automation_value(target, to_target(*v));
     update();
     menu::item_selected(view, item);

@@ -162,6 +162,9 @@ CMouseEventResult vu_meter_edit::onMouseMoved(CPoint& where, const int32_t& butt
     const CCoord length = horizontal ? size_.width() : size_.height();
     if ((horizontal ? where.x == last_mouse.x : where.y == last_mouse.y) || length <= 0)
         return platform::gui::kMouseEventHandled;
+    // A value the owner posted meanwhile (re-reading its module in the last report, say) is
+    // taken over first, so that it does not stand in front of the mouse's position.
+    take_posted_value();
     value_ = horizontal ? float(double(where.x - size_.left) / double(length))
                         : float(double(size_.bottom - where.y) / double(length));
     last_mouse = where;

@@ -239,6 +239,25 @@ TEST(VuMeterEdit, FollowsTheMouseContinuously) {
     }
 }
 
+// An owner that posts a value back in its handler (reading its module into the bar) does not
+// hide the mouse's next position from the next report.
+TEST(VuMeterEdit, AValuePostedInTheReportDoesNotHideTheNextMove) {
+    struct posting_listener : platform::gui::CControlListener {
+        void valueChanged(platform::gui::CDrawContext*, platform::gui::CControl* control) override {
+            seen.push_back(control->getValue());
+            control->setValue(float(int(control->getValue() * 10.0f)) / 10.0f);
+        }
+        std::vector<float> seen;
+    } owner;
+    bench b;
+    held<CBitmap> bitmap(gui_test::make_probe_bitmap(200, 220));
+    auto* m = b.add(make_meter<vu_meter_edit>(bitmap.get(), across, 0x1, 3, &owner));
+    b.driver.drag({{60, 14}, {85, 14}, {97, 14}});
+    EXPECT_EQ(owner.seen, (std::vector<float>{0.5f, 0.75f, 0.87f}));
+    b.driver.render();
+    EXPECT_FLOAT_EQ(m->getValue(), 0.8f);
+}
+
 TEST(VuMeterEdit, GestureFramesTheEdit) {
     bench b;
     held<CBitmap> bitmap(gui_test::make_probe_bitmap(200, 220));

@@ -129,6 +129,38 @@ TEST(CVST2DControl, CommandClickResetsAndReportsOnlyTheAxesThatDiffer) {
     EXPECT_TRUE(log().empty()) << joined(log());
 }
 
+// A pad whose second axis has no member yet moves and reports x alone; once a control is linked
+// it is the second axis, reported after the slave and reset with it by the command-click.
+TEST(CVST2DControl, ASecondAxisWithoutAMemberIsNeverTouched) {
+    bench b;
+    auto* pad = new CVST2DControl(CRect(20, 30, 150, 100), &b.listener, pad_tag, nullptr, nullptr, nullptr, nullptr,
+                                  0, 50, 0, 100, false, false, style::invert_y, 128, CPoint(), CPoint(), 10, 10);
+    b.add(pad);
+    auto* x = b.add(new CVSTSlaveControl(CRect(), &b.listener, x_tag, pad));
+    b.driver.drag({{75, 60}, {95, 40}});
+    EXPECT_EQ(pad->member_count(), 1u);
+    EXPECT_EQ(pad->member(1), nullptr);
+    EXPECT_FLOAT_EQ(x->getValue(), 0.7f);
+    EXPECT_EQ(joined(log()).find("tag=3"), std::string::npos) << joined(log());
+    log().clear();
+
+    auto* y = b.add(new CVSTControl(CRect(200, 0, 210, 10), &b.listener, y_tag));
+    pad->link_control(y);
+    b.driver.advance_ms(1000);
+    b.driver.drag({{25, 35}, {25, 85}});
+    // Bit 6 turns y over: the top is 1, the bottom 0.
+    EXPECT_EQ(joined(log()), "beginEdit tag=1, valueChanged tag=2 v=0, valueChanged tag=3 v=1, "
+                             "valueChanged tag=3 v=0, endEdit tag=1")
+        << joined(log());
+    EXPECT_EQ(pad->handle_rect(), CRect(20, 80, 30, 90));
+    log().clear();
+    x->setDefaultValue(0.0f);
+    y->setDefaultValue(0.5f);
+    b.driver.advance_ms(1000);
+    b.driver.click(75, 60, kLButton | kCommand);
+    EXPECT_EQ(joined(log()), "valueChanged tag=3 v=0.5");
+}
+
 TEST(CVST2DControl, AnAxisWithoutTravelKeepsItsValue) {
     struct row {
         const char* name;

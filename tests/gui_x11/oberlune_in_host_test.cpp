@@ -141,7 +141,7 @@ TEST_F(OberluneInHost, TheEditorOpensAsAChildOfTheHostsWindowWithItsPictures) {
     // above its page tabs; page 0's picture (bitmap 28) in the page area from (320, 49).
     for (const auto& [x, y] : {std::pair{160, 400}, std::pair{160, 100}, std::pair{600, 10}, std::pair{10, 10}})
         EXPECT_EQ(pixel(image, x, y), skin_pixel(1, x, y)) << x << ", " << y;
-    for (const auto& [x, y] : {std::pair{4, 4}, std::pair{100, 100}, std::pair{8, 100}, std::pair{300, 400}})
+    for (const auto& [x, y] : {std::pair{4, 4}, std::pair{200, 100}, std::pair{8, 100}, std::pair{300, 400}})
         EXPECT_EQ(pixel(image, 320 + x, 49 + y), skin_pixel(28, x, y)) << x << ", " << y;
     // For review: the window as the host shows it.
     platform::gui::COffscreenContext shot(898, 765);

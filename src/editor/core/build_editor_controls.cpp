@@ -21,6 +21,9 @@ std::vector<construction_area> standard_construction_areas() {
         construct_mixer_page,
         construct_settings_page,
         construct_help_page,
+        construct_quick_edit_page,
+        construct_custom_pages,
+        construct_keyboard_strip,
     };
 }
 

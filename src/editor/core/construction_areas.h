@@ -69,6 +69,18 @@ void construct_settings_page(construction_plan& plan);
 // The help page's document and web buttons (construct_help_page.cpp).
 void construct_help_page(construction_plan& plan);
 
+// Page 0, the quick edit page: the layer row with its meter, and the layer's filter and reverb
+// sections with their preset menus and steps (construct_quick_edit_page.cpp).
+void construct_quick_edit_page(construction_plan& plan);
+
+// Page 0's eight custom control pages with their names, the page menu and the custom-control
+// automation presets (construct_custom_pages.cpp).
+void construct_custom_pages(construction_plan& plan);
+
+// The lower strip: the keyboard with its scroll bar and the two wheels, and the top-left
+// switch of the window height (construct_keyboard_strip.cpp).
+void construct_keyboard_strip(construction_plan& plan);
+
 // The areas every opening builds, in the order of the construction's run.
 std::vector<construction_area> standard_construction_areas();
 

@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "base/chunks/chunk.h"
+#include "base/memory/intrusive_ptr.h"
 #include "controls/automation_controls.h"
 #include "controls/automation_option_menu.h"
 #include "controls/option_menu_control.h"
 #include "editor/effects/fx_edit_view_list.h"
+#include "editor/menus/standard_presets_menu.h"
 
 namespace VST::quendel {
 
@@ -52,18 +55,21 @@ automation_param_display* make_value_display(const module_fx_edit_view& view, co
     CBitmap* header = view.get_header_bitmap();
     // The view's own look behind the text, from the display's own corner.
     const CPoint corner(spec.rect.left, spec.rect.top);
-    return new automation_param_display(
+    auto* display = new automation_param_display(
         spec.rect, listener, spec.tag, view.get_engine(), shared_menu_of(view), CPoint(),
         control_address(view, spec.parameter, spec.curve), looks.background, header, spec.scale, spec.offset,
-        spec.steps, 0.0, 10.0, header, filter_control_style, 2, 3, view.get_font_name(), view.get_colour_a(),
-        looks.assigned, looks.bypassed, looks.learn, opaque_black, opaque_black, CPoint(-3, 0), filter_font_size, 2,
-        spec.format, true, corner, display_look, display_look, view.get_colour_b(), header, display_typing_look,
-        nullptr, CPoint(), "", 32, opaque_black, 0, 0, 0, nullptr, view.get_menu_flag() != 0, false);
+        spec.steps, 0.0, spec.drag_multiple, header, filter_control_style, 2, 3, view.get_font_name(),
+        view.get_colour_a(), looks.assigned, looks.bypassed, looks.learn, opaque_black, opaque_black, spec.text_inset,
+        filter_font_size, 2, spec.format, true, corner, display_look, display_look, view.get_colour_b(), header,
+        display_typing_look, nullptr, CPoint(), "", 32, opaque_black, 0, 0, 0, nullptr, view.get_menu_flag() != 0,
+        false);
+    display->step_callback = spec.step;
+    return display;
 }
 
 automation_knob* make_knob(const module_fx_edit_view& view, const filter_view_looks& looks, const knob_spec& spec) {
     auto* listener = const_cast<module_fx_edit_view*>(&view);
-    const CRect rect(spec.corner.x, spec.corner.y, spec.corner.x + 40, spec.corner.y + 40);
+    const CRect rect(spec.corner.x, spec.corner.y, spec.corner.x + spec.width, spec.corner.y + 40);
     return new automation_knob(rect, listener, spec.tag, view.get_engine(), shared_menu_of(view), CPoint(),
                                control_address(view, spec.parameter, spec.curve), 53, 40, float(spec.steps), 0.0f,
                                looks.knob_strip, looks.knob_strip, -150, 150, CPoint(), false, filter_control_style,
@@ -93,6 +99,18 @@ VST::Controls::dynamic_option_menu_ex* make_preset_control(const module_fx_edit_
         CRect(246, 2, 297, 16), listener, module_fx_edit_view::tag_preset, menu, header, header, preset_look,
         filter_control_style, opaque_black, opaque_black, view.get_font_name(), opaque_black, CPoint(),
         filter_font_size, 2, preset_pressed_look, preset_pressed_look, opaque_black, preset_pressed_look, CPoint());
+}
+
+VST::Controls::dynamic_option_menu_ex* make_chain_preset_control(const module_fx_edit_view& view,
+                                                                const fx_view_args& args, const char* folder,
+                                                                int32_t category) {
+    memory::intrusive_ptr<standard_presets_menu_ex> presets;
+    if (args.sampler && args.chain)
+        presets = new standard_presets_menu_ex(*args.sampler, *args.chain, view.get_module()->get_id(),
+                                               const_cast<module_fx_edit_view*>(&view), folder, args.preset_context,
+                                               "", category, "qwp", chunks::make_tag("dfxm"),
+                                               message_preset_loaded);
+    return make_preset_control(view, presets.get());
 }
 
 double frequency_position(double hz, double fmin, double fmax) {

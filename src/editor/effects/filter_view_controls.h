@@ -1,6 +1,6 @@
 #pragma once
-// What the filter views share (the x filter's, the cut filters', the multi-mode filter's, the
-// filter2's): each automated control's own address, the value display, the knob, the
+// What the effect views share (the filters', the EQs' and the others that follow their
+// conventions): each automated control's own address, the value display, the knob, the
 // automated option-menu control and the preset control as the views build them, and the law
 // between a frequency, its display position and its knob. Every builder returns a control in
 // view coordinates (the view's top-left at the origin) for the view to adopt.
@@ -50,16 +50,22 @@ struct display_spec {
     double steps = 1.0;
     VST::Controls::string_convert format = nullptr;
     std::optional<float> curve;
+    // A drag moves the value by whole multiples of this many steps.
+    double drag_multiple = 10.0;
+    CPoint text_inset{-3, 0};
+    // Replaces the plain step of the arrow keys and drags (the frequency displays of the EQs).
+    VST::Controls::step_function step = nullptr;
 };
 automation_param_display* make_value_display(const module_fx_edit_view& view, const filter_view_looks& looks,
                                              const display_spec& spec);
 
 struct knob_spec {
-    CPoint corner;  // 40 x 40 from here
+    CPoint corner;  // 40 x 40 from here, unless a view gives another width
     int32_t tag = 0;
     int32_t parameter = 0;
     double steps = 1.0;
     std::optional<float> curve;
+    CCoord width = 40;
 };
 automation_knob* make_knob(const module_fx_edit_view& view, const filter_view_looks& looks, const knob_spec& spec);
 
@@ -73,6 +79,13 @@ automation_vst_option_menu* make_menu_control(const module_fx_edit_view& view, c
 // Tag 2 in the title strip, visible folded too; a null menu shows the control and pops nothing.
 VST::Controls::dynamic_option_menu_ex* make_preset_control(const module_fx_edit_view& view,
                                                           platform::option_menu::menu* menu);
+// The same with the module presets of a folder ("com.files.main/presets/..."), listed under the
+// effect type as category, which reach the module by its id through the chain: loaded into it
+// under the chain's lock, so that no block is rendering it meanwhile. Without an engine or a
+// chain the control pops nothing.
+VST::Controls::dynamic_option_menu_ex* make_chain_preset_control(const module_fx_edit_view& view,
+                                                                const fx_view_args& args, const char* folder,
+                                                                int32_t category);
 
 // A frequency's display position: (f - fmin) / (fmax - fmin) held to 0..1 (NaN gives 0).
 double frequency_position(double hz, double fmin, double fmax);

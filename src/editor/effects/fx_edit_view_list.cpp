@@ -5,10 +5,17 @@
 #include "editor/effects/auto_compressor_module_edit_view.h"
 #include "editor/effects/auto_gain_limiter_module_edit_view.h"
 #include "editor/effects/compressor_module_edit_view.h"
+#include "editor/effects/cut_filter_module_edit_view.h"
+#include "editor/effects/filter2_module_edit_view.h"
+#include "editor/effects/filter_follower_module_edit_view.h"
 #include "editor/effects/filter_module_edit_view.h"
+#include "editor/effects/four_band_parametric_eq_module_edit_view.h"
 #include "editor/effects/gate_module_edit_view.h"
 #include "editor/effects/limiter_module_edit_view.h"
+#include "editor/effects/multi_mode_filter_module_edit_view.h"
 #include "editor/effects/sc_gate_module_edit_view.h"
+#include "editor/effects/six_band_parametric_eq_module_edit_view.h"
+#include "editor/effects/vintage_eq_module_edit_view.h"
 
 namespace VST::quendel {
 
@@ -36,11 +43,19 @@ constexpr fx_view_type_table make_type_table() {
     // Each view's row comes with its view.
     table[0] = {1, &filter_module_edit_view::create, 0, -1, fx_view_type_row::no_bitmap_c};
     table[3] = {4, &compressor_module_edit_view::create, 3, -1, 0};
+    table[4] = {5, &six_band_parametric_eq_module_edit_view::create, 4, -1, 0};
+    table[5] = {6, &vintage_eq_module_edit_view::create, 5, -1, 0};
+    table[6] = {7, &low_cut_filter_module_edit_view::create, 6, -1, 0};
+    table[7] = {8, &hi_cut_filter_module_edit_view::create, 7, -1, 0};
+    table[8] = {9, &multi_mode_filter_module_edit_view::create, 8, -1, 0};
     table[10] = {11, &auto_compressor_module_edit_view::create, 10, -1, fx_view_type_row::no_address};
     table[11] = {12, &limiter_module_edit_view::create, 11, -1, fx_view_type_row::colour_3};
     table[12] = {13, &auto_gain_limiter_module_edit_view::create, 12, -1, fx_view_type_row::no_address | fx_view_type_row::colour_3};
     table[13] = {14, &gate_module_edit_view::create, 13, -1, fx_view_type_row::colour_3};
     table[14] = {15, &sc_gate_module_edit_view::create, 14, -1, fx_view_type_row::no_address};
+    table[33] = {34, &four_band_parametric_eq_module_edit_view::create, 32, -1, 0};
+    table[37] = {38, &filter_follower_module_edit_view::create, 36, -1, 0};
+    table[38] = {39, &filter2_module_edit_view::create, 39, -1, fx_view_type_row::no_bitmap_c};
     return table;
 }
 

@@ -21,7 +21,11 @@ void put_float(uint8_t* p, float v) noexcept { chunks::write_be32(p, std::bit_ca
 
 // Not-a-number counts as 0, like every control value.
 float clamp01(float v) noexcept { return values::clamp_control(v); }
-float bandwidth_position(float bandwidth) noexcept { return clamp01(bandwidth * 0.2f); }
+// The bandwidth's ramp position, bandwidth / 5, formed in double precision.
+float bandwidth_position(float bandwidth) noexcept {
+    const double p = double(bandwidth) * 0.2;
+    return float(p > 0.0 ? (p < 1.0 ? p : 1.0) : 0.0);
+}
 
 // The coefficient curves of one block, read at index i * step.
 struct curve_set {
@@ -161,7 +165,7 @@ void dsp_eq_item::set_gain_db(float db) noexcept {
 }
 
 void dsp_eq_item::set_bandwidth_normalized(float x) noexcept {
-    bandwidth_.set_normalized(x);
+    bandwidth_.set_normalized(x); // tenths, 0 to 5
     bandwidth_ramp_.set_target(bandwidth_position(bandwidth_.get()));
 }
 
@@ -199,7 +203,12 @@ void dsp_eq_item::set_ramp_length(uint64_t frames) noexcept {
     bandwidth_ramp_.set_length(frames);
 }
 
-float dsp_eq_item::frequency_position(float hz) noexcept { return std::cbrt(clamp01((hz - 20.0f) / frequency_span)); }
+float dsp_eq_item::frequency_position(float hz) noexcept {
+    // The linear position rounded to single precision, its cube root formed in double.
+    const double ratio = (double(hz) - 20.0) * (1.0 / 19980.0);
+    const float position = float(ratio > 0.0 ? (ratio < 1.0 ? ratio : 1.0) : 0.0);
+    return float(std::pow(double(position), 1.0 / 3.0));
+}
 
 float dsp_eq_item::frequency_of_position(float position) noexcept {
     const float p = clamp01(position);

@@ -107,6 +107,8 @@ public:
     uint32_t get_flags() const noexcept { return flags_.load(); }
     void set_flags(uint32_t flags) noexcept { flags_ = flags; }
     bool is_on() const noexcept { return flags_.has_bits(flag_on); }
+    // Bit 0 alone, in one atomic step: the other flags stay as they are.
+    void set_on(bool on) noexcept { flags_.set_bits(flag_on, on); }
     float get_sample_rate() const noexcept { return sample_rate_; }
     void set_sample_rate(float rate) noexcept { sample_rate_ = rate; }
     // Every ramp's length in frames.

@@ -112,6 +112,11 @@ float eq_dsp_fx_module::get_parameter(int32_t index) const {
     return output_gain_.get_normalized();
 }
 
+void eq_dsp_fx_module::set_output_gain_normalized(float x) noexcept {
+    output_gain_.set_normalized(x);
+    output_ramp_.set_target(output_gain_.get_gain());
+}
+
 void eq_dsp_fx_module::set_parameter(int32_t index, float value) {
     if (index >= 0 && std::size_t(index) < parameters_.size()) {
         const parameter& p = parameters_[std::size_t(index)];
@@ -119,10 +124,7 @@ void eq_dsp_fx_module::set_parameter(int32_t index, float value) {
         case setting::frequency: bands_[std::size_t(p.band)].set_frequency_normalized(value); break;
         case setting::gain: bands_[std::size_t(p.band)].set_gain_normalized(value); break;
         case setting::bandwidth: bands_[std::size_t(p.band)].set_bandwidth_normalized(value); break;
-        case setting::output:
-            output_gain_.set_normalized(value);
-            output_ramp_.set_target(output_gain_.get_gain());
-            break;
+        case setting::output: set_output_gain_normalized(value); break;
         }
     }
     set_changed();

@@ -59,6 +59,11 @@ public:
     std::span<dsp_eq_item> get_bands() noexcept { return bands_; }
     std::span<const dsp_eq_item> get_bands() const noexcept { return bands_; }
     float get_output_gain_db() const noexcept { return output_gain_.get(); }
+    float get_output_gain_normalized() const noexcept { return output_gain_.get_normalized(); }
+    // The output gain from a control value, for the views and the parameter interface alike: in
+    // tenths of a dB from -24 to 24 (below 0 and NaN give -24), its gain the target the output's
+    // ramp glides to. No changed flag.
+    void set_output_gain_normalized(float x) noexcept;
     const gain_smoother& get_output_ramp() const noexcept { return output_ramp_; }
 
     // Ramp length for a sample rate: a tenth of a second.

@@ -125,6 +125,28 @@ cut_filter_dsp_fx_module& cut_filter_dsp_fx_module::operator=(const cut_filter_d
     return *this;
 }
 
+bool cut_filter_dsp_fx_module::take_settings(dsp_fx_module& source) noexcept {
+    auto* other = dynamic_cast<cut_filter_dsp_fx_module*>(&source);
+    if (other == nullptr || other->get_type_id() != get_type_id()) return false;
+    frequency_ = other->frequency_;
+    slope_ = other->slope_;
+    frequency_ramp_.assign_keeping_length(other->frequency_ramp_);
+    take_preset_url(*other);
+    reset();
+    return true;
+}
+
+float cut_filter_dsp_fx_module::set_frequency_normalized(float x) noexcept {
+    const float clamped = values::clamp_control(x);
+    const float hz = float(int32_t(double(clamped) * 19990.0 + 0.5) + 10);
+    frequency_.set(hz);
+    const double ratio = (double(hz) - 10.0) * 0.00005002501250625313;
+    const float position = float(ratio < 0.0 ? 0.0 : ratio > 1.0 ? 1.0 : ratio);
+    const float target = float(std::pow(double(position), 0.3333333333333333));
+    frequency_ramp_.set_target(target);
+    return target;
+}
+
 void cut_filter_dsp_fx_module::set_sample_rate(float rate) {
     dsp_fx_module::set_sample_rate(rate);
     const double frames = 0.1 * double(rate);
@@ -173,10 +195,7 @@ float cut_filter_dsp_fx_module::get_parameter(int32_t index) const {
 
 void cut_filter_dsp_fx_module::set_parameter(int32_t index, float value) {
     switch (index) {
-    case 0:
-        frequency_.set_normalized(value);
-        frequency_ramp_.set_target(frequency_control(frequency_.get()));
-        break;
+    case 0: set_frequency_normalized(value); break;
     case 1: slope_ = int32_t(values::clamp_control(value) * 3.0f + 0.5f); break;
     default: break;
     }

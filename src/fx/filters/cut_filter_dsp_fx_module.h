@@ -38,6 +38,8 @@ public:
     bool save_chunk(void* buffer, uint32_t capacity) const override;
     void load_chunk(const chunks::chunk& chunk) override { load_through_factory(*this, chunk); }
     cut_filter_dsp_fx_module& operator=(const cut_filter_dsp_fx_module& other);
+    // A preset through the chain: the settings of a cut filter of the same type, at once.
+    bool take_settings(dsp_fx_module& source) noexcept override;
 
     void set_sample_rate(float rate) override;
     void process_replacing(float* const* channels, uint32_t frames, render_buffers& ctx) override;
@@ -55,6 +57,11 @@ public:
 
     bool is_low_cut() const noexcept { return get_type_id() == 7; }
     float get_frequency() const noexcept { return frequency_.get(); }
+    // The cutoff from a control value (parameter 0), for the views and the parameter interface
+    // alike: whole hertz from 10 to 20000 (below 0 and NaN give 10), and the cube root of its
+    // position as the target its ramp glides to; returns that target. No changed flag.
+    float set_frequency_normalized(float x) noexcept;
+    float get_frequency_target() const noexcept { return frequency_ramp_.get_pending_target(); }
     int32_t get_slope() const noexcept { return slope_.load(); }
     const value_ramp& get_frequency_ramp() const noexcept { return frequency_ramp_; }
 

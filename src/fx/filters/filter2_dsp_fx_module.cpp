@@ -28,6 +28,14 @@ filter2_dsp_fx_module& filter2_dsp_fx_module::operator=(const filter2_dsp_fx_mod
     return *this;
 }
 
+bool filter2_dsp_fx_module::take_settings(dsp_fx_module& source) noexcept {
+    auto* other = dynamic_cast<filter2_dsp_fx_module*>(&source);
+    if (other == nullptr) return false;
+    take_svf_settings(*other);
+    reset();
+    return true;
+}
+
 std::unique_ptr<filter2_dsp_fx_module> filter2_dsp_fx_module::create_from_chunk(const chunks::chunk& chunk) {
     std::optional<fx_chunk_reader> head;
     if (fx_chunk_reader::read(chunk, record_size, state_version, head) != fx_chunk_reader::result::ok)
@@ -97,8 +105,8 @@ float filter2_dsp_fx_module::get_parameter(int32_t index) const {
 void filter2_dsp_fx_module::set_parameter(int32_t index, float value) {
     switch (index) {
     case -1: set_bypass_value(value); break;
-    case 0: set_frequency_parameter(value); break;
-    case 1: set_resonance_parameter(value); break;
+    case 0: set_frequency_normalized(value); break;
+    case 1: set_resonance_normalized(value); break;
     case 2:
         store_slope(slope_at_position(int32_t(values::clamp_control(value) * float(slope_positions - 1) + 0.5f)));
         break;

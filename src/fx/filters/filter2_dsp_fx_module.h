@@ -28,6 +28,8 @@ public:
     uint32_t get_chunk_size() const override;
     bool save_chunk(void* buffer, uint32_t capacity) const override;
     void load_chunk(const chunks::chunk& chunk) override { load_through_factory(*this, chunk); }
+    // A preset through the chain: the settings of a filter read from a chunk, at once.
+    bool take_settings(dsp_fx_module& source) noexcept override;
 
     int32_t get_type_id() const override { return type_id; }
     const char* get_name() const override { return "filter"; }

@@ -30,14 +30,10 @@ filter_dsp_fx_module& filter_dsp_fx_module::operator=(const filter_dsp_fx_module
 bool filter_dsp_fx_module::take_settings(dsp_fx_module& source) noexcept {
     auto* other = dynamic_cast<filter_dsp_fx_module*>(&source);
     if (other == nullptr) return false;
-    frequency_ = other->frequency_;
-    slope_ = other->slope_;
-    resonance_ = other->resonance_;
+    take_svf_settings(*other);
     character_ = other->character_;
-    frequency_ramp_.assign_keeping_length(other->frequency_ramp_);
     gains_ = character_gains(character_.get());
     gains_.set_length(ramp_length(get_sample_rate()));
-    take_preset_url(*other);
     reset();
     return true;
 }
@@ -85,26 +81,8 @@ float filter_dsp_fx_module::get_parameter(int32_t index) const {
     }
 }
 
-float filter_dsp_fx_module::set_frequency_normalized(float x) noexcept {
-    const float clamped = values::clamp_control(x);
-    const float hz = float(int32_t(double(clamped) * 19900.0 + 0.5) + 100);
-    frequency_.set(hz);
-    const double ratio = (double(hz) - 100.0) * 0.000050251256281407036;
-    const float position = float(ratio < 0.0 ? 0.0 : ratio > 1.0 ? 1.0 : ratio);
-    const float target = float(std::pow(double(position), 0.25));
-    frequency_ramp_.set_target(target);
-    return target;
-}
-
-namespace {
-// Tenths of a percent from a control value, as the x filter stores them.
-float x_filter_percent(float x) noexcept { return float(double(int32_t(double(values::clamp_control(x)) * 1000.0 + 0.5)) * 0.1); }
-} // namespace
-
-void filter_dsp_fx_module::set_resonance_normalized(float x) noexcept { resonance_.set(x_filter_percent(x)); }
-
 void filter_dsp_fx_module::set_character_normalized(float x) noexcept {
-    character_.set(x_filter_percent(x));
+    character_.set(percent_of_control(x));
     gains_.set_character(character_.get());
 }
 

@@ -40,18 +40,10 @@ public:
     const char* get_parameter_name(int32_t index) const override;
     const char* get_parameter_short_name(int32_t index) const override;
 
-    // Parameters 0 to 2 from control values, for the view and the parameter interface alike,
-    // so that both always arrive at the same value. Values below 0 and NaN count as 0, above 1
-    // as 1. None of them raises the changed flag.
-    // The cutoff in whole hertz, 100 to 20000, and the fourth root of its position as the
-    // target its ramp glides to; returns that target.
-    float set_frequency_normalized(float x) noexcept;
-    // In tenths of a percent.
-    void set_resonance_normalized(float x) noexcept;
-    // In tenths of a percent, with the three tap gains to glide to.
+    // Parameter 2 from a control value, for the view and the parameter interface alike (the
+    // cutoff's and the resonance's are the base's): in tenths of a percent, with the three tap
+    // gains to glide to. Values below 0 and NaN count as 0, above 1 as 1; no changed flag.
     void set_character_normalized(float x) noexcept;
-    // The target the cutoff's ramp glides to (the control value of the cutoff).
-    float get_frequency_target() const noexcept { return frequency_ramp_.get_pending_target(); }
 
     float get_character() const noexcept { return character_.get(); }
     const character_gains& get_gains() const noexcept { return gains_; }

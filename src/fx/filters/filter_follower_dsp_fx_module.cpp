@@ -47,6 +47,33 @@ filter_follower_dsp_fx_module& filter_follower_dsp_fx_module::operator=(const fi
     return *this;
 }
 
+bool filter_follower_dsp_fx_module::take_settings(dsp_fx_module& source) noexcept {
+    auto* other = dynamic_cast<filter_follower_dsp_fx_module*>(&source);
+    if (other == nullptr) return false;
+    take_svf_settings(*other);
+    mode_ = other->mode_;
+    intensity_ = other->intensity_;
+    // Times are taken as times: their frames stay counted at this module's rate.
+    attack_.set(other->attack_.get_ms());
+    release_.set(other->release_.get_ms());
+    output_ = other->output_;
+    output_ramp_.assign_keeping_length(other->output_ramp_);
+    gains_ = character_gains(mode_.get());
+    gains_.set_length(ramp_length(get_sample_rate()));
+    reset();
+    return true;
+}
+
+void filter_follower_dsp_fx_module::set_filter_mode_normalized(float x) noexcept {
+    mode_.set(percent_of_control(x));
+    gains_.set_character(mode_.get());
+}
+
+void filter_follower_dsp_fx_module::set_output_gain_normalized(float x) noexcept {
+    output_.set_normalized(x);
+    output_ramp_.set_target(output_.get_gain());
+}
+
 std::unique_ptr<filter_follower_dsp_fx_module> filter_follower_dsp_fx_module::create_from_chunk(
     const chunks::chunk& chunk) {
     std::optional<fx_chunk_reader> r;
@@ -167,19 +194,13 @@ float filter_follower_dsp_fx_module::get_parameter(int32_t index) const {
 
 void filter_follower_dsp_fx_module::set_parameter(int32_t index, float value) {
     switch (index) {
-    case 0: set_frequency_parameter(value); break;
-    case 1: set_resonance_parameter(value); break;
-    case 2:
-        mode_.set_normalized(value);
-        gains_.set_character(mode_.get());
-        break;
+    case 0: set_frequency_normalized(value); break;
+    case 1: set_resonance_normalized(value); break;
+    case 2: set_filter_mode_normalized(value); break;
     case 3: intensity_.set_normalized(value); break;
     case 4: attack_.set_normalized(value); break;
     case 5: release_.set_normalized(value); break;
-    case 6:
-        output_.set_normalized(value);
-        output_ramp_.set_target(output_.get_gain());
-        break;
+    case 6: set_output_gain_normalized(value); break;
     case 7: store_slope(int32_t(values::clamp_control(value) * 2.0f + 0.5f)); break;
     default: break;
     }

@@ -29,6 +29,8 @@ public:
     uint32_t get_chunk_size() const override { return fx_chunk_size(record_size); }
     bool save_chunk(void* buffer, uint32_t capacity) const override;
     void load_chunk(const chunks::chunk& chunk) override { load_through_factory(*this, chunk); }
+    // A preset through the chain: the settings of a filter follower read from a chunk, at once.
+    bool take_settings(dsp_fx_module& source) noexcept override;
 
     int32_t get_type_id() const override { return type_id; }
     const char* get_name() const override { return "filter follower"; }
@@ -48,6 +50,23 @@ public:
     const values::time_frames<10>& get_attack() const noexcept { return attack_; }
     const values::time_frames<10>& get_release() const noexcept { return release_; }
     const values::volume<-24, 24, 10>& get_output_gain() const noexcept { return output_; }
+    float get_filter_mode() const noexcept { return mode_.get(); }
+    float get_intensity() const noexcept { return intensity_.get(); }
+    const character_gains& get_gains() const noexcept { return gains_; }
+    const value_ramp& get_output_ramp() const noexcept { return output_ramp_; }
+
+    // Parameters from control values, for the view and the parameter interface alike; values
+    // below 0 and NaN count as 0, above 1 as 1; none raises the changed flag.
+    // The filter mode in tenths (0 low-pass, 50 band-pass, 100 high-pass) with the three tap
+    // weights to glide to.
+    void set_filter_mode_normalized(float x) noexcept;
+    // The output gain in tenths of a dB, its gain the target the output's ramp glides to.
+    void set_output_gain_normalized(float x) noexcept;
+    // The follower's values, which the view and the parameter interface set through their
+    // own set_normalized.
+    values::straight_float<0, 100, 10>& intensity() noexcept { return intensity_; }
+    values::time_frames<10>& attack() noexcept { return attack_; }
+    values::time_frames<10>& release() noexcept { return release_; }
 
     // The detector and follower of one channel.
     struct follower {

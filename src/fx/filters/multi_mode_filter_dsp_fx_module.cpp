@@ -15,22 +15,39 @@ multi_mode_filter_dsp_fx_module::multi_mode_filter_dsp_fx_module(const std::stri
                                                                  uint32_t flags, int32_t slope, float frequency,
                                                                  float resonance, float lp_db, float bp_db,
                                                                  float hp_db)
-    : svf_dsp_fx_module(instance_name, id, flags, "", slope, frequency, resonance, {43, 44}), lp_(lp_db), bp_(bp_db),
-      hp_(hp_db), lp_ramp_(lp_.get_gain()), bp_ramp_(bp_.get_gain()), hp_ramp_(hp_.get_gain()) {
+    : svf_dsp_fx_module(instance_name, id, flags, "", slope, frequency, resonance, {43, 44}),
+      volumes_{volume_type(lp_db), volume_type(bp_db), volume_type(hp_db)},
+      ramps_{value_ramp(volumes_[0].get_gain()), value_ramp(volumes_[1].get_gain()),
+             value_ramp(volumes_[2].get_gain())} {
     reset();
 }
 
 multi_mode_filter_dsp_fx_module& multi_mode_filter_dsp_fx_module::operator=(
     const multi_mode_filter_dsp_fx_module& other) {
     svf_dsp_fx_module::operator=(other);
-    lp_ = other.lp_;
-    bp_ = other.bp_;
-    hp_ = other.hp_;
-    lp_ramp_ = other.lp_ramp_;
-    bp_ramp_ = other.bp_ramp_;
-    hp_ramp_ = other.hp_ramp_;
+    for (int i = 0; i < 3; ++i) {
+        volumes_[i] = other.volumes_[i];
+        ramps_[i] = other.ramps_[i];
+    }
     reset();
     return *this;
+}
+
+bool multi_mode_filter_dsp_fx_module::take_settings(dsp_fx_module& source) noexcept {
+    auto* other = dynamic_cast<multi_mode_filter_dsp_fx_module*>(&source);
+    if (other == nullptr) return false;
+    take_svf_settings(*other);
+    for (int i = 0; i < 3; ++i) {
+        volumes_[i] = other->volumes_[i];
+        ramps_[i].assign_keeping_length(other->ramps_[i]);
+    }
+    reset();
+    return true;
+}
+
+void multi_mode_filter_dsp_fx_module::set_volume_normalized(output which, float x) noexcept {
+    volumes_[which].set_normalized(x);
+    ramps_[which].set_target(volumes_[which].get_gain());
 }
 
 std::unique_ptr<multi_mode_filter_dsp_fx_module> multi_mode_filter_dsp_fx_module::create_from_chunk(
@@ -50,15 +67,15 @@ bool multi_mode_filter_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity
     dfxm::put_float(chunk, 96, frequency_.get());
     dfxm::put_int(chunk, 100, slope_.load());
     dfxm::put_float(chunk, 104, resonance_.get());
-    dfxm::put_float(chunk, 108, lp_.get_db());
-    dfxm::put_float(chunk, 112, bp_.get_db());
-    dfxm::put_float(chunk, 116, hp_.get_db());
+    dfxm::put_float(chunk, 108, volumes_[low_pass].get_db());
+    dfxm::put_float(chunk, 112, volumes_[band_pass].get_db());
+    dfxm::put_float(chunk, 116, volumes_[high_pass].get_db());
     return true;
 }
 
 void multi_mode_filter_dsp_fx_module::set_sample_rate(float rate) {
     svf_dsp_fx_module::set_sample_rate(rate);
-    for (value_ramp* ramp : {&lp_ramp_, &bp_ramp_, &hp_ramp_}) ramp->set_length(ramp_length(rate));
+    for (value_ramp& ramp : ramps_) ramp.set_length(ramp_length(rate));
 }
 
 void multi_mode_filter_dsp_fx_module::process_replacing(float* const* channels, uint32_t frames,
@@ -66,7 +83,7 @@ void multi_mode_filter_dsp_fx_module::process_replacing(float* const* channels, 
     if (frames == 0) return;
     const block_curve f = frequency_curve(frames, ctx);
     const block_curve q = damping_curve(frames, ctx);
-    const oversampled_svf::ramped_weights w = next_weights(lp_ramp_, bp_ramp_, hp_ramp_, frames);
+    const oversampled_svf::ramped_weights w = next_weights(ramps_[low_pass], ramps_[band_pass], ramps_[high_pass], frames);
     const int32_t slope = slope_.load();
     filter_channels(channels, frames, f, q, w, slope == 0 ? 1 : slope == 1 ? 2 : 3);
 }
@@ -75,9 +92,9 @@ float multi_mode_filter_dsp_fx_module::get_parameter(int32_t index) const {
     switch (index) {
     case 0: return frequency_parameter();
     case 1: return resonance_parameter();
-    case 2: return lp_.get_normalized();
-    case 3: return bp_.get_normalized();
-    case 4: return hp_.get_normalized();
+    case 2: return volumes_[low_pass].get_normalized();
+    case 3: return volumes_[band_pass].get_normalized();
+    case 4: return volumes_[high_pass].get_normalized();
     case 5: return float(slope_.load()) * 0.5f;
     default: return -1.0f;
     }
@@ -85,20 +102,11 @@ float multi_mode_filter_dsp_fx_module::get_parameter(int32_t index) const {
 
 void multi_mode_filter_dsp_fx_module::set_parameter(int32_t index, float value) {
     switch (index) {
-    case 0: set_frequency_parameter(value); break;
-    case 1: set_resonance_parameter(value); break;
-    case 2:
-        lp_.set_normalized(value);
-        lp_ramp_.set_target(lp_.get_gain());
-        break;
-    case 3:
-        bp_.set_normalized(value);
-        bp_ramp_.set_target(bp_.get_gain());
-        break;
-    case 4:
-        hp_.set_normalized(value);
-        hp_ramp_.set_target(hp_.get_gain());
-        break;
+    case 0: set_frequency_normalized(value); break;
+    case 1: set_resonance_normalized(value); break;
+    case 2: set_volume_normalized(low_pass, value); break;
+    case 3: set_volume_normalized(band_pass, value); break;
+    case 4: set_volume_normalized(high_pass, value); break;
     case 5: store_slope(int32_t(values::clamp_control(value) * 2.0f + 0.5f)); break;
     default: break;
     }

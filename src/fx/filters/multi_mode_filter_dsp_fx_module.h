@@ -23,6 +23,8 @@ public:
     uint32_t get_chunk_size() const override { return fx_chunk_size(record_size); }
     bool save_chunk(void* buffer, uint32_t capacity) const override;
     void load_chunk(const chunks::chunk& chunk) override { load_through_factory(*this, chunk); }
+    // A preset through the chain: the settings of a multi-mode filter read from a chunk, at once.
+    bool take_settings(dsp_fx_module& source) noexcept override;
 
     int32_t get_type_id() const override { return type_id; }
     const char* get_name() const override { return "multi mode filter"; }
@@ -38,13 +40,21 @@ public:
     const char* get_parameter_short_name(int32_t index) const override;
 
     using volume_type = values::volume<-120, 0, 10>;
-    const volume_type& get_lp_volume() const noexcept { return lp_; }
-    const volume_type& get_bp_volume() const noexcept { return bp_; }
-    const volume_type& get_hp_volume() const noexcept { return hp_; }
+    enum output : int32_t { low_pass = 0, band_pass = 1, high_pass = 2 };
+    const volume_type& get_volume(output which) const noexcept { return volumes_[which]; }
+    const volume_type& get_lp_volume() const noexcept { return volumes_[low_pass]; }
+    const volume_type& get_bp_volume() const noexcept { return volumes_[band_pass]; }
+    const volume_type& get_hp_volume() const noexcept { return volumes_[high_pass]; }
+    const value_ramp& get_volume_ramp(output which) const noexcept { return ramps_[which]; }
+
+    // An output's level from a control value (parameters 2 to 4), for the view and the parameter
+    // interface alike: in tenths of a dB from -120 (silent) to 0, its gain the target the
+    // output's ramp glides to. Values below 0 and NaN count as 0; no changed flag.
+    void set_volume_normalized(output which, float x) noexcept;
 
 private:
-    volume_type lp_, bp_, hp_;
-    value_ramp lp_ramp_, bp_ramp_, hp_ramp_;
+    volume_type volumes_[3];
+    value_ramp ramps_[3];
 };
 
 } // namespace dsp::sampler

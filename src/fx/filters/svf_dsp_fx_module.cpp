@@ -27,6 +27,14 @@ svf_dsp_fx_module& svf_dsp_fx_module::operator=(const svf_dsp_fx_module& other) 
     return *this;
 }
 
+void svf_dsp_fx_module::take_svf_settings(svf_dsp_fx_module& other) noexcept {
+    frequency_ = other.frequency_;
+    slope_ = other.slope_;
+    resonance_ = other.resonance_;
+    frequency_ramp_.assign_keeping_length(other.frequency_ramp_);
+    take_preset_url(other);
+}
+
 float svf_dsp_fx_module::frequency_control(float hz) noexcept {
     const float ratio = values::clamp_control((hz - 100.0f) / 19900.0f);
     return float(std::pow(double(ratio), 0.25));
@@ -64,10 +72,22 @@ int32_t svf_dsp_fx_module::get_modulation_target(int32_t index) const {
     return 0;
 }
 
-void svf_dsp_fx_module::set_frequency_parameter(float x) noexcept {
-    frequency_.set_normalized(x);
-    frequency_ramp_.set_target(frequency_control(frequency_.get()));
+float svf_dsp_fx_module::set_frequency_normalized(float x) noexcept {
+    const float clamped = values::clamp_control(x);
+    const float hz = float(int32_t(double(clamped) * 19900.0 + 0.5) + 100);
+    frequency_.set(hz);
+    const double ratio = (double(hz) - 100.0) * 0.000050251256281407036;
+    const float position = float(ratio < 0.0 ? 0.0 : ratio > 1.0 ? 1.0 : ratio);
+    const float target = float(std::pow(double(position), 0.25));
+    frequency_ramp_.set_target(target);
+    return target;
 }
+
+float svf_dsp_fx_module::percent_of_control(float x) noexcept {
+    return float(double(int32_t(double(values::clamp_control(x)) * 1000.0 + 0.5)) * 0.1);
+}
+
+void svf_dsp_fx_module::set_resonance_normalized(float x) noexcept { resonance_.set(percent_of_control(x)); }
 
 double svf_dsp_fx_module::oversampled_rate() const noexcept {
     return double(float(svf::oversampling * get_sample_rate()));

@@ -33,6 +33,19 @@ public:
 
     float get_frequency() const noexcept { return frequency_.get(); }
     float get_resonance() const noexcept { return resonance_.get(); }
+
+    // The cutoff and the resonance from control values, for the views and the parameter
+    // interface alike, so that both always arrive at the same value. Values below 0 and NaN
+    // count as 0, above 1 as 1; neither raises the changed flag.
+    // The cutoff in whole hertz, 100 to 20000, and the fourth root of its position as the
+    // target its ramp glides to; returns that target.
+    float set_frequency_normalized(float x) noexcept;
+    // In tenths of a percent.
+    void set_resonance_normalized(float x) noexcept;
+    // The target the cutoff's ramp glides to (the control value of the cutoff).
+    float get_frequency_target() const noexcept { return frequency_ramp_.get_pending_target(); }
+    // Tenths of a percent from a control value, as the filters store their percentages.
+    static float percent_of_control(float x) noexcept;
     int32_t get_slope() const noexcept { return slope_.load(); }
     const value_ramp& get_frequency_ramp() const noexcept { return frequency_ramp_; }
     const oversampled_svf::stage* get_state(uint32_t channel) const noexcept { return state_[channel]; }
@@ -53,12 +66,14 @@ protected:
     // The base part of a type's assignment: identity, preset URL, frequency, resonance, slope
     // and the frequency ramp; the modulators stay. The type resets after its own part.
     svf_dsp_fx_module& operator=(const svf_dsp_fx_module& other);
+    // The base part of a type's take_settings (a preset through the chain, under its lock):
+    // frequency, resonance, slope, the cutoff's ramp (keeping this module's length) and the
+    // preset URL. Allocates nothing; the type takes its own part and resets afterwards.
+    void take_svf_settings(svf_dsp_fx_module& other) noexcept;
 
-    // Parameters 0 and 1 as control values, and their setters.
+    // Parameters 0 and 1 as control values.
     float frequency_parameter() const noexcept { return frequency_.get_normalized(); }
     float resonance_parameter() const noexcept { return resonance_.get_normalized(); }
-    void set_frequency_parameter(float x) noexcept;
-    void set_resonance_parameter(float x) noexcept { resonance_.set_normalized(x); }
     void store_slope(int32_t slope) noexcept { slope_ = slope; }
 
     // The block's frequency coefficients (channel 0 of the effect curves) and damping

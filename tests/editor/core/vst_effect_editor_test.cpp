@@ -417,7 +417,7 @@ TEST_F(VstEffectEditor, DestroyingAnOpenEditorReleasesTheSharedMenusInOrderBefor
     };
     with_standard_areas();
     editor->shared_menus.set_layer_options(new counted_menu(*editor, r));
-    put(700, new menu_holding_control(-700, *editor, r));
+    put(532, new menu_holding_control(-532, *editor, r));
     ASSERT_TRUE(open());
     dispatch(effEditIdle);
     // The host's effClose deletes the plug-in, and with it the editor, its window open.

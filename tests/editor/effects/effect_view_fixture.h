@@ -130,9 +130,23 @@ public:
 };
 
 // The probe pictures of the effect views: the page ground (12), the header sheet (44), the
-// knob strips (45, 47) and the x filter's look (48).
+// knob strips (45, 47) and each view's look (open height + 18 rows).
 inline std::map<uint32_t, std::pair<CCoord, CCoord>> effect_probes() {
-    return {{12, {573, 592}}, {44, {500, 1280}}, {45, {40, 2120}}, {47, {40, 2120}}, {48, {306, 115}}};
+    return {
+        {12, {573, 592}},
+        {44, {500, 1280}},
+        {45, {40, 2120}},
+        {47, {40, 2120}},
+        {48, {306, 115}},  // x filter
+        {58, {306, 140}},  // six-band EQ
+        {59, {306, 149}},  // vintage EQ
+        {60, {306, 83}},   // low cut
+        {61, {306, 83}},   // hi cut
+        {62, {306, 135}},  // multi-mode filter
+        {80, {306, 124}},  // four-band EQ
+        {83, {306, 195}},  // filter follower
+        {89, {306, 144}},  // filter2
+    };
 }
 
 // The page's effect list (328 x 343, its scroll bar at 319, 0 to 328, 342) alone in a frame of

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "controls/automation_controls.h"
@@ -153,20 +154,31 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
     for (std::size_t s = 0; s < VST::quendel::fx_view_bitmap_numbers.size(); ++s)
         if (VST::quendel::fx_view_bitmap_numbers[s] == 0) unused.insert(s);
     EXPECT_EQ(unused, (std::set<std::size_t>{9, 35, 58, 59, 70, 71, 73}));
-    // The types whose views have come, one a line.
-    const std::set<int32_t> with_view{
-        1,
-        4,
-        11,
-        12,
-        13,
-        14,
-        15,
+    // The types whose views have come, with the slot of each.
+    const std::map<int32_t, int32_t> slots = {{1, 0},   {4, 3},   {5, 4},   {6, 5},   {7, 6},   {8, 7},
+                                              {9, 8},   {11, 10}, {12, 11}, {13, 12}, {14, 13}, {15, 14},
+                                              {34, 32}, {38, 36}, {39, 39}};
+    using row_extra = VST::quendel::fx_view_type_row;
+    // What the rows pass beyond the common arguments, or leave out.
+    const std::map<int32_t, uint32_t> extras = {
+        {1, row_extra::no_bitmap_c},
+        {39, row_extra::no_bitmap_c},
+        {11, row_extra::no_address},
+        {12, row_extra::colour_3},
+        {13, row_extra::no_address | row_extra::colour_3},
+        {14, row_extra::colour_3},
+        {15, row_extra::no_address},
     };
     for (std::size_t i = 0; i < VST::quendel::fx_view_types.size(); ++i) {
-        EXPECT_EQ(VST::quendel::fx_view_types[i].type, int32_t(i + 1));
-        EXPECT_EQ(VST::quendel::fx_view_types[i].create != nullptr, with_view.count(int32_t(i + 1)) == 1)
-            << "type " << i + 1;
+        const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[i];
+        EXPECT_EQ(row.type, int32_t(i + 1));
+        const auto slot = slots.find(row.type);
+        EXPECT_EQ(row.create != nullptr, slot != slots.end()) << "type " << i + 1;
+        if (slot == slots.end()) continue;
+        EXPECT_EQ(row.slot, slot->second) << "type " << row.type;
+        EXPECT_EQ(row.second_slot, -1) << "type " << row.type;
+        const auto extra = extras.find(row.type);
+        EXPECT_EQ(row.extras, extra == extras.end() ? 0u : extra->second) << "type " << row.type;
     }
     // The x filter's view: slot 0 (bitmap 48), its knobs from bitmap 45, no bitmap 47.
     effect_list_fixture f;
