@@ -6,7 +6,8 @@
 // 1 % of the files hold, a rescan of the unchanged tree; as times: the first row after
 // posting, the longest posting while a scan runs; a sort click against a stable sort of the
 // names with the same comparison; an idle pass with the rows shown against a full redraw of
-// the 898 x 765 frame.
+// the 898 x 765 frame. Then the section, MIDI-file and audio-file kinds over folders of their
+// own, each against the plain walk of its folder.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -25,8 +26,11 @@
 #include "base/files/directory_iterator.h"
 #include "base/files/file_access.h"
 #include "base/files/hdd_file.h"
+#include "editor/browser/audio_browser_info.h"
 #include "editor/browser/layer_browser_display.h"
 #include "editor/browser/layer_browser_info.h"
+#include "editor/browser/midi_files_browser_info.h"
+#include "editor/browser/section_browser_info.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "gui/frame.h"
@@ -369,6 +373,161 @@ void BM_idle_pass(benchmark::State& state) {
     frame->forget();
 }
 
+// ---- the other kinds --------------------------------------------------------------------------
+// 20,000 section files (the browser reads 8 bytes of each), 2,000 MIDI files of two bars (read
+// whole and imported by the scan) and 2,000 WAV files of a tenth of a second (their headers
+// read when the folder opens), each kind in one folder of its own, against the plain walk of
+// that folder in the same run.
+
+constexpr int section_file_count = 20000;
+constexpr int midi_file_count = 2000;
+constexpr int wav_file_count = 2000;
+
+std::string kinds_be(uint32_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) out += char((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string kinds_le(uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out += char((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// Two bars of 4/4 at 960 ticks: a note on every beat.
+std::string kinds_midi_file(int variant) {
+    std::string track = std::string("\x00\xFF\x51\x03", 4) + kinds_be(uint32_t(60000000 / (90 + variant % 60)), 3);
+    for (int beat = 0; beat < 8; ++beat)
+        track += std::string(beat == 0 ? "\x00" : "\x87\x40", beat == 0 ? 1 : 2) + "\x90" + char(36 + beat) + "\x64" +
+                 "\x60\x80" + char(36 + beat) + std::string(1, '\0');
+    track += std::string("\x00\xFF\x2F\x00", 4);
+    return "MThd" + kinds_be(6, 4) + kinds_be(0, 2) + kinds_be(1, 2) + kinds_be(960, 2) + "MTrk" +
+           kinds_be(uint32_t(track.size()), 4) + track;
+}
+
+std::string kinds_wav_file() {
+    const uint32_t frames = 4410;
+    const std::string fmt = kinds_le(1, 2) + kinds_le(1, 2) + kinds_le(44100, 4) + kinds_le(88200, 4) + kinds_le(2, 2) +
+                            kinds_le(16, 2);
+    const std::string data(frames * 2, '\0');
+    const std::string body = "WAVE" + std::string("fmt ") + kinds_le(16, 4) + fmt + "data" +
+                             kinds_le(uint32_t(data.size()), 4) + data;
+    return "RIFF" + kinds_le(uint32_t(body.size()), 4) + body;
+}
+
+struct kinds_content {
+    kinds_content() {
+        shared();  // the environment and the plug-in
+        const fs::path sections = shared().root / "kinds" / "sections";
+        const fs::path midi = shared().root / "kinds" / "midi files";
+        audio = shared().root / "kinds home" / "audio files";
+        for (const fs::path& folder : {sections, midi, audio}) fs::create_directories(folder);
+        const std::string section_bytes = "sctf" + kinds_be(4, 4) + std::string(4, '\0');
+        for (int i = 0; i < section_file_count; ++i)
+            std::ofstream(sections / ("Section " + std::to_string(i) + ".qwis"), std::ios::binary) << section_bytes;
+        for (int i = 0; i < midi_file_count; ++i)
+            std::ofstream(midi / ("Groove " + std::to_string(i) + ".mid"), std::ios::binary) << kinds_midi_file(i);
+        const std::string wav = kinds_wav_file();
+        for (int i = 0; i < wav_file_count; ++i)
+            std::ofstream(audio / ("Hit " + std::to_string(i) + ".wav"), std::ios::binary) << wav;
+        access = std::make_unique<files::file_access>(files::filepath(shared().root / "kinds"),
+                                                      files::filepath(shared().root / "kinds home"), files::filepath(),
+                                                      files::filepath(), files::filepath(), files::filepath(),
+                                                      shared().libraries.get());
+    }
+    double plain_walk_seconds(const fs::path& folder) {
+        double best = 1e9;
+        for (int i = 0; i < 5; ++i) {
+            const auto start = clock_type::now();
+            walk(files::filepath(folder), false);
+            best = std::min(best, seconds_since(start));
+        }
+        return best;
+    }
+    fs::path audio;
+    std::unique_ptr<files::file_access> access;
+};
+
+kinds_content& kinds() {
+    static kinds_content c;
+    return c;
+}
+
+// The home tree of a kind that reads its files as it scans: posting to the first row and to the
+// end of the whole scan.
+template <class Info>
+void kinds_whole_scan(benchmark::State& state, const fs::path& folder) {
+    double first_row = 0;
+    double whole = 1e9;
+    for (auto _ : state) {
+        auto info = std::make_unique<Info>(files::filepath(folder), *kinds().access, *shared().libraries,
+                                           shared().plugin->get_engine());
+        while (info->is_scanning()) pause();
+        const auto start = clock_type::now();
+        info->reset_home_tree();
+        const int32_t posted = info->get_change_count();
+        while (info->get_change_count() == posted && info->is_scanning()) pause();
+        first_row = std::max(first_row, seconds_since(start));
+        while (info->is_scanning()) pause();
+        const double took = seconds_since(start);
+        whole = std::min(whole, took);
+        state.SetIterationTime(took);
+    }
+    state.counters["first_row_ms"] = first_row * 1000;
+    state.counters["x_plain_walk"] = whole / kinds().plain_walk_seconds(folder);
+}
+
+void BM_section_scan(benchmark::State& state) {
+    kinds_whole_scan<quendel::section_browser_info>(state, shared().root / "kinds" / "sections");
+}
+
+void BM_midi_scan(benchmark::State& state) {
+    kinds_whole_scan<quendel::midi_files_browser_info>(state, shared().root / "kinds" / "midi files");
+}
+
+class bench_audio_info : public quendel::audio_browser_info {
+public:
+    using audio_browser_info::audio_browser_info;
+    using audio_browser_info::post_folder_job;
+};
+
+// Opening the user's audio folder (its root row): to the first row, and to every header read.
+void BM_audio_folder_open(benchmark::State& state) {
+    double first_row = 0;
+    double whole = 1e9;
+    for (auto _ : state) {
+        bench_audio_info info(files::filepath(kinds().audio), *kinds().access, *shared().libraries,
+                              shared().plugin->get_engine());
+        info.mount_table = "none /none tmpfs rw 0 0\n";
+        info.reset_home_tree();
+        while (info.is_scanning()) pause();
+        bench_audio_info::node_type* folder = nullptr;
+        {
+            platform::sys::scoped_lock<platform::sys::critical_region> hold(info.get_region());
+            for (auto& child : info.get_root().children) {
+                child->flags |= files::browser_flag_open;
+                folder = child.get();
+            }
+        }
+        if (!folder) {
+            state.SkipWithError("no audio root");
+            return;
+        }
+        const int32_t posted = info.get_change_count();
+        const auto start = clock_type::now();
+        info.post_folder_job(*folder);
+        while (info.get_change_count() == posted && info.is_scanning()) pause();
+        first_row = std::max(first_row, seconds_since(start));
+        while (info.is_scanning()) pause();
+        const double took = seconds_since(start);
+        whole = std::min(whole, took);
+        state.SetIterationTime(took);
+    }
+    state.counters["first_row_ms"] = first_row * 1000;
+    state.counters["x_plain_walk"] = whole / kinds().plain_walk_seconds(kinds().audio);
+}
+
 BENCHMARK_CAPTURE(BM_plain_walk, flat, "flat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_plain_walk, nested, "nested")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_walk_reading_4k, flat, "flat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -382,5 +541,9 @@ BENCHMARK_CAPTURE(BM_rescan_unchanged, nested, "nested")->UseManualTime()->Unit(
 BENCHMARK(BM_posting_while_scanning)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_sort_click)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_idle_pass)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+BENCHMARK(BM_section_scan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_midi_scan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_audio_folder_open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

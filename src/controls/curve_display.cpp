@@ -38,6 +38,19 @@ std::vector<CPoint> curve_display::outline(CCoord width, CCoord height) const {
     return points;
 }
 
+void curve_display::set_levels(float start, float end) {
+    // A comparison with NaN is false on either side, so a NaN changes nothing.
+    const auto differs = [](float a, float b) { return a < b || a > b; };
+    if (differs(start, start_level)) {
+        start_level = start;
+        setDirty(true);
+    }
+    if (differs(end, end_level)) {
+        end_level = end;
+        setDirty(true);
+    }
+}
+
 void curve_display::draw(CDrawContext* context) {
     // Opaque black under the bitmap: without one that is the background, and where a small one
     // leaves the kept offscreen uncovered no old curve shows through.

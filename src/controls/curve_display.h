@@ -27,6 +27,9 @@ public:
     // The w + 3 corners of the filled area for a width and a height, in the offscreen's
     // coordinates; empty when the width is below 2 pixels or the height below 1.
     std::vector<CPoint> outline(CCoord width, CCoord height) const;
+    // The curve's heights at its ends (0..1): each stored, and the display marked for redraw,
+    // only when it differs (a NaN on either side counts as no difference).
+    void set_levels(float start, float end);
     // How many offscreens the display has made.
     uint32_t offscreens_made() const { return offscreen.made(); }
 

@@ -762,6 +762,18 @@ public:
     int32_t add_module(dsp_module_list& from, dsp_module_list::iterator position);
     int32_t adopt_module(dsp_module_list& from, dsp_module_list::iterator position);
     int32_t add_dsp_module(std::unique_ptr<dsp_module> module);
+    // The rack's reorder: the module with id goes just before (after) the module with
+    // other_id, relinked under the layer lock, so the render never walks a half-linked list.
+    // Nothing moves when either id is not in the list or they are the same; a module already
+    // in its place is not relinked. The structure counts around the move tell the rack
+    // whether only this move happened since it built its views.
+    struct module_move {
+        bool moved = false;
+        uint64_t count_before = 0;
+        uint64_t count_after = 0;
+    };
+    module_move move_module_before(int32_t module_id, int32_t before_id);
+    module_move move_module_after(int32_t module_id, int32_t after_id);
     // "midi module/<name>/...": the named module's info text for the rest of the path; else "".
     std::string get_midi_module_info(const std::string& path) const;
     // The three built-in inserts take the module's settings and identity (its bypass with them),
@@ -773,6 +785,10 @@ public:
     int32_t get_data_mode() const noexcept { return data_mode_; }
     int32_t get_edit_page() const noexcept { return edit_page_; }
     void set_edit_page(int32_t page) noexcept { edit_page_ = page; }
+    // The editor's view options of the layer; bit 11: alternates and sections are listed by name.
+    static constexpr uint32_t view_alphabetical = 0x800;
+    uint32_t get_view_options() const noexcept { return view_options_; }
+    void set_view_options(uint32_t options) noexcept { view_options_ = options; }
     // Names for new sections, alternates, legato entries and modules: the prefix, a space and
     // the next number no name starts with.
     std::string make_unique_name(const std::string& prefix) const;
@@ -1219,6 +1235,7 @@ private:
     uint8_t hand_mode_ = 0;
     int32_t elastique_mode_ = 0;
     int32_t edit_page_ = 0;
+    uint32_t view_options_ = 0;
     keyswitch_engine keyswitches_;
     std::atomic<int32_t> layer_keyswitch_key_{-1};
     std::atomic<uint8_t> keyswitch_changed_{0};

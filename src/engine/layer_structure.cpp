@@ -255,6 +255,43 @@ int32_t layer_audio::add_dsp_module(std::unique_ptr<dsp_module> module) {
     return id;
 }
 
+namespace {
+
+layer_audio::module_move move_module_next_to(dsp_module_list& modules, int32_t module_id, int32_t other_id,
+                                             bool after) {
+    layer_audio::module_move outcome;
+    outcome.count_before = outcome.count_after = modules.get_structure_count();
+    if (module_id == other_id) return outcome;
+    const auto moving = modules.find_position(module_id);
+    auto target = modules.find_position(other_id);
+    if (moving == modules.end() || target == modules.end()) return outcome;
+    outcome.moved = true;
+    if (after) ++target;
+    // Already in place: the order and the pointers into it stay.
+    auto following = moving;
+    ++following;
+    if (target == moving || target == following) return outcome;
+    modules.splice(target, modules, moving);
+    outcome.count_after = modules.get_structure_count();
+    return outcome;
+}
+
+} // namespace
+
+layer_audio::module_move layer_audio::move_module_before(int32_t module_id, int32_t before_id) {
+    exclusive hold(layer_lock_);
+    const module_move outcome = move_module_next_to(modules_, module_id, before_id, false);
+    if (outcome.count_after != outcome.count_before) modified_ = 1;
+    return outcome;
+}
+
+layer_audio::module_move layer_audio::move_module_after(int32_t module_id, int32_t after_id) {
+    exclusive hold(layer_lock_);
+    const module_move outcome = move_module_next_to(modules_, module_id, after_id, true);
+    if (outcome.count_after != outcome.count_before) modified_ = 1;
+    return outcome;
+}
+
 std::string layer_audio::get_midi_module_info(const std::string& path) const {
     std::vector<std::string> parts;
     std::size_t start = 0;

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
+#include "base/files/filepath.h"
 #include "base/sync/locks.h"
 #include "engine/layer_audio.h"
 #include "fx/core/parameter_values.h"
@@ -198,6 +200,16 @@ public:
     float get_block_start_gain() const noexcept { return block_gains_[0]; }
     float get_block_end_gain() const noexcept { return block_gains_[1]; }
     const multi_host_objects& get_host_objects() const noexcept { return host_; }
+    // The file the set was loaded from or saved to (the browser sets it after a load), and the
+    // URL by which the layer-set preset menu knows that file; editor thread.
+    const files::filepath& get_file_path() const noexcept { return file_path_; }
+    void set_file_path(const files::filepath& path) { file_path_ = path; }
+    const std::string& get_preset_url() const noexcept { return preset_url_; }
+    void set_preset_url(const std::string& url) { preset_url_ = url; }
+    // The same without allocating or freeing: for callers inside an engine lock, which free
+    // the old value (now in the argument) after they left it.
+    void exchange_file_path(files::filepath& path) noexcept { std::swap(file_path_, path); }
+    void exchange_preset_url(std::string& url) noexcept { preset_url_.swap(url); }
 
     ::project* get_project() const noexcept { return project_; }
     dsp::mixer::mixer* get_mixer() const noexcept { return mixer_; }
@@ -251,6 +263,8 @@ private:
     float block_gains_[2] = {1.0f, 1.0f};
     multi_host_objects host_;
     patch_info info_;
+    files::filepath file_path_;
+    std::string preset_url_;
 };
 
 } // namespace dsp::sampler

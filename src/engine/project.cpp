@@ -396,6 +396,11 @@ bool project::is_modified() {
     return std::any_of(multis_.begin(), multis_.end(), [](multi& set) { return set.is_modified(); });
 }
 
+bool project::is_empty() {
+    section_hold hold(section_);
+    return std::all_of(multis_.begin(), multis_.end(), [](multi& set) { return set.is_empty(); });
+}
+
 void project::clear_modified() {
     spin_hold hold(outer_lock_);
     for (multi& set : multis_) set.clear_modified();

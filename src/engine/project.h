@@ -225,6 +225,8 @@ public:
     bool is_midi_input_used(int32_t port, int32_t channel);
     bool is_modified();
     void clear_modified();
+    // No layer of any layer set holds a zone.
+    bool is_empty();
     bool any_layer_changed();
     void set_all_layers_changed(uint8_t value);
 
@@ -297,6 +299,9 @@ public:
     uint64_t get_largest_block() const noexcept { return largest_block_; }
     float get_block_start_gain() const noexcept { return block_gains_[0]; }
     float get_block_end_gain() const noexcept { return block_gains_[1]; }
+    // The virtual URL of the file the project was loaded from or saved to; editor thread.
+    const std::string& get_file_url() const noexcept { return file_url_; }
+    void set_file_url(const std::string& url) { file_url_ = url; }
     const std::string& get_library_filter() const noexcept { return library_filter_; }
     void set_library_filter(const std::string& filter) { library_filter_ = filter; }
 
@@ -362,6 +367,7 @@ private:
     std::vector<float*> piece_outputs_;
     float block_gains_[2] = {1.0f, 1.0f};
     std::string library_filter_;
+    std::string file_url_;
     patch_info info_;
     dsp::sampler::automation_container automation_;
     void dispatch_message(const midi::midi_message& message);

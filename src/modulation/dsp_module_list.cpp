@@ -25,9 +25,38 @@ dsp_module& dsp_module_list::add(std::unique_ptr<dsp_module> module) {
 }
 
 dsp_module* dsp_module_list::find_by_id(int32_t module_id) noexcept {
-    for (dsp_module& m : *this)
-        if (m.get_module_id() == module_id) return &m;
-    return nullptr;
+    const iterator it = find_position(module_id);
+    return it == end() ? nullptr : &*it;
+}
+
+dsp_module_list::iterator dsp_module_list::find_position(int32_t module_id) noexcept {
+    for (iterator it = begin(); it != end(); ++it)
+        if (it->get_module_id() == module_id) return it;
+    return end();
+}
+
+dsp_module_list::iterator dsp_module_list::erase(iterator position) noexcept {
+    iterator after = base::erase(position);
+    count_structure_change();
+    return after;
+}
+
+void dsp_module_list::clear() noexcept {
+    if (empty()) return;
+    base::clear();
+    count_structure_change();
+}
+
+void dsp_module_list::splice(iterator before, dsp_module_list& other, iterator position) noexcept {
+    if (position == other.end() || position == before) return;
+    base::splice(before, other, position);
+    count_structure_change();
+    if (&other != this) other.count_structure_change();
+}
+
+void dsp_module_list::splice(iterator before, dsp_module_list& other) noexcept {
+    if (&other == this) return;
+    while (!other.empty()) splice(before, other, other.begin());
 }
 
 template <class Keep>

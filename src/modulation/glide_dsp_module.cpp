@@ -74,11 +74,11 @@ tagged_value glide_dsp_module::get_parameter(int32_t index) const {
 
 void glide_dsp_module::set_parameter(int32_t index, float value) {
     switch (index) {
-    case 0: time_.set_normalized(value); break;
+    case 0: set_time_normalized(value); break;
     case 1: set_glide_flag(glide_legato_only, value == 1.0f); break;
     case 2: set_glide_flag(glide_per_semitone, value == 1.0f); break;
-    case 3: curve_.set_normalized(value); break;
-    case 4: range_.set_normalized(value); break;
+    case 3: set_curve_normalized(value); break;
+    case 4: set_range_normalized(value); break;
     case 5: set_flag(module_off, value == 1.0f); break;
     default: break;
     }

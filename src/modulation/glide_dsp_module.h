@@ -70,6 +70,12 @@ public:
     int32_t get_glide_flags() const noexcept { return glide_flags_.load(); }
     float get_curve() const noexcept { return curve_.get(); }
     int32_t get_range() const noexcept { return range_.get(); }
+    // The editor's steps, each the formula of its parameter: 0 (whole ms), 3 (0.1), 4 (whole
+    // semitones), and the option bits of parameters 1 and 2.
+    void set_time_normalized(float value) noexcept { time_.set_normalized(value); }
+    void set_curve_normalized(float value) noexcept { curve_.set_normalized(value); }
+    void set_range_normalized(float value) noexcept { range_.set_normalized(value); }
+    void set_glide_flag(int32_t flag, bool on) noexcept;
     int32_t get_previous_key() const noexcept { return previous_key_; }
     int32_t get_current_key() const noexcept { return current_key_; }
 
@@ -78,8 +84,6 @@ protected:
     void take_settings(dsp_module& other) override;
 
 private:
-    void set_glide_flag(int32_t flag, bool on) noexcept;
-
     values::time_frames<1> time_;
     shared_field<int32_t> glide_flags_;
     values::straight_float<-100, 100, 10> curve_;

@@ -120,11 +120,11 @@ tagged_value lfo_dsp_module::get_parameter(int32_t index) const {
 
 void lfo_dsp_module::set_parameter(int32_t index, float value) {
     switch (index) {
-    case 0: set_sync_flag(lfo_tempo_sync, value == 1.0f); break;
-    case 1: delay_.set_normalized(value); break;
-    case 2: width_.set_normalized(value); break;
+    case 0: set_tempo_synced(value == 1.0f); break;
+    case 1: set_delay_normalized(value); break;
+    case 2: set_width_normalized(value); break;
     case 3: amount_.set_normalized(value); break;
-    case 4: frequency_.set_normalized(value); break;
+    case 4: set_frequency_normalized(value); break;
     case 5: set_flag(module_restart_per_note, value == 1.0f); break;
     case 6: set_flag(module_off, value == 1.0f); break;
     case 7: tempo_index_ = tempo_index_of_control(value); break;

@@ -88,6 +88,12 @@ public:
 
     float get_frequency() const noexcept { return frequency_.get(); }
     void set_frequency(float hz) noexcept { frequency_.set(hz); }
+    // The editor's steps, each the formula of its parameter: 4 (0.01 Hz), 2 (0.1 %), 1 (0.01 ms).
+    void set_frequency_normalized(float value) noexcept { frequency_.set_normalized(value); }
+    void set_width_normalized(float value) noexcept { width_.set_normalized(value); }
+    void set_delay_normalized(float value) noexcept { delay_.set_normalized(value); }
+    // Parameter 0.
+    void set_tempo_synced(bool on) noexcept { set_sync_flag(lfo_tempo_sync, on); }
     // The editor writes the waveform directly; it is no automation parameter.
     int32_t get_waveform() const noexcept { return waveform_.load(); }
     void set_waveform(int32_t waveform) noexcept { waveform_ = waveform; }

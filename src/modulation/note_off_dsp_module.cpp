@@ -92,8 +92,8 @@ tagged_value note_off_dsp_module::get_parameter(int32_t index) const {
 
 void note_off_dsp_module::set_parameter(int32_t index, float value) {
     switch (index) {
-    case 0: minimum_.set_normalized(value); break;
-    case 1: maximum_.set_normalized(value); break;
+    case 0: set_minimum_normalized(value); break;
+    case 1: set_maximum_normalized(value); break;
     case 2: set_flag(module_off, value == 1.0f); break;
     default: break;
     }
@@ -102,7 +102,7 @@ void note_off_dsp_module::set_parameter(int32_t index, float value) {
 bool note_off_dsp_module::save_chunk(void* buffer, uint32_t capacity) const {
     uint8_t* c = begin_module_chunk(buffer, capacity, payload_end, data_version);
     if (!c) return false;
-    dfxm::put_int(c, at_mode, mode_);
+    dfxm::put_int(c, at_mode, get_mode());
     dfxm::put_float(c, at_minimum, minimum_.get_ms());
     dfxm::put_float(c, at_maximum, maximum_.get_ms());
     return true;
@@ -128,13 +128,13 @@ void note_off_dsp_module::note_off(const midi::midi_message& message) { note_off
 void note_off_dsp_module::note_on_at(int32_t key, uint64_t now) noexcept {
     if (is_key(key)) stamp(previous_on_, last_on_, std::size_t(key), now);
     stamp(previous_on_, last_on_, any_key, now);
-    value_ready_ = mode_ != poly_note_on_note_off;
+    value_ready_ = get_mode() != poly_note_on_note_off;
 }
 
 void note_off_dsp_module::note_off_at(int32_t key, uint64_t now) noexcept {
     if (is_key(key)) stamp(previous_off_, last_off_, std::size_t(key), now);
     stamp(previous_off_, last_off_, any_key, now);
-    value_ready_ = mode_ == poly_note_on_note_off;
+    value_ready_ = get_mode() == poly_note_on_note_off;
 }
 
 float note_off_dsp_module::get_value(int32_t key) const noexcept {
@@ -146,7 +146,7 @@ float note_off_dsp_module::get_value(int32_t key) const noexcept {
         return earlier == 0 ? 0.0f : float(int64_t(later - earlier));
     };
     float t = 0.0f;
-    switch (mode_) {
+    switch (get_mode()) {
     case poly_note_on_note_off: t = span(last_off_[k], last_on_[k]); break;
     case poly_note_on_note_on: t = span(last_on_[k], previous_on_[k]); break;
     case poly_note_off_note_on: t = span(last_on_[k], last_off_[k]); break;

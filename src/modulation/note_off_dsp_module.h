@@ -67,11 +67,14 @@ public:
     float get_value(int32_t key) const noexcept;
     bool is_value_ready() const noexcept { return value_ready_; }
 
-    int32_t get_mode() const noexcept { return mode_; }
+    int32_t get_mode() const noexcept { return mode_.load(); }
     // Modes outside 0..4 are clamped.
     void set_mode(int32_t mode) noexcept;
     const values::time_frames<1>& get_minimum() const noexcept { return minimum_; }
     const values::time_frames<1>& get_maximum() const noexcept { return maximum_; }
+    // Parameters 0 and 1: whole milliseconds over each time's range.
+    void set_minimum_normalized(float value) noexcept { minimum_.set_normalized(value); }
+    void set_maximum_normalized(float value) noexcept { maximum_.set_normalized(value); }
 
     // Milliseconds of the monotonic clock; never 0, which stands for "never".
     static uint64_t now_ms() noexcept;
@@ -84,7 +87,8 @@ private:
     using stamps = std::array<uint64_t, 129>;
     static void stamp(stamps& previous, stamps& last, std::size_t index, uint64_t now) noexcept;
 
-    int32_t mode_ = poly_note_on_note_off;
+    // The editor writes it while the rendering thread reads it.
+    shared_field<int32_t> mode_{poly_note_on_note_off};
     values::time_frames<1> minimum_;
     values::time_frames<1> maximum_;
     stamps previous_on_{};

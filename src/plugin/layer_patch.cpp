@@ -383,9 +383,19 @@ void import_sections(layer_audio& target, layer_audio& from, const dsp::sampler:
         auto copy = std::make_unique<keygroup>(s, context);
         copy->set_id(section_ids[s.get_id()]);
         copy->set_owner_alternate(0);
-        for (auto& m : copy->modifiers())
-            if (auto found = module_ids.find(m.get_source_module_id()); found != module_ids.end())
+        // Added sections are shown, never edit-selected; what they bring comes selected.
+        copy->set_flag(keygroup::flag_edit_selected, false);
+        copy->set_flag(keygroup::flag_shown, true);
+        for (auto& m : copy->modifiers()) {
+            m.set_flags(m.get_flags() | dsp::sampler::modifier_selected);
+            // A locked assignment keeps the file's module ids.
+            if (m.has_flag(dsp::sampler::modifier_locked)) continue;
+            if (auto found = module_ids.find(m.get_source_module_id()); m.is_module_source() && found != module_ids.end())
                 m.set_source_module_id(found->second);
+            if (auto found = module_ids.find(m.get_destination_object_id());
+                m.is_continuous_destination() && found != module_ids.end())
+                m.set_destination_object_id(found->second);
+        }
         target.get_sections().push_back(std::move(copy));
     }
     for (auto& m : from.get_modules()) {
@@ -397,12 +407,14 @@ void import_sections(layer_audio& target, layer_audio& from, const dsp::sampler:
         auto made = factory(chunk_of_framed(reinterpret_cast<const uint8_t*>(framed.data()), framed.size()), nullptr);
         if (!made) continue;
         made->set_module_id(module_ids[m.get_module_id()]);
+        made->set_flag(dsp::sampler::module_selected, true);
         target.get_modules().add(std::move(made));
     }
     for (const auto& z : from.get_zones()) {
         dsp::sampler::zone copy(*z);
         if (auto found = section_ids.find(copy.get_section_id()); found != section_ids.end()) copy.set_section(found->second);
         else copy.set_section(0);
+        copy.set_flag(dsp::sampler::zone::flag_selected, true);
         target.add_zone(copy);
     }
     automation_container items = target.get_automation();

@@ -26,7 +26,9 @@ std::size_t create_section_file_chunk(std::string& out, dsp::sampler::layer_audi
 std::size_t create_section_file_chunk_mapping_selected(std::string& out, dsp::sampler::layer_audio& layer);
 
 // Moves the sections, zones, modules and automation items of a layer read from a section file
-// into the target layer, with new ids there. The caller holds the target's layer lock.
+// into the target layer, with new ids there; assignments follow their modules' new ids unless
+// locked. The added sections are shown and not edit-selected; their zones, assignments and
+// modules are selected. The caller holds the target's layer lock.
 void import_sections(dsp::sampler::layer_audio& target, dsp::sampler::layer_audio& sections,
                      const dsp::sampler::fx_load_context& context);
 

@@ -136,3 +136,34 @@ TEST(curve_display, IgnoresTheMouse) {
 }
 
 } // namespace
+
+namespace {
+
+// The level setter redraws only for a level that changed; a NaN on either side is no change.
+TEST(curve_display, SetLevelsMarksTheDisplayOnlyWhenALevelChanges) {
+    const float nan = std::nanf("");
+    struct row {
+        const char* name;
+        float start, end;
+        bool dirty;
+        float start_after, end_after;
+    };
+    const row rows[] = {
+        {"both as they are", 0.0f, 1.0f, false, 0.0f, 1.0f},
+        {"a new end", 0.0f, 0.5f, true, 0.0f, 0.5f},
+        {"a new start", 0.25f, 1.0f, true, 0.25f, 1.0f},
+        {"no number", nan, nan, false, 0.0f, 1.0f},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        curve_display* d = make_display(CRect(0, 0, 40, 20), 0.5f, 0.0f, 1.0f);
+        d->setDirty(false);
+        d->set_levels(r.start, r.end);
+        EXPECT_EQ(d->isDirty(), r.dirty);
+        EXPECT_EQ(d->start_level, r.start_after);
+        EXPECT_EQ(d->end_level, r.end_after);
+        d->forget();
+    }
+}
+
+} // namespace

@@ -1,9 +1,9 @@
 #pragma once
 // The controls above the browser lists that serve whichever browser is current: the search
 // field, the menu of search scopes and recent searches, and the filter display with its menu.
-// They keep no browser state of their own; the global browser information holds it. Until
-// the content browser fills in their menus, drawing and search, they behave as the menu and
-// control they are built on. GUI thread only.
+// They keep no browser state of their own; the global browser information holds it. The
+// filter display writes the filters' caption; until the content browser fills in the menus
+// and the search, those behave as the menu and control they are built on. GUI thread only.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -12,9 +12,10 @@
 #include "controls/option_menu_control.h"
 #include "controls/quendel_names.h"
 #include "controls/text_edit.h"
-#include "editor/browser/global_obl_browser_info.h"
 
 namespace quendel {
+
+class global_obl_browser_info;
 
 using VST::Controls::CBitmap;
 using VST::Controls::CColor;
@@ -40,6 +41,23 @@ public:
     global_obl_browser_info* browser_info;
 };
 
+// What the filter display names: the date filter in days, then the audio-file browser's
+// filters (Hz, bits, channels, file type 1 WAV, 2 AIFF, 3 Ogg Vorbis).
+struct browser_filter_values {
+    int32_t date_days = 0;
+    int32_t sample_rate = 0;
+    int32_t bits = 0;
+    int32_t channels = 0;
+    int32_t file_type = 0;
+};
+
+// The filter display's text: "all files"; the audio summary ("2 ch. 24 b. 44.1 kHz wav");
+// "multiple filter" for a date and an audio filter together; a date alone as "last week",
+// "last month", "last 3 months" or "last year". A rate, depth or count of 0 or below, a file
+// type other than 1 to 3 and a day count other than 7, 30, 90 and 360 are no filter, so every
+// stored state gives one of these texts. Made with C conventions whatever the locale.
+std::string filter_caption(const browser_filter_values& filters);
+
 // The option-menu control that shows the active filters and pops up the filter menu.
 class filter_options_display : public VST::Controls::vst_option_menu {
 public:
@@ -54,6 +72,11 @@ public:
                            const CPoint& pressed_offset, const CColor& pressed_text_colour,
                            const CPoint& disabled_offset, const CPoint& popup_offset, const CRect& text_rect,
                            global_obl_browser_info* browser_info);
+
+    // The background, then the caption of the filters as they are now.
+    void draw(CDrawContext* context) override;
+    // The browser information's filters; none without one.
+    browser_filter_values current_filters() const;
 
     global_obl_browser_info* browser_info;
 };

@@ -31,6 +31,9 @@ namespace files {
 struct browser_library_folders {
     filepath content;
     filepath user;
+    // The audio browser's roots: the library's name and its location URL.
+    std::string name;
+    std::string url;
 };
 
 // What a job's scan reads, copied when the job is posted: the editor's thread may change the
@@ -41,6 +44,9 @@ struct browser_scan_context {
     int32_t search_type = -1;
     std::string library_filter;
     std::vector<browser_library_folders> libraries;
+    // The audio browser's volumes: a mount table in the form of /proc/self/mounts, empty for
+    // the volumes mounted now.
+    std::string mount_table;
 
     bool has_search_words() const noexcept { return !words.empty(); }
 };

@@ -7,6 +7,7 @@
 
 #include "base/files/file_access.h"
 #include "editor/browser/browser_display.h"
+#include "editor/browser/browser_kind_support.h"
 #include "engine/sampler_engine.h"
 #include "plugin/oberlune_libraries.h"
 #include "plugin/patch_chunk_format.h"
@@ -98,11 +99,7 @@ layer_browser_info::~layer_browser_info() { stop_worker(); }
 
 void layer_browser_info::fill_scan_context(files::browser_scan_context& context) {
     obl_browser_info::fill_scan_context(context);
-    context.library_filter = engine.get_library_filter();
-    // Held for the copy only: the settings page never waits for a scan.
-    for (settings::valid_oberlune_libraries_secure_iterator it(libraries, context.library_filter); !it.at_end();
-         it.advance())
-        context.libraries.push_back({it->content_folder, it->user_folder});
+    fill_library_context(context, engine, libraries);
 }
 
 std::vector<files::filepath> layer_browser_info::get_roots(const files::browser_scan_context& context) const {

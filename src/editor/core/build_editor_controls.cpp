@@ -13,6 +13,8 @@ std::vector<construction_area> standard_construction_areas() {
         construct_top_bar,
         construct_zone_page,
         construct_tuning_page,
+        construct_mapping_browser,
+        construct_browser_page,
         construct_alternates_page,
         construct_left_lists,
         construct_info_pages,

@@ -228,37 +228,8 @@ project_reading read_project(sampler_engine& engine) {
 // ---- making the rows -------------------------------------------------------------------------------
 
 void make_display(construction_plan& plan, const display_row& r, std::optional<float> value) {
-    value_display_spec s;
-    s.tag = r.tag;
-    s.into = r.into;
-    s.rect = r.rect;
-    s.kind = r.kind;
-    s.scale = r.range.scale;
-    s.offset = r.range.offset;
-    s.steps = r.range.steps;
-    s.origin = r.range.origin;
-    s.coarse = r.range.coarse;
-    s.formatter = r.formatter;
-    s.align = r.align;
-    s.max_length = r.max_length;
-    s.text_colour = r.text.resolve();
-    s.fill = r.fill.resolve();
-    s.highlight_fill = r.highlight_fill.resolve();
-    s.active_colour = r.active.resolve();
-    s.text_offset = r.text_offset;
-    s.background = r.background;
-    s.extra = r.extra;
-    s.extra_at = r.extra_at;
-    s.second = r.second;
-    s.third = r.third;
-    s.style = r.style;
-    s.drag_pixels = r.drag_pixels;
-    s.fine_drag_pixels = r.fine_drag_pixels;
-    s.target = r.target;
-    s.then.default_value = r.default_value;
+    value_display_spec s = display_spec_of(r);
     s.then.value = value;
-    s.then.hidden = r.hidden;
-    s.then.shown = r.shown;
     build_value_display(plan, s);
 }
 
@@ -414,6 +385,41 @@ CPoint window_origin(container_id c) {
     case container_id::top_bar: return {320, 0};
     default: return {0, 0};
     }
+}
+
+value_display_spec display_spec_of(const display_row& r) {
+    value_display_spec s;
+    s.tag = r.tag;
+    s.into = r.into;
+    s.rect = r.rect;
+    s.kind = r.kind;
+    s.scale = r.range.scale;
+    s.offset = r.range.offset;
+    s.steps = r.range.steps;
+    s.origin = r.range.origin;
+    s.coarse = r.range.coarse;
+    s.formatter = r.formatter;
+    s.align = r.align;
+    s.max_length = r.max_length;
+    s.text_colour = r.text.resolve();
+    s.fill = r.fill.resolve();
+    s.highlight_fill = r.highlight_fill.resolve();
+    s.active_colour = r.active.resolve();
+    s.text_offset = r.text_offset;
+    s.background = r.background;
+    s.extra = r.extra;
+    s.extra_at = r.extra_at;
+    s.second = r.second;
+    s.third = r.third;
+    s.style = r.style;
+    s.drag_pixels = r.drag_pixels;
+    s.fine_drag_pixels = r.fine_drag_pixels;
+    s.target = r.target;
+    s.then.default_value = r.default_value;
+    s.then.value = r.value;
+    s.then.hidden = r.hidden;
+    s.then.shown = r.shown;
+    return s;
 }
 
 } // namespace VST::quendel::left_column

@@ -146,32 +146,7 @@ void quick_make_knob(construction_plan& plan, const knob_row& r) {
     plan.place(-r.tag, quick_page, knob, then);
 }
 
-void quick_make_display(construction_plan& plan, const display_row& r) {
-    value_display_spec s;
-    s.tag = r.tag;
-    s.into = r.into;
-    s.rect = r.rect;
-    s.kind = r.kind;
-    s.scale = r.range.scale;
-    s.offset = r.range.offset;
-    s.steps = r.range.steps;
-    s.origin = r.range.origin;
-    s.coarse = r.range.coarse;
-    s.formatter = r.formatter;
-    s.align = r.align;
-    s.max_length = r.max_length;
-    s.text_colour = r.text.resolve();
-    s.fill = r.fill.resolve();
-    s.highlight_fill = r.highlight_fill.resolve();
-    s.active_colour = r.active.resolve();
-    s.text_offset = r.text_offset;
-    s.background = r.background;
-    s.second = r.second;
-    s.third = r.third;
-    s.target = r.target;
-    s.then.default_value = r.default_value;
-    build_value_display(plan, s);
-}
+void quick_make_display(construction_plan& plan, const display_row& r) { build_value_display(plan, left_column::display_spec_of(r)); }
 
 void quick_make_switch(construction_plan& plan, const switch_row& r) {
     CVSTEffectEditor& e = plan.editor();

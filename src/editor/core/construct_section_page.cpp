@@ -27,6 +27,7 @@
 #include "controls/xy_pad.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/modulation/module_menus.h"
 
 namespace VST::quendel::section_page {
 
@@ -150,7 +151,7 @@ const menu_row section_menu_rows[] = {
      section_grey, section_black, pal(12, 2), {0, 0}, 9, 2, menu_model::pending_dsp_module_options, "", false, 0},
     // Draws no text (the heading names the selection); reacts inside its own rectangle only.
     {-165, {5, 4, 82, 19}, vst, {12, {5, 4}}, 12, std::nullopt, std::nullopt, 0x1301000, section_grey, section_grey,
-     pal(7, 2), pal(7, 2), {90, 0}, 8, 0, menu_model::pending_modules_edit_select, "layer", false, 1, {}, {}, false,
+     pal(7, 2), pal(7, 2), {90, 0}, 8, 0, menu_model::module_scope, "layer", false, 1, {}, {}, false,
      true},
     // The filter type: the voice filters over the filter table's scale of 8.
     {-189, {3, 133, 80, 147}, menu_class::automation, {14, {167, 56}}, 14, CPoint(167, 56), CPoint(167, 70),
@@ -204,37 +205,7 @@ const switch_row section_switch_rows[] = {
 
 // ---- making the rows -----------------------------------------------------------------------------
 
-void section_make_display(construction_plan& plan, const display_row& r) {
-    value_display_spec s;
-    s.tag = r.tag;
-    s.into = r.into;
-    s.rect = r.rect;
-    s.kind = r.kind;
-    s.scale = r.range.scale;
-    s.offset = r.range.offset;
-    s.steps = r.range.steps;
-    s.origin = r.range.origin;
-    s.coarse = r.range.coarse;
-    s.formatter = r.formatter;
-    s.align = r.align;
-    s.max_length = r.max_length;
-    s.text_colour = r.text.resolve();
-    s.fill = r.fill.resolve();
-    s.highlight_fill = r.highlight_fill.resolve();
-    s.active_colour = r.active.resolve();
-    s.text_offset = r.text_offset;
-    s.background = r.background;
-    s.extra = r.extra;
-    s.extra_at = r.extra_at;
-    s.second = r.second;
-    s.third = r.third;
-    s.style = r.style;
-    s.target = r.target;
-    s.then.default_value = r.default_value;
-    s.then.value = r.value;
-    s.then.hidden = r.hidden;
-    build_value_display(plan, s);
-}
+void section_make_display(construction_plan& plan, const display_row& r) { build_value_display(plan, left_column::display_spec_of(r)); }
 
 menu_holder section_make_model(construction_plan& plan, const menu_row& r) {
     CVSTEffectEditor& e = plan.editor();
@@ -244,9 +215,8 @@ menu_holder section_make_model(construction_plan& plan, const menu_row& r) {
     // "com.files.main/presets/Modifier Modules", an empty sub path, the sampler engine, the
     // editor's listener, the option-menu owner and 0.
     case menu_model::pending_dsp_module_options: return {};
-    // pending: VST::quendel::modules_edit_select (the modulation editors' selection menu): the
-    // editor's listener, the option-menu owner, the sampler engine.
-    case menu_model::pending_modules_edit_select: return {};
+    // The edit scope of the modulation page: the layer, an alternate or sections.
+    case menu_model::module_scope: return make_menu<modules_edit_select>(&e, owner, &e.engine);
     case menu_model::biquad_filter:
         return make_menu<biquad_filter_menu>(e.shared_menus.get_automation_access(), owner,
                                              make_automation_item(r.target), 0, 0);

@@ -20,7 +20,7 @@ enum class menu_class { vst_option_menu, dynamic_option_menu_ex, play_direction,
 // landed (the control is built without a menu).
 enum class menu_model {
     pending_dsp_module_options,
-    pending_modules_edit_select,
+    module_scope,
     biquad_filter,
     pending_custom_output_options,
     pending_standard_presets,

@@ -34,6 +34,14 @@ void construct_zone_page(construction_plan& plan);
 // strip (construct_tuning_page.cpp).
 void construct_tuning_page(construction_plan& plan);
 
+// The browser page: the type tabs, navigation, search, filter caption and scanning picture,
+// each type's list with its headline and scroll bars, the bottom bar's two layouts; and the
+// recent layer searches and the layer switches of pages 2 and 3 (construct_browser_page.cpp).
+void construct_browser_page(construction_plan& plan);
+
+// The zone page's mapping browser panel over the audio files (construct_mapping_browser.cpp).
+void construct_mapping_browser(construction_plan& plan);
+
 // Page 3: the alternates editor and the legato editor, the name and section link of the
 // current legato section, and the list button (construct_alternates_page.cpp).
 void construct_alternates_page(construction_plan& plan);

@@ -91,6 +91,20 @@ void take_corner_as_transparent(COffscreenContext& context, VST::Controls::bitma
 
 } // namespace
 
+// Dark rows under light text, as the pages around them: the lines and separator rows a shade
+// above the ground, the selection in the editor's blue.
+const std::array<palette_pixel, 8> list_colour_pixels = {{
+    {27, 7}, {2, 7}, {32, 7}, {12, 2}, {22, 2}, {12, 7}, {7, 7}, {27, 2},
+}};
+
+void read_list_colours(list_colour_set& colours) {
+    colours.font_size = 8;
+    for (std::size_t i = 0; i < list_colour_pixels.size(); ++i) {
+        const CColor* c = palette_variable(list_colour_pixels[i].x, list_colour_pixels[i].y);
+        colours.colours[i] = c ? *c : kBlackCColor;
+    }
+}
+
 const CColor* palette_variable(int32_t x, int32_t y) {
     for (const palette_read& r : palette_reads)
         if (r.from.x == x && r.from.y == y) return r.variable;

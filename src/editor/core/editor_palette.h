@@ -38,12 +38,29 @@ struct skin_colours {
     skin_colours() { entries.fill(platform::gui::kBlackCColor); }
 };
 
+// The editor's list colour set, which the browser lists copy when they are made: their font
+// size and their eight colours (line, background, selected background, text, selected text,
+// separator row, disabled row, disabled text), from palette pixels.
+struct list_colour_set {
+    int32_t font_size = 8;
+    std::array<CColor, 8> colours;
+    list_colour_set() { colours.fill(platform::gui::kBlackCColor); }
+};
+// The palette pixels of the list colours, in the set's order.
+struct palette_pixel {
+    int16_t x;
+    int16_t y;
+};
+extern const std::array<palette_pixel, 8> list_colour_pixels;
+
 // The variable read from pixel (x, y) of the palette bitmap, or null when no variable is.
 const CColor* palette_variable(int32_t x, int32_t y);
 
 // Each takes its pixels from the picture of the palette bitmap drawn at (0, 0).
 void read_palette_colours(const COffscreenContext& palette);
 void read_skin_colours(const COffscreenContext& palette, skin_colours& colours);
+// From the palette colours already read.
+void read_list_colours(list_colour_set& colours);
 // Draws each of the bitmaps that take their transparent colour from their corner into the
 // context at (0, 0) and reads its corner there; gives 38 and 48 pure red; reads the corner of
 // bitmap 4; clears the no-alpha flag of 2, 30, 37, 44 and 85. Missing bitmaps are skipped.

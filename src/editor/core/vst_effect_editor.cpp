@@ -5,6 +5,7 @@
 
 #include "base/err/exception.h"
 #include "editor/core/build_editor_controls.h"
+#include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/main_view.h"
 #include "editor/mapping/audio_import_run.h"
 #include "editor/graphics/graphic_library_holder.h"
@@ -30,6 +31,16 @@ void log_step(const std::string& text) { err::log(text, err::log_level_debug, er
 sampler_engine& announced(sampler_engine& engine) {
     log_step("initialize editor info");
     return engine;
+}
+
+// The layer browser's root item: only its name is shown, its roots are found at every scan. A
+// factory content without layers gives the empty path.
+files::filepath layers_root(const files::filepath& content_base) {
+    try {
+        if (content_base.has_sub_folder("layers")) return files::filepath(content_base, "layers");
+    } catch (...) {
+    }
+    return {};
 }
 
 // The panel loader's alerts wait in the editor's queue, under their own title.
@@ -63,6 +74,11 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
     effect_view_bitmaps.numbers = VST::quendel::fx_view_bitmap_numbers;
     for (std::atomic<float>& value : pending_parameters_) value.store(std::numeric_limits<float>::quiet_NaN());
     audio_import = std::make_unique<VST::quendel::audio_import_run>(engine, audio_pools, settings, *this, alerts);
+    oberlune::global_data& global = effect->get_global_data();
+    global_browser_info = std::make_unique<quendel::global_obl_browser_info>(
+        layers_root(global.get_content_base()), global.get_file_access(), global.get_libraries(), engine);
+    VST::Controls::fill_browser_columns(global_browser_info->layers.display_config,
+                                        VST::Controls::browser_column_set::layer);
     // The panel's script engine, empty until a layer's panel is built.
     custom_panel_engine = new quendel::lua_obl_display(&engine, 0, 0);
     custom_panel_engine->add_reference();
@@ -129,6 +145,7 @@ void CVSTEffectEditor::initializeGui() {
         if (palette) palette->draw(&picture, area);
         VST::quendel::read_palette_colours(picture);
         VST::quendel::read_skin_colours(picture, skin_colours);
+        VST::quendel::read_list_colours(list_colours);
         VST::quendel::prepare_skin_bitmaps(picture, *bitmaps);
     }
     VST::quendel::build_editor_controls(*this);

@@ -45,6 +45,10 @@ namespace quendel::settings {
 class global_settings;
 }
 
+namespace quendel {
+class global_obl_browser_info;
+}
+
 namespace dsp::sampler {
 class layer_audio;
 }
@@ -183,6 +187,8 @@ public:
     bool resize_pending = false;
     bool tall_window = true;
     VST::quendel::skin_colours skin_colours;
+    // The browser lists' font size and colours, read from the palette at every opening.
+    VST::quendel::list_colour_set list_colours;
     VST::quendel::editor_shared_menus shared_menus;
     bool custom_panel_shown = true;
     // The custom panel's script engine (the editor holds one reference; an engine without
@@ -194,6 +200,9 @@ public:
     VST::quendel::editor_alerts alerts;
     // The audio-file imports into layers; stopped when the editor closes.
     std::unique_ptr<VST::quendel::audio_import_run> audio_import;
+    // The plug-in instance's content browsers, kept over openings: the browser page's lists,
+    // headlines and scroll bars point into them, and go with the frame before them.
+    std::unique_ptr<quendel::global_obl_browser_info> global_browser_info;
 
 private:
     // Enters a region and sets its busy flag; clears the flag and leaves on every way out.

@@ -210,6 +210,11 @@ dsp::sampler::fx_load_context effects_context_of(const dsp::sampler::multi_host_
 
 preset_target_ptr module_target(module_interface& module) { return std::make_unique<direct_target>(module); }
 
+preset_target_ptr rack_module_target(layer_audio& layer, int32_t module_id) {
+    return std::make_unique<layer_module_target>(layer, layer_module_target::rack, module_id,
+                                                 dsp::sampler::fx_load_context{});
+}
+
 preset_target_ptr chain_target(layer_audio* layer, int32_t section_id, dsp_fx_chain* chain, int32_t module_id,
                                const dsp::sampler::fx_load_context& effects) {
     if (chain == nullptr) return nullptr;

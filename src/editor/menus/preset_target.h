@@ -36,6 +36,9 @@ using preset_target_ptr = std::unique_ptr<preset_target>;
 
 // A module the caller holds and keeps alive (a module view's own).
 preset_target_ptr module_target(dsp::sampler::module_interface& module);
+// The module with that id in the layer's rack, reached under the layer's lock (exclusive for a
+// load, so that no block renders it meanwhile).
+preset_target_ptr rack_module_target(dsp::sampler::layer_audio& layer, int32_t module_id);
 // The effect with that id in a chain, reached under the chain's lock; with a layer, under the
 // layer's lock too (a section's chain goes with its section).
 preset_target_ptr chain_target(dsp::sampler::layer_audio* layer, int32_t section_id, dsp::sampler::dsp_fx_chain* chain,

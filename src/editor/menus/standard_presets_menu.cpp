@@ -5,6 +5,7 @@
 #include "base/files/folder_operations.h"
 #include "base/platform/dialogs.h"
 #include "engine/sampler_engine.h"
+#include "engine/selected_layer.h"
 
 namespace VST::quendel {
 
@@ -168,7 +169,26 @@ standard_presets_menu_ex::standard_presets_menu_ex(const preset_sources& with, s
     : standard_presets_menu(with, engine, "", to, folder, owner, filter, type_id, extension_list, tag, message),
       target(&module) {}
 
+standard_presets_menu_ex::standard_presets_menu_ex(sampler_engine& engine, rack_module_id module,
+                                                   VST::Controls::CVSTControlListener* to, const std::string& folder,
+                                                   void* owner, const std::string& filter, int32_t type_id,
+                                                   const std::string& extension_list, uint32_t tag, int32_t message)
+    : standard_presets_menu_ex(preset_sources_of(engine), engine, module, to, folder, owner, filter, type_id,
+                               extension_list, tag, message) {}
+
+standard_presets_menu_ex::standard_presets_menu_ex(const preset_sources& with, sampler_engine& engine,
+                                                   rack_module_id module, VST::Controls::CVSTControlListener* to,
+                                                   const std::string& folder, void* owner, const std::string& filter,
+                                                   int32_t type_id, const std::string& extension_list, uint32_t tag,
+                                                   int32_t message)
+    : standard_presets_menu(with, engine, "", to, folder, owner, filter, type_id, extension_list, tag, message),
+      module_id(module.id), rack_module(true) {}
+
 preset_target_ptr standard_presets_menu_ex::get_target() {
+    if (rack_module) {
+        dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
+        return layer ? rack_module_target(*layer, module_id) : nullptr;
+    }
     if (chain != nullptr) return chain_target(nullptr, 0, chain, module_id, effects_context());
     return target ? module_target(*target) : nullptr;
 }

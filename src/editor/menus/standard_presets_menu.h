@@ -43,6 +43,11 @@ private:
     void save_as(platform::option_menu::native_view* view);
 };
 
+// A module of the selected layer's rack, named by its id.
+struct rack_module_id {
+    int32_t id = 0;
+};
+
 class standard_presets_menu_ex : public standard_presets_menu {
 public:
     // A module the menu's owner keeps alive (a layer module, the volume envelope, a curve).
@@ -60,12 +65,24 @@ public:
                              const std::string& folder_url, void* owner, const std::string& name_filter,
                              int32_t module_type_id, const std::string& extensions, uint32_t preset_tag,
                              int32_t message_id);
+    // A module of the selected layer's rack (a module view's own), found by its id for every
+    // operation and loaded under the layer's lock: the render never reads a module while a
+    // preset rewrites it.
+    standard_presets_menu_ex(sampler_engine& engine, rack_module_id module, VST::Controls::CVSTControlListener* listener,
+                             const std::string& folder_url, void* owner, const std::string& name_filter,
+                             int32_t module_type_id, const std::string& extensions, uint32_t preset_tag,
+                             int32_t message_id);
+    standard_presets_menu_ex(const preset_sources& sources, sampler_engine& engine, rack_module_id module,
+                             VST::Controls::CVSTControlListener* listener, const std::string& folder_url, void* owner,
+                             const std::string& name_filter, int32_t module_type_id, const std::string& extensions,
+                             uint32_t preset_tag, int32_t message_id);
 
     preset_target_ptr get_target() override;
 
     dsp::sampler::module_interface* const target = nullptr;
     dsp::sampler::dsp_fx_chain* const chain = nullptr;
     const int32_t module_id = 0;
+    const bool rack_module = false;
 };
 
 } // namespace VST::quendel

@@ -114,7 +114,10 @@ int32_t angle_of(double degrees) { return int32_t(std::clamp(degrees, -3600.0, 3
 
 std::string decimals_pattern(int32_t d) {
     std::string p = "#";
-    if (d > 0) p += "," + std::string(std::size_t(d), '#');
+    if (d > 0) {
+        p += ',';
+        p.append(std::size_t(std::min(d, 9)), '#');
+    }
     return p;
 }
 
@@ -180,8 +183,13 @@ void custom_panel_loader::read_knob() {
     const learn_offer offer = offer_for(target);
     const menu_ref menu(env_.automation_menu);
     CBitmap* bitmap = default_bitmap(strip);
+    // A default strip shorter than the frames asked of it gives the frames it holds, so that no
+    // value points below the picture.
+    const int32_t frames = bitmap != nullptr
+        ? int32_t(std::clamp<int64_t>(int64_t(bitmap->getHeight()) / knob_frame_height, 1, knob_frames))
+        : knob_frames;
     const auto arguments = [&](auto make) {
-        return make(e.rect, env_.listener, panel_tag, env_.automation, menu, CPoint(), item, knob_frames,
+        return make(e.rect, env_.listener, panel_tag, env_.automation, menu, CPoint(), item, frames,
                     knob_frame_height, float(scale), float(offset), bitmap, nullptr, start, end, CPoint(), false, 0u,
                     offer.custom_learn, offer.extended);
     };

@@ -1,16 +1,19 @@
 // The browser's search field and filter controls as the construction makes them: the field
 // takes at most 31 bytes, hands every report it hears from itself to the editor's listener and
 // can go at any time without a listener left pointing at it; the filter display holds its menu
-// for as long as it lives.
+// for as long as it lives and draws the caption of the filters, whose texts a table checks.
 #include "editor/browser/browser_search_controls.h"
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/memory/intrusive_ptr.h"
+#include "controls/option_menu_control.h"
 #include "gui/fonts.h"
 #include "gui/frame.h"
 #include "gui_driver.h"
@@ -160,6 +163,82 @@ TEST(FilterOptionsDisplay, HoldsItsFilterMenuForAsLongAsItLives) {
     browser_recent_searchs recent(&owner, browser());
     EXPECT_EQ(recent.browser_info, browser());
     EXPECT_EQ(recent.get_reference_count(), 0);
+}
+
+// Every stored state names one of the caption's texts.
+TEST(FilterCaption, EveryStoredStateGivesOneOfTheTexts) {
+    using quendel::browser_filter_values;
+    const struct {
+        const char* what;
+        browser_filter_values filters;  // days, Hz, bits, channels, file type
+        const char* caption;
+    } rows[] = {
+        {"no filter", {}, "all files"},
+        {"the whole summary", {0, 44100, 24, 2, 1}, "2 ch. 24 b. 44.1 kHz wav"},
+        {"three decimals", {0, 11025, 0, 0, 0}, "11.025 kHz"},
+        {"two decimals", {0, 22050, 0, 0, 0}, "22.05 kHz"},
+        {"a whole kHz", {0, 48000, 0, 0, 0}, "48 kHz"},
+        {"below 1000 Hz", {0, 800, 0, 0, 0}, "800 Hz"},
+        {"1000 Hz", {0, 1000, 0, 0, 0}, "1 kHz"},
+        {"a remainder below 100", {0, 8005, 0, 0, 0}, "8.005 kHz"},
+        {"the type alone keeps its blank", {0, 0, 0, 0, 3}, " ogg"},
+        {"aiff", {0, 0, 16, 0, 2}, "16 b.  aif"},
+        {"channels alone", {0, 0, 0, 6, 0}, "6 ch. "},
+        {"a date the menu does not offer", {45, 0, 0, 0, 0}, "all files"},
+        {"a week", {7, 0, 0, 0, 0}, "last week"},
+        {"a month", {30, 0, 0, 0, 0}, "last month"},
+        {"three months", {90, 0, 0, 0, 0}, "last 3 months"},
+        {"a year", {360, 0, 0, 0, 0}, "last year"},
+        {"a date and an audio filter", {90, 0, 0, 2, 0}, "multiple filter"},
+        {"an odd date beside an audio filter", {45, 0, 0, 2, 0}, "2 ch. "},
+        {"counts of 0 and below are no filter", {0, -44100, -24, -2, 0}, "all files"},
+        {"a file type no item carries", {0, 0, 0, 0, 9}, "all files"},
+        {"the largest values", {0, 2147483647, 2147483647, 2147483647, 1},
+         "2147483647 ch. 2147483647 b. 2147483.647 kHz wav"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(quendel::filter_caption(r.filters), r.caption) << r.what;
+}
+
+TEST(FilterCaption, APointWhateverTheLocale) {
+    const std::string saved = std::setlocale(LC_ALL, nullptr);
+    const bool comma_locale = std::setlocale(LC_ALL, "de_DE.utf8") != nullptr;
+    const std::string caption = quendel::filter_caption({0, 44100, 0, 0, 0});
+    std::setlocale(LC_ALL, saved.c_str());
+    if (!comma_locale) std::cout << "no de_DE.utf8 locale here: the caption is made in the C locale\n";
+    EXPECT_EQ(caption, "44.1 kHz");
+}
+
+// The display draws the caption where an option menu draws its text, whatever its style says of
+// the menu's own text; without a browser it names no filter.
+TEST(FilterOptionsDisplay, DrawsTheCaptionOfTheFiltersAsAMenuDrawsItsText) {
+    search_fixture f;
+    const CRect place(10, 10, 97, 25);
+    auto* display = new filter_options_display(place, nullptr, -543, nullptr, nullptr, CPoint(1, 67), 0x901000, grey,
+                                               grey, platform::gui::test_font_name, white, CPoint(2, 0), 8, 0, nullptr,
+                                               " ", false, 2, CPoint(1, 82), CPoint(1, 82), white, CPoint(1, 82),
+                                               CPoint(), CRect(), nullptr);
+    EXPECT_EQ(display->current_filters().date_days, 0);
+    f.frame->addView(display);
+    f.driver.render();
+    std::vector<CColor> drawn;
+    for (int y = 10; y < 25; ++y)
+        for (int x = 10; x < 97; ++x) drawn.push_back(f.driver.pixel(x, y));
+    f.frame->removeView(display);
+    auto* menu = new VST::Controls::vst_option_menu(place, nullptr, -1, nullptr, nullptr, CPoint(1, 67), 0, grey, grey,
+                                                    platform::gui::test_font_name, white, CPoint(2, 0), 8, 0, nullptr,
+                                                    "all files", false, 2, CPoint(1, 82), CPoint(1, 82), white,
+                                                    CPoint(1, 82), CPoint(), CRect());
+    f.frame->addView(menu);
+    f.driver.render();
+    std::vector<CColor> expected;
+    bool inked = false;
+    for (int y = 10; y < 25; ++y)
+        for (int x = 10; x < 97; ++x) {
+            expected.push_back(f.driver.pixel(x, y));
+            inked = inked || expected.back() != grey;
+        }
+    EXPECT_TRUE(inked) << "the reference draws a text";
+    EXPECT_EQ(drawn, expected);
 }
 
 } // namespace

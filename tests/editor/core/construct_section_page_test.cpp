@@ -22,6 +22,7 @@
 #include "controls/xy_pad.h"
 #include "editor/core/construction_areas.h"
 #include "editor/mixer/channel_edit_view.h"
+#include "editor/modulation/module_menus.h"
 #include "engine/layer_audio.h"
 #include "gui/bitmap_recorder.h"
 #include "editor/int_menu_rows.h"
@@ -314,7 +315,13 @@ TEST_F(SectionPage, TheSwitchesMenusAndCoverAsTheyStartOut) {
         EXPECT_EQ(control<platform::gui::CControl>(tag)->getDefaultValue(), 0.0f) << tag;
     auto* selector = control<VST::Controls::vst_option_menu>(-165);
     EXPECT_EQ(selector->getMouseableArea(), CRect(5, 4, 82, 19));
-    EXPECT_EQ(selector->text, "layer");
+    // The edit-scope menu, on the editor and the engine; it has no text of its own, which the
+    // control takes over its caption "layer" (it draws no text: the heading names the scope).
+    EXPECT_EQ(selector->text, "");
+    auto* scope = dynamic_cast<modules_edit_select*>(selector->get_menu());
+    ASSERT_NE(scope, nullptr);
+    EXPECT_EQ(scope->event_target, editor);
+    EXPECT_EQ(scope->engine, &engine());
     // Until its menu lands the play direction shows its caption.
     EXPECT_EQ(control<play_direction_mode_menu>(-341)->text, "upwards & downwards");
     EXPECT_EQ(control<play_direction_mode_menu>(-341)->get_menu(), nullptr);

@@ -417,8 +417,12 @@ TEST_F(VstEffectEditor, DestroyingAnOpenEditorReleasesTheSharedMenusInOrderBefor
     };
     with_standard_areas();
     editor->shared_menus.set_layer_options(new counted_menu(*editor, r));
-    put(532, new menu_holding_control(-532, *editor, r));
     ASSERT_TRUE(open());
+    // Every entry of the table is built, empty or waiting for its class, so the probe joins
+    // page 0 after the construction, as one of the frame's views.
+    auto* page_0 = dynamic_cast<platform::gui::CViewContainer*>(editor->main_view->get_slot(5));
+    ASSERT_NE(page_0, nullptr);
+    page_0->addView(new menu_holding_control(-1, *editor, r));
     dispatch(effEditIdle);
     // The host's effClose deletes the plug-in, and with it the editor, its window open.
     dispatch(effClose);

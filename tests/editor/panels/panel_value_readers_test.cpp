@@ -83,6 +83,20 @@ TEST(PanelValueReaders, KnobPicturesAndAngles) {
     EXPECT_EQ(b.alerts.alerts.size(), 0u) << "the later knob_gfx replaced the missing one";
 }
 
+TEST(PanelValueReaders, KnobsWithoutPicturesPointOnlyIntoTheSkinsStrip) {
+    for (const char* id : {"custom control 1", "volume", "panorama"}) {
+        panel_bench b;
+        b.load(element("knob", std::string("id=\"") + id + "\""));
+        ASSERT_EQ(b.views(), 1) << id;
+        const auto* knob = b.view_as<vq::obl_automation_knob>(0);
+        ASSERT_NE(knob, nullptr);
+        ASSERT_NE(knob->getBackground(), nullptr) << id;
+        EXPECT_GE(knob->frame_count, 2) << id;
+        EXPECT_LE(int64_t(knob->frame_count) * knob->frame_height, int64_t(knob->getBackground()->getHeight()))
+            << id << ": the top of the travel lies inside the picture";
+    }
+}
+
 TEST(PanelValueReaders, FadersBySideAndTarget) {
     struct row {
         const char* attributes;

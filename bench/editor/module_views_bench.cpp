@@ -1,0 +1,225 @@
+// The module rack of the modulation page with the skin the build drew, on the headless port:
+// showing ten module views of a layer (set_modules and the idle pass that follows, which redraws
+// the whole rack through its offscreen), the full redraw alone, an idle pass with nothing
+// changed, and one redraw of the AHDSR envelope picture, each against the editor views'
+// reference in the same run: six peaking bands' response at 306 columns
+// (eq_response_reference.h). Targets: the idle pass under 2 % of the full redraw; the envelope
+// picture at most 6 times the reference.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "controls/ahdsr_display.h"
+#include "controls/automation_access.h"
+#include "controls/bitmap_cache.h"
+#include "editor/core/editor_palette.h"
+#include "editor/modulation/ahdsr_module_edit_view.h"
+#include "editor/modulation/dsp_module_edit_view.h"
+#include "engine/layer_audio.h"
+#include "engine/sampler_engine.h"
+#include "eq_response_reference.h"
+#include "gui/bitmap.h"
+#include "gui/frame.h"
+#include "gui/window_port.h"
+#include "modulation/ahdsr_dsp_module.h"
+#include "modulation/dsp_modifier.h"
+#include "modulation/glide_dsp_module.h"
+#include "modulation/lfo_dsp_module.h"
+#include "modulation/note_off_dsp_module.h"
+
+namespace {
+
+using platform::gui::CPoint;
+using platform::gui::CRect;
+
+void BM_eq_response_reference(benchmark::State& state) {
+    const auto bands = bench_reference::reference_bands();
+    std::array<double, bench_reference::eq_columns> db{};
+    for (auto _ : state) benchmark::DoNotOptimize(bench_reference::eq_response(bands, db));
+}
+BENCHMARK(BM_eq_response_reference)->Unit(benchmark::kMicrosecond);
+
+// Every target answers one value, as a steady engine does.
+class rack_steady_automation : public VST::quendel::automation_access {
+public:
+    void set_automation_value(const VST::quendel::automation_item&, float) override {}
+    VST::quendel::automation_reading get_automation_value(const VST::quendel::automation_item&) override {
+        return {1, 0.5};
+    }
+    void mark_used_host_parameters(VST::quendel::source_table&) override {}
+    void mark_used_sources(const VST::quendel::automation_item&, int32_t, VST::quendel::source_table&) override {}
+    bool find_automation_assignment(const VST::quendel::automation_item&, int32_t,
+                                    VST::quendel::automation_item&) override {
+        return false;
+    }
+    bool find_automation_learn(const VST::quendel::automation_item&, int32_t) override { return false; }
+    void apply_automation_command(const VST::quendel::automation_item&) override {}
+    VST::quendel::automation_state get_automation_state(const VST::quendel::automation_item&) override { return {}; }
+    bool read_custom_controls(std::array<VST::quendel::custom_control_info, 128>&) override { return false; }
+    bool write_layer_value(VST::quendel::automation_item&, float) override { return false; }
+    VST::quendel::layer_reading read_layer_value(VST::quendel::automation_item&) override { return {}; }
+};
+
+sampler_engine_settings rack_bench_settings() {
+    sampler_engine_settings settings;
+    settings.stereo_outputs = 1;
+    settings.mono_outputs = 0;
+    settings.cpu_cores_to_use = 1;
+    return settings;
+}
+
+// The rack alone in a frame of its size; a layer with ten open modules of the four kinds, each
+// used by an assignment of the layer's section.
+struct module_rack_bench {
+    static constexpr CRect area{0, 0, 343, 359};
+
+    module_rack_bench() {
+        platform::gui::CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES);
+        platform::gui::set_window_port_factory(nullptr);
+        platform::gui::COffscreenContext scratch(898, 765);
+        VST::quendel::prepare_skin_bitmaps(scratch, bitmaps);
+        layer = engine.new_layer();
+        for (int i = 0; i < 10; ++i) add(i);
+        frame = new platform::gui::CFrame(
+            area, std::make_unique<platform::gui::headless_port>(area.width(), area.height()));
+        VST::quendel::module_view_parameters p;
+        const uint32_t grounds[10] = {15, 16, 17, 23, 43, 95, 96, 108, 120, 37};
+        for (std::size_t i = 0; i < 10; ++i) p.bitmaps[i] = bitmaps.get(grounds[i]);
+        p.text_colour = {216, 221, 227, 255};
+        p.curve_colour = {86, 184, 112, 255};
+        p.curve_highlight_colour = {150, 230, 160, 255};
+        p.label_colours = {platform::gui::CColor{240, 180, 60, 255}, platform::gui::CColor{201, 209, 218, 255}};
+        p.handle_bitmap = bitmaps.get(2);
+        p.field_colours = {platform::gui::CColor{}, platform::gui::CColor{}, platform::gui::CColor{},
+                           platform::gui::CColor{60, 80, 70, 255}};
+        p.engine = &engine;
+        p.automation = &automation;
+        p.settings = &settings;
+        p.module_bitmaps = VST::quendel::make_module_view_bitmaps(&bitmaps);
+        VST::quendel::module_scroll_bar_setup bar;
+        bar.rect = CRect(334, 1, 343, 358);
+        bar.listener = &scroll_listener;
+        bar.background = bitmaps.get(79);
+        bar.handle = bitmaps.get(2);
+        bar.background_offset = CPoint(563, 234);
+        bar.style = VST::Controls::slider_style::hit_across;
+        rack = new VST::quendel::dsp_module_edit_view(area, bitmaps.get(79), CPoint(229, 233), 0, p, bar);
+        scroll_listener.rack = rack;
+        frame->addView(rack);
+        rack->setParentFrame(frame);
+        show();
+        for (int i = 0; i < 4; ++i) frame->idle();
+    }
+    ~module_rack_bench() {
+        rack->clear();
+        frame->forget();
+    }
+    void add(int i) {
+        const std::string name = "MODULE " + std::to_string(i + 1);
+        std::unique_ptr<dsp::sampler::dsp_module> m;
+        int32_t source = 0;
+        switch (i % 4) {
+        case 0:
+            m = std::make_unique<dsp::sampler::ahdsr_dsp_module>(name, 0, uint32_t(dsp::sampler::module_open),
+                                                                 dsp::sampler::ahdsr_settings::menu_defaults(), 0,
+                                                                 nullptr);
+            source = dsp::sampler::source_ahdsr;
+            break;
+        case 1:
+            m = dsp::sampler::lfo_dsp_module::create_for_rack(name, 1, nullptr);
+            source = dsp::sampler::source_lfo;
+            break;
+        case 2:
+            m = dsp::sampler::glide_dsp_module::create_for_rack(name, nullptr);
+            source = dsp::sampler::source_glide;
+            break;
+        default:
+            m = dsp::sampler::note_off_dsp_module::create_for_rack(name, nullptr);
+            source = dsp::sampler::source_note_off;
+            break;
+        }
+        m->set_flag(dsp::sampler::module_open, true);
+        const int32_t id = layer->add_dsp_module(std::move(m));
+        auto a = std::make_unique<dsp::sampler::dsp_modifier>();
+        a->set_source_kind(source);
+        a->set_source_module_id(id);
+        layer->add_section_modifier_unlocked(dsp::sampler::keygroup::layer_section_id, std::move(a));
+    }
+    void show() { rack->set_modules(&layer->get_default_section()->modifiers(), &layer->get_modules()); }
+    platform::gui::COffscreenContext* image() {
+        auto* port = static_cast<platform::gui::headless_port*>(frame->getPort());
+        port->image()->setOffset(CPoint());
+        port->image()->resetClipRect();
+        return port->image();
+    }
+    void redraw() { frame->drawRect(image(), frame->getViewSize()); }
+    VST::quendel::ahdsr_module_edit_view* first_envelope() {
+        for (VST::quendel::module_edit_view& v : rack->get_views().views())
+            if (auto* a = dynamic_cast<VST::quendel::ahdsr_module_edit_view*>(&v)) return a;
+        return nullptr;
+    }
+
+    sampler_engine engine{rack_bench_settings(), 44100.0f, {}};
+    dsp::sampler::layer_audio* layer = nullptr;
+    rack_steady_automation automation;
+    VST::quendel::module_view_settings settings;
+    VST::Controls::bitmap_cache bitmaps;
+    VST::quendel::dsp_module_listener scroll_listener;
+    platform::gui::CFrame* frame = nullptr;
+    VST::quendel::dsp_module_edit_view* rack = nullptr;
+};
+
+module_rack_bench& rack_bench() {
+    static module_rack_bench b;
+    return b;
+}
+
+// The views rebuilt, then the pass that follows draws the whole rack again.
+void BM_set_modules_10_views_and_redraw(benchmark::State& state) {
+    module_rack_bench& b = rack_bench();
+    for (auto _ : state) {
+        b.show();
+        b.frame->idle();
+    }
+    state.counters["views"] = double(b.rack->get_views().views().size());
+}
+BENCHMARK(BM_set_modules_10_views_and_redraw)->Unit(benchmark::kMicrosecond);
+
+// The reference of the idle pass: the whole rack drawn into its picture.
+void BM_full_redraw_of_the_rack(benchmark::State& state) {
+    module_rack_bench& b = rack_bench();
+    for (auto _ : state) {
+        b.rack->setDirty(true);
+        b.redraw();
+    }
+}
+BENCHMARK(BM_full_redraw_of_the_rack)->Unit(benchmark::kMicrosecond);
+
+void BM_idle_pass_nothing_changed(benchmark::State& state) {
+    module_rack_bench& b = rack_bench();
+    for (int i = 0; i < 4; ++i) b.frame->idle();
+    if (b.rack->get_views().views().size() != 10) state.SkipWithError("the rack does not show the layer");
+    for (auto _ : state) b.frame->idle();
+}
+BENCHMARK(BM_idle_pass_nothing_changed)->Unit(benchmark::kMicrosecond);
+
+// The envelope picture of the first AHDSR view drawn once into the frame's picture.
+void BM_ahdsr_envelope_picture(benchmark::State& state) {
+    module_rack_bench& b = rack_bench();
+    VST::quendel::ahdsr_module_edit_view* view = b.first_envelope();
+    if (!view) {
+        state.SkipWithError("no AHDSR view");
+        return;
+    }
+    VST::Controls::vst_ahdsr_display* envelope = view->get_envelope();
+    for (auto _ : state) {
+        platform::gui::COffscreenContext* image = b.image();
+        envelope->setDirty(true);
+        envelope->draw(image);
+    }
+}
+BENCHMARK(BM_ahdsr_envelope_picture)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,306 @@
+// The audio-file browser's model over WAV, AIFF and Ogg Vorbis files generated here: the
+// property texts, which files are rows (headers read, the filters), the roots with their names
+// (the user's folder, a quick link, libraries, volumes of a mount table), the searches with
+// their "//" paths, and the orders of the columns.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "audio/files/aiff_writer.h"
+#include "audio/files/ogg_encoder.h"
+#include "audio/files/wave_writer.h"
+#include "base/files/memory_file.h"
+#include "base/files/whole_file.h"
+#include "browser_kinds_fixture.h"
+#include "editor/browser/audio_browser_display.h"
+#include "editor/browser/audio_browser_info.h"
+#include "editor/browser/layer_browser_display.h"
+#include "plugin/oberlune_libraries.h"
+
+namespace {
+
+using kinds_test::kinds_fixture;
+using kinds_test::strings_list;
+using quendel::audio_browser_info;
+
+std::string wav(uint32_t channels, uint32_t rate, uint32_t bits, uint32_t frames) {
+    using namespace testing_support;
+    return riff(chunk("fmt ", fmt_payload(1, channels, rate, bits)) +
+                chunk("data", std::string(std::size_t(frames) * channels * bits / 8, '\0')));
+}
+
+std::string aiff(uint32_t channels, uint32_t rate, uint32_t bits, uint32_t frames) {
+    using namespace testing_support;
+    return form("AIFF", aiff_chunk("COMM", comm_payload(int(channels), frames, int(bits), rate)) +
+                            aiff_chunk("SSND", ssnd_payload(std::string(std::size_t(frames) * channels * bits / 8, '\0'))));
+}
+
+std::string ogg(uint32_t channels, uint32_t rate, uint32_t frames) {
+    files::file_ptr file(new files::memory_file());
+    {
+        audiofiles::ogg_encoder encoder(file, rate, channels, {}, audiofiles::ogg_encoder::default_quality, {});
+        std::vector<std::vector<float>> data(channels, std::vector<float>(frames, 0.0f));
+        std::vector<const float*> pointers;
+        for (const auto& c : data) pointers.push_back(c.data());
+        uint64_t taken = 0;
+        encoder.write(pointers.data(), channels, 0, frames, taken);
+        encoder.write(nullptr, 0, 0, 0, taken);
+    }
+    const memory::data_ptr bytes = files::read_whole_file(*file);
+    return std::string(reinterpret_cast<const char*>(bytes->get_data()), bytes->get_size());
+}
+
+struct audio_fixture : kinds_fixture {
+    std::unique_ptr<audio_browser_info> info;
+    // The user's audio folder, the first root.
+    std::string audio(const std::string& relative) { return home("audio files/" + relative); }
+    void write(const std::string& relative, const std::string& bytes) {
+        const std::filesystem::path path(audio(relative));
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    audio_browser_info& make(const std::string& mounts = "/nothing /nothing tmpfs rw 0 0\n") {
+        std::filesystem::create_directories(audio(""));
+        held_mounts = mounts;
+        info = std::make_unique<audio_browser_info>(files::filepath(tmp / "content"), global().get_file_access(),
+                                                    global().get_libraries(), engine());
+        info->mount_table = mounts;
+        info->reset_home_tree();
+        release_info = [this] { info.reset(); };
+        settle(*info);
+        return *info;
+    }
+    // The rows below the first root, opened.
+    strings_list opened_rows() {
+        info->toggle_folder(0);
+        return rows(*info);
+    }
+    std::string held_mounts;
+};
+
+TEST(audio_browser_info, PropertyTexts) {
+    const struct {
+        int64_t frames;
+        int32_t rate;
+        const char* text;
+    } lengths[] = {
+        {66150, 44100, "1.5s"},      {60 * 44100, 44100, "1m0s"},  {3600LL * 48000, 48000, "1h0m0s"},
+        {3725LL * 44100, 44100, "1h2m5s"}, {3605LL * 100, 100, "1h0m5s"}, {0, 44100, "0.0s"},
+        {44100, 0, ""},  // a rate of 0 divides nothing
+    };
+    for (const auto& l : lengths) EXPECT_EQ(quendel::length_text(l.frames, l.rate), l.text) << l.text;
+    const struct {
+        int32_t rate;
+        const char* text;
+    } rates[] = {{44100, "44.1 kHz"}, {48000, "48 kHz"}, {22050, "22.05 kHz"}, {11025, "11.025 kHz"},
+                 {800, "800 Hz"},     {96001, "96.001 kHz"}};
+    for (const auto& r : rates) EXPECT_EQ(quendel::rate_text(r.rate), r.text);
+    EXPECT_EQ(quendel::channels_text(2), "2 ch.");
+    EXPECT_EQ(quendel::bits_text(24), "24 bit");
+    quendel::browser_audio_item item("/a.wav", "a.wav", files::filepath(), 0);
+    item.channels = 2;
+    item.bits = 16;
+    item.sample_rate = 44100;
+    item.length = 65 * 44100;
+    item.format_kind = quendel::browser_audio_item::wav;
+    EXPECT_EQ(quendel::audio_info_text(item), "1m5s, 2 ch. 16 bit, 44.1 kHzwav");
+    EXPECT_EQ(quendel::audio_root_name("/ (Volume)"), "\xE2\x88\x95 (Volume)");
+}
+
+TEST(audio_browser_info, RowsAreReadableFilesWithinTheFilters) {
+    audio_fixture f;
+    f.write("kick.wav", wav(1, 44100, 24, 100));
+    f.write("pad.aif", aiff(2, 44100, 16, 100));
+    f.write("voice.ogg", ogg(2, 48000, 2000));
+    f.write("deep.wav", wav(2, 96000, 24, 100));
+    f.write("zero rate.wav", wav(1, 0, 16, 100));
+    f.write("notes.txt", "a kick drum");
+    f.write("Drums/snare.wav", wav(1, 44100, 16, 100));
+    audio_browser_info& b = f.make();
+    ASSERT_EQ(f.rows(b), strings_list{"AUDIO FILES"});
+    // Folders and files sort together by name, letter case aside.
+    EXPECT_EQ(f.opened_rows(), (strings_list{"AUDIO FILES", "  deep.wav", "  Drums", "  kick.wav", "  pad.aif",
+                                             "  voice.ogg"}));
+    std::vector<quendel::browser_audio_item_info> rows;
+    b.get_visible_list(rows);
+    const auto& voice = *rows[5].item;
+    EXPECT_EQ(voice.format_kind, quendel::browser_audio_item::ogg);
+    EXPECT_EQ(voice.channels, 2);
+    EXPECT_EQ(voice.sample_rate, 48000);
+    EXPECT_EQ(rows[4].item->format_kind, quendel::browser_audio_item::aiff);
+    const struct {
+        int32_t rate, bits, channels, type;
+        strings_list shown;
+    } filters[] = {
+        {44100, 24, 0, 0, {"AUDIO FILES", "  Drums", "  kick.wav"}},
+        {0, 0, 2, 0, {"AUDIO FILES", "  deep.wav", "  Drums", "  pad.aif", "  voice.ogg"}},
+        {0, 0, 0, 2, {"AUDIO FILES", "  Drums", "  pad.aif"}},
+        {0, 0, 0, 0, {"AUDIO FILES", "  deep.wav", "  Drums", "  kick.wav", "  pad.aif", "  voice.ogg"}},
+    };
+    for (const auto& k : filters) {
+        b.set_filters(k.rate, k.bits, k.channels, k.type);
+        EXPECT_EQ(b.has_no_filter(), k.rate == 0 && k.bits == 0 && k.channels == 0 && k.type == 0);
+        EXPECT_EQ(f.rows(b), k.shown) << k.rate << " " << k.bits << " " << k.channels << " " << k.type;
+    }
+}
+
+TEST(audio_browser_info, SearchesByPropertyWithRootPaths) {
+    audio_fixture f;
+    f.write("Drums/kick.wav", wav(2, 44100, 16, 100));
+    f.write("Drums/hat.wav", wav(1, 44100, 16, 100));
+    f.write("notes kick.txt", "text");
+    audio_browser_info& b = f.make();
+    const struct {
+        int32_t type;
+        const char* words;
+        strings_list found;
+    } searches[] = {
+        {4, "2 ch", {"kick.wav"}},
+        {4, "2 CH", {}},  // property texts compare exactly
+        {0, "KICK", {"kick.wav", "notes kick.txt"}},
+        {-1, "drums", {}},  // "All" never by the folder
+        {10, "drums", {"hat.wav", "kick.wav"}},
+        {6, "44.1", {"hat.wav", "kick.wav"}},
+        {7, "wav", {"hat.wav", "kick.wav"}},
+    };
+    for (const auto& s : searches) {
+        b.set_search_type_filter(s.type);
+        b.set_search_string(s.words);
+        EXPECT_EQ(f.rows(b), s.found) << s.type << " " << s.words;
+    }
+    b.set_search_type_filter(0);
+    b.set_search_string("kick.wav");
+    f.settle(b);
+    std::vector<quendel::browser_audio_item_info> rows;
+    b.get_visible_list(rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].item->path, "//AUDIO FILES/Drums/kick.wav");
+    EXPECT_EQ(quendel::browser_item_folder(rows[0].item->path), "//AUDIO FILES/Drums");
+}
+
+TEST(audio_browser_info, RootsOfQuickLinksLibrariesAndVolumes) {
+    audio_fixture f;
+    const std::string usb = f.tmp.folder("media/usb");
+    const std::string mounts = "/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + usb +
+                               " vfat rw 0 0\nproc /proc proc rw 0 0\ntmpfs /run tmpfs rw 0 0\n"
+                               "server:/share " + f.tmp.folder("nfs") + " nfs rw 0 0\n";
+    audio_browser_info& b = f.make(mounts);
+    // No quick link 1 set: no root, no error; the root volume is written without its "/".
+    // (The high bytes of U+2215 sort first, as every name's high bytes do.)
+    EXPECT_EQ(f.rows(b), (strings_list{"\xE2\x88\x95 (Volume)", "AUDIO FILES", "usb (Volume)"}));
+}
+
+TEST(audio_browser_info, OrdersOfTheColumns) {
+    audio_fixture f;
+    f.write("b.wav", wav(1, 44100, 16, 2 * 44100));
+    f.write("A.wav", wav(2, 96000, 24, 96000));
+    f.write("c.aif", aiff(1, 44100, 16, 10));
+    f.write("d.ogg", ogg(1, 44100, 1000));
+    audio_browser_info& b = f.make();
+    f.opened_rows();
+    const struct {
+        int32_t column;
+        strings_list order;
+    } cases[] = {
+        {7, {"  d.ogg", "  c.aif", "  A.wav", "  b.wav"}},  // ogg, aiff, wav; A before b
+        {3, {"  c.aif", "  d.ogg", "  b.wav", "  A.wav"}},  // frames, not seconds
+        {4, {"  b.wav", "  c.aif", "  d.ogg", "  A.wav"}},
+        {0, {"  A.wav", "  b.wav", "  c.aif", "  d.ogg"}},
+    };
+    for (const auto& c : cases) {
+        b.set_sort_order(c.column, false);
+        strings_list rows = f.rows(b);
+        rows.erase(rows.begin());
+        EXPECT_EQ(rows, c.order) << c.column;
+    }
+}
+
+struct audio_display_fixture : audio_fixture {
+    quendel::audio_browser_display* display = nullptr;
+    strings_list auditioned;
+    quendel::audio_browser_display& make_display() {
+        make();
+        VST::Controls::fill_browser_columns(info->display_config, VST::Controls::browser_column_set::audio_files);
+        listener.on_event = [this](int32_t id, void* data) {
+            if (id == quendel::event_audition_file)
+                auditioned.push_back(static_cast<quendel::filez::sample_url*>(data)->to_string());
+        };
+        display = &show(new quendel::audio_browser_display(
+            platform::gui::CRect(0, 0, 551, 160), &listener, icons, platform::gui::CPoint(), 0,
+            platform::gui::test_font_name, kinds_test::colours, 8, *info, 0x10038, info->display_config, false,
+            engine(), &global().get_settings()));
+        info->toggle_folder(0);
+        settle(*info);
+        driver.idle();
+        return *display;
+    }
+    void click(platform::gui::CCoord y, int32_t buttons) {
+        driver.advance_ms(1000);
+        driver.mouse_down(200, y, buttons);
+        driver.mouse_up(200, y);
+    }
+};
+
+TEST(audio_browser_display, ClicksAuditionThroughTheEditor) {
+    audio_display_fixture f;
+    f.write("kick.wav", wav(1, 44100, 16, 100));
+    auto& d = f.make_display();
+    const std::string url = f.global().get_file_access().get_url_for_file(files::filepath(f.audio("kick.wav")));
+    EXPECT_EQ(url, "com.files.audio/kick.wav");
+    std::string name;
+    d.get_item_name(d.get_rows()[1], name);
+    EXPECT_EQ(name, "kick");
+    EXPECT_EQ(d.get_info_text(d.get_rows()[1]), "0.0s, 1 ch. 16 bit, 44.1 kHzwav");
+    f.info->auto_preview = false;
+    f.click(24, platform::gui::kLButton);  // selects only
+    EXPECT_EQ(f.auditioned, strings_list{});
+    f.click(24, platform::gui::kRButton);  // auditions; the editor stops it on the second
+    f.click(24, platform::gui::kRButton);
+    EXPECT_EQ(f.auditioned, (strings_list{url, url}));
+    f.info->auto_preview = true;
+    f.click(24, platform::gui::kLButton);
+    EXPECT_EQ(f.auditioned.size(), 3u);
+    f.click(8, platform::gui::kRButton);  // a folder auditions nothing
+    EXPECT_EQ(f.auditioned.size(), 3u);
+}
+
+TEST(audio_browser_display, ADoubleClickImportsEachSelectedFileOnceIntoOneLayer) {
+    for (int selected_layers : {0, 2}) {
+        for (int answer : {1, 0}) {
+            audio_display_fixture f;
+            f.write("Drums/kick.wav", wav(1, 44100, 16, 100));
+            f.write("Drums/snare.wav", wav(1, 44100, 16, 100));
+            f.write("pad.wav", wav(2, 44100, 16, 100));
+            f.selected_set().deselect_all_layers();
+            for (int i = 0; i < selected_layers; ++i) f.add_layer("old", false)->set_selected(true);
+            const std::size_t layers_before = f.set_names().size();
+            auto& d = f.make_display();
+            // The folder, opened, with one of its own rows and a file outside it.
+            f.info->toggle_folder(1);
+            f.settle(*f.info);
+            f.driver.idle();
+            ASSERT_EQ(f.rows(*f.info), (strings_list{"AUDIO FILES", "  Drums", "    kick.wav", "    snare.wav",
+                                                     "  pad.wav"}));
+            f.info->set_row_selected(1);
+            f.info->set_row_selected(2);
+            f.ui.queue_alert_answer(answer);
+            d.on_item_chosen(4, 0);
+            EXPECT_EQ(f.alerts().front(), quendel::audio_import_question);
+            if (answer == 1) {
+                EXPECT_EQ(f.set_names().size(), layers_before) << selected_layers;
+                EXPECT_EQ(f.listener.events, strings_list{}) << selected_layers;
+                continue;
+            }
+            dsp::sampler::layer_audio* made = nullptr;
+            f.selected_set().for_each_layer([&](dsp::sampler::layer_audio& l) {
+                if (l.get_name() == "new layer") made = &l;
+            });
+            ASSERT_NE(made, nullptr) << selected_layers;
+            EXPECT_EQ(made->get_zone_count(), 3u) << selected_layers;
+            EXPECT_EQ(f.listener.events, (strings_list{"10023", "10024", "1000F", "10019"})) << selected_layers;
+        }
+    }
+}
+
+} // namespace

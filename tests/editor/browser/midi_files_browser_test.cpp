@@ -1,0 +1,338 @@
+// The MIDI-file browser over Standard MIDI Files generated here: the bars, meter and tempo
+// texts and their zero guards, which files are listed and how they are named, the searches by
+// column, the orders with the exact bars quotient, the keys of an import in each key mode, and
+// the preview through the selected layer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "browser_kinds_fixture.h"
+#include "editor/browser/layer_browser_display.h"
+#include "editor/browser/midi_browser_display.h"
+#include "editor/browser/midi_files_browser_info.h"
+#include "modulation/midi_file_importer.h"
+
+namespace {
+
+using kinds_test::kinds_fixture;
+using kinds_test::strings_list;
+using platform::gui::CPoint;
+using platform::gui::CRect;
+using quendel::midi_browser_display;
+using quendel::midi_files_browser_info;
+
+constexpr const char* midi_folder = "content/midi files/";
+
+std::string be(uint32_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) out += char((value >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A format-0 file at 960 ticks per quarter: optional meter and tempo, one short note at the
+// start of its last bar, so the importer ends it after that many bars.
+struct smf {
+    int bars = 1;
+    int numerator = 0;  // 0: no time signature event
+    int denominator_log2 = 2;
+    double bpm = 0.0;   // 0: no tempo event
+    std::string bytes() const {
+        const int num = numerator == 0 ? 4 : numerator;
+        const uint32_t bar = uint32_t(960 * 4 * num / (1 << denominator_log2));
+        std::string track;
+        if (numerator != 0)
+            track += std::string("\x00\xFF\x58\x04", 4) + char(numerator) + char(denominator_log2) + "\x18\x08";
+        if (bpm != 0.0) track += std::string("\x00\xFF\x51\x03", 4) + be(uint32_t(60000000.0 / bpm), 3);
+        const uint32_t start = bar * uint32_t(bars - 1);
+        // The delta as a variable-length number.
+        std::string delta;
+        for (uint32_t v = start, first = 1;; first = 0) {
+            delta.insert(delta.begin(), char((v & 0x7F) | (first ? 0 : 0x80)));
+            v >>= 7;
+            if (v == 0) break;
+        }
+        track += delta + "\x90\x3C\x64" + std::string("\x60\x80\x3C\x00", 4) + std::string("\x00\xFF\x2F\x00", 4);
+        return "MThd" + be(6, 4) + be(0, 2) + be(1, 2) + be(960, 2) + "MTrk" + be(uint32_t(track.size()), 4) + track;
+    }
+};
+
+midi::midi_region imported(const smf& file) {
+    midi::midi_region region(960);
+    midi_file_importer::import(file.bytes(), region);
+    return region;
+}
+
+struct midi_fixture : kinds_fixture {
+    std::unique_ptr<midi_files_browser_info> info;
+    midi_browser_display* display = nullptr;
+
+    midi_files_browser_info& make() { return make_info(info); }
+    midi_browser_display& make_display() {
+        make();
+        VST::Controls::fill_browser_columns(info->display_config, VST::Controls::browser_column_set::midi_files);
+        display = &show(new midi_browser_display(CRect(0, 0, 551, 160), &listener, icons, CPoint(), 0,
+                                                 platform::gui::test_font_name, kinds_test::colours, 8, *info,
+                                                 0x10038, info->display_config, false, engine()));
+        return *display;
+    }
+    std::string write(const std::string& relative, const smf& file = {}) {
+        return tmp.file(std::string(midi_folder) + relative, file.bytes());
+    }
+    std::vector<quendel::browser_midi_files_item_info> visible() {
+        settle(*info);
+        std::vector<quendel::browser_midi_files_item_info> rows;
+        info->get_visible_list(rows);
+        return rows;
+    }
+};
+
+
+TEST(midi_files_browser_info, TextsOfAFile) {
+    const struct {
+        const char* name;
+        smf file;
+        const char* bars;
+        const char* meter;
+        const char* tempo;
+        double order;
+    } cases[] = {
+        {"one bar, no meta events", {1}, "1 bar", "4 / 4", "120.0 bpm", 1.0},
+        {"two bars", {2}, "2 bars", "4 / 4", "120.0 bpm", 2.0},
+        // 3360 ticks / 960 truncates to 3: the text says 0 bars, the order 1.0.
+        {"one bar of 7/8", {1, 7, 3}, "0 bars", "7 / 8", "120.0 bpm", 1.0},
+        {"four bars of 3/4 at 90", {4, 3, 2, 90.0}, "4 bars", "3 / 4", "90.0 bpm", 4.0},
+    };
+    for (const auto& c : cases) {
+        const midi::midi_region region = imported(c.file);
+        EXPECT_EQ(quendel::midi_bars_text(region), c.bars) << c.name;
+        EXPECT_EQ(quendel::midi_meter_text(region), c.meter) << c.name;
+        EXPECT_EQ(quendel::midi_tempo_text(region), c.tempo) << c.name;
+        EXPECT_DOUBLE_EQ(quendel::midi_bars_value(region), c.order) << c.name;
+    }
+    EXPECT_EQ(quendel::midi_info_text(imported({1})), "1 bar, 4 / 4 , 120.0 bpm");
+    EXPECT_EQ(quendel::midi_meter_search_text(imported({1})), "4 / 4 4/4");
+    // A zero field shows nothing where it would divide, and the order does not divide by it.
+    for (const char* field : {"resolution", "numerator", "denominator"}) {
+        midi::midi_region region = imported({2});
+        if (std::string(field) == "resolution") region.resolution = 0;
+        if (std::string(field) == "numerator") region.signature.numerator = 0;
+        if (std::string(field) == "denominator") region.signature.denominator = 0;
+        EXPECT_EQ(quendel::midi_bars_text(region), "") << field;
+        EXPECT_TRUE(std::isfinite(quendel::midi_bars_value(region))) << field;
+        if (std::string(field) != "resolution") {
+            EXPECT_EQ(quendel::midi_meter_text(region), "") << field;
+        }
+    }
+}
+
+TEST(midi_files_browser_info, ListsReadableFilesAndFindsOthersOnlyByName) {
+    midi_fixture f;
+    f.write("Groove.mid");
+    f.write("Loops/Waltz.mid", {2, 3, 2, 90.0});
+    f.write("Loops/Odd.mid", {1, 7, 3});
+    f.tmp.file(std::string(midi_folder) + "Broken/Groove.mid", "MThd" + be(6, 4) + be(0, 2) + be(1, 2) + be(0, 2));
+    f.tmp.file(std::string(midi_folder) + "notes.txt", "notes about grooves");
+    // Too large to be read whole by a scan: it stays unread, so it is not listed.
+    const std::string large = f.write("Large.mid");
+    std::filesystem::resize_file(large, quendel::browser_midi_files_item::largest_read);
+    midi_files_browser_info& b = f.make();
+    EXPECT_EQ(f.rows(b), (strings_list{"Broken", "Groove.mid", "Loops"}));
+    const struct {
+        int32_t type;
+        const char* words;
+        strings_list found;
+    } searches[] = {
+        {4, "4/4", {"Groove.mid"}},
+        {-1, "4/4", {"Groove.mid"}},
+        {4, "7 / 8", {"Odd.mid"}},
+        {3, "bar", {"Groove.mid", "Odd.mid", "Waltz.mid"}},
+        {5, "90.0", {"Waltz.mid"}},
+        {10, "loops", {"Odd.mid", "Waltz.mid"}},
+        {-1, "loops", {}},  // "All" never looks at the folder
+        {10, "groove", {}},
+        {0, "notes", {"notes.txt"}},
+        {-1, "notes", {"notes.txt"}},
+        {0, "groove", {"Groove.mid", "Groove.mid"}},  // the unreadable one too, by its name
+        {3, "notes", {}},
+    };
+    for (const auto& s : searches) {
+        b.set_search_type_filter(s.type);
+        b.set_search_string(s.words);
+        strings_list found = f.rows(b);
+        for (std::string& name : found) name.erase(0, name.find_first_not_of(' '));
+        EXPECT_EQ(found, s.found) << s.type << " " << s.words;
+    }
+}
+
+TEST(midi_files_browser_info, OrdersOfTheColumns) {
+    midi_fixture f;
+    f.write("a one.mid", {1});
+    f.write("b seven eighths.mid", {1, 7, 3, 140.0});
+    f.write("c two.mid", {2, 4, 2, 100.0});
+    midi_files_browser_info& b = f.make();
+    const auto rows = f.visible();
+    ASSERT_EQ(rows.size(), 3u);
+    const auto& one = *rows[0].item;
+    const auto& odd = *rows[1].item;
+    const auto& two = *rows[2].item;
+    const struct {
+        int32_t column;
+        bool one_before_odd;
+        bool odd_before_two;
+        bool two_before_one;
+    } cases[] = {
+        {0, true, true, false},
+        {3, true, true, false},   // 1.0 and 1.0 by name, then 2.0
+        {4, false, true, false},  // 7/8 before 4/4; the two 4/4 by name
+        {5, true, false, true},   // 100 and 120 before 140
+    };
+    for (const auto& c : cases) {
+        const auto compare = quendel::midi_files_comparator(c.column);
+        EXPECT_EQ(compare(one, odd), c.one_before_odd) << c.column;
+        EXPECT_EQ(compare(odd, two), c.odd_before_two) << c.column;
+        EXPECT_EQ(compare(two, one), c.two_before_one) << c.column;
+    }
+    b.set_sort_order(5, false);
+    EXPECT_EQ(f.rows(b), (strings_list{"c two.mid", "a one.mid", "b seven eighths.mid"}));
+}
+
+TEST(midi_browser_display, NamesAndCells) {
+    midi_fixture f;
+    f.write("Groove.mid");
+    f.tmp.file(std::string(midi_folder) + "Groove.mid.bad", "MThd" + be(6, 4));
+    auto& d = f.make_display();
+    f.info->set_search_type_filter(0);
+    f.info->set_search_string("groove");
+    f.settle(*f.info);
+    f.driver.idle();
+    const auto& rows = d.get_rows();
+    ASSERT_EQ(rows.size(), 2u);
+    std::string text;
+    d.get_item_name(rows[0], text);
+    EXPECT_EQ(text, "Groove");
+    d.get_item_name(rows[1], text);
+    EXPECT_EQ(text, "Groove.mid.bad");
+    EXPECT_EQ(d.get_info_text(rows[0]), "1 bar, 4 / 4 , 120.0 bpm");
+}
+
+TEST(midi_browser_display, ImportKeysInEachMode) {
+    const struct {
+        const char* name;
+        int32_t layout;
+        int32_t first_key;
+        int files;
+        std::vector<int32_t> keys;
+    } cases[] = {
+        {"chromatic from 60", 769, 60, 3, {60, 61, 62}},
+        {"white keys from 61", 785, 61, 3, {62, 64, 65}},
+        {"black keys from 60", 801, 60, 3, {61, 63, 66}},
+        {"white keys from 127", 785, 127, 2, {127, 0}},
+        {"chromatic from 126 wraps", 769, 126, 3, {126, 127, 0}},
+        {"black keys from 127 wrap", 801, 127, 1, {1}},
+    };
+    for (const auto& c : cases) {
+        midi_fixture f;
+        for (int i = 0; i < c.files; ++i) f.write("f" + std::to_string(i) + ".mid");
+        dsp::sampler::layer_audio* layer = f.add_layer("target");
+        auto& d = f.make_display();
+        f.info->import_layout = c.layout;
+        f.info->import_key = c.first_key;
+        for (int i = 0; i < c.files; ++i) f.info->toggle_row_selection(i);
+        d.import_selected(false);
+        std::vector<int32_t> keys;
+        for (const auto& z : layer->get_zones()) keys.push_back(z->get_root_key());
+        std::sort(keys.begin(), keys.end());
+        std::vector<int32_t> expected = c.keys;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(keys, expected) << c.name;
+        EXPECT_EQ(f.listener.events, (strings_list{"1000F", "10019"})) << c.name;
+    }
+}
+
+TEST(midi_browser_display, AnImportNamesZonesSkipsFailingFilesAndMakesAMissingLayer) {
+    midi_fixture f;
+    f.write("a/drums.take.mid");
+    f.write("b/Groove.mid");
+    f.write("c/later.mid");
+    f.engine().get_project().get_selected_multi().deselect_all_layers();
+    auto& d = f.make_display();
+    ASSERT_EQ(f.rows(*f.info), (strings_list{"a", "b", "c"}));
+    // The second file goes bad after it was listed: it takes no key and shows its alert.
+    f.tmp.file(std::string(midi_folder) + "b/Groove.mid", "MThd but not a MIDI file");
+    f.info->import_key = 60;
+    for (int i = 0; i < 3; ++i) f.info->toggle_row_selection(i);
+    f.ui.queue_alert_answer(0);
+    d.on_item_chosen(0, 0);
+    EXPECT_EQ(f.alerts(), (strings_list{quendel::midi_import_question, "midi_file_importer::import() file not valid!"}));
+    dsp::sampler::layer_audio* layer = f.engine().get_project().get_selected_layer();
+    ASSERT_NE(layer, nullptr);
+    std::vector<std::pair<std::string, int32_t>> zones;
+    for (const auto& z : layer->get_zones()) zones.emplace_back(z->get_name(), z->get_root_key());
+    std::sort(zones.begin(), zones.end());
+    EXPECT_EQ(zones, (std::vector<std::pair<std::string, int32_t>>{{"drums", 60}, {"later", 61}}));
+    for (const auto& z : layer->get_zones()) EXPECT_TRUE(z->is_selected());
+    EXPECT_EQ(f.listener.events, (strings_list{"1000F", "10019"}));
+    // Cancel imports nothing.
+    f.listener.events.clear();
+    f.ui.queue_alert_answer(1);
+    d.on_item_chosen(0, 0);
+    EXPECT_EQ(layer->get_zone_count(), 2u);
+    EXPECT_EQ(f.listener.events, strings_list{});
+}
+
+TEST(midi_browser_display, WithoutAnImportKeyOnlyTheMissingLayerIsMade) {
+    midi_fixture f;
+    f.write("Groove.mid");
+    f.selected_set().deselect_all_layers();
+    const std::size_t layers = f.set_names().size();
+    auto& d = f.make_display();
+    f.info->import_key = -1;
+    f.info->select_row(0);
+    d.import_selected(false);
+    EXPECT_EQ(f.set_names().size(), layers + 1);
+    dsp::sampler::layer_audio* made = f.engine().get_project().get_selected_layer();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->get_zone_count(), 0u);
+}
+
+TEST(midi_browser_display, ARightClickPreviewsAndASecondStops) {
+    midi_fixture f;
+    f.write("Groove.mid");
+    f.write("Other.mid");
+    dsp::sampler::layer_audio* layer = f.add_layer("player");
+    auto& d = f.make_display();
+    const auto groove = quendel::midi_file_identity_for("/Groove.mid");
+    EXPECT_EQ(groove.folder, "");
+    EXPECT_EQ(groove.name, "Groove.mid");
+    const auto other = quendel::midi_file_identity_for("/Other.mid");
+    const auto click = [&](platform::gui::CCoord y, int32_t buttons) {
+        f.driver.advance_ms(1000);
+        f.driver.mouse_down(200, y, buttons);
+        f.driver.mouse_up(200, y);
+        f.render_blocks(20);
+        f.driver.idle();
+    };
+    click(8, platform::gui::kRButton);
+    EXPECT_TRUE(layer->is_previewing_midi_file(groove));
+    EXPECT_TRUE(d.previewing);
+    click(8, platform::gui::kRButton);
+    EXPECT_FALSE(layer->is_previewing_midi_file(groove));
+    EXPECT_FALSE(d.previewing);
+    // A plain click previews only with auto preview.
+    click(24, platform::gui::kLButton);
+    EXPECT_FALSE(layer->is_previewing_midi_file(other));
+    f.info->auto_preview = true;
+    click(24, platform::gui::kLButton);
+    EXPECT_TRUE(layer->is_previewing_midi_file(other));
+    EXPECT_TRUE(d.previewing);
+    // The preview ends elsewhere (the editor's stop button): the marker goes at the next idle.
+    layer->reset_arranger();
+    f.render_blocks(20);
+    EXPECT_TRUE(d.previewing);
+    f.driver.idle();
+    EXPECT_FALSE(d.previewing);
+}
+
+} // namespace
