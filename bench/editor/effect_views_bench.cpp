@@ -4,7 +4,8 @@
 // views' reference in the same run: six peaking bands' response at 306 columns
 // (eq_response_reference.h). Target: the idle pass under 2 % of the full redraw. And one full
 // redraw of each EQ view alone at its width (the six-band EQ's 306 x 122: its look, 17
-// displays, 6 switches, the title strip), target at most 4 times the reference.
+// displays, 6 switches, the title strip), target at most 4 times the reference; and an idle pass
+// of a nine-channel gate whose 18 meter records all changed, the same target.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include "editor/effects/six_band_parametric_eq_module_edit_view.h"
 #include "editor/effects/vintage_eq_module_edit_view.h"
 #include "eq_response_reference.h"
+#include "fx/core/audio_channel_info.h"
 #include "fx/core/dsp_fx_chain.h"
+#include "fx/dynamics/gate_dsp_fx_module.h"
 #include "fx/eq/parametric_eq_dsp_fx_module.h"
 #include "fx/eq/vintage_eq_dsp_fx_module.h"
 #include "fx/filters/filter_dsp_fx_module.h"
@@ -239,6 +242,86 @@ void BM_vintage_eq_view_full_redraw(benchmark::State& state) {
     for (auto _ : state) alone.redraw();
 }
 BENCHMARK(BM_vintage_eq_view_full_redraw)->Unit(benchmark::kMicrosecond);
+
+// A nine-channel gate alone in the list: every pass its 18 meter records changed, as while
+// audio plays, and the idle pass takes them up and redraws the meters. Target: at most 4 times
+// the reference.
+struct gate_column {
+    gate_column() {
+        platform::gui::CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES);
+        platform::gui::set_window_port_factory(nullptr);
+        platform::gui::COffscreenContext scratch(898, 765);
+        VST::quendel::prepare_skin_bitmaps(scratch, bitmaps);
+        auto g = std::make_unique<dsp::sampler::gate_dsp_fx_module>("", 0, dsp::sampler::fx_open);
+        gate = g.get();
+        chain.add_module(std::move(g));
+        gate->set_channel_info(dsp::sampler::audio_channel_info(
+            dsp::sampler::audio_channel_info::from_channel_count(9).get_layout_id(), 9));
+        frame = new platform::gui::CFrame(effect_column::area, std::make_unique<platform::gui::headless_port>(
+                                                                   effect_column::area.width(),
+                                                                   effect_column::area.height()));
+        VST::quendel::fx_view_context c;
+        c.bitmaps.cache = &bitmaps;
+        c.bitmaps.numbers = VST::quendel::fx_view_bitmap_numbers;
+        c.header_bitmap = bitmaps.get(44);
+        c.bitmap_b = bitmaps.get(45);
+        c.bitmap_c = bitmaps.get(47);
+        c.automation = &automation;
+        VST::quendel::fx_scroll_bar_setup bar;
+        bar.rect = CRect(319, 0, 328, 342);
+        bar.listener = &scroll_listener;
+        bar.background = bitmaps.get(12);
+        bar.handle = bitmaps.get(2);
+        bar.background_offset = CPoint(563, 249);
+        bar.style = 2;
+        list = new VST::quendel::dsp_fx_module_edit_view(effect_column::area, bitmaps.get(12), CPoint(244, 249), 0,
+                                                         c, bar);
+        scroll_listener.owner = list;
+        frame->addView(list);
+        list->setParentFrame(frame);
+        list->set_modules(&chain, VST::quendel::automation_item(), 1);
+        for (int i = 0; i < 4; ++i) frame->idle();
+    }
+    ~gate_column() {
+        list->clear_modules();
+        frame->forget();
+    }
+    // New levels in all 18 records, as the audio thread stores them after the held values fell.
+    void feed(int n) {
+        using bank = dsp::sampler::gate_dsp_fx_module::meter_bank;
+        for (std::size_t k = 0; k < 9; ++k) {
+            audio::level_meter& in = gate->get_meter(bank::input_bank, k);
+            audio::level_meter& out = gate->get_meter(bank::output_bank, k);
+            in.decay(1000.0f);
+            out.decay(1000.0f);
+            in.set_level(0.5f + 0.05f * float((n + int(k)) % 9));
+            out.set_level(0.3f + 0.05f * float((n + 2 * int(k)) % 9));
+        }
+    }
+
+    dsp::sampler::dsp_fx_chain chain;
+    dsp::sampler::gate_dsp_fx_module* gate = nullptr;
+    steady_automation automation;
+    VST::Controls::bitmap_cache bitmaps;
+    VST::quendel::dsp_fx_module_listener scroll_listener;
+    platform::gui::CFrame* frame = nullptr;
+    VST::quendel::dsp_fx_module_edit_view* list = nullptr;
+};
+
+void BM_idle_pass_nine_channel_gate_meters_changed(benchmark::State& state) {
+    static gate_column c;
+    if (c.list->get_views().total_height() != 1 + 132) state.SkipWithError("the list does not show the gate");
+    int n = 0;
+    int64_t moved = 0;
+    for (auto _ : state) {
+        c.feed(++n);
+        c.frame->idle();
+        moved += c.gate->get_meter(dsp::sampler::gate_dsp_fx_module::output_bank, 8).is_updated() ? 0 : 1;
+    }
+    // Every pass took the records' marks.
+    state.counters["records_taken_per_pass"] = double(moved) / double(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_idle_pass_nine_channel_gate_meters_changed)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

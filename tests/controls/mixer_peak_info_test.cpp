@@ -1,80 +1,83 @@
-// The peak readout: its text colour by the level shown (over 0 dB the over colour), a press
-// reported to its listener with its tag, nothing while hidden; and a hidden value display that
-// neither asks to be drawn nor is drawn.
+// The peak readout: a level in dB as its value (not held to 0..1), "inf" at or below -120 and
+// for what is no number, the second text colour while the level is above 0 dB, and a click that
+// only tells the listener.
 #include "controls/mixer_peak_info.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "gui/draw_context.h"
-#include "gui/fonts.h"
 
 namespace {
 
 using platform::gui::CColor;
+using platform::gui::COffscreenContext;
 using platform::gui::CPoint;
 using platform::gui::CRect;
 
-constexpr CColor black{0, 0, 0, 255};
-constexpr CColor white{255, 255, 255, 255};
-constexpr CColor red{255, 0, 0, 255};
-
-class tag_listener : public VST::Controls::CVSTControlListener {
+class peak_info_listener : public VST::Controls::CVSTControlListener {
 public:
     void valueChanged(platform::gui::CDrawContext*, platform::gui::CControl* control) override {
-        tags.push_back(control->getTag());
+        changed.push_back(control);
     }
-    std::vector<int32_t> tags;
+    std::vector<platform::gui::CControl*> changed;
 };
 
-// -60..+12 dB over 0..1.
-VST::quendel::mixer_peak_info* make_peak(tag_listener* listener) {
-    return new VST::quendel::mixer_peak_info(
-        white, red, CRect(10, 10, 64, 21), listener, 31, nullptr, nullptr, 72.0, -60.0, 720.0, 0.0, 10.0, nullptr,
-        0u, 2, 3, platform::gui::test_font_name, white, black, black, CPoint(), 10, 2,
-        VST::Controls::format_decibel, true, CPoint(), CPoint(), CPoint(), white, nullptr, CPoint(), nullptr,
-        CPoint(), "", 32, black, 0, 0, 0, nullptr);
+std::string peak_info_text(const VST::quendel::mixer_peak_info& p) {
+    char buffer[VST::Controls::formatter_buffer_size] = {};
+    p.stringConvert(buffer, "", p.getValue(), p.display_scale, p.display_offset);
+    return buffer;
 }
 
-TEST(MixerPeakInfo, TheOverColourAboveZeroDecibels) {
-    tag_listener listener;
-    std::unique_ptr<VST::quendel::mixer_peak_info, void (*)(VST::quendel::mixer_peak_info*)> peak(
-        make_peak(&listener), [](VST::quendel::mixer_peak_info* p) { p->forget(); });
-    platform::gui::COffscreenContext picture(80, 30);
-    const struct {
-        float value;
+TEST(MixerPeakInfo, ShowsTheLevelAndReportsAClickOnly) {
+    peak_info_listener listener;
+    constexpr CColor normal{200, 200, 200, 255}, over{240, 60, 60, 255};
+    auto* p = new VST::quendel::mixer_peak_info(CRect(0, 0, 54, 11), &listener, 41, nullptr, CPoint(), nullptr,
+                                                CPoint(1, 215), CPoint(102, 215), "", normal, over, 8);
+    struct row {
+        float level;
+        const char* text;
         bool over;
-    } rows[] = {{0.0f, false}, {60.0f / 72.0f, false}, {60.1f / 72.0f, true}, {1.0f, true}};
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.value);
-        peak->setValue(r.value);
-        peak->draw(&picture);
-        EXPECT_EQ(peak->is_over(), r.over);
-        EXPECT_EQ(peak->font_color, r.over ? red : white);
-        EXPECT_FALSE(peak->isDirty());
+    };
+    const row rows[] = {
+        {-12.0f, "-12.0 dB", false}, {-120.0f, "inf", false}, {-150.0f, "inf", false},
+        {std::nanf(""), "inf", false}, {0.0f, "0.0 dB", false},  {3.25f, "3.3 dB", true},
+    };
+    COffscreenContext context(54, 11);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.level);
+        p->setValue(r.level);
+        if (!std::isnan(r.level)) {
+            EXPECT_EQ(p->getValue(), r.level);
+        }
+        EXPECT_EQ(peak_info_text(*p), r.text);
+        p->draw(&context);
+        EXPECT_EQ(p->font_color, r.over ? over : normal);
     }
-    CPoint p(20, 15);
-    peak->onMouseDown(p, platform::gui::kLButton);
-    EXPECT_EQ(listener.tags, (std::vector<int32_t>{31}));
-    peak->setVisible(false);
-    peak->onMouseDown(p, platform::gui::kLButton);
-    EXPECT_EQ(listener.tags.size(), 1u);
+    CPoint where(10, 5);
+    EXPECT_EQ(p->onMouseDown(where, platform::gui::kLButton), platform::gui::kMouseEventNotHandled);
+    ASSERT_EQ(listener.changed.size(), 1u);
+    EXPECT_EQ(listener.changed[0], p);
+    p->forget();
 }
 
 TEST(MixerPeakInfo, AHiddenDisplayIsNeitherDirtyNorDrawn) {
-    tag_listener listener;
-    std::unique_ptr<VST::quendel::mixer_peak_info, void (*)(VST::quendel::mixer_peak_info*)> display(
-        make_peak(&listener), [](VST::quendel::mixer_peak_info* p) { p->forget(); });
-    display->setValue(0.5f);
+    peak_info_listener listener;
+    constexpr CColor normal{200, 200, 200, 255}, over{240, 60, 60, 255};
+    auto* display = new VST::quendel::mixer_peak_info(CRect(0, 0, 54, 11), &listener, 41, nullptr, CPoint(), nullptr,
+                                                      CPoint(1, 215), CPoint(102, 215), "", normal, over, 8);
+    display->setValue(-6.0f);
     EXPECT_TRUE(display->isDirty());
     display->setVisible(false);
     EXPECT_FALSE(display->isDirty());
-    platform::gui::COffscreenContext picture(80, 30);
+    COffscreenContext picture(80, 30);
     display->draw(&picture);
     display->setVisible(true);
     EXPECT_TRUE(display->isDirty()) << "the hidden drawing drew nothing";
+    display->forget();
 }
 
 } // namespace

@@ -178,6 +178,13 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
         {59, {62, -1, 0}},
         {60, {64, -1, 0}},
         {62, {66, -1, 0}},
+        // The dynamics views.
+        {4, {3, -1, 0}},
+        {11, {10, -1, R::no_address}},
+        {12, {11, -1, R::colour_3}},
+        {13, {12, -1, R::no_address | R::colour_3}},
+        {14, {13, -1, R::colour_3}},
+        {15, {14, -1, R::no_address}},
     };
     for (std::size_t i = 0; i < VST::quendel::fx_view_types.size(); ++i) {
         const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[i];
