@@ -136,4 +136,19 @@ public:
 void paint_surface(CDrawContext* context, cairo_surface_t* source, const CPoint& source_size,
                    const CRect& dest_rect, const CPoint& src_offset, cairo_operator_t op, double alpha);
 
+// The drawing offset moved by a corner for the length of a scope, restored on every way out.
+class offset_scope {
+public:
+    offset_scope(CDrawContext* context, const CPoint& corner) : context_(context), saved_(context->getOffset()) {
+        context_->setOffset(CPoint(saved_.x + corner.x, saved_.y + corner.y));
+    }
+    ~offset_scope() { context_->setOffset(saved_); }
+    offset_scope(const offset_scope&) = delete;
+    offset_scope& operator=(const offset_scope&) = delete;
+
+private:
+    CDrawContext* context_;
+    CPoint saved_;
+};
+
 } // namespace platform::gui

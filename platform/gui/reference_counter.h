@@ -22,4 +22,21 @@ private:
     int32_t references_ = 1;
 };
 
+// A reference held for the length of a scope, such as a call into a view whose handler may
+// have the view taken out of its list meanwhile.
+class reference_hold {
+public:
+    explicit reference_hold(CBaseObject* object) noexcept : object_(object) {
+        if (object_) object_->remember();
+    }
+    ~reference_hold() {
+        if (object_) object_->forget();
+    }
+    reference_hold(const reference_hold&) = delete;
+    reference_hold& operator=(const reference_hold&) = delete;
+
+private:
+    CBaseObject* object_;
+};
+
 } // namespace platform::gui

@@ -33,21 +33,6 @@ selection_state read_selection(sampler_engine* engine) {
     return s;
 }
 
-// Restores the drawing offset on every way out.
-class offset_scope {
-public:
-    offset_scope(CDrawContext* context, const CPoint& origin) : context_(context), saved_(context->getOffset()) {
-        context_->setOffset(CPoint(saved_.x + origin.x, saved_.y + origin.y));
-    }
-    ~offset_scope() { context_->setOffset(saved_); }
-    offset_scope(const offset_scope&) = delete;
-    offset_scope& operator=(const offset_scope&) = delete;
-
-private:
-    CDrawContext* context_;
-    CPoint saved_;
-};
-
 } // namespace
 
 main_view::main_view(const CRect& size, CFrame* frame, sampler_engine* engine, CBitmap* background,
@@ -198,7 +183,7 @@ void main_view::draw_region(CDrawContext* context, const std::vector<CRect>& reg
 void main_view::draw_strips(CDrawContext* context, const std::vector<CRect>& parts) {
     if (!context || !background_ || parts.empty()) return;
     platform::gui::region_clip clip(context, parts);
-    offset_scope origin(context, CPoint(size_.left, size_.top));
+    platform::gui::offset_scope origin(context, CPoint(size_.left, size_.top));
     for (const CRect& strip : {right_strip, lower_strip}) background_->draw(context, strip, CPoint(strip.left, strip.top));
 }
 

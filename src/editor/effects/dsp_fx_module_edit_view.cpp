@@ -19,38 +19,6 @@ using platform::gui::kMouseEventHandled;
 using platform::gui::kMouseEventNotHandled;
 using platform::gui::kShift;
 
-// A reference on a view for the length of a call into it: a handler that has the list
-// rebuilt cannot pull its own view from under it.
-class view_hold {
-public:
-    explicit view_hold(platform::gui::CView* view) : view_(view) {
-        if (view_) view_->remember();
-    }
-    ~view_hold() {
-        if (view_) view_->forget();
-    }
-    view_hold(const view_hold&) = delete;
-    view_hold& operator=(const view_hold&) = delete;
-
-private:
-    platform::gui::CView* view_;
-};
-
-// The drawing offset moved to a corner for the length of a scope.
-class list_corner_offset {
-public:
-    list_corner_offset(CDrawContext* context, const CPoint& corner) : context_(context), saved_(context->getOffset()) {
-        context_->setOffset(CPoint(saved_.x + corner.x, saved_.y + corner.y));
-    }
-    ~list_corner_offset() { context_->setOffset(saved_); }
-    list_corner_offset(const list_corner_offset&) = delete;
-    list_corner_offset& operator=(const list_corner_offset&) = delete;
-
-private:
-    CDrawContext* context_;
-    CPoint saved_;
-};
-
 // The scroll record needs a page of at least one position.
 int64_t page_of(const CRect& size) { return std::max<int64_t>(size.height(), 1); }
 
@@ -206,7 +174,7 @@ void dsp_fx_module_edit_view::draw(CDrawContext* context) {
     if (isDirty()) layout_views();
     if (context) {
         VST::Controls::clip_scope clip(context, size_);
-        list_corner_offset corner(context, CPoint(size_.left, size_.top));
+        platform::gui::offset_scope corner(context, CPoint(size_.left, size_.top));
         const CRect area(0, 0, getWidth(), getHeight());
         if (CBitmap* ground = getBackground()) ground->draw(context, area, background_origin_);
         scroll_bar.draw(context);
@@ -256,7 +224,7 @@ CMouseEventResult dsp_fx_module_edit_view::onMouseDown(CPoint& where, const int3
     pressed_node = hit;
     if (pressed_view->hit_child(p)) {
         module_fx_edit_view* view = pressed_view;
-        view_hold hold(view);
+        platform::gui::reference_hold hold(view);
         const CMouseEventResult result = view->onMouseDown(p, buttons);
         if (result != kMouseEventHandled) return result;
         mouse_view = view;
@@ -303,7 +271,7 @@ CMouseEventResult dsp_fx_module_edit_view::onMouseMoved(CPoint& where, const int
     CPoint p = relative(where);
     if (scroll_capture != 0) return scroll_bar.onMouseMoved(p, buttons);
     if (mouse_view && mouse_view_active) {
-        view_hold hold(mouse_view);
+        platform::gui::reference_hold hold(mouse_view);
         return mouse_view->onMouseMoved(p, buttons);
     }
     if (!dragging) return kMouseEventNotHandled;
@@ -376,7 +344,7 @@ CMouseEventResult dsp_fx_module_edit_view::onMouseUp(CPoint& where, const int32_
     }
     if (mouse_view && mouse_view_active) {
         mouse_view_active = 0;
-        view_hold hold(mouse_view);
+        platform::gui::reference_hold hold(mouse_view);
         return mouse_view->onMouseUp(p, buttons);
     }
     if (!dragging) return kMouseEventNotHandled;
@@ -466,7 +434,7 @@ bool dsp_fx_module_edit_view::onDrop(CDrawContext* context, platform::gui::CDrag
     if (drag_target && target != drag_target) drag_target->onDragLeave(context, drag, p);
     drag_target = nullptr;
     if (!target) return false;
-    view_hold hold(target);
+    platform::gui::reference_hold hold(target);
     const bool taken = target->onDrop(context, drag, p);
     target->onDragLeave(context, drag, p);
     return taken;

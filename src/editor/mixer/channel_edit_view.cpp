@@ -16,21 +16,6 @@ using platform::gui::kMouseEventNotHandled;
 // The scroll record needs a page of at least one position.
 int64_t row_page_of(const CRect& size) { return std::max<int64_t>(size.width(), 1); }
 
-// The drawing offset moved to the row's corner for the length of a scope.
-class row_corner_offset {
-public:
-    row_corner_offset(CDrawContext* context, const CPoint& corner) : context_(context), saved_(context->getOffset()) {
-        context_->setOffset(CPoint(saved_.x + corner.x, saved_.y + corner.y));
-    }
-    ~row_corner_offset() { context_->setOffset(saved_); }
-    row_corner_offset(const row_corner_offset&) = delete;
-    row_corner_offset& operator=(const row_corner_offset&) = delete;
-
-private:
-    CDrawContext* context_;
-    CPoint saved_;
-};
-
 } // namespace
 
 void channel_strip_release::operator()(channel_strip* strip) const noexcept {
@@ -96,7 +81,7 @@ bool channel_edit_view::isDirty() const {
 void channel_edit_view::draw(CDrawContext* context_) {
     if (context_) {
         VST::Controls::clip_scope clip(context_, size_);
-        row_corner_offset corner(context_, CPoint(size_.left, size_.top));
+        platform::gui::offset_scope corner(context_, CPoint(size_.left, size_.top));
         const CRect area(0, 0, getWidth(), getHeight());
         if (CBitmap* ground = getBackground()) ground->draw(context_, area, background_origin_);
         scroll_bar.draw(context_);

@@ -27,38 +27,6 @@ using platform::gui::kMouseEventHandled;
 using platform::gui::kMouseEventNotHandled;
 using platform::gui::kShift;
 
-// A reference on a view for the length of a call into it: a handler that has the rack rebuilt
-// cannot pull its own view from under it.
-class module_rack_view_hold {
-public:
-    explicit module_rack_view_hold(platform::gui::CView* view) : view_(view) {
-        if (view_) view_->remember();
-    }
-    ~module_rack_view_hold() {
-        if (view_) view_->forget();
-    }
-    module_rack_view_hold(const module_rack_view_hold&) = delete;
-    module_rack_view_hold& operator=(const module_rack_view_hold&) = delete;
-
-private:
-    platform::gui::CView* view_;
-};
-
-// The drawing offset moved to a corner for the length of a scope.
-class module_rack_corner {
-public:
-    module_rack_corner(CDrawContext* context, const CPoint& corner) : context_(context), saved_(context->getOffset()) {
-        context_->setOffset(CPoint(saved_.x + corner.x, saved_.y + corner.y));
-    }
-    ~module_rack_corner() { context_->setOffset(saved_); }
-    module_rack_corner(const module_rack_corner&) = delete;
-    module_rack_corner& operator=(const module_rack_corner&) = delete;
-
-private:
-    CDrawContext* context_;
-    CPoint saved_;
-};
-
 // The scroll record needs a page of at least one position.
 int64_t module_rack_page_of(const CRect& size) { return std::max<int64_t>(size.height(), 1); }
 
@@ -281,7 +249,7 @@ void module_edit_view_list::update(CDrawContext* context) {
     // there, before it reaches a node that went.
     const uint64_t walk = generation;
     for (auto it = children.begin(); it != children.end();) {
-        module_rack_view_hold hold(&*it);
+        platform::gui::reference_hold hold(&*it);
         it->update(context);
         if (generation != walk) return;
         ++it;
@@ -492,7 +460,7 @@ void dsp_module_edit_view::draw(CDrawContext* context) {
     } else if (context) {
         // No picture of the rack's size (a rack beyond any screen): straight onto the screen.
         VST::Controls::clip_scope clip(context, size_);
-        module_rack_corner corner(context, CPoint(size_.left, size_.top));
+        platform::gui::offset_scope corner(context, CPoint(size_.left, size_.top));
         draw_content(context);
     }
     setDirty(false);
@@ -505,7 +473,7 @@ void dsp_module_edit_view::draw_content(CDrawContext* context) {
     scroll_bar.draw(context);
     for (module_edit_view& v : views.children) {
         if (!in_view(v)) continue;
-        module_rack_view_hold hold(&v);
+        platform::gui::reference_hold hold(&v);
         v.draw(context);
     }
     const module_edit_view* before = view_at_node(drop_before);
@@ -552,7 +520,7 @@ CMouseEventResult dsp_module_edit_view::onMouseDown(CPoint& where, const int32_t
     pressed_view = &*hit;
     if (pressed_view->hit_child(p)) {
         module_edit_view* view = pressed_view;
-        module_rack_view_hold hold(view);
+        platform::gui::reference_hold hold(view);
         const CMouseEventResult result = view->onMouseDown(p, buttons);
         // The view's control may have had the rack rebuilt: only a view still listed captures.
         if (result == kMouseEventHandled && view == pressed_view) {
@@ -601,7 +569,7 @@ CMouseEventResult dsp_module_edit_view::onMouseMoved(CPoint& where, const int32_
     CPoint p = relative(where);
     if (scroll_capture != 0) return scroll_bar.onMouseMoved(p, buttons);
     if (capture_view && capture_active) {
-        module_rack_view_hold hold(capture_view);
+        platform::gui::reference_hold hold(capture_view);
         return capture_view->onMouseMoved(p, buttons);
     }
     if (!reorder_armed) return kMouseEventNotHandled;
@@ -697,7 +665,7 @@ CMouseEventResult dsp_module_edit_view::onMouseUp(CPoint& where, const int32_t& 
         capture_active = false;
         module_edit_view* view = capture_view;
         capture_view = nullptr;
-        module_rack_view_hold hold(view);
+        platform::gui::reference_hold hold(view);
         return view->onMouseUp(p, buttons);
     }
     if (!reorder_armed) return kMouseEventNotHandled;
@@ -740,7 +708,7 @@ void dsp_module_edit_view::onDragEnter(CDrawContext* context, platform::gui::CDr
     set_auto_scroll(p.y < drag_scroll_zone ? 1 : p.y >= getHeight() - drag_scroll_zone ? 2 : 0);
     drag_child = view_at(p);
     if (drag_child) {
-        module_rack_view_hold hold(drag_child);
+        platform::gui::reference_hold hold(drag_child);
         drag_child->onDragEnter(context, drag, p);
     }
 }
@@ -753,18 +721,18 @@ void dsp_module_edit_view::onDragMove(CDrawContext* context, platform::gui::CDra
     platform::gui::CView* child = view_at(p);
     if (child == drag_child) {
         if (child) {
-            module_rack_view_hold hold(child);
+            platform::gui::reference_hold hold(child);
             child->onDragMove(context, drag, p);
         }
         return;
     }
     if (drag_child) {
-        module_rack_view_hold hold(drag_child);
+        platform::gui::reference_hold hold(drag_child);
         drag_child->onDragLeave(context, drag, p);
     }
     drag_child = child;
     if (child) {
-        module_rack_view_hold hold(child);
+        platform::gui::reference_hold hold(child);
         child->onDragEnter(context, drag, p);
     }
 }
@@ -773,7 +741,7 @@ void dsp_module_edit_view::onDragLeave(CDrawContext* context, platform::gui::CDr
                                        const CPoint& where) {
     follow_modules();
     if (platform::gui::CView* child = std::exchange(drag_child, nullptr)) {
-        module_rack_view_hold hold(child);
+        platform::gui::reference_hold hold(child);
         child->onDragLeave(context, drag, relative(where));
     }
     set_auto_scroll(0);
@@ -785,11 +753,11 @@ bool dsp_module_edit_view::onDrop(CDrawContext* context, platform::gui::CDragCon
     const CPoint p = relative(where);
     platform::gui::CView* child = view_at(p);
     if (platform::gui::CView* old = std::exchange(drag_child, nullptr); old && old != child) {
-        module_rack_view_hold hold(old);
+        platform::gui::reference_hold hold(old);
         old->onDragLeave(context, drag, p);
     }
     if (!child) return false;
-    module_rack_view_hold hold(child);
+    platform::gui::reference_hold hold(child);
     const bool taken = child->onDrop(context, drag, p);
     child->onDragLeave(context, drag, p);
     return taken;
