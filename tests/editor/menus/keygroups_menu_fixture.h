@@ -111,8 +111,7 @@ public:
         return added;
     }
     zone& add_midi_zone(int32_t section, bool selected) {
-        dsp::sampler::zone z = test_support::midi_zone(0, 127);
-        z.set_section(section);
+        const dsp::sampler::zone z(test_support::zone_keys(section, 0, 127), midi::midi_region_ex(), nullptr);
         layer->add_zone(z);
         zone& added = *layer->get_zones().back();
         added.set_flag(zone::flag_selected, selected);
