@@ -28,9 +28,11 @@ std::size_t create_section_file_chunk_mapping_selected(std::string& out, dsp::sa
 // Moves the sections, zones, modules and automation items of a layer read from a section file
 // into the target layer, with new ids there; assignments follow their modules' new ids unless
 // locked. The added sections are shown and not edit-selected; their zones, assignments and
-// modules are selected. The caller holds the target's layer lock.
-void import_sections(dsp::sampler::layer_audio& target, dsp::sampler::layer_audio& sections,
-                     const dsp::sampler::fx_load_context& context);
+// modules are selected. With unique_names a section whose name the target has already takes
+// the name with the next free number ("Strings 1"). The caller holds the target's layer lock.
+// The id of the last section added, 0 when none.
+int32_t import_sections(dsp::sampler::layer_audio& target, dsp::sampler::layer_audio& sections,
+                        const dsp::sampler::fx_load_context& context, bool unique_names = false);
 
 } // namespace patch_files
 

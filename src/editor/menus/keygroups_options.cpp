@@ -310,7 +310,9 @@ void keygroups_options::item_selected(platform::option_menu::native_view* view, 
     layer_audio* layer = lookup_selected_layer(engine);
     if (!layer) return;
     try {
-        run_zone_command(*layer, chosen->first, chosen->second, view);
+        if (run_zone_command(*layer, chosen->first, chosen->second, view)) return;
+        const section_command_setting setting{engine, hd, audio_pools, listener, view, view, false, write_section_file};
+        run_section_command(setting, chosen->first);
     } catch (const err::exception& e) {
         platform::message_box(e.what(), keygroups_title, nullptr);
     } catch (const std::exception&) {

@@ -9,6 +9,7 @@
 
 #include "controls/option_menu.h"
 #include "controls/vst_control.h"
+#include "editor/menus/section_commands.h"
 
 class hd_access;
 class sampler_engine;
@@ -58,6 +59,8 @@ public:
     hd_access& hd;
     ::quendel::filez::audio_pools& audio_pools;
     sampler_engine& engine;
+    // How exports reach the disk; tests make it fail.
+    section_file_writer write_section_file = nullptr;
 
 private:
     void build_fixed_items(dsp::sampler::layer_audio& layer);
