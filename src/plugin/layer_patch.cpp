@@ -369,7 +369,7 @@ std::size_t create_section_file_chunk(std::string& out, layer_audio& layer, int3
 std::size_t create_section_file_chunk_mapping_selected(std::string& out, layer_audio& layer) {
     std::vector<keygroup*> chosen;
     for (keygroup& s : layer.get_sections())
-        if (!s.is_layer_section() && s.has_flag(keygroup::flag_edit_selected)) chosen.push_back(&s);
+        if (!s.is_layer_section() && s.get_owner_alternate() == 0 && s.has_flag(keygroup::flag_shown)) chosen.push_back(&s);
     return write_section_file(out, layer, chosen);
 }
 

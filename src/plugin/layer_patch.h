@@ -22,7 +22,7 @@ namespace patch_files {
 std::size_t create_layer_chunk(std::string& out, dsp::sampler::layer_audio& layer);
 // One section with its zones, the modules its assignments use and its automation items.
 std::size_t create_section_file_chunk(std::string& out, dsp::sampler::layer_audio& layer, int32_t section_id);
-// The sections selected in the mapping view (the layer section never), likewise.
+// The ordinary sections selected in the mapping view's list (the layer section never), likewise.
 std::size_t create_section_file_chunk_mapping_selected(std::string& out, dsp::sampler::layer_audio& layer);
 
 // Moves the sections, zones, modules and automation items of a layer read from a section file

@@ -172,8 +172,10 @@ public:
             // Built first, then written beside the old file and renamed onto it: a failure
             // leaves the old file as it was.
             const std::string chunk = chunk_of_selected(*now);
-            const files::filepath target(folder, file.get_file_name());
-            (setting.write_file ? setting.write_file : &write_preset_file)(target.get_path(), chunk);
+            const std::string target = folder.get_path() + "/" + file.get_file_name();
+            (setting.write_file ? setting.write_file : &write_preset_file)(target, chunk);
+        } catch (const err::exception& e) {
+            report_save_error(std::string("export selected section(s): ") + e.what());
         } catch (const std::exception& e) {
             report_save_error(std::string("export selected section(s): ") + e.what());
         }
@@ -243,8 +245,9 @@ public:
         if (!now) return;
         send(0x1003B);
         now->delete_selected_sections();
-        fallback_selection(*now);
+        // The zones left behind are unassigned first, so that the fallback selects them too.
         now->clear_dangling_zone_sections();
+        fallback_selection(*now);
         section_refresh();
     }
 
@@ -268,8 +271,8 @@ public:
         chosen_layer.delete_all_sections(setting.engine.get_project(), nullptr);
         layer_audio* now = layer();
         if (now) {
-            fallback_selection(*now);
             now->clear_dangling_zone_sections();
+            fallback_selection(*now);
         }
         section_refresh();
     }

@@ -110,6 +110,18 @@ public:
         added.set_flag(zone::flag_selected, selected);
         return added;
     }
+    // A zone without sample data, as the section files of these tests carry: nothing to find
+    // on disk when read back.
+    zone& add_bare_zone(int32_t section, int32_t low, int32_t high, bool selected, const std::string& name,
+                        layer_audio* into = nullptr) {
+        layer_audio& l = into ? *into : *layer;
+        dsp::sampler::zone_settings keys = test_support::zone_keys(section, low, high);
+        keys.name = name;
+        l.add_zone(dsp::sampler::zone(keys, dsp::sampler::zone_sample(nullptr, nullptr, "")));
+        zone& added = *l.get_zones().back();
+        added.set_flag(zone::flag_selected, selected);
+        return added;
+    }
     zone& add_midi_zone(int32_t section, bool selected) {
         const dsp::sampler::zone z(test_support::zone_keys(section, 0, 127), midi::midi_region_ex(), nullptr);
         layer->add_zone(z);
