@@ -9,10 +9,11 @@
 #include "audio/pools/audio_pools.h"
 #include "base/err/exception.h"
 #include "base/platform/dialogs.h"
+#include "editor/menus/preset_files.h"
+#include "editor/menus/typed_menus.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
-#include "editor/menus/typed_menus.h"
 #include "engine/zone_clipboard.h"
 #include "plugin/global_data.h"
 #include "plugin/hd_access.h"
@@ -315,8 +316,10 @@ void keygroups_options::item_selected(platform::option_menu::native_view* view, 
         run_section_command(setting, chosen->first);
     } catch (const err::exception& e) {
         platform::message_box(e.what(), keygroups_title, nullptr);
-    } catch (const std::exception&) {
-        // Nothing leaves the menu; the layer operations change nothing half-way they cannot undo.
+    } catch (const std::exception& e) {
+        log_unexpected("mapping menu", e.what());
+    } catch (...) {
+        log_unexpected("mapping menu", "an unknown error");
     }
 }
 

@@ -203,3 +203,39 @@ TEST(SectionCommands, DeletesLeaveTheListWithASelectionAndCutOfNothingDeletesNot
 }
 
 } // namespace
+
+namespace {
+
+TEST(SectionCommands, OnlyFilesThatStartAsASectionChunkAndStayBelowTheLimitAreReadWhole) {
+    fixture f;
+    add_modulated_section(f, "Strings", true);
+    std::string chunk;
+    patch_files::create_section_file_chunk_mapping_selected(chunk, *f.layer);
+    const std::string huge = f.tmp.file("huge.qwis", chunk.substr(0, 8));
+    std::filesystem::resize_file(huge, VST::quendel::section_file_limit); // sparse: nothing is written
+    const struct {
+        const char* what;
+        std::string path;
+        bool read;
+    } rows[] = {
+        {"a section file", f.tmp.file("good.qwis", chunk), true},
+        {"shorter than a header", f.tmp.file("short.qwis", "sctf"), false},
+        {"an audio file", f.tmp.file("tone.wav", "RIFF\x10\0\0\0WAVEfmt "), false},
+        {"a section header on 64 MB", huge, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.read) {
+            EXPECT_EQ(VST::quendel::read_section_file(files::filepath(r.path)), chunk);
+            continue;
+        }
+        try {
+            VST::quendel::read_section_file(files::filepath(r.path));
+            ADD_FAILURE() << "read";
+        } catch (const err::exception& e) {
+            EXPECT_STREQ(e.what(), "not a valid section file chunk!");
+        }
+    }
+}
+
+} // namespace
