@@ -72,10 +72,7 @@ inline constexpr quendel::browser_list_colours colours{
 class kinds_fixture {
 public:
     kinds_fixture() {
-        env.set("OBERLUNE_PREFS_DIR", tmp.folder("prefs"));
-        env.set("OBERLUNE_LOG_DIR", tmp.folder("logs"));
-        env.set("OBERLUNE_CONTENT_DIR", tmp.folder("content"));
-        env.set("OBERLUNE_DOCUMENTS_DIR", tmp.folder("docs"));
+        env.set_program_folders(tmp);
         tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\nminimum mb ram to use = 0\r\n");
         plugin = new App::CVSTEffect(&gui_test::recording_host);
         driver.attach(frame);

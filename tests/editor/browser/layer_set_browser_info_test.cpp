@@ -17,6 +17,7 @@ using quendel::layer_set_browser_info;
 constexpr const char* set_files = "content/layer sets/";
 
 TEST(layer_set_browser_info, ListsLayerSetFilesByTheirFirstChunkWithTheirTexts) {
+    std::unique_ptr<layer_set_browser_info> held;  // outlives f, which lets it go before the plug-in
     kinds_fixture f;
     f.tmp.file(std::string(set_files) + "Strings.qwis", f.layer_set_bytes({"violins", "cellos"}, {{0, "lush"}, {4, "warm"}}));
     f.tmp.file(std::string(set_files) + "no extension", f.layer_set_bytes({"a"}));
@@ -25,7 +26,6 @@ TEST(layer_set_browser_info, ListsLayerSetFilesByTheirFirstChunkWithTheirTexts) 
     f.tmp.file(std::string(set_files) + "Notes.qwis", "a text file about layer sets");
     f.tmp.file(std::string(set_files) + "Short.qwis", "mltc\0\0\0");
     f.tmp.folder(std::string(set_files) + "Empty");
-    std::unique_ptr<layer_set_browser_info> held;
     layer_set_browser_info& b = f.make_info(held);
     EXPECT_EQ(f.rows(b), (strings_list{"Empty", "no extension", "Placeholder.qwis", "Strings.qwis"}));
     std::vector<quendel::browser_layer_set_item_info> rows;
@@ -50,6 +50,7 @@ TEST(layer_set_browser_info, ListsLayerSetFilesByTheirFirstChunkWithTheirTexts) 
 }
 
 TEST(layer_set_browser_info, ComparatorsOfTheColumns) {
+    std::unique_ptr<layer_set_browser_info> held;  // outlives f, which lets it go before the plug-in
     kinds_fixture f;
     const auto write = [&](const std::string& relative, const std::map<std::size_t, std::string>& texts, int64_t time) {
         browser_test::set_file_time(f.tmp.file(std::string(set_files) + relative, f.layer_set_bytes({"x"}, texts)), time);
@@ -57,7 +58,6 @@ TEST(layer_set_browser_info, ComparatorsOfTheColumns) {
     write("C.qwis", {{7, "same"}, {4, "k"}}, 3000);
     write("b.qwis", {{7, "same"}, {4, "k"}}, 1000);
     write("A/z.qwis", {{7, "same"}, {4, "k"}}, 2000);
-    std::unique_ptr<layer_set_browser_info> held;
     layer_set_browser_info& b = f.make_info(held);
     b.toggle_folder(0);
     EXPECT_EQ(f.rows(b), (strings_list{"A", "  z.qwis", "b.qwis", "C.qwis"}));

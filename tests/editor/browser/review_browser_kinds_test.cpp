@@ -82,6 +82,7 @@ struct review_kinds_fixture : kinds_fixture {
 };
 
 TEST(review_browser_kinds, MidiList) {
+    std::unique_ptr<quendel::midi_files_browser_info> info;  // outlives f, which lets it go before the plug-in
     review_kinds_fixture f;
     const std::string folder = "content/midi files/";
     f.tmp.file(folder + "Groove.mid", review_midi(4, 4, 2, 96.0));
@@ -89,7 +90,6 @@ TEST(review_browser_kinds, MidiList) {
     f.tmp.file(folder + "Seven.mid", review_midi(2, 7, 3, 120.0));
     f.tmp.file(folder + "Fills/Fill 1.mid", review_midi(1, 4, 2, 120.0));
     dsp::sampler::layer_audio* layer = f.add_layer("drums");
-    std::unique_ptr<quendel::midi_files_browser_info> info;
     f.make_info(info);
     VST::Controls::fill_browser_columns(info->display_config, VST::Controls::browser_column_set::midi_files);
     auto& d = f.show(new quendel::midi_browser_display(f.list, &f.listener, f.browser, CPoint(), 0,
@@ -105,6 +105,7 @@ TEST(review_browser_kinds, MidiList) {
 }
 
 TEST(review_browser_kinds, AudioList) {
+    std::unique_ptr<quendel::audio_browser_info> info;  // outlives f, which lets it go before the plug-in
     review_kinds_fixture f;
     const auto write = [&](const std::string& relative, const std::string& bytes) {
         const std::filesystem::path path(f.home("audio files/" + relative));
@@ -115,7 +116,6 @@ TEST(review_browser_kinds, AudioList) {
     write("Pad.wav", review_wav(2, 48000, 24, 48000 * 3));
     write("Hat.wav", review_wav(1, 22050, 16, 2205));
     write("Loops/Break.wav", review_wav(2, 44100, 16, 44100));
-    std::unique_ptr<quendel::audio_browser_info> info;
     info = std::make_unique<quendel::audio_browser_info>(files::filepath(f.tmp / "content"),
                                                          f.global().get_file_access(), f.global().get_libraries(),
                                                          f.engine());
@@ -134,6 +134,7 @@ TEST(review_browser_kinds, AudioList) {
 }
 
 TEST(review_browser_kinds, SectionList) {
+    std::unique_ptr<quendel::section_browser_info> info;  // outlives f, which lets it go before the plug-in
     review_kinds_fixture f;
     const std::string folder = "content/sections/";
     const auto section_bytes = [&](const std::string& name) {
@@ -148,7 +149,6 @@ TEST(review_browser_kinds, SectionList) {
     };
     for (const char* name : {"Kick Split", "Snare Layers", "Strings.loop"}) f.tmp.file(folder + name + ".qwis", section_bytes(name));
     f.tmp.file(folder + "Drums/Toms.qwis", section_bytes("Toms"));
-    std::unique_ptr<quendel::section_browser_info> info;
     f.make_info(info);
     VST::Controls::fill_browser_columns(info->display_config, VST::Controls::browser_column_set::section);
     info->display_config.toggle_visible(10);
