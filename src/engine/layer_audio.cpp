@@ -25,6 +25,9 @@ constexpr int64_t controller_ramp = 2048;
 constexpr int64_t pressure_ramp = 512;
 constexpr float eq_low_hz = 90.0f;
 constexpr float eq_high_hz = 12000.0f;
+// A new layer's mapping view: file names, note-on velocity and the moving root key shown,
+// playing files not, MIDI files shown.
+constexpr uint32_t default_view_options = 0xD;
 
 modifier::external_source_ptr make_value(int64_t ramp) {
     return modifier::external_source_ptr(new modifier::external_mod_source(ramp, false, 0.0f));
@@ -47,6 +50,7 @@ layer_audio::layer_audio(std::string name, int32_t id_counter, const multi_host_
     : id_counter_(id_counter), name_(std::move(name)), clock_(host.clock), receiver_(host.automation),
       global_data_(host.global_data), volume_(gain_ramp_init(0.0f, 40.0f, 44100.0f)),
       pan_(values::straight_float<-100, 100, 1>(0.0f), 0.0f, 1764) {
+    view_options_ = default_view_options;
     sections_.push_back(keygroup::make_layer_section("layer"));
 
     for (int32_t i = 0; i < custom_control_count; ++i) {

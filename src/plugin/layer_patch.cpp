@@ -369,11 +369,13 @@ std::size_t create_section_file_chunk(std::string& out, layer_audio& layer, int3
 std::size_t create_section_file_chunk_mapping_selected(std::string& out, layer_audio& layer) {
     std::vector<keygroup*> chosen;
     for (keygroup& s : layer.get_sections())
-        if (!s.is_layer_section() && s.has_flag(keygroup::flag_edit_selected)) chosen.push_back(&s);
+        if (!s.is_layer_section() && s.get_owner_alternate() == 0 && s.has_flag(keygroup::flag_shown)) chosen.push_back(&s);
     return write_section_file(out, layer, chosen);
 }
 
-void import_sections(layer_audio& target, layer_audio& from, const dsp::sampler::fx_load_context& context) {
+int32_t import_sections(layer_audio& target, layer_audio& from, const dsp::sampler::fx_load_context& context,
+                        bool unique_names) {
+    int32_t last_id = 0;
     std::unordered_map<int32_t, int32_t> section_ids, module_ids;
     for (const auto& m : from.get_modules()) module_ids[m.get_module_id()] = target.next_id();
     for (keygroup& s : from.get_sections())
@@ -383,6 +385,8 @@ void import_sections(layer_audio& target, layer_audio& from, const dsp::sampler:
         auto copy = std::make_unique<keygroup>(s, context);
         copy->set_id(section_ids[s.get_id()]);
         copy->set_owner_alternate(0);
+        if (unique_names) copy->set_name(target.make_unique_name(s.get_name()));
+        last_id = copy->get_id();
         // Added sections are shown, never edit-selected; what they bring comes selected.
         copy->set_flag(keygroup::flag_edit_selected, false);
         copy->set_flag(keygroup::flag_shown, true);
@@ -427,6 +431,7 @@ void import_sections(layer_audio& target, layer_audio& from, const dsp::sampler:
     }
     target.set_automation(items);
     target.set_modified(true);
+    return last_id;
 }
 
 } // namespace patch_files

@@ -22,15 +22,17 @@ namespace patch_files {
 std::size_t create_layer_chunk(std::string& out, dsp::sampler::layer_audio& layer);
 // One section with its zones, the modules its assignments use and its automation items.
 std::size_t create_section_file_chunk(std::string& out, dsp::sampler::layer_audio& layer, int32_t section_id);
-// The sections selected in the mapping view (the layer section never), likewise.
+// The ordinary sections selected in the mapping view's list (the layer section never), likewise.
 std::size_t create_section_file_chunk_mapping_selected(std::string& out, dsp::sampler::layer_audio& layer);
 
 // Moves the sections, zones, modules and automation items of a layer read from a section file
 // into the target layer, with new ids there; assignments follow their modules' new ids unless
 // locked. The added sections are shown and not edit-selected; their zones, assignments and
-// modules are selected. The caller holds the target's layer lock.
-void import_sections(dsp::sampler::layer_audio& target, dsp::sampler::layer_audio& sections,
-                     const dsp::sampler::fx_load_context& context);
+// modules are selected. With unique_names a section whose name the target has already takes
+// the name with the next free number ("Strings 1"). The caller holds the target's layer lock.
+// The id of the last section added, 0 when none.
+int32_t import_sections(dsp::sampler::layer_audio& target, dsp::sampler::layer_audio& sections,
+                        const dsp::sampler::fx_load_context& context, bool unique_names = false);
 
 } // namespace patch_files
 

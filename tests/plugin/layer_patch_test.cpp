@@ -112,7 +112,11 @@ TEST(LayerPatch, SectionFileImportsIntoAnotherLayerWithNewIds) {
 
 TEST(LayerPatch, MappingSelectedSectionFileHoldsTheSelectedSectionsOnly) {
     auto layer = patch_testing::rich_layer("mapping");
-    for (keygroup& s : layer->get_sections()) s.set_flag(keygroup::flag_edit_selected, s.get_id() == 100 || s.get_id() == 101);
+    // The list selection counts; the edit selection of the section editor does not.
+    for (keygroup& s : layer->get_sections()) {
+        s.set_flag(keygroup::flag_shown, s.get_id() == 100 || s.get_id() == 101);
+        s.set_flag(keygroup::flag_edit_selected, s.get_id() == 102);
+    }
     std::string file;
     patch_files::create_section_file_chunk_mapping_selected(file, *layer);
     auto read = load(file, layer_patch_reader::section_file_chunk);

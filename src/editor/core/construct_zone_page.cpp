@@ -20,6 +20,10 @@
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
 #include "editor/mapping/playback_mode_menu.h"
+#include "editor/menus/keygroups_options.h"
+#include "editor/menus/section_list_options.h"
+#include "engine/sampler_engine.h"
+#include "plugin/global_data.h"
 #include "editor/mapping/section_name_field.h"
 
 namespace VST::quendel::zone_page {
@@ -191,6 +195,7 @@ void make_button(construction_plan& plan, const button_row& r) {
 
 // -50: the keygroups of the selected layer.
 void make_section_menu(construction_plan& plan) {
+    CVSTEffectEditor& e = plan.editor();
     option_menu_spec s;
     s.tag = -50;
     s.into = page2;
@@ -201,10 +206,11 @@ void make_section_menu(construction_plan& plan) {
     s.hover_text_colour = palette(12, 2);
     s.font_size = 9;
     s.align = 2;
-    // pending: VST::quendel::keygroups_options (the option menus' keygroup menu): the editor's
-    // zones modifier, the editor's listener, the option-menu owner, the process-wide object the
-    // zone map reads, the sampler engine.
-    const menu_holder keygroups;
+    oberlune::global_data* global = e.engine.get_services().host.global_data;
+    const menu_holder keygroups =
+        global ? make_menu<keygroups_options>(*e.zone_clipboard, e, e.menu_owner_block.data(), global->get_hd_access(),
+                                              e.audio_pools, e.engine)
+               : menu_holder();
     build_dynamic_option_menu(plan, s, keygroups.get());
 }
 
@@ -253,9 +259,7 @@ void make_keyboard(construction_plan& plan) {
 // 310: the layer's sections in a frame with a vertical scroll bar.
 void make_section_list(construction_plan& plan) {
     CVSTEffectEditor& e = plan.editor();
-    // pending: VST::quendel::section_list_options (the option menus' section list menu): the
-    // editor, the option-menu owner, the sampler engine, no object.
-    const menu_holder list_menu;
+    const menu_holder list_menu = make_menu<section_list_options>(e, e.menu_owner_block.data(), e.engine);
     // One reference to the shared automation menu for the call; the list keeps its own.
     const menu_holder automation(e.shared_menus.get_automation_options());
     // The rows' list colours and row picture (bitmap 32) come with the mapping editor, which

@@ -15,6 +15,7 @@
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
+#include "engine/zone_clipboard.h"
 #include "gui/bitmap.h"
 #include "gui/frame.h"
 #include "plugin/vst_effect.h"
@@ -73,6 +74,7 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
     effect_view_bitmaps.cache = bitmaps;
     effect_view_bitmaps.numbers = VST::quendel::fx_view_bitmap_numbers;
     for (std::atomic<float>& value : pending_parameters_) value.store(std::numeric_limits<float>::quiet_NaN());
+    zone_clipboard = std::make_unique<dsp::sampler::zone_clipboard>();
     audio_import = std::make_unique<VST::quendel::audio_import_run>(engine, audio_pools, settings, *this, alerts);
     oberlune::global_data& global = effect->get_global_data();
     global_browser_info = std::make_unique<quendel::global_obl_browser_info>(

@@ -51,6 +51,7 @@ class global_obl_browser_info;
 
 namespace dsp::sampler {
 class layer_audio;
+class zone_clipboard;
 }
 
 namespace platform::gui {
@@ -170,6 +171,9 @@ public:
     // The plug-in object's editor of the selected layer's zones, handed to the zone page's
     // controls; none until zone editing lands.
     void* zones_modifier = nullptr;
+    // The zone clipboard of this instance: the mapping menu's cut, copy and paste, kept over
+    // openings.
+    std::unique_ptr<dsp::sampler::zone_clipboard> zone_clipboard;
     // The scrolling views of page 1 and of the mixer page.
     VST::quendel::dsp_module_edit_view* module_rack = nullptr;
     VST::quendel::dsp_fx_module_edit_view* section_effects = nullptr;

@@ -18,6 +18,8 @@
 #include "controls/zone_param_display.h"
 #include "editor/mapping/playback_mode_menu.h"
 #include "editor/mapping/section_name_field.h"
+#include "editor/menus/keygroups_options.h"
+#include "editor/menus/section_list_options.h"
 #include "voice/keygroup.h"
 #include "gui/bitmap_recorder.h"
 #include "menu_responder.h"
@@ -349,7 +351,9 @@ TEST_F(ZonePage, ACaptionShowsOnlyWhereNoMenuIsSet) {
         driver.idle();
         EXPECT_EQ(at<VST::Controls::vst_option_menu>(r.tag)->text, r.updated) << r.tag;
     }
-    EXPECT_EQ(at<VST::Controls::dynamic_option_menu_ex>(-50)->get_menu(), nullptr);
+    EXPECT_NE(dynamic_cast<VST::quendel::keygroups_options*>(at<VST::Controls::dynamic_option_menu_ex>(-50)->get_menu()),
+              nullptr)
+        << "the mapping page's editing menu, rebuilt on every pop-up";
 }
 
 // The keyboard strip is the landed class over bitmap 22, keys 10 pixels wide; the marker parts of
@@ -484,7 +488,8 @@ TEST_F(ZonePage, TheSectionListHoldsTheAutomationMenuOnceAndLetsItGo) {
         mapping_sections_display* rows = frame->get_list();
         ASSERT_NE(rows, nullptr);
         EXPECT_EQ(rows->automation_menu.get(), automation);
-        EXPECT_EQ(rows->menu.get(), nullptr) << "the section list's own menu comes with the option menus";
+        EXPECT_NE(dynamic_cast<VST::quendel::section_list_options*>(rows->menu.get()), nullptr)
+            << "the section list's own menu";
         EXPECT_EQ(rows->getViewSize(), zone_page::section_rows_rect);
         EXPECT_EQ(frame->scroll_bar.getViewSize(), zone_page::section_bar_rect);
         EXPECT_FALSE(frame->scroll_bar.is_horizontal());
