@@ -27,6 +27,7 @@
 #include "controls/xy_pad.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/menus/bus_send_options.h"
 #include "editor/modulation/module_menus.h"
 
 namespace VST::quendel::section_page {
@@ -220,9 +221,8 @@ menu_holder section_make_model(construction_plan& plan, const menu_row& r) {
     case menu_model::biquad_filter:
         return make_menu<biquad_filter_menu>(e.shared_menus.get_automation_access(), owner,
                                              make_automation_item(r.target), 0, 0);
-    // pending: VST::quendel::custom_output_options (the custom output menu): the option-menu
-    // owner and the sampler engine.
-    case menu_model::pending_custom_output_options: return {};
+    // The selected sections' custom output channel.
+    case menu_model::pending_custom_output_options: return make_menu<custom_output_options>(owner, e.engine);
     // pending: VST::quendel::standard_presets_menu_ex (the module editor preset menu) with no
     // target module: the sampler engine, the editor's listener as owner, the preset folder
     // "com.files.main/presets/Vol AHDSR", the option-menu owner, an empty sub path, category
