@@ -4,6 +4,7 @@
 // area's views and what the editor keeps of them; the pictures its controls draw, the skin's
 // regions for every row, and the review pictures.
 #include "editor/menus/bus_send_options.h"
+#include "editor/menus/play_direction_mode.h"
 #include "editor/core/construct_section_page.h"
 
 #include <gtest/gtest.h>
@@ -323,9 +324,10 @@ TEST_F(SectionPage, TheSwitchesMenusAndCoverAsTheyStartOut) {
     ASSERT_NE(scope, nullptr);
     EXPECT_EQ(scope->event_target, editor);
     EXPECT_EQ(scope->engine, &engine());
-    // Until its menu lands the play direction shows its caption.
-    EXPECT_EQ(control<play_direction_mode_menu>(-341)->text, "upwards & downwards");
-    EXPECT_EQ(control<play_direction_mode_menu>(-341)->get_menu(), nullptr);
+    // The play direction shows its menu's text: none without a selected layer.
+    auto* direction = control<play_direction_mode_menu>(-341);
+    ASSERT_NE(dynamic_cast<VST::quendel::play_direction_mode*>(direction->get_menu()), nullptr);
+    EXPECT_EQ(direction->text, direction->get_menu()->get_text());
     // The keyswitch shows its menu's text from the start: "C 1" has no lasting effect.
     auto* keyswitch = control<VST::Controls::vst_option_menu>(-342);
     ASSERT_NE(dynamic_cast<section_keyswitch_menu*>(keyswitch->get_menu()), nullptr);

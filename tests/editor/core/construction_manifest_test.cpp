@@ -408,7 +408,7 @@ const manifest_row manifest[] = {
     {338, checked, "vst_option_menu", left_strip, {34, 99, 122, 114}, false, 0.5f, 0, ""},
     {339, checked, "vst_option_menu", page_12, {5, 4, 582, 19}, false, 0.5f, 0, ""},
     {340, checked, "CVSTKickButton", page_12, {523, 5, 567, 20}, false, 0, 0, nullptr},
-    {341, checked, "play_direction_mode_menu", page_1, {81, 89, 221, 103}, false, 0.5f, 0, "upwards & downwards"},
+    {341, checked, "play_direction_mode_menu", page_1, {81, 89, 221, 103}, false, 0.5f, 0, ""},
     {342, checked, "vst_option_menu", page_1, {3, 89, 80, 103}, false, 0.5f, 0, ""},
     {343, checked, "CVSTOnOffButton", page_1, {4, 73, 13, 82}, false, 0, 0, nullptr},
     {344, empty},
