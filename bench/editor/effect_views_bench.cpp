@@ -4,7 +4,8 @@
 // views' reference in the same run: six peaking bands' response at 306 columns
 // (eq_response_reference.h). Target: the idle pass under 2 % of the full redraw. And one full
 // redraw of each EQ view alone at its width (the six-band EQ's 306 x 122: its look, 17
-// displays, 6 switches, the title strip), target at most 4 times the reference.
+// displays, 6 switches, the title strip), target at most 4 times the reference; and an idle pass
+// of a nine-channel gate whose 18 meter records all changed, the same target.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,7 +20,9 @@
 #include "editor/effects/six_band_parametric_eq_module_edit_view.h"
 #include "editor/effects/vintage_eq_module_edit_view.h"
 #include "eq_response_reference.h"
+#include "fx/core/audio_channel_info.h"
 #include "fx/core/dsp_fx_chain.h"
+#include "fx/dynamics/gate_dsp_fx_module.h"
 #include "fx/eq/parametric_eq_dsp_fx_module.h"
 #include "fx/eq/vintage_eq_dsp_fx_module.h"
 #include "fx/filters/filter_dsp_fx_module.h"
@@ -239,5 +242,210 @@ void BM_vintage_eq_view_full_redraw(benchmark::State& state) {
     for (auto _ : state) alone.redraw();
 }
 BENCHMARK(BM_vintage_eq_view_full_redraw)->Unit(benchmark::kMicrosecond);
+
+// A nine-channel gate alone in the list: every pass its 18 meter records changed, as while
+// audio plays, and the idle pass takes them up and redraws the meters. Target: at most 4 times
+// the reference.
+struct gate_column {
+    gate_column() {
+        platform::gui::CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES);
+        platform::gui::set_window_port_factory(nullptr);
+        platform::gui::COffscreenContext scratch(898, 765);
+        VST::quendel::prepare_skin_bitmaps(scratch, bitmaps);
+        auto g = std::make_unique<dsp::sampler::gate_dsp_fx_module>("", 0, dsp::sampler::fx_open);
+        gate = g.get();
+        chain.add_module(std::move(g));
+        gate->set_channel_info(dsp::sampler::audio_channel_info(
+            dsp::sampler::audio_channel_info::from_channel_count(9).get_layout_id(), 9));
+        frame = new platform::gui::CFrame(effect_column::area, std::make_unique<platform::gui::headless_port>(
+                                                                   effect_column::area.width(),
+                                                                   effect_column::area.height()));
+        VST::quendel::fx_view_context c;
+        c.bitmaps.cache = &bitmaps;
+        c.bitmaps.numbers = VST::quendel::fx_view_bitmap_numbers;
+        c.header_bitmap = bitmaps.get(44);
+        c.bitmap_b = bitmaps.get(45);
+        c.bitmap_c = bitmaps.get(47);
+        c.automation = &automation;
+        VST::quendel::fx_scroll_bar_setup bar;
+        bar.rect = CRect(319, 0, 328, 342);
+        bar.listener = &scroll_listener;
+        bar.background = bitmaps.get(12);
+        bar.handle = bitmaps.get(2);
+        bar.background_offset = CPoint(563, 249);
+        bar.style = 2;
+        list = new VST::quendel::dsp_fx_module_edit_view(effect_column::area, bitmaps.get(12), CPoint(244, 249), 0,
+                                                         c, bar);
+        scroll_listener.owner = list;
+        frame->addView(list);
+        list->setParentFrame(frame);
+        list->set_modules(&chain, VST::quendel::automation_item(), 1);
+        for (int i = 0; i < 4; ++i) frame->idle();
+    }
+    ~gate_column() {
+        list->clear_modules();
+        frame->forget();
+    }
+    // New levels in all 18 records, as the audio thread stores them after the held values fell.
+    void feed(int n) {
+        using bank = dsp::sampler::gate_dsp_fx_module::meter_bank;
+        for (std::size_t k = 0; k < 9; ++k) {
+            audio::level_meter& in = gate->get_meter(bank::input_bank, k);
+            audio::level_meter& out = gate->get_meter(bank::output_bank, k);
+            in.decay(1000.0f);
+            out.decay(1000.0f);
+            in.set_level(0.5f + 0.05f * float((n + int(k)) % 9));
+            out.set_level(0.3f + 0.05f * float((n + 2 * int(k)) % 9));
+        }
+    }
+
+    dsp::sampler::dsp_fx_chain chain;
+    dsp::sampler::gate_dsp_fx_module* gate = nullptr;
+    steady_automation automation;
+    VST::Controls::bitmap_cache bitmaps;
+    VST::quendel::dsp_fx_module_listener scroll_listener;
+    platform::gui::CFrame* frame = nullptr;
+    VST::quendel::dsp_fx_module_edit_view* list = nullptr;
+};
+
+void BM_idle_pass_nine_channel_gate_meters_changed(benchmark::State& state) {
+    static gate_column c;
+    if (c.list->get_views().total_height() != 1 + 132) state.SkipWithError("the list does not show the gate");
+    int n = 0;
+    int64_t moved = 0;
+    for (auto _ : state) {
+        c.feed(++n);
+        c.frame->idle();
+        moved += c.gate->get_meter(dsp::sampler::gate_dsp_fx_module::output_bank, 8).is_updated() ? 0 : 1;
+    }
+    // Every pass took the records' marks.
+    state.counters["records_taken_per_pass"] = double(moved) / double(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_idle_pass_nine_channel_gate_meters_changed)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+// ---- The first effect panels: one of each type in a chain, built and drawn once, against a
+// plain blit of their background pictures over the same area; and one knob drag step against
+// one knob redraw, with the number of controls the step redraws (the knob and its display).
+#include "editor/effects/fx_view_pairs.h"
+#include "editor/effects/volume_module_edit_view.h"
+#include "fx/distortion/bit_reduction_dsp_fx_module.h"
+#include "fx/distortion/dual_distortion_dsp_fx_module.h"
+#include "fx/distortion/lofi_dsp_fx_module.h"
+#include "fx/distortion/tube_distortion_dsp_fx_module.h"
+#include "fx/modulation/analog_clipper_dsp_fx_module.h"
+#include "fx/modulation/metalizer_dsp_fx_module.h"
+#include "fx/utility/noise_reduction_dsp_fx_module.h"
+#include "fx/utility/panorama_dsp_fx_module.h"
+#include "fx/utility/phase_invert_dsp_fx_module.h"
+#include "fx/utility/positioner_dsp_fx_module.h"
+#include "fx/utility/spread_dsp_fx_module.h"
+#include "fx/utility/volume_dsp_fx_module.h"
+#include "fx/utility/xy_panorama_dsp_fx_module.h"
+
+namespace {
+
+using namespace dsp::sampler;
+
+struct first_panels_column : effect_column {
+    first_panels_column() {
+        list->clear_modules();
+        chain.clear();
+        std::vector<std::unique_ptr<dsp_fx_module>> all;
+        all.push_back(std::make_unique<volume_dsp_fx_module>("", 0, fx_open, 0.0f));
+        all.push_back(lofi_dsp_fx_module::create_default());
+        all.push_back(dual_distortion_dsp_fx_module::create_default());
+        all.push_back(analog_clipper_dsp_fx_module::create_default(nullptr));
+        all.push_back(tube_distortion_dsp_fx_module::create_default());
+        all.push_back(std::make_unique<phase_invert_dsp_fx_module>("", 0, fx_open, 0));
+        all.push_back(std::make_unique<panorama_dsp_fx_module>("", 0, fx_open, 15, 1, 0.0f, 100.0f, 0.0f, 1.0f, nullptr));
+        all.push_back(bit_reduction_dsp_fx_module::create_default());
+        all.push_back(std::make_unique<xy_panorama_dsp_fx_module>("", 0, fx_open, -100.0f, 100.0f));
+        all.push_back(std::make_unique<positioner_dsp_fx_module>("", 0, fx_open, 0.0f, 0.0f));
+        all.push_back(std::make_unique<noise_reduction_dsp_fx_module>("", 0, fx_open, 0.0f));
+        all.push_back(std::make_unique<metalizer_dsp_fx_module>("", 0, fx_open, 0, 0, 1000.0f));
+        all.push_back(std::make_unique<spread_dsp_fx_module>("", 0, fx_open, 0.0f));
+        for (auto& m : all) {
+            m->set_flags(fx_open);
+            chain.add_module(std::move(m));
+        }
+        show();
+        for (int i = 0; i < 4; ++i) frame->idle();
+    }
+};
+
+first_panels_column& first_panels() {
+    static first_panels_column c;
+    return c;
+}
+
+void BM_first_panels_build_and_draw(benchmark::State& state) {
+    first_panels_column& c = first_panels();
+    for (auto _ : state) {
+        c.show();
+        c.frame->idle();
+    }
+    state.counters["views"] = double(c.list->get_views().views().size());
+}
+BENCHMARK(BM_first_panels_build_and_draw)->Unit(benchmark::kMicrosecond);
+
+// Each view's background picture blitted at its place, nothing else.
+void BM_first_panels_background_blit(benchmark::State& state) {
+    first_panels_column& c = first_panels();
+    auto* port = static_cast<platform::gui::headless_port*>(c.frame->getPort());
+    for (auto _ : state) {
+        for (VST::quendel::module_fx_edit_view& v : c.list->get_views().views())
+            if (platform::gui::CBitmap* look = v.getBackground()) look->draw(port->image(), v.getViewSize(), CPoint());
+    }
+}
+BENCHMARK(BM_first_panels_background_blit)->Unit(benchmark::kMicrosecond);
+
+VST::Controls::CVSTControl* first_volume_knob(first_panels_column& c) {
+    for (VST::quendel::module_fx_edit_view& v : c.list->get_views().views())
+        if (auto* volume = dynamic_cast<VST::quendel::volume_module_edit_view*>(&v))
+            for (VST::Controls::CVSTControl* k : volume->get_controls())
+                if (k->getTag() == VST::quendel::volume_module_edit_view::tag_volume_knob) return k;
+    return nullptr;
+}
+
+// valueChanged, update_controls and the pass that redraws what became dirty.
+void BM_volume_knob_drag_step(benchmark::State& state) {
+    first_panels_column& c = first_panels();
+    c.show();
+    for (int i = 0; i < 4; ++i) c.frame->idle();
+    VST::Controls::CVSTControl* knob = first_volume_knob(c);
+    if (!knob) {
+        state.SkipWithError("no volume panel");
+        return;
+    }
+    VST::quendel::module_fx_edit_view* panel = nullptr;
+    for (VST::quendel::module_fx_edit_view& v : c.list->get_views().views())
+        for (VST::Controls::CVSTControl* k : v.get_controls())
+            if (k == knob) panel = &v;
+    int64_t redrawn = 0, steps = 0;
+    float x = 0.0f;
+    for (auto _ : state) {
+        x = x > 0.99f ? 0.0f : x + 0.01f;
+        knob->setValue(x);
+        panel->valueChanged(nullptr, knob);
+        state.PauseTiming();
+        for (VST::Controls::CVSTControl* k : panel->get_controls())
+            if (k->isVisible() && k->isDirty()) ++redrawn;
+        ++steps;
+        state.ResumeTiming();
+        c.frame->idle();
+    }
+    state.counters["controls_redrawn"] = double(redrawn) / double(std::max<int64_t>(steps, 1));
+}
+BENCHMARK(BM_volume_knob_drag_step)->Unit(benchmark::kMicrosecond);
+
+void BM_one_knob_redraw(benchmark::State& state) {
+    first_panels_column& c = first_panels();
+    VST::Controls::CVSTControl* knob = first_volume_knob(c);
+    auto* port = static_cast<platform::gui::headless_port*>(c.frame->getPort());
+    for (auto _ : state) knob->draw(port->image());
+}
+BENCHMARK(BM_one_knob_redraw)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -47,6 +47,8 @@ public:
     ~CVSTParamDisplayDeluxe() override;
 
     void draw(CDrawContext* context) override;
+    // A hidden display is never drawn, so it never asks to be.
+    bool isDirty() const override { return isVisible() && text_edit::isDirty(); }
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;

@@ -1,5 +1,7 @@
 #include "vsthost/vst_call_thread.h"
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -66,7 +68,11 @@ bool vst_call_thread::run(std::function<void()> call, std::chrono::milliseconds 
         // Started under the lock, so that callers racing for the first call start one thread.
         try {
             std::shared_ptr<shared_state> s = shared_;
-            thread_ = std::thread([s] { serve(s); });
+            thread_ = std::thread([s] {
+                // Named, so that a look at the process tells the slots' threads apart.
+                pthread_setname_np(pthread_self(), "vst call");
+                serve(s);
+            });
         } catch (const std::system_error&) {
             return false;
         }

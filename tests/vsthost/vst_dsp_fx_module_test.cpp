@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <thread>
@@ -459,9 +460,15 @@ TEST(vst_dsp_fx_module, a_plugin_that_does_not_return_marks_the_slot_unresponsiv
 // Every layer has a slot and most never host a plug-in: an empty slot starts no thread for its
 // calls (thousands of layers held thousands of idle threads); a hosted plug-in's first call does.
 TEST(vst_dsp_fx_module, a_slot_starts_its_call_thread_with_its_first_call) {
+    // The slots' call threads among the process's (a sanitizer may start threads of its own).
     const auto threads = [] {
         std::size_t n = 0;
-        for ([[maybe_unused]] const auto& task : fs::directory_iterator("/proc/self/task")) ++n;
+        for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name == "vst call") ++n;
+        }
         return n;
     };
     const std::size_t before = threads();

@@ -39,6 +39,9 @@ public:
     float get_ceiling() const noexcept { return ceiling_db_; }
     bool is_updated() const noexcept { return updated_ != 0; }
     void clear_updated() noexcept { updated_ = 0; }
+    // Whether a level came since the last call, clearing the mark in the same step: a level the
+    // audio thread stores meanwhile marks it again and is seen next time.
+    bool take_updated() noexcept { return updated_.exchange(0) != 0; }
 
 private:
     template <class T>
@@ -52,6 +55,7 @@ private:
             return *this;
         }
         T load() const noexcept { return v_.load(std::memory_order_relaxed); }
+        T exchange(T v) noexcept { return v_.exchange(v, std::memory_order_relaxed); }
         operator T() const noexcept { return load(); }
 
     private:

@@ -27,8 +27,11 @@ namespace quendel::settings {
 class oberlune_libraries;
 }
 
-namespace VST::Controls {
+namespace platform::gui {
 class CControlListener;
+}
+namespace VST::Controls {
+using platform::gui::CControlListener;
 }
 
 namespace quendel {

@@ -58,7 +58,7 @@ automation_param_display* make_value_display(const module_fx_edit_view& view, co
     auto* display = new automation_param_display(
         spec.rect, listener, spec.tag, view.get_engine(), shared_menu_of(view), CPoint(),
         control_address(view, spec.parameter, spec.curve), looks.background, header, spec.scale, spec.offset,
-        spec.steps, 0.0, spec.drag_multiple, header, filter_control_style, 2, 3, view.get_font_name(),
+        spec.steps, 0.0, spec.drag_multiple, header, spec.style, 2, 3, view.get_font_name(),
         view.get_colour_a(), looks.assigned, looks.bypassed, looks.learn, opaque_black, opaque_black, spec.text_inset,
         filter_font_size, 2, spec.format, true, corner, display_look, display_look, view.get_colour_b(), header,
         display_typing_look, nullptr, CPoint(), "", 32, opaque_black, 0, 0, 0, nullptr, view.get_menu_flag() != 0,

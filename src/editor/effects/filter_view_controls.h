@@ -55,6 +55,7 @@ struct display_spec {
     CPoint text_inset{-3, 0};
     // Replaces the plain step of the arrow keys and drags (the frequency displays of the EQs).
     VST::Controls::step_function step = nullptr;
+    uint32_t style = 0x100000;
 };
 automation_param_display* make_value_display(const module_fx_edit_view& view, const filter_view_looks& looks,
                                              const display_spec& spec);

@@ -2,14 +2,33 @@
 
 #include <vector>
 
+#include "editor/effects/analog_clipper_module_edit_view.h"
+#include "editor/effects/auto_compressor_module_edit_view.h"
+#include "editor/effects/auto_gain_limiter_module_edit_view.h"
+#include "editor/effects/bit_reduction_module_edit_view.h"
+#include "editor/effects/compressor_module_edit_view.h"
 #include "editor/effects/cut_filter_module_edit_view.h"
+#include "editor/effects/dual_distortion_module_edit_view.h"
 #include "editor/effects/filter2_module_edit_view.h"
 #include "editor/effects/filter_follower_module_edit_view.h"
 #include "editor/effects/filter_module_edit_view.h"
 #include "editor/effects/four_band_parametric_eq_module_edit_view.h"
+#include "editor/effects/gate_module_edit_view.h"
+#include "editor/effects/limiter_module_edit_view.h"
+#include "editor/effects/lofi_module_edit_view.h"
+#include "editor/effects/metalizer_module_edit_view.h"
 #include "editor/effects/multi_mode_filter_module_edit_view.h"
+#include "editor/effects/noise_reduction_module_edit_view.h"
+#include "editor/effects/panorama_module_edit_view.h"
+#include "editor/effects/phase_invert_module_edit_view.h"
+#include "editor/effects/positioner_module_edit_view.h"
+#include "editor/effects/sc_gate_module_edit_view.h"
 #include "editor/effects/six_band_parametric_eq_module_edit_view.h"
+#include "editor/effects/spread_module_edit_view.h"
+#include "editor/effects/tube_distortion_module_edit_view.h"
 #include "editor/effects/vintage_eq_module_edit_view.h"
+#include "editor/effects/volume_module_edit_view.h"
+#include "editor/effects/xy_panorama_module_edit_view.h"
 
 namespace VST::quendel {
 
@@ -36,14 +55,33 @@ constexpr fx_view_type_table make_type_table() {
     for (std::size_t i = 0; i < table.size(); ++i) table[i].type = int32_t(i + 1);
     // Each view's row comes with its view.
     table[0] = {1, &filter_module_edit_view::create, 0, -1, fx_view_type_row::no_bitmap_c};
+    table[1] = {2, &lofi_module_edit_view::create, 1, -1, fx_view_type_row::no_bitmap_c | fx_view_type_row::colour_5};
+    table[2] = {3, &dual_distortion_module_edit_view::create, 2, -1, 0};
+    table[3] = {4, &compressor_module_edit_view::create, 3, -1, 0};
     table[4] = {5, &six_band_parametric_eq_module_edit_view::create, 4, -1, 0};
     table[5] = {6, &vintage_eq_module_edit_view::create, 5, -1, 0};
     table[6] = {7, &low_cut_filter_module_edit_view::create, 6, -1, 0};
     table[7] = {8, &hi_cut_filter_module_edit_view::create, 7, -1, 0};
     table[8] = {9, &multi_mode_filter_module_edit_view::create, 8, -1, 0};
+    table[10] = {11, &auto_compressor_module_edit_view::create, 10, -1, fx_view_type_row::no_address};
+    table[11] = {12, &limiter_module_edit_view::create, 11, -1, fx_view_type_row::colour_3};
+    table[12] = {13, &auto_gain_limiter_module_edit_view::create, 12, -1, fx_view_type_row::no_address | fx_view_type_row::colour_3};
+    table[13] = {14, &gate_module_edit_view::create, 13, -1, fx_view_type_row::colour_3};
+    table[14] = {15, &sc_gate_module_edit_view::create, 14, -1, fx_view_type_row::no_address};
+    table[15] = {16, &analog_clipper_module_edit_view::create, 15, -1, fx_view_type_row::colour_3};
+    table[21] = {22, &tube_distortion_module_edit_view::create, 19, -1, 0};
+    table[26] = {27, &phase_invert_module_edit_view::create, 24, 42, fx_view_type_row::second_bitmap};
+    table[27] = {28, &volume_module_edit_view::create, 25, -1, 0};
+    table[28] = {29, &panorama_module_edit_view::create, 26, -1, 0};
+    table[32] = {33, &bit_reduction_module_edit_view::create, 31, -1, fx_view_type_row::no_bitmap_c};
     table[33] = {34, &four_band_parametric_eq_module_edit_view::create, 32, -1, 0};
+    table[34] = {35, &xy_panorama_module_edit_view::create, 33, -1, 0};
+    table[36] = {37, &positioner_module_edit_view::create, 35, -1, fx_view_type_row::no_address};
     table[37] = {38, &filter_follower_module_edit_view::create, 36, -1, 0};
     table[38] = {39, &filter2_module_edit_view::create, 39, -1, fx_view_type_row::no_bitmap_c};
+    table[58] = {59, &noise_reduction_module_edit_view::create, 62, -1, 0};
+    table[59] = {60, &metalizer_module_edit_view::create, 64, -1, 0};
+    table[61] = {62, &spread_module_edit_view::create, 66, -1, 0};
     return table;
 }
 
@@ -132,6 +170,8 @@ void fx_edit_view_list::build(dsp::sampler::dsp_fx_chain* chain, const automatio
         if (!row.create) continue;
         // Held until a node owns it, so that nothing half-built stays behind an error.
         fx_view_holder view(row.create(args_for(row, node, address, flag)));
+        // A module that gives a type but is not of its class gets no view.
+        if (!view) continue;
         view->setParentFrame(frame_);
         view->setParentView(parent_view_);
         views_.push_back(std::move(view));

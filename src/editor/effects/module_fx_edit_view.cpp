@@ -109,13 +109,15 @@ bool module_fx_edit_view::hit_child(const CPoint& where) {
 bool module_fx_edit_view::isDirty() const { return const_cast<module_fx_edit_view*>(this)->poll(); }
 
 bool module_fx_edit_view::poll() {
-    if (CVSTControl::isDirty()) return true;
-    if (get_height() != getHeight()) return true;
+    // The module's change is taken even when the view is dirty anyway, so that it shows in the
+    // drawing this pass makes and not one pass later.
+    bool dirty = CVSTControl::isDirty() || get_height() != getHeight();
     if (module->is_changed()) {
         module->clear_changed();
         update_controls();
-        return true;
+        dirty = true;
     }
+    if (dirty) return true;
     for (VST::Controls::CVSTControl* c : controls)
         if (c->isVisible() && c->isDirty()) return true;
     return false;

@@ -470,7 +470,11 @@ bool dsp_fx_chain::load_module_chunk(int32_t id, const chunks::chunk& chunk, con
     if (!loaded) return false;
     lock_type hold(lock_);
     dsp_fx_module* target = find_locked(id);
-    return target != nullptr && target->get_type_id() == loaded->get_type_id() && target->take_settings(*loaded);
+    if (target == nullptr || target->get_type_id() != loaded->get_type_id() || !target->take_settings(*loaded))
+        return false;
+    // Its view reads it again at the next idle, whoever loaded it.
+    target->set_changed();
+    return true;
 }
 
 } // namespace dsp::sampler

@@ -22,6 +22,8 @@ public:
 
     T load() const noexcept { return value_.load(std::memory_order_relaxed); }
     void store(T value) noexcept { value_.store(value, std::memory_order_relaxed); }
+    // A mark taken and cleared in one step, so that one raised meanwhile is not lost.
+    T exchange(T value) noexcept { return value_.exchange(value, std::memory_order_relaxed); }
     operator T() const noexcept { return load(); }
 
     // Bit operations for flag words; each is one atomic read-modify-write.

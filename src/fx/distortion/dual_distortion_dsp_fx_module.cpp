@@ -124,6 +124,11 @@ float dual_distortion_dsp_fx_module::get_parameter(int32_t index) const {
 }
 
 void dual_distortion_dsp_fx_module::set_parameter(int32_t index, float value) {
+    apply_parameter(index, value);
+    set_changed();
+}
+
+void dual_distortion_dsp_fx_module::apply_parameter(int32_t index, float value) noexcept {
     switch (index) {
     case 0:
         breakpoint_ = round_hz(value, 19980.0f, 20.0f);
@@ -149,7 +154,6 @@ void dual_distortion_dsp_fx_module::set_parameter(int32_t index, float value) {
         break;
     default: break;
     }
-    set_changed();
 }
 
 const char* dual_distortion_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }

@@ -42,6 +42,8 @@ public:
     int32_t get_parameter_count() const override { return 5; }
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
+    // The parameter's formula without marking the module changed: the view's own writes.
+    void apply_parameter(int32_t index, float value) noexcept;
     const char* get_parameter_name(int32_t index) const override;
 
     float get_breakpoint() const noexcept { return breakpoint_.load(); }

@@ -224,22 +224,26 @@ float lofi_dsp_fx_module::get_parameter(int32_t index) const {
 
 void lofi_dsp_fx_module::set_parameter(int32_t index, float value) {
     switch (index) {
-    case 0:
-        output_gain_.set_normalized(value);
-        output_linear_ = output_gain_.get_gain();
-        break;
-    case 1: dust_.set_normalized(value); break;
-    case 2: clicks_ = float(rounded(value, 1000.0) * 0.1); break;
-    case 3: noise_.set_normalized(value); break;
+    case 0: set_output_gain_normalized(value); break;
+    case 1: set_dust_normalized(value); break;
+    case 2: set_clicks_normalized(value); break;
+    case 3: set_noise_normalized(value); break;
     case 4: set_low_pass_normalized(value); break;
     case 5: set_hi_pass_normalized(value); break;
-    case 6: clicks_volume_.set_normalized(value); break;
+    case 6: set_clicks_volume_normalized(value); break;
     // The model menu writes its item / 8.
     case 7: model_ = int32_t(rounded(value, 8.0)); break;
     default: break;
     }
     set_changed();
 }
+
+void lofi_dsp_fx_module::set_output_gain_normalized(float x) noexcept {
+    output_gain_.set_normalized(x);
+    output_linear_ = output_gain_.get_gain();
+}
+
+void lofi_dsp_fx_module::set_clicks_normalized(float x) noexcept { clicks_ = float(rounded(x, 1000.0) * 0.1); }
 
 const char* lofi_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }
 

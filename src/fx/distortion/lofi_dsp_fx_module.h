@@ -71,6 +71,12 @@ public:
     // The view's setters: whole hertz, and the filter-update byte raised.
     void set_low_pass_normalized(float x) noexcept;
     void set_hi_pass_normalized(float x) noexcept;
+    // Parameters 0 to 3 and 6 from 0..1, as the parameter entry and the view write them.
+    void set_output_gain_normalized(float x) noexcept;
+    void set_dust_normalized(float x) noexcept { dust_.set_normalized(x); }
+    void set_clicks_normalized(float x) noexcept;
+    void set_noise_normalized(float x) noexcept { noise_.set_normalized(x); }
+    void set_clicks_volume_normalized(float x) noexcept { clicks_volume_.set_normalized(x); }
 
     settings get_settings() const noexcept;
     float get_output_linear() const noexcept { return output_linear_.load(); }

@@ -142,6 +142,11 @@ float tube_distortion_dsp_fx_module::get_parameter(int32_t index) const {
 }
 
 void tube_distortion_dsp_fx_module::set_parameter(int32_t index, float value) {
+    apply_parameter(index, value);
+    set_changed();
+}
+
+void tube_distortion_dsp_fx_module::apply_parameter(int32_t index, float value) noexcept {
     switch (index) {
     case 0: set_drive_normalized(value); break;
     case 1: low_cut_ = float(rounded(value, 4800.0) * 0.1 + 20.0); break;
@@ -154,7 +159,6 @@ void tube_distortion_dsp_fx_module::set_parameter(int32_t index, float value) {
     case 4: shape_ = int32_t(rounded(value, 2.0)); break;
     default: break;
     }
-    set_changed();
 }
 
 const char* tube_distortion_dsp_fx_module::get_parameter_name(int32_t index) const { return name_at(k_names, index); }

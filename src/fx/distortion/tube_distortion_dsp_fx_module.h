@@ -43,6 +43,8 @@ public:
     int32_t get_parameter_count() const override { return 5; }
     float get_parameter(int32_t index) const override;
     void set_parameter(int32_t index, float value) override;
+    // The parameter's formula without marking the module changed: the view's own writes.
+    void apply_parameter(int32_t index, float value) noexcept;
     const char* get_parameter_name(int32_t index) const override;
     bool is_modulation_target(int32_t index) const override { return index == -1 || index == 0; }
     int32_t get_modulation_target(int32_t index) const override { return index == 0 ? drive_destination : 0; }

@@ -66,10 +66,13 @@ void auto_gain_limiter_dsp_fx_module::set_sample_rate(float rate) {
 uint32_t auto_gain_limiter_dsp_fx_module::get_delay() const noexcept { return millisecond_delay(get_sample_rate(), ring_size); }
 
 void auto_gain_limiter_dsp_fx_module::update_table() noexcept {
+    // The mark first: values the view stores before raising it are read below.
+    const bool marked = curve_rebuild_.exchange(0) != 0;
     const float threshold = threshold_.get_db();
     const float knee = soft_knee_.get();
     const float rate = get_sample_rate();
-    if (!rebuild_always_ && threshold == table_threshold_db_ && knee == table_knee_ && rate == table_rate_) return;
+    if (!marked && !rebuild_always_ && threshold == table_threshold_db_ && knee == table_knee_ && rate == table_rate_)
+        return;
     table_threshold_db_ = threshold;
     table_knee_ = knee;
     table_rate_ = rate;

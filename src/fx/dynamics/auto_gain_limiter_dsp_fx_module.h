@@ -62,6 +62,9 @@ public:
     values::volume<-18, 0, 10>& threshold() noexcept { return threshold_; }
     values::time_frames<10>& release() noexcept { return release_; }
     values::straight_float<0, 100, 10>& soft_knee() noexcept { return soft_knee_; }
+    // After a new threshold or knee: the next block builds its table again.
+    void request_curve_rebuild() noexcept { curve_rebuild_ = 1; }
+    bool is_curve_rebuild_pending() const noexcept { return curve_rebuild_.load() != 0; }
 
     // The table as of the last block (entries 0..1025), and the delay in samples.
     const float* get_gain_table() const noexcept { return table_.data(); }
@@ -87,6 +90,7 @@ private:
     float table_knee_ = 0.0f;
     float table_rate_ = 0.0f;
     bool rebuild_always_ = false;
+    shared_field<uint8_t> curve_rebuild_{0};
 
     struct channel_state {
         float e = 0.0f; // envelope

@@ -116,10 +116,8 @@ void compressor_dsp_fx_module::rebuild() noexcept {
 void compressor_dsp_fx_module::process_replacing(float* const* channels, uint32_t frames, render_buffers&) {
     const int32_t channel_count = get_channel_info().get_channel_count();
     decay_meters(frames);
-    if (recompute_.load() != 0) {
-        recompute_ = 0;
-        rebuild();
-    }
+    // Taken in one step: a mark the editor raises while the curve is rebuilt counts for the next block.
+    if (recompute_.exchange(0) != 0) rebuild();
     const float ca = time_coefficient(attack_.get_frames());
     const float cr = time_coefficient(release_.get_frames());
     const value_ramp::segment in = input_ramp_.next_block(frames);
@@ -199,7 +197,7 @@ float compressor_dsp_fx_module::get_parameter(int32_t index) const {
     }
 }
 
-void compressor_dsp_fx_module::set_parameter(int32_t index, float value) {
+void compressor_dsp_fx_module::set_value_normalized(int32_t index, float value) noexcept {
     switch (index) {
     case 0: threshold_.set_normalized(value); break;
     case 1: ratio_.set_normalized(value); break;
@@ -208,16 +206,21 @@ void compressor_dsp_fx_module::set_parameter(int32_t index, float value) {
     case 4:
         input_gain_.set_normalized(value);
         input_ramp_.set_target(input_gain_.get_gain());
-        break;
+        return;
     case 5:
         output_gain_.set_normalized(value);
         output_ramp_.set_target(output_gain_.get_gain());
-        break;
+        return;
     case 6: soft_knee_.set_normalized(value); break;
     case 7: look_ahead_.set_normalized(value); break;
-    default: break;
+    default: return;
     }
-    if (index >= 0 && index <= 7 && index != 4 && index != 5) recompute_ = 1;
+    // After the value, so that the block that takes the mark finds the value too.
+    recompute_ = 1;
+}
+
+void compressor_dsp_fx_module::set_parameter(int32_t index, float value) {
+    set_value_normalized(index, value);
     set_changed();
 }
 

@@ -61,6 +61,22 @@ public:
     const char* get_parameter_name(int32_t index) const override;
 
     // ---- for the view and the tests ----
+    // Parameter index's value from a control value: quantised to its step, a gain's ramp sent
+    // towards it, and for all but the gains the curve marked for a rebuild at the next block.
+    // The parameter interface does the same and then raises the changed flag; the view reads
+    // its controls back itself.
+    void set_value_normalized(int32_t index, float value) noexcept;
+    const values::volume<-48, 0, 10>& get_threshold() const noexcept { return threshold_; }
+    const values::straight_float<1, 15, 100>& get_ratio() const noexcept { return ratio_; }
+    const values::time_frames<10>& get_attack() const noexcept { return attack_; }
+    const values::time_frames<10>& get_release() const noexcept { return release_; }
+    const values::volume<-24, 24, 10>& get_input_gain() const noexcept { return input_gain_; }
+    const values::volume<-24, 24, 10>& get_output_gain() const noexcept { return output_gain_; }
+    const values::straight_float<0, 100, 10>& get_soft_knee() const noexcept { return soft_knee_; }
+    const values::time_frames<10>& get_look_ahead() const noexcept { return look_ahead_; }
+    const value_ramp& get_input_ramp() const noexcept { return input_ramp_; }
+    // The rebuild mark: set by the setters, taken by the next block.
+    bool is_curve_changed() const noexcept { return recompute_.load() != 0; }
     // The table as of the last rebuild (entries 0..4097).
     const float* get_gain_table() const noexcept { return table_.data(); }
     float get_detector_coefficient() const noexcept { return detector_; }

@@ -76,9 +76,19 @@ public:
 
     void process_bypassed(uint32_t frames, render_buffers&) override { decay_meters(frames); }
 
+    void set_channel_info(const audio_channel_info& info) override {
+        dsp_fx_module::set_channel_info(info);
+        channels_ = info.get_channel_count();
+    }
+
     const audio::level_meter& get_meter(std::size_t bank, std::size_t channel) const noexcept {
         return meters_.at(bank, channel);
     }
+    // The view takes the meters' changed marks; the audio thread sets them again.
+    audio::level_meter& get_meter(std::size_t bank, std::size_t channel) noexcept { return meters_.at(bank, channel); }
+    // The channel count as the views read it: the layout itself changes under the chain's
+    // lock, which the views do not take, so they read this copy of its count.
+    int32_t get_meter_channels() const noexcept { return channels_.load(); }
 
 protected:
     using dsp_fx_module::dsp_fx_module;
@@ -91,9 +101,13 @@ protected:
         return true;
     }
     // The largest maximum level of the output meters of the channels in use.
-    float output_max_level() const noexcept { return meters_.max_level(output_bank, get_channel_info().get_channel_count()); }
+    // The editor reads it: the channel count from the copy it may read.
+    float output_max_level() const noexcept { return meters_.max_level(output_bank, channels_.load()); }
 
     dynamics_meters<Banks> meters_;
+
+private:
+    shared_field<int32_t> channels_{get_channel_info().get_channel_count()};
 };
 
 // exp(-1 / frames), and 0 for a time shorter than one frame.

@@ -123,7 +123,7 @@ float gate_dsp_fx_module::get_parameter(int32_t index) const {
     }
 }
 
-void gate_dsp_fx_module::set_parameter(int32_t index, float value) {
+void gate_dsp_fx_module::set_value_normalized(int32_t index, float value) noexcept {
     switch (index) {
     case 0: threshold_.set_normalized(value); break;
     case 1: attack_.set_normalized(value); break;
@@ -131,6 +131,10 @@ void gate_dsp_fx_module::set_parameter(int32_t index, float value) {
     case 3: release_.set_normalized(value); break;
     default: break;
     }
+}
+
+void gate_dsp_fx_module::set_parameter(int32_t index, float value) {
+    set_value_normalized(index, value);
     set_changed();
 }
 
@@ -163,6 +167,24 @@ std::array<float, sc_gate_dsp_fx_module::value_count> sc_gate_dsp_fx_module::get
     std::array<float, value_count> v{level_.get_db(), ratio_.get(), time_.get_ms()};
     for (std::size_t i = 0; i < levels_.size(); ++i) v[3 + i] = levels_[i].get_db();
     return v;
+}
+
+values::dsp_parameter* sc_gate_dsp_fx_module::value_at(std::size_t i) noexcept {
+    switch (i) {
+    case 0: return &level_;
+    case 1: return &ratio_;
+    case 2: return &time_;
+    default: return i < value_count ? &levels_[i - 3] : nullptr;
+    }
+}
+
+void sc_gate_dsp_fx_module::set_value_normalized(std::size_t i, float value) noexcept {
+    if (values::dsp_parameter* v = value_at(i)) v->set_normalized(value);
+}
+
+float sc_gate_dsp_fx_module::get_value_normalized(std::size_t i) const noexcept {
+    const values::dsp_parameter* v = const_cast<sc_gate_dsp_fx_module*>(this)->value_at(i);
+    return v ? v->get_normalized() : -1.0f;
 }
 
 bool sc_gate_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const {

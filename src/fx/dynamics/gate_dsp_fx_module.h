@@ -52,6 +52,14 @@ public:
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
 
+    // Parameter index's value from a control value, quantised to its step; the parameter
+    // interface does the same and then raises the changed flag.
+    void set_value_normalized(int32_t index, float value) noexcept;
+    const values::volume<-78, 0, 10>& get_threshold() const noexcept { return threshold_; }
+    const values::time_frames<10>& get_attack() const noexcept { return attack_; }
+    const values::time_frames<10>& get_hold() const noexcept { return hold_; }
+    const values::time_frames<10>& get_release() const noexcept { return release_; }
+
     float get_max_level() const noexcept { return output_max_level(); }
     void reset_max_levels() noexcept { meters_.reset_extremes(); }
     float get_gain(std::size_t channel) const noexcept { return state_[channel].gain; }
@@ -103,8 +111,13 @@ public:
 
     // The ten values in chunk order, as the view reads them.
     std::array<float, value_count> get_values() const noexcept;
+    // Value i (chunk order) from a control value and back: quantised to its step (0.1 dB, 0.1,
+    // 0.1 ms); the view writes them, nothing else does. Outside 0..9 nothing, and -1.
+    void set_value_normalized(std::size_t i, float value) noexcept;
+    float get_value_normalized(std::size_t i) const noexcept;
 
 private:
+    values::dsp_parameter* value_at(std::size_t i) noexcept;
 
     values::volume<-120, 0, 10> level_;
     values::straight_float<1, 15, 10> ratio_;

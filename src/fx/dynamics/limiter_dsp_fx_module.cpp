@@ -156,13 +156,17 @@ float limiter_dsp_fx_module::get_parameter(int32_t index) const {
     }
 }
 
-void limiter_dsp_fx_module::set_parameter(int32_t index, float value) {
+void limiter_dsp_fx_module::set_value_normalized(int32_t index, float value) noexcept {
     switch (index) {
     case 0: threshold_.set_normalized(value); break;
     case 1: release_.set_normalized(value); break;
     case 2: output_gain_.set_normalized(value); break;
     default: break;
     }
+}
+
+void limiter_dsp_fx_module::set_parameter(int32_t index, float value) {
+    set_value_normalized(index, value);
     set_changed();
 }
 

@@ -53,6 +53,13 @@ public:
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
 
+    // Parameter index's value from a control value, quantised to its step; the parameter
+    // interface does the same and then raises the changed flag.
+    void set_value_normalized(int32_t index, float value) noexcept;
+    const values::volume<-42, 0, 10>& get_threshold() const noexcept { return threshold_; }
+    const values::time_frames<10>& get_release() const noexcept { return release_; }
+    const values::volume<-24, 0, 10>& get_output_gain() const noexcept { return output_gain_; }
+
     // The editor's peak readout: the largest output level of the channels in use, and its reset.
     float get_max_level() const noexcept { return output_max_level(); }
     void reset_max_levels() noexcept { meters_.reset_extremes(); }

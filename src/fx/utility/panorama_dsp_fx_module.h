@@ -72,6 +72,12 @@ public:
 
     uint32_t get_sync_flags() const noexcept { return sync_flags_.load(); }
     void set_sync_flags(uint32_t flags) noexcept { sync_flags_ = flags; }
+    // Parameter 3 (0..10 Hz in hundredths) and the tempo-sync bit, as the view writes them.
+    void set_frequency_normalized(float x) noexcept { frequency_.set_normalized(x); }
+    void set_tempo_sync(bool on) noexcept {
+        const uint32_t flags = sync_flags_.load();
+        sync_flags_ = on ? (flags | sync_tempo) : (flags & ~sync_tempo);
+    }
     int32_t get_speed_index() const noexcept { return speed_index_.load(); }
     void set_speed_index(int32_t index) noexcept;
     float get_balance() const noexcept { return balance_.get(); }

@@ -32,6 +32,11 @@ public:
     void reset() override {}
     float get_parameter(int32_t) const override { return -1.0f; }
 
+    // The view's: the horizontal (first) and the vertical (second) position from 0..1, in
+    // tenths: round(x 2000) 0.1 - 100.
+    void set_first_normalized(float x) noexcept { first_.set_normalized(x); }
+    void set_second_normalized(float x) noexcept { second_.set_normalized(x); }
+
     float get_first() const noexcept { return first_.get(); }
     float get_second() const noexcept { return second_.get(); }
 

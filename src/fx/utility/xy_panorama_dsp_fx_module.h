@@ -49,6 +49,7 @@ public:
 
     void set_left_position(float x) noexcept;
     void set_right_position(float x) noexcept;
+    void set_pan_left_normalized(float x) noexcept { set_left_position(x); }
     void set_pan_right_normalized(float x) noexcept { set_right_position(x); }
 
     float get_x() const noexcept { return x_.get(); }

@@ -14,17 +14,17 @@ using kinds_test::kinds_fixture;
 using kinds_test::strings_list;
 using quendel::layer_set_browser_info;
 
-constexpr const char* sets = "content/layer sets/";
+constexpr const char* set_files = "content/layer sets/";
 
 TEST(layer_set_browser_info, ListsLayerSetFilesByTheirFirstChunkWithTheirTexts) {
     kinds_fixture f;
-    f.tmp.file(std::string(sets) + "Strings.qwis", f.layer_set_bytes({"violins", "cellos"}, {{0, "lush"}, {4, "warm"}}));
-    f.tmp.file(std::string(sets) + "no extension", f.layer_set_bytes({"a"}));
-    f.tmp.file(std::string(sets) + "Placeholder.qwis", f.layer_set_bytes({"a"}, {{0, quendel::layer_set_info_placeholder}}));
-    f.tmp.file(std::string(sets) + "Section.qwis", "sctf" + std::string(16, '\0'));
-    f.tmp.file(std::string(sets) + "Notes.qwis", "a text file about layer sets");
-    f.tmp.file(std::string(sets) + "Short.qwis", "mltc\0\0\0");
-    f.tmp.folder(std::string(sets) + "Empty");
+    f.tmp.file(std::string(set_files) + "Strings.qwis", f.layer_set_bytes({"violins", "cellos"}, {{0, "lush"}, {4, "warm"}}));
+    f.tmp.file(std::string(set_files) + "no extension", f.layer_set_bytes({"a"}));
+    f.tmp.file(std::string(set_files) + "Placeholder.qwis", f.layer_set_bytes({"a"}, {{0, quendel::layer_set_info_placeholder}}));
+    f.tmp.file(std::string(set_files) + "Section.qwis", "sctf" + std::string(16, '\0'));
+    f.tmp.file(std::string(set_files) + "Notes.qwis", "a text file about layer sets");
+    f.tmp.file(std::string(set_files) + "Short.qwis", "mltc\0\0\0");
+    f.tmp.folder(std::string(set_files) + "Empty");
     std::unique_ptr<layer_set_browser_info> held;
     layer_set_browser_info& b = f.make_info(held);
     EXPECT_EQ(f.rows(b), (strings_list{"Empty", "no extension", "Placeholder.qwis", "Strings.qwis"}));
@@ -52,7 +52,7 @@ TEST(layer_set_browser_info, ListsLayerSetFilesByTheirFirstChunkWithTheirTexts) 
 TEST(layer_set_browser_info, ComparatorsOfTheColumns) {
     kinds_fixture f;
     const auto write = [&](const std::string& relative, const std::map<std::size_t, std::string>& texts, int64_t time) {
-        browser_test::set_file_time(f.tmp.file(std::string(sets) + relative, f.layer_set_bytes({"x"}, texts)), time);
+        browser_test::set_file_time(f.tmp.file(std::string(set_files) + relative, f.layer_set_bytes({"x"}, texts)), time);
     };
     write("C.qwis", {{7, "same"}, {4, "k"}}, 3000);
     write("b.qwis", {{7, "same"}, {4, "k"}}, 1000);

@@ -21,7 +21,7 @@ using quendel::project_browser_display;
 using quendel::project_browser_info;
 
 constexpr const char* projects = "content/projects/";
-const strings_list whole_load{"10023", "1002A", "1001F", "1003B", "10024", "10019", "1000F"};
+const strings_list project_whole_load{"10023", "1002A", "1001F", "1003B", "10024", "10019", "1000F"};
 const strings_list closing_only{"10023", "10024", "10019", "1000F"};
 
 struct project_fixture : kinds_fixture {
@@ -160,7 +160,7 @@ TEST(project_browser_display, ALoadReplacesTheProjectAfterAQuestionOnlyWhenZones
         if (c.answer >= 0) f.ui.queue_alert_answer(c.answer);
         d.load_selected();
         EXPECT_EQ(f.alerts(), c.answer >= 0 ? strings_list{quendel::project_load_question} : strings_list{}) << c.name;
-        EXPECT_EQ(f.listener.events, c.loaded ? whole_load : strings_list{}) << c.name;
+        EXPECT_EQ(f.listener.events, c.loaded ? project_whole_load : strings_list{}) << c.name;
         EXPECT_EQ(f.set_names(), c.loaded ? (strings_list{"bass", "keys"}) : strings_list{"old"}) << c.name;
         EXPECT_EQ(f.engine().get_project().get_file_url(), c.loaded ? "com.files.base/projects/Song.qwip" : "")
             << c.name;
@@ -215,7 +215,7 @@ TEST(project_browser_display, AProjectOfTheUsersFolderKeepsItsVirtualUrl) {
     // A selected folder loads the first project below it.
     f.info->select_row(0);
     d.load_selected();
-    EXPECT_EQ(f.listener.events, whole_load);
+    EXPECT_EQ(f.listener.events, project_whole_load);
     EXPECT_EQ(f.set_names(), strings_list{"mine"});
     EXPECT_EQ(f.engine().get_project().get_file_url(), "com.files.home/projects/Mine/Live.qwip");
 }

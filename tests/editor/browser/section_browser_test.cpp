@@ -25,7 +25,7 @@ using quendel::section_browser_display;
 using quendel::section_browser_info;
 
 constexpr const char* sections_folder = "content/sections/";
-const strings_list whole_load{"10023", "10024", "10000", "10019", "1000F"};
+const strings_list section_whole_load{"10023", "10024", "10000", "10019", "1000F"};
 
 // A section file of one section (id base) with a MIDI-file zone, an LFO module (id base + 40)
 // and two assignments from it: one plain, one locked.
@@ -185,7 +185,7 @@ TEST(section_browser_display, OneSelectedLayerGetsTheSectionsAfterItsOwn) {
     d.on_item_chosen(0, 0);
     d.load_selected();  // the same file again: its sections twice, with new ids
     EXPECT_EQ(f.listener.events.size(), 10u);
-    EXPECT_EQ(std::vector<std::string>(f.listener.events.begin(), f.listener.events.begin() + 5), whole_load);
+    EXPECT_EQ(std::vector<std::string>(f.listener.events.begin(), f.listener.events.begin() + 5), section_whole_load);
     EXPECT_EQ(f.layer_names(), strings_list{"own"});
     EXPECT_EQ(section_fixture::section_names(*layer), (strings_list{"own section", "strings", "strings"}));
     std::vector<int32_t> ids;
@@ -246,7 +246,7 @@ TEST(section_browser_display, WithoutOneSelectedLayerANewLayerTakesEveryFile) {
         for (const auto& z : made->get_zones()) EXPECT_NE(made->find_section(z->get_section_id()), nullptr);
         EXPECT_EQ(made->get_zone_count(), 2u) << selected;
         EXPECT_EQ(made->get_modules().size(), 2u) << selected;
-        EXPECT_EQ(f.listener.events, whole_load) << selected;
+        EXPECT_EQ(f.listener.events, section_whole_load) << selected;
     }
 }
 
@@ -262,7 +262,7 @@ TEST(section_browser_display, EachFileThatIsNoSectionFileShowsItsAlert) {
     d.load_selected();
     EXPECT_EQ(f.alerts(), strings_list(5, "not a valid section file chunk!"));
     EXPECT_EQ(section_fixture::section_names(*layer), strings_list{"good"});
-    EXPECT_EQ(f.listener.events, whole_load);
+    EXPECT_EQ(f.listener.events, section_whole_load);
 }
 
 } // namespace

@@ -134,7 +134,7 @@ public:
 inline std::map<uint32_t, std::pair<CCoord, CCoord>> effect_probes() {
     return {
         {12, {573, 592}},
-        {44, {500, 1280}},
+        {44, {500, 1600}},
         {45, {40, 2120}},
         {47, {40, 2120}},
         {48, {306, 115}},  // x filter
@@ -146,6 +146,7 @@ inline std::map<uint32_t, std::pair<CCoord, CCoord>> effect_probes() {
         {80, {306, 124}},  // four-band EQ
         {83, {306, 195}},  // filter follower
         {89, {306, 144}},  // filter2
+        {50, {306, 61}},   // phase invert
     };
 }
 

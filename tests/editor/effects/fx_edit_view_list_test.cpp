@@ -154,19 +154,47 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
     for (std::size_t s = 0; s < VST::quendel::fx_view_bitmap_numbers.size(); ++s)
         if (VST::quendel::fx_view_bitmap_numbers[s] == 0) unused.insert(s);
     EXPECT_EQ(unused, (std::set<std::size_t>{9, 35, 58, 59, 70, 71, 73}));
-    // The types whose views have come, with the slot of each.
-    const std::map<int32_t, int32_t> slots = {{1, 0}, {5, 4}, {6, 5}, {7, 6}, {8, 7}, {9, 8}, {34, 32}, {38, 36}, {39, 39}};
+    // The types whose views have come, with the slot, second slot and extras of each.
+    using R = VST::quendel::fx_view_type_row;
+    struct expected {
+        int32_t slot, second_slot;
+        uint32_t extras;
+    };
+    const std::map<int32_t, expected> rows = {
+        {1, {0, -1, R::no_bitmap_c}},   {5, {4, -1, 0}},    {6, {5, -1, 0}},   {7, {6, -1, 0}},
+        {8, {7, -1, 0}},                {9, {8, -1, 0}},    {34, {32, -1, 0}}, {38, {36, -1, 0}},
+        {39, {39, -1, R::no_bitmap_c}},
+        // The first effect panels.
+        {2, {1, -1, R::no_bitmap_c | R::colour_5}},
+        {3, {2, -1, 0}},
+        {16, {15, -1, R::colour_3}},
+        {22, {19, -1, 0}},
+        {27, {24, 42, R::second_bitmap}},
+        {28, {25, -1, 0}},
+        {29, {26, -1, 0}},
+        {33, {31, -1, R::no_bitmap_c}},
+        {35, {33, -1, 0}},
+        {37, {35, -1, R::no_address}},
+        {59, {62, -1, 0}},
+        {60, {64, -1, 0}},
+        {62, {66, -1, 0}},
+        // The dynamics views.
+        {4, {3, -1, 0}},
+        {11, {10, -1, R::no_address}},
+        {12, {11, -1, R::colour_3}},
+        {13, {12, -1, R::no_address | R::colour_3}},
+        {14, {13, -1, R::colour_3}},
+        {15, {14, -1, R::no_address}},
+    };
     for (std::size_t i = 0; i < VST::quendel::fx_view_types.size(); ++i) {
         const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[i];
         EXPECT_EQ(row.type, int32_t(i + 1));
-        const auto slot = slots.find(row.type);
-        EXPECT_EQ(row.create != nullptr, slot != slots.end()) << "type " << i + 1;
-        if (slot == slots.end()) continue;
-        EXPECT_EQ(row.slot, slot->second) << "type " << row.type;
-        EXPECT_EQ(row.second_slot, -1) << "type " << row.type;
-        // Types 1 and 39 go without bitmap 47.
-        const bool no_c = row.type == 1 || row.type == 39;
-        EXPECT_EQ(row.extras, no_c ? uint32_t(VST::quendel::fx_view_type_row::no_bitmap_c) : 0u) << "type " << row.type;
+        const auto found = rows.find(row.type);
+        EXPECT_EQ(row.create != nullptr, found != rows.end()) << "type " << i + 1;
+        if (found == rows.end()) continue;
+        EXPECT_EQ(row.slot, found->second.slot) << "type " << row.type;
+        EXPECT_EQ(row.second_slot, found->second.second_slot) << "type " << row.type;
+        EXPECT_EQ(row.extras, found->second.extras) << "type " << row.type;
     }
     // The x filter's view: slot 0 (bitmap 48), its knobs from bitmap 45, no bitmap 47.
     effect_list_fixture f;

@@ -36,6 +36,9 @@ protected:
 template <class Module>
 struct exposed : Module, module_locks {
     using Module::Module;
+    // Out of the request service before this class's destructor lets the module's vtable
+    // show again, as the module itself leaves before its own members go.
+    ~exposed() override { this->leave_request_service(); }
     platform::sys::spin_lock& impulse_lock() override { return this->impulse_lock_; }
     platform::sys::spin_lock& process_lock() override { return this->process_lock_; }
 };

@@ -51,6 +51,20 @@ TEST(lofi, parameters_follow_the_view_formulas) {
         if (r.index == 0) {
             EXPECT_NEAR(m->get_output_linear(), std::exp2(r.value / 6.0f), 1e-5f);
         }
+        // The view's setter of the same parameter lands on the same value.
+        auto by_view = lofi_dsp_fx_module::create_default();
+        switch (r.index) {
+        case 0: by_view->set_output_gain_normalized(r.x); break;
+        case 1: by_view->set_dust_normalized(r.x); break;
+        case 2: by_view->set_clicks_normalized(r.x); break;
+        case 3: by_view->set_noise_normalized(r.x); break;
+        case 4: by_view->set_low_pass_normalized(r.x); break;
+        case 5: by_view->set_hi_pass_normalized(r.x); break;
+        case 6: by_view->set_clicks_volume_normalized(r.x); break;
+        default: by_view->set_parameter(r.index, r.x); break;
+        }
+        EXPECT_EQ(by_view->get_parameter(r.index), m->get_parameter(r.index)) << r.index;
+        EXPECT_EQ(by_view->get_output_linear(), m->get_output_linear()) << r.index;
     }
 }
 

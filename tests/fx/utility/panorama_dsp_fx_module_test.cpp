@@ -139,6 +139,19 @@ TEST(panorama_effect, parameters_in_their_steps_and_the_speed_in_length_order) {
     EXPECT_FLOAT_EQ(m->get_spread(), 33.3f);
     EXPECT_FLOAT_EQ(m->get_frequency(), 5.0f);
     EXPECT_EQ(m->get_speed_index(), 15);
+    // The view's frequency setter lands where parameter 3 does; the sync bit leaves the others.
+    for (const float x : {0.125f, 0.0f, 1.0f, 1.5f, -1.0f, 0.33333f}) {
+        auto by_view = panorama(0.0f, 100.0f, 0.0f);
+        by_view->set_frequency_normalized(x);
+        m->set_parameter(3, x);
+        EXPECT_EQ(by_view->get_frequency(), m->get_frequency()) << x;
+    }
+    m->set_parameter(3, 0.5f);
+    m->set_sync_flags(0x6);
+    m->set_tempo_sync(true);
+    EXPECT_EQ(m->get_sync_flags(), 0x7u);
+    m->set_tempo_sync(false);
+    EXPECT_EQ(m->get_sync_flags(), 0x6u);
     m->set_parameter(4, 0.0f);
     EXPECT_EQ(m->get_speed_index(), 32) << "a 1/64 beat";
     m->set_parameter(4, 1.0f);

@@ -120,8 +120,11 @@ TEST(utility_chain, presets_load_into_each_module_by_id) {
         std::unique_ptr<dsp_fx_module> preset = all[i].make();
         for (int32_t p = 0; p < preset->get_parameter_count(); ++p) preset->set_parameter(p, 0.3f);
         preset->set_preset_url("vfs://presets/" + std::to_string(i));
+        chain.find_by_id(ids[i], [](dsp_fx_module& m) { m.clear_changed(); });
         EXPECT_TRUE(chain.load_module_chunk(ids[i], chunk_of(saved(*preset)), fx_load_context{})) << all[i].type_id;
         chain.find_by_id(ids[i], [&](dsp_fx_module& m) {
+            // Marked for its view, whoever loaded it.
+            EXPECT_TRUE(m.is_changed()) << all[i].type_id;
             EXPECT_EQ(m.get_preset_url(), preset->get_preset_url());
             for (int32_t p = 0; p < m.get_parameter_count(); ++p)
                 EXPECT_EQ(m.get_parameter(p), preset->get_parameter(p)) << all[i].type_id << " " << p;

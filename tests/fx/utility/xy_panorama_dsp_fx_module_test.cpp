@@ -53,6 +53,8 @@ TEST(xy_panorama_effect, parameter_two_is_the_left_position) {
     EXPECT_EQ(m.get_x(), 50.0f);
     EXPECT_EQ(m.get_parameter(0), 0.75f);
     EXPECT_EQ(m.get_parameter(2), 0.75f);
+    m.set_pan_left_normalized(0.2504f);
+    EXPECT_FLOAT_EQ(m.get_x(), -49.9f);
     m.set_pan_right_normalized(0.25f);
     EXPECT_EQ(m.get_y(), -50.0f);
     EXPECT_EQ(m.get_parameter(1), 0.25f);

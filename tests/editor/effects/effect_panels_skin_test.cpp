@@ -1,0 +1,50 @@
+// The pictures the first effect panels read: each lies inside a region drawn for it in the
+// catalogue, with the frames the control draws.
+#include <gtest/gtest.h>
+
+#include "editor/core/page_skin_check.h"
+#include "editor/effects/fx_edit_view_list.h"
+
+namespace {
+
+using platform::gui::CRect;
+
+TEST(EffectPanelsSkin, EveryPictureTheyReadIsDrawn) {
+    construction_test::skin_regions skin;
+    struct part {
+        const char* what;
+        CRect rect;
+    };
+    // The header sheet (44): its origin, the control's size and the frames it steps through.
+    const part header[] = {
+        {"panorama and clipper sync button", CRect(349, 1568, 405, 1596)},
+        {"phase invert left", CRect(258, 1, 329, 29)},
+        {"phase invert right", CRect(115, 1, 186, 29)},
+        {"phase invert mono", CRect(187, 1, 257, 29)},
+        {"bit reduction option", CRect(355, 172, 411, 200)},
+        {"XY difference meter, unlit", CRect(238, 833, 412, 845)},
+        {"XY difference meter, lit", CRect(238, 845, 412, 857)},
+        {"positioner handle", CRect(402, 1, 430, 22)},
+        {"phase invert selection frame", CRect(1, 240, 307, 283)},
+    };
+    for (const part& p : header) skin.expect_inside(p.what, 44, p.rect);
+    // The backgrounds by the type table's slots: open, then folded 18 rows below.
+    const struct {
+        int32_t type;
+        int32_t open_height;
+    } views[] = {{2, 100}, {3, 97}, {16, 97}, {22, 97}, {27, 43}, {28, 65}, {29, 97},
+                 {33, 97}, {35, 50}, {59, 65}, {60, 65}, {62, 65}};
+    for (const auto& v : views) {
+        const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[std::size_t(v.type - 1)];
+        const uint32_t bitmap = VST::quendel::fx_view_bitmap_numbers[std::size_t(row.slot)];
+        const std::string what = "type " + std::to_string(v.type);
+        skin.expect_inside(what + " open", bitmap, CRect(0, 0, 306, v.open_height), true);
+        skin.expect_inside(what + " folded", bitmap, CRect(0, v.open_height, 306, v.open_height + 18), true);
+    }
+    // The phase invert's second look, and the positioner's slot that holds none.
+    skin.expect_inside("phase invert second look", 99, CRect(0, 0, 306, 43), true);
+    skin.expect_inside("phase invert second look folded", 99, CRect(0, 43, 306, 61), true);
+    EXPECT_EQ(VST::quendel::fx_view_bitmap_numbers[std::size_t(VST::quendel::fx_view_types[36].slot)], 0u);
+}
+
+} // namespace
