@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
+#include "modulation/midi_message.h"
+
 #include "routing_menu_fixture.h"
 
 namespace {
@@ -122,6 +127,33 @@ TEST(PlayDirectionMode, NoteTextsKeepToTheKeys) {
         const char* text;
     } rows[] = {{60, "C3"}, {0, "C-2"}, {127, "G8"}, {13, "C#-1"}, {-1, "--"}, {-2, "--"}, {128, "--"}, {-77, "--"}};
     for (const auto& r : rows) EXPECT_EQ(VST::quendel::play_direction_note_text(r.key), r.text) << r.key;
+}
+
+// The note handler learns keys on its own thread while the menu sets learn and reads the
+// notes: every value read is a whole one (a key, none or learn), never a torn or stale mix.
+TEST(PlayDirectionMode, ANoteLearnedWhileTheMenuReadsIsAWholeValue) {
+    play_case f;
+    play_direction_mode m(nullptr, f.engine);
+    std::atomic<bool> stop{false};
+    std::thread notes([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            const uint8_t key = uint8_t(60 + i % 12);
+            f.layer->note_on(midi::midi_message(0x90, key, 100, 0, 0));
+            f.layer->note_off(midi::midi_message(0x80, key, 0, 0, 0));
+        }
+    });
+    for (int round = 0; round < 200; ++round) {
+        // The titles change with the learned key: the item is found by its value.
+        m.prepare(nullptr, {});
+        auto* learn = platform::option_menu::find_item_by_pair(m.items().first(), nullptr, {7, -2});
+        ASSERT_NE(learn, nullptr);
+        m.item_selected(nullptr, learn);
+        const int32_t split = f.layer->get_split_note();
+        EXPECT_TRUE(split == -2 || (split >= 60 && split < 72)) << split;
+        m.get_text();
+    }
+    stop = true;
+    notes.join();
 }
 
 } // namespace
