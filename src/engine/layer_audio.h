@@ -256,12 +256,18 @@ public:
     bool any_zone_soloed() const noexcept { return any_zone_soloed_ != 0; }
 
     // Repetition note: -2 takes the next played key, -1 none. Split note: -2 takes the next
-    // played key, -1 no split.
-    int32_t get_repetition_note() const noexcept { return repetition_note_; }
-    void set_repetition_note(int32_t key) noexcept { repetition_note_ = key; }
-    int32_t get_split_note() const noexcept { return split_note_; }
-    void set_split_note(int32_t key) noexcept { split_note_ = key; }
-    int32_t get_split_point() const noexcept { return split_point_; }
+    // played key, -1 no split. The note handler reads them and writes the learned key while the
+    // editor sets them: whole atomic values, as are the counters the keyboard displays poll.
+    int32_t get_repetition_note() const noexcept { return repetition_note_.load(std::memory_order_relaxed); }
+    void set_repetition_note(int32_t key) noexcept { repetition_note_.store(key, std::memory_order_relaxed); }
+    int32_t get_split_note() const noexcept { return split_note_.load(std::memory_order_relaxed); }
+    void set_split_note(int32_t key) noexcept { split_note_.store(key, std::memory_order_relaxed); }
+    int32_t get_split_point() const noexcept { return split_point_.load(std::memory_order_relaxed); }
+    void set_split_point(int32_t key) noexcept { split_point_.store(key, std::memory_order_relaxed); }
+    int32_t get_split_change_counter() const noexcept { return split_changes_.load(std::memory_order_relaxed); }
+    void count_split_change() noexcept { split_changes_.fetch_add(1, std::memory_order_relaxed); }
+    int32_t get_key_mapping_change_counter() const noexcept { return key_mapping_changes_.load(std::memory_order_relaxed); }
+    void count_key_mapping_change() noexcept { key_mapping_changes_.fetch_add(1, std::memory_order_relaxed); }
 
     // Velocity settings: curve -100..100, window and output range 0..127, offset -127..127.
     void set_velocity_curve(float curve) noexcept { velocity_curve_.set(curve); }
@@ -1359,9 +1365,11 @@ private:
     uint8_t note_activity_ = 0;
     std::atomic<uint8_t> any_zone_soloed_{0};
     uint8_t keyboard_display_changed_ = 0;
-    int32_t repetition_note_ = -1;
-    int32_t split_note_ = -1;
-    int32_t split_point_ = 15;
+    std::atomic<int32_t> repetition_note_{-1};
+    std::atomic<int32_t> split_note_{-1};
+    std::atomic<int32_t> split_point_{15};
+    std::atomic<int32_t> split_changes_{0};
+    std::atomic<int32_t> key_mapping_changes_{0};
     values::straight_float<-120, 0, 10> velocity_depth_{0.0f};
     values::straight_float<-500, 500, 1> velocity_depth_curve_{0.0f};
     float pre_read_seconds_ = 0.3f;

@@ -213,19 +213,19 @@ void layer_audio::note_on(const midi::midi_message& message) {
 
     const bool generated = (message.flags & midi::midi_message::posted) != 0;
     int32_t k = received + (generated ? 0 : transpose_.get());
-    if (repetition_note_ == -2) {
-        repetition_note_ = k;
+    // Learn only while the editor has not set another note meanwhile.
+    if (int32_t learn = -2; repetition_note_.compare_exchange_strong(learn, k, std::memory_order_relaxed))
         ++display_changed_;
-    }
-    if (k == repetition_note_ && previous_note_ != -1) k = previous_note_;
+    if (k == repetition_note_.load(std::memory_order_relaxed) && previous_note_ != -1) k = previous_note_;
 
     midi::held_note note{uint8_t(std::clamp(k, 0, 127)), uint8_t(received), 0, message.channel(),
                          held_notes_.get_pedal_state(), message.data2()};
     if (k != previous_note_) interval_upward_ = k > previous_note_ ? 1 : 0;
     if (interval_upward_ != 0) note.flags |= note_upward;
 
-    if (split_note_ == -2) split_note_ = k;
-    if (split_note_ != -1) {
+    int32_t split_learn = -2;
+    split_note_.compare_exchange_strong(split_learn, k, std::memory_order_relaxed);
+    if (const int32_t split_note = split_note_.load(std::memory_order_relaxed); split_note != -1) {
         int32_t lo = 128;
         int32_t hi = -1;
         for (const midi::held_note& h : held_notes_.get_notes()) {
@@ -234,8 +234,9 @@ void layer_audio::note_on(const midi::midi_message& message) {
         }
         hi -= 16;
         const int32_t t = held_notes_.size() == 0 ? 15 : lo + 16;
-        const int32_t split = k < split_point_ ? (hi > k ? hi : t) : (t < k ? t : std::max(hi, split_note_));
-        split_point_ = split;
+        const int32_t split = k < split_point_.load(std::memory_order_relaxed) ? (hi > k ? hi : t)
+                                                                                : (t < k ? t : std::max(hi, split_note));
+        split_point_.store(split, std::memory_order_relaxed);
         if (split > k) note.flags |= note_left_hand;
     }
     if (generated) note.flags |= note_generated;
@@ -318,7 +319,7 @@ bool layer_audio::passes_gates(const keygroup& s, const midi::held_note& note, b
     const bool upward = (note.flags & note_upward) != 0;
     if (s.has_flag(upward ? keygroup::flag_downwards_only : keygroup::flag_upwards_only)) return false;
     if (test_velocity && note.velocity == 0) return false;
-    if (split_note_ != -1 &&
+    if (split_note_.load(std::memory_order_relaxed) != -1 &&
         s.has_flag((note.flags & note_left_hand) != 0 ? keygroup::flag_right_hand : keygroup::flag_left_hand))
         return false;
     return true;
@@ -554,7 +555,7 @@ void layer_audio::process_note_off(const midi::held_note& note, int32_t frame_of
     voices_.note_off_key(note.note, note.velocity, frame_offset);
     note_activity_ = 1;
     if (sounding_notes_ > 0) --sounding_notes_;
-    if (held_notes_.size() == 1) split_point_ = split_note_;
+    if (held_notes_.size() == 1) split_point_.store(split_note_.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 template <class Start>

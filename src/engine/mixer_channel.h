@@ -115,6 +115,11 @@ public:
 
     const std::string& get_name() const noexcept { return name_; }
     const std::string& get_short_name() const noexcept { return short_name_; }
+    // A renamed section or strip: name and short name alike. GUI thread; the block never reads them.
+    void set_name(const std::string& name) {
+        name_ = name;
+        short_name_ = name;
+    }
     int32_t get_number() const noexcept { return number_; }
 
     int32_t get_route_kind() const noexcept { return route_kind_; }

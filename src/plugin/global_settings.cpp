@@ -1,6 +1,7 @@
 #include "plugin/global_settings.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "base/config/config_file.h"
@@ -242,7 +243,8 @@ void global_settings::normalize() {
 
 void global_settings::set_cpu_cores_to_use(int32_t cores) noexcept {
     const int32_t online = int32_t(platform::get_processor_count());
-    cpu_cores_to_use = cores < 1 ? -1 : std::min(cores, online);
+    // Every instance and its workers read the record: one whole store.
+    std::atomic_ref<int32_t>(cpu_cores_to_use).store(cores < 1 ? -1 : std::min(cores, online), std::memory_order_relaxed);
 }
 
 bool global_settings::set_import_layout(int32_t channels, int32_t layout_id) noexcept {

@@ -14,6 +14,7 @@
 #include "controls/value_formatters.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/menus/quick_edit_page_menu.h"
 #include "editor/panels/custom_panel_controls.h"
 
 namespace VST::quendel::custom_pages {
@@ -213,12 +214,12 @@ void construct_custom_pages(construction_plan& plan) {
                       custom_menu_spec(preset_menu_tag, preset_menu_rect, preset_menu_look, preset_menu_pressed_look,
                                        0x900000, {-8, 0}, " "),
                       nullptr);
-    // pending: VST::quendel::quick_edit_custom_controls_page_mode (the items "page 1" to
-    // "page 8", values 0 to 7): the option-menu owner and the sampler engine.
+    // The quick-edit page, "page 1" to "page 8".
     build_option_menu(plan,
                       custom_menu_spec(page_menu_tag, page_menu_rect, page_menu_look, page_menu_pressed_look,
                                        0x800000, {-6, 0}, "page 1"),
-                      nullptr);
+                      make_menu<quick_edit_custom_controls_page_mode>(plan.editor().menu_owner_block.data(),
+                                                                      plan.editor().engine).get());
 }
 
 } // namespace VST::quendel

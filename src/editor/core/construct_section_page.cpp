@@ -27,6 +27,8 @@
 #include "controls/xy_pad.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/menus/bus_send_options.h"
+#include "editor/menus/play_direction_mode.h"
 #include "editor/modulation/module_menus.h"
 
 namespace VST::quendel::section_page {
@@ -220,17 +222,15 @@ menu_holder section_make_model(construction_plan& plan, const menu_row& r) {
     case menu_model::biquad_filter:
         return make_menu<biquad_filter_menu>(e.shared_menus.get_automation_access(), owner,
                                              make_automation_item(r.target), 0, 0);
-    // pending: VST::quendel::custom_output_options (the custom output menu): the option-menu
-    // owner and the sampler engine.
-    case menu_model::pending_custom_output_options: return {};
+    // The selected sections' custom output channel.
+    case menu_model::pending_custom_output_options: return make_menu<custom_output_options>(owner, e.engine);
     // pending: VST::quendel::standard_presets_menu_ex (the module editor preset menu) with no
     // target module: the sampler engine, the editor's listener as owner, the preset folder
     // "com.files.main/presets/Vol AHDSR", the option-menu owner, an empty sub path, category
     // 0, "qwp", the chunk tag 'voah' and message 0x10046.
     case menu_model::pending_standard_presets: return {};
-    // pending: VST::quendel::play_direction_mode (the play direction menu): the option-menu
-    // owner and the sampler engine.
-    case menu_model::pending_play_direction_mode: return {};
+    // The selected sections' direction and hand, the layer's split and repetition notes.
+    case menu_model::pending_play_direction_mode: return make_menu<play_direction_mode>(owner, e.engine);
     case menu_model::section_keyswitch: return make_menu<section_keyswitch_menu>(owner, &e.engine, 0, -1);
     // pending: VST::quendel::dsp_fx_insert_modules_layer (the effect chooser of sections): the
     // option-menu owner, the sampler engine, the engine's hosted plug-in list, its host of the

@@ -30,6 +30,7 @@
 #include "editor/core/construction_areas.h"
 #include "editor/core/editor_palette.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/menus/engine_settings_menus.h"
 #include "editor/menus/surround_presets_menu.h"
 #include "engine/sampler_engine.h"
 #include "gui/view_container.h"
@@ -387,11 +388,10 @@ menu_holder make_model(construction_plan& plan, const menu_row& r) {
     CVSTEffectEditor& e = editor_of(plan);
     void* owner = e.menu_owner_block.data();
     switch (r.model) {
-    // pending: VST::quendel::preload_option_menu, unload_option_menu and blocksize_option_menu
-    // (the option menus' streaming menus): the option-menu owner and the settings record.
-    case settings_menu::pending_preload:
-    case settings_menu::pending_unload:
-    case settings_menu::pending_blocksize: return {};
+    // The streaming menus over the settings record.
+    case settings_menu::pending_preload: return make_menu<preload_option_menu>(owner, e.settings);
+    case settings_menu::pending_unload: return make_menu<unload_option_menu>(owner, e.settings);
+    case settings_menu::pending_blocksize: return make_menu<blocksize_option_menu>(owner, e.settings);
     case settings_menu::root_key: {
         // The control takes its model's text when it is made: the stored key, not an empty one
         // until the first update.
@@ -411,11 +411,9 @@ menu_holder make_model(construction_plan& plan, const menu_row& r) {
     // channel_output_options): the sampler engine, the editor's listener, 1, 1, the option-menu
     // owner, 1, -1, 0; then the surround output (r.argument).
     case settings_menu::pending_surround_format: return {};
-    // pending: VST::quendel::standard_output_type_option_menu, multi_core_suport_option_menu and
-    // minimum_ram_use_option_menu (the option menus'): the option-menu owner and the settings record.
-    case settings_menu::pending_standard_output:
-    case settings_menu::pending_cores:
-    case settings_menu::pending_minimum_ram: return {};
+    case settings_menu::pending_standard_output: return make_menu<standard_output_type_option_menu>(owner, e.settings);
+    case settings_menu::pending_cores: return make_menu<multi_core_suport_option_menu>(owner, e.settings);
+    case settings_menu::pending_minimum_ram: return make_menu<minimum_ram_use_option_menu>(owner, e.settings);
     case settings_menu::surround_presets:
         return make_menu<surround_presets_menu>(e.engine, &e, "com.files.main/presets/Surround Format Outputs", owner,
                                                 "", "qwp");

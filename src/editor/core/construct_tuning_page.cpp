@@ -14,6 +14,7 @@
 #include "controls/tune_item_edit.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/menus/alternate_tune_mode.h"
 
 namespace VST::quendel::tuning_page {
 
@@ -79,9 +80,8 @@ menu_holder make_model(construction_plan& plan, tuning_menu model) {
     case tuning_menu::pending_presets_strip: return {};
     case tuning_menu::pending_presets_title: return {};
     case tuning_menu::root_key: return make_menu<tuning_root_key_menu>(e.menu_owner_block.data(), &e.engine, 36);
-    // pending: VST::quendel::alternate_tune_mode (the option menus' direction menu, "upwards" 0
-    // and "downwards" 1): the option-menu owner, the sampler engine.
-    case tuning_menu::pending_direction: return {};
+    // The alternate tuning direction, "upwards" 0 and "downwards" 1.
+    case tuning_menu::pending_direction: return make_menu<alternate_tune_mode>(e.menu_owner_block.data(), e.engine);
     }
     return {};
 }

@@ -24,6 +24,7 @@
 #include "editor/core/engine_keyboard_display.h"
 #include "editor/int_menu_rows.h"
 #include "editor/menus/preset_kick_buttons.h"
+#include "editor/menus/quick_edit_page_menu.h"
 #include "editor/menus/standard_presets_menu.h"
 #include "editor/panels/custom_panel_controls.h"
 #include "engine/automation_item.h"
@@ -394,14 +395,19 @@ TEST_F(QuickEditPage, TheCustomControlsStartAtZeroAndTheMenusWithTheirCaptions) 
         int32_t tag;
         const char* caption;
         CRect rect;
-    } menus[] = {{-790, "page 1", {141, 181, 209, 202}}, {-650, " ", {353, 181, 560, 202}}};
+        bool has_menu;
+    } menus[] = {{-790, "", {141, 181, 209, 202}, true}, {-650, " ", {353, 181, 560, 202}, false}};
     for (const auto& m : menus) {
         auto* c = at<VST::Controls::vst_option_menu>(m.tag);
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->text, m.caption);
-        EXPECT_EQ(c->get_menu(), nullptr) << "its model has not landed";
+        EXPECT_EQ(c->get_menu() != nullptr, m.has_menu) << m.tag;
         EXPECT_EQ(c->getViewSize(), m.rect);
     }
+    // Without a selected layer the page menu shows no page.
+    EXPECT_NE(dynamic_cast<VST::quendel::quick_edit_custom_controls_page_mode*>(
+                  at<VST::Controls::vst_option_menu>(-790)->get_menu()),
+              nullptr);
     // A name takes at most 128 characters.
     EXPECT_EQ(control<custom_text_edit>(-610)->max_length, 128);
     EXPECT_EQ(control<VST::Controls::CVSTParamDisplayDeluxe>(-642)->max_length, 6);

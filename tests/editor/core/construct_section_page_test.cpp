@@ -3,6 +3,8 @@
 // members, the filter menu's items, the pad and its axes, the switches, the cover, the lower
 // area's views and what the editor keeps of them; the pictures its controls draw, the skin's
 // regions for every row, and the review pictures.
+#include "editor/menus/bus_send_options.h"
+#include "editor/menus/play_direction_mode.h"
 #include "editor/core/construct_section_page.h"
 
 #include <gtest/gtest.h>
@@ -322,15 +324,19 @@ TEST_F(SectionPage, TheSwitchesMenusAndCoverAsTheyStartOut) {
     ASSERT_NE(scope, nullptr);
     EXPECT_EQ(scope->event_target, editor);
     EXPECT_EQ(scope->engine, &engine());
-    // Until its menu lands the play direction shows its caption.
-    EXPECT_EQ(control<play_direction_mode_menu>(-341)->text, "upwards & downwards");
-    EXPECT_EQ(control<play_direction_mode_menu>(-341)->get_menu(), nullptr);
+    // The play direction shows its menu's text: none without a selected layer.
+    auto* direction = control<play_direction_mode_menu>(-341);
+    ASSERT_NE(dynamic_cast<VST::quendel::play_direction_mode*>(direction->get_menu()), nullptr);
+    EXPECT_EQ(direction->text, direction->get_menu()->get_text());
     // The keyswitch shows its menu's text from the start: "C 1" has no lasting effect.
     auto* keyswitch = control<VST::Controls::vst_option_menu>(-342);
     ASSERT_NE(dynamic_cast<section_keyswitch_menu*>(keyswitch->get_menu()), nullptr);
     EXPECT_EQ(keyswitch->text, keyswitch->get_menu()->get_text());
     EXPECT_NE(keyswitch->text, "C 1");
-    EXPECT_EQ(control<VST::Controls::vst_option_menu>(-325)->text, "off");
+    // The custom output shows its menu's text: none without a selected layer.
+    auto* output = control<VST::Controls::vst_option_menu>(-325);
+    ASSERT_NE(dynamic_cast<VST::quendel::custom_output_options*>(output->get_menu()), nullptr);
+    EXPECT_EQ(output->text, output->get_menu()->get_text());
     auto* cover = dynamic_cast<VST::Controls::CVSTImageControl*>(entry(section_page::cover_entry));
     ASSERT_NE(cover, nullptr);
     EXPECT_FALSE(cover->isVisible());

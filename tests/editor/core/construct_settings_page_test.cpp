@@ -18,6 +18,7 @@
 #include "controls/option_menu_control.h"
 #include "controls/text_edit.h"
 #include "editor/core/editor_palette.h"
+#include "editor/menus/engine_settings_menus.h"
 #include "editor/menus/surround_presets_menu.h"
 #include "gui/bitmap_recorder.h"
 #include "gui/view_container.h"
@@ -342,7 +343,7 @@ TEST_F(SettingsPage, TheGridOfTabCStandsAtItsPlacesWithItsCaptions) {
         {-524, {527, 159, 555, 173}, "R2", true},    {-526, {527, 239, 555, 253}, "R2", true},
         {-448, {81, 152, 159, 167}, " n/a", false},  {-453, {81, 237, 159, 252}, " n/a", false},
         {-527, {81, 254, 159, 269}, " n/a", false},  {-494, {188, 174, 266, 189}, " n/a", false},
-        {-496, {188, 254, 266, 269}, " n/a", false}, {-521, {117, 64, 173, 79}, " -- ", false},
+        {-496, {188, 254, 266, 269}, " n/a", false}, 
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.tag);
@@ -364,6 +365,11 @@ TEST_F(SettingsPage, TheGridOfTabCStandsAtItsPlacesWithItsCaptions) {
             EXPECT_EQ(m->get_menu(), nullptr) << "its model comes with its subsystem";
         }
     }
+    // The standard output shows its menu's text from the start.
+    auto* standard = at<vst_option_menu>(-521);
+    EXPECT_EQ(standard->getViewSize(), CRect(117, 64, 173, 79));
+    EXPECT_NE(dynamic_cast<VST::quendel::standard_output_type_option_menu*>(standard->get_menu()), nullptr);
+    EXPECT_EQ(standard->text, "Stereo");
     // The surround presets pop up the presets of the surround set-ups.
     auto* presets = at<VST::Controls::dynamic_option_menu_ex>(-599);
     EXPECT_NE(dynamic_cast<surround_presets_menu*>(presets->get_menu()), nullptr);

@@ -2,6 +2,7 @@
 // lists' rows, the key scales without a root key, the hidden covers that take no click, the
 // menus with their captions and text rectangles, the buttons' pictures; the skin's regions for
 // their pictures; the review pictures.
+#include "editor/menus/alternate_tune_mode.h"
 #include "editor/core/construct_tuning_page.h"
 
 #include <gtest/gtest.h>
@@ -170,7 +171,7 @@ TEST_F(TuningPage, TheMenusCaptionsModelsAndTextRectangles) {
         {-338, false, "", {36, 101, 109, 112}, {34, 234, 122, 249}},
         {-339, false, "", {95, 4, 492, 19}, {325, 53, 902, 68}},
         {-375, true, "", {93, 35, 133, 48}, {410, 84, 453, 98}},
-        {-376, false, "upwards", {393, 35, 458, 48}, {713, 84, 781, 98}},
+        {-376, true, "", {393, 35, 458, 48}, {713, 84, 781, 98}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.tag);
@@ -181,6 +182,8 @@ TEST_F(TuningPage, TheMenusCaptionsModelsAndTextRectangles) {
         EXPECT_EQ(m->text_area(), r.text_area);
         EXPECT_EQ(m->getFrameRect(), r.window);
     }
+    EXPECT_NE(dynamic_cast<VST::quendel::alternate_tune_mode*>(at<VST::Controls::vst_option_menu>(-376)->get_menu()),
+              nullptr);
     auto* root = dynamic_cast<tuning_root_key_menu*>(at<VST::Controls::vst_option_menu>(-375)->get_menu());
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->default_key, 36);
