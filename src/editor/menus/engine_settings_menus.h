@@ -18,7 +18,7 @@ namespace VST::quendel {
 
 class engine_setting_option_menu : public platform::option_menu::menu_ex<int> {
 public:
-    using field = int32_t ::quendel::settings::global_settings::*;
+    using field = int32_t(::quendel::settings::global_settings::*);
 
     void prepare(platform::option_menu::native_view* view, const platform::gui::CPoint& point) override;
     void item_selected(platform::option_menu::native_view* view, platform::option_menu::node* item) override;

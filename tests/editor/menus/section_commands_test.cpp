@@ -51,7 +51,6 @@ std::string slurp(const std::string& path) {
 
 // The section names a section file holds.
 std::vector<std::string> names_in(const std::string& bytes) {
-    sampler_engine_settings settings;
     layer_patch_reader reader(bytes, {}, layer_patch_reader::section_file_chunk, true, nullptr);
     std::vector<std::string> out;
     if (auto layer = reader.release_layer())
