@@ -349,13 +349,15 @@ quick_allocator_pools::quick_allocator_pools(bool thread_caches) {
     }
 }
 
-// A pool whose blocks are still in use when its table goes (the process table at the exit of a
-// host that never closed its plug-ins, whose threads may still run) is kept with its chunks for
-// the rest of the process: what lives in its blocks stays valid and reachable.
+// A pool whose blocks are still in use when its table goes is kept with its chunks for the rest
+// of the process: what lives in its blocks stays valid and reachable. The process table keeps
+// every pool: at the exit of a host that never closed its plug-ins their threads may still run
+// and look into any pool, in use or not.
 quick_allocator_pools::~quick_allocator_pools() {
     static std::vector<quick_allocator_impl*>* kept = nullptr;
+    const bool process_table = this == &instance();
     for (quick_allocator_impl* pool : pools_) {
-        if (pool->get_bytes_in_use() == 0) continue;
+        if (!process_table && pool->get_bytes_in_use() == 0) continue;
         if (kept == nullptr) kept = new std::vector<quick_allocator_impl*>();
         kept->push_back(pool);
     }

@@ -43,8 +43,10 @@ struct skin_colours {
 // separator row, disabled row, disabled text), from palette pixels.
 struct list_colour_set {
     int32_t font_size = 8;
-    std::array<CColor, 8> colours;
-    list_colour_set() { colours.fill(platform::gui::kBlackCColor); }
+    std::array<CColor, 8> colours = {platform::gui::kBlackCColor, platform::gui::kBlackCColor,
+                                     platform::gui::kBlackCColor, platform::gui::kBlackCColor,
+                                     platform::gui::kBlackCColor, platform::gui::kBlackCColor,
+                                     platform::gui::kBlackCColor, platform::gui::kBlackCColor};
 };
 // The palette pixels of the list colours, in the set's order.
 struct palette_pixel {

@@ -1,5 +1,8 @@
 #include "editor/menus/play_direction_mode.h"
 
+#include <cstdio>
+#include <string>
+
 #include "engine/layer_audio.h"
 #include "engine/selected_layer.h"
 
@@ -25,8 +28,9 @@ void play_direction_notes(platform::option_menu::pair_menu& m, node* parent, int
         for (int k = -2; k <= 8; ++k) {
             const int key = 12 * (k + 2) + n;
             if (key > 127) break;
-            const std::string octave = k < 0 ? std::to_string(k) : " " + std::to_string(k);
-            m.add_item(name, play_direction_note_names[n] + octave, {command, key});
+            char octave[8];
+            std::snprintf(octave, sizeof octave, k < 0 ? "%d" : " %d", k);
+            m.add_item(name, std::string(play_direction_note_names[n]) + octave, {command, key});
         }
     }
 }
