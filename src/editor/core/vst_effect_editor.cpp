@@ -81,9 +81,8 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
         layers_root(global.get_content_base()), global.get_file_access(), global.get_libraries(), engine);
     VST::Controls::fill_browser_columns(global_browser_info->layers.display_config,
                                         VST::Controls::browser_column_set::layer);
-    // The panel's script engine, empty until a layer's panel is built.
-    custom_panel_engine = new quendel::lua_obl_display(&engine, 0, 0);
-    custom_panel_engine->add_reference();
+    // No script state until a layer's panel needs one: a host whose own Lua names stand before
+    // ours in the process would lend them to it (see README).
 }
 
 CVSTEffectEditor::~CVSTEffectEditor() {
@@ -279,8 +278,12 @@ void CVSTEffectEditor::store_ui_state() {
 }
 
 void CVSTEffectEditor::renew_custom_panel(int32_t layer_id, bool remove_views) {
-    auto* fresh = new quendel::lua_obl_display(&engine, 0, layer_id);
-    fresh->add_reference();
+    // Without a layer there is nothing to run, and no script state is made.
+    quendel::lua_obl_display* fresh = nullptr;
+    if (layer_id != 0) {
+        fresh = new quendel::lua_obl_display(&engine, 0, layer_id);
+        fresh->add_reference();
+    }
     // The hovered view first, then the handlers, then the old engine.
     custom_panel_events.clear();
     if (custom_panel_engine) custom_panel_engine->release();

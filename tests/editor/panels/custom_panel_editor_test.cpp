@@ -204,11 +204,10 @@ TEST(CustomPanelEditor, APanelBuiltWithoutLayerRunsNothingAndAMissingPictureIsOn
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, "Alert!");
     EXPECT_EQ(asked[0].message, "Cannot find file: \"config/demo/gone.png\"");
-    // No layer: the engine is one without layer, and nothing of the script runs.
+    // No layer: no script state at all, so nothing of the script runs.
     p.f.current().get_selected_multi().deselect_all_layers();
     p.f.editor->rebuild_custom_panel();
-    EXPECT_EQ(p.f.editor->custom_panel_engine->get_layer_id(), 0);
-    EXPECT_EQ(p.global("ran"), "nil");
+    EXPECT_EQ(p.f.editor->custom_panel_engine, nullptr);
 }
 
 } // namespace custom_panel_editor_test
