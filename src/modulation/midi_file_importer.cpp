@@ -22,7 +22,7 @@ constexpr std::size_t track_header_size = 8;
 
 [[noreturn]] void refuse() { throw err::runtime_error(invalid_file); }
 
-// The region's own operations, one call per event: the Part's walk exactly, used when the
+// The region's own operations, one call per event: the import's walk exactly, used when the
 // region already holds events the bulk path cannot merge with.
 class direct_sink {
 public:

@@ -1,5 +1,5 @@
 #pragma once
-// Page 3's spec tables, one row per control in its Part's order, as the area builds them
+// Page 3's tables, one row per control in the order the area builds them
 // (construct_alternates_page.cpp): the alternates editor above, the legato editor below. They
 // are public so that the skin's checks can read which picture each control draws from where,
 // and so that the late additions to the legato editor are made as its own rows are.

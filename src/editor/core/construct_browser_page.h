@@ -1,5 +1,5 @@
 #pragma once
-// The browser page's spec tables (page 5), one row per control in its Parts' order, as the area
+// The browser page's tables (page 5), one row per control in the order the area
 // builds them (construct_browser_page.cpp): the type tabs and the navigation, the search and
 // filter controls and the scanning picture of the top bar; each browser type's list with its
 // headline and scroll bars; the two layouts of the bottom bar; and the controls the same run

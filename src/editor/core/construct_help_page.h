@@ -1,5 +1,5 @@
 #pragma once
-// The help page's spec table, one row per button in the order of the tags, as the area builds
+// The help page's table, one row per button in the order of the tags, as the area builds
 // it (construct_help_page.cpp). Public so that the skin's checks can read which picture each
 // button draws from where.
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// The information pages' spec tables (construct_info_pages.cpp): the layer's, the layer set's
+// The information pages' tables (construct_info_pages.cpp): the layer's, the layer set's
 // and the project's pages 9, 10 and 11, each with its headline, info text and text lines, and
 // the settings page's version line. Public so that the skin's checks and the late additions'
 // two lines of each page read them.

@@ -1,5 +1,5 @@
 #pragma once
-// The late additions' spec tables (construct_late_additions.cpp): controls the construction
+// The late additions' tables (construct_late_additions.cpp): controls the construction
 // makes among the custom control pages for other pages. Public so that the skin's checks can
 // read which picture each draws from where.
 #include <cstdint>

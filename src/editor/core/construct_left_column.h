@@ -1,5 +1,5 @@
 #pragma once
-// The left column's spec tables, one row per control in its Part's order, as the area builds
+// The left column's tables, one row per control in the order the area builds
 // them (construct_left_column.cpp). They are public so that the skin's checks can read which
 // picture each control draws from where.
 #include <cstdint>
@@ -129,7 +129,7 @@ struct meter_row {
     int32_t lit_offset;
 };
 
-// Part 14.102 and the displays of Parts 14.111, 14.112, 14.120 and 14.129.
+// The left column's displays: the layer strip's and those of the pages it stands beside.
 std::span<const display_row> displays();
 std::span<const menu_row> menus();
 std::span<const button_row> buttons();

@@ -1,5 +1,5 @@
 #pragma once
-// The left lists' spec tables (construct_left_lists.cpp): the scrolling frames of the lists of
+// The left lists' tables (construct_left_lists.cpp): the scrolling frames of the lists of
 // pages 1, 3 and 0 and the page-6 left panel's places. They are public so that the skin's checks
 // can read which picture each part draws from where.
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
-// The mapping browser panel's spec tables (the zone page's left panel of audio files), one row
-// per control in its Part's order, as the area builds them (construct_mapping_browser.cpp).
+// The mapping browser panel's tables (the zone page's left panel of audio files), one row
+// per control in the order the area builds them (construct_mapping_browser.cpp).
 // Public so that the skin's checks can read which picture each control draws from where.
 #include <cstdint>
 #include <span>

@@ -1,5 +1,5 @@
 #pragma once
-// Page 0's spec tables, the quick edit page of the selected layer, one row per control in the
+// Page 0's tables, the quick edit page of the selected layer, one row per control in the
 // order of its tags, as the area builds them (construct_quick_edit_page.cpp): the layer row
 // (volume, pan, pitch and tilt with the tilt's display and switch, the layer's meter) and the
 // filter and reverb sections below. Public so that the skin's checks can read which picture

@@ -1,5 +1,5 @@
 #pragma once
-// Page 1's spec tables, one row per control in the order of its tags, as the area builds them
+// Page 1's tables, one row per control in the order of its tags, as the area builds them
 // (construct_section_page.cpp), and the places of its views. They are public so that the
 // skin's checks can read which picture each control draws from where.
 #include <cstdint>

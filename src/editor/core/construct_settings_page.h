@@ -1,5 +1,5 @@
 #pragma once
-// The settings page's spec tables, one row per control in the order of the tags, as the area
+// The settings page's tables, one row per control in the order of the tags, as the area
 // builds them (construct_settings_page.cpp). Public so that the skin's checks can read which
 // picture each control draws from where, and the tests which setting each control shows.
 #include <cstdint>

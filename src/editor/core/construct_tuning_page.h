@@ -1,5 +1,5 @@
 #pragma once
-// The tuning page's spec tables, one row per control in its Part's order, as the area builds
+// The tuning page's tables, one row per control in the order the area builds
 // them (construct_tuning_page.cpp). Public so that the skin's checks can read which picture
 // each control draws from where.
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// The zone page's spec tables, one row per control in its Part's order, as the area builds them
+// The zone page's tables, one row per control in the order the area builds them
 // (construct_zone_page.cpp), and the further controls that the same run adds to pages 1 and 3
 // and to the left lists of pages 2 and 3. Public so that the skin's checks can read which
 // picture each control draws from where.
@@ -62,7 +62,7 @@ std::span<const zoom_row> zoom_buttons();
 std::span<const key_row> key_controls();
 std::span<const zone_display_row> zone_displays();
 std::span<const scroll_row> scroll_bars();
-// The zone switches -58 to -60 and -288; then Part 14.130's switches and buttons elsewhere.
+// The zone switches -58 to -60 and -288; then the further switches and buttons elsewhere.
 std::span<const button_row> switches();
 std::span<const button_row> further_buttons();
 
@@ -97,7 +97,7 @@ inline constexpr uint32_t section_frame_bitmap = 25;
 inline constexpr CPoint section_frame_look{7, 96};
 inline constexpr CRect section_bar_rect{298, 1, 307, 544};
 inline constexpr CPoint section_bar_look{305, 97};
-// The Part gives no handle point: the vertical handle the sheet holds for the zone map.
+// No handle point is given: the vertical handle the sheet holds for the zone map.
 inline constexpr CPoint section_bar_handle{415, 1};
 inline constexpr uint32_t section_row_bitmap = 32;
 

@@ -111,7 +111,7 @@ struct value_display_spec {
     // The extra bitmap's point when it differs from the background's.
     std::optional<CPoint> extra_at;
     uint32_t style = 0;
-    // Family values a Part may change.
+    // Family values an area may change.
     int32_t drag_pixels = 2;
     int32_t fine_drag_pixels = 3;
     int32_t font_size = construction_font_size;
@@ -169,7 +169,7 @@ struct button_spec {
     container_id into = container_id::left_strip;
     CRect rect;
     // The strip of state images and the first image in it; one image is as high as the button
-    // unless the Part says otherwise.
+    // unless the area says otherwise.
     picture strip;
     int32_t image_height = 0;  // 0: the rectangle's height
     uint32_t style = 0;

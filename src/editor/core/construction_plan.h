@@ -116,7 +116,7 @@ class construction_plan {
 public:
     static constexpr int32_t entry_count = 991;
     static constexpr int32_t last_entry = 990;
-    // The entries of Part's control table that hold nothing.
+    // The entries of the control table that hold nothing.
     static bool is_null_entry(int32_t entry);
     // The tag a view at the entry must carry (views without a tag of their own carry 0); false
     // where the entry holds nothing.

@@ -1,5 +1,5 @@
 // Page 3 as the construction builds it: the alternates editor and the legato editor with their
-// empty entries, markers, texts at the Part's values, automation items, key menus, step lists,
+// empty entries, markers, texts at the given values, automation items, key menus, step lists,
 // name fields and list button; the menus' references; the skin's regions for their pictures;
 // the review pictures.
 #include "editor/core/construct_alternates_page.h"
@@ -102,7 +102,7 @@ TEST_F(AlternatesPage, APressOnAMarkerReachesNobody) {
     EXPECT_TRUE(heard.tags.empty()) << heard.tags.size() << " changes heard";
 }
 
-// What the displays show at the values and defaults the Parts name: the defaults through the
+// What the displays show at the values and defaults the page gives: the defaults through the
 // default gesture, so that a default set before the display lay in its page would show.
 TEST_F(AlternatesPage, TheDisplaysTextsAtTheirEndsAndDefaults) {
     open_page_3();

@@ -76,7 +76,7 @@ TEST_F(LeftColumn, TheBoundControlsCarryTheirTargetsAndNothingElse) {
 }
 
 // What the displays show right after the construction, after the default gesture and at the
-// values a Part names.
+// values the rows name.
 TEST_F(LeftColumn, TheDisplaysTextsAtTheirDefaultsEndsAndSteps) {
     add_layer();
     ASSERT_TRUE(open());

@@ -156,7 +156,7 @@ TEST(SettingsPageOutputs, HeldCountsStayWithinZeroAndTheLimit) {
     }
 }
 
-// What the displays and switches show of the settings: the Parts' mappings, each value held to
+// What the displays and switches show of the settings: the page's mappings, each value held to
 // 0 to 1, a block size between two steps at the nearer one, never a text beyond the range.
 TEST_F(SettingsPage, TheControlsShowTheRecordsValuesWithinTheirRanges) {
     using settings_type = ::quendel::settings::global_settings;
@@ -205,7 +205,7 @@ TEST_F(SettingsPage, TheControlsShowTheRecordsValuesWithinTheirRanges) {
         }
         dispatch(effEditClose);
     }
-    // The defaults of the displays and switches the Parts give one.
+    // The defaults of the displays and switches the page gives one.
     ASSERT_TRUE(open());
     const struct {
         int32_t tag;

@@ -1,5 +1,5 @@
 #pragma once
-// The skin check of a page's spec rows: the picture a control reads (a bitmap and the rectangle
+// The skin check of a page's rows: the picture a control reads (a bitmap and the rectangle
 // it reads from it) lies inside one region drawn for it in the catalogue, not in a panel that
 // only happens to lie under a whole sheet or page.
 #include <gtest/gtest.h>

@@ -23,7 +23,7 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-// The band's filter as the Part's analog prototype at s, squared for the doubled kinds.
+// The band's filter as its analog prototype at s, squared for the doubled kinds.
 cplx prototype(int32_t kind, double f, double g, double bandwidth, double fs, cplx s) {
     const double w = 2 * pi * f;
     cplx h;
