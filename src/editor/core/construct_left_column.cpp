@@ -287,22 +287,7 @@ void make_menu_row(construction_plan& plan, const menu_row& r) {
         build_dynamic_option_menu(plan, s, model.get());
 }
 
-void make_button(construction_plan& plan, const button_row& r) {
-    button_spec s;
-    s.tag = r.tag;
-    s.into = r.into;
-    s.rect = r.rect;
-    s.strip = r.strip;
-    s.image_height = r.image_height;
-    s.style = r.style;
-    s.then.default_value = r.default_value;
-    s.then.value = r.value;
-    s.then.hidden = r.hidden;
-    if (r.kind == button_class::kick)
-        build_kick_button(plan, s);
-    else
-        build_on_off_button(plan, s);
-}
+void make_button(construction_plan& plan, const button_row& r) { build_button_row(plan, r); }
 
 void make_lamp(construction_plan& plan, const lamp_row& r) {
     peak_lamp_spec s;
@@ -420,6 +405,23 @@ value_display_spec display_spec_of(const display_row& r) {
     s.then.hidden = r.hidden;
     s.then.shown = r.shown;
     return s;
+}
+
+void build_button_row(construction_plan& plan, const button_row& r) {
+    button_spec s;
+    s.tag = r.tag;
+    s.into = r.into;
+    s.rect = r.rect;
+    s.strip = r.strip;
+    s.image_height = r.image_height;
+    s.style = r.style;
+    s.then.default_value = r.default_value;
+    s.then.value = r.value;
+    s.then.hidden = r.hidden;
+    if (r.kind == button_class::kick)
+        build_kick_button(plan, s);
+    else
+        build_on_off_button(plan, s);
 }
 
 } // namespace VST::quendel::left_column

@@ -108,6 +108,8 @@ struct button_row {
     std::optional<float> value = std::nullopt;
     bool hidden = false;
 };
+// A kick or on/off button made from its row, with its default, value and visibility.
+void build_button_row(construction_plan& plan, const button_row& r);
 
 struct lamp_row {
     int32_t tag;

@@ -298,22 +298,7 @@ void section_make_menu(construction_plan& plan, const menu_row& r) {
     }
 }
 
-void section_make_button(construction_plan& plan, const button_row& r) {
-    button_spec s;
-    s.tag = r.tag;
-    s.into = r.into;
-    s.rect = r.rect;
-    s.strip = r.strip;
-    s.image_height = r.image_height;
-    s.style = r.style;
-    s.then.default_value = r.default_value;
-    s.then.value = r.value;
-    s.then.hidden = r.hidden;
-    if (r.kind == button_class::kick)
-        build_kick_button(plan, s);
-    else
-        build_on_off_button(plan, s);
-}
+void section_make_button(construction_plan& plan, const button_row& r) { left_column::build_button_row(plan, r); }
 
 void section_make_switch(construction_plan& plan, const switch_row& r) {
     CVSTEffectEditor& e = plan.editor();
