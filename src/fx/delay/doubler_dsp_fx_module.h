@@ -60,6 +60,9 @@ public:
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
 
+    // The view's delay: 0.1 ms steps over 0..5000 ms, frames at the module's rate; the view
+    // raises the delay-changed flag itself.
+    void set_delay_normalized(float x) noexcept { delay_.set_normalized(x); }
     void set_panorama(float x) noexcept { panorama_.set_normalized(x); }
     void set_mix(float x) noexcept { mix_.set_normalized(x); }
     // The view writes the mode word and raises the delay-changed flag itself.
