@@ -68,6 +68,7 @@ public:
     // The view writes the mode word and raises the delay-changed flag itself.
     void set_mode(uint32_t mode) noexcept { mode_ = mode; }
     void set_delay_changed() noexcept { dirty_ = 1; }
+    bool is_delay_changed() const noexcept { return dirty_.load() != 0; }
 
     float get_delay_ms() const noexcept { return delay_.get_ms(); }
     uint32_t get_mode() const noexcept { return mode_.load(); }
