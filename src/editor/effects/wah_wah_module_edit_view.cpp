@@ -68,7 +68,8 @@ wah_wah_module_edit_view::wah_wah_module_edit_view(const fx_view_args& args, wah
     // Range 1: its second item writes 1.0, which the module keeps as mode 1.
     memory::intrusive_ptr<wah_mode_ex> modes(
         new wah_mode_ex(engine, args.preset_context, control_address(*this, 7, 0.0f), 0));
-    add_menu(make_fx_menu_control(*this, CRect(125, 21, 241, 35), tag_mode_menu, modes.get(), "mode"));
+    add_menu(make_fx_menu_control(*this, CRect(125, 21, 241, 35), tag_mode_menu, modes.get(), "mode", mode_menu_look,
+                                  mode_menu_pressed_look));
     add_rows(wah_rows());
     show_when({tag_release_display, tag_release_knob}, fx_shown::stereo);
     finish();

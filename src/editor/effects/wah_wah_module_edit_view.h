@@ -11,6 +11,8 @@ class wah_wah_module_edit_view : public fx_paired_view<dsp::sampler::wah_wah_dsp
 public:
     static constexpr int32_t open_height_pixels = 154;
     static constexpr int32_t effect_type = dsp::sampler::wah_wah_dsp_fx_module::type_id;
+    static constexpr CPoint mode_menu_look{1, 1290};
+    static constexpr CPoint mode_menu_pressed_look{1, 1304};
     enum tag : int32_t {
         tag_mode_menu = 11,
         tag_sensitivity_display = 12,
