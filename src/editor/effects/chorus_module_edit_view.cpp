@@ -9,16 +9,19 @@ module_fx_edit_view* chorus_module_edit_view::create(const fx_view_args& args) {
     return chorus ? new chorus_module_edit_view(args, *chorus) : nullptr;
 }
 
-chorus_module_edit_view::chorus_module_edit_view(const fx_view_args& args, dsp::sampler::chorus_dsp_fx_module& chorus)
+chorus_module_edit_view::chorus_module_edit_view(const fx_view_args& args,
+                                                 dsp::sampler::chorus_dsp_fx_module& chorus)
     : fx_paired_view(args, chorus, open_height_pixels) {
     using r = modulated_delay_role;
-    preset_menu = add_control(make_fx_preset_control(*this, args, "com.files.main/presets/Chorus", effect_type));
+    preset_menu =
+        add_control(make_fx_preset_control(*this, args, "com.files.main/presets/Chorus", effect_type));
     add_rows({
         modulated_delay_display(r::amount, tag_amount_display, CRect(18, 35, 72, 46), 0, 0.3f),
         modulated_delay_display(r::frequency, tag_frequency_display, CRect(90, 35, 144, 46), 1, 0.05f),
     });
-    add_menu(make_tempo_menu(*this, looks, args, CRect(90, 35, 144, 46), tag_tempo_menu, 6, default_note_position),
-             fx_shown::synced);
+    add_menu(
+        make_tempo_menu(*this, looks, args, CRect(90, 35, 144, 46), tag_tempo_menu, 6, default_note_position),
+        fx_shown::synced);
     // 14000 Hz by default.
     add_rows({
         modulated_delay_display(r::hf_damp, tag_hf_damp_display, CRect(162, 35, 216, 46), 2, 13.0f / 19.0f),

@@ -15,13 +15,15 @@ flanger_module_edit_view::flanger_module_edit_view(const fx_view_args& args,
     using r = modulated_delay_role;
     // 4400 Hz by default.
     const float damp_default = 3400.0f / 19000.0f;
-    preset_menu = add_control(make_fx_preset_control(*this, args, "com.files.main/presets/Flanger", effect_type));
+    preset_menu =
+        add_control(make_fx_preset_control(*this, args, "com.files.main/presets/Flanger", effect_type));
     add_rows({
         modulated_delay_display(r::amount, tag_amount_display, CRect(6, 35, 60, 46), 0, 0.15f),
         modulated_delay_display(r::frequency, tag_frequency_display, CRect(66, 35, 120, 46), 1, 0.028f),
     });
-    add_menu(make_tempo_menu(*this, looks, args, CRect(66, 35, 120, 46), tag_tempo_menu, 7, default_note_position),
-             fx_shown::synced);
+    add_menu(
+        make_tempo_menu(*this, looks, args, CRect(66, 35, 120, 46), tag_tempo_menu, 7, default_note_position),
+        fx_shown::synced);
     add_rows({
         modulated_delay_display(r::dry_wet_mix, tag_dry_wet_display, CRect(186, 102, 240, 114), 2, 1.0f),
         modulated_delay_sync(tag_sync_button, 6),

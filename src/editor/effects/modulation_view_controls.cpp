@@ -26,11 +26,20 @@ bool fx_visibility::apply(bool open, bool synced, bool stereo) const {
     for (const auto& [c, when] : rule_) {
         bool shown = open;
         switch (when) {
-        case fx_shown::open: break;
-        case fx_shown::free_running: shown = open && !synced; break;
-        case fx_shown::synced: shown = open && synced; break;
-        case fx_shown::stereo: shown = open && stereo; break;
-        case fx_shown::always: shown = true; break;
+        case fx_shown::open:
+            break;
+        case fx_shown::free_running:
+            shown = open && !synced;
+            break;
+        case fx_shown::synced:
+            shown = open && synced;
+            break;
+        case fx_shown::stereo:
+            shown = open && stereo;
+            break;
+        case fx_shown::always:
+            shown = true;
+            break;
         }
         if (c->isVisible() == shown) continue;
         c->setVisible(shown);
@@ -39,6 +48,8 @@ bool fx_visibility::apply(bool open, bool synced, bool stereo) const {
     return changed;
 }
 
-bool fx_is_stereo(const dsp::sampler::dsp_fx_module& module) { return module.get_channel_info().get_layout_id() == 1; }
+bool fx_is_stereo(const dsp::sampler::dsp_fx_module& module) {
+    return module.get_channel_info().get_layout_id() == 1;
+}
 
 } // namespace VST::quendel

@@ -34,7 +34,8 @@ class fx_visibility {
 public:
     void add(VST::Controls::CVSTControl* control, fx_shown when) { rule_.emplace_back(control, when); }
     void add(const std::vector<VST::Controls::CVSTControl*>& controls, fx_shown when) {
-        for (VST::Controls::CVSTControl* c : controls) add(c, when);
+        for (VST::Controls::CVSTControl* c : controls)
+            add(c, when);
     }
     // A control added before gets another condition.
     void set(VST::Controls::CVSTControl* control, fx_shown when);
@@ -52,8 +53,7 @@ bool fx_is_stereo(const dsp::sampler::dsp_fx_module& module);
 // parameters themselves, and the show/hide rule: the controls read the module in update_controls,
 // which runs the rule last; an edit goes through the pairs' setters; a menu's choice only
 // refreshes. A view adds what it does beyond that.
-template <class Module>
-class fx_paired_view : public module_fx_edit_view {
+template <class Module> class fx_paired_view : public module_fx_edit_view {
 public:
     void update_controls() override {
         bypass_button->setValue(module->is_bypassed() ? 1.0f : 0.0f);
@@ -92,8 +92,7 @@ protected:
             return add_control(c);
         });
     }
-    template <class Menu>
-    Menu* add_menu(Menu* menu, fx_shown when = fx_shown::open) {
+    template <class Menu> Menu* add_menu(Menu* menu, fx_shown when = fx_shown::open) {
         add_control(menu);
         menus.push_back(menu);
         visibility.add(menu, when);

@@ -44,7 +44,8 @@ std::vector<phaser_row> phaser_rows(bool top) {
                               format_percent_one_decimal, set_mix, get_mix),
         };
     return {
-        fx_knob_row<M>(V::tag_frequency_knob, CPoint(13, 51), 0, 1000, 0.2f, 3, set_rate, get_rate, phaser_rate_curve),
+        fx_knob_row<M>(V::tag_frequency_knob, CPoint(13, 51), 0, 1000, 0.2f, 3, set_rate, get_rate,
+                       phaser_rate_curve),
         fx_knob_row<M>(V::tag_start_knob, CPoint(73, 51), 1, 1000, 1.0f, 1, set_start, get_start),
         fx_knob_row<M>(V::tag_range_knob, CPoint(133, 51), 2, 1000, 0.5f, 1, set_range, get_range),
         fx_knob_row<M>(V::tag_feedback_knob, CPoint(193, 51), 3, 1000, 1.0f, 1, set_feedback, get_feedback),
@@ -62,16 +63,20 @@ module_fx_edit_view* phaser_module_edit_view::create(const fx_view_args& args) {
 
 phaser_module_edit_view::phaser_module_edit_view(const fx_view_args& args, phaser_dsp_fx_module& phaser)
     : fx_paired_view(args, phaser, open_height_pixels) {
-    preset_menu = add_control(make_fx_preset_control(*this, args, "com.files.main/presets/Phaser", effect_type));
+    preset_menu =
+        add_control(make_fx_preset_control(*this, args, "com.files.main/presets/Phaser", effect_type));
     add_rows(phaser_rows(true));
-    add_menu(make_tempo_menu(*this, looks, args, CRect(6, 35, 60, 46), tag_tempo_menu, 7, default_note_position),
-             fx_shown::synced);
+    add_menu(
+        make_tempo_menu(*this, looks, args, CRect(6, 35, 60, 46), tag_tempo_menu, 7, default_note_position),
+        fx_shown::synced);
     add_rows(phaser_rows(false));
     show_when({tag_frequency_display, tag_frequency_knob}, fx_shown::free_running);
     show_when({tag_spread_display, tag_spread_knob}, fx_shown::stereo);
     finish();
 }
 
-bool phaser_module_edit_view::synced() const { return module->option_word.has_bits(phaser_dsp_fx_module::option_sync); }
+bool phaser_module_edit_view::synced() const {
+    return module->option_word.has_bits(phaser_dsp_fx_module::option_sync);
+}
 
 } // namespace VST::quendel

@@ -22,7 +22,8 @@ std::vector<ring_row> ring_rows(bool display) {
     const float frequency_default = 990.0f / 19990.0f;
     if (display)
         return {fx_display_row<M>(V::tag_frequency_display, CRect(154, 40, 208, 51), 0, 19990, 10, 19990,
-                                  frequency_default, VST::Controls::format_hertz, set, get, ring_frequency_curve)};
+                                  frequency_default, VST::Controls::format_hertz, set, get,
+                                  ring_frequency_curve)};
     return {fx_knob_row<M>(V::tag_frequency_knob, CPoint(215, 19), 0, 19990, frequency_default, 3, set, get,
                            ring_frequency_curve)};
 }
@@ -37,12 +38,13 @@ module_fx_edit_view* ring_modulator_module_edit_view::create(const fx_view_args&
 ring_modulator_module_edit_view::ring_modulator_module_edit_view(const fx_view_args& args,
                                                                  ring_modulator_dsp_fx_module& ring)
     : fx_paired_view(args, ring, open_height_pixels) {
-    preset_menu =
-        add_control(make_fx_preset_control(*this, args, "com.files.main/presets/Ring Modulator", effect_type));
+    preset_menu = add_control(
+        make_fx_preset_control(*this, args, "com.files.main/presets/Ring Modulator", effect_type));
     add_rows(ring_rows(true));
     // "sinus", "square", "saw" over a range of 2.
     const automation_item shape = control_address(*this, 1, 0.0f);
-    memory::intrusive_ptr<ring_modulator_shape_ex> shapes(new ring_modulator_shape_ex(engine, args.preset_context, shape, 0));
+    memory::intrusive_ptr<ring_modulator_shape_ex> shapes(
+        new ring_modulator_shape_ex(engine, args.preset_context, shape, 0));
     add_menu(make_menu_control(*this, looks, CRect(51, 40, 105, 51), tag_shape_menu, shapes.get(), shape));
     add_rows(ring_rows(false));
     finish();

@@ -13,7 +13,8 @@ public:
     enum tag : int32_t { tag_frequency_display = 11, tag_shape_menu = 12, tag_frequency_knob = 21 };
 
     static module_fx_edit_view* create(const fx_view_args& args);
-    ring_modulator_module_edit_view(const fx_view_args& args, dsp::sampler::ring_modulator_dsp_fx_module& ring);
+    ring_modulator_module_edit_view(const fx_view_args& args,
+                                    dsp::sampler::ring_modulator_dsp_fx_module& ring);
 };
 
 } // namespace VST::quendel

@@ -10,26 +10,24 @@ using rotary_row = fx_pair_row<rotary_dsp_fx_module>;
 constexpr float rotary_rate_curve = -2.0f; // "slower 3x", as the crossover's and rates' knobs
 
 // The panel goes through the module's parameters, as automation does.
-template <int32_t Index>
-void rotary_set(rotary_dsp_fx_module& m, float x) {
+template <int32_t Index> void rotary_set(rotary_dsp_fx_module& m, float x) {
     m.set_parameter(Index, x);
 }
-template <int32_t Index>
-double rotary_get(const rotary_dsp_fx_module& m) {
+template <int32_t Index> double rotary_get(const rotary_dsp_fx_module& m) {
     return double(m.get_parameter(Index));
 }
 
 template <int32_t Index>
-rotary_row rotary_display(int32_t tag, CRect rect, double scale, double offset, double steps, float default_value,
-                          VST::Controls::string_convert format, float curve = 0.0f) {
+rotary_row rotary_display(int32_t tag, CRect rect, double scale, double offset, double steps,
+                          float default_value, VST::Controls::string_convert format, float curve = 0.0f) {
     return fx_display_row<rotary_dsp_fx_module>(tag, rect, Index, scale, offset, steps, default_value, format,
-                                                 rotary_set<Index>, rotary_get<Index>, curve);
+                                                rotary_set<Index>, rotary_get<Index>, curve);
 }
 template <int32_t Index>
 rotary_row rotary_knob(int32_t tag, CPoint corner, double steps, float default_value, double taper,
                        float curve = 0.0f) {
-    return fx_knob_row<rotary_dsp_fx_module>(tag, corner, Index, steps, default_value, taper, rotary_set<Index>,
-                                             rotary_get<Index>, curve);
+    return fx_knob_row<rotary_dsp_fx_module>(tag, corner, Index, steps, default_value, taper,
+                                             rotary_set<Index>, rotary_get<Index>, curve);
 }
 
 } // namespace
@@ -46,15 +44,16 @@ rotary_module_edit_view::rotary_module_edit_view(const fx_view_args& args, rotar
     constexpr float c = rotary_rate_curve;
     // 800 Hz and 0.32 Hz, where a new rotary starts.
     const float crossover_default = 700.0f / 6300.0f;
-    preset_menu =
-        add_control(make_fx_preset_control(*this, args, "com.files.main/presets/Rotary Speaker", effect_type));
+    preset_menu = add_control(
+        make_fx_preset_control(*this, args, "com.files.main/presets/Rotary Speaker", effect_type));
     add_rows({
         rotary_display<0>(tag_crossover_display, CRect(6, 35, 60, 46), 6300, 100, 6300, crossover_default,
                           format_hertz, c),
         rotary_display<7>(tag_depth_display, CRect(66, 35, 120, 46), 10, 0, 100, 0.22f, format_time),
-        rotary_display<1>(tag_dry_wet_display, CRect(126, 35, 180, 46), 100, 0, 1000, 1.0f, format_percent_one_decimal),
-        rotary_display<2>(tag_low_rate_display, CRect(6, 115, 60, 126), 10, 0, 1000, 0.032f, format_hertz_two_decimals,
-                          c),
+        rotary_display<1>(tag_dry_wet_display, CRect(126, 35, 180, 46), 100, 0, 1000, 1.0f,
+                          format_percent_one_decimal),
+        rotary_display<2>(tag_low_rate_display, CRect(6, 115, 60, 126), 10, 0, 1000, 0.032f,
+                          format_hertz_two_decimals, c),
     });
     add_menu(make_tempo_menu(*this, looks, args, CRect(6, 115, 60, 126), tag_low_tempo_menu, 11,
                              default_note_position),
@@ -70,7 +69,8 @@ rotary_module_edit_view::rotary_module_edit_view(const fx_view_args& args, rotar
         rotary_display<5>(tag_high_tremolo_display, CRect(186, 115, 240, 126), 100, 0, 1000, 0.5f,
                           format_percent_one_decimal),
         rotary_display<6>(tag_output_display, CRect(186, 35, 240, 46), 48, -24, 480, 0.5f, format_decibel),
-        rotary_display<9>(tag_spread_display, CRect(246, 35, 300, 46), 100, 0, 1000, 0.0f, format_percent_one_decimal),
+        rotary_display<9>(tag_spread_display, CRect(246, 35, 300, 46), 100, 0, 1000, 0.0f,
+                          format_percent_one_decimal),
         rotary_display<10>(tag_delay_display, CRect(246, 115, 300, 126), 250, 0, 2500, 0.0f, format_time),
         // The option bit itself, not through the parameter; sent as parameter 8 reads it.
         fx_sync_row<M>(
@@ -94,6 +94,8 @@ rotary_module_edit_view::rotary_module_edit_view(const fx_view_args& args, rotar
     finish();
 }
 
-bool rotary_module_edit_view::synced() const { return module->option_flags.has_bits(rotary_dsp_fx_module::option_sync); }
+bool rotary_module_edit_view::synced() const {
+    return module->option_flags.has_bits(rotary_dsp_fx_module::option_sync);
+}
 
 } // namespace VST::quendel

@@ -20,17 +20,18 @@ using chorus_rig = effect_view_rig<chorus_module_edit_view, chorus_dsp_fx_module
 
 // The insert's values, free running.
 std::unique_ptr<chorus_dsp_fx_module> new_chorus(float amount = 30.0f, float mix = 50.0f) {
-    return std::make_unique<chorus_dsp_fx_module>("", 0, dsp::sampler::fx_open, 10, 0, amount, 0.5f, 14000.0f, 100.0f,
-                                                  mix, nullptr);
+    return std::make_unique<chorus_dsp_fx_module>("", 0, dsp::sampler::fx_open, 10, 0, amount, 0.5f, 14000.0f,
+                                                  100.0f, mix, nullptr);
 }
 
 TEST(ChorusModuleEditView, BuiltInItsOrderWithItsDefaults) {
     chorus_rig rig(new_chorus());
     ASSERT_NE(rig.view, nullptr);
-    EXPECT_EQ(child_tags(*rig.view), (std::vector<int32_t>{0, 1, 2, 12, 13, 14, 15, 16, 17, 19, 22, 23, 25, 26, 27}));
-    const std::pair<int32_t, float> defaults[] = {{12, 0.3f},     {13, 0.05f},     {15, 0.6842105f}, {16, 1.0f},
-                                                  {17, 0.5f},     {19, 0.0f},      {22, 0.6694330f}, {23, 0.3684031f},
-                                                  {25, 0.8811834f}, {26, 1.0f},    {27, 0.5f}};
+    EXPECT_EQ(child_tags(*rig.view),
+              (std::vector<int32_t>{0, 1, 2, 12, 13, 14, 15, 16, 17, 19, 22, 23, 25, 26, 27}));
+    const std::pair<int32_t, float> defaults[] = {
+        {12, 0.3f},       {13, 0.05f},      {15, 0.6842105f}, {16, 1.0f}, {17, 0.5f}, {19, 0.0f},
+        {22, 0.6694330f}, {23, 0.3684031f}, {25, 0.8811834f}, {26, 1.0f}, {27, 0.5f}};
     for (const auto& [tag, value] : defaults) {
         EXPECT_NEAR(rig.control(tag)->getDefaultValue(), value, 1e-5) << tag;
         EXPECT_NEAR(rig.control(tag)->getValue(), value, 1e-5) << tag;
@@ -80,8 +81,9 @@ TEST(ChorusModuleEditView, PairsEditTheModule) {
 TEST(ChorusModuleEditView, SyncSwapsTheRateAndSpreadIsStereoOnly) {
     chorus_rig rig(new_chorus());
     expect_sync_swap(rig, 19, 5, {13, 23}, 14);
-    expect_stereo_only<chorus_rig>([](audio_channel_info layout) { return std::make_unique<chorus_rig>(new_chorus(), layout); },
-                                   {16, 26});
+    expect_stereo_only<chorus_rig>(
+        [](audio_channel_info layout) { return std::make_unique<chorus_rig>(new_chorus(), layout); },
+        {16, 26});
 }
 
 TEST(ChorusModuleEditView, APresetRefreshesEveryControl) {

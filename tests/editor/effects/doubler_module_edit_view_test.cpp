@@ -18,7 +18,8 @@ using doubler_rig = effect_view_rig<doubler_module_edit_view, doubler_dsp_fx_mod
 
 // Free running, centred, 20 % wet; a delay as long as given (the rate sizes the rings for it).
 std::unique_ptr<doubler_dsp_fx_module> new_doubler(float delay_ms = 125.0f, float mix = 20.0f) {
-    return std::make_unique<doubler_dsp_fx_module>("", 0, dsp::sampler::fx_open, 0, 21, delay_ms, 0.0f, mix, nullptr);
+    return std::make_unique<doubler_dsp_fx_module>("", 0, dsp::sampler::fx_open, 0, 21, delay_ms, 0.0f, mix,
+                                                   nullptr);
 }
 
 TEST(DoublerModuleEditView, BuiltInItsOrderWithItsDefaults) {
@@ -45,10 +46,14 @@ TEST(DoublerModuleEditView, DelayAndPanoramaTexts) {
         const char* text;
     };
     const row rows[] = {
-        {11, 99.9f / 5000.0f, 11, "99.90 ms"}, {11, 100.0f / 5000.0f, 11, "100.0 ms"},
-        {11, 0.2f, 11, "1.000 s"},              {11, 1.0f, 11, "5.000 s"},
-        {16, 0.5f, 16, "< C >"},                {16, 0.498f, 16, "< C >"},
-        {16, 0.0f, 16, "100 L"},                {22, 1.0f, 16, "100 R"},
+        {11, 99.9f / 5000.0f, 11, "99.90 ms"},
+        {11, 100.0f / 5000.0f, 11, "100.0 ms"},
+        {11, 0.2f, 11, "1.000 s"},
+        {11, 1.0f, 11, "5.000 s"},
+        {16, 0.5f, 16, "< C >"},
+        {16, 0.498f, 16, "< C >"},
+        {16, 0.0f, 16, "100 L"},
+        {22, 1.0f, 16, "100 R"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.text);
@@ -82,7 +87,8 @@ TEST(DoublerModuleEditView, TheDelayKnobAndTheFlagOfANewDelay) {
     // The polarity: the mode's bit 1, the delay rebuilt, nothing sent.
     rig.forget_messages();
     rig.click(25);
-    EXPECT_EQ(rig.module->get_mode() & doubler_dsp_fx_module::mode_invert, doubler_dsp_fx_module::mode_invert);
+    EXPECT_EQ(rig.module->get_mode() & doubler_dsp_fx_module::mode_invert,
+              doubler_dsp_fx_module::mode_invert);
     EXPECT_TRUE(rig.module->is_delay_changed());
     EXPECT_EQ(rig.control(25)->getValue(), 1.0f);
     EXPECT_TRUE(rig.sent().empty());
@@ -95,7 +101,8 @@ TEST(DoublerModuleEditView, SyncSwapsTheDelayAndPanoramaIsStereoOnly) {
     doubler_rig rig(new_doubler());
     expect_sync_swap(rig, 18, 3, {11, 21}, 15);
     expect_stereo_only<doubler_rig>(
-        [](audio_channel_info layout) { return std::make_unique<doubler_rig>(new_doubler(), layout); }, {16, 22});
+        [](audio_channel_info layout) { return std::make_unique<doubler_rig>(new_doubler(), layout); },
+        {16, 22});
 }
 
 TEST(DoublerModuleEditView, TheMixEndsAsHeard) {

@@ -23,7 +23,8 @@ inline std::string panel_picture_path(const std::string& name) {
 }
 
 // Draws the list and saves it; every bitmap drawn must be one of the skin's.
-inline void panel_picture(effect_list_fixture& f, const std::string& name, std::initializer_list<uint32_t> own) {
+inline void panel_picture(effect_list_fixture& f, const std::string& name,
+                          std::initializer_list<uint32_t> own) {
     platform::gui::bitmap_recorder recorder;
     f.settle();
     f.driver.render();
@@ -35,8 +36,8 @@ inline void panel_picture(effect_list_fixture& f, const std::string& name, std::
         if (CBitmap* b = (*f.bitmaps)[n]) skin.insert(b);
     EXPECT_FALSE(recorder.bitmaps().empty());
     for (const auto& drawn : recorder.bitmaps())
-        EXPECT_TRUE(skin.count(drawn.bitmap)) << name << ": a " << drawn.width << " x " << drawn.height
-                                              << " bitmap that is not the skin's";
+        EXPECT_TRUE(skin.count(drawn.bitmap))
+            << name << ": a " << drawn.width << " x " << drawn.height << " bitmap that is not the skin's";
 }
 
 // The panel open, then folded, selected and bypassed: two of the same panel one below the

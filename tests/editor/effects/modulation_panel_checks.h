@@ -19,7 +19,8 @@ void expect_sync_swap(Rig& rig, int32_t sync_tag, int32_t sync_parameter, std::v
     const auto shown = [&rig](int32_t tag) { return rig.control(tag)->isVisible(); };
     const auto free_shown = [&] {
         bool all = true, none = true;
-        for (int32_t t : free_tags) (shown(t) ? none : all) = false;
+        for (int32_t t : free_tags)
+            (shown(t) ? none : all) = false;
         EXPECT_TRUE(all || none) << "a half swap";
         return all;
     };
@@ -50,7 +51,8 @@ void expect_sync_swap(Rig& rig, int32_t sync_tag, int32_t sync_parameter, std::v
     rig.idle();
     EXPECT_FALSE(free_shown());
     rig.turn(VST::quendel::module_fx_edit_view::tag_fold, 0.0f);
-    for (int32_t t : free_tags) EXPECT_FALSE(shown(t)) << t;
+    for (int32_t t : free_tags)
+        EXPECT_FALSE(shown(t)) << t;
     EXPECT_FALSE(shown(menu_tag));
     rig.turn(VST::quendel::module_fx_edit_view::tag_fold, 1.0f);
     EXPECT_TRUE(shown(menu_tag));
@@ -67,23 +69,25 @@ void expect_stereo_only(const std::function<std::unique_ptr<Rig>(dsp::sampler::a
         SCOPED_TRACE(layout);
         auto rig = make(audio_channel_info(layout));
         ASSERT_NE(rig->view, nullptr);
-        for (int32_t t : tags) EXPECT_EQ(rig->control(t)->isVisible(), layout == 1) << t;
+        for (int32_t t : tags)
+            EXPECT_EQ(rig->control(t)->isVisible(), layout == 1) << t;
     }
     auto rig = make(audio_channel_info(0));
     VST::quendel::module_fx_edit_view* panel = rig->view;
     rig->f.chain.set_channel_info(audio_channel_info(1));
     rig->idle();
     EXPECT_EQ(rig->f.view(0), panel);
-    for (int32_t t : tags) EXPECT_TRUE(rig->control(t)->isVisible()) << t;
+    for (int32_t t : tags)
+        EXPECT_TRUE(rig->control(t)->isVisible()) << t;
     rig->f.chain.set_channel_info(audio_channel_info(0));
     rig->idle();
-    for (int32_t t : tags) EXPECT_FALSE(rig->control(t)->isVisible()) << t;
+    for (int32_t t : tags)
+        EXPECT_FALSE(rig->control(t)->isVisible()) << t;
 }
 
 // Stereo noise through the chain at the mix's ends, measured after the glides: at 0 the input
 // within 1e-6, at 100 % at least -30 dB of difference from it.
-template <class Rig>
-void expect_dry_wet_ends(Rig& rig, int32_t mix_tag) {
+template <class Rig> void expect_dry_wet_ends(Rig& rig, int32_t mix_tag) {
     const std::size_t frames = 24000;
     const std::size_t settle = 12000;
     const auto in = generate({test_signal::noise, 0, 0, 0.5}, frames, Rig::rate);
@@ -92,13 +96,15 @@ void expect_dry_wet_ends(Rig& rig, int32_t mix_tag) {
     auto out = rig.process({in, in});
     double worst = 0.0;
     for (std::size_t c = 0; c < 2; ++c)
-        for (std::size_t i = settle; i < frames; ++i) worst = std::max(worst, double(std::fabs(out[c][i] - in[i])));
+        for (std::size_t i = settle; i < frames; ++i)
+            worst = std::max(worst, double(std::fabs(out[c][i] - in[i])));
     EXPECT_LT(worst, 1e-6);
     rig.turn(mix_tag, 1.0f);
     rig.process({in, in});
     out = rig.process({in, in});
     std::vector<float> difference(frames);
-    for (std::size_t i = 0; i < frames; ++i) difference[i] = out[0][i] - in[i];
+    for (std::size_t i = 0; i < frames; ++i)
+        difference[i] = out[0][i] - in[i];
     EXPECT_GT(decibels(rms(difference, settle) / rms(in, settle)), -30.0);
 }
 

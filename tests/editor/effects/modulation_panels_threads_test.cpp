@@ -26,11 +26,12 @@ namespace {
 using namespace effect_test;
 using dsp::sampler::fx_open;
 
-void drag_while_rendering(std::vector<std::unique_ptr<dsp_fx_module>> modules) {
+void modulation_drag_while_rendering(std::vector<std::unique_ptr<dsp_fx_module>> modules) {
     effect_list_fixture f;
     f.chain.set_sample_rate(48000.0f);
     f.chain.set_channel_info(dsp::sampler::audio_channel_info(1));
-    for (auto& m : modules) f.add(std::move(m));
+    for (auto& m : modules)
+        f.add(std::move(m));
     f.show();
     f.settle();
     std::atomic<bool> stop{false};
@@ -66,8 +67,8 @@ TEST(ModulationPanelsThreads, PanelsEditWhileTheChainRenders) {
         {"modulated delays",
          [] {
              std::vector<std::unique_ptr<dsp_fx_module>> m;
-             m.push_back(std::make_unique<phaser_dsp_fx_module>("", 0, fx_open, 0, 15, 2.0f, 100.0f, 50.0f, 100.0f,
-                                                                100.0f, 50.0f, nullptr));
+             m.push_back(std::make_unique<phaser_dsp_fx_module>("", 0, fx_open, 0, 15, 2.0f, 100.0f, 50.0f,
+                                                                100.0f, 100.0f, 50.0f, nullptr));
              m.push_back(chorus_dsp_fx_module::create_default(nullptr));
              m.push_back(flanger_dsp_fx_module::create_default(nullptr));
              m.push_back(ring_modulator_dsp_fx_module::create_default());
@@ -76,7 +77,8 @@ TEST(ModulationPanelsThreads, PanelsEditWhileTheChainRenders) {
         {"doubler",
          [] {
              std::vector<std::unique_ptr<dsp_fx_module>> m;
-             m.push_back(std::make_unique<doubler_dsp_fx_module>("", 0, fx_open, 0, 11, 125.0f, 0.0f, 20.0f, nullptr));
+             m.push_back(std::make_unique<doubler_dsp_fx_module>("", 0, fx_open, 0, 11, 125.0f, 0.0f, 20.0f,
+                                                                 nullptr));
              return m;
          }},
         {"rotary",
@@ -94,7 +96,7 @@ TEST(ModulationPanelsThreads, PanelsEditWhileTheChainRenders) {
     };
     for (const auto& [name, make] : rows) {
         SCOPED_TRACE(name);
-        drag_while_rendering(make());
+        modulation_drag_while_rendering(make());
     }
 }
 

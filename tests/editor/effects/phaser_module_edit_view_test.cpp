@@ -22,8 +22,8 @@ using phaser_rig = effect_view_rig<phaser_module_edit_view, phaser_dsp_fx_module
 
 // Free running at 2 Hz, start 100, range 50, feedback 100, spread 100, half wet.
 std::unique_ptr<phaser_dsp_fx_module> new_phaser(float dry_wet = 50.0f) {
-    return std::make_unique<phaser_dsp_fx_module>("", 0, dsp::sampler::fx_open, 0, 15, 2.0f, 100.0f, 50.0f, 100.0f,
-                                                  100.0f, dry_wet, nullptr);
+    return std::make_unique<phaser_dsp_fx_module>("", 0, dsp::sampler::fx_open, 0, 15, 2.0f, 100.0f, 50.0f,
+                                                  100.0f, 100.0f, dry_wet, nullptr);
 }
 
 TEST(PhaserModuleEditView, BuiltInItsOrderWithItsDefaults) {
@@ -31,9 +31,9 @@ TEST(PhaserModuleEditView, BuiltInItsOrderWithItsDefaults) {
     ASSERT_NE(rig.view, nullptr);
     EXPECT_EQ(child_tags(*rig.view),
               (std::vector<int32_t>{0, 1, 2, 31, 11, 12, 13, 14, 19, 17, 18, 21, 22, 23, 24, 29, 27}));
-    const std::pair<int32_t, float> defaults[] = {{31, 0.0f}, {11, 0.2f}, {12, 1.0f},      {13, 0.5f}, {14, 1.0f},
-                                                  {19, 1.0f}, {17, 0.5f}, {21, 0.5848035f}, {22, 1.0f}, {23, 0.5f},
-                                                  {24, 1.0f}, {29, 1.0f}, {27, 0.5f}};
+    const std::pair<int32_t, float> defaults[] = {
+        {31, 0.0f},       {11, 0.2f}, {12, 1.0f}, {13, 0.5f}, {14, 1.0f}, {19, 1.0f}, {17, 0.5f},
+        {21, 0.5848035f}, {22, 1.0f}, {23, 0.5f}, {24, 1.0f}, {29, 1.0f}, {27, 0.5f}};
     for (const auto& [tag, value] : defaults) {
         EXPECT_NEAR(rig.control(tag)->getDefaultValue(), value, 1e-6) << tag;
         EXPECT_NEAR(rig.control(tag)->getValue(), value, 1e-6) << tag;
@@ -66,6 +66,8 @@ TEST(PhaserModuleEditView, PairsEditTheModule) {
         {"rate display at the top", 11, 1.0f, 0, 1.0f, 11, "10.00 Hz", 21, 1.0f},
         {"rate knob at zero", 21, 0.0f, 0, 0.0f, 11, "0.00 Hz", 21, 0.0f},
         {"rate knob half", 21, 0.5f, 0, 0.125f, 11, "1.25 Hz", 21, 0.5f},
+        {"rate knob below its range", 21, -0.5f, 0, 0.0f, 11, "0.00 Hz", 21, 0.0f},
+        {"rate knob NaN", 21, std::nanf(""), 0, 0.0f, 11, "0.00 Hz", 21, 0.0f},
         {"start frequency knob", 22, 0.25f, 1, 0.25f, 12, "25.0 %", 22, 0.25f},
         {"range display", 13, 0.7f, 2, 0.7f, 13, "70.0 %", 23, 0.7f},
         {"feedback display NaN", 14, std::nanf(""), 3, 0.0f, 14, "0.0 %", 24, 0.0f},
@@ -97,7 +99,8 @@ TEST(PhaserModuleEditView, PairsEditTheModule) {
 }
 
 TEST(PhaserModuleEditView, TypedValuesHeldToTheirRanges) {
-    const std::pair<const char*, const char*> rows[] = {{"150", "100.0 %"}, {"-5", "0.0 %"}, {"nan", "0.0 %"}};
+    const std::pair<const char*, const char*> rows[] = {
+        {"150", "100.0 %"}, {"-5", "0.0 %"}, {"nan", "0.0 %"}};
     for (const auto& [typed, shown] : rows) {
         SCOPED_TRACE(typed);
         phaser_rig rig(new_phaser());
@@ -112,8 +115,9 @@ TEST(PhaserModuleEditView, TypedValuesHeldToTheirRanges) {
 TEST(PhaserModuleEditView, SyncSwapsTheRateAndSpreadIsStereoOnly) {
     phaser_rig rig(new_phaser());
     expect_sync_swap(rig, 31, 6, {11, 21}, 18);
-    expect_stereo_only<phaser_rig>([](audio_channel_info layout) { return std::make_unique<phaser_rig>(new_phaser(), layout); },
-                                   {19, 29});
+    expect_stereo_only<phaser_rig>(
+        [](audio_channel_info layout) { return std::make_unique<phaser_rig>(new_phaser(), layout); },
+        {19, 29});
 }
 
 TEST(PhaserModuleEditView, CommandClickResetsAndAutomationShowsAtTheNextIdle) {

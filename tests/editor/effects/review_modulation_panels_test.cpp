@@ -26,7 +26,7 @@ using dsp::sampler::fx_open;
 
 // Mono and stereo, each free running and synced (the note menus read "1 / 4").
 template <class View, class Module, class Make>
-void layouts_and_sync(const std::string& name, Make make, int32_t sync_tag, uint32_t own) {
+void review_layouts_and_sync(const std::string& name, Make make, int32_t sync_tag, uint32_t own) {
     for (const auto& [layout, suffix] : {std::pair{0, "_mono"}, std::pair{1, "_stereo"}}) {
         effect_view_rig<View, Module> rig(make(), audio_channel_info(layout), true);
         rig.f.automation.reading = {1, 11.0f / 38.0f};
@@ -39,28 +39,30 @@ void layouts_and_sync(const std::string& name, Make make, int32_t sync_tag, uint
 TEST(ReviewModulationPanels, PhaserChorusAndFlanger) {
     using namespace dsp::sampler;
     const auto phaser = [] {
-        return std::make_unique<phaser_dsp_fx_module>("", 0, fx_open, 0, 15, 2.5f, 80.0f, 45.0f, 60.0f, 100.0f, 35.0f,
-                                                      nullptr);
+        return std::make_unique<phaser_dsp_fx_module>("", 0, fx_open, 0, 15, 2.5f, 80.0f, 45.0f, 60.0f,
+                                                      100.0f, 35.0f, nullptr);
     };
     const auto chorus = [] {
-        return std::make_unique<chorus_dsp_fx_module>("", 0, fx_open, 10, 0, 30.0f, 0.5f, 14000.0f, 100.0f, 50.0f,
-                                                      nullptr);
+        return std::make_unique<chorus_dsp_fx_module>("", 0, fx_open, 10, 0, 30.0f, 0.5f, 14000.0f, 100.0f,
+                                                      50.0f, nullptr);
     };
-    layouts_and_sync<VST::quendel::phaser_module_edit_view, phaser_dsp_fx_module>("phaser", phaser, 31, 68);
-    layouts_and_sync<VST::quendel::chorus_module_edit_view, chorus_dsp_fx_module>("chorus", chorus, 19, 72);
+    review_layouts_and_sync<VST::quendel::phaser_module_edit_view, phaser_dsp_fx_module>("phaser", phaser, 31,
+                                                                                         68);
+    review_layouts_and_sync<VST::quendel::chorus_module_edit_view, chorus_dsp_fx_module>("chorus", chorus, 19,
+                                                                                         72);
     {
-        effect_view_rig<VST::quendel::phaser_module_edit_view, phaser_dsp_fx_module> rig(phaser(), audio_channel_info(1),
-                                                                                        true);
+        effect_view_rig<VST::quendel::phaser_module_edit_view, phaser_dsp_fx_module> rig(
+            phaser(), audio_channel_info(1), true);
         panel_pictures(rig, "phaser", {68});
     }
     {
-        effect_view_rig<VST::quendel::chorus_module_edit_view, chorus_dsp_fx_module> rig(chorus(), audio_channel_info(1),
-                                                                                        true);
+        effect_view_rig<VST::quendel::chorus_module_edit_view, chorus_dsp_fx_module> rig(
+            chorus(), audio_channel_info(1), true);
         panel_pictures(rig, "chorus", {72});
     }
     effect_view_rig<VST::quendel::flanger_module_edit_view, flanger_dsp_fx_module> rig(
-        std::make_unique<flanger_dsp_fx_module>("", 0, fx_open, 10, 0, 15.0f, 0.28f, 100.0f, 54.0f, 4400.0f, 2.0f,
-                                                nullptr),
+        std::make_unique<flanger_dsp_fx_module>("", 0, fx_open, 10, 0, 15.0f, 0.28f, 100.0f, 54.0f, 4400.0f,
+                                                2.0f, nullptr),
         audio_channel_info(1), true);
     panel_pictures(rig, "flanger", {71});
 }
@@ -70,9 +72,10 @@ TEST(ReviewModulationPanels, Doubler) {
     const auto doubler = [] {
         return std::make_unique<doubler_dsp_fx_module>("", 0, fx_open, 0, 11, 125.0f, -30.0f, 20.0f, nullptr);
     };
-    layouts_and_sync<VST::quendel::doubler_module_edit_view, doubler_dsp_fx_module>("doubler", doubler, 18, 91);
-    effect_view_rig<VST::quendel::doubler_module_edit_view, doubler_dsp_fx_module> rig(doubler(), audio_channel_info(1),
-                                                                                      true);
+    review_layouts_and_sync<VST::quendel::doubler_module_edit_view, doubler_dsp_fx_module>("doubler", doubler,
+                                                                                           18, 91);
+    effect_view_rig<VST::quendel::doubler_module_edit_view, doubler_dsp_fx_module> rig(
+        doubler(), audio_channel_info(1), true);
     rig.click(VST::quendel::doubler_module_edit_view::tag_polarity_button);
     panel_pictures(rig, "doubler", {91});
 }
@@ -81,7 +84,8 @@ TEST(ReviewModulationPanels, AutoFilterAndRotary) {
     using namespace dsp::sampler;
     {
         effect_view_rig<VST::quendel::auto_filter_module_edit_view, auto_filter_dsp_fx_module> rig(
-            std::make_unique<auto_filter_dsp_fx_module>("", 0, fx_open, 1, 13, 2400.0f, 35.0f, 60.0f, 1.5f, 0),
+            std::make_unique<auto_filter_dsp_fx_module>("", 0, fx_open, 1, 13, 2400.0f, 35.0f, 60.0f, 1.5f,
+                                                        0),
             audio_channel_info(1), true);
         rig.f.automation.reading = {1, 0.5f};
         panel_pictures(rig, "auto_filter", {124});
@@ -127,7 +131,8 @@ TEST(ReviewModulationPanels, WahWahAndRingModulator) {
         panel_pictures(rig, "wah_wah_stereo", {90});
     }
     effect_view_rig<VST::quendel::ring_modulator_module_edit_view, ring_modulator_dsp_fx_module> rig(
-        std::make_unique<ring_modulator_dsp_fx_module>("", 0, fx_open, 2, 440.0f), audio_channel_info(1), true);
+        std::make_unique<ring_modulator_dsp_fx_module>("", 0, fx_open, 2, 440.0f), audio_channel_info(1),
+        true);
     rig.f.automation.reading = {1, 1.0f};
     panel_pictures(rig, "ring_modulator", {130});
 }

@@ -19,17 +19,21 @@ using VST::quendel::rotary_module_edit_view;
 using rotary_rig = effect_view_rig<rotary_module_edit_view, rotary_dsp_fx_module>;
 
 // The insert's values, free running.
-std::unique_ptr<rotary_dsp_fx_module> new_rotary() { return rotary_dsp_fx_module::create_default(nullptr); }
+std::unique_ptr<rotary_dsp_fx_module> new_rotary() {
+    return rotary_dsp_fx_module::create_default(nullptr);
+}
 
 TEST(RotaryModuleEditView, BuiltInItsOrderWithItsDefaults) {
     rotary_rig rig(new_rotary());
     ASSERT_NE(rig.view, nullptr);
-    EXPECT_EQ(child_tags(*rig.view), (std::vector<int32_t>{0,  1,  2,  11, 40, 14, 15, 35, 16, 36, 17, 18, 19,
-                                                           30, 32, 20, 21, 41, 24, 25, 26, 27, 28, 29, 31, 33}));
+    EXPECT_EQ(child_tags(*rig.view),
+              (std::vector<int32_t>{0,  1,  2,  11, 40, 14, 15, 35, 16, 36, 17, 18, 19,
+                                    30, 32, 20, 21, 41, 24, 25, 26, 27, 28, 29, 31, 33}));
     const std::pair<int32_t, float> defaults[] = {
-        {11, 0.1111111f}, {40, 0.22f}, {14, 1.0f}, {19, 0.5f}, {30, 0.0f},      {15, 0.032f}, {17, 1.0f},
-        {16, 0.032f},     {18, 0.5f},  {32, 0.0f}, {20, 0.0f}, {21, 0.4807499f}, {41, 0.22f},  {24, 1.0f},
-        {29, 0.5f},       {31, 0.0f},  {25, 0.3174802f}, {27, 1.0f}, {26, 0.3174802f}, {28, 0.5f}, {33, 0.0f}};
+        {11, 0.1111111f}, {40, 0.22f},  {14, 1.0f}, {19, 0.5f}, {30, 0.0f},       {15, 0.032f},
+        {17, 1.0f},       {16, 0.032f}, {18, 0.5f}, {32, 0.0f}, {20, 0.0f},       {21, 0.4807499f},
+        {41, 0.22f},      {24, 1.0f},   {29, 0.5f}, {31, 0.0f}, {25, 0.3174802f}, {27, 1.0f},
+        {26, 0.3174802f}, {28, 0.5f},   {33, 0.0f}};
     // A new rotary spreads fully, where the panel's reset spreads none.
     for (const auto& [tag, value] : defaults) {
         EXPECT_NEAR(rig.control(tag)->getDefaultValue(), value, 1e-5) << tag;

@@ -20,13 +20,14 @@ using dsp::sampler::vibrato_dsp_fx_module;
 using tremolo_rig = effect_view_rig<VST::quendel::tremolo_module_edit_view, tremolo_dsp_fx_module>;
 using vibrato_rig = effect_view_rig<VST::quendel::vibrato_module_edit_view, vibrato_dsp_fx_module>;
 
-tremolo_vibrato_settings new_settings() { return tremolo_vibrato_settings(16, 0, 52.4f, 8.0f, 100.0f, 0); }
+tremolo_vibrato_settings tremolo_vibrato_new_settings() {
+    return tremolo_vibrato_settings(16, 0, 52.4f, 8.0f, 100.0f, 0);
+}
 
-template <class Rig>
-void expect_panel(Rig& rig) {
+template <class Rig> void tremolo_vibrato_expect_panel(Rig& rig) {
     ASSERT_NE(rig.view, nullptr);
     EXPECT_EQ(child_tags(*rig.view), (std::vector<int32_t>{0, 1, 2, 11, 12, 13, 14, 15, 16, 21, 23, 22}));
-    const std::pair<int32_t, float> defaults[] = {{11, 0.5238095f}, {12, 0.8f}, {15, 1.0f}, {16, 0.0f},
+    const std::pair<int32_t, float> defaults[] = {{11, 0.5238095f}, {12, 0.8f},       {15, 1.0f}, {16, 0.0f},
                                                   {21, 0.5238095f}, {22, 0.9283178f}, {23, 1.0f}};
     for (const auto& [tag, value] : defaults) {
         EXPECT_NEAR(rig.control(tag)->getDefaultValue(), value, 1e-5) << tag;
@@ -51,17 +52,20 @@ void expect_panel(Rig& rig) {
 TEST(TremoloVibratoEditView, BothPanels) {
     {
         SCOPED_TRACE("tremolo");
-        tremolo_rig rig(std::make_unique<tremolo_dsp_fx_module>("", 0, dsp::sampler::fx_open, new_settings()));
-        expect_panel(rig);
+        tremolo_rig rig(std::make_unique<tremolo_dsp_fx_module>("", 0, dsp::sampler::fx_open,
+                                                                tremolo_vibrato_new_settings()));
+        tremolo_vibrato_expect_panel(rig);
     }
     SCOPED_TRACE("vibrato");
-    vibrato_rig rig(std::make_unique<vibrato_dsp_fx_module>("", 0, dsp::sampler::fx_open, new_settings()));
-    expect_panel(rig);
+    vibrato_rig rig(std::make_unique<vibrato_dsp_fx_module>("", 0, dsp::sampler::fx_open,
+                                                            tremolo_vibrato_new_settings()));
+    tremolo_vibrato_expect_panel(rig);
 }
 
 // A choice in either menu reaches "speed"; at the next idle both show it.
 TEST(TremoloVibratoEditView, BothNoteMenusShowTheSameItem) {
-    tremolo_rig rig(std::make_unique<tremolo_dsp_fx_module>("", 0, dsp::sampler::fx_open, new_settings()));
+    tremolo_rig rig(std::make_unique<tremolo_dsp_fx_module>("", 0, dsp::sampler::fx_open,
+                                                            tremolo_vibrato_new_settings()));
     rig.click(16);
     const auto menu_of = [&rig](int32_t tag) {
         auto* c = dynamic_cast<VST::Controls::dynamic_option_menu_ex*>(rig.control(tag));
@@ -83,7 +87,8 @@ TEST(TremoloVibratoEditView, BothNoteMenusShowTheSameItem) {
 }
 
 TEST(TremoloVibratoEditView, TheAudioPassesAsItIs) {
-    tremolo_rig rig(std::make_unique<tremolo_dsp_fx_module>("", 0, dsp::sampler::fx_open, new_settings()));
+    tremolo_rig rig(std::make_unique<tremolo_dsp_fx_module>("", 0, dsp::sampler::fx_open,
+                                                            tremolo_vibrato_new_settings()));
     const auto in = generate({test_signal::sine, 440, 0, 0.5}, 4800, tremolo_rig::rate);
     for (const float intensity : {0.0f, 1.0f}) {
         rig.turn(21, intensity);

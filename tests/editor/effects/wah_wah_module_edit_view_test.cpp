@@ -17,17 +17,20 @@ using dsp::sampler::wah_wah_dsp_fx_module;
 using VST::quendel::wah_wah_module_edit_view;
 using wah_rig = effect_view_rig<wah_wah_module_edit_view, wah_wah_dsp_fx_module>;
 
-std::unique_ptr<wah_wah_dsp_fx_module> new_wah() { return wah_wah_dsp_fx_module::create_default(); }
+std::unique_ptr<wah_wah_dsp_fx_module> new_wah() {
+    return wah_wah_dsp_fx_module::create_default();
+}
 
 TEST(WahWahModuleEditView, BuiltInItsOrderWithItsDefaults) {
     wah_rig rig(new_wah());
     ASSERT_NE(rig.view, nullptr);
     EXPECT_EQ(child_tags(*rig.view),
               (std::vector<int32_t>{0, 1, 2, 11, 12, 13, 14, 15, 16, 22, 23, 24, 25, 26, 32, 36}));
-    const std::pair<int32_t, float> defaults[] = {{12, 1.0f}, {13, 0.0f}, {14, 1.0f}, {15, 1.0f}, {16, 0.0f},
-                                                  {22, 1.0f}, {23, 0.0f}, {24, 1.0f}, {25, 1.0f}, {26, 0.0f},
-                                                  {32, 0.95f}, {36, 0.5f}};
-    for (const auto& [tag, value] : defaults) EXPECT_NEAR(rig.control(tag)->getDefaultValue(), value, 1e-6) << tag;
+    const std::pair<int32_t, float> defaults[] = {{12, 1.0f}, {13, 0.0f}, {14, 1.0f},  {15, 1.0f},
+                                                  {16, 0.0f}, {22, 1.0f}, {23, 0.0f},  {24, 1.0f},
+                                                  {25, 1.0f}, {26, 0.0f}, {32, 0.95f}, {36, 0.5f}};
+    for (const auto& [tag, value] : defaults)
+        EXPECT_NEAR(rig.control(tag)->getDefaultValue(), value, 1e-6) << tag;
     EXPECT_EQ(rig.text_of(13), "70.00 ms");
     EXPECT_EQ(rig.text_of(14), "140.0 ms");
     EXPECT_EQ(rig.text_of(32), "200 Hz");
@@ -45,9 +48,9 @@ TEST(WahWahModuleEditView, PairsEditTheModule) {
         const char* text;
     };
     const row rows[] = {
-        {22, 0.5f, 0, 12, "79.4 %"},  {23, 0.5f, 1, 13, "125.0 ms"}, {13, 1.0f, 1, 13, "1.000 s"},
+        {22, 0.5f, 0, 12, "79.4 %"},    {23, 0.5f, 1, 13, "125.0 ms"}, {13, 1.0f, 1, 13, "1.000 s"},
         {13, 0.05f, 1, 13, "50.00 ms"}, {24, 0.5f, 2, 14, "125.0 ms"}, {25, 0.75f, 3, 15, "50.0 %"},
-        {26, 0.75f, 4, 16, "12.0 dB"}, {32, 0.0f, 5, 32, "10 Hz"},     {36, 1.0f, 6, 36, "20000 Hz"},
+        {26, 0.75f, 4, 16, "12.0 dB"},  {32, 0.0f, 5, 32, "10 Hz"},    {36, 1.0f, 6, 36, "20000 Hz"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.text);
@@ -65,8 +68,8 @@ TEST(WahWahModuleEditView, PairsEditTheModule) {
 }
 
 TEST(WahWahModuleEditView, ReleaseIsStereoOnly) {
-    expect_stereo_only<wah_rig>([](audio_channel_info layout) { return std::make_unique<wah_rig>(new_wah(), layout); },
-                                {14, 24});
+    expect_stereo_only<wah_rig>(
+        [](audio_channel_info layout) { return std::make_unique<wah_rig>(new_wah(), layout); }, {14, 24});
     // Hidden, it still keeps its value.
     wah_rig rig(new_wah(), audio_channel_info(0));
     EXPECT_FLOAT_EQ(rig.module->release().get_ms(), 140.0f);
