@@ -75,7 +75,7 @@ TEST(EffectPanelsSkin, EveryPictureTheModulationPanelsReadIsDrawn) {
     for (const auto& v : views) {
         const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[std::size_t(v.type - 1)];
         const uint32_t bitmap = VST::quendel::fx_view_bitmap_numbers[std::size_t(row.slot)];
-        const std::string what = "type " + std::to_string(v.type);
+        const std::string what = std::string("type ").append(std::to_string(v.type));
         skin.expect_inside(what + " open", bitmap, CRect(0, 0, 306, v.open_height), true);
         skin.expect_inside(what + " folded", bitmap, CRect(0, v.open_height, 306, v.open_height + 18), true);
     }
