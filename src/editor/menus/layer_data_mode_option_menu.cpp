@@ -63,7 +63,7 @@ layer_data_mode_option_menu::layer_data_mode_option_menu(void* owner, bool strea
 }
 
 layer_audio* layer_data_mode_option_menu::find_layer() {
-    return layer_id == 0 ? lookup_selected_layer(engine) : in_engine_section(engine, [&] { return engine.get_layer(layer_id); });
+    return layer_id == 0 ? lookup_selected_layer(engine) : engine.get_layer(layer_id);
 }
 
 void layer_data_mode_option_menu::send(int32_t id) { listener.message(id, nullptr); }
