@@ -18,7 +18,6 @@ namespace {
 
 using dsp::sampler::layer_audio;
 using platform::option_menu::node;
-using data_menu = layer_data_mode_option_menu;
 
 constexpr int32_t data_mode_block = 0x10023;
 constexpr int32_t data_mode_unblock = 0x10024;
@@ -81,11 +80,10 @@ void layer_data_mode_option_menu::prepare(platform::option_menu::native_view*, c
 
 // The editor shows its busy cover from the first event to the unblocking one, so that one is
 // sent on every path; an error is told in one alert instead of leaving the menu.
-bool layer_data_mode_option_menu::reload_blocked(layer_audio& layer, platform::option_menu::native_view* view,
+void layer_data_mode_option_menu::reload_blocked(layer_audio& layer, platform::option_menu::native_view* view,
                                                  bool whole_engine) {
     send(data_mode_block);
     send(data_mode_redraw);
-    bool reloaded = false;
     try {
         ::quendel::filez::audio_pools* pools = data_mode_pools(engine);
         if (pools != nullptr) {
@@ -94,7 +92,6 @@ bool layer_data_mode_option_menu::reload_blocked(layer_audio& layer, platform::o
                 (reload_samples ? reload_samples : data_mode_engine_reload)(engine, context);
             else
                 layer.reload_zone_samples(context, false);
-            reloaded = true;
         }
     } catch (const err::exception& e) {
         platform::message_box(e.what(), "Holvo Oberlune", view);
@@ -104,7 +101,6 @@ bool layer_data_mode_option_menu::reload_blocked(layer_audio& layer, platform::o
         log_unexpected("layer data mode menu", "an unknown error");
     }
     send(data_mode_unblock);
-    return reloaded;
 }
 
 void layer_data_mode_option_menu::item_selected(platform::option_menu::native_view* view, node* item) {
@@ -123,38 +119,36 @@ void layer_data_mode_option_menu::item_selected(platform::option_menu::native_vi
     }
 }
 
-void layer_data_mode_option_menu::run(layer_audio& layer_ref, int chosen_value, platform::option_menu::native_view* view) {
-    layer_audio* layer = &layer_ref;
-    const int* chosen = &chosen_value;
-    switch (*chosen) {
+void layer_data_mode_option_menu::run(layer_audio& layer, int chosen, platform::option_menu::native_view* view) {
+    switch (chosen) {
     case elastique:
-        layer->set_elastique_mode(layer->get_data_mode() == 1 ? 0 : 1);
-        reload_blocked(*layer, view, true);
+        layer.set_elastique_mode(layer.get_data_mode() == 1 ? 0 : 1);
+        reload_blocked(layer, view, true);
         send(data_mode_pages);
         send(data_mode_refresh);
         return;
     case reset_ram_cleaner:
-        layer->reset_auto_ram_cleaner();
+        layer.reset_auto_ram_cleaner();
         return;
     case auto_ram_cleaner:
-        if (data_mode_cleaner_on(*layer)) {
-            layer->clear_flags(layer_audio::flag_auto_ram_cleaner);
-            reload_blocked(*layer, view, false);
+        if (data_mode_cleaner_on(layer)) {
+            layer.clear_flags(layer_audio::flag_auto_ram_cleaner);
+            reload_blocked(layer, view, false);
         } else {
-            layer->set_flags(layer_audio::flag_auto_ram_cleaner);
-            layer->deselect_all_zones();
+            layer.set_flags(layer_audio::flag_auto_ram_cleaner);
+            layer.deselect_all_zones();
             send(data_mode_refresh);
-            layer->release_unused_zone_samples();
+            layer.release_unused_zone_samples();
             engine.purge_unused_samples();
         }
         send(data_mode_cleaner_changed);
         return;
     case read_from_hdd:
     case read_from_ram:
-        if (*chosen == layer->get_data_source()) return;
-        layer->set_modified(true);
-        layer->set_data_source(int8_t(*chosen));
-        reload_blocked(*layer, view, true);
+        if (chosen == layer.get_data_source()) return;
+        layer.set_modified(true);
+        layer.set_data_source(int8_t(chosen));
+        reload_blocked(layer, view, true);
         return;
     default:
         return;

@@ -55,8 +55,8 @@ private:
     dsp::sampler::layer_audio* find_layer();
     void send(int32_t id);
     void run(dsp::sampler::layer_audio& layer, int chosen, platform::option_menu::native_view* view);
-    // The editor blocked, the reload, the editor unblocked whatever happens; true when it ran.
-    bool reload_blocked(dsp::sampler::layer_audio& layer, platform::option_menu::native_view* view, bool whole_engine);
+    // The editor blocked, the reload, the editor unblocked whatever happens.
+    void reload_blocked(dsp::sampler::layer_audio& layer, platform::option_menu::native_view* view, bool whole_engine);
 };
 
 } // namespace VST::quendel
