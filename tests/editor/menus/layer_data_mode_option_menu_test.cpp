@@ -20,12 +20,12 @@ using keygroups_test::fixture;
 using keygroups_test::zone;
 using VST::quendel::layer_data_mode_option_menu;
 
-constexpr int32_t block = 0x10023;
-constexpr int32_t redraw = 0x1004B;
-constexpr int32_t unblock = 0x10024;
-constexpr int32_t pages = 0x10014;
-constexpr int32_t refresh = 0x10000;
-constexpr int32_t cleaner = 0x1004C;
+constexpr int32_t dm_block = 0x10023;
+constexpr int32_t dm_redraw = 0x1004B;
+constexpr int32_t dm_unblock = 0x10024;
+constexpr int32_t dm_pages = 0x10014;
+constexpr int32_t dm_refresh = 0x10000;
+constexpr int32_t dm_cleaner = 0x1004C;
 
 // Two zones over WAVs long enough to stream from disk (one second each), loaded as a project
 // load would, and the two menus of the editor.
@@ -87,7 +87,7 @@ TEST(LayerDataModeOptionMenu, TheDataSourceReloadsTheSamplesFromThere) {
     EXPECT_TRUE(f.streamed(0));
     ASSERT_TRUE(f.choose(*f.source, "read from RAM"));
     EXPECT_EQ(f.layer->get_data_source(), dsp::sampler::layer_audio::read_from_ram);
-    EXPECT_EQ(f.listener().ids(), (std::vector<int32_t>{block, redraw, unblock}));
+    EXPECT_EQ(f.listener().ids(), (std::vector<int32_t>{dm_block, dm_redraw, dm_unblock}));
     EXPECT_TRUE(f.loaded(0) && f.loaded(1));
     EXPECT_FALSE(f.streamed(0) || f.streamed(1)) << "held in memory now";
     EXPECT_EQ(f.source->get_text(), "RF-RAM");
@@ -113,7 +113,7 @@ TEST(LayerDataModeOptionMenu, ElastiqueSwitchesOnAndOffWithTheWholeReload) {
     EXPECT_EQ(f.layer->get_data_mode(), 1);
     EXPECT_EQ(f.at(0).sample().get_elastique_mode(), 1) << "the zones follow";
     EXPECT_TRUE(f.loaded(0) && f.loaded(1));
-    EXPECT_EQ(f.listener().ids(), (std::vector<int32_t>{block, redraw, unblock, pages, refresh}));
+    EXPECT_EQ(f.listener().ids(), (std::vector<int32_t>{dm_block, dm_redraw, dm_unblock, dm_pages, dm_refresh}));
     EXPECT_EQ(f.source->get_text(), "EL-RAM");
     EXPECT_NE(f.shown(*f.source).find("[x] Elastique"), std::string::npos);
     ASSERT_TRUE(f.choose(*f.source, "Elastique"));
@@ -129,11 +129,11 @@ TEST(LayerDataModeOptionMenu, AFailingReloadStillUnblocksTheEditor) {
         throw err::runtime_error("the disk went away");
     };
     ASSERT_TRUE(f.choose(*f.source, "Elastique"));
-    EXPECT_EQ(f.listener().ids(), (std::vector<int32_t>{block, redraw, unblock, pages, refresh}));
+    EXPECT_EQ(f.listener().ids(), (std::vector<int32_t>{dm_block, dm_redraw, dm_unblock, dm_pages, dm_refresh}));
     EXPECT_EQ(f.alert_texts(), std::vector<std::string>{"Holvo Oberlune: the disk went away"});
     f.listener().events.clear();
     ASSERT_TRUE(f.choose(*f.source, "read from RAM"));
-    EXPECT_EQ(f.listener().ids(), (std::vector<int32_t>{block, redraw, unblock}));
+    EXPECT_EQ(f.listener().ids(), (std::vector<int32_t>{dm_block, dm_redraw, dm_unblock}));
     EXPECT_EQ(f.alert_texts().size(), 2u);
 }
 
@@ -144,7 +144,7 @@ TEST(LayerDataModeOptionMenu, TheRamCleanerReleasesAndReloadsUnplayedSamples) {
     f.at(0).sample().count_play();
     f.at(1).set_flag(zone::flag_selected, true);
     ASSERT_TRUE(f.choose(*f.ram_cleaner, "auto RAM cleaner active"));
-    EXPECT_EQ(f.listener().ids(), (std::vector<int32_t>{refresh, cleaner}));
+    EXPECT_EQ(f.listener().ids(), (std::vector<int32_t>{dm_refresh, dm_cleaner}));
     EXPECT_TRUE(f.loaded(0));
     EXPECT_FALSE(f.loaded(1)) << "never played";
     EXPECT_EQ(f.layer->count_selected_zones(), 0);
@@ -154,7 +154,7 @@ TEST(LayerDataModeOptionMenu, TheRamCleanerReleasesAndReloadsUnplayedSamples) {
 
     f.listener().events.clear();
     ASSERT_TRUE(f.choose(*f.ram_cleaner, "auto RAM cleaner active"));
-    EXPECT_EQ(f.listener().ids(), (std::vector<int32_t>{block, redraw, unblock, cleaner}));
+    EXPECT_EQ(f.listener().ids(), (std::vector<int32_t>{dm_block, dm_redraw, dm_unblock, dm_cleaner}));
     EXPECT_TRUE(f.loaded(0) && f.loaded(1));
     EXPECT_EQ(f.ram_cleaner->get_text(), "off");
     EXPECT_EQ(f.shown(*f.ram_cleaner), "[ ] auto RAM cleaner active\n"

@@ -1,7 +1,7 @@
 // Review pictures of the routing and setting menus as a musician sees them: a send menu open on
 // "new bus" and its surround layouts, the output routing menu open on its stereo outputs, the
-// play direction menu open on the split note's "C", and the preferences page's six engine
-// settings menus. Written to build/review/editor/menus/.
+// play direction menu open on the split note's "C", the layer's data mode and RAM cleaner menus,
+// and the preferences page's six engine settings menus. Written to build/review/editor/menus/.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 
 #include "editor/menus/bus_send_options.h"
 #include "editor/menus/engine_settings_menus.h"
+#include "editor/menus/layer_data_mode_option_menu.h"
 #include "editor/menus/output_options.h"
 #include "editor/menus/play_direction_mode.h"
 #include "engine/mixer.h"
@@ -69,6 +70,15 @@ TEST(ReviewRoutingMenus, TheSendMenuOnNewBusTheOutputsAndThePlayDirectionMenu) {
     VST::quendel::play_direction_mode play(nullptr, f.engine);
     // The split note's submenu, and in it "C" with its octaves.
     routing_draw_open(f, play, {8, 4}, CRect(0, 0, 700, 420), "play_direction_split_note.png");
+
+    // The left column's data mode and RAM cleaner controls, on a layer read from RAM with the
+    // cleaner on.
+    f.layer->set_data_source(dsp::sampler::layer_audio::read_from_ram);
+    f.layer->set_flags(dsp::sampler::layer_audio::flag_auto_ram_cleaner);
+    VST::quendel::layer_data_mode_option_menu data_source(nullptr, true, 1, f.engine, f.listener);
+    routing_draw_open(f, data_source, {}, CRect(0, 0, 260, 120), "layer_data_mode_menu.png");
+    VST::quendel::layer_data_mode_option_menu ram_cleaner(nullptr, true, 2, f.engine, f.listener);
+    routing_draw_open(f, ram_cleaner, {}, CRect(0, 0, 260, 80), "layer_ram_cleaner_menu.png");
 }
 
 TEST(ReviewRoutingMenus, ThePreferencesEngineSettingsMenus) {
