@@ -257,6 +257,9 @@ void dsp_fx_insert_modules::insert_type(platform::option_menu::native_view* view
     context.flag = 1;
     context.load_argument = view;
     context.loading = loading ? &*loading : nullptr;
+    // The chooser's own list and window host: the ones its menu was built from.
+    if (plugins) context.plugin_library_pool = plugins;
+    if (plugin_windows) context.plugin_gui_host = plugin_windows;
 
     bool plugin_failed = false;
     try {
