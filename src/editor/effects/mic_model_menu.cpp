@@ -110,8 +110,9 @@ node* mic_model_menu::find_submenu(const std::string& path) {
     return at;
 }
 
-std::string mic_model_menu::get_text() {
-    const std::string path = module_ ? module_->get_impulse_url() : std::string();
+std::string mic_model_menu::get_text() { return text_of(module_ ? module_->get_impulse_url() : std::string()); }
+
+std::string mic_model_menu::text_of(const std::string& path) {
     if (path.empty()) return no_model_text;
     const std::size_t slash = path.rfind('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

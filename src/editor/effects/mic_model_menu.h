@@ -43,6 +43,8 @@ public:
 
     // "please select..." without a model; else the model's file name without its extension.
     std::string get_text() override;
+    // The same for a model path.
+    static std::string text_of(const std::string& path);
     // The check on the model's item (path compared ignoring case) and the submenus above it.
     void prepare(platform::option_menu::native_view* view, const platform::gui::CPoint& point) override;
     // Hands the model to the module (which loads nothing for the model it has), then 0x10048.
