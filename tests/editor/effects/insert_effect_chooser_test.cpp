@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/files/file_access.h"
+#include "base/test_environment.h"
 #include "base/test_temp_folder.h"
 #include "editor/menus/routing_menu_fixture.h"
 #include "engine/project.h"
@@ -18,6 +19,9 @@
 #include "fx/core/dsp_fx_chain.h"
 #include "fx/delay/delay_dsp_fx_module.h"
 #include "fx/dynamics/compressor_dsp_fx_module.h"
+#include "gui_driver.h"
+#include "plugin/global_data.h"
+#include "plugin/vst_effect.h"
 #include "base/sync/log_capture.h"
 #include "vsthost/vst_library_pool.h"
 
@@ -67,6 +71,12 @@ protected:
         return dsp_fx_insert_modules_layer::make_default(type, surround, context, plugin);
     }
 };
+
+std::string chooser_tree_of(platform::option_menu::menu& m, editor_test::popup_frame& frame) {
+    frame.responder.dismiss();
+    m.popup(frame.frame, {});
+    return routing_test::tree(m);
+}
 
 struct chooser_fixture : routing_test::routing_fixture {
     chooser_fixture() {
@@ -316,6 +326,31 @@ TEST(InsertEffectChooser, SeparatorsAndSubmenusDoNothing) {
     f.chooser->item_selected(f.frame.frame, nullptr);
     EXPECT_EQ(f.chain().size(), 0u);
     EXPECT_TRUE(f.listener.messages.empty());
+}
+
+// On a real instance: the plug-in folder does not exist, the rescan finds nothing, and the list
+// file is written all the same.
+TEST(InsertEffectChooser, RefreshWritesThePluginListEvenWhenTheRescanFindsNothing) {
+    testing_support::temp_folder tmp;
+    testing_support::scoped_environment env;
+    env.set_program_folders(tmp);
+    tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\nminimum mb ram to use = 0\r\n");
+    auto* plugin = new App::CVSTEffect(&gui_test::recording_host);
+    {
+        oberlune::global_data& data = plugin->get_global_data();
+        const std::filesystem::path list = std::filesystem::path(tmp / "prefs") / "vst_settings.cfg";
+        std::filesystem::remove(list);
+        routing_test::recording_listener listener;
+        dsp_fx_insert_modules_layer chooser(nullptr, plugin->get_engine(), &data.get_vst_libraries(), nullptr,
+                                            &listener);
+        editor_test::popup_frame frame;
+        frame.responder.choose("VST Effects / refresh");
+        ASSERT_TRUE(chooser.popup(frame.frame, {}));
+        EXPECT_TRUE(std::filesystem::exists(list));
+        EXPECT_TRUE(listener.messages.empty()) << "the list shows at the next pop-up; the chain is untouched";
+        EXPECT_NE(chooser_tree_of(chooser, frame).find("  -----\n  [ ] refresh\n"), std::string::npos);
+    }
+    plugin->getAeffect()->dispatcher(plugin->getAeffect(), effClose, 0, 0, nullptr, 0.0f);
 }
 
 } // namespace
