@@ -303,17 +303,22 @@ dsp_fx_insert_modules::from_autoload(int type_id, const dsp::sampler::fx_load_co
     const char* folder = preset_folder_of(type_id);
     if (!folder) return nullptr;
     try {
-        const std::string bytes = read_autoload_preset(folder);
-        const std::optional<chunks::chunk> chunk = preset_chunk_of(bytes);
-        if (!chunk) return nullptr;
-        std::unique_ptr<dsp::sampler::dsp_fx_module> module = dsp::sampler::create_fx_module(*chunk, context);
-        // A preset of another type (or one kept as an unknown chunk) is no autoload of this one.
-        if (module && module->get_type_id() != type_id) return nullptr;
-        return module;
+        return module_from_autoload(type_id, read_autoload_preset(folder), context);
     } catch (...) {
         // Missing, unreadable, refused: silently the start values, as the user expects.
         return nullptr;
     }
+}
+
+std::unique_ptr<dsp::sampler::dsp_fx_module>
+dsp_fx_insert_modules::module_from_autoload(int type_id, std::string_view bytes,
+                                            const dsp::sampler::fx_load_context& context) {
+    const std::optional<chunks::chunk> chunk = preset_chunk_of(bytes);
+    if (!chunk) return nullptr;
+    std::unique_ptr<dsp::sampler::dsp_fx_module> module = dsp::sampler::create_fx_module(*chunk, context);
+    // A preset of another type (or one kept as an unknown chunk) is no autoload of this one.
+    if (module && module->get_type_id() != type_id) return nullptr;
+    return module;
 }
 
 std::string dsp_fx_insert_modules::read_autoload_preset(const std::string& sub_path) const {

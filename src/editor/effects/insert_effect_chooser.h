@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "controls/option_menu.h"
@@ -73,6 +74,12 @@ public:
     // "com.files.base"; the folder names found ignoring case. err::runtime_error
     // "no autoload data avail!" for a missing, empty or oversized file.
     std::string read_autoload_preset(const std::string& sub_path) const;
+
+    // The module an autoload preset's bytes make for the type: null for bytes that are no whole
+    // 'dfxm' chunk, of a newer state version, or of another type. Throws what the type's
+    // factory throws.
+    static std::unique_ptr<dsp::sampler::dsp_fx_module> module_from_autoload(int type_id, std::string_view bytes,
+                                                                             const dsp::sampler::fx_load_context& context);
 
     // Where the autoload presets are looked up and "refresh" scans; the engine's process-wide
     // file access unless set otherwise.

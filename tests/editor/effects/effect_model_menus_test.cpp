@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -221,6 +224,23 @@ TEST(MicModelMenu, AMissingOrCorruptSetupFileIsToldOnceAndLeavesEmptyMenus) {
         EXPECT_TRUE(first->items().empty());
         EXPECT_TRUE(second->items().empty());
     }
+}
+
+TEST(MicModelMenu, TheShippedSetupFileReads) {
+    mic_fixture f;
+    const std::filesystem::path repository = std::filesystem::path(OBERLUNE_TEST_DATA).parent_path().parent_path();
+    std::ifstream in(repository / "Resources" / "mic_modeler_setup.txt", std::ios::binary);
+    ASSERT_TRUE(in);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    f.content.tree.file("res/mic_shipped.txt", bytes.str());
+    auto m = f.make("mic_shipped.txt");
+    EXPECT_TRUE(f.frame.responder.alerts_asked().empty());
+    EXPECT_EQ(f.opened(*m), "[ ] Dynamic >\n  [ ] Stage 58\n  [ ] Kick 112\n[ ] Condenser >\n  [ ] Studio 87\n  -----\n"
+                            "  [ ] Small Diaphragm\n[ ] Ribbon >\n  [ ] Ribbon\n");
+    const auto* ribbon = mic_model_menu::data_of(routing_test::item_at(*m, "Ribbon / Ribbon"));
+    ASSERT_NE(ribbon, nullptr);
+    EXPECT_EQ(ribbon->path, impulse_test::content::canonical("com.files.base/Impulses/Mic Modeler/Ribbon.wav"));
 }
 
 } // namespace
