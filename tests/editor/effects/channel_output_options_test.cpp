@@ -10,6 +10,8 @@
 
 #include "editor/menus/routing_menu_fixture.h"
 #include "engine/mixer.h"
+#include "engine/mixer_channel.h"
+#include "engine/multi.h"
 #include "engine/project.h"
 #include "engine/selected_layer.h"
 #include "fx/convolution/pleatra_dsp_fx_module.h"
@@ -99,6 +101,9 @@ TEST(ChannelOutputOptions, TheLayerMenuShowsAndChecksTheSelectedLayersLayout) {
     EXPECT_EQ(f.listener.messages, (std::vector<int32_t>{0x1003A}));
     EXPECT_EQ(f.layer->get_output_configuration(), audio_channel_info(21, 6));
     EXPECT_EQ(f.section(f.a).effects().get_channel_info(), audio_channel_info(21, 6)) << "its chains follow";
+    const dsp::mixer::channel* strip = f.mixer().find_layer_channel(f.layer->get_layer_set()->get_index(), f.layer->get_id());
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->get_configuration(), audio_channel_info(21, 6)) << "and its mixer channel";
     EXPECT_EQ(m.get_text(), "5.1 Music");
     tree = f.opened(m);
     EXPECT_NE(tree.find("[ ] stereo\n-----\n[x] surround >\n"), std::string::npos) << tree;
