@@ -14,8 +14,8 @@
 
 namespace {
 // Types whose factories read only the bytes (no pools, clock or plug-in host).
-constexpr int autoload_fuzz_types[] = {1, 3, 4, 5, 6, 7, 8, 9, 12, 14, 19, 22, 27, 28, 30, 31, 32, 33,
-                                       34, 35, 38, 39, 51, 52, 53, 54, 56, 66, 67, 68, 69, 70, 71, 72};
+constexpr int autoload_fuzz_types[] = {1,  3,  4,  5,  6,  7,  8,  9,  12, 14, 19, 22, 27, 28, 30, 31, 32,
+                                       33, 34, 35, 38, 39, 51, 52, 53, 54, 56, 66, 67, 68, 69, 70, 71, 72};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -22,12 +22,15 @@ audio_channel_info channel_none() {
     return none;
 }
 
-bool channel_layout_in_table(int32_t id) { return id >= 0 && id < audio_channel_info::layout_count; }
+bool channel_layout_in_table(int32_t id) {
+    return id >= 0 && id < audio_channel_info::layout_count;
+}
 
 } // namespace
 
-channel_output_options::channel_output_options(sampler_engine* engine_ptr, VST::Controls::CVSTControlListener* to,
-                                               int32_t, int32_t, void* owner, bool no_mono_stereo, int32_t filter,
+channel_output_options::channel_output_options(sampler_engine* engine_ptr,
+                                               VST::Controls::CVSTControlListener* to, int32_t, int32_t,
+                                               void* owner, bool no_mono_stereo, int32_t filter,
                                                bool mono_stereo_only)
     : menu_ex<audio_channel_info>(owner), engine(engine_ptr), listener(to), no_mono_stereo_(no_mono_stereo),
       filter_(filter), mono_stereo_only_(mono_stereo_only) {
@@ -59,7 +62,8 @@ void channel_output_options::build_items() {
     if (mono_stereo_only_) return;
     auto offered = [f](int32_t channels) { return f == -1 || f == channels; };
     auto add = [&](std::initializer_list<int32_t> layouts) {
-        for (int32_t id : layouts) add_layout_item(at, id);
+        for (int32_t id : layouts)
+            add_layout_item(at, id);
     };
     // Each only when its own channel count is offered.
     auto add_each = [&](std::initializer_list<int32_t> layouts) {
@@ -125,7 +129,8 @@ void channel_output_options::prepare(platform::option_menu::native_view*, const 
 
 void channel_output_options::item_selected(platform::option_menu::native_view*, node* item) {
     const audio_channel_info* chosen = data_of(item);
-    if (!chosen || (item->get()->flags & (platform::option_menu::separator | platform::option_menu::submenu))) return;
+    if (!chosen || (item->get()->flags & (platform::option_menu::separator | platform::option_menu::submenu)))
+        return;
     if (!channel_layout_in_table(chosen->get_layout_id())) return;
     write(*chosen);
 }
@@ -146,7 +151,8 @@ audio_channel_info layer_output_channels_options::get_channel_info() {
 
 void layer_output_channels_options::write(const audio_channel_info& configuration) {
     if (!engine) return;
-    in_engine_section(*engine, [&] { return engine->get_project().set_selected_layer_channel_info(configuration); });
+    in_engine_section(*engine,
+                      [&] { return engine->get_project().set_selected_layer_channel_info(configuration); });
     send(changed_event);
 }
 
@@ -162,14 +168,16 @@ void import_type_channels_options::write(const audio_channel_info& configuration
 
 audio_channel_info surround_out_type_channels_options::get_channel_info() {
     if (!engine || output_ < 1 || output_ > 3) return channel_none();
-    return in_engine_section(
-        *engine, [&] { return audio_channel_info(engine->get_project().get_mixer().get_surround_layout(output_ - 1)); });
+    return in_engine_section(*engine, [&] {
+        return audio_channel_info(engine->get_project().get_mixer().get_surround_layout(output_ - 1));
+    });
 }
 
 void surround_out_type_channels_options::write(const audio_channel_info& configuration) {
     if (engine && output_ >= 1 && output_ <= 3)
-        in_engine_section(*engine,
-                          [&] { engine->get_project().get_mixer().set_surround_layout(output_ - 1, configuration); });
+        in_engine_section(*engine, [&] {
+            engine->get_project().get_mixer().set_surround_layout(output_ - 1, configuration);
+        });
     send(changed_event);
 }
 

@@ -31,8 +31,8 @@ public:
 
     // The two ints are the construction's and unused. filter: -1 every offered layout, 3 to 9
     // the flat list of that many channels, anything else no layout.
-    channel_output_options(sampler_engine* engine, VST::Controls::CVSTControlListener* listener, int32_t, int32_t,
-                           void* owner, bool no_mono_stereo, int32_t filter, bool mono_stereo_only);
+    channel_output_options(sampler_engine* engine, VST::Controls::CVSTControlListener* listener, int32_t,
+                           int32_t, void* owner, bool no_mono_stereo, int32_t filter, bool mono_stereo_only);
 
     // The short name of the target's layout; " -- " for none and for ids past the table.
     std::string get_text() override;
@@ -65,7 +65,8 @@ private:
 class layer_output_channels_options : public channel_output_options {
 public:
     static constexpr int32_t changed_event = 0x1003A;
-    layer_output_channels_options(sampler_engine* engine, VST::Controls::CVSTControlListener* listener, void* owner)
+    layer_output_channels_options(sampler_engine* engine, VST::Controls::CVSTControlListener* listener,
+                                  void* owner)
         : channel_output_options(engine, listener, 0, 0, owner, false, -1, false) {}
     dsp::sampler::audio_channel_info get_channel_info() override;
 
@@ -76,8 +77,9 @@ protected:
 // The layout assumed for imported files of one channel count (3 to 9); no event.
 class import_type_channels_options : public channel_output_options {
 public:
-    import_type_channels_options(sampler_engine* engine, VST::Controls::CVSTControlListener* listener, void* owner,
-                                 ::quendel::settings::global_settings* settings, int32_t channels)
+    import_type_channels_options(sampler_engine* engine, VST::Controls::CVSTControlListener* listener,
+                                 void* owner, ::quendel::settings::global_settings* settings,
+                                 int32_t channels)
         : channel_output_options(engine, listener, 0, 0, owner, false, channels, false), settings_(settings),
           channels_(channels) {}
     dsp::sampler::audio_channel_info get_channel_info() override;
@@ -111,8 +113,8 @@ private:
 class pleatra_le_channels_options : public channel_output_options {
 public:
     static constexpr int32_t changed_event = 0x10048;
-    pleatra_le_channels_options(sampler_engine* engine, VST::Controls::CVSTControlListener* listener, void* owner,
-                                dsp::sampler::pleatra_dsp_fx_module* module)
+    pleatra_le_channels_options(sampler_engine* engine, VST::Controls::CVSTControlListener* listener,
+                                void* owner, dsp::sampler::pleatra_dsp_fx_module* module)
         : channel_output_options(engine, listener, 0, 0, owner, false, -1, false), module_(module) {}
     dsp::sampler::audio_channel_info get_channel_info() override;
 
@@ -126,8 +128,8 @@ private:
 class pleatra_pro_channels_options : public channel_output_options {
 public:
     static constexpr int32_t changed_event = 0x10048;
-    pleatra_pro_channels_options(sampler_engine* engine, VST::Controls::CVSTControlListener* listener, void* owner,
-                                 dsp::sampler::pleatra_pro_dsp_fx_module* module)
+    pleatra_pro_channels_options(sampler_engine* engine, VST::Controls::CVSTControlListener* listener,
+                                 void* owner, dsp::sampler::pleatra_pro_dsp_fx_module* module)
         : channel_output_options(engine, listener, 0, 0, owner, false, -1, false), module_(module) {}
     dsp::sampler::audio_channel_info get_channel_info() override;
 

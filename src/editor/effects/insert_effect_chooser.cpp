@@ -53,8 +53,14 @@ const chooser_category chooser_categories[] = {
       {"satellites filter", 54}}},
     {"dynamics", {{"compressor", 4}, {"limiter", 12}, {"gate", 14}}},
     {"modulation",
-     {{"chorus", 17}, {"flanger", 18}, {"phaser", 20}, {"ring modulator", 19}, {"rotary", 21}, {"vinylizer", 2}}},
-    {"distortion", {{"time clipper", 16}, {"bit reduction", 33}, {"dual band distortion", 3}, {"tube distortion", 22}}},
+     {{"chorus", 17},
+      {"flanger", 18},
+      {"phaser", 20},
+      {"ring modulator", 19},
+      {"rotary", 21},
+      {"vinylizer", 2}}},
+    {"distortion",
+     {{"time clipper", 16}, {"bit reduction", 33}, {"dual band distortion", 3}, {"tube distortion", 22}}},
     {"delay", {{"sample delay", 26}, {"delay", 23}, {"filter delay", 24}, {"echo", 25}, {"doubler", 40}}},
     {"helper",
      {{"volume", 28},
@@ -70,7 +76,11 @@ const chooser_category chooser_categories[] = {
       {"surround panner", 52}}},
     {"reverb", {{"reverb", 31}, {"reverb two", 30}}},
     {"special",
-     {{"pleatra", 49}, {"pleatra le", 36}, {"preamp modeler", 50}, {"cabinet modeler", 46}, {"mic modeler", 47}}},
+     {{"pleatra", 49},
+      {"pleatra le", 36},
+      {"preamp modeler", 50},
+      {"cabinet modeler", 46},
+      {"mic modeler", 47}}},
     {"Grovik",
      {{"Fuzz", 66},
       {"Sul Vera Overdrive", 67},
@@ -152,7 +162,8 @@ const chooser_folder chooser_folders[] = {
 files::filepath chooser_sub_folder(const files::filepath& at, const std::string& element) {
     if (at.has_sub_folder(element)) return files::filepath(at, element);
     for (files::directory_iterator it(at); it != files::directory_iterator(); ++it)
-        if (it.current.is_folder() && strings::equal_no_case(it.current.get_name(), element)) return it.current;
+        if (it.current.is_folder() && strings::equal_no_case(it.current.get_name(), element))
+            return it.current;
     return {};
 }
 
@@ -166,7 +177,9 @@ files::filepath chooser_autoload_in(const files::file_access& access, const std:
     return files::filepath(at, dsp_fx_insert_modules::autoload_file_name);
 }
 
-void chooser_log(const std::string& what) { err::log(what, err::log_level_error, err::log_file_and_console); }
+void chooser_log(const std::string& what) {
+    err::log(what, err::log_level_error, err::log_file_and_console);
+}
 
 ::quendel::filez::audio_pools* chooser_pools(sampler_engine& engine) {
     if (oberlune::global_data* data = engine.get_services().host.global_data) return &data->get_audio_pools();
@@ -181,11 +194,12 @@ const char* dsp_fx_insert_modules::preset_folder_of(int type_id) noexcept {
     return nullptr;
 }
 
-dsp_fx_insert_modules::dsp_fx_insert_modules(void* owner, sampler_engine& engine_ref, vst::vst_library_pool* list,
+dsp_fx_insert_modules::dsp_fx_insert_modules(void* owner, sampler_engine& engine_ref,
+                                             vst::vst_library_pool* list,
                                              dsp::sampler::obl_gui_vst_fx_gui* windows,
                                              VST::Controls::CVSTControlListener* target)
-    : platform::option_menu::pair_menu(owner), files(preset_sources_of(engine_ref).files), engine(engine_ref), plugins(list),
-      plugin_windows(windows), event_target(target) {}
+    : platform::option_menu::pair_menu(owner), files(preset_sources_of(engine_ref).files), engine(engine_ref),
+      plugins(list), plugin_windows(windows), event_target(target) {}
 
 void dsp_fx_insert_modules::prepare(platform::option_menu::native_view*, const platform::gui::CPoint&) {
     using platform::option_menu::separator;
@@ -209,7 +223,8 @@ void dsp_fx_insert_modules::prepare(platform::option_menu::native_view*, const p
             node* at = vst_menu;
             if (!folder.empty()) {
                 strings::tokenizer parts(folder, "/");
-                if (node* found = platform::option_menu::find_or_add_path_item(*this, vst_menu, parts)) at = found;
+                if (node* found = platform::option_menu::find_or_add_path_item(*this, vst_menu, parts))
+                    at = found;
             }
             add_item(at, p.name, {vst_type, p.unique_id});
         }
@@ -249,7 +264,8 @@ void dsp_fx_insert_modules::refresh_plugins() {
     if (data) data->save_vst_settings();
 }
 
-void dsp_fx_insert_modules::insert_type(platform::option_menu::native_view* view, int type_id, int32_t plugin_id) {
+void dsp_fx_insert_modules::insert_type(platform::option_menu::native_view* view, int type_id,
+                                        int32_t plugin_id) {
     ::quendel::filez::audio_pools* pools = chooser_pools(engine);
     std::optional<::quendel::filez::audio_load_context> loading;
     if (pools) loading.emplace(*pools, true, view);
@@ -289,9 +305,11 @@ void dsp_fx_insert_modules::insert_type(platform::option_menu::native_view* view
             if (module) insert_module(module);
         }
     } catch (const err::exception& e) {
-        chooser_log("dsp_fx_insert_modules::item_selected() type " + std::to_string(type_id) + ": " + e.what());
+        chooser_log(std::string("dsp_fx_insert_modules::item_selected() type ") + std::to_string(type_id) +
+                    ": " + e.what());
     } catch (...) {
-        chooser_log("dsp_fx_insert_modules::item_selected() type " + std::to_string(type_id) + ": unknown error");
+        chooser_log(std::string("dsp_fx_insert_modules::item_selected() type ") + std::to_string(type_id) +
+                    ": unknown error");
     }
     // Every lock is left by now; the alert may take as long as the person does.
     if (plugin_failed) platform::message_box(vst_alert_text, vst_alert_title);
@@ -344,7 +362,9 @@ std::string dsp_fx_insert_modules::read_autoload_preset(const std::string& sub_p
     throw err::runtime_error("no autoload data avail!");
 }
 
-bool dsp_fx_insert_modules::insert_module(std::unique_ptr<dsp::sampler::dsp_fx_module>&) { return false; }
+bool dsp_fx_insert_modules::insert_module(std::unique_ptr<dsp::sampler::dsp_fx_module>&) {
+    return false;
+}
 
 std::unique_ptr<dsp::sampler::dsp_fx_module>
 dsp_fx_insert_modules::make_default(int type_id, bool surround, const dsp::sampler::fx_load_context& context,
@@ -358,8 +378,7 @@ void dsp_fx_insert_modules::send_chain_changed() {
 
 // ---- the selected section's chain ----------------------------------------------------------------
 
-template <class Op>
-bool dsp_fx_insert_modules_layer::with_target_chain(Op&& op) {
+template <class Op> bool dsp_fx_insert_modules_layer::with_target_chain(Op&& op) {
     dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
     if (!layer) return false;
     dsp::sampler::shared_hold hold(layer->get_layer_lock());
@@ -374,7 +393,8 @@ bool dsp_fx_insert_modules_layer::with_target_chain(Op&& op) {
     return true;
 }
 
-void dsp_fx_insert_modules_layer::prepare(platform::option_menu::native_view* view, const platform::gui::CPoint& point) {
+void dsp_fx_insert_modules_layer::prepare(platform::option_menu::native_view* view,
+                                          const platform::gui::CPoint& point) {
     dsp_fx_insert_modules::prepare(view, point);
     const dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
     enable_stereo_items(layer && layer->get_output_configuration().get_layout_id() == 1);
@@ -417,7 +437,8 @@ void dsp_fx_insert_modules_mixer_channel::deselect_target() {
     if (channel_) channel_->get_chain().deselect_all();
 }
 
-bool dsp_fx_insert_modules_mixer_channel::insert_module(std::unique_ptr<dsp::sampler::dsp_fx_module>& module) {
+bool dsp_fx_insert_modules_mixer_channel::insert_module(
+    std::unique_ptr<dsp::sampler::dsp_fx_module>& module) {
     if (!channel_) return false;
     module->set_flag(dsp::sampler::fx_open, true);
     channel_->get_chain().add_module(std::move(module));

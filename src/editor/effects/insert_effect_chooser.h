@@ -78,8 +78,8 @@ public:
     // The module an autoload preset's bytes make for the type: null for bytes that are no whole
     // 'dfxm' chunk, of a newer state version, or of another type. Throws what the type's
     // factory throws.
-    static std::unique_ptr<dsp::sampler::dsp_fx_module> module_from_autoload(int type_id, std::string_view bytes,
-                                                                             const dsp::sampler::fx_load_context& context);
+    static std::unique_ptr<dsp::sampler::dsp_fx_module>
+    module_from_autoload(int type_id, std::string_view bytes, const dsp::sampler::fx_load_context& context);
 
     // Where the autoload presets are looked up and "refresh" scans; the engine's process-wide
     // file access unless set otherwise.
@@ -89,9 +89,8 @@ protected:
     // The stereo-only types enabled when the target is stereo.
     void enable_stereo_items(bool stereo);
     // The start-values module; a seam the tests make throw.
-    virtual std::unique_ptr<dsp::sampler::dsp_fx_module> make_default(int type_id, bool surround,
-                                                                      const dsp::sampler::fx_load_context& context,
-                                                                      int32_t plugin_id);
+    virtual std::unique_ptr<dsp::sampler::dsp_fx_module>
+    make_default(int type_id, bool surround, const dsp::sampler::fx_load_context& context, int32_t plugin_id);
     void send_chain_changed();
 
     sampler_engine& engine;
@@ -102,8 +101,8 @@ protected:
 private:
     void refresh_plugins();
     void insert_type(platform::option_menu::native_view* view, int type_id, int32_t plugin_id);
-    std::unique_ptr<dsp::sampler::dsp_fx_module> from_autoload(int type_id,
-                                                               const dsp::sampler::fx_load_context& context) const;
+    std::unique_ptr<dsp::sampler::dsp_fx_module>
+    from_autoload(int type_id, const dsp::sampler::fx_load_context& context) const;
 };
 
 // The chain of the one edit-selected section of the selected layer.
@@ -119,8 +118,7 @@ public:
 
 private:
     // op(chain) on the target chain under the layer's lock; false when there is none.
-    template <class Op>
-    bool with_target_chain(Op&& op);
+    template <class Op> bool with_target_chain(Op&& op);
 };
 
 // The chain of one mixer channel, fixed at construction.

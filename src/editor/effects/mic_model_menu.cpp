@@ -39,8 +39,8 @@ const mic_model_list& mic_shared_list(const std::string& file_name, bool& first_
     slot = std::make_unique<mic_model_list>();
     try {
         files::file_ptr file(new files::resource_file(platform::bundle_identifier, file_name));
-        dsp::sampler::read_model_list(file, file_name,
-                                      [&](const dsp::sampler::model_list_entry& e) { slot->entries.push_back(e); });
+        dsp::sampler::read_model_list(
+            file, file_name, [&](const dsp::sampler::model_list_entry& e) { slot->entries.push_back(e); });
     } catch (const err::exception& e) {
         slot->error = e.what();
     } catch (...) {
@@ -51,7 +51,8 @@ const mic_model_list& mic_shared_list(const std::string& file_name, bool& first_
 
 const node* mic_find_path(const platform::option_menu::node_list& level, const std::string& path) {
     for (const node* n = level.first(); n; n = level.next_of(n)) {
-        const auto* item = dynamic_cast<const platform::option_menu::menu_item_ex<mic_model_item_data>*>(n->get());
+        const auto* item =
+            dynamic_cast<const platform::option_menu::menu_item_ex<mic_model_item_data>*>(n->get());
         if (item && !item->data.path.empty() && strings::equal_no_case(item->data.path, path)) return n;
         if (const node* inner = mic_find_path(n->children(), path)) return inner;
     }
@@ -63,8 +64,8 @@ const node* mic_find_path(const platform::option_menu::node_list& level, const s
 mic_model_menu::mic_model_menu(void* owner, const std::string& file_name, bool first_flag, bool second_flag,
                                sampler_engine* engine, dsp::sampler::mic_dsp_fx_module* module,
                                VST::Controls::CVSTControlListener* listener)
-    : menu_ex<mic_model_item_data>(owner), first_flag_(first_flag), file_name_(file_name), second_flag_(second_flag),
-      engine_(engine), module_(module), listener_(listener) {
+    : menu_ex<mic_model_item_data>(owner), first_flag_(first_flag), file_name_(file_name),
+      second_flag_(second_flag), engine_(engine), module_(module), listener_(listener) {
     add_from(file_name_);
 }
 
@@ -110,7 +111,9 @@ node* mic_model_menu::find_submenu(const std::string& path) {
     return at;
 }
 
-std::string mic_model_menu::get_text() { return text_of(module_ ? module_->get_impulse_url() : std::string()); }
+std::string mic_model_menu::get_text() {
+    return text_of(module_ ? module_->get_impulse_url() : std::string());
+}
 
 std::string mic_model_menu::text_of(const std::string& path) {
     if (path.empty()) return no_model_text;
@@ -129,7 +132,8 @@ void mic_model_menu::prepare(platform::option_menu::native_view*, const platform
 
 void mic_model_menu::item_selected(platform::option_menu::native_view* view, node* item) {
     const mic_model_item_data* data = data_of(item);
-    if (!data || (item->get()->flags & (platform::option_menu::separator | platform::option_menu::submenu))) return;
+    if (!data || (item->get()->flags & (platform::option_menu::separator | platform::option_menu::submenu)))
+        return;
     if (module_) module_->select_model(data->path, data->picture, 1, view);
     if (listener_) listener_->message(model_changed_event, nullptr);
 }

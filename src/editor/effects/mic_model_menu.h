@@ -31,8 +31,9 @@ public:
     static constexpr const char* separator_text = "---------";
     static constexpr int32_t model_changed_event = 0x10048;
 
-    mic_model_menu(void* owner, const std::string& file_name, bool first_flag, bool second_flag, sampler_engine* engine,
-                   dsp::sampler::mic_dsp_fx_module* module, VST::Controls::CVSTControlListener* listener);
+    mic_model_menu(void* owner, const std::string& file_name, bool first_flag, bool second_flag,
+                   sampler_engine* engine, dsp::sampler::mic_dsp_fx_module* module,
+                   VST::Controls::CVSTControlListener* listener);
 
     // Empties the menu and fills it from an open scrambled setup file; throws err::exception
     // for a file too large, unreadable, empty or corrupt (the models before the fault stay).

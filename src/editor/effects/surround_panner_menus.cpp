@@ -6,11 +6,15 @@ namespace VST::quendel {
 
 using platform::option_menu::node;
 
-surround_panner_menu_base::surround_panner_menu_base(void* owner, dsp::sampler::surround_panner_dsp_fx_module* m,
-                                                     sampler_engine* e, VST::Controls::CVSTControlListener* to)
+surround_panner_menu_base::surround_panner_menu_base(void* owner,
+                                                     dsp::sampler::surround_panner_dsp_fx_module* m,
+                                                     sampler_engine* e,
+                                                     VST::Controls::CVSTControlListener* to)
     : menu_ex<int>(owner), module(m), engine(e), listener(to) {}
 
-void surround_panner_menu_base::add_entry(const char* label, int value) { add_item(nullptr, label, value); }
+void surround_panner_menu_base::add_entry(const char* label, int value) {
+    add_item(nullptr, label, value);
+}
 
 void surround_panner_menu_base::add_separator_entry() {
     add_item(nullptr, separator_text, -1, platform::option_menu::separator);
@@ -49,8 +53,12 @@ surround_panner_mode::surround_panner_mode(void* owner, dsp::sampler::surround_p
     add_entry("surround", 2);
 }
 
-int surround_panner_mode::read() const { return module->get_mode(); }
-void surround_panner_mode::store(int value) { module->set_mode(value); }
+int surround_panner_mode::read() const {
+    return module->get_mode();
+}
+void surround_panner_mode::store(int value) {
+    module->set_mode(value);
+}
 
 surround_panner_type::surround_panner_type(void* owner, dsp::sampler::surround_panner_dsp_fx_module* m,
                                            sampler_engine* e, VST::Controls::CVSTControlListener* to)
@@ -65,7 +73,11 @@ surround_panner_type::surround_panner_type(void* owner, dsp::sampler::surround_p
     add_entry("sync", 4);
 }
 
-int surround_panner_type::read() const { return module->get_link_type(); }
-void surround_panner_type::store(int value) { module->set_link_type(value); }
+int surround_panner_type::read() const {
+    return module->get_link_type();
+}
+void surround_panner_type::store(int value) {
+    module->set_link_type(value);
+}
 
 } // namespace VST::quendel

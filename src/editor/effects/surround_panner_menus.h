@@ -27,8 +27,8 @@ public:
     void item_selected(platform::option_menu::native_view* view, platform::option_menu::node* item) override;
 
 protected:
-    surround_panner_menu_base(void* owner, dsp::sampler::surround_panner_dsp_fx_module* module, sampler_engine* engine,
-                              VST::Controls::CVSTControlListener* listener);
+    surround_panner_menu_base(void* owner, dsp::sampler::surround_panner_dsp_fx_module* module,
+                              sampler_engine* engine, VST::Controls::CVSTControlListener* listener);
     void add_entry(const char* label, int value);
     void add_separator_entry();
     virtual int read() const = 0;
@@ -41,8 +41,8 @@ protected:
 
 class surround_panner_mode : public surround_panner_menu_base {
 public:
-    surround_panner_mode(void* owner, dsp::sampler::surround_panner_dsp_fx_module* module, sampler_engine* engine,
-                         VST::Controls::CVSTControlListener* listener);
+    surround_panner_mode(void* owner, dsp::sampler::surround_panner_dsp_fx_module* module,
+                         sampler_engine* engine, VST::Controls::CVSTControlListener* listener);
 
 protected:
     int read() const override;
@@ -51,8 +51,8 @@ protected:
 
 class surround_panner_type : public surround_panner_menu_base {
 public:
-    surround_panner_type(void* owner, dsp::sampler::surround_panner_dsp_fx_module* module, sampler_engine* engine,
-                         VST::Controls::CVSTControlListener* listener);
+    surround_panner_type(void* owner, dsp::sampler::surround_panner_dsp_fx_module* module,
+                         sampler_engine* engine, VST::Controls::CVSTControlListener* listener);
 
 protected:
     int read() const override;

@@ -28,10 +28,11 @@ std::string model_list_url(const std::string& text) {
 void read_model_list(const files::file_ptr& file, const std::string& file_name,
                      const std::function<void(const model_list_entry&)>& add) {
     if (file->size() > max_model_list_bytes)
-        throw err::runtime_error("read_model_list() the model list \"" + file_name + "\" is larger than 1 MiB!");
+        throw err::runtime_error("read_model_list() the model list \"" + file_name +
+                                 "\" is larger than 1 MiB!");
     file->seek(0, files::seek_from_start);
-    files::file_ptr view(new cryption::files::crypted_file<cryption::easy_crypt>(file, 0, model_list_window,
-                                                                                   cryption::resource_file_key()));
+    files::file_ptr view(new cryption::files::crypted_file<cryption::easy_crypt>(
+        file, 0, model_list_window, cryption::resource_file_key()));
     const i_config_file config(*view);
     for (const i_config_file::section& section : config.get_sections()) {
         const int32_t number = section.number;
@@ -39,7 +40,8 @@ void read_model_list(const files::file_ptr& file, const std::string& file_name,
         const std::size_t slash = name.rfind('/');
         model_list_entry e;
         const bool is_menu = config.get_bool("menu", false, number);
-        e.submenu_path = is_menu ? name : (slash == std::string::npos ? std::string() : name.substr(0, slash));
+        e.submenu_path =
+            is_menu ? name : (slash == std::string::npos ? std::string() : name.substr(0, slash));
         e.label = slash == std::string::npos ? name : name.substr(slash + 1);
         e.separator = !e.label.empty() && e.label[0] == '-';
         if (!e.separator) {

@@ -33,7 +33,8 @@ std::vector<int32_t> layouts_of(const platform::option_menu::node_list& level) {
         else if (flags & platform::option_menu::submenu)
             out.push_back(-2);
         else
-            out.push_back(channel_output_options::data_of(const_cast<platform::option_menu::node*>(n))->get_layout_id());
+            out.push_back(channel_output_options::data_of(const_cast<platform::option_menu::node*>(n))
+                              ->get_layout_id());
     }
     return out;
 }
@@ -41,7 +42,9 @@ std::vector<int32_t> layouts_of(const platform::option_menu::node_list& level) {
 struct channel_fixture : routing_test::routing_fixture {
     channel_fixture() { select_sections({a}); }
     void set_layout(int32_t id) {
-        in_engine_section(engine, [&] { return engine.get_project().set_selected_layer_channel_info(audio_channel_info(id)); });
+        in_engine_section(engine, [&] {
+            return engine.get_project().set_selected_layer_channel_info(audio_channel_info(id));
+        });
     }
     ::quendel::settings::global_settings settings;
 };
@@ -71,23 +74,26 @@ TEST(ChannelOutputOptions, EachFilterGivesItsList) {
     // The whole list: mono, stereo, then nine groups in the submenu, nothing of 28 to 60 or 81 to 84.
     layer_output_channels_options all(&f.engine, &f.listener, nullptr);
     EXPECT_EQ(layouts_of(all.items()), (std::vector<int32_t>{0, 1, -1, -2}));
-    const std::vector<int32_t> groups{2,  -1, 61, 3,  62, 63, 64, 65, -1, 4,  5,  6,  7,  8,  9,  66, -1, 10, 11, 12,
-                                      13, 67, -1, 14, 15, 68, -1, 16, 17, 18, 19, 20, 21, -1, 22, 23, 70, 72, 69, 71,
-                                      -1, 24, 25, 26, 27, 73, 75, 74, 76, -1, 77, 79, 78, 80};
+    const std::vector<int32_t> groups{2,  -1, 61, 3,  62, 63, 64, 65, -1, 4,  5,  6,  7,  8,  9,  66, -1, 10,
+                                      11, 12, 13, 67, -1, 14, 15, 68, -1, 16, 17, 18, 19, 20, 21, -1, 22, 23,
+                                      70, 72, 69, 71, -1, 24, 25, 26, 27, 73, 75, 74, 76, -1, 77, 79, 78, 80};
     EXPECT_EQ(layouts_of(routing_test::item_at(all, "surround")->children()), groups);
     // The surround outputs start with the surround layouts at the top level.
     surround_out_type_channels_options out(&f.engine, &f.listener, nullptr, 1);
     EXPECT_EQ(layouts_of(out.items()), groups);
     EXPECT_EQ(out.items().first()->get()->label, "Center Only");
-    EXPECT_EQ(out.items().next_of(out.items().next_of(out.items().first()))->get()->label, "2.0 Stereo - L R");
+    EXPECT_EQ(out.items().next_of(out.items().next_of(out.items().first()))->get()->label,
+              "2.0 Stereo - L R");
     // The 4-channel list by the names a person reads.
     import_type_channels_options four(&f.engine, &f.listener, nullptr, &f.settings, 4);
     std::string names;
-    for (const auto* n = four.items().first(); n; n = four.items().next_of(n)) names += n->get()->label + "\n";
-    EXPECT_EQ(names, "3.1 Cinema Stereo - L C R + LFE\n3.1 Cinema Stereo Alt. - L R C + LFE\n"
-                     "3.1 Pro Logic w/o Center - L R S + LFE\n3.1 Pro Logic w/o Center Alt. - L R LFE S\n---------\n"
-                     "4.0 Dolby Surround / Pro Logic - L C R S\n4.0 Dolby Surround / Pro Logic Alt. - L R C S\n"
-                     "---------\n4.0 Quadraphonic - L R Ls Rs\n");
+    for (const auto* n = four.items().first(); n; n = four.items().next_of(n))
+        names += n->get()->label + "\n";
+    EXPECT_EQ(names,
+              "3.1 Cinema Stereo - L C R + LFE\n3.1 Cinema Stereo Alt. - L R C + LFE\n"
+              "3.1 Pro Logic w/o Center - L R S + LFE\n3.1 Pro Logic w/o Center Alt. - L R LFE S\n---------\n"
+              "4.0 Dolby Surround / Pro Logic - L C R S\n4.0 Dolby Surround / Pro Logic Alt. - L R C S\n"
+              "---------\n4.0 Quadraphonic - L R Ls Rs\n");
 }
 
 TEST(ChannelOutputOptions, TheLayerMenuShowsAndChecksTheSelectedLayersLayout) {
@@ -101,7 +107,8 @@ TEST(ChannelOutputOptions, TheLayerMenuShowsAndChecksTheSelectedLayersLayout) {
     EXPECT_EQ(f.listener.messages, (std::vector<int32_t>{0x1003A}));
     EXPECT_EQ(f.layer->get_output_configuration(), audio_channel_info(21, 6));
     EXPECT_EQ(f.section(f.a).effects().get_channel_info(), audio_channel_info(21, 6)) << "its chains follow";
-    const dsp::mixer::channel* strip = f.mixer().find_layer_channel(f.layer->get_layer_set()->get_index(), f.layer->get_id());
+    const dsp::mixer::channel* strip =
+        f.mixer().find_layer_channel(f.layer->get_layer_set()->get_index(), f.layer->get_id());
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->get_configuration(), audio_channel_info(21, 6)) << "and its mixer channel";
     EXPECT_EQ(m.get_text(), "5.1 Music");

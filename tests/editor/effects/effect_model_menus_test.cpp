@@ -44,9 +44,10 @@ TEST(SurroundPannerMenus, TheItemsTextAndCheckFollowTheModule) {
     surround_panner_mode mode(nullptr, &f.panner, nullptr, &f.listener);
     surround_panner_type type(nullptr, &f.panner, nullptr, &f.listener);
     EXPECT_EQ(editor_test::int_item_rows(mode),
-              (std::vector<editor_test::int_item_row>{
-                  {"stereo", "stereo", 0, 0}, {"mono", "mono", 0, 1}, {"--------", "--------", 2, -1},
-                  {"surround", "surround", 0, 2}}));
+              (std::vector<editor_test::int_item_row>{{"stereo", "stereo", 0, 0},
+                                                      {"mono", "mono", 0, 1},
+                                                      {"--------", "--------", 2, -1},
+                                                      {"surround", "surround", 0, 2}}));
     EXPECT_EQ(editor_test::int_item_rows(type),
               (std::vector<editor_test::int_item_row>{{"Free", "Free", 0, 0},
                                                       {"--------", "--------", 2, -1},
@@ -71,8 +72,10 @@ TEST(SurroundPannerMenus, TheItemsTextAndCheckFollowTheModule) {
         const std::string mode_tree = f.opened(mode);
         const std::string type_tree = f.opened(type);
         if (*c.mode_text) {
-            EXPECT_NE(mode_tree.find(std::string("[x] ") + c.mode_text + "\n"), std::string::npos) << mode_tree;
-            EXPECT_NE(type_tree.find(std::string("[x] ") + c.type_text + "\n"), std::string::npos) << type_tree;
+            EXPECT_NE(mode_tree.find(std::string("[x] ") + c.mode_text + "\n"), std::string::npos)
+                << mode_tree;
+            EXPECT_NE(type_tree.find(std::string("[x] ") + c.type_text + "\n"), std::string::npos)
+                << type_tree;
         } else {
             EXPECT_EQ(mode_tree.find("[x]"), std::string::npos) << mode_tree;
             EXPECT_EQ(type_tree.find("[x]"), std::string::npos) << type_tree;
@@ -99,7 +102,8 @@ TEST(SurroundPannerMenus, AChoiceIsStoredAndToldAndSeparatorsNeverReachTheModule
 // ---- the mic models ----------------------------------------------------------------------------
 
 std::string mic_scrambled(std::string text) {
-    cryption::easy_crypt::apply(text.data(), text.size(), 0, 0, (int64_t(1) << 31) - 1, cryption::resource_file_key());
+    cryption::easy_crypt::apply(text.data(), text.size(), 0, 0, (int64_t(1) << 31) - 1,
+                                cryption::resource_file_key());
     return text;
 }
 
@@ -124,7 +128,8 @@ public:
 
     // Each test names its own setup file: the process reads a file's list only once.
     std::unique_ptr<mic_model_menu> make(const std::string& file_name) {
-        return std::make_unique<mic_model_menu>(nullptr, file_name, false, false, nullptr, module.get(), &listener);
+        return std::make_unique<mic_model_menu>(nullptr, file_name, false, false, nullptr, module.get(),
+                                                &listener);
     }
     void setup_file(const std::string& name, const std::string& text) {
         content.tree.file("res/" + name, mic_scrambled(text));
@@ -146,17 +151,17 @@ public:
 
 TEST(MicModelMenu, TheSetupFileGivesSubmenusByPathIgnoringCaseInFileOrder) {
     mic_fixture f;
-    f.setup_file("mic_tree.txt",
-                 "[Dynamic/Model A]\npath = com.files.audio/Model A.wav\npicture = 3\n"
-                 "[Tube/Model B]\npath = com.files.audio/Model B.wav\n"
-                 "[Dynamic/Model C]\npath = com.files.audio/Model C.wav\n"
-                 "[dynamic/Model D]\npath = com.files.audio/Model D.wav\n"
-                 "[-]\n"
-                 "[Ribbon]\nmenu = yes\npath = com.files.audio/Ribbon.wav\n"
-                 "[No Path]\n");
+    f.setup_file("mic_tree.txt", "[Dynamic/Model A]\npath = com.files.audio/Model A.wav\npicture = 3\n"
+                                 "[Tube/Model B]\npath = com.files.audio/Model B.wav\n"
+                                 "[Dynamic/Model C]\npath = com.files.audio/Model C.wav\n"
+                                 "[dynamic/Model D]\npath = com.files.audio/Model D.wav\n"
+                                 "[-]\n"
+                                 "[Ribbon]\nmenu = yes\npath = com.files.audio/Ribbon.wav\n"
+                                 "[No Path]\n");
     auto m = f.make("mic_tree.txt");
-    EXPECT_EQ(f.opened(*m), "[ ] Dynamic >\n  [ ] Model A\n  [ ] Model C\n  [ ] Model D\n[ ] Tube >\n  [ ] Model B\n"
-                            "-----\n[ ] Ribbon >\n  [ ] Ribbon\n[ ] No Path\n");
+    EXPECT_EQ(f.opened(*m),
+              "[ ] Dynamic >\n  [ ] Model A\n  [ ] Model C\n  [ ] Model D\n[ ] Tube >\n  [ ] Model B\n"
+              "-----\n[ ] Ribbon >\n  [ ] Ribbon\n[ ] No Path\n");
     EXPECT_TRUE(f.frame.responder.alerts_asked().empty());
     const auto* a = mic_model_menu::data_of(routing_test::item_at(*m, "Dynamic / Model A"));
     ASSERT_NE(a, nullptr);
@@ -205,7 +210,8 @@ TEST(MicModelMenu, TheControlShowsTheModelsFileName) {
                  {"plain", "plain"},
                  {"a.b/noext", "noext"},
                  {"x/.hidden", ""}};
-    for (const name_case& c : cases) EXPECT_EQ(mic_model_menu::text_of(c.path), c.text) << c.path;
+    for (const name_case& c : cases)
+        EXPECT_EQ(mic_model_menu::text_of(c.path), c.text) << c.path;
 }
 
 TEST(MicModelMenu, AMissingOrCorruptSetupFileIsToldOnceAndLeavesEmptyMenus) {
@@ -228,7 +234,8 @@ TEST(MicModelMenu, AMissingOrCorruptSetupFileIsToldOnceAndLeavesEmptyMenus) {
 
 TEST(MicModelMenu, TheShippedSetupFileReads) {
     mic_fixture f;
-    const std::filesystem::path repository = std::filesystem::path(OBERLUNE_TEST_DATA).parent_path().parent_path();
+    const std::filesystem::path repository =
+        std::filesystem::path(OBERLUNE_TEST_DATA).parent_path().parent_path();
     std::ifstream in(repository / "Resources" / "mic_modeler_setup.txt", std::ios::binary);
     ASSERT_TRUE(in);
     std::ostringstream bytes;
@@ -236,11 +243,13 @@ TEST(MicModelMenu, TheShippedSetupFileReads) {
     f.content.tree.file("res/mic_shipped.txt", bytes.str());
     auto m = f.make("mic_shipped.txt");
     EXPECT_TRUE(f.frame.responder.alerts_asked().empty());
-    EXPECT_EQ(f.opened(*m), "[ ] Dynamic >\n  [ ] Stage 58\n  [ ] Kick 112\n[ ] Condenser >\n  [ ] Studio 87\n  -----\n"
-                            "  [ ] Small Diaphragm\n[ ] Ribbon >\n  [ ] Ribbon\n");
+    EXPECT_EQ(f.opened(*m),
+              "[ ] Dynamic >\n  [ ] Stage 58\n  [ ] Kick 112\n[ ] Condenser >\n  [ ] Studio 87\n  -----\n"
+              "  [ ] Small Diaphragm\n[ ] Ribbon >\n  [ ] Ribbon\n");
     const auto* ribbon = mic_model_menu::data_of(routing_test::item_at(*m, "Ribbon / Ribbon"));
     ASSERT_NE(ribbon, nullptr);
-    EXPECT_EQ(ribbon->path, impulse_test::content::canonical("com.files.base/Impulses/Mic Modeler/Ribbon.wav"));
+    EXPECT_EQ(ribbon->path,
+              impulse_test::content::canonical("com.files.base/Impulses/Mic Modeler/Ribbon.wav"));
 }
 
 } // namespace

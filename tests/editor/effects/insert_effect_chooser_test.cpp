@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/files/file_access.h"
+#include "base/sync/log_capture.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
 #include "editor/menus/routing_menu_fixture.h"
@@ -22,7 +23,6 @@
 #include "gui_driver.h"
 #include "plugin/global_data.h"
 #include "plugin/vst_effect.h"
-#include "base/sync/log_capture.h"
 #include "vsthost/vst_library_pool.h"
 
 namespace {
@@ -46,7 +46,9 @@ std::string compressor_preset_bytes(float threshold) {
     s.threshold_db = threshold;
     return saved(compressor_dsp_fx_module("compressor", 7, 0, s));
 }
-std::string delay_preset_bytes() { return saved(*dsp::sampler::delay_dsp_fx_module::create_default(false, nullptr)); }
+std::string delay_preset_bytes() {
+    return saved(*dsp::sampler::delay_dsp_fx_module::create_default(false, nullptr));
+}
 // The state version word (offset 16, big-endian) raised past every reader.
 std::string newer(std::string bytes) {
     bytes[16] = 0x7f;
@@ -65,7 +67,8 @@ public:
     bool fail_defaults = false;
 
 protected:
-    std::unique_ptr<dsp_fx_module> make_default(int type, bool surround, const dsp::sampler::fx_load_context& context,
+    std::unique_ptr<dsp_fx_module> make_default(int type, bool surround,
+                                                const dsp::sampler::fx_load_context& context,
                                                 int32_t plugin) override {
         if (fail_defaults) throw err::runtime_error("start values refused");
         return dsp_fx_insert_modules_layer::make_default(type, surround, context, plugin);
@@ -82,9 +85,9 @@ struct chooser_fixture : routing_test::routing_fixture {
     chooser_fixture() {
         tmp.folder("base");
         tmp.folder("home");
-        access = std::make_unique<files::file_access>(files::filepath(tmp / "base"), files::filepath(tmp / "home"),
-                                                       files::filepath(), files::filepath(), files::filepath(),
-                                                       files::filepath(), nullptr);
+        access = std::make_unique<files::file_access>(
+            files::filepath(tmp / "base"), files::filepath(tmp / "home"), files::filepath(),
+            files::filepath(), files::filepath(), files::filepath(), nullptr);
         select_sections({a});
         chooser = std::make_unique<chooser_with_hook>(nullptr, engine, &plugins, nullptr, &listener);
         chooser->files = access.get();
@@ -101,16 +104,22 @@ struct chooser_fixture : routing_test::routing_fixture {
         return found;
     }
     void set_layout(int32_t id) {
-        in_engine_section(engine, [&] { return engine.get_project().set_selected_layer_channel_info(audio_channel_info(id)); });
+        in_engine_section(engine, [&] {
+            return engine.get_project().set_selected_layer_channel_info(audio_channel_info(id));
+        });
     }
     // A plug-in file the list takes (it is never opened here).
-    std::string cache_entry(const std::string& name, const std::string& path, int id, int category, bool enabled) {
-        const std::string file = tmp.file("plugins/" + std::to_string(id) + ".so", "");
-        return "[" + name + "]\r\npath = " + path + "\r\nfilepath = " + file + "\r\nunique id = " + std::to_string(id) +
-               "\r\nvendor = us\r\ncategory = " + std::to_string(category) + "\r\nenabled = " +
-               (enabled ? "yes" : "no") + "\r\n";
+    std::string cache_entry(const std::string& name, const std::string& path, int id, int category,
+                            bool enabled) {
+        const std::string file = tmp.file(std::string("plugins/") + std::to_string(id) + ".so", "");
+        return std::string("[") + name + "]\r\npath = " + path + "\r\nfilepath = " + file +
+               "\r\nunique id = " + std::to_string(id) +
+               "\r\nvendor = us\r\ncategory = " + std::to_string(category) +
+               "\r\nenabled = " + (enabled ? "yes" : "no") + "\r\n";
     }
-    float threshold_of_last() { return static_cast<compressor_dsp_fx_module*>(last())->get_threshold().get_db(); }
+    float threshold_of_last() {
+        return static_cast<compressor_dsp_fx_module*>(last())->get_threshold().get_db();
+    }
     bool choose(const std::string& path) { return routing_fixture::choose(*chooser, path); }
 
     testing_support::temp_folder tmp;
@@ -124,7 +133,8 @@ TEST(InsertEffectChooser, TheTreeListsTheCategoriesAndTheHostedEffectsByFolder) 
     f.plugins.read_cache(f.cache_entry("Comp A", "Dyn/Comp/A.so", 11, 1, true) +
                          f.cache_entry("Comp B", "Dyn/Comp/B.so", 12, 1, true) +
                          f.cache_entry("Synth", "Synth.so", 13, 2, true) +
-                         f.cache_entry("Off", "Off.so", 14, 1, false) + f.cache_entry("Top", "Top.so", 15, 1, true));
+                         f.cache_entry("Off", "Off.so", 14, 1, false) +
+                         f.cache_entry("Top", "Top.so", 15, 1, true));
     const std::string tree = f.opened(*f.chooser);
     const std::string root = "[ ] eq >\n";
     EXPECT_EQ(tree.rfind(root, 0), 0u) << tree;
@@ -137,10 +147,11 @@ TEST(InsertEffectChooser, TheTreeListsTheCategoriesAndTheHostedEffectsByFolder) 
     }
     EXPECT_EQ(top, "[ ] eq >\n[ ] filter >\n[ ] dynamics >\n[ ] modulation >\n[ ] distortion >\n[ ] delay >\n"
                    "[ ] helper >\n[ ] reverb >\n[ ] special >\n[ ] Grovik >\n-----\n[ ] VST Effects >\n");
-    EXPECT_NE(tree.find("[ ] filter >\n  [ ] filter\n  [ ] x filter\n  [ ] filter follower\n  [ ] low cut filter\n"
-                        "  [ ] high cut filter\n  [ ] multi mode filter\n  -----\n  [ ] lfe filter\n"
-                        "  [ ] satellites filter\n[ ] dynamics >\n"),
-              std::string::npos)
+    EXPECT_NE(
+        tree.find("[ ] filter >\n  [ ] filter\n  [ ] x filter\n  [ ] filter follower\n  [ ] low cut filter\n"
+                  "  [ ] high cut filter\n  [ ] multi mode filter\n  -----\n  [ ] lfe filter\n"
+                  "  [ ] satellites filter\n[ ] dynamics >\n"),
+        std::string::npos)
         << tree;
     // One folder for both, the top-level plug-in directly in "VST Effects", instruments and
     // disabled ones absent.
@@ -150,13 +161,16 @@ TEST(InsertEffectChooser, TheTreeListsTheCategoriesAndTheHostedEffectsByFolder) 
         << tree;
     EXPECT_EQ(tree.find("Synth"), std::string::npos);
     EXPECT_EQ(tree.find("Off"), std::string::npos);
-    EXPECT_EQ(platform::option_menu::pair_menu::data_of(routing_test::item_at(*f.chooser, "VST Effects / Top"))->second,
-              15);
+    EXPECT_EQ(
+        platform::option_menu::pair_menu::data_of(routing_test::item_at(*f.chooser, "VST Effects / Top"))
+            ->second,
+        15);
 
     // The ids the chooser never offers.
     for (int absent : {10, 11, 13, 15, 37, 41, 42, 43, 55, 58, 59, 60, 61, 62, 63, 64, 65}) {
         auto holds = [absent](const std::pair<int, int>& v) { return v.first == absent; };
-        EXPECT_EQ((platform::option_menu::find_item_if<std::pair<int, int>>(*f.chooser, holds)), nullptr) << absent;
+        EXPECT_EQ((platform::option_menu::find_item_if<std::pair<int, int>>(*f.chooser, holds)), nullptr)
+            << absent;
     }
 }
 
@@ -188,7 +202,9 @@ TEST(InsertEffectChooser, TheStereoOnlyTypesAreEnabledOnAStereoTargetOnly) {
             ASSERT_NE(n, nullptr) << path;
             EXPECT_EQ((n->get()->flags & platform::option_menu::disabled) == 0, c.enabled) << path;
         }
-        EXPECT_EQ(routing_test::item_at(*f.chooser, "helper / volume")->get()->flags & platform::option_menu::disabled, 0);
+        EXPECT_EQ(routing_test::item_at(*f.chooser, "helper / volume")->get()->flags &
+                      platform::option_menu::disabled,
+                  0);
     }
 }
 
@@ -216,7 +232,8 @@ TEST(InsertEffectChooser, ACompressorFromItsStartValuesArrivesUnfoldedUnselected
     ASSERT_TRUE(f.choose("dynamics / compressor"));
     EXPECT_EQ(f.names(),
               (std::vector<std::string>{"compressor 2", "4 band parametric eq 1", "compressor 3"}));
-    f.chain().for_each_module([](dsp_fx_module& m) { EXPECT_FALSE(m.is_selected()) << m.get_display_name(); });
+    f.chain().for_each_module(
+        [](dsp_fx_module& m) { EXPECT_FALSE(m.is_selected()) << m.get_display_name(); });
 }
 
 TEST(InsertEffectChooser, AutoloadPresetsWinOverTheStartValuesHomeFirst) {
@@ -226,23 +243,33 @@ TEST(InsertEffectChooser, AutoloadPresetsWinOverTheStartValuesHomeFirst) {
         float threshold;
     } cases[] = {
         {"none", {}, -25.0f},
-        {"home and base", {{"home/presets/Compressor/autoload.qwp", compressor_preset_bytes(-10.0f)},
-                           {"base/presets/Compressor/autoload.qwp", compressor_preset_bytes(-20.0f)}}, -10.0f},
+        {"home and base",
+         {{"home/presets/Compressor/autoload.qwp", compressor_preset_bytes(-10.0f)},
+          {"base/presets/Compressor/autoload.qwp", compressor_preset_bytes(-20.0f)}},
+         -10.0f},
         {"base only", {{"base/presets/Compressor/autoload.qwp", compressor_preset_bytes(-20.0f)}}, -20.0f},
-        {"the preset menus' lower-case folder", {{"home/presets/compressor/autoload.qwp", compressor_preset_bytes(-12.0f)}},
+        {"the preset menus' lower-case folder",
+         {{"home/presets/compressor/autoload.qwp", compressor_preset_bytes(-12.0f)}},
          -12.0f},
         {"empty", {{"home/presets/Compressor/autoload.qwp", ""}}, -25.0f},
-        {"truncated", {{"home/presets/Compressor/autoload.qwp", compressor_preset_bytes(-10.0f).substr(0, 40)}}, -25.0f},
-        {"a newer state version", {{"home/presets/Compressor/autoload.qwp", newer(compressor_preset_bytes(-10.0f))}},
+        {"truncated",
+         {{"home/presets/Compressor/autoload.qwp", compressor_preset_bytes(-10.0f).substr(0, 40)}},
          -25.0f},
-        {"a preset of another type", {{"home/presets/Compressor/autoload.qwp", delay_preset_bytes()}}, -25.0f},
-        {"past the bound", {{"home/presets/Compressor/autoload.qwp", oversized(compressor_preset_bytes(-10.0f))}},
+        {"a newer state version",
+         {{"home/presets/Compressor/autoload.qwp", newer(compressor_preset_bytes(-10.0f))}},
+         -25.0f},
+        {"a preset of another type",
+         {{"home/presets/Compressor/autoload.qwp", delay_preset_bytes()}},
+         -25.0f},
+        {"past the bound",
+         {{"home/presets/Compressor/autoload.qwp", oversized(compressor_preset_bytes(-10.0f))}},
          -25.0f},
     };
     for (const autoload_case& c : cases) {
         SCOPED_TRACE(c.what);
         chooser_fixture f;
-        for (const auto& [path, bytes] : c.files) f.tmp.file(path, bytes);
+        for (const auto& [path, bytes] : c.files)
+            f.tmp.file(path, bytes);
         ASSERT_TRUE(f.choose("dynamics / compressor"));
         ASSERT_EQ(f.names(), (std::vector<std::string>{"compressor 1"}));
         EXPECT_FLOAT_EQ(f.threshold_of_last(), c.threshold);
@@ -280,7 +307,8 @@ TEST(InsertEffectChooser, NothingIsAppendedToAChainTheUserDidNotTarget) {
         SCOPED_TRACE(c.what);
         chooser_fixture f;
         std::vector<int32_t> ids;
-        for (int k : c.selected_sections) ids.push_back(k == 1 ? f.a : f.b);
+        for (int k : c.selected_sections)
+            ids.push_back(k == 1 ? f.a : f.b);
         f.select_sections(ids);
         f.layer->set_selected(c.layer_selected);
         ASSERT_TRUE(f.choose("reverb / reverb"));

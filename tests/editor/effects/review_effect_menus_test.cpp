@@ -33,13 +33,14 @@ std::string effect_menu_review_path(const std::string& name) {
 }
 
 // Hovers over the rows given, one per level, and saves what is open.
-void effect_menu_draw_open(const platform::ui::pop_up_menu& asked, const std::vector<int>& rows, const CRect& screen,
-                           const std::string& file) {
+void effect_menu_draw_open(const platform::ui::pop_up_menu& asked, const std::vector<int>& rows,
+                           const CRect& screen, const std::string& file) {
     drawn_menu open(asked, screen);
     for (std::size_t level = 0; level < rows.size(); ++level) {
         const CRect& panel = open.panel(level);
         open.handle({modal_event::mouse_moved,
-                     CPoint(panel.left + 30, panel.top + drawn_menu::border + rows[level] * drawn_menu::row_height + 9)});
+                     CPoint(panel.left + 30,
+                            panel.top + drawn_menu::border + rows[level] * drawn_menu::row_height + 9)});
     }
     EXPECT_EQ(open.open_levels(), rows.size() + 1);
     COffscreenContext picture(screen.width(), screen.height(), CColor{20, 24, 30, 255});
@@ -57,16 +58,17 @@ TEST(ReviewEffectMenus, TheChooserOnFilterAndOnAPluginFolderAndTheLayerLayoutsOn
                              {"Bus Glue", "Dynamics/Bus Glue.so", "33"},
                              {"Utility Meter", "Utility Meter.so", "34"}};
     for (const auto& r : rows)
-        cache += std::string("[") + r[0] + "]\r\npath = " + r[1] + "\r\nfilepath = " +
-                 tmp.file(std::string("plugins/") + r[2] + ".so", "") + "\r\nunique id = " + r[2] +
-                 "\r\ncategory = 1\r\nenabled = yes\r\n";
+        cache += std::string("[") + r[0] + "]\r\npath = " + r[1] +
+                 "\r\nfilepath = " + tmp.file(std::string("plugins/") + r[2] + ".so", "") +
+                 "\r\nunique id = " + r[2] + "\r\ncategory = 1\r\nenabled = yes\r\n";
     plugins.read_cache(cache);
     VST::quendel::dsp_fx_insert_modules_layer chooser(nullptr, f.engine, &plugins, nullptr, &f.listener);
     f.frame.responder.dismiss();
     chooser.popup(f.frame.frame, {});
     const CRect screen(0, 0, 560, 420);
     effect_menu_draw_open(f.frame.responder.menus_asked().back(), {1}, screen, "insert_chooser_filter.png");
-    effect_menu_draw_open(f.frame.responder.menus_asked().back(), {11, 0}, screen, "insert_chooser_vst_effects.png");
+    effect_menu_draw_open(f.frame.responder.menus_asked().back(), {11, 0}, screen,
+                          "insert_chooser_vst_effects.png");
 
     in_engine_section(f.engine, [&] {
         return f.engine.get_project().set_selected_layer_channel_info(dsp::sampler::audio_channel_info(21));
