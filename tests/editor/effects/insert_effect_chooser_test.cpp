@@ -15,6 +15,8 @@
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
 #include "editor/menus/routing_menu_fixture.h"
+#include "engine/mixer.h"
+#include "engine/mixer_channel.h"
 #include "engine/project.h"
 #include "engine/selected_layer.h"
 #include "fx/core/dsp_fx_chain.h"
@@ -354,6 +356,34 @@ TEST(InsertEffectChooser, SeparatorsAndSubmenusDoNothing) {
     f.chooser->item_selected(f.frame.frame, nullptr);
     EXPECT_EQ(f.chain().size(), 0u);
     EXPECT_TRUE(f.listener.messages.empty());
+}
+
+TEST(InsertEffectChooser, TheMixerChannelVariantWritesItsChannelsChain) {
+    chooser_fixture f;
+    struct strip_case {
+        int32_t layout;
+        bool panorama_enabled;
+    } cases[] = {{1, true}, {0, false}, {17, false}};
+    for (const strip_case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        dsp::mixer::channel* strip =
+            f.mixer().find_channel(f.mixer().add_custom_channel(dsp::sampler::audio_channel_info(c.layout)));
+        ASSERT_NE(strip, nullptr);
+        VST::quendel::dsp_fx_insert_modules_mixer_channel m(nullptr, f.engine, strip, &f.plugins, nullptr,
+                                                            &f.listener);
+        m.files = f.access.get();
+        f.opened(m);
+        EXPECT_EQ((routing_test::item_at(m, "helper / panorama")->get()->flags &
+                   platform::option_menu::disabled) == 0,
+                  c.panorama_enabled);
+        ASSERT_TRUE(f.routing_fixture::choose(m, "delay / delay"));
+        ASSERT_EQ(strip->get_chain().size(), 1u);
+        dsp_fx_module* added = nullptr;
+        strip->get_chain().for_each_module([&](dsp_fx_module& d) { added = &d; });
+        EXPECT_FLOAT_EQ(static_cast<dsp::sampler::delay_dsp_fx_module*>(added)->get_time(1),
+                        c.layout > 1 ? 250.0f : 500.0f);
+    }
+    EXPECT_EQ(f.chain().size(), 0u) << "the section's chain is no strip's";
 }
 
 // On a real instance: the plug-in folder does not exist, the rescan finds nothing, and the list
