@@ -1063,6 +1063,9 @@ public:
 
     // The layout the layer renders in; its mixer channel follows it.
     const audio_channel_info& get_output_configuration() const noexcept { return output_configuration_; }
+    // The caller holds the project's locks (project::set_selected_layer_channel_info): the
+    // built-in inserts and every section's chain take the layout with the layer.
+    void set_output_configuration(const audio_channel_info& configuration);
 
     float get_sample_rate() const noexcept { return sample_rate_; }
     float get_render_sample_rate() const noexcept { return render_sample_rate_; }
