@@ -74,6 +74,14 @@ void CVSTEffectEditor::apply_window_layout(const update_selection& s) {
     if (top_bar) top_bar->setBackground(get_bitmaps().get(layout.top_bar_bitmap));
 }
 
+void CVSTEffectEditor::restore_page() {
+    // The project remembers its page (or the selected layer's, when each layer keeps its own).
+    const int32_t page = in_engine_section(engine, [this] { return engine.get_project().get_edit_page(); });
+    if (main_view) main_view->set_page(page);
+    if (auto* page_switch = control_as<platform::gui::CControl>(tag_page_switch))
+        page_switch->setValue(float(page) / page_switch_steps);
+}
+
 void CVSTEffectEditor::full_gui_update() {
     // No text field keeps editing a value about to be replaced.
     if (frame_) frame_->setFocusView(nullptr);
@@ -127,11 +135,7 @@ void CVSTEffectEditor::full_gui_update() {
     set_enabled(*this, -497, sample_layer);
     update_remaining_controls(s, 20);
 
-    // The project remembers its page (or the selected layer's, when each layer keeps its own).
-    const int32_t page = in_engine_section(engine, [this] { return engine.get_project().get_edit_page(); });
-    if (main_view) main_view->set_page(page);
-    if (auto* page_switch = control_as<platform::gui::CControl>(tag_page_switch))
-        page_switch->setValue(float(page) / page_switch_steps);
+    restore_page();
     update_remaining_controls(s, 22);
 
     dsp::mixer::mixer* mixer = &s.current->get_mixer();

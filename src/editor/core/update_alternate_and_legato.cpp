@@ -25,11 +25,11 @@ constexpr int32_t legato_value_tags[] = {-110, -111, -112, -113, -114, -115, -11
 constexpr int32_t alternate_controls[] = {-83,  -86,  -87,  -88,  -89,  -91,  -92,  -93,  -94,  -95,  -96,  -97,
                                           -99,  -100, -101, -102, -103, -170, -171, -222, -223, -421, -422, -424};
 
-float legato_time(const dsp::values::time_frames_base& t) {
+float alternate_legato_time(const dsp::values::time_frames_base& t) {
     return normalized(t.get_ms(), t.get_minimum(), t.get_maximum());
 }
-float legato_curve(float value) { return clamp_unit((value + 100.0f) * 0.005f); }
-float legato_percent(float value) { return clamp_unit(value * 0.01f); }
+float alternate_legato_curve(float value) { return clamp_unit((value + 100.0f) * 0.005f); }
+float alternate_legato_percent(float value) { return clamp_unit(value * 0.01f); }
 
 void bind_step_list(const table& t, int32_t tag, dsp::sampler::layer_audio* layer) {
     auto* list = t.control_as<VST::quendel::step_edit>(tag);
@@ -74,16 +74,16 @@ void CVSTEffectEditor::update_alternate_and_legato() {
     using dsp::sampler::automation_item;
     const int32_t set_index = set ? set->get_index() : 0;
     if (legato) {
-        set_value(*this, -110, legato_time(legato->start_offset));
-        set_value(*this, -111, legato_time(legato->random_start_range));
-        set_value(*this, -112, legato_time(legato->fade_in_time));
-        set_value(*this, -113, legato_curve(legato->fade_in_curve.get()));
-        set_value(*this, -114, legato_time(legato->fade_time));
-        set_value(*this, -115, legato_time(legato->delay));
-        set_value(*this, -116, legato_time(legato->fade_out_time));
-        set_value(*this, -117, legato_curve(legato->fade_level.get()));
-        set_value(*this, -119, legato_percent(legato->chance.get()));
-        set_value(*this, -826, legato_percent(legato->chance_2.get()));
+        set_value(*this, -110, alternate_legato_time(legato->start_offset));
+        set_value(*this, -111, alternate_legato_time(legato->random_start_range));
+        set_value(*this, -112, alternate_legato_time(legato->fade_in_time));
+        set_value(*this, -113, alternate_legato_curve(legato->fade_in_curve.get()));
+        set_value(*this, -114, alternate_legato_time(legato->fade_time));
+        set_value(*this, -115, alternate_legato_time(legato->delay));
+        set_value(*this, -116, alternate_legato_time(legato->fade_out_time));
+        set_value(*this, -117, alternate_legato_curve(legato->fade_level.get()));
+        set_value(*this, -119, alternate_legato_percent(legato->chance.get()));
+        set_value(*this, -826, alternate_legato_percent(legato->chance_2.get()));
         set_value(*this, -120, bit_value(uint32_t(legato->flags), 0x1));
         set_address(*this, -120,
                     make_address(automation_item::target_legato, set_index, layer->get_id(), 0, legato->get_id(), 0));
@@ -100,15 +100,15 @@ void CVSTEffectEditor::update_alternate_and_legato() {
 
     if (alternate) {
         set_value(*this, -91, clamp_unit(float(alternate->main_start_slot.get()) / 15.0f));
-        set_value(*this, -92, legato_percent(alternate->main_chance.get()));
-        set_value(*this, -93, legato_time(alternate->sequence_time));
-        set_value(*this, -94, legato_time(alternate->counter_window_start));
-        set_value(*this, -95, legato_time(alternate->counter_window_end));
+        set_value(*this, -92, alternate_legato_percent(alternate->main_chance.get()));
+        set_value(*this, -93, alternate_legato_time(alternate->sequence_time));
+        set_value(*this, -94, alternate_legato_time(alternate->counter_window_start));
+        set_value(*this, -95, alternate_legato_time(alternate->counter_window_end));
         set_value(*this, -99, clamp_unit(float(alternate->counter_start_slot.get()) / 15.0f));
-        set_value(*this, -100, legato_percent(alternate->counter_chance.get()));
-        set_value(*this, -101, legato_time(alternate->counter_time));
-        set_value(*this, -170, legato_time(alternate->repeat_window));
-        set_value(*this, -171, legato_time(alternate->counter_repeat_window));
+        set_value(*this, -100, alternate_legato_percent(alternate->counter_chance.get()));
+        set_value(*this, -101, alternate_legato_time(alternate->counter_time));
+        set_value(*this, -170, alternate_legato_time(alternate->repeat_window));
+        set_value(*this, -171, alternate_legato_time(alternate->counter_repeat_window));
         set_value(*this, -222, bit_value(uint32_t(alternate->flags), 0x1));
         set_value(*this, -424, bit_value(uint32_t(alternate->flags), 0x4));
         const int32_t id = alternate->get_id();

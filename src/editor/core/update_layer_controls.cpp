@@ -23,10 +23,10 @@ using VST::quendel::no_value;
 
 namespace {
 
-constexpr int32_t tag_follow_host_tempo = -332;
-constexpr int32_t tag_project_tempo = -333;
-constexpr int32_t tag_volume_assignment = -415;
-constexpr int32_t tag_pan_assignment = -416;
+constexpr int32_t layer_controls_follow_host = -332;
+constexpr int32_t layer_controls_tempo = -333;
+constexpr int32_t layer_controls_volume_assignment = -415;
+constexpr int32_t layer_controls_pan_assignment = -416;
 
 // Patch texts by string id (7 and 10 are not shown): the layer's, the set's and the project's.
 struct patch_text_row {
@@ -49,9 +49,9 @@ void CVSTEffectEditor::update_tempo_controls() {
     // The engine always holds a project; the tempo is a value of the project, never of a layer.
     const project& current = engine.get_project();
     const bool follows_host = (current.get_flags() & project::flag_host_tempo_seen) != 0;
-    set_value(*this, tag_follow_host_tempo, follows_host ? 1.0f : 0.0f);
-    set_value(*this, tag_project_tempo, normalized(current.get_tempo(), 1.0f, 999.0f));
-    set_shown(*this, tag_project_tempo, !follows_host);
+    set_value(*this, layer_controls_follow_host, follows_host ? 1.0f : 0.0f);
+    set_value(*this, layer_controls_tempo, normalized(current.get_tempo(), 1.0f, 999.0f));
+    set_shown(*this, layer_controls_tempo, !follows_host);
     set_shown(*this, tag_host_tempo, follows_host);
 }
 
@@ -70,12 +70,12 @@ bool CVSTEffectEditor::has_pan_controller_assignment() { return has_controller_a
 void CVSTEffectEditor::update_controller_assignment_buttons() {
     const dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
     if (!layer || layer->is_plugin_layer()) {
-        set_value(*this, tag_volume_assignment, no_value);
-        set_value(*this, tag_pan_assignment, no_value);
+        set_value(*this, layer_controls_volume_assignment, no_value);
+        set_value(*this, layer_controls_pan_assignment, no_value);
         return;
     }
-    set_value(*this, tag_volume_assignment, has_volume_controller_assignment() ? 1.0f : 0.0f);
-    set_value(*this, tag_pan_assignment, has_pan_controller_assignment() ? 1.0f : 0.0f);
+    set_value(*this, layer_controls_volume_assignment, has_volume_controller_assignment() ? 1.0f : 0.0f);
+    set_value(*this, layer_controls_pan_assignment, has_pan_controller_assignment() ? 1.0f : 0.0f);
 }
 
 void CVSTEffectEditor::update_option_buttons(const update_selection& s) {

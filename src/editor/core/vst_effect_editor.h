@@ -147,6 +147,10 @@ public:
     bool is_controller_busy() const { return controller_busy.load(std::memory_order_relaxed); }
     platform::sys::spin_lock& get_idle_lock() { return idle_lock; }
 
+    // Whether opening ends with the full update; without it the controls stay as the
+    // construction built them but for the page and the custom panel (the construction's own
+    // tests look at them so).
+    bool update_when_opened = true;
     // The areas the construction builds after the frame, the standard ones unless a test
     // chooses its own.
     std::vector<VST::quendel::construction_area> construction_areas;
@@ -266,8 +270,9 @@ private:
     void update_zone_scroll_bars(const update_selection& s);
     void update_remaining_controls(const update_selection& s, int32_t step);
     bool has_controller_assignment(int32_t parameter);
-    // The narrow or the wide window (full_gui_update.cpp).
+    // The narrow or the wide window, and the page the project remembers (full_gui_update.cpp).
     void apply_window_layout(const update_selection& s);
+    void restore_page();
     // The panel's ui_state into its layer, then a new engine for the layer id (0: none) and
     // an empty handler list in place of the old ones; the panel's views go when asked.
     void store_ui_state();

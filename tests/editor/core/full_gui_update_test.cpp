@@ -140,12 +140,12 @@ TEST_F(FullGuiUpdate, ABadSelectedLayerSetEndsTheUpdateWithEveryControlAsItWasAn
 }
 
 TEST_F(FullGuiUpdate, TheViewsOfLaterAreasAreBoundThroughTheirInterfaces) {
-    recording_view* channels = put_recorder(260);
-    recording_view* groups = put_recorder(261);
-    recording_view* selected = put_recorder(328);
-    recording_view* chooser = put_recorder(297);
     ASSERT_TRUE(open());
-    recording_view sample, midi;
+    recording_view channels_view, groups_view, selected_view, chooser_view, sample, midi;
+    recording_view *channels = &channels_view, *groups = &groups_view, *selected = &selected_view;
+    recording_view* chooser = &chooser_view;
+    const scoped_entry e1(*editor, 260, channels), e2(*editor, 261, groups), e3(*editor, 328, selected),
+        e4(*editor, 297, chooser);
     editor->sample_editor = &sample;
     editor->midi_edit_view = &midi;
     current().set_selected_multi(2);

@@ -16,7 +16,7 @@ constexpr int32_t legato_values[] = {-110, -111, -112, -113, -114, -115, -116, -
 constexpr int32_t legato_rows[] = {-107, -108, -118, -106, -167, -825, -168, -169, -274, -120};
 constexpr int32_t alternate_values[] = {-91, -92, -93, -94, -95, -99, -100, -101, -170, -171};
 
-class AlternateAndLegato : public ::testing::Test, public update_editor {
+class AlternateAndLegatoUpdate : public ::testing::Test, public update_editor {
 protected:
     int32_t add_alternate(layer_audio* layer, int32_t start_slot, int32_t flags) {
         dsp::sampler::alternate a("alternate", 0, 0);
@@ -38,7 +38,7 @@ protected:
     }
 };
 
-TEST_F(AlternateAndLegato, ALegatoEntryShowsItsValuesAndNamesItselfInItsAddress) {
+TEST_F(AlternateAndLegatoUpdate, ALegatoEntryShowsItsValuesAndNamesItselfInItsAddress) {
     current().set_selected_multi(2);
     layer_audio* layer = add_layer();
     const int32_t id = add_legato(layer);
@@ -63,7 +63,7 @@ TEST_F(AlternateAndLegato, ALegatoEntryShowsItsValuesAndNamesItselfInItsAddress)
     EXPECT_TRUE(enabled(-275));
 }
 
-TEST_F(AlternateAndLegato, TheAlternateShowsItsValuesAndKeepsThemGreyedOnceDeleted) {
+TEST_F(AlternateAndLegatoUpdate, TheAlternateShowsItsValuesAndKeepsThemGreyedOnceDeleted) {
     const struct {
         int32_t slot;
         int32_t flags;
@@ -99,7 +99,7 @@ TEST_F(AlternateAndLegato, TheAlternateShowsItsValuesAndKeepsThemGreyedOnceDelet
     }
 }
 
-TEST_F(AlternateAndLegato, APluginLayerDisablesOnlyTheTwoMenus) {
+TEST_F(AlternateAndLegatoUpdate, APluginLayerDisablesOnlyTheTwoMenus) {
     layer_audio* layer = add_plugin_layer();
     add_legato(layer);
     add_alternate(layer, 3, 0);
@@ -116,7 +116,7 @@ TEST_F(AlternateAndLegato, APluginLayerDisablesOnlyTheTwoMenus) {
 }
 
 // The page with an alternate and a legato entry selected.
-TEST_F(AlternateAndLegato, ReviewPictureOfThePage) {
+TEST_F(AlternateAndLegatoUpdate, ReviewPictureOfThePage) {
     const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/update";
     std::filesystem::create_directories(folder);
     layer_audio* layer = add_layer();

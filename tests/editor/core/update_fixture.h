@@ -59,10 +59,13 @@ public:
 
 class update_editor : public standard_editor {
 public:
+    update_editor() { editor->update_when_opened = true; }
+
     // A layer with `count` ordinary sections (ids 1..count), the first `edited` of them
-    // selected for editing.
+    // selected for editing and no other (a new layer edits its own section).
     layer_audio* add_layer_with_sections(int32_t count, int32_t edited) {
         layer_audio* layer = add_layer();
+        for (keygroup& s : layer->get_sections()) s.set_flag(keygroup::flag_edit_selected, false);
         for (int32_t i = 1; i <= count; ++i) {
             layer->add_keygroup_keeping_id(test_support::section(i, "section " + std::to_string(i)));
             if (i <= edited) section(layer, i)->set_flag(keygroup::flag_edit_selected, true);
@@ -124,12 +127,23 @@ public:
         none.target_type = -99;
         return none;
     }
-    // An entry that is null in the standard editor, holding a recording view.
-    recording_view* put_recorder(int32_t n) {
-        auto* r = new recording_view;
-        put(n, r);
-        return r;
+};
+
+// A view of the test's at an entry the standard editor leaves empty (the view's area has not
+// come), for the life of the scope: the entry is empty again before the editor closes.
+class scoped_entry {
+public:
+    scoped_entry(CVSTEffectEditor& editor, int32_t entry, platform::gui::CView* view) : editor_(editor), entry_(entry) {
+        EXPECT_EQ(editor.controls.at(std::size_t(entry)), nullptr) << entry;
+        editor.controls.at(std::size_t(entry)) = view;
     }
+    ~scoped_entry() { editor_.controls.at(std::size_t(entry_)) = nullptr; }
+    scoped_entry(const scoped_entry&) = delete;
+    scoped_entry& operator=(const scoped_entry&) = delete;
+
+private:
+    CVSTEffectEditor& editor_;
+    int32_t entry_;
 };
 
 } // namespace update_test

@@ -10,7 +10,7 @@ namespace layer_controls_tests {
 
 using namespace update_test;
 
-class LayerControls : public ::testing::Test, public update_editor {
+class LayerControlsUpdate : public ::testing::Test, public update_editor {
 protected:
     project& with_tempo(float tempo) {
         project::values v;
@@ -27,7 +27,7 @@ protected:
     }
 };
 
-TEST_F(LayerControls, TheProjectTempoAndTheHostTempoTakeTurns) {
+TEST_F(LayerControlsUpdate, TheProjectTempoAndTheHostTempoTakeTurns) {
     ASSERT_TRUE(open());
     const struct {
         float tempo;
@@ -55,7 +55,7 @@ TEST_F(LayerControls, TheProjectTempoAndTheHostTempoTakeTurns) {
     EXPECT_FALSE(shown(-334));
 }
 
-TEST_F(LayerControls, TheSetAndTheProjectShowTheirReferencePitchOrTheirPitchByTheirOwnOption) {
+TEST_F(LayerControlsUpdate, TheSetAndTheProjectShowTheirReferencePitchOrTheirPitchByTheirOwnOption) {
     ASSERT_TRUE(open());
     for (const bool by_reference : {true, false}) {
         SCOPED_TRACE(by_reference);
@@ -77,7 +77,7 @@ TEST_F(LayerControls, TheSetAndTheProjectShowTheirReferencePitchOrTheirPitchByTh
     }
 }
 
-TEST_F(LayerControls, TheLayerStripShowsTheLayerAndAPluginLayerHidesItsLevelAndFirstBalance) {
+TEST_F(LayerControlsUpdate, TheLayerStripShowsTheLayerAndAPluginLayerHidesItsLevelAndFirstBalance) {
     layer_audio* layer = add_layer();
     layer->set_velocity_window(0, 127);
     layer->set_velocity_output(0, 127);
@@ -121,7 +121,7 @@ TEST_F(LayerControls, TheLayerStripShowsTheLayerAndAPluginLayerHidesItsLevelAndF
     EXPECT_EQ(target(-18).layer_id, hosting->get_id());
 }
 
-TEST_F(LayerControls, AMidiControllerOnTheLayerVolumeTurnsItsButtonOn) {
+TEST_F(LayerControlsUpdate, AMidiControllerOnTheLayerVolumeTurnsItsButtonOn) {
     layer_audio* layer = add_layer();
     ASSERT_TRUE(open());
     EXPECT_EQ(value(-415), 0.0f);
@@ -149,7 +149,7 @@ TEST_F(LayerControls, AMidiControllerOnTheLayerVolumeTurnsItsButtonOn) {
     EXPECT_FALSE(editor->has_volume_controller_assignment());
 }
 
-TEST_F(LayerControls, ThePatchTextsGoToTheirFieldsByStringId) {
+TEST_F(LayerControlsUpdate, ThePatchTextsGoToTheirFieldsByStringId) {
     const struct {
         std::size_t id;
         int32_t layer, set, project;
@@ -183,7 +183,7 @@ TEST_F(LayerControls, ThePatchTextsGoToTheirFieldsByStringId) {
     }
 }
 
-TEST_F(LayerControls, TheZoneScrollBarsFollowTheZoneEditorAndTheLayer) {
+TEST_F(LayerControlsUpdate, TheZoneScrollBarsFollowTheZoneEditorAndTheLayer) {
     ASSERT_TRUE(open());
     auto* keys = control<VST::Controls::dynamic_slider>(-52);
     auto* rows = control<VST::Controls::dynamic_slider>(-53);

@@ -14,7 +14,7 @@ namespace layer_page_tests {
 using namespace update_test;
 namespace pages = VST::quendel::custom_pages;
 
-class LayerPage : public ::testing::Test, public update_editor {
+class LayerPageUpdate : public ::testing::Test, public update_editor {
 protected:
     // Every visible entry of the eight pages.
     std::vector<int32_t> shown_entries() const {
@@ -26,7 +26,7 @@ protected:
     }
 };
 
-TEST_F(LayerPage, TheVolumeKnobTurnsOnACubeLawAndTheFilterKnobOnAFourthRootLaw) {
+TEST_F(LayerPageUpdate, TheVolumeKnobTurnsOnACubeLawAndTheFilterKnobOnAFourthRootLaw) {
     layer_audio* layer = add_layer();
     ASSERT_TRUE(open());
     const struct {
@@ -53,7 +53,7 @@ TEST_F(LayerPage, TheVolumeKnobTurnsOnACubeLawAndTheFilterKnobOnAFourthRootLaw) 
     }
 }
 
-TEST_F(LayerPage, CustomControlNamesGoToTheirPagesAndOnlyTheChosenPageShows) {
+TEST_F(LayerPageUpdate, CustomControlNamesGoToTheirPagesAndOnlyTheChosenPageShows) {
     layer_audio* layer = add_layer();
     for (int32_t k = 0; k < layer_audio::custom_control_count; ++k) layer->set_custom_control_name(k, "cc " + std::to_string(k));
     layer->set_edit_page(5);
@@ -71,7 +71,7 @@ TEST_F(LayerPage, CustomControlNamesGoToTheirPagesAndOnlyTheChosenPageShows) {
     EXPECT_EQ(shown_entries().front(), 950);
 }
 
-TEST_F(LayerPage, TheAutomationAddressesNameTheLayer) {
+TEST_F(LayerPageUpdate, TheAutomationAddressesNameTheLayer) {
     const struct {
         int32_t tag;
         int32_t type, group, number;
@@ -98,7 +98,7 @@ TEST_F(LayerPage, TheAutomationAddressesNameTheLayer) {
     }
 }
 
-TEST_F(LayerPage, TwoSelectedLayersShowNothingAndKeepTheAddresses) {
+TEST_F(LayerPageUpdate, TwoSelectedLayersShowNothingAndKeepTheAddresses) {
     layer_audio* first = add_layer();
     first->set_custom_control_name(3, "growl");
     first->set_edit_page(2);
@@ -114,7 +114,7 @@ TEST_F(LayerPage, TwoSelectedLayersShowNothingAndKeepTheAddresses) {
 }
 
 // The custom controls' page 5 with its names, as the layer chose it.
-TEST_F(LayerPage, ReviewPictureOfNamedCustomControlsOnPageFive) {
+TEST_F(LayerPageUpdate, ReviewPictureOfNamedCustomControlsOnPageFive) {
     const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/update";
     std::filesystem::create_directories(folder);
     layer_audio* layer = add_layer();

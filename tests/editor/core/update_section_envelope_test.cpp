@@ -15,14 +15,14 @@ constexpr struct {
 } envelope_displays[] = {{-62, 3}, {-63, 4}, {-64, 5}, {-65, 6}, {-66, 7},
                          {-67, 8}, {-68, 10}, {-69, 9}, {-70, 11}, {-71, 12}};
 
-class SectionEnvelope : public ::testing::Test, public update_editor {
+class SectionEnvelopeUpdate : public ::testing::Test, public update_editor {
 protected:
     static void set_all(layer_audio* layer, int32_t id, float v) {
         for (const auto& d : envelope_displays) section(layer, id)->set_automation_value(d.index, v);
     }
 };
 
-TEST_F(SectionEnvelope, DifferentAttackTimesShowDifferingAndDisableThePicture) {
+TEST_F(SectionEnvelopeUpdate, DifferentAttackTimesShowDifferingAndDisableThePicture) {
     layer_audio* layer = add_layer_with_sections(2, 2);
     set_all(layer, 1, 0.25f);
     set_all(layer, 2, 0.25f);
@@ -32,15 +32,18 @@ TEST_F(SectionEnvelope, DifferentAttackTimesShowDifferingAndDisableThePicture) {
     editor->update_section_envelope();
     EXPECT_EQ(value(-62), -1.0f);
     EXPECT_FALSE(enabled(-61));
-    for (const auto& d : envelope_displays)
-        if (d.tag != -62) EXPECT_NEAR(value(d.tag), 0.25f, 1e-4f) << d.tag;
+    for (const auto& d : envelope_displays) {
+        if (d.tag != -62) {
+            EXPECT_NEAR(value(d.tag), 0.25f, 1e-4f) << d.tag;
+        }
+    }
     // The picture follows again once the attack times agree; the state routine alone sees it.
     section(layer, 2)->set_automation_value(3, section(layer, 1)->get_automation_value(3).value);
     editor->update_envelope_display_state();
     EXPECT_TRUE(enabled(-61));
 }
 
-TEST_F(SectionEnvelope, WithoutASelectedSectionTheDisplaysShowNothingAndTheButtonsStayUsable) {
+TEST_F(SectionEnvelopeUpdate, WithoutASelectedSectionTheDisplaysShowNothingAndTheButtonsStayUsable) {
     add_layer_with_sections(1, 0);
     ASSERT_TRUE(open());
     for (const auto& d : envelope_displays) {
@@ -61,7 +64,7 @@ TEST_F(SectionEnvelope, WithoutASelectedSectionTheDisplaysShowNothingAndTheButto
     EXPECT_EQ(value(-166), -2.0f);
 }
 
-TEST_F(SectionEnvelope, APluginLayerDisablesTheEnvelopeAndHidesTheSecondSwitch) {
+TEST_F(SectionEnvelopeUpdate, APluginLayerDisablesTheEnvelopeAndHidesTheSecondSwitch) {
     layer_audio* layer = add_plugin_layer();
     ASSERT_TRUE(open());
     for (const auto& d : envelope_displays) EXPECT_FALSE(enabled(d.tag)) << d.tag;
@@ -74,7 +77,7 @@ TEST_F(SectionEnvelope, APluginLayerDisablesTheEnvelopeAndHidesTheSecondSwitch) 
     EXPECT_FALSE(shown(-242));
 }
 
-TEST_F(SectionEnvelope, TheSwitchesShowTheEnvelopeOptions) {
+TEST_F(SectionEnvelopeUpdate, TheSwitchesShowTheEnvelopeOptions) {
     layer_audio* layer = add_layer_with_sections(1, 1);
     section(layer, 1)->envelope().options = 0x2;
     ASSERT_TRUE(open());

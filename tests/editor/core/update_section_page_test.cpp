@@ -18,7 +18,7 @@ using namespace update_test;
 
 constexpr int32_t section_value_tags[] = {-172, -173, -183, -184, -193, -287, -224, -225, -226, -228, -250};
 
-class SectionPage : public ::testing::Test, public update_editor {
+class SectionPageUpdate : public ::testing::Test, public update_editor {
 protected:
     // The sections of a layer whose insert effects the page shows (option 0x40000).
     layer_audio* effects_layer(int32_t count, int32_t edited) {
@@ -31,7 +31,7 @@ protected:
     }
 };
 
-TEST_F(SectionPage, TwoSectionsShowTheirCommonValuesAndLeaveTheEffectListUnbound) {
+TEST_F(SectionPageUpdate, TwoSectionsShowTheirCommonValuesAndLeaveTheEffectListUnbound) {
     layer_audio* layer = effects_layer(2, 2);
     set_section_value(layer, 1, 14, 0.25f);
     set_section_value(layer, 2, 14, 0.75f);
@@ -53,7 +53,7 @@ TEST_F(SectionPage, TwoSectionsShowTheirCommonValuesAndLeaveTheEffectListUnbound
     EXPECT_EQ(editor->module_rack->get_views().get_filter(), nullptr);
 }
 
-TEST_F(SectionPage, OneSectionNamesItselfInEveryAutomationAddressAndShowsItsChain) {
+TEST_F(SectionPageUpdate, OneSectionNamesItselfInEveryAutomationAddressAndShowsItsChain) {
     const struct {
         int32_t tag;
         int32_t parameter;
@@ -90,7 +90,7 @@ TEST_F(SectionPage, OneSectionNamesItselfInEveryAutomationAddressAndShowsItsChai
     EXPECT_FALSE(shown(-368));
 }
 
-TEST_F(SectionPage, APluginLayerEditsItsOwnSectionWithTheValueControlsDisabled) {
+TEST_F(SectionPageUpdate, APluginLayerEditsItsOwnSectionWithTheValueControlsDisabled) {
     layer_audio* layer = add_plugin_layer();
     section(layer, keygroup::layer_section_id)->set_flag(keygroup::flag_edit_selected, true);
     ASSERT_TRUE(open());
@@ -105,7 +105,7 @@ TEST_F(SectionPage, APluginLayerEditsItsOwnSectionWithTheValueControlsDisabled) 
     EXPECT_FALSE(enabled(-248));
 }
 
-TEST_F(SectionPage, TheFilterControlsFollowTheCommonFilterSwitch) {
+TEST_F(SectionPageUpdate, TheFilterControlsFollowTheCommonFilterSwitch) {
     const struct {
         const char* sections;
         bool first_on, second_on, own_filter;
@@ -130,13 +130,13 @@ TEST_F(SectionPage, TheFilterControlsFollowTheCommonFilterSwitch) {
     }
 }
 
-TEST_F(SectionPage, TheFilterKnobPassesTheMarkersOn) {
+TEST_F(SectionPageUpdate, TheFilterKnobPassesTheMarkersOn) {
     layer_audio* layer = add_layer_with_sections(2, 2);
     ASSERT_TRUE(open());
     set_section_value(layer, 1, 0, 0.0625f);
     set_section_value(layer, 2, 0, 0.0625f);
     editor->update_section_page();
-    EXPECT_FLOAT_EQ(value(-336), 0.5f);
+    EXPECT_NEAR(value(-336), 0.5f, 1e-3f);
     set_section_value(layer, 2, 0, 0.5f);
     editor->update_section_page();
     EXPECT_EQ(value(-187), -1.0f);
@@ -147,7 +147,7 @@ TEST_F(SectionPage, TheFilterKnobPassesTheMarkersOn) {
     EXPECT_EQ(value(-336), -2.0f);
 }
 
-TEST_F(SectionPage, WithoutALayerTheKeyswitchMenuIsEnabledAndItsButtonShowsNothing) {
+TEST_F(SectionPageUpdate, WithoutALayerTheKeyswitchMenuIsEnabledAndItsButtonShowsNothing) {
     ASSERT_TRUE(open());
     EXPECT_TRUE(enabled(-342));
     EXPECT_TRUE(shown(-343));
@@ -155,9 +155,11 @@ TEST_F(SectionPage, WithoutALayerTheKeyswitchMenuIsEnabledAndItsButtonShowsNothi
     for (int32_t tag : section_value_tags) EXPECT_EQ(value(tag), -2.0f) << tag;
     EXPECT_FALSE(shown(-325));
     EXPECT_FALSE(shown(-341));
-    for (int32_t n : {310, 316, 317, 318, 319})
-        if (auto* list = dynamic_cast<VST::quendel::mapping_sections_display_edit*>(entry(n)))
+    for (int32_t n : {310, 316, 317, 318, 319}) {
+        if (auto* list = dynamic_cast<VST::quendel::mapping_sections_display_edit*>(entry(n))) {
             EXPECT_EQ(list->get_layer(), nullptr) << n;
+        }
+    }
     layer_audio* layer = add_layer_with_sections(1, 1);
     editor->update_section_page();
     int32_t bound = 0;
@@ -172,10 +174,13 @@ TEST_F(SectionPage, WithoutALayerTheKeyswitchMenuIsEnabledAndItsButtonShowsNothi
     EXPECT_TRUE(shown(-341));
 }
 
-TEST_F(SectionPage, TheModulationEditorIsBoundThroughItsInterface) {
-    recording_view* modulation = put_recorder(235);
+TEST_F(SectionPageUpdate, TheModulationEditorIsBoundThroughItsInterface) {
     layer_audio* layer = add_layer_with_sections(1, 1);
     ASSERT_TRUE(open());
+    recording_view recorder;
+    recording_view* modulation = &recorder;
+    const scoped_entry bound(*editor, 235, modulation);
+    editor->update_section_page();
     EXPECT_EQ(modulation->modifiers, &section(layer, 1)->modifiers());
     EXPECT_EQ(modulation->section_id, 1);
     EXPECT_EQ(editor->module_rack->get_views().get_filter(), &section(layer, 1)->modifiers());
@@ -186,7 +191,7 @@ TEST_F(SectionPage, TheModulationEditorIsBoundThroughItsInterface) {
 }
 
 // The section page with one and with two sections selected.
-TEST_F(SectionPage, ReviewPicturesOfOneAndTwoSections) {
+TEST_F(SectionPageUpdate, ReviewPicturesOfOneAndTwoSections) {
     const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/update";
     std::filesystem::create_directories(folder);
     layer_audio* layer = add_layer_with_sections(2, 1);

@@ -17,12 +17,12 @@ using VST::quendel::tune_item_scale;
 
 constexpr int32_t step_controls[] = {-378, -379, -376, -377, -360};
 
-class TuningArea : public ::testing::Test, public update_editor {
+class TuningAreaUpdate : public ::testing::Test, public update_editor {
 protected:
     tune_item_scale* keyboard(int32_t entry) const { return dynamic_cast<tune_item_scale*>(this->entry(entry)); }
 };
 
-TEST_F(TuningArea, StepsPerOctaveShowOnTheirDisplay) {
+TEST_F(TuningAreaUpdate, StepsPerOctaveShowOnTheirDisplay) {
     layer_audio* layer = add_layer();
     ASSERT_TRUE(open());
     const struct {
@@ -40,7 +40,7 @@ TEST_F(TuningArea, StepsPerOctaveShowOnTheirDisplay) {
     EXPECT_EQ(keyboard(380)->get_first_key(), layer->get_tuning().get_root_key());
 }
 
-TEST_F(TuningArea, TheSecondOptionSwapsTheTwoSetsOfControls) {
+TEST_F(TuningAreaUpdate, TheSecondOptionSwapsTheTwoSetsOfControls) {
     layer_audio* layer = add_layer();
     ASSERT_TRUE(open());
     const struct {
@@ -69,12 +69,14 @@ TEST_F(TuningArea, TheSecondOptionSwapsTheTwoSetsOfControls) {
     EXPECT_EQ(keyboard(381)->get_first_key(), -1);
 }
 
-TEST_F(TuningArea, TheFullUpdateBindsTheZoneMapAndItsKeyboardAndScrollBar) {
-    auto* zones = new VST::quendel::zone_editor(CRect(0, 0, 320, 256), nullptr, -28, 8, 2);
-    put(28, zones);
+TEST_F(TuningAreaUpdate, TheFullUpdateBindsTheZoneMapAndItsKeyboardAndScrollBar) {
     layer_audio* layer = add_layer();
     layer->get_zone_editor_state() = {1, 0, 100, 7};
     ASSERT_TRUE(open());
+    VST::quendel::zone_editor map(CRect(0, 0, 320, 256), nullptr, -28, 8, 2);
+    VST::quendel::zone_editor* zones = &map;
+    const scoped_entry bound(*editor, 28, zones);
+    editor->full_gui_update();
     EXPECT_EQ(zones->get_layer(), layer);
     EXPECT_EQ(zones->get_visible_keys(), 20);
     EXPECT_EQ(zones->get_key_scroll(), 100);
@@ -91,7 +93,7 @@ TEST_F(TuningArea, TheFullUpdateBindsTheZoneMapAndItsKeyboardAndScrollBar) {
 }
 
 // The tuning page of a layer tuned by steps.
-TEST_F(TuningArea, ReviewPictureOfTheTuningPage) {
+TEST_F(TuningAreaUpdate, ReviewPictureOfTheTuningPage) {
     const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/update";
     std::filesystem::create_directories(folder);
     layer_audio* layer = add_layer();
