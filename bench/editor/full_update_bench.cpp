@@ -4,6 +4,7 @@
 // visible pause.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -24,6 +25,12 @@
 
 namespace {
 
+std::string update_bench_name(const char* prefix, long long n) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s%lld", prefix, n);
+    return text;
+}
+
 intptr_t update_bench_host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
     return opcode == audioMasterVersion ? 2400 : opcode == audioMasterSizeWindow ? 1 : 0;
 }
@@ -33,7 +40,7 @@ void fill_layer(dsp::sampler::layer_audio& layer) {
     for (int32_t s = 1; s <= 64; ++s) {
         dsp::sampler::keygroup_settings settings;
         settings.id = s;
-        settings.name = "section " + std::to_string(s);
+        settings.name = update_bench_name("section ", s);
         layer.add_keygroup_keeping_id(std::make_unique<dsp::sampler::keygroup>(settings));
         for (int32_t z = 0; z < 8; ++z) {
             dsp::sampler::zone_settings keys;
@@ -46,12 +53,12 @@ void fill_layer(dsp::sampler::layer_audio& layer) {
     }
     for (int32_t s : {1, 2}) layer.get_sections().find_by_id(s)->set_flag(dsp::sampler::keygroup::flag_edit_selected, true);
     for (int32_t k = 0; k < dsp::sampler::layer_audio::custom_control_count; ++k)
-        layer.set_custom_control_name(k, "control " + std::to_string(k));
+        layer.set_custom_control_name(k, update_bench_name("control ", k));
 }
 
 struct update_instance {
     update_instance() {
-        folder = std::filesystem::temp_directory_path() / ("oberlune-update-bench-" + std::to_string(getpid()));
+        folder = std::filesystem::temp_directory_path() / update_bench_name("oberlune-update-bench-", getpid());
         for (const char* name : {"prefs", "logs", "content", "docs"}) std::filesystem::create_directories(folder / name);
         setenv("OBERLUNE_PREFS_DIR", (folder / "prefs").c_str(), 1);
         setenv("OBERLUNE_LOG_DIR", (folder / "logs").c_str(), 1);

@@ -5,6 +5,7 @@
 // areas have not come yet.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,6 +28,13 @@ using dsp::sampler::keygroup;
 using dsp::sampler::layer_audio;
 
 constexpr int32_t update_sine_id = VST_FOUR_CC('O', 'l', 'T', 's');
+
+// "prefix" and the number, built without a string addition g++'s Release build misjudges.
+inline std::string numbered(const char* prefix, long long n) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s%lld", prefix, n);
+    return text;
+}
 
 // Writes what it was given; draws nothing.
 class recording_view : public VST::Controls::CVSTControl,
@@ -67,7 +75,7 @@ public:
         layer_audio* layer = add_layer();
         for (keygroup& s : layer->get_sections()) s.set_flag(keygroup::flag_edit_selected, false);
         for (int32_t i = 1; i <= count; ++i) {
-            layer->add_keygroup_keeping_id(test_support::section(i, "section " + std::to_string(i)));
+            layer->add_keygroup_keeping_id(test_support::section(i, numbered("section ", i)));
             if (i <= edited) section(layer, i)->set_flag(keygroup::flag_edit_selected, true);
         }
         return layer;

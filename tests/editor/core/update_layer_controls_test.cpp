@@ -158,19 +158,19 @@ TEST_F(LayerControlsUpdate, ThePatchTextsGoToTheirFieldsByStringId) {
                 {6, -591, -594, -597}, {8, -819, -820, -821}, {9, -822, -823, -824}};
     layer_audio* layer = add_layer();
     for (const auto& r : rows) {
-        layer->get_info().set(r.id, "layer " + std::to_string(r.id));
-        current().get_selected_multi().get_info().set(r.id, "set " + std::to_string(r.id));
-        current().get_info().set(r.id, "project " + std::to_string(r.id));
+        layer->get_info().set(r.id, numbered("layer ", r.id));
+        current().get_selected_multi().get_info().set(r.id, numbered("set ", r.id));
+        current().get_info().set(r.id, numbered("project ", r.id));
     }
     // Ids 7 and 10 are not shown anywhere.
     layer->get_info().set(7, "hidden");
     ASSERT_TRUE(open());
     for (const auto& r : rows) {
         SCOPED_TRACE(r.id);
-        EXPECT_EQ(text(r.layer), "layer " + std::to_string(r.id));
+        EXPECT_EQ(text(r.layer), numbered("layer ", r.id));
         EXPECT_TRUE(enabled(r.layer));
-        EXPECT_EQ(text(r.set), "set " + std::to_string(r.id));
-        EXPECT_EQ(text(r.project), "project " + std::to_string(r.id));
+        EXPECT_EQ(text(r.set), numbered("set ", r.id));
+        EXPECT_EQ(text(r.project), numbered("project ", r.id));
     }
     current().get_selected_multi().deselect_all_layers();
     editor->full_gui_update();
@@ -178,7 +178,7 @@ TEST_F(LayerControlsUpdate, ThePatchTextsGoToTheirFieldsByStringId) {
         SCOPED_TRACE(r.id);
         EXPECT_EQ(text(r.layer), "");
         EXPECT_FALSE(enabled(r.layer));
-        EXPECT_EQ(text(r.set), "set " + std::to_string(r.id));
+        EXPECT_EQ(text(r.set), numbered("set ", r.id));
         EXPECT_TRUE(enabled(r.set));
     }
 }

@@ -55,7 +55,7 @@ TEST_F(LayerPageUpdate, TheVolumeKnobTurnsOnACubeLawAndTheFilterKnobOnAFourthRoo
 
 TEST_F(LayerPageUpdate, CustomControlNamesGoToTheirPagesAndOnlyTheChosenPageShows) {
     layer_audio* layer = add_layer();
-    for (int32_t k = 0; k < layer_audio::custom_control_count; ++k) layer->set_custom_control_name(k, "cc " + std::to_string(k));
+    for (int32_t k = 0; k < layer_audio::custom_control_count; ++k) layer->set_custom_control_name(k, numbered("cc ", k));
     layer->set_edit_page(5);
     ASSERT_TRUE(open());
     EXPECT_EQ(text(-739), "cc 45");
