@@ -14,7 +14,9 @@
 
 #include "editor/core/vst_effect_editor.h"
 #include "engine/layer_audio.h"
+#include "engine/multi.h"
 #include "engine/sampler_engine.h"
+#include "engine/selected_layer.h"
 #include "gui/bitmap.h"
 #include "gui/frame.h"
 #include "gui/window_port.h"
@@ -67,7 +69,10 @@ struct update_instance {
         platform::gui::CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES);
         platform::gui::set_window_port_factory(nullptr);
         plugin = new App::CVSTEffect(&update_bench_host);
-        fill_layer(*plugin->get_engine().new_layer());
+        plugin->get_engine().get_project().get_selected_multi().deselect_all_layers();
+        dsp::sampler::layer_audio* layer = plugin->get_engine().new_layer();
+        layer->set_selected(true);
+        fill_layer(*layer);
         editor = std::make_unique<CVSTEffectEditor>(plugin);
         editor->open(&window);
     }
@@ -93,6 +98,7 @@ update_instance& update_shared() {
 void BM_full_gui_update(benchmark::State& state) {
     update_instance& i = update_shared();
     if (!i.editor->is_editor_open()) state.SkipWithError("the editor did not open");
+    if (!lookup_selected_layer(i.plugin->get_engine())) state.SkipWithError("no layer is selected");
     for (auto _ : state) i.editor->full_gui_update();
 }
 BENCHMARK(BM_full_gui_update)->Unit(benchmark::kMicrosecond);
