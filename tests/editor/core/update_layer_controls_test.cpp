@@ -131,6 +131,9 @@ TEST_F(LayerControlsUpdate, AMidiControllerOnTheLayerVolumeTurnsItsButtonOn) {
     layer->set_automation(items);
     EXPECT_TRUE(editor->has_volume_controller_assignment());
     EXPECT_FALSE(editor->has_pan_controller_assignment());
+    // The idle pass brings a learn the audio thread completed to the button.
+    dispatch(effEditIdle);
+    EXPECT_EQ(value(-415), 1.0f);
     editor->full_gui_update();
     EXPECT_EQ(value(-415), 1.0f);
     EXPECT_EQ(value(-416), 0.0f);
