@@ -152,7 +152,12 @@ void CVSTEffectEditor::initializeGui() {
     VST::quendel::build_editor_controls(*this);
     log_step("gui initialized");
     show_selected_layer_set();
-    full_gui_update();
+    if (update_when_opened) {
+        full_gui_update();
+    } else {
+        restore_page();
+        rebuild_custom_panel();
+    }
 }
 
 void CVSTEffectEditor::close() {
