@@ -1,7 +1,7 @@
 // The scanning picture over a browser holder made on the test's folders, its layer browser held
 // inside a scan by the worker's hook: idle it shows the still image, busy it runs its twelve
 // frames 83 ms apart, a long pause or a jump of the clock lands on the frame the time gives in
-// one step, the 32-bit clock wraps under it, and a type without a browser reads as idle.
+// one step, the 32-bit clock wraps under it, and an idle or invalid current type reads as idle.
 #include "editor/browser/files_scanning_picture.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +24,13 @@ using quendel::global_obl_browser_info;
 struct scanning_fixture : layer_test::layer_fixture {
     scanning_fixture() {
         write_layer(std::string(layers) + "/held.qwil");
-        holder = std::make_unique<global_obl_browser_info>(files::filepath(tmp / layers), global().get_file_access(),
-                                                           global().get_libraries(), engine());
+        quendel::browser_roots roots;
+        roots.layers = files::filepath(tmp / layers);
+        holder = std::make_unique<global_obl_browser_info>(roots, global().get_file_access(), global().get_libraries(),
+                                                           engine());
         EXPECT_TRUE(browser_test::wait_idle(holder->layers));
+        EXPECT_TRUE(browser_test::wait_idle(holder->audio));
+        EXPECT_TRUE(browser_test::wait_idle(holder->midi_files));
         holder->layers.set_scan_hook(&gate);
     }
     ~scanning_fixture() {
@@ -113,7 +117,7 @@ TEST(files_scanning_picture, TheFramesGoOnWhileTheClockWraps) {
 }
 
 // The picture asks about the type the page shows, not about the browser that scans.
-TEST(files_scanning_picture, ATypeWithoutABrowserReadsAsIdle) {
+TEST(files_scanning_picture, AnIdleOrInvalidCurrentTypeReadsAsIdle) {
     scanning_fixture f;
     auto picture = f.make_picture();
     f.hold_scan();
