@@ -75,11 +75,15 @@ private:
 } // namespace
 
 std::string filter_caption(const browser_filter_values& f) {
-    const char* date = filter_date_text(f.date_days);
     const char* file_type = filter_file_type_text(f.file_type);
     const bool audio = f.sample_rate > 0 || f.bits > 0 || f.channels > 0 || file_type;
-    if (!audio) return date ? date : "all files";
-    if (date) return "multiple filter";
+    // Any stored day count is a date filter; one the menu does not offer has no text.
+    if (!audio) {
+        if (f.date_days == 0) return "all files";
+        const char* date = filter_date_text(f.date_days);
+        return date ? date : "";
+    }
+    if (f.date_days != 0) return "multiple filter";
     filter_text text;
     if (f.channels > 0) text.add_number(f.channels, " ch. ");
     if (f.bits > 0) text.add_number(f.bits, " b. ");

@@ -70,9 +70,9 @@ struct browser_filter_values {
 
 // The filter display's text: "all files"; the audio summary ("2 ch. 24 b. 44.1 kHz wav");
 // "multiple filter" for a date and an audio filter together; a date alone as "last week",
-// "last month", "last 3 months" or "last year". A rate, depth or count of 0 or below, a file
-// type other than 1 to 3 and a day count other than 7, 30, 90 and 360 are no filter, so every
-// stored state gives one of these texts. Made with C conventions whatever the locale.
+// "last month", "last 3 months" or "last year", and no text for a day count the menu does
+// not offer. A rate, depth or count of 0 or below and a file type other than 1 to 3 are no
+// audio filter. Made with C conventions whatever the locale.
 std::string filter_caption(const browser_filter_values& filters);
 
 // The option-menu control that shows the active filters and pops up the filter menu.
