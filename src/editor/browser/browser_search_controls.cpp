@@ -96,54 +96,54 @@ std::string filter_caption(const browser_filter_values& f) {
 
 namespace {
 
-using filter_pair = std::pair<int, int>;
+using search_filter_pair = std::pair<int, int>;
 
-struct filter_row {
+struct search_filter_row {
     const char* label;
     int category;
     int value;
     bool audio_only;
 };
 
-using filter_menu = browser_display_filter;
+using search_filter_menu = browser_display_filter;
 
-const filter_row filter_rows[] = {
-    {"all files", filter_menu::date, 0, false},
-    {"last week", filter_menu::date, 7, false},
-    {"last month", filter_menu::date, 30, false},
-    {"last 3 months", filter_menu::date, 90, false},
-    {"last year", filter_menu::date, 360, false},
-    {"--", filter_menu::rule, 0, true},
-    {"all samplerates", filter_menu::sample_rate, 0, true},
-    {"44.1 kHz", filter_menu::sample_rate, 44100, true},
-    {"48 kHz", filter_menu::sample_rate, 48000, true},
-    {"88.2 kHz", filter_menu::sample_rate, 88200, true},
-    {"96 kHz", filter_menu::sample_rate, 96000, true},
-    {"192 kHz", filter_menu::sample_rate, 192000, true},
-    {"--", filter_menu::rule, 0, true},
-    {"all bitrates", filter_menu::bits, 0, true},
-    {"8 bit", filter_menu::bits, 8, true},
-    {"16 bit", filter_menu::bits, 16, true},
-    {"24 bit", filter_menu::bits, 24, true},
-    {"32 bit", filter_menu::bits, 32, true},
-    {"--", filter_menu::rule, 0, true},
-    {"all channels", filter_menu::channels, 0, true},
-    {"1 channels", filter_menu::channels, 1, true},
-    {"2 channels", filter_menu::channels, 2, true},
-    {"3 channels", filter_menu::channels, 3, true},
-    {"4 channels", filter_menu::channels, 4, true},
-    {"5 channels", filter_menu::channels, 5, true},
-    {"6 channels", filter_menu::channels, 6, true},
-    {"7 channels", filter_menu::channels, 7, true},
-    {"8 channels", filter_menu::channels, 8, true},
-    {"9 channels", filter_menu::channels, 9, true},
-    {"--", filter_menu::rule, 0, true},
-    {"all file types", filter_menu::file_type, 0, true},
-    {"wav files", filter_menu::file_type, 1, true},
-    {"aiff files", filter_menu::file_type, 2, true},
-    {"ogg files", filter_menu::file_type, 3, true},
-    {"--", filter_menu::rule, 0, false},
-    {"reset all", filter_menu::reset, 0, false},
+const search_filter_row search_filter_rows[] = {
+    {"all files", search_filter_menu::date, 0, false},
+    {"last week", search_filter_menu::date, 7, false},
+    {"last month", search_filter_menu::date, 30, false},
+    {"last 3 months", search_filter_menu::date, 90, false},
+    {"last year", search_filter_menu::date, 360, false},
+    {"--", search_filter_menu::rule, 0, true},
+    {"all samplerates", search_filter_menu::sample_rate, 0, true},
+    {"44.1 kHz", search_filter_menu::sample_rate, 44100, true},
+    {"48 kHz", search_filter_menu::sample_rate, 48000, true},
+    {"88.2 kHz", search_filter_menu::sample_rate, 88200, true},
+    {"96 kHz", search_filter_menu::sample_rate, 96000, true},
+    {"192 kHz", search_filter_menu::sample_rate, 192000, true},
+    {"--", search_filter_menu::rule, 0, true},
+    {"all bitrates", search_filter_menu::bits, 0, true},
+    {"8 bit", search_filter_menu::bits, 8, true},
+    {"16 bit", search_filter_menu::bits, 16, true},
+    {"24 bit", search_filter_menu::bits, 24, true},
+    {"32 bit", search_filter_menu::bits, 32, true},
+    {"--", search_filter_menu::rule, 0, true},
+    {"all channels", search_filter_menu::channels, 0, true},
+    {"1 channels", search_filter_menu::channels, 1, true},
+    {"2 channels", search_filter_menu::channels, 2, true},
+    {"3 channels", search_filter_menu::channels, 3, true},
+    {"4 channels", search_filter_menu::channels, 4, true},
+    {"5 channels", search_filter_menu::channels, 5, true},
+    {"6 channels", search_filter_menu::channels, 6, true},
+    {"7 channels", search_filter_menu::channels, 7, true},
+    {"8 channels", search_filter_menu::channels, 8, true},
+    {"9 channels", search_filter_menu::channels, 9, true},
+    {"--", search_filter_menu::rule, 0, true},
+    {"all file types", search_filter_menu::file_type, 0, true},
+    {"wav files", search_filter_menu::file_type, 1, true},
+    {"aiff files", search_filter_menu::file_type, 2, true},
+    {"ogg files", search_filter_menu::file_type, 3, true},
+    {"--", search_filter_menu::rule, 0, false},
+    {"reset all", search_filter_menu::reset, 0, false},
 };
 
 } // namespace
@@ -155,17 +155,17 @@ void browser_display_filter::prepare(platform::option_menu::native_view*, const 
     clear_children(items().first(), nullptr);
     if (!browser_info) return;
     const bool audio = browser_info->has_audio_filters();
-    for (const filter_row& r : filter_rows) {
+    for (const search_filter_row& r : search_filter_rows) {
         if (r.audio_only && !audio) continue;
         if (r.category == rule)
             append(nullptr, std::make_unique<item_type>(r.label, platform::option_menu::separator,
-                                                        filter_pair(r.category, r.value)));
+                                                        search_filter_pair(r.category, r.value)));
         else
-            add_item(nullptr, r.label, filter_pair(r.category, r.value));
+            add_item(nullptr, r.label, search_filter_pair(r.category, r.value));
     }
     const auto check = [this](int c, int v) {
-        set_checked(platform::option_menu::find_item_if<filter_pair>(
-                        *this, [&](const filter_pair& p) { return p.first == c && p.second == v; }),
+        set_checked(platform::option_menu::find_item_if<search_filter_pair>(
+                        *this, [&](const search_filter_pair& p) { return p.first == c && p.second == v; }),
                     true);
     };
     check(date, browser_info->get_date_filter());
@@ -178,7 +178,7 @@ void browser_display_filter::prepare(platform::option_menu::native_view*, const 
 
 void browser_display_filter::item_selected(platform::option_menu::native_view* view,
                                            platform::option_menu::node* item) {
-    const filter_pair* chosen = data_of(item);
+    const search_filter_pair* chosen = data_of(item);
     if (browser_info && chosen) {
         const int v = chosen->second;
         global_obl_browser_info& b = *browser_info;
@@ -252,11 +252,11 @@ filter_options_display::filter_options_display(
     const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background, CBitmap* pressed_bitmap,
     const CPoint& back_offset, uint32_t style_word, const CColor& back, const CColor& pressed_back,
     const std::string& font, const CColor& text, const CPoint& text_offset, int32_t size_of_font, int32_t align,
-    platform::option_menu::menu* filter_menu, const std::string& initial_text, bool stepping, int32_t pixels,
+    platform::option_menu::menu* search_filter_menu, const std::string& initial_text, bool stepping, int32_t pixels,
     const CPoint& base_offset, const CPoint& pressed_offset, const CColor& pressed_text, const CPoint& disabled_offset,
     const CPoint& popup_offset, const CRect& text_area, global_obl_browser_info* info)
     : vst_option_menu(size, listener, tag, background, pressed_bitmap, back_offset, style_word, back, pressed_back,
-                      font, text, text_offset, size_of_font, align, filter_menu, initial_text, stepping, pixels,
+                      font, text, text_offset, size_of_font, align, search_filter_menu, initial_text, stepping, pixels,
                       base_offset, pressed_offset, pressed_text, disabled_offset, popup_offset, text_area),
       browser_info(info) {}
 

@@ -36,7 +36,7 @@ sampler_engine& announced(sampler_engine& engine) {
 
 // A kind's root item: only its name is shown, its roots are found at every scan. A factory
 // content without the folder gives the empty path.
-files::filepath browser_root(const files::filepath& content_base, const char* folder) {
+files::filepath editor_browser_root(const files::filepath& content_base, const char* folder) {
     try {
         if (content_base.has_sub_folder(folder)) return files::filepath(content_base, folder);
     } catch (...) {
@@ -46,12 +46,12 @@ files::filepath browser_root(const files::filepath& content_base, const char* fo
 
 quendel::browser_roots browser_roots_of(const files::filepath& content_base) {
     quendel::browser_roots roots;
-    roots.audio_files = browser_root(content_base, "audio");
-    roots.layers = browser_root(content_base, "layers");
-    roots.layer_sets = browser_root(content_base, "layer sets");
-    roots.projects = browser_root(content_base, "projects");
-    roots.sections = browser_root(content_base, "sections");
-    roots.midi_files = browser_root(content_base, "midi files");
+    roots.audio_files = editor_browser_root(content_base, "audio");
+    roots.layers = editor_browser_root(content_base, "layers");
+    roots.layer_sets = editor_browser_root(content_base, "layer sets");
+    roots.projects = editor_browser_root(content_base, "projects");
+    roots.sections = editor_browser_root(content_base, "sections");
+    roots.midi_files = editor_browser_root(content_base, "midi files");
     return roots;
 }
 

@@ -169,4 +169,36 @@ TEST(files_scanning_picture, DrawsTheFrameOrTheStillImageFromTheStrip) {
     frame->forget();
 }
 
+// By the probe: twelve steps of 83 ms turn the strip once; a switch of the page to a type whose
+// browser is idle shows the still image at the next pass, and back to the scanning one frame 0.
+TEST(files_scanning_picture, TurnsOnceInTwelveStepsAndFollowsTheCurrentType) {
+    scanning_fixture f;
+    gui_test::gui_driver driver;
+    auto* frame = new platform::gui::CFrame(CRect(0, 0, 400, 100), std::make_unique<platform::gui::headless_port>(400, 100));
+    driver.attach(frame);
+    platform::gui::CBitmap* strip = gui_test::make_probe_bitmap(600, 220);
+    auto* picture = new files_scanning_picture(CRect(346, 34, 362, 50), -598, strip, CPoint(571, 1), 12, 16, 12,
+                                               f.holder.get());
+    strip->forget();
+    frame->addView(picture);
+    f.hold_scan();
+    const auto shown = [&] {
+        driver.idle();
+        driver.render();
+        return driver.source_at(346, 34);
+    };
+    EXPECT_EQ(shown(), CPoint(571, 1));
+    for (int k = 1; k <= 12; ++k) {
+        driver.advance_ms(83);
+        EXPECT_EQ(shown(), CPoint(571, 1 + 16 * (k % 12))) << k;
+    }
+    f.holder->browser_type = global_obl_browser_info::type_projects;
+    EXPECT_EQ(shown(), CPoint(571, 193));
+    f.holder->browser_type = global_obl_browser_info::type_layers;
+    EXPECT_EQ(shown(), CPoint(571, 1));
+    f.end_scan();
+    EXPECT_EQ(shown(), CPoint(571, 193));
+    frame->forget();
+}
+
 } // namespace

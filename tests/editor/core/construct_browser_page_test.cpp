@@ -627,4 +627,33 @@ TEST_F(BrowserPage, ReviewPicturesOfBothLayoutsInBothWindows) {
     }
 }
 
+// The page with each of the six types current, in the tall window, as the page update will
+// show it: written to build/review/editor/browser/.
+TEST_F(BrowserPage, ReviewPicturesOfEveryTypeCurrent) {
+    for (const char* name : {"Strings/Violins.qwil", "Grand Piano.qwil", "Warm Pad.qwil"}) {
+        dsp::sampler::layer_audio layer(name, 1);
+        std::string bytes;
+        patch_files::create_layer_chunk(bytes, layer);
+        tmp.file(std::string("content/layers/") + name, bytes);
+    }
+    holder().layers.reset_home_tree();
+    const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/browser";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(open());
+    show_page(5);
+    editor->page_tabs->setValue(5.0f / 8);
+    const char* names[] = {"layers", "layer_sets", "projects", "sections", "audio_files", "midi_files"};
+    for (int32_t type = 0; type < 6; ++type) {
+        show_type(type);
+        for (int i = 0; i < 3; ++i) {
+            driver.advance_ms(100);
+            dispatch(effEditIdle);
+        }
+        driver.render();
+        EXPECT_TRUE(driver.save_png(folder + "/browser_page_" + names[type] + ".png")) << type;
+    }
+    dispatch(effEditClose);
+    ASSERT_TRUE(browser_test::wait_idle(holder().layers));
+}
+
 } // namespace browser_page_tests
