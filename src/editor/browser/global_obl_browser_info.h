@@ -7,6 +7,7 @@
 // browsers' workers change behind their own atomics.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/browser_display_config.h"

@@ -61,18 +61,18 @@ void mapping_browser_display::get_cell_text(CDrawContext* context, const CRect& 
     }
 }
 
-void mapping_browser_display::audition(int32_t row) {
+bool mapping_browser_display::audition(int32_t row) {
     filez::sample_url url = info.row_sample_url(row);
-    if (url.get_kind() == filez::sample_url::kind_empty) return;
+    if (url.get_kind() == filez::sample_url::kind_empty) return false;
     // The message hands the editor a pointer: the URL stays in the display.
     last_preview_ = url;
     tell_listener(event_audition_file, &last_preview_);
+    return true;
 }
 
+// The editor toggles the audition; the row is selected again after the editor's answer.
 void mapping_browser_display::preview_item(int32_t row) {
-    if (info.row_sample_url(row).get_kind() == filez::sample_url::kind_empty) return;
-    audition(row);
-    select_row(row);
+    if (audition(row)) select_row(row);
 }
 
 void mapping_browser_display::on_file_clicked(int32_t row) {

@@ -44,7 +44,8 @@ public:
     void* editor_object;     // not owned, not used
 
 private:
-    void audition(int32_t row);
+    // False (nothing sent) for a folder or a row past the list.
+    bool audition(int32_t row);
 
     filez::sample_url last_preview_;
 };
