@@ -246,7 +246,7 @@ TEST(FilterOptionsDisplay, DrawsTheCaptionOfTheFiltersAsAMenuDrawsItsText) {
 
 // ---- over the plug-in's browser holder ---------------------------------------------------------------
 
-using strings = std::vector<std::string>;
+using search_strings = std::vector<std::string>;
 
 // A plug-in's holder over the test's folders (its six first scans done), a frame whose pop-ups
 // the responder answers, and the editor's listener.
@@ -328,18 +328,18 @@ TEST(BrowserSearchText, TypingSearchesOnceAfterThePauseAndRemembersItOnceAfterTw
     EXPECT_EQ(f.layer_postings(), before + 1);
     EXPECT_EQ(f.holder->get_search_string(), "str");
     EXPECT_TRUE(f.holder->get_recent_searches().empty());
-    EXPECT_EQ(f.editor.heard, strings{"valueChanged -545 str"});
+    EXPECT_EQ(f.editor.heard, search_strings{"valueChanged -545 str"});
     f.driver.advance_ms(1600);  // 1901 ms after the last key
     f.driver.idle();
     EXPECT_TRUE(f.holder->get_recent_searches().empty());
     f.driver.advance_ms(100);  // 2001 ms
     f.driver.idle();
-    EXPECT_EQ(f.holder->get_recent_searches(), strings{"str"});
+    EXPECT_EQ(f.holder->get_recent_searches(), search_strings{"str"});
     for (int i = 0; i < 5; ++i) {
         f.driver.advance_ms(1000);
         f.driver.idle();
     }
-    EXPECT_EQ(f.holder->get_recent_searches(), strings{"str"});
+    EXPECT_EQ(f.holder->get_recent_searches(), search_strings{"str"});
     EXPECT_EQ(f.layer_postings(), before + 1) << "the commit searched nothing new";
 }
 
@@ -352,14 +352,14 @@ TEST(BrowserSearchText, ReturnLeavingAndAnEmptyCommit) {
     for (char c : std::string("pad")) f.driver.key(static_cast<unsigned char>(c));
     f.driver.key(13);
     EXPECT_EQ(f.holder->get_search_string(), "pad");
-    EXPECT_EQ(f.holder->get_recent_searches(), strings{"pad"});
+    EXPECT_EQ(f.holder->get_recent_searches(), search_strings{"pad"});
 
     f.holder->commit_search_string("bass");
-    EXPECT_EQ(f.holder->get_recent_searches(), (strings{"bass", "pad"}));
+    EXPECT_EQ(f.holder->get_recent_searches(), (search_strings{"bass", "pad"}));
     field->set_text("pad");
     f.focus(field);
     f.driver.key(13);  // left without a change
-    EXPECT_EQ(f.holder->get_recent_searches(), (strings{"pad", "bass"}));
+    EXPECT_EQ(f.holder->get_recent_searches(), (search_strings{"pad", "bass"}));
     EXPECT_EQ(f.holder->get_search_string(), "pad") << "the field's text searched again";
 
     const uint64_t before = f.layer_postings();
@@ -368,7 +368,7 @@ TEST(BrowserSearchText, ReturnLeavingAndAnEmptyCommit) {
     f.driver.key(13);
     EXPECT_EQ(f.holder->get_search_string(), "");
     EXPECT_EQ(f.layer_postings(), before + 1) << "the folders listed again";
-    EXPECT_EQ(f.holder->get_recent_searches(), (strings{"pad", "bass"}));
+    EXPECT_EQ(f.holder->get_recent_searches(), (search_strings{"pad", "bass"}));
 }
 
 // The field goes (the window closes) with a report and a commit pending: nothing reaches the
@@ -447,14 +447,14 @@ TEST(BrowserRecentSearchs, ARecentSearchIsSearchedAgainAndClearingEmptiesOnlyTha
     browser_recent_searchs menu(nullptr, f.holder.get());
     f.pop_up(menu, "  pad");
     EXPECT_EQ(f.holder->get_search_string(), "pad");
-    EXPECT_EQ(f.holder->get_recent_searches(), (strings{"pad", "warm"}));
+    EXPECT_EQ(f.holder->get_recent_searches(), (search_strings{"pad", "warm"}));
     // The titles cannot be chosen.
     f.pop_up(menu, "Recent Searches");
     EXPECT_EQ(f.holder->get_search_type_filter(), -1);
     f.pop_up(menu, "Clear Recent Searches");
     EXPECT_TRUE(f.holder->get_recent_searches().empty());
     f.holder->browser_type = global_obl_browser_info::type_midi_files;
-    EXPECT_EQ(f.holder->get_recent_searches(), strings{"groove"});
+    EXPECT_EQ(f.holder->get_recent_searches(), search_strings{"groove"});
     // A type outside 0 to 5 opens an empty menu, without an error.
     f.holder->browser_type = 9;
     f.pop_up(menu);
@@ -463,7 +463,7 @@ TEST(BrowserRecentSearchs, ARecentSearchIsSearchedAgainAndClearingEmptiesOnlyTha
     EXPECT_TRUE(browser_test::wait_idle(f.holder->layers));
 }
 
-int checks(const std::string& dump) {
+int filter_checks(const std::string& dump) {
     int n = 0;
     for (std::size_t at = dump.find("[x]"); at != std::string::npos; at = dump.find("[x]", at + 1)) ++n;
     return n;
@@ -505,7 +505,7 @@ TEST(BrowserDisplayFilter, TheMenuByBrowserAndTheCaptionAfterEachChoice) {
     for (const char* checked : {"[x] last week\n", "[x] 44.1 kHz\n", "[x] 24 bit\n", "[x] all channels\n",
                                 "[x] all file types\n"})
         EXPECT_NE(shown.find(checked), std::string::npos) << checked;
-    EXPECT_EQ(checks(shown), 5) << "one check per category";
+    EXPECT_EQ(filter_checks(shown), 5) << "one check per category";
     f.pop_up(menu, "reset all");
     EXPECT_EQ(caption(), "all files");
     EXPECT_EQ(f.holder->audio.sample_rate_filter, 0);
@@ -519,7 +519,7 @@ TEST(BrowserDisplayFilter, TheMenuByBrowserAndTheCaptionAfterEachChoice) {
     // A stored value no item carries: its category unchecked, the caption still true to it.
     f.holder->audio.sample_rate_filter = 22050;
     const std::string odd = f.pop_up(menu);
-    EXPECT_EQ(checks(odd), 4) << "no rate checked";
+    EXPECT_EQ(filter_checks(odd), 4) << "no rate checked";
     EXPECT_EQ(odd.find("[x] all samplerates"), std::string::npos);
     EXPECT_EQ(caption(), "2 ch. 24 b. 22.05 kHz wav");
     // A date of 14 days alone: no date checked and no text drawn.

@@ -23,7 +23,7 @@
 namespace {
 
 using quendel::global_obl_browser_info;
-using strings = std::vector<std::string>;
+using holder_strings = std::vector<std::string>;
 
 // Hears the informations come and go; throws at the one it is told to.
 class order_hook : public quendel::browser_construction_hook {
@@ -33,7 +33,7 @@ public:
         heard.push_back("made " + std::to_string(type));
     }
     void undone(int32_t type) override { heard.push_back("undone " + std::to_string(type)); }
-    strings heard;
+    holder_strings heard;
     int32_t fail_at = -1;
 };
 
@@ -64,12 +64,12 @@ TEST(GlobalBrowserInfo, MakesItsSixInformationsInOrderAndUndoesThemInReverse) {
     scoped_hook installed(&hook);
     browser_test::log_capture log;
     auto holder = f.make_holder();
-    EXPECT_EQ(hook.heard, (strings{"made 4", "made 0", "made 1", "made 2", "made 3", "made 5"}));
+    EXPECT_EQ(hook.heard, (holder_strings{"made 4", "made 0", "made 1", "made 2", "made 3", "made 5"}));
     EXPECT_EQ(log.count({"global_obl_browser_info initialized."}), 1);
     EXPECT_EQ(holder->browser_type, 0);
     hook.heard.clear();
     holder.reset();
-    EXPECT_EQ(hook.heard, (strings{"undone 5", "undone 3", "undone 2", "undone 1", "undone 0", "undone 4"}));
+    EXPECT_EQ(hook.heard, (holder_strings{"undone 5", "undone 3", "undone 2", "undone 1", "undone 0", "undone 4"}));
 }
 
 // The fourth (projects) fails: the three made before go again, the last made first, each
@@ -81,7 +81,7 @@ TEST(GlobalBrowserInfo, AFailingConstructorUndoesTheOnesMadeBeforeInReverse) {
     scoped_hook installed(&hook);
     browser_test::log_capture log;
     EXPECT_THROW(f.make_holder(), err::runtime_error);
-    EXPECT_EQ(hook.heard, (strings{"made 4", "made 0", "made 1", "undone 1", "undone 0", "undone 4"}));
+    EXPECT_EQ(hook.heard, (holder_strings{"made 4", "made 0", "made 1", "undone 1", "undone 0", "undone 4"}));
     EXPECT_EQ(log.count({"global_obl_browser_info initialized."}), 0);
 }
 
@@ -286,23 +286,23 @@ TEST(GlobalBrowserInfo, EachTypeKeepsItsOwnRecentSearches) {
     h.add_recent_search("pad");
     h.add_recent_search("bass");
     h.add_recent_search("bass");  // already the most recent: unchanged
-    EXPECT_EQ(h.get_recent_searches(), (strings{"bass", "pad"}));
+    EXPECT_EQ(h.get_recent_searches(), (holder_strings{"bass", "pad"}));
     h.add_recent_search("pad");  // an older one: to the front
-    EXPECT_EQ(h.get_recent_searches(), (strings{"pad", "bass"}));
+    EXPECT_EQ(h.get_recent_searches(), (holder_strings{"pad", "bass"}));
     h.add_recent_search("");
-    EXPECT_EQ(h.get_recent_searches(), (strings{"pad", "bass"}));
+    EXPECT_EQ(h.get_recent_searches(), (holder_strings{"pad", "bass"}));
     h.add_recent_search("Pad");  // bytes compare: another text
-    EXPECT_EQ(h.get_recent_searches(), (strings{"Pad", "pad", "bass"}));
+    EXPECT_EQ(h.get_recent_searches(), (holder_strings{"Pad", "pad", "bass"}));
 
     for (int i = 0; i < 20; ++i) h.add_recent_search("w" + std::to_string(i));
-    strings expected;
+    holder_strings expected;
     for (int i = 19; i >= 0; --i) expected.push_back("w" + std::to_string(i));
     EXPECT_EQ(h.get_recent_searches(), expected) << "the 21st drops the oldest";
 
     h.browser_type = global_obl_browser_info::type_midi_files;
     EXPECT_TRUE(h.get_recent_searches().empty());
     h.commit_search_string("kick");
-    EXPECT_EQ(h.get_recent_searches(), strings{"kick"});
+    EXPECT_EQ(h.get_recent_searches(), holder_strings{"kick"});
     EXPECT_EQ(h.midi_files.search_string, "kick");
     h.clear_recent_searches();
     EXPECT_TRUE(h.get_recent_searches().empty());
@@ -384,7 +384,7 @@ TEST_F(BrowserAcrossOpenings, TheLayerBrowserKeepsItsFolderSelectionSortAndSearc
     ASSERT_TRUE(browser_test::wait_idle(layers));
     ASSERT_TRUE(open());
     layers.rebuild_visible_list();
-    strings rows = browser_test::row_names(layers);
+    holder_strings rows = browser_test::row_names(layers);
     const auto strings_row = int32_t(std::find(rows.begin(), rows.end(), "Strings") - rows.begin());
     ASSERT_LT(std::size_t(strings_row), rows.size());
     layers.toggle_folder(strings_row);  // the folder open
@@ -398,7 +398,7 @@ TEST_F(BrowserAcrossOpenings, TheLayerBrowserKeepsItsFolderSelectionSortAndSearc
     h.set_search_type_filter(13);
     const std::string path = layers.current_path;
     const int32_t sort = layers.sort_column;
-    strings selected;
+    holder_strings selected;
     for (const auto& row : layers.visible_list)
         if (row.flags & files::browser_flag_selected) selected.push_back(row.item->name);
     ASSERT_EQ(selected.size(), 1u);
@@ -413,7 +413,7 @@ TEST_F(BrowserAcrossOpenings, TheLayerBrowserKeepsItsFolderSelectionSortAndSearc
     EXPECT_EQ(layers.sort_column, sort);
     EXPECT_TRUE(layers.descending);
     EXPECT_EQ(h.get_search_type_filter(), 13);
-    strings still;
+    holder_strings still;
     for (const auto& row : layers.visible_list)
         if (row.flags & files::browser_flag_selected) still.push_back(row.item->name);
     EXPECT_EQ(still, selected);

@@ -38,8 +38,8 @@ void save_open_menu(const platform::ui::pop_up_menu& asked, const CRect& screen,
     EXPECT_TRUE(picture.savePNG(browser_review_path(file)));
 }
 
-struct review_fixture : kinds_test::kinds_fixture {
-    review_fixture() {
+struct browser_review_fixture : kinds_test::kinds_fixture {
+    browser_review_fixture() {
         platform::gui::CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES);
         VST::Controls::bitmap_cache::process_wide().init();
         quendel::browser_roots roots;
@@ -52,7 +52,7 @@ struct review_fixture : kinds_test::kinds_fixture {
         settle_all();
     }
     // The holder goes before the frame that still holds views on it; nothing draws them again.
-    ~review_fixture() { settle_all(); }
+    ~browser_review_fixture() { settle_all(); }
     void settle_all() {
         EXPECT_TRUE(browser_test::wait_idle(holder->audio));
         EXPECT_TRUE(browser_test::wait_idle(holder->layers));
@@ -69,7 +69,7 @@ struct review_fixture : kinds_test::kinds_fixture {
 };
 
 TEST(ReviewBrowserControls, TheSearchFieldWithItsHintAndWithAText) {
-    review_fixture f;
+    browser_review_fixture f;
     const auto field_at = [&](CCoord y) {
         auto* field = new quendel::browser_search_text(
             CRect(20, y, 187, y + 15), &f.listener, -545, f.sheet(), CPoint(341, 67), 1.0, 0.0, nullptr, CPoint(),
@@ -92,7 +92,7 @@ TEST(ReviewBrowserControls, TheSearchFieldWithItsHintAndWithAText) {
 }
 
 TEST(ReviewBrowserControls, TheRecentSearchAndFilterMenusOpen) {
-    review_fixture f;
+    browser_review_fixture f;
     for (const char* text : {"strings", "warm pad", "piano"}) f.holder->add_recent_search(text);
     f.holder->set_search_type_filter(15);
     quendel::browser_recent_searchs recent(nullptr, f.holder.get());
@@ -115,7 +115,7 @@ TEST(ReviewBrowserControls, TheRecentSearchAndFilterMenusOpen) {
 
 // The thirteen images side by side: frames 0 to 11, then the still image.
 TEST(ReviewBrowserControls, TheScanningPicturesFrames) {
-    review_fixture f;
+    browser_review_fixture f;
     for (int32_t k = 0; k < 13; ++k) {
         auto* picture = new quendel::files_scanning_picture(CRect(10 + 24 * k, 10, 26 + 24 * k, 26), -598, f.sheet(),
                                                             CPoint(571, 1), 12, 16, 12, nullptr);
@@ -129,7 +129,7 @@ TEST(ReviewBrowserControls, TheScanningPicturesFrames) {
 }
 
 TEST(ReviewBrowserControls, TheMappingListWithItsInfoColumn) {
-    review_fixture f;
+    browser_review_fixture f;
     using namespace testing_support;
     const auto wav = [](uint32_t channels, uint32_t rate, uint32_t bits) {
         return riff(chunk("fmt ", fmt_payload(1, channels, rate, bits)) +

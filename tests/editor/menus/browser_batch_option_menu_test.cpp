@@ -12,9 +12,9 @@ namespace {
 
 using editor_test::int_item_row;
 using VST::quendel::browser_batch_option_menu;
-using rows = std::vector<int_item_row>;
-constexpr int32_t rule = platform::option_menu::separator;
-constexpr int32_t hidden = platform::option_menu::hidden;
+using batch_item_rows = std::vector<int_item_row>;
+constexpr int32_t batch_rule = platform::option_menu::separator;
+constexpr int32_t batch_hidden = platform::option_menu::hidden;
 
 TEST(BrowserBatchMenu, HoldsItsItemsOnceWithSelectBatchHidden) {
     int owner = 0;
@@ -25,14 +25,14 @@ TEST(BrowserBatchMenu, HoldsItsItemsOnceWithSelectBatchHidden) {
     const auto item = [](const char* label, int value, int32_t flags = 0) {
         return int_item_row{label, label, flags, value};
     };
-    const rows expected = {
-        item("select batch", 0, hidden),
+    const batch_item_rows expected = {
+        item("select batch", 0, batch_hidden),
         item("add attributes", 1),
         item("add categories", 2),
         item("add keywords", 3),
         item("add styles", 15),
         item("add instruments", 17),
-        item("--------", -1, rule),
+        item("--------", -1, batch_rule),
         item("replace attributes", 4),
         item("replace author name", 5),
         item("replace author notes", 6),
@@ -43,12 +43,12 @@ TEST(BrowserBatchMenu, HoldsItsItemsOnceWithSelectBatchHidden) {
         item("replace instruments", 18),
         item("replace product config", 11),
         item("replace user notes", 10),
-        item("--------", -1, rule),
+        item("--------", -1, batch_rule),
         item("update audio file url(s)", 20),
     };
     EXPECT_EQ(editor_test::int_item_rows(menu), expected);
     menu.prepare(nullptr, {});
-    rows after = editor_test::int_item_rows(menu);
+    batch_item_rows after = editor_test::int_item_rows(menu);
     after[0].flags &= ~platform::option_menu::checked;
     EXPECT_EQ(after, expected) << "never rebuilt";
 }

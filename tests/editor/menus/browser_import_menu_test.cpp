@@ -12,28 +12,28 @@ namespace {
 
 using editor_test::int_item_row;
 using VST::quendel::browser_import_menu;
-using rows = std::vector<int_item_row>;
-constexpr int32_t rule = platform::option_menu::separator;
+using import_rows = std::vector<int_item_row>;
+constexpr int32_t import_rule = platform::option_menu::separator;
 
-const rows all_layouts = {
+const import_rows import_all_layouts = {
     {"X-Y-Z, 1st vel at the top", "X-Y-Z, 1st vel on top", 0, 0x102},
     {"X-Y-Z, 1st vel at the bottom", "X-Y-Z, 1st vel on bottom", 0, 0x101},
-    {"--------", "--------", rule, -1},
+    {"--------", "--------", import_rule, -1},
     {"multi key", "multi key", 0, 0x201},
     {"multi key, with section", "multi key, with section", 0, 0x202},
-    {"--------", "--------", rule, -1},
+    {"--------", "--------", import_rule, -1},
     {"chromatic", "chromatic", 4, 0x301},  // checked: the value a new menu holds
     {"chromatic with sections per zone", "chromatic with sections", 0, 0x302},
     {"chromatic white keys", "chromatic white keys", 0, 0x311},
     {"chromatic white keys with sections per zone", "chromatic white sections", 0, 0x312},
     {"chromatic black keys", "chromatic black keys", 0, 0x321},
     {"chromatic black keys with sections per zone", "chromatic black sections", 0, 0x322},
-    {"--------", "--------", rule, -1},
+    {"--------", "--------", import_rule, -1},
     {"one key, 1st vel at the top", "one key, 1st vel on top", 0, 0x402},
     {"one key, 1st vel at the bottom", "one key, 1st vel on bottom", 0, 0x401},
 };
 
-void prepare(browser_import_menu& menu) { menu.prepare(nullptr, {}); }
+void import_prepare(browser_import_menu& menu) { menu.prepare(nullptr, {}); }
 
 TEST(BrowserImportMenu, ANewMenuShowsChromaticWithItsFifteenItems) {
     int owner = 0;
@@ -43,22 +43,22 @@ TEST(BrowserImportMenu, ANewMenuShowsChromaticWithItsFifteenItems) {
     EXPECT_FALSE(menu.chromatic_only);
     EXPECT_EQ(menu.value, 0x301);
     EXPECT_EQ(menu.get_text(), "chromatic");
-    prepare(menu);
-    EXPECT_EQ(editor_test::int_item_rows(menu), all_layouts);
-    prepare(menu);  // built anew, not appended
+    import_prepare(menu);
+    EXPECT_EQ(editor_test::int_item_rows(menu), import_all_layouts);
+    import_prepare(menu);  // built anew, not appended
     EXPECT_EQ(editor_test::int_item_rows(menu).size(), 15u);
 }
 
 TEST(BrowserImportMenu, ChromaticOnlyOffersTheThreePlainChromaticLayouts) {
     browser_import_menu menu(nullptr);
     menu.chromatic_only = true;
-    prepare(menu);
-    EXPECT_EQ(editor_test::int_item_rows(menu), (rows{{"chromatic", "chromatic", 4, 0x301},
+    import_prepare(menu);
+    EXPECT_EQ(editor_test::int_item_rows(menu), (import_rows{{"chromatic", "chromatic", 4, 0x301},
                                                        {"chromatic white keys", "chromatic white keys", 0, 0x311},
                                                        {"chromatic black keys", "chromatic black keys", 0, 0x321}}));
     menu.chromatic_only = false;
-    prepare(menu);
-    EXPECT_EQ(editor_test::int_item_rows(menu), all_layouts);
+    import_prepare(menu);
+    EXPECT_EQ(editor_test::int_item_rows(menu), import_all_layouts);
 }
 
 // A layout the reduced list does not hold stays selected and shown, with nothing checked, until
@@ -68,7 +68,7 @@ TEST(BrowserImportMenu, AnXYZLayoutStaysThroughChromaticOnlyWithNothingChecked) 
     menu.set_value(0x101);
     EXPECT_EQ(menu.get_text(), "X-Y-Z, 1st vel on bottom");
     menu.chromatic_only = true;
-    prepare(menu);
+    import_prepare(menu);
     for (const int_item_row& r : editor_test::int_item_rows(menu)) EXPECT_EQ(r.flags, 0) << r;
     EXPECT_EQ(menu.value, 0x101);
     EXPECT_EQ(menu.get_text(), "X-Y-Z, 1st vel on bottom");
@@ -87,7 +87,7 @@ TEST(BrowserImportMenu, AValueNoItemHoldsChangesNothing) {
         browser_import_menu menu(nullptr);
         menu.set_value(0x311);
         menu.chromatic_only = c.chromatic_only;
-        prepare(menu);
+        import_prepare(menu);
         menu.set_value(c.value);
         EXPECT_EQ(menu.value, 0x311) << c.value;
         EXPECT_EQ(menu.get_text(), "chromatic white keys") << c.value;
