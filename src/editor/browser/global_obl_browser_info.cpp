@@ -8,12 +8,18 @@ browser_construction_hook* global_obl_browser_info::construction_hook = nullptr;
 
 global_obl_browser_info::global_obl_browser_info(const browser_roots& roots, files::file_access& access,
                                                  settings::oberlune_libraries& libraries, sampler_engine& engine)
-    : audio(type_audio_files, construction_hook, roots.audio_files, access, libraries, engine),
-      layers(type_layers, construction_hook, roots.layers, access, libraries, engine),
-      layer_sets(type_layer_sets, construction_hook, roots.layer_sets, access, libraries, engine),
-      projects(type_projects, construction_hook, roots.projects, access, libraries, engine),
-      sections(type_sections, construction_hook, roots.sections, access, libraries, engine),
-      midi_files(type_midi_files, construction_hook, roots.midi_files, access, libraries, engine) {
+    : audio(roots.audio_files, access, libraries, engine),
+      audio_made(type_audio_files, construction_hook),
+      layers(roots.layers, access, libraries, engine),
+      layers_made(type_layers, construction_hook),
+      layer_sets(roots.layer_sets, access, libraries, engine),
+      layer_sets_made(type_layer_sets, construction_hook),
+      projects(roots.projects, access, libraries, engine),
+      projects_made(type_projects, construction_hook),
+      sections(roots.sections, access, libraries, engine),
+      sections_made(type_sections, construction_hook),
+      midi_files(roots.midi_files, access, libraries, engine),
+      midi_files_made(type_midi_files, construction_hook) {
     err::log("global_obl_browser_info initialized.", err::log_level_debug, err::log_file_and_console);
 }
 

@@ -7,7 +7,6 @@
 // browsers' workers change behind their own atomics.
 #include <cstdint>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "controls/browser_display_config.h"
@@ -41,21 +40,20 @@ public:
     virtual void undone(int32_t type) = 0;
 };
 
-// One kind's information as a member of the holder: the hook hears of it.
-template <class Info>
-class browser_kind_slot : public Info {
+// Stands after each kind's information in the holder and tells the hook of it: made once the
+// information is whole, undone before it goes. A separate member, not a class derived from the
+// information, because the information's worker already runs its virtual calls when the
+// information's own constructor ends.
+class browser_kind_mark {
 public:
-    template <class... Args>
-    browser_kind_slot(int32_t kind_type, browser_construction_hook* hook, Args&&... args)
-        : Info(std::forward<Args>(args)...), type_(kind_type), hook_(hook) {
-        // A throw here takes the information apart at once; only whole slots are undone.
+    browser_kind_mark(int32_t kind_type, browser_construction_hook* hook) : type_(kind_type), hook_(hook) {
         if (hook_) hook_->made(type_);
     }
-    ~browser_kind_slot() override {
+    ~browser_kind_mark() {
         if (hook_) hook_->undone(type_);
     }
-    browser_kind_slot(const browser_kind_slot&) = delete;
-    browser_kind_slot& operator=(const browser_kind_slot&) = delete;
+    browser_kind_mark(const browser_kind_mark&) = delete;
+    browser_kind_mark& operator=(const browser_kind_mark&) = delete;
 
 private:
     int32_t type_;
@@ -152,12 +150,18 @@ public:
     int32_t get_audio_browser_key() const override { return audio.import_key; }
     void set_audio_browser_key(int32_t key) override { audio.import_key = key; }
 
-    browser_kind_slot<audio_browser_info> audio;
-    browser_kind_slot<layer_browser_info> layers;
-    browser_kind_slot<layer_set_browser_info> layer_sets;
-    browser_kind_slot<project_browser_info> projects;
-    browser_kind_slot<section_browser_info> sections;
-    browser_kind_slot<midi_files_browser_info> midi_files;
+    audio_browser_info audio;
+    browser_kind_mark audio_made;
+    layer_browser_info layers;
+    browser_kind_mark layers_made;
+    layer_set_browser_info layer_sets;
+    browser_kind_mark layer_sets_made;
+    project_browser_info projects;
+    browser_kind_mark projects_made;
+    section_browser_info sections;
+    browser_kind_mark sections_made;
+    midi_files_browser_info midi_files;
+    browser_kind_mark midi_files_made;
     // Written by the editor when a type tab is pressed; 0 when made.
     int32_t browser_type = type_layers;
 

@@ -344,39 +344,39 @@ void make_list_set(construction_plan& plan, const list_set_row& r) {
     CControlListener* to = plan.listener();
     switch (r.type) {
     case audio_files:
-        place_kind_set(plan, r, static_cast<::quendel::audio_browser_info&>(state.audio),
+        place_kind_set(plan, r, state.audio,
                        new ::quendel::audio_browser_display(list_rect, to, icons, CPoint(), 0, construction_font,
                                                             colours, size, state.audio, list_event,
                                                             state.audio.display_config, false, e.engine,
                                                             &global.get_settings()));
         return;
     case layers:
-        place_kind_set(plan, r, static_cast<::quendel::layer_browser_info&>(state.layers),
+        place_kind_set(plan, r, state.layers,
                        new ::quendel::layer_browser_display(list_rect, to, icons, CPoint(), 0, construction_font,
                                                             colours, size, state.layers, list_event,
                                                             state.layers.display_config, false, e.engine,
                                                             &global.get_hd_access()));
         return;
     case layer_sets:
-        place_kind_set(plan, r, static_cast<::quendel::layer_set_browser_info&>(state.layer_sets),
+        place_kind_set(plan, r, state.layer_sets,
                        new ::quendel::layer_set_browser_display(list_rect, to, icons, CPoint(), 0, construction_font,
                                                                 colours, size, state.layer_sets, list_event,
                                                                 state.layer_sets.display_config, false, e.engine));
         return;
     case projects:
-        place_kind_set(plan, r, static_cast<::quendel::project_browser_info&>(state.projects),
+        place_kind_set(plan, r, state.projects,
                        new ::quendel::project_browser_display(list_rect, to, icons, CPoint(), 0, construction_font,
                                                               colours, size, state.projects, list_event,
                                                               state.projects.display_config, false, e.engine));
         return;
     case sections:
-        place_kind_set(plan, r, static_cast<::quendel::section_browser_info&>(state.sections),
+        place_kind_set(plan, r, state.sections,
                        new ::quendel::section_browser_display(list_rect, to, icons, CPoint(), 0, construction_font,
                                                               colours, size, state.sections, list_event,
                                                               state.sections.display_config, false, e.engine));
         return;
     case midi_files:
-        place_kind_set(plan, r, static_cast<::quendel::midi_files_browser_info&>(state.midi_files),
+        place_kind_set(plan, r, state.midi_files,
                        new ::quendel::midi_browser_display(list_rect, to, icons, CPoint(), 0, construction_font,
                                                            colours, size, state.midi_files, list_event,
                                                            state.midi_files.display_config, false, e.engine));

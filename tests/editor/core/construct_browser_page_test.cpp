@@ -334,12 +334,12 @@ TEST_F(BrowserPage, EveryKindsSetWorksOnItsOwnInformationInTheHolder) {
         EXPECT_EQ(&headline->scroll, &info.horizontal_scroll);
         EXPECT_EQ(&headline->info, &info);
     };
-    check(static_cast<quendel::audio_browser_info&>(h.audio), 548, -549, -571, -582);
-    check(static_cast<quendel::layer_browser_info&>(h.layers), 550, -551, -569, -583);
-    check(static_cast<quendel::layer_set_browser_info&>(h.layer_sets), 552, -553, -568, -584);
-    check(static_cast<quendel::project_browser_info&>(h.projects), 554, -555, -567, -585);
-    check(static_cast<quendel::section_browser_info&>(h.sections), 556, -557, -570, -586);
-    check(static_cast<quendel::midi_files_browser_info&>(h.midi_files), 558, -559, -572, -587);
+    check(h.audio, 548, -549, -571, -582);
+    check(h.layers, 550, -551, -569, -583);
+    check(h.layer_sets, 552, -553, -568, -584);
+    check(h.projects, 554, -555, -567, -585);
+    check(h.sections, 556, -557, -570, -586);
+    check(h.midi_files, 558, -559, -572, -587);
     EXPECT_NE(dynamic_cast<quendel::audio_browser_display*>(editor->controls[548]), nullptr);
     EXPECT_NE(dynamic_cast<quendel::midi_browser_display*>(editor->controls[558]), nullptr);
 }
