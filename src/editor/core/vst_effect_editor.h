@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "controls/browser_display_config.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/editor_alerts.h"
 #include "editor/core/editor_palette.h"
@@ -47,6 +48,7 @@ class global_settings;
 
 namespace quendel {
 class global_obl_browser_info;
+class audio_browser_info;
 }
 
 namespace dsp::sampler {
@@ -227,8 +229,11 @@ public:
     // The audio-file imports into layers; stopped when the editor closes.
     std::unique_ptr<VST::quendel::audio_import_run> audio_import;
     // The plug-in instance's content browsers, kept over openings: the browser page's lists,
-    // headlines and scroll bars point into them, and go with the frame before them.
+    // headlines and scroll bars and the mapping page's list point into them, and go with the
+    // frame before them. The mapping page's audio browser with its two-column set.
+    std::unique_ptr<quendel::audio_browser_info> mapping_browser_info;
     std::unique_ptr<quendel::global_obl_browser_info> global_browser_info;
+    VST::Controls::browser_display_config mapping_columns;
 
 private:
     // Enters a region and sets its busy flag; clears the flag and leaves on every way out.
