@@ -315,9 +315,7 @@ void dsp_module_options::prepare(platform::option_menu::native_view*, const plat
     current_url = t.section ? rack_preset_url(*t.layer, t.section->get_id()) : std::string();
     if (current_url.empty()) return;
     node* marked = platform::option_menu::find_item_if<modifier_preset_item>(
-        items().first(), nullptr, [&](const modifier_preset_item& v) {
-            return v.url.size() == current_url.size() && strings::compare_no_case(v.url, current_url) == 0;
-        });
+        items().first(), nullptr, [&](const modifier_preset_item& v) { return modifier_preset_item_url_equals(v, current_url); });
     if (!marked) return;
     set_checked_path(marked, true);
     // The presets title itself carries no mark.
@@ -501,13 +499,9 @@ void dsp_module_options::load_modifiers(const std::string& url, bool set_url, bo
         if (bytes.empty()) return;
         if (tag_of(bytes) == dsp::sampler::mmco_tag) {
             // Parsed whole before the section changes; lengths that point past the end refuse it.
-            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-            const std::optional<chunks::chunk> stored = preset_chunk_of(bytes);
-            if (!stored || !dsp::sampler::modulation_copy::locate_module_list(std::span<const uint8_t>(p, bytes.size())))
-                throw err::runtime_error("cannot load modifiers! the file is damaged:\n" + url);
-            std::unique_ptr<dsp::sampler::modulation_copy> copy =
-                dsp::sampler::modulation_copy::read_chunk(*stored, t.layer->get_host_clock());
-            if (!copy) throw err::runtime_error("cannot load modifiers! the file holds no modulation set-up:\n" + url);
+            std::unique_ptr<dsp::sampler::modulation_copy> copy = dsp::sampler::read_modifier_preset(
+                std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
+                t.layer->get_host_clock());
             // The layer may have changed while the file was read.
             t = find_target();
             if (!t.section) return;

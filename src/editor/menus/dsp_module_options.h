@@ -13,6 +13,7 @@
 #include "controls/option_menu.h"
 #include "controls/vst_control.h"
 #include "editor/menus/preset_files.h"
+#include "editor/menus/typed_menus.h"
 
 namespace dsp::sampler {
 class keygroup;
@@ -21,13 +22,8 @@ class layer_audio;
 
 namespace VST::quendel {
 
-// The value every rack menu item carries.
-struct modifier_preset_item {
-    int32_t kind = 0;  // the command, or the source kind of the assignment it adds
-    int32_t value = 0; // the LFO's wave shape, an existing module's id; else 0
-    std::string url;   // a preset file or folder; "" for everything else
-};
-
+// Items carry modifier_preset_item: kind, the command or the source kind of the assignment it
+// adds; value, the LFO's wave shape or an existing module's id; url, a preset file or folder.
 class dsp_module_options : public platform::option_menu::menu_ex<modifier_preset_item> {
 public:
     using node = platform::option_menu::node;

@@ -124,9 +124,9 @@ void insert_fx_presets_base_menu::append_from_data(const std::string& bytes) { f
 void insert_fx_presets_base_menu::replace_from_data(const std::string& bytes) { from_data(bytes, true); }
 
 void insert_fx_presets_base_menu::from_data(const std::string& bytes, bool replace) {
-    const chunks::chunk stored = dsp::sampler::read_fx_chain_bank(bytes);
     dsp::sampler::dsp_fx_chain* chain = get_chain();
     if (!chain) return;
+    const chunks::chunk stored = dsp::sampler::read_fx_chain_bank(bytes);
     // Read into a chain of its own: the target changes only by the moves below, each under its
     // lock, and the modules are built before either.
     dsp::sampler::dsp_fx_chain scratch;
