@@ -21,7 +21,7 @@ using dsp::sampler::keygroup;
 using VST::quendel::dsp_module_options;
 
 constexpr const char* rack_folder_url = "com.files.main/presets/Modifier Modules";
-constexpr int32_t destination_volume = 3;
+constexpr int32_t rack_destination_volume = 3;
 
 // The editor's side: each event with its argument.
 class rack_listener : public VST::Controls::CVSTControlListener {
@@ -54,7 +54,7 @@ struct rack_case : preset_test::preset_fixture {
     }
     std::unique_ptr<dsp_module_options> make() {
         return std::make_unique<dsp_module_options>(sources(), rack_folder_url, "", engine, &events, nullptr,
-                                                    destination_volume);
+                                                    rack_destination_volume);
     }
     void select_only(std::initializer_list<int32_t> ids) {
         for (keygroup& s : layer->get_sections()) {
@@ -68,7 +68,7 @@ struct rack_case : preset_test::preset_fixture {
         return layer->add_dsp_module(dsp::sampler::lfo_dsp_module::create_for_rack(name, 1, nullptr));
     }
     void add_assignment(int32_t section_id, int32_t kind, int32_t module_id, uint32_t flags = 0) {
-        auto a = std::make_unique<dsp_modifier>(0, kind, module_id, 0, destination_volume, 0.0f, 0.0f, 100.0f, -30.0f,
+        auto a = std::make_unique<dsp_modifier>(0, kind, module_id, 0, rack_destination_volume, 0.0f, 0.0f, 100.0f, -30.0f,
                                                 0, flags, 127, 0);
         dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
         layer->add_section_modifier_unlocked(section_id, std::move(a));
@@ -215,7 +215,7 @@ TEST(DspModuleOptions, NewModulesGetTheNextFreeNameAndAnAssignment) {
     const dsp_modifier& a = f.section(f.strings_id).modifiers().back();
     EXPECT_EQ(a.get_source_kind(), 9);
     EXPECT_EQ(a.get_source_module_id(), f.layer->get_modules().back().get_module_id());
-    EXPECT_EQ(a.get_destination(), destination_volume);
+    EXPECT_EQ(a.get_destination(), rack_destination_volume);
 
     rack_case g;
     auto empty = g.make();
@@ -261,7 +261,7 @@ TEST(DspModuleOptions, APlainSourceIsAddedWithoutDeselecting) {
     auto m = f.make();
     ASSERT_TRUE(f.choose(*m, "  velocity"));
     EXPECT_EQ(f.assignments_of(f.strings_id), "7>0* 1>0");
-    EXPECT_EQ(f.section(f.strings_id).modifiers().back().get_destination(), destination_volume);
+    EXPECT_EQ(f.section(f.strings_id).modifiers().back().get_destination(), rack_destination_volume);
     EXPECT_EQ(f.events.ids(), (std::vector<int32_t>{0x1000F, 0x10016}));
 }
 
