@@ -274,7 +274,9 @@ void dsp_module_options::add_module_items(node* modulators, const rack_target& t
     for (const dsp_module& m : t.layer->get_modules()) {
         const int32_t kind = rack_existing_kind(m.get_type_id());
         if (kind == 0) continue;
-        add_item(modulators, "  " + m.get_display_name(), modifier_preset_item{kind, m.get_module_id(), ""},
+        std::string label("  ");
+        label += m.get_display_name();
+        add_item(modulators, label, modifier_preset_item{kind, m.get_module_id(), ""},
                  rack_is_midi_source(kind) ? midi_flags : 0);
     }
 }
@@ -567,7 +569,11 @@ void dsp_module_options::save(const std::string& url, bool set_url, bool selecte
                                : write_module_rack_chunk(s->modifiers(), layer.get_modules(), bytes.data(), size);
         }
         s->modifiers().set_name(old_name);
-        if (!written) throw err::runtime_error("cannot write the modifiers! the set-up is too large: " + url);
+        if (!written) {
+            std::string message("cannot write the modifiers! the set-up is too large: ");
+            message += url;
+            throw err::runtime_error(message);
+        }
     }
     write_preset_file(path, bytes);
     if (set_url) rack_set_preset_url(layer, section_id, url);
