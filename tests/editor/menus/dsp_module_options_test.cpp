@@ -7,12 +7,15 @@
 
 #include <filesystem>
 
+#include "../core/editor_fixture.h"
 #include "base/chunks/byte_order.h"
 #include "controls/module_rack_chunk.h"
 #include "modulation/lfo_dsp_module.h"
 #include "modulation/step_sequenzer_pro_midi_module.h"
 #include "modulation/modulation_copy.h"
 #include "preset_menu_fixture.h"
+#include "vsthost/vst_dsp_fx_module.h"
+#include "vsthost/vst_library_pool.h"
 
 namespace {
 
@@ -395,6 +398,33 @@ TEST(DspModuleOptions, AFileCutInsideItsModuleListLeavesTheSection) {
     EXPECT_EQ(f.assignments_of(f.strings_id), "9>" + std::to_string(lfo));
     EXPECT_EQ(f.modules_of(), std::to_string(lfo) + ":LFO # 1");
     EXPECT_EQ(f.section(f.strings_id).modifiers().get_name(), "kept");
+}
+
+// A layer that hosts an instrument: only the modules and the removal, on the section -1.
+TEST(DspModuleOptions, ALayerHostingAnInstrumentShowsOnlyItsModulesAndTheRemoval) {
+    editor_test::editor_fixture f;
+    const std::string folder = f.tmp.folder("VST Plug-Ins");
+    std::filesystem::copy_file(OBERLUNE_TEST_SINE, folder + "/test_sine.so", std::filesystem::copy_options::overwrite_existing);
+    vst::vst_library_pool scanned(nullptr);
+    scanned.set_probe_program(OBERLUNE_VST_PROBE_PROGRAM);
+    scanned.load(files::filepath(folder));
+    f.plugin->get_global_data().get_vst_libraries().read_cache(scanned.write_cache());
+    dsp::sampler::layer_audio* layer = f.add_layer();
+    layer->get_plugin_slot()->attach(VST_FOUR_CC('O', 'l', 'T', 's'), "sine", "");
+    ASSERT_TRUE(layer->get_plugin_slot()->has_plugin());
+    // Whatever sections are selected, the target is the section -1.
+    for (keygroup& s : layer->get_sections()) s.set_flag(keygroup::flag_edit_selected, false);
+    rack_listener events;
+    dsp_module_options m(rack_folder_url, "", f.engine(),
+                         &events, nullptr, 0);
+    editor_test::popup_frame popups;
+    popups.responder.dismiss();
+    m.popup(popups.frame, {});
+    EXPECT_EQ(popups.responder.last_menu(),
+              "[ ] MODULATORS >\n  [ ] ARPEGGIATOR\n  [ ] STEP SEQUENCER\n  [ ] ARRANGER\n-----\n[ ] remove all modifiers\n");
+    popups.responder.choose("MODULATORS / ARPEGGIATOR");
+    ASSERT_TRUE(m.popup(popups.frame, {}));
+    EXPECT_EQ(layer->find_section(-1)->modifiers().back().get_source_kind(), 20);
 }
 
 } // namespace
