@@ -683,8 +683,16 @@ public:
     alternate_list& get_alternates() noexcept { return alternates_; }
     legato_list& get_legatos() noexcept { return legatos_; }
     dsp_module_list& get_modules() noexcept { return modules_; }
+    // The instance's musical clock the layer's modules follow.
+    media_synchronization* get_host_clock() const noexcept { return clock_; }
     keyswitch_engine& get_keyswitch_engine() noexcept { return keyswitches_; }
     tuning& get_tuning() noexcept { return tuning_; }
+    // The tuning file the layer's tuning came from or was saved to; "" for the standard one.
+    const std::string& get_tuning_url() const noexcept { return tuning_url_; }
+    void set_tuning_url(const std::string& url) { tuning_url_ = url; }
+    // The quick-edit preset last loaded into the layer or saved from it; "" when none.
+    const std::string& get_quick_edit_preset_url() const noexcept { return quick_edit_preset_url_; }
+    void set_quick_edit_preset_url(const std::string& url) { quick_edit_preset_url_ = url; }
     const std::vector<alternate_record>& get_alternate_sections() const noexcept { return alternate_sections_; }
     const std::vector<keygroup*>& get_free_sections() const noexcept { return free_sections_; }
     const std::vector<keygroup*>& get_free_sections_without_legato() const noexcept { return free_without_legato_; }
@@ -699,6 +707,14 @@ public:
     // nothing. Removing stops the voices, and modules no assignment uses any more go.
     void remove_selected_section_modifiers(int32_t section_id);
     void remove_all_section_modifiers(int32_t section_id);
+    // The same, with the section's modifier file path emptied: the rack menu's removal and its
+    // preset load. Assignments with the keep flag stay; modules no section uses go.
+    void clear_section_modifiers(int32_t section_id);
+    // Selection marks of the rack menu (no lock: the marks are the editor's, read atomically):
+    // the section's assignments, the modules' open mark (2) and their selected mark (4).
+    void deselect_section_modifiers(int32_t section_id) { clear_modifier_marks(section_id); }
+    void close_modules() { clear_module_marks(0x2); }
+    void deselect_modules() { clear_module_marks(0x4); }
     // The key area of a note-on assignment, from a normalised value.
     void set_section_modifier_max_area_key(int32_t section_id, int32_t assignment_id, float value);
     void set_section_modifier_min_area_key(int32_t section_id, int32_t assignment_id, float value);
@@ -837,6 +853,10 @@ public:
     std::string make_unique_alternate_name(const std::string& prefix) const;
     std::string make_unique_legato_name(const std::string& prefix) const;
     std::string make_unique_module_name(const std::string& prefix) const;
+    // The rack menu's module names: the prefix, a space and a number, from the highest number
+    // that follows the prefix in a module name (at least 1) up to the first name no module has,
+    // both compared with ASCII case ignored ('LFO # 1' and 'lfo # 3' give 'LFO # 4').
+    std::string make_module_name(const std::string& prefix) const;
     // Bit 0 of the marks of every assignment of the section; bits 2 and 1 of every module.
     void clear_modifier_marks(int32_t section_id);
     void clear_module_marks_4() { clear_module_marks(0x4); }
@@ -1240,6 +1260,8 @@ private:
     values::integer<-1, 127> key_value_{64};
     legato_list legatos_;
     tuning tuning_;
+    std::string tuning_url_;
+    std::string quick_edit_preset_url_;
     zone_vector undo_zones_;
     uint8_t undo_available_ = 0;
     uint8_t redo_available_ = 0;

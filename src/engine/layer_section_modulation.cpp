@@ -81,6 +81,12 @@ void layer_audio::remove_all_section_modifiers(int32_t section_id) {
     rebuild_modulation();
 }
 
+void layer_audio::clear_section_modifiers(int32_t section_id) {
+    remove_all_section_modifiers(section_id);
+    exclusive hold(layer_lock_);
+    if (keygroup* s = sections_.find_by_id(section_id)) s->set_modifier_file_path({});
+}
+
 void layer_audio::set_section_modifier_max_area_key(int32_t section_id, int32_t assignment_id, float value) {
     edit_section_modifier(section_id, assignment_id, false, [&](dsp_modifier& a) { a.set_upper_normalized(value); });
     refresh_sections();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/platform/dialogs.h"
+#include "base/strings/conversions.h"
 #include "engine/layer_audio.h"
 #include "engine/mixer.h"
 #include "engine/multi.h"
@@ -236,6 +237,29 @@ std::string layer_audio::make_unique_legato_name(const std::string& prefix) cons
 std::string layer_audio::make_unique_module_name(const std::string& prefix) const {
     return dsp::sampler::make_unique_name(prefix, modules_,
                                           [](const dsp_module& m) -> const std::string& { return m.get_display_name(); });
+}
+
+std::string layer_audio::make_module_name(const std::string& prefix) const {
+    const auto starts_no_case = [](std::string_view name, std::string_view head) {
+        return name.size() >= head.size() && strings::compare_no_case(name.substr(0, head.size()), head) == 0;
+    };
+    int64_t n = 1;
+    for (const dsp_module& m : modules_) {
+        const std::string_view name = m.get_display_name();
+        if (name.size() < prefix.size() + 2 || !starts_no_case(name, prefix)) continue;
+        // The blank after the prefix is skipped; digits are read as far as they go.
+        int64_t number = 0;
+        for (std::size_t i = prefix.size() + 1; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i)
+            number = std::min<int64_t>(number * 10 + (name[i] - '0'), INT32_MAX);
+        n = std::max(n, number);
+    }
+    for (;; ++n) {
+        const std::string candidate = prefix + " " + std::to_string(n);
+        const bool taken = std::any_of(modules_.begin(), modules_.end(), [&](const dsp_module& m) {
+            return strings::compare_no_case(m.get_display_name(), candidate) == 0;
+        });
+        if (!taken) return candidate;
+    }
 }
 
 void layer_audio::clear_modifier_marks(int32_t section_id) {

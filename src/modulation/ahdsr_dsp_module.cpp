@@ -48,11 +48,22 @@ ahdsr_settings read_unah(const module_chunk_reader& r) {
 } // namespace
 
 ahdsr_settings ahdsr_settings::menu_defaults() {
+    return from_record({0.0f, 0.0f, 100.0f, 200.0f, 400.0f, 0.0f, 20.0f, 0.0f, 100.0f, 0.0f}, 0);
+}
+
+ahdsr_settings ahdsr_settings::from_record(const std::array<float, 10>& r, int32_t flags) {
     ahdsr_settings s;
-    s.hold.set(200.0f);
-    s.decay.set(400.0f);
-    s.sustain_level.set(20.0f);
-    s.release.set(100.0f);
+    s.attack.set(r[0]);
+    s.attack_curve.set(r[1]);
+    s.hold_level.set(r[2]);
+    s.hold.set(r[3]);
+    s.decay.set(r[4]);
+    s.decay_curve.set(r[5]);
+    s.sustain_level.set(r[6]);
+    s.sustain.set(r[7]);
+    s.release.set(r[8]);
+    s.release_curve.set(r[9]);
+    s.envelope_flags.store(flags);
     return s;
 }
 

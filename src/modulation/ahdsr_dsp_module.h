@@ -9,6 +9,7 @@
 // 'unah' (offsets within it): 0 tag  4 size 88  8 version 1000  12 attack ms  16 attack curve
 //   20 hold level  24 hold ms  28 decay ms  32 decay curve  36 sustain level  40 sustain ms
 //   44 release ms  48 release curve (floats)  52 envelope flags  56..95 zero
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +43,11 @@ struct ahdsr_settings {
     // What the rack's add menu starts a new envelope with: attack 0, hold 200 ms at 100 %,
     // decay 400 ms, sustain 20 % until released, release 100 ms, straight curves.
     static ahdsr_settings menu_defaults();
+    // The record of eleven numbers an envelope is stored and made from, in member order:
+    // attack, its curve, the hold level, hold, decay, its curve, the sustain level, sustain,
+    // release, its curve (at 44100 Hz, each held to its range), then the envelope flags as
+    // they are.
+    static ahdsr_settings from_record(const std::array<float, 10>& record, int32_t envelope_flags);
 
     void set_sample_rate(float rate) noexcept;
 

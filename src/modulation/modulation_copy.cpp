@@ -3,6 +3,8 @@
 #include "modulation/module_chunk.h"
 
 #include "base/chunks/byte_order.h"
+#include "base/err/exception.h"
+#include "base/memory/data.h"
 
 namespace dsp::sampler {
 
@@ -114,6 +116,19 @@ void remap_module_ids(dsp_modifier_list& assignments, const std::vector<module_i
         if (a.is_module_source()) a.set_source_module_id(mapped(a.get_source_module_id()));
         if (a.is_continuous_destination()) a.set_destination_object_id(mapped(a.get_destination_object_id()));
     }
+}
+
+std::unique_ptr<modulation_copy> read_modifier_preset(std::span<const uint8_t> bytes, media_synchronization* clock) {
+    if (bytes.size() < 8 || chunks::read_be32(bytes.data() + 4) > bytes.size() - 8 ||
+        !modulation_copy::locate_module_list(bytes))
+        throw err::runtime_error("cannot load modifiers! the file is damaged!");
+    const std::size_t size = chunks::read_be32(bytes.data() + 4);
+    // A payload exactly as long as the chunk says.
+    memory::data_ptr payload(new memory::heap_data(size == 0 ? 1 : size, bytes.data() + 8, size));
+    std::unique_ptr<modulation_copy> copy =
+        modulation_copy::read_chunk(chunks::chunk(chunks::load_tag(bytes.data()), payload), clock);
+    if (!copy) throw err::runtime_error("cannot load modifiers! the file holds no modulation set-up!");
+    return copy;
 }
 
 } // namespace dsp::sampler

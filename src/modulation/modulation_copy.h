@@ -56,6 +56,12 @@ struct modulation_copy {
                                                        dsp_module_list::factory_lookup lookup = &find_module_factory);
 };
 
+// A modifier preset file's bytes read whole: the copy they hold. Throws err::runtime_error
+// "cannot load modifiers! the file is damaged!" when the file's or a list's stored length points
+// past its end, and "cannot load modifiers! the file holds no modulation set-up!" when the
+// chunk is no whole "mmco" of a version this reads (the bytes must begin with "mmco").
+std::unique_ptr<modulation_copy> read_modifier_preset(std::span<const uint8_t> bytes, media_synchronization* clock);
+
 // A pasted module's id in the copy and the id the layer gave it.
 struct module_id_change {
     int32_t old_id;

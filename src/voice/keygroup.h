@@ -281,6 +281,9 @@ public:
     int32_t add_modifier(std::unique_ptr<dsp_modifier> modifier);
     void remove_marked_modifiers();
     void keep_flagged_modifiers();
+    // The file the section's modulation set-up was last kept in by the rack menu; "" for none.
+    const std::string& get_modifier_file_path() const noexcept { return modifier_file_path_; }
+    void set_modifier_file_path(const std::string& path) { modifier_file_path_ = path; }
     void set_modifier_min(int32_t id, float n) noexcept;
     void set_modifier_max(int32_t id, float n) noexcept;
     void set_modifier_source(int32_t id, int32_t kind, int32_t number) noexcept;
@@ -298,6 +301,7 @@ private:
     void copy_placement(const section_placement& other) noexcept;
 
     std::string name_;
+    std::string modifier_file_path_;
     int32_t id_;
     int32_t owner_alternate_;
     section_placement placement_;

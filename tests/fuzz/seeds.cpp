@@ -31,6 +31,7 @@
 #include "seed_patch_files.h"
 #include "seed_plugin_states.h"
 #include "smf_writer.h"
+#include "voice/tuning_file.h"
 #include "voice/zone.h"
 
 namespace {
@@ -144,6 +145,15 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : fuzz_seeds::legato_list_seeds()) seed("ltlc", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::mixer_seeds()) seed("mxer", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::tuning_seeds()) seed("turc", name, bytes);
+    seed("modifier_preset", "copy.mmco", fuzz_seeds::modulation_chunk_seeds().at("copy.mmco"));
+    seed("fx_chain_bank", "chain.mfxc", fuzz_seeds::effect_chunk_seeds().at("chain.mfxc"));
+    for (const auto& [name, bytes] : fuzz_seeds::tuning_seeds()) {
+        // The files scramble what the chunk reader reads plainly.
+        std::string file = bytes;
+        cryption::easy_crypt::apply(file.data(), file.size(), 0, 0, dsp::sampler::tuning_file_window_end,
+                                    cryption::resource_file_key());
+        seed("tuning_file", name, file);
+    }
     for (const auto& [name, bytes] : fuzz_seeds::dynamics_dfxm_seeds()) seed("dynamics_dfxm", name, bytes);
     // The chooser's autoload presets: the first byte picks the compressor.
     for (const auto& [name, bytes] : fuzz_seeds::dynamics_dfxm_seeds()) seed("autoload_preset", name, std::string(1, '\x02') + bytes);

@@ -15,6 +15,7 @@
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
 #include "editor/menus/quick_edit_page_menu.h"
+#include "editor/menus/quick_edit_presets_menu.h"
 #include "editor/panels/custom_panel_controls.h"
 
 namespace VST::quendel::custom_pages {
@@ -206,14 +207,14 @@ void construct_custom_pages(construction_plan& plan) {
     using namespace custom_pages;
     for (int32_t p = 0; p < page_count; ++p) custom_make_page(plan, p);
 
-    // pending: VST::quendel::quick_edit_presets_base_menu (the custom-control automation presets,
-    // titled "please select..."): the sampler engine, the editor's listener, the preset folder
-    // "com.files.main/presets/Custom Control Automation", the option-menu owner, an empty name
-    // and "qwp".
+    // The custom-control automation presets, titled "please select...".
+    const menu_holder presets = make_menu<quick_edit_presets_base_menu>(
+        plan.editor().engine, &plan.editor(), "com.files.main/presets/Custom Control Automation",
+        plan.editor().menu_owner_block.data(), "", "qwp");
     build_option_menu(plan,
                       custom_menu_spec(preset_menu_tag, preset_menu_rect, preset_menu_look, preset_menu_pressed_look,
                                        0x900000, {-8, 0}, " "),
-                      nullptr);
+                      presets.get());
     // The quick-edit page, "page 1" to "page 8".
     build_option_menu(plan,
                       custom_menu_spec(page_menu_tag, page_menu_rect, page_menu_look, page_menu_pressed_look,

@@ -28,10 +28,12 @@
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
 #include "editor/effects/insert_effect_chooser.h"
-#include "engine/sampler_engine.h"
 #include "editor/menus/bus_send_options.h"
+#include "editor/menus/dsp_module_options.h"
+#include "editor/menus/insert_fx_presets_menu.h"
 #include "editor/menus/play_direction_mode.h"
 #include "editor/modulation/module_menus.h"
+#include "engine/sampler_engine.h"
 
 namespace VST::quendel::section_page {
 
@@ -215,10 +217,9 @@ menu_holder section_make_model(construction_plan& plan, const menu_row& r) {
     CVSTEffectEditor& e = plan.editor();
     void* owner = e.menu_owner_block.data();
     switch (r.model) {
-    // pending: VST::quendel::dsp_module_options (the modifier rack menu): the preset folder
-    // "com.files.main/presets/Modifier Modules", an empty sub path, the sampler engine, the
-    // editor's listener, the option-menu owner and 0.
-    case menu_model::pending_dsp_module_options: return {};
+    // The modifier rack menu.
+    case menu_model::pending_dsp_module_options:
+        return make_menu<dsp_module_options>("com.files.main/presets/Modifier Modules", "", e.engine, &e, owner, 0);
     // The edit scope of the modulation page: the layer, an alternate or sections.
     case menu_model::module_scope: return make_menu<modules_edit_select>(&e, owner, &e.engine);
     case menu_model::biquad_filter:
@@ -238,10 +239,10 @@ menu_holder section_make_model(construction_plan& plan, const menu_row& r) {
     case menu_model::pending_insert_modules:
         return make_menu<dsp_fx_insert_modules_layer>(owner, e.engine, e.engine.get_services().host.plugin_libraries,
                                                       e.engine.get_services().host.effect_windows, &e);
-    // pending: VST::quendel::section_insert_fx_presets (the insert-effect bank presets): the
-    // sampler engine, the editor's listener, "com.files.main/presets/insert fx bank", the
-    // option-menu owner, an empty sub path and "qwp".
-    case menu_model::pending_insert_presets: return {};
+    // The insert-effect bank presets of the section the page shows.
+    case menu_model::pending_insert_presets:
+        return make_menu<section_insert_fx_presets>(e.engine, &e, "com.files.main/presets/insert fx bank", owner, "",
+                                                    "qwp");
     }
     return {};
 }

@@ -15,6 +15,7 @@
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
 #include "editor/menus/alternate_tune_mode.h"
+#include "editor/menus/tune_options_menu.h"
 
 namespace VST::quendel::tuning_page {
 
@@ -74,11 +75,13 @@ CPoint corner(const CRect& r) { return {r.left, r.top}; }
 menu_holder make_model(construction_plan& plan, tuning_menu model) {
     CVSTEffectEditor& e = plan.editor();
     switch (model) {
-    // pending: VST::quendel::tune_options_menu_ex (the option menus' tuning presets): the sampler
-    // engine, the editor's listener, "com.files.main/presets/Tune Models", the option-menu owner,
-    // "", mode 0 for the layer strip and 1 for the title bar, "qwp". A new one shows "standard".
-    case tuning_menu::pending_presets_strip: return {};
-    case tuning_menu::pending_presets_title: return {};
+    // The tuning files: mode 0 in the layer strip ("edit"), 1 in the title bar ("exit").
+    case tuning_menu::pending_presets_strip:
+        return make_menu<tune_options_menu_ex>(e.engine, &e, "com.files.main/presets/Tune Models",
+                                               e.menu_owner_block.data(), "", 0, "qwp");
+    case tuning_menu::pending_presets_title:
+        return make_menu<tune_options_menu_ex>(e.engine, &e, "com.files.main/presets/Tune Models",
+                                               e.menu_owner_block.data(), "", 1, "qwp");
     case tuning_menu::root_key: return make_menu<tuning_root_key_menu>(e.menu_owner_block.data(), &e.engine, 36);
     // The alternate tuning direction, "upwards" 0 and "downwards" 1.
     case tuning_menu::pending_direction: return make_menu<alternate_tune_mode>(e.menu_owner_block.data(), e.engine);

@@ -12,6 +12,7 @@
 #include "controls/keyboard_key_display.h"
 #include "controls/picture_controls.h"
 #include "editor/core/editor_palette.h"
+#include "editor/menus/quick_edit_presets_menu.h"
 #include "editor/panels/custom_panel_loader.h"
 #include "editor/panels/lua_obl_display.h"
 #include "editor/panels/panel_values.h"
@@ -85,9 +86,22 @@ void custom_panel_loader::read_option_menu() {
     };
     for (const preset_menu& m : preset_menus) {
         if (!strings::equal_no_case(e.id, m.id)) continue;
-        // pending: the preset and section menus (the quick-edit presets over
-        // "com.files.main/presets/Custom Control Automation", the section files of `folder`
-        // with the section text, the module presets of `folder` with the address) each with a
+        if (m.class_name == preset_menus[0].class_name && env_.engine != nullptr) {
+            // The layer's automation presets, telling the editor as its own menu does.
+            const memory::intrusive_ptr<platform::option_menu::menu> presets(new VST::quendel::quick_edit_presets_base_menu(
+                *env_.engine, dynamic_cast<VST::Controls::CVSTControlListener*>(env_.listener),
+                "com.files.main/presets/Custom Control Automation", env_.menu_owner, "", "qwp"));
+            CBitmap* background = default_bitmap(menu_background);
+            const CColor none{0, 0, 0, 0};
+            auto* control = new VST::Controls::vst_option_menu(
+                e.rect, env_.listener, 0, background, background, CPoint(), 0x100000, none, none, f.font, f.default_colour,
+                f.offset, f.size, f.align, presets.get(), std::string(), false, menu_step_pixels, CPoint(), CPoint(),
+                f.editing_colour, CPoint(), CPoint(), CRect());
+            finish(control, e);
+            return;
+        }
+        // pending: the section and module preset menus (the section files of `folder` with the
+        // section text, the module presets of `folder` with the address) each with a
         // vst_option_menu of style bit 20, bitmaps 8 and 8 and the format's text settings.
         pending_creation p;
         p.element = e.tag;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/menus/quick_edit_presets_menu.h"
+
 #include "construction_test_support.h"
 #include "page_skin_check.h"
 #include "controls/automation_controls.h"
@@ -396,7 +398,7 @@ TEST_F(QuickEditPage, TheCustomControlsStartAtZeroAndTheMenusWithTheirCaptions) 
         const char* caption;
         CRect rect;
         bool has_menu;
-    } menus[] = {{-790, "", {141, 181, 209, 202}, true}, {-650, " ", {353, 181, 560, 202}, false}};
+    } menus[] = {{-790, "", {141, 181, 209, 202}, true}, {-650, "please select...", {353, 181, 560, 202}, true}};
     for (const auto& m : menus) {
         auto* c = at<VST::Controls::vst_option_menu>(m.tag);
         ASSERT_NE(c, nullptr);
@@ -408,6 +410,10 @@ TEST_F(QuickEditPage, TheCustomControlsStartAtZeroAndTheMenusWithTheirCaptions) 
     EXPECT_NE(dynamic_cast<VST::quendel::quick_edit_custom_controls_page_mode*>(
                   at<VST::Controls::vst_option_menu>(-790)->get_menu()),
               nullptr);
+    auto* presets = dynamic_cast<VST::quendel::quick_edit_presets_base_menu*>(at<VST::Controls::vst_option_menu>(-650)->get_menu());
+    ASSERT_NE(presets, nullptr);
+    EXPECT_EQ(presets->folder_url, "com.files.main/presets/Custom Control Automation");
+    EXPECT_EQ(presets->event_target, editor);
     // A name takes at most 128 characters.
     EXPECT_EQ(control<custom_text_edit>(-610)->max_length, 128);
     EXPECT_EQ(control<VST::Controls::CVSTParamDisplayDeluxe>(-642)->max_length, 6);

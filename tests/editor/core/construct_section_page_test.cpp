@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/menus/dsp_module_options.h"
+#include "editor/menus/insert_fx_presets_menu.h"
+
 #include <filesystem>
 
 #include "construction_test_support.h"
@@ -328,6 +331,19 @@ TEST_F(SectionPage, TheSwitchesMenusAndCoverAsTheyStartOut) {
     ASSERT_NE(scope, nullptr);
     EXPECT_EQ(scope->event_target, editor);
     EXPECT_EQ(scope->engine, &engine());
+    // The modifier rack menu and the section's insert-effect banks, no section shown yet.
+    auto* rack = dynamic_cast<VST::quendel::dsp_module_options*>(control<VST::Controls::dynamic_option_menu_ex>(-26)->get_menu());
+    ASSERT_NE(rack, nullptr);
+    EXPECT_EQ(rack->folder_url, "com.files.main/presets/Modifier Modules");
+    EXPECT_EQ(rack->sub_path, "/presets/Modifier Modules");
+    EXPECT_EQ(rack->default_destination, 0);
+    EXPECT_EQ(rack->event_target, editor);
+    auto* banks =
+        dynamic_cast<VST::quendel::section_insert_fx_presets*>(control<VST::Controls::dynamic_option_menu_ex>(-372)->get_menu());
+    ASSERT_NE(banks, nullptr);
+    EXPECT_EQ(banks->folder_url, "com.files.main/presets/insert fx bank");
+    EXPECT_EQ(banks->section_id, 0);
+    EXPECT_EQ(banks->event_target, editor);
     // The play direction shows its menu's text: none without a selected layer.
     auto* direction = control<play_direction_mode_menu>(-341);
     ASSERT_NE(dynamic_cast<VST::quendel::play_direction_mode*>(direction->get_menu()), nullptr);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "editor/menus/tune_options_menu.h"
+
 #include "construction_test_support.h"
 #include "controls/buttons.h"
 #include "controls/key_menus.h"
@@ -157,7 +159,7 @@ TEST_F(TuningPage, TheHiddenCoversTakeNoClick) {
     list->set_tuning(nullptr);
 }
 
-// The menus as the construction leaves them: the captions where no menu is set yet, the root key
+// The menus as the construction leaves them: the tuning files showing "standard", the root key
 // menu from key 36 with its text, the text rectangles of the layer strip's and the title's menus.
 TEST_F(TuningPage, TheMenusCaptionsModelsAndTextRectangles) {
     ASSERT_TRUE(open());
@@ -168,8 +170,8 @@ TEST_F(TuningPage, TheMenusCaptionsModelsAndTextRectangles) {
         CRect text_area;  // in the container
         CRect window;
     } rows[] = {
-        {-338, false, "", {36, 101, 109, 112}, {34, 234, 122, 249}},
-        {-339, false, "", {95, 4, 492, 19}, {325, 53, 902, 68}},
+        {-338, true, "standard", {36, 101, 109, 112}, {34, 234, 122, 249}},
+        {-339, true, "standard", {95, 4, 492, 19}, {325, 53, 902, 68}},
         {-375, true, "", {93, 35, 133, 48}, {410, 84, 453, 98}},
         {-376, true, "", {393, 35, 458, 48}, {713, 84, 781, 98}},
     };
@@ -184,6 +186,14 @@ TEST_F(TuningPage, TheMenusCaptionsModelsAndTextRectangles) {
     }
     EXPECT_NE(dynamic_cast<VST::quendel::alternate_tune_mode*>(at<VST::Controls::vst_option_menu>(-376)->get_menu()),
               nullptr);
+    // The tuning files: "edit" in the layer strip, "save as..." and "exit" in the title.
+    for (const auto& [tag, mode] : {std::pair{-338, 0}, std::pair{-339, 1}}) {
+        auto* files = dynamic_cast<VST::quendel::tune_options_menu_ex*>(at<VST::Controls::vst_option_menu>(tag)->get_menu());
+        ASSERT_NE(files, nullptr) << tag;
+        EXPECT_EQ(files->mode, mode) << tag;
+        EXPECT_EQ(files->folder_url, "com.files.main/presets/Tune Models");
+        EXPECT_EQ(files->event_target, editor);
+    }
     auto* root = dynamic_cast<tuning_root_key_menu*>(at<VST::Controls::vst_option_menu>(-375)->get_menu());
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->default_key, 36);

@@ -8,6 +8,7 @@
 #include "controls/automation_option_menu.h"
 #include "controls/keyboard_key_display.h"
 #include "controls/picture_controls.h"
+#include "editor/menus/quick_edit_presets_menu.h"
 #include "engine/sampler_engine.h"
 #include "panel_fixture.h"
 
@@ -63,6 +64,27 @@ TEST(PanelOtherReaders, OptionMenusByTheirIds) {
         EXPECT_EQ(unbound->target.target_type, 0) << i;
         EXPECT_EQ(dynamic_cast<vq::xml_control_menu*>(unbound->menu.get())->target.target_type, 0) << i;
     }
+}
+
+// With an engine, the quick-edit preset menu is made: the automation presets of the layer.
+TEST(PanelOtherReaders, AQuickEditPresetMenuShowsTheLayersAutomationPresets) {
+    panel_bench b;
+    sampler_engine_settings settings;
+    settings.stereo_outputs = 1;
+    settings.cpu_cores_to_use = 1;
+    sampler_engine engine(settings, 44100.0f, {});
+    b.environment.engine = &engine;
+    b.load("<p><option_menu id=\"Quick Edit Preset Menu\">" + at + "</option_menu></p>");
+    EXPECT_TRUE(b.loader->get_pending().empty());
+    ASSERT_EQ(b.views(), 1);
+    const auto* control = b.view_as<VST::Controls::vst_option_menu>(0);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->getViewSize(), CRect(10, 10, 90, 30));
+    EXPECT_NE(control->style & 0x100000u, 0u);
+    auto* presets = dynamic_cast<vq::quick_edit_presets_base_menu*>(control->get_menu());
+    ASSERT_NE(presets, nullptr);
+    EXPECT_EQ(presets->folder_url, "com.files.main/presets/Custom Control Automation");
+    EXPECT_EQ(presets->get_text(), "please select...");
 }
 
 TEST(PanelOtherReaders, KeyPadsPlayTheirNotes) {
