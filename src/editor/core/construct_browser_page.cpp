@@ -25,7 +25,7 @@
 #include "editor/browser/obl_browser_headline.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
-#include "editor/midi/midi_speed_menus.h"
+#include "editor/midi/midi_menus.h"
 #include "plugin/vst_effect.h"
 
 namespace VST::quendel::browser_page {

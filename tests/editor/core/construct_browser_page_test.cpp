@@ -26,7 +26,7 @@
 #include "editor/browser/mapping_browser_menus.h"
 #include "editor/browser/obl_browser_headline.h"
 #include "editor/core/construction_areas.h"
-#include "editor/midi/midi_speed_menus.h"
+#include "editor/midi/midi_menus.h"
 #include "gui/bitmap_recorder.h"
 #include "plugin/layer_patch.h"
 
@@ -354,7 +354,7 @@ TEST_F(BrowserPage, TheBottomBarsDisplayAndMenus) {
     auto* speeds = dynamic_cast<VST::quendel::preview_midi_speed_menu*>(speed->get_menu());
     ASSERT_NE(speeds, nullptr);
     EXPECT_EQ(speeds->engine, &engine());
-    EXPECT_EQ(speeds->items().size(), 5u);
+    EXPECT_EQ(speeds->items().size(), 3u);
 
     auto* key = at<VST::Controls::vst_option_menu>(-561);
     auto* keys = dynamic_cast<VST::quendel::browser_key_menu*>(key->get_menu());
