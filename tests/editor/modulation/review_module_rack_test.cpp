@@ -11,6 +11,7 @@
 #include "controls/automated_menus.h"
 #include "gui/bitmap_recorder.h"
 #include "module_rack_fixture.h"
+#include "modulation/flexible_ahdsr_dsp_module.h"
 #include "modulation/step_modulator_module.h"
 #include "modulation/step_sequenzer_midi_module.h"
 
@@ -117,6 +118,38 @@ TEST(ReviewModuleRack, TheStepViews) {
     g.add(std::move(seq), false);
     g.rack->set_modules(nullptr, &g.layer->get_modules());
     rack_picture(g, "step_sequencer_16_steps_grid_4");
+}
+
+} // namespace review_module_rack_tests
+
+namespace review_module_rack_tests {
+
+// The flexible envelope: the default envelope, in note mode with its grid, and bipolar with a
+// marker selected.
+TEST(ReviewModuleRack, TheFlexibleEnvelope) {
+    const auto one = [](rack_fixture& f, int32_t flags) {
+        f.add(std::make_unique<dsp::sampler::flexible_ahdsr_dsp_module>(
+            "FLEX 1", 0, uint32_t(module_open), dsp::sampler::flexible_ahdsr_dsp_module::default_markers(), flags,
+            nullptr));
+        f.show();
+    };
+    rack_fixture plain(true);
+    one(plain, dsp::sampler::flexible_loop);
+    rack_picture(plain, "flexible_envelope_default");
+
+    rack_fixture synced(true);
+    one(synced, dsp::sampler::flexible_loop | dsp::sampler::flexible_tempo_sync);
+    rack_picture(synced, "flexible_envelope_note_mode");
+
+    rack_fixture bipolar(true);
+    one(bipolar, dsp::sampler::flexible_bipolar);
+    // The loop end selected by a click on it.
+    const CRect v = bipolar.view(0)->getViewSize();
+    const CPoint at = rack_fixture::at(6 + 214, v.top + 38 + 44);
+    bipolar.driver.advance_ms(600);
+    bipolar.driver.mouse_down(at.x, at.y);
+    bipolar.driver.mouse_up(at.x, at.y);
+    rack_picture(bipolar, "flexible_envelope_bipolar_marker_selected");
 }
 
 } // namespace review_module_rack_tests
