@@ -228,9 +228,11 @@ CMouseEventResult free_envelope_display::onMouseDown(CPoint& where, const int32_
     falling = false;
     deletable = true;
     const bool alt = (buttons & platform::gui::kAlt) != 0;
+    std::size_t selected = 0;
     module.edit_markers([&](value_markers& list) {
         if (!press_on(list, where, alt)) add_marker(list, where);
         end_time = list.end_position();
+        selected = list.count_selected();
     });
     notify();
     if (hit_marker) {
@@ -240,8 +242,7 @@ CMouseEventResult free_envelope_display::onMouseDown(CPoint& where, const int32_
         level_unlocked = false;
         fine_mode = false;
         marker_drag = true;
-        delete_on_release = false;
-        module.edit_markers([&](value_markers& list) { delete_on_release = deletable && list.count_selected() == 1; });
+        delete_on_release = deletable && selected == 1;
         return kMouseEventHandled;
     }
     last_point = where;
@@ -290,6 +291,7 @@ CMouseEventResult free_envelope_display::onMouseMoved(CPoint& where, const int32
     } else if (!curve_drag || !left) {
         return kMouseEventNotHandled;
     }
+    if (shift == fine_mode && where == last_point) return kMouseEventHandled;
     // One publish for the event: the Shift change's save and the step from it.
     module.edit_markers([&](value_markers& list) {
         if (shift != fine_mode) {
