@@ -229,6 +229,12 @@ BENCHMARK(BM_ahdsr_envelope_picture)->Unit(benchmark::kMicrosecond);
 
 // ---- the envelope and step displays ---------------------------------------------------------------
 
+// Takes the displays' messages and does nothing with them, as a view that shows nothing more.
+class quiet_listener : public VST::Controls::CVSTControlListener {
+public:
+    void valueChanged(platform::gui::CDrawContext*, platform::gui::CControl*) override {}
+};
+
 // A display of the views' size on the skin's grounds, alone, drawn into a picture of its own.
 struct display_bench {
     display_bench() {
@@ -237,7 +243,7 @@ struct display_bench {
         VST::quendel::prepare_skin_bitmaps(scratch, bitmaps);
     }
     VST::Controls::bitmap_cache bitmaps;
-    VST::Controls::CVSTControlListener listener;
+    quiet_listener listener;
     platform::gui::COffscreenContext image{340, 170};
 };
 

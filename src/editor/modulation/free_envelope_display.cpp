@@ -39,6 +39,19 @@ float envelope_handle_level(float a, float b, float curve) {
     return dsp::ahdsr_curve_table::level_at(curve * 0.01f, a, b, 0.5);
 }
 
+// The ring of pixels just inside the rectangle, as the stroked rectangle of the draw context.
+void envelope_outline(std::vector<CRect>& out, const CRect& r) {
+    out.emplace_back(r.left, r.top, r.right, r.top + 1);
+    out.emplace_back(r.left, r.bottom - 1, r.right, r.bottom);
+    out.emplace_back(r.left, r.top + 1, r.left + 1, r.bottom - 1);
+    out.emplace_back(r.right - 1, r.top + 1, r.right, r.bottom - 1);
+}
+
+void envelope_fill(CDrawContext* context, const std::vector<CRect>& rects, const CColor& colour) {
+    context->setFillColor(colour);
+    context->fillRects(rects.data(), rects.size());
+}
+
 std::string envelope_reduced(int64_t r) {
     static constexpr std::pair<int64_t, const char*> denominators[] = {
         {64, " / 2"}, {32, " / 4"}, {16, " / 8"}, {8, " / 16"}, {4, " / 32"}, {2, " / 64"}};
@@ -343,46 +356,55 @@ CMouseEventResult free_envelope_display::onMouseUp(CPoint&, const int32_t&) {
 
 // ---- drawing ---------------------------------------------------------------------------------------
 
-void free_envelope_display::draw_segment(CDrawContext* context, double t0, float a, double t1, float b, float curve,
-                                         bool selected) {
-    const CCoord x0 = size_.left + column_of(t0);
-    const CCoord x1 = size_.left + column_of(t1);
-    const CCoord d = x1 - x0;
-    std::vector<CPoint> points;
-    points.emplace_back(x0, size_.top + row_of(a) - 1);
-    if (d >= 2) {
-        // One sample per column; columns far outside the display are not worth a sample.
-        const dsp::ahdsr_curve_table table(curve * 0.01f, a, b, uint32_t(std::min<CCoord>(d, 1 << 20)));
-        const CCoord first = std::max<CCoord>(1, size_.left - 1 - x0);
-        const CCoord last = std::min<CCoord>(d - 1, size_.right + 1 - x0);
-        for (CCoord i = first; i <= last; ++i)
-            points.emplace_back(x0 + i, size_.top + row_of(double(table[std::size_t(i)])) - 1);
-    }
-    points.emplace_back(x1, size_.top + row_of(b) - 1);
-    const CColor full = selected ? envelope_red : curve_colour;
-    const CColor dim = envelope_dim(full);
+// Segments that join and share a colour are stroked as one line: each stroke is one operation
+// of the draw context, and a line of many short segments would otherwise cost one per segment.
+void free_envelope_display::segment_run::flush(CDrawContext* context) {
+    if (points.empty()) return;
+    const CColor dim = envelope_dim(colour);
     context->setFrameColor(dim);
     context->drawLines(points.data(), points.size());
     for (CPoint& p : points) p.y += 2;
     context->drawLines(points.data(), points.size());
     for (CPoint& p : points) p.y -= 1;
-    context->setFrameColor(full);
+    context->setFrameColor(colour);
     context->drawLines(points.data(), points.size());
+    points.clear();
 }
 
-void free_envelope_display::draw_handle(CDrawContext* context, double t0, float a, double t1, float b, float curve) {
+void free_envelope_display::draw_segment(CDrawContext* context, segment_run& run, double t0, float a, double t1,
+                                         float b, float curve, bool selected) {
+    const CCoord x0 = size_.left + column_of(t0);
+    const CCoord x1 = size_.left + column_of(t1);
+    const CCoord d = x1 - x0;
+    const CColor colour = selected ? envelope_red : curve_colour;
+    const CPoint first(x0, size_.top + row_of(a) - 1);
+    if (!run.points.empty() && (run.colour != colour || run.points.back() != first)) run.flush(context);
+    run.colour = colour;
+    if (run.points.empty()) run.points.push_back(first);
+    if (d >= 2) {
+        // One sample per column; columns far outside the display are not worth a sample.
+        const dsp::ahdsr_curve_table table(curve * 0.01f, a, b, uint32_t(std::min<CCoord>(d, 1 << 20)));
+        const CCoord from = std::max<CCoord>(1, size_.left - 1 - x0);
+        const CCoord to = std::min<CCoord>(d - 1, size_.right + 1 - x0);
+        for (CCoord i = from; i <= to; ++i)
+            run.points.emplace_back(x0 + i, size_.top + row_of(double(table[std::size_t(i)])) - 1);
+    }
+    run.points.emplace_back(x1, size_.top + row_of(b) - 1);
+}
+
+void free_envelope_display::add_handle(std::vector<CRect>& handles, double t0, float a, double t1, float b,
+                                       float curve) const {
     const CCoord d = column_of(t1) - column_of(t0);
     if (d <= 0) return;
     const CCoord x = size_.left + column_of(t0) + (d >> 1);
     if (x < size_.left || x > size_.right - 1) return;
     const CCoord y = size_.top + row_of(envelope_handle_level(a, b, curve));
-    context->setFrameColor(envelope_yellow);
-    context->drawRect(CRect(x - 1, y - 1, x + 1, y + 1));
+    envelope_outline(handles, CRect(x - 1, y - 1, x + 1, y + 1));
 }
 
 void free_envelope_display::draw_grid(CDrawContext* context) {
     const envelope_grid g = envelope_grid_for(grid_base, ms_per_pixel);
-    context->setFillColor(grid_colour);
+    std::vector<CRect> lines;
     // From the first step whose last part can reach the display.
     const double left_time = scroll * ms_per_pixel + time_origin;
     double k = std::max(0.0, std::floor(left_time / g.step) - 1.0);
@@ -391,9 +413,10 @@ void free_envelope_display::draw_grid(CDrawContext* context) {
         if (size_.left + column_of(t) >= size_.right) break;
         for (int32_t i = 0; i < g.parts; ++i) {
             const CCoord x = size_.left + column_of(t + double(i) * g.part());
-            if (x >= size_.left && x < size_.right) context->fillRect(CRect(x, size_.top, x + 1, size_.bottom));
+            if (x >= size_.left && x < size_.right) lines.emplace_back(x, size_.top, x + 1, size_.bottom);
         }
     }
+    envelope_fill(context, lines, grid_colour);
 }
 
 void free_envelope_display::draw(CDrawContext* context) {
@@ -412,15 +435,18 @@ void free_envelope_display::draw(CDrawContext* context) {
     const value_markers list = module.copy_markers();
     const auto x_of = [&](double t) { return size_.left + column_of(t); };
     const auto y_of = [&](double v) { return size_.top + row_of(v); };
-    const auto draw_marker = [&](const value_marker& m) {
+    // The small shapes are gathered and filled at once after the segments, one fill a colour.
+    std::vector<CRect> selected_markers, markers, handles, loop_dots;
+    segment_run run;
+    const auto add_marker_box = [&](const value_marker& m) {
         const CCoord x = x_of(m.position);
         if (x < size_.left || x > size_.right - 1) return;
         const CCoord y = y_of(m.value);
-        context->setFrameColor(m.has(dsp::modifier::marker_selected) ? envelope_red : envelope_green);
-        context->drawRect(CRect(x - 2, y - 2, x + 2, y + 2));
+        envelope_outline(m.has(dsp::modifier::marker_selected) ? selected_markers : markers,
+                         CRect(x - 2, y - 2, x + 2, y + 2));
     };
     if (!list.empty()) {
-        draw_marker(list[0]);
+        add_marker_box(list[0]);
         bool wrap_pending = false;
         bool loop_open = false;
         value_marker loop_start;
@@ -429,20 +455,18 @@ void free_envelope_display::draw(CDrawContext* context) {
             const value_marker& p = list[i - 1];
             const value_marker& m = list[i];
             if (wrap_pending) {
-                draw_segment(context, p.position, loop_end.value, m.position, m.value, m.curve, false);
-                draw_handle(context, p.position, loop_end.value, m.position, m.value, m.curve);
+                draw_segment(context, run, p.position, loop_end.value, m.position, m.value, m.curve, false);
+                add_handle(handles, p.position, loop_end.value, m.position, m.value, m.curve);
                 wrap_pending = false;
             }
             const bool both = p.has(dsp::modifier::marker_selected) && m.has(dsp::modifier::marker_selected);
-            draw_segment(context, p.position, p.value, m.position, m.value, m.curve, both);
-            draw_handle(context, p.position, p.value, m.position, m.value, m.curve);
-            draw_marker(m);
+            draw_segment(context, run, p.position, p.value, m.position, m.value, m.curve, both);
+            add_handle(handles, p.position, p.value, m.position, m.value, m.curve);
+            add_marker_box(m);
             const CCoord xm = x_of(m.position);
             if ((m.has(dsp::modifier::marker_loop_start) || m.has(dsp::modifier::marker_release)) &&
-                xm >= size_.left && xm < size_.right) {
-                context->setFillColor(loop_colour);
-                for (CCoord y = size_.top; y < size_.bottom; y += 2) context->fillRect(CRect(xm, y, xm + 1, y + 1));
-            }
+                xm >= size_.left && xm < size_.right)
+                for (CCoord y = size_.top; y < size_.bottom; y += 2) loop_dots.emplace_back(xm, y, xm + 1, y + 1);
             if (m.has(dsp::modifier::marker_loop_start)) {
                 const auto end = list.find_release_from(m.position);
                 if (end != list.end()) {
@@ -453,13 +477,17 @@ void free_envelope_display::draw(CDrawContext* context) {
                 }
             } else if (loop_open && m.has(dsp::modifier::marker_release)) {
                 const CCoord y = y_of(m.value);
-                context->setFillColor(loop_colour);
                 const CCoord from = std::max(x_of(loop_start.position) + 2, size_.left - 1);
-                for (CCoord x = from; x < xm && x < size_.right; x += 2) context->fillRect(CRect(x, y, x + 1, y + 1));
+                for (CCoord x = from; x < xm && x < size_.right; x += 2) loop_dots.emplace_back(x, y, x + 1, y + 1);
                 loop_open = false;
             }
         }
     }
+    run.flush(context);
+    envelope_fill(context, loop_dots, loop_colour);
+    envelope_fill(context, handles, envelope_yellow);
+    envelope_fill(context, markers, envelope_green);
+    envelope_fill(context, selected_markers, envelope_red);
     setDirty(false);
 }
 

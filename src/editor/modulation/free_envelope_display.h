@@ -13,6 +13,7 @@
 // GUI thread only.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "controls/display_move_area.h"
 #include "controls/vst_control.h"
@@ -116,8 +117,15 @@ private:
     void add_marker(dsp::modifier::value_markers& list, const CPoint& where);
     void drag_marker(dsp::modifier::value_markers& list, const CPoint& where, bool shift);
     void drag_curve(dsp::modifier::value_markers& list, const CPoint& where, bool shift);
-    void draw_segment(CDrawContext* context, double t0, float a, double t1, float b, float curve, bool selected);
-    void draw_handle(CDrawContext* context, double t0, float a, double t1, float b, float curve);
+    struct segment_run {
+        std::vector<CPoint> points;
+        CColor colour;
+        // Strokes the line three times (dim, dim 2 px lower, full on its own rows), then empties it.
+        void flush(CDrawContext* context);
+    };
+    void draw_segment(CDrawContext* context, segment_run& run, double t0, float a, double t1, float b, float curve,
+                      bool selected);
+    void add_handle(std::vector<CRect>& handles, double t0, float a, double t1, float b, float curve) const;
     void draw_grid(CDrawContext* context);
 
     time_view_info time_axis;

@@ -18,6 +18,11 @@ using platform::gui::kMouseEventNotHandled;
 // inputs are finite rows).
 double step_display_clamp(double v) { return (std::abs(v) + 1.0 - std::abs(v - 1.0)) / 2.0; }
 
+void step_display_fill(CDrawContext* context, const std::vector<CRect>& rects, const CColor& colour) {
+    context->setFillColor(colour);
+    context->fillRects(rects.data(), rects.size());
+}
+
 } // namespace
 
 // ---- the shared part -----------------------------------------------------------------------------
@@ -145,21 +150,24 @@ CMouseEventResult step_display_base::onMouseUp(CPoint&, const int32_t&) {
     return kMouseEventHandled;
 }
 
-void step_display_base::draw_dots(CDrawContext* context, CCoord x, int32_t every, const CColor& colour) {
-    // A dotted line as one-pixel rectangles: the fill rule hits exactly the pixel.
-    context->setFillColor(colour);
-    for (CCoord y = size_.top; y < size_.bottom - 1; y += every) context->fillRect(CRect(x, y, x + 1, y + 1));
+void step_display_base::add_dots(std::vector<CRect>& dots, CCoord x, int32_t every) const {
+    // One-pixel rectangles: the fill rule hits exactly the pixel.
+    for (CCoord y = size_.top; y < size_.bottom - 1; y += every) dots.emplace_back(x, y, x + 1, y + 1);
 }
 
+
+
 void step_display_base::draw_bars(CDrawContext* context, CCoord base) {
-    context->setFillColor(bar_colour);
     const int32_t n = step_count();
+    std::vector<CRect> bars;
+    bars.reserve(std::size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         const CCoord yv = row_of(double(read_step(i)));
         const CCoord low = std::min(base, yv);
         const CCoord high = std::max(base, yv);
-        if (high - low > 1) context->fillRect(CRect(step_edge(i) + 1, low, step_edge(i + 1), high));
+        if (high - low > 1) bars.emplace_back(step_edge(i) + 1, low, step_edge(i + 1), high);
     }
+    step_display_fill(context, bars, bar_colour);
 }
 
 void step_display_base::draw_line(CDrawContext* context) {
@@ -200,13 +208,16 @@ void step_mod_display::draw(CDrawContext* context) {
     if (has_rows()) {
         const int32_t n = step_count();
         // With more than 64 steps only the beat lines: the others would touch.
+        std::vector<CRect> beats, steps;
         if (n >= 2)
             for (int32_t i = 1; i < n; ++i) {
                 if (i % 4 == 0)
-                    draw_dots(context, step_edge(i), 2, beat_grid_colour);
+                    add_dots(beats, step_edge(i), 2);
                 else if (n <= 64)
-                    draw_dots(context, step_edge(i), 6, step_grid_colour);
+                    add_dots(steps, step_edge(i), 6);
             }
+        step_display_fill(context, beats, beat_grid_colour);
+        step_display_fill(context, steps, step_grid_colour);
         const CCoord y0 = centre_row();
         draw_bars(context, bipolar ? y0 : size_.bottom);
         if (bipolar) {
@@ -285,13 +296,11 @@ void step_seq_display::draw(CDrawContext* context) {
         draw_bars(context, size_.bottom);
         const int32_t n = step_count();
         const int32_t g = grid();
+        std::vector<CRect> beats, steps;
         if (n >= 2)
-            for (int32_t i = 1; i < n; ++i) {
-                if (i % g == 0)
-                    draw_dots(context, step_edge(i), 2, beat_grid_colour);
-                else
-                    draw_dots(context, step_edge(i), 6, step_grid_colour);
-            }
+            for (int32_t i = 1; i < n; ++i) add_dots(i % g == 0 ? beats : steps, step_edge(i), i % g == 0 ? 2 : 6);
+        step_display_fill(context, beats, beat_grid_colour);
+        step_display_fill(context, steps, step_grid_colour);
         draw_line(context);
     }
     setDirty(false);

@@ -14,6 +14,7 @@
 // The steps are the modules' own relaxed atomics, which the audio thread reads one at a time
 // (docs/editor-threads.md). GUI thread only.
 #include <cstdint>
+#include <vector>
 
 #include "controls/vst_control.h"
 
@@ -96,8 +97,9 @@ protected:
     void apply_line();
     void send(int32_t offset, void* data);
     void send_value_and_step(double value, double step);
-    // The grid's dots of column x: every `every` rows from the top, while above bottom - 1.
-    void draw_dots(CDrawContext* context, CCoord x, int32_t every, const CColor& colour);
+    // The grid's dots of column x: every `every` rows from the top, while above bottom - 1,
+    // gathered to be filled at once.
+    void add_dots(std::vector<CRect>& dots, CCoord x, int32_t every) const;
     // The bars of the steps from row base (bottom or the centre row).
     void draw_bars(CDrawContext* context, CCoord base);
     void draw_line(CDrawContext* context);
