@@ -28,6 +28,11 @@
 #include "modulation/glide_dsp_module.h"
 #include "modulation/lfo_dsp_module.h"
 #include "modulation/note_off_dsp_module.h"
+#include "editor/modulation/free_envelope_display.h"
+#include "editor/modulation/step_displays.h"
+#include "modulation/flexible_ahdsr_dsp_module.h"
+#include "modulation/step_modulator_module.h"
+#include "modulation/value_markers.h"
 
 namespace {
 
@@ -221,5 +226,105 @@ void BM_ahdsr_envelope_picture(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ahdsr_envelope_picture)->Unit(benchmark::kMicrosecond);
+
+// ---- the envelope and step displays ---------------------------------------------------------------
+
+// Takes the displays' messages and does nothing with them, as a view that shows nothing more.
+class quiet_listener : public VST::Controls::CVSTControlListener {
+public:
+    void valueChanged(platform::gui::CDrawContext*, platform::gui::CControl*) override {}
+};
+
+// A display of the views' size on the skin's grounds, alone, drawn into a picture of its own.
+struct display_bench {
+    display_bench() {
+        platform::gui::CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES);
+        platform::gui::COffscreenContext scratch(898, 765);
+        VST::quendel::prepare_skin_bitmaps(scratch, bitmaps);
+    }
+    VST::Controls::bitmap_cache bitmaps;
+    quiet_listener listener;
+    platform::gui::COffscreenContext image{340, 170};
+};
+
+display_bench& displays() {
+    static display_bench b;
+    return b;
+}
+
+// The default envelope, or 64 markers with curves over 6300 ms.
+std::unique_ptr<dsp::sampler::flexible_ahdsr_dsp_module> bench_envelope(int markers) {
+    dsp::modifier::value_markers m = dsp::sampler::flexible_ahdsr_dsp_module::default_markers();
+    if (markers > 4) {
+        m = dsp::sampler::flexible_ahdsr_dsp_module::empty_markers();
+        for (int i = 0; i < markers; ++i)
+            m.insert(dsp::modifier::value_marker(100.0 * i, float(i % 5) / 4.0f, 0, float((i % 7) * 30 - 90),
+                                                 i == 0 ? dsp::modifier::marker_main : 0));
+    }
+    return std::make_unique<dsp::sampler::flexible_ahdsr_dsp_module>("FLEX", 0, 0, m, 0, nullptr);
+}
+
+// The caller lets go of it (forget).
+VST::quendel::free_envelope_display* bench_envelope_display(dsp::sampler::flexible_ahdsr_dsp_module& m) {
+    display_bench& b = displays();
+    return new VST::quendel::free_envelope_display(CRect(6, 38, 328, 126), &b.listener, m, b.bitmaps.get(23),
+                                                   CPoint(6, 38), b.bitmaps.get(37),
+                                                   platform::gui::CColor{86, 184, 112, 255}, 256,
+                                                   platform::gui::CColor{70, 84, 100, 255});
+}
+
+// One redraw of the envelope display at 322 columns (target: at most 6 x the reference).
+void BM_free_envelope_redraw(benchmark::State& state) {
+    auto module = bench_envelope(int(state.range(0)));
+    auto display = bench_envelope_display(*module);
+    for (auto _ : state) {
+        display->setDirty(true);
+        display->draw(&displays().image);
+    }
+    state.counters["markers"] = double(module->copy_markers().size());
+    display->forget();
+}
+BENCHMARK(BM_free_envelope_redraw)->Arg(4)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// One drag step of a marker in a 64-marker envelope: restore, move, publish (target: at most
+// 2 x the reference).
+void BM_free_envelope_drag_step_64_markers(benchmark::State& state) {
+    auto module = bench_envelope(64);
+    auto display = bench_envelope_display(*module);
+    display->set_ms_per_pixel(20.0);
+    // The marker at 3000 ms, level 0.
+    CPoint at(6 + 150, 38 + 87);
+    display->onMouseDown(at, platform::gui::kLButton);
+    bool right = false;
+    for (auto _ : state) {
+        CPoint to(6 + (right ? 170 : 130), 38 + 60);
+        display->onMouseMoved(to, platform::gui::kLButton);
+        right = !right;
+        module->collect_replaced();
+    }
+    display->onMouseUp(at, 0);
+    display->forget();
+}
+BENCHMARK(BM_free_envelope_drag_step_64_markers)->Unit(benchmark::kMicrosecond);
+
+// One redraw of the step modulator's display with 64 or 128 steps (target: at most 25 x the
+// reference).
+void BM_step_display_redraw(benchmark::State& state) {
+    display_bench& b = displays();
+    auto module = dsp::sampler::step_sequenzer_modifier_module::create_for_rack("STEP", false, nullptr);
+    module->set_step_count(int32_t(state.range(0)));
+    for (int32_t i = 0; i < 128; ++i) module->set_step(i, float(i % 9) / 8.0f);
+    auto* display = new VST::quendel::step_mod_display(
+        CRect(6, 34, 328, 135), &b.listener, b.bitmaps.get(43), CPoint(6, 34), CPoint(6, 208), 0, 0x10000,
+        platform::gui::CColor{79, 159, 216, 255}, platform::gui::CColor{240, 180, 60, 255},
+        platform::gui::CColor{170, 180, 190, 255}, platform::gui::CColor{96, 106, 118, 255}, *module,
+        platform::gui::CColor{236, 240, 244, 255}, platform::gui::CColor{20, 24, 30, 255});
+    for (auto _ : state) {
+        display->setDirty(true);
+        display->draw(&b.image);
+    }
+    display->forget();
+}
+BENCHMARK(BM_step_display_redraw)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -228,6 +228,26 @@ void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
     }
 }
 
+void CDrawContext::fillRects(const CRect* rects, size_t count) {
+    if (!rects || count == 0) return;
+    operation op(*this);
+    if (!op) return;
+    cairo_new_path(cr_);
+    bool any = false;
+    for (size_t i = 0; i < count; ++i) {
+        const CRect r = shifted(rects[i], offset_);
+        if (r.isEmpty()) continue;
+        CRect a = r;
+        a.bound(op.area());
+        if (a.isEmpty()) continue;
+        cairo_rectangle(cr_, double(a.left), double(a.top), double(a.width()), double(a.height()));
+        any = true;
+    }
+    if (!any) return;
+    set_colour(cr_, fill_colour_);
+    cairo_fill(cr_);
+}
+
 void CDrawContext::drawPoint(const CPoint& point, const CColor& colour) {
     const CPoint p(add_saturated(point.x, offset_.x), add_saturated(point.y, offset_.y));
     const CRect pixel(p.x, p.y, add_saturated(p.x, 1), add_saturated(p.y, 1));

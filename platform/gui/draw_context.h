@@ -50,6 +50,9 @@ public:
     void drawPolygon(const CPoint* points, size_t count, CDrawStyle style = kDrawStroked);
     void drawRect(const CRect& rect, CDrawStyle style = kDrawStroked);
     void fillRect(const CRect& rect) { drawRect(rect, kDrawFilled); }
+    // Many rectangles in the fill colour as one fill: for dotted lines and small outlines, where
+    // one fill per pixel would cost far more than the pixels.
+    void fillRects(const CRect* rects, size_t count);
     // The ellipse inside the rectangle: stroked through the centres of its outer pixels.
     void drawEllipse(const CRect& rect, CDrawStyle style = kDrawStroked);
     void drawPoint(const CPoint& point, const CColor& colour);

@@ -32,16 +32,22 @@ OBERLUNE_MENU_CTOR(reverb_model_menu_ex, 8) {
 OBERLUNE_MENU_CTOR(early_reflection_model_menu_ex, 4) { add_items({"none", "hall", "cathedral", "room", "plate"}); }
 
 OBERLUNE_MENU_CTOR(input_quantize_menu, 4) {
-    add_items({"off", "---", "next beat|beat", "next count|count", "next bar|bar", "previous bar|prev. bar"});
+    add_items({"off", "--", "next beat|beat", "next count|count", "next bar|bar", "previous bar|prev. bar"});
 }
 
 OBERLUNE_MENU_CTOR(arranger_input_quantize_menu, 6) {
-    add_items({"off", "---", "live mode 1|live 1", "live mode 2|live 2", "---", "next beat|beat", "next count|count",
+    add_items({"off", "--", "live mode 1|live 1", "live mode 2|live 2", "--", "next beat|beat", "next count|count",
                "next bar|bar", "previous bar|prev. bar"});
 }
 
-OBERLUNE_MENU_CTOR(midi_speed_menu_ex, 4) {
-    add_items({"1/ 4 x speed|1 / 4 x", "1/ 2 x speed|1 / 2 x", "1 x speed|1 x", "2 x speed|2 x", "4 x speed|4 x"});
+midi_speed_menu_ex::midi_speed_menu_ex(automation_access* engine, void* owner, const automation_item& target,
+                                       int32_t default_value, bool is_extended)
+    : automated_control_menu(engine, owner, target, default_value, 4, 0), extended(is_extended) {
+    if (extended) add_item(nullptr, "1/ 4 x speed", "1 / 4 x", 0);
+    add_item(nullptr, "1/ 2 x speed", "1 / 2 x", 1);
+    add_item(nullptr, "1 x speed", "1 x", 2);
+    add_item(nullptr, "2 x speed", "2 x", 3);
+    if (extended) add_item(nullptr, "4 x speed", "4 x", 4);
 }
 
 OBERLUNE_MENU_CTOR(calibration_type_menu_ex, 2) { add_items({"Sine 1 KHz", "---", "White Noise", "Pink Noise"}); }

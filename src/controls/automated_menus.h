@@ -24,7 +24,6 @@ OBERLUNE_AUTOMATED_MENU(reverb_model_menu_ex);
 OBERLUNE_AUTOMATED_MENU(early_reflection_model_menu_ex);
 OBERLUNE_AUTOMATED_MENU(input_quantize_menu);
 OBERLUNE_AUTOMATED_MENU(arranger_input_quantize_menu);
-OBERLUNE_AUTOMATED_MENU(midi_speed_menu_ex);
 OBERLUNE_AUTOMATED_MENU(calibration_type_menu_ex);
 // Two items of one label each; range 1, so the second writes 1.0: the modules keep the whole
 // part of the value, and 0.5 would never reach their second mode.
@@ -35,6 +34,16 @@ OBERLUNE_AUTOMATED_MENU(wah_mode_ex);
 OBERLUNE_AUTOMATED_MENU(ring_modulator_shape_ex);
 
 #undef OBERLUNE_AUTOMATED_MENU
+
+// The five playback speeds numbered slow to fast, 0 (1/4 x) to 4 (4 x), over the range 4; not
+// extended, only 1/2 x, 1 x and 2 x (1 to 3) are offered and the range stays 4.
+class midi_speed_menu_ex : public automated_control_menu {
+public:
+    midi_speed_menu_ex(automation_access* engine, void* owner, const automation_item& target, int32_t default_value,
+                       bool extended = true);
+
+    const bool extended;
+};
 
 // "1-pole (6 dB)" to "12-pole (72 dB)" (values 0 to 7), as far as the order limit allows:
 // limits 0 and 1 stop after one and two items with range 1, 2 to 5 after 3 to 6 items with

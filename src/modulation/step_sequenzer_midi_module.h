@@ -100,6 +100,10 @@ public:
     int32_t get_speed() const noexcept { return speed_; }
     void set_speed(int32_t speed) noexcept;
     int32_t get_group_size() const noexcept { return group_size_.get(); }
+    // The editor's setters from a control value 0..1; each marks the module changed.
+    void set_step_count_normalized(float x) { set_parameter(1, x); }
+    void set_grid_normalized(float x) { set_parameter(2, x); }
+    void set_amount_normalized(float x) { set_parameter(6, x); }
 
     const midi::midi_region_ex& get_region() const noexcept { return region_; }
     midi::midi_region_ex& get_region() noexcept { return region_; }

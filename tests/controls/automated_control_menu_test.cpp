@@ -186,11 +186,11 @@ TEST(AutomatedControlMenu, SubclassTables) {
         {"early reflections", [&] { return std::make_unique<early_reflection_model_menu_ex>(&f, nullptr, t, 0); }, 4,
          "none/none 0x0\nhall/hall 0x1\ncathedral/cathedral 0x2\nroom/room 0x3\nplate/plate 0x4\n"},
         {"input quantize", [&] { return std::make_unique<input_quantize_menu>(&f, nullptr, t, 0); }, 4,
-         "off/off 0x0\n---/--- -2 -\nnext beat/beat 0x1\nnext count/count 0x2\nnext bar/bar 0x3\n"
+         "off/off 0x0\n--/-- -2 -\nnext beat/beat 0x1\nnext count/count 0x2\nnext bar/bar 0x3\n"
          "previous bar/prev. bar 0x4\n"},
         {"arranger input quantize", [&] { return std::make_unique<arranger_input_quantize_menu>(&f, nullptr, t, 0); },
          6,
-         "off/off 0x0\n---/--- -2 -\nlive mode 1/live 1 0x1\nlive mode 2/live 2 0x2\n---/--- -2 -\n"
+         "off/off 0x0\n--/-- -2 -\nlive mode 1/live 1 0x1\nlive mode 2/live 2 0x2\n--/-- -2 -\n"
          "next beat/beat 0x3\nnext count/count 0x4\nnext bar/bar 0x5\nprevious bar/prev. bar 0x6\n"},
         {"midi speed", [&] { return std::make_unique<midi_speed_menu_ex>(&f, nullptr, t, 0); }, 4,
          "1/ 4 x speed/1 / 4 x 0x0\n1/ 2 x speed/1 / 2 x 0x1\n1 x speed/1 x 0x2\n2 x speed/2 x 0x3\n"

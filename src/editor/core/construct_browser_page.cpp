@@ -30,7 +30,7 @@
 #include "editor/core/vst_effect_editor.h"
 #include "editor/menus/browser_batch_option_menu.h"
 #include "editor/menus/browser_import_menu.h"
-#include "editor/midi/midi_speed_menus.h"
+#include "editor/midi/midi_menus.h"
 #include "plugin/vst_effect.h"
 
 namespace VST::quendel::browser_page {

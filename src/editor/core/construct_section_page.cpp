@@ -367,6 +367,12 @@ void section_make_cover(construction_plan& plan) {
 
 // ---- the lower area ---------------------------------------------------------------------------------
 
+// The step displays' bars, beat dots and step dots (the sequencer's, then the modulator's)
+// and the modulator's zero line.
+constexpr std::array<CColor, 7> section_step_table{
+    CColor{86, 184, 112, 255}, CColor{170, 180, 190, 255}, CColor{96, 106, 118, 255}, CColor{79, 159, 216, 255},
+    CColor{170, 180, 190, 255}, CColor{96, 106, 118, 255}, CColor{240, 180, 60, 255}};
+
 void section_make_module_rack(construction_plan& plan) {
     CVSTEffectEditor& e = plan.editor();
     module_view_parameters p;
@@ -387,6 +393,7 @@ void section_make_module_rack(construction_plan& plan) {
     p.settings = &e.rack_state;
     p.midi_view = &e.audio_pools;
     p.step_colours = {palette(32, 7), palette(67, 7)};
+    p.step_table = section_step_table;
     p.module_bitmaps = make_module_view_bitmaps(&e.get_bitmaps());
     module_scroll_bar_setup bar;
     bar.rect = module_rack_bar;

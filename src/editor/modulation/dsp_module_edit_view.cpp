@@ -7,9 +7,12 @@
 #include "controls/clip_scope.h"
 #include "editor/menus/editor_shared_menus.h"
 #include "editor/modulation/ahdsr_module_edit_view.h"
+#include "editor/modulation/flexible_ahdsr_module_edit_view.h"
 #include "editor/modulation/glide_module_edit_view.h"
 #include "editor/modulation/lfo_module_edit_view.h"
 #include "editor/modulation/note_off_module_edit_view.h"
+#include "editor/modulation/step_seq2_module_edit_view.h"
+#include "editor/modulation/step_seq_module_edit_view.h"
 #include "engine/layer_audio.h"
 #include "engine/selected_layer.h"
 #include "gui/draw_context.h"
@@ -37,13 +40,13 @@ constexpr module_view_type_table make_module_view_types() {
     module_view_type_table t{};
     // The grounds by the parameters' order: AHDSR, LFO, glide, flexible AHDSR, step modulator,
     // step sequencer 2, arpeggiator, arranger, note off; the step sequencer pro's comes from the
-    // bitmap numbers. The views of types 3 to 7 and 9 come with their own issues.
+    // bitmap numbers. The views of types 6, 7 and 9 come with their own issues.
     t[0] = {0, &lfo_module_edit_view::create, 1, 0};
     t[1] = {1, &ahdsr_module_edit_view::create, 0, row::envelope_colours | row::envelope_colour_c};
     t[2] = {2, &glide_module_edit_view::create, 2, row::envelope_colours};
-    t[3] = {3, nullptr, 3, row::envelope_colours};
-    t[4] = {4, nullptr, 4, 0};
-    t[5] = {5, nullptr, 5, 0};
+    t[3] = {3, &flexible_ahdsr_module_edit_view::create, 3, row::envelope_colours};
+    t[4] = {4, &step_seq_module_edit_view::create, 4, 0};
+    t[5] = {5, &step_seq2_module_edit_view::create, 5, 0};
     t[6] = {6, nullptr, 6, 0};
     t[7] = {7, nullptr, 7, row::envelope_colours};
     t[8] = {8, &note_off_module_edit_view::create, 8, row::envelope_colours};
@@ -136,6 +139,12 @@ module_view_args module_edit_view_list::args_for(const module_view_type_row& row
     a.engine = parameters.engine;
     a.automation = automation_of();
     a.settings = parameters.settings;
+    a.handle_bitmap = parameters.handle_bitmap;
+    a.curve_colour = parameters.curve_colour;
+    a.grid_colour = parameters.grid_colour;
+    a.line_colour = parameters.step_colours[0];
+    a.line_shadow_colour = parameters.step_colours[1];
+    a.step_colours = parameters.step_table;
     return a;
 }
 

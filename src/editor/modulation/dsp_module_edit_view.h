@@ -99,6 +99,9 @@ struct module_view_parameters {
     module_view_settings* settings = nullptr;
     void* midi_view = nullptr;  // a member of the process-wide state
     std::array<CColor, 2> step_colours{};  // colours 12 and 13
+    // The colour table's entries 0 to 6: the step sequencer's bars, beat and step grid, the
+    // step modulator's bars, beat and step grid, and its zero line.
+    std::array<CColor, 7> step_table{};
     module_view_bitmaps module_bitmaps;
 };
 

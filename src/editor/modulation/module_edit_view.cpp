@@ -73,7 +73,8 @@ automation_item module_edit_view::address_of(int32_t parameter) const {
     return a;
 }
 
-void module_edit_view::add_preset_control(const CRect& rect, int32_t tag, const std::string& folder_word) {
+void module_edit_view::add_preset_control(const CRect& rect, int32_t tag, const std::string& folder_word,
+                                          const CPoint& look, const CPoint& pressed_look) {
     memory::intrusive_ptr<standard_presets_menu_ex> presets;
     if (engine)
         presets = new standard_presets_menu_ex(*engine, rack_module_id{module->get_module_id()}, this,
@@ -81,9 +82,9 @@ void module_edit_view::add_preset_control(const CRect& rect, int32_t tag, const 
                                                module->get_type_id(), "qwp", chunks::make_tag("dsmd"),
                                                message_module_preset_loaded);
     preset_control = add_control(new VST::Controls::dynamic_option_menu_ex(
-        rect, this, tag, presets.get(), shared_bitmap, shared_bitmap, preset_look, 0, module_view_black,
-        module_view_black, name_font, value_colour, CPoint(), module_view_font_size, 2, preset_pressed_look,
-        preset_pressed_look, value_colour, preset_pressed_look, CPoint()));
+        rect, this, tag, presets.get(), shared_bitmap, shared_bitmap, look, 0, module_view_black, module_view_black,
+        name_font, value_colour, CPoint(), module_view_font_size, 2, pressed_look, pressed_look, value_colour,
+        pressed_look, CPoint()));
 }
 
 automation_param_display* module_edit_view::make_display(const module_display_spec& d) {

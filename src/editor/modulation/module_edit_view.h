@@ -83,6 +83,15 @@ struct module_view_args {
     sampler_engine* engine = nullptr;
     module_view_automation automation;
     module_view_settings* settings = nullptr;
+    // The envelope and step views': the scroller's handle bitmap, the envelope's curve and
+    // grid colours, the step displays' line and shadow colours and the colour table's entries
+    // 0 to 6 that the step displays read.
+    CBitmap* handle_bitmap = nullptr;
+    CColor curve_colour;
+    CColor grid_colour;
+    CColor line_colour;
+    CColor line_shadow_colour;
+    std::array<CColor, 7> step_colours{};
 };
 
 class module_edit_view : public platform::gui::CViewContainer, public VST::Controls::CVSTControlListener {
@@ -165,7 +174,8 @@ protected:
     }
     // The preset control in the header: the preset menu of the module's kind (its folder under
     // "com.files.main/presets/", its type id as the category), 0x1003D back to the view.
-    void add_preset_control(const CRect& rect, int32_t tag, const std::string& folder_word);
+    void add_preset_control(const CRect& rect, int32_t tag, const std::string& folder_word,
+                            const CPoint& look = preset_look, const CPoint& pressed_look = preset_pressed_look);
     // The automation address of one of the module's parameters: a layer module's parameter,
     // range 0 to 1.
     automation_item address_of(int32_t parameter) const;

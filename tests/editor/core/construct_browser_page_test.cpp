@@ -30,7 +30,7 @@
 #include "editor/core/construction_areas.h"
 #include "editor/menus/browser_batch_option_menu.h"
 #include "editor/menus/browser_import_menu.h"
-#include "editor/midi/midi_speed_menus.h"
+#include "editor/midi/midi_menus.h"
 #include "gui/bitmap_recorder.h"
 #include "plugin/layer_patch.h"
 
@@ -383,7 +383,7 @@ TEST_F(BrowserPage, TheBottomBarsDisplayAndMenus) {
     auto* speeds = dynamic_cast<VST::quendel::preview_midi_speed_menu*>(speed->get_menu());
     ASSERT_NE(speeds, nullptr);
     EXPECT_EQ(speeds->engine, &engine());
-    EXPECT_EQ(speeds->items().size(), 5u);
+    EXPECT_EQ(speeds->items().size(), 3u);
 
     auto* key = at<VST::Controls::vst_option_menu>(-561);
     auto* keys = dynamic_cast<VST::quendel::browser_key_menu*>(key->get_menu());

@@ -675,7 +675,7 @@ const manifest_row manifest[] = {
     {599, checked, "dynamic_option_menu_ex", settings_tab_c, {310, 130, 361, 144}, false, 0.5f, 0, nullptr},
     {600, checked, "text_edit", settings_tab_d, {21, 82, 298, 93}, false, 0.5f, 0, ""},
     {601, checked, "text_edit", settings_tab_d, {21, 128, 298, 139}, false, 0.5f, 0, ""},
-    {602, checked, "vst_option_menu", page_5, {241, 573, 289, 588}, false, 0.5f, 0, ""},
+    {602, checked, "vst_option_menu", page_5, {241, 573, 289, 588}, false, 0.5f, 0, "1 x"},
     {603, checked, "vst_option_menu", page_5, {5, 573, 133, 588}, false, 0.5f, 0, "select batch"},
     {604, checked, "text_edit", page_5, {137, 573, 253, 588}, false, 0.5f, 0, ""},
     {605, checked, "CVSTKickButton", page_5, {253, 573, 268, 588}, false, 0, 0, nullptr},

@@ -70,6 +70,16 @@ const VST::quendel::module_view_type_table& probe_types() {
     return table;
 }
 
+// The rack's table with type 4 left without a view, as the types whose views have not come yet are.
+const VST::quendel::module_view_type_table& viewless_step_types() {
+    static const VST::quendel::module_view_type_table table = [] {
+        VST::quendel::module_view_type_table t = VST::quendel::module_view_types;
+        t[4] = {4, nullptr, 4, 0};
+        return t;
+    }();
+    return table;
+}
+
 std::unique_ptr<dsp_module> step_modulator(bool open = true) {
     auto m = dsp::sampler::step_sequenzer_modifier_module::create_for_rack("STEP 1", false, nullptr);
     m->set_flag(module_open, open);
@@ -471,10 +481,11 @@ TEST(DspModuleEditView, ClearShowsNothingScrollsHomeAndTouchesNoModule) {
     EXPECT_EQ(f.rack->get_scroll_position(), 0);
 }
 
-// A module whose type has no view (types 3 to 7 and 9 until theirs come, types beyond 9, a kept
+// A module whose type has no view (types 3, 6, 7 and 9 until theirs come, types beyond 9, a kept
 // chunk of a newer version) gets none and moves no rectangle.
 TEST(DspModuleEditView, ModulesWithoutAViewAreLeftOut) {
     rack_fixture f;
+    f.rack->get_views().use_type_table(&viewless_step_types());
     const int32_t first = f.add(ahdsr("A", false));
     f.add(step_modulator());
     // A newer AHDSR chunk: the layer keeps it as a placeholder of type 1.

@@ -124,6 +124,11 @@ public:
         p.automation_colours = {CColor{86, 184, 112, 255}, CColor{240, 180, 60, 255}, CColor{200, 80, 60, 255}};
         p.settings = &settings;
         p.module_bitmaps = VST::quendel::make_module_view_bitmaps(&bitmaps->cache);
+        p.grid_colour = {70, 84, 100, 255};
+        p.step_colours = {CColor{236, 240, 244, 255}, CColor{20, 24, 30, 255}};
+        p.step_table = {CColor{86, 184, 112, 255}, CColor{170, 180, 190, 255}, CColor{96, 106, 118, 255},
+                        CColor{79, 159, 216, 255}, CColor{170, 180, 190, 255}, CColor{96, 106, 118, 255},
+                        CColor{240, 180, 60, 255}};
         return p;
     }
     VST::quendel::module_scroll_bar_setup scroll_bar() {

@@ -15,7 +15,15 @@
 #include "editor/menus/standard_presets_menu.h"
 #include "editor/modulation/lfo_module_edit_view.h"
 #include "editor/modulation/module_menus.h"
+#include "editor/modulation/flexible_ahdsr_module_edit_view.h"
+#include "editor/modulation/free_envelope_display.h"
 #include "editor/modulation/note_off_module_edit_view.h"
+#include "editor/modulation/step_displays.h"
+#include "editor/modulation/step_seq2_module_edit_view.h"
+#include "editor/modulation/step_seq_module_edit_view.h"
+#include "modulation/flexible_ahdsr_dsp_module.h"
+#include "modulation/step_modulator_module.h"
+#include "modulation/step_sequenzer_midi_module.h"
 #include "module_rack_fixture.h"
 #include "voice/zone.h"
 
@@ -148,6 +156,107 @@ TEST(ModuleViewsThreads, ViewsEditWhileTheLayerRenders) {
     EXPECT_GT(blocks.load(), 24);
     EXPECT_EQ(f.views().size(), 4u);
     EXPECT_EQ(f.view_ids(), f.layer_ids());
+}
+
+// The flexible envelope drives the volume and the step modulator the pitch of the playing layer;
+// the step sequencer sits in its module list. Marker drags publish whole lists, steps are
+// single words, and the sequencer's changed flag is raised while its blocks may rebuild.
+struct drawing_rack : generated_sample, rack_fixture {
+    drawing_rack() {
+        dsp::sampler::zone_settings s;
+        s.key_low = 0;
+        s.key_high = 127;
+        s.root_key = 60;
+        {
+            dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
+            layer->add_zone(dsp::sampler::zone(s, dsp::sampler::zone_sample(source.get(), nullptr, "flat")));
+        }
+        const std::pair<int32_t, int32_t> routes[] = {
+            {dsp::sampler::source_flexible_envelope, dsp::sampler::destination_volume},
+            {dsp::sampler::source_step_modulator, dsp::sampler::destination_pitch}};
+        std::unique_ptr<dsp_module> modules[] = {
+            std::make_unique<dsp::sampler::flexible_ahdsr_dsp_module>(
+                "FLEX 1", 0, uint32_t(module_open), dsp::sampler::flexible_ahdsr_dsp_module::default_markers(), 1,
+                nullptr),
+            dsp::sampler::step_sequenzer_modifier_module::create_for_rack("STEP 1", false, nullptr)};
+        for (std::size_t i = 0; i < 2; ++i) {
+            const int32_t id = add(std::move(modules[i]), false);
+            auto a = std::make_unique<dsp::sampler::dsp_modifier>();
+            a->set_source_kind(routes[i].first);
+            a->set_source_module_id(id);
+            a->set_destination(routes[i].second);
+            dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
+            layer->add_section_modifier_unlocked(dsp::sampler::keygroup::layer_section_id, std::move(a));
+        }
+        add(dsp::sampler::step_sequenzer_midi_module::create_for_rack("SEQ 1", nullptr), false);
+        rack->set_modules(nullptr, &layer->get_modules());
+        settle();
+    }
+};
+
+TEST(ModuleViewsThreads, EnvelopeAndStepViewsEditWhileTheLayerRenders) {
+    drawing_rack f;
+    ASSERT_EQ(f.views().size(), 3u);
+    auto* flex = f.view_as<VST::quendel::flexible_ahdsr_module_edit_view>(0);
+    auto* steps = f.view_as<VST::quendel::step_seq_module_edit_view>(1);
+    auto* seq = f.view_as<VST::quendel::step_seq2_module_edit_view>(2);
+    ASSERT_TRUE(flex && steps && seq);
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    const uint8_t channel = uint8_t(f.layer->get_midi_input_channel() & 0x0F);
+    const int32_t port = f.layer->get_midi_input_port();
+    std::thread audio([&] {
+        std::vector<float> host(2 * 64);
+        float* outputs[2] = {host.data(), host.data() + 64};
+        uint8_t key = 40;
+        while (!stop.load()) {
+            f.engine.receive_midi(port, midi::midi_message(uint8_t(0x90 | channel), key, 100, 0, 0));
+            f.engine.process(outputs, 64);
+            f.engine.receive_midi(port, midi::midi_message(uint8_t(0x80 | channel), key, 0, 0, 0));
+            f.engine.process(outputs, 64);
+            key = uint8_t(key == 80 ? 40 : key + 3);
+            blocks.fetch_add(1);
+        }
+    });
+    const auto wait_blocks = [&](int n) {
+        const int before = blocks.load();
+        while (blocks.load() < before + n) std::this_thread::yield();
+    };
+    const auto gesture = [](VST::Controls::CVSTControl& c, std::vector<CPoint> path, int32_t buttons) {
+        CPoint p = path.front();
+        c.onMouseDown(p, buttons);
+        for (CPoint q : path) c.onMouseMoved(q, buttons);
+        p = path.back();
+        c.onMouseUp(p, buttons);
+    };
+    for (int round = 0; round < 24; ++round) {
+        const CCoord r = round;
+        // A marker added, dragged through others and back, a curve bent.
+        gesture(*flex->get_display(), {CPoint(40 + 5 * r, 60), CPoint(120 + r, 70), CPoint(60, 90)}, kLButton);
+        gesture(*flex->get_display(), {CPoint(6 + 53, 82), CPoint(6 + 53, 40)}, kLButton);
+        f.driver.advance_ms(600);
+        // Painting and lines on both step displays.
+        gesture(*steps->get_display(), {CPoint(10, 40), CPoint(200, 130), CPoint(320, 50 + r)}, kLButton);
+        gesture(*steps->get_display(), {CPoint(320, 130), CPoint(8, 34 + r)}, platform::gui::kRButton);
+        gesture(*seq->get_display(), {CPoint(10, 40), CPoint(200, 90), CPoint(300, 60)},
+                kLButton | (round % 2 ? platform::gui::kShift : 0));
+        // The views' controls through their handlers.
+        const float v = float(round % 11) / 10.0f;
+        for (module_edit_view* view : f.views())
+            for (int32_t i = 0; i < view->getNbViews(); ++i) {
+                auto* c = dynamic_cast<VST::Controls::CVSTControl*>(view->getView(i));
+                if (!c || c->getTag() <= module_edit_view::tag_fold) continue;
+                c->setValue(v);
+                view->valueChanged(nullptr, c);
+            }
+        wait_blocks(1);
+        f.settle();
+        static_cast<dsp::sampler::flexible_ahdsr_dsp_module*>(flex->get_module())->collect_replaced();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_GT(blocks.load(), 24);
+    EXPECT_EQ(f.views().size(), 3u);
 }
 
 } // namespace module_views_threads_tests

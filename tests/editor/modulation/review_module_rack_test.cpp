@@ -11,6 +11,9 @@
 #include "controls/automated_menus.h"
 #include "gui/bitmap_recorder.h"
 #include "module_rack_fixture.h"
+#include "modulation/flexible_ahdsr_dsp_module.h"
+#include "modulation/step_modulator_module.h"
+#include "modulation/step_sequenzer_midi_module.h"
 
 namespace review_module_rack_tests {
 
@@ -79,6 +82,74 @@ TEST(ReviewModuleRack, ADragWithItsDropLine) {
     f.driver.mouse_up(onto.x, onto.y);
     EXPECT_EQ(f.layer_ids(), (std::vector<int32_t>{kinds.ids[0], kinds.ids[1], kinds.ids[3], kinds.ids[2]}));
     rack_picture(f, "after_the_drop");
+}
+
+} // namespace review_module_rack_tests
+
+namespace review_module_rack_tests {
+
+// The step modulator unipolar and bipolar, a line being drawn over the bipolar one, and the
+// step sequencer with 16 steps on a grid of 4.
+TEST(ReviewModuleRack, TheStepViews) {
+    rack_fixture f(true);
+    auto unipolar = dsp::sampler::step_sequenzer_modifier_module::create_for_rack("STEP 1", false, nullptr);
+    auto bipolar = dsp::sampler::step_sequenzer_modifier_module::create_for_rack("STEP 2", true, nullptr);
+    for (int32_t i = 0; i < 16; ++i) {
+        unipolar->set_step(i, float(i % 8) / 7.0f);
+        bipolar->set_step(i, 0.5f + 0.45f * float((i % 4) - 1.5) / 1.5f);
+    }
+    f.add(std::move(unipolar));
+    f.add(std::move(bipolar));
+    f.show();
+    rack_picture(f, "step_modulators");
+    // A right-button line over the second view, held.
+    const CRect v = f.view(1)->getViewSize();
+    const CPoint from = rack_fixture::at(20, v.top + 120);
+    const CPoint to = rack_fixture::at(300, v.top + 45);
+    f.driver.advance_ms(600);
+    f.driver.mouse_down(from.x, from.y, platform::gui::kRButton);
+    f.driver.mouse_move(to.x, to.y, platform::gui::kRButton);
+    rack_picture(f, "step_modulator_bipolar_drawing_a_line");
+    f.driver.mouse_up(to.x, to.y, platform::gui::kRButton);
+
+    rack_fixture g(true);
+    auto seq = dsp::sampler::step_sequenzer_midi_module::create_for_rack("SEQ 1", nullptr);
+    for (int32_t i = 0; i < 16; ++i) seq->set_step(i, i % 4 == 0 ? 1.0f : (i % 2 ? 0.0f : 0.55f));
+    g.add(std::move(seq), false);
+    g.rack->set_modules(nullptr, &g.layer->get_modules());
+    rack_picture(g, "step_sequencer_16_steps_grid_4");
+}
+
+} // namespace review_module_rack_tests
+
+namespace review_module_rack_tests {
+
+// The flexible envelope: the default envelope, in note mode with its grid, and bipolar with a
+// marker selected.
+TEST(ReviewModuleRack, TheFlexibleEnvelope) {
+    const auto one = [](rack_fixture& f, int32_t flags) {
+        f.add(std::make_unique<dsp::sampler::flexible_ahdsr_dsp_module>(
+            "FLEX 1", 0, uint32_t(module_open), dsp::sampler::flexible_ahdsr_dsp_module::default_markers(), flags,
+            nullptr));
+        f.show();
+    };
+    rack_fixture plain(true);
+    one(plain, dsp::sampler::flexible_loop);
+    rack_picture(plain, "flexible_envelope_default");
+
+    rack_fixture synced(true);
+    one(synced, dsp::sampler::flexible_loop | dsp::sampler::flexible_tempo_sync);
+    rack_picture(synced, "flexible_envelope_note_mode");
+
+    rack_fixture bipolar(true);
+    one(bipolar, dsp::sampler::flexible_bipolar);
+    // The loop end selected by a click on it.
+    const CRect v = bipolar.view(0)->getViewSize();
+    const CPoint at = rack_fixture::at(6 + 214, v.top + 38 + 44);
+    bipolar.driver.advance_ms(600);
+    bipolar.driver.mouse_down(at.x, at.y);
+    bipolar.driver.mouse_up(at.x, at.y);
+    rack_picture(bipolar, "flexible_envelope_bipolar_marker_selected");
 }
 
 } // namespace review_module_rack_tests
