@@ -39,7 +39,8 @@ int32_t dsp_free_matrix_edit::step_count() const {
 bool dsp_free_matrix_edit::can_edit() const { return modifier && size_.width() >= 2 && size_.height() >= 2; }
 
 int32_t dsp_free_matrix_edit::step_at(int64_t x) const {
-    // Truncating toward zero, so a point just left of the control still falls outside.
+    // Division truncates toward zero: a point just left of the control would land on step 0.
+    if (x < int64_t(size_.left) || x >= int64_t(size_.right)) return -1;
     const int64_t n = step_count();
     const int64_t s = (n * (x - int64_t(size_.left))) / int64_t(size_.width());
     return s < 0 || s >= n ? -1 : int32_t(s);

@@ -127,6 +127,16 @@ bool modulation_available(int32_t destination, int32_t source_kind) {
 
 bool is_hosted_instrument_layer(const layer_audio* layer) { return layer && layer->is_plugin_layer(); }
 
+modulation_layer_facts modulation_layer_facts::of(const layer_audio* layer) {
+    modulation_layer_facts f;
+    if (!layer) return f;
+    f.exists = true;
+    f.hosted = is_hosted_instrument_layer(layer);
+    f.layout_id = layer->get_output_configuration().get_layout_id();
+    f.data_mode = layer->get_data_mode();
+    return f;
+}
+
 // ---- destinations --------------------------------------------------------------------------------
 
 mod_dest_option_menu::mod_dest_option_menu(void* owner, dsp::sampler::dsp_modifier* m,
@@ -149,12 +159,16 @@ node* mod_dest_option_menu::find_current() {
 }
 
 void mod_dest_option_menu::build() {
-    clear_children(items().first(), nullptr);
     layer_audio* layer = modmenu_layer(engine);
+    build_from(layer, modulation_layer_facts::of(layer));
+}
+
+void mod_dest_option_menu::build_from(layer_audio* layer, const modulation_layer_facts& facts) {
+    clear_children(items().first(), nullptr);
     const int32_t kind = modifier ? modifier->get_source_kind() : -1;
-    const bool hosted = is_hosted_instrument_layer(layer);
-    const bool panorama_allowed = !layer || layer->get_output_configuration().get_layout_id() < 2;
-    const bool tempo_allowed = layer && layer->get_data_mode() == 1;
+    const bool hosted = facts.hosted;
+    const bool panorama_allowed = facts.panorama_allowed();
+    const bool tempo_allowed = facts.tempo_allowed();
 
     const auto fixed = [&](node* parent, const modmenu_item& item, bool allowed = true) {
         if (item.id < 0) {
@@ -291,11 +305,12 @@ node* mod_source_option_menu::find_current() {
     });
 }
 
-void mod_source_option_menu::build() {
+void mod_source_option_menu::build() { build_from(modulation_layer_facts::of(modmenu_layer(engine))); }
+
+void mod_source_option_menu::build_from(const modulation_layer_facts& facts) {
     clear_children(items().first(), nullptr);
     const int32_t row = modifier ? modifier->get_destination() : -1;
-    layer_audio* layer = modmenu_layer(engine);
-    if (!is_hosted_instrument_layer(layer))
+    if (!facts.hosted)
         for (const modmenu_item& item : modmenu_sources) {
             if (item.id < 0) {
                 add_item(nullptr, separator_label, modulation_pair{0, 0}, platform::option_menu::separator);

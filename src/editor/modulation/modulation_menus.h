@@ -34,6 +34,19 @@ bool modulation_available(int32_t destination, int32_t source_kind);
 // A layer that plays a hosted instrument offers only note on.
 bool is_hosted_instrument_layer(const dsp::sampler::layer_audio* layer);
 
+// What the menus ask of the selected layer besides its sections.
+struct modulation_layer_facts {
+    bool exists = false;
+    bool hosted = false;       // the layer plays a hosted instrument
+    int32_t layout_id = 1;     // its output layout: 0 mono, 1 stereo, 2 and up surround
+    int32_t data_mode = 0;     // 1 the pitch-and-time mode
+
+    static modulation_layer_facts of(const dsp::sampler::layer_audio* layer);
+    // Panorama only on mono and stereo (or without a layer); tempo only in the pitch-and-time mode.
+    bool panorama_allowed() const { return !exists || layout_id < 2; }
+    bool tempo_allowed() const { return exists && data_mode == 1; }
+};
+
 class mod_dest_option_menu : public platform::option_menu::menu_ex<modulation_pair> {
 public:
     static constexpr const char* separator_label = "---------";
@@ -52,8 +65,10 @@ public:
     // The layer sets the destination; nothing without a selected layer.
     void item_selected(platform::option_menu::native_view* view, platform::option_menu::node* item) override;
 
-    // The tree anew, and the check marks on the current destination's path.
+    // The tree anew from the selected layer, and the check marks on the current destination's path.
     void build();
+    // The same from a layer (its sections and effects; may be null) and the facts that decide.
+    void build_from(dsp::sampler::layer_audio* layer, const modulation_layer_facts& facts);
     // The assignment's current pair: (destination x 65536 + index, module id).
     modulation_pair current_pair() const;
     platform::option_menu::node* find_current();
@@ -77,6 +92,7 @@ public:
     void item_selected(platform::option_menu::native_view* view, platform::option_menu::node* item) override;
 
     void build();
+    void build_from(const modulation_layer_facts& facts);
     // A module source is found by its module id, every other by its kind.
     platform::option_menu::node* find_current();
 

@@ -302,7 +302,7 @@ const manifest_row manifest[] = {
     {232, empty},
     {233, empty},
     {234, checked, "dsp_module_edit_view", page_1, {229, 233, 572, 592}, false, 0.5f, 0, nullptr},
-    {235, pending, "VST::quendel::dsp_modifier_edit_view", page_1},
+    {235, checked, "dsp_modifier_edit_view", page_1, {0, 233, 225, 592}, false, 0.5f, 0, nullptr},
     {236, empty},
     {237, empty},
     {238, checked, "text_edit", settings_tab_a, {250, 40, 306, 55}, false, 0.5f, 0, "0.0 MB"},
