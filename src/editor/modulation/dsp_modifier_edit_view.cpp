@@ -508,6 +508,9 @@ CMouseEventResult dsp_modifier_edit_view::onMouseUp(CPoint& where, const int32_t
         pending_deselect = false;
         reorder_armed = false;
     }
+    // The press is over; the anchor stays for the next Shift click.
+    pressed_row = nullptr;
+    pressed_node = rows.end();
     set_auto_scroll(0);
     update_layout();
     invalid();
