@@ -101,6 +101,7 @@ constexpr CPoint modrow_learn_look{390, modrow_looks_y};    // 11 x 14, 2 frames
 constexpr CPoint modrow_open_look{410, modrow_looks_y};     // 33 x 14, 2 frames
 constexpr CPoint modrow_step_switch_look{450, modrow_looks_y}; // 47 x 14, 2 frames
 constexpr CPoint modrow_smooth_look{500, modrow_looks_y};   // 47 x 14, 2 frames
+constexpr CPoint modrow_count_display{80, 430};             // 47 wide
 constexpr CPoint modrow_linear_look{0, 430};                // 9 x 9, 2 frames
 constexpr CPoint modrow_presets_look{20, 430};              // 47 wide, plain and pressed
 
@@ -202,7 +203,10 @@ CVSTParamDisplayDeluxe* dsp_modifier_edit::make_plain(const modifier_row_args&, 
                                                       string_convert format, bool amount_text) {
     const CColor& text = amount_text ? colours.amount_text : colours.text;
     const CCoord w = rect.width();
-    const CPoint look = w >= 80 ? modrow_smoothing_display : w >= 60 ? modrow_step_curve_display : modrow_small_display;
+    const CPoint look = w >= 80   ? modrow_smoothing_display
+                        : w >= 60 ? modrow_step_curve_display
+                        : w >= 45 ? modrow_count_display
+                                  : modrow_small_display;
     return own(new CVSTParamDisplayDeluxe(rect, this, tag, shared_bitmap, shared_bitmap, range, minimum, steps, 0.0, 10.0,
                                           shared_bitmap, 0, 2, 3, font_name, text, modrow_black, modrow_black,
                                           CPoint(-3, -1), font_size, platform::gui::kRightText, format, true, look,
