@@ -15,6 +15,7 @@ extern "C" {
 }
 
 #include "base/err/exception.h"
+#include "script/lua_library.h"
 #include "script/lua_sandbox.h"
 
 namespace corvath {
@@ -249,6 +250,11 @@ int at_panic(lua_State* L) {
 
 lua::lua(std::size_t memory_cap) : memory_(memory_cap) {
     memory_.owner = this;
+    if (!lua_library_ready()) {
+        std::string reason = "lua: ";
+        reason += lua_library_error();
+        throw err::runtime_error(reason);
+    }
     state_ = lua_newstate(&lua_memory::allocate, &memory_);
     if (state_ == nullptr) throw err::runtime_error("lua: cannot open a Lua state");
     lua_atpanic(state_, at_panic);
