@@ -35,6 +35,7 @@
 #include "editor/core/construction_areas.h"
 #include "editor/core/engine_keyboard_display.h"
 #include "editor/menus/preset_kick_buttons.h"
+#include "editor/modulation/dsp_modifier_edit_view.h"
 #include "editor/panels/custom_panel_controls.h"
 #include "editor/mapping/section_name_field.h"
 #include "editor/mapping/alternate_name_fields.h"
@@ -1106,6 +1107,7 @@ bool is_class(const platform::gui::CView* view, const std::string& name) {
         {"CVST2DControl", typeid(VST::Controls::CVST2DControl)},
         {"CVSTSlaveControl", typeid(VST::Controls::CVSTSlaveControl)},
         {"dsp_module_edit_view", typeid(VST::quendel::dsp_module_edit_view)},
+        {"dsp_modifier_edit_view", typeid(VST::quendel::dsp_modifier_edit_view)},
         {"dsp_fx_module_edit_view", typeid(VST::quendel::dsp_fx_module_edit_view)},
         {"channel_edit_view", typeid(VST::quendel::channel_edit_view)},
         {"automation_knob", typeid(VST::quendel::automation_knob)},
