@@ -254,22 +254,17 @@ void dsp_modifier_edit::make_children(const modifier_row_args& a) {
                                                   modrow_off_look, 13, true, true, false));
     open_switch = make_switch(modrow_open_rect, tag_open, modrow_open_look, 14);
     curve_amount = make_plain(a, modrow_curve_amount_rect, tag_curve, 200, -100, 2000, &VST::Controls::format_one_decimal, true);
-    response = own(new VST::Controls::curve_display(modrow_panel_rect, this, tag_response, getBackground(), nullptr,
-                                                    CPoint(background_origin.x + 54, background_origin.y + look_curve + 37)));
-    response->fill_color = colours.curve_fill;
-    response->line_color = colours.curve_line;
-    response->start_level = 0.0f;
-    response->end_level = 1.0f;
+    response = own(new VST::Controls::curve_display(
+        modrow_panel_rect, this, tag_response, getBackground(),
+        CPoint(background_origin.x + 54, background_origin.y + look_curve + 37), 0.0f, 1.0f, 0, colours.curve_fill,
+        colours.curve_line));
     make_value_boxes(a, dsp::sampler::kind_panorama);
     lower_curve_amount =
         make_plain(a, modrow_lower_amount_rect, tag_lower_curve, 200, -100, 2000, &VST::Controls::format_one_decimal, true);
-    upper_half = own(new VST::Controls::curve_display(modrow_upper_half_rect, this, tag_upper_half, getBackground(),
-                                                      nullptr,
-                                                      CPoint(background_origin.x + 133, background_origin.y + look_curve + 37)));
-    upper_half->fill_color = colours.curve_fill;
-    upper_half->line_color = colours.curve_line;
-    upper_half->start_level = 0.0f;
-    upper_half->end_level = 1.0f;
+    upper_half = own(new VST::Controls::curve_display(
+        modrow_upper_half_rect, this, tag_upper_half, getBackground(),
+        CPoint(background_origin.x + 133, background_origin.y + look_curve + 37), 0.0f, 1.0f, 0, colours.curve_fill,
+        colours.curve_line));
     linear_switch = make_switch(modrow_linear_rect, tag_linear, modrow_linear_look, 9);
     make_value_boxes(a, dsp::sampler::kind_intensity);
     make_value_boxes(a, dsp::sampler::kind_tempo);
