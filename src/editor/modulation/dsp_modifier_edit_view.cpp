@@ -632,4 +632,17 @@ void dsp_modifier_edit_view::update(CDrawContext* context) {
     setDirty(true);
 }
 
+void show_edited_routings(sampler_engine& engine, dsp_modifier_edit_view& list) {
+    dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
+    dsp::sampler::keygroup* only = nullptr;
+    int32_t selected = 0;
+    if (layer)
+        for (dsp::sampler::keygroup& s : layer->get_sections())
+            if (s.has_flag(dsp::sampler::keygroup::flag_edit_selected) && ++selected == 1) only = &s;
+    if (layer && selected == 1)
+        list.set_modifiers(&only->modifiers(), &layer->get_modules(), only->get_id());
+    else
+        list.clear();
+}
+
 } // namespace VST::quendel

@@ -170,4 +170,9 @@ private:
     uint64_t generation = 0;
 };
 
+// What the editor shows after 0x10014 and in its full updates: with exactly one edit-selected
+// entry of the selected layer's section list, the rows of that entry's modulation list;
+// otherwise (several, none, no layer) no rows.
+void show_edited_routings(sampler_engine& engine, dsp_modifier_edit_view& list);
+
 } // namespace VST::quendel

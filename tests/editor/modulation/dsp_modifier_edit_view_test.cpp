@@ -168,4 +168,30 @@ TEST_F(RoutingList, OpeningARowGrowsItAndKeepsItInView) {
     EXPECT_EQ(last.getViewSize().bottom, 358);
 }
 
+TEST_F(RoutingList, TheEditedScopeDecidesWhatIsShown) {
+    dsp::sampler::keygroup_settings settings;
+    settings.name = "section";
+    const int32_t section = f.layer->add_keygroup(std::make_unique<keygroup>(settings));
+    const int32_t in_layer = f.add({dsp::sampler::source_velocity, 2, 0});
+    const int32_t in_section = f.add({dsp::sampler::source_mod_wheel, 2, 0}, section);
+    for (keygroup& s : f.layer->get_sections()) s.set_flag(keygroup::flag_edit_selected, false);
+    const auto select = [&](std::initializer_list<int32_t> ids) {
+        for (keygroup& s : f.layer->get_sections()) s.set_flag(keygroup::flag_edit_selected, false);
+        for (int32_t id : ids) f.layer->find_section(id)->set_flag(keygroup::flag_edit_selected, true);
+        VST::quendel::show_edited_routings(f.engine, *f.list);
+    };
+    select({keygroup::layer_section_id});
+    EXPECT_EQ(f.row_ids(), std::vector<int32_t>{in_layer});
+    select({section});
+    EXPECT_EQ(f.row_ids(), std::vector<int32_t>{in_section});
+    EXPECT_EQ(f.list->get_section_id(), section);
+    select({section, keygroup::layer_section_id});
+    EXPECT_TRUE(f.rows().empty());
+    select({keygroup::layer_section_id});
+    f.layer->set_selected(false);
+    VST::quendel::show_edited_routings(f.engine, *f.list);
+    EXPECT_TRUE(f.rows().empty());
+    EXPECT_EQ(f.list->get_modifiers(), nullptr);
+}
+
 } // namespace
