@@ -22,7 +22,7 @@ using dsp::sampler::modifier_show_curve;
 using dsp::sampler::modifier_stepped;
 using dsp::sampler::modifier_upper_fixed;
 
-constexpr uint32_t open_flag = modifier_show_curve;
+constexpr uint32_t modrow_open_flag = modifier_show_curve;
 
 class RoutingRow : public ::testing::Test {
 protected:
@@ -60,22 +60,22 @@ TEST_F(RoutingRow, WhatARowShowsFollowsItsAssignment) {
         int32_t height;
         CCoord look;
     } cases[] = {
-        {"no destination, open", {S::source_velocity, 0, open_flag}, {1, 2, 13}, 37, 101},
+        {"no destination, open", {S::source_velocity, 0, modrow_open_flag}, {1, 2, 13}, 37, 101},
         {"glide to pitch", {S::source_glide, 1, 0}, {1, 2, 13}, 37, 101},
-        {"fix value to volume", {S::source_fix_value, 2, open_flag}, {1, 2, 6, 13}, 37, 101},
-        {"fix value to play range", {S::source_fix_value, 31, open_flag}, {1, 2, 13, 24, 25}, 37, 138},
-        {"LFO to volume", {S::source_lfo, 2, open_flag}, {1, 2, 6, 13}, 37, 101},
+        {"fix value to volume", {S::source_fix_value, 2, modrow_open_flag}, {1, 2, 6, 13}, 37, 101},
+        {"fix value to play range", {S::source_fix_value, 31, modrow_open_flag}, {1, 2, 13, 24, 25}, 37, 138},
+        {"LFO to volume", {S::source_lfo, 2, modrow_open_flag}, {1, 2, 6, 13}, 37, 101},
         {"LFO to an intensity", {S::source_lfo, 17, 0}, {1, 2, 13, 20, 21}, 37, 138},
         {"velocity to volume, closed", {S::source_velocity, 2, 0}, {1, 2, 6, 11, 13, 14}, 37, 138},
-        {"velocity to volume, open", {S::source_velocity, 2, open_flag}, {1, 2, 6, 11, 13, 14, 15, 16, 19, 40}, 85, 175},
+        {"velocity to volume, open", {S::source_velocity, 2, modrow_open_flag}, {1, 2, 6, 11, 13, 14, 15, 16, 19, 40}, 85, 175},
         {"pitchbend open, step flag ignored",
-         {S::source_pitchbend, 1, open_flag | modifier_custom_curve},
+         {S::source_pitchbend, 1, modrow_open_flag | modifier_custom_curve},
          {0, 1, 2, 8, 13, 14, 15, 16, 17, 18, 19},
          85,
          175},
-        {"step table", {S::source_velocity, 2, open_flag | modifier_custom_curve}, {-1, 1, 2, 6, 11, 13, 14, 40, 41, 42, 43}, 101, 0},
+        {"step table", {S::source_velocity, 2, modrow_open_flag | modifier_custom_curve}, {-1, 1, 2, 6, 11, 13, 14, 40, 41, 42, 43}, 101, 0},
         {"smooth steps",
-         {S::source_velocity, 2, open_flag | modifier_custom_curve | modifier_stepped},
+         {S::source_velocity, 2, modrow_open_flag | modifier_custom_curve | modifier_stepped},
          {-1, 1, 2, 6, 11, 13, 14, 40, 41, 42, 43, 44, 45},
          101,
          0},
@@ -98,13 +98,13 @@ TEST_F(RoutingRow, WhatARowShowsFollowsItsAssignment) {
 }
 
 TEST_F(RoutingRow, ThePlacesOfTheLayoutTable) {
-    dsp_modifier_edit& bend = *only({dsp::sampler::source_pitchbend, 1, open_flag});
+    dsp_modifier_edit& bend = *only({dsp::sampler::source_pitchbend, 1, modrow_open_flag});
     EXPECT_EQ(place_of(bend, bend.get_response_curve()), CRect(54, 37, 133, 81));
     EXPECT_EQ(place_of(bend, bend.get_upper_half()), CRect(133, 37, 212, 81));
     EXPECT_EQ(place_of(bend, bend.child(17)), CRect(17, 68, 50, 82));
     EXPECT_EQ(place_of(bend, bend.child(0)), CRect(122, 19, 177, 33));
     EXPECT_EQ(place_of(bend, bend.child(8)), CRect(53, 19, 108, 33));
-    const int32_t second = f.add({dsp::sampler::source_velocity, 2, open_flag | modifier_custom_curve | modifier_stepped});
+    const int32_t second = f.add({dsp::sampler::source_velocity, 2, modrow_open_flag | modifier_custom_curve | modifier_stepped});
     f.show();
     dsp_modifier_edit& steps = *f.row(1);
     ASSERT_EQ(steps.get_modifier()->get_id(), second);
@@ -169,7 +169,7 @@ TEST_F(RoutingRow, AnLfoCannotTakeTheVolumeBelowMinus12Db) {
 }
 
 TEST_F(RoutingRow, WithoutALayerTheBoxesChangeNothingButTheCurvesFollowTheBox) {
-    dsp_modifier_edit& r = *only({dsp::sampler::source_velocity, 2, open_flag});
+    dsp_modifier_edit& r = *only({dsp::sampler::source_velocity, 2, modrow_open_flag});
     dsp_modifier& a = *f.assignment(id);
     const float before = a.get_upper_normalized();
     f.layer->set_selected(false);
@@ -181,7 +181,7 @@ TEST_F(RoutingRow, WithoutALayerTheBoxesChangeNothingButTheCurvesFollowTheBox) {
 }
 
 TEST_F(RoutingRow, SwitchesAndDisplaysWriteTheAssignment) {
-    dsp_modifier_edit& r = *only({dsp::sampler::source_key_distance, 2, open_flag | modifier_custom_curve});
+    dsp_modifier_edit& r = *only({dsp::sampler::source_key_distance, 2, modrow_open_flag | modifier_custom_curve});
     dsp_modifier& a = *f.assignment(id);
     const struct {
         int32_t tag;
@@ -216,7 +216,7 @@ TEST_F(RoutingRow, SwitchesAndDisplaysWriteTheAssignment) {
 }
 
 TEST_F(RoutingRow, CurveAmountsAndTheirDisplays) {
-    dsp_modifier_edit& r = *only({dsp::sampler::source_pitchbend, 1, open_flag});
+    dsp_modifier_edit& r = *only({dsp::sampler::source_pitchbend, 1, modrow_open_flag});
     dsp_modifier& a = *f.assignment(id);
     set_by_user(r, *r.child(15), 0.75f);
     EXPECT_FLOAT_EQ(a.get_curve(), 50.0f);

@@ -21,9 +21,9 @@ using VST::quendel::modulation_pair;
 
 // An effect of the test's own making: parameters with the names and targets the test gives;
 // -1 as a target is whether any parameter takes modulation.
-class target_effect : public dsp::sampler::dsp_fx_module {
+class modmenu_target_effect : public dsp::sampler::dsp_fx_module {
 public:
-    target_effect(std::vector<int32_t> parameter_targets, bool any)
+    modmenu_target_effect(std::vector<int32_t> parameter_targets, bool any)
         : dsp_fx_module("", 0, 0, "", 44100.0f), targets(std::move(parameter_targets)), opens(any) {}
     const std::string& get_preset_url() const override { return url; }
     void set_preset_url(const std::string& u) override { url = u; }
@@ -54,7 +54,7 @@ public:
 
 // One line per item, indented by depth: the long label, "(-)" when disabled, "*" when checked,
 // ">" for a submenu; separators as "--".
-void dump_into(const node* first, int depth, std::vector<std::string>& out) {
+void modmenu_dump_into(const node* first, int depth, std::vector<std::string>& out) {
     for (const node* n = first; n; n = dynamic_cast<const node*>(n->next)) {
         const platform::option_menu::menu_item& item = *n->get();
         std::string line(std::size_t(depth) * 2, ' ');
@@ -67,27 +67,27 @@ void dump_into(const node* first, int depth, std::vector<std::string>& out) {
             if (item.flags & platform::option_menu::checked) line += " *";
         }
         out.push_back(line);
-        dump_into(n->children().first(), depth + 1, out);
+        modmenu_dump_into(n->children().first(), depth + 1, out);
     }
 }
-std::vector<std::string> dump(platform::option_menu::menu& m) {
+std::vector<std::string> modmenu_dump(platform::option_menu::menu& m) {
     std::vector<std::string> out;
-    dump_into(m.items().first(), 0, out);
+    modmenu_dump_into(m.items().first(), 0, out);
     return out;
 }
 // The first item with the label, depth first.
-const node* item_named_in(const node* first, const std::string& label) {
+const node* modmenu_item_in(const node* first, const std::string& label) {
     for (const node* n = first; n; n = dynamic_cast<const node*>(n->next)) {
         if (n->get()->label == label) return n;
-        if (const node* inner = item_named_in(n->children().first(), label)) return inner;
+        if (const node* inner = modmenu_item_in(n->children().first(), label)) return inner;
     }
     return nullptr;
 }
-const node* item_named(platform::option_menu::menu& m, const std::string& label) {
-    return item_named_in(m.items().first(), label);
+const node* modmenu_item(platform::option_menu::menu& m, const std::string& label) {
+    return modmenu_item_in(m.items().first(), label);
 }
-bool enabled(platform::option_menu::menu& m, const std::string& label) {
-    const node* n = item_named(m, label);
+bool modmenu_enabled(platform::option_menu::menu& m, const std::string& label) {
+    const node* n = modmenu_item(m, label);
     return n && !(n->get()->flags & platform::option_menu::disabled);
 }
 
@@ -100,7 +100,7 @@ protected:
     dsp_modifier& a(int32_t id) { return *f.assignment(id); }
     int32_t add_effect(std::vector<int32_t> targets, bool opens, int32_t section_id = keygroup::layer_section_id) {
         keygroup* s = f.layer->find_section(section_id);
-        return s->effects().add_module(std::make_unique<target_effect>(std::move(targets), opens));
+        return s->effects().add_module(std::make_unique<modmenu_target_effect>(std::move(targets), opens));
     }
 };
 
@@ -112,7 +112,7 @@ TEST_F(ModulationMenus, TheDestinationTreeOfAFixValueGreysWhatTheTableRulesOut) 
         "delay", "--", "filter frequency", "filter resonance", "--", "play range (-)", "note on (-)", "note off (-)",
         "--", "velocity", "midi player velocity", "--", "VOL ENV >", "  attack", "  hold", "  decay", "  sustain",
         "  release", "  --", "  hold level", "  sustain level", "  --", "  intensity", "--", "--"};
-    EXPECT_EQ(dump(m), expected);
+    EXPECT_EQ(modmenu_dump(m), expected);
     EXPECT_EQ(m.get_text(), "no destination");
 }
 
@@ -132,21 +132,21 @@ TEST_F(ModulationMenus, LayerConditionsDecidePanoramaTempoAndTheHostedInstrument
     };
     for (const auto& c : cases) {
         m.build_from(f.layer, c.facts);
-        EXPECT_EQ(enabled(m, "tempo"), c.tempo) << c.what;
-        EXPECT_EQ(enabled(m, "panorama"), c.panorama) << c.what;
+        EXPECT_EQ(modmenu_enabled(m, "tempo"), c.tempo) << c.what;
+        EXPECT_EQ(modmenu_enabled(m, "panorama"), c.panorama) << c.what;
     }
     // Surround rules panorama out for every source kind.
     for (int32_t kind = 0; kind < dsp::sampler::source_kind_count; ++kind) {
         a(velocity).set_source_kind(kind);
         m.build_from(f.layer, {true, false, 3, 0});
-        EXPECT_FALSE(enabled(m, "panorama")) << kind;
+        EXPECT_FALSE(modmenu_enabled(m, "panorama")) << kind;
     }
     // A hosted instrument: "note on" alone, enabled only for the MIDI modules' kinds.
     for (int32_t kind = 0; kind < dsp::sampler::source_kind_count; ++kind) {
         a(velocity).set_source_kind(kind);
         m.build_from(f.layer, {true, true, 1, 0});
         const bool midi = kind == 19 || kind == 20 || kind == 21 || kind == 24;
-        EXPECT_EQ(dump(m), std::vector<std::string>{midi ? "note on" : "note on (-)"}) << kind;
+        EXPECT_EQ(modmenu_dump(m), std::vector<std::string>{midi ? "note on" : "note on (-)"}) << kind;
     }
 }
 
@@ -159,7 +159,7 @@ TEST_F(ModulationMenus, ModuleSubmenusCarryTheirModulesAndAChoiceReachesTheLayer
     const int32_t id = make(dsp::sampler::source_velocity, dsp::sampler::destination_volume);
     mod_dest_option_menu m(nullptr, &a(id), &f.layer->get_modules(), keygroup::layer_section_id, &f.engine);
     std::vector<std::string> tail;
-    const std::vector<std::string> all = dump(m);
+    const std::vector<std::string> all = modmenu_dump(m);
     for (std::size_t i = 0; i < all.size(); ++i)
         if (all[i] == "LFO 1 >") tail.assign(all.begin() + std::ptrdiff_t(i), all.end());
     const std::vector<std::string> expected = {
@@ -176,8 +176,8 @@ TEST_F(ModulationMenus, ModuleSubmenusCarryTheirModulesAndAChoiceReachesTheLayer
     EXPECT_EQ(a(id).get_destination_object_id(), two);
     m.build();
     EXPECT_EQ(m.get_text(), "LFO 2 / freq.");
-    EXPECT_TRUE(item_named(m, "LFO 2")->get()->flags & platform::option_menu::checked);
-    EXPECT_FALSE(item_named(m, "LFO 1")->get()->flags & platform::option_menu::checked);
+    EXPECT_TRUE(modmenu_item(m, "LFO 2")->get()->flags & platform::option_menu::checked);
+    EXPECT_FALSE(modmenu_item(m, "LFO 1")->get()->flags & platform::option_menu::checked);
 }
 
 TEST_F(ModulationMenus, EffectParametersOfTheSectionsChain) {
@@ -199,7 +199,7 @@ TEST_F(ModulationMenus, EffectParametersOfTheSectionsChain) {
     m.build();
     EXPECT_EQ(m.get_text(), "TFX 1 / d.");
     // Without -1 as a target: a disabled item that opens nothing, its parameter still found.
-    const node* title = item_named(m, "TESTFX 2");
+    const node* title = modmenu_item(m, "TESTFX 2");
     ASSERT_NE(title, nullptr);
     EXPECT_TRUE(title->get()->flags & platform::option_menu::disabled);
     EXPECT_FALSE(title->get()->flags & platform::option_menu::submenu);
@@ -208,36 +208,36 @@ TEST_F(ModulationMenus, EffectParametersOfTheSectionsChain) {
               nullptr);
     // Targets outside the effect range (160, and the tempo's 149) are disabled and point nowhere;
     // 151 is an effect destination.
-    const node* third = item_named(m, "TESTFX 3");
+    const node* third = modmenu_item(m, "TESTFX 3");
     ASSERT_NE(third, nullptr);
     std::vector<std::string> items;
-    dump_into(third->children().first(), 0, items);
+    modmenu_dump_into(third->children().first(), 0, items);
     EXPECT_EQ(items, (std::vector<std::string>{"alpha (-)", "beta (-)", "gamma"}));
     EXPECT_EQ(platform::option_menu::find_item_if<modulation_pair>(
                   m, [&](const modulation_pair& p) { return p.second == odd && (p.first >> 16) == 160; }),
               nullptr);
     // Another section's effects are not this menu's.
     mod_dest_option_menu other(nullptr, &a(id), &f.layer->get_modules(), 999, &f.engine);
-    EXPECT_EQ(item_named(other, "TESTFX 1"), nullptr);
+    EXPECT_EQ(modmenu_item(other, "TESTFX 1"), nullptr);
 }
 
 TEST_F(ModulationMenus, TheVolumeEnvelopesPathAndADestinationThatWent) {
     const int32_t id = make(dsp::sampler::source_velocity, 14);
     mod_dest_option_menu m(nullptr, &a(id), &f.layer->get_modules(), keygroup::layer_section_id, &f.engine);
     EXPECT_EQ(m.get_text(), "VOL ENV / sust. l.");
-    EXPECT_TRUE(item_named(m, "VOL ENV")->get()->flags & platform::option_menu::checked);
-    EXPECT_TRUE(item_named(m, "sustain level")->get()->flags & platform::option_menu::checked);
+    EXPECT_TRUE(modmenu_item(m, "VOL ENV")->get()->flags & platform::option_menu::checked);
+    EXPECT_TRUE(modmenu_item(m, "sustain level")->get()->flags & platform::option_menu::checked);
     // An LFO destination whose module is gone: no check mark, no text.
     a(id).set_destination(16);
     a(id).set_destination_object_id(4711);
     m.build();
     EXPECT_EQ(m.get_text(), "");
-    for (const std::string& line : dump(m)) EXPECT_EQ(line.find('*'), std::string::npos) << line;
+    for (const std::string& line : modmenu_dump(m)) EXPECT_EQ(line.find('*'), std::string::npos) << line;
     // Numbers from a file outside the tables: nothing available, nothing checked.
     a(id).set_destination(0);
     EXPECT_TRUE(a(id).set_source_kind(31));
     m.build();
-    for (const std::string& line : dump(m))
+    for (const std::string& line : modmenu_dump(m))
         if (line != "--" && line.find('>') == std::string::npos && line.find("  --") == std::string::npos) {
             EXPECT_NE(line.find("(-)"), std::string::npos) << line;
         }
@@ -253,12 +253,12 @@ TEST_F(ModulationMenus, TheSourceTreeFollowsTheDestinationsRow) {
         "fix value", "--", "velocity *", "release velocity", "random", "--", "pitchbend", "mod wheel",
         "mono aftertouch", "poly aftertouch", "--", "midi automation", "host automation", "custom control", "--",
         "key position", "key distance", "key up", "key down", "--", "LFO 1", "LFO 2", "TIME MOD 1"};
-    EXPECT_EQ(dump(m), expected);
+    EXPECT_EQ(modmenu_dump(m), expected);
     EXPECT_EQ(m.get_text(), "velocity");
     // Note off: only release velocity and the note-off module.
     a(id).set_destination(dsp::sampler::destination_note_off);
     m.build();
-    for (const std::string& line : dump(m)) {
+    for (const std::string& line : modmenu_dump(m)) {
         if (line == "--") continue;
         const bool on = line.find("(-)") == std::string::npos;
         EXPECT_EQ(on, line == "release velocity" || line == "TIME MOD 1") << line;
@@ -268,8 +268,8 @@ TEST_F(ModulationMenus, TheSourceTreeFollowsTheDestinationsRow) {
     f.layer->set_section_modifier_source(keygroup::layer_section_id, id, dsp::sampler::source_lfo, lfo2);
     m.build();
     EXPECT_EQ(m.get_text(), "LFO 2");
-    EXPECT_TRUE(item_named(m, "LFO 2")->get()->flags & platform::option_menu::checked);
-    EXPECT_FALSE(item_named(m, "LFO 1")->get()->flags & platform::option_menu::checked);
+    EXPECT_TRUE(modmenu_item(m, "LFO 2")->get()->flags & platform::option_menu::checked);
+    EXPECT_FALSE(modmenu_item(m, "LFO 1")->get()->flags & platform::option_menu::checked);
     node* first = platform::option_menu::find_item_if<modulation_pair>(
         m, [&](const modulation_pair& p) { return p == modulation_pair{dsp::sampler::source_lfo, lfo}; });
     ASSERT_NE(first, nullptr);
@@ -278,7 +278,7 @@ TEST_F(ModulationMenus, TheSourceTreeFollowsTheDestinationsRow) {
     (void)time;
     // A hosted instrument: the modules alone.
     m.build_from({true, true, 1, 0});
-    EXPECT_EQ(dump(m), (std::vector<std::string>{"LFO 1 *", "LFO 2", "TIME MOD 1"}));
+    EXPECT_EQ(modmenu_dump(m), (std::vector<std::string>{"LFO 1 *", "LFO 2", "TIME MOD 1"}));
     // Release velocity shows its short label.
     f.layer->set_section_modifier_source(keygroup::layer_section_id, id, dsp::sampler::source_release_velocity, 0);
     m.build();
@@ -290,10 +290,10 @@ TEST_F(ModulationMenus, NoLayerListsButChangesNothing) {
     f.layer->set_selected(false);
     mod_dest_option_menu d(nullptr, &a(id), &f.layer->get_modules(), keygroup::layer_section_id, &f.engine);
     mod_source_option_menu s(nullptr, &a(id), &f.layer->get_modules(), keygroup::layer_section_id, &f.engine);
-    EXPECT_FALSE(enabled(d, "tempo"));
-    EXPECT_TRUE(enabled(d, "panorama"));
-    d.item_selected(nullptr, const_cast<node*>(item_named(d, "pitch")));
-    s.item_selected(nullptr, const_cast<node*>(item_named(s, "random")));
+    EXPECT_FALSE(modmenu_enabled(d, "tempo"));
+    EXPECT_TRUE(modmenu_enabled(d, "panorama"));
+    d.item_selected(nullptr, const_cast<node*>(modmenu_item(d, "pitch")));
+    s.item_selected(nullptr, const_cast<node*>(modmenu_item(s, "random")));
     EXPECT_EQ(a(id).get_destination(), dsp::sampler::destination_volume);
     EXPECT_EQ(a(id).get_source_kind(), dsp::sampler::source_velocity);
 }
