@@ -720,8 +720,9 @@ void dsp_modifier_edit::routing_changed() {
     update_controls();
     update_curves();
     if (module_rack) {
-        module_rack->get_views().rebuild();
-        module_rack->update_layout();
+        // Through the rack's own rebuild, which also ends any press it holds on the old views.
+        const VST::quendel::module_edit_view_list& views = module_rack->get_context();
+        module_rack->set_modules(views.get_filter(), views.get_modules());
         module_rack->setDirty(true);
     }
     relayout_list(false);

@@ -330,4 +330,27 @@ TEST_F(RoutingRow, AutomationAddressesNameTheAssignment) {
     EXPECT_EQ(r.make_automation_address(2).layer_id, 0);
 }
 
+TEST_F(RoutingRow, ASourceChangeRebuildsTheRackAndTheRowsControls) {
+    const int32_t one = f.add_module(module_rack_test::lfo("LFO 1"));
+    const int32_t two = f.add_module(module_rack_test::lfo("LFO 2"));
+    dsp_modifier_edit& r = *only({dsp::sampler::source_lfo, dsp::sampler::destination_volume, 0, one});
+    ASSERT_EQ(f.rack->get_views().views().size(), 1u);
+    EXPECT_EQ(f.rack->get_views().views().begin()->get_module()->get_module_id(), one);
+    // A press on the rack's view, then the source menu's choice: the rack's rebuild ends it.
+    f.rack->select_module(one, true);
+    f.layer->set_section_modifier_source(keygroup::layer_section_id, id, dsp::sampler::source_lfo, two);
+    r.valueChanged(nullptr, r.child(dsp_modifier_edit::tag_source));
+    ASSERT_EQ(f.rack->get_views().views().size(), 1u);
+    EXPECT_EQ(f.rack->get_views().views().begin()->get_module()->get_module_id(), two);
+    EXPECT_TRUE(f.rack->cursors_at_head() || f.rack->get_anchor() == nullptr);
+    // Velocity to a velocity destination: the shared boxes take the velocity form.
+    f.layer->set_section_modifier_source(keygroup::layer_section_id, id, dsp::sampler::source_velocity, 0);
+    f.layer->set_section_modifier_destination(keygroup::layer_section_id, id, dsp::sampler::destination_midi_player_velocity, 0, 0);
+    r.valueChanged(nullptr, r.child(dsp_modifier_edit::tag_destination));
+    auto* shared = dynamic_cast<VST::Controls::CVSTParamDisplayDeluxe*>(r.end_box(dsp::sampler::kind_velocity));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->stringConvert, &VST::Controls::format_velocity_offset);
+    EXPECT_EQ(f.rack->get_views().views().size(), 0u);
+}
+
 } // namespace
