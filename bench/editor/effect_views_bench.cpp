@@ -449,3 +449,116 @@ void BM_one_knob_redraw(benchmark::State& state) {
 BENCHMARK(BM_one_knob_redraw)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// ---- The modulation effect panels: one of each type in a chain, built and drawn once, against
+// a plain blit of their background pictures over the same area (target under 16 ms); and one
+// drag step of the phaser's dry/wet bar against one redraw of the bar, with the number of
+// controls the step redraws (the bar and its display).
+#include "editor/effects/phaser_module_edit_view.h"
+#include "fx/delay/doubler_dsp_fx_module.h"
+#include "fx/modulation/auto_filter_dsp_fx_module.h"
+#include "fx/modulation/chorus_flanger_dsp_fx_module.h"
+#include "fx/modulation/phaser_dsp_fx_module.h"
+#include "fx/modulation/ring_modulator_dsp_fx_module.h"
+#include "fx/modulation/rotary_dsp_fx_module.h"
+#include "fx/modulation/tremolo_vibrato_dsp_fx_module.h"
+#include "fx/modulation/wah_wah_dsp_fx_module.h"
+
+namespace {
+
+using namespace dsp::sampler;
+
+struct modulation_panels_column : effect_column {
+    modulation_panels_column() {
+        list->clear_modules();
+        chain.clear();
+        std::vector<std::unique_ptr<dsp_fx_module>> all;
+        all.push_back(std::make_unique<phaser_dsp_fx_module>("", 0, fx_open, 0, 15, 2.0f, 100.0f, 50.0f, 100.0f,
+                                                             100.0f, 50.0f, nullptr));
+        all.push_back(chorus_dsp_fx_module::create_default(nullptr));
+        all.push_back(flanger_dsp_fx_module::create_default(nullptr));
+        all.push_back(doubler_dsp_fx_module::create_default(nullptr));
+        all.push_back(auto_filter_dsp_fx_module::create_default());
+        all.push_back(rotary_dsp_fx_module::create_default(nullptr));
+        all.push_back(tremolo_dsp_fx_module::create_default());
+        all.push_back(vibrato_dsp_fx_module::create_default());
+        all.push_back(wah_wah_dsp_fx_module::create_default());
+        all.push_back(ring_modulator_dsp_fx_module::create_default());
+        for (auto& m : all) {
+            m->set_flags(fx_open);
+            chain.add_module(std::move(m));
+        }
+        show();
+        for (int i = 0; i < 4; ++i) frame->idle();
+    }
+};
+
+modulation_panels_column& modulation_panels() {
+    static modulation_panels_column c;
+    return c;
+}
+
+void BM_modulation_panels_build_and_draw(benchmark::State& state) {
+    modulation_panels_column& c = modulation_panels();
+    for (auto _ : state) {
+        c.show();
+        c.frame->idle();
+    }
+    state.counters["views"] = double(c.list->get_views().views().size());
+}
+BENCHMARK(BM_modulation_panels_build_and_draw)->Unit(benchmark::kMicrosecond);
+
+void BM_modulation_panels_background_blit(benchmark::State& state) {
+    modulation_panels_column& c = modulation_panels();
+    auto* port = static_cast<platform::gui::headless_port*>(c.frame->getPort());
+    for (auto _ : state) {
+        for (VST::quendel::module_fx_edit_view& v : c.list->get_views().views())
+            if (platform::gui::CBitmap* look = v.getBackground()) look->draw(port->image(), v.getViewSize(), CPoint());
+    }
+}
+BENCHMARK(BM_modulation_panels_background_blit)->Unit(benchmark::kMicrosecond);
+
+// The phaser's panel and its dry/wet bar.
+std::pair<VST::quendel::module_fx_edit_view*, VST::Controls::CVSTControl*> phaser_bar(modulation_panels_column& c) {
+    for (VST::quendel::module_fx_edit_view& v : c.list->get_views().views())
+        if (dynamic_cast<VST::quendel::phaser_module_edit_view*>(&v))
+            for (VST::Controls::CVSTControl* k : v.get_controls())
+                if (k->getTag() == VST::quendel::phaser_module_edit_view::tag_dry_wet_bar) return {&v, k};
+    return {nullptr, nullptr};
+}
+
+void BM_dry_wet_bar_drag_step(benchmark::State& state) {
+    modulation_panels_column& c = modulation_panels();
+    c.show();
+    for (int i = 0; i < 4; ++i) c.frame->idle();
+    const auto [panel, bar] = phaser_bar(c);
+    if (!bar) {
+        state.SkipWithError("no phaser panel");
+        return;
+    }
+    int64_t redrawn = 0, steps = 0;
+    float x = 0.0f;
+    for (auto _ : state) {
+        x = x > 0.99f ? 0.0f : x + 0.01f;
+        bar->setValue(x);
+        panel->valueChanged(nullptr, bar);
+        state.PauseTiming();
+        for (VST::Controls::CVSTControl* k : panel->get_controls())
+            if (k->isVisible() && k->isDirty()) ++redrawn;
+        ++steps;
+        state.ResumeTiming();
+        c.frame->idle();
+    }
+    state.counters["controls_redrawn"] = double(redrawn) / double(std::max<int64_t>(steps, 1));
+}
+BENCHMARK(BM_dry_wet_bar_drag_step)->Unit(benchmark::kMicrosecond);
+
+void BM_one_dry_wet_bar_redraw(benchmark::State& state) {
+    modulation_panels_column& c = modulation_panels();
+    VST::Controls::CVSTControl* bar = phaser_bar(c).second;
+    auto* port = static_cast<platform::gui::headless_port*>(c.frame->getPort());
+    for (auto _ : state) bar->draw(port->image());
+}
+BENCHMARK(BM_one_dry_wet_bar_redraw)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -67,6 +67,57 @@ void mapping_sections_display::setParentFrame(platform::gui::CFrame* frame) {
     name_edit.setParentFrame(frame);
 }
 
+namespace {
+
+// The menu tells its delegate which item was chosen; the list listens only while its pop-up is up.
+struct mapping_list_choice : platform::option_menu::menu_delegate {
+    void menu_item_selected(platform::option_menu::native_view*, platform::option_menu::node* item) override {
+        if (const int* value = platform::option_menu::menu_ex<int>::data_of(item)) chosen = *value;
+    }
+    int chosen = 0;
+};
+
+} // namespace
+
+int mapping_sections_display::popup_section_menu(const CPoint& where) {
+    if (!menu) return 0;
+    // An item action may take the list out of the tree or close the editor.
+    platform::gui::held_views held;
+    held.add(this);
+    platform::gui::CFrame* frame = getFrame();
+    if (frame) held.add(frame);
+    memory::intrusive_ptr<platform::option_menu::menu> held_menu(menu);
+    mapping_list_choice choice;
+    platform::option_menu::menu_delegate* before = held_menu->delegate;
+    held_menu->delegate = &choice;
+    struct pressed_scope {
+        CVSTControl& list;
+        explicit pressed_scope(CVSTControl& l) : list(l) {
+            list.popup_active = true;
+            Controls::control_tracking = 1;
+        }
+        ~pressed_scope() {
+            Controls::control_tracking = 0;
+            list.popup_active = false;
+        }
+    };
+    bool chosen = false;
+    {
+        pressed_scope pressed(*this);
+        const CPoint origin = getFrameOrigin();
+        const CPoint at(origin.x + where.x, origin.y + where.y);
+        try {
+            chosen = frame && frame->hasNativeView() ? held_menu->popup(frame, at) : held_menu->popup_unavailable(frame, at);
+        } catch (...) {
+            held_menu->delegate = before;
+            throw;
+        }
+    }
+    held_menu->delegate = before;
+    setDirty(true);
+    return chosen ? choice.chosen : 0;
+}
+
 // ---- the frame and its scroll bar ---------------------------------------------------------------
 
 void mapping_sections_display_listener::valueChanged(CDrawContext*, CControl* control) {

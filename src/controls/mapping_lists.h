@@ -85,6 +85,12 @@ public:
 
     void setParentFrame(platform::gui::CFrame* frame) override;
 
+    // Pops the list's own menu up at the point (list coordinates), the list marked pressed and
+    // the editor's pointer tracking paused meanwhile, and redraws. The int of the item chosen,
+    // which the menu has acted on by then; 0 when the pop-up was dismissed (or there is no
+    // menu or native view), so that an earlier choice is never taken for this one.
+    int popup_section_menu(const CPoint& where);
+
     // Members in reverse order of their destruction.
     std::string font_name;
     mapping_section_name_edit name_edit;

@@ -25,10 +25,6 @@ constexpr int64_t controller_ramp = 2048;
 constexpr int64_t pressure_ramp = 512;
 constexpr float eq_low_hz = 90.0f;
 constexpr float eq_high_hz = 12000.0f;
-// A new layer's mapping view: file names, note-on velocity and the moving root key shown,
-// playing files not, MIDI files shown.
-constexpr uint32_t default_view_options = 0xD;
-
 modifier::external_source_ptr make_value(int64_t ramp) {
     return modifier::external_source_ptr(new modifier::external_mod_source(ramp, false, 0.0f));
 }

@@ -603,9 +603,17 @@ public:
     void add_zone_reference(zone_ptr z);
     // A copy under a new id, entered in its section's lookup. The caller holds the layer lock.
     int32_t add_zone_copy(const zone& z);
-    // 0 off, 1 on: every zone's sample follows; sounding voices go on with it.
+    // The layer's data mode, 0 standard playback, 1 Elastique: every zone's sample follows;
+    // sounding voices go on with it.
     void set_elastique_mode(int32_t mode);
-    int32_t get_elastique_mode() const noexcept { return elastique_mode_; }
+    int32_t get_elastique_mode() const noexcept { return data_mode_; }
+    // Where the zones' samples are read from: 0 streamed from disk, 1 held in memory. Loads
+    // take the setting as their whole-sample flag; a change takes effect with the next reload.
+    static constexpr int8_t read_from_disk = 0;
+    static constexpr int8_t read_from_ram = 1;
+    int8_t get_data_source() const noexcept { return data_source_; }
+    void set_data_source(int8_t source) noexcept { data_source_ = source == read_from_ram ? read_from_ram : read_from_disk; }
+    bool reads_whole_samples() const noexcept { return data_source_ == read_from_ram; }
     // With exactly one zone selected: asks for a file and replaces that zone's audio; a file
     // outside every known root is refused with an alert.
     void replace_selected_zone_file(const void* parent_window, quendel::filez::audio_load_context& context);
@@ -652,6 +660,11 @@ public:
     void reload_zone_samples(quendel::filez::audio_load_context& loader, bool skip_cleaned);
     void set_auto_ram_cleaner(bool on, quendel::filez::audio_load_context* loader);
     void reset_auto_ram_cleaner();
+    // Layer lock: the lookups rebuilt and the layer hard-reset, then the sample data of every
+    // zone no voice started since the counts were reset goes.
+    void release_unused_zone_samples();
+    // The selected zones read their loop and play mode from their samples again (voices stop).
+    void update_zone_file_info();
     void release_effect_data();
     void reload_effect_data(quendel::filez::audio_load_context* loader);
 
@@ -792,7 +805,7 @@ public:
     void set_filter_module(const filter2_dsp_fx_module& module);
     void set_pleatra_module(const pleatra_pro_dsp_fx_module& module);
     void set_vst_fx(const vst_dsp_fx_module& module);
-    // 1: the layer plays through the pitch-and-time kit, so its samples load whole.
+    // 1: the layer plays through the pitch-and-time kit (Elastique), 0 standard playback.
     int32_t get_data_mode() const noexcept { return data_mode_; }
     int32_t get_edit_page() const noexcept { return edit_page_; }
     void set_edit_page(int32_t page) noexcept { edit_page_ = page; }
@@ -800,6 +813,8 @@ public:
     static constexpr uint32_t view_alphabetical = 0x800;
     // Bit 7: selecting a routing opens only the module that feeds it.
     static constexpr uint32_t view_open_feeding_module = 0x80;
+    // File names, note-on velocity and the moving root key shown.
+    static constexpr uint32_t default_view_options = 0xD;
     uint32_t get_view_options() const noexcept { return view_options_; }
     void set_view_options(uint32_t options) noexcept { view_options_ = options; }
     // Names for new sections, alternates, legato entries and modules: the prefix, a space and
@@ -1246,7 +1261,7 @@ private:
     int32_t data_mode_ = 0;
     int32_t highlighted_key_ = -1;
     uint8_t hand_mode_ = 0;
-    int32_t elastique_mode_ = 0;
+    int8_t data_source_ = read_from_disk;
     int32_t edit_page_ = 0;
     uint32_t view_options_ = 0;
     keyswitch_engine keyswitches_;

@@ -132,7 +132,7 @@ void layer_audio::read_fields(const chunks::chunk& stored) {
     arranger_note_value_ = r.integer(136);
     key_value_.set(r.integer(148));
     remember_size_ = std::clamp(r.real(152, 1.0f), 0.0f, 1.0e6f);
-    data_mode_ = r.integer(156);
+    data_mode_ = r.integer(156) == 1 ? 1 : 0; // anything else plays as standard
     *low_band_ = dsp_eq_item(stored.get_bytes() + low_band_at - 8, sample_rate_);
     *high_band_ = dsp_eq_item(stored.get_bytes() + high_band_at - 8, sample_rate_);
 }

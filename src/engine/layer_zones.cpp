@@ -42,7 +42,7 @@ int32_t layer_audio::add_zone_copy(const zone& z) {
         exclusive zones(zone_lock_);
         zones_.push_back(copy);
     }
-    copy->sample().set_elastique_mode(elastique_mode_);
+    copy->sample().set_elastique_mode(data_mode_);
     keygroup* s = copy->get_section_id() == 0 ? default_section_ : sections_.find_by_id(copy->get_section_id());
     if (s != nullptr && !copy->is_midi_file())
         for (int32_t k = std::max(copy->get_key_low(), 0); k <= std::min(copy->get_key_high(), 127); ++k)
@@ -64,7 +64,7 @@ void layer_audio::add_zone_reference(zone_ptr z) {
         exclusive zones(zone_lock_);
         zones_.push_back(z);
     }
-    z->sample().set_elastique_mode(elastique_mode_);
+    z->sample().set_elastique_mode(data_mode_);
 }
 
 // The zone leaves every key list and enters its section's again; the render reads the lists,
@@ -85,9 +85,10 @@ void layer_audio::rebuild_zone_lookup_for(zone& z) {
 }
 
 void layer_audio::set_elastique_mode(int32_t mode) {
-    if (mode == elastique_mode_) return;
+    mode = mode == 1 ? 1 : 0;
+    if (mode == data_mode_) return;
     exclusive hold(layer_lock_);
-    elastique_mode_ = mode;
+    data_mode_ = mode;
     modified_ = 1;
     shared_hold zones(zone_lock_);
     for (const zone_ptr& z : zones_) z->sample().set_elastique_mode(mode);
@@ -119,7 +120,7 @@ void layer_audio::replace_selected_zone_audio(const std::string& url, quendel::f
         const auto it = std::find_if(zones_.begin(), zones_.end(), [](const zone_ptr& z) { return z->is_selected(); });
         if (it == zones_.end()) return;
         replaced = *it;
-        replaced->sample().replace_audio(url, context, data_mode_ != 0);
+        replaced->sample().replace_audio(url, context, reads_whole_samples());
         const quendel::filez::sample_url parsed(url);
         replaced->set_name(parsed.get_folder().empty() ? parsed.get_file_name()
                                                          : parsed.get_folder() + "/" + parsed.get_file_name());
@@ -389,7 +390,7 @@ void layer_audio::reload_zone_samples(quendel::filez::audio_load_context& loader
             for (const zone_ptr& z : zones_) {
                 if (z->is_midi_file() || z->sample().has_source()) continue;
                 if (skip_cleaned && cleaner && !is_in_use(*z)) continue;
-                z->sample().reload_audio(loader, data_mode_ != 0);
+                z->sample().reload_audio(loader, reads_whole_samples());
             }
         }
         rebuild_remember_list();
@@ -405,16 +406,40 @@ void layer_audio::set_auto_ram_cleaner(bool on, quendel::filez::audio_load_conte
         return;
     }
     set_flags(flag_auto_ram_cleaner);
-    {
-        shared_hold zones(zone_lock_);
-        zones_.deselect_all();
-    }
+    deselect_all_zones();
+    release_unused_zone_samples();
+}
+
+// The render holds the layer lock for its whole block, and a hard reset leaves no voice on a
+// sample: what goes here is read by nobody. The pools keep the sources until they are purged.
+void layer_audio::release_unused_zone_samples() {
     exclusive hold(layer_lock_);
     rebuild_remember_list();
     reset_hard();
+    preview_.clear();
     shared_hold zones(zone_lock_);
     for (const zone_ptr& z : zones_)
         if (!z->is_midi_file() && !is_in_use(*z)) z->sample().release_audio();
+}
+
+void layer_audio::update_zone_file_info() {
+    {
+        exclusive hold(layer_lock_);
+        reset_hard();
+        {
+            shared_hold zones(zone_lock_);
+            for (const zone_ptr& z : zones_) {
+                if (!z->is_selected() || z->is_midi_file() || !z->sample().has_source()) continue;
+                z->update_play_mode();
+                const int64_t length = z->sample().get_source().get_length();
+                z->sample().slices().set_length(int32_t(std::clamp<int64_t>(length, 0, INT32_MAX)));
+            }
+        }
+        modified_ = 1;
+        refresh_sections_locked();
+    }
+    rebuild_remember_list();
+    zone_change_count_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void layer_audio::reset_auto_ram_cleaner() {

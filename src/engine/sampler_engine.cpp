@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "audio/cache/audio_sample_source.h"
+#include "audio/pools/audio_pools.h"
 #include "base/err/exception.h"
 #include "base/sync/periodic_thread.h"
 #include "engine/automation_receiver.h"
@@ -328,6 +329,42 @@ void sampler_engine::reset_hard() {
 void sampler_engine::reset_all_layers() {
     auto hold = hold_all();
     current().reset_all_layers();
+}
+
+quendel::filez::audio_pools* sampler_engine::sample_pools() const noexcept {
+    return services_.pools != nullptr ? services_.pools : services_.host.audio_pools;
+}
+
+// No block runs while the locks are held (the process call only tries them), and the hard
+// reset leaves no voice on a sample: the sources let go of here are read by no other thread.
+// The pools' readers may still hold pages of them, so the purge waits for those first.
+void sampler_engine::reload_samples(quendel::filez::audio_load_context& context) {
+    quendel::filez::audio_pools* pools = sample_pools();
+    if (pools != nullptr) pools->wait_for_pending_jobs();
+    {
+        auto hold = hold_all();
+        project& p = current();
+        p.reset_hard();
+        for (std::size_t i = 0; i < p.get_multi_count(); ++i) p.get_multi(i).release_sample_data();
+        if (pools != nullptr) {
+            pools->wait_for_pending_jobs();
+            pools->purge_unused();
+        }
+        for (std::size_t i = 0; i < p.get_multi_count(); ++i) p.get_multi(i).reload_sample_data(context);
+        bump_change_counter();
+    }
+    if (pools != nullptr) pools->prefill();
+}
+
+void sampler_engine::purge_unused_samples() {
+    {
+        auto hold = hold_all();
+        current().reset_hard();
+    }
+    quendel::filez::audio_pools* pools = sample_pools();
+    if (pools == nullptr) return;
+    pools->wait_for_pending_jobs();
+    pools->purge_unused();
 }
 
 void sampler_engine::set_block_size(uint64_t frames) {

@@ -32,6 +32,7 @@ class project_chunk_format;
 
 namespace quendel::filez {
 class audio_pools;
+class audio_load_context;
 }
 
 class sampler_engine {
@@ -134,6 +135,14 @@ public:
     void delete_selected_layers();
     void reset_hard();
     void reset_all_layers();
+    // All locks, on the calling thread: every layer stops, every zone lets go of its sample,
+    // the pools drop what no one holds any more, and every zone loads its sample again from its
+    // layer's data source (what the RAM cleaner released stays out). The audio thread renders
+    // silence meanwhile; the locks go on every path. The pools are topped up afterwards.
+    void reload_samples(quendel::filez::audio_load_context& context);
+    // Every layer hard-reset under all locks; then the pools, once their readers are idle,
+    // drop every sample that only they still hold.
+    void purge_unused_samples();
     // All locks: the host's output channel count; the mixer fits its outputs to it.
     void set_output_channel_count(int32_t channel_count);
     // All locks, outside the audio thread: the largest block the host will ask for; the
@@ -230,6 +239,7 @@ private:
 
     project& current() const noexcept { return *project_.load(std::memory_order_acquire); }
     all_locks hold_all();
+    quendel::filez::audio_pools* sample_pools() const noexcept;
     // The MIDI lock held: the message to the project (and back out for MIDI thru).
     void deliver_midi(int32_t port, const midi::midi_message& message);
     // The MIDI lock held: every waiting message, in order.

@@ -158,12 +158,21 @@ void write_product(std::string& out, const layer_audio& layer) {
     c.close();
 }
 
-// The panel script's saved state; a layer without one writes none, so its file stays as it was.
+// The panel script's saved state and the layer's view options and data source; a layer with
+// neither a state nor settings of its own writes none, so its file stays as it was.
 void write_info(std::string& out, const layer_audio& layer) {
     const std::string ui_state = layer.get_ui_state();
-    if (ui_state.empty()) return;
+    const bool own_view = layer.get_view_options() != layer_audio::default_view_options ||
+                          layer.get_data_source() != layer_audio::read_from_disk;
+    if (ui_state.empty() && !own_view) return;
     open_chunk c(out, layer_info_tag, layer_info_version);
-    append_text(out, 1, ui_state);
+    if (!ui_state.empty()) append_text(out, 1, ui_state);
+    if (own_view) {
+        open_chunk view(out, layer_view_tag, layer_view_version);
+        append_word(out, layer.get_view_options());
+        append_word(out, uint32_t(layer.get_data_source()));
+        view.close();
+    }
     c.close();
 }
 
@@ -466,7 +475,9 @@ bool layer_patch_reader::read_part(const chunks::chunk& sub) {
     const uint32_t tag = sub.get_tag();
     if (tag == zone_tag) {
         try {
-            dsp::sampler::zone_ptr z = context_ ? dsp::sampler::zone::load(*context_, sub, false, false, skip_missing_)
+            // The layer's data source comes before its zones ("lyri").
+            dsp::sampler::zone_ptr z = context_ ? dsp::sampler::zone::load(*context_, sub, layer.reads_whole_samples(),
+                                                                           false, skip_missing_)
                                                 : dsp::sampler::zone::load(sub, nullptr);
             layer.take_loaded_zone(std::move(z));
         } catch (const err::exception& e) {
@@ -519,10 +530,23 @@ void layer_patch_reader::read_info(const chunks::chunk& sub) {
     read_version(stream, layer_info_version, "layer info chunk! newer version needed!");
     while (!stream.at_end()) {
         const chunks::chunk part = stream.next_chunk();
+        if (part.get_tag() == layer_view_tag) {
+            read_view(part);
+            continue;
+        }
         if (part.get_tag() != chunks::string_chunk::tag) continue;
         const chunks::string_chunk text(part);
         if (text.get_leading_word() == 1) layer_->set_ui_state(text.get_text());
     }
+}
+
+// A newer record or a short one is passed over: the layer keeps its defaults.
+void layer_patch_reader::read_view(const chunks::chunk& sub) {
+    if (sub.get_size() < 12) return;
+    const uint8_t* p = sub.get_bytes();
+    if (chunks::read_be32(p) > layer_view_version) return;
+    layer_->set_view_options(chunks::read_be32(p + 4));
+    layer_->set_data_source(int8_t(chunks::read_be32(p + 8) == 1 ? layer_audio::read_from_ram : layer_audio::read_from_disk));
 }
 
 // The built-in inserts come back whole, their bypass switches included: a temporary read from

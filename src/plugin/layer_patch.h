@@ -66,6 +66,7 @@ private:
     // "lypu": the layer's product tag and update version.
     void read_product(const chunks::chunk& sub);
     void read_info(const chunks::chunk& sub);
+    void read_view(const chunks::chunk& sub);
     // A "dfxm" of the layer's filter, convolution reverb or plug-in slot.
     void read_builtin_effect(const chunks::chunk& sub);
 

@@ -19,6 +19,8 @@ inline constexpr uint32_t layer_tag = chunks::make_tag("lyrc");
 inline constexpr uint32_t layer_info_tag = chunks::make_tag("lyri");
 // The library product a layer belongs to and the version of the product's updates it has had.
 inline constexpr uint32_t layer_product_tag = chunks::make_tag("lypu");
+// Inside "lyri": the mapping page's view options and where the layer's samples are read from.
+inline constexpr uint32_t layer_view_tag = chunks::make_tag("lyvw");
 inline constexpr uint32_t section_file_tag = chunks::make_tag("sctf");
 inline constexpr uint32_t section_tag = chunks::make_tag("sect");
 inline constexpr uint32_t alternate_tag = chunks::make_tag("altn");
@@ -32,6 +34,7 @@ inline constexpr uint32_t layer_set_info_version = 1002;
 inline constexpr uint32_t layer_version = 1000;
 inline constexpr uint32_t layer_info_version = 1000;
 inline constexpr uint32_t layer_product_version = 1000;
+inline constexpr uint32_t layer_view_version = 1000;
 inline constexpr uint32_t section_file_version = 1000;
 inline constexpr uint32_t section_version = 1000;
 inline constexpr uint32_t alternate_version = 1000;

@@ -364,4 +364,43 @@ TEST(LayerPatch, ThePanelStateTravelsWithTheLayer) {
     EXPECT_EQ(reader.get_error(), "layer info chunk! newer version needed!");
 }
 
+// The mapping page's view options and the layer's data source travel in the information record
+// too; a layer with the defaults writes no record, a newer view record is passed over.
+TEST(LayerPatch, TheViewOptionsAndDataSourceTravelWithTheLayer) {
+    auto layer = patch_testing::rich_layer("view");
+    const std::string plain = save(*layer);
+    EXPECT_EQ(plain.find("lyvw"), std::string::npos);
+    const struct {
+        uint32_t view_options;
+        int8_t source;
+    } rows[] = {{0xD | layer_audio::view_alphabetical, layer_audio::read_from_disk},
+                {0x0, layer_audio::read_from_disk},
+                {0xD, layer_audio::read_from_ram}};
+    for (const auto& r : rows) {
+        layer->set_view_options(r.view_options);
+        layer->set_data_source(r.source);
+        const std::string bytes = save(*layer);
+        EXPECT_EQ(bytes.size(), plain.size() + 12 + 20) << r.view_options;
+        auto back = load(bytes);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->get_view_options(), r.view_options);
+        EXPECT_EQ(back->get_data_source(), r.source);
+        EXPECT_EQ(save(*back), bytes);
+
+        std::string newer = bytes;
+        patch_files::scramble_layer_bytes(reinterpret_cast<uint8_t*>(newer.data()) + 8, newer.size() - 8);
+        const std::size_t record = newer.find("lyvw");
+        ASSERT_NE(record, std::string::npos);
+        chunks::write_be32(reinterpret_cast<uint8_t*>(newer.data()) + record + 8, patch_files::layer_view_version + 1);
+        patch_files::scramble_layer_bytes(reinterpret_cast<uint8_t*>(newer.data()) + 8, newer.size() - 8);
+        auto passed = load(newer);
+        ASSERT_NE(passed, nullptr);
+        EXPECT_EQ(passed->get_view_options(), layer_audio::default_view_options);
+        EXPECT_EQ(passed->get_data_source(), layer_audio::read_from_disk);
+    }
+    auto old = load(plain);
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(old->get_view_options(), layer_audio::default_view_options);
+}
+
 } // namespace

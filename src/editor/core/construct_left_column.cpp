@@ -21,6 +21,7 @@
 #include "controls/vu_meter.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/menus/layer_data_mode_option_menu.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 
@@ -245,12 +246,9 @@ menu_holder make_model(construction_plan& plan, menu_model model) {
     // engine, the editor's listener, the settings "mono outputs" and "stereo outputs", the
     // option-menu owner, false, -1, 0.
     case menu_model::pending_channel_output_options: return {};
-    // pending: VST::quendel::layer_data_mode_option_menu (the option menus'): the option-menu
-    // owner, true, mode 1, the sampler engine, the editor's listener (and layer id 0).
-    case menu_model::pending_layer_data_mode_1: return {};
-    // pending: VST::quendel::layer_data_mode_option_menu: the option-menu owner, 1, mode 2, the
-    // sampler engine, the editor's listener, layer id 0.
-    case menu_model::pending_layer_data_mode_2: return {};
+    // The selected layer's data source and Elastique playback, and its RAM cleaner.
+    case menu_model::pending_layer_data_mode_1: return make_menu<layer_data_mode_option_menu>(owner, true, 1, e.engine, e);
+    case menu_model::pending_layer_data_mode_2: return make_menu<layer_data_mode_option_menu>(owner, true, 2, e.engine, e);
     // pending: VST::quendel::project_option_menu_ex (the layer editing's): the sampler engine,
     // the editor, the engine's settings record, the process-wide record the layer-set menu
     // takes too, "com.files.main/projects", the option-menu owner, "", the engine's list, "qwip".

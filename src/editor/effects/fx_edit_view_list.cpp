@@ -4,14 +4,18 @@
 
 #include "editor/effects/analog_clipper_module_edit_view.h"
 #include "editor/effects/auto_compressor_module_edit_view.h"
+#include "editor/effects/auto_filter_module_edit_view.h"
 #include "editor/effects/auto_gain_limiter_module_edit_view.h"
 #include "editor/effects/bit_reduction_module_edit_view.h"
+#include "editor/effects/chorus_module_edit_view.h"
 #include "editor/effects/compressor_module_edit_view.h"
 #include "editor/effects/cut_filter_module_edit_view.h"
+#include "editor/effects/doubler_module_edit_view.h"
 #include "editor/effects/dual_distortion_module_edit_view.h"
 #include "editor/effects/filter2_module_edit_view.h"
 #include "editor/effects/filter_follower_module_edit_view.h"
 #include "editor/effects/filter_module_edit_view.h"
+#include "editor/effects/flanger_module_edit_view.h"
 #include "editor/effects/four_band_parametric_eq_module_edit_view.h"
 #include "editor/effects/gate_module_edit_view.h"
 #include "editor/effects/limiter_module_edit_view.h"
@@ -21,13 +25,19 @@
 #include "editor/effects/noise_reduction_module_edit_view.h"
 #include "editor/effects/panorama_module_edit_view.h"
 #include "editor/effects/phase_invert_module_edit_view.h"
+#include "editor/effects/phaser_module_edit_view.h"
 #include "editor/effects/positioner_module_edit_view.h"
+#include "editor/effects/ring_modulator_module_edit_view.h"
+#include "editor/effects/rotary_module_edit_view.h"
 #include "editor/effects/sc_gate_module_edit_view.h"
 #include "editor/effects/six_band_parametric_eq_module_edit_view.h"
 #include "editor/effects/spread_module_edit_view.h"
+#include "editor/effects/tremolo_module_edit_view.h"
 #include "editor/effects/tube_distortion_module_edit_view.h"
+#include "editor/effects/vibrato_module_edit_view.h"
 #include "editor/effects/vintage_eq_module_edit_view.h"
 #include "editor/effects/volume_module_edit_view.h"
+#include "editor/effects/wah_wah_module_edit_view.h"
 #include "editor/effects/xy_panorama_module_edit_view.h"
 
 namespace VST::quendel {
@@ -69,6 +79,11 @@ constexpr fx_view_type_table make_type_table() {
     table[13] = {14, &gate_module_edit_view::create, 13, -1, fx_view_type_row::colour_3};
     table[14] = {15, &sc_gate_module_edit_view::create, 14, -1, fx_view_type_row::no_address};
     table[15] = {16, &analog_clipper_module_edit_view::create, 15, -1, fx_view_type_row::colour_3};
+    table[16] = {17, &chorus_module_edit_view::create, 16, -1, 0};
+    table[17] = {18, &flanger_module_edit_view::create, 17, -1, 0};
+    table[18] = {19, &ring_modulator_module_edit_view::create, 67, -1, 0};
+    table[19] = {20, &phaser_module_edit_view::create, 18, -1, 0};
+    table[20] = {21, &rotary_module_edit_view::create, 63, -1, 0};
     table[21] = {22, &tube_distortion_module_edit_view::create, 19, -1, 0};
     table[26] = {27, &phase_invert_module_edit_view::create, 24, 42, fx_view_type_row::second_bitmap};
     table[27] = {28, &volume_module_edit_view::create, 25, -1, 0};
@@ -79,9 +94,14 @@ constexpr fx_view_type_table make_type_table() {
     table[36] = {37, &positioner_module_edit_view::create, 35, -1, fx_view_type_row::no_address};
     table[37] = {38, &filter_follower_module_edit_view::create, 36, -1, 0};
     table[38] = {39, &filter2_module_edit_view::create, 39, -1, fx_view_type_row::no_bitmap_c};
+    table[39] = {40, &doubler_module_edit_view::create, 41, -1, 0};
+    table[57] = {58, &auto_filter_module_edit_view::create, 61, -1, 0};
     table[58] = {59, &noise_reduction_module_edit_view::create, 62, -1, 0};
     table[59] = {60, &metalizer_module_edit_view::create, 64, -1, 0};
     table[61] = {62, &spread_module_edit_view::create, 66, -1, 0};
+    table[62] = {63, &tremolo_module_edit_view::create, 68, -1, fx_view_type_row::colour_3};
+    table[63] = {64, &vibrato_module_edit_view::create, 69, -1, fx_view_type_row::colour_3};
+    table[64] = {65, &wah_wah_module_edit_view::create, 40, -1, 0};
     return table;
 }
 

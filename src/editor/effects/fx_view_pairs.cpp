@@ -4,6 +4,7 @@
 #include "base/memory/intrusive_ptr.h"
 #include "controls/automation_controls.h"
 #include "controls/option_menu_control.h"
+#include "controls/vu_meter.h"
 #include "editor/effects/fx_edit_view_list.h"
 #include "editor/menus/standard_presets_menu.h"
 
@@ -29,6 +30,26 @@ VST::Controls::CVSTControl* make_pair_control(const module_fx_edit_view& view, c
     if (row.kind == fx_pair_base_row::knob)
         return make_knob(view, looks,
                          {CPoint(row.rect.left, row.rect.top), row.tag, row.parameter, row.steps, row.curve});
+    auto* listener = const_cast<module_fx_edit_view*>(&view);
+    if (row.kind == fx_pair_base_row::bar) {
+        // Horizontal, lit one segment per pixel over 0..1; it carries no address of its own.
+        constexpr CPoint bar_look{1, 505};
+        constexpr int32_t bar_lit_offset = 14;
+        auto* bar = new VST::Controls::vu_meter_edit(row.rect, row.tag, view.get_header_bitmap(), bar_look,
+                                                     bar_lit_offset, 1.0f, 0.0f, 1,
+                                                     VST::Controls::meter_style::horizontal, listener);
+        bar->value_scale = row.steps;
+        return bar;
+    }
+    if (row.kind == fx_pair_base_row::sync_button) {
+        constexpr CPoint sync_look{349, 1568};
+        constexpr uint32_t sync_style = 0x40000000;
+        return new automation_on_off_button(row.rect, listener, row.tag, view.get_engine(),
+                                            VST::Controls::menu_ref(view.get_automation_menu()), CPoint(),
+                                            control_address(view, row.parameter, 0.0f), view.get_header_bitmap(),
+                                            nullptr, sync_style, sync_look, 14, true, view.get_menu_flag() != 0,
+                                            false);
+    }
     display_spec spec;
     spec.rect = row.rect;
     spec.tag = row.tag;
@@ -45,9 +66,9 @@ VST::Controls::CVSTControl* make_pair_control(const module_fx_edit_view& view, c
 
 VST::Controls::vst_option_menu* make_fx_menu_control(const module_fx_edit_view& view, const CRect& rect, int32_t tag,
                                                     platform::option_menu::menu* menu,
-                                                    const std::string& initial_text) {
+                                                    const std::string& initial_text, CPoint normal,
+                                                    CPoint pressed) {
     constexpr CColor black{0, 0, 0, 255};
-    const CPoint normal(335, 30), pressed(335, 41);
     CBitmap* header = view.get_header_bitmap();
     return new VST::Controls::vst_option_menu(rect, const_cast<module_fx_edit_view*>(&view), tag, header, header,
                                               normal, 0x100000, black, black, view.get_font_name(),

@@ -20,7 +20,8 @@ float fx_knob_of(float position, double taper);
 float fx_position_of_knob(float knob, double taper);
 
 struct fx_pair_base_row {
-    enum kind_t : int32_t { display, knob };
+    // A dry/wet bar drags as its display does; a sync button sends 1.0 only for exactly 1.0.
+    enum kind_t : int32_t { display, knob, bar, sync_button };
     int32_t tag = 0;
     kind_t kind = display;
     // Its rectangle in the view; a knob is 40 x 40 from the corner.
@@ -80,6 +81,35 @@ fx_pair_row<Module> fx_knob_row(int32_t tag, CPoint corner, int32_t parameter, d
     r.set = set;
     r.get = get;
     r.curve = curve;
+    return r;
+}
+
+// A dry/wet bar (lit from (1, 505) of the header sheet, 1000 steps) and a sync button (the
+// header sheet's at (349, 1568), frames of 14 rows), both in their given rectangles.
+template <class Module>
+fx_pair_row<Module> fx_bar_row(int32_t tag, CRect rect, int32_t parameter, float default_value,
+                               void (*set)(Module&, float), double (*get)(const Module&)) {
+    fx_pair_row<Module> r;
+    r.tag = tag;
+    r.kind = fx_pair_base_row::bar;
+    r.rect = rect;
+    r.parameter = parameter;
+    r.steps = 1000;
+    r.default_value = default_value;
+    r.set = set;
+    r.get = get;
+    return r;
+}
+template <class Module>
+fx_pair_row<Module> fx_sync_row(int32_t tag, CRect rect, int32_t parameter, void (*set)(Module&, float),
+                                double (*get)(const Module&)) {
+    fx_pair_row<Module> r;
+    r.tag = tag;
+    r.kind = fx_pair_base_row::sync_button;
+    r.rect = rect;
+    r.parameter = parameter;
+    r.set = set;
+    r.get = get;
     return r;
 }
 
@@ -153,7 +183,8 @@ struct fx_view_args;
 // parameter itself, showing initial_text until the menu first answers.
 VST::Controls::vst_option_menu* make_fx_menu_control(const module_fx_edit_view& view, const CRect& rect, int32_t tag,
                                                     platform::option_menu::menu* menu,
-                                                    const std::string& initial_text);
+                                                    const std::string& initial_text,
+                                                    CPoint normal = CPoint(335, 30), CPoint pressed = CPoint(335, 41));
 
 // Tag 2: the effect's preset menu over its folder ("com.files.main/presets/..."), its category
 // the effect type, "qwp" files of "dfxm" chunks; without an engine the control pops nothing.

@@ -76,7 +76,7 @@ bool audio_import_run::start(int32_t layer_id, std::vector<::quendel::filez::sam
     if (!layer) return false;
     // What the load needs of the layer is read now: the worker never touches it.
     const int32_t id = layer->get_id();
-    const bool whole_sample = layer->get_data_mode() != 0;
+    const bool whole_sample = layer->reads_whole_samples();
     import_mode mode;
     if (!dsp::sampler::choose_import_layout(mode, urls.size(), mode_word, key, chooser_, parent_frame)) return false;
     if (!worker_) {

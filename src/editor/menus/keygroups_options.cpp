@@ -471,6 +471,10 @@ bool keygroups_options::run_zone_command(layer_audio& layer, int command, int ar
         layer.invert_selected_zones_velocity();
         refresh();
         return true;
+    case 87:
+        layer.update_zone_file_info();
+        refresh();
+        return true;
     case 296:
         layer.increment_selected_zones_loop_end();
         send(0x1003B);

@@ -88,6 +88,8 @@ void section_list_options::item_selected(platform::option_menu::native_view* vie
     const int* chosen = data_of(item);
     if (!chosen) return;
     last_command = *chosen;
+    // The list that popped the menu up learns the choice before an action may change it.
+    menu::item_selected(view, item);
     dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
     if (!layer) return;
     if (*chosen == 756) {

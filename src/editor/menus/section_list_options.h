@@ -26,7 +26,8 @@ public:
     sampler_engine& engine;
     // The parent of the file dialogs.
     const void* dialog_parent = nullptr;
-    // The value of the item chosen last; kept over dismissed pop-ups.
+    // The value of the item chosen last; kept over dismissed pop-ups. The delegate, when there
+    // is one, hears of every choice first.
     int last_command = 0;
     // How exports reach the disk; tests make it fail.
     section_file_writer write_section_file = nullptr;

@@ -37,7 +37,7 @@ void import_audio_files(import_info& context, quendel::filez::audio_pools& pools
                         const std::vector<quendel::filez::sample_url>& urls, int32_t mode_word, int32_t key,
                         const void* parent_frame, import_layout_chooser* chooser) {
     if (!choose_import_layout(context.mode, urls.size(), mode_word, key, chooser, parent_frame)) return;
-    audio_import_load load(pools, urls, context.layer->get_data_mode() != 0);
+    audio_import_load load(pools, urls, context.layer->reads_whole_samples());
     load.run();
     add_loaded_files(context, load);
     context.build_sections_and_zones(pools);

@@ -60,11 +60,15 @@ public:
     void set_parameter(int32_t index, float value) override;
     const char* get_parameter_name(int32_t index) const override;
 
+    // The view's delay: 0.1 ms steps over 0..5000 ms, frames at the module's rate; the view
+    // raises the delay-changed flag itself.
+    void set_delay_normalized(float x) noexcept { delay_.set_normalized(x); }
     void set_panorama(float x) noexcept { panorama_.set_normalized(x); }
     void set_mix(float x) noexcept { mix_.set_normalized(x); }
     // The view writes the mode word and raises the delay-changed flag itself.
     void set_mode(uint32_t mode) noexcept { mode_ = mode; }
     void set_delay_changed() noexcept { dirty_ = 1; }
+    bool is_delay_changed() const noexcept { return dirty_.load() != 0; }
 
     float get_delay_ms() const noexcept { return delay_.get_ms(); }
     uint32_t get_mode() const noexcept { return mode_.load(); }

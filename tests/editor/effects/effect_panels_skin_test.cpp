@@ -47,4 +47,38 @@ TEST(EffectPanelsSkin, EveryPictureTheyReadIsDrawn) {
     EXPECT_EQ(VST::quendel::fx_view_bitmap_numbers[std::size_t(VST::quendel::fx_view_types[36].slot)], 0u);
 }
 
+// The modulation panels: their pictures in the header sheet, and each background open and
+// folded below it.
+TEST(EffectPanelsSkin, EveryPictureTheModulationPanelsReadIsDrawn) {
+    construction_test::skin_regions skin;
+    struct part {
+        const char* what;
+        CRect rect;
+    };
+    const part header[] = {
+        {"sync button", CRect(349, 1568, 405, 1596)},
+        {"doubler's dry/wet bar, unlit and lit", CRect(1, 505, 177, 533)},
+        {"doubler's polarity button", CRect(187, 1, 257, 29)},
+        {"auto filter's slope menu", CRect(348, 86, 402, 98)},
+        {"auto filter's slope menu pressed", CRect(348, 98, 402, 110)},
+        {"note-value menus", CRect(335, 30, 389, 41)},
+        {"note-value menus pressed", CRect(335, 41, 389, 52)},
+        {"wah wah's mode menu", CRect(1, 1290, 117, 1304)},
+        {"wah wah's mode menu pressed", CRect(1, 1304, 117, 1318)},
+    };
+    for (const part& p : header) skin.expect_inside(p.what, 44, p.rect);
+    const struct {
+        int32_t type;
+        int32_t open_height;
+    } views[] = {{17, 122}, {18, 122}, {19, 65}, {20, 122}, {21, 177},
+                 {40, 122}, {58, 117}, {63, 97}, {64, 97},  {65, 154}};
+    for (const auto& v : views) {
+        const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[std::size_t(v.type - 1)];
+        const uint32_t bitmap = VST::quendel::fx_view_bitmap_numbers[std::size_t(row.slot)];
+        const std::string what = std::string("type ").append(std::to_string(v.type));
+        skin.expect_inside(what + " open", bitmap, CRect(0, 0, 306, v.open_height), true);
+        skin.expect_inside(what + " folded", bitmap, CRect(0, v.open_height, 306, v.open_height + 18), true);
+    }
+}
+
 } // namespace

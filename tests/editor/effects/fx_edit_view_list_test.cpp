@@ -185,6 +185,17 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
         {13, {12, -1, R::no_address | R::colour_3}},
         {14, {13, -1, R::colour_3}},
         {15, {14, -1, R::no_address}},
+        // The modulation effect panels.
+        {17, {16, -1, 0}},
+        {18, {17, -1, 0}},
+        {19, {67, -1, 0}},
+        {20, {18, -1, 0}},
+        {21, {63, -1, 0}},
+        {40, {41, -1, 0}},
+        {58, {61, -1, 0}},
+        {63, {68, -1, R::colour_3}},
+        {64, {69, -1, R::colour_3}},
+        {65, {40, -1, 0}},
     };
     for (std::size_t i = 0; i < VST::quendel::fx_view_types.size(); ++i) {
         const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[i];

@@ -159,6 +159,27 @@ TEST(KeygroupsCommands, VelocitiesInvertAndRootKeysMoveWithAnUndo) {
     EXPECT_EQ(f.layer->get_zones()[0]->get_root_key(), 40);
 }
 
+// The sample (1000 frames, no loop) is read again for the selected zones only: their range
+// comes back whole and a loop the file does not have goes, with the loop play mode.
+TEST(KeygroupsCommands, RenewingFileInformationReadsTheSelectedZonesSamplesAgain) {
+    fixture f;
+    zone& selected = f.add_zone(0, 10, 20, true);
+    zone& other = f.add_zone(0, 30, 40, false);
+    f.add_midi_zone(0, true);
+    for (zone* z : {&selected, &other}) {
+        z->set_play_mode(zone::play_loop_forward);
+        z->sample().set_range(100, 500);
+    }
+    ASSERT_TRUE(f.choose("special / update selected audio file(s) information"));
+    EXPECT_EQ(selected.get_play_mode(), zone::play_sample);
+    EXPECT_EQ(selected.sample().get_start_frame(), 0);
+    EXPECT_EQ(selected.sample().get_end_frame(), 1000);
+    EXPECT_EQ(selected.sample().slices().get_length(), 1000);
+    EXPECT_EQ(other.get_play_mode(), zone::play_loop_forward);
+    EXPECT_EQ(other.sample().get_start_frame(), 100);
+    EXPECT_EQ(f.listener().ids(), std::vector<int32_t>{refresh});
+}
+
 TEST(KeygroupsCommands, CutAndDeleteClearTheViewsFirstAndAskBeforeDeleting) {
     fixture f;
     f.add_zone(0, 10, 20, true);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/mapping_lists.h"
 #include "keygroups_menu_fixture.h"
 
 namespace {
@@ -80,6 +81,28 @@ TEST(SectionListOptions, RenameAndDuplicateAreLeftToTheListAndADismissalKeepsThe
     EXPECT_EQ(m->last_command, 18);
     EXPECT_EQ(f.section_names(), (std::vector<std::string>{"Strings", "Strings 1"}));
     EXPECT_EQ(f.listener().ids(), (std::vector<int32_t>{0x10052, 0x10000, 0x1001E, 0x1003C}));
+}
+
+// The list pops its own menu up and hears which item was chosen, after the menu acted on it;
+// a dismissed pop-up reports no choice, whatever the menu chose before.
+TEST(SectionListOptions, TheListPopsItsMenuUpAndTellsTheChoiceOfThisPopUpOnly) {
+    fixture f;
+    f.add_section("Strings", true);
+    auto* m = new section_list_options(f.listener(), nullptr, f.first->engine());
+    auto* list = new VST::quendel::mapping_sections_display(platform::gui::CRect(10, 20, 150, 90), nullptr, "f", m,
+                                                            nullptr, &f.first->engine(), VST::quendel::name_edit_look{});
+    f.frame.frame->addView(list);
+    f.frame.responder.choose("rename");
+    EXPECT_EQ(list->popup_section_menu({30, 40}), 61);
+    f.frame.responder.dismiss();
+    EXPECT_EQ(list->popup_section_menu({30, 40}), 0);
+    EXPECT_EQ(m->last_command, 61) << "the menu keeps its last choice";
+    f.frame.responder.choose("duplicate");
+    EXPECT_EQ(list->popup_section_menu({30, 40}), 18);
+    EXPECT_EQ(f.section_names(), (std::vector<std::string>{"Strings", "Strings 1"}));
+    EXPECT_EQ(m->delegate, nullptr);
+    EXPECT_FALSE(list->popup_active);
+    EXPECT_EQ(VST::Controls::control_tracking, 0);
 }
 
 } // namespace

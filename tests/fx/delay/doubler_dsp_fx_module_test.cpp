@@ -111,6 +111,20 @@ TEST(doubler, parameters_and_their_delay_changes) {
     EXPECT_FLOAT_EQ(wild.get_mix(), 100.0f);
 }
 
+// The view's setter: the same steps as parameter 0, without raising the flag of a new delay
+// (the view raises it itself) or the changed flag.
+TEST(doubler, the_views_delay_setter) {
+    doubler_dsp_fx_module m = make(0, 125, 0, 20);
+    const std::pair<float, float> rows[] = {{0.5f, 2500.0f}, {0.02f, 100.0f}, {2.0f, 5000.0f}, {-1.0f, 0.0f},
+                                            {std::nanf(""), 0.0f}};
+    for (const auto& [x, ms] : rows) {
+        m.clear_changed();
+        m.set_delay_normalized(x);
+        EXPECT_FLOAT_EQ(m.get_delay_ms(), ms) << x;
+        EXPECT_FALSE(m.is_changed()) << x;
+    }
+}
+
 TEST(doubler, channels_past_the_nine_rings_pass_unchanged) {
     doubler_dsp_fx_module m = make(0, 1, 0, 100);
     m.set_sample_rate(44100);

@@ -1,0 +1,143 @@
+// The engine's sample reloads and purges on real pools: every zone loads again from its
+// layer's data source, what the RAM cleaner released stays out, and the audio thread keeps
+// rendering (silence while the reload holds the engine) without ever reading a freed sample.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/cache/qw_direct_from_disk_async.h"
+#include "audio/pools/audio_load_context.h"
+#include "audio/pools/pools_test_support.h"
+#include "audio/url/sample_url.h"
+#include "engine/layer_audio.h"
+#include "engine/layer_fixtures.h"
+#include "engine/sampler_engine.h"
+#include "modulation/midi_message.h"
+#include "voice/zone.h"
+
+namespace {
+
+using dsp::sampler::layer_audio;
+
+constexpr int samples_frames = 64;
+
+struct samples_case {
+    samples_case() : pools(tree.make_pools(no_top_up())), engine(settings(), 44100.0f, services()) {
+        layer = engine.new_layer();
+        for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
+            const std::string path = tree.audio_file(name, 44100);
+            const quendel::filez::sample_url url(files::filepath(path), *tree.access);
+            dsp::sampler::zone_settings keys = test_support::zone_keys(0, 0, 127);
+            keys.name = name;
+            layer->add_zone(dsp::sampler::zone(keys, dsp::sampler::zone_sample(nullptr, nullptr, url.to_string())));
+        }
+        reload();
+    }
+    static quendel::filez::audio_pools_settings no_top_up() {
+        quendel::filez::audio_pools_settings s;
+        s.top_up_megabytes = 0;
+        return s;
+    }
+    static sampler_engine_settings settings() {
+        sampler_engine_settings s;
+        s.stereo_outputs = 1;
+        s.mono_outputs = 0;
+        s.cpu_cores_to_use = 1;
+        return s;
+    }
+    sampler_engine::services services() {
+        sampler_engine::services s;
+        s.pools = &pools;
+        return s;
+    }
+    void reload() {
+        quendel::filez::audio_load_context context(pools, false);
+        engine.reload_samples(context);
+    }
+    dsp::sampler::zone& at(std::size_t i) { return *layer->get_zones()[i]; }
+    int loaded() {
+        int n = 0;
+        for (const auto& z : layer->get_zones()) n += z->sample().has_source() ? 1 : 0;
+        return n;
+    }
+    bool streamed(std::size_t i) {
+        const auto inner = at(i).sample().get_source().get_source();
+        return dynamic_cast<const quendel::filez::qw_direct_from_disk_async*>(inner.get()) != nullptr;
+    }
+
+    testing_support::content_tree tree;
+    quendel::filez::audio_pools& pools;
+    sampler_engine engine;
+    layer_audio* layer = nullptr;
+};
+
+TEST(SamplerEngineSamples, EveryZoneLoadsAgainFromItsLayersDataSource) {
+    samples_case f;
+    EXPECT_EQ(f.loaded(), 3);
+    EXPECT_TRUE(f.streamed(0));
+    f.layer->set_data_source(layer_audio::read_from_ram);
+    f.reload();
+    EXPECT_EQ(f.loaded(), 3);
+    EXPECT_FALSE(f.streamed(0) || f.streamed(1) || f.streamed(2)) << "the pools made memory sources anew";
+    f.layer->set_data_source(layer_audio::read_from_disk);
+    f.reload();
+    EXPECT_TRUE(f.streamed(0) && f.streamed(1) && f.streamed(2));
+}
+
+// With the cleaner on only played zones come back; the purge then drops what no zone holds.
+TEST(SamplerEngineSamples, TheRamCleanerKeepsUnplayedZonesOutAndThePurgeDropsTheirFiles) {
+    samples_case f;
+    const std::size_t files = f.pools.get_cached_file_count();
+    EXPECT_EQ(files, 3u);
+    f.at(1).sample().count_play();
+    f.layer->set_flags(layer_audio::flag_auto_ram_cleaner);
+    f.layer->release_unused_zone_samples();
+    EXPECT_EQ(f.loaded(), 1);
+    EXPECT_TRUE(f.at(1).sample().has_source());
+    f.engine.purge_unused_samples();
+    EXPECT_EQ(f.pools.get_cached_file_count(), 1u);
+    f.reload();
+    EXPECT_EQ(f.loaded(), 1) << "a reload leaves the released zones out";
+    f.layer->clear_flags(layer_audio::flag_auto_ram_cleaner);
+    f.reload();
+    EXPECT_EQ(f.loaded(), 3);
+}
+
+// The audio thread renders and takes notes all along; every block returns and stays finite,
+// and no sample it plays is freed under it (the sanitizers watch the reads).
+TEST(SamplerEngineSamples, TheAudioThreadRendersOnWhileSamplesReload) {
+    samples_case f;
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::atomic<bool> finite{true};
+    std::thread audio([&] {
+        std::vector<float> left(samples_frames), right(samples_frames);
+        float* outputs[] = {left.data(), right.data()};
+        for (int i = 0; !stop.load(); ++i) {
+            const uint8_t key = uint8_t(48 + i % 24);
+            f.engine.receive_midi(0, midi::midi_message(0x90, key, 100, 0, 0));
+            f.engine.process(outputs, samples_frames);
+            f.engine.receive_midi(0, midi::midi_message(0x80, key, 0, 0, 0));
+            for (float v : left) finite = finite && std::isfinite(v);
+            blocks.fetch_add(1);
+        }
+    });
+    for (int round = 0; round < 12; ++round) {
+        f.layer->set_data_source(round % 2 ? layer_audio::read_from_ram : layer_audio::read_from_disk);
+        f.reload();
+        if (round % 4 == 3) f.engine.purge_unused_samples();
+        f.engine.housekeeping();
+    }
+    const int before = blocks.load();
+    while (blocks.load() < before + 4) std::this_thread::yield(); // the locks are free again
+    stop = true;
+    audio.join();
+    EXPECT_TRUE(finite.load());
+    EXPECT_EQ(f.loaded(), 3);
+}
+
+} // namespace
