@@ -147,6 +147,15 @@ mapping_sections_display_edit::~mapping_sections_display_edit() {
     scroller.reset();
 }
 
+void mapping_sections_display_edit::set_layer(dsp::sampler::layer_audio* shown) {
+    layer = shown;
+    if (list) {
+        list->layer = shown;
+        list->setDirty(true);
+    }
+    setDirty(true);
+}
+
 void mapping_sections_display_edit::scroll_changed(int64_t position) {
     scroll_position = position;
     if (list) list->setDirty(true);

@@ -16,6 +16,10 @@
 
 class sampler_engine;
 
+namespace dsp::sampler {
+class layer_audio;
+}
+
 namespace VST::quendel {
 
 using Controls::CBitmap;
@@ -99,6 +103,8 @@ public:
     std::unique_ptr<mapping_list_part> content;
 
     mapping_list_look list_look;
+    // Set by its frame.
+    dsp::sampler::layer_audio* layer = nullptr;
 };
 
 class alternates_content_display : public mapping_sections_display {
@@ -160,6 +166,11 @@ public:
     virtual void scroll_changed(int64_t position);
 
     mapping_sections_display* get_list() const { return list; }
+    // The frame and its list show the layer's entries (none: nothing); both are redrawn. The
+    // layer is the editor's selected one, rebound by every full update.
+    void set_layer(dsp::sampler::layer_audio* shown);
+    void clear_layer() { set_layer(nullptr); }
+    dsp::sampler::layer_audio* get_layer() const { return layer; }
 
     // Members in reverse order of their destruction; the list is released first, by hand.
     mapping_sections_display_listener scroll_listener;
@@ -169,6 +180,7 @@ public:
 
 private:
     mapping_sections_display* list;
+    dsp::sampler::layer_audio* layer = nullptr;
 };
 
 } // namespace VST::quendel

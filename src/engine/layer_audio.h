@@ -402,6 +402,9 @@ public:
     void apply_automation_item(const automation_item& request);
     void set_automation_value(const automation_item& item, float value);
     void sync_custom_controls_from_targets();
+    // Whether an assignment of the kind (or any) names the query's target; the automation lock
+    // is held for the search only, since the audio thread may complete a learn meanwhile.
+    bool has_automation_assignment(int32_t kind, const automation_item& query) const;
     // Copies of the container under the automation lock.
     automation_container get_automation() const;
     void set_automation(const automation_container& items);
@@ -490,6 +493,10 @@ public:
     float get_balance() const noexcept { return balance_.get(); }
     float get_velocity_curve() const noexcept { return velocity_curve_.get(); }
     int32_t get_transpose() const noexcept { return transpose_.get(); }
+    int32_t get_velocity_low() const noexcept { return velocity_low_.get(); }
+    int32_t get_velocity_high() const noexcept { return velocity_high_.get(); }
+    int32_t get_velocity_out_low() const noexcept { return velocity_out_low_.get(); }
+    int32_t get_velocity_out_high() const noexcept { return velocity_out_high_.get(); }
     int32_t get_velocity_offset() const noexcept { return velocity_offset_.get(); }
     const values::time_frames<100>& get_midi_delay() const noexcept { return midi_delay_; }
     void set_midi_delay_ms(float ms) { midi_delay_.set(ms); }
@@ -749,6 +756,10 @@ public:
     void select_alternate_members_for_editing() { mark_sections(true, true); }
     void deselect_alternate_members_for_editing() { mark_sections(true, false); }
     bool is_default_section_edit_selected() const noexcept;
+    // Every section with flag 0x1000, the layer section and the alternates' own included.
+    int32_t count_edit_selected_sections() const noexcept;
+    // The one edit-selected section; null for none or several.
+    keygroup* get_single_edit_selected_section() const noexcept;
     // List selection (flag 0x2000) and the counts of the menus.
     void select_sections_in_alternate(int32_t alternate_id) { mark_alternate_sections(alternate_id, keygroup::flag_shown, true); }
     void deselect_sections_in_alternate(int32_t alternate_id) { mark_alternate_sections(alternate_id, keygroup::flag_shown, false); }
@@ -808,6 +819,16 @@ public:
     // 1: the layer plays through the pitch-and-time kit (Elastique), 0 standard playback.
     int32_t get_data_mode() const noexcept { return data_mode_; }
     int32_t get_edit_page() const noexcept { return edit_page_; }
+    // What the zone editor remembers of the layer: its zoom levels (shift counts) and the first
+    // key and velocity row it showed. The editor holds them to its ranges when it reads them.
+    struct zone_editor_state {
+        int32_t horizontal_zoom = 0;
+        int32_t vertical_zoom = 0;
+        int32_t key_scroll = 0;
+        int32_t velocity_scroll = 0;
+    };
+    const zone_editor_state& get_zone_editor_state() const noexcept { return zone_editor_; }
+    zone_editor_state& get_zone_editor_state() noexcept { return zone_editor_; }
     void set_edit_page(int32_t page) noexcept { edit_page_ = page; }
     // The editor's view options of the layer; bit 11: alternates and sections are listed by name.
     static constexpr uint32_t view_alphabetical = 0x800;
@@ -896,6 +917,10 @@ public:
     void set_selected_sections_switch_20(float v) { set_selected_sections_switch(keygroup::flag_no_start_delays, v); }
     float get_selected_sections_switch_40() const { return get_selected_sections_switch(keygroup::flag_filter_on); }
     void set_selected_sections_switch_40(float v) { set_selected_sections_switch(keygroup::flag_filter_on, v); }
+    // Flags 0x10000 and 0x20000 of the edit-selected sections, which the module page shows:
+    // -2 none, 0.5 differing, else 0 or 1.
+    float get_module_page_sections_flag_10000() const { return get_selected_sections_switch(keygroup::flag_synthesis); }
+    float get_module_page_sections_flag_20000() const { return get_selected_sections_switch(keygroup::flag_tempo_sync); }
     int32_t get_selected_sections_output() const;
     void set_selected_sections_output(int32_t channel);
     // 1, 2 or 3; other values change nothing.
@@ -1070,6 +1095,9 @@ public:
 
     // The layout the layer renders in; its mixer channel follows it.
     const audio_channel_info& get_output_configuration() const noexcept { return output_configuration_; }
+    // The caller holds the project's locks (project::set_selected_layer_channel_info): the
+    // built-in inserts and every section's chain take the layout with the layer.
+    void set_output_configuration(const audio_channel_info& configuration);
 
     float get_sample_rate() const noexcept { return sample_rate_; }
     float get_render_sample_rate() const noexcept { return render_sample_rate_; }
@@ -1263,6 +1291,7 @@ private:
     uint8_t hand_mode_ = 0;
     int8_t data_source_ = read_from_disk;
     int32_t edit_page_ = 0;
+    zone_editor_state zone_editor_;
     uint32_t view_options_ = 0;
     keyswitch_engine keyswitches_;
     std::atomic<int32_t> layer_keyswitch_key_{-1};

@@ -415,6 +415,12 @@ void layer_audio::sync_custom_controls_from_targets() {
     }
 }
 
+bool layer_audio::has_automation_assignment(int32_t kind, const automation_item& query) const {
+    spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
+    const automation_item* found = automation_.find(kind, query);
+    return found != nullptr && found->target_type != automation_item::target_none;
+}
+
 automation_container layer_audio::get_automation() const {
     spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
     return automation_;

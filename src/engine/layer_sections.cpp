@@ -76,6 +76,20 @@ bool layer_audio::is_default_section_edit_selected() const noexcept {
     return d != nullptr && is_edit_selected(*d);
 }
 
+int32_t layer_audio::count_edit_selected_sections() const noexcept {
+    return int32_t(std::count_if(sections_.begin(), sections_.end(), is_edit_selected));
+}
+
+keygroup* layer_audio::get_single_edit_selected_section() const noexcept {
+    keygroup* found = nullptr;
+    for (const keygroup& s : sections_) {
+        if (!is_edit_selected(s)) continue;
+        if (found != nullptr) return nullptr;
+        found = const_cast<keygroup*>(&s);
+    }
+    return found;
+}
+
 int32_t layer_audio::count_sections_in_alternate(int32_t alternate_id) const {
     const alternate* a = find_alternate(alternate_id);
     if (a == nullptr) return 0;

@@ -372,4 +372,14 @@ void layer_audio::set_vst_fx(const vst_dsp_fx_module& module) {
     plugin_slot_->set_sample_rate(sample_rate_);
 }
 
+void layer_audio::set_output_configuration(const audio_channel_info& configuration) {
+    if (configuration == output_configuration_) return;
+    output_configuration_ = configuration;
+    filter_->set_channel_info(configuration);
+    convolution_->set_channel_info(configuration);
+    plugin_slot_->set_channel_info(configuration);
+    for (keygroup& section : sections_) section.effects().set_channel_info(configuration);
+    set_modified(true);
+}
+
 } // namespace dsp::sampler

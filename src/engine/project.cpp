@@ -18,6 +18,7 @@
 
 using dsp::sampler::layer_audio;
 using dsp::sampler::multi;
+using dsp::sampler::audio_channel_info;
 
 namespace {
 
@@ -457,6 +458,21 @@ bool project::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& la
         replace_id != 0 ? mixer_.find_layer_channel(target->get_index(), replace_id) : nullptr;
     target->insert_layer(replace_id, std::move(layer), job_task, engine);
     if (channel != nullptr) channel->set_channel_info(placed.get_output_configuration());
+    return true;
+}
+
+bool project::set_selected_layer_channel_info(const audio_channel_info& configuration) {
+    const int32_t id = configuration.get_layout_id();
+    if (id < 0 || id >= audio_channel_info::layout_count) return false;
+    const audio_channel_info whole(id);
+    auto hold = hold_all();
+    layer_audio* layer = get_selected_layer();
+    if (layer == nullptr) return false;
+    wait_for_layer_workers();
+    layer->set_output_configuration(whole);
+    if (const multi* set = layer->get_layer_set())
+        if (dsp::mixer::channel* channel = mixer_.find_layer_channel(set->get_index(), layer->get_id()))
+            channel->set_channel_info(whole);
     return true;
 }
 

@@ -208,6 +208,10 @@ public:
     // ---- layers ----------------------------------------------------------------------------
     // The selected set's only selected layer; null unless exactly one is selected.
     dsp::sampler::layer_audio* get_selected_layer();
+    // All locks: the selected layer renders in the layout from the next block on, with its
+    // inserts, its sections' chains and its mixer channel. False without a single selected
+    // layer or for a layout outside the table (nothing changes then).
+    bool set_selected_layer_channel_info(const dsp::sampler::audio_channel_info& configuration);
     uint32_t count_selected_layers();
     dsp::sampler::layer_audio* find_layer(int32_t id);
     dsp::sampler::multi* find_multi_of_layer(int32_t id);

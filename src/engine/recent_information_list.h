@@ -34,6 +34,11 @@ public:
         synchronization::scoped_lock<synchronization::spin_lock> hold(lock_);
         return std::vector<T>(items_.begin(), items_.end());
     }
+    void clear() {
+        synchronization::scoped_lock<synchronization::spin_lock> hold(lock_);
+        items_.clear();
+        count_ = 0;
+    }
     std::size_t size() const noexcept {
         synchronization::scoped_lock<synchronization::spin_lock> hold(lock_);
         return count_;

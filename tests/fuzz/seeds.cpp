@@ -145,6 +145,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : fuzz_seeds::mixer_seeds()) seed("mxer", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::tuning_seeds()) seed("turc", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::dynamics_dfxm_seeds()) seed("dynamics_dfxm", name, bytes);
+    // The chooser's autoload presets: the first byte picks the compressor.
+    for (const auto& [name, bytes] : fuzz_seeds::dynamics_dfxm_seeds()) seed("autoload_preset", name, std::string(1, '\x02') + bytes);
     for (const auto& [name, bytes] : fuzz_seeds::amp_chunk_seeds()) seed("amp_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::distortion_dfxm_seeds()) seed("distortion_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::modulation_dfxm_seeds()) seed("modulation_dfxm", name, bytes);

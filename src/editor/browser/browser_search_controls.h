@@ -1,9 +1,10 @@
 #pragma once
 // The controls above the browser lists that serve whichever browser is current: the search
 // field, the menu of search scopes and recent searches, and the filter display with its menu.
-// They keep no browser state of their own; the global browser information holds it. The
-// filter display writes the filters' caption; until the content browser fills in the menus
-// and the search, those behave as the menu and control they are built on. GUI thread only.
+// They keep no browser state of their own: what they show is read from the global browser
+// information when they draw or open, and every choice goes to it at once. The menus are built
+// anew at each opening from copies, so a list changed meanwhile is never read half-changed.
+// GUI thread only.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -28,7 +29,14 @@ using VST::Controls::CRect;
 // The date and audio filters: each item a (category, value) pair.
 class browser_display_filter : public platform::option_menu::menu_ex<std::pair<int, int>> {
 public:
+    enum category : int { date = 0, sample_rate = 1, bits = 2, channels = 3, file_type = 4, reset = -2, rule = -10 };
+
     browser_display_filter(void* owner, global_obl_browser_info* browser_info);
+
+    // The dates always, the audio-file browser's categories only there, "reset all"; one
+    // check per category on the item of its current value.
+    void prepare(platform::option_menu::native_view* view, const platform::gui::CPoint& point) override;
+    void item_selected(platform::option_menu::native_view* view, platform::option_menu::node* item) override;
 
     global_obl_browser_info* browser_info;
 };
@@ -36,7 +44,16 @@ public:
 // Search scopes and recent searches: each item a (code, text) pair.
 class browser_recent_searchs : public platform::option_menu::menu_ex<std::pair<int, std::string>> {
 public:
+    // Item codes; 0 and above a column id.
+    enum code : int { all_columns = -1, title = -2, recent = -3, clear = -4, rule = -10 };
+
     browser_recent_searchs(void* owner, global_obl_browser_info* browser_info);
+
+    // "Search in", "  All" and every column of the current set by title, then "Recent
+    // Searches" with the current kind's texts and "Clear Recent Searches"; the current search
+    // type checked.
+    void prepare(platform::option_menu::native_view* view, const platform::gui::CPoint& point) override;
+    void item_selected(platform::option_menu::native_view* view, platform::option_menu::node* item) override;
 
     global_obl_browser_info* browser_info;
 };
@@ -53,9 +70,9 @@ struct browser_filter_values {
 
 // The filter display's text: "all files"; the audio summary ("2 ch. 24 b. 44.1 kHz wav");
 // "multiple filter" for a date and an audio filter together; a date alone as "last week",
-// "last month", "last 3 months" or "last year". A rate, depth or count of 0 or below, a file
-// type other than 1 to 3 and a day count other than 7, 30, 90 and 360 are no filter, so every
-// stored state gives one of these texts. Made with C conventions whatever the locale.
+// "last month", "last 3 months" or "last year", and no text for a day count the menu does
+// not offer. A rate, depth or count of 0 or below and a file type other than 1 to 3 are no
+// audio filter. Made with C conventions whatever the locale.
 std::string filter_caption(const browser_filter_values& filters);
 
 // The option-menu control that shows the active filters and pops up the filter menu.
@@ -99,7 +116,14 @@ public:
                         int32_t font_style2, CBitmap* alt_bitmap, const CPoint& alt_offset, int32_t message_id,
                         void* owner, const std::string& hint_text, global_obl_browser_info* browser_info);
 
-    // The field's own reports, handed on as they came.
+    static constexpr const char* search_hint = "search here...";
+
+    // "search here..." while the search is empty and the field not edited; else the field.
+    void draw_text(CDrawContext* context) override;
+    // The typing settled or the editing ended: the text is searched and remembered.
+    void text_settled() override;
+
+    // The field's own reports: the search set from the text, then handed on as they came.
     void valueChanged(CDrawContext* context, CControl* control) override;
     int32_t controlModifierClicked(CDrawContext* context, CControl* control, int32_t button) override;
     void controlBeginEdit(CDrawContext* context, CControl* control) override;

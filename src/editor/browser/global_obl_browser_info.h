@@ -1,17 +1,64 @@
 #pragma once
-// The plug-in instance's holder of the editor's content browsers (layers, layer sets,
-// projects, sections, audio files, MIDI files): which one the browser page shows and the
-// accessors that act on that one. It lives as long as the editor object, so the browser
-// controls of every opening point into it and never own it. So far it holds the layer
-// browser; the other kinds come with their own browsers, and until then a type without its
-// browser reads as idle and unfiltered and keeps no key. Editor's thread, except what the
+// The plug-in instance's holder of the editor's six content browsers (audio files, layers,
+// layer sets, projects, sections, MIDI files): which one the browser page shows, a list of
+// recent searches per kind, and the accessors that act on the current kind. It lives as long
+// as the editor object, so the browser controls of every opening point into it and never own
+// it. Editor's thread, except the recent lists (each under its own spin lock) and what the
 // browsers' workers change behind their own atomics.
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "controls/browser_display_config.h"
 #include "controls/browser_key_info.h"
+#include "editor/browser/audio_browser_info.h"
 #include "editor/browser/layer_browser_info.h"
+#include "editor/browser/layer_set_browser_info.h"
+#include "editor/browser/midi_files_browser_info.h"
+#include "editor/browser/project_browser_info.h"
+#include "editor/browser/section_browser_info.h"
+#include "engine/recent_information_list.h"
 
 namespace quendel {
+
+// The root item of each kind: only its name is shown, the kinds find their roots at each scan.
+struct browser_roots {
+    files::filepath audio_files;
+    files::filepath layers;
+    files::filepath layer_sets;
+    files::filepath projects;
+    files::filepath sections;
+    files::filepath midi_files;
+};
+
+// Told as each kind's information is made and taken apart again (tests); made() may throw to
+// stand for a constructor that fails.
+class browser_construction_hook {
+public:
+    virtual ~browser_construction_hook() = default;
+    virtual void made(int32_t type) = 0;
+    virtual void undone(int32_t type) = 0;
+};
+
+// Stands after each kind's information in the holder and tells the hook of it: made once the
+// information is whole, undone before it goes. A separate member, not a class derived from the
+// information, because the information's worker already runs its virtual calls when the
+// information's own constructor ends.
+class browser_kind_mark {
+public:
+    browser_kind_mark(int32_t kind_type, browser_construction_hook* hook) : type_(kind_type), hook_(hook) {
+        if (hook_) hook_->made(type_);
+    }
+    ~browser_kind_mark() {
+        if (hook_) hook_->undone(type_);
+    }
+    browser_kind_mark(const browser_kind_mark&) = delete;
+    browser_kind_mark& operator=(const browser_kind_mark&) = delete;
+
+private:
+    int32_t type_;
+    browser_construction_hook* hook_;
+};
 
 class global_obl_browser_info : public VST::quendel::browser_key_info {
 public:
@@ -24,39 +71,116 @@ public:
         type_midi_files = 5,
     };
     static constexpr int32_t type_count = 6;
+    static constexpr std::size_t recent_search_capacity = 20;
 
-    // Ends by queueing the layer browser's first scan. The references must outlive the holder.
-    global_obl_browser_info(const files::filepath& layers_root, files::file_access& access,
+    // Makes the six informations in the order audio, layers, layer sets, projects, sections,
+    // MIDI files, each queueing its first scan; when one fails, those made are undone in
+    // reverse order. The references must outlive the holder.
+    global_obl_browser_info(const browser_roots& roots, files::file_access& access,
                             settings::oberlune_libraries& libraries, sampler_engine& engine);
     ~global_obl_browser_info() override;
     global_obl_browser_info(const global_obl_browser_info&) = delete;
     global_obl_browser_info& operator=(const global_obl_browser_info&) = delete;
 
+    // Supersedes every kind's running scan without waiting, so that the members' destructors
+    // then join workers that are already winding down.
+    void abort_all_scans();
+
+    // Tests only: heard by the next holders made.
+    static browser_construction_hook* construction_hook;
+
+    // ---- search ------------------------------------------------------------------------------
+    // The four accessors that raise err::runtime_error for a type outside 0 to 5.
+    const std::string& get_search_string() const;
+    int32_t get_search_type_filter() const;
+    VST::Controls::browser_display_config& get_browser_display_config();
+    const std::string& get_cur_file_path_name() const;
+
+    void set_search_string(const std::string& text);
+    // The search, then the text among the current kind's recent searches.
+    void commit_search_string(const std::string& text);
+    void set_search_type_filter(int32_t type);
+    void reset_search();
+    void clear_search();
+
+    // The current kind's recent searches (copies; the menus work on them).
+    void add_recent_search(const std::string& text);
+    std::vector<std::string> get_recent_searches() const;
+    void clear_recent_searches();
+
+    // ---- navigation ----------------------------------------------------------------------------
+    void refresh();
+    void go_back();
+    void go_forward();
+    bool can_go_back() const;
+    bool can_go_forward() const;
+
     // The current type's worker has a job queued or running (its own atomics); false for a
-    // type outside 0 to 5 and for the kinds still to come.
+    // type outside 0 to 5.
     bool is_scanning() const;
 
-    // The current browser's date filter in days (0 for a type without a browser).
+    // ---- filters and settings ----------------------------------------------------------------
     int32_t get_date_filter() const;
-    // The audio-file browser's filters, read only while it is the current type: 0 otherwise,
-    // and 0 until that browser comes.
-    int32_t get_samplerate_filter() const { return 0; }
-    int32_t get_bits_filter() const { return 0; }
-    int32_t get_channels_filter() const { return 0; }
-    int32_t get_file_type_filter() const { return 0; }
+    void set_date_filter(int32_t days);
+    bool get_show_details() const;
+    void set_show_details(bool on);
+    bool has_audio_filters() const { return browser_type == type_audio_files; }
+    bool is_midi_browser() const { return browser_type == type_midi_files; }
+    bool is_audio_or_midi_browser() const { return has_audio_filters() || is_midi_browser(); }
+    // The audio-file browser's filters: read and set only while it is the current type.
+    int32_t get_samplerate_filter() const;
+    void set_samplerate_filter(int32_t hz);
+    int32_t get_bits_filter() const;
+    void set_bits_filter(int32_t bits);
+    int32_t get_channels_filter() const;
+    void set_channels_filter(int32_t channels);
+    int32_t get_file_type_filter() const;
+    void set_file_type_filter(int32_t type);
+    // The audio and MIDI browsers' settings; other types read 0 and ignore a value.
+    int32_t get_auto_preview() const;
+    void set_auto_preview(bool on);
+    int32_t get_preview_at_file_tempo() const;
+    void set_preview_at_file_tempo(bool on);
+    int32_t get_import_layout() const;
+    void set_import_layout(int32_t layout);
 
-    // Only the audio and MIDI browsers keep an audition key: the current type's reads 0 for the
-    // others; until the audio browser comes, its key reads as none (no key to show) and a key
-    // given to it is ignored.
-    static constexpr int32_t no_key = -2;
-    int32_t get_browser_key() const override { return 0; }
-    void set_browser_key(int32_t) override {}
-    int32_t get_audio_browser_key() const override { return no_key; }
-    void set_audio_browser_key(int32_t) override {}
+    // The import key of the current type (audio and MIDI browsers), and of the audio browser.
+    int32_t get_browser_key() const override;
+    void set_browser_key(int32_t key) override;
+    int32_t get_audio_browser_key() const override { return audio.import_key; }
+    void set_audio_browser_key(int32_t key) override { audio.import_key = key; }
 
+    audio_browser_info audio;
+    browser_kind_mark audio_made;
     layer_browser_info layers;
+    browser_kind_mark layers_made;
+    layer_set_browser_info layer_sets;
+    browser_kind_mark layer_sets_made;
+    project_browser_info projects;
+    browser_kind_mark projects_made;
+    section_browser_info sections;
+    browser_kind_mark sections_made;
+    midi_files_browser_info midi_files;
+    browser_kind_mark midi_files_made;
     // Written by the editor when a type tab is pressed; 0 when made.
     int32_t browser_type = type_layers;
+
+private:
+    // The current type's list; null for a type outside 0 to 5.
+    recent_information_list<std::string>* current_recent_list() const;
+    // Calls f with the current type's information; false (nothing called) outside 0 to 5.
+    template <class F>
+    bool with_current(F&& f) const;
+
+    // In the order audio, layers, layer sets, projects, sections, MIDI files.
+    mutable recent_information_list<std::string> recent_[type_count] = {
+        recent_information_list<std::string>(recent_search_capacity),
+        recent_information_list<std::string>(recent_search_capacity),
+        recent_information_list<std::string>(recent_search_capacity),
+        recent_information_list<std::string>(recent_search_capacity),
+        recent_information_list<std::string>(recent_search_capacity),
+        recent_information_list<std::string>(recent_search_capacity),
+    };
 };
 
 } // namespace quendel

@@ -9,22 +9,27 @@
 //
 // The lists, headlines and scroll bars point into the editor's browser holder, which outlives
 // every opening; each scroll bar works on the very scroll model of its list (and headline).
-// The browser kinds still to come (layer sets, projects, sections, audio and MIDI files) keep
-// their places here, as do the import-layout and batch menus.
 #include "editor/core/construct_browser_page.h"
 
 #include "controls/buttons.h"
 #include "controls/key_menus.h"
 #include "controls/param_display_deluxe.h"
 #include "controls/slider.h"
+#include "editor/browser/audio_browser_display.h"
 #include "editor/browser/browser_search_controls.h"
 #include "editor/browser/files_scanning_picture.h"
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/browser/layer_browser_display.h"
+#include "editor/browser/layer_set_browser_display.h"
 #include "editor/browser/mapping_browser_menus.h"
+#include "editor/browser/midi_browser_display.h"
 #include "editor/browser/obl_browser_headline.h"
+#include "editor/browser/project_browser_display.h"
+#include "editor/browser/section_browser_display.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/menus/browser_batch_option_menu.h"
+#include "editor/menus/browser_import_menu.h"
 #include "editor/midi/midi_speed_menus.h"
 #include "plugin/vst_effect.h"
 
@@ -111,7 +116,7 @@ const page_menu_row page_menus[] = {
     {-544, page5, {370, 34, 386, 49}, {sheet_bitmap, {325, 67}}, 0, {325, 82}, {325, 82}, {325, 82}, menu_style,
      pal(12, 2), pal(17, 2), {1, 1}, 0, page_menu_model::recent_searches, " ", false, 2},
     {-560, page5, {334, 573, 462, 588}, {sheet_bitmap, {89, 67}}, sheet_bitmap, {89, 82}, {89, 82}, {}, 0, pal(7, 2),
-     pal(7, 2), {3, 0}, 0, page_menu_model::pending_import_menu, "select mapping model", false, 1},
+     pal(7, 2), {3, 0}, 0, page_menu_model::import_menu, "select mapping model", false, 1},
     {-561, page5, {467, 573, 513, 588}, {sheet_bitmap, {222, 67}}, sheet_bitmap, {222, 82}, {222, 82}, {}, 0,
      pal(7, 2), pal(7, 2), {-4, 0}, 1, page_menu_model::browser_key, "C 1", true, 2},
     {-563, container_id::top_left, {198, 26, 210, 41}, {2, {79, 111}}, 0, {79, 127}, {79, 127}, {79, 127},
@@ -119,7 +124,7 @@ const page_menu_row page_menus[] = {
     {-602, page5, {241, 573, 289, 588}, {sheet_bitmap, {68, 32}}, sheet_bitmap, {1, 47}, {68, 47}, {}, 0, pal(7, 2),
      pal(7, 2), {-15, 0}, 2, page_menu_model::preview_midi_speed, "off", false, 2},
     {-603, page5, {5, 573, 133, 588}, {sheet_bitmap, {1, 129}}, sheet_bitmap, {1, 144}, {1, 144}, {}, 0, pal(7, 2),
-     pal(7, 2), {3, 0}, 0, page_menu_model::pending_batch_menu, "select batch", false, 2},
+     pal(7, 2), {3, 0}, 0, page_menu_model::batch_menu, "select batch", false, 2},
 };
 
 // ---- making the rows --------------------------------------------------------------------------------
@@ -163,17 +168,13 @@ menu_holder make_page_model(construction_plan& plan, page_menu_model model) {
     switch (model) {
     case page_menu_model::recent_searches:
         return make_menu<::quendel::browser_recent_searchs>(owner, &browser_state(plan, 544));
-    // pending: VST::quendel::browser_import_menu (the option menus' import layouts): the
-    // option-menu owner.
-    case page_menu_model::pending_import_menu: return {};
+    case page_menu_model::import_menu: return make_menu<browser_import_menu>(owner);
     case page_menu_model::browser_key:
         return make_menu<browser_key_menu>(owner, &e.engine, 36, &browser_state(plan, 561));
     case page_menu_model::layers_recent_searches: return make_menu<::quendel::layers_recent_searchs>(owner, &e.engine);
     // The preview's own class from the start: the speed base's items, all five speeds.
     case page_menu_model::preview_midi_speed: return make_menu<preview_midi_speed_menu>(owner, &e.engine);
-    // pending: VST::quendel::browser_batch_option_menu (the option menus' batch kinds): the
-    // option-menu owner.
-    case page_menu_model::pending_batch_menu: return {};
+    case page_menu_model::batch_menu: return make_menu<browser_batch_option_menu>(owner);
     }
     return {};
 }
@@ -312,21 +313,17 @@ slider* make_scroll_bar(construction_plan& plan, int32_t tag, bool vertical, sli
     return {c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]};
 }
 
-// The layer browser's set: the list at its entry, its scroll bars on its own models, the
-// headline on the same column set and horizontal model.
-void make_layer_set(construction_plan& plan, const list_set_row& r) {
+// A kind's set: the list at its entry, its scroll bars on its own models, the headline on
+// the same column set and horizontal model.
+template <class Info>
+void place_kind_set(construction_plan& plan, const list_set_row& r, Info& model,
+                    ::quendel::basic_browser_display<Info>* list) {
     CVSTEffectEditor& e = plan.editor();
-    ::quendel::layer_browser_info& model = browser_state(plan, r.list_entry).layers;
-    auto* effect = static_cast<App::CVSTEffect*>(e.getEffect());
-    auto* list = new ::quendel::layer_browser_display(
-        list_rect, plan.listener(), plan.bitmap(list_bitmap), CPoint(), 0, construction_font, list_colours(e),
-        e.list_colours.font_size, model, list_event, model.display_config, false, e.engine,
-        &effect->get_global_data().get_hd_access());
     plan.place(r.list_entry, page5, list);
     make_scroll_bar(plan, r.vertical_tag, true, list->vertical_scroll);
     // The headline's own argument order: pieces, caps of 7, arrows of 7, separator; the sorted
     // look 15 rows below the pieces is the headline's.
-    auto* headline = new ::quendel::obl_browser_headline<::quendel::layer_browser_info>(
+    auto* headline = new ::quendel::obl_browser_headline<Info>(
         headline_rect, plan.listener(), r.headline_tag, model, plan.bitmap(page_bitmap), plan.bitmap(list_bitmap),
         corner(headline_rect), headline_pieces, 0, headline_cap_width, headline_arrows, headline_arrow_width,
         construction_font, construction_font_size, palette(7, 2), palette(7, 2), palette(77, 2), headline_separator,
@@ -335,17 +332,56 @@ void make_layer_set(construction_plan& plan, const list_set_row& r) {
     make_scroll_bar(plan, r.horizontal_tag, false, list->horizontal_scroll);
 }
 
-// pending: the kind's list (rect, listener, bitmap 85, offset (0, 0), style 0, the font, the
-// editor's list colours, font size 8, the kind's information in the editor's browser holder,
-// 0x10038, its column set, background-bitmap mode off, the sampler engine, the plug-in's
-// browser record), its vertical and horizontal VST::Controls::slider on the information's
-// own scroll models, and its quendel::obl_browser_headline over the information, all as the
-// layer browser's; they come with the kind's browser.
-void keep_kind_places(construction_plan& plan, const list_set_row& r) {
-    plan.pending(r.list_entry, r.list_class);
-    plan.pending(-r.vertical_tag, std::string("VST::Controls::slider over ") + r.model_class);
-    plan.pending(-r.headline_tag, r.headline_class);
-    plan.pending(-r.horizontal_tag, std::string("VST::Controls::slider over ") + r.model_class);
+// Every list takes the same arguments up to its column set; the kinds add what they need.
+void make_list_set(construction_plan& plan, const list_set_row& r) {
+    CVSTEffectEditor& e = plan.editor();
+    ::quendel::global_obl_browser_info& state = browser_state(plan, r.list_entry);
+    auto* effect = static_cast<App::CVSTEffect*>(e.getEffect());
+    oberlune::global_data& global = effect->get_global_data();
+    const ::quendel::browser_list_colours colours = list_colours(e);
+    const int32_t size = e.list_colours.font_size;
+    CBitmap* icons = plan.bitmap(list_bitmap);
+    CControlListener* to = plan.listener();
+    switch (r.type) {
+    case audio_files:
+        place_kind_set(plan, r, state.audio,
+                       new ::quendel::audio_browser_display(list_rect, to, icons, CPoint(), 0, construction_font,
+                                                            colours, size, state.audio, list_event,
+                                                            state.audio.display_config, false, e.engine,
+                                                            &global.get_settings()));
+        return;
+    case layers:
+        place_kind_set(plan, r, state.layers,
+                       new ::quendel::layer_browser_display(list_rect, to, icons, CPoint(), 0, construction_font,
+                                                            colours, size, state.layers, list_event,
+                                                            state.layers.display_config, false, e.engine,
+                                                            &global.get_hd_access()));
+        return;
+    case layer_sets:
+        place_kind_set(plan, r, state.layer_sets,
+                       new ::quendel::layer_set_browser_display(list_rect, to, icons, CPoint(), 0, construction_font,
+                                                                colours, size, state.layer_sets, list_event,
+                                                                state.layer_sets.display_config, false, e.engine));
+        return;
+    case projects:
+        place_kind_set(plan, r, state.projects,
+                       new ::quendel::project_browser_display(list_rect, to, icons, CPoint(), 0, construction_font,
+                                                              colours, size, state.projects, list_event,
+                                                              state.projects.display_config, false, e.engine));
+        return;
+    case sections:
+        place_kind_set(plan, r, state.sections,
+                       new ::quendel::section_browser_display(list_rect, to, icons, CPoint(), 0, construction_font,
+                                                              colours, size, state.sections, list_event,
+                                                              state.sections.display_config, false, e.engine));
+        return;
+    case midi_files:
+        place_kind_set(plan, r, state.midi_files,
+                       new ::quendel::midi_browser_display(list_rect, to, icons, CPoint(), 0, construction_font,
+                                                           colours, size, state.midi_files, list_event,
+                                                           state.midi_files.display_config, false, e.engine));
+        return;
+    }
 }
 
 } // namespace
@@ -367,12 +403,7 @@ void construct_browser_page(construction_plan& plan) {
     make_filter_display(plan);
     make_search_field(plan);
     make_path_line(plan);
-    for (const list_set_row& r : list_sets()) {
-        if (r.type == layers)
-            make_layer_set(plan, r);
-        else
-            keep_kind_places(plan, r);
-    }
+    for (const list_set_row& r : list_sets()) make_list_set(plan, r);
     make_preview_volume(plan);
     make_batch_text(plan);
     make_scanning_picture(plan);

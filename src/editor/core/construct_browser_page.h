@@ -42,10 +42,10 @@ struct list_set_row {
 // Whose model an option menu of the page pops up.
 enum class page_menu_model {
     recent_searches,
-    pending_import_menu,
+    import_menu,
     browser_key,
     preview_midi_speed,
-    pending_batch_menu,
+    batch_menu,
     layers_recent_searches,
 };
 

@@ -21,6 +21,7 @@
 #include "controls/vu_meter.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/effects/channel_output_options.h"
 #include "editor/menus/layer_data_mode_option_menu.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
@@ -242,10 +243,9 @@ menu_holder make_model(construction_plan& plan, menu_model model) {
     case menu_model::key_range_top: return make_menu<key_range_top_key_menu>(owner, &e.engine, 127);
     case menu_model::project_pitch_options: return make_menu<project_pitch_options>(owner, &e.engine);
     case menu_model::layer_set_pitch_options: return make_menu<layer_set_pitch_options>(owner, &e.engine);
-    // pending: VST::quendel::channel_output_options (the effect editors' menu): the sampler
-    // engine, the editor's listener, the settings "mono outputs" and "stereo outputs", the
-    // option-menu owner, false, -1, 0.
-    case menu_model::pending_channel_output_options: return {};
+    // The selected layer's channel layout.
+    case menu_model::pending_channel_output_options:
+        return make_menu<layer_output_channels_options>(&e.engine, &e, owner);
     // The selected layer's data source and Elastique playback, and its RAM cleaner.
     case menu_model::pending_layer_data_mode_1: return make_menu<layer_data_mode_option_menu>(owner, true, 1, e.engine, e);
     case menu_model::pending_layer_data_mode_2: return make_menu<layer_data_mode_option_menu>(owner, true, 2, e.engine, e);

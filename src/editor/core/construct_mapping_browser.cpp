@@ -4,16 +4,20 @@
 // current folder's line; the file list with its scroll bar; at its foot the mapping model, the
 // key and the import button.
 //
-// The panel's audio browser, its list and its display-options menu, and the import-layout
-// menu, belong to subsystems still to come: their places are kept here.
+// The list, its scroll bar and the display-options menu work on the editor's mapping audio
+// browser, which outlives every opening.
 #include "editor/core/construct_mapping_browser.h"
 
 #include "controls/buttons.h"
 #include "controls/key_menus.h"
 #include "controls/option_menu_control.h"
+#include "controls/slider.h"
 #include "editor/browser/global_obl_browser_info.h"
+#include "editor/browser/mapping_browser_display.h"
+#include "editor/browser/mapping_browser_menus.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/menus/browser_import_menu.h"
 
 namespace VST::quendel::mapping_browser {
 
@@ -44,13 +48,19 @@ const button_row panel_buttons[] = {
 //   colour, hover text colour, text offset, align, model, caption, drag stepping, step
 const panel_menu_row panel_menus[] = {
     {-401, {74, 544, 202, 559}, {sheet_bitmap, {1, 47}}, sheet_bitmap, {1, 62}, {1, 62}, {}, 0, pal(7, 2), pal(7, 2),
-     {3, 0}, 0, panel_menu_model::pending_import_menu, "select mapping model", false, 1},
+     {3, 0}, 0, panel_menu_model::import_menu, "select mapping model", false, 1},
     {-402, {207, 544, 253, 559}, {sheet_bitmap, {85, 1}}, sheet_bitmap, {85, 16}, {85, 16}, {}, 0, pal(7, 2),
      pal(7, 2), {-4, 0}, 1, panel_menu_model::audio_browser_key, "C 1", true, 2},
     // Bits 12, 20 and 23: no item text, the caption only.
     {-443, {5, 2, 160, 15}, {panel_bitmap, {5, 2}}, 0, {5, 2}, {5, 2}, {5, 2}, 0x901000, pal(12, 2), pal(17, 2),
-     {22, 1}, 0, panel_menu_model::pending_display_mode, " ", false, 2},
+     {22, 1}, 0, panel_menu_model::display_mode, " ", false, 2},
 };
+
+::quendel::audio_browser_info& mapping_state(construction_plan& plan, int32_t entry) {
+    CVSTEffectEditor& e = plan.editor();
+    if (!e.mapping_browser_info) throw construction_error(entry, "the editor holds no mapping browser information");
+    return *e.mapping_browser_info;
+}
 
 void make_panel_button(construction_plan& plan, const button_row& r) {
     button_spec s;
@@ -70,14 +80,12 @@ menu_holder make_panel_model(construction_plan& plan, panel_menu_model model) {
     CVSTEffectEditor& e = plan.editor();
     void* owner = e.menu_owner_block.data();
     switch (model) {
-    // pending: VST::quendel::browser_import_menu (the option menus' import layouts): the
-    // option-menu owner; it starts on "chromatic" (769).
-    case panel_menu_model::pending_import_menu: return {};
+    // It starts on "chromatic" (769).
+    case panel_menu_model::import_menu: return make_menu<browser_import_menu>(owner);
     case panel_menu_model::audio_browser_key:
         return make_menu<audio_browser_key_menu>(owner, &e.engine, 36, e.global_browser_info.get());
-    // pending: quendel::audio_browser_display_mode (the content browser's): the option-menu
-    // owner and the panel's quendel::audio_browser_info.
-    case panel_menu_model::pending_display_mode: return {};
+    case panel_menu_model::display_mode:
+        return make_menu<::quendel::audio_browser_display_mode>(owner, &mapping_state(plan, 443));
     }
     return {};
 }
@@ -124,6 +132,27 @@ void make_folder_line(construction_plan& plan) {
     build_text_field<text_edit>(plan, s);
 }
 
+// 398: the panel's file list, two columns, no headline.
+::quendel::mapping_browser_display* make_file_list(construction_plan& plan) {
+    CVSTEffectEditor& e = plan.editor();
+    ::quendel::audio_browser_info& model = mapping_state(plan, list_entry);
+    const auto& c = e.list_colours.colours;
+    const ::quendel::browser_list_colours colours{c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7]};
+    auto* list = new ::quendel::mapping_browser_display(list_rect, plan.listener(), plan.bitmap(sheet_bitmap),
+                                                        CPoint(), 0, construction_font, colours,
+                                                        e.list_colours.font_size, model, e.engine, e.getEffect(),
+                                                        e.mapping_columns, false);
+    return plan.place(list_entry, panel, list);
+}
+
+// -531: the list's scroll bar, on the list's own vertical model.
+void make_list_scroll_bar(construction_plan& plan, ::quendel::mapping_browser_display* list) {
+    auto* bar = new slider(scroll_bar_rect, plan.listener(), scroll_bar_tag, plan.bitmap(panel_bitmap),
+                           plan.bitmap(2), nullptr, CPoint(scroll_bar_rect.left, scroll_bar_rect.top), false, 2, 0, 9,
+                           7, CPoint(415, 1), &list->vertical_scroll);
+    plan.place(-scroll_bar_tag, panel, bar);
+}
+
 } // namespace
 
 std::span<const button_row> buttons() { return panel_buttons; }
@@ -136,18 +165,10 @@ namespace VST::quendel {
 void construct_mapping_browser(construction_plan& plan) {
     using namespace mapping_browser;
     make_folder_line(plan);
-    // pending: quendel::mapping_browser_display (the content browser's audio list of the
-    // panel), tag 0 at entry 398, (7, 32, 305, 532) in the panel: the editor's listener, no
-    // background, bitmap 85 at (0, 0), style 0, the font, the editor's list colours, size 8,
-    // the panel's quendel::audio_browser_info, the sampler engine, the plug-in's browser
-    // records and the mapping list's column set, 0.
-    plan.pending(list_entry, "quendel::mapping_browser_display");
+    ::quendel::mapping_browser_display* list = make_file_list(plan);
     for (const button_row& r : buttons()) make_panel_button(plan, r);
     for (const panel_menu_row& r : menus()) make_panel_menu(plan, r);
-    // pending: VST::Controls::slider -531, (305, 33, 314, 532) in the panel, bitmap 86 at
-    // (305, 33), handle 2 at (415, 1), style 2, caps 9 by 7, on the vertical scroll model of the
-    // panel's quendel::audio_browser_info (the list's own), redrawn with the list.
-    plan.pending(-scroll_bar_tag, "VST::Controls::slider over quendel::audio_browser_info");
+    make_list_scroll_bar(plan, list);
 }
 
 } // namespace VST::quendel

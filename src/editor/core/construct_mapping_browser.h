@@ -12,7 +12,7 @@ namespace VST::quendel::mapping_browser {
 using left_column::button_row;
 using left_column::colour_ref;
 
-enum class panel_menu_model { pending_import_menu, audio_browser_key, pending_display_mode };
+enum class panel_menu_model { import_menu, audio_browser_key, display_mode };
 
 struct panel_menu_row {
     int32_t tag;

@@ -27,6 +27,8 @@
 #include "controls/xy_pad.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/effects/insert_effect_chooser.h"
+#include "engine/sampler_engine.h"
 #include "editor/menus/bus_send_options.h"
 #include "editor/menus/play_direction_mode.h"
 #include "editor/modulation/dsp_modifier_edit_view.h"
@@ -233,10 +235,10 @@ menu_holder section_make_model(construction_plan& plan, const menu_row& r) {
     // The selected sections' direction and hand, the layer's split and repetition notes.
     case menu_model::pending_play_direction_mode: return make_menu<play_direction_mode>(owner, e.engine);
     case menu_model::section_keyswitch: return make_menu<section_keyswitch_menu>(owner, &e.engine, 0, -1);
-    // pending: VST::quendel::dsp_fx_insert_modules_layer (the effect chooser of sections): the
-    // option-menu owner, the sampler engine, the engine's hosted plug-in list, its host of the
-    // hosted plug-ins' windows and the editor's listener.
-    case menu_model::pending_insert_modules: return {};
+    // The effect chooser of the selected section, with the hosted plug-ins of the engine.
+    case menu_model::pending_insert_modules:
+        return make_menu<dsp_fx_insert_modules_layer>(owner, e.engine, e.engine.get_services().host.plugin_libraries,
+                                                      e.engine.get_services().host.effect_windows, &e);
     // pending: VST::quendel::section_insert_fx_presets (the insert-effect bank presets): the
     // sampler engine, the editor's listener, "com.files.main/presets/insert fx bank", the
     // option-menu owner, an empty sub path and "qwp".

@@ -30,6 +30,7 @@
 #include "editor/core/construction_areas.h"
 #include "editor/core/editor_palette.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/effects/channel_output_options.h"
 #include "editor/menus/engine_settings_menus.h"
 #include "editor/menus/surround_presets_menu.h"
 #include "engine/sampler_engine.h"
@@ -403,14 +404,12 @@ menu_holder make_model(construction_plan& plan, const menu_row& r) {
     // after the output limit as its item count, the option-menu owner, the sampler engine, the
     // surround output (r.argument) and the channel (r.second_argument).
     case settings_menu::pending_surround_output: return {};
-    // pending: VST::quendel::import_type_channels_options (the effect editors'
-    // channel_output_options): the sampler engine, the editor's listener, 1, 1, the option-menu
-    // owner, 0, the channel count (r.argument), 0; then the settings record and the count again.
-    case settings_menu::pending_import_type: return {};
-    // pending: VST::quendel::surround_out_type_channels_options (the effect editors'
-    // channel_output_options): the sampler engine, the editor's listener, 1, 1, the option-menu
-    // owner, 1, -1, 0; then the surround output (r.argument).
-    case settings_menu::pending_surround_format: return {};
+    // The layout assumed for imported files of r.argument channels.
+    case settings_menu::pending_import_type:
+        return make_menu<import_type_channels_options>(&e.engine, &e, owner, &e.settings, r.argument);
+    // The layout of surround output r.argument.
+    case settings_menu::pending_surround_format:
+        return make_menu<surround_out_type_channels_options>(&e.engine, &e, owner, r.argument);
     case settings_menu::pending_standard_output: return make_menu<standard_output_type_option_menu>(owner, e.settings);
     case settings_menu::pending_cores: return make_menu<multi_core_suport_option_menu>(owner, e.settings);
     case settings_menu::pending_minimum_ram: return make_menu<minimum_ram_use_option_menu>(owner, e.settings);

@@ -46,6 +46,9 @@ enum tag : int32_t {
     tag_section_filter_knob = -336,
     tag_section_filter_picture = -335,
     tag_section_resonance = -285,
+    tag_follow_host_tempo = -332,
+    tag_volume_assignment = -415,
+    tag_pan_assignment = -416,
 };
 
 // Section envelope displays: attack time, hold level, decay time, sustain level, release time.
@@ -143,7 +146,9 @@ void CVSTEffectEditor::refresh_project_meters() {
 
 void CVSTEffectEditor::poll_engine_state(dsp::sampler::layer_audio* layer) {
     project& current = engine.get_project();
-    // The follow-host-tempo button's check comes with the tempo controls.
+    const float follows_host = (current.get_flags() & project::flag_host_tempo_seen) != 0 ? 1.0f : 0.0f;
+    if (auto* button = control_as<platform::gui::CControl>(tag_follow_host_tempo); button && button->getValue() != follows_host)
+        update_tempo_controls();
     if (layer) {
         if (layer->take_section_filter_changed()) {
             const float frequency = layer->get_selected_sections_filter_frequency();
@@ -194,10 +199,20 @@ void CVSTEffectEditor::poll_engine_state(dsp::sampler::layer_audio* layer) {
         if (auto* list = control_as<platform::gui::CView>(tag_layer_list)) list->invalid();
         current.set_all_layers_changed(0);
     }
-    // The controller assignment buttons (-415, -416) come with the layer controls.
+    if (layer && !layer->is_plugin_layer()) {
+        set_changed_value(tag_volume_assignment, has_volume_controller_assignment() ? 1.0f : 0.0f);
+        set_changed_value(tag_pan_assignment, has_pan_controller_assignment() ? 1.0f : 0.0f);
+    }
     // The zone selection event (0x10000) follows the mark here with the event handler.
     if (layer) layer->take_zone_selection_changed();
     refresh_layer_values();
+}
+
+void CVSTEffectEditor::set_changed_value(int32_t tag, float value) {
+    if (auto* control = control_as<platform::gui::CControl>(tag); control && control->getValue() != value) {
+        control->setValue(value);
+        control->setDirty(true);
+    }
 }
 
 void CVSTEffectEditor::refresh_layer_values() {
@@ -253,6 +268,5 @@ void CVSTEffectEditor::refresh_layer_values() {
     sections(-228, &L::get_selected_sections_section_delay_time);
     sections(-166, &L::get_selected_sections_envelope_switch_1);
     sections(-185, &L::get_selected_sections_switch_40);
-    // The section option controls' update (update_section_option_controls) ends this with the
-    // section page.
+    update_section_option_controls();
 }

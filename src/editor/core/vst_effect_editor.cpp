@@ -34,14 +34,25 @@ sampler_engine& announced(sampler_engine& engine) {
     return engine;
 }
 
-// The layer browser's root item: only its name is shown, its roots are found at every scan. A
-// factory content without layers gives the empty path.
-files::filepath layers_root(const files::filepath& content_base) {
+// A kind's root item: only its name is shown, its roots are found at every scan. A factory
+// content without the folder gives the empty path.
+files::filepath editor_browser_root(const files::filepath& content_base, const char* folder) {
     try {
-        if (content_base.has_sub_folder("layers")) return files::filepath(content_base, "layers");
+        if (content_base.has_sub_folder(folder)) return files::filepath(content_base, folder);
     } catch (...) {
     }
     return {};
+}
+
+quendel::browser_roots browser_roots_of(const files::filepath& content_base) {
+    quendel::browser_roots roots;
+    roots.audio_files = editor_browser_root(content_base, "audio");
+    roots.layers = editor_browser_root(content_base, "layers");
+    roots.layer_sets = editor_browser_root(content_base, "layer sets");
+    roots.projects = editor_browser_root(content_base, "projects");
+    roots.sections = editor_browser_root(content_base, "sections");
+    roots.midi_files = editor_browser_root(content_base, "midi files");
+    return roots;
 }
 
 // The panel loader's alerts wait in the editor's queue, under their own title.
@@ -76,16 +87,33 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
     for (std::atomic<float>& value : pending_parameters_) value.store(std::numeric_limits<float>::quiet_NaN());
     zone_clipboard = std::make_unique<dsp::sampler::zone_clipboard>();
     audio_import = std::make_unique<VST::quendel::audio_import_run>(engine, audio_pools, settings, *this, alerts);
+    // The mapping page's audio browser first, then the browser page's six; the column sets in
+    // the order mapping list, projects, layer sets, layers, sections, audio files, MIDI files.
     oberlune::global_data& global = effect->get_global_data();
-    global_browser_info = std::make_unique<quendel::global_obl_browser_info>(
-        layers_root(global.get_content_base()), global.get_file_access(), global.get_libraries(), engine);
-    VST::Controls::fill_browser_columns(global_browser_info->layers.display_config,
-                                        VST::Controls::browser_column_set::layer);
+    const quendel::browser_roots roots = browser_roots_of(global.get_content_base());
+    mapping_browser_info = std::make_unique<quendel::audio_browser_info>(
+        roots.audio_files, global.get_file_access(), global.get_libraries(), engine);
+    global_browser_info = std::make_unique<quendel::global_obl_browser_info>(roots, global.get_file_access(),
+                                                                             global.get_libraries(), engine);
+    using VST::Controls::browser_column_set;
+    VST::Controls::fill_browser_columns(mapping_columns, browser_column_set::mapping_audio);
+    VST::Controls::fill_browser_columns(global_browser_info->projects.display_config, browser_column_set::project);
+    VST::Controls::fill_browser_columns(global_browser_info->layer_sets.display_config,
+                                        browser_column_set::layer_set);
+    VST::Controls::fill_browser_columns(global_browser_info->layers.display_config, browser_column_set::layer);
+    VST::Controls::fill_browser_columns(global_browser_info->sections.display_config, browser_column_set::section);
+    VST::Controls::fill_browser_columns(global_browser_info->audio.display_config, browser_column_set::audio_files);
+    VST::Controls::fill_browser_columns(global_browser_info->midi_files.display_config,
+                                        browser_column_set::midi_files);
     // No script state until a layer's panel needs one: a host whose own Lua names stand before
     // ours in the process would lend them to it (see README).
 }
 
 CVSTEffectEditor::~CVSTEffectEditor() {
+    // Every browser's scan is superseded at once, so that closing the plug-in waits for at most
+    // one file read per worker when the members join them after this body.
+    if (global_browser_info) global_browser_info->abort_all_scans();
+    if (mapping_browser_info) mapping_browser_info->abort_scan();
     // A load still running ends before the views and the pools it reports to go.
     audio_import->stop();
     // The panel's handlers and script let go of their views before the frame deletes them.
@@ -152,7 +180,12 @@ void CVSTEffectEditor::initializeGui() {
     VST::quendel::build_editor_controls(*this);
     log_step("gui initialized");
     show_selected_layer_set();
-    full_gui_update();
+    if (update_when_opened) {
+        full_gui_update();
+    } else {
+        restore_page();
+        rebuild_custom_panel();
+    }
 }
 
 void CVSTEffectEditor::close() {

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "controls/browser_display_config.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/editor_alerts.h"
 #include "editor/core/editor_palette.h"
@@ -47,12 +48,16 @@ class global_settings;
 
 namespace quendel {
 class global_obl_browser_info;
+class audio_browser_info;
 }
 
 namespace dsp::sampler {
 class layer_audio;
+class multi;
 class zone_clipboard;
 }
+
+class project;
 
 namespace platform::gui {
 class CViewContainer;
@@ -119,6 +124,21 @@ public:
     void rebuild_custom_panel();
     // Sets every control from the engine (full_gui_update.cpp).
     void full_gui_update();
+    // The area updates, each also run on its own (one file each: update_layer_controls.cpp,
+    // update_section_page.cpp, update_section_envelope.cpp, update_alternate_and_legato.cpp,
+    // update_layer_page.cpp, update_tuning_area.cpp).
+    void update_tempo_controls();
+    bool has_volume_controller_assignment();
+    bool has_pan_controller_assignment();
+    void update_controller_assignment_buttons();
+    void update_section_page();
+    void update_pan_controls();
+    void update_section_option_controls();
+    void update_section_envelope();
+    void update_envelope_display_state();
+    void update_alternate_and_legato();
+    void update_layer_page();
+    void update_tuning_area();
     // Parts of the idle pass.
     void refresh_project_meters();
     void poll_engine_state(dsp::sampler::layer_audio* layer);
@@ -129,6 +149,10 @@ public:
     bool is_controller_busy() const { return controller_busy.load(std::memory_order_relaxed); }
     platform::sys::spin_lock& get_idle_lock() { return idle_lock; }
 
+    // Whether opening ends with the full update; without it the controls stay as the
+    // construction built them but for the page and the custom panel (the construction's own
+    // tests look at them so).
+    bool update_when_opened = true;
     // The areas the construction builds after the frame, the standard ones unless a test
     // chooses its own.
     std::vector<VST::quendel::construction_area> construction_areas;
@@ -205,8 +229,11 @@ public:
     // The audio-file imports into layers; stopped when the editor closes.
     std::unique_ptr<VST::quendel::audio_import_run> audio_import;
     // The plug-in instance's content browsers, kept over openings: the browser page's lists,
-    // headlines and scroll bars point into them, and go with the frame before them.
+    // headlines and scroll bars and the mapping page's list point into them, and go with the
+    // frame before them. The mapping page's audio browser with its two-column set.
+    std::unique_ptr<quendel::audio_browser_info> mapping_browser_info;
     std::unique_ptr<quendel::global_obl_browser_info> global_browser_info;
+    VST::Controls::browser_display_config mapping_columns;
 
 private:
     // Enters a region and sets its busy flag; clears the flag and leaves on every way out.
@@ -230,6 +257,27 @@ private:
 
     // Sets a control's value when the control exists.
     void set_control_value(int32_t tag, float value);
+    // The same, and only when the value differs.
+    void set_changed_value(int32_t tag, float value);
+    // What the full update looked up, for the groups it sets itself: read without a lock
+    // after the lookup, for this update only.
+    struct update_selection {
+        project* current = nullptr;
+        dsp::sampler::multi* set = nullptr;
+        dsp::sampler::layer_audio* layer = nullptr;
+        bool plugin = false;
+    };
+    // The groups of the layer, layer-set and project controls (update_layer_controls.cpp).
+    void update_option_buttons(const update_selection& s);
+    void update_set_and_project(const update_selection& s);
+    void update_layer_strip(const update_selection& s);
+    void update_patch_texts(const update_selection& s);
+    void update_zone_scroll_bars(const update_selection& s);
+    void update_remaining_controls(const update_selection& s, int32_t step);
+    bool has_controller_assignment(int32_t parameter);
+    // The narrow or the wide window, and the page the project remembers (full_gui_update.cpp).
+    void apply_window_layout(const update_selection& s);
+    void restore_page();
     // The panel's ui_state into its layer, then a new engine for the layer id (0: none) and
     // an empty handler list in place of the old ones; the panel's views go when asked.
     void store_ui_state();

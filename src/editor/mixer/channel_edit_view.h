@@ -155,6 +155,11 @@ public:
     channel_strip_nodes& get_strips() { return context.strips; }
     VST::Controls::dynamic_slider& get_scroll_bar() { return scroll_bar; }
     const CPoint& get_background_origin() const { return background_origin_; }
+    // The window layouts move the row: where its background is drawn from moves with it.
+    void set_background_origin(const CPoint& origin) {
+        background_origin_ = origin;
+        setDirty(true);
+    }
     sampler_engine* get_engine() const { return engine_; }
     // No strip captured, pressed or marked, the drop cursors at the list head.
     bool cursors_at_head() const;

@@ -14,12 +14,11 @@
 #include "base/strings/tokenizer.h"
 #include "fx/convolution/impulse_file.h"
 #include "fx/convolution/impulse_model_dsp_fx_module.h"
+#include "fx/convolution/model_list_reader.h"
 
 namespace VST::quendel {
 
 namespace {
-
-constexpr int64_t whole_file_window = (int64_t(1) << 31) - 1;
 
 void clear_checks(model_menu_list& list) noexcept {
     for (model_menu_node* n = list.first(); n; n = list.next_of(n)) {
@@ -35,18 +34,6 @@ const model_menu_node* find_url(const model_menu_list& list, const std::string& 
         if (const model_menu_node* found = find_url(n->children(), url)) return found;
     }
     return nullptr;
-}
-
-// The canonical text of a model's URL; a text that names no sample stays as written, and the
-// module refuses it when it is chosen.
-std::string canonical_url(const std::string& text) {
-    if (text.empty()) return text;
-    try {
-        return ::quendel::filez::sample_url(text).to_string();
-    } catch (const err::exception& e) {
-        err::log(std::string("bass preamp models: ") + e.what(), err::log_level_warning, err::log_file_and_console);
-        return text;
-    }
 }
 
 } // namespace
@@ -67,35 +54,21 @@ bass_preamp_model_menu::bass_preamp_model_menu(const std::string& file_name,
 
 void bass_preamp_model_menu::read_model_list(const files::file_ptr& file) {
     items_.clear();
-    if (file->size() > max_setup_file_bytes)
-        throw err::runtime_error("bass_preamp_model_menu::read_model_list() the model list \"" + file_name_ +
-                                 "\" is larger than 1 MiB!");
-    file->seek(0, files::seek_from_start);
-    files::file_ptr view(new cryption::files::crypted_file<cryption::easy_crypt>(file, 0, whole_file_window,
-                                                                                   cryption::resource_file_key()));
-    const i_config_file config(*view);
-    for (const i_config_file::section& section : config.get_sections()) {
-        const int32_t number = section.number;
-        const std::string& name = section.name;
-        const bool is_menu = config.get_bool("menu", false, number);
-        const std::size_t slash = name.rfind('/');
-        const std::string path = is_menu ? name : (slash == std::string::npos ? std::string() : name.substr(0, slash));
-        model_menu_node* parent = find_or_add_submenu(path);
+    dsp::sampler::read_model_list(file, file_name_, [this](const dsp::sampler::model_list_entry& e) {
+        model_menu_node* parent = find_or_add_submenu(e.submenu_path);
         model_menu_list& level = parent ? parent->children() : items_;
-
-        const std::string label = slash == std::string::npos ? name : name.substr(slash + 1);
         auto item = std::make_unique<model_menu_item>();
-        if (!label.empty() && label[0] == '-') {
+        if (e.separator) {
             item->label = separator_label;
             item->flags = model_menu_item::flag_separator;
         } else {
-            item->label = label;
-            item->data.impulse_url = canonical_url(config.get_string("path", "", number));
-            item->data.picture = config.get_string("picture", "", number);
-            item->data.model_volume = dsp::sampler::read_decimal(config.get_string("volume", "", number));
+            item->label = e.label;
+            item->data.impulse_url = e.url;
+            item->data.picture = e.picture;
+            item->data.model_volume = dsp::sampler::read_decimal(e.volume);
         }
         level.append(std::move(item));
-    }
+    });
 }
 
 model_menu_node* bass_preamp_model_menu::find_or_add_submenu(const std::string& path) {

@@ -58,3 +58,15 @@ fx_factory find_fx_factory(int32_t type_id) noexcept;
 std::unique_ptr<dsp_fx_module> create_fx_module(const chunks::chunk& chunk, const fx_load_context& context);
 
 } // namespace dsp::sampler
+
+namespace dsp::sampler {
+
+// A new module of the type with the insert menu's start values, open in the editor (flags 2),
+// id 0: what the insert-effect chooser makes when no autoload preset serves, and whatever else
+// makes a default effect. surround_target picks the delays' surround times; plugin_unique_id
+// names the plug-in of a VST slot (type 57). Null for a type the chooser does not insert.
+// Errors of a module's constructor (a plug-in that cannot be opened) pass on to the caller.
+std::unique_ptr<dsp_fx_module> make_default_fx_module(int32_t type_id, bool surround_target,
+                                                      const fx_load_context& context, int32_t plugin_unique_id = 0);
+
+} // namespace dsp::sampler

@@ -1,7 +1,7 @@
 // The scanning picture over a browser holder made on the test's folders, its layer browser held
 // inside a scan by the worker's hook: idle it shows the still image, busy it runs its twelve
 // frames 83 ms apart, a long pause or a jump of the clock lands on the frame the time gives in
-// one step, the 32-bit clock wraps under it, and a type without a browser reads as idle.
+// one step, the 32-bit clock wraps under it, and an idle or invalid current type reads as idle.
 #include "editor/browser/files_scanning_picture.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +24,13 @@ using quendel::global_obl_browser_info;
 struct scanning_fixture : layer_test::layer_fixture {
     scanning_fixture() {
         write_layer(std::string(layers) + "/held.qwil");
-        holder = std::make_unique<global_obl_browser_info>(files::filepath(tmp / layers), global().get_file_access(),
-                                                           global().get_libraries(), engine());
+        quendel::browser_roots roots;
+        roots.layers = files::filepath(tmp / layers);
+        holder = std::make_unique<global_obl_browser_info>(roots, global().get_file_access(), global().get_libraries(),
+                                                           engine());
         EXPECT_TRUE(browser_test::wait_idle(holder->layers));
+        EXPECT_TRUE(browser_test::wait_idle(holder->audio));
+        EXPECT_TRUE(browser_test::wait_idle(holder->midi_files));
         holder->layers.set_scan_hook(&gate);
     }
     ~scanning_fixture() {
@@ -113,7 +117,7 @@ TEST(files_scanning_picture, TheFramesGoOnWhileTheClockWraps) {
 }
 
 // The picture asks about the type the page shows, not about the browser that scans.
-TEST(files_scanning_picture, ATypeWithoutABrowserReadsAsIdle) {
+TEST(files_scanning_picture, AnIdleOrInvalidCurrentTypeReadsAsIdle) {
     scanning_fixture f;
     auto picture = f.make_picture();
     f.hold_scan();
@@ -162,6 +166,38 @@ TEST(files_scanning_picture, DrawsTheFrameOrTheStillImageFromTheStrip) {
     driver.idle();
     driver.render();
     EXPECT_EQ(driver.source_at(346, 34), CPoint(571, 193));
+    frame->forget();
+}
+
+// By the probe: twelve steps of 83 ms turn the strip once; a switch of the page to a type whose
+// browser is idle shows the still image at the next pass, and back to the scanning one frame 0.
+TEST(files_scanning_picture, TurnsOnceInTwelveStepsAndFollowsTheCurrentType) {
+    scanning_fixture f;
+    gui_test::gui_driver driver;
+    auto* frame = new platform::gui::CFrame(CRect(0, 0, 400, 100), std::make_unique<platform::gui::headless_port>(400, 100));
+    driver.attach(frame);
+    platform::gui::CBitmap* strip = gui_test::make_probe_bitmap(600, 220);
+    auto* picture = new files_scanning_picture(CRect(346, 34, 362, 50), -598, strip, CPoint(571, 1), 12, 16, 12,
+                                               f.holder.get());
+    strip->forget();
+    frame->addView(picture);
+    f.hold_scan();
+    const auto shown = [&] {
+        driver.idle();
+        driver.render();
+        return driver.source_at(346, 34);
+    };
+    EXPECT_EQ(shown(), CPoint(571, 1));
+    for (int k = 1; k <= 12; ++k) {
+        driver.advance_ms(83);
+        EXPECT_EQ(shown(), CPoint(571, 1 + 16 * (k % 12))) << k;
+    }
+    f.holder->browser_type = global_obl_browser_info::type_projects;
+    EXPECT_EQ(shown(), CPoint(571, 193));
+    f.holder->browser_type = global_obl_browser_info::type_layers;
+    EXPECT_EQ(shown(), CPoint(571, 1));
+    f.end_scan();
+    EXPECT_EQ(shown(), CPoint(571, 193));
     frame->forget();
 }
 

@@ -21,7 +21,7 @@ using quendel::layer_set_browser_display;
 using quendel::layer_set_browser_info;
 
 constexpr const char* sets = "content/layer sets/";
-const strings_list whole_load{"10023", "1002A", "1001F", "1003B", "10024", "10019", "1000F"};
+const strings_list layer_set_whole_load{"10023", "1002A", "1001F", "1003B", "10024", "10019", "1000F"};
 
 struct display_fixture : kinds_fixture {
     std::unique_ptr<layer_set_browser_info> info;
@@ -63,7 +63,7 @@ TEST(layer_set_browser_display, ALoadReplacesTheSelectedSetAndMarksItAsLoaded) {
         d.load_selected();
         EXPECT_EQ(f.alerts(), c.answer >= 0 ? strings_list{quendel::layer_set_modified_question} : strings_list{})
             << c.name;
-        EXPECT_EQ(f.listener.events, c.loaded ? whole_load : strings_list{}) << c.name;
+        EXPECT_EQ(f.listener.events, c.loaded ? layer_set_whole_load : strings_list{}) << c.name;
         EXPECT_EQ(f.set_names(), c.loaded ? (strings_list{"bass", "drums"}) : strings_list{"old"}) << c.name;
         if (!c.loaded) continue;
         EXPECT_EQ(f.selected_set().get_file_path().get_path(), path) << c.name;
@@ -72,7 +72,7 @@ TEST(layer_set_browser_display, ALoadReplacesTheSelectedSetAndMarksItAsLoaded) {
         // A second load asks nothing: the set carries no mark.
         f.listener.events.clear();
         d.load_selected();
-        EXPECT_EQ(f.listener.events, whole_load) << c.name;
+        EXPECT_EQ(f.listener.events, layer_set_whole_load) << c.name;
         EXPECT_EQ(f.alerts().size(), c.answer >= 0 ? 1u : 0u) << c.name;
     }
 }
@@ -139,7 +139,7 @@ TEST(layer_set_browser_display, ADoubleClickLoadsTheFirstSelectedRowInListOrder)
     f.driver.mouse_up(200, 40);
     f.driver.advance_ms(100);
     f.driver.mouse_down(200, 40);
-    EXPECT_EQ(f.listener.events, whole_load);
+    EXPECT_EQ(f.listener.events, layer_set_whole_load);
     EXPECT_EQ(f.set_names(), strings_list{"from b.qwis"});
 }
 

@@ -22,7 +22,7 @@ using quendel::project_browser_info;
 
 constexpr const char* projects = "content/projects/";
 const strings_list project_whole_load{"10023", "1002A", "1001F", "1003B", "10024", "10019", "1000F"};
-const strings_list closing_only{"10023", "10024", "10019", "1000F"};
+const strings_list project_closing_only{"10023", "10024", "10019", "1000F"};
 
 struct project_fixture : kinds_fixture {
     std::unique_ptr<project_browser_info> info;
@@ -177,8 +177,8 @@ TEST(project_browser_display, LoadsThatLeaveTheProjectAsItWas) {
         {"nothing selected", "none", {}, {}},
         {"a zero-length file", "empty", {}, {}},
         {"a file deleted after listing", "gone", {}, {quendel::file_moved_message}},
-        {"a damaged project", "damaged", closing_only, {"project file size is corrupt! cannot load project!"}},
-        {"an editor event that throws", "throws", closing_only, {"cannot clear audio editor for some unknown reason!"}},
+        {"a damaged project", "damaged", project_closing_only, {"project file size is corrupt! cannot load project!"}},
+        {"an editor event that throws", "throws", project_closing_only, {"cannot clear audio editor for some unknown reason!"}},
     };
     for (const auto& c : cases) {
         project_fixture f;

@@ -18,14 +18,18 @@
 #include "controls/option_menu_control.h"
 #include "controls/slider.h"
 #include "controls/switches.h"
+#include "editor/browser/audio_browser_display.h"
 #include "editor/browser/browser_search_controls.h"
 #include "editor/browser/browser_test_kind.h"
 #include "editor/browser/files_scanning_picture.h"
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/browser/layer_browser_display.h"
 #include "editor/browser/mapping_browser_menus.h"
+#include "editor/browser/midi_browser_display.h"
 #include "editor/browser/obl_browser_headline.h"
 #include "editor/core/construction_areas.h"
+#include "editor/menus/browser_batch_option_menu.h"
+#include "editor/menus/browser_import_menu.h"
 #include "editor/midi/midi_speed_menus.h"
 #include "gui/bitmap_recorder.h"
 #include "plugin/layer_patch.h"
@@ -297,30 +301,55 @@ TEST_F(BrowserPage, TheLayerListsBarsAndHeadlineWorkOnTheHoldersOwnModels) {
     EXPECT_EQ(layers.horizontal_scroll.end_position,
               std::max<int64_t>(551, layers.display_config.get_total_width()));
 
-    // No odd entry holds a list; the kinds still to come keep their entries empty.
+    // No odd entry holds a list.
     for (int32_t entry = 549; entry <= 559; entry += 2) {
         platform::gui::CView* v = editor->controls[size_t(entry)];
         EXPECT_EQ(dynamic_cast<quendel::layer_browser_display*>(v), nullptr) << entry;
-        if (entry != 551) {
-            EXPECT_EQ(v, nullptr) << entry;
-        }
+        EXPECT_NE(dynamic_cast<VST::Controls::slider*>(v), nullptr) << entry;
     }
-    for (int32_t entry : {548, 552, 554, 556, 558, 567, 568, 570, 571, 572, 582, 584, 585, 586, 587})
-        EXPECT_EQ(editor->controls[size_t(entry)], nullptr) << entry;
 }
 
-// The headlines and lists of the kinds still to come are named by their classes.
-TEST_F(BrowserPage, TheKindsStillToComeKeepTheirPlacesByClass) {
+// Every kind's set stands at the one place and works on its own information in the holder:
+// the list, both bars on the list's models, the headline on the same column set and
+// horizontal model; the audio list's model is the holder's audio member.
+TEST_F(BrowserPage, EveryKindsSetWorksOnItsOwnInformationInTheHolder) {
+    ASSERT_TRUE(open());
+    quendel::global_obl_browser_info& h = holder();
+    const auto check = [&](auto& info, int32_t entry, int32_t vertical_tag, int32_t headline_tag,
+                           int32_t horizontal_tag) {
+        using info_type = std::remove_reference_t<decltype(info)>;
+        SCOPED_TRACE(entry);
+        auto* list = dynamic_cast<quendel::basic_browser_display<info_type>*>(editor->controls[size_t(entry)]);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(&list->info, &info);
+        EXPECT_EQ(&list->columns, &info.display_config);
+        EXPECT_EQ(list->getViewSize(), CRect(6, 77, 557, 558));
+        EXPECT_EQ(list->folder_message_id, 0x10038);
+        auto* vertical = at<VST::Controls::slider>(vertical_tag);
+        auto* horizontal = at<VST::Controls::slider>(horizontal_tag);
+        auto* headline = at<quendel::obl_browser_headline<info_type>>(headline_tag);
+        ASSERT_TRUE(vertical && horizontal && headline);
+        EXPECT_EQ(vertical->model, &info.vertical_scroll);
+        EXPECT_EQ(horizontal->model, &info.horizontal_scroll);
+        EXPECT_EQ(&headline->scroll, &info.horizontal_scroll);
+        EXPECT_EQ(&headline->info, &info);
+    };
+    check(h.audio, 548, -549, -571, -582);
+    check(h.layers, 550, -551, -569, -583);
+    check(h.layer_sets, 552, -553, -568, -584);
+    check(h.projects, 554, -555, -567, -585);
+    check(h.sections, 556, -557, -570, -586);
+    check(h.midi_files, 558, -559, -572, -587);
+    EXPECT_NE(dynamic_cast<quendel::audio_browser_display*>(editor->controls[548]), nullptr);
+    EXPECT_NE(dynamic_cast<quendel::midi_browser_display*>(editor->controls[558]), nullptr);
+}
+
+// Nothing of the page is left pending.
+TEST_F(BrowserPage, NothingOfThePageIsLeftPending) {
     construction_plan plan(*editor);
     construct_frame(plan);
     construct_browser_page(plan);
-    std::map<int32_t, std::string> listed;
-    for (const auto& p : plan.pending_entries()) listed[p.entry] = p.class_name;
-    EXPECT_EQ(listed[570], "quendel::obl_browser_headline<quendel::section_browser_info>");
-    EXPECT_EQ(listed[548], "quendel::audio_browser_display");
-    EXPECT_EQ(listed[549], "VST::Controls::slider over quendel::audio_browser_info");
-    EXPECT_EQ(listed.count(550), 0u);
-    EXPECT_EQ(listed.size(), 20u);
+    EXPECT_TRUE(plan.pending_entries().empty());
 }
 
 // The scroll positions live in the holder: a new opening's bars show them where they were.
@@ -365,12 +394,15 @@ TEST_F(BrowserPage, TheBottomBarsDisplayAndMenus) {
     EXPECT_TRUE(key->drag_stepping);
     EXPECT_EQ(key->step_pixels, 2);
 
-    // Their menus come with the option menus: the captions stay.
-    for (const auto& [tag, caption] : {std::pair{-560, "select mapping model"}, std::pair{-603, "select batch"}}) {
-        auto* menu = at<VST::Controls::vst_option_menu>(tag);
-        EXPECT_EQ(menu->get_menu(), nullptr) << tag;
-        EXPECT_EQ(menu->text, caption) << tag;
-    }
+    // The import layouts and the batch operations.
+    auto* layout = at<VST::Controls::vst_option_menu>(-560);
+    auto* layouts = dynamic_cast<VST::quendel::browser_import_menu*>(layout->get_menu());
+    ASSERT_NE(layouts, nullptr);
+    EXPECT_EQ(layouts->value, 0x301);
+    auto* batch = at<VST::Controls::vst_option_menu>(-603);
+    auto* batches = dynamic_cast<VST::quendel::browser_batch_option_menu*>(batch->get_menu());
+    ASSERT_NE(batches, nullptr);
+    EXPECT_EQ(batches->get_text(), "select batch");
 }
 
 // The batch text shows its prompt exactly as it would show the text, while empty and not
@@ -593,6 +625,35 @@ TEST_F(BrowserPage, ReviewPicturesOfBothLayoutsInBothWindows) {
             dispatch(effEditClose);
         }
     }
+}
+
+// The page with each of the six types current, in the tall window, as the page update will
+// show it: written to build/review/editor/browser/.
+TEST_F(BrowserPage, ReviewPicturesOfEveryTypeCurrent) {
+    for (const char* name : {"Strings/Violins.qwil", "Grand Piano.qwil", "Warm Pad.qwil"}) {
+        dsp::sampler::layer_audio layer(name, 1);
+        std::string bytes;
+        patch_files::create_layer_chunk(bytes, layer);
+        tmp.file(std::string("content/layers/") + name, bytes);
+    }
+    holder().layers.reset_home_tree();
+    const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/browser";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(open());
+    show_page(5);
+    editor->page_tabs->setValue(5.0f / 8);
+    const char* names[] = {"layers", "layer_sets", "projects", "sections", "audio_files", "midi_files"};
+    for (int32_t type = 0; type < 6; ++type) {
+        show_type(type);
+        for (int i = 0; i < 3; ++i) {
+            driver.advance_ms(100);
+            dispatch(effEditIdle);
+        }
+        driver.render();
+        EXPECT_TRUE(driver.save_png(folder + "/browser_page_" + names[type] + ".png")) << type;
+    }
+    dispatch(effEditClose);
+    ASSERT_TRUE(browser_test::wait_idle(holder().layers));
 }
 
 } // namespace browser_page_tests

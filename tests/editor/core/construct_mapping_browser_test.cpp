@@ -15,8 +15,12 @@
 #include "controls/key_menus.h"
 #include "controls/option_menu_control.h"
 #include "controls/switches.h"
+#include "controls/slider.h"
 #include "editor/browser/global_obl_browser_info.h"
+#include "editor/browser/mapping_browser_display.h"
+#include "editor/browser/mapping_browser_menus.h"
 #include "editor/core/construction_areas.h"
+#include "editor/menus/browser_import_menu.h"
 #include "gui/bitmap_recorder.h"
 
 namespace mapping_browser_tests {
@@ -84,29 +88,38 @@ TEST_F(MappingBrowser, ThePanelsControlsStandInThePanelWithTheirValues) {
     EXPECT_EQ(keys->default_key, 36);
     EXPECT_TRUE(key->drag_stepping);
     EXPECT_EQ(key->step_pixels, 2);
-    // The display options: bits 12, 20 and 23, the caption only; its menu and the mapping
-    // model's come with their subsystems.
+    // The display options: bits 12, 20 and 23, the caption only (the menu names no item), over
+    // the mapping page's audio browser; the mapping model starts on "chromatic".
     auto* options = at<VST::Controls::vst_option_menu>(-443);
     EXPECT_EQ(options->style, (1u << 12) | (1u << 20) | (1u << 23));
-    EXPECT_EQ(options->text, " ");
-    EXPECT_EQ(options->get_menu(), nullptr);
+    EXPECT_EQ(options->text, "");
+    auto* mode = dynamic_cast<quendel::audio_browser_display_mode*>(options->get_menu());
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->browser_info, editor->mapping_browser_info.get());
     auto* model = at<VST::Controls::vst_option_menu>(-401);
-    EXPECT_EQ(model->text, "select mapping model");
-    EXPECT_EQ(model->get_menu(), nullptr);
-    // Entry 397 holds nothing; 398 and -531 wait for the panel's audio browser.
-    for (int32_t entry : {397, 398, 531}) EXPECT_EQ(editor->controls[size_t(entry)], nullptr) << entry;
+    auto* layouts = dynamic_cast<VST::quendel::browser_import_menu*>(model->get_menu());
+    ASSERT_NE(layouts, nullptr);
+    EXPECT_EQ(layouts->get_text(), "chromatic");
+    // Entry 397 holds nothing; 398 is the list and -531 its bar, on the mapping browser's own
+    // models and the editor's two-column set.
+    EXPECT_EQ(editor->controls[397], nullptr);
+    auto* list = dynamic_cast<quendel::mapping_browser_display*>(editor->controls[398]);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(&list->info, editor->mapping_browser_info.get());
+    EXPECT_EQ(&list->columns, &editor->mapping_columns);
+    EXPECT_EQ(list->getParentView(), panel());
+    EXPECT_EQ(list->getViewSize(), CRect(7, 32, 305, 532));
+    auto* bar = at<VST::Controls::slider>(-531);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->model, &list->vertical_scroll);
+    EXPECT_EQ(bar->getViewSize(), CRect(305, 33, 314, 532));
 }
 
-TEST_F(MappingBrowser, TheAudioBrowsersListAndScrollBarKeepTheirPlacesByClass) {
+TEST_F(MappingBrowser, NothingOfThePanelIsLeftPending) {
     construction_plan plan(*editor);
     construct_frame(plan);
     construct_mapping_browser(plan);
-    std::map<int32_t, std::string> listed;
-    for (const auto& p : plan.pending_entries()) listed[p.entry] = p.class_name;
-    EXPECT_EQ(listed, (std::map<int32_t, std::string>{
-                          {398, "quendel::mapping_browser_display"},
-                          {531, "VST::Controls::slider over quendel::audio_browser_info"},
-                      }));
+    EXPECT_TRUE(plan.pending_entries().empty());
 }
 
 // The panel takes page 2's left side while the layer asks for it; its controls draw from the
@@ -126,8 +139,6 @@ TEST_F(MappingBrowser, ThePanelShowsOnPageTwoWithTheLayersFlagAndDrawsItsPicture
         {-443, {5, 2}},
     };
     for (const auto& r : rows) EXPECT_EQ(driver.source_at(corner(r.tag).x, corner(r.tag).y), r.source) << r.tag;
-    // The list's place shows the panel's own picture.
-    EXPECT_EQ(driver.source_at(10, 78 + 40), CPoint(10, 40));
     at<platform::gui::CControl>(-410)->setValue(1.0f);
     driver.render();
     EXPECT_EQ(driver.source_at(corner(-410).x, corner(-410).y), CPoint(178, 45));

@@ -56,12 +56,18 @@ TEST_F(MixerPage, TheChannelRowLiesInTheChannelPanelWithItsGroundAndItsBar) {
     EXPECT_EQ(bar.getBackground(), editor->get_bitmaps().get(31));
     EXPECT_EQ(bar.bitmap_offsets[0], mixer_page::channel_row_bar_ground);
 
-    // The ground as the row draws it: bitmap 31 from (6, 221) at the row's corner (321, 221).
+    // The ground as the row draws it in the wide layout the layer's option 0x20 asks for: the
+    // row at (6, 221) of the window, bitmap 31 from (6, 221), so the picture lies where the
+    // window shows it; in the narrow one the row at (321, 221) draws it from (321, 221).
     dsp::sampler::layer_audio* layer = add_layer();
     layer->set_flags(0x20);
     show_page_6();
-    EXPECT_EQ(driver.source_at(331, 231), CPoint(16, 231));
-    EXPECT_EQ(driver.source_at(700, 400), CPoint(385, 400));
+    EXPECT_EQ(driver.source_at(331, 231), CPoint(331, 231));
+    EXPECT_EQ(driver.source_at(700, 400), CPoint(700, 400));
+    layer->clear_flags(0x20);
+    show_page_6();
+    EXPECT_EQ(driver.source_at(331, 231), CPoint(331, 231));
+    EXPECT_EQ(driver.source_at(700, 400), CPoint(700, 400));
 }
 
 // What the row keeps for each strip it will build: the output counts of the settings held to

@@ -249,7 +249,9 @@ TEST_F(SectionPage, TheFilterTypeMenuOffersTheVoiceFiltersOverTheScaleOfEight) {
 // travels 126 x 50 pixels inside its 133 x 57 rectangle.
 TEST_F(SectionPage, ThePadsAxesAndTheTravelOfItsHandle) {
     probe_skin probes(tmp, {12, 14});
-    add_layer();
+    // The layer's section filters, so that the update leaves the pad usable.
+    for (dsp::sampler::keygroup& s : add_layer()->get_sections())
+        s.set_flag(dsp::sampler::keygroup::flag_filter_on | dsp::sampler::keygroup::flag_own_filter, true);
     ASSERT_TRUE(open());
     auto* pad = control<VST::Controls::CVST2DControl>(-335);
     auto* slave = control<VST::Controls::CVSTSlaveControl>(-336);
@@ -286,7 +288,9 @@ TEST_F(SectionPage, ThePadsAxesAndTheTravelOfItsHandle) {
         SCOPED_TRACE(std::to_string(r.x) + ", " + std::to_string(r.y));
         slave->setValue(r.x);
         linked->setValue(r.y);
-        show_page_1();
+        // Drawn as they are: a full update would set the section's values again.
+        dispatch(effEditIdle);
+        driver.render();
         const CPoint middle = window({r.handle.x + 3, r.handle.y + 3});
         EXPECT_EQ(driver.source_at(middle.x, middle.y), CPoint(326, 137));
         // Inside the pad's rectangle, and the pad's ground just beside it.
@@ -487,7 +491,12 @@ TEST_F(SectionPage, AScrollingViewThatFailsToBuildLeavesTheConstructionWithOneAl
 // Which picture the controls draw, through probe pictures of bitmaps 2, 12 and 14.
 TEST_F(SectionPage, TheControlsDrawTheirPicturesFromThePointsTheirRowsGive) {
     probe_skin probes(tmp, {2, 12, 14, 44, 79});
-    add_layer();
+    // Filtering sections, so that the update shows the filter's controls usable, and with the
+    // envelope switch -250 shows off.
+    for (dsp::sampler::keygroup& s : add_layer()->get_sections()) {
+        s.set_flag(dsp::sampler::keygroup::flag_filter_on | dsp::sampler::keygroup::flag_own_filter, true);
+        s.envelope().options &= ~0x4;
+    }
     ASSERT_TRUE(open());
     show_page_1();
     const struct {

@@ -18,6 +18,7 @@
 #include "controls/option_menu_control.h"
 #include "controls/text_edit.h"
 #include "editor/core/editor_palette.h"
+#include "editor/effects/channel_output_options.h"
 #include "editor/menus/engine_settings_menus.h"
 #include "editor/menus/surround_presets_menu.h"
 #include "gui/bitmap_recorder.h"
@@ -341,9 +342,6 @@ TEST_F(SettingsPage, TheGridOfTabCStandsAtItsPlacesWithItsCaptions) {
         {-473, {372, 159, 400, 173}, "LFE", true},   {-477, {496, 159, 524, 173}, "R2", true},
         {-478, {279, 199, 307, 213}, "L", true},     {-493, {496, 239, 524, 253}, "R2", true},
         {-524, {527, 159, 555, 173}, "R2", true},    {-526, {527, 239, 555, 253}, "R2", true},
-        {-448, {81, 152, 159, 167}, " n/a", false},  {-453, {81, 237, 159, 252}, " n/a", false},
-        {-527, {81, 254, 159, 269}, " n/a", false},  {-494, {188, 174, 266, 189}, " n/a", false},
-        {-496, {188, 254, 266, 269}, " n/a", false}, 
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.tag);
@@ -364,6 +362,28 @@ TEST_F(SettingsPage, TheGridOfTabCStandsAtItsPlacesWithItsCaptions) {
             EXPECT_EQ(m->text, r.text);
             EXPECT_EQ(m->get_menu(), nullptr) << "its model comes with its subsystem";
         }
+    }
+    // The import layouts of 3 to 9 channels and the three surround outputs' layouts show the
+    // settings' and the mixer's layouts by their short names.
+    const struct {
+        int32_t tag;
+        CRect rect;
+        const char* text;
+        bool surround_output;
+    } layout_rows[] = {
+        {-448, {81, 152, 159, 167}, "LCR", false},      {-453, {81, 237, 159, 252}, "7.1 Film", false},
+        {-527, {81, 254, 159, 269}, "8.1 Film", false}, {-494, {188, 174, 266, 189}, "5.0 DD Film", true},
+        {-496, {188, 254, 266, 269}, "7.1 Film", true},
+    };
+    for (const auto& r : layout_rows) {
+        SCOPED_TRACE(r.tag);
+        auto* m = at<vst_option_menu>(r.tag);
+        EXPECT_EQ(m->getViewSize(), r.rect);
+        EXPECT_EQ(m->text, r.text);
+        if (r.surround_output)
+            EXPECT_NE(dynamic_cast<VST::quendel::surround_out_type_channels_options*>(m->get_menu()), nullptr);
+        else
+            EXPECT_NE(dynamic_cast<VST::quendel::import_type_channels_options*>(m->get_menu()), nullptr);
     }
     // The standard output shows its menu's text from the start.
     auto* standard = at<vst_option_menu>(-521);

@@ -76,6 +76,9 @@ public:
         plugin = new App::CVSTEffect(&gui_test::recording_host);
         editor = static_cast<CVSTEffectEditor*>(plugin->getEditor());
         editor->construction_areas = {[this](VST::quendel::construction_plan& p) { place_controls(p); }};
+        // The tests of the construction and the idle pass see the controls as built; the
+        // update routines' tests turn the full update at the opening back on.
+        editor->update_when_opened = false;
     }
     ~editor_fixture() {
         // The host's effClose: the plug-in deletes itself, its editor first.

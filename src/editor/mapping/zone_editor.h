@@ -1,0 +1,70 @@
+#pragma once
+// The zone map of the zone page (tag -28): the selected layer's zones over 128 keys and 128
+// velocity rows, zoomed in steps of two and scrolled by key and by velocity row. The layer
+// remembers the zoom and scroll the map showed it with, so that choosing the layer again shows
+// the same part of it. What is here is the view's state and its binding to a layer; the drawing
+// and the zone editing itself come with the zone editing operations.
+#include <cstdint>
+
+#include "controls/vst_control.h"
+
+namespace dsp::sampler {
+class layer_audio;
+}
+
+namespace VST::quendel {
+
+class zone_editor : public Controls::CVSTControl {
+public:
+    static constexpr int32_t keys = 128;
+    static constexpr int32_t velocity_rows = 128;
+    // The zoom levels are shift counts of the base key width and row height.
+    static constexpr int32_t max_horizontal_zoom = 3;
+    static constexpr int32_t max_vertical_zoom = 4;
+
+    zone_editor(const Controls::CRect& size, Controls::CControlListener* listener, int32_t tag, int32_t base_key_width,
+                int32_t base_row_height);
+
+    // Shows the layer (or none) at the zoom and scroll it remembers. The remembered values come
+    // from files, so they are held to their ranges first and written back as held; without a
+    // layer the view starts at zoom 0 and scroll 0 and no layer is written.
+    void bind_layer(dsp::sampler::layer_audio* shown);
+    // The first visible key, held to 0 .. keys - visible keys; a change is remembered in the layer.
+    void set_key_scroll(int32_t key);
+    // The first visible velocity row, held to 0 .. the largest velocity scroll.
+    void set_velocity_scroll(int32_t row);
+
+    dsp::sampler::layer_audio* get_layer() const { return layer; }
+    int32_t get_horizontal_zoom() const { return horizontal_zoom; }
+    int32_t get_vertical_zoom() const { return vertical_zoom; }
+    int32_t get_key_width() const { return key_width; }
+    int32_t get_row_height() const { return row_height; }
+    int32_t get_visible_keys() const { return visible_keys; }
+    int32_t get_visible_rows() const { return visible_rows; }
+    int32_t get_max_key_scroll() const { return max_key_scroll; }
+    int32_t get_max_velocity_scroll() const { return max_velocity_scroll; }
+    int32_t get_key_scroll() const { return key_scroll; }
+    int32_t get_velocity_scroll() const { return velocity_scroll; }
+
+private:
+    // Key width, visible keys and the largest key scroll at the current horizontal zoom; the
+    // same for rows.
+    void measure_keys();
+    void measure_rows();
+
+    dsp::sampler::layer_audio* layer = nullptr;
+    int32_t base_key_width;
+    int32_t base_row_height;
+    int32_t horizontal_zoom = 0;
+    int32_t vertical_zoom = 0;
+    int32_t key_width = 1;
+    int32_t row_height = 1;
+    int32_t visible_keys = 0;
+    int32_t visible_rows = 0;
+    int32_t max_key_scroll = 0;
+    int32_t max_velocity_scroll = 0;
+    int32_t key_scroll = 0;
+    int32_t velocity_scroll = 0;
+};
+
+} // namespace VST::quendel
