@@ -18,6 +18,7 @@
 #include "controls/slider.h"
 #include "editor/core/scroll_listeners.h"
 #include "editor/core/scrolling_view_parts.h"
+#include "editor/core/view_bindings.h"
 #include "editor/modulation/dsp_modifier_edit.h"
 
 namespace platform::gui {
@@ -53,7 +54,9 @@ struct modifier_scroll_bar_setup {
     int32_t cap_height = 7;
 };
 
-class dsp_modifier_edit_view : public VST::Controls::CVSTControl, public modifier_view_layout {
+class dsp_modifier_edit_view : public VST::Controls::CVSTControl,
+                               public modifier_view_layout,
+                               public modifier_list_binding {
 public:
     static constexpr int32_t tag_scroll_bar = 1;
     static constexpr CPoint handle_origin{415, 1};
@@ -74,9 +77,9 @@ public:
     // borrowed: clear the editor before either can go. A row that cannot be built leaves the
     // rows before it and the error goes to the caller.
     void set_modifiers(dsp::sampler::dsp_modifier_list* modifiers, dsp::sampler::dsp_module_list* modules,
-                       int32_t section_id);
-    // Every row goes, no assignment touched; the remembered lists stay.
-    void clear();
+                       int32_t section_id) override;
+    // Every row goes, no assignment touched, and no pointer into the layer stays.
+    void clear() override;
     void update_layout();
     void relayout() override { update_layout(); }
     void scroll_to_end();
