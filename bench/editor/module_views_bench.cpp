@@ -5,8 +5,13 @@
 // reference in the same run: six peaking bands' response at 306 columns
 // (eq_response_reference.h). Targets: the idle pass under 2 % of the full redraw; the envelope
 // picture at most 6 times the reference.
+// The routing list beside it: one redraw of an open step-table row (158 evaluated columns,
+// target at most 6 times the reference), set_modifiers of 32 rows with the full redraw, and the
+// destination menu's prepare for a layer of eight modules and a section chain of eight effects
+// of ten parameters (target under 5 ms).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -16,7 +21,12 @@
 #include "controls/bitmap_cache.h"
 #include "editor/core/editor_palette.h"
 #include "editor/modulation/ahdsr_module_edit_view.h"
+#include "editor/modulation/dsp_free_matrix_edit.h"
+#include "editor/modulation/dsp_modifier_edit_view.h"
 #include "editor/modulation/dsp_module_edit_view.h"
+#include "editor/modulation/free_envelope_display.h"
+#include "editor/modulation/modulation_menus.h"
+#include "editor/modulation/step_displays.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "eq_response_reference.h"
@@ -27,10 +37,8 @@
 #include "modulation/dsp_modifier.h"
 #include "modulation/glide_dsp_module.h"
 #include "modulation/lfo_dsp_module.h"
-#include "modulation/note_off_dsp_module.h"
-#include "editor/modulation/free_envelope_display.h"
-#include "editor/modulation/step_displays.h"
 #include "modulation/flexible_ahdsr_dsp_module.h"
+#include "modulation/note_off_dsp_module.h"
 #include "modulation/step_modulator_module.h"
 #include "modulation/value_markers.h"
 
@@ -326,5 +334,133 @@ void BM_step_display_redraw(benchmark::State& state) {
     display->forget();
 }
 BENCHMARK(BM_step_display_redraw)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
+// ---- the routing list ------------------------------------------------------------------------------
+
+// An effect of ten modulatable parameters (targets 39 to 48).
+class bench_target_effect : public dsp::sampler::dsp_fx_module {
+public:
+    bench_target_effect() : dsp_fx_module("", 0, 0, "", 44100.0f) {}
+    const std::string& get_preset_url() const override { return url; }
+    void set_preset_url(const std::string& u) override { url = u; }
+    uint32_t get_chunk_size() const override { return 0; }
+    bool save_chunk(void*, uint32_t) const override { return false; }
+    void load_chunk(const chunks::chunk&) override {}
+    int32_t get_type_id() const override { return 1; }
+    const char* get_name() const override { return "BENCHFX"; }
+    const char* get_short_name() const override { return "BFX"; }
+    void process_replacing(float* const*, uint32_t, dsp::sampler::render_buffers&) override {}
+    void reset() override {}
+    int32_t get_parameter_count() const override { return 10; }
+    bool is_modulation_target(int32_t index) const override { return index >= -1 && index < 10; }
+    int32_t get_modulation_target(int32_t index) const override { return 39 + index; }
+    const char* get_parameter_name(int32_t) const override { return "parameter"; }
+    const char* get_parameter_short_name(int32_t) const override { return "par."; }
+    std::string url;
+};
+
+struct routing_bench {
+    static constexpr CRect area{0, 0, 225, 359};
+
+    routing_bench() {
+        platform::gui::CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES);
+        platform::gui::set_window_port_factory(nullptr);
+        platform::gui::COffscreenContext scratch(898, 765);
+        VST::quendel::prepare_skin_bitmaps(scratch, bitmaps);
+        layer = engine.new_layer();
+        for (int i = 0; i < 8; ++i)
+            layer->add_dsp_module(dsp::sampler::lfo_dsp_module::create_for_rack("LFO " + std::to_string(i + 1), 1, nullptr));
+        for (int i = 0; i < 8; ++i) layer->get_default_section()->effects().add_module(std::make_unique<bench_target_effect>());
+        for (int i = 0; i < 32; ++i) {
+            auto a = std::make_unique<dsp::sampler::dsp_modifier>();
+            a->set_source_kind(dsp::sampler::source_velocity);
+            a->set_destination(dsp::sampler::destination_volume);
+            // The first open in the step-table mode with smooth steps.
+            if (i == 0)
+                a->set_flags(dsp::sampler::modifier_show_curve | dsp::sampler::modifier_custom_curve |
+                             dsp::sampler::modifier_stepped);
+            first_id = std::max(first_id, layer->add_section_modifier_unlocked(dsp::sampler::keygroup::layer_section_id,
+                                                                              std::move(a)));
+        }
+        frame = new platform::gui::CFrame(area, std::make_unique<platform::gui::headless_port>(area.width(), area.height()));
+        VST::quendel::modifier_row_args row;
+        row.background = bitmaps.get(13);
+        row.shared_bitmap = bitmaps.get(37);
+        row.engine = &engine;
+        row.automation.access = &automation;
+        row.settings = &settings;
+        VST::quendel::modifier_scroll_bar_setup bar;
+        bar.listener = &scroll_listener;
+        bar.background = bitmaps.get(12);
+        bar.handle = bitmaps.get(2);
+        list = new VST::quendel::dsp_modifier_edit_view(area, bitmaps.get(12), CPoint(0, 233), row, bar);
+        scroll_listener.view = list;
+        frame->addView(list);
+        list->setParentFrame(frame);
+        show();
+        for (int i = 0; i < 4; ++i) frame->idle();
+    }
+    ~routing_bench() {
+        list->clear();
+        frame->forget();
+    }
+    dsp::sampler::dsp_modifier_list& assignments() { return layer->get_default_section()->modifiers(); }
+    void show() { list->set_modifiers(&assignments(), &layer->get_modules(), dsp::sampler::keygroup::layer_section_id); }
+    platform::gui::COffscreenContext* image() {
+        auto* port = static_cast<platform::gui::headless_port*>(frame->getPort());
+        port->image()->setOffset(CPoint());
+        port->image()->resetClipRect();
+        return port->image();
+    }
+
+    sampler_engine engine{rack_bench_settings(), 44100.0f, {}};
+    dsp::sampler::layer_audio* layer = nullptr;
+    rack_steady_automation automation;
+    VST::quendel::module_view_settings settings;
+    VST::Controls::bitmap_cache bitmaps;
+    VST::quendel::dsp_modifier_listener scroll_listener;
+    platform::gui::CFrame* frame = nullptr;
+    VST::quendel::dsp_modifier_edit_view* list = nullptr;
+    int32_t first_id = 0;
+};
+
+routing_bench& the_routing_bench() {
+    static routing_bench b;
+    return b;
+}
+
+// One redraw of the open step-table row: its ground, controls, bars and 158 evaluated columns.
+void BM_open_step_table_row_redraw(benchmark::State& state) {
+    routing_bench& b = the_routing_bench();
+    VST::quendel::dsp_modifier_edit* row = &*b.list->get_rows().begin();
+    if (!row->get_step_editor() || row->get_height() != VST::quendel::dsp_modifier_edit::step_table_height) {
+        state.SkipWithError("the first row is not an open step table");
+        return;
+    }
+    for (auto _ : state) {
+        platform::gui::COffscreenContext* image = b.image();
+        row->setDirty(true);
+        row->draw(image);
+    }
+}
+BENCHMARK(BM_open_step_table_row_redraw)->Unit(benchmark::kMicrosecond);
+
+void BM_set_modifiers_32_rows_and_redraw(benchmark::State& state) {
+    routing_bench& b = the_routing_bench();
+    for (auto _ : state) {
+        b.show();
+        b.frame->idle();
+    }
+    state.counters["rows"] = double(b.list->get_rows().size());
+}
+BENCHMARK(BM_set_modifiers_32_rows_and_redraw)->Unit(benchmark::kMicrosecond);
+
+void BM_destination_menu_prepare(benchmark::State& state) {
+    routing_bench& b = the_routing_bench();
+    dsp::sampler::dsp_modifier& a = *b.assignments().begin();
+    VST::quendel::mod_dest_option_menu menu(nullptr, &a, &b.layer->get_modules(),
+                                            dsp::sampler::keygroup::layer_section_id, &b.engine);
+    for (auto _ : state) menu.prepare(nullptr, CPoint());
+}
+BENCHMARK(BM_destination_menu_prepare)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -16,6 +16,13 @@ curve_display::curve_display(const CRect& size, CControlListener* listener, int3
     : CVSTControl(size, listener, tag, background,
                   {.bitmaps = {alternate_background}, .bitmap_offsets = {bounds::offset(background_offset)}}) {}
 
+curve_display::curve_display(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
+                             const CPoint& background_offset, float start, float end, uint32_t base_setting,
+                             const CColor& fill, const CColor& line)
+    : CVSTControl(size, listener, tag, background,
+                  {.bitmap_offsets = {bounds::offset(background_offset)}, .alpha = 255, .style = base_setting}),
+      fill_color(fill), line_color(line), start_level(start), end_level(end) {}
+
 float curve_display::bend() const {
     const float v = getValue();
     if (std::isnan(v)) return 0.0f;

@@ -16,6 +16,11 @@ public:
     // Its owners set the colours and the levels.
     curve_display(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
                   CBitmap* alternate_background = nullptr, const CPoint& background_offset = CPoint());
+    // With its levels and colours; the base setting is the control's style word, and the
+    // control base's alpha is the displays' 255.
+    curve_display(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
+                  const CPoint& background_offset, float start, float end, uint32_t base_setting,
+                  const CColor& fill, const CColor& line);
 
     void draw(CDrawContext* context) override;
     void setViewSize(const CRect& rect, bool invalidate = true) override;

@@ -820,6 +820,11 @@ public:
     };
     module_move move_module_before(int32_t module_id, int32_t before_id);
     module_move move_module_after(int32_t module_id, int32_t after_id);
+    // The routing editor's reorder: in the modulation list of the section with section_id,
+    // the assignment with id goes just before (after) the one with other_id, relinked under the
+    // layer lock. The same rules and counts as the module move; an unknown section moves nothing.
+    module_move move_section_modifier_before(int32_t section_id, int32_t assignment_id, int32_t before_id);
+    module_move move_section_modifier_after(int32_t section_id, int32_t assignment_id, int32_t after_id);
     // "midi module/<name>/...": the named module's info text for the rest of the path; else "".
     std::string get_midi_module_info(const std::string& path) const;
     // The three built-in inserts take the module's settings and identity (its bypass with them),
@@ -843,6 +848,8 @@ public:
     void set_edit_page(int32_t page) noexcept { edit_page_ = page; }
     // The editor's view options of the layer; bit 11: alternates and sections are listed by name.
     static constexpr uint32_t view_alphabetical = 0x800;
+    // Bit 7: selecting a routing opens only the module that feeds it.
+    static constexpr uint32_t view_open_feeding_module = 0x80;
     // File names, note-on velocity and the moving root key shown.
     static constexpr uint32_t default_view_options = 0xD;
     uint32_t get_view_options() const noexcept { return view_options_; }

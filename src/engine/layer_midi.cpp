@@ -132,6 +132,7 @@ void layer_audio::complete_learn_requests(int32_t kind, int32_t number) {
         dsp_modifier* assignment = section->modifiers().find_by_id(r.assignment_id);
         if (assignment == nullptr) continue;
         assignment->set_controller(std::clamp(number, 0, 127));
+        assignment->mark_learned();
         section->reset_mark = 1;
     }
     learns_.erase(std::remove_if(learns_.begin(), learns_.end(), [&](const learn_request& r) { return r.kind == kind; }),

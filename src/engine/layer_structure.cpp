@@ -276,7 +276,41 @@ layer_audio::module_move move_module_next_to(dsp_module_list& modules, int32_t m
     return outcome;
 }
 
+layer_audio::module_move move_modifier_next_to(dsp_modifier_list& list, int32_t id, int32_t other_id, bool after) {
+    layer_audio::module_move outcome;
+    outcome.count_before = outcome.count_after = list.get_structure_count();
+    if (id == other_id) return outcome;
+    const auto moving = list.find_position(id);
+    auto target = list.find_position(other_id);
+    if (moving == list.end() || target == list.end()) return outcome;
+    outcome.moved = true;
+    if (after) ++target;
+    list.move_before(target, moving);
+    outcome.count_after = list.get_structure_count();
+    return outcome;
+}
+
 } // namespace
+
+layer_audio::module_move layer_audio::move_section_modifier_before(int32_t section_id, int32_t assignment_id,
+                                                                   int32_t before_id) {
+    exclusive hold(layer_lock_);
+    keygroup* section = sections_.find_by_id(section_id);
+    if (!section) return {};
+    const module_move outcome = move_modifier_next_to(section->modifiers(), assignment_id, before_id, false);
+    if (outcome.count_after != outcome.count_before) modified_ = 1;
+    return outcome;
+}
+
+layer_audio::module_move layer_audio::move_section_modifier_after(int32_t section_id, int32_t assignment_id,
+                                                                  int32_t after_id) {
+    exclusive hold(layer_lock_);
+    keygroup* section = sections_.find_by_id(section_id);
+    if (!section) return {};
+    const module_move outcome = move_modifier_next_to(section->modifiers(), assignment_id, after_id, true);
+    if (outcome.count_after != outcome.count_before) modified_ = 1;
+    return outcome;
+}
 
 layer_audio::module_move layer_audio::move_module_before(int32_t module_id, int32_t before_id) {
     exclusive hold(layer_lock_);

@@ -22,14 +22,14 @@ constexpr uint32_t values_offset = 16;
 float between(float lower, float upper, float v) noexcept { return lower + (upper - lower) * clamp_control(v); }
 } // namespace
 
-curve_multi_step_matrix::curve_multi_step_matrix(int32_t steps) {
+curve_multi_step_matrix::curve_multi_step_matrix(int32_t steps) : steps_(min_steps) {
     set_step_count(steps);
     for (int32_t i = 0; i < max_steps; ++i) values_[std::size_t(i)] = i < steps_ ? float(i) / float(steps_ - 1) : 1.0f;
 }
 
 curve_multi_step_matrix::~curve_multi_step_matrix() = default;
 
-void curve_multi_step_matrix::set_step_count(int32_t steps) noexcept { steps_ = std::clamp(steps, min_steps, max_steps); }
+void curve_multi_step_matrix::set_step_count(int32_t steps) noexcept { steps_ = std::clamp<int32_t>(steps, min_steps, max_steps); }
 
 float curve_multi_step_matrix::get_step_count_normalized() const noexcept {
     return float(steps_ - 2) * 0.016129032f;
@@ -66,10 +66,12 @@ void curve_multi_step_matrix::load_chunk(const chunks::chunk& chunk) {
 }
 
 float curve_multi_step_matrix::polyline(float x, float lower, float upper) const noexcept {
-    const float position = float(steps_ - 1) * clamp_control(x);
+    // One read of the count: the editor may change it meanwhile.
+    const int32_t n = steps_;
+    const float position = float(n - 1) * clamp_control(x);
     const int32_t i = int32_t(position);
     // At the last step there is no next one to lean towards.
-    if (i >= steps_ - 1) return between(lower, upper, values_[std::size_t(steps_ - 1)]);
+    if (i >= n - 1) return between(lower, upper, values_[std::size_t(n - 1)]);
     const float f = clamp_control(position - float(i));
     const float a = values_[std::size_t(i)];
     const float b = values_[std::size_t(i + 1)];
@@ -77,18 +79,20 @@ float curve_multi_step_matrix::polyline(float x, float lower, float upper) const
 }
 
 float curve_multi_step_matrix::steps(float x, float lower, float upper) const noexcept {
-    const int32_t k = std::min(int32_t(float(steps_) * clamp_control(x)), steps_ - 1);
+    const int32_t n = steps_;
+    const int32_t k = std::min(int32_t(float(n) * clamp_control(x)), n - 1);
     return between(lower, upper, values_[std::size_t(k)]);
 }
 
 float curve_multi_step_matrix::smoothed_steps(float x, float lower, float upper, float amount,
                                               float bend) const noexcept {
+    const int32_t n = steps_;
     // 2n half-steps: step k is reached at the centre of its cell, (2k + 1) / 2n.
-    const float cells = 2.0f * float(steps_);
+    const float cells = 2.0f * float(n);
     const float position = cells * clamp_control(x);
     const int32_t u = int32_t(position);
     if (u < 1) return between(lower, upper, values_[0]);
-    if (u >= 2 * steps_ - 1) return between(lower, upper, values_[std::size_t(steps_ - 1)]);
+    if (u >= 2 * n - 1) return between(lower, upper, values_[std::size_t(n - 1)]);
     const int32_t k = (u - 1) / 2;
     const double p = values_[std::size_t(k)];
     const double q = values_[std::size_t(k + 1)];
@@ -117,9 +121,15 @@ float curve_multi_step_matrix::smoothed_steps(float x, float lower, float upper,
 }
 
 void curve_multi_step_matrix::exchange(curve_multi_step_matrix& other) noexcept {
-    std::swap(steps_, other.steps_);
+    const int32_t steps = steps_;
+    steps_ = other.steps_.load();
+    other.steps_ = steps;
     name_.swap(other.name_);
-    std::swap(values_, other.values_);
+    for (std::size_t i = 0; i < values_.size(); ++i) {
+        const float v = values_[i];
+        values_[i] = other.values_[i].load();
+        other.values_[i] = v;
+    }
 }
 
 } // namespace dsp::modifier

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fx/core/dsp_fx_module.h"
+#include "fx/core/shared_field.h"
 
 namespace dsp::modifier {
 
@@ -45,6 +46,7 @@ public:
     void set_step_count_normalized(float x) noexcept;
 
     float get_step(int32_t index) const noexcept { return values_[std::size_t(index)]; }
+    // The editor paints steps while the render reads them: each value is one relaxed store.
     void set_step(int32_t index, float value) noexcept { values_[std::size_t(index)] = value; }
 
     // The three evaluations at position x (taken in 0..1), from lower to upper.
@@ -52,14 +54,18 @@ public:
     float steps(float x, float lower, float upper) const noexcept;
     // amount 0..1: how much of each transition is smoothed; bend -1..1 shapes it.
     float smoothed_steps(float x, float lower, float upper, float amount, float bend) const noexcept;
+    // What a modulator follows: smoothed steps in the smooth-steps mode, else the polyline.
+    float evaluate(float x, bool smooth, float lower, float upper, float bend, float amount) const noexcept {
+        return smooth ? smoothed_steps(x, lower, upper, amount, bend) : polyline(x, lower, upper);
+    }
 
     // Step count, values and name traded with another curve.
     void exchange(curve_multi_step_matrix& other) noexcept;
 
 private:
-    int32_t steps_;
+    dsp::shared_field<int32_t> steps_;
     std::string name_;
-    std::array<float, max_steps> values_;
+    std::array<dsp::shared_field<float>, max_steps> values_;
 };
 
 } // namespace dsp::modifier

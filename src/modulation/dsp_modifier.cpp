@@ -250,6 +250,49 @@ void dsp_modifier::set_lower_curve(float amount) noexcept {
     recompute();
 }
 
+namespace {
+float modifier_curve_amount_of(float v) noexcept {
+    const double x = v > 0.0f ? (v < 1.0f ? double(v) : 1.0) : 0.0;
+    return float(std::trunc(x * 2000.0 + 0.5) * 0.1 - 100.0);
+}
+} // namespace
+
+void dsp_modifier::set_curve_normalized(float v) noexcept {
+    curve_.set(modifier_curve_amount_of(v));
+    recompute();
+}
+
+void dsp_modifier::set_curve2_normalized(float v) noexcept {
+    lower_curve_.set(modifier_curve_amount_of(v));
+    recompute();
+}
+
+bool dsp_modifier::curve_applies() const noexcept {
+    const int32_t s = source_kind_;
+    const int32_t d = destination_;
+    if (s == source_fix_value || (s != source_note_off && dsp::sampler::is_module_source(s))) return false;
+    return d != destination_none && d != destination_play_range && d != destination_note_on;
+}
+
+bool dsp_modifier::shows_end_value() const noexcept {
+    const int32_t d = destination_;
+    return d != destination_none && !(d == destination_pitch && source_kind_ == source_glide);
+}
+
+bool dsp_modifier::shows_start_value() const noexcept {
+    if (!shows_end_value()) return false;
+    const int32_t s = source_kind_;
+    if (s == source_fix_value) return destination_ == destination_play_range;
+    if (s == source_lfo) return value_kind_ == kind_intensity;
+    return true;
+}
+
+bool dsp_modifier::shows_key_range() const noexcept {
+    const int32_t s = source_kind_;
+    return (s == source_key_distance || s == source_key_up || s == source_key_down) &&
+           destination_ != destination_play_range;
+}
+
 void dsp_modifier::shift_filter_curves() noexcept {
     if (destination_ != destination_filter_frequency) return;
     curve_.set(curve_.get() + 20.0f);

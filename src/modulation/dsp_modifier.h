@@ -102,6 +102,20 @@ public:
 
     bool is_module_source() const noexcept;
     bool is_continuous_destination() const noexcept;
+    // What a routing row shows of the assignment.
+    // The response curve bends the mapping: a source that is neither a fixed value nor a
+    // module (the note-off module passes), to a destination other than none, play range and
+    // note on.
+    bool curve_applies() const noexcept;
+    bool shows_end_value() const noexcept;
+    // A fixed value shows its start only for the play range, an LFO only for kind 6.
+    bool shows_start_value() const noexcept;
+    bool end_value_editable() const noexcept { return shows_end_value() && !has_flag(modifier_upper_fixed); }
+    bool start_value_editable() const noexcept { return shows_start_value() && !has_flag(modifier_lower_fixed); }
+    // Key distance, key up and key down read a key range, except to the play range.
+    bool shows_key_range() const noexcept;
+    // Pitchbend: a centred source with a curve for each half.
+    bool is_source_kind_4() const noexcept { return source_kind_ == source_pitchbend; }
     // As source module, or as the owner of the continuous destination.
     bool uses_module(int32_t module_id) const noexcept;
 
@@ -129,6 +143,10 @@ public:
     float get_lower_curve() const noexcept { return lower_curve_.get(); }
     void set_curve(float amount) noexcept;
     void set_lower_curve(float amount) noexcept;
+    // A control value 0..1 (NaN as 0) as the first or second curve amount, -100..100 in
+    // tenths: trunc(v x 2000 + 0.5) x 0.1 - 100.
+    void set_curve_normalized(float v) noexcept;
+    void set_curve2_normalized(float v) noexcept;
     int32_t get_key_range() const noexcept { return key_range_.get(); }
     void set_key_range(int32_t keys) noexcept { key_range_.set(keys); }
     float get_step_smoothing() const noexcept { return step_smoothing_.get(); }
@@ -151,6 +169,13 @@ public:
     float map(float a) const noexcept;
     // A centered source value -1..1 (pitchbend): each half from the neutral value to its end.
     float map_centered(float a) const noexcept;
+
+    // ---- learning ----
+    // The engine raises the mark when it learned a controller number for the assignment; the
+    // editor takes it (and clears it) in one step, so a learn completing meanwhile stays.
+    void mark_learned() noexcept { learned_.store(1); }
+    bool take_learned() noexcept { return learned_.exchange(0) != 0; }
+    bool is_learned() const noexcept { return learned_.load() != 0; }
 
     // ---- rate and the external source ----
     float get_sample_rate() const noexcept { return sample_rate_.load(); }
@@ -209,6 +234,7 @@ private:
     shared_field<float> neutral_{0.0f};
     shared_field<float> curve_factor_{0.0f};
     shared_field<float> lower_curve_factor_{0.0f};
+    shared_field<uint8_t> learned_{0};
     std::string name_;
     memory::intrusive_ptr<dsp::modifier::external_mod_source> external_;
 };

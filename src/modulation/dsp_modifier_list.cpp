@@ -24,6 +24,30 @@ dsp_modifier* dsp_modifier_list::find_by_id(int32_t id) noexcept {
     return nullptr;
 }
 
+dsp_modifier_list::iterator dsp_modifier_list::find_position(int32_t id) noexcept {
+    for (auto it = begin(); it != end(); ++it)
+        if (it->get_id() == id) return it;
+    return end();
+}
+
+dsp_modifier_list::iterator dsp_modifier_list::erase(iterator position) noexcept {
+    iterator after = base::erase(position);
+    count_structure_change();
+    return after;
+}
+
+void dsp_modifier_list::clear() noexcept {
+    if (empty()) return;
+    base::clear();
+    count_structure_change();
+}
+
+void dsp_modifier_list::move_before(iterator before, iterator position) noexcept {
+    if (position == end() || position == before || std::next(position) == before) return;
+    base::splice(before, *this, position);
+    count_structure_change();
+}
+
 void dsp_modifier_list::assign_from(const dsp_modifier_list& other) {
     for (auto it = begin(); it != end();) it = it->has_flag(modifier_permanent) ? std::next(it) : erase(it);
     name_ = other.name_;

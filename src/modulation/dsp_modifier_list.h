@@ -5,6 +5,12 @@
 //    0 "dpms"   4 size - 8   8 version 1000   12 number of assignments   16 reserved (16 bytes)
 //   32 the 'dpmd' chunks, then a 'strn' (leading word 0) with the list's name
 // A second form holds only the selected assignments.
+//
+// The list counts its structural changes (an assignment added, removed or moved, a chunk
+// read): the routing editor's rows keep pointers to assignments and their nodes, valid only
+// while the count stays where it was when they were built. Changes happen under the layer's
+// lock; the count is read without it.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +22,8 @@
 namespace dsp::sampler {
 
 class dsp_modifier_list : public Container::owning_list<dsp_modifier> {
+    using base = Container::owning_list<dsp_modifier>;
+
 public:
     static constexpr uint32_t chunk_version = 1000;
     static constexpr uint32_t header_size = 32;
@@ -32,6 +40,31 @@ public:
 
     void add(std::unique_ptr<dsp_modifier> modifier) { push_back(std::move(modifier)); }
     dsp_modifier* find_by_id(int32_t id) noexcept;
+    iterator find_position(int32_t id) noexcept;
+
+    // ---- structure: the list's own changes, each counted ----
+    uint64_t get_structure_count() const noexcept { return structure_count_.load(std::memory_order_acquire); }
+    template <class... Args>
+    iterator insert(iterator before, Args&&... args) {
+        iterator it = base::insert(before, std::forward<Args>(args)...);
+        count_structure_change();
+        return it;
+    }
+    template <class... Args>
+    iterator push_back(Args&&... args) {
+        return insert(end(), std::forward<Args>(args)...);
+    }
+    template <class... Args>
+    iterator push_front(Args&&... args) {
+        return insert(begin(), std::forward<Args>(args)...);
+    }
+    iterator erase(iterator position) noexcept;
+    void pop_front() noexcept {
+        if (!empty()) erase(begin());
+    }
+    void clear() noexcept;
+    // Moves a node of this list before `before`; a node already there is not moved.
+    void move_before(iterator before, iterator position) noexcept;
 
     // Replaced by another list: every assignment that is not permanent goes, the name and
     // copies of all the other's assignments come.
@@ -64,7 +97,12 @@ private:
     uint32_t chunk_size_of(bool selected_only) const;
     bool write_chunk_of(void* buffer, uint32_t capacity, bool selected_only) const;
 
+    void count_structure_change() noexcept {
+        structure_count_.store(structure_count_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+    }
+
     std::string name_;
+    std::atomic<uint64_t> structure_count_{0};
 };
 
 } // namespace dsp::sampler

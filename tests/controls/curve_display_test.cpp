@@ -167,3 +167,18 @@ TEST(curve_display, SetLevelsMarksTheDisplayOnlyWhenALevelChanges) {
 }
 
 } // namespace
+
+TEST(curve_display, TheRoutingRowsConstructorTakesLevelsColoursAndTheDisplaysAlpha) {
+    const CColor fill{40, 90, 60, 255};
+    const CColor line{120, 220, 150, 255};
+    auto* d = new curve_display(CRect(54, 37, 212, 81), nullptr, 16, nullptr, CPoint(54, 212), 0.25f, 0.75f, 0, fill,
+                                line);
+    EXPECT_EQ(d->getTag(), 16);
+    EXPECT_EQ(d->fill_color, fill);
+    EXPECT_EQ(d->line_color, line);
+    EXPECT_FLOAT_EQ(d->start_level, 0.25f);
+    EXPECT_FLOAT_EQ(d->end_level, 0.75f);
+    EXPECT_EQ(d->alpha, 255);
+    EXPECT_EQ(d->bitmap_offsets[0], CPoint(54, 212));
+    d->forget();
+}

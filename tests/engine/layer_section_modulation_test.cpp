@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/layer_audio.h"
 #include "fx/core/test_fx_modules.h"
@@ -169,3 +170,64 @@ TEST(LayerSectionModulation, SourceAndDestinationEditsRespectTheLock) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<int32_t> modifier_ids(const dsp::sampler::dsp_modifier_list& list) {
+    std::vector<int32_t> out;
+    for (const dsp_modifier& m : list) out.push_back(m.get_id());
+    return out;
+}
+
+} // namespace
+
+TEST(LayerSectionModulation, TheRoutingEditorsReorderRelinksTheScopesList) {
+    layer_audio layer("layer", 0);
+    std::vector<int32_t> ids;
+    for (int i = 0; i < 4; ++i) ids.push_back(add(layer, -1, assignment(dsp::sampler::source_velocity)));
+    const dsp::sampler::dsp_modifier_list& list = layer.find_section(-1)->modifiers();
+    const struct {
+        const char* what;
+        bool after;
+        int32_t moving, target;
+        std::vector<int32_t> order;
+        bool moved, relinked;
+    } cases[] = {
+        {"first after the third", true, 0, 2, {1, 2, 0, 3}, true, true},
+        {"last before the first", false, 3, 1, {3, 1, 2, 0}, true, true},
+        {"already in place", false, 1, 2, {3, 1, 2, 0}, true, false},
+        {"onto itself", true, 2, 2, {3, 1, 2, 0}, false, false},
+    };
+    for (const auto& c : cases) {
+        const uint64_t count = list.get_structure_count();
+        const auto outcome = c.after ? layer.move_section_modifier_after(-1, ids[std::size_t(c.moving)], ids[std::size_t(c.target)])
+                                     : layer.move_section_modifier_before(-1, ids[std::size_t(c.moving)], ids[std::size_t(c.target)]);
+        std::vector<int32_t> expected;
+        for (int32_t i : c.order) expected.push_back(ids[std::size_t(i)]);
+        EXPECT_EQ(modifier_ids(list), expected) << c.what;
+        EXPECT_EQ(outcome.moved, c.moved) << c.what;
+        EXPECT_EQ(outcome.count_before, count) << c.what;
+        EXPECT_EQ(outcome.count_after != count, c.relinked) << c.what;
+        EXPECT_EQ(list.get_structure_count(), outcome.count_after) << c.what;
+    }
+    // Ids that are gone, or a section nobody has, move nothing.
+    const std::vector<int32_t> before = modifier_ids(list);
+    EXPECT_FALSE(layer.move_section_modifier_before(-1, 4711, ids[0]).moved);
+    EXPECT_FALSE(layer.move_section_modifier_after(-1, ids[0], 4711).moved);
+    EXPECT_FALSE(layer.move_section_modifier_after(4242, ids[0], ids[1]).moved);
+    EXPECT_EQ(modifier_ids(list), before);
+}
+
+TEST(LayerSectionModulation, ALearnedNumberMarksItsAssignment) {
+    layer_audio layer("layer", 0);
+    auto m = assignment(dsp::sampler::source_midi_automation);
+    const int32_t id = add(layer, -1, std::move(m));
+    dsp_modifier& a = *layer.find_section(-1)->modifiers().find_by_id(id);
+    layer.add_learn_request({dsp::sampler::learn_request::kind_midi, 1, -1, id});
+    layer.complete_learn_requests(dsp::sampler::learn_request::kind_host, 9);
+    EXPECT_FALSE(a.is_learned());
+    layer.complete_learn_requests(dsp::sampler::learn_request::kind_midi, 200);
+    EXPECT_EQ(a.get_controller(), 127);
+    EXPECT_TRUE(a.take_learned());
+    EXPECT_FALSE(a.take_learned());
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -259,3 +260,30 @@ TEST(mmco_chunk, pasting_points_assignments_at_the_new_module_ids) {
     EXPECT_EQ(copy->assignments.find_by_id(4)->get_destination_object_id(), 3);
     EXPECT_NE(layer.find_by_id(7), nullptr);
 }
+
+namespace {
+
+TEST(dsp_modifier_list, every_structural_change_counts) {
+    dsp_modifier_list list;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        uint64_t counted;
+    } rows[] = {
+        {"add", [&] { list.add(assignment(1, source_velocity, 2)); }, 1},
+        {"add another", [&] { list.add(assignment(2, source_velocity, 2)); }, 1},
+        {"move before", [&] { list.move_before(list.begin(), list.find_position(2)); }, 1},
+        {"a move into its place", [&] { list.move_before(list.end(), list.find_position(1)); }, 0},
+        {"a field", [&] { list.find_by_id(1)->set_destination(3); }, 0},
+        {"erase", [&] { list.erase(list.begin()); }, 1},
+        {"clear", [&] { list.clear(); }, 1},
+        {"clear an empty list", [&] { list.clear(); }, 0},
+    };
+    for (const auto& r : rows) {
+        const uint64_t before = list.get_structure_count();
+        r.change();
+        EXPECT_EQ(list.get_structure_count() - before, r.counted) << r.what;
+    }
+}
+
+} // namespace

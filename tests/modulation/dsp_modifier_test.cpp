@@ -410,3 +410,55 @@ TEST(dsp_modifier, a_copy_has_its_own_external_source) {
     EXPECT_EQ(copy.get_preset_url(), "x");
     EXPECT_EQ(copy.get_upper_internal(), m.get_upper_internal());
 }
+
+TEST(dsp_modifier, curve_amounts_from_control_values) {
+    const struct {
+        float v;
+        float amount;
+    } rows[] = {{0.5f, 0.0f},    {1.0f, 100.0f},  {0.75f, 50.0f},      {1.7f, 100.0f},
+                {-0.2f, -100.0f}, {0.50004f, 0.0f}, {std::nanf(""), -100.0f}, {0.0f, -100.0f}};
+    for (const auto& r : rows) {
+        dsp_modifier m;
+        m.set_curve_normalized(r.v);
+        m.set_curve2_normalized(r.v);
+        EXPECT_FLOAT_EQ(m.get_curve(), r.amount) << r.v;
+        EXPECT_FLOAT_EQ(m.get_lower_curve(), r.amount) << r.v;
+        EXPECT_FLOAT_EQ(m.get_curve_factor(), r.amount * 0.01f) << r.v;
+    }
+    // While linear the cached factors stay 0.
+    dsp_modifier linear;
+    linear.set_flag(modifier_linear, true);
+    linear.set_curve_normalized(1.0f);
+    EXPECT_FLOAT_EQ(linear.get_curve(), 100.0f);
+    EXPECT_FLOAT_EQ(linear.get_curve_factor(), 0.0f);
+}
+
+TEST(dsp_modifier, what_a_routing_row_shows) {
+    // (source, destination) -> curve applies, end shown, start shown, key range shown.
+    const struct {
+        int32_t source, destination;
+        bool curve, end, start, keys;
+    } rows[] = {
+        {source_velocity, 0, false, false, false, false},       {source_glide, 1, false, false, false, false},
+        {source_fix_value, 2, false, true, false, false},       {source_fix_value, 31, false, true, true, false},
+        {source_lfo, 2, false, true, false, false},             {source_lfo, 17, false, true, true, false},
+        {source_note_off, 2, true, true, true, false},          {source_velocity, 35, false, true, true, false},
+        {source_key_distance, 2, true, true, true, true},       {source_key_up, 31, false, true, true, false},
+        {source_step_sequencer_pro, 2, false, true, true, false},
+    };
+    for (const auto& r : rows) {
+        dsp_modifier m;
+        m.set_source_kind(r.source);
+        m.set_destination(r.destination);
+        EXPECT_EQ(m.curve_applies(), r.curve) << r.source << " " << r.destination;
+        EXPECT_EQ(m.shows_end_value(), r.end) << r.source << " " << r.destination;
+        EXPECT_EQ(m.shows_start_value(), r.start) << r.source << " " << r.destination;
+        EXPECT_EQ(m.shows_key_range(), r.keys) << r.source << " " << r.destination;
+    }
+    dsp_modifier fixed;
+    fixed.set_source_kind(source_velocity);
+    fixed.set_destination(2);
+    fixed.set_flags(modifier_upper_fixed);
+    EXPECT_FALSE(fixed.end_value_editable());
+    EXPECT_TRUE(fixed.start_value_editable());
+}

@@ -32,6 +32,7 @@
 #include "editor/menus/dsp_module_options.h"
 #include "editor/menus/insert_fx_presets_menu.h"
 #include "editor/menus/play_direction_mode.h"
+#include "editor/modulation/dsp_modifier_edit_view.h"
 #include "editor/modulation/module_menus.h"
 #include "engine/sampler_engine.h"
 
@@ -409,6 +410,42 @@ void section_make_module_rack(construction_plan& plan) {
     plan.keep(e.module_listener.rack, rack);
 }
 
+// The routing editor left of the rack: its rows report to the editor, its scroll bar to the
+// editor's modulation listener, which lays the rows out and passes the learn events on.
+void section_make_routing_editor(construction_plan& plan) {
+    CVSTEffectEditor& e = plan.editor();
+    modifier_row_args row;
+    row.menu_owner = e.menu_owner_block.data();
+    row.listener = &e;
+    row.background = plan.bitmap(13);
+    row.shared_bitmap = plan.bitmap(37);
+    row.font_name = construction_font;
+    row.font_size = construction_font_size;
+    row.colours.text = palette(12, 2);
+    row.colours.amount_text = fixed_colour::green;
+    row.colours.curve_fill = palette(17, 2);
+    row.colours.curve_line = fixed_colour::light_green;
+    row.colours.active_text = palette(92, 2);
+    row.colours.bars = palette(32, 7);
+    row.colours.line = palette(67, 7);
+    // The rack is built before the list; the editor keeps it only once the plan is complete.
+    row.rack = dynamic_cast<dsp_module_edit_view*>(plan.entry(module_rack_entry));
+    row.engine = &e.engine;
+    row.automation.access = e.shared_menus.get_automation_access();
+    row.automation.menu = e.shared_menus.get_automation_options();
+    row.settings = &e.rack_state;
+    modifier_scroll_bar_setup bar;
+    bar.listener = &e.modulation_listener;
+    bar.background = plan.bitmap(12);
+    bar.handle = plan.bitmap(2);
+    bar.background_offset = routing_bar_ground;
+    bar.style = VST::Controls::slider_style::hit_across;
+    auto* list = new dsp_modifier_edit_view(routing_rect, plan.bitmap(12), routing_ground, row, bar);
+    plan.place(routing_entry, page1, list);
+    plan.keep(e.modulation_listener.view, list);
+    plan.link([&e](construction_plan&) { e.modulation_listener.forward = &e; });
+}
+
 void section_make_effect_column(construction_plan& plan) {
     CVSTEffectEditor& e = plan.editor();
     fx_view_context c;
@@ -497,16 +534,7 @@ void construct_section_page(construction_plan& plan) {
     section_make_cover(plan);
     section_make_module_rack(plan);
 
-    // pending: VST::quendel::dsp_modifier_edit_view (the routing editor): (0, 233, 225, 592),
-    // bitmap 12 at (0, 233), 0, an empty synchronisation record, the editor as listener of its
-    // rows, bitmap 13, no object, bitmap 37, an empty record, 0, font size 8, palette (12, 2),
-    // its scroll bar (216, 1, 225, 358) reporting to the editor's modulation listener with
-    // bitmaps 12 and 2, no transform, (216, 234), 0, 2, 9, 7, the font, the option-menu owner,
-    // the greens, the module rack at entry 234, palette (17, 2), the sampler engine, palette
-    // (92, 2), the shared automation menu, palette (32, 7) and (67, 7), the editor's second
-    // colour record; then kept in the modulation listener's view, whose forward becomes the
-    // editor's listener.
-    plan.pending(routing_entry, "VST::quendel::dsp_modifier_edit_view");
+    section_make_routing_editor(plan);
 
     section_make_effect_column(plan);
 }

@@ -19,6 +19,7 @@
 #include "controls/automated_menus.h"
 #include "controls/automation_controls.h"
 #include "controls/automation_option_menu.h"
+#include "editor/modulation/dsp_modifier_edit_view.h"
 #include "controls/buttons.h"
 #include "controls/caption_and_selector_controls.h"
 #include "controls/key_menus.h"
@@ -380,19 +381,25 @@ TEST_F(SectionPage, TheModuleRackAndTheInsertEffectColumnAreKeptAndTheEffectSide
     for (int32_t index : {369, 370, 371, 372, 373}) EXPECT_FALSE(entry(index)->isVisible()) << index;
     EXPECT_EQ(rack->get_scroll_bar().getListener(), &editor->module_listener);
     EXPECT_EQ(column->get_scroll_bar().getListener(), &editor->effect_listener);
-    // The routing editor's place stays empty, and so do its listener's pointers.
-    EXPECT_EQ(entry(235), nullptr);
-    EXPECT_EQ(editor->modulation_listener.view, nullptr);
-    EXPECT_EQ(editor->modulation_listener.forward, nullptr);
+    // The routing editor left of the rack: its scroll bar lays it out through the modulation
+    // listener, which passes the learn events on to the editor.
+    auto* routing = dynamic_cast<VST::quendel::dsp_modifier_edit_view*>(entry(235));
+    ASSERT_NE(routing, nullptr);
+    EXPECT_EQ(editor->modulation_listener.view, static_cast<VST::quendel::modifier_view_layout*>(routing));
+    EXPECT_EQ(editor->modulation_listener.forward, static_cast<VST::Controls::CVSTControlListener*>(editor));
+    EXPECT_EQ(routing->get_scroll_bar().getListener(), &editor->modulation_listener);
 
     dispatch(effEditClose);
     EXPECT_EQ(editor->module_rack, nullptr);
     EXPECT_EQ(editor->module_listener.rack, nullptr);
     EXPECT_EQ(editor->section_effects, nullptr);
     EXPECT_EQ(editor->effect_listener.owner, nullptr);
+    EXPECT_EQ(editor->modulation_listener.view, nullptr);
+    EXPECT_EQ(editor->modulation_listener.forward, nullptr);
     // A scroll bar's report after the close reaches no view.
     editor->module_listener.valueChanged(nullptr, nullptr);
     editor->effect_listener.valueChanged(nullptr, nullptr);
+    editor->modulation_listener.valueChanged(nullptr, nullptr);
     ASSERT_TRUE(open());
     EXPECT_EQ(editor->module_rack, entry(234));
 }

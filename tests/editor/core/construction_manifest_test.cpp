@@ -41,6 +41,7 @@
 #include "editor/core/construction_areas.h"
 #include "editor/core/engine_keyboard_display.h"
 #include "editor/menus/preset_kick_buttons.h"
+#include "editor/modulation/dsp_modifier_edit_view.h"
 #include "editor/panels/custom_panel_controls.h"
 #include "editor/mapping/section_name_field.h"
 #include "editor/mapping/alternate_name_fields.h"
@@ -308,7 +309,7 @@ const manifest_row manifest[] = {
     {232, empty},
     {233, empty},
     {234, checked, "dsp_module_edit_view", page_1, {229, 233, 572, 592}, false, 0.5f, 0, nullptr},
-    {235, pending, "VST::quendel::dsp_modifier_edit_view", page_1},
+    {235, checked, "dsp_modifier_edit_view", page_1, {0, 233, 225, 592}, false, 0.5f, 0, nullptr},
     {236, empty},
     {237, empty},
     {238, checked, "text_edit", settings_tab_a, {250, 40, 306, 55}, false, 0.5f, 0, "0.0 MB"},
@@ -1127,6 +1128,7 @@ bool is_class(const platform::gui::CView* view, const std::string& name) {
         {"CVST2DControl", typeid(VST::Controls::CVST2DControl)},
         {"CVSTSlaveControl", typeid(VST::Controls::CVSTSlaveControl)},
         {"dsp_module_edit_view", typeid(VST::quendel::dsp_module_edit_view)},
+        {"dsp_modifier_edit_view", typeid(VST::quendel::dsp_modifier_edit_view)},
         {"dsp_fx_module_edit_view", typeid(VST::quendel::dsp_fx_module_edit_view)},
         {"channel_edit_view", typeid(VST::quendel::channel_edit_view)},
         {"automation_knob", typeid(VST::quendel::automation_knob)},

@@ -8,6 +8,7 @@
 #include "controls/mapping_lists.h"
 #include "editor/core/main_view.h"
 #include "editor/effects/dsp_fx_module_edit_view.h"
+#include "editor/modulation/dsp_modifier_edit_view.h"
 #include "editor/modulation/dsp_module_edit_view.h"
 #include "fx/filters/cut_filter_dsp_fx_module.h"
 #include "update_fixture.h"
@@ -177,17 +178,17 @@ TEST_F(SectionPageUpdate, WithoutALayerTheKeyswitchMenuIsEnabledAndItsButtonShow
 TEST_F(SectionPageUpdate, TheModulationEditorIsBoundThroughItsInterface) {
     layer_audio* layer = add_layer_with_sections(1, 1);
     ASSERT_TRUE(open());
-    recording_view recorder;
-    recording_view* modulation = &recorder;
-    const scoped_entry bound(*editor, 235, modulation);
+    // The routing editor the construction built at entry 235.
+    auto* modulation = dynamic_cast<VST::quendel::dsp_modifier_edit_view*>(editor->controls.at(235));
+    ASSERT_NE(modulation, nullptr);
     editor->update_section_page();
-    EXPECT_EQ(modulation->modifiers, &section(layer, 1)->modifiers());
-    EXPECT_EQ(modulation->section_id, 1);
+    EXPECT_EQ(modulation->get_modifiers(), &section(layer, 1)->modifiers());
+    EXPECT_EQ(modulation->get_section_id(), 1);
     EXPECT_EQ(editor->module_rack->get_views().get_filter(), &section(layer, 1)->modifiers());
     section(layer, 1)->set_flag(keygroup::flag_edit_selected, false);
     editor->update_section_page();
-    EXPECT_EQ(modulation->modifiers, nullptr);
-    EXPECT_GT(modulation->cleared, 0);
+    EXPECT_EQ(modulation->get_modifiers(), nullptr);
+    EXPECT_TRUE(modulation->get_rows().empty());
 }
 
 // The section page with one and with two sections selected.
