@@ -11,6 +11,7 @@
 #include "base/test_temp_folder.h"
 #include "editor/effects/channel_output_options.h"
 #include "editor/effects/insert_effect_chooser.h"
+#include "editor/menus/menu_review.h"
 #include "editor/menus/routing_menu_fixture.h"
 #include "engine/project.h"
 #include "engine/selected_layer.h"
@@ -26,26 +27,10 @@ using platform::gui::CRect;
 using platform::gui::drawn_menu;
 using platform::gui::modal_event;
 
-std::string effect_menu_review_path(const std::string& name) {
-    const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/effects";
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name;
-}
-
 // Hovers over the rows given, one per level, and saves what is open.
 void effect_menu_draw_open(const platform::ui::pop_up_menu& asked, const std::vector<int>& rows,
                            const CRect& screen, const std::string& file) {
-    drawn_menu open(asked, screen);
-    for (std::size_t level = 0; level < rows.size(); ++level) {
-        const CRect& panel = open.panel(level);
-        open.handle({modal_event::mouse_moved,
-                     CPoint(panel.left + 30,
-                            panel.top + drawn_menu::border + rows[level] * drawn_menu::row_height + 9)});
-    }
-    EXPECT_EQ(open.open_levels(), rows.size() + 1);
-    COffscreenContext picture(screen.width(), screen.height(), CColor{20, 24, 30, 255});
-    open.draw(&picture);
-    EXPECT_TRUE(picture.savePNG(effect_menu_review_path(file)));
+    EXPECT_EQ(menu_review::save_open(asked, rows, screen, menu_review::path("effects", file)), rows.size() + 1) << file;
 }
 
 TEST(ReviewEffectMenus, TheChooserOnFilterAndOnAPluginFolderAndTheLayerLayoutsOnSurround) {

@@ -8,6 +8,7 @@
 
 #include "editor/menus/section_list_options.h"
 #include "gui/drawn_menu.h"
+#include "menu_review.h"
 #include "keygroups_menu_fixture.h"
 
 namespace {
@@ -19,25 +20,12 @@ using platform::gui::CRect;
 using platform::gui::drawn_menu;
 using platform::gui::modal_event;
 
-std::string mapping_review_path(const std::string& name) {
-    const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/menus";
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name;
-}
+std::string mapping_review_path(const std::string& name) { return menu_review::path("menus", name); }
 
 // Hovers over the rows given, one per level, and saves what is open.
 void draw_open(const platform::ui::pop_up_menu& asked, const std::vector<int>& rows, const CRect& screen,
                const std::string& file) {
-    drawn_menu open(asked, screen);
-    for (std::size_t level = 0; level < rows.size(); ++level) {
-        const CRect& panel = open.panel(level);
-        open.handle({modal_event::mouse_moved,
-                     CPoint(panel.left + 30, panel.top + drawn_menu::border + rows[level] * drawn_menu::row_height + 9)});
-    }
-    EXPECT_EQ(open.open_levels(), rows.size() + 1);
-    COffscreenContext picture(screen.width(), screen.height(), CColor{20, 24, 30, 255});
-    open.draw(&picture);
-    EXPECT_TRUE(picture.savePNG(mapping_review_path(file)));
+    EXPECT_EQ(menu_review::save_open(asked, rows, screen, mapping_review_path(file)), rows.size() + 1) << file;
 }
 
 TEST(ReviewMappingMenus, TheEditingMenuOnSelectSectionAndSpecialAndTheSectionListMenu) {

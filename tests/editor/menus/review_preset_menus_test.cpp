@@ -11,6 +11,7 @@
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "gui/drawn_menu.h"
 #include "gui/fonts.h"
+#include "menu_review.h"
 #include "preset_menu_fixture.h"
 
 namespace {
@@ -22,11 +23,7 @@ using platform::gui::CRect;
 using platform::gui::drawn_menu;
 using platform::gui::modal_event;
 
-std::string review_path(const std::string& name) {
-    const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/menus";
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name;
-}
+std::string review_path(const std::string& name) { return menu_review::path("menus", name); }
 
 struct review_case : preset_test::preset_fixture {
     review_case() {
@@ -58,14 +55,8 @@ TEST(ReviewPresetMenus, AnOpenPresetMenuWithItsHeadingsSeparatorsAndCheckedPath)
     const auto asked = f.frame.responder.menus_asked();
     ASSERT_EQ(asked.size(), 1u);
     const CRect screen(0, 0, 420, 260);
-    drawn_menu open(asked[0], screen);
-    const CRect& top = open.panel(0);
     // "Pads" is the sixth row: its submenu opens beside it.
-    open.handle({modal_event::mouse_moved, CPoint(top.left + 30, top.top + drawn_menu::border + 5 * drawn_menu::row_height + 9)});
-    ASSERT_EQ(open.open_levels(), 2u);
-    COffscreenContext picture(screen.width(), screen.height(), CColor{20, 24, 30, 255});
-    open.draw(&picture);
-    EXPECT_TRUE(picture.savePNG(review_path("preset_menu_open.png")));
+    EXPECT_EQ(menu_review::save_open(asked[0], {5}, screen, review_path("preset_menu_open.png")), 2u);
 }
 
 TEST(ReviewPresetMenus, TheControlShowsTheLoadedPresetsName) {

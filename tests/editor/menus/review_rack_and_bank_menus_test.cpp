@@ -13,6 +13,7 @@
 #include "gui/drawn_menu.h"
 #include "gui/fonts.h"
 #include "modulation/lfo_dsp_module.h"
+#include "menu_review.h"
 #include "preset_menu_fixture.h"
 
 namespace {
@@ -24,26 +25,15 @@ using platform::gui::CRect;
 using platform::gui::drawn_menu;
 using platform::gui::modal_event;
 
-std::string rack_review_path(const std::string& name) {
-    const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/menus";
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name;
-}
+std::string rack_review_path(const std::string& name) { return menu_review::path("menus", name); }
 
 // The menu the responder was shown last, drawn with the submenu of top-level row `open_row`
 // open (-1: none).
 bool rack_review_draw_last_menu(preset_test::preset_fixture& f, int open_row, const CRect& screen, const std::string& file) {
     const auto asked = f.frame.responder.menus_asked();
     if (asked.empty()) return false;
-    drawn_menu open(asked.back(), screen);
-    if (open_row >= 0) {
-        const CRect& top = open.panel(0);
-        open.handle({modal_event::mouse_moved,
-                     CPoint(top.left + 30, top.top + drawn_menu::border + open_row * drawn_menu::row_height + 9)});
-    }
-    COffscreenContext picture(screen.width(), screen.height(), CColor{20, 24, 30, 255});
-    open.draw(&picture);
-    return picture.savePNG(rack_review_path(file));
+    const std::vector<int> rows = open_row >= 0 ? std::vector<int>{open_row} : std::vector<int>{};
+    return menu_review::save_open(asked.back(), rows, screen, rack_review_path(file)) != 0;
 }
 
 TEST(ReviewRackAndBankMenus, TheRackMenuWithModulatorsOpenAndAnExistingModule) {

@@ -18,6 +18,7 @@
 #include "engine/mixer_channel.h"
 #include "gui/drawn_menu.h"
 #include "plugin/global_settings.h"
+#include "menu_review.h"
 #include "routing_menu_fixture.h"
 #include "sys/scheduling.h"
 
@@ -30,26 +31,15 @@ using platform::gui::CRect;
 using platform::gui::drawn_menu;
 using platform::gui::modal_event;
 
-std::string routing_review_path(const std::string& name) {
-    const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/menus";
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name;
-}
+std::string routing_review_path(const std::string& name) { return menu_review::path("menus", name); }
 
 // Opens the menu (dismissed), hovers over the rows given, one per level, and saves what is open.
 void routing_draw_open(routing_test::routing_fixture& f, platform::option_menu::menu& m, const std::vector<int>& rows,
                        const CRect& screen, const std::string& file) {
     f.opened(m);
-    drawn_menu open(f.frame.responder.menus_asked().back(), screen);
-    for (std::size_t level = 0; level < rows.size(); ++level) {
-        const CRect& panel = open.panel(level);
-        open.handle({modal_event::mouse_moved,
-                     CPoint(panel.left + 30, panel.top + drawn_menu::border + rows[level] * drawn_menu::row_height + 9)});
-    }
-    EXPECT_EQ(open.open_levels(), rows.size() + 1) << file;
-    COffscreenContext picture(screen.width(), screen.height(), CColor{20, 24, 30, 255});
-    open.draw(&picture);
-    EXPECT_TRUE(picture.savePNG(routing_review_path(file)));
+    EXPECT_EQ(menu_review::save_open(f.frame.responder.menus_asked().back(), rows, screen, routing_review_path(file)),
+              rows.size() + 1)
+        << file;
 }
 
 TEST(ReviewRoutingMenus, TheSendMenuOnNewBusTheOutputsAndThePlayDirectionMenu) {
