@@ -230,7 +230,7 @@ project_reading read_project(sampler_engine& engine) {
 // ---- making the rows -------------------------------------------------------------------------------
 
 void make_display(construction_plan& plan, const display_row& r, std::optional<float> value) {
-    value_display_spec s = display_spec_of(r);
+    value_display_spec s = display_form_of(r);
     s.then.value = value;
     build_value_display(plan, s);
 }
@@ -370,7 +370,7 @@ CPoint window_origin(container_id c) {
     }
 }
 
-value_display_spec display_spec_of(const display_row& r) {
+value_display_spec display_form_of(const display_row& r) {
     value_display_spec s;
     s.tag = r.tag;
     s.into = r.into;

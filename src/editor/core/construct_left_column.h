@@ -55,7 +55,7 @@ struct display_row {
 };
 
 // The value display family's settings of a row; the caller adds what its area reads itself.
-value_display_spec display_spec_of(const display_row& r);
+value_display_spec display_form_of(const display_row& r);
 
 enum class menu_class { vst_option_menu, dynamic_option_menu_ex };
 // Whose model the menu pops up: one that is built now, or one of a subsystem that has not

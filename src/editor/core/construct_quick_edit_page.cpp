@@ -146,7 +146,7 @@ void quick_make_knob(construction_plan& plan, const knob_row& r) {
     plan.place(-r.tag, quick_page, knob, then);
 }
 
-void quick_make_display(construction_plan& plan, const display_row& r) { build_value_display(plan, left_column::display_spec_of(r)); }
+void quick_make_display(construction_plan& plan, const display_row& r) { build_value_display(plan, left_column::display_form_of(r)); }
 
 void quick_make_switch(construction_plan& plan, const switch_row& r) {
     CVSTEffectEditor& e = plan.editor();

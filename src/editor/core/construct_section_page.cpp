@@ -212,7 +212,7 @@ const switch_row section_switch_rows[] = {
 
 // ---- making the rows -----------------------------------------------------------------------------
 
-void section_make_display(construction_plan& plan, const display_row& r) { build_value_display(plan, left_column::display_spec_of(r)); }
+void section_make_display(construction_plan& plan, const display_row& r) { build_value_display(plan, left_column::display_form_of(r)); }
 
 menu_holder section_make_model(construction_plan& plan, const menu_row& r) {
     CVSTEffectEditor& e = plan.editor();

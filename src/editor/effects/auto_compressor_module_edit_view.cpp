@@ -14,7 +14,7 @@ using dsp::sampler::auto_compressor_dsp_fx_module;
 
 enum auto_compressor_value : std::size_t { auto_compressor_attack, auto_compressor_gain, auto_compressor_release };
 
-const plain_display_spec auto_compressor_displays[auto_compressor_module_edit_view::values] = {
+const plain_display_form auto_compressor_displays[auto_compressor_module_edit_view::values] = {
     {{90, 40, 144, 51}, 11, 199.9, 0.1, 1999, VST::Controls::format_time},
     {{163, 40, 217, 51}, 12, 48, -24, 480, VST::Controls::format_decibel},
     // In the title strip, hidden with the others while folded.

@@ -17,7 +17,7 @@ using dsp::sampler::auto_gain_limiter_dsp_fx_module;
 
 enum auto_gain_limiter_value : std::size_t { agl_input_gain, agl_threshold, agl_release, agl_soft_knee };
 
-const plain_display_spec agl_displays[auto_gain_limiter_module_edit_view::values] = {
+const plain_display_form agl_displays[auto_gain_limiter_module_edit_view::values] = {
     {{18, 35, 72, 46}, 11, 48, -24, 480, VST::Controls::format_decibel},
     {{90, 35, 144, 46}, 12, 18, -18, 180, VST::Controls::format_decibel},
     {{162, 35, 216, 46}, 13, 1990, 10, 19900, VST::Controls::format_time},

@@ -117,9 +117,9 @@ compressor_module_edit_view::compressor_module_edit_view(const fx_view_args& arg
     for (std::size_t i = 0; i < parameters; ++i) {
         const compressor_control_row& r = compressor_rows[i];
         const auto index = int32_t(i);
-        const display_spec spec{r.display, first_display_tag + index, index, r.scale, r.offset, r.steps, r.format,
+        const display_form form{r.display, first_display_tag + index, index, r.scale, r.offset, r.steps, r.format,
                                 r.curve};
-        displays[i] = add_control(make_value_display(*this, looks, spec));
+        displays[i] = add_control(make_value_display(*this, looks, form));
         displays[i]->drag_step = r.drag_multiple;
     }
     for (std::size_t i = 0; i < parameters; ++i) {

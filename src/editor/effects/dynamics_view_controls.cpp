@@ -51,13 +51,13 @@ VST::Controls::CVSTControlListener* dynamics_listener_of(const module_fx_edit_vi
 } // namespace
 
 VST::Controls::CVSTParamDisplayDeluxe* make_plain_display(const module_fx_edit_view& view, CBitmap* background,
-                                                           const plain_display_spec& spec) {
+                                                           const plain_display_form& form) {
     CBitmap* header = view.get_header_bitmap();
-    const CPoint corner(spec.rect.left, spec.rect.top);
+    const CPoint corner(form.rect.left, form.rect.top);
     return new VST::Controls::CVSTParamDisplayDeluxe(
-        spec.rect, dynamics_listener_of(view), spec.tag, background, header, spec.scale, spec.offset, spec.steps, 0.0,
-        spec.drag_multiple, header, dynamics_control_style, 2, 3, view.get_font_name(), view.get_colour_a(),
-        dynamics_black, dynamics_black, CPoint(-3, 0), dynamics_font_size, 2, spec.format, true, corner,
+        form.rect, dynamics_listener_of(view), form.tag, background, header, form.scale, form.offset, form.steps, 0.0,
+        form.drag_multiple, header, dynamics_control_style, 2, 3, view.get_font_name(), view.get_colour_a(),
+        dynamics_black, dynamics_black, CPoint(-3, 0), dynamics_font_size, 2, form.format, true, corner,
         dynamics_display_look, dynamics_display_look, view.get_colour_b(), header, dynamics_typing_look, nullptr,
         CPoint(), "", 32, dynamics_black, 0, 0, 0, nullptr);
 }

@@ -29,7 +29,7 @@ inline constexpr std::size_t meter_channels = 9;
 
 // ---- plain controls (no automation address, no automation menu) ------------------------------
 
-struct plain_display_spec {
+struct plain_display_form {
     CRect rect;
     int32_t tag = 0;
     double scale = 1.0;
@@ -39,7 +39,7 @@ struct plain_display_spec {
     double drag_multiple = 10.0;
 };
 VST::Controls::CVSTParamDisplayDeluxe* make_plain_display(const module_fx_edit_view& view, CBitmap* background,
-                                                           const plain_display_spec& spec);
+                                                           const plain_display_form& form);
 // 40 x 40 from corner, 53 frames from -150 to 150 degrees.
 VST::Controls::CVSTKnob* make_plain_knob(const module_fx_edit_view& view, CBitmap* strip, const CPoint& corner,
                                          int32_t tag, double steps);

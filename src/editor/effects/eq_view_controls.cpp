@@ -17,8 +17,8 @@ float eq_unit(double x) { return module_fx_edit_view::unit(x); }
 
 } // namespace
 
-display_spec eq_display(eq_display_kind kind, const CRect& rect, int32_t tag, int32_t parameter, CPoint text_inset) {
-    display_spec d;
+display_form eq_display(eq_display_kind kind, const CRect& rect, int32_t tag, int32_t parameter, CPoint text_inset) {
+    display_form d;
     d.rect = rect;
     d.tag = tag;
     d.parameter = parameter;

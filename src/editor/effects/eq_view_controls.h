@@ -23,7 +23,7 @@ enum class eq_display_kind { frequency, gain, bandwidth };
 // A display of a kind: the frequency in whole hertz from 20 to 20000 (stepping by one hertz
 // below 1020 Hz, by ten from there), the gain in tenths of a dB from -24 to 24, the bandwidth
 // shown as 0.2 + 4.8 x in tenths. The text inset is the kind's unless given.
-display_spec eq_display(eq_display_kind kind, const CRect& rect, int32_t tag, int32_t parameter,
+display_form eq_display(eq_display_kind kind, const CRect& rect, int32_t tag, int32_t parameter,
                         CPoint text_inset = CPoint(-3, 0));
 automation_param_display* make_eq_display(const module_fx_edit_view& view, const filter_view_looks& looks,
                                           eq_display_kind kind, const CRect& rect, int32_t tag, int32_t parameter,

@@ -50,28 +50,28 @@ automation_item control_address(const module_fx_edit_view& view, int32_t paramet
 }
 
 automation_param_display* make_value_display(const module_fx_edit_view& view, const filter_view_looks& looks,
-                                             const display_spec& spec) {
+                                             const display_form& form) {
     auto* listener = const_cast<module_fx_edit_view*>(&view);
     CBitmap* header = view.get_header_bitmap();
     // The view's own look behind the text, from the display's own corner.
-    const CPoint corner(spec.rect.left, spec.rect.top);
+    const CPoint corner(form.rect.left, form.rect.top);
     auto* display = new automation_param_display(
-        spec.rect, listener, spec.tag, view.get_engine(), shared_menu_of(view), CPoint(),
-        control_address(view, spec.parameter, spec.curve), looks.background, header, spec.scale, spec.offset,
-        spec.steps, 0.0, spec.drag_multiple, header, spec.style, 2, 3, view.get_font_name(),
-        view.get_colour_a(), looks.assigned, looks.bypassed, looks.learn, opaque_black, opaque_black, spec.text_inset,
-        filter_font_size, 2, spec.format, true, corner, display_look, display_look, view.get_colour_b(), header,
+        form.rect, listener, form.tag, view.get_engine(), shared_menu_of(view), CPoint(),
+        control_address(view, form.parameter, form.curve), looks.background, header, form.scale, form.offset,
+        form.steps, 0.0, form.drag_multiple, header, form.style, 2, 3, view.get_font_name(),
+        view.get_colour_a(), looks.assigned, looks.bypassed, looks.learn, opaque_black, opaque_black, form.text_inset,
+        filter_font_size, 2, form.format, true, corner, display_look, display_look, view.get_colour_b(), header,
         display_typing_look, nullptr, CPoint(), "", 32, opaque_black, 0, 0, 0, nullptr, view.get_menu_flag() != 0,
         false);
-    display->step_callback = spec.step;
+    display->step_callback = form.step;
     return display;
 }
 
-automation_knob* make_knob(const module_fx_edit_view& view, const filter_view_looks& looks, const knob_spec& spec) {
+automation_knob* make_knob(const module_fx_edit_view& view, const filter_view_looks& looks, const knob_spec& form) {
     auto* listener = const_cast<module_fx_edit_view*>(&view);
-    const CRect rect(spec.corner.x, spec.corner.y, spec.corner.x + spec.width, spec.corner.y + 40);
-    return new automation_knob(rect, listener, spec.tag, view.get_engine(), shared_menu_of(view), CPoint(),
-                               control_address(view, spec.parameter, spec.curve), 53, 40, float(spec.steps), 0.0f,
+    const CRect rect(form.corner.x, form.corner.y, form.corner.x + form.width, form.corner.y + 40);
+    return new automation_knob(rect, listener, form.tag, view.get_engine(), shared_menu_of(view), CPoint(),
+                               control_address(view, form.parameter, form.curve), 53, 40, float(form.steps), 0.0f,
                                looks.knob_strip, looks.knob_strip, -150, 150, CPoint(), false, filter_control_style,
                                view.get_menu_flag() != 0, false);
 }

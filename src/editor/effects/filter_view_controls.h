@@ -39,7 +39,7 @@ filter_view_looks filter_looks_of(const fx_view_args& args);
 automation_item control_address(const module_fx_edit_view& view, int32_t parameter,
                                 std::optional<float> curve = std::nullopt);
 
-struct display_spec {
+struct display_form {
     CRect rect;
     int32_t tag = 0;
     int32_t parameter = 0;
@@ -58,7 +58,7 @@ struct display_spec {
     uint32_t style = 0x100000;
 };
 automation_param_display* make_value_display(const module_fx_edit_view& view, const filter_view_looks& looks,
-                                             const display_spec& spec);
+                                             const display_form& form);
 
 struct knob_spec {
     CPoint corner;  // 40 x 40 from here, unless a view gives another width
@@ -68,7 +68,7 @@ struct knob_spec {
     std::optional<float> curve;
     CCoord width = 40;
 };
-automation_knob* make_knob(const module_fx_edit_view& view, const filter_view_looks& looks, const knob_spec& spec);
+automation_knob* make_knob(const module_fx_edit_view& view, const filter_view_looks& looks, const knob_spec& form);
 
 // Shows the short label of the menu's selected item; the menu reads and writes its parameter
 // itself, so the view never sets its value.

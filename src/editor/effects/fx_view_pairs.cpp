@@ -50,18 +50,18 @@ VST::Controls::CVSTControl* make_pair_control(const module_fx_edit_view& view, c
                                             nullptr, sync_style, sync_look, 14, true, view.get_menu_flag() != 0,
                                             false);
     }
-    display_spec spec;
-    spec.rect = row.rect;
-    spec.tag = row.tag;
-    spec.parameter = row.parameter;
-    spec.scale = row.scale;
-    spec.offset = row.offset;
-    spec.steps = row.steps;
-    spec.format = row.format;
-    spec.curve = row.curve;
-    spec.drag_multiple = row.coarse_steps;
-    spec.style = row.display_style;
-    return make_value_display(view, looks, spec);
+    display_form form;
+    form.rect = row.rect;
+    form.tag = row.tag;
+    form.parameter = row.parameter;
+    form.scale = row.scale;
+    form.offset = row.offset;
+    form.steps = row.steps;
+    form.format = row.format;
+    form.curve = row.curve;
+    form.drag_multiple = row.coarse_steps;
+    form.style = row.display_style;
+    return make_value_display(view, looks, form);
 }
 
 VST::Controls::vst_option_menu* make_fx_menu_control(const module_fx_edit_view& view, const CRect& rect, int32_t tag,

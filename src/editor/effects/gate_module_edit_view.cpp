@@ -18,7 +18,7 @@ enum gate_parameter : std::size_t { gate_threshold, gate_attack, gate_hold, gate
 constexpr float gate_threshold_curve = 2.0f; // "faster 3x", as the knob's cube
 constexpr float gate_time_curve = -2.0f;     // "slower 3x", as the knobs' cube roots
 
-const display_spec gate_display_specs[gate_module_edit_view::parameters] = {
+const display_form gate_display_forms[gate_module_edit_view::parameters] = {
     {{18, 35, 72, 46}, gate_module_edit_view::tag_threshold_display, 0, 78, -78, 780, VST::Controls::format_decibel,
      gate_threshold_curve},
     {{90, 35, 144, 46}, gate_module_edit_view::tag_attack_display, 1, 199.9, 0.1, 1999, VST::Controls::format_time,
@@ -57,7 +57,7 @@ gate_module_edit_view::gate_module_edit_view(const fx_view_args& args, gate_dsp_
     const filter_view_looks looks = filter_looks_of(args);
     preset_menu = add_control(make_dynamics_preset_control(*this, args, "com.files.main/presets/Gate", 14));
     for (std::size_t i = 0; i < parameters; ++i)
-        displays[i] = add_control(make_value_display(*this, looks, gate_display_specs[i]));
+        displays[i] = add_control(make_value_display(*this, looks, gate_display_forms[i]));
     for (std::size_t i = 0; i < parameters; ++i) knobs[i] = add_control(make_knob(*this, looks, gate_knob_specs[i]));
     for (std::size_t k = 0; k < meter_channels; ++k)
         meters[k] = add_control(make_channel_meter(*this, tag_first_meter + int32_t(k)));

@@ -18,7 +18,7 @@ enum limiter_parameter : std::size_t { limiter_threshold, limiter_release, limit
 constexpr float limiter_threshold_curve = 2.0f; // "faster 3x", as the knob's cube
 constexpr float limiter_release_curve = -3.0f;  // "slower 4x", as the knob's fourth root
 
-const display_spec limiter_display_specs[limiter_module_edit_view::parameters] = {
+const display_form limiter_display_forms[limiter_module_edit_view::parameters] = {
     {{36, 35, 90, 46}, limiter_module_edit_view::tag_threshold_display, 0, 42, -42, 420, VST::Controls::format_decibel,
      limiter_threshold_curve},
     {{126, 35, 180, 46}, limiter_module_edit_view::tag_release_display, 1, 1990, 10, 19900, VST::Controls::format_time,
@@ -48,7 +48,7 @@ limiter_module_edit_view::limiter_module_edit_view(const fx_view_args& args, lim
     const filter_view_looks looks = filter_looks_of(args);
     preset_menu = add_control(make_dynamics_preset_control(*this, args, "com.files.main/presets/Limiter", 12));
     for (std::size_t i = 0; i < parameters; ++i)
-        displays[i] = add_control(make_value_display(*this, looks, limiter_display_specs[i]));
+        displays[i] = add_control(make_value_display(*this, looks, limiter_display_forms[i]));
     for (std::size_t i = 0; i < parameters; ++i)
         knobs[i] = add_control(make_knob(*this, looks, limiter_knob_specs[i]));
     for (std::size_t k = 0; k < meter_channels; ++k)

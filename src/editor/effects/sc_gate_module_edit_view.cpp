@@ -16,7 +16,7 @@ using dsp::sampler::sc_gate_dsp_fx_module;
 
 constexpr CRect sc_gate_shared_rect{163, 75, 217, 86};
 
-const plain_display_spec sc_gate_displays[sc_gate_module_edit_view::values] = {
+const plain_display_form sc_gate_displays[sc_gate_module_edit_view::values] = {
     {{246, 35, 300, 46}, 11, 120, -120, 480, VST::Controls::format_decibel},
     {{6, 35, 60, 46}, 12, 14, 1, 230, VST::Controls::format_one_decimal},
     {{66, 35, 120, 46}, 13, 999, 1, 600, VST::Controls::format_time},

@@ -298,7 +298,7 @@ TEST_F(ModulationMenus, NoLayerListsButChangesNothing) {
     EXPECT_EQ(a(id).get_source_kind(), dsp::sampler::source_velocity);
 }
 
-// The rows of the availability table as the menus' specification gives them, joined where
+// The rows of the availability table as the menus offer them, joined where
 // consecutive rows are equal; the engine's table must say the same for every cell.
 TEST(ModulationAvailability, EveryRowEqualsTheEnginesTable) {
     const struct {
