@@ -3,6 +3,8 @@
 #include "engine/deferred_release_queue.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include "base/err/exception.h"
@@ -399,6 +401,9 @@ void multi::move_layer_after(layer_node* position, layer_node* moving) {
 
 void multi::push_work(int32_t frames, layer_dispatcher& dispatcher) {
     spin_hold hold(process_lock_);
+    if (const float asked = volume_request_.exchange(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+        !std::isnan(asked))
+        volume_ramp_.set_target(asked);
     block_gains_[0] = volume_ramp_.get_current();
     block_gains_[1] = volume_ramp_.advance(static_cast<uint64_t>(std::max(frames, 0)));
     for (layer_audio& layer : layers_)
@@ -468,6 +473,30 @@ layer_list::iterator multi::find_replaced(int32_t replace_id) noexcept {
 void multi::move_node(layer_list::iterator before, layer_node* moving) {
     if (before.link() == moving) return;
     layers_.link_node(before, layer_list::unlink_node(layer_list::iterator(moving)));
+}
+
+bool multi::set_volume_normalized(float x) noexcept {
+    modified_ = 1;
+    volume_ramp_.value().set_normalized(values::clamp_control(x));
+    const float gain = volume_ramp_.get_value().get_gain();
+    const float last = std::isnan(volume_target_) ? volume_ramp_.get_target() : volume_target_;
+    if (gain == last) return false;
+    volume_target_ = gain;
+    volume_request_.store(gain, std::memory_order_relaxed);
+    return true;
+}
+
+void multi_set_master_tune(multi& set, float x) noexcept {
+    set.transpose_.set_normalized(values::clamp_control(x));
+    set.update_tuning_factor();
+    set.set_modified();
+}
+
+void multi_set_reference_pitch(multi& set, float x) noexcept {
+    const float w = values::clamp_control(x);
+    set.reference_pitch_.set(std::round(w * 12000.0f) * 0.01f + 380.0f);
+    if ((set.get_flags() & multi::flag_tune_by_reference_pitch) != 0) set.update_tuning_factor();
+    set.set_modified();
 }
 
 } // namespace dsp::sampler

@@ -8,6 +8,7 @@
 // layers' own locks. The audio thread takes only the process lock.
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -191,6 +192,11 @@ public:
     // The pitch factor from the pitch unit (flag bit 0): reference pitch / 440 in hertz, else
     // the transpose's ratio.
     void update_tuning_factor() noexcept;
+    // Editor thread. The volume from a control value 0..1, as the project's: a gain that
+    // differs from the last one asked for starts a ramp at the next block. The set is marked
+    // changed either way. True when a ramp was asked for.
+    bool set_volume_normalized(float x) noexcept;
+    const gain_ramp& get_volume_ramp() const noexcept { return volume_ramp_; }
     // The descriptive texts saved with the set; its name is the set's own.
     patch_info& get_info() noexcept { return info_; }
     const patch_info& get_info() const noexcept { return info_; }
@@ -226,6 +232,8 @@ public:
     synchronization::critical_section& get_edit_section() noexcept { return edit_section_; }
 
 private:
+    friend void multi_set_master_tune(multi& set, float x) noexcept;
+    friend void multi_set_reference_pitch(multi& set, float x) noexcept;
     class all_locks;
 
     void take_in(layer_audio& layer);
@@ -241,6 +249,9 @@ private:
     std::atomic<uint64_t> layer_count_{0};
     layer_list layers_;
     gain_ramp volume_ramp_;
+    // As the project's: the gain last asked for and the request the next block takes.
+    float volume_target_ = std::numeric_limits<float>::quiet_NaN();
+    std::atomic<float> volume_request_{std::numeric_limits<float>::quiet_NaN()};
     values::pitch<-60, 60, 100> transpose_;
     values::straight_float<380, 500, 100> reference_pitch_;
     float tuning_factor_ = 1.0f;
@@ -266,5 +277,10 @@ private:
     files::filepath file_path_;
     std::string preset_url_;
 };
+
+// Editor thread: the set's own tune and reference pitch, as the project's operations of the same
+// names, by the set's own tuning-mode bit; both mark the set changed.
+void multi_set_master_tune(multi& set, float x) noexcept;
+void multi_set_reference_pitch(multi& set, float x) noexcept;
 
 } // namespace dsp::sampler

@@ -1,7 +1,9 @@
 #include "engine/project.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -105,6 +107,9 @@ void project::fit_piece_outputs() {
 
 void project::process_piece(float* const* outputs, int32_t block) {
     const auto n = static_cast<uint64_t>(block);
+    if (const float asked = volume_request_.exchange(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
+        !std::isnan(asked))
+        volume_ramp_.set_target(asked);
     block_gains_[0] = volume_ramp_.get_current();
     block_gains_[1] = volume_ramp_.advance(n);
     dispatch_midi(block);
@@ -610,6 +615,39 @@ void project::ensure_room(uint64_t added, uint64_t removed, const char* operatio
     if (get_layer_count() - removed + added <= dsp::sampler::layer_dispatcher::ring_capacity) return;
     throw err::overflow_error(std::string("project::") + operation + "() too many layers! a project plays at most " +
                               std::to_string(dsp::sampler::layer_dispatcher::ring_capacity) + " layers");
+}
+
+bool project::set_volume_normalized(float x) noexcept {
+    volume_ramp_.value().set_normalized(dsp::values::clamp_control(x));
+    const float gain = volume_ramp_.get_value().get_gain();
+    const float last = std::isnan(volume_target_) ? volume_ramp_.get_target() : volume_target_;
+    if (gain == last) return false;
+    volume_target_ = gain;
+    volume_request_.store(gain, std::memory_order_relaxed);
+    return true;
+}
+
+bool project::set_follow_host_tempo(bool on) noexcept {
+    const bool host_reports = get_host_tempo() != -1.0;
+    if (on && host_reports) flags_.fetch_or(flag_host_tempo_seen, std::memory_order_relaxed);
+    if (!on && !host_reports) flags_.fetch_and(~flag_host_tempo_seen, std::memory_order_relaxed);
+    return (get_flags() & flag_host_tempo_seen) != 0;
+}
+
+void project::set_preview_volume_normalized(float x) noexcept {
+    preview_volume_.set_normalized(dsp::values::clamp_control(x));
+    preview_gain_ = preview_volume_.get_gain();
+}
+
+void project_set_master_tune(project& p, float x) noexcept {
+    p.transpose_.set_normalized(dsp::values::clamp_control(x));
+    p.update_tuning_factor();
+}
+
+void project_set_reference_pitch(project& p, float x) noexcept {
+    const float w = dsp::values::clamp_control(x);
+    p.reference_pitch_.set(std::round(w * 12000.0f) * 0.01f + 380.0f);
+    if ((p.get_flags() & project::flag_tune_by_reference_pitch) != 0) p.update_tuning_factor();
 }
 
 void project::update_tuning_factor() noexcept {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -288,6 +289,21 @@ public:
     // The pitch factor from the pitch unit (flag bit 0): reference pitch / 440 in hertz, else
     // the transpose's ratio.
     void update_tuning_factor() noexcept;
+    // Editor thread. The master volume from a control value 0..1; a gain that differs from the
+    // last one asked for starts a ramp from the current gain at the next block (the block
+    // takes the request, so the ramp is never written beside the audio thread). True when a
+    // ramp was asked for.
+    bool set_volume_normalized(float x) noexcept;
+    const dsp::sampler::gain_ramp& get_volume_ramp() const noexcept { return volume_ramp_; }
+    // Held to 1..999 BPM; one float, which the block reads whole.
+    void set_tempo(float bpm) noexcept { tempo_.set(bpm); }
+    // Switched on only while the host reports a tempo, off only while it reports none (a
+    // host's tempo keeps the flag set in any case). Returns whether the flag is now set.
+    bool set_follow_host_tempo(bool on) noexcept;
+    // The preview voices' volume, -120..0 dB, and the gain factor they read live in each block.
+    const dsp::values::volume<-120, 0, 10>& get_preview_volume() const noexcept { return preview_volume_; }
+    void set_preview_volume_normalized(float x) noexcept;
+    const float* get_preview_gain_factor() const noexcept { return &preview_gain_; }
     // The descriptive texts saved with the project (the name is the project's own) and the
     // automation of the mixer's channels.
     patch_info& get_info() noexcept { return info_; }
@@ -321,6 +337,8 @@ public:
     dsp::sampler::ranked_section& get_critical_section() noexcept { return section_; }
 
 private:
+    friend void project_set_master_tune(project& p, float x) noexcept;
+    friend void project_set_reference_pitch(project& p, float x) noexcept;
     using multi_list = Container::owning_list<dsp::sampler::multi>;
     using all_locks = dsp::sampler::ordered_hold<dsp::sampler::ranked_spin_lock, dsp::sampler::ranked_spin_lock,
                                                  dsp::sampler::ranked_spin_lock, dsp::sampler::ranked_spin_lock,
@@ -347,6 +365,12 @@ private:
     std::string info_name_;
     std::size_t multi_count_ = 0;
     dsp::sampler::gain_ramp volume_ramp_;
+    // The gain last asked for (NaN: none yet, the ramp's own target counts), and the request
+    // the next block takes (NaN: none waits).
+    float volume_target_ = std::numeric_limits<float>::quiet_NaN();
+    std::atomic<float> volume_request_{std::numeric_limits<float>::quiet_NaN()};
+    dsp::values::volume<-120, 0, 10> preview_volume_{0.0f};
+    float preview_gain_ = 1.0f;
     dsp::values::pitch<-60, 60, 100> transpose_;
     dsp::values::straight_float<380, 500, 100> reference_pitch_;
     float tuning_factor_ = 1.0f;
@@ -393,3 +417,10 @@ private:
     multi_list multis_;
     dsp::sampler::layer_dispatcher dispatcher_;
 };
+
+// Editor thread. The master tune from a control value 0..1, and the pitch factor from it: by the
+// reference pitch over 440 with the tuning-mode bit, else the tune's own ratio.
+void project_set_master_tune(project& p, float x) noexcept;
+// The reference pitch from a control value (held to 0..1): 380.00 to 500.00 Hz in steps of
+// 0.01 Hz; with the tuning-mode bit the pitch factor follows, else the stored factor stays.
+void project_set_reference_pitch(project& p, float x) noexcept;

@@ -112,6 +112,23 @@ public:
     // the next idle pass for a full update. Other events are left to the base.
     int32_t message(int32_t id, void* data) override;
 
+    // ---- the dispatcher (editor_value_changed.cpp, dispatch_*.cpp, layer_dispatch.cpp) ----------
+    // Every control's change: the row of its tag in the whole plug-in's list, the browser
+    // commands and the selected layer's lists, inside controller_region. A failing row ends the
+    // change with one alert, shown once the region is left.
+    void valueChanged(platform::gui::CDrawContext* context, platform::gui::CControl* control) override;
+    void editor_value_changed(platform::gui::CControl* control);
+    // The selected layer's assignments of its value (group, number) follow the change (0..1);
+    // nothing unless exactly one layer is selected.
+    void editor_report_layer_parameter(int32_t group, int32_t number, float value);
+    // The same for a value of another target type of the layer (12 an alternate's, 13 a
+    // legato entry's, with its id as the first address number).
+    void editor_report_parameter(int32_t target_type, int32_t address_1, int32_t address_2, float value);
+    // The layer's single selected section (none with none or several): its assignments of the
+    // section parameter follow the change.
+    void editor_report_section_parameter(dsp::sampler::layer_audio& layer, int32_t number, float value);
+    // ---- end of the dispatcher --------------------------------------------------------------------
+
     // ---- the controller ---------------------------------------------------------------------------
     // Marks the pages and the lower strip for redraw, sizes the frame and asks the host for the
     // window of that height. From the idle pass only.
@@ -289,6 +306,10 @@ private:
     void apply_pending_parameters();
     void run_idle_steps();
     void refresh_memory_text(int32_t tag, int64_t bytes);
+
+    // The dispatcher's frame inside controller_region; true when the call came from inside a
+    // pass that already held it (that pass shows the alerts).
+    bool handle_value_change(platform::gui::CControl& control, bool confirmed);
 
     platform::sys::critical_region controller_region;
     std::atomic<bool> controller_busy{false};

@@ -1,0 +1,224 @@
+// The editor's value-changed dispatcher: the frame every control change runs in, the table of
+// the whole plug-in's rows in their group order, the browser commands and the controls the
+// handlers share.
+#include <cmath>
+#include <exception>
+#include <string>
+
+#include "base/err/exception.h"
+#include "base/platform/dialogs.h"
+#include "controls/buttons.h"
+#include "controls/text_edit.h"
+#include "editor/core/dispatch_rows.h"
+#include "editor/core/vst_effect_editor.h"
+#include "engine/layer_audio.h"
+#include "engine/sampler_engine.h"
+#include "engine/selected_layer.h"
+#include "gui/control.h"
+
+namespace VST::quendel::dispatch {
+
+namespace {
+
+constexpr const char* dispatch_unknown_error =
+    "Error! Please contact the support team with detailed explanation of what you have done before you got "
+    "this alert message...";
+
+// The whole plug-in's rows, in the order of their groups; an area that comes later adds its
+// rows at its group's place (the groups without a row here are named, with their tags).
+const dispatch_row dispatch_whole_plugin_table[] = {
+    // 1: the layer list's redraw.
+    {1, redraw_layer_list},
+    // 2: the settings page's folder fields keep their own state.
+    {-494},
+    {-495},
+    {-496},
+    // 3: the keyboard's scroll bar.
+    {-669, scroll_keyboard},
+    // 4: help documents and web links: -427 to -431, -435, -436, -439.
+    // 5: settings: -600, -601.
+    // 6: the window-size switch, which ends the call.
+    {-659, switch_window_size},
+    // 7: settings: -75, -404, -529, -530, -797.
+    // 8: browser batch operations: -605, -606.
+    // 9: settings, folders and quick links: -405, -406, -409, -414, -448 to -453, -527, -264,
+    //    -795, -796, -798, -800 to -802, -804 to -806, -808 to -813, -815.
+    // 10: library management: -817, -818 and the library list's remove button (-951 is also
+    //     the name field of custom knob 58, whose row is the layer level's).
+    {-951, nullptr, is_push_button},
+    // 11: the layer search field and the set's selected-only switch.
+    {-329, search_layers},
+    {-563, choose_recent_search},
+    {-330, clear_search},
+    {-331, open_search},
+    {-327, switch_selected_only},
+    // 12: settings: -77, -78, -79, -190, -191, -192, -272, -273.
+    // 13: project values.
+    {-289, set_project_volume},
+    {-332, switch_follow_host_tempo},
+    {-333, set_project_tempo},
+    {-290, set_project_tune},
+    {-322, set_project_reference_pitch},
+    {-321, show_project_tuning_mode},
+    // 14: the layer info page.
+    {-295, toggle_page_11},
+    // 15: layer-set values.
+    {-298, set_set_volume},
+    {-299, set_set_tune},
+    {-324, set_set_reference_pitch},
+    {-323, show_set_tuning_mode},
+    // 16: layer sets, pages and the layer list.
+    {-300, select_layer_set},
+    {-301, toggle_page_10},
+    {-302, choose_main_page},
+    {-306, remove_selected_layers, nullptr, "Are you sure to remove the selected Layer(s)?",
+     asks_remove_selected_layers},
+    {-307, toggle_page_9},
+    {-320, add_new_layer},
+    // 17: content browser commands: -545, -532 to -537, -538, -539, -540, -564.
+    // 18: the preview volume.
+    {-565, set_preview_volume},
+    // 19: content browser commands: -541, -542, -544, -546, -560.
+};
+
+// The browser commands after the whole plug-in's rows, in their order: -561, -562, -579, -588,
+// -580, -581, -566. Empty until the content browser's commands come.
+const std::span<const dispatch_row> dispatch_browser_table{};
+
+} // namespace
+
+void report_failure(CVSTEffectEditor& editor, const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const err::exception& e) {
+        editor.alerts.show_later(e.what());
+    } catch (...) {
+        editor.alerts.show_later(dispatch_unknown_error);
+    }
+}
+
+std::span<const dispatch_row> whole_plugin_rows() { return dispatch_whole_plugin_table; }
+std::span<const dispatch_row> browser_command_rows() { return dispatch_browser_table; }
+
+const dispatch_row* find_row(std::span<const dispatch_row> rows, int32_t tag, const platform::gui::CControl& control) {
+    for (const dispatch_row& row : rows)
+        if (row.tag == tag && (!row.accepts || row.accepts(control))) return &row;
+    return nullptr;
+}
+
+bool is_push_button(const platform::gui::CControl& control) {
+    return dynamic_cast<const VST::Controls::CVSTKickButton*>(&control) != nullptr;
+}
+
+bool is_text_field(const platform::gui::CControl& control) {
+    return dynamic_cast<const VST::Controls::text_edit*>(&control) != nullptr;
+}
+
+platform::gui::CControl* control_of(CVSTEffectEditor& editor, int32_t tag) {
+    return editor.control_as<platform::gui::CControl>(tag);
+}
+
+void set_value(CVSTEffectEditor& editor, int32_t tag, float value) {
+    if (platform::gui::CControl* c = control_of(editor, tag)) c->setValue(value);
+}
+
+void set_value_and_redraw(CVSTEffectEditor& editor, int32_t tag, float value) {
+    if (platform::gui::CControl* c = control_of(editor, tag)) {
+        c->setValue(value);
+        c->setDirty(true);
+    }
+}
+
+void redraw(CVSTEffectEditor& editor, int32_t tag) {
+    if (platform::gui::CView* v = editor.control_by_tag(tag)) v->setDirty(true);
+}
+
+void set_shown(CVSTEffectEditor& editor, int32_t tag, bool shown) {
+    if (platform::gui::CView* v = editor.control_by_tag(tag)) v->setVisible(shown);
+}
+
+void set_text(CVSTEffectEditor& editor, int32_t tag, const std::string& text) {
+    auto* field = editor.control_as<VST::Controls::text_edit>(tag);
+    if (!field) return;
+    field->set_text(text);
+    field->editing = false;
+    field->setDirty(true);
+}
+
+std::string text_of(const platform::gui::CControl& control) {
+    const auto* field = dynamic_cast<const VST::Controls::text_edit*>(&control);
+    return field ? field->get_text() : std::string();
+}
+
+void redraw_layer_list(dispatch_call& call) {
+    if (call.editor.layer_edit_view) call.editor.layer_edit_view->setDirty(true);
+}
+
+bool run_guarded(dispatch_call& call, std::span<const dispatch_row> rows) {
+    try {
+        const dispatch_row* row = find_row(rows, call.tag, call.control);
+        if (row && row->handler) row->handler(call);
+        return true;
+    } catch (...) {
+        report_failure(call.editor, std::current_exception());
+        return false;
+    }
+}
+
+} // namespace VST::quendel::dispatch
+
+void CVSTEffectEditor::valueChanged(platform::gui::CDrawContext*, platform::gui::CControl* control) {
+    editor_value_changed(control);
+}
+
+void CVSTEffectEditor::editor_value_changed(platform::gui::CControl* control) {
+    using namespace VST::quendel::dispatch;
+    if (!control) return;
+    const float value = control->getValue();
+    // A question is answered before the region is entered: no one waiting for the region waits
+    // on a person.
+    bool confirmed = false;
+    if (const dispatch_row* row = find_row(whole_plugin_rows(), control->getTag(), *control);
+        row && row->question && row->asks && std::isfinite(value) && row->asks(*this, value))
+        confirmed = platform::message_box_ok_cancel(row->question, platform::alert_title);
+    // Called from inside a pass that holds the region, that pass shows the alerts.
+    if (!handle_value_change(*control, confirmed)) alerts.show_pending();
+}
+
+bool CVSTEffectEditor::handle_value_change(platform::gui::CControl& control, bool confirmed) {
+    using namespace VST::quendel::dispatch;
+    controller_region.enter();
+    const bool nested = controller_busy.exchange(true, std::memory_order_relaxed);
+    struct leave_on_every_path {
+        platform::sys::critical_region& region;
+        std::atomic<bool>& busy;
+        bool before;
+        ~leave_on_every_path() {
+            busy.store(before, std::memory_order_relaxed);
+            region.leave();
+        }
+    } leave{controller_region, controller_busy, nested};
+
+    const int32_t tag = control.getTag();
+    err::log("valueChanged tag id: " + std::to_string(tag), err::log_level_debug, err::log_file_and_console);
+    try {
+        project& current = engine.get_project();
+        dsp::sampler::multi* set = in_engine_section(engine, [&]() -> dsp::sampler::multi* {
+            const int32_t index = current.get_selected_multi_index();
+            if (index < 0 || std::size_t(index) >= current.get_multi_count()) return nullptr;
+            return &current.get_multi(std::size_t(index));
+        });
+        // One reading of the value; one that is no number changes nothing.
+        const float value = control.getValue();
+        if (!set || !std::isfinite(value)) return nested;
+        dispatch_call call{*this, control, tag, value, current, *set};
+        call.confirmed = confirmed;
+        if (!run_guarded(call, whole_plugin_rows()) || call.ends_call) return nested;
+        if (!run_guarded(call, browser_command_rows()) || call.ends_call) return nested;
+        call.layer = in_engine_section(engine, [&] { return set->get_selected_layer(); });
+        if (call.layer) run_layer_level(call);
+    } catch (...) {
+        report_failure(*this, std::current_exception());
+    }
+    return nested;
+}

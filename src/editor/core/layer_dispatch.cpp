@@ -1,0 +1,147 @@
+// The layer-level step of the dispatcher: the selected layer's objects found once, the five
+// lists in their order, each with its guard, and what their handlers share: the reports of a
+// changed value to the layer's automation, the twin controls and the rule of several selected
+// zones.
+#include <algorithm>
+#include <vector>
+
+#include "editor/core/dispatch_rows.h"
+#include "editor/core/vst_effect_editor.h"
+#include "engine/automation_item.h"
+#include "engine/layer_audio.h"
+#include "engine/sampler_engine.h"
+#include "engine/selected_layer.h"
+#include "engine/zone_clipboard.h"
+#include "gui/control.h"
+#include "voice/keygroup.h"
+#include "voice/zone.h"
+
+namespace VST::quendel::dispatch {
+
+namespace {
+
+constexpr int32_t layer_level_zone_editor = -28;
+
+// List 1: the layer strip, the velocity window and output range, the zone editor's zoom and the
+// root key; and the tags that stand in the lists only to end there (their controls act
+// through their own menus, or nowhere).
+const dispatch_row layer_list_1[] = {
+    {-5},   {-6},   {-7},   {-26},  {-80},  {-88},  {-89},  {-96},  {-97},  {-107},
+    {-108}, {-118}, {-189}, {-276}, {-308}, {-309}, {-325}, {-370}, {-376}, {-378},
+    {-379}, {-418}, {-422}, {-497}, {-509}, {-510}, {-511}, {-516}, {-602},
+};
+// List 5: the names of custom knobs and buttons 57 to 64 and their page menu, the remaining
+// layer flags, the wheels and the module page's section marks. -951 is custom knob 58's name
+// field here; the push button of that tag is the library list's, a row of the whole plug-in.
+const dispatch_row layer_list_5[] = {
+    {-951, nullptr, is_text_field},
+};
+// Lists 2 to 4 come with the layer's own rows: zone controls, section envelope, alternate and
+// legato values (2); section, alternate, page, text, tuning, browser and import rows (3); the
+// names of custom knobs and buttons 1 to 56, the velocity offset and the tone, filter and
+// reverb controls (4).
+
+float held_to_control(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+} // namespace
+
+std::span<const dispatch_row> layer_rows(int32_t list) {
+    switch (list) {
+    case 1: return layer_list_1;
+    case 5: return layer_list_5;
+    default: return {};
+    }
+}
+
+void run_layer_level(dispatch_call& call) {
+    dsp::sampler::layer_audio& layer = *call.layer;
+    call.current_alternate_id = layer.get_selected_alternate();
+    call.current_legato_id = layer.get_selected_legato();
+    const dsp::sampler::keygroup* section = layer.get_single_edit_selected_section();
+    call.current_section_id = section ? section->get_id() : 0;
+    call.current_alternate = layer.find_alternate(call.current_alternate_id);
+    call.current_legato = layer.find_legato_entry(call.current_legato_id);
+    // Always all five lists in order, at most one row each; a failing row ends the call.
+    for (int32_t list = 1; list <= layer_list_count; ++list)
+        if (!run_guarded(call, layer_rows(list))) return;
+}
+
+dsp::sampler::automation_item report_item(int32_t target_type, int32_t set_index, int32_t layer_id,
+                                          int32_t section_id, int32_t address_1, int32_t address_2, float value) {
+    dsp::sampler::automation_item item;
+    item.target_type = target_type;
+    item.set_index = set_index;
+    item.layer_id = layer_id;
+    item.section_id = section_id;
+    item.group_id = address_1;
+    item.parameter = address_2;
+    item.maximum = 1.0f;
+    item.value = value;
+    return item;
+}
+
+int32_t multi_zone_offset_127(float v) {
+    if (v < 0.0f) return -127;
+    if (v > 1.0f) return 127;
+    return int32_t(v * 254.0f + 0.5f) - 127;
+}
+
+void update_twin(CVSTEffectEditor& editor, int32_t twin_tag, float value) {
+    set_value_and_redraw(editor, twin_tag, held_to_control(value));
+}
+
+int32_t apply_to_selected_zones(dispatch_call& call, bool agreed, const zone_absolute& absolute,
+                                const zone_relative& relative) {
+    if (!call.layer) return 0;
+    // Counted references: no zone goes while the handler works on it.
+    const dsp::sampler::zone_vector zones = call.layer->get_zones();
+    std::vector<dsp::sampler::zone*> selected;
+    for (const dsp::sampler::zone_ptr& z : zones)
+        if (z && z->is_selected()) selected.push_back(z.get());
+    if (selected.empty()) return 0;
+    if (selected.size() == 1) {
+        absolute(*selected.front());
+        return 1;
+    }
+    int32_t changed = 0;
+    const dsp::sampler::zone_clipboard* clipboard = call.editor.zone_clipboard.get();
+    for (dsp::sampler::zone* z : selected) {
+        const dsp::sampler::zone* copy = clipboard ? clipboard->find_drag_zone(z->get_id()) : nullptr;
+        if (!copy) continue;
+        if (agreed)
+            absolute(*z);
+        else
+            relative(*z, *copy);
+        ++changed;
+    }
+    redraw(call.editor, layer_level_zone_editor);
+    return changed;
+}
+
+} // namespace VST::quendel::dispatch
+
+void CVSTEffectEditor::editor_report_layer_parameter(int32_t group, int32_t number, float value) {
+    editor_report_parameter(dsp::sampler::automation_item::target_layer_value, group, number, value);
+}
+
+void CVSTEffectEditor::editor_report_parameter(int32_t target_type, int32_t address_1, int32_t address_2,
+                                               float value) {
+    project& current = engine.get_project();
+    int32_t set_index = 0;
+    dsp::sampler::layer_audio* layer = in_engine_section(engine, [&] {
+        set_index = current.get_selected_multi_position();
+        return current.get_selected_layer();
+    });
+    if (!layer) return;
+    layer->set_automation_value(
+        VST::quendel::dispatch::report_item(target_type, set_index, layer->get_id(), 0, address_1, address_2, value),
+        value);
+}
+
+void CVSTEffectEditor::editor_report_section_parameter(dsp::sampler::layer_audio& layer, int32_t number, float value) {
+    const dsp::sampler::keygroup* section = layer.get_single_edit_selected_section();
+    if (!section) return;
+    layer.set_automation_value(VST::quendel::dispatch::report_item(dsp::sampler::automation_item::target_section_parameter,
+                                                                   0, 0, section->get_id(), 0, number, 0.0f),
+                               value);
+}
