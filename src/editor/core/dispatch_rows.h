@@ -6,6 +6,7 @@
 // state. The handlers are grouped by area in files of their own (dispatch_pages_and_layers.cpp,
 // dispatch_project_values.cpp, layer_dispatch.cpp); an area that comes later adds its rows at
 // their places in these tables. GUI thread only, inside the controller's region.
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -80,6 +81,14 @@ std::span<const dispatch_row> whole_plugin_rows();
 std::span<const dispatch_row> browser_command_rows();
 std::span<const dispatch_row> layer_rows(int32_t list);
 inline constexpr int32_t layer_list_count = 5;
+
+// The tables one editor dispatches by: the standard ones unless a test chooses its own.
+struct dispatch_tables {
+    std::span<const dispatch_row> whole_plugin;
+    std::span<const dispatch_row> browser;
+    std::array<std::span<const dispatch_row>, layer_list_count> layer;
+};
+dispatch_tables standard_dispatch_tables();
 
 // A list with its guard: the first row of the tag runs; a failing row leaves one alert for
 // after the dispatcher's region and false (the call ends).

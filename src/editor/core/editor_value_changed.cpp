@@ -100,6 +100,12 @@ void report_failure(CVSTEffectEditor& editor, const std::exception_ptr& failure)
 std::span<const dispatch_row> whole_plugin_rows() { return dispatch_whole_plugin_table; }
 std::span<const dispatch_row> browser_command_rows() { return dispatch_browser_table; }
 
+dispatch_tables standard_dispatch_tables() {
+    dispatch_tables tables{whole_plugin_rows(), browser_command_rows(), {}};
+    for (int32_t list = 1; list <= layer_list_count; ++list) tables.layer[std::size_t(list - 1)] = layer_rows(list);
+    return tables;
+}
+
 const dispatch_row* find_row(std::span<const dispatch_row> rows, int32_t tag, const platform::gui::CControl& control) {
     for (const dispatch_row& row : rows)
         if (row.tag == tag && (!row.accepts || row.accepts(control))) return &row;
@@ -178,7 +184,7 @@ void CVSTEffectEditor::editor_value_changed(platform::gui::CControl* control) {
     // A question is answered before the region is entered: no one waiting for the region waits
     // on a person.
     bool confirmed = false;
-    if (const dispatch_row* row = find_row(whole_plugin_rows(), control->getTag(), *control);
+    if (const dispatch_row* row = find_row(value_changed_rows.whole_plugin, control->getTag(), *control);
         row && row->question && row->asks && std::isfinite(value) && row->asks(*this, value))
         confirmed = platform::message_box_ok_cancel(row->question, platform::alert_title);
     // Called from inside a pass that holds the region, that pass shows the alerts.
@@ -204,7 +210,7 @@ bool CVSTEffectEditor::handle_value_change(platform::gui::CControl& control, boo
     try {
         project& current = engine.get_project();
         dsp::sampler::multi* set = in_engine_section(engine, [&]() -> dsp::sampler::multi* {
-            const int32_t index = current.get_selected_multi_index();
+            const int32_t index = current.get_selected_multi_position();
             if (index < 0 || std::size_t(index) >= current.get_multi_count()) return nullptr;
             return &current.get_multi(std::size_t(index));
         });
@@ -213,8 +219,8 @@ bool CVSTEffectEditor::handle_value_change(platform::gui::CControl& control, boo
         if (!set || !std::isfinite(value)) return nested;
         dispatch_call call{*this, control, tag, value, current, *set};
         call.confirmed = confirmed;
-        if (!run_guarded(call, whole_plugin_rows()) || call.ends_call) return nested;
-        if (!run_guarded(call, browser_command_rows()) || call.ends_call) return nested;
+        if (!run_guarded(call, value_changed_rows.whole_plugin) || call.ends_call) return nested;
+        if (!run_guarded(call, value_changed_rows.browser) || call.ends_call) return nested;
         call.layer = in_engine_section(engine, [&] { return set->get_selected_layer(); });
         if (call.layer) run_layer_level(call);
     } catch (...) {

@@ -41,7 +41,7 @@ const dispatch_row layer_list_5[] = {
 // names of custom knobs and buttons 1 to 56, the velocity offset and the tone, filter and
 // reverb controls (4).
 
-float held_to_control(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float layer_level_held(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
 } // namespace
 
@@ -62,8 +62,8 @@ void run_layer_level(dispatch_call& call) {
     call.current_alternate = layer.find_alternate(call.current_alternate_id);
     call.current_legato = layer.find_legato_entry(call.current_legato_id);
     // Always all five lists in order, at most one row each; a failing row ends the call.
-    for (int32_t list = 1; list <= layer_list_count; ++list)
-        if (!run_guarded(call, layer_rows(list))) return;
+    for (std::span<const dispatch_row> rows : call.editor.value_changed_rows.layer)
+        if (!run_guarded(call, rows)) return;
 }
 
 dsp::sampler::automation_item report_item(int32_t target_type, int32_t set_index, int32_t layer_id,
@@ -87,7 +87,7 @@ int32_t multi_zone_offset_127(float v) {
 }
 
 void update_twin(CVSTEffectEditor& editor, int32_t twin_tag, float value) {
-    set_value_and_redraw(editor, twin_tag, held_to_control(value));
+    set_value_and_redraw(editor, twin_tag, layer_level_held(value));
 }
 
 int32_t apply_to_selected_zones(dispatch_call& call, bool agreed, const zone_absolute& absolute,

@@ -21,6 +21,7 @@
 
 #include "controls/browser_display_config.h"
 #include "editor/core/construction_areas.h"
+#include "editor/core/dispatch_rows.h"
 #include "editor/core/editor_alerts.h"
 #include "editor/core/editor_palette.h"
 #include "editor/core/effect_editor.h"
@@ -127,6 +128,8 @@ public:
     // The layer's single selected section (none with none or several): its assignments of the
     // section parameter follow the change.
     void editor_report_section_parameter(dsp::sampler::layer_audio& layer, int32_t number, float value);
+    // The rows the dispatcher runs: the standard tables unless a test chooses its own.
+    VST::quendel::dispatch::dispatch_tables value_changed_rows = VST::quendel::dispatch::standard_dispatch_tables();
     // ---- end of the dispatcher --------------------------------------------------------------------
 
     // ---- the controller ---------------------------------------------------------------------------

@@ -22,7 +22,7 @@ using namespace editor_test;
 // The editor's own areas, then the test's.
 class standard_editor : public editor_fixture {
 public:
-    standard_editor() { with_standard_areas(); }
+    explicit standard_editor(App::editor_factory* factory = nullptr) : editor_fixture(factory) { with_standard_areas(); }
 };
 
 // The skin of the build with the chosen bitmaps replaced by probe pictures of their catalogue

@@ -67,7 +67,9 @@ public:
 
 class update_editor : public standard_editor {
 public:
-    update_editor() { editor->update_when_opened = true; }
+    explicit update_editor(App::editor_factory* factory = nullptr) : standard_editor(factory) {
+        editor->update_when_opened = true;
+    }
 
     // A layer with `count` ordinary sections (ids 1..count), the first `edited` of them
     // selected for editing and no other (a new layer edits its own section).
