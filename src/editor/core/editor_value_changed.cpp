@@ -2,6 +2,7 @@
 // the whole plug-in's rows in their group order, the browser commands and the controls the
 // handlers share.
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <string>
 
@@ -206,7 +207,9 @@ bool CVSTEffectEditor::handle_value_change(platform::gui::CControl& control, boo
     } leave{controller_region, controller_busy, nested};
 
     const int32_t tag = control.getTag();
-    err::log("valueChanged tag id: " + std::to_string(tag), err::log_level_debug, err::log_file_and_console);
+    char line[48];
+    std::snprintf(line, sizeof line, "valueChanged tag id: %d", int(tag));
+    err::log(line, err::log_level_debug, err::log_file_and_console);
     try {
         project& current = engine.get_project();
         dsp::sampler::multi* set = in_engine_section(engine, [&]() -> dsp::sampler::multi* {

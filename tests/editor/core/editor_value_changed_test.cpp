@@ -4,6 +4,7 @@
 // values and the search field, and what the layer-level rows share.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -71,6 +72,26 @@ void refuses_foreign(dispatch_call&) { throw 42; }
 void refuses_in_list_2(dispatch_call&) { throw err::logic_error("list 2 refused"); }
 
 constexpr int32_t probe_tag = -2001;
+
+// The log lines that reach err::log while it lives (GUI thread only here).
+class dispatch_log_capture {
+public:
+    dispatch_log_capture() : previous_(err::get_log_hook()) {
+        lines().clear();
+        err::set_log_hook(&hook);
+    }
+    ~dispatch_log_capture() { err::set_log_hook(previous_); }
+    dispatch_log_capture(const dispatch_log_capture&) = delete;
+    dispatch_log_capture& operator=(const dispatch_log_capture&) = delete;
+    static std::vector<std::string>& lines() {
+        static std::vector<std::string> seen;
+        return seen;
+    }
+
+private:
+    static void hook(const std::string& message, int, int) { lines().push_back(message); }
+    err::log_hook previous_;
+};
 
 class ValueChanged : public ::testing::Test, public update_editor {
 protected:
@@ -158,9 +179,12 @@ TEST_F(ValueChanged, WhichListsRunFollowsTheSelectionAndEachListRunsItsFirstRowO
         current().set_selected_multi(c.selected_set);
         first->set_selected(c.selected_layers >= 1);
         second->set_selected(c.selected_layers >= 2);
+        dispatch_log_capture log;
         report(c.tag, c.value);
         EXPECT_EQ(rows_ran(), c.expected);
         EXPECT_FALSE(editor->is_controller_busy());
+        const std::string line = "valueChanged tag id: " + std::to_string(c.tag);
+        EXPECT_EQ(std::count(log.lines().begin(), log.lines().end(), line), 1);
     }
     for (const platform::ui::alert& a : ui.alerts_asked()) ADD_FAILURE() << a.title << ": " << a.message;
 }
