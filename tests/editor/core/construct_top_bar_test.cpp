@@ -30,6 +30,8 @@ TEST_F(TopBar, ThePageTabsKeepTheirTenBoundsAndTheEditorKeepsThem) {
 
 TEST_F(TopBar, AClickTakesTheTabUnderThePointer) {
     ASSERT_TRUE(open());
+    // The switch alone: the dispatcher would put the edit page back for the fifth tab.
+    editor->value_changed_rows = {};
     const struct {
         CCoord x;  // from the switch's left edge
         float value;

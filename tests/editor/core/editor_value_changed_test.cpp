@@ -214,6 +214,7 @@ TEST_F(ValueChanged, EndingRowsAndFailingRowsEndTheCallAndTheNextChangeWorks) {
     } cases[] = {
         {"the window-size switch ends the call", -659, 1.0f, {}, ""},
         {"remove layers released ends the call", -306, 0.0f, {}, ""},
+        {"remove layers cancelled ends the call after its question", -306, 1.0f, {}, "Are you sure?"},
         {"a program error: its message", -2003, 1.0f, {}, "test_row::run() refused"},
         {"the same error again: shown again", -2003, 1.0f, {}, "test_row::run() refused"},
         {"any other error: the fixed text", -2004, 1.0f, {}, unknown},
@@ -222,6 +223,7 @@ TEST_F(ValueChanged, EndingRowsAndFailingRowsEndTheCallAndTheNextChangeWorks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         rows_ran().clear();
+        ui.queue_alert_answer(1);
         const std::size_t before = alert_count();
         report(c.tag, c.value);
         EXPECT_EQ(rows_ran(), c.ran);
