@@ -665,6 +665,23 @@ TEST_F(ValueChanged, TheReportsMoveTheSelectedLayersAssignmentsAndNothingWithout
     EXPECT_FLOAT_EQ(item_value(0), 0.6f);
 }
 
+TEST_F(ValueChanged, ATwinTakesTheStoredValueHeldToItsRange) {
+    ASSERT_TRUE(open());
+    value_control twin(-315);
+    scoped_entry twin_entry(*editor, 315, &twin);  // an entry the mixer's lists fill later
+    const struct {
+        float stored, shown;
+    } cases[] = {{0.3f, 0.3f}, {-1.0f, 0.0f}, {2.0f, 1.0f}, {not_a_number, 0.0f}};
+    for (const auto& c : cases) {
+        twin.setDirty(false);
+        VST::quendel::dispatch::update_twin(*editor, -315, c.stored);
+        EXPECT_EQ(twin.getValue(), c.shown) << c.stored;
+        EXPECT_TRUE(twin.isDirty());
+    }
+    // A twin past the table's end is skipped.
+    VST::quendel::dispatch::update_twin(*editor, -100000, 0.5f);
+}
+
 TEST_F(ValueChanged, SeveralSelectedZonesMoveFromTheirDragCopiesOrTakeTheAgreedValue) {
     using VST::quendel::dispatch::apply_to_selected_zones;
     layer_audio* layer = add_layer();
