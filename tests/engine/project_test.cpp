@@ -623,3 +623,45 @@ TEST(Project, TheEditPageIsTheProjectsOrWithTheFlagTheSingleSelectedLayers) {
 }
 
 } // namespace
+
+namespace {
+
+// The editor moves the volumes while blocks render: each block takes the last gain asked for
+// as one word, and only the block writes the ramps.
+TEST(Project, VolumesFromTheEditorReachTheRampsThroughTheBlocksOwnRequest) {
+    sampler_engine_settings settings;
+    settings.stereo_outputs = 1;
+    settings.mono_outputs = 1;
+    project p({}, settings, {});
+    p.get_mixer().rebuild_outputs();
+    auto set = std::make_unique<multi>(dsp::sampler::multi_host_objects{});
+    set->append_layer(std::make_unique<test_support::counting_layer>());
+    p.append_multi(std::move(set));
+    multi& s = p.get_multi(0);
+    EXPECT_TRUE(p.set_volume_normalized(0.5f));
+    EXPECT_FALSE(p.set_volume_normalized(0.5f)) << "the same gain asks for nothing";
+    EXPECT_TRUE(s.set_volume_normalized(0.5f));
+    EXPECT_FALSE(s.set_volume_normalized(0.5f));
+
+    std::vector<float> host(3 * 64);
+    float* outputs[3] = {host.data(), host.data() + 64, host.data() + 128};
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        std::vector<float> own(3 * 64);
+        float* own_outputs[3] = {own.data(), own.data() + 64, own.data() + 128};
+        while (!stop.load()) p.process(own_outputs, 64);
+    });
+    for (int i = 0; i < 2000; ++i) {
+        const float v = float(i % 100) / 100.0f;
+        p.set_volume_normalized(v);
+        s.set_volume_normalized(1.0f - v);
+    }
+    stop.store(true);
+    audio.join();
+    p.process(outputs, 64);
+    EXPECT_EQ(p.get_volume_ramp().get_target(), p.get_volume_ramp().get_value().get_gain());
+    EXPECT_EQ(s.get_volume_ramp().get_target(), s.get_volume_ramp().get_value().get_gain());
+    expect_locks_free(p);
+}
+
+} // namespace
