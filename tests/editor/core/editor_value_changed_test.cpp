@@ -329,6 +329,15 @@ TEST_F(ValueChanged, ThePageSelectorShowsPagesAndSwitchesTheOptionOfTheEditPage)
     editor->sample_editor = nullptr;
 }
 
+TEST_F(ValueChanged, APluginLayerHasNoOptionOfPage1) {
+    layer_audio* layer = add_plugin_layer();
+    ASSERT_TRUE(layer->is_plugin_layer());
+    ASSERT_TRUE(open());
+    for (int i = 0; i < 3; ++i) change(-302, 0.125f);
+    EXPECT_EQ(page(), 1);
+    EXPECT_EQ(layer->get_flags() & 0x2000, 0u);
+}
+
 TEST_F(ValueChanged, WithTwoLayersSelectedThePageChangesAndNoOptionDoes) {
     layer_audio* first = add_layer();
     layer_audio* second = add_layer(false);
