@@ -375,11 +375,16 @@ void layer_audio::set_vst_fx(const vst_dsp_fx_module& module) {
 void layer_audio::set_output_configuration(const audio_channel_info& configuration) {
     if (configuration == output_configuration_) return;
     output_configuration_ = configuration;
-    filter_->set_channel_info(configuration);
-    convolution_->set_channel_info(configuration);
-    plugin_slot_->set_channel_info(configuration);
-    for (keygroup& section : sections_) section.effects().set_channel_info(configuration);
+    fit_channel_layout();
     set_modified(true);
+}
+
+void layer_audio::fit_channel_layout() {
+    filter_->set_channel_info(output_configuration_);
+    // The reverb prepares its impulse again on every change: only a differing layout is given.
+    if (!(convolution_->get_channel_info() == output_configuration_)) convolution_->set_channel_info(output_configuration_);
+    plugin_slot_->set_channel_info(output_configuration_);
+    for (keygroup& section : sections_) section.effects().set_channel_info(output_configuration_);
 }
 
 } // namespace dsp::sampler
