@@ -407,7 +407,7 @@ TEST(LayerPatch, TheViewOptionsAndDataSourceTravelWithTheLayer) {
 }
 
 // The layer's layout, and the one every chain of it renders in.
-std::vector<int32_t> layouts_of(layer_audio& layer) {
+std::vector<int32_t> layer_patch_layouts(layer_audio& layer) {
     std::vector<int32_t> out{layer.get_output_configuration().get_layout_id(), layer.get_filter().get_channel_info().get_layout_id(),
                              layer.get_convolution().get_channel_info().get_layout_id(),
                              layer.get_plugin_slot()->get_channel_info().get_layout_id()};
@@ -424,7 +424,7 @@ TEST(LayerPatch, TheChannelLayoutTravelsWithTheLayerAndOlderFilesAreStereo) {
         const std::string bytes = save(*layer);
         auto back = load(bytes);
         ASSERT_NE(back, nullptr);
-        EXPECT_EQ(layouts_of(*back), std::vector<int32_t>(3 + 1 + 4, layout)) << "the layer, its inserts and sections";
+        EXPECT_EQ(layer_patch_layouts(*back), std::vector<int32_t>(3 + 1 + 4, layout)) << "the layer, its inserts and sections";
         EXPECT_EQ(back->get_output_configuration().get_channel_count(), audio_channel_info::channels_of_layout(layout));
         EXPECT_EQ(patch_testing::first_difference(save(*back), bytes), "equal");
 
@@ -432,7 +432,7 @@ TEST(LayerPatch, TheChannelLayoutTravelsWithTheLayerAndOlderFilesAreStereo) {
         ASSERT_EQ(old.size(), bytes.size() - 4);
         auto stereo = load(old);
         ASSERT_NE(stereo, nullptr);
-        EXPECT_EQ(layouts_of(*stereo), std::vector<int32_t>(8, 1));
+        EXPECT_EQ(layer_patch_layouts(*stereo), std::vector<int32_t>(8, 1));
         EXPECT_EQ(stereo->get_transpose(), 3) << "the rest of the old record reads as before";
     }
 }
@@ -452,7 +452,7 @@ TEST(LayerPatch, AStoredLayoutThisBuildDoesNotKnowLoadsAsStereoAndIsLogged) {
         test_support::log_capture log;
         auto back = load(bytes);
         ASSERT_NE(back, nullptr);
-        EXPECT_EQ(layouts_of(*back), std::vector<int32_t>(8, 1));
+        EXPECT_EQ(layer_patch_layouts(*back), std::vector<int32_t>(8, 1));
         const auto lines = log.at_level(err::log_level_warning);
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].message, "layer values chunk: unknown channel layout " + std::to_string(int32_t(stored)) + " read as stereo");

@@ -193,13 +193,16 @@ TEST(ProjectPatch, DamagedLayerSetsAndLayersAreRefusedWhole) {
         }
 }
 
-// Each layer's layout and its mixer channel's, set by set; -2 for a layer without a channel.
+// Each layer's layout and its mixer channel's, set by set; -2 for a layer without a channel,
+// -3 for a channel whose inserts render in another layout than the channel.
 std::vector<std::pair<int32_t, int32_t>> layer_layouts(project& p) {
     std::vector<std::pair<int32_t, int32_t>> out;
     for (std::size_t s = 0; s < p.get_multi_count(); ++s)
         p.get_multi(s).for_each_layer([&](layer_audio& l) {
-            const dsp::mixer::channel* c = p.get_mixer().find_layer_channel(int32_t(s), l.get_id());
-            out.emplace_back(l.get_output_configuration().get_layout_id(), c ? c->get_configuration().get_layout_id() : -2);
+            dsp::mixer::channel* c = p.get_mixer().find_layer_channel(int32_t(s), l.get_id());
+            int32_t channel = c ? c->get_configuration().get_layout_id() : -2;
+            if (c && c->get_chain().get_channel_info().get_layout_id() != channel) channel = -3;
+            out.emplace_back(l.get_output_configuration().get_layout_id(), channel);
         });
     return out;
 }
