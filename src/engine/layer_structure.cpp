@@ -37,6 +37,7 @@ int32_t layer_audio::add_keygroup(std::unique_ptr<keygroup> section) {
 int32_t layer_audio::add_keygroup_keeping_id(std::unique_ptr<keygroup> section) {
     if (!section) return 0;
     section->set_sample_rate(sample_rate_); // sizes its delay line outside the lock
+    section->effects().set_channel_info(output_configuration_);
     structure_hold hold(layer_lock_, automation_lock_);
     modified_ = 1;
     if (section->get_id() == 0) section->set_id(next_id());
