@@ -373,9 +373,19 @@ void delay_module_edit_view::draw(CDrawContext* context) {
         } else if (layout == 1) {
             if (CBitmap* look = getBackground()) look->drawTransparent(context, size_, origin);
         } else if (CBitmap* look = getBackground()) {
-            look->drawTransparent(context, size_, CPoint(origin.x, origin.y + shape.list_look_y));
-            // The list's bottom edge under its last row, however many rows it has.
-            look->drawTransparent(context, CRect(size_.left, size_.bottom - 1, size_.right, size_.bottom),
+            // The list's look down to its bottom edge row; a taller list repeats the plain ground
+            // above that row, so that the edge never shows inside the rows.
+            const CCoord body = shape.list_last_row_y - shape.list_look_y;
+            const CCoord inner = size_.bottom - 1;
+            const CCoord first = std::min(inner, size_.top + body);
+            look->drawTransparent(context, CRect(size_.left, size_.top, size_.right, first),
+                                  CPoint(origin.x, origin.y + shape.list_look_y));
+            constexpr CCoord band = 20;
+            for (CCoord y = first; y < inner; y += band)
+                look->drawTransparent(context, CRect(size_.left, y, size_.right, std::min(y + band, inner)),
+                                      CPoint(origin.x, origin.y + shape.list_last_row_y - band));
+            // The bottom edge under the last row, however many rows there are.
+            look->drawTransparent(context, CRect(size_.left, inner, size_.right, size_.bottom),
                                   CPoint(origin.x, origin.y + shape.list_last_row_y));
         }
         draw_controls(context);

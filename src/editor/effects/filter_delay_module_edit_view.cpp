@@ -16,7 +16,7 @@ using VST::Controls::CVSTControl;
 
 constexpr double filter_delay_band_span = 19990.0;
 constexpr CPoint filter_delay_cut_look{1, 1320};
-constexpr CPoint filter_delay_bar_look{1, 1360};
+constexpr CPoint filter_delay_bar_look{1, 1350};
 constexpr int32_t filter_delay_bar_lit = 14;
 
 double filter_delay_place(double hz) { return (hz - 10.0) / filter_delay_band_span; }

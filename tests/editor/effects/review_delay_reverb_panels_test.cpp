@@ -30,12 +30,17 @@ TEST(ReviewDelayReverbPanels, TheDelays) {
     const int32_t wide = layout_named("10.1 VST");
     ASSERT_GE(surround, 0);
     ASSERT_GE(wide, 0);
+    const auto free_delay = [](bool on_surround) {
+        auto m = new_delay(on_surround);
+        m->set_options(0);
+        return m;
+    };
     for (const auto& [layout, name] : {std::pair{0, "delay_mono"}, std::pair{surround, "delay_5_1"}}) {
-        effect_view_rig<delay_module_edit_view, delay_dsp_fx_module> rig(new_delay(layout > 1), layout_of(layout), true);
+        effect_view_rig<delay_module_edit_view, delay_dsp_fx_module> rig(free_delay(layout > 1), layout_of(layout), true);
         panel_picture(rig.f, name, {77, 78});
     }
     {
-        effect_view_rig<delay_module_edit_view, delay_dsp_fx_module> rig(new_delay(), layout_of(1), true);
+        effect_view_rig<delay_module_edit_view, delay_dsp_fx_module> rig(free_delay(false), layout_of(1), true);
         rig.f.automation.reading = {1, 14.0f / 38.0f};
         panel_picture(rig.f, "delay_stereo_sync_off", {77, 78});
         rig.click(delay_module_edit_view::tag_sync);
@@ -44,12 +49,13 @@ TEST(ReviewDelayReverbPanels, TheDelays) {
         panel_pictures(rig, "delay_stereo", {77, 78});
     }
     {
-        effect_view_rig<delay_module_edit_view, delay_dsp_fx_module> rig(new_delay(true), layout_of(wide), true);
+        effect_view_rig<delay_module_edit_view, delay_dsp_fx_module> rig(free_delay(true), layout_of(wide), true);
         panel_pictures(rig, "delay_10_1", {77, 78});
     }
     for (const auto& [layout, name] : {std::pair{0, "filter_delay_mono"}, std::pair{1, "filter_delay_stereo"},
                                        std::pair{wide, "filter_delay_10_1"}}) {
         auto m = new_filter_delay(layout > 1);
+        m->set_options(0);
         m->set_low_cut(0.05f);
         m->set_hi_cut(0.4f);
         effect_view_rig<filter_delay_module_edit_view, filter_delay_dsp_fx_module> rig(std::move(m), layout_of(layout),
@@ -80,10 +86,12 @@ TEST(ReviewDelayReverbPanels, EchoAndReverbs) {
         {
             effect_view_rig<reverb_one_module_edit_view, reverb_one_dsp_fx_module> rig(new_reverb(), layout_of(layout),
                                                                                        true);
+            rig.f.automation.reading = {1, 0.0f};
             panel_pictures(rig, std::string("reverb").append(suffix), {70});
         }
         effect_view_rig<reverb_two_module_edit_view, reverb_two_dsp_fx_module> rig(new_reverb_two(), layout_of(layout),
                                                                                    true);
+        rig.f.automation.reading = {1, 0.0f};
         panel_pictures(rig, std::string("reverb_two").append(suffix), {75});
     }
 }
@@ -97,10 +105,12 @@ TEST(ReviewDelayReverbPanels, TheSiblingsThree) {
     {
         effect_view_rig<saro_delay_module_edit_view, saro_delay_dsp_fx_module> rig(new_saro_delay(), layout_of(1),
                                                                                    true);
+        rig.f.automation.reading = {1, 17.0f / 38.0f};
         panel_pictures(rig, "saro_delay", {77, 78});
     }
     effect_view_rig<saro_reverb_one_module_edit_view, saro_reverb_one_dsp_fx_module> rig(new_saro_reverb(),
                                                                                          layout_of(1), true);
+    rig.f.automation.reading = {1, 0.0f};
     panel_pictures(rig, "saro_reverb", {70});
 }
 
