@@ -106,6 +106,14 @@ TEST(DelayModuleEditView, ArrangesItselfByTheLayout) {
             EXPECT_EQ(tags, (std::set<int32_t>{0, 1, 2, 96, 97}));
         }
     }
+    // No channel at all: the list's frame alone; more channels than the table holds: rows for
+    // the positions it names, no read past them.
+    for (const auto& [info, height] : {std::pair{dsp::sampler::audio_channel_info(2, 0), 45},
+                                       std::pair{dsp::sampler::audio_channel_info(2, 60), 45 + 15 * 60}}) {
+        delay_rig rig(plain(new_delay(true)), info);
+        EXPECT_EQ(rig.view->get_height(), height);
+        EXPECT_EQ(shown_rows(*rig.view), height == 45 ? rows_t{} : rows_from({"C"}));
+    }
     // Synced, each time gives way to its note menu in its place.
     delay_rig stereo(plain(new_delay()), layout_of(1));
     stereo.click(delay_module_edit_view::tag_sync);

@@ -37,7 +37,7 @@ TEST(ReviewDelayReverbPanels, TheDelays) {
     };
     for (const auto& [layout, name] : {std::pair{0, "delay_mono"}, std::pair{surround, "delay_5_1"}}) {
         effect_view_rig<delay_module_edit_view, delay_dsp_fx_module> rig(free_delay(layout > 1), layout_of(layout), true);
-        panel_picture(rig.f, name, {77, 78});
+        panel_pictures(rig, name, {77, 78});
     }
     {
         effect_view_rig<delay_module_edit_view, delay_dsp_fx_module> rig(free_delay(false), layout_of(1), true);
