@@ -30,6 +30,7 @@
 
 namespace {
 
+using platform::gui::AEffGUIEditor;
 using platform::gui::CColor;
 using platform::gui::CPoint;
 using platform::gui::CRect;
