@@ -27,11 +27,11 @@ VST::Controls::menu_ref delay_menu_of(const module_fx_edit_view& view) {
     return VST::Controls::menu_ref(view.get_automation_menu());
 }
 
-void place(VST::Controls::CVSTControl* c, const CRect& r) {
+void delay_rows_place(VST::Controls::CVSTControl* c, const CRect& r) {
     if (c && !(c->getViewSize() == r)) c->setViewSize(r, true);
 }
 
-void show(VST::Controls::CVSTControl* c, bool shown) {
+void delay_rows_show(VST::Controls::CVSTControl* c, bool shown) {
     if (c && c->isVisible() != shown) c->setVisible(shown);
 }
 
@@ -130,7 +130,7 @@ int32_t delay_row_slot(int32_t layout_id, int32_t position) {
 }
 
 void delay_channel_row::set_visible(bool shown) const {
-    for (VST::Controls::CVSTControl* c : {label, time, note, feedback, mix}) show(c, shown);
+    for (VST::Controls::CVSTControl* c : {label, time, note, feedback, mix}) delay_rows_show(c, shown);
 }
 
 void delay_channel_rows::hide() const {
@@ -148,16 +148,16 @@ void delay_channel_rows::arrange(const CRect& view_size, int32_t layout_id, int3
         const delay_channel_row& r = rows[std::size_t(s)];
         const CCoord y = view_size.top + first_y + delay_row_pitch * k;
         const CCoord x = view_size.left;
-        place(r.label, CRect(x + 5, y, x + 61, y + delay_row_height));
-        place(r.time, CRect(x + 65, y, x + 121, y + delay_row_height));
-        place(r.note, CRect(x + 65, y, x + 121, y + delay_row_height));
-        place(r.feedback, CRect(x + 125, y, x + 181, y + delay_row_height));
-        place(r.mix, CRect(x + 185, y, x + 241, y + delay_row_height));
-        show(r.label, true);
-        show(r.time, !synced);
-        show(r.note, synced);
-        show(r.feedback, true);
-        show(r.mix, true);
+        delay_rows_place(r.label, CRect(x + 5, y, x + 61, y + delay_row_height));
+        delay_rows_place(r.time, CRect(x + 65, y, x + 121, y + delay_row_height));
+        delay_rows_place(r.note, CRect(x + 65, y, x + 121, y + delay_row_height));
+        delay_rows_place(r.feedback, CRect(x + 125, y, x + 181, y + delay_row_height));
+        delay_rows_place(r.mix, CRect(x + 185, y, x + 241, y + delay_row_height));
+        delay_rows_show(r.label, true);
+        delay_rows_show(r.time, !synced);
+        delay_rows_show(r.note, synced);
+        delay_rows_show(r.feedback, true);
+        delay_rows_show(r.mix, true);
     }
 }
 

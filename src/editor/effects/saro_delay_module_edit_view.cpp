@@ -13,7 +13,7 @@ namespace {
 
 using dsp::sampler::saro_delay_dsp_fx_module;
 using VST::Controls::CVSTControl;
-using M = saro_delay_dsp_fx_module;
+using saro_delay_m = saro_delay_dsp_fx_module;
 
 enum class saro_kind { time, percent, panorama, size };
 
@@ -24,18 +24,18 @@ struct saro_delay_row {
     CRect rect;
     CPoint look;
     float default_value;
-    double (*get)(const M&);
+    double (*get)(const saro_delay_m&);
 };
 
-double saro_left_time(const M& m) { return (double(m.get_delay_left()) - 1.0) / 1499.0; }
-double saro_right_time(const M& m) { return (double(m.get_delay_right()) - 1.0) / 1499.0; }
-double saro_left_feedback(const M& m) { return double(m.get_feedback_left()) * 0.01; }
-double saro_right_feedback(const M& m) { return double(m.get_feedback_right()) * 0.01; }
-double saro_left_panorama(const M& m) { return (double(m.get_panorama_left()) + 100.0) * 0.005; }
-double saro_right_panorama(const M& m) { return (double(m.get_panorama_right()) + 100.0) * 0.005; }
-double saro_dry(const M& m) { return double(m.get_dry()) * 0.01; }
-double saro_wet(const M& m) { return double(m.get_wet()) * 0.01; }
-double saro_size(const M& m) { return (double(m.get_size()) - 1.0) / 15.0; }
+double saro_left_time(const saro_delay_m& m) { return (double(m.get_delay_left()) - 1.0) / 1499.0; }
+double saro_right_time(const saro_delay_m& m) { return (double(m.get_delay_right()) - 1.0) / 1499.0; }
+double saro_left_feedback(const saro_delay_m& m) { return double(m.get_feedback_left()) * 0.01; }
+double saro_right_feedback(const saro_delay_m& m) { return double(m.get_feedback_right()) * 0.01; }
+double saro_left_panorama(const saro_delay_m& m) { return (double(m.get_panorama_left()) + 100.0) * 0.005; }
+double saro_right_panorama(const saro_delay_m& m) { return (double(m.get_panorama_right()) + 100.0) * 0.005; }
+double saro_dry(const saro_delay_m& m) { return double(m.get_dry()) * 0.01; }
+double saro_wet(const saro_delay_m& m) { return double(m.get_wet()) * 0.01; }
+double saro_size(const saro_delay_m& m) { return (double(m.get_size()) - 1.0) / 15.0; }
 
 constexpr float saro_left_default = 0.16611074f;  // 250 ms
 constexpr float saro_right_default = 0.3328886f;  // 500 ms
@@ -131,7 +131,7 @@ CVSTControl* saro_delay_module_edit_view::control(int32_t tag) const {
 void saro_delay_module_edit_view::update_visibility() {
     const bool open = is_open();
     const bool mono = module->get_channel_info().get_channel_count() == 1;
-    const bool sync = (module->get_mode() & M::mode_sync) != 0;
+    const bool sync = (module->get_mode() & saro_delay_m::mode_sync) != 0;
     bool changed = false;
     for (CVSTControl* c : controls) {
         const int32_t t = c->getTag();
@@ -164,13 +164,13 @@ void saro_delay_module_edit_view::update_visibility() {
 void saro_delay_module_edit_view::update_controls() {
     bypass_button->setValue(module->is_bypassed() ? 1.0f : 0.0f);
     for (const saro_delay_row& r : saro_delay_rows) control(r.tag)->setValue(unit(r.get(*module)));
-    control(tag_sync)->setValue((module->get_mode() & M::mode_sync) != 0 ? 1.0f : 0.0f);
+    control(tag_sync)->setValue((module->get_mode() & saro_delay_m::mode_sync) != 0 ? 1.0f : 0.0f);
 }
 
 void saro_delay_module_edit_view::control_changed(platform::gui::CControl* c) {
     const int32_t t = c->getTag();
     const float v = fx_control_input(c->getValue());
-    const bool link = (module->get_mode() & M::mode_link) != 0;
+    const bool link = (module->get_mode() & saro_delay_m::mode_link) != 0;
     switch (t) {
     case tag_left_time:
     case tag_mono_time:
@@ -204,7 +204,7 @@ void saro_delay_module_edit_view::control_changed(platform::gui::CControl* c) {
     case tag_size: module->set_size(std::floor(v * 15.0f + 0.5f) + 1.0f); break;
     case tag_sync: {
         const uint32_t mode = module->get_mode();
-        module->set_mode(c->getValue() == 1.0f ? (mode | M::mode_sync) : (mode & ~uint32_t(M::mode_sync)));
+        module->set_mode(c->getValue() == 1.0f ? (mode | saro_delay_m::mode_sync) : (mode & ~uint32_t(saro_delay_m::mode_sync)));
         update_controls();
         update_visibility();
         return;

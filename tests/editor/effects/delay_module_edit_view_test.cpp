@@ -33,13 +33,13 @@ using filter_delay_rig = effect_view_rig<filter_delay_module_edit_view, filter_d
 
 // Free running, unlinked.
 template <class M>
-std::unique_ptr<M> plain(std::unique_ptr<M> m) {
+std::unique_ptr<M> delay_free_running(std::unique_ptr<M> m) {
     m->set_options(0);
     return m;
 }
 
 // The shown rows of the channel list: label and y below the view's top, top to bottom.
-std::vector<std::pair<std::string, int>> shown_rows(const module_fx_edit_view& view) {
+std::vector<std::pair<std::string, int>> delay_shown_rows(const module_fx_edit_view& view) {
     std::vector<std::pair<std::string, int>> rows;
     for (VST::Controls::CVSTControl* c : view.get_controls()) {
         // The displays are text fields too.
@@ -51,16 +51,16 @@ std::vector<std::pair<std::string, int>> shown_rows(const module_fx_edit_view& v
     return rows;
 }
 
-std::set<int32_t> shown_tags(const module_fx_edit_view& view) {
+std::set<int32_t> delay_shown_tags(const module_fx_edit_view& view) {
     std::set<int32_t> tags;
     for (VST::Controls::CVSTControl* c : view.get_controls())
         if (c->isVisible()) tags.insert(c->getTag());
     return tags;
 }
 
-using rows_t = std::vector<std::pair<std::string, int>>;
-rows_t rows_from(std::initializer_list<const char*> labels) {
-    rows_t rows;
+using delay_rows_t = std::vector<std::pair<std::string, int>>;
+delay_rows_t delay_rows_from(std::initializer_list<const char*> labels) {
+    delay_rows_t rows;
     int y = 37;
     for (const char* l : labels) {
         if (*l) rows.emplace_back(l, y);
@@ -74,25 +74,25 @@ TEST(DelayModuleEditView, ArrangesItselfByTheLayout) {
         const char* layout;
         int32_t id;
         int32_t height;
-        rows_t rows;
+        delay_rows_t rows;
     } cases[] = {
         {"mono", 0, 54, {}},
         {"stereo", 1, 88, {}},
-        {"centre only", 2, 60, rows_from({"C"})},
+        {"centre only", 2, 60, delay_rows_from({"C"})},
         {"one generic channel", 29, 60, {}},
-        {"5.1 DD Film", layout_named("5.1 DD Film"), 135, rows_from({"L", "C", "R", "Ls", "Rs", "LFE"})},
-        {"5.1 Music", layout_named("5.1 Music"), 135, rows_from({"L", "R", "C", "LFE", "Ls", "Rs"})},
+        {"5.1 DD Film", layout_named("5.1 DD Film"), 135, delay_rows_from({"L", "C", "R", "Ls", "Rs", "LFE"})},
+        {"5.1 Music", layout_named("5.1 Music"), 135, delay_rows_from({"L", "R", "C", "LFE", "Ls", "Rs"})},
         {"10.1", layout_named("10.1 VST"), 210,
-         rows_from({"L", "R", "C", "LFE", "Ls", "Rs", "Cs/S", "L2", "R2", "Lc", "Rc"})},
+         delay_rows_from({"L", "R", "C", "LFE", "Ls", "Rs", "Cs/S", "L2", "R2", "Lc", "Rc"})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
-        delay_rig rig(plain(new_delay(c.id > 1)), layout_of(c.id));
+        delay_rig rig(delay_free_running(new_delay(c.id > 1)), layout_of(c.id));
         ASSERT_NE(rig.view, nullptr);
         EXPECT_EQ(rig.view->get_height(), c.height);
         EXPECT_EQ(rig.view->getViewSize().height(), c.height);
-        EXPECT_EQ(shown_rows(*rig.view), c.rows);
-        const std::set<int32_t> tags = shown_tags(*rig.view);
+        EXPECT_EQ(delay_shown_rows(*rig.view), c.rows);
+        const std::set<int32_t> tags = delay_shown_tags(*rig.view);
         if (c.id == 0) {
             EXPECT_EQ(tags, (std::set<int32_t>{0, 1, 2, 21, 23, 24, 25, 26}));
         }
@@ -110,33 +110,33 @@ TEST(DelayModuleEditView, ArrangesItselfByTheLayout) {
     // the positions it names, no read past them.
     for (const auto& [info, height] : {std::pair{dsp::sampler::audio_channel_info(2, 0), 45},
                                        std::pair{dsp::sampler::audio_channel_info(2, 60), 45 + 15 * 60}}) {
-        delay_rig rig(plain(new_delay(true)), info);
+        delay_rig rig(delay_free_running(new_delay(true)), info);
         EXPECT_EQ(rig.view->get_height(), height);
-        EXPECT_EQ(shown_rows(*rig.view), height == 45 ? rows_t{} : rows_from({"C"}));
+        EXPECT_EQ(delay_shown_rows(*rig.view), height == 45 ? delay_rows_t{} : delay_rows_from({"C"}));
     }
     // Synced, each time gives way to its note menu in its place.
-    delay_rig stereo(plain(new_delay()), layout_of(1));
+    delay_rig stereo(delay_free_running(new_delay()), layout_of(1));
     stereo.click(delay_module_edit_view::tag_sync);
-    EXPECT_EQ(shown_tags(*stereo.view), (std::set<int32_t>{0, 1, 2, 12, 13, 14, 15, 17, 18, 19, 20, 26}));
-    delay_rig centre(plain(new_delay()), layout_of(2));
+    EXPECT_EQ(delay_shown_tags(*stereo.view), (std::set<int32_t>{0, 1, 2, 12, 13, 14, 15, 17, 18, 19, 20, 26}));
+    delay_rig centre(delay_free_running(new_delay()), layout_of(2));
     centre.click(delay_module_edit_view::tag_list_sync);
-    EXPECT_EQ(shown_tags(*centre.view), (std::set<int32_t>{0, 1, 2, 43, 63, 73, 83, 96, 97}));
+    EXPECT_EQ(delay_shown_tags(*centre.view), (std::set<int32_t>{0, 1, 2, 43, 63, 73, 83, 96, 97}));
     EXPECT_EQ(centre.control(63)->getViewSize(), centre.control(53)->getViewSize());
     // Folded: the title strip alone, its look from 88 rows down.
     stereo.turn(module_fx_edit_view::tag_fold, 0.0f);
     EXPECT_EQ(stereo.view->get_height(), 18);
-    EXPECT_EQ(shown_tags(*stereo.view), (std::set<int32_t>{0, 1, 2}));
+    EXPECT_EQ(delay_shown_tags(*stereo.view), (std::set<int32_t>{0, 1, 2}));
 }
 
 // A view away from the list's corner keeps its rows beside their labels, after a move and
 // after a re-arrangement.
 TEST(DelayModuleEditView, RowsKeepToTheViewWhereverItLies) {
-    delay_rig rig(plain(new_delay(true)), layout_of(layout_named("5.1 DD Film")));
+    delay_rig rig(delay_free_running(new_delay(true)), layout_of(layout_named("5.1 DD Film")));
     const CRect placed(40, 300, 346, 300 + rig.view->get_height());
     rig.view->setViewSize(placed);
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "moved" : "re-arranged");
-        const rows_t rows = shown_rows(*rig.view);
+        const delay_rows_t rows = delay_shown_rows(*rig.view);
         ASSERT_EQ(rows.size(), 6u);
         const int32_t slots[] = {0, 2, 1, 4, 5, 3};
         for (int k = 0; k < 6; ++k) {
@@ -154,7 +154,7 @@ TEST(DelayModuleEditView, RowsKeepToTheViewWhereverItLies) {
 TEST(DelayModuleEditView, EditsWithLinkAndSync) {
     {
         SCOPED_TRACE("mono row");
-        delay_rig rig(plain(new_delay()), layout_of(0));
+        delay_rig rig(delay_free_running(new_delay()), layout_of(0));
         rig.turn(21, 0.25f);
         const float left = rig.module->get_time(0);
         EXPECT_NEAR(left, 1.0f + std::round(0.25f * 14990.0f) / 10.0f, 1e-3);
@@ -165,7 +165,7 @@ TEST(DelayModuleEditView, EditsWithLinkAndSync) {
     }
     {
         SCOPED_TRACE("sync off in stereo");
-        auto m = plain(new_delay());
+        auto m = delay_free_running(new_delay());
         m->set_options(delay_dsp_fx_module::option_sync);
         delay_rig rig(std::move(m), layout_of(1));
         EXPECT_TRUE(rig.control(12)->isVisible() && rig.control(17)->isVisible());
@@ -178,7 +178,7 @@ TEST(DelayModuleEditView, EditsWithLinkAndSync) {
     }
     {
         SCOPED_TRACE("link in the channel list");
-        delay_rig rig(plain(new_delay(true)), layout_of(layout_named("10.1 VST")));
+        delay_rig rig(delay_free_running(new_delay(true)), layout_of(layout_named("10.1 VST")));
         rig.click(delay_module_edit_view::tag_list_link);
         EXPECT_EQ(rig.module->get_options(), uint32_t(delay_dsp_fx_module::option_link));
         EXPECT_TRUE(rig.sent().empty());
@@ -192,7 +192,7 @@ TEST(DelayModuleEditView, EditsWithLinkAndSync) {
     }
     {
         SCOPED_TRACE("a stored link in stereo");
-        auto m = plain(new_delay());
+        auto m = delay_free_running(new_delay());
         m->set_options(delay_dsp_fx_module::option_link);
         delay_rig rig(std::move(m), layout_of(1));
         rig.turn(14, 0.65f);
@@ -203,15 +203,15 @@ TEST(DelayModuleEditView, EditsWithLinkAndSync) {
 }
 
 TEST(DelayModuleEditView, ResetsAndTexts) {
-    delay_rig stereo(plain(new_delay()), layout_of(1));
+    delay_rig stereo(delay_free_running(new_delay()), layout_of(1));
     stereo.turn(16, 0.9f);
     stereo.command_click(16);
     EXPECT_FLOAT_EQ(stereo.module->get_time(1), 500.0f);
-    delay_rig list(plain(new_delay(true)), layout_of(layout_named("5.1 DD Film")));
+    delay_rig list(delay_free_running(new_delay(true)), layout_of(layout_named("5.1 DD Film")));
     list.turn(52, 0.9f);
     list.command_click(52);
     EXPECT_FLOAT_EQ(list.module->get_time(1), 250.0f);
-    delay_rig mono(plain(new_delay()), layout_of(0));
+    delay_rig mono(delay_free_running(new_delay()), layout_of(0));
     mono.turn(24, 0.9f);
     mono.command_click(24);
     EXPECT_EQ(mono.text_of(24), "100 L");
@@ -233,14 +233,14 @@ TEST(DelayModuleEditView, ResetsAndTexts) {
 // A layout change, a preset that turns sync on, a stored link: the panel follows at the next
 // idle pass without being built again.
 TEST(DelayModuleEditView, FollowsTheModuleAtTheNextIdle) {
-    delay_rig rig(plain(new_delay()), layout_of(1));
+    delay_rig rig(delay_free_running(new_delay()), layout_of(1));
     module_fx_edit_view* built = rig.view;
     rig.f.chain.set_channel_info(layout_of(layout_named("5.1 DD Film")));
     rig.idle(2);
     EXPECT_EQ(rig.f.view(0), built);
     EXPECT_EQ(rig.view->getViewSize().height(), 135);
-    EXPECT_EQ(shown_rows(*rig.view).size(), 6u);
-    auto preset = plain(new_delay(true));
+    EXPECT_EQ(delay_shown_rows(*rig.view).size(), 6u);
+    auto preset = delay_free_running(new_delay(true));
     preset->set_options(delay_dsp_fx_module::option_sync | delay_dsp_fx_module::option_link);
     ASSERT_TRUE(rig.load_preset(*preset));
     rig.idle(2);
@@ -257,7 +257,7 @@ TEST(DelayModuleEditView, FollowsTheModuleAtTheNextIdle) {
 // Each item as the pop-up chooses it: position / 38 into the note parameter, the module's note
 // index from it, and the menu reading the parameter back shows the same item.
 TEST(DelayModuleEditView, EveryNoteItemReadsBackAsItself) {
-    delay_rig rig(plain(new_delay()), layout_of(1));
+    delay_rig rig(delay_free_running(new_delay()), layout_of(1));
     for (const int32_t tag : {12, 17}) {
         auto* control = dynamic_cast<VST::Controls::dynamic_option_menu_ex*>(rig.control(tag));
         ASSERT_NE(control, nullptr);
@@ -293,7 +293,7 @@ TEST(DelayModuleEditView, EveryNoteItemReadsBackAsItself) {
 
 // Stereo at 48 kHz, mix 100 % and no feedback: an impulse's echo on each side at its time.
 TEST(DelayModuleEditView, TheEchoesFollowThePanel) {
-    auto m = plain(new_delay());
+    auto m = delay_free_running(new_delay());
     for (int32_t s = 0; s < 2; ++s) {
         m->set_feedback(s, 0.0f);
         m->set_dry_wet_mix(s, 1.0f);
@@ -328,24 +328,24 @@ TEST(FilterDelayModuleEditView, ArrangesItselfByTheLayout) {
         const char* layout;
         int32_t id;
         int32_t height;
-        rows_t rows;
+        delay_rows_t rows;
     } cases[] = {
         {"mono", 0, 92, {}},
         {"stereo", 1, 126, {}},
-        {"LR", 61, 111, rows_from({"L", "R"})},
-        {"centre only", 2, 96, rows_from({"C"})},
+        {"LR", 61, 111, delay_rows_from({"L", "R"})},
+        {"centre only", 2, 96, delay_rows_from({"C"})},
         {"8 channels", 36, 201, {}},
-        {"LCR", layout_named("LCR"), 126, rows_from({"L", "C", "R"})},
+        {"LCR", layout_named("LCR"), 126, delay_rows_from({"L", "C", "R"})},
         {"10.1", layout_named("10.1 VST"), 246,
-         rows_from({"L", "R", "C", "LFE", "Ls", "Rs", "Cs/S", "L2", "R2", "Lc", "Rc"})},
+         delay_rows_from({"L", "R", "C", "LFE", "Ls", "Rs", "Cs/S", "L2", "R2", "Lc", "Rc"})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
-        filter_delay_rig rig(plain(new_filter_delay(c.id > 1)), layout_of(c.id));
+        filter_delay_rig rig(delay_free_running(new_filter_delay(c.id > 1)), layout_of(c.id));
         ASSERT_NE(rig.view, nullptr);
         EXPECT_EQ(rig.view->get_height(), c.height);
-        EXPECT_EQ(shown_rows(*rig.view), c.rows);
-        const std::set<int32_t> tags = shown_tags(*rig.view);
+        EXPECT_EQ(delay_shown_rows(*rig.view), c.rows);
+        const std::set<int32_t> tags = delay_shown_tags(*rig.view);
         EXPECT_EQ(tags.count(27), 0u);
         if (c.id == 0) {
             EXPECT_EQ(tags, (std::set<int32_t>{0, 1, 2, 21, 23, 24, 25, 26, 33, 34, 36}));
@@ -366,7 +366,7 @@ TEST(FilterDelayModuleEditView, ArrangesItselfByTheLayout) {
 }
 
 TEST(FilterDelayModuleEditView, TheBandsEndsNeverCross) {
-    filter_delay_rig rig(plain(new_filter_delay()), layout_of(1));
+    filter_delay_rig rig(delay_free_running(new_filter_delay()), layout_of(1));
     const auto place = [](double hz) { return float((hz - 10.0) / 19990.0); };
     rig.turn(32, place(2000.0));
     ASSERT_FLOAT_EQ(rig.module->get_hi_cut(), 2000.0f);
@@ -387,7 +387,7 @@ TEST(FilterDelayModuleEditView, TheBandsEndsNeverCross) {
 }
 
 TEST(FilterDelayModuleEditView, TheBarShowsTheBand) {
-    filter_delay_rig rig(plain(new_filter_delay()), layout_of(1));
+    filter_delay_rig rig(delay_free_running(new_filter_delay()), layout_of(1));
     const auto place = [](double hz) { return float((hz - 10.0) / 19990.0); };
     VST::Controls::difference_meter* bar = rig.view->bar(35);
     ASSERT_NE(bar, nullptr);
@@ -416,7 +416,7 @@ TEST(FilterDelayModuleEditView, TheBarShowsTheBand) {
 // that of a 5 kHz sine.
 TEST(FilterDelayModuleEditView, TheLowCutIsHeardInTheEcho) {
     const auto echo_level = [](double hz) {
-        auto m = plain(new_filter_delay());
+        auto m = delay_free_running(new_filter_delay());
         for (int32_t s = 0; s < 2; ++s) {
             m->set_feedback(s, 0.0f);
             m->set_dry_wet_mix(s, 1.0f);

@@ -28,7 +28,7 @@ using saro_reverb_rig = effect_view_rig<saro_reverb_one_module_edit_view, saro_r
 
 // Level and size knobs at their middles, for each reverb panel.
 template <class Rig>
-void expect_level_and_size_knobs(Rig& rig) {
+void reverb_expect_level_and_size_knobs(Rig& rig) {
     rig.turn(22, 0.5f);
     EXPECT_NEAR(rig.module->get_level().get_db(), -24.8f, 1e-4);
     EXPECT_EQ(rig.text_of(12), "-24.8 dB");
@@ -43,7 +43,7 @@ void expect_level_and_size_knobs(Rig& rig) {
 
 // From (Hz, direction) to Hz: 1 Hz below 1200 Hz, 10 Hz from 1210 Hz.
 template <class Rig>
-void expect_hf_cut_steps(Rig& rig) {
+void reverb_expect_hf_cut_steps(Rig& rig) {
     const struct {
         double from, direction, to;
     } steps[] = {{1200, 1, 1210}, {1200, -1, 1199}, {1199, 1, 1200}, {1000, 1, 1001}, {1000, -1, 999},
@@ -61,22 +61,22 @@ TEST(ReverbModuleEditViews, KnobTapersAndSteps) {
         SCOPED_TRACE("reverb");
         reverb_rig rig(new_reverb(), layout_of(1));
         expect_title_strip(rig, 142);
-        expect_level_and_size_knobs(rig);
-        expect_hf_cut_steps(rig);
+        reverb_expect_level_and_size_knobs(rig);
+        reverb_expect_hf_cut_steps(rig);
     }
     {
         SCOPED_TRACE("reverb two");
         reverb_two_rig rig(new_reverb_two(), layout_of(1));
         expect_title_strip(rig, 198);
-        expect_level_and_size_knobs(rig);
-        expect_hf_cut_steps(rig);
+        reverb_expect_level_and_size_knobs(rig);
+        reverb_expect_hf_cut_steps(rig);
     }
     {
         SCOPED_TRACE("sibling reverb");
         saro_reverb_rig rig(new_saro_reverb(), layout_of(1));
         expect_title_strip(rig, 142);
-        expect_level_and_size_knobs(rig);
-        expect_hf_cut_steps(rig);
+        reverb_expect_level_and_size_knobs(rig);
+        reverb_expect_hf_cut_steps(rig);
     }
 }
 

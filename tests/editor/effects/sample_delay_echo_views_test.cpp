@@ -33,7 +33,7 @@ std::unique_ptr<sample_delay_dsp_fx_module> free_sample_delay() {
     return m;
 }
 
-std::set<int32_t> shown_of(const module_fx_edit_view& view) {
+std::set<int32_t> sample_delay_shown_tags(const module_fx_edit_view& view) {
     std::set<int32_t> tags;
     for (VST::Controls::CVSTControl* c : view.get_controls())
         if (c->isVisible()) tags.insert(c->getTag());
@@ -59,7 +59,7 @@ TEST(SampleDelayModuleEditView, ArrangesItselfByTheLayout) {
         if (c.synced) m->set_options(sample_delay_dsp_fx_module::option_sync);
         sample_delay_rig rig(std::move(m), layout_of(c.layout));
         rig.idle();
-        EXPECT_EQ(shown_of(*rig.view), c.shown);
+        EXPECT_EQ(sample_delay_shown_tags(*rig.view), c.shown);
         EXPECT_EQ(rig.view->get_bypass_button()->isEnabled(), c.bypass_enabled);
         EXPECT_EQ(rig.view->get_height(), 65);
     }
