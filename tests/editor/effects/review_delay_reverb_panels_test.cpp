@@ -96,21 +96,43 @@ TEST(ReviewDelayReverbPanels, EchoAndReverbs) {
     }
 }
 
+// Red pixels of the "SARO" label in the title strip, from (94, 3) to (200, 14) of the view.
+template <class Rig>
+int saro_label_pixels(Rig& rig) {
+    rig.f.settle();
+    rig.f.driver.render();
+    const CRect v = rig.view->getViewSize();
+    int red = 0;
+    for (CCoord y = v.top + 3; y < v.top + 14; ++y)
+        for (CCoord x = v.left + 94; x < v.left + 200; ++x) {
+            const CColor c = rig.f.driver.pixel(x, y);
+            if (c.red > 200 && c.green < 80 && c.blue < 80) ++red;
+        }
+    return red;
+}
+
 TEST(ReviewDelayReverbPanels, TheSiblingsThree) {
+    {
+        effect_view_rig<reverb_one_module_edit_view, reverb_one_dsp_fx_module> rig(new_reverb(), layout_of(1), true);
+        EXPECT_EQ(saro_label_pixels(rig), 0);
+    }
     {
         effect_view_rig<saro_volume_module_edit_view, saro_volume_dsp_fx_module> rig(new_saro_volume(3.0f),
                                                                                      layout_of(1), true);
+        EXPECT_GT(saro_label_pixels(rig), 10);
         panel_pictures(rig, "saro_volume", {55});
     }
     {
         effect_view_rig<saro_delay_module_edit_view, saro_delay_dsp_fx_module> rig(new_saro_delay(), layout_of(1),
                                                                                    true);
         rig.f.automation.reading = {1, 17.0f / 38.0f};
+        EXPECT_GT(saro_label_pixels(rig), 10);
         panel_pictures(rig, "saro_delay", {77, 78});
     }
     effect_view_rig<saro_reverb_one_module_edit_view, saro_reverb_one_dsp_fx_module> rig(new_saro_reverb(),
                                                                                          layout_of(1), true);
     rig.f.automation.reading = {1, 0.0f};
+    EXPECT_GT(saro_label_pixels(rig), 10);
     panel_pictures(rig, "saro_reverb", {70});
 }
 
