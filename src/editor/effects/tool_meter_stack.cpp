@@ -107,7 +107,8 @@ int32_t place_stack(const module_fx_edit_view& view, const stack_form& form,
         }
         bar->bitmap_offsets[0] = b.picture;
         bar->setVisible(open && b.placed);
-        bar->setDirty(true);
+        // A hidden bar is never drawn, so it is never marked.
+        if (bar->isVisible()) bar->setDirty(true);
     }
     return s.channels;
 }
