@@ -53,9 +53,13 @@ mixer_peak_info* make_stack_readout(const module_fx_edit_view& view, const CRect
     constexpr CPoint look{1, 215};
     constexpr CPoint typing_look{102, 215};
     constexpr int32_t font_size = 8;
+    // A list that hands no over colour (plain black, unreadable on the well) gets a warning red.
+    constexpr CColor unset{};
+    constexpr CColor warning_red{240, 90, 72, 255};
+    const CColor over = over_colour == unset ? warning_red : over_colour;
     auto* readout = new mixer_peak_info(rect, const_cast<module_fx_edit_view*>(&view), tag, background,
                                         CPoint(rect.left, rect.top), view.get_header_bitmap(), look, typing_look,
-                                        view.get_font_name(), view.get_colour_a(), over_colour, font_size);
+                                        view.get_font_name(), view.get_colour_a(), over, font_size);
     readout->setValue(-120.0f);
     return readout;
 }

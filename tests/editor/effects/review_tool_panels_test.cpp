@@ -5,6 +5,7 @@
 // sync, the reference tone and the chromatic tuner; each also selected, bypassed and folded.
 #include <gtest/gtest.h>
 
+
 #include "editor/menus/menu_review.h"
 #include "effect_panel_pictures.h"
 #include "tool_panel_rigs.h"
@@ -46,18 +47,22 @@ TEST(ReviewToolPanels, TheCalibrationInStereoAnd51WithItsChannelMenuOpen) {
     tool_content content;
     for (const int32_t n : {2, 6}) {
         calibration_rig rig(new_calibration(content), layout_of(n), true);
+        // The engine's answer for both menus: the sine on all channels; the sine loaded.
+        rig.f.automation.reading = {1, 0.0};
+        rig.module->load_source(calibration_dsp_fx_module::source_sine, nullptr);
+        EXPECT_TRUE(rig.module->has_reader());
         rig.process(std::vector<std::vector<float>>(std::size_t(n), std::vector<float>(4096, 0.0f)));
-        if (n == 6) {
-            rig.responder.dismiss();
-            rig.click(calibration_module_edit_view::tag_channel_menu);
-            rig.idle();
-            ASSERT_FALSE(rig.responder.menus_asked().empty());
-            EXPECT_EQ(menu_review::save_open(rig.responder.menus_asked().back(), {3}, CRect(0, 0, 240, 240),
-                                             menu_review::path("effects", "calibration_channel_menu_open.png")),
-                      1u);
-        }
         panel_pictures(rig, "calibration_" + std::string(n == 2 ? "stereo" : "5_1"), {101});
     }
+    calibration_rig rig(new_calibration(content), layout_of(6), true);
+    rig.f.automation.reading = {1, 0.0};
+    rig.responder.dismiss();
+    rig.click(calibration_module_edit_view::tag_channel_menu);
+    rig.idle();
+    ASSERT_FALSE(rig.responder.menus_asked().empty());
+    EXPECT_EQ(menu_review::save_open(rig.responder.menus_asked().back(), {3}, CRect(0, 0, 240, 240),
+                                     menu_review::path("effects", "calibration_channel_menu_open.png")),
+              1u);
 }
 
 TEST(ReviewToolPanels, TheMetronomeLitAndWithHostSync) {
