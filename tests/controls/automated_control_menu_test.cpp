@@ -440,12 +440,12 @@ TEST(ChannelSelectMenu, ItemsFollowTheConfiguration) {
         const char* items;
     };
     const row rows[] = {
-        {"stereo", audio_channel_info(1), true, false, "All Channels/all 0x0\n--/-- -2 -\nL/L 0x1\nR/R 0x2\n"},
-        {"mono", audio_channel_info(0), true, false, "All Channels/all 0x0\n--/-- -2 -\nC/C 0x3\n"},
+        {"stereo", audio_channel_info(1), true, false, "All Channels 0x0\n-- -2 -\nL 0x1\nR 0x2\n"},
+        {"mono", audio_channel_info(0), true, false, "All Channels 0x0\n-- -2 -\nC 0x3\n"},
         {"5.1 with L + R", audio_channel_info(17), false, true,
-         "L/L 0x1\nC/C 0x3\nR/R 0x2\nLs/Ls 0x5\nRs/Rs 0x6\nLFE/LFE 0x4\n--/-- -2 -\nL + R/L + R 0x2C\n"},
-        {"mono asks for L + R in vain", audio_channel_info(0), false, true, "C/C 0x3\n"},
-        {"no layout", audio_channel_info(-1, 0), true, true, "All Channels/all 0x0\n--/-- -2 -\n"},
+         "L 0x1\nC 0x3\nR 0x2\nLs 0x5\nRs 0x6\nLFE 0x4\n-- -2 -\nL + R 0x2C\n"},
+        {"mono asks for L + R in vain", audio_channel_info(0), false, true, "C 0x3\n"},
+        {"no layout", audio_channel_info(-1, 0), true, true, "All Channels 0x0\n-- -2 -\n"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -460,7 +460,7 @@ TEST(ChannelSelectMenu, ItemsFollowTheConfiguration) {
     EXPECT_FLOAT_EQ(f.writes.back().second, 2.0f / 44.0f);
     m.configuration = audio_channel_info(0);
     m.prepare(nullptr, {});
-    EXPECT_EQ(joined(dump(m)), "All Channels/all 0x0\n--/-- -2 -\nC/C 0x3\n");
+    EXPECT_EQ(joined(dump(m)), "All Channels 0x0\n-- -2 -\nC 0x3\n");
 }
 
 TEST(XmlControlMenu, ReaderTable) {
