@@ -63,7 +63,7 @@ calibration_module_edit_view::calibration_module_edit_view(const fx_view_args& a
                                                        channels.get(), "off", CPoint(293, 86), CPoint(293, 97)));
 
     for (std::size_t i = 0; i < stack_bars; ++i)
-        bars[i] = add_control(make_stack_bar(*this, CRect(5, 28, 300, 49), tag_first_bar + int32_t(i), stack.picture));
+        bar_controls[i] = bars[i] = add_control(make_stack_bar(*this, CRect(5, 28, 300, 49), tag_first_bar + int32_t(i), stack.picture));
 
     update_layout();
     level->setDefaultValue(calibration_level_default);
@@ -71,10 +71,8 @@ calibration_module_edit_view::calibration_module_edit_view(const fx_view_args& a
 }
 
 void calibration_module_edit_view::update_layout() {
-    std::array<VST::Controls::CVSTControl*, stack_bars> controls_of{};
-    for (std::size_t i = 0; i < stack_bars; ++i) controls_of[i] = bars[i];
     const bool open = is_open();
-    laid_out = place_stack(*this, stack, controls_of, stack_channels(module->get_channel_info()), open);
+    laid_out = place_stack(*this, stack, bar_controls, stack_channels(module->get_channel_info()), open);
     level->setVisible(open);
     signal_control->setVisible(open);
     channel_control->setVisible(open);
@@ -120,7 +118,7 @@ bool calibration_module_edit_view::isDirty() const {
         module->clear_changed();
         return true;
     }
-    return module_fx_edit_view::isDirty();
+    return stack_view_dirty(*this, bar_controls);
 }
 
 } // namespace VST::quendel

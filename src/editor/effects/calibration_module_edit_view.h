@@ -60,6 +60,7 @@ private:
     calibration_type_menu_ex* signal_menu = nullptr;
     channel_select_menu_ex* channel_menu = nullptr;
     std::array<vu_meter*, stack_bars> bars{};
+    std::array<VST::Controls::CVSTControl*, stack_bars> bar_controls{};
     int32_t laid_out = 0;
 };
 

@@ -25,16 +25,14 @@ level_meter_module_edit_view::level_meter_module_edit_view(const fx_view_args& a
     readout = add_control(make_stack_readout(*this, CRect(246, 33, 300, 44), tag_readout, args.background,
                                              args.colour_3));
     for (std::size_t i = 0; i < stack_bars; ++i)
-        bars[i] = add_control(make_stack_bar(*this, CRect(5, 28, 241, 49), tag_first_bar + int32_t(i), stack.picture));
+        bar_controls[i] = bars[i] = add_control(make_stack_bar(*this, CRect(5, 28, 241, 49), tag_first_bar + int32_t(i), stack.picture));
     layout_meters();
     update_controls();
 }
 
 void level_meter_module_edit_view::layout_meters() {
-    std::array<VST::Controls::CVSTControl*, stack_bars> controls_of{};
-    for (std::size_t i = 0; i < stack_bars; ++i) controls_of[i] = bars[i];
     const bool open = is_open();
-    laid_out = place_stack(*this, stack, controls_of, stack_channels(module->get_channel_info()), open);
+    laid_out = place_stack(*this, stack, bar_controls, stack_channels(module->get_channel_info()), open);
     readout->setVisible(open);
 }
 
@@ -64,7 +62,7 @@ bool level_meter_module_edit_view::isDirty() const {
         self->layout_meters();
         return true;
     }
-    return module_fx_edit_view::isDirty();
+    return stack_view_dirty(*this, bar_controls);
 }
 
 } // namespace VST::quendel

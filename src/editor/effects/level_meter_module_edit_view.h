@@ -50,6 +50,7 @@ private:
     VST::Controls::dynamic_option_menu_ex* preset_menu = nullptr;
     mixer_peak_info* readout = nullptr;
     std::array<vu_meter*, stack_bars> bars{};
+    std::array<VST::Controls::CVSTControl*, stack_bars> bar_controls{};
     int32_t laid_out = 0;
 };
 

@@ -29,7 +29,7 @@ level_meter_pro_module_edit_view::level_meter_pro_module_edit_view(const fx_view
         make_stack_readout(*this, CRect(29, 85, 85, 98), tag_rms_readout, args.background, args.colour_3));
     constexpr int32_t image_rows = 42;
     for (std::size_t i = 0; i < stack_bars; ++i)
-        bars[i] = add_control(new VST::Controls::difference_meter(CRect(5, 37, 301, 79), tag_first_bar + int32_t(i),
+        bar_controls[i] = bars[i] = add_control(new VST::Controls::difference_meter(CRect(5, 37, 301, 79), tag_first_bar + int32_t(i),
                                                                   get_header_bitmap(), stack.picture, image_rows,
                                                                   1.0f, 0.0f, 1, 9, nullptr));
     layout_meters();
@@ -37,10 +37,8 @@ level_meter_pro_module_edit_view::level_meter_pro_module_edit_view(const fx_view
 }
 
 void level_meter_pro_module_edit_view::layout_meters() {
-    std::array<VST::Controls::CVSTControl*, stack_bars> controls_of{};
-    for (std::size_t i = 0; i < stack_bars; ++i) controls_of[i] = bars[i];
     const bool open = is_open();
-    laid_out = place_stack(*this, stack, controls_of, stack_channels(module->get_channel_info()), open);
+    laid_out = place_stack(*this, stack, bar_controls, stack_channels(module->get_channel_info()), open);
     peak_readout->setVisible(open);
     rms_readout->setVisible(open);
 }
@@ -58,11 +56,17 @@ void level_meter_pro_module_edit_view::control_changed(platform::gui::CControl* 
 void level_meter_pro_module_edit_view::poll_meters() {
     // The RMS is the bar's first level, the peak its second; a bar is drawn again only when
     // one of its ends moved.
+    const auto take = [](VST::Controls::difference_meter& bar, float& level, audio::level_meter& record) {
+        if (!record.take_updated()) return;
+        const float v = meter_value(record.get_peak());
+        if (v == level) return;
+        level = v;
+        bar.last_set_ms = bar.last_update_ms;
+        bar.setDirty(true);
+    };
     for (std::size_t i = 0; i < stack_bars; ++i) {
-        audio::level_meter& rms = module->get_rms_meter(uint32_t(i));
-        if (rms.take_updated()) show_level(*this, *bars[i], false, rms);
-        audio::level_meter& peak = module->get_peak_meter(uint32_t(i));
-        if (peak.take_updated()) show_level(*this, *bars[i], true, peak);
+        take(*bars[i], bars[i]->first_level, module->get_rms_meter(uint32_t(i)));
+        take(*bars[i], bars[i]->second_level, module->get_peak_meter(uint32_t(i)));
     }
     peak_readout->setValue(peak_readout_db(module->get_highest_peak()));
     rms_readout->setValue(peak_readout_db(module->get_highest_rms()));
@@ -77,7 +81,7 @@ bool level_meter_pro_module_edit_view::isDirty() const {
         self->layout_meters();
         return true;
     }
-    return module_fx_edit_view::isDirty();
+    return stack_view_dirty(*this, bar_controls);
 }
 
 } // namespace VST::quendel

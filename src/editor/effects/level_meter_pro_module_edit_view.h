@@ -50,6 +50,7 @@ private:
     mixer_peak_info* peak_readout = nullptr;
     mixer_peak_info* rms_readout = nullptr;
     std::array<VST::Controls::difference_meter*, stack_bars> bars{};
+    std::array<VST::Controls::CVSTControl*, stack_bars> bar_controls{};
     int32_t laid_out = 0;
 };
 

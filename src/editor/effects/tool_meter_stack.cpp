@@ -4,6 +4,7 @@
 
 #include "controls/mixer_peak_info.h"
 #include "controls/vu_meter.h"
+#include "gui/frame.h"
 
 namespace VST::quendel {
 
@@ -62,6 +63,30 @@ mixer_peak_info* make_stack_readout(const module_fx_edit_view& view, const CRect
                                         view.get_font_name(), view.get_colour_a(), over, font_size);
     readout->setValue(-120.0f);
     return readout;
+}
+
+bool stack_view_dirty(const module_fx_edit_view& view,
+                      const std::array<VST::Controls::CVSTControl*, stack_bars>& bars) {
+    if (view.VST::Controls::CVSTControl::isDirty() || view.get_height() != view.getHeight()) return true;
+    bool any = false;
+    CRect band;
+    for (VST::Controls::CVSTControl* c : view.get_controls()) {
+        if (!c->isVisible() || !c->isDirty()) continue;
+        if (std::find(bars.begin(), bars.end(), c) == bars.end()) return true;
+        const CRect& r = c->getViewSize();
+        band = any ? CRect(std::min(band.left, r.left), std::min(band.top, r.top), std::max(band.right, r.right),
+                           std::max(band.bottom, r.bottom))
+                   : r;
+        any = true;
+    }
+    if (!any) return false;
+    platform::gui::CFrame* frame = view.getFrame();
+    const CView* list = view.getParentView();
+    if (!frame || !list) return true;
+    // The views lie in their list's coordinates.
+    const CRect at = list->getFrameRect();
+    frame->invalidRect(band.offset(at.left, at.top));
+    return false;
 }
 
 int32_t stack_channels(const dsp::sampler::audio_channel_info& info) {

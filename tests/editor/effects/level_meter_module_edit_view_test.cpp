@@ -90,9 +90,14 @@ TEST(LevelMeterModuleEditView, AnIdleWithNothingNewMarksNothing) {
     rig.idle(2);
     EXPECT_FALSE(rig.view->isDirty());
     for (std::size_t i = 0; i < 2; ++i) EXPECT_FALSE(rig.view->get_bar(i)->isDirty()) << i;
-    // A new block marks the bars again.
-    rig.process(std::vector<std::vector<float>>(2, generate({test_signal::sine, 1000, 0, 0.9}, 512, meter_rig::rate)));
-    EXPECT_TRUE(rig.view->isDirty());
+    // A new block below the held maximum marks the bars again: they are drawn in the band, not
+    // with the whole panel.
+    rig.process(std::vector<std::vector<float>>(2, generate({test_signal::sine, 1000, 0, 0.3}, 512, meter_rig::rate)));
+    EXPECT_FALSE(rig.view->isDirty());
+    EXPECT_TRUE(rig.view->get_bar(0)->isDirty());
+    rig.idle();
+    EXPECT_FALSE(rig.view->get_bar(0)->isDirty()) << "drawn in the pass";
+    EXPECT_GT(rig.view->get_bar(0)->getValue(), 0.0f);
 }
 
 // Levels that would break the logarithm show "inf".

@@ -53,6 +53,9 @@ TEST(ToolPanelThreads, MetersAndTheLampArePolledAndResetWhileTheChainRenders) {
     });
     int lit = 0;
     for (int round = 0; round < 60; ++round) {
+        // At least one click's worth of blocks between two rounds.
+        const int until = blocks.load() + 60;
+        while (blocks.load() < until) std::this_thread::yield();
         if (round % 3 == 0) {
             meter->valueChanged(nullptr, meter->get_readout());
             pro->valueChanged(nullptr, pro->get_peak_readout());
