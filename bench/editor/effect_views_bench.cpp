@@ -666,3 +666,118 @@ void BM_filter_delay_redraw_only(benchmark::State& state) {
 BENCHMARK(BM_filter_delay_redraw_only)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// ---- The meter and tool panels, which draw live data: the level meter pro and the calibration
+// with nine channels alone in the list. One idle pass in which every meter has a new value (the
+// poll and the redraw of the changed bars and readouts) against a plain blit of the panel's
+// background picture over its area, target at most 3 times; one idle pass with no new value
+// against a full redraw of the panel, target under 2 %; and a chain of eight level meter pro
+// panels, every meter new at every pass, target under 1 ms a pass.
+#include "editor/effects/calibration_module_edit_view.h"
+#include "editor/effects/level_meter_pro_module_edit_view.h"
+#include "engine/calibration_dsp_fx_module.h"
+#include "fx/utility/level_meter_pro_dsp_fx_module.h"
+
+namespace {
+
+using namespace dsp::sampler;
+
+struct tool_panels_column : effect_column {
+    // count panels of the kind, each with nine channels.
+    tool_panels_column(bool calibration, int count) {
+        list->clear_modules();
+        chain.clear();
+        chain.set_channel_info(audio_channel_info::from_channel_count(9));
+        for (int i = 0; i < count; ++i) {
+            if (calibration) chain.add_module(calibration_dsp_fx_module::create_default(nullptr, nullptr));
+            else chain.add_module(std::make_unique<level_meter_pro_dsp_fx_module>("", 0, fx_open));
+        }
+        chain.for_each_module([&](dsp_fx_module& m) { modules.push_back(&m); });
+        show();
+        for (int i = 0; i < 4; ++i) frame->idle();
+    }
+    // New levels in every meter record, as the audio thread stores them after the held values fell.
+    void feed(int n) {
+        for (dsp_fx_module* m : modules) {
+            for (uint32_t k = 0; k < 9; ++k) {
+                const float level = 0.3f + 0.05f * float((n + int(k)) % 9);
+                if (auto* pro = dynamic_cast<level_meter_pro_dsp_fx_module*>(m)) {
+                    pro->get_peak_meter(k).decay(1000.0f);
+                    pro->get_peak_meter(k).set_level(level);
+                    pro->get_rms_meter(k).decay(1000.0f);
+                    pro->get_rms_meter(k).set_level(level * 0.7f);
+                } else if (auto* c = dynamic_cast<calibration_dsp_fx_module*>(m)) {
+                    c->get_meter(k).decay(1000.0f);
+                    c->get_meter(k).set_level(level);
+                }
+            }
+        }
+    }
+    VST::quendel::module_fx_edit_view& first() { return *c_first(); }
+    VST::quendel::module_fx_edit_view* c_first() { return &*list->get_views().views().begin(); }
+    void draw_panel() {
+        auto* port = static_cast<platform::gui::headless_port*>(frame->getPort());
+        port->image()->setOffset(CPoint());
+        port->image()->resetClipRect();
+        frame->drawRect(port->image(), first().getViewSize());
+    }
+    void blit_panel() {
+        auto* port = static_cast<platform::gui::headless_port*>(frame->getPort());
+        VST::quendel::module_fx_edit_view& v = first();
+        if (platform::gui::CBitmap* look = v.getBackground()) look->draw(port->image(), v.getViewSize(), CPoint());
+    }
+
+    std::vector<dsp_fx_module*> modules;
+};
+
+tool_panels_column& tool_panel(int which) {
+    static tool_panels_column pro(false, 1);
+    static tool_panels_column calibration(true, 1);
+    return which == 0 ? pro : calibration;
+}
+
+void BM_tool_panel_nine_channels_idle_every_meter_new(benchmark::State& state) {
+    tool_panels_column& c = tool_panel(int(state.range(0)));
+    int n = 0;
+    for (auto _ : state) {
+        c.feed(++n);
+        c.frame->idle();
+    }
+    state.SetLabel(state.range(0) == 0 ? "level meter pro" : "calibration");
+}
+BENCHMARK(BM_tool_panel_nine_channels_idle_every_meter_new)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_tool_panel_background_blit(benchmark::State& state) {
+    tool_panels_column& c = tool_panel(int(state.range(0)));
+    for (auto _ : state) c.blit_panel();
+    state.SetLabel(state.range(0) == 0 ? "level meter pro" : "calibration");
+}
+BENCHMARK(BM_tool_panel_background_blit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_tool_panel_nine_channels_idle_nothing_new(benchmark::State& state) {
+    tool_panels_column& c = tool_panel(int(state.range(0)));
+    c.frame->idle();
+    for (auto _ : state) c.frame->idle();
+    state.SetLabel(state.range(0) == 0 ? "level meter pro" : "calibration");
+}
+BENCHMARK(BM_tool_panel_nine_channels_idle_nothing_new)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_tool_panel_full_redraw(benchmark::State& state) {
+    tool_panels_column& c = tool_panel(int(state.range(0)));
+    for (auto _ : state) c.draw_panel();
+    state.SetLabel(state.range(0) == 0 ? "level meter pro" : "calibration");
+}
+BENCHMARK(BM_tool_panel_full_redraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_eight_level_meter_pro_panels_idle_every_meter_new(benchmark::State& state) {
+    static tool_panels_column c(false, 8);
+    int n = 0;
+    for (auto _ : state) {
+        c.feed(++n);
+        c.frame->idle();
+    }
+    state.counters["views"] = double(c.list->get_views().views().size());
+}
+BENCHMARK(BM_eight_level_meter_pro_panels_idle_every_meter_new)->Unit(benchmark::kMicrosecond);
+
+} // namespace

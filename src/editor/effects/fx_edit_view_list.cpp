@@ -48,6 +48,13 @@
 #include "editor/effects/volume_module_edit_view.h"
 #include "editor/effects/wah_wah_module_edit_view.h"
 #include "editor/effects/xy_panorama_module_edit_view.h"
+// The meter and tool panels.
+#include "editor/effects/calibration_module_edit_view.h"
+#include "editor/effects/chromatic_tuner_module_edit_view.h"
+#include "editor/effects/level_meter_module_edit_view.h"
+#include "editor/effects/level_meter_pro_module_edit_view.h"
+#include "editor/effects/metronome_module_edit_view.h"
+#include "editor/effects/reference_tone_module_edit_view.h"
 
 namespace VST::quendel {
 
@@ -121,6 +128,13 @@ constexpr fx_view_type_table make_type_table() {
     table[40] = {41, &saro_volume_module_edit_view::create, 25, -1, 0};
     table[41] = {42, &saro_delay_module_edit_view::create, 20, 21, fx_view_type_row::second_bitmap};
     table[42] = {43, &saro_reverb_one_module_edit_view::create, 27, -1, 0};
+    // The meter and tool panels.
+    table[31] = {32, &level_meter_module_edit_view::create, 29, -1, fx_view_type_row::colour_3};
+    table[43] = {44, &calibration_module_edit_view::create, 44, -1, fx_view_type_row::no_bitmap_c | fx_view_type_row::colour_3 | fx_view_type_row::colour_5};
+    table[44] = {45, &metronome_module_edit_view::create, 45, -1, fx_view_type_row::no_bitmap_c | fx_view_type_row::colour_5};
+    table[50] = {51, &reference_tone_module_edit_view::create, 54, -1, fx_view_type_row::no_bitmap_c | fx_view_type_row::colour_3 | fx_view_type_row::colour_5};
+    table[55] = {56, &level_meter_pro_module_edit_view::create, 30, -1, fx_view_type_row::colour_3};
+    table[60] = {61, &chromatic_tuner_module_edit_view::create, 65, -1, fx_view_type_row::colour_3};
     return table;
 }
 
