@@ -74,6 +74,8 @@ void CVSTEffectEditor::idle() {
         busy_hold controller_hold(controller_region, controller_busy);
         bool resized = false;
         try {
+            // What other threads sent since the last pass, before anything is drawn.
+            run_deferred_events();
             if (full_update_pending.exchange(false)) {
                 show_selected_layer_set();
                 full_gui_update();
@@ -194,7 +196,7 @@ void CVSTEffectEditor::poll_engine_state(dsp::sampler::layer_audio* layer) {
                 hold->setVisible(key != -1);
                 hold->setValue(selected->get_selected_sections_keyswitch_active());
             }
-            // The section page's keyswitch event (0x1001E) follows here with the event handler.
+            editor_event(0x1001E, nullptr);
         }
         if (auto* list = control_as<platform::gui::CView>(tag_layer_list)) list->invalid();
         current.set_all_layers_changed(0);
@@ -203,8 +205,7 @@ void CVSTEffectEditor::poll_engine_state(dsp::sampler::layer_audio* layer) {
         set_changed_value(tag_volume_assignment, has_volume_controller_assignment() ? 1.0f : 0.0f);
         set_changed_value(tag_pan_assignment, has_pan_controller_assignment() ? 1.0f : 0.0f);
     }
-    // The zone selection event (0x10000) follows the mark here with the event handler.
-    if (layer) layer->take_zone_selection_changed();
+    if (layer && layer->take_zone_selection_changed()) editor_event(0x10000, nullptr);
     refresh_layer_values();
 }
 
