@@ -5,14 +5,15 @@
 // before any engine lock, and the audio thread never takes it.
 #include <cstdint>
 
-#include "sys/critical_region.h"
 
 namespace App {
 
 class editor_link {
 public:
-    // Held while the program or the project is replaced and while the editor's idle runs.
-    virtual platform::sys::critical_region& link_region() = 0;
+    // The editor's region, held while the program or the project is replaced (the editor's
+    // idle pass holds it for the whole pass). Re-entrant; every enter has its leave.
+    virtual void link_enter_region() = 0;
+    virtual void link_leave_region() = 0;
     virtual bool link_is_open() const = 0;
     // A numbered event; from a thread other than the editor's it is only recorded for the
     // editor's next idle pass (but the panel-state save, which acts at once).
@@ -22,6 +23,22 @@ public:
 
 protected:
     ~editor_link() = default;
+};
+
+// Holds the editor's region for a scope; without an editor it holds nothing.
+class editor_region_hold {
+public:
+    explicit editor_region_hold(editor_link* link) noexcept : link_(link) {
+        if (link_) link_->link_enter_region();
+    }
+    ~editor_region_hold() {
+        if (link_) link_->link_leave_region();
+    }
+    editor_region_hold(const editor_region_hold&) = delete;
+    editor_region_hold& operator=(const editor_region_hold&) = delete;
+
+private:
+    editor_link* link_;
 };
 
 // The events the plug-in object sends.

@@ -126,6 +126,51 @@ void CVSTEffectEditor::run_deferred_events() {
     for (int32_t id : waiting) editor_event(id, nullptr);
 }
 
+// ---- the plug-in object's side -------------------------------------------------------------------
+
+void CVSTEffectEditor::link_enter_region() {
+    editor_region.enter();
+    std::lock_guard<std::mutex> hold(retired_lock_);
+    const std::thread::id self = std::this_thread::get_id();
+    if (std::find(link_threads_.begin(), link_threads_.end(), self) == link_threads_.end()) link_threads_.push_back(self);
+}
+
+std::vector<std::thread::id> CVSTEffectEditor::link_region_threads() const {
+    std::lock_guard<std::mutex> hold(retired_lock_);
+    return link_threads_;
+}
+
+bool CVSTEffectEditor::hold_layers(const memory::intrusive_ptr<dsp::sampler::layer_destructor_job>& job) {
+    if (!is_editor_open()) return false;
+    std::lock_guard<std::mutex> hold(retired_lock_);
+    retired_.layers.push_back(job);
+    return true;
+}
+
+void CVSTEffectEditor::hold_object(std::shared_ptr<void> old) {
+    if (!old || !is_editor_open()) return;
+    std::lock_guard<std::mutex> hold(retired_lock_);
+    retired_.objects.push_back(std::move(old));
+}
+
+std::size_t CVSTEffectEditor::retired_count() const {
+    std::lock_guard<std::mutex> hold(retired_lock_);
+    return retired_.layers.size() + retired_.objects.size();
+}
+
+CVSTEffectEditor::retired_set CVSTEffectEditor::take_retired() {
+    retired_set taken;
+    std::lock_guard<std::mutex> hold(retired_lock_);
+    std::swap(taken, retired_);
+    return taken;
+}
+
+void CVSTEffectEditor::release_retired(retired_set& retired) {
+    for (auto& job : retired.layers) engine.get_job_task().add_job(job);
+    retired.layers.clear();
+    retired.objects.clear();
+}
+
 int32_t CVSTEffectEditor::editor_selected_page() {
     return in_engine_section(engine, [this] {
         project& current = engine.get_project();

@@ -69,8 +69,11 @@ void CVSTEffectEditor::idle() {
     if (!is_open) return;
     std::unique_lock<platform::sys::spin_lock> pass(idle_lock, std::try_to_lock);
     if (!pass.owns_lock()) return;
+    retired_set retired;
     {
         busy_hold editor_hold(editor_region, editor_busy);
+        // What was replaced before this pass goes after it, once its views are rebound.
+        retired = take_retired();
         busy_hold controller_hold(controller_region, controller_busy);
         bool resized = false;
         try {
@@ -100,6 +103,7 @@ void CVSTEffectEditor::idle() {
             if (auto* keyboard = control_as<VST::quendel::engine_keyboard_display>(tag_keyboard))
                 keyboard->invalidate_state();
     }
+    release_retired(retired);
     // What the pass's views posted, shown outside the regions and the pass.
     alerts.show_pending();
 }

@@ -107,9 +107,11 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
                                         browser_column_set::midi_files);
     // No script state until a layer's panel needs one: a host whose own Lua names stand before
     // ours in the process would lend them to it (see README).
+    engine.set_retirement_gate(this);
 }
 
 CVSTEffectEditor::~CVSTEffectEditor() {
+    engine.set_retirement_gate(nullptr);
     // Every browser's scan is superseded at once, so that closing the plug-in waits for at most
     // one file read per worker when the members join them after this body.
     if (global_browser_info) global_browser_info->abort_all_scans();
@@ -134,6 +136,8 @@ CVSTEffectEditor::~CVSTEffectEditor() {
     clear_views();
     shared_menus.release();
     AEffGUIEditor::close();
+    retired_set retired = take_retired();
+    release_retired(retired);
 }
 
 bool CVSTEffectEditor::getRect(ERect** rect) {
@@ -209,6 +213,9 @@ void CVSTEffectEditor::close() {
     controls.clear();
     clear_views();
     AEffGUIEditor::close();
+    // No view points into what waited for the next pass any more.
+    retired_set retired = take_retired();
+    release_retired(retired);
     log_step("editor closed");
 }
 

@@ -31,6 +31,8 @@
 #include "editor/menus/editor_shared_menus.h"
 #include "editor/panels/control_events.h"
 #include "editor/modulation/dsp_module_edit_view.h"
+#include "engine/layer_destructor_job.h"
+#include "engine/retirement_gate.h"
 #include "plugin/editor_link.h"
 #include "sys/critical_region.h"
 #include "voice/zone.h"
@@ -80,7 +82,9 @@ namespace VST::Controls {
 class vari_horizontal_switch;
 }
 
-class CVSTEffectEditor : public VST::CEffectEditor, public App::editor_link {
+class CVSTEffectEditor : public VST::CEffectEditor,
+                         public App::editor_link,
+                         public dsp::sampler::retirement_gate {
 public:
     static constexpr std::size_t menu_owner_size = 32768;
     // The controls the host's and the engine's values reach from any thread.
@@ -133,7 +137,8 @@ public:
     };
     shown_audio_zone audio_editor_zone;
     // What the plug-in object asks of its editor (App::editor_link).
-    platform::sys::critical_region& link_region() override { return editor_region; }
+    void link_enter_region() override;
+    void link_leave_region() override { editor_region.leave(); }
     bool link_is_open() const override { return is_editor_open(); }
     void link_event(int32_t id, void* data) override { editor_event(id, data); }
     void link_full_update() override { full_update_pending.store(true); }
@@ -141,6 +146,14 @@ public:
     bool on_gui_thread() const;
     // Ids recorded from other threads and not yet run.
     std::size_t deferred_event_count() const;
+    // The threads that entered editor_region through the link (tests: never the audio thread).
+    std::vector<std::thread::id> link_region_threads() const;
+    // While the editor is open, replaced layers and projects wait for the end of the next
+    // idle pass (whose deferred events and full update rebind the views first); once closed,
+    // they go at once (retirement_gate).
+    bool hold_layers(const memory::intrusive_ptr<dsp::sampler::layer_destructor_job>& job) override;
+    void hold_object(std::shared_ptr<void> old) override;
+    std::size_t retired_count() const;
 
     // ---- the controller ---------------------------------------------------------------------------
     // Marks the pages and the lower strip for redraw, sizes the frame and asks the host for the
@@ -350,6 +363,16 @@ private:
     std::vector<int32_t> deferred_events_;
     // Guards custom_panel_engine against a replacement while another thread saves its state.
     std::mutex panel_lock_;
+    // What waits for the end of an idle pass; released outside every region.
+    struct retired_set {
+        std::vector<memory::intrusive_ptr<dsp::sampler::layer_destructor_job>> layers;
+        std::vector<std::shared_ptr<void>> objects;
+    };
+    retired_set take_retired();
+    void release_retired(retired_set& retired);
+    mutable std::mutex retired_lock_;
+    retired_set retired_;
+    std::vector<std::thread::id> link_threads_;
     // A preview failure is logged once per message text.
     std::string last_preview_error_;
 };
