@@ -161,7 +161,6 @@ void CVSTEffect::replace_with_editor(Replace&& replace) {
             if (!open) return;
             link->link_event(editor_events::rebind_layer_list, nullptr);
             link->link_event(editor_events::full_update, nullptr);
-            link->link_full_update();
         }
     } after{link, open};
     replace();

@@ -104,12 +104,16 @@ void CVSTEffectEditor::editor_event(int32_t id, void* data) {
                      err::log_file_and_console);
             return;
         }
-        // 0x1003B's part that is no view: the sample editor shows nothing from now on.
-        if (id == App::editor_events::clear_sample_editor) audio_editor_zone = {};
+        // An id already waiting runs once: the cases repeat nothing that a second run would add.
         platform::sys::scoped_lock<platform::sys::spin_lock> hold(deferred_lock_);
-        deferred_events_.push_back(id);
+        if (std::find(deferred_events_.begin(), deferred_events_.end(), id) == deferred_events_.end())
+            deferred_events_.push_back(id);
         return;
     }
+    run_event_frame(id, data);
+}
+
+void CVSTEffectEditor::run_event_frame(int32_t id, void* data) {
     busy_hold hold(controller_region, controller_busy);
     err::log("event: " + std::to_string(id), err::log_level_debug, err::log_file_and_console);
     // A selected index the project does not have raises its error here.
@@ -123,7 +127,7 @@ void CVSTEffectEditor::run_deferred_events() {
         platform::sys::scoped_lock<platform::sys::spin_lock> hold(deferred_lock_);
         waiting.swap(deferred_events_);
     }
-    for (int32_t id : waiting) editor_event(id, nullptr);
+    for (int32_t id : waiting) run_event_frame(id, nullptr);
 }
 
 // ---- the plug-in object's side -------------------------------------------------------------------

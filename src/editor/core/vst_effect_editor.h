@@ -333,6 +333,7 @@ private:
     void run_idle_steps();
     void refresh_memory_text(int32_t tag, int64_t bytes);
     // The event handler's parts.
+    void run_event_frame(int32_t id, void* data);
     void run_event_case(int32_t id, void* data);
     void run_deferred_events();
     void save_panel_state();
