@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "audio/pools/audio_pools.h"
 #include "base/err/exception.h"
@@ -50,6 +51,16 @@ constexpr int32_t event_mapping_lists[] = {event_section_list, event_module_list
 // The zone page's controls that 0x1001B and 0x1001C switch.
 constexpr int32_t event_zone_page_first = -34;
 constexpr int32_t event_zone_page_last = -45;
+
+// "prefix" and the id, then the detail: built without a string addition g++'s Release build
+// misjudges.
+std::string event_text(const char* prefix, int32_t id, const char* detail = "") {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%d", prefix, int(id));
+    std::string out(text);
+    out.append(detail);
+    return out;
+}
 
 // Ids that carry a record (or an id in the pointer): they cannot wait for the idle pass.
 bool event_carries_data(int32_t id) {
@@ -100,7 +111,7 @@ void CVSTEffectEditor::editor_event(int32_t id, void* data) {
         }
         // What the record points at is gone once the call returns: nothing to run later.
         if (event_carries_data(id)) {
-            err::log("event from another thread dropped: " + std::to_string(id), err::log_level_warning,
+            err::log(event_text("event from another thread dropped: ", id), err::log_level_warning,
                      err::log_file_and_console);
             return;
         }
@@ -115,7 +126,7 @@ void CVSTEffectEditor::editor_event(int32_t id, void* data) {
 
 void CVSTEffectEditor::run_event_frame(int32_t id, void* data) {
     busy_hold hold(controller_region, controller_busy);
-    err::log("event: " + std::to_string(id), err::log_level_debug, err::log_file_and_console);
+    err::log(event_text("event: ", id), err::log_level_debug, err::log_file_and_console);
     // A selected index the project does not have raises its error here.
     in_engine_section(engine, [this]() -> dsp::sampler::multi& { return engine.get_project().get_selected_multi(); });
     run_event_case(id, data);
@@ -127,7 +138,18 @@ void CVSTEffectEditor::run_deferred_events() {
         platform::sys::scoped_lock<platform::sys::spin_lock> hold(deferred_lock_);
         waiting.swap(deferred_events_);
     }
-    for (int32_t id : waiting) run_event_frame(id, nullptr);
+    // Each runs whatever the one before did: the later ones rebind what the earlier let go.
+    for (int32_t id : waiting) {
+        try {
+            run_event_frame(id, nullptr);
+        } catch (const err::exception& e) {
+            alerts.log_once(event_text("event ", id, ": ").append(e.what()));
+        } catch (const std::exception& e) {
+            alerts.log_once(event_text("event ", id, ": ").append(e.what()));
+        } catch (...) {
+            alerts.log_once(event_text("event ", id, ": unknown error"));
+        }
+    }
 }
 
 // ---- the plug-in object's side -------------------------------------------------------------------
@@ -485,7 +507,9 @@ void CVSTEffectEditor::preview_toggle(void* data) {
     const auto failed = [this](const std::string& text) {
         if (text == last_preview_error_) return;
         last_preview_error_ = text;
-        err::log("preview: " + text, err::log_level_error, err::log_file_and_console);
+        std::string line("preview: ");
+        line.append(text);
+        err::log(line, err::log_level_error, err::log_file_and_console);
     };
     try {
         const auto& item = *static_cast<const quendel::filez::sample_url*>(data);
@@ -500,7 +524,7 @@ void CVSTEffectEditor::preview_toggle(void* data) {
         std::string reason;
         quendel::filez::counted_source source = audio_pools.get_audio(item, false, reason);
         if (!source) {
-            failed(reason.empty() ? "cannot find file: " + text : reason);
+            failed(reason.empty() ? std::string("cannot find file: ").append(text) : reason);
             return;
         }
         preview.play_file(*source, text, 0, nullptr, 1.0f);
