@@ -268,7 +268,8 @@ void CVSTEffectEditor::run_event_case(int32_t id, void* data) {
     case 0x1000F:
         if (!is_open) break;
         full_gui_update();
-        if (main_view && lookup_selected_layer(engine)) main_view->set_page(editor_selected_page());
+        // A layer set is selected here: the frame read it above.
+        if (main_view) main_view->set_page(editor_selected_page());
         frame_dirty();
         break;
     case 0x10010:
