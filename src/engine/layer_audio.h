@@ -354,6 +354,8 @@ public:
     // Learn requests of modulation assignments (learn lock).
     void add_learn_request(const learn_request& request);
     void remove_learn_request(int32_t request_id);
+    // The first request equal to this one in all four words (the learn switch switched off).
+    void remove_first_learn_request(const learn_request& request);
     std::vector<learn_request> get_learn_requests() const;
     void complete_learn_requests(int32_t kind, int32_t number);
 
