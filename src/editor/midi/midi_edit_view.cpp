@@ -159,8 +159,8 @@ midi_edit_view::midi_edit_view(const midi_edit_view_setup& s)
                                                 15, false, true, false);
     };
 
-    numerator = add(display(tag_numerator, CRect(3, 42, 28, 56), 1, 0, 63, &VST::Controls::format_integer));
-    denominator = add(display(tag_denominator, CRect(31, 42, 57, 56), 1, 0, 30, &VST::Controls::format_integer));
+    numerator = add(display(tag_numerator, CRect(3, 42, 28, 56), 1, 0, 1, &VST::Controls::format_integer));
+    denominator = add(display(tag_denominator, CRect(31, 42, 57, 56), 1, 0, 1, &VST::Controls::format_integer));
     denominator->step_callback = &pow2_step;
     key_velocity = add(layer_switch(midi_view_switches[0]));
     latch = add(layer_switch(midi_view_switches[1]));
