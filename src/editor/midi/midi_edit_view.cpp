@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/err/exception.h"
 #include "base/memory/intrusive_ptr.h"
 #include "controls/automated_menus.h"
 #include "controls/automation_controls.h"

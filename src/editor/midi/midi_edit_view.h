@@ -15,6 +15,7 @@
 #include "controls/automation_access.h"
 #include "controls/automation_options.h"
 #include "controls/vst_control.h"
+#include "editor/core/view_bindings.h"
 #include "gui/view_container.h"
 
 namespace dsp::sampler {
@@ -70,7 +71,9 @@ struct midi_edit_view_setup {
     VST::Controls::CControlListener* info_listener = nullptr;    // the info field's
 };
 
-class midi_edit_view : public platform::gui::CViewContainer, public VST::Controls::CVSTControlListener {
+class midi_edit_view : public platform::gui::CViewContainer,
+                       public VST::Controls::CVSTControlListener,
+                       public zone_view_option_buttons {
 public:
     static constexpr int32_t tag_page_1 = -311;
     static constexpr int32_t tag_page_2 = -397;
@@ -111,6 +114,9 @@ public:
     void clear_region();
     void set_page_button_1(float value);
     void set_page_button_2(float value);
+    // The editor's update mirrors its page flags through these (-2 without a layer).
+    void set_first_option(float value) override { set_page_button_1(value); }
+    void set_second_option(float value) override { set_page_button_2(value); }
     void update_info_text();
     // Both position displays end on the first bar line after the last event.
     void update_position_ranges();

@@ -31,7 +31,7 @@ namespace {
 using platform::option_menu::native_view;
 using platform::option_menu::node;
 
-constexpr uint32_t midi_import_smf_tag = 0x4d546864; // "MThd"
+constexpr uint32_t midi_import_smf_tag = chunks::make_tag("MThd");
 
 const char* midi_import_action_name(int32_t value) {
     switch (value) {
@@ -70,6 +70,14 @@ void midi_import_remove_duplicates(midi::midi_region& region) {
         if (!repeat) kept.push_back(e);
     }
     if (kept.size() != events.size()) region.replace_events(std::move(kept), 1);
+}
+
+// "com.files.home/temp", made when missing.
+files::filepath midi_clipboard_folder(const files::file_access& access) {
+    const files::filepath home = access.get_file_reference_for_url("com.files.home");
+    const files::filepath folder = home.is_valid() ? files::get_or_create_folder(home, "temp") : files::filepath();
+    if (!folder.is_valid()) throw err::runtime_error("midi file menu: no clipboard folder in " + home.get_path());
+    return folder;
 }
 
 oberlune::global_data* midi_import_global(sampler_engine* engine) {
@@ -212,9 +220,7 @@ void midi_import_menu::put_on_pasteboard(const std::string& bytes, bool even_emp
     if (bytes.empty() && !even_empty) return;
     oberlune::global_data* data = midi_import_global(engine);
     if (!data) throw err::runtime_error("midi file menu: no file access for the clipboard");
-    const files::filepath folder = data->get_file_access().get_file_reference_for_url(midi_clipboard_folder_url);
-    if (!folder.is_valid() || !files::make_folders(folder.get_path(), 0755))
-        throw err::runtime_error("midi file menu: no clipboard folder " + folder.get_path());
+    const files::filepath folder = midi_clipboard_folder(data->get_file_access());
     const files::filepath file = files::create_unique_file(folder, "qwp");
     last_file = file.get_path();
     if (file.is_valid() && !bytes.empty()) {
@@ -384,9 +390,12 @@ bool drop_midi_file(platform::gui::CDragContainer* drag,
     for (int32_t i = 0; i < drag->getCount(); ++i) {
         if (drag->itemType(i) != platform::gui::CDragContainer::kFile) continue;
         const std::string text = drag->itemText(i);
+        // A path that names nothing any more ends the drop: taken, nothing imported.
+        struct stat info;
+        if (text.empty() || ::stat(text.c_str(), &info) != 0) return true;
         try {
             const files::filepath path(text);
-            if (!path.is_valid() || !path.exists()) return true;
+            if (!path.is_valid()) return true;
             // A FIFO or device has no head to read: passed over without opening it.
             if (midi_import_head_tag(path) != midi_import_smf_tag) continue;
             const std::string bytes = read_bounded_file(path, midi_import_file_limit);

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/chunks/chunk.h"
 #include "base/files/filepath.h"
 #include "controls/option_menu.h"
 #include "controls/option_menu_control.h"
@@ -52,7 +53,6 @@ using platform::gui::CRect;
 // region or zone chunk the modules write stays well below it).
 inline constexpr uint64_t midi_import_file_limit = uint64_t(8) << 20;
 inline constexpr uint64_t midi_clipboard_file_limit = uint64_t(64) << 20;
-inline constexpr const char* midi_clipboard_folder_url = "com.files.home/temp";
 
 // The bytes of a regular file of at most `limit` bytes; err::runtime_error naming the file for
 // anything else (a folder, a FIFO, a device, a larger or unreadable file).
@@ -89,7 +89,7 @@ public:
     virtual bool has_file() const = 0;
     virtual bool is_bypassed() const = 0;
     virtual std::string file_name() const = 0;
-    // The chunk tag of this kind's clipboard file.
+    // The chunk tag of this kind's clipboard file, as its first four bytes read.
     virtual uint32_t clipboard_tag() const = 0;
     // Whether the pasteboard's first file is a clipboard file of this kind (head only).
     bool paste_possible() const;
@@ -125,7 +125,7 @@ public:
     bool has_file() const override;
     bool is_bypassed() const override;
     std::string file_name() const override;
-    uint32_t clipboard_tag() const override { return 0x74657263; } // "terc"
+    uint32_t clipboard_tag() const override { return chunks::make_tag("terc"); }
 
     // The region in the module as the file in use, under the module's lock: bit 1 set, its
     // duplicate events gone, the name stored; the module marked changed.
@@ -150,7 +150,7 @@ public:
     bool has_file() const override;
     bool is_bypassed() const override;
     std::string file_name() const override;
-    uint32_t clipboard_tag() const override { return 0x7a6f6e65; } // "zone"
+    uint32_t clipboard_tag() const override { return chunks::make_tag("zone"); }
 
     dsp::sampler::arranger_dsp_module* module;
 

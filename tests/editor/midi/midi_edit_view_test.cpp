@@ -106,6 +106,11 @@ TEST(MidiEditView, ShowsTheRegionOnceAndClears) {
     // Without a region nothing is written.
     f.user_sets(midi_edit_view::tag_transpose, 1.0f);
     EXPECT_EQ(other.transpose.get(), 0);
+    // The editor mirrors its page flags into the page buttons.
+    static_cast<VST::quendel::zone_view_option_buttons&>(*f.view).set_first_option(1.0f);
+    static_cast<VST::quendel::zone_view_option_buttons&>(*f.view).set_second_option(-2.0f);
+    EXPECT_EQ(f.c(midi_edit_view::tag_page_1).getValue(), 1.0f);
+    EXPECT_EQ(f.c(midi_edit_view::tag_page_2).getValue(), -2.0f);
 }
 
 TEST(MidiEditView, PositionRangesEndOnTheBarAfterTheLastEvent) {

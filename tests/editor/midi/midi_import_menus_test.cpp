@@ -14,8 +14,10 @@
 
 #include "../core/editor_fixture.h"
 #include "../int_menu_rows.h"
+#include "base/memory/intrusive_ptr.h"
 #include "base/platform/dialogs.h"
 #include "gui/drag_container.h"
+#include "plugin/global_data.h"
 #include "gui/draw_context.h"
 #include "modulation/arpeggiator_dsp_module.h"
 #include "modulation/arranger_dsp_module.h"
@@ -64,14 +66,10 @@ struct import_case : editor_test::editor_fixture {
         arranger = std::make_unique<arranger_dsp_module>("ARR 1", 8, dsp::sampler::module_open, nullptr, 0,
                                                          dsp::sampler::arranger_settings::for_layer(0, 0, 0, 0, 100),
                                                          arranger_dsp_module::mode_medium, 0, 0);
-        arp_menu = new arpeggiator_import_option_menu(owner(), arpeggiator.get(), nullptr, &engine(), &listener);
-        arr_menu = new arranger_import_option_menu(owner(), arranger.get(), nullptr, &engine(), &listener);
-        arp_menu->remember();
-        arr_menu->remember();
-    }
-    ~import_case() {
-        arp_menu->forget();
-        arr_menu->forget();
+        arp_holder = new arpeggiator_import_option_menu(owner(), arpeggiator.get(), nullptr, &engine(), &listener);
+        arr_holder = new arranger_import_option_menu(owner(), arranger.get(), nullptr, &engine(), &listener);
+        arp_menu = arp_holder.get();
+        arr_menu = arr_holder.get();
     }
     void* owner() { return &owner_block; }
     std::string write(const std::string& relative, const std::string& bytes) { return tmp.file(relative, bytes); }
@@ -93,11 +91,11 @@ struct import_case : editor_test::editor_fixture {
     }
     int clipboard_files() {
         int n = 0;
-        const std::filesystem::path temp = std::filesystem::path(
-            static_cast<oberlune::global_data*>(engine().get_services().host.global_data)
-                ->get_file_access()
-                .get_file_reference_for_url(VST::quendel::midi_clipboard_folder_url)
-                .get_path());
+        const std::string home = static_cast<oberlune::global_data*>(engine().get_services().host.global_data)
+                                     ->get_file_access()
+                                     .get_file_reference_for_url("com.files.home")
+                                     .get_path();
+        const std::filesystem::path temp = std::filesystem::path(home) / "temp";
         if (!std::filesystem::exists(temp)) return 0;
         for (const auto& e : std::filesystem::directory_iterator(temp))
             if (e.path().extension() == ".qwp") ++n;
@@ -110,6 +108,8 @@ struct import_case : editor_test::editor_fixture {
     std::unique_ptr<arpeggiator_dsp_module> arpeggiator;
     std::unique_ptr<arranger_dsp_module> arranger;
     import_listener listener;
+    memory::intrusive_ptr<arpeggiator_import_option_menu> arp_holder;
+    memory::intrusive_ptr<arranger_import_option_menu> arr_holder;
     arpeggiator_import_option_menu* arp_menu = nullptr;
     arranger_import_option_menu* arr_menu = nullptr;
 };
@@ -167,7 +167,7 @@ TEST(MidiImportMenus, ImportOfAValidAndOfAnInvalidFile) {
 
 TEST(MidiImportMenus, FilesThatAreNoRegularFilesOrTooLargeAreNotRead) {
     import_case f;
-    const std::string fifo = (f.tmp / "in").string() + "/pipe.mid";
+    const std::string fifo = (f.tmp / "in") + "/pipe.mid";
     f.tmp.folder("in");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_THROW(VST::quendel::read_bounded_file(files::filepath(fifo), 1000), err::exception);
@@ -239,10 +239,11 @@ TEST(MidiImportMenus, PasteNeedsAClipboardFileOfItsKind) {
         {"an empty file", f.write("clip/empty.qwp", ""), disabled, disabled},
         {"a region chunk", f.write("clip/region.qwp", "terc\0\0\0\0"), 0, disabled},
         {"a zone chunk", f.write("clip/zone.qwp", "zone\0\0\0\0"), disabled, 0},
-        {"gone", (f.tmp / "clip/gone.qwp").string(), disabled, disabled},
+        {"gone since", f.write("clip/gone.qwp", "terc"), disabled, disabled},
     };
     for (const row& r : rows) {
         platform::copy_file_to_pasteboard(files::filepath(r.path));
+        if (std::string(r.what) == "gone since") std::filesystem::remove(r.path);
         EXPECT_EQ(f.flags_of(*f.arp_menu, midi_import_menu::action_paste), r.arp) << r.what;
         EXPECT_EQ(f.flags_of(*f.arr_menu, midi_import_menu::action_paste), r.arr) << r.what;
     }
@@ -300,7 +301,7 @@ TEST(MidiImportMenus, DropsTakeTheFirstMidiFile) {
     const std::string midi_file = f.write("drop/Beat.mid", smf_with_notes(2));
     const std::string text_file = f.write("drop/notes.txt", "hello");
     const std::string bad_midi = f.write("drop/bad.mid", "MThd broken");
-    const std::string fifo = (f.tmp / "drop").string() + "/pipe.mid";
+    const std::string fifo = (f.tmp / "drop") + "/pipe.mid";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct row {
         const char* what;
@@ -315,7 +316,7 @@ TEST(MidiImportMenus, DropsTakeTheFirstMidiFile) {
         {"not MIDI, then MIDI", {{CDragContainer::kFile, text_file}, {CDragContainer::kFile, midi_file}}, true, "Beat.mid"},
         {"a FIFO, then MIDI", {{CDragContainer::kFile, fifo}, {CDragContainer::kFile, midi_file}}, true, "Beat.mid"},
         {"a broken one, then MIDI", {{CDragContainer::kFile, bad_midi}, {CDragContainer::kFile, midi_file}}, true, "Beat.mid"},
-        {"gone", {{CDragContainer::kFile, (f.tmp / "drop/gone.mid").string()}, {CDragContainer::kFile, midi_file}}, true, ""},
+        {"gone", {{CDragContainer::kFile, (f.tmp / "drop/gone.mid")}, {CDragContainer::kFile, midi_file}}, true, ""},
     };
     for (const row& r : rows) {
         auto* drag = new CDragContainer;
