@@ -1,5 +1,6 @@
-// A Standard MIDI File dragged from another program onto the arpeggiator's view of an open
-// editor, under Xvfb: the XDND drop reaches the view, which imports the file into its module.
+// The MIDI module editors in a real window under Xvfb: a Standard MIDI File dragged from another
+// program onto the arpeggiator's view (the XDND drop reaches the view, which imports the file
+// into its module), and the MIDI file view opened with a region.
 // GoogleTest before Xlib: Xlib's None macro would break its headers.
 #include <gtest/gtest.h>
 
@@ -8,12 +9,16 @@
 #include <string>
 
 #include "base/test_temp_folder.h"
+#include "controls/text_edit.h"
+#include "editor/midi/measure_bar_position_display.h"
+#include "editor/midi/midi_edit_view.h"
 #include "editor/modulation/arpeggiator_module_edit_view.h"
 #include "engine/sampler_engine.h"
 #include "gui/frame.h"
 #include "gui/gui_editor.h"
 #include "gui_driver.h"
 #include "modulation/arpeggiator_dsp_module.h"
+#include "modulation/midi_region_ex.h"
 #include "vst/audio_effect.h"
 #include "xdnd_source.h"
 #include "xvfb_server.h"
@@ -94,6 +99,48 @@ TEST(ArpeggiatorDrop, AMidiFileDroppedFromAnotherProgramIsImported) {
     EXPECT_EQ(source.finished_flags & 1, 1) << "the drop was not reported taken";
     EXPECT_TRUE(module.has_option(dsp::sampler::arpeggiator_dsp_module::option_midi_file));
     EXPECT_EQ(module.get_file_name(), "Dropped Groove.mid");
+    effect->dispatcher(effClose, 0, 0, nullptr, 0);
+    platform::gui::set_window_port_factory(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// An editor that shows the MIDI file view with a region, as page 2 shows it.
+class midi_view_editor : public platform::gui::AEffGUIEditor {
+public:
+    midi_view_editor(platform::vst::audio_effect* effect, midi::midi_region_ex& r) : AEffGUIEditor(effect), region(r) {
+        setRect(CRect(0, 0, 573, 221));
+    }
+    bool open(void* parent) override {
+        if (!AEffGUIEditor::open(parent)) return false;
+        view = new VST::quendel::midi_edit_view(VST::quendel::midi_edit_view_setup{});
+        frame_->addView(view);
+        view->set_region(&region, nullptr, 1, "Groove.mid");
+        return true;
+    }
+    midi::midi_region_ex& region;
+    VST::quendel::midi_edit_view* view = nullptr;
+};
+
+TEST(MidiFileViewWindow, OpensAndDrawsInARealWindow) {
+    REQUIRE_XVFB();
+    midi::midi_region_ex region(960);
+    region.add_event(midi::region_event::kind_note, 0, 960, 0, 60, 100);
+    region.end = 3840;
+    x11_test::client host;
+    const Window parent = host.make_window(573, 221);
+    platform::gui::x11::use_x11_ports();
+    auto* effect = new drop_plugin;
+    midi_view_editor* editor = nullptr;
+    effect->setEditor(std::unique_ptr<midi_view_editor>(editor = new midi_view_editor(effect, region)));
+    ASSERT_TRUE(editor->open(reinterpret_cast<void*>(uintptr_t(parent))));
+    for (int i = 0; i < 3; ++i) editor->idle();
+    XSync(host.display(), False);
+    ASSERT_EQ(host.children(parent).size(), 1u);
+    EXPECT_EQ(editor->view->get_info()->text, "Groove.mid / 960 ppqn");
+    EXPECT_EQ(editor->view->get_end()->format_position(), "002.01.000");
     effect->dispatcher(effClose, 0, 0, nullptr, 0);
     platform::gui::set_window_port_factory(nullptr);
 }

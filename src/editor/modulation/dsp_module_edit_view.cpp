@@ -146,7 +146,7 @@ module_view_args module_edit_view_list::args_for(const module_view_type_row& row
     a.line_colour = parameters.step_colours[0];
     a.line_shadow_colour = parameters.step_colours[1];
     a.step_colours = parameters.step_table;
-    a.midi_file_colours = {parameters.field_colours[1], parameters.field_colours[2]};
+    a.midi_file_colours = parameters.midi_file_colours;
     return a;
 }
 

@@ -92,7 +92,7 @@ struct module_view_args {
     CColor line_colour;
     CColor line_shadow_colour;
     std::array<CColor, 7> step_colours{};
-    // The MIDI-file controls' text colours: normal and bypassed (the colour table's 8 and 9).
+    // The MIDI-file controls' text colours: normal and bypassed.
     std::array<CColor, 2> midi_file_colours{};
 };
 

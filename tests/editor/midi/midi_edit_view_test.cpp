@@ -273,6 +273,8 @@ TEST(MidiEditView, PowerOfTwoSteps) {
 
 TEST(MidiEditView, ReviewPicture) {
     view_case f(true);
+    // The targets answer as a steady engine does: "off", 0 %.
+    f.automation.reading = {1, 0.0f};
     midi::midi_region_ex r = region_with_notes({0, 960, 1920, 2880, 3840, 4800});
     r.start = 960;
     r.end = 7680;

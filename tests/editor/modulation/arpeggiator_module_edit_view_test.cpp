@@ -170,6 +170,8 @@ std::string arp_review_picture(const std::string& name) {
 }
 
 void arp_picture(arp_rack& f, const std::string& name) {
+    // The targets answer as a steady engine does: the start delay "off".
+    f.automation.reading = {1, 0.0f};
     platform::gui::bitmap_recorder recorder;
     f.settle();
     f.frame->setDirty(true);
