@@ -57,16 +57,17 @@ uint32_t midi_import_head_tag(const files::filepath& path) {
     return tag_of(head);
 }
 
-// The events that repeat an earlier one (kind, start, end, channel, note and value) go.
+// The events that repeat an earlier one (kind, start, end, channel, note and value) go. Events
+// lie sorted by start, so only those of the same start are compared.
 void midi_import_remove_duplicates(midi::midi_region& region) {
     const auto& events = region.get_events();
     std::vector<midi::region_event> kept;
     kept.reserve(events.size());
     for (const midi::region_event& e : events) {
-        const bool repeat = std::any_of(kept.rbegin(), kept.rend(), [&](const midi::region_event& k) {
-            return k.start == e.start && k.kind == e.kind && k.end == e.end && k.channel == e.channel &&
-                   k.data1 == e.data1 && k.data2 == e.data2;
-        });
+        bool repeat = false;
+        for (auto k = kept.rbegin(); k != kept.rend() && k->start == e.start && !repeat; ++k)
+            repeat = k->kind == e.kind && k->end == e.end && k->channel == e.channel && k->data1 == e.data1 &&
+                     k->data2 == e.data2;
         if (!repeat) kept.push_back(e);
     }
     if (kept.size() != events.size()) region.replace_events(std::move(kept), 1);

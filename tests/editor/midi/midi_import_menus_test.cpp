@@ -287,6 +287,25 @@ TEST(MidiImportMenus, ArrangerCopyAndPasteFollowTheChord) {
     EXPECT_FALSE(f.arranger->current_has_track_file());
 }
 
+TEST(MidiImportMenus, AssignSetsTheFileInUseWithoutRepeatedEvents) {
+    arpeggiator_dsp_module m("ARP", 1, 0, nullptr, -1, 0, 0, 0.0f, 0, 1, 1, midi::midi_region(960), "", 0);
+    m.set_option(arpeggiator_dsp_module::option_bypass_midi_file, true);
+    midi::midi_region r(960);
+    r.add_event(midi::region_event::kind_note, 0, 480, 0, 60, 100);
+    r.add_event(midi::region_event::kind_note, 0, 480, 0, 60, 100);  // the same note again
+    r.add_event(midi::region_event::kind_note, 0, 480, 0, 64, 100);  // another note at the start
+    r.add_event(midi::region_event::kind_note, 480, 960, 0, 60, 100);
+    m.set_changed(false);
+    arpeggiator_import_option_menu::assign_midi_file(m, r, "Three.mid");
+    midi::midi_region held;
+    EXPECT_TRUE(m.take_pattern(held)) << "marked changed";
+    EXPECT_EQ(held.get_events().size(), 3u);
+    EXPECT_EQ(held.name, "Three.mid");
+    EXPECT_EQ(m.get_file_name(), "Three.mid");
+    EXPECT_TRUE(m.has_option(arpeggiator_dsp_module::option_midi_file));
+    EXPECT_TRUE(m.has_option(arpeggiator_dsp_module::option_bypass_midi_file)) << "a bypass stays as it was";
+}
+
 TEST(MidiImportMenus, DisplayNames) {
     struct row {
         const char* name;
