@@ -273,8 +273,11 @@ TEST(MidiEditView, PowerOfTwoSteps) {
 
 TEST(MidiEditView, ReviewPicture) {
     view_case f(true);
-    // The targets answer as a steady engine does: "off", 0 %.
+    // The targets answer as a steady engine does: "off", 0 %, the switches off.
     f.automation.reading = {1, 0.0f};
+    f.automation.layer_selected = true;
+    f.automation.layer_has_value = true;
+    f.automation.layer_value = 0.0f;
     midi::midi_region_ex r = region_with_notes({0, 960, 1920, 2880, 3840, 4800});
     r.start = 960;
     r.end = 7680;
