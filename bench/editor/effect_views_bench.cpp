@@ -562,3 +562,107 @@ void BM_one_dry_wet_bar_redraw(benchmark::State& state) {
 BENCHMARK(BM_one_dry_wet_bar_redraw)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// ---- The delay and reverb panels: one of each type in a chain with the delays' channel lists
+// on 10.1, built and drawn once, against a plain blit of their background pictures over the
+// same area (target under 16 ms); and the filter delay moved from stereo to 10.1, its relayout
+// and redraw (target under 2 ms).
+#include <string>
+
+#include "fx/delay/echo_dsp_fx_module.h"
+#include "fx/delay/filter_delay_dsp_fx_module.h"
+#include "fx/delay/sample_delay_dsp_fx_module.h"
+#include "fx/delay/saro_delay_dsp_fx_module.h"
+#include "fx/reverb/reverb_dsp_fx_module.h"
+#include "fx/reverb/saro_reverb_one_dsp_fx_module.h"
+#include "fx/utility/saro_volume_dsp_fx_module.h"
+
+namespace {
+
+using namespace dsp::sampler;
+
+// The layout "10.1 VST compatibility".
+int32_t delay_bench_wide_layout() {
+    for (int32_t id = 0; id < audio_channel_info::layout_count; ++id)
+        if (std::string(audio_channel_info::short_name(id)) == "10.1 VST") return id;
+    return 1;
+}
+
+struct delay_panels_column : effect_column {
+    explicit delay_panels_column(bool filter_delay_only) {
+        list->clear_modules();
+        chain.clear();
+        std::vector<std::unique_ptr<dsp_fx_module>> all;
+        if (filter_delay_only) {
+            all.push_back(filter_delay_dsp_fx_module::create_default(true, nullptr));
+        } else {
+            all.push_back(delay_dsp_fx_module::create_default(true, nullptr));
+            all.push_back(filter_delay_dsp_fx_module::create_default(true, nullptr));
+            all.push_back(echo_dsp_fx_module::create_default(nullptr));
+            all.push_back(sample_delay_dsp_fx_module::create_default(nullptr));
+            all.push_back(reverb_two_dsp_fx_module::create_default());
+            all.push_back(reverb_one_dsp_fx_module::create_default());
+            all.push_back(std::make_unique<saro_volume_dsp_fx_module>("", 0, fx_open, 0.0f));
+            all.push_back(saro_delay_dsp_fx_module::create_for_layer_import(nullptr));
+            all.push_back(saro_reverb_one_dsp_fx_module::create_for_layer_import());
+        }
+        for (auto& m : all) {
+            m->set_flags(fx_open);
+            chain.add_module(std::move(m));
+        }
+        chain.set_sample_rate(48000.0f);
+        chain.set_channel_info(audio_channel_info(filter_delay_only ? 1 : delay_bench_wide_layout()));
+        show();
+        for (int i = 0; i < 4; ++i) frame->idle();
+    }
+};
+
+delay_panels_column& delay_panels() {
+    static delay_panels_column c(false);
+    return c;
+}
+
+void BM_delay_panels_build_and_draw(benchmark::State& state) {
+    delay_panels_column& c = delay_panels();
+    for (auto _ : state) {
+        c.show();
+        c.frame->idle();
+    }
+    state.counters["views"] = double(c.list->get_views().views().size());
+}
+BENCHMARK(BM_delay_panels_build_and_draw)->Unit(benchmark::kMicrosecond);
+
+void BM_delay_panels_background_blit(benchmark::State& state) {
+    delay_panels_column& c = delay_panels();
+    auto* port = static_cast<platform::gui::headless_port*>(c.frame->getPort());
+    for (auto _ : state) {
+        for (VST::quendel::module_fx_edit_view& v : c.list->get_views().views())
+            if (platform::gui::CBitmap* look = v.getBackground()) look->draw(port->image(), v.getViewSize(), CPoint());
+    }
+}
+BENCHMARK(BM_delay_panels_background_blit)->Unit(benchmark::kMicrosecond);
+
+void BM_filter_delay_stereo_to_10_1(benchmark::State& state) {
+    static delay_panels_column c(true);
+    const int32_t wide = delay_bench_wide_layout();
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.chain.set_channel_info(audio_channel_info(1));
+        c.frame->idle();
+        c.chain.set_channel_info(audio_channel_info(wide));
+        state.ResumeTiming();
+        c.frame->idle();
+    }
+    state.counters["height"] = double(c.list->get_views().views().front().getHeight());
+}
+BENCHMARK(BM_filter_delay_stereo_to_10_1)->Unit(benchmark::kMicrosecond);
+
+void BM_filter_delay_redraw_only(benchmark::State& state) {
+    static delay_panels_column c(true);
+    c.chain.set_channel_info(audio_channel_info(delay_bench_wide_layout()));
+    c.frame->idle();
+    for (auto _ : state) c.redraw();
+}
+BENCHMARK(BM_filter_delay_redraw_only)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -196,6 +196,16 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
         {63, {68, -1, R::colour_3}},
         {64, {69, -1, R::colour_3}},
         {65, {40, -1, 0}},
+        // The delay and reverb panels and the sibling product's three.
+        {23, {20, 21, R::second_bitmap | R::colour_5}},
+        {24, {37, 38, R::second_bitmap | R::colour_5}},
+        {25, {22, -1, 0}},
+        {26, {23, 43, R::second_bitmap}},
+        {30, {28, -1, 0}},
+        {31, {27, -1, 0}},
+        {41, {25, -1, 0}},
+        {42, {20, 21, R::second_bitmap}},
+        {43, {27, -1, 0}},
     };
     for (std::size_t i = 0; i < VST::quendel::fx_view_types.size(); ++i) {
         const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[i];
