@@ -510,6 +510,10 @@ public:
     float get_convolution_level() const noexcept { return convolution_level_.get(); }
     void set_convolution_level(float percent) noexcept;
     float get_arranger_percent(int32_t which) const noexcept { return arranger_percent_[std::size_t(which & 3)]; }
+    // Swing and the three randomisations of MIDI-file zones, held to 0..100.
+    void set_arranger_percent(int32_t which, float percent) noexcept {
+        arranger_percent_[std::size_t(which & 3)] = !(percent > 0.0f) ? 0.0f : percent < 100.0f ? percent : 100.0f;
+    }
     int32_t get_arranger_mode() const noexcept { return arranger_mode_; }
     int32_t get_arranger_note_value() const noexcept { return arranger_note_value_; }
     int32_t get_key_low() const noexcept { return key_low_; }
