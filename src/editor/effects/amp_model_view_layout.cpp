@@ -28,6 +28,33 @@ public:
     bool hitTest(const CPoint&, int32_t = -1) override { return false; }
 };
 
+// A model menu that shows and stores the module's own value (value / top), besides the write
+// through its automation address that reaches the host.
+class amp_model_list_menu : public xml_control_menu {
+public:
+    amp_model_list_menu(automation_access* engine, void* owner, const automation_item& target, const char* xml,
+                        int32_t top, dsp::sampler::dsp_fx_module_ex& module, int32_t parameter)
+        : xml_control_menu(engine, owner, target, 0, xml, 0, top), module_(module), parameter_(parameter) {
+        update();
+    }
+    void update() override {
+        int32_t v = 0;
+        if (from_target(fx_control_input(module_.get_parameter(parameter_)), v)) set_value(v);
+    }
+    void item_selected(platform::option_menu::native_view* view, platform::option_menu::node* item) override {
+        const int* v = data_of(item);
+        if (v == nullptr || *v < 0 || (item->get()->flags & (platform::option_menu::separator | platform::option_menu::submenu)) != 0)
+            return;
+        module_.set_parameter(parameter_, to_target(*v));
+        xml_control_menu::item_selected(view, item);
+        update();
+    }
+
+private:
+    dsp::sampler::dsp_fx_module_ex& module_;
+    int32_t parameter_;
+};
+
 CPoint amp_look_at(CCoord x, CCoord y) {
     return CPoint(amp_model_edit_view::look_origin.x + x, amp_model_edit_view::look_origin.y + y);
 }
@@ -112,8 +139,9 @@ amp_model_edit_view::amp_model_edit_view(const fx_view_args& args, dsp::sampler:
         const CRect rect(x, y + 34, x + 56, y + 47);
         if (p.menu_xml) {
             // The menu stores value / top through its own address; the view writes nothing.
-            memory::intrusive_ptr<xml_control_menu> menu(new xml_control_menu(
-                engine, args.preset_context, control_address(*this, p.parameter), 0, p.menu_xml, 0, p.menu_top));
+            memory::intrusive_ptr<amp_model_list_menu> menu(new amp_model_list_menu(
+                engine, args.preset_context, control_address(*this, p.parameter), p.menu_xml, p.menu_top, module,
+                p.parameter));
             fields.push_back(add_control(make_fx_menu_control(*this, rect, p.field_tag, menu.get(), "---")));
         } else {
             fields.push_back(add_control(amp_make_display(*this, looks, rect, p)));
@@ -150,6 +178,18 @@ void amp_model_edit_view::update_controls() {
         const float v = fx_control_input(params->get_parameter(spec.pairs[i].parameter));
         fields[i]->setValue(v);
         knobs[i]->setValue(amp_module_to_knob(v, spec.pairs[i].inverse));
+        // A model menu's caption is replaced at once by the model's name.
+        if (spec.pairs[i].menu_xml) {
+            auto* shown = static_cast<VST::Controls::vst_option_menu*>(fields[i]);
+            if (platform::option_menu::menu* m = shown->get_menu()) {
+                m->update();
+                std::string text = m->get_text();
+                if (text != shown->text) {
+                    shown->text = std::move(text);
+                    shown->setDirty(true);
+                }
+            }
+        }
     }
 }
 

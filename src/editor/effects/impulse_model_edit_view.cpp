@@ -103,7 +103,13 @@ void impulse_model_edit_view::update_controls() {
     const std::string text = model->copy_picture();
     if (!text.empty())
         picture->setValue(float(picture_frame_of(text, spec.picture_frames)) / float(spec.picture_frames - 1));
-    model_menu->setDirty(true);
+    if (platform::option_menu::menu* m = model_menu->get_menu()) {
+        std::string text = m->get_text();
+        if (text != model_menu->text) {
+            model_menu->text = std::move(text);
+            model_menu->setDirty(true);
+        }
+    }
 }
 
 int32_t impulse_model_edit_view::message(int32_t id, void*) {
