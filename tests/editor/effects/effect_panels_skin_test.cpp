@@ -88,7 +88,8 @@ TEST(EffectPanelsSkin, EveryPictureTheModulationPanelsReadIsDrawn) {
 // strips, and the model menus' button in the header sheet.
 TEST(EffectPanelsSkin, EveryPictureTheAmpAndModelerPanelsReadIsDrawn) {
     construction_test::skin_regions skin;
-    skin.expect_inside("model menu button and pressed", 44, CRect(272, 918, 400, 944));
+    skin.expect_inside("model menu button", 44, CRect(272, 918, 400, 931));
+    skin.expect_inside("model menu button pressed", 44, CRect(272, 931, 400, 944));
     for (int32_t type = 66; type <= 72; ++type) {
         const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[std::size_t(type - 1)];
         ASSERT_NE(row.create, nullptr) << type;

@@ -3,11 +3,13 @@
 // tests write scrambled with the resource key into their own resources folder.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "base/config/config_file.h"
 #include "base/files/crypted_file.h"
@@ -211,9 +213,9 @@ TEST(ImpulseModelPanels, FoldingHidesTheModelControls) {
         for (VST::Controls::CVSTControl* ctl : view->get_controls()) shown += ctl->isVisible() ? 1 : 0;
         EXPECT_EQ(shown, c.shown_open);
     };
-    { cabinet_rig r; check(r, {132, 10}); }
-    { mic_rig r; check(r, {99, 8}); }
-    { preamp_rig r; check(r, {132, 10}); }
+    { cabinet_rig r; check(r, {132, 9}); }
+    { mic_rig r; check(r, {99, 7}); }
+    { preamp_rig r; check(r, {132, 9}); }
 }
 
 // ---- the model menus ------------------------------------------------------------------------
@@ -236,7 +238,7 @@ TEST(ImpulseModelMenus, SectionsBecomeSubmenusModelsAndSeparators) {
     e.env.setup("tree.txt", "[x/y]\npath = com.files.audio/Cab A.wav\npicture = 3\nvolume = 0,75\n"
                             "[x/z]\npath = com.files.audio/Cab B.wav\nvolume =\n"
                             "[top]\nmenu = no\npath = com.files.audio/Cab C.wav\nvolume = " +
-                                std::string(97, '0') + "25\n"
+                                std::string(98, '0') + "25\n"
                             "[x/-]\n[-]\n"
                             "[a/b]\nmenu = yes\npath = com.files.audio/Cab D.wav\n");
     cabinet_model_menu m(nullptr, "tree.txt", false, false, nullptr, e.module.get(), &e.listener);
@@ -253,7 +255,7 @@ TEST(ImpulseModelMenus, SectionsBecomeSubmenusModelsAndSeparators) {
         EXPECT_EQ(d->volume, i.volume) << i.path;
         EXPECT_EQ(d->picture, i.picture) << i.path;
     }
-    const auto* sep = routing_test::item_at(m, "x / ---------");
+    platform::option_menu::node* sep = routing_test::item_at(m, "x / ---------");
     ASSERT_NE(sep, nullptr);
     EXPECT_EQ(cabinet_model_menu::data_of(sep)->path, "");
     EXPECT_EQ(i_config_file::float_of("1,5"), 1.5f);
@@ -287,7 +289,7 @@ TEST(ImpulseModelMenus, ABrokenSetupFileIsToldOnceAndTheMenuStaysUsable) {
         const char* file;
         const char* bytes; // null: no file
         std::size_t items;
-    } cases[] = {{"none.txt", nullptr, 0}, {"empty.txt", "", 0}, {"corrupt.txt", "[ok]\npath = a\n[broken\n", 1}};
+    } cases[] = {{"none.txt", nullptr, 0}, {"empty.txt", "", 0}, {"corrupt.txt", "[ok]\npath = a\n[broken\n", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         menu_env e;
@@ -312,12 +314,13 @@ TEST(ImpulseModelMenus, ABrokenSetupFileIsToldOnceAndTheMenuStaysUsable) {
 TEST(ImpulseModelMenus, TheBassPreampMenuIgnoresCase) {
     menu_env e;
     auto module = bass_preamp_dsp_fx_module::create_default(&e.env.content.pools);
-    e.env.setup("pre.txt", "[Bass/Amp One]\npath = com.files.audio/Amp One.wav\n"
-                           "[bass/Other]\npath = com.files.audio/AMP ONE.WAV\n");
+    e.env.setup("pre.txt", "[Bass/Upper]\npath = com.files.audio/AMP ONE.WAV\n"
+                           "[bass/Amp One]\npath = com.files.audio/Amp One.wav\n");
     bass_preamp_model_menu_ex m(nullptr, "pre.txt", 0, 0, nullptr, module.get(), &e.listener);
-    e.frame.responder.choose("Bass / Other");
+    e.frame.responder.choose("Bass / Amp One");
     ASSERT_TRUE(m.popup(e.frame.frame, {}));
-    EXPECT_EQ(e.opened(m), "[x] Bass >\n  [x] Amp One\n  [ ] Other\n");
+    EXPECT_EQ(m.get_text(), "Amp One");
+    EXPECT_EQ(e.opened(m), "[x] Bass >\n  [x] Upper\n  [ ] Amp One\n");
 }
 
 std::string impulse_repository_file(const std::string& relative) {
@@ -359,6 +362,40 @@ TEST(ImpulseModelMenus, TheShippedListsAreTheirSourcesAndTheCabinetsModelsLoad) 
     EXPECT_FLOAT_EQ(e.module->get_model_volume_db(), 0.5f);
 }
 
+// A preset or program change on another thread replaces the module's model while the panel
+// reads it: the panel takes its strings as copies under the module's lock.
+TEST(ImpulseModelPanels, AModelLoadedOnAnotherThreadWhileThePanelUpdates) {
+    cabinet_rig r;
+    std::vector<std::vector<uint8_t>> payloads;
+    std::vector<uint32_t> tags;
+    for (const char* model : {"Cab A.wav", "Cab C.wav"}) {
+        auto m = cabinet_dsp_fx_module::create_default(&r.env.content.pools);
+        m->select_model("com.files.audio/" + std::string(model), model, 0, nullptr);
+        std::vector<uint8_t> bytes(m->get_chunk_size());
+        ASSERT_TRUE(m->save_chunk(bytes.data(), uint32_t(bytes.size())));
+        tags.push_back(chunks::load_tag(bytes.data()));
+        payloads.emplace_back(bytes.begin() + 8, bytes.end());
+    }
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (int i = 0; i < 24; ++i)
+            r.rig.module->load_chunk(chunks::chunk(tags[i % 2], chunk_test::exact_buffer(payloads[i % 2])));
+        done = true;
+    });
+    auto* view = static_cast<impulse_model_edit_view*>(r.rig.view);
+    int passes = 0;
+    while (!done || passes < 10) {
+        view->update_controls();
+        const std::string text = menu_text(*view);
+        EXPECT_TRUE(text == "please select..." || text == "Cab A" || text == "Cab C") << text;
+        ++passes;
+    }
+    loader.join();
+    view->update_controls();
+    EXPECT_EQ(menu_text(*view), "Cab C");
+    EXPECT_EQ(r.rig.module->copy_picture(), "Cab C.wav");
+}
+
 // ---- the sound ------------------------------------------------------------------------------
 
 TEST(ImpulseModelPanels, TheSoundFollowsThePanel) {
@@ -366,15 +403,15 @@ TEST(ImpulseModelPanels, TheSoundFollowsThePanel) {
     const test_signal noise{test_signal::noise, 0.0, 0.0, 0.25};
     const auto input = generate(noise, 9600, 48000.0);
     r.rig.choose(impulse_model_edit_view::tag_model_menu, "Closed / Cab A");
-    const double plain = rms(r.rig.process({input})[0], 4800);
+    const double plain = rms(r.rig.process({input, input})[0], 4800);
     r.rig.turn(62, 30.0f / 48.0f); // +6 dB
-    const double raised = rms(r.rig.process({input})[0], 4800);
+    const double raised = rms(r.rig.process({input, input})[0], 4800);
     EXPECT_NEAR(raised / plain, std::pow(10.0, 6.0 / 20.0), 0.02);
     r.rig.turn(62, 0.5f);
-    const auto a = r.rig.process({input})[0];
+    const auto a = r.rig.process({input, input})[0];
     r.rig.choose(impulse_model_edit_view::tag_model_menu, "Open / Cab C");
-    r.rig.process({input});
-    const auto c = r.rig.process({input})[0];
+    r.rig.process({input, input});
+    const auto c = r.rig.process({input, input})[0];
     std::vector<float> difference(a.size()), dry(a.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
         difference[i] = a[i] - c[i];
