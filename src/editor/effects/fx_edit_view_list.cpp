@@ -117,13 +117,13 @@ constexpr fx_view_type_table make_type_table() {
     table[45] = {46, &cabinet_module_edit_view::create, 46, 48, fx_view_type_row::second_bitmap};
     table[46] = {47, &mic_module_edit_view::create, 47, 49, fx_view_type_row::second_bitmap};
     table[49] = {50, &bass_preamp_module_edit_view::create, 52, 53, fx_view_type_row::second_bitmap};
-    table[65] = {66, &grovik_fuzz_module_edit_view::create, 72, -1, 0};
-    table[66] = {67, &grovik_sul_vera_module_edit_view::create, 72, -1, 0};
-    table[67] = {68, &grovik_dunmar_module_edit_view::create, 72, -1, 0};
-    table[68] = {69, &grovik_cinderly_module_edit_view::create, 72, -1, 0};
-    table[69] = {70, &grovik_bass_distortion_module_edit_view::create, 72, -1, 0};
-    table[70] = {71, &grovik_guitar_amp_module_edit_view::create, 72, -1, 0};
-    table[71] = {72, &grovik_cab_sim_module_edit_view::create, 72, -1, 0};
+    table[65] = {66, &grovik_fuzz_module_edit_view::create, 72, -1, fx_view_type_row::colour_5};
+    table[66] = {67, &grovik_sul_vera_module_edit_view::create, 72, -1, fx_view_type_row::colour_5};
+    table[67] = {68, &grovik_dunmar_module_edit_view::create, 72, -1, fx_view_type_row::colour_5};
+    table[68] = {69, &grovik_cinderly_module_edit_view::create, 72, -1, fx_view_type_row::colour_5};
+    table[69] = {70, &grovik_bass_distortion_module_edit_view::create, 72, -1, fx_view_type_row::colour_5};
+    table[70] = {71, &grovik_guitar_amp_module_edit_view::create, 72, -1, fx_view_type_row::colour_5};
+    table[71] = {72, &grovik_cab_sim_module_edit_view::create, 72, -1, fx_view_type_row::colour_5};
     return table;
 }
 

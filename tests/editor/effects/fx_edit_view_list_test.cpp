@@ -196,6 +196,17 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
         {63, {68, -1, R::colour_3}},
         {64, {69, -1, R::colour_3}},
         {65, {40, -1, 0}},
+        // The amplifier, cabinet and microphone panels.
+        {46, {46, 48, R::second_bitmap}},
+        {47, {47, 49, R::second_bitmap}},
+        {50, {52, 53, R::second_bitmap}},
+        {66, {72, -1, R::colour_5}},
+        {67, {72, -1, R::colour_5}},
+        {68, {72, -1, R::colour_5}},
+        {69, {72, -1, R::colour_5}},
+        {70, {72, -1, R::colour_5}},
+        {71, {72, -1, R::colour_5}},
+        {72, {72, -1, R::colour_5}},
     };
     for (std::size_t i = 0; i < VST::quendel::fx_view_types.size(); ++i) {
         const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[i];
