@@ -5,6 +5,7 @@
 
 #include <X11/Xutil.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +27,7 @@
 
 namespace {
 
+using platform::gui::AEffGUIEditor;
 using platform::gui::CColor;
 using platform::gui::CPoint;
 using platform::gui::CRect;
@@ -43,14 +45,18 @@ public:
     explicit panels_editor(platform::vst::audio_effect* effect) : AEffGUIEditor(effect) { setRect(area); }
     bool open(void* parent) override {
         if (!AEffGUIEditor::open(parent)) return false;
-        platform::gui::CBitmap::setResourcesFolder(
-            (std::filesystem::path(OBERLUNE_PLUGIN_FILE).parent_path() / "Resources").string());
+        // The bundle's resources beside the built plug-in: the skin and the model lists.
+        const std::string resources = (std::filesystem::path(OBERLUNE_PLUGIN_FILE).parent_path() / "Resources").string();
+        setenv("OBERLUNE_RESOURCES_DIR", resources.c_str(), 1);
+        platform::gui::CBitmap::setResourcesFolder(resources);
         platform::gui::COffscreenContext scratch(898, 765);
         VST::quendel::prepare_skin_bitmaps(scratch, bitmaps);
-        for (auto made : {std::unique_ptr<dsp::sampler::dsp_fx_module>(dsp::sampler::grovik_fuzz_dsp_fx_module::create_default()),
-                          std::unique_ptr<dsp::sampler::dsp_fx_module>(dsp::sampler::cabinet_dsp_fx_module::create_default(nullptr))}) {
-            made->set_flags(dsp::sampler::fx_open);
-            chain.add_module(std::move(made));
+        std::unique_ptr<dsp::sampler::dsp_fx_module> made[] = {
+            dsp::sampler::grovik_fuzz_dsp_fx_module::create_default(),
+            dsp::sampler::cabinet_dsp_fx_module::create_default(nullptr)};
+        for (auto& m : made) {
+            m->set_flags(dsp::sampler::fx_open);
+            chain.add_module(std::move(m));
         }
         VST::quendel::fx_view_context c;
         c.bitmaps.cache = &bitmaps;
