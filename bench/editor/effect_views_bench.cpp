@@ -569,6 +569,8 @@ BENCHMARK(BM_one_dry_wet_bar_redraw)->Unit(benchmark::kMicrosecond);
 // 16 ms); and the cabinet panel's construction alone against the fuzz panel's.
 #include <cstdlib>
 
+#include "controls/option_menu_control.h"
+#include "editor/effects/cabinet_module_edit_view.h"
 #include "fx/amp/grovik_bass_distortion_dsp_fx_module.h"
 #include "fx/amp/grovik_cab_simulation_dsp_fx_module.h"
 #include "fx/amp/grovik_cinderly_dsp_fx_module.h"
@@ -584,7 +586,7 @@ using namespace dsp::sampler;
 
 struct amp_panels_column : effect_column {
     explicit amp_panels_column(int only = -1) {
-        setenv("OBERLUNE_RESOURCES_DIR", OBERLUNE_SKIN_RESOURCES, 1);
+        setenv("OBERLUNE_RESOURCES_DIR", OBERLUNE_SHIPPED_RESOURCES, 1);
         list->clear_modules();
         chain.clear();
         std::vector<std::unique_ptr<dsp_fx_module>> all;
@@ -620,6 +622,13 @@ void BM_amp_panels_build_and_draw(benchmark::State& state) {
         c.frame->idle();
     }
     state.counters["views"] = double(c.list->get_views().views().size());
+    // The cabinet's menu read its list: its top-level entries.
+    double models = 0;
+    for (VST::quendel::module_fx_edit_view& v : c.list->get_views().views())
+        if (auto* cabinet = dynamic_cast<VST::quendel::cabinet_module_edit_view*>(&v))
+            if (platform::option_menu::menu* m = cabinet->get_model_menu()->get_menu())
+                for (auto* n = m->items().first(); n; n = m->items().next_of(n)) models += 1;
+    state.counters["cabinet_menu_entries"] = models;
 }
 BENCHMARK(BM_amp_panels_build_and_draw)->Unit(benchmark::kMicrosecond);
 

@@ -59,7 +59,7 @@ struct amp_case {
     int32_t index;      // the parameter of the message
     float sent;
 };
-constexpr float unchecked = std::numeric_limits<float>::quiet_NaN();
+constexpr float amp_unchecked = std::numeric_limits<float>::quiet_NaN();
 
 template <class Rig>
 void run_amp_cases(const std::vector<amp_case>& cases) {
@@ -126,7 +126,7 @@ TEST(AmpModelPanels, DunmarSulVeraAndCinderlyPairs) {
         {"gain display reset", amp_case::reset, 11, 0, "", 11, "70.0 %", 21, 0.4823551f, 0, 67.0f / 597.0f},
         {"gain at the bottom", amp_case::turn, 11, 0.0f, "", 11, "3.0 %", 21, 0.0f, 0, 0.0f},
         {"gain typed 600", amp_case::type, 11, 0, "600", 11, "600.0 %", 21, 1.0f, 0, 1.0f},
-        {"gain knob half", amp_case::turn, 21, 0.5f, "", 11, "77.6 %", 21, unchecked, 0, 746.0f / 5970.0f},
+        {"gain knob half", amp_case::turn, 21, 0.5f, "", 11, "77.6 %", 21, amp_unchecked, 0, 746.0f / 5970.0f},
         {"level knob half", amp_case::turn, 25, 0.5f, "", 15, "25.0 %", 25, 0.5f, 1, 0.25f},
     });
     run_amp_cases<sul_vera_rig>({
@@ -151,8 +151,8 @@ TEST(AmpModelPanels, GuitarAmpPairsAndSelectors) {
         {"poweramp at half", amp_case::turn, 57, 0.5f, "", 27, "100.0 %", 57, 1.0f, 15, 1.0f},
         {"voice freq knob half", amp_case::turn, 48, 0.5f, "", 18, "962.5 %", 48, 0.5f, 7, 0.125f},
         {"voice curve knob", amp_case::turn, 49, 0.75f, "", 19, "12.0 %", 49, 0.75f, 8, 0.75f},
-        {"voice freq typed 3550", amp_case::type, 18, 0, "3550", 18, "3550.0 %", 48, unchecked, 7, 0.5f},
-        {"voice freq typed 1000", amp_case::type, 18, 0, "1000", 18, "997.0 %", 48, unchecked, 7, 0.13f},
+        {"voice freq typed 3550", amp_case::type, 18, 0, "3550", 18, "3550.0 %", 48, amp_unchecked, 7, 0.5f},
+        {"voice freq typed 1000", amp_case::type, 18, 0, "1000", 18, "997.0 %", 48, amp_unchecked, 7, 0.13f},
         {"voice curve typed 24", amp_case::type, 19, 0, "24", 19, "24.0 %", 49, 1.0f, 8, 1.0f},
         {"voice curve reset", amp_case::reset, 49, 0, "", 19, "0.0 %", 49, 0.5f, 8, 0.5f},
         {"reverb reset", amp_case::reset, 24, 0, "", 24, "10.0 %", 54, 0.42622f, 12, 0.1f},

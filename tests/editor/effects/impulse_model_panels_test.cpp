@@ -93,7 +93,7 @@ using cabinet_rig = impulse_rig<cabinet_module_edit_view, cabinet_dsp_fx_module>
 using mic_rig = impulse_rig<mic_module_edit_view, mic_dsp_fx_module>;
 using preamp_rig = impulse_rig<bass_preamp_module_edit_view, bass_preamp_dsp_fx_module>;
 
-std::string menu_text(const module_fx_edit_view& view) {
+std::string impulse_menu_text(const module_fx_edit_view& view) {
     return static_cast<const impulse_model_edit_view&>(view).get_model_menu()->text;
 }
 
@@ -157,7 +157,7 @@ TEST(ImpulseModelPanels, ThePictureFollowsTheModelsPictureNumber) {
     cabinet_rig r;
     auto* picture = static_cast<impulse_model_edit_view*>(r.rig.view)->get_picture();
     EXPECT_EQ(picture->frame_index(), 0);
-    EXPECT_EQ(menu_text(*r.rig.view), "please select...");
+    EXPECT_EQ(impulse_menu_text(*r.rig.view), "please select...");
     struct pick {
         const char* path;
         int32_t frame;
@@ -168,11 +168,11 @@ TEST(ImpulseModelPanels, ThePictureFollowsTheModelsPictureNumber) {
         SCOPED_TRACE(p.path);
         r.rig.choose(impulse_model_edit_view::tag_model_menu, p.path);
         EXPECT_EQ(picture->frame_index(), p.frame);
-        EXPECT_EQ(menu_text(*r.rig.view), p.text);
+        EXPECT_EQ(impulse_menu_text(*r.rig.view), p.text);
     }
     // A model whose impulse is missing leaves the module, the text and the picture as they were.
     r.rig.choose(impulse_model_edit_view::tag_model_menu, "Open / Missing");
-    EXPECT_EQ(menu_text(*r.rig.view), "Cab D");
+    EXPECT_EQ(impulse_menu_text(*r.rig.view), "Cab D");
     EXPECT_EQ(r.rig.module->copy_picture(), "x");
 
     mic_rig m;
@@ -184,9 +184,9 @@ TEST(ImpulseModelPanels, ThePictureFollowsTheModelsPictureNumber) {
 
 TEST(ImpulseModelPanels, TheBassPreampNamesItsModelAndShowsItsPicture) {
     preamp_rig r;
-    EXPECT_EQ(menu_text(*r.rig.view), "please select...");
+    EXPECT_EQ(impulse_menu_text(*r.rig.view), "please select...");
     r.rig.choose(impulse_model_edit_view::tag_model_menu, "Bass / Amp One");
-    EXPECT_EQ(menu_text(*r.rig.view), "Amp One");
+    EXPECT_EQ(impulse_menu_text(*r.rig.view), "Amp One");
     EXPECT_NEAR(static_cast<impulse_model_edit_view*>(r.rig.view)->get_picture()->getValue(), 7.0f / 21.0f, 1e-6);
     r.rig.turn(4, 0.3f);
     EXPECT_EQ(r.rig.text_of(3), "30.0 %");
@@ -386,13 +386,13 @@ TEST(ImpulseModelPanels, AModelLoadedOnAnotherThreadWhileThePanelUpdates) {
     int passes = 0;
     while (!done || passes < 10) {
         view->update_controls();
-        const std::string text = menu_text(*view);
+        const std::string text = impulse_menu_text(*view);
         EXPECT_TRUE(text == "please select..." || text == "Cab A" || text == "Cab C") << text;
         ++passes;
     }
     loader.join();
     view->update_controls();
-    EXPECT_EQ(menu_text(*view), "Cab C");
+    EXPECT_EQ(impulse_menu_text(*view), "Cab C");
     EXPECT_EQ(r.rig.module->copy_picture(), "Cab C.wav");
 }
 
