@@ -28,8 +28,10 @@ void impulse_model_menu::read_setup_file() {
     } catch (const err::exception& e) {
         platform::message_box(e.what(), platform::alert_title);
     } catch (...) {
-        err::log("model menu: \"" + file_name_ + "\" could not be read", err::log_level_error,
-                 err::log_file_and_console);
+        std::string what = "model menu: \"";
+        what += file_name_;
+        what += "\" could not be read";
+        err::log(what, err::log_level_error, err::log_file_and_console);
     }
 }
 
