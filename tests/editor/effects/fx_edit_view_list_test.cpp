@@ -207,6 +207,23 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
         {70, {72, -1, R::colour_5}},
         {71, {72, -1, R::colour_5}},
         {72, {72, -1, R::colour_5}},
+        // The delay and reverb panels and the sibling product's three.
+        {23, {20, 21, R::second_bitmap | R::colour_5}},
+        {24, {37, 38, R::second_bitmap | R::colour_5}},
+        {25, {22, -1, 0}},
+        {26, {23, 43, R::second_bitmap}},
+        {30, {28, -1, 0}},
+        {31, {27, -1, 0}},
+        {41, {25, -1, 0}},
+        {42, {20, 21, R::second_bitmap}},
+        {43, {27, -1, 0}},
+        // The meter and tool panels.
+        {32, {29, -1, R::colour_3}},
+        {44, {44, -1, R::no_bitmap_c | R::colour_3 | R::colour_5}},
+        {45, {45, -1, R::no_bitmap_c | R::colour_5}},
+        {51, {54, -1, R::no_bitmap_c | R::colour_3 | R::colour_5}},
+        {56, {30, -1, R::colour_3}},
+        {61, {65, -1, R::colour_3}},
     };
     for (std::size_t i = 0; i < VST::quendel::fx_view_types.size(); ++i) {
         const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[i];
