@@ -781,3 +781,95 @@ void BM_eight_level_meter_pro_panels_idle_every_meter_new(benchmark::State& stat
 BENCHMARK(BM_eight_level_meter_pro_panels_idle_every_meter_new)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// ---- The amplifier, cabinet and microphone panels: one of each type in a chain, built (the
+// cabinet and preamp menus reading their scrambled lists from the bundle's resources) and drawn
+// once, against a plain blit of their background pictures over the same area (target under
+// 16 ms); and the cabinet panel's construction alone against the fuzz panel's.
+#include <cstdlib>
+
+#include "controls/option_menu_control.h"
+#include "editor/effects/cabinet_module_edit_view.h"
+#include "fx/amp/grovik_bass_distortion_dsp_fx_module.h"
+#include "fx/amp/grovik_cab_simulation_dsp_fx_module.h"
+#include "fx/amp/grovik_cinderly_dsp_fx_module.h"
+#include "fx/amp/grovik_dunmar_dsp_fx_module.h"
+#include "fx/amp/grovik_fuzz_dsp_fx_module.h"
+#include "fx/amp/grovik_guitar_amp_dsp_fx_module.h"
+#include "fx/amp/grovik_sul_vera_dsp_fx_module.h"
+#include "fx/convolution/impulse_model_dsp_fx_module.h"
+
+namespace {
+
+using namespace dsp::sampler;
+
+struct amp_panels_column : effect_column {
+    explicit amp_panels_column(int only = -1) {
+        setenv("OBERLUNE_RESOURCES_DIR", OBERLUNE_SHIPPED_RESOURCES, 1);
+        list->clear_modules();
+        chain.clear();
+        std::vector<std::unique_ptr<dsp_fx_module>> all;
+        all.push_back(grovik_fuzz_dsp_fx_module::create_default());
+        all.push_back(cabinet_dsp_fx_module::create_default(nullptr));
+        all.push_back(grovik_sul_vera_dsp_fx_module::create_default());
+        all.push_back(grovik_dunmar_dsp_fx_module::create_default());
+        all.push_back(grovik_cinderly_dsp_fx_module::create_default());
+        all.push_back(grovik_bass_distortion_dsp_fx_module::create_default());
+        all.push_back(grovik_guitar_amp_dsp_fx_module::create_default());
+        all.push_back(grovik_cab_simulation_dsp_fx_module::create_default());
+        all.push_back(mic_dsp_fx_module::create_default(nullptr));
+        all.push_back(bass_preamp_dsp_fx_module::create_default(nullptr));
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (only >= 0 && int(i) != only) continue;
+            all[i]->set_flags(fx_open);
+            chain.add_module(std::move(all[i]));
+        }
+        show();
+        for (int i = 0; i < 4; ++i) frame->idle();
+    }
+};
+
+amp_panels_column& amp_panels() {
+    static amp_panels_column c;
+    return c;
+}
+
+void BM_amp_panels_build_and_draw(benchmark::State& state) {
+    amp_panels_column& c = amp_panels();
+    for (auto _ : state) {
+        c.show();
+        c.frame->idle();
+    }
+    state.counters["views"] = double(c.list->get_views().views().size());
+    // The cabinet's menu read its list: its top-level entries.
+    double models = 0;
+    for (VST::quendel::module_fx_edit_view& v : c.list->get_views().views())
+        if (auto* cabinet = dynamic_cast<VST::quendel::cabinet_module_edit_view*>(&v))
+            if (platform::option_menu::menu* m = cabinet->get_model_menu()->get_menu())
+                for (auto* n = m->items().first(); n; n = m->items().next_of(n)) models += 1;
+    state.counters["cabinet_menu_entries"] = models;
+}
+BENCHMARK(BM_amp_panels_build_and_draw)->Unit(benchmark::kMicrosecond);
+
+void BM_amp_panels_background_blit(benchmark::State& state) {
+    amp_panels_column& c = amp_panels();
+    auto* port = static_cast<platform::gui::headless_port*>(c.frame->getPort());
+    for (auto _ : state) {
+        for (VST::quendel::module_fx_edit_view& v : c.list->get_views().views())
+            if (platform::gui::CBitmap* look = v.getBackground()) look->draw(port->image(), v.getViewSize(), CPoint());
+    }
+}
+BENCHMARK(BM_amp_panels_background_blit)->Unit(benchmark::kMicrosecond);
+
+// One panel's construction (its list rebuilt), without drawing.
+void amp_one_panel_build(benchmark::State& state, int which) {
+    static amp_panels_column fuzz(0), cabinet(1);
+    amp_panels_column& c = which == 0 ? fuzz : cabinet;
+    for (auto _ : state) c.show();
+}
+void BM_fuzz_panel_construction(benchmark::State& state) { amp_one_panel_build(state, 0); }
+void BM_cabinet_panel_construction(benchmark::State& state) { amp_one_panel_build(state, 1); }
+BENCHMARK(BM_fuzz_panel_construction)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_cabinet_panel_construction)->Unit(benchmark::kMicrosecond);
+
+} // namespace

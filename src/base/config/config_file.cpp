@@ -1,6 +1,9 @@
 #include "base/config/config_file.h"
 
+#include <cmath>
 #include <cstring>
+#include <locale>
+#include <sstream>
 
 #include "base/files/whole_file.h"
 #include "base/strings/conversions.h"
@@ -144,4 +147,23 @@ void o_config_file::append(const std::string& name, const std::string& value) {
     if (is_blank(name.front()) || is_blank(name.back())) throw config_error(blank_name_message);
     if (!value.empty() && is_blank(value.front())) throw config_error(blank_value_message);
     text_ += name + " = " + value + "\r\n";
+}
+
+float i_config_file::get_float(const std::string& key, float default_value, int32_t section_number) const {
+    const const_iterator it = find(key, section_number);
+    if (it == end() || it->value.empty()) return default_value;
+    return float_of(it->value);
+}
+
+float i_config_file::float_of(const std::string& value) {
+    std::string text = value.substr(0, 99);
+    for (char& c : text)
+        if (c == ',') c = '.';
+    // The C locale's reading, whatever the host set.
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    double number = 0.0;
+    if (!(in >> number)) return 0.0f;
+    const float f = float(number);
+    return std::isfinite(f) ? f : 0.0f;
 }

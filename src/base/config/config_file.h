@@ -44,6 +44,11 @@ public:
     // "true", "yes" and "on" (any case) are true, every other value false; the default when
     // the key is missing or its value is empty.
     bool get_bool(const std::string& key, bool default_value, int32_t section_number) const;
+    // The value as a decimal number: its first 99 characters at most, each "," read as "."; the
+    // default when the key is missing or its value is empty, 0 when it starts with no number.
+    float get_float(const std::string& key, float default_value, int32_t section_number) const;
+    // The same reading of a value text; an empty text gives 0.
+    static float float_of(const std::string& value);
 
     const std::vector<entry>& get_entries() const noexcept { return entries_; }
     const std::vector<section>& get_sections() const noexcept { return sections_; }

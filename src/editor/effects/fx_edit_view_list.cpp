@@ -48,6 +48,17 @@
 #include "editor/effects/volume_module_edit_view.h"
 #include "editor/effects/wah_wah_module_edit_view.h"
 #include "editor/effects/xy_panorama_module_edit_view.h"
+// The amplifier, cabinet and microphone panels.
+#include "editor/effects/bass_preamp_module_edit_view.h"
+#include "editor/effects/cabinet_module_edit_view.h"
+#include "editor/effects/grovik_bass_distortion_module_edit_view.h"
+#include "editor/effects/grovik_cab_sim_module_edit_view.h"
+#include "editor/effects/grovik_cinderly_module_edit_view.h"
+#include "editor/effects/grovik_dunmar_module_edit_view.h"
+#include "editor/effects/grovik_fuzz_module_edit_view.h"
+#include "editor/effects/grovik_guitar_amp_module_edit_view.h"
+#include "editor/effects/grovik_sul_vera_module_edit_view.h"
+#include "editor/effects/mic_module_edit_view.h"
 // The meter and tool panels.
 #include "editor/effects/calibration_module_edit_view.h"
 #include "editor/effects/chromatic_tuner_module_edit_view.h"
@@ -118,6 +129,17 @@ constexpr fx_view_type_table make_type_table() {
     table[62] = {63, &tremolo_module_edit_view::create, 68, -1, fx_view_type_row::colour_3};
     table[63] = {64, &vibrato_module_edit_view::create, 69, -1, fx_view_type_row::colour_3};
     table[64] = {65, &wah_wah_module_edit_view::create, 40, -1, 0};
+    // The amplifier, cabinet and microphone panels: the models' pictures as second bitmaps.
+    table[45] = {46, &cabinet_module_edit_view::create, 46, 48, fx_view_type_row::second_bitmap};
+    table[46] = {47, &mic_module_edit_view::create, 47, 49, fx_view_type_row::second_bitmap};
+    table[49] = {50, &bass_preamp_module_edit_view::create, 52, 53, fx_view_type_row::second_bitmap};
+    table[65] = {66, &grovik_fuzz_module_edit_view::create, 72, -1, fx_view_type_row::colour_5};
+    table[66] = {67, &grovik_sul_vera_module_edit_view::create, 72, -1, fx_view_type_row::colour_5};
+    table[67] = {68, &grovik_dunmar_module_edit_view::create, 72, -1, fx_view_type_row::colour_5};
+    table[68] = {69, &grovik_cinderly_module_edit_view::create, 72, -1, fx_view_type_row::colour_5};
+    table[69] = {70, &grovik_bass_distortion_module_edit_view::create, 72, -1, fx_view_type_row::colour_5};
+    table[70] = {71, &grovik_guitar_amp_module_edit_view::create, 72, -1, fx_view_type_row::colour_5};
+    table[71] = {72, &grovik_cab_sim_module_edit_view::create, 72, -1, fx_view_type_row::colour_5};
     // The delay and reverb panels, and the sibling product's volume, delay and reverb.
     table[22] = {23, &delay_module_edit_view::create, 20, 21, fx_view_type_row::second_bitmap | fx_view_type_row::colour_5};
     table[23] = {24, &filter_delay_module_edit_view::create, 37, 38, fx_view_type_row::second_bitmap | fx_view_type_row::colour_5};

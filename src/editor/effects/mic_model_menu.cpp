@@ -112,7 +112,7 @@ node* mic_model_menu::find_submenu(const std::string& path) {
 }
 
 std::string mic_model_menu::get_text() {
-    return text_of(module_ ? module_->get_impulse_url() : std::string());
+    return text_of(module_ ? module_->copy_impulse_url() : std::string());
 }
 
 std::string mic_model_menu::text_of(const std::string& path) {
@@ -126,8 +126,10 @@ std::string mic_model_menu::text_of(const std::string& path) {
 
 void mic_model_menu::prepare(platform::option_menu::native_view*, const platform::gui::CPoint&) {
     set_checked_all(items().first(), nullptr, false);
-    if (!module_ || module_->get_impulse_url().empty()) return;
-    set_checked_path(const_cast<node*>(mic_find_path(items(), module_->get_impulse_url())), true);
+    // A copy under the module's lock: a preset load on another thread may replace the path.
+    const std::string url = module_ ? module_->copy_impulse_url() : std::string();
+    if (url.empty()) return;
+    set_checked_path(const_cast<node*>(mic_find_path(items(), url)), true);
 }
 
 void mic_model_menu::item_selected(platform::option_menu::native_view* view, node* item) {

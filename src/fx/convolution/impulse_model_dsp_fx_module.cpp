@@ -139,10 +139,23 @@ void impulse_model_dsp_fx_module::apply_color() noexcept {
 
 void impulse_model_dsp_fx_module::select_model(const std::string& url, const std::string& picture, uint8_t flag,
                                                const void* target, float model_volume_db) {
-    if (url == impulse_url_ || !pools_) return;
+    if (url == copy_impulse_url() || !pools_) return;
     quendel::filez::audio_load_context context(*pools_, flag != 0, target);
     // The picture belongs to the model: it follows only a model that did load.
-    if (set_impulse_url(url, &context, model_volume_db)) picture_ = picture;
+    if (set_impulse_url(url, &context, model_volume_db)) {
+        lock_type hold(lock_);
+        picture_ = picture;
+    }
+}
+
+std::string impulse_model_dsp_fx_module::copy_impulse_url() const {
+    lock_type hold(const_cast<platform::sys::spin_lock&>(lock_));
+    return impulse_url_;
+}
+
+std::string impulse_model_dsp_fx_module::copy_picture() const {
+    lock_type hold(const_cast<platform::sys::spin_lock&>(lock_));
+    return picture_;
 }
 
 bool impulse_model_dsp_fx_module::set_impulse_url(const std::string& url, quendel::filez::audio_load_context* context,

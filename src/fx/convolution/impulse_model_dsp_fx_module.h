@@ -112,6 +112,10 @@ public:
     float get_model_volume_db() const noexcept { return model_volume_.get_db(); }
     const std::string& get_impulse_url() const noexcept { return impulse_url_; }
     const std::string& get_picture() const noexcept { return picture_; }
+    // Copies for the editor, taken under the module lock: a preset or program change on another
+    // thread may replace the strings while a panel reads them.
+    std::string copy_impulse_url() const;
+    std::string copy_picture() const;
     int32_t get_stored_word() const noexcept { return stored_word_; }
     float get_rate_ratio() const noexcept { return rate_ratio_; }
     bool is_ready() const noexcept { return ready_.load(std::memory_order_acquire); }

@@ -107,6 +107,25 @@ TEST(ConfigFile, BooleanWords) {
     }
 }
 
+// Numbers: the first 99 characters, a comma read as the point; empty gives the default, text
+// that starts with no number 0, a value too large for a float 0.
+TEST(ConfigFile, DecimalNumbers) {
+    struct row {
+        std::string value;
+        float expected;
+    };
+    const row rows[] = {
+        {"0,75", 0.75f}, {"-1.5", -1.5f}, {"2,0 dB", 2.0f}, {"loud", 0.0f}, {"", 9.0f},
+        {std::string(98, '0') + "25", 2.0f}, {"1e60", 0.0f}, {"  3,25", 3.25f},
+    };
+    for (const row& r : rows) {
+        i_config_file config;
+        CConfigFile::read(config, "k=" + r.value + "\n");
+        EXPECT_EQ(config.get_float("k", 9.0f, 0), r.expected) << "'" << r.value << "'";
+        EXPECT_EQ(config.get_float("missing", 9.0f, 0), 9.0f);
+    }
+}
+
 TEST(ConfigFile, EmptyAndCorruptTexts) {
     const std::string empty = "i_config_file::read() the file exist but it is empty!";
     const std::string corrupt = "CConfigFile::read() file is corrupt!";

@@ -82,3 +82,37 @@ TEST(EffectPanelsSkin, EveryPictureTheModulationPanelsReadIsDrawn) {
 }
 
 } // namespace
+
+// The amplifier, cabinet and microphone panels: the amplifier models' look in the shared panel
+// bitmap below the side-chain gate's, the modelers' backgrounds open and folded, their picture
+// strips, and the model menus' button in the header sheet.
+TEST(EffectPanelsSkin, EveryPictureTheAmpAndModelerPanelsReadIsDrawn) {
+    construction_test::skin_regions skin;
+    skin.expect_inside("model menu button", 44, CRect(272, 918, 400, 931));
+    skin.expect_inside("model menu button pressed", 44, CRect(272, 931, 400, 944));
+    for (int32_t type = 66; type <= 72; ++type) {
+        const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[std::size_t(type - 1)];
+        ASSERT_NE(row.create, nullptr) << type;
+        EXPECT_EQ(VST::quendel::fx_view_bitmap_numbers[std::size_t(row.slot)], 67u) << type;
+    }
+    skin.expect_inside("amplifier models open", 67, CRect(0, 140, 306, 140 + 497), true);
+    skin.expect_inside("amplifier models folded", 67, CRect(0, 140 + 497, 306, 140 + 515), true);
+    const struct {
+        int32_t type;
+        int32_t open_height;
+        uint32_t background;
+        uint32_t strip;
+        CRect strip_rect;
+    } modelers[] = {{46, 132, 103, 105, CRect(0, 0, 128, 22 * 103)},
+                    {47, 99, 104, 106, CRect(0, 0, 128, 15 * 70)},
+                    {50, 132, 113, 114, CRect(0, 0, 128, 22 * 103)}};
+    for (const auto& m : modelers) {
+        const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[std::size_t(m.type - 1)];
+        EXPECT_EQ(VST::quendel::fx_view_bitmap_numbers[std::size_t(row.slot)], m.background);
+        EXPECT_EQ(VST::quendel::fx_view_bitmap_numbers[std::size_t(row.second_slot)], m.strip);
+        const std::string what = "modeler " + std::to_string(m.type);
+        skin.expect_inside(what + " open", m.background, CRect(0, 0, 306, m.open_height), true);
+        skin.expect_inside(what + " folded", m.background, CRect(0, m.open_height, 306, m.open_height + 18), true);
+        skin.expect_inside(what + " pictures", m.strip, m.strip_rect);
+    }
+}

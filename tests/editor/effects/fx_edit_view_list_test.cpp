@@ -196,6 +196,17 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
         {63, {68, -1, R::colour_3}},
         {64, {69, -1, R::colour_3}},
         {65, {40, -1, 0}},
+        // The amplifier, cabinet and microphone panels.
+        {46, {46, 48, R::second_bitmap}},
+        {47, {47, 49, R::second_bitmap}},
+        {50, {52, 53, R::second_bitmap}},
+        {66, {72, -1, R::colour_5}},
+        {67, {72, -1, R::colour_5}},
+        {68, {72, -1, R::colour_5}},
+        {69, {72, -1, R::colour_5}},
+        {70, {72, -1, R::colour_5}},
+        {71, {72, -1, R::colour_5}},
+        {72, {72, -1, R::colour_5}},
         // The delay and reverb panels and the sibling product's three.
         {23, {20, 21, R::second_bitmap | R::colour_5}},
         {24, {37, 38, R::second_bitmap | R::colour_5}},

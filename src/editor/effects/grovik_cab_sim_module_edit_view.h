@@ -1,0 +1,21 @@
+#pragma once
+// The panel of the cabinet simulation's twenty-three settings on five rows, its speaker, enclosure and microphone models in menus: the amplifier models' layout over its table.
+#include "editor/effects/amp_model_view_layout.h"
+#include "fx/amp/grovik_cab_simulation_dsp_fx_module.h"
+
+namespace VST::quendel {
+
+class grovik_cab_sim_module_edit_view : public amp_model_edit_view {
+public:
+    static constexpr int32_t effect_type = dsp::sampler::grovik_cab_simulation_dsp_fx_module::type_id;
+    static const amp_panel_spec& panel_spec();
+
+    static module_fx_edit_view* create(const fx_view_args& args);
+    grovik_cab_sim_module_edit_view(const fx_view_args& args, dsp::sampler::grovik_cab_simulation_dsp_fx_module& module);
+    dsp::sampler::grovik_cab_simulation_dsp_fx_module* get_model() const { return model; }
+
+private:
+    dsp::sampler::grovik_cab_simulation_dsp_fx_module* model;
+};
+
+} // namespace VST::quendel

@@ -1,0 +1,33 @@
+#include "editor/effects/grovik_cinderly_module_edit_view.h"
+
+namespace VST::quendel {
+
+const amp_panel_spec& grovik_cinderly_module_edit_view::panel_spec() {
+    static const amp_panel_spec spec = [] {
+        amp_panel_spec s;
+        s.type = 69;
+        s.open_height = 97;
+        s.preset_folder = "com.files.main/presets/Cinderly Distortion";
+        s.text_tag = 41;
+        s.pairs = {
+            {.label = "gain", .parameter = 0, .row = 0, .column = 0, .field_tag = 11, .knob_tag = 21, .exponent = 3.0, .inverse = 1.0 / 3.0, .reset = float(0.13)},
+            {.label = "low", .parameter = 1, .row = 0, .column = 1, .field_tag = 12, .knob_tag = 22, .reset = float(0.5)},
+            {.label = "mid", .parameter = 2, .row = 0, .column = 2, .field_tag = 13, .knob_tag = 23, .reset = float(0.5)},
+            {.label = "high", .parameter = 3, .row = 0, .column = 3, .field_tag = 14, .knob_tag = 24, .exponent = 1.6, .inverse = 0.625, .reset = float(0.33)},
+            {.label = "level", .parameter = 4, .row = 0, .column = 4, .field_tag = 15, .knob_tag = 25, .exponent = 1.5, .inverse = 2.0 / 3.0, .reset = float(0.35)},
+        };
+        return s;
+    }();
+    return spec;
+}
+
+module_fx_edit_view* grovik_cinderly_module_edit_view::create(const fx_view_args& args) {
+    auto* m = dynamic_cast<dsp::sampler::grovik_cinderly_dsp_fx_module*>(args.module);
+    return m ? new grovik_cinderly_module_edit_view(args, *m) : nullptr;
+}
+
+grovik_cinderly_module_edit_view::grovik_cinderly_module_edit_view(const fx_view_args& args,
+                                                                    dsp::sampler::grovik_cinderly_dsp_fx_module& module)
+    : amp_model_edit_view(args, module, panel_spec()), model(&module) {}
+
+} // namespace VST::quendel
