@@ -203,6 +203,13 @@ void pleatra_pro_dsp_fx_module::set_original_bpm(float bpm) {
     if (has_option(bit_sync)) prepare_keeping_layout();
 }
 
+void pleatra_pro_dsp_fx_module::edit_option(uint32_t bit, float x) {
+    set_option(bit, exact_one(x) != 0.0f);
+    mark_shape_changed();
+    request_preparation();
+    set_changed();
+}
+
 void pleatra_pro_dsp_fx_module::set_bit_and_prepare(uint32_t bit, float x) {
     set_option(bit, exact_one(x) != 0.0f);
     prepare_keeping_layout();
