@@ -41,8 +41,10 @@ void pleatra_select_impulse(dsp::sampler::pleatra_dsp_fx_module_base& module, ::
     const files::filepath file = pools->get_file_access().get_file_reference_for_url(url);
     if (!file.is_valid() || file.is_folder() || !file.exists())
         throw err::runtime_error("pleatra impulse: the file does not exist\n" + url);
+    const std::string before = module.copy_impulse_url();
     module.select_impulse(url, true, window);
-    if (module.copy_impulse_url().empty() || !module.has_impulse())
+    const std::string after = module.copy_impulse_url();
+    if (after.empty() || after == before || !module.has_impulse())
         throw err::runtime_error("pleatra impulse: the audio file could not be loaded\n" + url);
 }
 
