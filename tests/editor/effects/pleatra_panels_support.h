@@ -136,8 +136,9 @@ struct services_scope {
 template <class View, class Module>
 struct panel_rig {
     panel_rig(content& c, std::unique_ptr<Module> module, bool skin = false,
-              dsp::sampler::audio_channel_info layout = dsp::sampler::audio_channel_info(1))
-        : services(c), rig(std::move(module), layout, skin) {}
+              dsp::sampler::audio_channel_info layout = dsp::sampler::audio_channel_info(1),
+              sampler_engine* engine = nullptr)
+        : services(c), rig(std::move(module), layout, skin, engine) {}
 
     View& view() { return *rig.view; }
     Module& module() { return *rig.module; }
