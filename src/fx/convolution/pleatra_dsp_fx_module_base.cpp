@@ -900,6 +900,7 @@ void pleatra_dsp_fx_module_base::copy_values(const pleatra_dsp_fx_module_base& s
 
 uint32_t pleatra_dsp_fx_module_base::strings_size() const noexcept {
     uint64_t size = 6 * 16 + get_preset_url().size();
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(impulse_lock_);
     for (const auto& t : texts_) size += t.size();
     return uint32_t(size);
 }
@@ -910,6 +911,19 @@ uint32_t pleatra_dsp_fx_module_base::write_strings(uint8_t* at, const std::array
     for (uint32_t i = 0; i < 5; ++i) written += chunks::string_chunk::write_framed(at + written, i, texts[i]);
     written += chunks::string_chunk::write_framed(at + written, 5, preset);
     return uint32_t(written);
+}
+
+bool pleatra_dsp_fx_module_base::write_strings_within(uint8_t* at, const uint8_t* end, const std::string& preset) const {
+    std::array<std::string, 5> texts;
+    {
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(impulse_lock_);
+        texts = texts_;
+    }
+    uint64_t needed = 6 * 16 + preset.size();
+    for (const auto& t : texts) needed += t.size();
+    if (needed > uint64_t(end - at)) return false;
+    write_strings(at, texts, preset);
+    return true;
 }
 
 uint8_t* pleatra_dsp_fx_module_base::write_common_chunk(void* buffer, uint32_t capacity, int32_t state_version) const {

@@ -204,6 +204,9 @@ protected:
     // The six 'strn' chunks: five texts and the preset URL.
     uint32_t strings_size() const noexcept;
     static uint32_t write_strings(uint8_t* at, const std::array<std::string, 5>& texts, const std::string& preset);
+    // The same from a copy of the texts taken under the module's lock, written only when it
+    // fits into the buffer's end (the editor may retype a text while the host saves).
+    bool write_strings_within(uint8_t* at, const uint8_t* end, const std::string& preset) const;
     // Reads the common part; false for a chunk that is not whole. version is the state version.
     static bool read_common_chunk(const chunks::chunk& chunk, pleatra_settings& s, uint32_t& url_end);
     // The 'strn' sub-chunks from an offset of the whole chunk to its end.

@@ -74,8 +74,7 @@ bool pleatra_pro_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) cons
     dfxm::put_float(chunk, 284, original_bpm_.get());
     const uint64_t url_end = 388 + impulse_url_.size();
     std::memcpy(chunk + url_end, preset.data(), preset.size());
-    write_strings(chunk + url_end + preset.size(), texts_, preset);
-    return true;
+    return write_strings_within(chunk + url_end + preset.size(), chunk + capacity, preset);
 }
 
 std::unique_ptr<pleatra_pro_dsp_fx_module>
