@@ -196,6 +196,9 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
         {63, {68, -1, R::colour_3}},
         {64, {69, -1, R::colour_3}},
         {65, {40, -1, 0}},
+        // The convolution reverb panels.
+        {36, {34, -1, R::file_services | R::more_colour_1}},
+        {49, {51, -1, R::file_services | R::more_colour_1}},
     };
     for (std::size_t i = 0; i < VST::quendel::fx_view_types.size(); ++i) {
         const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[i];
