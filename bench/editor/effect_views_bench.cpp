@@ -619,7 +619,7 @@ struct pleatra_column : effect_column {
         if (view) display = view->get_wave_display();
         if (display) {
             plain = std::make_unique<VST::Controls::audio_display_draw>(
-                display->getViewSize(), nullptr, display->get_bitmap(0), display->bitmap_offsets[0], 0, nullptr,
+                display->getViewSize(), nullptr, display->getBackground(), display->bitmap_offsets[0], 0, nullptr,
                 display->fill_color, display->line_color, display->marker_color, display->selection_color,
                 display->selection_color);
             plain->set_audio_source(pleatra_impulse().source.get(), 0.0, 512.0f, 0.0f, 1.0f);
@@ -662,7 +662,7 @@ void BM_pleatra_base_display_redraw(benchmark::State& state) {
     }
     for (auto _ : state) {
         platform::gui::CDrawContext* context = c.context();
-        c.plain->get_bitmap(0)->draw(context, c.plain->getViewSize(), c.plain->bitmap_offsets[0]);
+        c.plain->getBackground()->draw(context, c.plain->getViewSize(), c.plain->bitmap_offsets[0]);
         c.plain->draw(context);
     }
 }
@@ -674,7 +674,7 @@ void BM_pleatra_display_background_blit(benchmark::State& state) {
         state.SkipWithError("no pro panel");
         return;
     }
-    for (auto _ : state) c.plain->get_bitmap(0)->draw(c.context(), c.plain->getViewSize(), c.plain->bitmap_offsets[0]);
+    for (auto _ : state) c.plain->getBackground()->draw(c.context(), c.plain->getViewSize(), c.plain->bitmap_offsets[0]);
 }
 BENCHMARK(BM_pleatra_display_background_blit)->Unit(benchmark::kMicrosecond);
 

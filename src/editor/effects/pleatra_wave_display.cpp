@@ -1,5 +1,6 @@
 #include "editor/effects/pleatra_wave_display.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "controls/clip_scope.h"
@@ -66,19 +67,20 @@ void pleatra_impulse_display::drawRect(CDrawContext* context, const CRect& updat
 void pleatra_impulse_display::draw_overlay(CDrawContext* context) {
     const auto left = int32_t(size_.left), top = int32_t(size_.top);
     const auto right = int32_t(size_.right), bottom = int32_t(size_.bottom);
-    context->setFrameColor(curve_colour);
-    context->moveTo(CPoint(left, top));
-    context->lineTo(CPoint(left, bottom - 1));
-    context->lineTo(CPoint(right, bottom - 1));
-
     const VST::Controls::audio_draw_data_ref data = get_draw_data();
     if (!data) return;
+
+    // Lane separators, one pixel row above every shown lane after the first.
+    std::size_t count = 0;
     const uint32_t channels = get_channel_count();
-    context->setFillColor(selection_color);
     for (uint32_t i = 1; i < channels && i < max_lanes; ++i) {
         if (!is_channel_shown(i)) continue;
         const int32_t y = top + data->get_area().top + data->get_row_offset(i);
-        context->fillRect(CRect(left, y - 1, right, y));
+        spans[count++] = CRect(left, y - 1, right, y);
+    }
+    if (count) {
+        context->setFillColor(selection_color);
+        context->fillRects(spans.data(), count);
     }
 
     const double n = get_length();
@@ -89,31 +91,50 @@ void pleatra_impulse_display::draw_overlay(CDrawContext* context) {
     fade_b = left + pleatra_trunc(frame_to_column(b));
     const int32_t xa = fade_a, xb = fade_b;
 
-    std::size_t count = 0;
-    points[count++] = CPoint(xa, top);
-    if (xb != xa) {
-        const int32_t length = xb - xa;
-        const double k = double(module->get_tail_curve()) * 0.01;
-        const double span = double(bottom - top - 1);
-        // One point per column; a fade wider than the display is drawn to its last column.
-        for (int32_t i = 1; i < length && count < points.size() - 1; ++i) {
+    // Everything in the curve colour as one fill of disjoint one-pixel spans (the draw
+    // context then fills plain boxes): the left edge, the base line, the full-level line to the
+    // size point, and the fade column by column, each column joining the previous row to its
+    // own, so the line stays connected where it falls fast.
+    count = 0;
+    spans[count++] = CRect(left, top, left + 1, bottom - 1);
+    spans[count++] = CRect(left, bottom - 1, right, bottom);
+    if (xa > left + 1) spans[count++] = CRect(left + 1, top, xa, top + 1);
+    const int32_t length = xb - xa;
+    const double k = double(module->get_tail_curve()) * 0.01;
+    const double span = double(bottom - top - 1);
+    int32_t previous = top;
+    auto column = [&](int32_t x, int32_t from, int32_t to) {
+        // Rows from..to inclusive, above the base line, never in the left edge's column.
+        to = std::min(to, bottom - 2);
+        if (x <= left || x >= right || from > to || count >= spans.size()) return;
+        spans[count++] = CRect(x, from, x + 1, to + 1);
+    };
+    if (length <= 0) {
+        column(xa, top, bottom - 2);
+    } else {
+        for (int32_t i = 1; i < length; ++i) {
             const double v = pleatra_fade_value(k, i, length);
-            points[count++] = CPoint(xa + i, bottom - 1 - pleatra_trunc(span * v + 0.5));
+            const int32_t y = bottom - 1 - pleatra_trunc(span * v + 0.5);
+            column(xa + i - 1, std::min(previous, y), std::max(previous, y));
+            previous = y;
         }
+        // The last step down to the base line.
+        column(xb - 1, previous, bottom - 2);
     }
-    points[count++] = CPoint(xb, bottom);
-    context->setFrameColor(curve_colour);
-    context->drawLines(points.data(), count);
     context->setFillColor(curve_colour);
-    context->fillRect(CRect(left, top, xa + 1, top + 1));
-    draw_dotted_line(context, xa, top, bottom, 2);
-    draw_dotted_line(context, xb, top, bottom, 2);
+    context->fillRects(spans.data(), count);
+
+    dot_count = 0;
+    add_dotted_line(xa, top, bottom, 2);
+    add_dotted_line(xb, top, bottom, 2);
+    context->setFillColor(marker_color);
+    context->fillRects(dots.data(), dot_count);
 }
 
-void pleatra_impulse_display::draw_dotted_line(CDrawContext* context, int32_t x, int32_t top, int32_t bottom,
-                                               int32_t step) {
-    for (int32_t y = top; y < bottom - 1; y += step) context->drawPoint(CPoint(x, y), marker_color);
-    context->drawPoint(CPoint(x, bottom - 1), marker_color);
+void pleatra_impulse_display::add_dotted_line(int32_t x, int32_t top, int32_t bottom, int32_t step) {
+    for (int32_t y = top; y < bottom - 1 && dot_count < dots.size() - 1; y += step)
+        dots[dot_count++] = CRect(x, y, x + 1, y + 1);
+    if (dot_count < dots.size()) dots[dot_count++] = CRect(x, bottom - 1, x + 1, bottom);
 }
 
 pleatra_wave_display::pleatra_wave_display(const CRect& size, VST::Controls::CControlListener* listener,

@@ -57,10 +57,15 @@ public:
 
 private:
     void draw_overlay(CDrawContext* context);
-    void draw_dotted_line(CDrawContext* context, int32_t x, int32_t top, int32_t bottom, int32_t step);
+    // Appends the dots of a marker: every step pixels from top while y < bottom - 1, then
+    // bottom - 1; both markers are filled at once.
+    void add_dotted_line(int32_t x, int32_t top, int32_t bottom, int32_t step);
 
     dsp::sampler::pleatra_dsp_fx_module_base* module;
-    std::array<CPoint, max_columns + 4> points{};
+    std::array<CRect, max_columns + 16> spans{};
+    static constexpr std::size_t max_dots = 2 * (max_columns / 2 + 2);
+    std::array<CRect, max_dots> dots{};
+    std::size_t dot_count = 0;
     int32_t fade_a = 0;
     int32_t fade_b = 0;
 };

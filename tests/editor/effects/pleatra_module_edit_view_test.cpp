@@ -542,11 +542,15 @@ TEST(PleatraPanelSound, ShapeDragsNeverPrepareOnTheGuiThread) {
         choose_impulse(r, c, c.url_of(file));
         ASSERT_TRUE(wait_prepared(r));
         EXPECT_EQ(r.module().has_own_thread(), !layer);
+        const auto* before = r.module().get_state_slot().playing();
+        ASSERT_NE(before, nullptr);
         for (int step = 1; step <= 50; ++step) {
             r.rig.turn(pleatra_panel::tag_size, float(step) / 50.0f);
             EXPECT_TRUE(r.module().is_shape_changed()) << step;
-            // The request waits for the service: nothing prepared on this thread meanwhile.
             EXPECT_FLOAT_EQ(r.module().get_size(), float(step) * 2.0f);
+            // Nothing was prepared and installed on this thread: the state prepared before the
+            // drag still plays (a preparation here would have been swapped in at once).
+            EXPECT_EQ(r.module().get_state_slot().playing(), before) << step;
             r.rig.idle();
             EXPECT_FALSE(r.module().is_shape_changed()) << "the overlay redrew, step " << step;
         }
