@@ -457,13 +457,18 @@ public:
 
     // ---- stored records (the patch files hold them) --------------------------------------------
     // "lyrf": the layer's own values (identity, flags, levels, key and velocity windows, tone
-    // and EQ, arranger and editing values); layout in docs/formats.md.
+    // and EQ, arranger and editing values, channel layout); layout in docs/formats.md.
     static constexpr uint32_t fields_tag = chunks::make_tag("lyrf");
     static constexpr uint32_t fields_version = 1000;
-    static constexpr uint32_t fields_size = 224;
+    static constexpr uint32_t fields_size = 228;
+    // Records written before the channel layout was stored end at the EQ bands; they are
+    // stereo.
+    static constexpr uint32_t fields_size_without_layout = 224;
     std::size_t write_fields(std::string& out) const;
     // Throws err::runtime_error for another tag, a newer version or a short record; then
-    // nothing has changed. Values are held to their ranges.
+    // nothing has changed. Values are held to their ranges; a layout this build does not know
+    // reads as stereo and is logged. The sections and inserts read after the record take the
+    // layout with fit_channel_layout.
     void read_fields(const chunks::chunk& stored);
     // "qept": the quick-edit page, 128 "cccr" custom-control records and an "auct" chunk with
     // the items of target types 9 and 10.
@@ -1118,6 +1123,9 @@ public:
     // The caller holds the project's locks (project::set_selected_layer_channel_info): the
     // built-in inserts and every section's chain take the layout with the layer.
     void set_output_configuration(const audio_channel_info& configuration);
+    // Every built-in insert and section chain takes the layer's layout, as after a load that
+    // read the layout before them; not an edit, so the layer stays unmodified.
+    void fit_channel_layout();
 
     float get_sample_rate() const noexcept { return sample_rate_; }
     float get_render_sample_rate() const noexcept { return render_sample_rate_; }

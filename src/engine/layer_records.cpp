@@ -18,6 +18,7 @@ constexpr uint32_t cccr_version = 1000;
 constexpr uint32_t cccr_fixed = 80;
 constexpr uint32_t low_band_at = 160;
 constexpr uint32_t high_band_at = 192;
+constexpr uint32_t layout_at = 224;
 
 // Words at offsets of a whole record (tag at 0).
 struct record_writer {
@@ -39,6 +40,17 @@ struct record_reader {
 };
 
 uint32_t cccr_size(const custom_control& c) { return cccr_fixed + uint32_t(c.name.size()); }
+
+// A layout this build has no speakers for (a damaged record, or one from a later build) plays
+// as stereo rather than with no channels at all.
+audio_channel_info stored_layout(int32_t layout_id) {
+    if (audio_channel_info::channels_of_layout(layout_id) > 0) return audio_channel_info(layout_id);
+    std::string text = "layer values chunk: unknown channel layout ";
+    text += std::to_string(layout_id);
+    text += " read as stereo";
+    err::log(text, err::log_level_warning, err::log_file_and_console);
+    return audio_channel_info(1);
+}
 
 } // namespace
 
@@ -88,6 +100,7 @@ std::size_t layer_audio::write_fields(std::string& out) const {
     w.integer(156, data_mode_);
     low_band_->write_record(p + low_band_at);
     high_band_->write_record(p + high_band_at);
+    w.integer(layout_at, output_configuration_.get_layout_id());
     return fields_size;
 }
 
@@ -96,7 +109,7 @@ void layer_audio::read_fields(const chunks::chunk& stored) {
     if (stored.get_size() < 4) throw err::runtime_error("layer values chunk size is corrupt!");
     const record_reader r{stored.get_bytes()};
     if (r.word(8) > fields_version) throw err::runtime_error("layer values chunk! newer version needed!");
-    if (stored.get_size() < fields_size - 8) throw err::runtime_error("layer values chunk size is corrupt!");
+    if (stored.get_size() < fields_size_without_layout - 8) throw err::runtime_error("layer values chunk size is corrupt!");
 
     id_counter_ = std::max(r.integer(12), 0);
     id_ = r.integer(16);
@@ -135,6 +148,7 @@ void layer_audio::read_fields(const chunks::chunk& stored) {
     data_mode_ = r.integer(156) == 1 ? 1 : 0; // anything else plays as standard
     *low_band_ = dsp_eq_item(stored.get_bytes() + low_band_at - 8, sample_rate_);
     *high_band_ = dsp_eq_item(stored.get_bytes() + high_band_at - 8, sample_rate_);
+    output_configuration_ = stored.get_size() >= fields_size - 8 ? stored_layout(r.integer(layout_at)) : audio_channel_info(1);
 }
 
 // ---- "qept" ----------------------------------------------------------------------------------------

@@ -57,6 +57,7 @@ void layer_audio::replace_section_from_layer(int32_t section_id, layer_audio& lo
             copy->set_flag(keygroup::flag_mute, target->has_flag(keygroup::flag_mute));
             copy->set_volume_db(target->volume().get_value().get());
             copy->set_sample_rate(sample_rate_);
+            copy->effects().set_channel_info(output_configuration_);
             removed.splice(removed.end(), sections_, sections_.find(target));
             sections_.push_back(std::move(copy));
 

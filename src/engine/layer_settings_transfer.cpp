@@ -59,6 +59,7 @@ void layer_audio::copy_layer_settings(layer_audio& from, const fx_load_context& 
     section->set_flag(keygroup::flag_edit_selected, false);
     section->set_flag(keygroup::flag_shown, true);
     section->set_sample_rate(sample_rate_);
+    section->effects().set_channel_info(output_configuration_);
     automation_container carried;
     carried.copy_section(from.get_automation(), keygroup::layer_section_id, keygroup::layer_section_id);
 

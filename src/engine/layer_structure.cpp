@@ -37,6 +37,7 @@ int32_t layer_audio::add_keygroup(std::unique_ptr<keygroup> section) {
 int32_t layer_audio::add_keygroup_keeping_id(std::unique_ptr<keygroup> section) {
     if (!section) return 0;
     section->set_sample_rate(sample_rate_); // sizes its delay line outside the lock
+    section->effects().set_channel_info(output_configuration_);
     structure_hold hold(layer_lock_, automation_lock_);
     modified_ = 1;
     if (section->get_id() == 0) section->set_id(next_id());
@@ -375,11 +376,16 @@ void layer_audio::set_vst_fx(const vst_dsp_fx_module& module) {
 void layer_audio::set_output_configuration(const audio_channel_info& configuration) {
     if (configuration == output_configuration_) return;
     output_configuration_ = configuration;
-    filter_->set_channel_info(configuration);
-    convolution_->set_channel_info(configuration);
-    plugin_slot_->set_channel_info(configuration);
-    for (keygroup& section : sections_) section.effects().set_channel_info(configuration);
+    fit_channel_layout();
     set_modified(true);
+}
+
+void layer_audio::fit_channel_layout() {
+    filter_->set_channel_info(output_configuration_);
+    // The reverb prepares its impulse again on every change: only a differing layout is given.
+    if (!(convolution_->get_channel_info() == output_configuration_)) convolution_->set_channel_info(output_configuration_);
+    plugin_slot_->set_channel_info(output_configuration_);
+    for (keygroup& section : sections_) section.effects().set_channel_info(output_configuration_);
 }
 
 } // namespace dsp::sampler

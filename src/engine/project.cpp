@@ -554,6 +554,15 @@ std::string project::make_section_channel_name(int32_t set_index, int32_t layer_
     return make_channel_name(set_index, layer_id) + " " + section_name;
 }
 
+void project::fit_layer_channel_layouts() {
+    auto hold = hold_all();
+    for (multi& set : multis_)
+        set.for_each_layer([&](const layer_audio& layer) {
+            if (dsp::mixer::channel* c = mixer_.find_layer_channel(set.get_index(), layer.get_id()))
+                c->set_channel_info(layer.get_output_configuration());
+        });
+}
+
 void project::build_layer_channels(std::size_t index) {
     const auto set_index = static_cast<int32_t>(index);
     get_multi(index).for_each_layer([&](const layer_audio& layer) { add_layer_channel(set_index, layer); });

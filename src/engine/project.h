@@ -267,6 +267,10 @@ public:
     // After loading a project whose layers were renumbered: each layer's channel, found by
     // its old id, takes its id.
     void remap_channel_layer_ids();
+    // After loading a project's mixer: each layer's channel takes the layer's layout, so a
+    // stored channel of another layout (an older file, a damaged one) cannot mix the layer
+    // in the wrong one.
+    void fit_layer_channel_layouts();
 
     // ---- channels ---------------------------------------------------------------------------
     // 'A' + set index, " layer ", the id with at least two digits: "A layer 01", "C layer 12".

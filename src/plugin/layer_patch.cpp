@@ -613,6 +613,8 @@ void layer_patch_reader::read_layer(const chunks::chunk& payload) {
     }
     if (!named) layer.get_info().set_name(layer.get_name());
     if (controller_values.get_tag() == layer_audio::ladc_tag) layer.read_controller_values(controller_values);
+    // The layout came with the values, before the sections and inserts that follow it.
+    layer.fit_channel_layout();
     layer.reset_editing_state();
 }
 

@@ -277,4 +277,21 @@ TEST(LayerStructure, EditsWhileAnotherThreadRenders) {
     EXPECT_GT(blocks.load(), 12);
 }
 
+// A section that joins a layer, however it comes, renders its inserts in the layer's layout.
+TEST(LayerStructure, SectionsJoiningALayerTakeItsChannelLayout) {
+    const dsp::sampler::audio_channel_info surround = dsp::sampler::audio_channel_info::from_channel_count(6);
+    layer_audio layer("surround", 0);
+    layer.set_output_configuration(surround);
+    auto layout_of = [&](int32_t id) { return layer.find_section(id)->effects().get_channel_info(); };
+
+    const int32_t added = layer.add_keygroup(test_support::section(0, "added"));
+    EXPECT_EQ(layout_of(added), surround) << "an added section";
+    layer_audio loaded("loaded", 1000);
+    layer.replace_section_from_layer(added, loaded, dsp::sampler::fx_load_context{});
+    EXPECT_EQ(layout_of(added), surround) << "a section replaced from a loaded layer";
+    layer_audio other("other", 0);
+    layer.copy_layer_settings(other);
+    EXPECT_EQ(layout_of(keygroup::layer_section_id), surround) << "the layer section taken from another layer";
+}
+
 } // namespace

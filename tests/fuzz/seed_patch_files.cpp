@@ -27,6 +27,12 @@ std::vector<std::tuple<std::string, std::string, std::string>> patch_file_seeds(
     bytes.clear();
     patch_files::create_layer_chunk(bytes, *product);
     out.emplace_back("layer_patch", "product_reverb", bytes);
+    // A layer rendering in 5.1: its values record carries the layout.
+    auto surround = patch_testing::rich_layer("surround layer");
+    surround->set_output_configuration(dsp::sampler::audio_channel_info::from_channel_count(6));
+    bytes.clear();
+    patch_files::create_layer_chunk(bytes, *surround);
+    out.emplace_back("layer_patch", "surround", bytes);
     bytes.clear();
     patch_files::create_section_file_chunk(bytes, *layer, 101);
     out.emplace_back("section_file_patch", "one", bytes);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../base/sync/log_capture.h"
 #include "audio/pools/pools_test_support.h"
 #include "base/chunks/byte_order.h"
 #include "engine/lua_performance.h"
@@ -9,9 +10,11 @@
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "patch_fixtures.h"
 #include "plugin/patch_chunk_format.h"
+#include "vsthost/vst_dsp_fx_module.h"
 
 namespace {
 
+using dsp::sampler::audio_channel_info;
 using dsp::sampler::keygroup;
 using dsp::sampler::layer_audio;
 
@@ -401,6 +404,59 @@ TEST(LayerPatch, TheViewOptionsAndDataSourceTravelWithTheLayer) {
     auto old = load(plain);
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(old->get_view_options(), layer_audio::default_view_options);
+}
+
+// The layer's layout, and the one every chain of it renders in.
+std::vector<int32_t> layer_patch_layouts(layer_audio& layer) {
+    std::vector<int32_t> out{layer.get_output_configuration().get_layout_id(), layer.get_filter().get_channel_info().get_layout_id(),
+                             layer.get_convolution().get_channel_info().get_layout_id(),
+                             layer.get_plugin_slot()->get_channel_info().get_layout_id()};
+    for (keygroup& s : layer.get_sections()) out.push_back(s.effects().get_channel_info().get_layout_id());
+    return out;
+}
+
+TEST(LayerPatch, TheChannelLayoutTravelsWithTheLayerAndOlderFilesAreStereo) {
+    const int32_t surround = audio_channel_info::from_channel_count(6).get_layout_id();
+    for (const int32_t layout : {0, 1, surround}) {
+        SCOPED_TRACE(layout);
+        auto layer = patch_testing::rich_layer("layout");
+        layer->set_output_configuration(audio_channel_info(layout));
+        const std::string bytes = save(*layer);
+        auto back = load(bytes);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(layer_patch_layouts(*back), std::vector<int32_t>(3 + 1 + 4, layout)) << "the layer, its inserts and sections";
+        EXPECT_EQ(back->get_output_configuration().get_channel_count(), audio_channel_info::channels_of_layout(layout));
+        EXPECT_EQ(patch_testing::first_difference(save(*back), bytes), "equal");
+
+        const std::string old = patch_testing::without_layout_words(bytes);
+        ASSERT_EQ(old.size(), bytes.size() - 4);
+        auto stereo = load(old);
+        ASSERT_NE(stereo, nullptr);
+        EXPECT_EQ(layer_patch_layouts(*stereo), std::vector<int32_t>(8, 1));
+        EXPECT_EQ(stereo->get_transpose(), 3) << "the rest of the old record reads as before";
+    }
+}
+
+TEST(LayerPatch, AStoredLayoutThisBuildDoesNotKnowLoadsAsStereoAndIsLogged) {
+    auto layer = patch_testing::rich_layer("layout");
+    layer->set_output_configuration(audio_channel_info(0));
+    const std::string good = save(*layer);
+    const auto places = patch_testing::chunk_places(good);
+    const auto record = std::find_if(places.begin(), places.end(),
+                                     [](const patch_testing::chunk_place& c) { return c.tag == layer_audio::fields_tag; });
+    ASSERT_NE(record, places.end());
+    for (const uint32_t stored : {uint32_t(audio_channel_info::layout_count), 0xFFFFFFFFu, 0x80000000u, 1000u}) {
+        SCOPED_TRACE(stored);
+        std::string bytes = good;
+        patch_testing::poke_word(bytes, record->offset + layer_audio::fields_size_without_layout, stored, places);
+        test_support::log_capture log;
+        auto back = load(bytes);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(layer_patch_layouts(*back), std::vector<int32_t>(8, 1));
+        const auto lines = log.at_level(err::log_level_warning);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].message, "layer values chunk: unknown channel layout " + std::to_string(int32_t(stored)) + " read as stereo");
+    }
 }
 
 } // namespace

@@ -225,4 +225,35 @@ inline void poke_word(std::string& file, std::size_t offset, uint32_t value, con
     std::memcpy(file.data() + offset, word, 4);
 }
 
+// The file as a build that did not store the layer's channel layout wrote it: every layer
+// values record ends at its EQ bands, and every chunk around it is four bytes shorter.
+inline std::string without_layout_words(std::string file) {
+    constexpr std::size_t cut_at = dsp::sampler::layer_audio::fields_size_without_layout;
+    const std::vector<chunk_place> places = chunk_places(file);
+    for (auto it = places.rbegin(); it != places.rend(); ++it) {
+        if (it->tag != dsp::sampler::layer_audio::fields_tag) continue;
+        const std::size_t layer = enclosing_layer(file, it->offset, places);
+        std::string inner =
+            file.substr(layer, 8 + std::size_t(chunks::read_be32(reinterpret_cast<const uint8_t*>(file.data()) + layer + 4)));
+        auto* bytes = reinterpret_cast<uint8_t*>(inner.data());
+        patch_files::scramble_layer_bytes(bytes + 8, inner.size() - 8);
+        const std::size_t record = it->offset - layer;
+        chunks::write_be32(bytes + record + 4, uint32_t(cut_at - 8));
+        inner.erase(record + cut_at, 4);
+        bytes = reinterpret_cast<uint8_t*>(inner.data());
+        chunks::write_be32(bytes + 4, uint32_t(inner.size() - 8));
+        patch_files::scramble_layer_bytes(bytes + 8, inner.size() - 8);
+        const std::size_t old_end = layer + inner.size() + 4;
+        file.replace(layer, inner.size() + 4, inner);
+        // The containers around the layer (layer sets, projects) lie outside any scrambling.
+        for (const chunk_place& c : places) {
+            if (c.offset >= layer || enclosing_layer(file, c.offset, places) != std::string::npos) continue;
+            const std::size_t size = chunks::read_be32(reinterpret_cast<const uint8_t*>(file.data()) + c.size_word);
+            if (c.offset + 8 + size >= old_end)
+                chunks::write_be32(reinterpret_cast<uint8_t*>(file.data()) + c.size_word, uint32_t(size - 4));
+        }
+    }
+    return file;
+}
+
 } // namespace patch_testing

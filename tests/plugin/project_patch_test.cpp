@@ -8,6 +8,8 @@
 
 namespace {
 
+using dsp::sampler::audio_channel_info;
+using dsp::sampler::layer_audio;
 using patch_testing::chunk_place;
 
 std::string save(project& p) {
@@ -189,6 +191,72 @@ TEST(ProjectPatch, DamagedLayerSetsAndLayersAreRefusedWhole) {
             EXPECT_TRUE(reader.failed()) << d.what;
             EXPECT_EQ(reader.release_layer(), nullptr) << d.what;
         }
+}
+
+// Each layer's layout and its mixer channel's, set by set; -2 for a layer without a channel,
+// -3 for a channel whose inserts render in another layout than the channel.
+std::vector<std::pair<int32_t, int32_t>> layer_layouts(project& p) {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (std::size_t s = 0; s < p.get_multi_count(); ++s)
+        p.get_multi(s).for_each_layer([&](layer_audio& l) {
+            dsp::mixer::channel* c = p.get_mixer().find_layer_channel(int32_t(s), l.get_id());
+            int32_t channel = c ? c->get_configuration().get_layout_id() : -2;
+            if (c && c->get_chain().get_channel_info().get_layout_id() != channel) channel = -3;
+            out.emplace_back(l.get_output_configuration().get_layout_id(), channel);
+        });
+    return out;
+}
+
+// A project whose first layer renders in the layout and whose second is stereo.
+std::unique_ptr<project> project_with_layout(int32_t layout) {
+    auto set = patch_testing::rich_set("a", 2, 100);
+    set->for_each_layer([&](layer_audio& l) {
+        if (l.is_selected()) l.set_output_configuration(audio_channel_info(layout));
+    });
+    auto p = patch_testing::named_project("layouts");
+    p->append_multi(std::move(set));
+    return p;
+}
+
+TEST(ProjectPatch, TheLayersChannelLayoutsTravelWithLayerSetsAndProjects) {
+    const int32_t surround = audio_channel_info::from_channel_count(6).get_layout_id();
+    for (const int32_t layout : {0, 1, surround}) {
+        SCOPED_TRACE(layout);
+        auto original = project_with_layout(layout);
+        const std::vector<std::pair<int32_t, int32_t>> expected{{layout, layout}, {1, 1}};
+        ASSERT_EQ(layer_layouts(*original), expected);
+
+        std::string set_file;
+        patch_files::create_layer_set_chunk(set_file, original->get_multi(0));
+        layer_set_patch_reader set_reader(set_file, {}, false, nullptr);
+        ASSERT_FALSE(set_reader.failed()) << set_reader.get_error();
+        auto p = patch_testing::named_project("set file");
+        p->append_multi(set_reader.release_multi());
+        EXPECT_EQ(layer_layouts(*p), expected) << "a layer set file";
+
+        const std::string bytes = save(*original);
+        auto back = load(bytes);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(layer_layouts(*back), expected) << "a project file";
+        EXPECT_EQ(patch_testing::first_difference(save(*back), bytes), "equal");
+    }
+}
+
+// The stored mixer never decides a layer's layout: a channel stored in another one than its
+// layer's (an older file, whose layers are stereo, or a damaged one) takes the layer's.
+TEST(ProjectPatch, ALayerChannelStoredInAnotherLayoutFollowsItsLayer) {
+    const int32_t surround = audio_channel_info::from_channel_count(6).get_layout_id();
+    auto original = project_with_layout(surround);
+    const std::string bytes = save(*original);
+    auto old = load(patch_testing::without_layout_words(bytes));
+    ASSERT_NE(old, nullptr);
+    EXPECT_EQ(layer_layouts(*old), (std::vector<std::pair<int32_t, int32_t>>{{1, 1}, {1, 1}})) << "an older file";
+
+    const int32_t first = original->get_multi(0)[0].get_id();
+    original->get_mixer().find_layer_channel(0, first)->set_channel_info(audio_channel_info(1));
+    auto damaged = load(save(*original));
+    ASSERT_NE(damaged, nullptr);
+    EXPECT_EQ(layer_layouts(*damaged), (std::vector<std::pair<int32_t, int32_t>>{{surround, surround}, {1, 1}}));
 }
 
 } // namespace

@@ -264,6 +264,34 @@ TEST_F(VstEffect, TheStateChunkIsTheProjectAndRoundTrips) {
     EXPECT_TRUE(chunk() == saved) << "the restored project saves other bytes";
 }
 
+// The host's song brings back the layout chosen for a layer, and the layer's mixer channel
+// with it.
+TEST_F(VstEffect, TheStateChunkKeepsTheLayersChannelLayout) {
+    const int32_t surround = dsp::sampler::audio_channel_info::from_channel_count(6).get_layout_id();
+    const std::string kit = make_kit();
+    for (const int32_t layout : {0, 1, surround}) {
+        SCOPED_TRACE(layout);
+        open();
+        ASSERT_EQ(load(kit), 1) << request_error();
+        ASSERT_TRUE(plugin->get_engine().get_project().set_selected_layer_channel_info(
+            dsp::sampler::audio_channel_info(layout)));
+        const std::string saved = chunk();
+        close();
+
+        open();
+        ASSERT_EQ(set_chunk(saved), 1) << request_error();
+        project& restored = plugin->get_engine().get_project();
+        ASSERT_EQ(restored.get_layer_count(), 1u);
+        dsp::sampler::layer_audio& layer = restored.get_selected_multi()[0];
+        EXPECT_EQ(layer.get_output_configuration().get_layout_id(), layout);
+        const dsp::mixer::channel* channel =
+            restored.get_mixer().find_layer_channel(restored.get_selected_multi().get_index(), layer.get_id());
+        ASSERT_NE(channel, nullptr);
+        EXPECT_EQ(channel->get_configuration().get_layout_id(), layout);
+        close();
+    }
+}
+
 TEST_F(VstEffect, ADamagedChunkKeepsTheCurrentProjectAndSaysWhy) {
     open();
     ASSERT_EQ(load(make_kit()), 1) << request_error();

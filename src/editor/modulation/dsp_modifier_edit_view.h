@@ -20,10 +20,9 @@
 #include "editor/core/scrolling_view_parts.h"
 #include "editor/core/view_bindings.h"
 #include "editor/modulation/dsp_modifier_edit.h"
+#include "editor/modulation/scrolling_item_list.h"
 
 namespace platform::gui {
-class COffscreenContext;
-class CDragContainer;
 class CFrame;
 }
 
@@ -54,17 +53,12 @@ struct modifier_scroll_bar_setup {
     int32_t cap_height = 7;
 };
 
-class dsp_modifier_edit_view : public VST::Controls::CVSTControl,
-                               public modifier_view_layout,
-                               public modifier_list_binding {
+class dsp_modifier_edit_view
+    : public scrolling_item_list<dsp_modifier_edit_view, dsp_modifier_edit, modifier_row_nodes>,
+      public modifier_view_layout,
+      public modifier_list_binding {
 public:
-    static constexpr int32_t tag_scroll_bar = 1;
-    static constexpr CPoint handle_origin{415, 1};
-    static constexpr CColor drop_marker_colour{255, 255, 0, 255};
     static constexpr CCoord drop_marker_width = 216;
-    static constexpr int32_t wheel_pixels = 9;
-    static constexpr int32_t auto_scroll_ms = 5;
-    static constexpr CCoord drag_scroll_zone = 20;
 
     // row: what every row is built from (its rectangle that of the first row, its list and
     // rack filled in here).
@@ -89,87 +83,57 @@ public:
     int32_t count_selected() const;
 
     // ---- the control ---------------------------------------------------------------------------
-    void draw(CDrawContext* context) override;
-    bool isDirty() const override;
-    CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
-    CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
-    CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
-    bool onWheel(const CPoint& where, int32_t axis, float distance, int32_t buttons) override;
-    bool onDrop(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
-    void onDragEnter(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
-    void onDragLeave(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
-    void onDragMove(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
     void setParentFrame(platform::gui::CFrame* frame) override;
-    // The rows' and the scroll bar's update, then one auto-scroll step.
-    void update(CDrawContext* context) override;
 
     // ---- inspection ------------------------------------------------------------------------------
     modifier_row_nodes& get_rows() { return rows; }
     VST::Controls::dynamic_slider& get_scroll_bar() { return scroll_bar; }
-    int64_t get_scroll_position() const { return scroll_bar.info.position; }
     int64_t get_scroll_end() const { return scroll_bar.info.end_position; }
-    dsp_modifier_edit* get_anchor() const { return anchor; }
-    dsp_modifier_edit* get_drop_before() const { return row_at_node(drop_before); }
-    dsp_modifier_edit* get_drop_after() const { return row_at_node(drop_after); }
-    bool is_reorder_armed() const { return reorder_armed; }
     dsp::sampler::dsp_modifier_list* get_modifiers() const { return modifiers; }
     int32_t get_section_id() const { return section_id; }
     // No row captured, pressed or marked, no drag child, no gesture.
-    bool cursors_at_head() const;
+    bool cursors_at_head() const { return gestures_idle(); }
     // 1 + the rows' heights.
     int64_t total_height() const;
     // The row at the point (list coordinates), or null.
     dsp_modifier_edit* row_at(const CPoint& where);
 
 private:
-    using node_iterator = modifier_row_nodes::iterator;
+    friend class scrolling_item_list<dsp_modifier_edit_view, dsp_modifier_edit, modifier_row_nodes>;
+    static constexpr const char* rebuild_failure_text = "dsp_modifier_edit_view: a routing row could not be built: ";
 
-    CPoint relative(const CPoint& where) const { return CPoint(where.x - size_.left, where.y - size_.top); }
-    int64_t page() const;
-    bool in_view(const dsp_modifier_edit& row) const;
-    dsp_modifier_edit* row_at_node(node_iterator it) const;
-    node_iterator find_at(const CPoint& where);
     void build(dsp::sampler::dsp_modifier_list* modifiers, dsp::sampler::dsp_module_list* modules, int32_t section_id);
     void destroy_rows();
-    void layout_rows(CCoord origin);
-    // Rebuilds when the list's structure moved on since the rows were built.
-    bool follow_modifiers();
-    void rebuild_logging();
-    void reset_press_state();
-    void clear_focus();
-    void focus_list();
     bool option_open_feeding_module();
-    void set_auto_scroll(int32_t direction);
-    void track_drop_target(const CPoint& point);
-    void drop_row(node_iterator target, bool after);
-    void select_range(dsp_modifier_edit* from, dsp_modifier_edit* to);
-    void draw_content(CDrawContext* context);
+
+    // ---- what the column asks ----------------------------------------------------------------
+    modifier_row_nodes& item_nodes() { return rows; }
+    // Rebuilds when the list's structure moved on since the rows were built.
+    bool follow();
+    void rebuild_items() { build(modifiers, modules, section_id); }
+    uint64_t structure_generation() const { return generation; }
+    uint64_t built_count() const { return built_count_; }
+    void set_built_count(uint64_t count) { built_count_ = count; }
+    bool item_selected(const dsp_modifier_edit& row) const;
+    int32_t count_selected_items() const { return count_selected(); }
+    void deselect_all_items() { deselect_all_rows(); }
+    void select_only(dsp_modifier_edit& row, bool many);
+    void drop_item(node_iterator target, bool after);
+    void update_items(CDrawContext* context);
+    // File drops reach the rows only, never the scroll bar.
+    platform::gui::CView* drop_target_at(const CPoint& where);
+    // The press is over; the anchor stays for the next Shift click.
+    void after_release();
 
     modifier_row_nodes rows;
     VST::Controls::dynamic_slider scroll_bar;
-    platform::gui::COffscreenContext* offscreen = nullptr;
-    dsp_modifier_edit* anchor = nullptr;
-    node_iterator drop_before;
-    node_iterator drop_after;
     dsp_module_edit_view* rack;
-    int32_t scroll_direction = 0;
-    int32_t scroll_time = 0;
-    platform::gui::CView* drag_child = nullptr;
     dsp::sampler::dsp_modifier_list* modifiers = nullptr;
     dsp::sampler::dsp_module_list* modules = nullptr;
     int32_t section_id = 0;
-    bool reorder_armed = false;
-    int32_t scroll_capture = 0;
-    dsp_modifier_edit* capture_row = nullptr;
-    bool capture_active = false;
-    CPoint last_point;
-    bool pending_deselect = false;
-    dsp_modifier_edit* pressed_row = nullptr;
-    node_iterator pressed_node;
 
     modifier_row_args row_args;
-    CPoint background_origin_;
-    uint64_t built_count = 0;
+    uint64_t built_count_ = 0;
     uint64_t generation = 0;
 };
 

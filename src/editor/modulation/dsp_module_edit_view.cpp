@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/err/exception.h"
-#include "controls/clip_scope.h"
 #include "editor/menus/editor_shared_menus.h"
 #include "editor/modulation/ahdsr_module_edit_view.h"
 #include "editor/modulation/flexible_ahdsr_module_edit_view.h"
@@ -15,25 +13,11 @@
 #include "editor/modulation/step_seq_module_edit_view.h"
 #include "engine/layer_audio.h"
 #include "engine/selected_layer.h"
-#include "gui/draw_context.h"
 #include "gui/frame.h"
-#include "gui/ticks.h"
 
 namespace VST::quendel {
 
 namespace {
-
-using platform::gui::kControl;
-using platform::gui::kLButton;
-using platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-using platform::gui::kMouseEventHandled;
-using platform::gui::kMouseEventNotHandled;
-using platform::gui::kShift;
-
-// The scroll record needs a page of at least one position.
-int64_t module_rack_page_of(const CRect& size) { return std::max<int64_t>(size.height(), 1); }
-
-constexpr CColor module_rack_offscreen_ground{0, 0, 0, 255};
 
 constexpr module_view_type_table make_module_view_types() {
     using row = module_view_type_row;
@@ -195,21 +179,10 @@ void module_edit_view_list::clear() {
 
 void module_edit_view_list::layout(CCoord from) {
     origin = from;
-    CCoord y = from;
-    for (module_edit_view& v : children) {
-        const CRect& r = v.getViewSize();
-        const CRect stacked(r.left, y, r.right, y + v.get_height());
-        // A view in its place asks for no redraw of its own.
-        if (!(stacked == r)) v.setViewSize(stacked, true);
-        y = stacked.bottom;
-    }
+    stack_items(children, from);
 }
 
-int64_t module_edit_view_list::total_height() const {
-    int64_t total = 1;
-    for (const module_edit_view& v : children) total += v.get_height();
-    return total;
-}
+int64_t module_edit_view_list::total_height() const { return stacked_height(children); }
 
 module_view_nodes::iterator module_edit_view_list::find_at(const CPoint& where) {
     for (auto it = children.begin(); it != children.end(); ++it)
@@ -275,56 +248,22 @@ void module_edit_view_list::set_parent_frame(platform::gui::CFrame* to) {
 dsp_module_edit_view::dsp_module_edit_view(const CRect& size, CBitmap* background, const CPoint& background_origin,
                                            uint32_t style_word, const module_view_parameters& parameters,
                                            const module_scroll_bar_setup& bar)
-    : CVSTControl(size, nullptr, 0, background),
+    : scrolling_item_list(size, background, background_origin),
       views((build_view_member(view_member::child_context, "dsp_module_edit_view"), parameters), this),
-      scroll_bar((build_view_member(view_member::scroll_bar, "dsp_module_edit_view"), bar.rect), bar.listener, tag_scroll_bar, bar.background, bar.handle, nullptr, bar.background_offset,
-                 false, bar.style, 0, 0, module_rack_page_of(size), module_rack_page_of(size), 0, bar.cap_width,
-                 bar.cap_height, handle_origin),
-      drop_before(views.children.end()), drop_after(views.children.end()), pressed_node(views.children.end()),
-      background_origin_(background_origin) {
+      scroll_bar((build_view_member(view_member::scroll_bar, "dsp_module_edit_view"), bar.rect), bar.listener,
+                 tag_scroll_bar, bar.background, bar.handle, nullptr, bar.background_offset, false, bar.style, 0, 0,
+                 page_of(size), page_of(size), 0, bar.cap_width, bar.cap_height, handle_origin) {
     build_view_member(view_member::state, "dsp_module_edit_view");
+    reset_press_state();
     style = style_word;
     scroll_bar.setParentView(this);
 }
 
 dsp_module_edit_view::~dsp_module_edit_view() {
     // The offscreen goes first, then the bar, then the views; no module is touched.
-    if (offscreen) std::exchange(offscreen, nullptr)->forget();
+    release_offscreen();
     scroll_bar.setParentView(nullptr);
     scroll_bar.setParentFrame(nullptr);
-}
-
-int64_t dsp_module_edit_view::page() const { return module_rack_page_of(size_); }
-
-bool dsp_module_edit_view::cursors_at_head() const {
-    auto& self = const_cast<dsp_module_edit_view&>(*this);
-    const node_iterator head = self.views.children.end();
-    return drop_before == head && drop_after == head && pressed_node == head && !anchor && !pressed_view &&
-           !capture_view && !capture_active && !drag_child && !reorder_armed && !pending_deselect &&
-           scroll_capture == 0 && scroll_direction == 0 && !offscreen;
-}
-
-void dsp_module_edit_view::clear_focus() {
-    if (platform::gui::CFrame* f = getFrame()) f->setFocusView(nullptr);
-}
-
-void dsp_module_edit_view::focus_rack() {
-    if (platform::gui::CFrame* f = getFrame()) f->setFocusView(this);
-}
-
-void dsp_module_edit_view::reset_press_state() {
-    const node_iterator none = views.children.end();
-    anchor = nullptr;
-    drop_before = drop_after = none;
-    pressed_view = nullptr;
-    pressed_node = none;
-    capture_view = nullptr;
-    capture_active = false;
-    scroll_capture = 0;
-    reorder_armed = false;
-    pending_deselect = false;
-    drag_child = nullptr;
-    scroll_direction = 0;
 }
 
 // ---- the editor's calls --------------------------------------------------------------------------
@@ -361,280 +300,65 @@ void dsp_module_edit_view::update_layout() {
 }
 
 void dsp_module_edit_view::scroll_to_end() {
-    follow_modules();
-    VST::Controls::slider_info& info = scroll_bar.info;
-    info.set_position(std::max(views.total_height(), page()));
-    update_layout();
+    follow();
+    scroll_to_bottom(views.total_height());
 }
 
 void dsp_module_edit_view::scroll_to_module(int32_t module_id) {
-    follow_modules();
-    for (module_edit_view& v : views.children) {
-        if (v.get_module()->get_module_id() != module_id) continue;
-        VST::Controls::slider_info& info = scroll_bar.info;
-        info.set_position(VST::Controls::saturating_add(info.position, v.getViewSize().top));
-        update_layout();
-        return;
-    }
+    follow();
+    scroll_to_item([&](const module_edit_view& v) { return v.get_module()->get_module_id() == module_id; });
 }
 
 void dsp_module_edit_view::deselect_all_modules() {
-    follow_modules();
+    follow();
     views.deselect_all();
     setDirty(true);
 }
 
 void dsp_module_edit_view::fold_all_modules() {
-    follow_modules();
+    follow();
     views.fold_all();
     setDirty(true);
 }
 
 void dsp_module_edit_view::open_module(int32_t module_id) {
-    follow_modules();
+    follow();
     views.open_module(module_id);
     setDirty(true);
 }
 
 void dsp_module_edit_view::select_module(int32_t module_id, bool on) {
-    follow_modules();
+    follow();
     views.set_module_selected(module_id, on);
     setDirty(true);
 }
 
 platform::gui::CView* dsp_module_edit_view::view_at(const CPoint& where) {
-    follow_modules();
-    if (scroll_bar.hitTest(where, -1)) return &scroll_bar;
-    const node_iterator hit = views.find_at(where);
-    return hit == views.children.end() ? nullptr : &*hit;
+    follow();
+    return child_at(where);
 }
 
 // ---- following the layer -----------------------------------------------------------------------
 
-bool dsp_module_edit_view::follow_modules() {
+bool dsp_module_edit_view::follow() {
     const dsp::sampler::dsp_module_list* modules = views.get_modules();
     if (!modules || modules->get_structure_count() == views.get_built_count()) return false;
     rebuild_logging();
     return true;
 }
 
-void dsp_module_edit_view::rebuild_logging() {
-    clear_focus();
-    reset_press_state();
-    try {
-        views.rebuild();
-    } catch (const err::exception& e) {
-        err::log(std::string("dsp_module_edit_view: a module view could not be built: ") + e.what(),
-                 err::log_level_error, err::log_file_and_console);
-    } catch (const std::exception& e) {
-        err::log(std::string("dsp_module_edit_view: a module view could not be built: ") + e.what(),
-                 err::log_level_error, err::log_file_and_console);
-    }
-    update_layout();
-}
-
-// ---- drawing and polling -----------------------------------------------------------------------
-
-bool dsp_module_edit_view::in_view(const module_edit_view& v) const {
-    const CRect& r = v.getViewSize();
-    return r.bottom >= 0 && r.top < getHeight();
-}
-
-module_edit_view* dsp_module_edit_view::view_at_node(node_iterator it) const {
-    return it == const_cast<module_edit_view_list&>(views).children.end() ? nullptr : &*it;
-}
-
-// The toolkit's const poll may rebuild the views.
-bool dsp_module_edit_view::isDirty() const { return const_cast<dsp_module_edit_view*>(this)->poll(); }
-
-bool dsp_module_edit_view::poll() {
-    follow_modules();
-    bool views_dirty = false;
-    for (module_edit_view& v : views.children)
-        if (in_view(v) && v.isDirty()) views_dirty = true;
-    return CVSTControl::isDirty() || scroll_bar.isDirty() || views_dirty;
-}
-
-void dsp_module_edit_view::draw(CDrawContext* context) {
-    follow_modules();
-    if (!offscreen) {
-        offscreen = new platform::gui::COffscreenContext(getWidth(), getHeight(), module_rack_offscreen_ground);
-        ++offscreens_made_;
-    }
-    if (offscreen->hasPixels()) {
-        offscreen->setOffset(CPoint());
-        offscreen->resetClipRect();
-        draw_content(offscreen);
-        if (context) offscreen->copyFrom(context, size_);
-    } else if (context) {
-        // No picture of the rack's size (a rack beyond any screen): straight onto the screen.
-        VST::Controls::clip_scope clip(context, size_);
-        platform::gui::offset_scope corner(context, CPoint(size_.left, size_.top));
-        draw_content(context);
-    }
-    setDirty(false);
-}
-
-void dsp_module_edit_view::draw_content(CDrawContext* context) {
+void dsp_module_edit_view::prepare_content() {
     if (isDirty()) update_layout();
-    const CRect area(0, 0, getWidth(), getHeight());
-    if (CBitmap* ground = getBackground()) ground->draw(context, area, background_origin_);
-    scroll_bar.draw(context);
-    for (module_edit_view& v : views.children) {
-        if (!in_view(v)) continue;
-        platform::gui::reference_hold hold(&v);
-        v.draw(context);
-    }
-    const module_edit_view* before = view_at_node(drop_before);
-    const module_edit_view* after = before ? nullptr : view_at_node(drop_after);
-    if (before || after) {
-        const CCoord edge = before ? before->getViewSize().top : after->getViewSize().bottom;
-        context->setFillColor(drop_marker_colour);
-        context->fillRect(CRect(0, edge - 1, drop_marker_width, edge + 1));
-    }
 }
 
 // ---- mouse ---------------------------------------------------------------------------------------
 
-void dsp_module_edit_view::select_range(module_edit_view* from, module_edit_view* to) {
-    module_edit_view* last = nullptr;
-    for (module_edit_view& v : views.children) {
-        if (!last) {
-            if (&v == from)
-                last = to;
-            else if (&v == to)
-                last = from;
-            else
-                continue;
-        }
-        v.set_selected(true);
-        if (&v == last) break;
-    }
+void dsp_module_edit_view::select_only(module_edit_view& view, bool) {
+    views.deselect_all();
+    view.set_selected(true);
 }
 
-CMouseEventResult dsp_module_edit_view::onMouseDown(CPoint& where, const int32_t& buttons) {
-    follow_modules();
-    CPoint p = relative(where);
-    if (scroll_capture != 0 || scroll_bar.hitTest(p, -1)) {
-        ++scroll_capture;
-        return scroll_bar.onMouseDown(p, buttons);
-    }
-    const node_iterator hit = views.find_at(p);
-    pressed_node = hit;
-    if (hit == views.children.end()) {
-        pressed_view = nullptr;
-        focus_rack();
-        return kMouseEventNotHandled;
-    }
-    pressed_view = &*hit;
-    if (pressed_view->hit_child(p)) {
-        module_edit_view* view = pressed_view;
-        platform::gui::reference_hold hold(view);
-        const CMouseEventResult result = view->onMouseDown(p, buttons);
-        // The view's control may have had the rack rebuilt: only a view still listed captures.
-        if (result == kMouseEventHandled && view == pressed_view) {
-            capture_view = view;
-            capture_active = true;
-        }
-        return result;
-    }
-    // The header's free part or the ground: selection, and the start of a reorder.
-    focus_rack();
-    pending_deselect = false;
-    if (buttons & kShift) {
-        if (!anchor) {
-            views.deselect_all();
-            pressed_view->set_selected(true);
-            anchor = pressed_view;
-        } else if (anchor != pressed_view) {
-            select_range(anchor, pressed_view);
-        }
-        setDirty(true);
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    }
-    if (buttons & kControl) {
-        pressed_view->set_selected(!pressed_view->is_selected());
-        anchor = pressed_view;
-        setDirty(true);
-        return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    }
-    if (views.count_selected() < 2 && pressed_view->is_selected()) {
-        pending_deselect = true;
-    } else {
-        views.deselect_all();
-        pressed_view->set_selected(true);
-    }
-    anchor = pressed_view;
-    last_point = p;
-    drop_before = drop_after = views.children.end();
-    reorder_armed = true;
-    setDirty(true);
-    return onMouseMoved(where, buttons);
-}
-
-CMouseEventResult dsp_module_edit_view::onMouseMoved(CPoint& where, const int32_t& buttons) {
-    // A rebuild ends the press: nothing below reaches a view it had.
-    follow_modules();
-    CPoint p = relative(where);
-    if (scroll_capture != 0) return scroll_bar.onMouseMoved(p, buttons);
-    if (capture_view && capture_active) {
-        platform::gui::reference_hold hold(capture_view);
-        return capture_view->onMouseMoved(p, buttons);
-    }
-    if (!reorder_armed) return kMouseEventNotHandled;
-    if (!(buttons & kLButton)) return kMouseEventHandled;
-    if (p.y < 0)
-        set_auto_scroll(1);
-    else if (p.y >= getHeight())
-        set_auto_scroll(2);
-    else
-        set_auto_scroll(0);
-    track_drop_target(p);
-    return kMouseEventHandled;
-}
-
-void dsp_module_edit_view::set_auto_scroll(int32_t direction) {
-    if (scroll_direction == direction) return;
-    scroll_direction = direction;
-    scroll_time = platform::gui::current_ticks();
-}
-
-void dsp_module_edit_view::track_drop_target(const CPoint& point) {
-    if (!pressed_view) return;
-    if (point == last_point && scroll_direction == 0) return;
-    module_view_nodes& list = views.children;
-    const node_iterator none = list.end();
-    const node_iterator hit = views.find_at(point);
-    if (hit != none && &*hit != pressed_view) {
-        if (hit->get_center() < pressed_view->get_center()) {
-            drop_before = hit;
-            drop_after = none;
-        } else {
-            drop_before = none;
-            drop_after = hit;
-        }
-        // The press became a move.
-        pending_deselect = false;
-        setDirty(true);
-    } else if (hit != none) {
-        drop_before = drop_after = none;
-        setDirty(true);
-    } else if (!list.empty()) {
-        // Beyond the views: before the first or after the last, never next to itself.
-        if (point.y < pressed_view->get_center()) {
-            if (list.begin() != pressed_node) drop_before = list.begin();
-            drop_after = none;
-        } else {
-            const node_iterator last(list.last_node());
-            if (last != pressed_node) drop_after = last;
-            drop_before = none;
-        }
-        setDirty(true);
-    }
-    last_point = point;
-}
-
-void dsp_module_edit_view::drop_module(node_iterator target, bool after) {
+void dsp_module_edit_view::drop_item(node_iterator target, bool after) {
     if (pressed_node == views.children.end() || !views.get_modules()) return;
     const int32_t moving_id = pressed_node->get_module()->get_module_id();
     const int32_t target_id = target->get_module()->get_module_id();
@@ -650,154 +374,15 @@ void dsp_module_edit_view::drop_module(node_iterator target, bool after) {
                             : layer->move_module_before(moving_id, target_id);
         });
     }
-    if (reached && outcome.moved && outcome.count_before == views.get_built_count()) {
-        if (outcome.count_after == outcome.count_before) return;
-        // Only this move happened since the views were built: the nodes mirror it.
-        node_iterator before = target;
-        if (after) ++before;
-        views.children.splice(before, views.children, pressed_node);
-        views.set_built_count(outcome.count_after);
-        return;
-    }
-    // Refused, not reached, or the list changed meanwhile: the views follow the layer as it is.
-    rebuild_logging();
+    mirror_move(reached, outcome, target, after);
 }
 
-CMouseEventResult dsp_module_edit_view::onMouseUp(CPoint& where, const int32_t& buttons) {
-    follow_modules();
-    CPoint p = relative(where);
-    if (scroll_capture != 0) {
-        scroll_capture = 0;
-        return scroll_bar.onMouseUp(p, buttons);
-    }
-    if (capture_view && capture_active) {
-        capture_active = false;
-        module_edit_view* view = capture_view;
-        capture_view = nullptr;
-        platform::gui::reference_hold hold(view);
-        return view->onMouseUp(p, buttons);
-    }
-    if (!reorder_armed) return kMouseEventNotHandled;
-    if (view_at_node(drop_before))
-        drop_module(drop_before, false);
-    else if (view_at_node(drop_after))
-        drop_module(drop_after, true);
-    // A refused move rebuilt the views and ended the press.
-    if (reorder_armed) {
-        if (pending_deselect && pressed_view) {
-            pressed_view->set_selected(false);
-            anchor = nullptr;
-        }
-        drop_before = drop_after = views.children.end();
-        pending_deselect = false;
-        reorder_armed = false;
-    }
-    set_auto_scroll(0);
-    update_layout();
-    return kMouseEventHandled;
-}
-
-bool dsp_module_edit_view::onWheel(const CPoint&, int32_t, float distance, int32_t) {
-    follow_modules();
-    // A distance that is no number, or beyond any wheel, moves nothing.
-    const double pixels = std::trunc(double(distance) * wheel_pixels);
-    if (!std::isfinite(pixels) || std::fabs(pixels) > 2147483647.0) return true;
-    scroll_bar.info.set_position(VST::Controls::saturating_sub(scroll_bar.info.position, int64_t(pixels)));
-    // Laid out at once, so that a click before the next drawing hits what it shows.
-    update_layout();
-    return true;
-}
-
-// ---- file drags ------------------------------------------------------------------------------
-
-void dsp_module_edit_view::onDragEnter(CDrawContext* context, platform::gui::CDragContainer* drag,
-                                       const CPoint& where) {
-    follow_modules();
-    const CPoint p = relative(where);
-    set_auto_scroll(p.y < drag_scroll_zone ? 1 : p.y >= getHeight() - drag_scroll_zone ? 2 : 0);
-    drag_child = view_at(p);
-    if (drag_child) {
-        platform::gui::reference_hold hold(drag_child);
-        drag_child->onDragEnter(context, drag, p);
-    }
-}
-
-void dsp_module_edit_view::onDragMove(CDrawContext* context, platform::gui::CDragContainer* drag,
-                                      const CPoint& where) {
-    follow_modules();
-    const CPoint p = relative(where);
-    set_auto_scroll(p.y < drag_scroll_zone ? 1 : p.y >= getHeight() - drag_scroll_zone ? 2 : 0);
-    platform::gui::CView* child = view_at(p);
-    if (child == drag_child) {
-        if (child) {
-            platform::gui::reference_hold hold(child);
-            child->onDragMove(context, drag, p);
-        }
-        return;
-    }
-    if (drag_child) {
-        platform::gui::reference_hold hold(drag_child);
-        drag_child->onDragLeave(context, drag, p);
-    }
-    drag_child = child;
-    if (child) {
-        platform::gui::reference_hold hold(child);
-        child->onDragEnter(context, drag, p);
-    }
-}
-
-void dsp_module_edit_view::onDragLeave(CDrawContext* context, platform::gui::CDragContainer* drag,
-                                       const CPoint& where) {
-    follow_modules();
-    if (platform::gui::CView* child = std::exchange(drag_child, nullptr)) {
-        platform::gui::reference_hold hold(child);
-        child->onDragLeave(context, drag, relative(where));
-    }
-    set_auto_scroll(0);
-}
-
-bool dsp_module_edit_view::onDrop(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) {
-    follow_modules();
-    set_auto_scroll(0);
-    const CPoint p = relative(where);
-    platform::gui::CView* child = view_at(p);
-    if (platform::gui::CView* old = std::exchange(drag_child, nullptr); old && old != child) {
-        platform::gui::reference_hold hold(old);
-        old->onDragLeave(context, drag, p);
-    }
-    if (!child) return false;
-    platform::gui::reference_hold hold(child);
-    const bool taken = child->onDrop(context, drag, p);
-    child->onDragLeave(context, drag, p);
-    return taken;
-}
-
-// ---- tree and update -------------------------------------------------------------------------
+// ---- tree ----------------------------------------------------------------------------------------
 
 void dsp_module_edit_view::setParentFrame(platform::gui::CFrame* frame) {
     CVSTControl::setParentFrame(frame);
     scroll_bar.setParentFrame(frame);
     views.set_parent_frame(frame);
-}
-
-void dsp_module_edit_view::update(CDrawContext* context) {
-    follow_modules();
-    views.update(context);
-    // A view's update may have had the layer changed (a menu choice): follow it before the rest.
-    follow_modules();
-    scroll_bar.update(context);
-    if (scroll_direction == 0) return;
-    // Milliseconds wrap in 32 bits; a clock that went back counts as no time.
-    const int32_t elapsed = int32_t(uint32_t(platform::gui::current_ticks()) - uint32_t(scroll_time));
-    if (elapsed <= auto_scroll_ms) return;
-    const int32_t steps = elapsed / auto_scroll_ms;
-    scroll_time = int32_t(uint32_t(scroll_time) + uint32_t(steps) * uint32_t(auto_scroll_ms));
-    VST::Controls::slider_info& info = scroll_bar.info;
-    info.set_position(scroll_direction == 1 ? VST::Controls::saturating_sub(info.position, steps)
-                                            : VST::Controls::saturating_add(info.position, steps));
-    update_layout();
-    if (reorder_armed) track_drop_target(last_point);
-    setDirty(true);
 }
 
 } // namespace VST::quendel

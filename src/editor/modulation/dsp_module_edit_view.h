@@ -23,14 +23,13 @@
 #include "editor/core/module_rack.h"
 #include "editor/core/scrolling_view_parts.h"
 #include "editor/modulation/module_edit_view.h"
+#include "editor/modulation/scrolling_item_list.h"
 #include "modulation/dsp_modifier_list.h"
 #include "modulation/dsp_module_list.h"
 
 class sampler_engine;
 
 namespace platform::gui {
-class COffscreenContext;
-class CDragContainer;
 class CFrame;
 }
 
@@ -173,6 +172,8 @@ public:
     const dsp::sampler::dsp_modifier_list* get_filter() const { return filter; }
     // The module list's structure count the views were built from.
     uint64_t get_built_count() const { return built_count; }
+    // Counts every build and clearing.
+    uint64_t get_generation() const { return generation; }
     // After a move the rack made in the list and mirrored in its own nodes.
     void set_built_count(uint64_t count) { built_count = count; }
     // The table the factory reads; tests give their own.
@@ -211,15 +212,10 @@ struct module_scroll_bar_setup {
     int32_t cap_height = 7;
 };
 
-class dsp_module_edit_view : public VST::Controls::CVSTControl, public module_rack {
+class dsp_module_edit_view : public scrolling_item_list<dsp_module_edit_view, module_edit_view, module_view_nodes>,
+                             public module_rack {
 public:
-    static constexpr int32_t tag_scroll_bar = 1;
-    static constexpr CPoint handle_origin{415, 1};
-    static constexpr CColor drop_marker_colour{255, 255, 0, 255};
     static constexpr CCoord drop_marker_width = 334;
-    static constexpr int32_t wheel_pixels = 9;
-    static constexpr int32_t auto_scroll_ms = 5;
-    static constexpr CCoord drag_scroll_zone = 20;
 
     // The control (no listener, tag 0), its list of views (empty: no module list, no filter)
     // and its scroll bar over the rack's height, each member torn down again in reverse order
@@ -249,77 +245,42 @@ public:
     platform::gui::CView* view_at(const CPoint& where);
 
     // ---- the control ---------------------------------------------------------------------------
-    void draw(CDrawContext* context) override;
-    bool isDirty() const override;
-    CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
-    CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
-    CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
-    bool onWheel(const CPoint& where, int32_t axis, float distance, int32_t buttons) override;
-    bool onDrop(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
-    void onDragEnter(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
-    void onDragLeave(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
-    void onDragMove(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
     void setParentFrame(platform::gui::CFrame* frame) override;
-    // The views' and the scroll bar's update, then one auto-scroll step.
-    void update(CDrawContext* context) override;
 
     // ---- inspection ------------------------------------------------------------------------------
     module_edit_view_list& get_views() { return views; }
     const module_edit_view_list& get_context() const { return views; }
     module_view_nodes& get_children() { return views.children; }
     VST::Controls::dynamic_slider& get_scroll_bar() { return scroll_bar; }
-    int64_t get_scroll_position() const { return scroll_bar.info.position; }
-    const CPoint& get_background_origin() const { return background_origin_; }
-    module_edit_view* get_anchor() const { return anchor; }
-    module_edit_view* get_drop_before() const { return view_at_node(drop_before); }
-    module_edit_view* get_drop_after() const { return view_at_node(drop_after); }
-    bool is_reorder_armed() const { return reorder_armed; }
-    int32_t get_scroll_direction() const { return scroll_direction; }
-    // How many offscreen pictures the rack has made (one, at its first drawing).
-    int32_t offscreens_made() const { return offscreens_made_; }
     // No view captured, pressed or marked, no drag child, no gesture: the state of a new rack.
-    bool cursors_at_head() const;
+    bool cursors_at_head() const { return gestures_idle() && !offscreen; }
 
 private:
-    using node_iterator = module_view_nodes::iterator;
+    friend class scrolling_item_list<dsp_module_edit_view, module_edit_view, module_view_nodes>;
+    static constexpr const char* rebuild_failure_text = "dsp_module_edit_view: a module view could not be built: ";
 
-    CPoint relative(const CPoint& where) const { return CPoint(where.x - size_.left, where.y - size_.top); }
-    int64_t page() const;
-    bool in_view(const module_edit_view& v) const;
-    module_edit_view* view_at_node(node_iterator it) const;
-    bool poll();
+    // ---- what the column asks ----------------------------------------------------------------
+    module_view_nodes& item_nodes() { return views.children; }
     // Rebuilds when the list's structure moved on since the views were built.
-    bool follow_modules();
-    void rebuild_logging();
-    // Every pointer into the views and every gesture, back to idle.
-    void reset_press_state();
-    void clear_focus();
-    void focus_rack();
-    void set_auto_scroll(int32_t direction);
-    void track_drop_target(const CPoint& point);
-    void drop_module(node_iterator target, bool after);
-    void select_range(module_edit_view* from, module_edit_view* to);
-    void draw_content(CDrawContext* context);
+    bool follow();
+    void rebuild_items() {
+        reset_press_state();
+        views.rebuild();
+    }
+    uint64_t structure_generation() const { return views.get_generation(); }
+    uint64_t built_count() const { return views.get_built_count(); }
+    void set_built_count(uint64_t count) { views.set_built_count(count); }
+    bool item_selected(const module_edit_view& view) const { return view.is_selected(); }
+    int32_t count_selected_items() const { return views.count_selected(); }
+    void deselect_all_items() { views.deselect_all(); }
+    void select_only(module_edit_view& view, bool many);
+    void drop_item(node_iterator target, bool after);
+    void update_items(CDrawContext* context) { views.update(context); }
+    // Heights may have changed since the last layout (a view folded or opened).
+    void prepare_content();
 
     module_edit_view_list views;
     VST::Controls::dynamic_slider scroll_bar;
-    platform::gui::COffscreenContext* offscreen = nullptr;
-    module_edit_view* anchor = nullptr;
-    node_iterator drop_before;
-    node_iterator drop_after;
-    int32_t scroll_direction = 0;
-    int32_t scroll_time = 0;
-    platform::gui::CView* drag_child = nullptr;
-    bool reorder_armed = false;
-    int32_t scroll_capture = 0;
-    module_edit_view* capture_view = nullptr;
-    bool capture_active = false;
-    CPoint last_point;
-    bool pending_deselect = false;
-    module_edit_view* pressed_view = nullptr;
-    node_iterator pressed_node;
-    CPoint background_origin_;
-    int32_t offscreens_made_ = 0;
 };
 
 } // namespace VST::quendel
