@@ -579,4 +579,37 @@ TEST(PleatraPanelThreads, TheDisplayReadsNoFreedSource) {
     ASSERT_TRUE(wait_prepared(r));
 }
 
+// A preset loaded on another thread while the panel writes the module's shared fields: the
+// page bits, the switches, the pad, the info lines and keep dry/wet.
+TEST(PleatraPanelThreads, APresetLoadWhileThePanelWrites) {
+    content c;
+    pro_rig r(c, pro_module(c));
+    auto preset = pro_module(c);
+    preset->set_string(1, "from the preset");
+    std::vector<uint8_t> bytes(preset->get_chunk_size());
+    ASSERT_TRUE(preset->save_chunk(bytes.data(), uint32_t(bytes.size())));
+    const std::vector<uint8_t> payload(bytes.begin() + 8, bytes.end());
+    std::atomic<bool> stop{false};
+    std::thread loader([&] {
+        for (int i = 0; i < 30 && !stop; ++i)
+            r.module().load_chunk(chunks::chunk(chunks::load_tag(bytes.data()), chunk_test::exact_buffer(payload)));
+    });
+    auto* line = r.rig.control_as<VST::Controls::text_edit>(pleatra_panel::tag_info_first + 1);
+    for (int i = 0; i < 30; ++i) {
+        const float on = float(i % 2);
+        for (int32_t tag : {int32_t(pleatra_panel::tag_eq), int32_t(pleatra_panel::tag_band_2),
+                            int32_t(pleatra_panel::tag_positioning), int32_t(pleatra_panel::tag_page)})
+            r.rig.turn(tag, on);
+        r.rig.turn(pleatra_panel::tag_pad_x, 0.1f * float(i % 10));
+        line->set_text("typed " + std::to_string(i));
+        r.rig.view->valueChanged(nullptr, line);
+        r.module().set_keep_dry_wet(uint8_t(i % 2));
+        r.rig.idle();
+    }
+    stop = true;
+    loader.join();
+    const std::string text = r.module().copy_string(1);
+    EXPECT_TRUE(text == "from the preset" || text.rfind("typed ", 0) == 0) << text;
+}
+
 } // namespace
