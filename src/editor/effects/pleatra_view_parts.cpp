@@ -28,12 +28,7 @@ namespace VST::quendel {
 namespace {
 
 using dsp::sampler::pleatra_dsp_fx_module_base;
-using reverb_row = fx_pair_row<pleatra_dsp_fx_module_base>;
 
-constexpr CColor pleatra_fallback_curve{240, 180, 60, 255};
-constexpr CColor pleatra_fallback_wave{86, 184, 112, 255};
-constexpr CColor pleatra_fallback_marker{216, 221, 227, 255};
-constexpr CColor pleatra_fallback_separator{58, 68, 80, 255};
 constexpr CColor pleatra_black{0, 0, 0, 255};
 constexpr CPoint pleatra_output_fader_look{238, 882};
 constexpr CPoint pleatra_pad_handle_look{403, 44};

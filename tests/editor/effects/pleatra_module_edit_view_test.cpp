@@ -16,7 +16,7 @@ namespace {
 
 using namespace pleatra_test;
 using dsp::sampler::pleatra_dsp_fx_module_base;
-using M = pleatra_dsp_fx_module_base;
+using pleatra_base_m = pleatra_dsp_fx_module_base;
 using platform::gui::CPoint;
 
 std::vector<std::string>& pleatra_launched() {
@@ -66,7 +66,7 @@ TEST(PleatraPanelTexts, LengthAndFormatTables) {
 }
 
 TEST(PleatraPanelTexts, FileLinesOfLoadedImpulses) {
-    content c;
+    pleatra_content c;
     struct file_case {
         impulse_spec spec;
         const char* length;
@@ -95,7 +95,7 @@ TEST(PleatraPanelTexts, FileLinesOfLoadedImpulses) {
 }
 
 TEST(PleatraPanelTexts, DisplaysReadTheModulesValues) {
-    content c;
+    pleatra_content c;
     pro_rig pro(c, pro_module(c));
     le_rig le(c, le_module(c));
     struct display_case {
@@ -134,7 +134,7 @@ TEST(PleatraPanelTexts, DisplaysReadTheModulesValues) {
 // ---- pages ------------------------------------------------------------------------------------
 
 template <class Rig>
-void expect_pages(Rig& r, content& c) {
+void expect_pages(Rig& r, pleatra_content& c) {
     const int32_t impulse_only[] = {pleatra_panel::tag_size, pleatra_panel::tag_length, 51};
     auto on_impulse_page = [&] {
         for (int32_t tag : impulse_only)
@@ -144,7 +144,7 @@ void expect_pages(Rig& r, content& c) {
     };
     // Without an impulse the info button stays off.
     r.rig.turn(pleatra_panel::tag_info, 1.0f);
-    EXPECT_FALSE(r.module().has_option(M::bit_view_page_2));
+    EXPECT_FALSE(r.module().has_option(pleatra_base_m::bit_view_page_2));
     EXPECT_EQ(r.rig.control(pleatra_panel::tag_info)->getValue(), 0.0f);
     EXPECT_TRUE(on_impulse_page());
     choose_impulse(r, c, c.url_of(c.impulse({"pages.wav", 2, 48000, 16, 4800})));
@@ -154,7 +154,7 @@ void expect_pages(Rig& r, content& c) {
     EXPECT_FALSE(r.visible(pleatra_panel::tag_output));
     // The room button from the info page: the position page.
     r.rig.turn(pleatra_panel::tag_page, 1.0f);
-    EXPECT_FALSE(r.module().has_option(M::bit_view_page_2));
+    EXPECT_FALSE(r.module().has_option(pleatra_base_m::bit_view_page_2));
     EXPECT_TRUE(r.visible(pleatra_panel::tag_positioning));
     EXPECT_TRUE(r.visible(pleatra_panel::tag_output));
     EXPECT_FALSE(r.visible(pleatra_panel::tag_pad));
@@ -164,7 +164,7 @@ void expect_pages(Rig& r, content& c) {
     EXPECT_EQ(r.rig.control(pleatra_panel::tag_page)->bitmap_offsets[0], pleatra_panel::page_look_positioning);
     // The info button from the position page: the info page.
     r.rig.turn(pleatra_panel::tag_info, 1.0f);
-    EXPECT_FALSE(r.module().has_option(M::bit_view_page));
+    EXPECT_FALSE(r.module().has_option(pleatra_base_m::bit_view_page));
     EXPECT_TRUE(r.visible(pleatra_panel::tag_info_first));
     EXPECT_FALSE(r.visible(pleatra_panel::tag_pad));
     r.rig.turn(pleatra_panel::tag_info, 0.0f);
@@ -194,32 +194,32 @@ void expect_pages(Rig& r, content& c) {
 }
 
 TEST(PleatraPanelPages, LePagesFollowTheModulesBits) {
-    content c;
+    pleatra_content c;
     le_rig r(c, le_module(c));
     expect_pages(r, c);
 }
 
 TEST(PleatraPanelPages, ProPagesFollowTheModulesBits) {
-    content c;
+    pleatra_content c;
     pro_rig r(c, pro_module(c));
     expect_pages(r, c);
     EXPECT_TRUE(r.visible(pleatra_pro_module_edit_view::tag_pitch));
 }
 
 TEST(PleatraPanelSwitches, EqPositionAndInfoChangeTheModuleWithoutAParameterMessage) {
-    content c;
+    pleatra_content c;
     le_rig r(c, le_module(c));
     r.rig.forget_messages();
     struct switch_case {
         int32_t tag;
-        std::function<bool(const M&)> on;
+        std::function<bool(const pleatra_base_m&)> on;
     } cases[] = {
-        {pleatra_panel::tag_eq, [](const M& m) { return m.has_option(M::bit_eq); }},
-        {pleatra_panel::tag_band_1, [](const M& m) { return m.get_band(0).is_on(); }},
-        {pleatra_panel::tag_band_2, [](const M& m) { return m.get_band(1).is_on(); }},
-        {pleatra_panel::tag_low_shelf, [](const M& m) { return m.get_band(2).is_on(); }},
-        {pleatra_panel::tag_hi_shelf, [](const M& m) { return m.get_band(3).is_on(); }},
-        {pleatra_panel::tag_positioning, [](const M& m) { return m.has_option(M::bit_room); }},
+        {pleatra_panel::tag_eq, [](const pleatra_base_m& m) { return m.has_option(pleatra_base_m::bit_eq); }},
+        {pleatra_panel::tag_band_1, [](const pleatra_base_m& m) { return m.get_band(0).is_on(); }},
+        {pleatra_panel::tag_band_2, [](const pleatra_base_m& m) { return m.get_band(1).is_on(); }},
+        {pleatra_panel::tag_low_shelf, [](const pleatra_base_m& m) { return m.get_band(2).is_on(); }},
+        {pleatra_panel::tag_hi_shelf, [](const pleatra_base_m& m) { return m.get_band(3).is_on(); }},
+        {pleatra_panel::tag_positioning, [](const pleatra_base_m& m) { return m.has_option(pleatra_base_m::bit_room); }},
     };
     for (const auto& k : cases) {
         r.rig.turn(k.tag, 1.0f);
@@ -244,7 +244,7 @@ TEST(PleatraPanelSwitches, EqPositionAndInfoChangeTheModuleWithoutAParameterMess
 }
 
 TEST(PleatraPanelSwitches, TheLinkOpensOnlyWebAddressesOnThePress) {
-    content c;
+    pleatra_content c;
     le_rig r(c, le_module(c));
     const platform::launcher before = platform::set_launcher(&pleatra_launcher);
     struct link_case {
@@ -279,7 +279,7 @@ TEST(PleatraPanelSwitches, TheLinkOpensOnlyWebAddressesOnThePress) {
 }
 
 TEST(PleatraProPanel, TheTempoAnalysisAsksFirst) {
-    content c;
+    pleatra_content c;
     pro_rig r(c, pro_module(c));
     r.rig.turn(pleatra_pro_module_edit_view::tag_original_bpm, 100.0f / 999.0f);
     r.rig.forget_messages();
@@ -303,9 +303,9 @@ TEST(PleatraProPanel, TheTempoAnalysisAsksFirst) {
 }
 
 TEST(PleatraProPanel, MessagesRefreshAndReachTheListener) {
-    content c;
+    pleatra_content c;
     pro_rig r(c, pro_module(c));
-    r.module().set_option(M::bit_view_page, true);
+    r.module().set_option(pleatra_base_m::bit_view_page, true);
     r.rig.forget_messages();
     r.rig.view->message(VST::quendel::message_preset_loaded, nullptr);
     EXPECT_TRUE(r.visible(pleatra_panel::tag_positioning));
@@ -317,7 +317,7 @@ TEST(PleatraProPanel, MessagesRefreshAndReachTheListener) {
 // ---- drops ------------------------------------------------------------------------------------
 
 TEST(PleatraPanelDrops, OnlyTheFirstFileInsideAVirtualFolderLoads) {
-    content c;
+    pleatra_content c;
     const std::string first = c.impulse({"first.wav", 2, 48000, 16, 4800});
     const std::string second = c.impulse({"second.wav", 1, 48000, 16, 4800});
     const std::string outside = c.outside({"outside.wav", 1, 48000, 16, 4800});
@@ -338,8 +338,8 @@ TEST(PleatraPanelDrops, OnlyTheFirstFileInsideAVirtualFolderLoads) {
         {"a file that no longer exists", {{0, gone}, {0, first}}, true, "", 0},
         {"only texts", {{1, "a"}, {1, first}}, false, "", 0},
         {"nothing", {}, false, "", 0},
-        // Every absolute path lies in "com.files.root": a file outside the content folders loads.
-        {"outside the content folders", {{0, outside}}, true, outside, 0},
+        // Every absolute path lies in "com.files.root": a file outside the pleatra_content folders loads.
+        {"outside the pleatra_content folders", {{0, outside}}, true, outside, 0},
         {"a folder", {{0, c.tree.tmp / "home"}}, true, "", 0},
     };
     for (const auto& k : cases) {
@@ -358,7 +358,7 @@ TEST(PleatraPanelDrops, OnlyTheFirstFileInsideAVirtualFolderLoads) {
 }
 
 TEST(PleatraPanelDrops, TheLoadedFileDroppedAgainKeepsTheSettingsAndGoesFirst) {
-    content c;
+    pleatra_content c;
     const std::string file = c.impulse({"room.wav", 2, 48000, 16, 4800});
     const std::string other = c.impulse({"other.wav", 2, 48000, 16, 4800});
     pro_rig r(c, pro_module(c));
@@ -390,7 +390,7 @@ std::string pleatra_dump(platform::option_menu::menu& m) {
 }
 
 TEST(PleatraImpulseMenus, TreesOfTheRecentFiles) {
-    content c;
+    pleatra_content c;
     const std::string a = c.impulse({"a hall.wav", 2, 48000, 16, 4800});
     const std::string b = c.impulse({"b plate.wav", 1, 48000, 16, 4800});
     const std::string out = c.outside({"c out.wav", 1, 48000, 16, 4800});
@@ -436,7 +436,7 @@ TEST(PleatraImpulseMenus, NamesOfUrls) {
 }
 
 TEST(PleatraImpulseMenus, FailedChoicesAlertAndKeepTheImpulse) {
-    content c;
+    pleatra_content c;
     const std::string kept = c.impulse({"kept.wav", 2, 48000, 16, 4800});
     const std::string vanishing = c.impulse({"vanishing.wav", 2, 48000, 16, 4800});
     const std::string outside = c.outside({"outside.wav", 2, 48000, 16, 4800});
@@ -455,7 +455,7 @@ TEST(PleatraImpulseMenus, FailedChoicesAlertAndKeepTheImpulse) {
     ASSERT_FALSE(alerts.empty());
     EXPECT_EQ(alerts.back().title, "Holvo Oberlune");
     // An import of a file that is no audio file: the alert, the impulse kept; a cancelled
-    // dialog: nothing; an import from outside the content folders loads and is listed first.
+    // dialog: nothing; an import from outside the pleatra_content folders loads and is listed first.
     const std::string broken = c.tree.file("outside/broken.wav", "RIFF....not audio at all");
     auto import_file = [&](const std::string& path, bool confirmed) {
         platform::ui::file_dialog_answer answer;
@@ -487,7 +487,7 @@ TEST(PleatraImpulseMenus, FailedChoicesAlertAndKeepTheImpulse) {
 // ---- the sound --------------------------------------------------------------------------------
 
 TEST(PleatraPanelSound, TheFadersAndTheImpulseReachTheOutput) {
-    content c;
+    pleatra_content c;
     impulse_spec click{"click.wav", 1, 48000, 24, 48000};
     click.decaying = false;
     click.click_at = 24000;
@@ -531,7 +531,7 @@ TEST(PleatraPanelSound, TheFadersAndTheImpulseReachTheOutput) {
 // each time (the preparation goes to the request service), the overlay follows each step, and
 // the module ends prepared with the last value.
 TEST(PleatraPanelSound, ShapeDragsNeverPrepareOnTheGuiThread) {
-    content c;
+    pleatra_content c;
     const std::string file = c.impulse({"drag.wav", 2, 48000, 16, 24000});
     for (const bool layer : {true, false}) {
         auto module = layer ? pleatra_pro_dsp_fx_module::create_for_layer(&c.pools, nullptr)
@@ -560,7 +560,7 @@ TEST(PleatraPanelSound, ShapeDragsNeverPrepareOnTheGuiThread) {
 
 // Another thread replaces the impulse while the panel draws it.
 TEST(PleatraPanelThreads, TheDisplayReadsNoFreedSource) {
-    content c;
+    pleatra_content c;
     const std::string a = c.impulse({"a.wav", 2, 48000, 16, 9600});
     const std::string b = c.impulse({"b.wav", 1, 48000, 16, 4800});
     pro_rig r(c, pro_module(c));
@@ -582,7 +582,7 @@ TEST(PleatraPanelThreads, TheDisplayReadsNoFreedSource) {
 // A preset loaded on another thread while the panel writes the module's shared fields: the
 // page bits, the switches, the pad, the info lines and keep dry/wet.
 TEST(PleatraPanelThreads, APresetLoadWhileThePanelWrites) {
-    content c;
+    pleatra_content c;
     pro_rig r(c, pro_module(c));
     auto preset = pro_module(c);
     preset->set_string(1, "from the preset");

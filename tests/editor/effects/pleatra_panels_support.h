@@ -94,9 +94,9 @@ inline std::string impulse_bytes(const impulse_spec& s) {
 
 // The content: home is a virtual folder ("com.files.home", its audio files "com.files.audio"),
 // "outside" lies in none.
-class content {
+class pleatra_content {
 public:
-    content() : pools(tree.make_pools()) {}
+    pleatra_content() : pools(tree.make_pools()) {}
 
     // Writes the impulse into the home folder's audio files; its path.
     std::string impulse(const impulse_spec& s) { return tree.file("home/audio files/" + s.name, impulse_bytes(s)); }
@@ -127,7 +127,7 @@ bool wait_prepared(Rig& r, float size = std::nanf("")) {
 
 // Sets the services the next views are built with, for as long as it lives.
 struct services_scope {
-    explicit services_scope(content& c) {
+    explicit services_scope(pleatra_content& c) {
         effect_test::fixture_file_services = {&c.settings, &c.pools, &c.pools};
     }
     ~services_scope() { effect_test::fixture_file_services = {}; }
@@ -135,7 +135,7 @@ struct services_scope {
 
 template <class View, class Module>
 struct panel_rig {
-    panel_rig(content& c, std::unique_ptr<Module> module, bool skin = false,
+    panel_rig(pleatra_content& c, std::unique_ptr<Module> module, bool skin = false,
               dsp::sampler::audio_channel_info layout = dsp::sampler::audio_channel_info(1),
               sampler_engine* engine = nullptr)
         : services(c), rig(std::move(module), layout, skin, engine) {}
@@ -154,14 +154,14 @@ struct panel_rig {
 using le_rig = panel_rig<pleatra_module_edit_view, pleatra_dsp_fx_module>;
 using pro_rig = panel_rig<pleatra_pro_module_edit_view, pleatra_pro_dsp_fx_module>;
 
-inline std::unique_ptr<pleatra_dsp_fx_module> le_module(content& c) { return pleatra_dsp_fx_module::create_insert(&c.pools); }
-inline std::unique_ptr<pleatra_pro_dsp_fx_module> pro_module(content& c) {
+inline std::unique_ptr<pleatra_dsp_fx_module> le_module(pleatra_content& c) { return pleatra_dsp_fx_module::create_insert(&c.pools); }
+inline std::unique_ptr<pleatra_pro_dsp_fx_module> pro_module(pleatra_content& c) {
     return pleatra_pro_dsp_fx_module::create_insert(&c.pools, nullptr);
 }
 
 // The impulse chosen through the module as the menus do, followed by their message.
 template <class Rig>
-void choose_impulse(Rig& r, content& c, const std::string& url) {
+void choose_impulse(Rig& r, pleatra_content& c, const std::string& url) {
     VST::quendel::pleatra_select_impulse(r.module(), &c.pools, url, nullptr);
     r.view().message(VST::quendel::message_impulse_loaded, nullptr);
 }

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace pleatra_test;
-using M = dsp::sampler::pleatra_dsp_fx_module_base;
+using pleatra_base_m = dsp::sampler::pleatra_dsp_fx_module_base;
 using platform::gui::CColor;
 using platform::gui::CPoint;
 using platform::gui::CRect;
@@ -55,7 +55,7 @@ void pleatra_paste_file(const std::string& path) {
 }
 
 TEST(PleatraProPresetsMenu, KeepDryWetAndPasteByTheFilesType) {
-    content c;
+    pleatra_content c;
     pleatra_engine e;
     pro_rig r(c, pro_module(c), false, dsp::sampler::audio_channel_info(1), &e.engine);
     VST::quendel::pleatra_pro_presets_menu_ex* menu = pleatra_preset_menu(r);
@@ -65,7 +65,7 @@ TEST(PleatraProPresetsMenu, KeepDryWetAndPasteByTheFilesType) {
     // "keep dry/wet" twice gives the bit back; the check mark follows at every pop-up.
     for (const bool expected : {true, false}) {
         menu->item_selected(nullptr, pleatra_item(*menu, "keep dry/wet"));
-        EXPECT_EQ(r.module().has_option(M::bit_keep_dry_wet), expected);
+        EXPECT_EQ(r.module().has_option(pleatra_base_m::bit_keep_dry_wet), expected);
         menu->prepare(nullptr, CPoint());
         EXPECT_EQ((pleatra_item(*menu, "keep dry/wet")->get()->flags & platform::option_menu::checked) != 0, expected);
     }
@@ -101,7 +101,7 @@ TEST(PleatraProPresetsMenu, KeepDryWetAndPasteByTheFilesType) {
 }
 
 TEST(PleatraProPresetsMenu, KeepDryWetKeepsTheLevelsOfAPreset) {
-    content c;
+    pleatra_content c;
     for (const bool keep : {true, false}) {
         pro_rig r(c, pro_module(c));
         r.rig.turn(pleatra_panel::tag_dry, 0.5f);
@@ -132,9 +132,9 @@ void pleatra_editor_colours(VST::quendel::pleatra_impulse_display& d) {
     d.selection_color = CColor{58, 68, 80, 255};
 }
 
-struct display_rig {
+struct pleatra_display_rig {
     // The fixture hands the views no colours of their own: the editor's are given here.
-    explicit display_rig(content& c) : r(c, pro_module(c), true) { pleatra_editor_colours(display()); }
+    explicit pleatra_display_rig(pleatra_content& c) : r(c, pro_module(c), true) { pleatra_editor_colours(display()); }
 
     VST::quendel::pleatra_impulse_display& display() { return *r.rig.view->get_wave_display(); }
     // The display's rectangle in the frame.
@@ -159,8 +159,8 @@ struct display_rig {
 };
 
 TEST(PleatraWaveDisplay, NoImpulseDrawsTheBackgroundOnly) {
-    content c;
-    display_rig d(c);
+    pleatra_content c;
+    pleatra_display_rig d(c);
     d.draw();
     const CRect a = d.area();
     int curve = 0;
@@ -174,8 +174,8 @@ TEST(PleatraWaveDisplay, NoImpulseDrawsTheBackgroundOnly) {
 }
 
 TEST(PleatraWaveDisplay, TheFadeFollowsSizeTailAndCurve) {
-    content c;
-    display_rig d(c);
+    pleatra_content c;
+    pleatra_display_rig d(c);
     choose_impulse(d.r, c, c.url_of(c.impulse({"fade.wav", 2, 48000, 16, 29400})));
     const CRect a = d.area();
     const auto left = int32_t(a.left), right = int32_t(a.right), top = int32_t(a.top), bottom = int32_t(a.bottom);
@@ -233,9 +233,9 @@ TEST(PleatraWaveDisplay, TheFadeFollowsSizeTailAndCurve) {
 }
 
 TEST(PleatraWaveDisplay, LanesAreSeparatedOnlyForStereo) {
-    content c;
+    pleatra_content c;
     for (const uint32_t channels : {1u, 2u}) {
-        display_rig d(c);
+        pleatra_display_rig d(c);
         choose_impulse(d.r, c, c.url_of(c.impulse({"lanes" + std::to_string(channels) + ".wav", channels, 48000, 16, 4800})));
         d.draw();
         const CRect a = d.area();
@@ -259,15 +259,15 @@ TEST(PleatraWaveDisplay, LanesAreSeparatedOnlyForStereo) {
 }
 
 TEST(PleatraWaveDisplay, ShapeChangesRedrawAndEqualScrollsMarkNothing) {
-    content c;
-    display_rig d(c);
+    pleatra_content c;
+    pleatra_display_rig d(c);
     choose_impulse(d.r, c, c.url_of(c.impulse({"redraw.wav", 2, 48000, 16, 4800})));
     d.draw();
     EXPECT_FALSE(d.display().isDirty());
-    for (auto change : {+[](M& m) { m.edit_shape_normalized(M::shape_value::size, 0.3f); },
-                        +[](M& m) { m.edit_shape_normalized(M::shape_value::tail, 0.3f); },
-                        +[](M& m) { m.edit_shape_normalized(M::shape_value::tail_curve, 0.3f); },
-                        +[](M& m) { m.edit_shape_normalized(M::shape_value::pre_delay, 0.3f); }}) {
+    for (auto change : {+[](pleatra_base_m& m) { m.edit_shape_normalized(pleatra_base_m::shape_value::size, 0.3f); },
+                        +[](pleatra_base_m& m) { m.edit_shape_normalized(pleatra_base_m::shape_value::tail, 0.3f); },
+                        +[](pleatra_base_m& m) { m.edit_shape_normalized(pleatra_base_m::shape_value::tail_curve, 0.3f); },
+                        +[](pleatra_base_m& m) { m.edit_shape_normalized(pleatra_base_m::shape_value::pre_delay, 0.3f); }}) {
         change(d.r.module());
         EXPECT_TRUE(d.display().isDirty());
         d.r.rig.idle();

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace pleatra_test;
-using M = dsp::sampler::pleatra_dsp_fx_module_base;
+using pleatra_base_m = dsp::sampler::pleatra_dsp_fx_module_base;
 using platform::gui::CColor;
 using platform::gui::CRect;
 
@@ -70,7 +70,7 @@ void pleatra_review_colours(VST::quendel::pleatra_impulse_display& d) {
 }
 
 template <class Rig>
-void pleatra_review(Rig& r, content& c, const std::string& name) {
+void pleatra_review(Rig& r, pleatra_content& c, const std::string& name) {
     using effect_test::panel_picture;
     pleatra_review_colours(*r.rig.view->get_wave_display());
     panel_picture(r.rig.f, name + "_no_impulse", {82, 110});
@@ -110,13 +110,13 @@ void pleatra_review(Rig& r, content& c, const std::string& name) {
 }
 
 TEST(ReviewPleatraPanels, Le) {
-    content c;
+    pleatra_content c;
     le_rig r(c, le_module(c), true);
     pleatra_review(r, c, "pleatra_le");
 }
 
 TEST(ReviewPleatraPanels, Pro) {
-    content c;
+    pleatra_content c;
     sampler_engine_settings settings;
     settings.stereo_outputs = 1;
     settings.mono_outputs = 0;
