@@ -151,6 +151,7 @@ pleatra_pro_module_edit_view::pleatra_pro_module_edit_view(const fx_view_args& a
                                                                        CRect(297, 4, 304, 15), tag_next_preset,
                                                                        get_header_bitmap(), pro_next_look)));
     }
+    title_controls = step_buttons;
     add_kick(CRect(199, 291, 245, 305), tag_analyse, pro_analyse_look);
     info_button = add_switch(CRect(5, 21, 61, 35), tag_info, info_look, 14);
     if (VST::Controls::CVSTControl* c = pairs.control(tag_pre_delay)) {

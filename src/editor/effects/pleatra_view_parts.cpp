@@ -485,6 +485,7 @@ void pleatra_panel::hide_all() {
     for (VST::Controls::CVSTControl* c : controls) {
         const int32_t tag = c->getTag();
         if (c == bypass_button || c == fold_button || tag == tag_preset || c == channel_control) continue;
+        if (std::find(title_controls.begin(), title_controls.end(), c) != title_controls.end()) continue;
         if (c == wave || tag != 0) c->setVisible(false);
     }
 }

@@ -208,6 +208,8 @@ protected:
     std::array<VST::Controls::text_edit*, 5> info_lines{};
     VST::Controls::CVSTKickButton* link_button = nullptr;
     VST::Controls::vu_meter_edit* output_fader = nullptr;
+    // Controls of the title strip an edition adds (the pro panel's preset steps): never hidden.
+    std::vector<VST::Controls::CVSTControl*> title_controls;
 };
 
 } // namespace VST::quendel

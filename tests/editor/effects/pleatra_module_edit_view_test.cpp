@@ -175,7 +175,7 @@ void expect_pages(Rig& r, pleatra_content& c) {
     r.rig.turn(VST::quendel::module_fx_edit_view::tag_fold, 0.0f);
     for (VST::Controls::CVSTControl* control : r.rig.view->get_controls()) {
         if (!control->isVisible()) continue;
-        EXPECT_TRUE(control->getTag() <= 4 || control->getTag() == pleatra_panel::tag_channels)
+        EXPECT_TRUE(control->getTag() <= 2 || control->getTag() == pleatra_panel::tag_channels)
             << "folded, tag " << control->getTag();
     }
     r.rig.turn(VST::quendel::module_fx_edit_view::tag_fold, 1.0f);

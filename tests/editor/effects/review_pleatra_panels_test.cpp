@@ -124,6 +124,14 @@ TEST(ReviewPleatraPanels, Pro) {
     sampler_engine engine(settings, 44100.0f, {});
     pro_rig r(c, pro_module(c), true, dsp::sampler::audio_channel_info(1), &engine);
     pleatra_review(r, c, "pleatra_pro");
+    // The preset steps stay in the title strip, folded and open.
+    for (const int32_t tag : {int32_t(pleatra_pro_module_edit_view::tag_previous_preset),
+                              int32_t(pleatra_pro_module_edit_view::tag_next_preset)}) {
+        EXPECT_TRUE(r.visible(tag)) << "folded, " << tag;
+        r.rig.turn(VST::quendel::module_fx_edit_view::tag_fold, 1.0f);
+        EXPECT_TRUE(r.visible(tag)) << "open, " << tag;
+        r.rig.turn(VST::quendel::module_fx_edit_view::tag_fold, 0.0f);
+    }
     r.rig.turn(VST::quendel::module_fx_edit_view::tag_fold, 1.0f);
     auto* control = dynamic_cast<VST::Controls::dynamic_option_menu_ex*>(r.rig.control(2));
     ASSERT_NE(control, nullptr);
