@@ -563,6 +563,222 @@ BENCHMARK(BM_one_dry_wet_bar_redraw)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
+// ---- The delay and reverb panels: one of each type in a chain with the delays' channel lists
+// on 10.1, built and drawn once, against a plain blit of their background pictures over the
+// same area (target under 16 ms); and the filter delay moved from stereo to 10.1, its relayout
+// and redraw (target under 2 ms).
+#include <string>
+
+#include "fx/delay/echo_dsp_fx_module.h"
+#include "fx/delay/filter_delay_dsp_fx_module.h"
+#include "fx/delay/sample_delay_dsp_fx_module.h"
+#include "fx/delay/saro_delay_dsp_fx_module.h"
+#include "fx/reverb/reverb_dsp_fx_module.h"
+#include "fx/reverb/saro_reverb_one_dsp_fx_module.h"
+#include "fx/utility/saro_volume_dsp_fx_module.h"
+
+namespace {
+
+using namespace dsp::sampler;
+
+// The layout "10.1 VST compatibility".
+int32_t delay_bench_wide_layout() {
+    for (int32_t id = 0; id < audio_channel_info::layout_count; ++id)
+        if (std::string(audio_channel_info::short_name(id)) == "10.1 VST") return id;
+    return 1;
+}
+
+struct delay_panels_column : effect_column {
+    explicit delay_panels_column(bool filter_delay_only) {
+        list->clear_modules();
+        chain.clear();
+        std::vector<std::unique_ptr<dsp_fx_module>> all;
+        if (filter_delay_only) {
+            all.push_back(filter_delay_dsp_fx_module::create_default(true, nullptr));
+        } else {
+            all.push_back(delay_dsp_fx_module::create_default(true, nullptr));
+            all.push_back(filter_delay_dsp_fx_module::create_default(true, nullptr));
+            all.push_back(echo_dsp_fx_module::create_default(nullptr));
+            all.push_back(sample_delay_dsp_fx_module::create_default(nullptr));
+            all.push_back(reverb_two_dsp_fx_module::create_default());
+            all.push_back(reverb_one_dsp_fx_module::create_default());
+            all.push_back(std::make_unique<saro_volume_dsp_fx_module>("", 0, fx_open, 0.0f));
+            all.push_back(saro_delay_dsp_fx_module::create_for_layer_import(nullptr));
+            all.push_back(saro_reverb_one_dsp_fx_module::create_for_layer_import());
+        }
+        for (auto& m : all) {
+            m->set_flags(fx_open);
+            chain.add_module(std::move(m));
+        }
+        chain.set_sample_rate(48000.0f);
+        chain.set_channel_info(audio_channel_info(filter_delay_only ? 1 : delay_bench_wide_layout()));
+        show();
+        for (int i = 0; i < 4; ++i) frame->idle();
+    }
+};
+
+delay_panels_column& delay_panels() {
+    static delay_panels_column c(false);
+    return c;
+}
+
+void BM_delay_panels_build_and_draw(benchmark::State& state) {
+    delay_panels_column& c = delay_panels();
+    for (auto _ : state) {
+        c.show();
+        c.frame->idle();
+    }
+    state.counters["views"] = double(c.list->get_views().views().size());
+}
+BENCHMARK(BM_delay_panels_build_and_draw)->Unit(benchmark::kMicrosecond);
+
+void BM_delay_panels_background_blit(benchmark::State& state) {
+    delay_panels_column& c = delay_panels();
+    auto* port = static_cast<platform::gui::headless_port*>(c.frame->getPort());
+    for (auto _ : state) {
+        for (VST::quendel::module_fx_edit_view& v : c.list->get_views().views())
+            if (platform::gui::CBitmap* look = v.getBackground()) look->draw(port->image(), v.getViewSize(), CPoint());
+    }
+}
+BENCHMARK(BM_delay_panels_background_blit)->Unit(benchmark::kMicrosecond);
+
+void BM_filter_delay_stereo_to_10_1(benchmark::State& state) {
+    static delay_panels_column c(true);
+    const int32_t wide = delay_bench_wide_layout();
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.chain.set_channel_info(audio_channel_info(1));
+        c.frame->idle();
+        c.chain.set_channel_info(audio_channel_info(wide));
+        state.ResumeTiming();
+        c.frame->idle();
+    }
+    state.counters["height"] = double(c.list->get_views().views().front().getHeight());
+}
+BENCHMARK(BM_filter_delay_stereo_to_10_1)->Unit(benchmark::kMicrosecond);
+
+void BM_filter_delay_redraw_only(benchmark::State& state) {
+    static delay_panels_column c(true);
+    c.chain.set_channel_info(audio_channel_info(delay_bench_wide_layout()));
+    c.frame->idle();
+    for (auto _ : state) c.redraw();
+}
+BENCHMARK(BM_filter_delay_redraw_only)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+// ---- The meter and tool panels, which draw live data: the level meter pro and the calibration
+// with nine channels alone in the list. One idle pass in which every meter has a new value (the
+// poll and the redraw of the changed bars and readouts) against a plain blit of the panel's
+// background picture over its area, target at most 3 times; one idle pass with no new value
+// against a full redraw of the panel, target under 2 %; and a chain of eight level meter pro
+// panels, every meter new at every pass, target under 1 ms a pass.
+#include "editor/effects/calibration_module_edit_view.h"
+#include "editor/effects/level_meter_pro_module_edit_view.h"
+#include "engine/calibration_dsp_fx_module.h"
+#include "fx/utility/level_meter_pro_dsp_fx_module.h"
+
+namespace {
+
+using namespace dsp::sampler;
+
+struct tool_panels_column : effect_column {
+    // count panels of the kind, each with nine channels.
+    tool_panels_column(bool calibration, int count) {
+        list->clear_modules();
+        chain.clear();
+        chain.set_channel_info(audio_channel_info::from_channel_count(9));
+        for (int i = 0; i < count; ++i) {
+            if (calibration) chain.add_module(calibration_dsp_fx_module::create_default(nullptr, nullptr));
+            else chain.add_module(std::make_unique<level_meter_pro_dsp_fx_module>("", 0, fx_open));
+        }
+        chain.for_each_module([&](dsp_fx_module& m) { modules.push_back(&m); });
+        show();
+        for (int i = 0; i < 4; ++i) frame->idle();
+    }
+    // New levels in every meter record, as the audio thread stores them after the held values fell.
+    void feed(int n) {
+        for (dsp_fx_module* m : modules) {
+            for (uint32_t k = 0; k < 9; ++k) {
+                const float level = 0.3f + 0.05f * float((n + int(k)) % 9);
+                if (auto* pro = dynamic_cast<level_meter_pro_dsp_fx_module*>(m)) {
+                    pro->get_peak_meter(k).decay(1000.0f);
+                    pro->get_peak_meter(k).set_level(level);
+                    pro->get_rms_meter(k).decay(1000.0f);
+                    pro->get_rms_meter(k).set_level(level * 0.7f);
+                } else if (auto* c = dynamic_cast<calibration_dsp_fx_module*>(m)) {
+                    c->get_meter(k).decay(1000.0f);
+                    c->get_meter(k).set_level(level);
+                }
+            }
+        }
+    }
+    VST::quendel::module_fx_edit_view& first() { return *c_first(); }
+    VST::quendel::module_fx_edit_view* c_first() { return &*list->get_views().views().begin(); }
+    void draw_panel() {
+        auto* port = static_cast<platform::gui::headless_port*>(frame->getPort());
+        port->image()->setOffset(CPoint());
+        port->image()->resetClipRect();
+        frame->drawRect(port->image(), first().getViewSize());
+    }
+    void blit_panel() {
+        auto* port = static_cast<platform::gui::headless_port*>(frame->getPort());
+        VST::quendel::module_fx_edit_view& v = first();
+        if (platform::gui::CBitmap* look = v.getBackground()) look->draw(port->image(), v.getViewSize(), CPoint());
+    }
+
+    std::vector<dsp_fx_module*> modules;
+};
+
+tool_panels_column& tool_panel(int which) {
+    static tool_panels_column pro(false, 1);
+    static tool_panels_column calibration(true, 1);
+    return which == 0 ? pro : calibration;
+}
+
+void BM_tool_panel_nine_channels_idle_every_meter_new(benchmark::State& state) {
+    tool_panels_column& c = tool_panel(int(state.range(0)));
+    int n = 0;
+    for (auto _ : state) {
+        c.feed(++n);
+        c.frame->idle();
+    }
+    state.SetLabel(state.range(0) == 0 ? "level meter pro" : "calibration");
+}
+BENCHMARK(BM_tool_panel_nine_channels_idle_every_meter_new)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_tool_panel_background_blit(benchmark::State& state) {
+    tool_panels_column& c = tool_panel(int(state.range(0)));
+    for (auto _ : state) c.blit_panel();
+    state.SetLabel(state.range(0) == 0 ? "level meter pro" : "calibration");
+}
+BENCHMARK(BM_tool_panel_background_blit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_tool_panel_nine_channels_idle_nothing_new(benchmark::State& state) {
+    tool_panels_column& c = tool_panel(int(state.range(0)));
+    c.frame->idle();
+    for (auto _ : state) c.frame->idle();
+    state.SetLabel(state.range(0) == 0 ? "level meter pro" : "calibration");
+}
+BENCHMARK(BM_tool_panel_nine_channels_idle_nothing_new)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_tool_panel_full_redraw(benchmark::State& state) {
+    tool_panels_column& c = tool_panel(int(state.range(0)));
+    for (auto _ : state) c.draw_panel();
+    state.SetLabel(state.range(0) == 0 ? "level meter pro" : "calibration");
+}
+BENCHMARK(BM_tool_panel_full_redraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_eight_level_meter_pro_panels_idle_every_meter_new(benchmark::State& state) {
+    static tool_panels_column c(false, 8);
+    int n = 0;
+    for (auto _ : state) {
+        c.feed(++n);
+        c.frame->idle();
+    }
+    state.counters["views"] = double(c.list->get_views().views().size());
+}
+BENCHMARK(BM_eight_level_meter_pro_panels_idle_every_meter_new)->Unit(benchmark::kMicrosecond);
 // ---- The convolution reverb panels ----
 // The pro panel's impulse display with a 6 s stereo impulse at 48 kHz, fade overlay drawn,
 // against the base display drawing the same waveform without overlay and against a plain blit

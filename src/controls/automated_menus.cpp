@@ -1,5 +1,6 @@
 #include "controls/automated_menus.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace VST::quendel {
@@ -152,13 +153,45 @@ time_sync_menu::time_sync_menu(automation_access* engine, void* owner, const aut
 }
 
 channel_select_menu_ex::channel_select_menu_ex(automation_access* engine, void* owner, const automation_item& target,
-                                               int32_t default_value)
-    : automated_control_menu(engine, owner, target, default_value, 1, 0) {
-    add_items({"All Channels|all", "---"});
+                                               int32_t default_value,
+                                               const dsp::sampler::audio_channel_info& channels, bool all,
+                                               bool left_and_right)
+    : automated_control_menu(engine, owner, target, default_value, 1, 0), configuration(channels),
+      all_channels(all), left_plus_right(left_and_right) {
+    build_items();
 }
 
-void channel_select_menu_ex::add_channel(const std::string& label, const std::string& short_label) {
-    add_item(nullptr, label, short_label.empty() ? label : short_label, next_item_value++);
+void channel_select_menu_ex::build_items() {
+    using dsp::sampler::audio_channel_info;
+    if (platform::option_menu::node* first = items().first()) clear_children(first, nullptr);
+    if (all_channels) {
+        add_item(nullptr, "All Channels", "all", 0);
+        add_item(nullptr, "--", -2, platform::option_menu::separator);
+    }
+    bool has_left = false;
+    bool has_right = false;
+    const int32_t layout = configuration.get_layout_id();
+    // Past the layout table's channels there are no speakers to name.
+    const int32_t count = std::min(configuration.get_channel_count(), int32_t(audio_channel_info::position_count));
+    for (int32_t channel = 0; channel < count; ++channel) {
+        const int32_t position = audio_channel_info::position_of_channel(layout, channel);
+        if (position < 0) continue;
+        has_left = has_left || position == audio_channel_info::pos_l;
+        has_right = has_right || position == audio_channel_info::pos_r;
+        const std::string name = audio_channel_info::position_name(position);
+        add_item(nullptr, name, name, position + 1);
+    }
+    if (left_plus_right && has_left && has_right) {
+        add_item(nullptr, "--", -2, platform::option_menu::separator);
+        const std::string name = audio_channel_info::position_name(audio_channel_info::position_left_and_right);
+        add_item(nullptr, name, name, left_plus_right_value);
+    }
+    scale = range;
+}
+
+void channel_select_menu_ex::prepare(platform::option_menu::native_view* view, const platform::gui::CPoint& point) {
+    build_items();
+    option_menu_ex<int>::prepare(view, point);
 }
 
 } // namespace VST::quendel

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controls/automated_control_menu.h"
+#include "fx/core/audio_channel_info.h"
 
 namespace VST::quendel {
 
@@ -76,12 +77,27 @@ public:
 };
 
 // "All Channels", a separator, then one item per channel added by the view, which sets the scale.
+// The channels of a channel configuration: "All Channels" (short "all") and a separator when
+// asked, then one item per speaker of the layout named by its position, valued position + 1;
+// with left_plus_right, and where the layout has both L and R, a separator and "L + R" (44).
+// Range 44. The items are built again from the stored configuration each time the menu opens,
+// so an owner that overwrites the configuration never leaves an item for a channel gone.
 class channel_select_menu_ex : public automated_control_menu {
 public:
+    static constexpr int32_t range = 44;
+    static constexpr int32_t left_plus_right_value = 44;
+
     channel_select_menu_ex(automation_access* engine, void* owner, const automation_item& target,
-                           int32_t default_value);
-    void add_channel(const std::string& label, const std::string& short_label);
-    void set_scale(int32_t steps) { scale = steps < 1 ? 1 : steps; }
+                           int32_t default_value, const dsp::sampler::audio_channel_info& configuration,
+                           bool all_channels, bool left_plus_right);
+
+    void prepare(platform::option_menu::native_view* view, const platform::gui::CPoint& point) override;
+    // Removes every item and appends those of the stored configuration.
+    void build_items();
+
+    dsp::sampler::audio_channel_info configuration;
+    const bool all_channels;
+    const bool left_plus_right;
 };
 
 } // namespace VST::quendel

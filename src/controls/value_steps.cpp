@@ -62,4 +62,11 @@ double step_value_by_magnitude(double direction, double value, double scale, dou
     return std::floor(u + std::copysign(999.0, x) - x + 0.5) / scale;
 }
 
+double power_of_two_step(double direction, double value, double scale, double offset) {
+    (void)offset;
+    if (!(value > 0.0) || !(scale > 0.0) || !std::isfinite(value) || !std::isfinite(direction)) return value;
+    const double exponent = std::ceil(std::log2(value)) + direction;
+    return std::floor(std::exp2(exponent) + 0.5) / scale;
+}
+
 } // namespace VST::quendel

@@ -20,4 +20,10 @@ double step_time_value(double direction, double value, double scale, double offs
 // A scale of 0 or less, or a value or offset that is no number, leaves the value as it is.
 double step_value_by_magnitude(double direction, double value, double scale, double offset);
 
+// The power-of-two step of the time-signature denominators: from v to the power of two d steps
+// above the one at or over v, divided by the scale (floor(2^(ceil(log2 v) + d) + 0.5) / scale),
+// so that a step never lands between two powers. A value that is not above 0, or a scale that
+// is not, leaves the value as it is.
+double power_of_two_step(double direction, double value, double scale, double offset);
+
 } // namespace VST::quendel

@@ -192,7 +192,7 @@ namespace meter_style = VST::Controls::meter_style;
 vu_meter::~vu_meter() = default;
 
 void vu_meter::draw(CDrawContext* context) {
-    if (meter_on) {
+    if (meter_on || plain_meter) {
         VST::Controls::vu_meter::draw(context);
         return;
     }
@@ -206,7 +206,8 @@ void vu_meter::draw(CDrawContext* context) {
     setDirty(false);
 }
 
-CMouseEventResult vu_meter::onMouseDown(CPoint&, const int32_t& buttons) {
+CMouseEventResult vu_meter::onMouseDown(CPoint& where, const int32_t& buttons) {
+    if (plain_meter) return VST::Controls::vu_meter::onMouseDown(where, buttons);
     if (!getMouseEnabled()) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     take_posted_value();
     if (command_click_reset(buttons)) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
@@ -220,8 +221,14 @@ CMouseEventResult vu_meter::onMouseDown(CPoint&, const int32_t& buttons) {
     return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
 }
 
-CMouseEventResult vu_meter::onMouseUp(CPoint&, const int32_t&) { return kMouseEventHandled; }
+CMouseEventResult vu_meter::onMouseUp(CPoint& where, const int32_t& buttons) {
+    if (plain_meter) return VST::Controls::vu_meter::onMouseUp(where, buttons);
+    return kMouseEventHandled;
+}
 
-CMouseEventResult vu_meter::onMouseMoved(CPoint&, const int32_t&) { return kMouseEventHandled; }
+CMouseEventResult vu_meter::onMouseMoved(CPoint& where, const int32_t& buttons) {
+    if (plain_meter) return VST::Controls::vu_meter::onMouseMoved(where, buttons);
+    return kMouseEventHandled;
+}
 
 } // namespace VST::quendel

@@ -104,7 +104,8 @@ public:
 namespace VST::quendel {
 
 // The mixer strips' meter: shift-click switches it off, and then it shows its off picture
-// (the meter bitmap from its top-left corner) when the control holds a second bitmap.
+// (the meter bitmap from its top-left corner) when the control holds a second bitmap. With
+// plain_meter set it draws and takes the mouse as the plain meter (the effect views' bars).
 class vu_meter : public VST::Controls::vu_meter {
 public:
     using VST::Controls::vu_meter::vu_meter;
@@ -116,6 +117,7 @@ public:
     platform::gui::CMouseEventResult onMouseMoved(platform::gui::CPoint& where, const int32_t& buttons) override;
 
     bool meter_on = true;
+    bool plain_meter = false;
 };
 
 } // namespace VST::quendel

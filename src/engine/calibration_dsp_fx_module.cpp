@@ -373,6 +373,11 @@ float calibration_dsp_fx_module::get_parameter(int32_t index) const {
     }
 }
 
+void calibration_dsp_fx_module::set_volume_normalized(float v) noexcept {
+    volume_.set_normalized(std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f);
+    gain_.set_target(volume_.get_gain());
+}
+
 void calibration_dsp_fx_module::set_parameter(int32_t index, float value) {
     const float v = std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
     switch (index) {

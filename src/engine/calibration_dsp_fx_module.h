@@ -108,6 +108,11 @@ public:
     // True while a load asked for through set_parameter has not run yet.
     bool is_load_pending() const noexcept;
     const audio::level_meter& get_meter(std::size_t i) const noexcept { return meters_[i]; }
+    // The view takes the meters' new-value marks.
+    audio::level_meter& get_meter(std::size_t i) noexcept { return meters_[i]; }
+    // What the view writes directly (no changed flag): the level from 0..1, and the smoothed
+    // gain's target with it.
+    void set_volume_normalized(float v) noexcept;
     const value_ramp& get_gain_ramp() const noexcept { return gain_; }
 
     struct source_slot;

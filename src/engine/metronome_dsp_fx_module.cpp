@@ -231,6 +231,23 @@ void metronome_dsp_fx_module::set_tempo(float v) noexcept {
     if (own_clock_.get_tempo() != double(tempo_.get())) own_clock_.set_tempo(tempo_.get());
 }
 
+void metronome_dsp_fx_module::set_numerator(int32_t n) noexcept {
+    numerator_ = std::clamp(n, 1, 64);
+    scoped_lock<spin_lock> hold(click_lock_);
+    copy_signature_to_clock();
+}
+
+void metronome_dsp_fx_module::set_denominator(int32_t d) noexcept {
+    denominator_ = usable_denominator(d);
+    scoped_lock<spin_lock> hold(click_lock_);
+    copy_signature_to_clock();
+}
+
+media_synchronization metronome_dsp_fx_module::get_own_clock() const noexcept {
+    scoped_lock<spin_lock> hold(click_lock_);
+    return own_clock_;
+}
+
 void metronome_dsp_fx_module::set_sample_rate(float rate) {
     dsp_fx_module::set_sample_rate(rate);
     scoped_lock<spin_lock> hold(click_lock_);

@@ -100,6 +100,18 @@ public:
 
     // tempo = floor(v x 998000 + 0.5) x 0.001 + 1 BPM; the own clock follows at once.
     void set_tempo(float v) noexcept;
+    // What the view writes directly (no changed flag): the numerator held to 1..64, the
+    // denominator raised to a power of two in 2..32, each copied into the own clock; the click
+    // volumes from 0..1; the mode bits.
+    void set_numerator(int32_t n) noexcept;
+    void set_denominator(int32_t d) noexcept;
+    void set_accent_normalized(float v) noexcept { accent_.set_normalized(v); }
+    void set_unaccented_normalized(float v) noexcept { unaccented_.set_normalized(v); }
+    void set_mode(int32_t mode) noexcept { mode_ = mode; }
+    // The instance's clock the module follows by mode bit 0 (null: none was given).
+    const media_synchronization* get_shared_clock() const noexcept { return shared_clock_; }
+    // A copy of the own clock, taken under the lock.
+    media_synchronization get_own_clock() const noexcept;
     // Both clicks read on the calling thread, then swapped in under the lock.
     void load_clicks(quendel::filez::audio_load_context* context);
     // A click sample, or null: with messages allowed, a file that cannot be had is told in an alert.
@@ -117,6 +129,9 @@ public:
     int32_t get_beat_kind() const noexcept { return beat_kind_.load(); }
     double get_beat_phase() const noexcept { return beat_phase_.load(); }
     int32_t get_last_click_kind() const noexcept { return last_click_kind_.load(); }
+    // The last click's kind, the report cleared in the same step: a click the audio thread
+    // reports meanwhile is seen next time, never lost between a read and a reset.
+    int32_t take_last_click_kind() noexcept { return last_click_kind_.exchange(beat_none); }
     // Clicks that found no free voice.
     uint64_t get_skipped_clicks() const noexcept { return skipped_.load(); }
     std::size_t get_voice_count() const noexcept { return voice_count_; }

@@ -198,12 +198,9 @@ TEST(AutomatedControlMenu, SubclassTables) {
         {"calibration type", [&] { return std::make_unique<calibration_type_menu_ex>(&f, nullptr, t, 0); }, 2,
          "Sine 1 KHz/Sine 1 KHz 0x0\n---/--- -2 -\nWhite Noise/White Noise 0x1\nPink Noise/Pink Noise 0x2\n"},
         {"channel select", [&] {
-             auto m = std::make_unique<channel_select_menu_ex>(&f, nullptr, t, 0);
-             m->add_channel("Left", "L");
-             m->add_channel("Right", "");
-             m->set_scale(2);
-             return m;
-         }, 2, "All Channels/all 0x0\n---/--- -2 -\nLeft/L 0x1\nRight/Right 0x2\n"},
+             return std::make_unique<channel_select_menu_ex>(&f, nullptr, t, 0, dsp::sampler::audio_channel_info(1),
+                                                             true, false);
+         }, 44, "All Channels/all 0x0\n--/-- -2 -\nL/L 0x1\nR/R 0x2\n"},
         {"metalizer mode", [&] { return std::make_unique<metalizer_mode_ex>(&f, nullptr, t, 0); }, 1,
          "mode/mode 0x0\nmode/mode 0x1\n"},
         {"metalizer quality", [&] { return std::make_unique<metalizer_quality_ex>(&f, nullptr, t, 0); }, 1,
@@ -427,6 +424,43 @@ TEST(AutomatedControlMenu, MetalizerAndWahSecondItemIsModeOne) {
     fake.reading = {1, double(metalizer->get_parameter(1))};
     mode.update();
     EXPECT_EQ(mode.value, 1);
+}
+
+// The channel menu from its configuration: the speakers of the layout by position, "All
+// Channels" and "L + R" where asked (the latter only with both L and R), range 44; built again
+// from the stored configuration as it opens.
+TEST(ChannelSelectMenu, ItemsFollowTheConfiguration) {
+    using dsp::sampler::audio_channel_info;
+    using VST::quendel::channel_select_menu_ex;
+    fake_automation f;
+    struct row {
+        const char* name;
+        audio_channel_info layout;
+        bool all, left_right;
+        const char* items;
+    };
+    const row rows[] = {
+        {"stereo", audio_channel_info(1), true, false, "All Channels 0x0\n-- -2 -\nL 0x1\nR 0x2\n"},
+        {"mono", audio_channel_info(0), true, false, "All Channels 0x0\n-- -2 -\nC 0x3\n"},
+        {"5.1 with L + R", audio_channel_info(17), false, true,
+         "L 0x1\nC 0x3\nR 0x2\nLs 0x5\nRs 0x6\nLFE 0x4\n-- -2 -\nL + R 0x2C\n"},
+        {"mono asks for L + R in vain", audio_channel_info(0), false, true, "C 0x3\n"},
+        {"no layout", audio_channel_info(-1, 0), true, true, "All Channels 0x0\n-- -2 -\n"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        channel_select_menu_ex m(&f, nullptr, automation_test::target_of(1), 0, r.layout, r.all, r.left_right);
+        EXPECT_EQ(joined(dump(m)), r.items);
+        EXPECT_EQ(m.scale, 44);
+    }
+    // Choosing "R" writes 2 / 44; a configuration changed behind it is what the pop-up lists.
+    channel_select_menu_ex m(&f, nullptr, automation_test::target_of(1), 0, audio_channel_info(1), true, false);
+    m.item_selected(nullptr, platform::option_menu::find_item_by_int(m, 2));
+    ASSERT_FALSE(f.writes.empty());
+    EXPECT_FLOAT_EQ(f.writes.back().second, 2.0f / 44.0f);
+    m.configuration = audio_channel_info(0);
+    m.prepare(nullptr, {});
+    EXPECT_EQ(joined(dump(m)), "All Channels 0x0\n-- -2 -\nC 0x3\n");
 }
 
 TEST(XmlControlMenu, ReaderTable) {

@@ -91,4 +91,21 @@ TEST(ValueSteps, StepByMagnitude) {
     EXPECT_EQ(step_value_by_magnitude(-1, 0.25, 100, nan), 0.25);
 }
 
+// The denominators' step: from a value to the power of two one step above or below the one
+// at or over it, never between two powers; values that are no positive number stay.
+TEST(ValueSteps, PowerOfTwoStep) {
+    struct row {
+        double direction, value, scale, expected;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const row rows[] = {
+        {1, 4, 1, 8},   {-1, 4, 1, 2},  {1, 2, 1, 4},   {-1, 2, 1, 1},  {1, 12, 1, 32}, {-1, 12, 1, 8},
+        {1, 32, 1, 64}, {1, 4, 2, 4},   {0, 5, 1, 8},   {1, 0, 1, 0},   {1, -4, 1, -4}, {1, 4, 0, 4},
+    };
+    for (const row& r : rows)
+        EXPECT_DOUBLE_EQ(VST::quendel::power_of_two_step(r.direction, r.value, r.scale, 0.0), r.expected)
+            << r.direction << " from " << r.value << " over " << r.scale;
+    EXPECT_TRUE(std::isnan(VST::quendel::power_of_two_step(1, nan, 1, 0)));
+}
+
 } // namespace

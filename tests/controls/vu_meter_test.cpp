@@ -392,4 +392,24 @@ TEST(QuendelVuMeter, CommandClickResetsOnlyWhenTheValueDiffers) {
     }
 }
 
+// With the plain-meter flag it is the plain meter: its value drawn whatever the switch says, and
+// a shift-click switches nothing.
+TEST(QuendelVuMeter, ThePlainMeterFlagDrawsAndClicksAsThePlainMeter) {
+    bench b;
+    held<CBitmap> bitmap(gui_test::make_probe_bitmap(200, 220));
+    held<CBitmap> other(gui_test::make_probe_bitmap(4, 4));
+    auto* m = new VST::quendel::vu_meter(across, tag, bitmap.get(), CPoint(50, 0), lit_offset, 1.0f, 0.0f, 3, 0x1,
+                                         nullptr);
+    b.add(m);
+    m->set_bitmap(1, other.get());
+    m->plain_meter = true;
+    m->meter_on = false;
+    m->setValue(1.0f);
+    b.driver.render();
+    EXPECT_EQ(b.driver.source_at(10, 10), CPoint(50, lit_offset));
+    CPoint p(60, 14);
+    m->onMouseDown(p, kLButton | kShift);
+    EXPECT_FALSE(m->meter_on);
+}
+
 } // namespace

@@ -334,3 +334,19 @@ TEST_F(calibration_test, the_first_second_allocates_nothing_and_a_source_change_
         }));
     }
 }
+
+// The view's level setter: the value and the smoothed gain's target, no changed flag.
+TEST_F(calibration_test, the_views_level_setter) {
+    auto m = make(calibration_dsp_fx_module::source_sine, -24.0f);
+    m->clear_changed();
+    struct row {
+        float x, db;
+    };
+    for (const row& r : {row{1.0f, 0.0f}, row{0.5f, -60.0f}, row{0.0f, -120.0f}, row{2.0f, 0.0f},
+                         row{std::nanf(""), -120.0f}}) {
+        m->set_volume_normalized(r.x);
+        EXPECT_FLOAT_EQ(m->get_volume_db(), r.db) << r.x;
+        EXPECT_FLOAT_EQ(m->get_gain_ramp().get_pending_target(), r.db <= -120.0f ? 0.0f : std::exp2(r.db / 6.0f)) << r.x;
+    }
+    EXPECT_FALSE(m->is_changed());
+}

@@ -289,3 +289,37 @@ TEST_F(metronome_test, steady_processing_allocates_nothing) {
     EXPECT_EQ(probe.count(), 0u);
     EXPECT_GT(m->get_last_click_kind(), metronome_dsp_fx_module::beat_none);
 }
+
+// What the view writes directly: the signature held to its ranges and copied into the own
+// clock, the volumes, the mode bits; none of it raises the changed flag. The click report is
+// taken and cleared in one step.
+TEST_F(metronome_test, the_views_setters_and_the_taken_click_report) {
+    auto m = make(4, 4, 120.0f);
+    m->clear_changed();
+    struct row {
+        int32_t numerator, denominator;
+        int32_t stored_numerator, stored_denominator;
+    };
+    for (const row& r : {row{0, 0, 1, 2}, row{100, 64, 64, 32}, row{7, 12, 7, 16}, row{3, 3, 3, 4}}) {
+        m->set_numerator(r.numerator);
+        m->set_denominator(r.denominator);
+        EXPECT_EQ(m->get_numerator(), r.stored_numerator);
+        EXPECT_EQ(m->get_denominator(), r.stored_denominator);
+        const media_synchronization clock = m->get_own_clock();
+        EXPECT_EQ(clock.get_time_signature().numerator, r.stored_numerator);
+        EXPECT_EQ(clock.get_time_signature().denominator, r.stored_denominator);
+    }
+    m->set_accent_normalized(0.5f);
+    m->set_unaccented_normalized(0.25f);
+    EXPECT_FLOAT_EQ(m->get_accent_db(), -60.0f);
+    EXPECT_FLOAT_EQ(m->get_unaccented_db(), -90.0f);
+    m->set_mode(3);
+    EXPECT_EQ(m->get_mode(), 3);
+    EXPECT_FALSE(m->is_changed());
+    m->set_mode(0);
+    EXPECT_EQ(m->take_last_click_kind(), metronome_dsp_fx_module::beat_none);
+    const auto found = clicks(*m, 44100 * 3, 512);
+    ASSERT_FALSE(found.empty());
+    EXPECT_NE(m->take_last_click_kind(), metronome_dsp_fx_module::beat_none);
+    EXPECT_EQ(m->take_last_click_kind(), metronome_dsp_fx_module::beat_none) << "taken once";
+}

@@ -10,9 +10,12 @@
 #include "editor/effects/chorus_module_edit_view.h"
 #include "editor/effects/compressor_module_edit_view.h"
 #include "editor/effects/cut_filter_module_edit_view.h"
+#include "editor/effects/delay_module_edit_view.h"
 #include "editor/effects/doubler_module_edit_view.h"
+#include "editor/effects/echo_module_edit_view.h"
 #include "editor/effects/dual_distortion_module_edit_view.h"
 #include "editor/effects/filter2_module_edit_view.h"
+#include "editor/effects/filter_delay_module_edit_view.h"
 #include "editor/effects/filter_follower_module_edit_view.h"
 #include "editor/effects/filter_module_edit_view.h"
 #include "editor/effects/flanger_module_edit_view.h"
@@ -29,8 +32,14 @@
 #include "editor/effects/pleatra_module_edit_view.h"
 #include "editor/effects/pleatra_pro_module_edit_view.h"
 #include "editor/effects/positioner_module_edit_view.h"
+#include "editor/effects/reverb_one_module_edit_view.h"
+#include "editor/effects/reverb_two_module_edit_view.h"
 #include "editor/effects/ring_modulator_module_edit_view.h"
 #include "editor/effects/rotary_module_edit_view.h"
+#include "editor/effects/sample_delay_module_edit_view.h"
+#include "editor/effects/saro_delay_module_edit_view.h"
+#include "editor/effects/saro_reverb_one_module_edit_view.h"
+#include "editor/effects/saro_volume_module_edit_view.h"
 #include "editor/effects/sc_gate_module_edit_view.h"
 #include "editor/effects/six_band_parametric_eq_module_edit_view.h"
 #include "editor/effects/spread_module_edit_view.h"
@@ -41,6 +50,13 @@
 #include "editor/effects/volume_module_edit_view.h"
 #include "editor/effects/wah_wah_module_edit_view.h"
 #include "editor/effects/xy_panorama_module_edit_view.h"
+// The meter and tool panels.
+#include "editor/effects/calibration_module_edit_view.h"
+#include "editor/effects/chromatic_tuner_module_edit_view.h"
+#include "editor/effects/level_meter_module_edit_view.h"
+#include "editor/effects/level_meter_pro_module_edit_view.h"
+#include "editor/effects/metronome_module_edit_view.h"
+#include "editor/effects/reference_tone_module_edit_view.h"
 
 namespace VST::quendel {
 
@@ -107,6 +123,23 @@ constexpr fx_view_type_table make_type_table() {
     table[62] = {63, &tremolo_module_edit_view::create, 68, -1, fx_view_type_row::colour_3};
     table[63] = {64, &vibrato_module_edit_view::create, 69, -1, fx_view_type_row::colour_3};
     table[64] = {65, &wah_wah_module_edit_view::create, 40, -1, 0};
+    // The delay and reverb panels, and the sibling product's volume, delay and reverb.
+    table[22] = {23, &delay_module_edit_view::create, 20, 21, fx_view_type_row::second_bitmap | fx_view_type_row::colour_5};
+    table[23] = {24, &filter_delay_module_edit_view::create, 37, 38, fx_view_type_row::second_bitmap | fx_view_type_row::colour_5};
+    table[24] = {25, &echo_module_edit_view::create, 22, -1, 0};
+    table[25] = {26, &sample_delay_module_edit_view::create, 23, 43, fx_view_type_row::second_bitmap};
+    table[29] = {30, &reverb_two_module_edit_view::create, 28, -1, 0};
+    table[30] = {31, &reverb_one_module_edit_view::create, 27, -1, 0};
+    table[40] = {41, &saro_volume_module_edit_view::create, 25, -1, 0};
+    table[41] = {42, &saro_delay_module_edit_view::create, 20, 21, fx_view_type_row::second_bitmap};
+    table[42] = {43, &saro_reverb_one_module_edit_view::create, 27, -1, 0};
+    // The meter and tool panels.
+    table[31] = {32, &level_meter_module_edit_view::create, 29, -1, fx_view_type_row::colour_3};
+    table[43] = {44, &calibration_module_edit_view::create, 44, -1, fx_view_type_row::no_bitmap_c | fx_view_type_row::colour_3 | fx_view_type_row::colour_5};
+    table[44] = {45, &metronome_module_edit_view::create, 45, -1, fx_view_type_row::no_bitmap_c | fx_view_type_row::colour_5};
+    table[50] = {51, &reference_tone_module_edit_view::create, 54, -1, fx_view_type_row::no_bitmap_c | fx_view_type_row::colour_3 | fx_view_type_row::colour_5};
+    table[55] = {56, &level_meter_pro_module_edit_view::create, 30, -1, fx_view_type_row::colour_3};
+    table[60] = {61, &chromatic_tuner_module_edit_view::create, 65, -1, fx_view_type_row::colour_3};
     return table;
 }
 

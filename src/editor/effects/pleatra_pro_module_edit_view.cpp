@@ -25,9 +25,9 @@ using pro_row = fx_pair_row<pleatra_pro_dsp_fx_module>;
 
 constexpr CPoint pro_reverse_look{372, 1330};
 constexpr CPoint pro_cross_look{422, 1330};
-constexpr CPoint pro_pitch_time_look{372, 1358};
-constexpr CPoint pro_sync_look{420, 1358};
-constexpr CPoint pro_analyse_look{453, 1358};
+constexpr CPoint pro_pitch_time_look{340, 1424};
+constexpr CPoint pro_sync_look{388, 1424};
+constexpr CPoint pro_analyse_look{421, 1424};
 constexpr CPoint pro_previous_look{480, 1330};
 constexpr CPoint pro_next_look{488, 1330};
 constexpr uint32_t pro_automated_switch_style = 0x40000000;

@@ -134,7 +134,7 @@ public:
 inline std::map<uint32_t, std::pair<CCoord, CCoord>> effect_probes() {
     return {
         {12, {573, 592}},
-        {44, {500, 1600}},
+        {44, {500, 1940}},
         {45, {40, 2120}},
         {47, {40, 2120}},
         {48, {306, 115}},  // x filter

@@ -196,6 +196,23 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
         {63, {68, -1, R::colour_3}},
         {64, {69, -1, R::colour_3}},
         {65, {40, -1, 0}},
+        // The delay and reverb panels and the sibling product's three.
+        {23, {20, 21, R::second_bitmap | R::colour_5}},
+        {24, {37, 38, R::second_bitmap | R::colour_5}},
+        {25, {22, -1, 0}},
+        {26, {23, 43, R::second_bitmap}},
+        {30, {28, -1, 0}},
+        {31, {27, -1, 0}},
+        {41, {25, -1, 0}},
+        {42, {20, 21, R::second_bitmap}},
+        {43, {27, -1, 0}},
+        // The meter and tool panels.
+        {32, {29, -1, R::colour_3}},
+        {44, {44, -1, R::no_bitmap_c | R::colour_3 | R::colour_5}},
+        {45, {45, -1, R::no_bitmap_c | R::colour_5}},
+        {51, {54, -1, R::no_bitmap_c | R::colour_3 | R::colour_5}},
+        {56, {30, -1, R::colour_3}},
+        {61, {65, -1, R::colour_3}},
         // The convolution reverb panels.
         {36, {34, -1, R::file_services | R::more_colour_1}},
         {49, {51, -1, R::file_services | R::more_colour_1}},

@@ -1,0 +1,145 @@
+#include "editor/effects/tool_meter_stack.h"
+
+#include <algorithm>
+
+#include "controls/mixer_peak_info.h"
+#include "controls/vu_meter.h"
+#include "gui/frame.h"
+
+namespace VST::quendel {
+
+const stack_table narrow_stack_rows{{
+    {0},
+    {0, 22},
+    {0, 11, 22},
+    {0, 8, 14, 22},
+    {0, 6, 10, 14, 20},
+    {0, 5, 8, 11, 14, 19},
+    {0, 5, 8, 11, 14, 17, 22},
+    {0, 4, 6, 8, 10, 12, 14, 18},
+    {0, 4, 6, 8, 10, 12, 14, 16, 20},
+    {0, 4, 6, 8, 10, 12, 14, 16, 18, 22},
+}};
+
+const stack_table wide_stack_rows{{
+    {0},
+    {0, 43},
+    {0, 21, 42},
+    {0, 15, 28, 43},
+    {0, 12, 22, 32, 44},
+    {0, 10, 18, 26, 34, 44},
+    {0, 8, 14, 20, 26, 32, 40},
+    {0, 7, 12, 17, 22, 27, 32, 39},
+    {0, 7, 12, 17, 22, 27, 32, 37, 44},
+    {0, 6, 10, 14, 18, 22, 26, 30, 34, 40},
+}};
+
+namespace {
+
+// Rounded towards minus infinity: the pro's rows of 44 lift the stack by one.
+int32_t stack_floor_half(int32_t x) { return x >= 0 ? x / 2 : -((1 - x) / 2); }
+
+} // namespace
+
+vu_meter* make_stack_bar(const module_fx_edit_view& view, const CRect& rect, int32_t tag, const CPoint& picture) {
+    constexpr int32_t lit_rows = 21;
+    constexpr uint32_t style = 9;
+    auto* bar = new vu_meter(rect, tag, view.get_header_bitmap(), picture, lit_rows, 1.0f, 0.0f, 1, style, nullptr);
+    bar->plain_meter = true;
+    return bar;
+}
+
+mixer_peak_info* make_stack_readout(const module_fx_edit_view& view, const CRect& rect, int32_t tag,
+                                    CBitmap* background, const CColor& over_colour) {
+    constexpr CPoint look{1, 215};
+    constexpr CPoint typing_look{102, 215};
+    constexpr int32_t font_size = 8;
+    // A list that hands no over colour (plain black, unreadable on the well) gets a warning red.
+    constexpr CColor unset{};
+    constexpr CColor warning_red{240, 90, 72, 255};
+    const CColor over = over_colour == unset ? warning_red : over_colour;
+    auto* readout = new mixer_peak_info(rect, const_cast<module_fx_edit_view*>(&view), tag, background,
+                                        CPoint(rect.left, rect.top), view.get_header_bitmap(), look, typing_look,
+                                        view.get_font_name(), view.get_colour_a(), over, font_size);
+    readout->setValue(-120.0f);
+    return readout;
+}
+
+bool stack_view_dirty(const module_fx_edit_view& view,
+                      const std::array<VST::Controls::CVSTControl*, stack_bars>& bars) {
+    if (view.VST::Controls::CVSTControl::isDirty() || view.get_height() != view.getHeight()) return true;
+    bool any = false;
+    CRect band;
+    for (VST::Controls::CVSTControl* c : view.get_controls()) {
+        if (!c->isVisible() || !c->isDirty()) continue;
+        if (std::find(bars.begin(), bars.end(), c) == bars.end()) return true;
+        const CRect& r = c->getViewSize();
+        band = any ? CRect(std::min(band.left, r.left), std::min(band.top, r.top), std::max(band.right, r.right),
+                           std::max(band.bottom, r.bottom))
+                   : r;
+        any = true;
+    }
+    if (!any) return false;
+    platform::gui::CFrame* frame = view.getFrame();
+    const CView* list = view.getParentView();
+    if (!frame || !list) return true;
+    // The views lie in their list's coordinates.
+    const CRect at = list->getFrameRect();
+    frame->invalidRect(band.offset(at.left, at.top));
+    return false;
+}
+
+int32_t stack_channels(const dsp::sampler::audio_channel_info& info) {
+    if (info.get_layout_id() < 0) return 0;
+    return std::max(info.get_channel_count(), 0);
+}
+
+stack_layout layout_stack(const stack_form& form, int32_t channel_count,
+                          const std::array<CRect, stack_bars>& previous) {
+    stack_layout s;
+    const int32_t n = std::clamp(channel_count, 0, int32_t(stack_bars));
+    s.channels = n;
+    const auto& row = (*form.rows)[std::size_t(n)];
+    s.margin = stack_floor_half(form.band - row[std::size_t(n)]);
+    for (std::size_t i = 0; i < stack_bars; ++i) {
+        stack_bar& b = s.bars[i];
+        b.placed = i < std::size_t(n);
+        b.rect = b.placed ? CRect(form.left, form.top + s.margin + row[i], form.right,
+                                  form.top - 1 + s.margin + row[i + 1])
+                          : previous[i];
+        b.picture = i == 0 ? form.picture : CPoint(form.picture.x, form.picture.y + s.margin + row[i]);
+    }
+    // The last bar ends on the picture's bottom row.
+    if (n > 0)
+        s.bars[std::size_t(n - 1)].picture =
+            CPoint(form.picture.x, form.picture.y + form.band + row[std::size_t(n - 1)] - row[std::size_t(n)]);
+    return s;
+}
+
+int32_t place_stack(const module_fx_edit_view& view, const stack_form& form,
+                    const std::array<VST::Controls::CVSTControl*, stack_bars>& bars, int32_t channel_count,
+                    bool open) {
+    const CRect& at = view.getViewSize();
+    std::array<CRect, stack_bars> previous{};
+    for (std::size_t i = 0; i < stack_bars; ++i) {
+        previous[i] = bars[i]->getViewSize();
+        previous[i].offset(-at.left, -at.top);
+    }
+    const stack_layout s = layout_stack(form, channel_count, previous);
+    for (std::size_t i = 0; i < stack_bars; ++i) {
+        VST::Controls::CVSTControl* bar = bars[i];
+        const stack_bar& b = s.bars[i];
+        if (b.placed) {
+            CRect r = b.rect;
+            r.offset(at.left, at.top);
+            if (!(r == bar->getViewSize())) bar->setViewSize(r, true);
+        }
+        bar->bitmap_offsets[0] = b.picture;
+        bar->setVisible(open && b.placed);
+        // A hidden bar is never drawn, so it is never marked.
+        if (bar->isVisible()) bar->setDirty(true);
+    }
+    return s.channels;
+}
+
+} // namespace VST::quendel
