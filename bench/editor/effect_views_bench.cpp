@@ -779,6 +779,9 @@ void BM_eight_level_meter_pro_panels_idle_every_meter_new(benchmark::State& stat
     state.counters["views"] = double(c.list->get_views().views().size());
 }
 BENCHMARK(BM_eight_level_meter_pro_panels_idle_every_meter_new)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
 // ---- The convolution reverb panels ----
 // The pro panel's impulse display with a 6 s stereo impulse at 48 kHz, fade overlay drawn,
 // against the base display drawing the same waveform without overlay and against a plain blit
