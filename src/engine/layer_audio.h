@@ -354,6 +354,8 @@ public:
     // Learn requests of modulation assignments (learn lock).
     void add_learn_request(const learn_request& request);
     void remove_learn_request(int32_t request_id);
+    // The first request equal to this one in all four words (the learn switch switched off).
+    void remove_first_learn_request(const learn_request& request);
     std::vector<learn_request> get_learn_requests() const;
     void complete_learn_requests(int32_t kind, int32_t number);
 
@@ -508,6 +510,10 @@ public:
     float get_convolution_level() const noexcept { return convolution_level_.get(); }
     void set_convolution_level(float percent) noexcept;
     float get_arranger_percent(int32_t which) const noexcept { return arranger_percent_[std::size_t(which & 3)]; }
+    // Swing and the three randomisations of MIDI-file zones, held to 0..100.
+    void set_arranger_percent(int32_t which, float percent) noexcept {
+        arranger_percent_[std::size_t(which & 3)] = !(percent > 0.0f) ? 0.0f : percent < 100.0f ? percent : 100.0f;
+    }
     int32_t get_arranger_mode() const noexcept { return arranger_mode_; }
     int32_t get_arranger_note_value() const noexcept { return arranger_note_value_; }
     int32_t get_key_low() const noexcept { return key_low_; }

@@ -115,6 +115,15 @@ void layer_audio::remove_learn_request(int32_t request_id) {
                   learns_.end());
 }
 
+void layer_audio::remove_first_learn_request(const learn_request& request) {
+    spin_hold hold(learn_lock_);
+    const auto same = std::find_if(learns_.begin(), learns_.end(), [&](const learn_request& r) {
+        return r.kind == request.kind && r.request_id == request.request_id && r.section_id == request.section_id &&
+               r.assignment_id == request.assignment_id;
+    });
+    if (same != learns_.end()) learns_.erase(same);
+}
+
 std::vector<learn_request> layer_audio::get_learn_requests() const {
     spin_hold hold(learn_lock_);
     return learns_;

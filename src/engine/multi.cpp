@@ -9,6 +9,7 @@
 #include "base/memory/intrusive_ptr.h"
 #include "base/sync/async_task.h"
 #include "engine/layer_destructor_job.h"
+#include "engine/sampler_engine.h"
 #include "engine/layer_dispatcher.h"
 #include "engine/layer_update_source.h"
 #include "engine/project.h"
@@ -320,8 +321,9 @@ void multi::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& laye
         job->take_layer(layer_list::unlink_node(old));
         // The old layer's zones go with it, and with them sources the queue may hold.
         if (release_queue_ != nullptr) release_queue_->flush();
-        // Should the task refuse the job, dropping it deletes the old layer here instead.
-        job_task.add_job(job);
+        // An open editor may show the old layer: the engine lets its gate hold it meanwhile.
+        if (engine != nullptr) engine->retire_layers(job);
+        else job_task.add_job(job);
     }
     modified_ = 1;
 }

@@ -95,9 +95,12 @@ void program_change_queue::poster_round() {
     } catch (...) {
         // Out of memory for a job: the requests left wait for the next round.
     }
-    if (install_requested_.exchange(false, std::memory_order_acq_rel))
-        install_finished(); // swallows the engine's errors
-    else
+    if (install_requested_.exchange(false, std::memory_order_acq_rel)) {
+        program_change_install_observer* observer = observer_.load(std::memory_order_acquire);
+        if (observer) observer->before_install();
+        const std::size_t installed = install_finished(); // swallows the engine's errors
+        if (observer) observer->after_install(installed);
+    } else
         drop_finished_without_layer();
 }
 
@@ -176,7 +179,8 @@ bool program_change_queue::has_finished() noexcept {
     return false;
 }
 
-void program_change_queue::install_finished() {
+std::size_t program_change_queue::install_finished() {
+    std::size_t installed = 0;
     std::lock_guard<std::mutex> one_poster(post_lock_);
     job_list finished;
     {
@@ -199,6 +203,7 @@ void program_change_queue::install_finished() {
         } catch (...) {
             // The layer stays out; the old one plays on.
         }
+        if (taken_by != 0) ++installed;
         if (taken_by == 0 || taken_by == replaced) continue;
         // Changes that came for the old layer meanwhile are for the new one.
         replaced_ids_.emplace_back(replaced, taken_by);
@@ -208,6 +213,7 @@ void program_change_queue::install_finished() {
     }
     // The cancelled jobs' layers go here, outside every lock.
     finished.clear();
+    return installed;
 }
 
 std::size_t program_change_queue::drop_finished_without_layer() {

@@ -45,6 +45,19 @@ public:
                                                       int32_t program) = 0;
 };
 
+// Told around each install of loaded layers, on the poster thread: before_install comes
+// before the install takes any engine lock and after_install after every one is let go
+// (installed: how many layers went in). The plug-in object holds its editor's region between
+// the two, so the editor never shows a layer being replaced.
+class program_change_install_observer {
+public:
+    virtual void before_install() = 0;
+    virtual void after_install(std::size_t installed) = 0;
+
+protected:
+    ~program_change_install_observer() = default;
+};
+
 class program_change_job {
 public:
     static constexpr int32_t highest_bank = 16383;
@@ -126,7 +139,11 @@ public:
     // goes to the engine in place of the layer that asked for it (an error there drops that
     // layer), unless the job was cancelled; finished jobs are removed and deleted, others
     // stay. Jobs and requests still for the replaced layer are for the new one from now on.
-    void install_finished();
+    std::size_t install_finished();
+    // Null: nobody is told. Set before the loads begin, cleared before the observer goes.
+    void set_install_observer(program_change_install_observer* observer) noexcept {
+        observer_.store(observer, std::memory_order_release);
+    }
     // Outside the audio thread (the poster does it every round): deletes the finished jobs
     // that hold no layer; returns how many.
     std::size_t drop_finished_without_layer();
@@ -165,6 +182,7 @@ private:
     std::atomic<std::size_t> request_head_{0}; // next to write
     std::atomic<std::size_t> request_tail_{0}; // next to read
     std::atomic<bool> install_requested_{false};
+    std::atomic<program_change_install_observer*> observer_{nullptr};
     // One poster round at a time: posting, installing and dropping allocate or free.
     std::mutex post_lock_;
     // (replaced id, id of the program's layer that took its place) since the last post: the

@@ -219,7 +219,7 @@ void project::follow_tempo(int32_t frames, double tempo) {
 }
 
 void project::set_host_tempo(int32_t frames, double tempo) {
-    host_tempo_ = tempo;
+    host_tempo_.store(tempo, std::memory_order_relaxed);
     if (tempo != -1.0) flags_.fetch_or(flag_host_tempo_seen, std::memory_order_relaxed);
     spin_hold hold(process_lock_);
     if (host_.clock != nullptr) host_.clock->set_tempo_set_externally(true);
@@ -228,10 +228,11 @@ void project::set_host_tempo(int32_t frames, double tempo) {
 
 void project::use_internal_tempo(int32_t frames) {
     if ((get_flags() & flag_host_tempo_seen) != 0) {
-        if (host_tempo_ > 0.0) tempo_.set(float(std::clamp(host_tempo_, 1.0, 999.0)));
+        const double host = host_tempo_.load(std::memory_order_relaxed);
+        if (host > 0.0) tempo_.set(float(std::clamp(host, 1.0, 999.0)));
         else flags_.fetch_and(~flag_host_tempo_seen, std::memory_order_relaxed);
     }
-    host_tempo_ = -1.0;
+    host_tempo_.store(-1.0, std::memory_order_relaxed);
     spin_hold hold(process_lock_);
     if (host_.clock != nullptr) host_.clock->set_tempo_set_externally(false);
     follow_tempo(frames, double(tempo_.get()));

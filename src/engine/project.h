@@ -287,7 +287,7 @@ public:
     float get_reference_pitch() const noexcept { return reference_pitch_.get(); }
     float get_tuning_factor() const noexcept { return tuning_factor_; }
     float get_tempo() const noexcept { return tempo_.get(); }
-    double get_host_tempo() const noexcept { return host_tempo_; }
+    double get_host_tempo() const noexcept { return host_tempo_.load(std::memory_order_relaxed); }
     uint32_t get_flags() const noexcept { return flags_.load(std::memory_order_relaxed); }
     // The pitch factor from the pitch unit (flag bit 0): reference pitch / 440 in hertz, else
     // the transpose's ratio.
@@ -369,7 +369,8 @@ private:
     float sample_rate_ = 44100.0f;
     std::atomic<uint32_t> flags_{initial_flags};
     dsp::values::straight_float<1, 999, 1000> tempo_;
-    double host_tempo_ = -1.0;
+    // Written by every block, read by the editor's idle pass.
+    std::atomic<double> host_tempo_{-1.0};
     uint64_t largest_block_ = 0;
     uint64_t block_size_ = 0;
     std::vector<float*> piece_outputs_;

@@ -10,6 +10,7 @@
 #include "base/sync/periodic_thread.h"
 #include "engine/automation_receiver.h"
 #include "engine/layer_audio.h"
+#include "engine/layer_destructor_job.h"
 #include "engine/lua_performance_engine.h"
 #include "engine/project_chunk_format.h"
 #include "modulation/region_play_list.h"
@@ -254,9 +255,18 @@ void sampler_engine::assign_project(std::unique_ptr<project>&& loaded) {
         old.reset(project_.exchange(loaded.release(), std::memory_order_acq_rel));
     }
     bump_change_counter();
+    // An open editor's views may point into the old project: it waits for the editor then.
+    if (dsp::sampler::retirement_gate* gate = gate_.load(std::memory_order_acquire)) gate->hold_object(std::move(old));
     // A whole project can take long to delete: not under the locks. Any block or message call
     // that held it held a lock taken above, so none holds it any more.
     old.reset();
+}
+
+void sampler_engine::retire_layers(const memory::intrusive_ptr<dsp::sampler::layer_destructor_job>& job) {
+    if (dsp::sampler::retirement_gate* gate = gate_.load(std::memory_order_acquire); gate && gate->hold_layers(job))
+        return;
+    // Should the task refuse the job, dropping it deletes the layers here instead.
+    job_task_.add_job(job);
 }
 
 void sampler_engine::replace_layer_set(std::size_t index, std::unique_ptr<dsp::sampler::multi>&& set) {
@@ -267,6 +277,7 @@ void sampler_engine::replace_layer_set(std::size_t index, std::unique_ptr<dsp::s
         replaced = current().replace_multi(index, std::move(set));
         bump_change_counter();
     }
+    if (dsp::sampler::retirement_gate* gate = gate_.load(std::memory_order_acquire)) gate->hold_object(std::move(replaced));
     replaced.reset();
 }
 

@@ -27,6 +27,7 @@
 #include "engine/project.h"
 #include "engine/recent_information_list.h"
 #include "engine/program_change_queue.h"
+#include "engine/retirement_gate.h"
 
 class project_chunk_format;
 
@@ -223,6 +224,10 @@ public:
     int32_t get_change_counter() const noexcept { return change_counter_.load(std::memory_order_acquire); }
 
     synchronization::async_task_ex& get_job_task() noexcept { return job_task_; }
+    // An open editor's gate (null: none). Replaced layers and projects wait for it.
+    void set_retirement_gate(dsp::sampler::retirement_gate* gate) noexcept { gate_.store(gate, std::memory_order_release); }
+    // The deletion of replaced layers: to the gate, else to the job task.
+    void retire_layers(const memory::intrusive_ptr<dsp::sampler::layer_destructor_job>& job);
     dsp::sampler::program_change_queue& get_program_changes() noexcept { return program_changes_; }
 
 private:
@@ -275,6 +280,7 @@ private:
     dsp::sampler::program_change_queue program_changes_;
     // Owned. Never null between construction and destruction; changed only under all locks.
     std::atomic<project*> project_{nullptr};
+    std::atomic<dsp::sampler::retirement_gate*> gate_{nullptr};
     // Last: stops before anything it touches goes.
     memory::intrusive_ptr<synchronization::periodic_thread> housekeeper_;
 };

@@ -591,6 +591,29 @@ bool arranger_dsp_module::write_track_zone(int32_t bank, int32_t slot, std::stri
     return true;
 }
 
+bool arranger_dsp_module::current_has_track_file() const {
+    return !get_track_zone(edit_bank_, edit_slot_).name().empty();
+}
+
+bool arranger_dsp_module::current_track_bypassed() const {
+    const pattern_zone zone = get_track_zone(edit_bank_, edit_slot_);
+    const midi::midi_region_ex* region = zone.region();
+    return region && (region->flags & midi::midi_region::flag_bypass) != 0;
+}
+
+void arranger_dsp_module::toggle_current_track_bypass() { toggle_track_region_bypass(edit_bank_, edit_slot_); }
+
+std::string arranger_dsp_module::current_track_file_name() const {
+    const pattern_zone zone = get_track_zone(edit_bank_, edit_slot_);
+    return zone ? zone.name() : empty_region_.name;
+}
+
+std::string arranger_dsp_module::active_track_zone_chunk(int32_t slot) const {
+    std::string out;
+    write_track_zone(playing_bank_, slot, out);
+    return out;
+}
+
 // ---- banks ----
 
 void arranger_dsp_module::add_bank(int32_t id, int32_t keyswitch) {
@@ -604,6 +627,39 @@ void arranger_dsp_module::set_bank_keyswitch(int32_t id, int32_t keyswitch) {
     for (arranger_track_bank& b : banks)
         if (b.id == id) b.keyswitch = keyswitch;
     splice(banks);
+}
+
+void arranger_dsp_module::create_bank() {
+    bank_list banks = banks_;
+    const auto n = int32_t(banks.size());
+    int32_t highest = -1;
+    for (const arranger_track_bank& b : banks) highest = std::max(highest, b.keyswitch);
+    banks.push_back({n, highest >= 0 ? highest + 1 : -1});
+    splice(banks);
+    edit_bank_ = n;
+}
+
+void arranger_dsp_module::remove_current_bank() {
+    if (banks_.size() < 2) return;
+    const int32_t removed = edit_bank_;
+    bank_list banks = banks_;
+    region_list regions = regions_;
+    if (auto at = std::find_if(banks.begin(), banks.end(), [removed](const arranger_track_bank& b) { return b.id == removed; });
+        at != banks.end())
+        banks.erase(at);
+    std::erase_if(regions, [removed](const arranger_track_region& r) { return r.bank == removed; });
+    for (arranger_track_bank& b : banks)
+        if (b.id > removed) --b.id;
+    for (arranger_track_region& r : regions)
+        if (r.bank > removed) --r.bank;
+    {
+        // Both lists change together: no note sees a bank without its patterns.
+        synchronization::scoped_lock<synchronization::spin_lock> hold(lock_);
+        banks_.swap(banks);
+        regions_.swap(regions);
+    }
+    regions.clear();
+    if (removed >= int32_t(banks_.size())) edit_bank_ = int32_t(banks_.size()) - 1;
 }
 
 std::string arranger_dsp_module::export_bank(int32_t bank) const {

@@ -147,6 +147,15 @@ public:
     void toggle_track_region_bypass(int32_t bank, int32_t slot);
     // The zone's "zone" chunk for copy and paste; false without a pattern.
     bool write_track_zone(int32_t bank, int32_t slot, std::string& out) const;
+    // The pattern of the edited bank and slot, as the MIDI-file menu and its control see it.
+    // A file is there when the pattern's zone has a name; without a pattern the name is the
+    // module's own region's.
+    bool current_has_track_file() const;
+    bool current_track_bypassed() const;
+    void toggle_current_track_bypass();
+    std::string current_track_file_name() const;
+    // The "zone" chunk of the playing bank's pattern for the slot (copy); empty without one.
+    std::string active_track_zone_chunk(int32_t slot) const;
     std::size_t get_track_region_count() const noexcept { return regions_.size(); }
     const std::vector<arranger_track_region>& get_track_regions() const noexcept { return regions_; }
 
@@ -154,6 +163,12 @@ public:
     const std::vector<arranger_track_bank>& get_banks() const noexcept { return banks_; }
     void add_bank(int32_t id, int32_t keyswitch);
     void set_bank_keyswitch(int32_t id, int32_t keyswitch);
+    // A bank after the last, numbered by the count, its keyswitch one above the highest (-1
+    // while none has one); it becomes the edited bank.
+    void create_bank();
+    // The edited bank and its patterns go, the banks above move down one with theirs; the
+    // edited bank stays where it was, or becomes the last. Nothing with a single bank.
+    void remove_current_bank();
     // The bank file: a 'dsmd' of 32 header bytes, the bank's 'tbrc' and its 'trrc' chunks.
     std::string export_bank(int32_t bank) const;
     // Adds the file's banks and patterns as the next bank; newer versions are ignored.

@@ -26,7 +26,7 @@ void media_synchronization::set_block_advance(double beats) noexcept {
 
 void media_synchronization::set_tempo(double bpm) noexcept {
     if (!is_positive(bpm)) return;
-    tempo_ = bpm;
+    publish(tempo_, bpm);
     tempo_changed_ = true;
     recompute_beat_lengths();
 }
@@ -39,8 +39,8 @@ void media_synchronization::set_sample_rate(double rate) noexcept {
 
 void media_synchronization::set_time_signature(time_signature signature) noexcept {
     if (signature.numerator <= 0 || signature.denominator <= 0) return;
-    numerator_ = signature.numerator;
-    denominator_ = signature.denominator;
+    publish(numerator_, signature.numerator);
+    publish(denominator_, signature.denominator);
 }
 
 void media_synchronization::set_block_size(int32_t frames) noexcept {
@@ -99,7 +99,7 @@ void media_synchronization::clock_tick(int32_t frame_offset) noexcept {
         if (interval > 0) {
             const double tempo = sample_rate_ * 60.0 / (double(ticks_per_beat) * double(interval));
             if (tempo != tempo_) {
-                tempo_ = tempo;
+                publish(tempo_, tempo);
                 tempo_changed_ = true;
                 recompute_beat_lengths();
             }

@@ -7,6 +7,7 @@
 // the host's transport or MIDI clock at 24 ticks per beat), everything reads it while the block
 // is rendered, and the project advances it after the block. Updates and advance run on the
 // audio thread under the project's spin lock; readers on the audio thread take no lock.
+#include <atomic>
 #include <cstdint>
 
 class media_synchronization {
@@ -66,10 +67,12 @@ public:
     double beats_to_next_beat(double tolerance_ms, double x) const noexcept;
 
     // ---- fields ----
-    time_signature get_time_signature() const noexcept { return {numerator_, denominator_}; }
+    // Tempo and signature are also shown by the editor on its own thread: written and read
+    // through relaxed atomic views, so a display never reads a value half written.
+    time_signature get_time_signature() const noexcept { return {shown(numerator_), shown(denominator_)}; }
     // Beats of a bar: a 6/8 bar is 3.
     double get_bar_length() const noexcept { return double(numerator_) * 4.0 / double(denominator_); }
-    double get_tempo() const noexcept { return tempo_; }
+    double get_tempo() const noexcept { return shown(tempo_); }
     double get_sample_rate() const noexcept { return sample_rate_; }
     double get_block_start_phase() const noexcept { return block_start_phase_; }
     double get_block_end_phase() const noexcept { return block_end_phase_; }
@@ -94,13 +97,21 @@ public:
     bool is_tempo_changed() const noexcept { return tempo_changed_; }
 
 private:
+    template <class T>
+    static T shown(const T& field) noexcept {
+        return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+    }
+    template <class T>
+    static void publish(T& field, T value) noexcept {
+        std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+    }
     void recompute_beat_lengths() noexcept;
     // The block moves by `beats` from its start: advances, end phase and end position.
     void set_block_advance(double beats) noexcept;
 
-    int8_t numerator_ = 4;
-    int8_t denominator_ = 4;
-    double tempo_ = 120.0;
+    alignas(std::atomic_ref<int8_t>::required_alignment) int8_t numerator_ = 4;
+    alignas(std::atomic_ref<int8_t>::required_alignment) int8_t denominator_ = 4;
+    alignas(std::atomic_ref<double>::required_alignment) double tempo_ = 120.0;
     double sample_rate_ = 44100.0;
     double block_start_phase_ = 0.0;
     double block_end_phase_ = 0.0;

@@ -64,6 +64,9 @@ void midi_region_ex::assign_and_rebuild(const midi_region& other) {
 void midi_region_ex::assign_shared(const midi_region_ex& other) {
     if (&other == this) return;
     {
+        // The editor writes the other region's plain fields under its edit lock: the copy
+        // holds it too, so it never takes half an edit. Both are held for the copy alone.
+        synchronization::scoped_lock<synchronization::spin_lock> source(other.edit_lock_);
         synchronization::scoped_lock<synchronization::spin_lock> hold(edit_lock_);
         midi_region::operator=(other);
     }

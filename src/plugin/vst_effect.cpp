@@ -100,9 +100,15 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
     autoload();
     // Last: the editor reads the engine and the state it holds from here on.
     if (editors) setEditor(editors->make_editor(*this));
+    engine_->get_program_changes().set_install_observer(this);
 }
 
 CVSTEffect::~CVSTEffect() {
+    // No install round may reach the editor once it goes: the poster ends first.
+    if (engine_) {
+        engine_->get_program_changes().stop_posting();
+        engine_->get_program_changes().set_install_observer(nullptr);
+    }
     // The editor, open or not, reads the engine: it goes first.
     setEditor(nullptr);
     if (engine_) {
@@ -129,6 +135,48 @@ void CVSTEffect::autoload() {
     } catch (const err::exception& e) {
         // A broken autoload project must not keep the plug-in from starting.
         err::log("autoload project not loaded: " + file.get_path() + ": " + e.what(), error_level, log_file_and_console);
+    }
+}
+
+// ---- the editor's side ------------------------------------------------------------------------
+
+editor_link* CVSTEffect::get_editor_link() const noexcept { return dynamic_cast<editor_link*>(getEditor()); }
+
+template <class Replace>
+void CVSTEffect::replace_with_editor(Replace&& replace) {
+    editor_link* link = get_editor_link();
+    // Before any engine lock, as the editor's idle takes it.
+    editor_region_hold hold(link);
+    const bool open = link && link->link_is_open();
+    if (link) link->link_event(editor_events::clear_sample_editor, nullptr);
+    if (open) {
+        link->link_event(editor_events::forget_mixer, nullptr);
+        link->link_event(editor_events::clear_layer_list, nullptr);
+    }
+    // A failed load leaves the project as it was; the editor still rebinds what it let go.
+    struct rebind {
+        editor_link* link;
+        bool open;
+        ~rebind() {
+            if (!open) return;
+            link->link_event(editor_events::rebind_layer_list, nullptr);
+            link->link_event(editor_events::full_update, nullptr);
+        }
+    } after{link, open};
+    replace();
+}
+
+void CVSTEffect::before_install() {
+    if (editor_link* link = get_editor_link()) {
+        link->link_enter_region();
+        link->link_event(editor_events::clear_sample_editor, nullptr);
+    }
+}
+
+void CVSTEffect::after_install(std::size_t /*installed*/) {
+    if (editor_link* link = get_editor_link()) {
+        link->link_full_update();
+        link->link_leave_region();
     }
 }
 
@@ -376,6 +424,9 @@ void CVSTEffect::getParameterDisplay(int32_t index, char* text) {
 // ---- state -----------------------------------------------------------------------------------
 
 int32_t CVSTEffect::getChunk(void** data, bool /*is_preset*/) {
+    // The open panel's state goes into its layer first; not under the editor's region, which
+    // the GUI thread may hold while it waits for this thread.
+    if (editor_link* link = get_editor_link()) link->link_event(editor_events::save_panel_state, nullptr);
     std::string bytes;
     project_patch_format format;
     engine_->save_project_chunk(bytes, format);
@@ -393,7 +444,7 @@ int32_t CVSTEffect::setChunk(void* data, intptr_t size, bool /*is_preset*/) {
     try {
         // A count no chunk of ours can have is the host's mistake: no byte is read for it.
         if (size <= 0 || size > largest_chunk) throw err::runtime_error(project_patch_reader::size_error);
-        load_project_bytes(std::string_view(static_cast<const char*>(data), std::size_t(size)));
+        replace_with_editor([&] { load_project_bytes(std::string_view(static_cast<const char*>(data), std::size_t(size))); });
         set_error(std::string());
         return 1;
     } catch (const err::exception& e) {
@@ -459,7 +510,7 @@ void CVSTEffect::load_file(const std::string& path) {
     const std::string_view view(reinterpret_cast<const char*>(bytes->get_data()), std::size_t(bytes->get_size()));
     switch (kind) {
     case files::file_kind_project:
-        load_project_bytes(view);
+        replace_with_editor([&] { load_project_bytes(view); });
         return;
     case files::file_kind_layer_set: {
         layer_set_patch_reader reader(view, host, false, &context);
@@ -470,7 +521,7 @@ void CVSTEffect::load_file(const std::string& path) {
             section_hold hold(engine_->get_critical_section());
             selected = std::max(engine_->get_project().get_selected_multi_position(), 0);
         }
-        engine_->replace_layer_set(std::size_t(selected), reader.release_multi());
+        replace_with_editor([&] { engine_->replace_layer_set(std::size_t(selected), reader.release_multi()); });
         return;
     }
     case files::file_kind_layer: {

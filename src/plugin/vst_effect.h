@@ -15,6 +15,7 @@
 
 #include "engine/sampler_engine.h"
 #include "modulation/media_synchronization.h"
+#include "plugin/editor_link.h"
 #include "plugin/effect_automation_receiver.h"
 #include "plugin/global_data.h"
 #include "plugin/program_change_layer_loader.h"
@@ -24,7 +25,7 @@
 
 namespace App {
 
-class CVSTEffect : public platform::vst::audio_effect {
+class CVSTEffect : public platform::vst::audio_effect, private dsp::sampler::program_change_install_observer {
 public:
     static constexpr int32_t program_count = 1;
     static constexpr int32_t parameter_count = 128;
@@ -100,6 +101,15 @@ public:
     uint32_t heard_midi_channels();
 
 private:
+    // The editor's side of program changes and state loading; null without an editor.
+    editor_link* get_editor_link() const noexcept;
+    // Under the editor's region: the events before the project is replaced, the replacement,
+    // and the events after it (the open editor's views let go first and rebind after).
+    template <class Replace>
+    void replace_with_editor(Replace&& replace);
+    // The program-change queue's install, on its poster thread.
+    void before_install() override;
+    void after_install(std::size_t installed) override;
     static int32_t output_channel_count(const sampler_engine_settings& settings) noexcept;
     void load_project_bytes(std::string_view bytes);
     void add_loaded_layer(std::unique_ptr<dsp::sampler::layer_audio> layer);

@@ -108,3 +108,29 @@ TEST(midi_region_ex, readers_never_see_a_half_exchanged_list) {
     region_play_list::free_deferred();
     EXPECT_EQ(entries_of(shared), 1u);
 }
+
+TEST(midi_region_ex, a_shared_copy_never_takes_half_an_edit) {
+    // The editor moves the window while a track copies the region to play it.
+    midi_region_ex zone_region;
+    zone_region.start = 0;
+    zone_region.end = 960;
+    zone_region.signature.numerator = 1;
+    std::atomic<bool> done{false};
+    std::thread player([&] {
+        midi_region_ex track_region;
+        track_region.reserve_events(4);
+        while (!done.load()) {
+            track_region.assign_shared(zone_region);
+            EXPECT_EQ(track_region.start, track_region.end - 960);
+            EXPECT_EQ(track_region.signature.numerator, int8_t(track_region.start % 7 + 1));
+        }
+    });
+    for (int32_t i = 0; i < 20000; ++i)
+        zone_region.edit_events([i](midi_region& r) {
+            r.start = i;
+            r.signature.numerator = int8_t(i % 7 + 1);
+            r.end = i + 960;
+        });
+    done = true;
+    player.join();
+}

@@ -395,6 +395,7 @@ void section_make_module_rack(construction_plan& plan) {
     p.midi_view = &e.audio_pools;
     p.step_colours = {palette(32, 7), palette(67, 7)};
     p.step_table = section_step_table;
+    p.midi_file_colours = {palette(12, 2), palette(32, 2)};
     p.module_bitmaps = make_module_view_bitmaps(&e.get_bitmaps());
     module_scroll_bar_setup bar;
     bar.rect = module_rack_bar;

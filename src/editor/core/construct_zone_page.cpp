@@ -5,8 +5,8 @@
 // and to the left lists of pages 2 and 3: the layer's mode switch, the selected alternate's
 // option, reset key and automatable switch, and the list panels' command buttons.
 //
-// The zone map, the sample editor and the MIDI edit view, and the menus of the keygroups and
-// of the section list, belong to subsystems still to come: their places are kept here.
+// The zone map and the sample editor belong to subsystems still to come: their places are
+// kept here. The MIDI file view lies, hidden, where the sample editor will.
 #include "editor/core/construct_zone_page.h"
 
 #include "controls/automation_controls.h"
@@ -20,6 +20,7 @@
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
 #include "editor/mapping/playback_mode_menu.h"
+#include "editor/midi/midi_edit_view.h"
 #include "editor/menus/keygroups_options.h"
 #include "editor/menus/section_list_options.h"
 #include "engine/sampler_engine.h"
@@ -324,6 +325,31 @@ void make_alternate_switch(construction_plan& plan) {
     plan.place(424, page3, button);
 }
 
+// The MIDI file view lies over the sample editor's place in page 2, hidden until the editor
+// shows a MIDI-file zone in it; it has no entry of its own.
+void make_midi_edit_view(construction_plan& plan) {
+    CVSTEffectEditor& e = plan.editor();
+    midi_edit_view_setup s;
+    s.background = plan.bitmap(93);
+    s.controls = plan.bitmap(sheet_bitmap);
+    s.page_buttons = plan.bitmap(2);
+    s.font_name = construction_font;
+    s.font_size = construction_font_size;
+    s.text_colour = palette(12, 2);
+    s.back_colour = palette(7, 2);
+    s.active_colour = palette(17, 2);
+    s.automation_colours = {palette(117, 2), palette(32, 2), palette(112, 2)};
+    s.automation = e.shared_menus.get_automation_access();
+    s.automation_menu = e.shared_menus.get_automation_options();
+    s.menu_owner = e.menu_owner_block.data();
+    s.editor_listener = plan.listener();
+    s.info_listener = plan.listener();
+    after_adding then;
+    then.hidden = true;
+    auto* view = plan.place_untabled(page2, new midi_edit_view(s), {418, 1}, then);
+    plan.keep(e.midi_edit_view, static_cast<platform::gui::CView*>(view));
+}
+
 } // namespace
 
 std::span<const zoom_row> zoom_buttons() { return page_zoom_buttons; }
@@ -371,14 +397,7 @@ void construct_zone_page(construction_plan& plan) {
     make_section_list(plan);
 
     for (const button_row& r : further_buttons()) make_button(plan, r);
-    // pending: VST::quendel::midi_edit_view (the MIDI module editors'), made between the empty
-    // entries 418 and 419, at (0, 0, 573, 221) in page 2 and hidden: bitmaps 93 and 21, (0, 0),
-    // the area (2, 84, 571, 211) of bitmap 18 from (2, 84), a process-wide record, palette
-    // (47, 2) and (17, 7), the area (3, 213, 570, 222) of bitmaps 18 and 2 from (3, 213), 1, 7,
-    // 9, the font at size 8, palette (12, 2), (17, 2) and (7, 2), the option-menu owner and
-    // the editor, bitmap 2, a second process-wide record, the sampler engine, the shared
-    // automation menu, palette (117, 2), (32, 2) and (112, 2); kept in the editor's
-    // midi_edit_view. No entry of its own.
+    make_midi_edit_view(plan);
     make_reset_key_menu(plan);
     make_alternate_switch(plan);
 }

@@ -69,11 +69,16 @@ void CVSTEffectEditor::idle() {
     if (!is_open) return;
     std::unique_lock<platform::sys::spin_lock> pass(idle_lock, std::try_to_lock);
     if (!pass.owns_lock()) return;
+    retired_set retired;
     {
         busy_hold editor_hold(editor_region, editor_busy);
+        // What was replaced before this pass goes after it, once its views are rebound.
+        retired = take_retired();
         busy_hold controller_hold(controller_region, controller_busy);
         bool resized = false;
         try {
+            // What other threads sent since the last pass, before anything is drawn.
+            run_deferred_events();
             if (full_update_pending.exchange(false)) {
                 show_selected_layer_set();
                 full_gui_update();
@@ -98,6 +103,7 @@ void CVSTEffectEditor::idle() {
             if (auto* keyboard = control_as<VST::quendel::engine_keyboard_display>(tag_keyboard))
                 keyboard->invalidate_state();
     }
+    release_retired(retired);
     // What the pass's views posted, shown outside the regions and the pass.
     alerts.show_pending();
 }
@@ -194,7 +200,7 @@ void CVSTEffectEditor::poll_engine_state(dsp::sampler::layer_audio* layer) {
                 hold->setVisible(key != -1);
                 hold->setValue(selected->get_selected_sections_keyswitch_active());
             }
-            // The section page's keyswitch event (0x1001E) follows here with the event handler.
+            editor_event(0x1001E, nullptr);
         }
         if (auto* list = control_as<platform::gui::CView>(tag_layer_list)) list->invalid();
         current.set_all_layers_changed(0);
@@ -203,8 +209,7 @@ void CVSTEffectEditor::poll_engine_state(dsp::sampler::layer_audio* layer) {
         set_changed_value(tag_volume_assignment, has_volume_controller_assignment() ? 1.0f : 0.0f);
         set_changed_value(tag_pan_assignment, has_pan_controller_assignment() ? 1.0f : 0.0f);
     }
-    // The zone selection event (0x10000) follows the mark here with the event handler.
-    if (layer) layer->take_zone_selection_changed();
+    if (layer && layer->take_zone_selection_changed()) editor_event(0x10000, nullptr);
     refresh_layer_values();
 }
 

@@ -107,9 +107,11 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
                                         browser_column_set::midi_files);
     // No script state until a layer's panel needs one: a host whose own Lua names stand before
     // ours in the process would lend them to it (see README).
+    engine.set_retirement_gate(this);
 }
 
 CVSTEffectEditor::~CVSTEffectEditor() {
+    engine.set_retirement_gate(nullptr);
     // Every browser's scan is superseded at once, so that closing the plug-in waits for at most
     // one file read per worker when the members join them after this body.
     if (global_browser_info) global_browser_info->abort_all_scans();
@@ -118,7 +120,12 @@ CVSTEffectEditor::~CVSTEffectEditor() {
     audio_import->stop();
     // The panel's handlers and script let go of their views before the frame deletes them.
     custom_panel_events.clear();
-    if (custom_panel_engine) std::exchange(custom_panel_engine, nullptr)->release();
+    quendel::lua_obl_display* panel = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(panel_lock_);
+        panel = std::exchange(custom_panel_engine, nullptr);
+    }
+    if (panel) panel->release();
     // Then taken apart in this order, each step whatever the one before did: nothing reaches
     // the table or a kept view any more; the shared menus let go (the layer options menu, then
     // the automation options menu), and a control that took its own reference keeps its menu
@@ -129,6 +136,8 @@ CVSTEffectEditor::~CVSTEffectEditor() {
     clear_views();
     shared_menus.release();
     AEffGUIEditor::close();
+    retired_set retired = take_retired();
+    release_retired(retired);
 }
 
 bool CVSTEffectEditor::getRect(ERect** rect) {
@@ -204,26 +213,15 @@ void CVSTEffectEditor::close() {
     controls.clear();
     clear_views();
     AEffGUIEditor::close();
+    // No view points into what waited for the next pass any more.
+    retired_set retired = take_retired();
+    release_retired(retired);
     log_step("editor closed");
-}
-
-int32_t CVSTEffectEditor::message(int32_t id, void* data) {
-    switch (id) {
-    case VST::quendel::audio_import_run::event_loading_begins:
-        if (main_view) main_view->set_busy_cover(true);
-        if (getFrame()) getFrame()->setDirty(true);
-        return 1;
-    case VST::quendel::audio_import_run::event_loading_ends:
-        if (main_view) main_view->set_busy_cover(false);
-        full_update_pending.store(true);
-        return 1;
-    default:
-        return CEffectEditor::message(id, data);
-    }
 }
 
 void CVSTEffectEditor::clear_views() {
     main_view = nullptr;
+    audio_editor_zone = {};
     layer_edit_view = nullptr;
     page_tabs = nullptr;
     sample_editor = nullptr;
@@ -306,9 +304,7 @@ void CVSTEffectEditor::show_selected_layer_set() {
     if (!layer_edit_view) return;
 }
 
-void CVSTEffectEditor::store_ui_state() {
-    if (custom_panel_engine) custom_panel_engine->save_ui_state();
-}
+void CVSTEffectEditor::store_ui_state() { save_panel_state(); }
 
 void CVSTEffectEditor::renew_custom_panel(int32_t layer_id, bool remove_views) {
     // Without a layer there is nothing to run, and no script state is made.
@@ -317,10 +313,15 @@ void CVSTEffectEditor::renew_custom_panel(int32_t layer_id, bool remove_views) {
         fresh = new quendel::lua_obl_display(&engine, 0, layer_id);
         fresh->add_reference();
     }
-    // The hovered view first, then the handlers, then the old engine.
+    // The hovered view first, then the handlers, then the old engine; a state save from the
+    // host's thread meets the old engine or the new one, never one being replaced.
     custom_panel_events.clear();
-    if (custom_panel_engine) custom_panel_engine->release();
-    custom_panel_engine = fresh;
+    quendel::lua_obl_display* old = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(panel_lock_);
+        old = std::exchange(custom_panel_engine, fresh);
+    }
+    if (old) old->release();
     if (remove_views && custom_panel_container) {
         custom_panel_container->removeAll();
         custom_panel_container->setBackground(bitmaps->get(quendel::panel_page_picture));
@@ -367,7 +368,10 @@ void CVSTEffectEditor::rebuild_custom_panel() {
             custom_panel_events.clear_focus();
             quendel::custom_panel_loader loader(panel.panel, panel.base_url, environment);
             loader.load();
-            loader.take_display(custom_panel_engine);
+            {
+                std::lock_guard<std::mutex> hold(panel_lock_);
+                loader.take_display(custom_panel_engine);
+            }
             loader.take_events(custom_panel_events);
             shown = true;
         } catch (const err::exception& e) {

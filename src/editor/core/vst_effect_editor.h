@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "controls/browser_display_config.h"
 #include "editor/core/construction_areas.h"
@@ -29,7 +31,11 @@
 #include "editor/menus/editor_shared_menus.h"
 #include "editor/panels/control_events.h"
 #include "editor/modulation/dsp_module_edit_view.h"
+#include "engine/layer_destructor_job.h"
+#include "engine/retirement_gate.h"
+#include "plugin/editor_link.h"
 #include "sys/critical_region.h"
+#include "voice/zone.h"
 
 class sampler_engine;
 
@@ -76,7 +82,9 @@ namespace VST::Controls {
 class vari_horizontal_switch;
 }
 
-class CVSTEffectEditor : public VST::CEffectEditor {
+class CVSTEffectEditor : public VST::CEffectEditor,
+                         public App::editor_link,
+                         public dsp::sampler::retirement_gate {
 public:
     static constexpr std::size_t menu_owner_size = 32768;
     // The controls the host's and the engine's values reach from any thread.
@@ -108,9 +116,44 @@ public:
     // At the pointer's place, axis 0, no buttons.
     bool onWheel(float distance) override;
     void initializeGui() override;
-    // The events of the loading cover: 0x10023 shows the busy cover, 0x10024 hides it and asks
-    // the next idle pass for a full update. Other events are left to the base.
+    // Every numbered event reaches editor_event from here.
     int32_t message(int32_t id, void* data) override;
+
+    // ---- the event handler (editor_event.cpp, editor_zone_selection.cpp) ------------------------
+    // The numbered events of the views, the menus, the dispatcher and the plug-in object. On
+    // the GUI thread the event's case runs at once, under controller_region. From any other
+    // thread the event is only recorded (the caller holds editor_region) and the next idle
+    // pass runs it on the GUI thread, first of all; only 0x10052 acts at once there, on the
+    // panel engine it holds under panel_lock. An id without a case is only logged.
+    void editor_event(int32_t id, void* data);
+    // The page the project remembers (the selected layer's own with the per-layer flag); 0
+    // without a single selected layer.
+    int32_t editor_selected_page();
+    // The zone whose sample the sample editor shows, with that sample part; both null while
+    // it shows nothing. The reference keeps the zone while the layer lets go of it.
+    struct shown_audio_zone {
+        memory::intrusive_ptr<dsp::sampler::zone> zone;
+        dsp::sampler::zone_sample* sample = nullptr;
+    };
+    shown_audio_zone audio_editor_zone;
+    // What the plug-in object asks of its editor (App::editor_link).
+    void link_enter_region() override;
+    void link_leave_region() override { editor_region.leave(); }
+    bool link_is_open() const override { return is_editor_open(); }
+    void link_event(int32_t id, void* data) override { editor_event(id, data); }
+    void link_full_update() override { full_update_pending.store(true); }
+    // Whether the caller is the thread that opened the editor.
+    bool on_gui_thread() const;
+    // Ids recorded from other threads and not yet run.
+    std::size_t deferred_event_count() const;
+    // The threads that entered editor_region through the link (tests: never the audio thread).
+    std::vector<std::thread::id> link_region_threads() const;
+    // While the editor is open, replaced layers and projects wait for the end of the next
+    // idle pass (whose deferred events and full update rebind the views first); once closed,
+    // they go at once (retirement_gate).
+    bool hold_layers(const memory::intrusive_ptr<dsp::sampler::layer_destructor_job>& job) override;
+    void hold_object(std::shared_ptr<void> old) override;
+    std::size_t retired_count() const;
 
     // ---- the controller ---------------------------------------------------------------------------
     // Marks the pages and the lower strip for redraw, sizes the frame and asks the host for the
@@ -289,6 +332,23 @@ private:
     void apply_pending_parameters();
     void run_idle_steps();
     void refresh_memory_text(int32_t tag, int64_t bytes);
+    // The event handler's parts.
+    void run_event_frame(int32_t id, void* data);
+    void run_event_case(int32_t id, void* data);
+    void run_deferred_events();
+    void save_panel_state();
+    void zone_selection_update();
+    void zone_editor_zoom(int32_t id);
+    void zone_editor_scroll(int32_t id);
+    void loading_cover(int32_t id);
+    void preview_toggle(void* data);
+    void learn_request(int32_t id, void* data);
+    void note_event(int32_t id, void* data);
+    void section_insert_effects(bool locked);
+    void clear_sample_editor();
+    void parameter_change(void* data);
+    // The selected layer read under the engine's critical section, or null.
+    dsp::sampler::layer_audio* locked_selected_layer();
 
     platform::sys::critical_region controller_region;
     std::atomic<bool> controller_busy{false};
@@ -299,4 +359,21 @@ private:
     std::thread::id gui_thread_;
     // One per parameter tag; NaN while none waits.
     std::array<std::atomic<float>, 4> pending_parameters_;
+    // The event handler's: ids other threads sent, in their order, for the next idle pass.
+    mutable platform::sys::spin_lock deferred_lock_;
+    std::vector<int32_t> deferred_events_;
+    // Guards custom_panel_engine against a replacement while another thread saves its state.
+    std::mutex panel_lock_;
+    // What waits for the end of an idle pass; released outside every region.
+    struct retired_set {
+        std::vector<memory::intrusive_ptr<dsp::sampler::layer_destructor_job>> layers;
+        std::vector<std::shared_ptr<void>> objects;
+    };
+    retired_set take_retired();
+    void release_retired(retired_set& retired);
+    mutable std::mutex retired_lock_;
+    retired_set retired_;
+    std::vector<std::thread::id> link_threads_;
+    // A preview failure is logged once per message text.
+    std::string last_preview_error_;
 };

@@ -78,4 +78,44 @@ void zone_editor::set_velocity_scroll(int32_t row) {
     if (layer) layer->get_zone_editor_state().velocity_scroll = held;
 }
 
+bool zone_editor::zoom_keys(int32_t step) {
+    const int32_t level = horizontal_zoom + (step > 0 ? 1 : -1);
+    if (level < 0 || level > max_horizontal_zoom) return false;
+    horizontal_zoom = level;
+    measure_keys();
+    if (layer) layer->get_zone_editor_state().horizontal_zoom = level;
+    // In: half the new count further on; out: a quarter of it back.
+    const int32_t first = step > 0 ? key_scroll + visible_keys / 2 : key_scroll - visible_keys / 4;
+    set_key_scroll(first);
+    invalid();
+    return true;
+}
+
+bool zone_editor::zoom_rows(int32_t step) {
+    const int32_t level = vertical_zoom + (step > 0 ? 1 : -1);
+    if (level < 0 || level > max_vertical_zoom) return false;
+    vertical_zoom = level;
+    measure_rows();
+    if (layer) layer->get_zone_editor_state().vertical_zoom = level;
+    if (step < 0) set_velocity_scroll(velocity_scroll);
+    invalid();
+    return true;
+}
+
+bool zone_editor::reset_zoom() {
+    if (horizontal_zoom == 0 && vertical_zoom == 0) return false;
+    horizontal_zoom = 0;
+    vertical_zoom = 0;
+    measure_keys();
+    measure_rows();
+    if (layer) {
+        layer->get_zone_editor_state().horizontal_zoom = 0;
+        layer->get_zone_editor_state().vertical_zoom = 0;
+    }
+    set_key_scroll(key_scroll);
+    set_velocity_scroll(velocity_scroll);
+    invalid();
+    return true;
+}
+
 } // namespace VST::quendel

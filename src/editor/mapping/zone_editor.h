@@ -33,6 +33,13 @@ public:
     void set_key_scroll(int32_t key);
     // The first visible velocity row, held to 0 .. the largest velocity scroll.
     void set_velocity_scroll(int32_t row);
+    // One zoom step in (+1) or out (-1); false, with nothing changed, past the last level.
+    // Zooming the keys keeps the centre key; zooming the rows out holds the first row to the
+    // new range. Each new level is remembered in the layer.
+    bool zoom_keys(int32_t step);
+    bool zoom_rows(int32_t step);
+    // Both levels back to 0; false when both were 0 already.
+    bool reset_zoom();
 
     dsp::sampler::layer_audio* get_layer() const { return layer; }
     int32_t get_horizontal_zoom() const { return horizontal_zoom; }

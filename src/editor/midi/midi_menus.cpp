@@ -4,7 +4,7 @@
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "modulation/arpeggiator_dsp_module.h"
-#include "modulation/midi_region.h"
+#include "modulation/midi_region_ex.h"
 #include "modulation/step_sequenzer_midi_module.h"
 
 namespace VST::quendel {
@@ -32,8 +32,22 @@ midi_speed_menu::midi_speed_menu(void* owner, bool is_extended) : bound_int_menu
 
 int32_t midi_edit_midi_speed_menu::get_value() { return region ? region->speed : -1; }
 
+namespace {
+
+// A zone's shared region takes the write under its edit lock, so a track copying it to play
+// never sees half of it.
+template <class Edit>
+void midi_menus_edit_region(midi::midi_region* region, Edit&& edit) {
+    if (auto* shared = dynamic_cast<midi::midi_region_ex*>(region))
+        shared->edit_events(edit);
+    else if (region)
+        edit(*region);
+}
+
+} // namespace
+
 void midi_edit_midi_speed_menu::set_value(int32_t speed) {
-    if (region) region->speed = speed;
+    midi_menus_edit_region(region, [speed](midi::midi_region& r) { r.speed = speed; });
 }
 
 int32_t step_seq_midi_speed_menu::get_value() { return module ? module->get_speed() : -1; }
@@ -75,7 +89,7 @@ midi_mode_menu::midi_mode_menu(void* owner, midi::midi_region* bound) : bound_in
 int32_t midi_mode_menu::get_value() { return region ? region->play_mode : -1; }
 
 void midi_mode_menu::set_value(int32_t mode) {
-    if (region) region->play_mode = mode;
+    midi_menus_edit_region(region, [mode](midi::midi_region& r) { r.play_mode = mode; });
 }
 
 } // namespace VST::quendel

@@ -5,6 +5,7 @@
 
 #include "editor/menus/editor_shared_menus.h"
 #include "editor/modulation/ahdsr_module_edit_view.h"
+#include "editor/modulation/arpeggiator_module_edit_view.h"
 #include "editor/modulation/flexible_ahdsr_module_edit_view.h"
 #include "editor/modulation/glide_module_edit_view.h"
 #include "editor/modulation/lfo_module_edit_view.h"
@@ -24,14 +25,14 @@ constexpr module_view_type_table make_module_view_types() {
     module_view_type_table t{};
     // The grounds by the parameters' order: AHDSR, LFO, glide, flexible AHDSR, step modulator,
     // step sequencer 2, arpeggiator, arranger, note off; the step sequencer pro's comes from the
-    // bitmap numbers. The views of types 6, 7 and 9 come with their own issues.
+    // bitmap numbers. The views of types 7 and 9 come with their own issues.
     t[0] = {0, &lfo_module_edit_view::create, 1, 0};
     t[1] = {1, &ahdsr_module_edit_view::create, 0, row::envelope_colours | row::envelope_colour_c};
     t[2] = {2, &glide_module_edit_view::create, 2, row::envelope_colours};
     t[3] = {3, &flexible_ahdsr_module_edit_view::create, 3, row::envelope_colours};
     t[4] = {4, &step_seq_module_edit_view::create, 4, 0};
     t[5] = {5, &step_seq2_module_edit_view::create, 5, 0};
-    t[6] = {6, nullptr, 6, 0};
+    t[6] = {6, &arpeggiator_module_edit_view::create, 6, 0};
     t[7] = {7, nullptr, 7, row::envelope_colours};
     t[8] = {8, &note_off_module_edit_view::create, 8, row::envelope_colours};
     t[9] = {9, nullptr, -1, row::envelope_colours};
@@ -129,6 +130,7 @@ module_view_args module_edit_view_list::args_for(const module_view_type_row& row
     a.line_colour = parameters.step_colours[0];
     a.line_shadow_colour = parameters.step_colours[1];
     a.step_colours = parameters.step_table;
+    a.midi_file_colours = parameters.midi_file_colours;
     return a;
 }
 

@@ -101,6 +101,8 @@ struct module_view_parameters {
     // The colour table's entries 0 to 6: the step sequencer's bars, beat and step grid, the
     // step modulator's bars, beat and step grid, and its zero line.
     std::array<CColor, 7> step_table{};
+    // The MIDI-file controls' text: normal, and while the file is bypassed.
+    std::array<CColor, 2> midi_file_colours{};
     module_view_bitmaps module_bitmaps;
 };
 

@@ -92,6 +92,8 @@ struct module_view_args {
     CColor line_colour;
     CColor line_shadow_colour;
     std::array<CColor, 7> step_colours{};
+    // The MIDI-file controls' text colours: normal and bypassed.
+    std::array<CColor, 2> midi_file_colours{};
 };
 
 class module_edit_view : public platform::gui::CViewContainer, public VST::Controls::CVSTControlListener {

@@ -386,6 +386,9 @@ void lua_obl_display::save_ui_state() {
         return;
     }
     if (!text) return;
+    // The host's thread saves too: the layer is looked up where no edit changes the tree.
+    if (engine_ == nullptr) return;
+    dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(engine_->get_critical_section());
     if (dsp::sampler::layer_audio* layer = find_layer()) layer->set_ui_state(std::move(*text));
 }
 

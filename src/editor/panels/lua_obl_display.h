@@ -16,6 +16,7 @@
 // the panel as no view: a script never reaches a view that a rebuild removed.
 //
 // GUI thread only; the reference count is not atomic.
+#include <atomic>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -101,8 +102,9 @@ private:
     sampler_engine* engine_;
     int32_t layer_set_index_;
     int32_t layer_id_;
-    bool running_ = false;
-    bool restored_ = false;
+    // Read by a state save on the host's thread while the GUI thread runs the panel.
+    std::atomic<bool> running_{false};
+    std::atomic<bool> restored_{false};
     uint64_t failures_ = 0;
     std::set<std::string> logged_;
     std::set<std::string> stopped_texts_;

@@ -18,6 +18,7 @@
 #include "controls/zone_param_display.h"
 #include "editor/mapping/playback_mode_menu.h"
 #include "editor/mapping/section_name_field.h"
+#include "editor/midi/midi_edit_view.h"
 #include "editor/menus/keygroups_options.h"
 #include "editor/menus/section_list_options.h"
 #include "voice/keygroup.h"
@@ -474,6 +475,18 @@ TEST_F(ZonePage, TheLeftListOfPageTwoTakesTheStripsPlaceWithItsFlag) {
     }
     EXPECT_EQ(list->getViewSize(), zone_page::section_frame_rect);
     EXPECT_EQ(list->getFrameRect(), CRect(7, 96, 314, 640));
+}
+
+// The MIDI file view lies hidden in page 2, over the sample editor's place, and is the editor's.
+TEST_F(ZonePage, TheMidiFileViewLiesHiddenInPageTwo) {
+    ASSERT_TRUE(open());
+    auto* view = dynamic_cast<VST::quendel::midi_edit_view*>(editor->midi_edit_view);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(view->getViewSize(), CRect(0, 0, 573, 221));
+    EXPECT_EQ(view->getParentView(), control<platform::gui::CView>(-34)->getParentView()) << "with the zone rows";
+    EXPECT_EQ(view->get_region(), nullptr);
+    EXPECT_NE(view->control_of(VST::quendel::midi_edit_view::tag_start), nullptr);
 }
 
 // The section list holds one reference to the shared automation menu and lets it go with the

@@ -126,6 +126,7 @@ public:
         p.module_bitmaps = VST::quendel::make_module_view_bitmaps(&bitmaps->cache);
         p.grid_colour = {70, 84, 100, 255};
         p.step_colours = {CColor{236, 240, 244, 255}, CColor{20, 24, 30, 255}};
+        p.midi_file_colours = {CColor{216, 221, 227, 255}, CColor{200, 80, 60, 255}};
         p.step_table = {CColor{86, 184, 112, 255}, CColor{170, 180, 190, 255}, CColor{96, 106, 118, 255},
                         CColor{79, 159, 216, 255}, CColor{170, 180, 190, 255}, CColor{96, 106, 118, 255},
                         CColor{240, 180, 60, 255}};
