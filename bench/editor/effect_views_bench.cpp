@@ -873,3 +873,146 @@ BENCHMARK(BM_fuzz_panel_construction)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_cabinet_panel_construction)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// ---- The convolution reverb panels ----
+// The pro panel's impulse display with a 6 s stereo impulse at 48 kHz, fade overlay drawn,
+// against the base display drawing the same waveform without overlay and against a plain blit
+// of the display's background, in the same run: the overlay adds at most 25 %. And one size
+// drag step on the panel of a layer's reverb (no preparation thread of its own) against one
+// preparation of that impulse: the step under 1 ms and under 5 % of the preparation.
+#include <cmath>
+#include <random>
+
+#include "audio/tools/static_buffer_sample_source.h"
+#include "editor/effects/pleatra_pro_module_edit_view.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
+
+namespace {
+
+struct pleatra_bench_impulse {
+    static constexpr uint64_t frames = 6 * 48000;
+    pleatra_bench_impulse() : channels(2, std::vector<float>(frames)) {
+        std::mt19937 random(5);
+        std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+        for (auto& c : channels)
+            for (uint64_t f = 0; f < frames; ++f) c[f] = uniform(random) * std::exp(-4.0f * float(f) / float(frames));
+        for (auto& c : channels) pointers.push_back(c.data());
+        source = std::make_unique<audio::static_buffer_sample_source>(pointers.data(), int64_t(frames), 2, 0, 48000.0f);
+    }
+    dsp::sampler::pleatra_source hold() const { return dsp::sampler::pleatra_source(source.get()); }
+    std::vector<std::vector<float>> channels;
+    std::vector<float*> pointers;
+    std::unique_ptr<audio::static_buffer_sample_source> source;
+};
+
+pleatra_bench_impulse& pleatra_impulse() {
+    static pleatra_bench_impulse i;
+    return i;
+}
+
+struct pleatra_column : effect_column {
+    pleatra_column() {
+        list->clear_modules();
+        chain.clear();
+        chain.set_sample_rate(48000.0f);
+        auto reverb = dsp::sampler::pleatra_pro_dsp_fx_module::create_for_layer(nullptr, nullptr);
+        reverb->set_flags(fx_open);
+        reverb->set_impulse(pleatra_impulse().hold(), "com.files.audio/bench hall.wav");
+        reverb->set_size_normalized(0.5f);
+        reverb->set_tail_normalized(0.5f);
+        reverb->set_tail_curve_normalized(0.65f);
+        module = reverb.get();
+        chain.add_module(std::move(reverb));
+        show();
+        for (int i = 0; i < 4; ++i) frame->idle();
+        for (VST::quendel::module_fx_edit_view& v : list->get_views().views())
+            if (auto* p = dynamic_cast<VST::quendel::pleatra_pro_module_edit_view*>(&v)) view = p;
+        if (view) display = view->get_wave_display();
+        if (display) {
+            plain = std::make_unique<VST::Controls::audio_display_draw>(
+                display->getViewSize(), nullptr, display->getBackground(), display->bitmap_offsets[0], 0, nullptr,
+                display->fill_color, display->line_color, display->marker_color, display->selection_color,
+                display->selection_color);
+            plain->set_audio_source(pleatra_impulse().source.get(), 0.0, 512.0f, 0.0f, 1.0f);
+            plain->set_zoom(plain->get_frames_per_pixel());
+        }
+    }
+    platform::gui::CDrawContext* context() {
+        auto* port = static_cast<platform::gui::headless_port*>(frame->getPort());
+        port->image()->setOffset(CPoint());
+        port->image()->resetClipRect();
+        return port->image();
+    }
+    dsp::sampler::pleatra_pro_dsp_fx_module* module = nullptr;
+    VST::quendel::pleatra_pro_module_edit_view* view = nullptr;
+    VST::quendel::pleatra_impulse_display* display = nullptr;
+    std::unique_ptr<VST::Controls::audio_display_draw> plain;
+};
+
+pleatra_column& pleatra() {
+    static pleatra_column c;
+    return c;
+}
+
+void BM_pleatra_pro_wave_display_redraw(benchmark::State& state) {
+    pleatra_column& c = pleatra();
+    if (!c.display) {
+        state.SkipWithError("no pro panel");
+        return;
+    }
+    for (auto _ : state) c.display->draw(c.context());
+}
+BENCHMARK(BM_pleatra_pro_wave_display_redraw)->Unit(benchmark::kMicrosecond);
+
+// The base display: its background and the same waveform, no overlay.
+void BM_pleatra_base_display_redraw(benchmark::State& state) {
+    pleatra_column& c = pleatra();
+    if (!c.plain) {
+        state.SkipWithError("no pro panel");
+        return;
+    }
+    for (auto _ : state) {
+        platform::gui::CDrawContext* context = c.context();
+        c.plain->getBackground()->draw(context, c.plain->getViewSize(), c.plain->bitmap_offsets[0]);
+        c.plain->draw(context);
+    }
+}
+BENCHMARK(BM_pleatra_base_display_redraw)->Unit(benchmark::kMicrosecond);
+
+void BM_pleatra_display_background_blit(benchmark::State& state) {
+    pleatra_column& c = pleatra();
+    if (!c.plain) {
+        state.SkipWithError("no pro panel");
+        return;
+    }
+    for (auto _ : state) c.plain->getBackground()->draw(c.context(), c.plain->getViewSize(), c.plain->bitmap_offsets[0]);
+}
+BENCHMARK(BM_pleatra_display_background_blit)->Unit(benchmark::kMicrosecond);
+
+// One size step on the layer reverb's panel: the value, the module, the texts and the report.
+void BM_pleatra_size_drag_step(benchmark::State& state) {
+    pleatra_column& c = pleatra();
+    VST::Controls::CVSTControl* size = c.view ? c.view->control_of(VST::quendel::pleatra_panel::tag_size) : nullptr;
+    if (!size) {
+        state.SkipWithError("no pro panel");
+        return;
+    }
+    int step = 0;
+    for (auto _ : state) {
+        size->setValue(0.4f + 0.001f * float(step++ % 200));
+        c.view->valueChanged(nullptr, size);
+    }
+}
+BENCHMARK(BM_pleatra_size_drag_step)->Unit(benchmark::kMicrosecond);
+
+// One preparation of that impulse on the calling thread (the layer reverb's landed setter).
+void BM_pleatra_one_preparation(benchmark::State& state) {
+    auto reverb = dsp::sampler::pleatra_pro_dsp_fx_module::create_for_layer(nullptr, nullptr);
+    reverb->set_sample_rate(48000.0f);
+    reverb->set_impulse(pleatra_impulse().hold(), "com.files.audio/bench hall.wav");
+    int step = 0;
+    for (auto _ : state) reverb->set_size_normalized(++step % 2 ? 0.5f : 0.6f);
+}
+BENCHMARK(BM_pleatra_one_preparation)->Unit(benchmark::kMillisecond);
+
+} // namespace

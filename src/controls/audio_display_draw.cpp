@@ -1,5 +1,6 @@
 #include "controls/audio_display_draw.h"
 
+#include <cmath>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -128,7 +129,21 @@ void audio_display_draw::set_zoom(float frames_per_pixel) {
         draw_data->set_frames_per_column(frames_per_pixel);
 }
 
+double audio_display_draw::get_length() const {
+    const shared_guard guard(lock);
+    return draw_data ? draw_data->get_length() : 0.0;
+}
+
+double audio_display_draw::frame_to_column(double frame) const {
+    const shared_guard guard(lock);
+    if (!draw_data) return 0.0;
+    const double per_column = draw_data->get_frames_per_column();
+    if (!(per_column > 0.0)) return 0.0;
+    return std::floor((frame - draw_data->get_frame_offset()) / per_column + 0.5) - draw_data->get_scroll();
+}
+
 void audio_display_draw::set_position(double columns) {
+    if (std::isnan(columns)) return;
     const shared_guard guard(lock);
     if (draw_data && draw_data->get_scroll() != columns) draw_data->set_scroll(columns);
 }

@@ -51,8 +51,14 @@ public:
     // Frames per pixel that fit the whole source into the width; 1 when empty, the length for
     // a display narrower than two pixels.
     float get_frames_per_pixel() const;
+    // The shown source's length in frames; 0 when empty.
+    double get_length() const;
+    // The column of a frame: floor((frame - first frame) / frames per column + 0.5) - scroll;
+    // 0 when empty.
+    double frame_to_column(double frame) const;
     // Safe from any thread: the record stores them atomically and updates at the next draw.
     virtual void set_zoom(float frames_per_pixel);
+    // An equal position, or one that is no number, changes nothing.
     virtual void set_position(double columns);
 
     void draw(CDrawContext* context) override;

@@ -40,6 +40,10 @@ double medium_value_step(double direction, double value, double scale, double of
     return banded_step(direction, value, scale, offset, 1000.0, 10000.0);
 }
 
+double step_time_value(double direction, double value, double scale, double offset) {
+    return banded_step(direction, value, scale, offset, 1000.0, 10000.0);
+}
+
 double step_value_by_magnitude(double direction, double value, double scale, double offset) {
     if (!(scale > 0.0) || !std::isfinite(scale) || !std::isfinite(value) || !std::isfinite(offset) ||
         !std::isfinite(direction))

@@ -10,6 +10,9 @@ namespace VST::quendel {
 double large_value_step(double direction, double value, double scale, double offset);
 // Thresholds 1000 and 10000 units.
 double medium_value_step(double direction, double value, double scale, double offset);
+// Times in tenths of a millisecond (the offset in the same units): 0.1 ms steps within
+// +-100 ms, 1 ms steps to +-1000 ms, 10 ms beyond.
+double step_time_value(double direction, double value, double scale, double offset);
 
 // The frequency controls' step: one unit below magnitude 1000 (the value in units plus the
 // offset), ten units from there, snapped to tens counted from the range start; a step down

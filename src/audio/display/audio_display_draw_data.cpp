@@ -43,8 +43,11 @@ audio_display_info::audio_display_info(audio::audio_sample_source& source, const
 audio_display_info::~audio_display_info() = default;
 
 void audio_display_info::set_area(const display_area& area) {
-    area_ = area;
+    // The column count follows every call; only a different area is a change to redraw.
     width_ = area.right - area.left;
+    if (area.left == area_.left && area.top == area_.top && area.right == area_.right && area.bottom == area_.bottom)
+        return;
+    area_ = area;
     height_ = area.bottom - area.top;
     set_changed(true);
 }

@@ -29,6 +29,8 @@
 #include "editor/effects/panorama_module_edit_view.h"
 #include "editor/effects/phase_invert_module_edit_view.h"
 #include "editor/effects/phaser_module_edit_view.h"
+#include "editor/effects/pleatra_module_edit_view.h"
+#include "editor/effects/pleatra_pro_module_edit_view.h"
 #include "editor/effects/positioner_module_edit_view.h"
 #include "editor/effects/reverb_one_module_edit_view.h"
 #include "editor/effects/reverb_two_module_edit_view.h"
@@ -118,10 +120,13 @@ constexpr fx_view_type_table make_type_table() {
     table[32] = {33, &bit_reduction_module_edit_view::create, 31, -1, fx_view_type_row::no_bitmap_c};
     table[33] = {34, &four_band_parametric_eq_module_edit_view::create, 32, -1, 0};
     table[34] = {35, &xy_panorama_module_edit_view::create, 33, -1, 0};
+    // The convolution reverbs.
+    table[35] = {36, &pleatra_module_edit_view::create, 34, -1, fx_view_type_row::file_services | fx_view_type_row::more_colour_1};
     table[36] = {37, &positioner_module_edit_view::create, 35, -1, fx_view_type_row::no_address};
     table[37] = {38, &filter_follower_module_edit_view::create, 36, -1, 0};
     table[38] = {39, &filter2_module_edit_view::create, 39, -1, fx_view_type_row::no_bitmap_c};
     table[39] = {40, &doubler_module_edit_view::create, 41, -1, 0};
+    table[48] = {49, &pleatra_pro_module_edit_view::create, 51, -1, fx_view_type_row::file_services | fx_view_type_row::more_colour_1};
     table[57] = {58, &auto_filter_module_edit_view::create, 61, -1, 0};
     table[58] = {59, &noise_reduction_module_edit_view::create, 62, -1, 0};
     table[59] = {60, &metalizer_module_edit_view::create, 64, -1, 0};
@@ -225,6 +230,11 @@ fx_view_args fx_edit_view_list::args_for(const fx_view_type_row& row, dsp::sampl
         for (std::size_t i = 3; i < 6; ++i) a.colour_values[i] = context_.colour_values[i];
     }
     a.menu_flag = flag;
+    if (row.extras & fx_view_type_row::file_services) {
+        a.file_services = context_.file_services;
+        for (std::size_t i = 0; i < 3; ++i) a.colour_values[i] = context_.colour_values[i];
+    }
+    if (row.extras & fx_view_type_row::more_colour_1) a.more_colour_1 = context_.more_colour_values[0];
     return a;
 }
 

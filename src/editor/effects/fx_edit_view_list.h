@@ -83,6 +83,10 @@ struct fx_view_args {
     std::array<CColor, 6> colour_values{};
     automation_item address;
     uint8_t menu_flag = 0;
+    // The settings, file access and audio pools, and the first of the context's last two
+    // colours, for the rows that pass them.
+    std::array<void*, 3> file_services{};
+    CColor more_colour_1;
 
     // The base's inputs for a view of this open height.
     fx_view_setup base(int32_t open_height) const;
@@ -99,6 +103,10 @@ struct fx_view_type_row {
         colour_3 = 0x4,
         colour_5 = 0x8,
         second_bitmap = 0x10,
+        // The convolution reverbs: all three file services, the first three colour values and
+        // the first of the last two.
+        file_services = 0x20,
+        more_colour_1 = 0x40,
     };
     int32_t type = 0;
     fx_view_creator create = nullptr;  // none: modules of the type get no view

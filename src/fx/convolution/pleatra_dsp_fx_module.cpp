@@ -36,8 +36,7 @@ bool pleatra_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const {
     uint8_t* chunk = write_common_chunk(buffer, capacity, state_version);
     if (!chunk) return false;
     dfxm::put_int(chunk, 268, get_impulse_channel_info().get_layout_id());
-    write_strings(chunk + 388 + impulse_url_.size(), texts_, get_preset_url());
-    return true;
+    return write_strings_within(chunk + 388 + impulse_url_.size(), chunk + capacity, get_preset_url());
 }
 
 std::unique_ptr<pleatra_dsp_fx_module> pleatra_dsp_fx_module::create_from_chunk(const chunks::chunk& chunk,

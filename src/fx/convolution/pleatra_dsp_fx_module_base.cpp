@@ -234,6 +234,7 @@ void pleatra_dsp_fx_module_base::set_impulse(const pleatra_source& impulse, cons
         impulse_ = impulse;
         impulse_info_.store(pack_info(layout), std::memory_order_relaxed);
     }
+    mark_shape_changed();
     prepare_impulse();
     set_changed();
 }
@@ -284,7 +285,51 @@ void pleatra_dsp_fx_module_base::apply_stored_layout(int32_t layout, bool prepar
 
 void pleatra_dsp_fx_module_base::set_and_prepare(values::dsp_parameter& value, float x) {
     value.set_normalized(x);
+    mark_shape_changed();
     prepare_keeping_layout();
+}
+
+void pleatra_dsp_fx_module_base::edit_shape_normalized(shape_value which, float x) {
+    values::dsp_parameter* value = &size_;
+    switch (which) {
+    case shape_value::pre_delay: value = &pre_delay_; break;
+    case shape_value::size: value = &size_; break;
+    case shape_value::tail: value = &tail_; break;
+    case shape_value::tail_curve: value = &tail_curve_; break;
+    }
+    edit_and_request(*value, x);
+}
+
+void pleatra_dsp_fx_module_base::edit_and_request(values::dsp_parameter& value, float x) {
+    value.set_normalized(x);
+    mark_shape_changed();
+    request_preparation();
+    set_changed();
+}
+
+void pleatra_dsp_fx_module_base::request_preparation() noexcept {
+    preparation_wanted_.store(true, std::memory_order_release);
+    raise_request();
+}
+
+void pleatra_dsp_fx_module_base::set_hi_cut_normalized(float x) noexcept {
+    hi_cut_.set_normalized(std::isfinite(x) ? std::clamp(x, 0.0f, 1.0f) : 0.0f);
+    request_hi_cut_update(1);
+}
+
+std::string pleatra_dsp_fx_module_base::copy_impulse_url() const {
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(impulse_lock_);
+    return impulse_url_;
+}
+
+pleatra_source pleatra_dsp_fx_module_base::copy_impulse() const {
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(impulse_lock_);
+    return impulse_;
+}
+
+std::string pleatra_dsp_fx_module_base::copy_string(uint32_t index) const {
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(impulse_lock_);
+    return index < texts_.size() ? texts_[index] : std::string();
 }
 
 void pleatra_dsp_fx_module_base::load_stored_impulse(const std::string& url,
@@ -421,6 +466,7 @@ void pleatra_dsp_fx_module_base::set_distance_normalized(float x) noexcept {
 void pleatra_dsp_fx_module_base::set_position_normalized(float x) noexcept { position_.set_normalized(x); }
 
 void pleatra_dsp_fx_module_base::set_string(uint32_t index, const std::string& text) {
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(impulse_lock_);
     if (index < texts_.size()) texts_[index] = text;
 }
 
@@ -811,9 +857,9 @@ pleatra_settings pleatra_dsp_fx_module_base::get_settings() const {
     {
         platform::sys::scoped_lock<platform::sys::spin_lock> hold(impulse_lock_);
         s.impulse_url = impulse_url_;
+        s.texts = texts_;
     }
     s.preset_url = get_preset_url();
-    s.texts = texts_;
     return s;
 }
 
@@ -843,11 +889,18 @@ void pleatra_dsp_fx_module_base::copy_values(const pleatra_dsp_fx_module_base& s
         }
         reset_signal();
     }
-    texts_ = source.texts_;
+    std::array<std::string, 5> texts;
+    {
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(source.impulse_lock_);
+        texts = source.texts_;
+    }
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(impulse_lock_);
+    texts_ = std::move(texts);
 }
 
 uint32_t pleatra_dsp_fx_module_base::strings_size() const noexcept {
     uint64_t size = 6 * 16 + get_preset_url().size();
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(impulse_lock_);
     for (const auto& t : texts_) size += t.size();
     return uint32_t(size);
 }
@@ -858,6 +911,19 @@ uint32_t pleatra_dsp_fx_module_base::write_strings(uint8_t* at, const std::array
     for (uint32_t i = 0; i < 5; ++i) written += chunks::string_chunk::write_framed(at + written, i, texts[i]);
     written += chunks::string_chunk::write_framed(at + written, 5, preset);
     return uint32_t(written);
+}
+
+bool pleatra_dsp_fx_module_base::write_strings_within(uint8_t* at, const uint8_t* end, const std::string& preset) const {
+    std::array<std::string, 5> texts;
+    {
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(impulse_lock_);
+        texts = texts_;
+    }
+    uint64_t needed = 6 * 16 + preset.size();
+    for (const auto& t : texts) needed += t.size();
+    if (needed > uint64_t(end - at)) return false;
+    write_strings(at, texts, preset);
+    return true;
 }
 
 uint8_t* pleatra_dsp_fx_module_base::write_common_chunk(void* buffer, uint32_t capacity, int32_t state_version) const {

@@ -114,6 +114,28 @@ public:
     void set_impulse_channel_info(const audio_channel_info& info);
     void set_string(uint32_t index, const std::string& text);
     const std::string& get_string(uint32_t index) const noexcept { return texts_[index]; }
+    // Copies for the editor, taken under the module's lock: a preset, a program change or a
+    // drop on another thread may replace the strings meanwhile.
+    std::string copy_impulse_url() const;
+    // A counted reference to the impulse's source (none while no impulse is loaded).
+    pleatra_source copy_impulse() const;
+    std::string copy_string(uint32_t index) const;
+
+    // ---- the editor's shaping edits ----
+    enum class shape_value { pre_delay, size, tail, tail_curve };
+    // The value is stored and the shape marked changed at once; the preparation follows on a
+    // worker (the module's own thread, or the request service's shared one), never on the
+    // caller's thread: at most one runs, the last value wins.
+    void edit_shape_normalized(shape_value which, float x);
+    // Asks the request service for a preparation with the module's values.
+    void request_preparation() noexcept;
+    // Hi cut 200..20000 Hz in 1 Hz steps; the audio path recomputes its filter, the impulse
+    // stays prepared as it is.
+    void set_hi_cut_normalized(float x) noexcept;
+    // The impulse's displays redraw while set: the impulse or its shaping values changed.
+    bool is_shape_changed() const noexcept { return shape_changed_.load() != 0; }
+    void mark_shape_changed() noexcept { shape_changed_ = 1; }
+    void clear_shape_changed() noexcept { shape_changed_ = 0; }
 
     float get_pre_delay_ms() const noexcept { return pre_delay_.get_ms(); }
     float get_size() const noexcept { return size_.get(); }
@@ -126,6 +148,10 @@ public:
     float get_distance() const noexcept { return distance_.get(); }
     float get_output_db() const noexcept { return output_.get_db(); }
     const dsp_eq_item& get_band(uint32_t i) const noexcept { return *bands_[i]; }
+    // Band 1, band 2, low shelf, hi shelf: bit 0 of the band's flags alone.
+    void set_band_on(uint32_t i, bool on) noexcept {
+        if (i < bands_.size()) bands_[i]->set_on(on);
+    }
     const dsp_eq_item& get_shelf(uint32_t i) const noexcept { return *shelves_[i]; }
     audio_channel_info get_impulse_channel_info() const noexcept;
     // A prepared state is installed (it keeps playing while the next one is prepared).
@@ -178,6 +204,9 @@ protected:
     // The six 'strn' chunks: five texts and the preset URL.
     uint32_t strings_size() const noexcept;
     static uint32_t write_strings(uint8_t* at, const std::array<std::string, 5>& texts, const std::string& preset);
+    // The same from a copy of the texts taken under the module's lock, written only when it
+    // fits into the buffer's end (the editor may retype a text while the host saves).
+    bool write_strings_within(uint8_t* at, const uint8_t* end, const std::string& preset) const;
     // Reads the common part; false for a chunk that is not whole. version is the state version.
     static bool read_common_chunk(const chunks::chunk& chunk, pleatra_settings& s, uint32_t& url_end);
     // The 'strn' sub-chunks from an offset of the whole chunk to its end.
@@ -224,6 +253,8 @@ protected:
     void make_signal_memory();
     // An editor or automation value whose change prepares the impulse anew.
     void set_and_prepare(values::dsp_parameter& value, float x);
+    // The editor's form: stored at once, prepared on a worker.
+    void edit_and_request(values::dsp_parameter& value, float x);
     // The constructors' load: through the caller's context, or a silent one of the pools.
     void load_stored_impulse(const std::string& url, quendel::filez::audio_load_context* context);
 
@@ -243,6 +274,7 @@ protected:
     values::straight_float<0, 100, 10> distance_;
     values::volume<-24, 24, 10> output_;
     shared_field<uint8_t> hi_cut_update_{1};
+    shared_field<uint8_t> shape_changed_{1};
     std::atomic<bool> ready_{false};
     std::atomic<bool> preparation_wanted_{false};
     std::atomic<bool> signal_memory_{false};

@@ -74,8 +74,7 @@ bool pleatra_pro_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) cons
     dfxm::put_float(chunk, 284, original_bpm_.get());
     const uint64_t url_end = 388 + impulse_url_.size();
     std::memcpy(chunk + url_end, preset.data(), preset.size());
-    write_strings(chunk + url_end + preset.size(), texts_, preset);
-    return true;
+    return write_strings_within(chunk + url_end + preset.size(), chunk + capacity, preset);
 }
 
 std::unique_ptr<pleatra_pro_dsp_fx_module>
@@ -201,6 +200,13 @@ void pleatra_pro_dsp_fx_module::set_original_bpm_normalized(float x) {
 void pleatra_pro_dsp_fx_module::set_original_bpm(float bpm) {
     original_bpm_.set(bpm);
     if (has_option(bit_sync)) prepare_keeping_layout();
+}
+
+void pleatra_pro_dsp_fx_module::edit_option(uint32_t bit, float x) {
+    set_option(bit, exact_one(x) != 0.0f);
+    mark_shape_changed();
+    request_preparation();
+    set_changed();
 }
 
 void pleatra_pro_dsp_fx_module::set_bit_and_prepare(uint32_t bit, float x) {

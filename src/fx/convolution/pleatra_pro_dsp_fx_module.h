@@ -71,6 +71,12 @@ public:
     void set_matrix(float x);
     void set_synthesis_option(float x);
     void set_view_flag(float x) noexcept;
+    // The editor's forms of pitch, tempo and the options that reshape the impulse (reverse,
+    // sync, cross-channel, pitch and time): stored at once, prepared on a worker.
+    void edit_pitch_normalized(float x) { edit_and_request(pitch_, x); }
+    void edit_tempo_normalized(float x) { edit_and_request(tempo_, x); }
+    void edit_original_bpm_normalized(float x) { edit_and_request(original_bpm_, x); }
+    void edit_option(uint32_t bit, float x);
     void set_keep_dry_wet(uint8_t on) noexcept { set_option(bit_keep_dry_wet, on != 0); }
     // The editor's wet knob.
     void set_gain_normalized(float x) noexcept { set_wet_gain_normalized(x); }

@@ -150,6 +150,10 @@ inline std::map<uint32_t, std::pair<CCoord, CCoord>> effect_probes() {
     };
 }
 
+// The settings, file access and audio pools the views of the next fixtures get (the
+// convolution reverbs' panels read them).
+inline std::array<void*, 3> fixture_file_services{};
+
 // The page's effect list (328 x 343, its scroll bar at 319, 0 to 328, 342) alone in a frame of
 // its size, on the driver's fake clock; the chain is the fixture's.
 class effect_list_fixture {
@@ -190,6 +194,7 @@ public:
                            CColor{200, 80, 60, 255}};
         c.automation = &automation;
         c.engine = engine;
+        c.file_services = fixture_file_services;
         return c;
     }
     VST::quendel::fx_scroll_bar_setup scroll_bar() {

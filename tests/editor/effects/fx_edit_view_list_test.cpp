@@ -224,6 +224,9 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
         {51, {54, -1, R::no_bitmap_c | R::colour_3 | R::colour_5}},
         {56, {30, -1, R::colour_3}},
         {61, {65, -1, R::colour_3}},
+        // The convolution reverb panels.
+        {36, {34, -1, R::file_services | R::more_colour_1}},
+        {49, {51, -1, R::file_services | R::more_colour_1}},
     };
     for (std::size_t i = 0; i < VST::quendel::fx_view_types.size(); ++i) {
         const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[i];
