@@ -48,11 +48,13 @@ protected:
     ~midi_editor_binding() = default;
 };
 
-// The left column's layer list: the selected layer set of the project, or nothing.
+// The left column's layer list (-304): the selected layer set of the project, or nothing; its
+// scroll range follows its number of layers.
 class layer_list_binding {
 public:
     virtual void set_multi(project* shown, dsp::sampler::multi* set) = 0;
     virtual void clear() = 0;
+    virtual void update_scroll_range() = 0;
 
 protected:
     ~layer_list_binding() = default;
