@@ -18,6 +18,7 @@
 #include "controls/zone_param_display.h"
 #include "editor/core/event_views.h"
 #include "editor/mapping/zone_editor.h"
+#include "fx/filters/cut_filter_dsp_fx_module.h"
 #include "update_fixture.h"
 #include "voice/voice_test_sources.h"
 
@@ -384,6 +385,40 @@ TEST(EditorEvents, AParameterChangeReachesOnlyASingleSelectedLayer) {
     f.send(0x10031, &item);
     EXPECT_NE(layer->get_volume_db(), volume);
     f.send(0x10031, nullptr);
+}
+
+// An effect view's change addressed to a section's insert: the effect's parameter takes the
+// value, and the layer's host assignment of that address follows it (so automation read back
+// by the host does not jump); an assignment of another address keeps its value.
+TEST(EditorEvents, AnInsertParameterChangeMovesTheEffectAndItsAssignment) {
+    event_editor f;
+    dsp::sampler::layer_audio* layer = f.add_layer_with_sections(1, 1);
+    keygroup* s = update_editor::section(layer, 1);
+    const int32_t effect = s->effects().add_module(
+        std::make_unique<dsp::sampler::low_cut_filter_dsp_fx_module>("low cut", 0, 0, 1, 250.0f));
+    dsp::sampler::automation_item item;
+    item.target_type = dsp::sampler::automation_item::target_section_insert;
+    item.section_id = 1;
+    item.group_id = effect;
+    item.parameter = 0;
+    dsp::sampler::automation_item other = item;
+    other.parameter = 1;
+    dsp::sampler::automation_container assignments = layer->get_automation();
+    for (dsp::sampler::automation_item a : {item, other}) {
+        a.kind = dsp::sampler::automation_item::kind_host;
+        a.source_number = a.parameter;
+        a.value = 0.125f;
+        assignments.items().push_back(a);
+    }
+    layer->set_automation(assignments);
+
+    item.value = 0.75f;
+    f.send(0x10031, &item);
+    EXPECT_FLOAT_EQ(s->effects().get_module_parameter(effect, 0), 0.75f);
+    std::map<int32_t, float> values;
+    for (const dsp::sampler::automation_item& a : layer->get_automation().items())
+        if (a.target_type == item.target_type && a.group_id == effect) values[a.parameter] = a.value;
+    EXPECT_EQ(values, (std::map<int32_t, float>{{0, 0.75f}, {1, 0.125f}}));
 }
 
 TEST(EditorEvents, ThePreviewTogglesOnTheSameItemAndLogsAFailureOnce) {

@@ -44,7 +44,7 @@ bool calibration_loaded(calibration_dsp_fx_module& m, int32_t source) {
 
 TEST(CalibrationModuleEditView, BuiltInItsOrder) {
     tool_content content;
-    calibration_rig rig(new_calibration(content), layout_of(2));
+    calibration_rig rig(new_calibration(content), layout_of_channels(2));
     ASSERT_NE(rig.view, nullptr);
     EXPECT_EQ(effect_test::child_tags(*rig.view),
               (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
@@ -71,10 +71,10 @@ TEST(CalibrationModuleEditView, TheMenusListTheSignalsAndTheChainsChannels) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        calibration_rig rig(new_calibration(content), layout_of(r.channels));
+        calibration_rig rig(new_calibration(content), layout_of_channels(r.channels));
         EXPECT_EQ(calibration_popup(rig, 5), r.items);
     }
-    calibration_rig rig(new_calibration(content), layout_of(2));
+    calibration_rig rig(new_calibration(content), layout_of_channels(2));
     EXPECT_EQ(calibration_popup(rig, 4), "Sine 1 KHz\n-----\nWhite Noise\nPink Noise\n");
 }
 
@@ -92,7 +92,7 @@ TEST(CalibrationModuleEditView, MenuChoicesWriteTheirParameters) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.item);
-        calibration_rig rig(new_calibration(content), layout_of(2));
+        calibration_rig rig(new_calibration(content), layout_of_channels(2));
         rig.f.automation.writes.clear();
         rig.choose(r.tag, r.item);
         ASSERT_EQ(rig.f.automation.writes.size(), 1u);
@@ -101,7 +101,7 @@ TEST(CalibrationModuleEditView, MenuChoicesWriteTheirParameters) {
         EXPECT_FLOAT_EQ(rig.f.automation.writes[0].second, r.written);
     }
     // The next signal from the sine skips the separator.
-    calibration_rig rig(new_calibration(content), layout_of(2));
+    calibration_rig rig(new_calibration(content), layout_of_channels(2));
     rig.f.automation.reading = {1, 0.0};
     rig.view->get_signal_menu()->update();
     ASSERT_EQ(rig.view->get_signal_menu()->get_text(), "Sine 1 KHz");
@@ -116,23 +116,23 @@ TEST(CalibrationModuleEditView, MenuChoicesWriteTheirParameters) {
 // channels shows.
 TEST(CalibrationModuleEditView, TheChannelMenuFollowsTheLayout) {
     tool_content content;
-    calibration_rig rig(new_calibration(content), layout_of(2));
+    calibration_rig rig(new_calibration(content), layout_of_channels(2));
     rig.automate(1, 2.0f / 44.0f);
     ASSERT_EQ(rig.module->get_channel(), 1);
-    rig.f.chain.set_channel_info(layout_of(1));
+    rig.f.chain.set_channel_info(layout_of_channels(1));
     rig.idle(2);
     EXPECT_EQ(rig.module->get_channel(), -1) << "the module's rule: back to all channels";
-    EXPECT_EQ(rig.view->get_channel_menu()->configuration, layout_of(1));
+    EXPECT_EQ(rig.view->get_channel_menu()->configuration, layout_of_channels(1));
     EXPECT_EQ(calibration_popup(rig, 5), "All Channels\n-----\nC\n");
     EXPECT_EQ(rig.view->get_laid_out(), 1);
     // The configuration overwritten behind the menu's back: the pop-up is built from it.
-    rig.view->get_channel_menu()->configuration = layout_of(2);
+    rig.view->get_channel_menu()->configuration = layout_of_channels(2);
     EXPECT_EQ(calibration_popup(rig, 5), "All Channels\n-----\nL\nR\n");
 }
 
 TEST(CalibrationModuleEditView, TheLevelDisplayWritesTheModule) {
     tool_content content;
-    calibration_rig rig(new_calibration(content), layout_of(2));
+    calibration_rig rig(new_calibration(content), layout_of_channels(2));
     rig.module->clear_changed();
     rig.turn(3, 100.0f / 120.0f);
     EXPECT_FLOAT_EQ(rig.module->get_volume_db(), -20.0f);
@@ -152,7 +152,7 @@ TEST(CalibrationModuleEditView, TheLevelDisplayWritesTheModule) {
 // noise at -20 dB of what it carries at 0 dB; each bar shows its channel's meter.
 TEST(CalibrationModuleEditView, ASignalOnOneChannelSoundsThereAndItsBarMoves) {
     tool_content content;
-    calibration_rig rig(new_calibration(content), layout_of(2));
+    calibration_rig rig(new_calibration(content), layout_of_channels(2));
     rig.automate(2, 0.5f);
     ASSERT_TRUE(calibration_loaded(*rig.module, calibration_dsp_fx_module::source_white_noise));
     rig.automate(1, 2.0f / 44.0f);

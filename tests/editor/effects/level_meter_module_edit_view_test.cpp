@@ -37,7 +37,7 @@ CColor meter_drawn_colour(VST::quendel::mixer_peak_info& readout) {
 }
 
 TEST(LevelMeterModuleEditView, BuiltInItsOrder) {
-    meter_rig rig(new_level_meter(), layout_of(2));
+    meter_rig rig(new_level_meter(), layout_of_channels(2));
     ASSERT_NE(rig.view, nullptr);
     EXPECT_EQ(effect_test::child_tags(*rig.view),
               (std::vector<int32_t>{0, 1, 2, 12, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
@@ -63,7 +63,7 @@ TEST(LevelMeterModuleEditView, APollHandsTheBarsTheHeldPeaksAndTheReadoutTheHigh
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        meter_rig rig(new_level_meter(), layout_of(2));
+        meter_rig rig(new_level_meter(), layout_of_channels(2));
         rig.process({generate({test_signal::sine, 1000, 0, r.left_peak}, 2048, meter_rig::rate), meter_silence(2048)});
         rig.idle();
         const float held = VST::quendel::meter_value(rig.module->get_meter(0).get_peak());
@@ -85,7 +85,7 @@ TEST(LevelMeterModuleEditView, APollHandsTheBarsTheHeldPeaksAndTheReadoutTheHigh
 }
 
 TEST(LevelMeterModuleEditView, AnIdleWithNothingNewMarksNothing) {
-    meter_rig rig(new_level_meter(), layout_of(2));
+    meter_rig rig(new_level_meter(), layout_of_channels(2));
     rig.process(std::vector<std::vector<float>>(2, generate({test_signal::sine, 1000, 0, 0.5}, 512, meter_rig::rate)));
     rig.idle(2);
     EXPECT_FALSE(rig.view->isDirty());
@@ -111,7 +111,7 @@ TEST(LevelMeterModuleEditView, ReadoutLevelsThatAreNoLevelShowInf) {
 }
 
 TEST(LevelMeterProModuleEditView, BuiltInItsOrder) {
-    pro_rig rig(new_level_meter_pro(), layout_of(2));
+    meter_pro_rig rig(new_level_meter_pro(), layout_of_channels(2));
     ASSERT_NE(rig.view, nullptr);
     EXPECT_EQ(effect_test::child_tags(*rig.view),
               (std::vector<int32_t>{0, 1, 2, 12, 13, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
@@ -126,7 +126,7 @@ TEST(LevelMeterProModuleEditView, BuiltInItsOrder) {
 // 256-sample window is full; then a silent 512-frame block at 44100 Hz lowers the held peak
 // by 0.0145.
 TEST(LevelMeterProModuleEditView, TheBarsShowRmsAndPeakAsTheModuleMeasures) {
-    pro_rig rig(new_level_meter_pro(), layout_of(1));
+    meter_pro_rig rig(new_level_meter_pro(), layout_of_channels(1));
     rig.f.chain.set_sample_rate(44100.0f);
     rig.process({meter_square(128, 1.0f)});
     rig.idle();
@@ -156,7 +156,7 @@ TEST(LevelMeterProModuleEditView, TheBarsShowRmsAndPeakAsTheModuleMeasures) {
 }
 
 TEST(LevelMeterProModuleEditView, AnOverShowsInTheOverColour) {
-    pro_rig rig(new_level_meter_pro(), layout_of(2));
+    meter_pro_rig rig(new_level_meter_pro(), layout_of_channels(2));
     rig.process({meter_square(512, 1.2f), meter_silence(512)});
     rig.idle();
     auto& peak = *rig.view->get_peak_readout();

@@ -26,7 +26,7 @@ bool metronome_until_click(metronome_rig& rig, std::size_t frames) {
 
 TEST(MetronomeModuleEditView, BuiltInItsOrderWithItsDefaults) {
     tool_content content;
-    metronome_rig rig(new_metronome(content), layout_of(2));
+    metronome_rig rig(new_metronome(content), layout_of_channels(2));
     ASSERT_NE(rig.view, nullptr);
     EXPECT_EQ(effect_test::child_tags(*rig.view), (std::vector<int32_t>{0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_EQ(rig.control(3)->getViewSize(), CRect(126, 40, 149, 51));
@@ -58,7 +58,7 @@ TEST(MetronomeModuleEditView, TypedSignaturesAreHeldToTheirRanges) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(std::string(r.typed) + " into " + std::to_string(r.tag));
-        metronome_rig rig(new_metronome(content), layout_of(2));
+        metronome_rig rig(new_metronome(content), layout_of_channels(2));
         rig.forget_messages();
         rig.type(r.tag, r.typed);
         const int32_t stored = r.tag == 3 ? rig.module->get_numerator() : rig.module->get_denominator();
@@ -84,7 +84,7 @@ TEST(MetronomeModuleEditView, TheDenominatorStepsThroughPowersOfTwo) {
     };
     for (const row& r : {row{4, 1, 8}, row{4, -1, 2}, row{16, 1, 32}, row{2, -1, 2}, row{32, 1, 32}}) {
         SCOPED_TRACE(std::to_string(r.from) + " by " + std::to_string(r.direction));
-        metronome_rig rig(new_metronome(content), layout_of(2));
+        metronome_rig rig(new_metronome(content), layout_of_channels(2));
         automation_param_display* d = rig.view->get_display(5);
         d->setValue(r.from);
         d->step_value(r.direction);
@@ -97,7 +97,7 @@ TEST(MetronomeModuleEditView, TheDenominatorStepsThroughPowersOfTwo) {
 // clock's tempo-changed mark alone.
 TEST(MetronomeModuleEditView, TheTempoDisplaySetsTheModulesClock) {
     tool_content content;
-    metronome_rig rig(new_metronome(content), layout_of(2));
+    metronome_rig rig(new_metronome(content), layout_of_channels(2));
     rig.forget_messages();
     rig.turn(6, 0.5f);
     EXPECT_FLOAT_EQ(rig.module->get_tempo(), 500.0f);
@@ -119,7 +119,7 @@ TEST(MetronomeModuleEditView, TheTempoDisplaySetsTheModulesClock) {
 // 101 ms or more after it, not at 100, and no report lights it twice.
 TEST(MetronomeModuleEditView, TheLampFlashesOnEveryClick) {
     tool_content content;
-    metronome_rig rig(new_metronome(content), layout_of(2));
+    metronome_rig rig(new_metronome(content), layout_of_channels(2));
     ASSERT_TRUE(rig.module->has_clicks());
     rig.turn(6, 0.5f);
     auto* lamp = rig.view->get_lamp();
@@ -145,7 +145,7 @@ TEST(MetronomeModuleEditView, HostSyncHandsTheDisplaysToTheHostsClock) {
     tool_content content;
     content.host_clock.set_tempo(90.0);
     content.host_clock.set_time_signature({3, 8});
-    metronome_rig rig(new_metronome(content), layout_of(2));
+    metronome_rig rig(new_metronome(content), layout_of_channels(2));
     rig.turn(9, 1.0f);
     EXPECT_EQ(rig.module->get_mode() & metronome_dsp_fx_module::follow_shared_clock, 1);
     rig.idle();
@@ -180,7 +180,7 @@ TEST(MetronomeModuleEditView, HostSyncHandsTheDisplaysToTheHostsClock) {
 
 TEST(MetronomeModuleEditView, FoldedOnlyThePresetsAndTheLampStay) {
     tool_content content;
-    metronome_rig rig(new_metronome(content), layout_of(2));
+    metronome_rig rig(new_metronome(content), layout_of_channels(2));
     rig.turn(9, 1.0f);
     rig.turn(1, 0.0f);
     EXPECT_EQ(rig.view->get_height(), 18);

@@ -47,7 +47,7 @@ std::vector<std::vector<float>> tone_added(tone_rig& rig, std::size_t frames) {
 }
 
 TEST(ReferenceToneModuleEditView, ANewToneShowsA3At440HzAndMinus24Db) {
-    tone_rig rig(new_reference_tone(), layout_of(2));
+    tone_rig rig(new_reference_tone(), layout_of_channels(2));
     ASSERT_NE(rig.view, nullptr);
     EXPECT_EQ(effect_test::child_tags(*rig.view), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(rig.control(3)->getViewSize(), CRect(225, 40, 279, 51));
@@ -62,7 +62,7 @@ TEST(ReferenceToneModuleEditView, ANewToneShowsA3At440HzAndMinus24Db) {
 }
 
 TEST(ReferenceToneModuleEditView, ItSoundsA440HzSineOnEveryChannel) {
-    tone_rig rig(new_reference_tone(), layout_of(2));
+    tone_rig rig(new_reference_tone(), layout_of_channels(2));
     const auto added = tone_added(rig, 48000);
     for (std::size_t c = 0; c < 2; ++c) {
         SCOPED_TRACE(c);
@@ -78,7 +78,7 @@ TEST(ReferenceToneModuleEditView, ItSoundsA440HzSineOnEveryChannel) {
 }
 
 TEST(ReferenceToneModuleEditView, TheKeyAndThePitchTuneTheTone) {
-    tone_rig rig(new_reference_tone(), layout_of(2));
+    tone_rig rig(new_reference_tone(), layout_of_channels(2));
     // Key 60 from the menu.
     reference_tone_key_menu& keys = *rig.view->get_key_menu();
     keys.item_selected(nullptr, platform::option_menu::find_item_by_int(keys, 60));
@@ -110,7 +110,7 @@ TEST(ReferenceToneModuleEditView, TheKeyStepsMoveOnAPressOnlyWithinTheKeys) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        tone_rig rig(new_reference_tone(), layout_of(2));
+        tone_rig rig(new_reference_tone(), layout_of_channels(2));
         rig.module->set_key(r.key);
         rig.forget_messages();
         rig.turn(r.tag, r.value);
@@ -118,7 +118,7 @@ TEST(ReferenceToneModuleEditView, TheKeyStepsMoveOnAPressOnlyWithinTheKeys) {
         EXPECT_TRUE(rig.f.listener.messages.empty()) << "the key sends nothing";
     }
     // By mouse: a click is a press and a release, one step.
-    tone_rig rig(new_reference_tone(), layout_of(2));
+    tone_rig rig(new_reference_tone(), layout_of_channels(2));
     rig.click(7);
     EXPECT_EQ(rig.module->get_key(), 70);
     rig.idle();
@@ -126,7 +126,7 @@ TEST(ReferenceToneModuleEditView, TheKeyStepsMoveOnAPressOnlyWithinTheKeys) {
 }
 
 TEST(ChromaticTunerModuleEditView, FoldsBetween122And18AndPassesAudioUntouched) {
-    tuner_rig rig(chromatic_tuner_dsp_fx_module::create_default(), layout_of(2));
+    tuner_rig rig(chromatic_tuner_dsp_fx_module::create_default(), layout_of_channels(2));
     ASSERT_NE(rig.view, nullptr);
     EXPECT_EQ(effect_test::child_tags(*rig.view), (std::vector<int32_t>{0, 1, 2}));
     effect_test::expect_title_strip(rig, 122);
@@ -144,7 +144,7 @@ TEST(ChromaticTunerModuleEditView, FoldsBetween122And18AndPassesAudioUntouched) 
 }
 
 TEST(ChromaticTunerModuleEditView, ItsPresetsMenuLoadsIntoTheModule) {
-    tuner_rig rig(chromatic_tuner_dsp_fx_module::create_default(), layout_of(2));
+    tuner_rig rig(chromatic_tuner_dsp_fx_module::create_default(), layout_of_channels(2));
     chromatic_tuner_dsp_fx_module preset("tuned", 0, 0);
     preset.set_preset_url("com.files.home/temp/tuned.qwp");
     ASSERT_TRUE(rig.load_preset(preset));

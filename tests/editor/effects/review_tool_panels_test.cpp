@@ -33,11 +33,11 @@ TEST(ReviewToolPanels, TheLevelMetersByChannelCount) {
         SCOPED_TRACE(n);
         const std::string count = std::to_string(n);
         {
-            meter_rig rig(new_level_meter(), layout_of(n), true);
+            meter_rig rig(new_level_meter(), layout_of_channels(n), true);
             rig.process(review_levels(n, 4096));
             panel_pictures(rig, "level_meter_" + count + "ch", {57});
         }
-        pro_rig rig(new_level_meter_pro(), layout_of(n), true);
+        meter_pro_rig rig(new_level_meter_pro(), layout_of_channels(n), true);
         rig.process(review_levels(n, 4096));
         panel_pictures(rig, "level_meter_pro_" + count + "ch", {123});
     }
@@ -46,7 +46,7 @@ TEST(ReviewToolPanels, TheLevelMetersByChannelCount) {
 TEST(ReviewToolPanels, TheCalibrationInStereoAnd51WithItsChannelMenuOpen) {
     tool_content content;
     for (const int32_t n : {2, 6}) {
-        calibration_rig rig(new_calibration(content), layout_of(n), true);
+        calibration_rig rig(new_calibration(content), layout_of_channels(n), true);
         // The engine's answer for both menus: the sine on all channels; the sine loaded.
         rig.f.automation.reading = {1, 0.0};
         rig.module->load_source(calibration_dsp_fx_module::source_sine, nullptr);
@@ -54,7 +54,7 @@ TEST(ReviewToolPanels, TheCalibrationInStereoAnd51WithItsChannelMenuOpen) {
         rig.process(std::vector<std::vector<float>>(std::size_t(n), std::vector<float>(4096, 0.0f)));
         panel_pictures(rig, "calibration_" + std::string(n == 2 ? "stereo" : "5_1"), {101});
     }
-    calibration_rig rig(new_calibration(content), layout_of(6), true);
+    calibration_rig rig(new_calibration(content), layout_of_channels(6), true);
     rig.f.automation.reading = {1, 0.0};
     rig.responder.dismiss();
     rig.click(calibration_module_edit_view::tag_channel_menu);
@@ -69,7 +69,7 @@ TEST(ReviewToolPanels, TheMetronomeLitAndWithHostSync) {
     tool_content content;
     content.host_clock.set_tempo(96.0);
     content.host_clock.set_time_signature({6, 8});
-    metronome_rig rig(new_metronome(content), layout_of(2), true);
+    metronome_rig rig(new_metronome(content), layout_of_channels(2), true);
     rig.turn(metronome_module_edit_view::tag_tempo, 0.5f);
     const auto until_click = [&] {
         for (int i = 0; i < 200; ++i) {
@@ -92,10 +92,10 @@ TEST(ReviewToolPanels, TheMetronomeLitAndWithHostSync) {
 
 TEST(ReviewToolPanels, TheReferenceToneAndTheChromaticTuner) {
     {
-        tone_rig rig(new_reference_tone(), layout_of(2), true);
+        tone_rig rig(new_reference_tone(), layout_of_channels(2), true);
         panel_pictures(rig, "reference_tone", {115});
     }
-    tuner_rig rig(chromatic_tuner_dsp_fx_module::create_default(), layout_of(2), true);
+    tuner_rig rig(chromatic_tuner_dsp_fx_module::create_default(), layout_of_channels(2), true);
     panel_pictures(rig, "chromatic_tuner", {128});
 }
 

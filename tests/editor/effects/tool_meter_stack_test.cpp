@@ -44,7 +44,7 @@ void expect_stack(Rig& rig, const stack_case& c, BarOf module_fx_edit_view_bar) 
 }
 
 VST::quendel::vu_meter* stack_meter_bar(const meter_rig& r, std::size_t i) { return r.view->get_bar(i); }
-VST::Controls::difference_meter* stack_pro_bar(const pro_rig& r, std::size_t i) { return r.view->get_bar(i); }
+VST::Controls::difference_meter* stack_pro_bar(const meter_pro_rig& r, std::size_t i) { return r.view->get_bar(i); }
 VST::quendel::vu_meter* stack_calibration_bar(const calibration_rig& r, std::size_t i) { return r.view->get_bar(i); }
 
 // Laid out at the list's top; then again with the view at (40, 300) and the module changed;
@@ -53,7 +53,7 @@ template <class Rig, class BarOf, class Make>
 void check_stack_rows(const std::vector<stack_case>& cases, BarOf bar, Make make) {
     for (const stack_case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rig rig(make(), layout_of(c.channels));
+        Rig rig(make(), layout_of_channels(c.channels));
         ASSERT_NE(rig.view, nullptr);
         expect_stack(rig, c, bar);
         const int32_t h = rig.view->get_height();
@@ -127,12 +127,12 @@ TEST(ToolMeterStack, TheLevelMeterProStacksItsBarsInItsWideBand) {
          {P(1, 1766), P(1, 1773), P(1, 1777), P(1, 1781), P(1, 1785), P(1, 1789), P(1, 1793), P(1, 1797),
           P(1, 1803)}},
     };
-    check_stack_rows<pro_rig>(cases, stack_pro_bar, [] { return new_level_meter_pro(); });
+    check_stack_rows<meter_pro_rig>(cases, stack_pro_bar, [] { return new_level_meter_pro(); });
 }
 
 // Folded, no bar and no readout shows; opened again, the bars of the layout.
 TEST(ToolMeterStack, FoldingHidesTheStackAndOpeningShowsTheChannels) {
-    meter_rig rig(new_level_meter(), layout_of(3));
+    meter_rig rig(new_level_meter(), layout_of_channels(3));
     rig.turn(VST::quendel::module_fx_edit_view::tag_fold, 0.0f);
     for (std::size_t i = 0; i < stack_bars; ++i) EXPECT_FALSE(rig.view->get_bar(i)->isVisible()) << i;
     EXPECT_FALSE(rig.view->get_readout()->isVisible());
@@ -140,7 +140,7 @@ TEST(ToolMeterStack, FoldingHidesTheStackAndOpeningShowsTheChannels) {
     for (std::size_t i = 0; i < stack_bars; ++i) EXPECT_EQ(rig.view->get_bar(i)->isVisible(), i < 3) << i;
     EXPECT_TRUE(rig.view->get_readout()->isVisible());
     // A layout change is read at the next idle.
-    rig.f.chain.set_channel_info(layout_of(2));
+    rig.f.chain.set_channel_info(layout_of_channels(2));
     rig.idle(2);
     EXPECT_EQ(rig.view->get_laid_out(), 2);
     EXPECT_FALSE(rig.view->get_bar(2)->isVisible());

@@ -37,7 +37,7 @@ using VST::quendel::metronome_module_edit_view;
 using VST::quendel::reference_tone_module_edit_view;
 
 using meter_rig = effect_test::effect_view_rig<level_meter_module_edit_view, level_meter_dsp_fx_module>;
-using pro_rig = effect_test::effect_view_rig<level_meter_pro_module_edit_view, level_meter_pro_dsp_fx_module>;
+using meter_pro_rig = effect_test::effect_view_rig<level_meter_pro_module_edit_view, level_meter_pro_dsp_fx_module>;
 using calibration_rig = effect_test::effect_view_rig<calibration_module_edit_view, calibration_dsp_fx_module>;
 using metronome_rig = effect_test::effect_view_rig<metronome_module_edit_view, metronome_dsp_fx_module>;
 using tone_rig = effect_test::effect_view_rig<reference_tone_module_edit_view, reference_tone_dsp_fx_module>;
@@ -84,7 +84,7 @@ inline std::unique_ptr<reference_tone_dsp_fx_module> new_reference_tone() {
 }
 
 // A layout of n channels as the chain would hold it; none for 0, the generic layouts past 9.
-inline audio_channel_info layout_of(int32_t n) {
+inline audio_channel_info layout_of_channels(int32_t n) {
     if (n <= 0) return audio_channel_info(-1, 0);
     if (n <= 9) return audio_channel_info::from_channel_count(n);
     return audio_channel_info(audio_channel_info::first_generic_layout + n - 1);

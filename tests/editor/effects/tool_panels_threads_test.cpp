@@ -21,7 +21,7 @@ TEST(ToolPanelThreads, MetersAndTheLampArePolledAndResetWhileTheChainRenders) {
     tool_content content;
     effect_test::effect_list_fixture f;
     f.chain.set_sample_rate(48000.0f);
-    f.chain.set_channel_info(layout_of(2));
+    f.chain.set_channel_info(layout_of_channels(2));
     f.add(new_level_meter());
     f.add(new_level_meter_pro());
     f.add(new_calibration(content));
