@@ -393,7 +393,7 @@ TEST(EditorEvents, AParameterChangeReachesOnlyASingleSelectedLayer) {
 TEST(EditorEvents, AnInsertParameterChangeMovesTheEffectAndItsAssignment) {
     event_editor f;
     dsp::sampler::layer_audio* layer = f.add_layer_with_sections(1, 1);
-    keygroup* s = update_editor::section(layer, 1);
+    update_test::keygroup* s = update_editor::section(layer, 1);
     const int32_t effect = s->effects().add_module(
         std::make_unique<dsp::sampler::low_cut_filter_dsp_fx_module>("low cut", 0, 0, 1, 250.0f));
     dsp::sampler::automation_item item;
