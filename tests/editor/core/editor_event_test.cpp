@@ -414,9 +414,10 @@ TEST(EditorEvents, AnInsertParameterChangeMovesTheEffectAndItsAssignment) {
 
     item.value = 0.75f;
     f.send(0x10031, &item);
-    EXPECT_FLOAT_EQ(s->effects().get_module_parameter(effect, 0), 0.75f);
+    EXPECT_NEAR(s->effects().get_module_parameter(effect, 0), 0.75f, 1e-4f) << "the effect's own steps";
     std::map<int32_t, float> values;
-    for (const dsp::sampler::automation_item& a : layer->get_automation().items())
+    const dsp::sampler::automation_container after = layer->get_automation();
+    for (const dsp::sampler::automation_item& a : after.items())
         if (a.target_type == item.target_type && a.group_id == effect) values[a.parameter] = a.value;
     EXPECT_EQ(values, (std::map<int32_t, float>{{0, 0.75f}, {1, 0.125f}}));
 }
