@@ -17,8 +17,6 @@ using le_row = fx_pair_row<pleatra_dsp_fx_module_base>;
 
 constexpr float le_fader_curve = 2.0f;  // the dry and wet faders' automation: "faster 3x"
 
-CColor le_colour_or(const CColor& given, const CColor& fallback) { return given.alpha == 0 ? fallback : given; }
-
 std::vector<le_row> le_level_rows() {
     using M = pleatra_dsp_fx_module_base;
     using VST::Controls::format_decibel;
@@ -59,16 +57,12 @@ pleatra_module_edit_view::pleatra_module_edit_view(const fx_view_args& args, ple
     add_rows(shape_rows());
     add_rows(le_level_rows());
     page_button = add_switch(CRect(245, 21, 301, 35), tag_page, page_look, 14);
-    add_wave_display(new pleatra_wave_display(
+    auto* display = new pleatra_wave_display(
         CRect(6, 72, 300, 170), this, args.background, CPoint(6, 72), reverb,
-        le_colour_or(args.colour_values[0], CColor{240, 180, 60, 255}),
-        le_colour_or(args.colour_values[1], CColor{86, 184, 112, 255}),
-        le_colour_or(args.colour_values[2], CColor{216, 221, 227, 255}), CColor{58, 68, 80, 255}));
-    add_pad(args.background);
-    add_eq_switches();
-    add_rows(eq_rows());
-    add_rows({output_row()});
-    add_output_fader();
+        colour_or(args.colour_values[0], CColor{240, 180, 60, 255}),
+        colour_or(args.colour_values[1], CColor{86, 184, 112, 255}),
+        colour_or(args.colour_values[2], CColor{216, 221, 227, 255}), CColor{58, 68, 80, 255});
+    add_display_pad_eq_and_output(display, args.background);
     add_file_lines(CRect(6, 170, 60, 184), CRect(60, 170, 299, 184));
     add_channel_menu(CRect(118, 2, 242, 16),
                      new pleatra_le_channels_options(args.sampler, this, args.preset_context, module));

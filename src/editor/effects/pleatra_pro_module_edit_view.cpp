@@ -34,8 +34,6 @@ constexpr uint32_t pro_automated_switch_style = 0x40000000;
 // Pre delay in tenths of a millisecond from -9000 ms: the step bands count from 0 ms.
 constexpr double pro_pre_delay_step_offset = -90000.0;
 
-CColor pro_colour_or(const CColor& given, const CColor& fallback) { return given.alpha == 0 ? fallback : given; }
-
 // The presets step through the chain, under its lock, as the preset menu loads them.
 class pleatra_pro_step_button : public small_presets_kick_button_ex {
 public:
@@ -117,16 +115,12 @@ pleatra_pro_module_edit_view::pleatra_pro_module_edit_view(const fx_view_args& a
     add_rows(shape_rows());
     add_rows(pro_level_rows());
     page_button = add_switch(CRect(245, 21, 301, 35), tag_page, page_look, 14);
-    add_wave_display(new pleatra_pro_wave_display(
+    auto* display = new pleatra_pro_wave_display(
         CRect(6, 72, 300, 170), this, args.background, CPoint(6, 72), reverb,
-        pro_colour_or(args.colour_values[0], CColor{240, 180, 60, 255}),
-        pro_colour_or(args.colour_values[1], CColor{86, 184, 112, 255}),
-        pro_colour_or(args.colour_values[2], CColor{216, 221, 227, 255}), CColor{58, 68, 80, 255}));
-    add_pad(args.background);
-    add_eq_switches();
-    add_rows(eq_rows());
-    add_rows({output_row()});
-    add_output_fader();
+        colour_or(args.colour_values[0], CColor{240, 180, 60, 255}),
+        colour_or(args.colour_values[1], CColor{86, 184, 112, 255}),
+        colour_or(args.colour_values[2], CColor{216, 221, 227, 255}), CColor{58, 68, 80, 255});
+    add_display_pad_eq_and_output(display, args.background);
     add_file_lines(CRect(6, 170, 60, 184), CRect(60, 170, 200, 184));
     cross_channel_switch = add_switch(CRect(252, 171, 300, 184), tag_cross_channel, pro_cross_look, 13);
     add_control(new automation_on_off_button(

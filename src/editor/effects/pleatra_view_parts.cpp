@@ -310,6 +310,15 @@ VST::Controls::CVSTKickButton* pleatra_panel::add_kick(const CRect& rect, int32_
 
 void pleatra_panel::add_wave_display(pleatra_impulse_display* display) { wave = add_control(display); }
 
+void pleatra_panel::add_display_pad_eq_and_output(pleatra_impulse_display* display, CBitmap* background) {
+    add_wave_display(display);
+    add_pad(background);
+    add_eq_switches();
+    add_rows(eq_rows());
+    add_rows({output_row()});
+    add_output_fader();
+}
+
 void pleatra_panel::add_pad(CBitmap* background) {
     pad = add_control(new VST::Controls::trapez_2d_control(
         CRect(5, 85, 301, 223), this, tag_pad, background, nullptr, get_header_bitmap(), nullptr, 1, 106, 54, 221, false,

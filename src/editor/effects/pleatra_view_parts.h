@@ -155,6 +155,11 @@ protected:
     void add_wave_display(pleatra_impulse_display* display);
     void add_pad(CBitmap* background);
     void add_eq_switches();
+    // The impulse display, then the pad, the EQ and the output, in the order both editions
+    // keep them in the child list.
+    void add_display_pad_eq_and_output(pleatra_impulse_display* display, CBitmap* background);
+    // A colour the type table gives, or the panel's own where it gives none.
+    static CColor colour_or(const CColor& given, const CColor& fallback) { return given.alpha == 0 ? fallback : given; }
     void add_file_lines(const CRect& length, const CRect& format);
     void add_info_lines();
     VST::Controls::vu_meter_edit* add_output_fader();
