@@ -1,42 +1,16 @@
 // The zone selection event with 2000 zones selected whose every field differs (a rubber band
 // over a whole layer), against a full redraw of the 898 x 765 frame in the same run. The
 // target: at most one full redraw, so that a rubber-band selection stays fluid.
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
+#include <cstdint>
 
-#include <unistd.h>
-
-#include "editor/core/vst_effect_editor.h"
-#include "engine/layer_audio.h"
-#include "engine/multi.h"
-#include "engine/sampler_engine.h"
-#include "engine/selected_layer.h"
-#include "gui/bitmap.h"
-#include "gui/frame.h"
-#include "gui/window_port.h"
-#include "plugin/vst_effect.h"
+#include "open_editor_bench.h"
 #include "voice/zone.h"
 #include "voice/zone_sample.h"
 
 namespace {
 
 constexpr int32_t selection_bench_zones = 2000;
-
-std::string selection_bench_folder() {
-    char text[96];
-    std::snprintf(text, sizeof text, "oberlune-zone-selection-bench-%lld", static_cast<long long>(getpid()));
-    return text;
-}
-
-intptr_t selection_bench_host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
-    return opcode == audioMasterVersion ? 2400 : opcode == audioMasterSizeWindow ? 1 : 0;
-}
 
 // Every zone selected, every compared field different from the first zone's.
 void selection_bench_fill(dsp::sampler::layer_audio& layer) {
@@ -61,63 +35,20 @@ void selection_bench_fill(dsp::sampler::layer_audio& layer) {
     }
 }
 
-struct selection_instance {
-    selection_instance() {
-        folder = std::filesystem::temp_directory_path() / selection_bench_folder();
-        for (const char* name : {"prefs", "logs", "content", "docs"}) std::filesystem::create_directories(folder / name);
-        setenv("OBERLUNE_PREFS_DIR", (folder / "prefs").c_str(), 1);
-        setenv("OBERLUNE_LOG_DIR", (folder / "logs").c_str(), 1);
-        setenv("OBERLUNE_CONTENT_DIR", (folder / "content").c_str(), 1);
-        setenv("OBERLUNE_DOCUMENTS_DIR", (folder / "docs").c_str(), 1);
-        platform::gui::CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES);
-        platform::gui::set_window_port_factory(nullptr);
-        plugin = new App::CVSTEffect(&selection_bench_host);
-        plugin->get_engine().get_project().get_selected_multi().deselect_all_layers();
-        dsp::sampler::layer_audio* layer = plugin->get_engine().new_layer();
-        layer->set_selected(true);
-        selection_bench_fill(*layer);
-        editor = std::make_unique<CVSTEffectEditor>(plugin);
-        editor->open(&window);
-    }
-    ~selection_instance() {
-        editor->close();
-        editor.reset();
-        plugin->getAeffect()->dispatcher(plugin->getAeffect(), effClose, 0, 0, nullptr, 0.0f);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
-    std::filesystem::path folder;
-    App::CVSTEffect* plugin = nullptr;
-    std::unique_ptr<CVSTEffectEditor> editor;
-    int window = 0;
-};
-
-selection_instance& selection_shared() {
-    static selection_instance i;
+editor_bench::open_editor_instance& selection_shared() {
+    static editor_bench::open_editor_instance i("oberlune-zone-selection-bench-", selection_bench_fill);
     return i;
 }
 
 void BM_zone_selection_event(benchmark::State& state) {
-    selection_instance& i = selection_shared();
-    if (!i.editor->is_editor_open()) state.SkipWithError("the editor did not open");
-    if (!lookup_selected_layer(i.plugin->get_engine())) state.SkipWithError("no layer is selected");
+    editor_bench::open_editor_instance& i = selection_shared();
+    if (!i.ready(state)) return;
     for (auto _ : state) i.editor->message(0x10000, nullptr);
 }
 BENCHMARK(BM_zone_selection_event)->Unit(benchmark::kMicrosecond);
 
 // The reference: every view of the frame drawn into its picture.
-void BM_selection_full_redraw_reference(benchmark::State& state) {
-    selection_instance& i = selection_shared();
-    if (!i.editor->is_editor_open()) state.SkipWithError("the editor did not open");
-    platform::gui::CFrame* frame = i.editor->getFrame();
-    auto* port = static_cast<platform::gui::headless_port*>(frame->getPort());
-    for (auto _ : state) {
-        port->image()->setOffset(platform::gui::CPoint());
-        port->image()->resetClipRect();
-        frame->drawRect(port->image(), frame->getViewSize());
-    }
-}
+void BM_selection_full_redraw_reference(benchmark::State& state) { selection_shared().full_redraw(state); }
 BENCHMARK(BM_selection_full_redraw_reference)->Unit(benchmark::kMicrosecond);
 
 } // namespace

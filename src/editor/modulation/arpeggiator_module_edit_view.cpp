@@ -102,11 +102,7 @@ arpeggiator_module_edit_view::arpeggiator_module_edit_view(const module_view_arg
     // The menus are shared: the control takes its own reference, the holder here lets go.
     memory::intrusive_ptr<arpeggiator_loop_menu> loops(new arpeggiator_loop_menu(menu_owner));
     loops->module = &arpeggiator;
-    loop_control = add_control(new VST::Controls::vst_option_menu(
-        CRect(224, 1, 274, 15), this, tag_loop, shared_bitmap, shared_bitmap, CPoint(1, 33), arp_view_menu_style,
-        arp_view_black, arp_view_black, name_font, value_colour, CPoint(-3, -1), name_font_size,
-        platform::gui::kRightText, loops.get(), "loop", false, 1, CPoint(1, 33), CPoint(1, 47), value_colour,
-        CPoint(1, 47), CPoint(), CRect()));
+    loop_control = add_loop_menu(tag_loop, loops.get());
 
     const auto automated_menu = [&](const CRect& rect, int32_t tag, int32_t parameter,
                                     platform::option_menu::menu* menu, const CPoint& look, const CPoint& pressed,

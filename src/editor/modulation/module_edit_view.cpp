@@ -87,6 +87,15 @@ void module_edit_view::add_preset_control(const CRect& rect, int32_t tag, const 
         pressed_look, CPoint()));
 }
 
+VST::Controls::vst_option_menu* module_edit_view::add_loop_menu(int32_t tag, platform::option_menu::menu* menu) {
+    constexpr uint32_t loop_menu_style = 0x100000;
+    return add_control(new VST::Controls::vst_option_menu(
+        CRect(224, 1, 274, 15), this, tag, shared_bitmap, shared_bitmap, CPoint(1, 33), loop_menu_style,
+        module_view_black, module_view_black, name_font, value_colour, CPoint(-3, -1), name_font_size,
+        platform::gui::kRightText, menu, "loop", false, 1, CPoint(1, 33), CPoint(1, 47), value_colour, CPoint(1, 47),
+        CPoint(), CRect()));
+}
+
 automation_param_display* module_edit_view::make_display(const module_display_spec& d) {
     const VST::Controls::menu_ref menu(automation.menu);
     return new obl_automation_param_display(

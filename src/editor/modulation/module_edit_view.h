@@ -26,6 +26,7 @@ namespace VST::Controls {
 class CVSTOnOffButton;
 class CVSTParamDisplayDeluxe;
 class dynamic_option_menu_ex;
+class vst_option_menu;
 }
 
 namespace VST::quendel {
@@ -178,6 +179,9 @@ protected:
     // "com.files.main/presets/", its type id as the category), 0x1003D back to the view.
     void add_preset_control(const CRect& rect, int32_t tag, const std::string& folder_word,
                             const CPoint& look = preset_look, const CPoint& pressed_look = preset_pressed_look);
+    // The header's loop menu at (224, 1) beside the presets, headed "loop". The menu is shared:
+    // the control takes its own reference.
+    VST::Controls::vst_option_menu* add_loop_menu(int32_t tag, platform::option_menu::menu* menu);
     // The automation address of one of the module's parameters: a layer module's parameter,
     // range 0 to 1.
     automation_item address_of(int32_t parameter) const;

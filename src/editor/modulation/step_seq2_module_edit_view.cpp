@@ -19,7 +19,6 @@ namespace {
 
 using sequencer_module = dsp::sampler::step_sequenzer_midi_module;
 
-constexpr uint32_t step_seq_view_menu_style = 0x100000;
 constexpr uint32_t step_seq_view_note_style = 0x110000;
 constexpr CColor step_seq_view_black{0, 0, 0, 255};
 
@@ -60,11 +59,7 @@ step_seq2_module_edit_view::step_seq2_module_edit_view(const module_view_args& a
     // The menus are shared: the control takes its own reference, the holder here lets go.
     memory::intrusive_ptr<step_seq_loop_menu> loops(new step_seq_loop_menu(menu_owner));
     loops->module = &sequencer;
-    loop_menu = add_control(new VST::Controls::vst_option_menu(
-        CRect(224, 1, 274, 15), this, tag_loop, shared_bitmap, shared_bitmap, CPoint(1, 33), step_seq_view_menu_style,
-        step_seq_view_black, step_seq_view_black, name_font, value_colour, CPoint(-3, -1), name_font_size,
-        platform::gui::kRightText, loops.get(), "loop", false, 1, CPoint(1, 33), CPoint(1, 47), value_colour,
-        CPoint(1, 47), CPoint(), CRect()));
+    loop_menu = add_loop_menu(tag_loop, loops.get());
 
     const auto note_menu = [&](const CRect& rect, int32_t tag, int32_t parameter, int32_t default_position,
                                bool with_off, const CPoint& look, const CPoint& pressed, const char* text) {
