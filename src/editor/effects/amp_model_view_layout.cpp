@@ -70,7 +70,7 @@ VST::Controls::text_edit* amp_make_text(const module_fx_edit_view& view, CBitmap
 }
 
 automation_param_display* amp_make_display(const module_fx_edit_view& view, const filter_view_looks& looks,
-                                           const CRect& rect, const amp_pair_spec& p) {
+                                           const CRect& rect, const amp_pair_row& p) {
     auto* listener = const_cast<module_fx_edit_view*>(&view);
     CBitmap* header = view.get_header_bitmap();
     const VST::Controls::menu_ref menu(view.get_automation_menu());
@@ -85,7 +85,7 @@ automation_param_display* amp_make_display(const module_fx_edit_view& view, cons
 }
 
 automation_knob* amp_make_knob(const module_fx_edit_view& view, const filter_view_looks& looks, const CRect& rect,
-                               const amp_pair_spec& p) {
+                               const amp_pair_row& p) {
     auto* listener = const_cast<module_fx_edit_view*>(&view);
     const VST::Controls::menu_ref menu(view.get_automation_menu());
     auto* knob = new automation_knob(rect, listener, p.knob_tag, view.get_engine(), menu, CPoint(),
@@ -112,7 +112,7 @@ float amp_module_to_knob(float value, double inverse) {
 }
 
 amp_model_edit_view::amp_model_edit_view(const fx_view_args& args, dsp::sampler::dsp_fx_module_ex& module,
-                                         const amp_panel_spec& panel)
+                                         const amp_panel_table& panel)
     : module_fx_edit_view([&] {
           // The base keeps the look's open height for the folded strip; the panel's own height
           // is set below.
@@ -120,20 +120,20 @@ amp_model_edit_view::amp_model_edit_view(const fx_view_args& args, dsp::sampler:
           s.origin = look_origin;
           return s;
       }()),
-      params(&module), spec(panel) {
-    open_height = spec.open_height;
+      params(&module), table(panel) {
+    open_height = table.open_height;
     filter_view_looks looks = filter_looks_of(args);
-    preset_menu = add_control(make_chain_preset_control(*this, args, spec.preset_folder, spec.type));
+    preset_menu = add_control(make_chain_preset_control(*this, args, table.preset_folder, table.type));
     // The module's name, read once.
-    title = add_control(amp_make_text(*this, args.background, CRect(34, 3, 234, 13), spec.text_tag,
+    title = add_control(amp_make_text(*this, args.background, CRect(34, 3, 234, 13), table.text_tag,
                                       module.get_name(), 0));
-    for (const amp_pair_spec& p : spec.pairs) {
+    for (const amp_pair_row& p : table.pairs) {
         const CCoord x = 5 + 60 * p.column;
         const CCoord y = 100 * p.row;
         labels.push_back(
-            add_control(amp_make_text(*this, args.background, CRect(x, y + 21, x + 56, y + 34), spec.text_tag, p.label, 1)));
+            add_control(amp_make_text(*this, args.background, CRect(x, y + 21, x + 56, y + 34), table.text_tag, p.label, 1)));
     }
-    for (const amp_pair_spec& p : spec.pairs) {
+    for (const amp_pair_row& p : table.pairs) {
         const CCoord x = 5 + 60 * p.column;
         const CCoord y = 100 * p.row;
         const CRect rect(x, y + 34, x + 56, y + 47);
@@ -147,7 +147,7 @@ amp_model_edit_view::amp_model_edit_view(const fx_view_args& args, dsp::sampler:
             fields.push_back(add_control(amp_make_display(*this, looks, rect, p)));
         }
     }
-    for (const amp_pair_spec& p : spec.pairs) {
+    for (const amp_pair_row& p : table.pairs) {
         const CCoord x = 13 + 60 * p.column;
         const CCoord y = 51 + 100 * p.row;
         knobs.push_back(add_control(amp_make_knob(*this, looks, CRect(x, y, x + 40, y + 40), p)));
@@ -165,8 +165,8 @@ void amp_model_edit_view::show_controls() {
 }
 
 void amp_model_edit_view::set_default_values() {
-    for (std::size_t i = 0; i < spec.pairs.size(); ++i) {
-        const amp_pair_spec& p = spec.pairs[i];
+    for (std::size_t i = 0; i < table.pairs.size(); ++i) {
+        const amp_pair_row& p = table.pairs[i];
         if (!p.menu_xml) fields[i]->setDefaultValue(p.reset);
         knobs[i]->setDefaultValue(amp_module_to_knob(p.reset, p.inverse));
     }
@@ -174,12 +174,12 @@ void amp_model_edit_view::set_default_values() {
 
 void amp_model_edit_view::update_controls() {
     bypass_button->setValue(module->is_bypassed() ? 1.0f : 0.0f);
-    for (std::size_t i = 0; i < spec.pairs.size(); ++i) {
-        const float v = fx_control_input(params->get_parameter(spec.pairs[i].parameter));
+    for (std::size_t i = 0; i < table.pairs.size(); ++i) {
+        const float v = fx_control_input(params->get_parameter(table.pairs[i].parameter));
         fields[i]->setValue(v);
-        knobs[i]->setValue(amp_module_to_knob(v, spec.pairs[i].inverse));
+        knobs[i]->setValue(amp_module_to_knob(v, table.pairs[i].inverse));
         // A model menu's caption is replaced at once by the model's name.
-        if (spec.pairs[i].menu_xml) {
+        if (table.pairs[i].menu_xml) {
             auto* shown = static_cast<VST::Controls::vst_option_menu*>(fields[i]);
             if (platform::option_menu::menu* m = shown->get_menu()) {
                 m->update();
@@ -194,16 +194,16 @@ void amp_model_edit_view::update_controls() {
 }
 
 VST::Controls::CVSTControl* amp_model_edit_view::find_control(int32_t tag) const {
-    for (std::size_t i = 0; i < spec.pairs.size(); ++i) {
-        if (spec.pairs[i].field_tag == tag) return fields[i];
-        if (spec.pairs[i].knob_tag == tag) return knobs[i];
+    for (std::size_t i = 0; i < table.pairs.size(); ++i) {
+        if (table.pairs[i].field_tag == tag) return fields[i];
+        if (table.pairs[i].knob_tag == tag) return knobs[i];
     }
     return nullptr;
 }
 
 void amp_model_edit_view::control_changed(platform::gui::CControl* control) {
     const int32_t tag = control->getTag();
-    for (const amp_pair_spec& p : spec.pairs) {
+    for (const amp_pair_row& p : table.pairs) {
         const bool field = p.field_tag == tag;
         if (!field && p.knob_tag != tag) continue;
         // A model menu has stored its choice itself.

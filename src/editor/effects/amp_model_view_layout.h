@@ -23,7 +23,7 @@ namespace VST::quendel {
 
 // One parameter of a panel: where it stands, its tags, its field's scale and steps, its
 // knob law and its reset value.
-struct amp_pair_spec {
+struct amp_pair_row {
     const char* label = "";
     int32_t parameter = 0;
     int32_t row = 0;
@@ -49,13 +49,13 @@ struct amp_pair_spec {
     bool selector = false;
 };
 
-struct amp_panel_spec {
+struct amp_panel_table {
     int32_t type = 0;
     int32_t open_height = 97;
     const char* preset_folder = "";
     // The tag of the title and the labels: static text, no case in the value handling.
     int32_t text_tag = 41;
-    std::vector<amp_pair_spec> pairs;
+    std::vector<amp_pair_row> pairs;
 };
 
 // The knob laws. A value outside 0..1 or not finite is taken as its nearest end (NaN as 0)
@@ -70,7 +70,7 @@ public:
     // gate's, which shares the bitmap.
     static constexpr CPoint look_origin{0, 140};
 
-    amp_model_edit_view(const fx_view_args& args, dsp::sampler::dsp_fx_module_ex& module, const amp_panel_spec& spec);
+    amp_model_edit_view(const fx_view_args& args, dsp::sampler::dsp_fx_module_ex& module, const amp_panel_table& table);
 
     void update_controls() override;
     // The labels, fields and knobs follow the open flag; title and preset menu stay.
@@ -82,7 +82,7 @@ public:
     const std::vector<VST::Controls::text_edit*>& get_labels() const { return labels; }
     // The field or knob of a tag; null for none.
     VST::Controls::CVSTControl* find_control(int32_t tag) const;
-    const amp_panel_spec& get_spec() const { return spec; }
+    const amp_panel_table& get_table() const { return table; }
 
 protected:
     void control_changed(platform::gui::CControl* control) override;
@@ -90,7 +90,7 @@ protected:
 
 private:
     dsp::sampler::dsp_fx_module_ex* params;
-    amp_panel_spec spec;
+    amp_panel_table table;
     VST::Controls::dynamic_option_menu_ex* preset_menu = nullptr;
     VST::Controls::text_edit* title = nullptr;
     std::vector<VST::Controls::text_edit*> labels;

@@ -5,9 +5,9 @@
 
 namespace VST::quendel {
 
-const impulse_panel_spec& bass_preamp_module_edit_view::panel_spec() {
-    static const impulse_panel_spec spec = [] {
-    impulse_panel_spec s;
+const impulse_panel_table& bass_preamp_module_edit_view::panel_table() {
+    static const impulse_panel_table table = [] {
+    impulse_panel_table s;
     s.type = 50;
     s.open_height = 132;
     s.preset_folder = "com.files.main/presets/preamp modeler";
@@ -22,7 +22,7 @@ const impulse_panel_spec& bass_preamp_module_edit_view::panel_spec() {
     s.color_steps = 1000.0;
     return s;
     }();
-    return spec;
+    return table;
 }
 
 module_fx_edit_view* bass_preamp_module_edit_view::create(const fx_view_args& args) {
@@ -31,7 +31,7 @@ module_fx_edit_view* bass_preamp_module_edit_view::create(const fx_view_args& ar
 }
 
 bass_preamp_module_edit_view::bass_preamp_module_edit_view(const fx_view_args& args, dsp::sampler::bass_preamp_dsp_fx_module& module)
-    : impulse_model_edit_view(args, module, panel_spec()), typed(&module) {
+    : impulse_model_edit_view(args, module, panel_table()), typed(&module) {
     // The menu reads its setup file here, once per panel; the control keeps its own reference.
     memory::intrusive_ptr<bass_preamp_model_menu_ex> models(
         new bass_preamp_model_menu_ex(args.preset_context, bass_preamp_model_menu_ex::setup_file_name, 0, 0, args.sampler, &module, this));

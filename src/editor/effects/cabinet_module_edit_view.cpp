@@ -5,9 +5,9 @@
 
 namespace VST::quendel {
 
-const impulse_panel_spec& cabinet_module_edit_view::panel_spec() {
-    static const impulse_panel_spec spec = [] {
-    impulse_panel_spec s;
+const impulse_panel_table& cabinet_module_edit_view::panel_table() {
+    static const impulse_panel_table table = [] {
+    impulse_panel_table s;
     s.type = 46;
     s.open_height = 132;
     s.preset_folder = "com.files.main/presets/cabinet modeler";
@@ -19,7 +19,7 @@ const impulse_panel_spec& cabinet_module_edit_view::panel_spec() {
     s.has_color = true;
     return s;
     }();
-    return spec;
+    return table;
 }
 
 module_fx_edit_view* cabinet_module_edit_view::create(const fx_view_args& args) {
@@ -28,7 +28,7 @@ module_fx_edit_view* cabinet_module_edit_view::create(const fx_view_args& args) 
 }
 
 cabinet_module_edit_view::cabinet_module_edit_view(const fx_view_args& args, dsp::sampler::cabinet_dsp_fx_module& module)
-    : impulse_model_edit_view(args, module, panel_spec()), typed(&module) {
+    : impulse_model_edit_view(args, module, panel_table()), typed(&module) {
     // The menu reads its setup file here, once per panel; the control keeps its own reference.
     memory::intrusive_ptr<cabinet_model_menu> models(
         new cabinet_model_menu(args.preset_context, cabinet_model_menu::setup_file_name, false, false, args.sampler, &module, this));

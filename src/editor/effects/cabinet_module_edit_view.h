@@ -9,7 +9,7 @@ namespace VST::quendel {
 class cabinet_module_edit_view : public impulse_model_edit_view {
 public:
     static constexpr int32_t effect_type = dsp::sampler::cabinet_dsp_fx_module::type_id;
-    static const impulse_panel_spec& panel_spec();
+    static const impulse_panel_table& panel_table();
 
     static module_fx_edit_view* create(const fx_view_args& args);
     cabinet_module_edit_view(const fx_view_args& args, dsp::sampler::cabinet_dsp_fx_module& module);

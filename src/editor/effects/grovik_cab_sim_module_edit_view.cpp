@@ -42,9 +42,9 @@ constexpr const char* cab_sim_mic_models =
 
 } // namespace
 
-const amp_panel_spec& grovik_cab_sim_module_edit_view::panel_spec() {
-    static const amp_panel_spec spec = [] {
-        amp_panel_spec s;
+const amp_panel_table& grovik_cab_sim_module_edit_view::panel_table() {
+    static const amp_panel_table table = [] {
+        amp_panel_table s;
         s.type = 72;
         s.open_height = 497;
         s.preset_folder = "com.files.main/presets/Cabinet Simulation";
@@ -76,7 +76,7 @@ const amp_panel_spec& grovik_cab_sim_module_edit_view::panel_spec() {
         };
         return s;
     }();
-    return spec;
+    return table;
 }
 
 module_fx_edit_view* grovik_cab_sim_module_edit_view::create(const fx_view_args& args) {
@@ -86,6 +86,6 @@ module_fx_edit_view* grovik_cab_sim_module_edit_view::create(const fx_view_args&
 
 grovik_cab_sim_module_edit_view::grovik_cab_sim_module_edit_view(const fx_view_args& args,
                                                                   dsp::sampler::grovik_cab_simulation_dsp_fx_module& module)
-    : amp_model_edit_view(args, module, panel_spec()), model(&module) {}
+    : amp_model_edit_view(args, module, panel_table()), model(&module) {}
 
 } // namespace VST::quendel

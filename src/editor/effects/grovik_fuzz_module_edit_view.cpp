@@ -2,9 +2,9 @@
 
 namespace VST::quendel {
 
-const amp_panel_spec& grovik_fuzz_module_edit_view::panel_spec() {
-    static const amp_panel_spec spec = [] {
-        amp_panel_spec s;
+const amp_panel_table& grovik_fuzz_module_edit_view::panel_table() {
+    static const amp_panel_table table = [] {
+        amp_panel_table s;
         s.type = 66;
         s.open_height = 97;
         s.preset_folder = "com.files.main/presets/Fuzz";
@@ -16,7 +16,7 @@ const amp_panel_spec& grovik_fuzz_module_edit_view::panel_spec() {
         };
         return s;
     }();
-    return spec;
+    return table;
 }
 
 module_fx_edit_view* grovik_fuzz_module_edit_view::create(const fx_view_args& args) {
@@ -26,6 +26,6 @@ module_fx_edit_view* grovik_fuzz_module_edit_view::create(const fx_view_args& ar
 
 grovik_fuzz_module_edit_view::grovik_fuzz_module_edit_view(const fx_view_args& args,
                                                             dsp::sampler::grovik_fuzz_dsp_fx_module& module)
-    : amp_model_edit_view(args, module, panel_spec()), model(&module) {}
+    : amp_model_edit_view(args, module, panel_table()), model(&module) {}
 
 } // namespace VST::quendel

@@ -2,9 +2,9 @@
 
 namespace VST::quendel {
 
-const amp_panel_spec& grovik_guitar_amp_module_edit_view::panel_spec() {
-    static const amp_panel_spec spec = [] {
-        amp_panel_spec s;
+const amp_panel_table& grovik_guitar_amp_module_edit_view::panel_table() {
+    static const amp_panel_table table = [] {
+        amp_panel_table s;
         s.type = 71;
         s.open_height = 397;
         s.preset_folder = "com.files.main/presets/Guitar Amp";
@@ -31,7 +31,7 @@ const amp_panel_spec& grovik_guitar_amp_module_edit_view::panel_spec() {
         };
         return s;
     }();
-    return spec;
+    return table;
 }
 
 module_fx_edit_view* grovik_guitar_amp_module_edit_view::create(const fx_view_args& args) {
@@ -41,6 +41,6 @@ module_fx_edit_view* grovik_guitar_amp_module_edit_view::create(const fx_view_ar
 
 grovik_guitar_amp_module_edit_view::grovik_guitar_amp_module_edit_view(const fx_view_args& args,
                                                                         dsp::sampler::grovik_guitar_amp_dsp_fx_module& module)
-    : amp_model_edit_view(args, module, panel_spec()), model(&module) {}
+    : amp_model_edit_view(args, module, panel_table()), model(&module) {}
 
 } // namespace VST::quendel

@@ -8,7 +8,7 @@ namespace VST::quendel {
 class grovik_sul_vera_module_edit_view : public amp_model_edit_view {
 public:
     static constexpr int32_t effect_type = dsp::sampler::grovik_sul_vera_dsp_fx_module::type_id;
-    static const amp_panel_spec& panel_spec();
+    static const amp_panel_table& panel_table();
 
     static module_fx_edit_view* create(const fx_view_args& args);
     grovik_sul_vera_module_edit_view(const fx_view_args& args, dsp::sampler::grovik_sul_vera_dsp_fx_module& module);

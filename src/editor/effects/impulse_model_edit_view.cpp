@@ -37,17 +37,17 @@ int32_t picture_frame_of(const std::string& text, int32_t frames) {
 
 impulse_model_edit_view::impulse_model_edit_view(const fx_view_args& args,
                                                  dsp::sampler::impulse_model_dsp_fx_module& module,
-                                                 const impulse_panel_spec& panel)
-    : module_fx_edit_view(args.base(panel.open_height)), model(&module), spec(panel) {}
+                                                 const impulse_panel_table& panel)
+    : module_fx_edit_view(args.base(panel.open_height)), model(&module), table(panel) {}
 
 void impulse_model_edit_view::build(const fx_view_args& args, platform::option_menu::menu* models) {
     const filter_view_looks looks = filter_looks_of(args);
-    preset_menu = add_control(make_chain_preset_control(*this, args, spec.preset_folder, spec.type));
+    preset_menu = add_control(make_chain_preset_control(*this, args, table.preset_folder, table.type));
     model_menu = add_control(make_fx_menu_control(*this, CRect(17, 34, 145, 47), tag_model_menu, models,
                                                   impulse_model_menu::no_model_text, impulse_menu_look,
                                                   impulse_menu_pressed_look));
     display_form gain;
-    gain.rect = spec.gain_display;
+    gain.rect = table.gain_display;
     gain.tag = tag_gain_display;
     gain.parameter = 0;
     gain.scale = 48.0;
@@ -55,21 +55,21 @@ void impulse_model_edit_view::build(const fx_view_args& args, platform::option_m
     gain.steps = 480.0;
     gain.format = VST::Controls::format_decibel;
     gain_display = add_control(make_value_display(*this, looks, gain));
-    gain_knob = add_control(make_knob(*this, looks, {spec.gain_knob, tag_gain_knob, 0, 480.0, std::nullopt, 40}));
-    picture = add_control(new VST::Controls::CVSTPictureControl(spec.picture, tag_picture, args.second_background,
-                                                                spec.picture_frames, spec.picture_frame_height));
-    if (spec.has_color) {
+    gain_knob = add_control(make_knob(*this, looks, {table.gain_knob, tag_gain_knob, 0, 480.0, std::nullopt, 40}));
+    picture = add_control(new VST::Controls::CVSTPictureControl(table.picture, tag_picture, args.second_background,
+                                                                table.picture_frames, table.picture_frame_height));
+    if (table.has_color) {
         display_form color;
         color.rect = CRect(18, 70, 72, 81);
         color.tag = tag_color_display;
         color.parameter = 1;
-        color.scale = spec.color_scale;
-        color.offset = spec.color_offset;
-        color.steps = spec.color_steps;
+        color.scale = table.color_scale;
+        color.offset = table.color_offset;
+        color.steps = table.color_steps;
         color.format = VST::Controls::format_percent_one_decimal;
         color_display = add_control(make_value_display(*this, looks, color));
         color_knob =
-            add_control(make_knob(*this, looks, {CPoint(25, 86), tag_color_knob, 1, spec.color_steps, std::nullopt, 40}));
+            add_control(make_knob(*this, looks, {CPoint(25, 86), tag_color_knob, 1, table.color_steps, std::nullopt, 40}));
     }
     show_controls();
     set_default_values();
@@ -102,7 +102,7 @@ void impulse_model_edit_view::update_controls() {
     // An empty picture text (no model chosen yet) leaves the picture as it is.
     const std::string text = model->copy_picture();
     if (!text.empty())
-        picture->setValue(float(picture_frame_of(text, spec.picture_frames)) / float(spec.picture_frames - 1));
+        picture->setValue(float(picture_frame_of(text, table.picture_frames)) / float(table.picture_frames - 1));
     if (platform::option_menu::menu* m = model_menu->get_menu()) {
         std::string text = m->get_text();
         if (text != model_menu->text) {

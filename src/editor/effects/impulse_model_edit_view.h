@@ -23,7 +23,7 @@ class impulse_model_dsp_fx_module;
 
 namespace VST::quendel {
 
-struct impulse_panel_spec {
+struct impulse_panel_table {
     int32_t type = 0;
     int32_t open_height = 132;
     const char* preset_folder = "";
@@ -68,7 +68,7 @@ public:
 
 protected:
     impulse_model_edit_view(const fx_view_args& args, dsp::sampler::impulse_model_dsp_fx_module& module,
-                            const impulse_panel_spec& spec);
+                            const impulse_panel_table& table);
     // The controls, in their order, over the panel's model menu (the control takes its own
     // reference); then shown, reset and read.
     void build(const fx_view_args& args, platform::option_menu::menu* models);
@@ -77,7 +77,7 @@ protected:
 
 private:
     dsp::sampler::impulse_model_dsp_fx_module* model;
-    impulse_panel_spec spec;
+    impulse_panel_table table;
     VST::Controls::dynamic_option_menu_ex* preset_menu = nullptr;
     VST::Controls::vst_option_menu* model_menu = nullptr;
     VST::Controls::CVSTControl* gain_display = nullptr;

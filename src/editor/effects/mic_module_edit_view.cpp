@@ -5,9 +5,9 @@
 
 namespace VST::quendel {
 
-const impulse_panel_spec& mic_module_edit_view::panel_spec() {
-    static const impulse_panel_spec spec = [] {
-    impulse_panel_spec s;
+const impulse_panel_table& mic_module_edit_view::panel_table() {
+    static const impulse_panel_table table = [] {
+    impulse_panel_table s;
     s.type = 47;
     s.open_height = 99;
     s.preset_folder = "com.files.main/presets/mic modeler";
@@ -18,7 +18,7 @@ const impulse_panel_spec& mic_module_edit_view::panel_spec() {
     s.picture_frame_height = 70;
     return s;
     }();
-    return spec;
+    return table;
 }
 
 module_fx_edit_view* mic_module_edit_view::create(const fx_view_args& args) {
@@ -27,7 +27,7 @@ module_fx_edit_view* mic_module_edit_view::create(const fx_view_args& args) {
 }
 
 mic_module_edit_view::mic_module_edit_view(const fx_view_args& args, dsp::sampler::mic_dsp_fx_module& module)
-    : impulse_model_edit_view(args, module, panel_spec()), typed(&module) {
+    : impulse_model_edit_view(args, module, panel_table()), typed(&module) {
     // The menu reads its setup file here, once per panel; the control keeps its own reference.
     memory::intrusive_ptr<mic_model_menu> models(
         new mic_model_menu(args.preset_context, mic_model_menu::setup_file_name, false, false, args.sampler, &module, this));

@@ -73,7 +73,7 @@ audio::audio_sample_source* event_source(uint32_t channels) {
 }
 
 // The zone fields the tests vary.
-struct zone_spec {
+struct zone_setup {
     bool midi = false;
     bool selected = true;
     float volume_db = 0.0f;
@@ -98,10 +98,10 @@ public:
         editor->midi_edit_view = nullptr;
     }
 
-    dsp::sampler::layer_audio* layer_with(const std::vector<zone_spec>& specs) {
+    dsp::sampler::layer_audio* layer_with(const std::vector<zone_setup>& zones) {
         dsp::sampler::layer_audio* layer = add_layer();
         int32_t key = 30;
-        for (const zone_spec& z : specs) {
+        for (const zone_setup& z : zones) {
             zone_settings s = test_support::zone_keys(0, key, key + 3);
             key += 5;
             s.name = z.name;
@@ -174,7 +174,7 @@ TEST(EditorEvents, ZoneSelectionSetsThePageFromTheSelectedZones) {
     constexpr int32_t none = VST::quendel::zone_display::mode_none;
     struct row {
         const char* name;
-        std::vector<zone_spec> zones;
+        std::vector<zone_setup> zones;
         // Shown and enabled, per tag; the mode of -37, -39; the value of -58.
         std::vector<std::pair<int32_t, bool>> shown;
         std::vector<std::pair<int32_t, bool>> enabled;

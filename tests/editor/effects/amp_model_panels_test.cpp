@@ -212,13 +212,13 @@ TEST(AmpModelPanels, CabinetSimulationFieldsMenusAndKnobs) {
 
 // At 0 and 1 every law gives 0 and 1; values outside 0..1 or not finite take the nearest end.
 TEST(AmpModelPanels, EveryKnobLawHoldsItsEnds) {
-    const amp_panel_spec* panels[] = {
-        &grovik_fuzz_module_edit_view::panel_spec(),     &grovik_sul_vera_module_edit_view::panel_spec(),
-        &grovik_dunmar_module_edit_view::panel_spec(),   &grovik_cinderly_module_edit_view::panel_spec(),
-        &grovik_bass_distortion_module_edit_view::panel_spec(), &grovik_guitar_amp_module_edit_view::panel_spec(),
-        &grovik_cab_sim_module_edit_view::panel_spec()};
-    for (const amp_panel_spec* spec : panels)
-        for (const amp_pair_spec& p : spec->pairs) {
+    const amp_panel_table* panels[] = {
+        &grovik_fuzz_module_edit_view::panel_table(),     &grovik_sul_vera_module_edit_view::panel_table(),
+        &grovik_dunmar_module_edit_view::panel_table(),   &grovik_cinderly_module_edit_view::panel_table(),
+        &grovik_bass_distortion_module_edit_view::panel_table(), &grovik_guitar_amp_module_edit_view::panel_table(),
+        &grovik_cab_sim_module_edit_view::panel_table()};
+    for (const amp_panel_table* table : panels)
+        for (const amp_pair_row& p : table->pairs) {
             SCOPED_TRACE(std::string(p.label));
             EXPECT_EQ(amp_knob_to_module(0.0f, p.exponent), 0.0f);
             EXPECT_EQ(amp_knob_to_module(1.0f, p.exponent), 1.0f);

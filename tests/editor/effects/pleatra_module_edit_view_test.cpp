@@ -68,7 +68,7 @@ TEST(PleatraPanelTexts, LengthAndFormatTables) {
 TEST(PleatraPanelTexts, FileLinesOfLoadedImpulses) {
     pleatra_content c;
     struct file_case {
-        impulse_spec spec;
+        impulse_description table;
         const char* length;
         const char* format;
     } cases[] = {
@@ -79,9 +79,9 @@ TEST(PleatraPanelTexts, FileLinesOfLoadedImpulses) {
     for (const auto& fc : cases) {
         pro_rig r(c, pro_module(c));
         EXPECT_EQ(pleatra_text_of(r.rig.control(pleatra_panel::tag_length)), "") << "no impulse";
-        choose_impulse(r, c, c.url_of(c.impulse(fc.spec)));
-        EXPECT_EQ(pleatra_text_of(r.rig.control(pleatra_panel::tag_length)), fc.length) << fc.spec.name;
-        EXPECT_EQ(pleatra_text_of(r.rig.control(pleatra_panel::tag_format)), fc.format) << fc.spec.name;
+        choose_impulse(r, c, c.url_of(c.impulse(fc.table)));
+        EXPECT_EQ(pleatra_text_of(r.rig.control(pleatra_panel::tag_length)), fc.length) << fc.table.name;
+        EXPECT_EQ(pleatra_text_of(r.rig.control(pleatra_panel::tag_format)), fc.format) << fc.table.name;
     }
     // Size 50 and tail 50 use three quarters of the impulse.
     pro_rig r(c, pro_module(c));
@@ -488,7 +488,7 @@ TEST(PleatraImpulseMenus, FailedChoicesAlertAndKeepTheImpulse) {
 
 TEST(PleatraPanelSound, TheFadersAndTheImpulseReachTheOutput) {
     pleatra_content c;
-    impulse_spec click{"click.wav", 1, 48000, 24, 48000};
+    impulse_description click{"click.wav", 1, 48000, 24, 48000};
     click.decaying = false;
     click.click_at = 24000;
     const std::string file = c.impulse(click);

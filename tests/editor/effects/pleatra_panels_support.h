@@ -28,7 +28,7 @@ using VST::quendel::pleatra_panel;
 using VST::quendel::pleatra_pro_module_edit_view;
 
 // One impulse file: its channels of frames, each frame 0 except the clicks.
-struct impulse_spec {
+struct impulse_description {
     std::string name;
     uint32_t channels = 2;
     uint32_t rate = 44100;
@@ -39,7 +39,7 @@ struct impulse_spec {
     bool decaying = true;    // a soft decaying noise, so the waveform shows
 };
 
-inline std::string pcm_bytes(const impulse_spec& s, bool big_endian) {
+inline std::string pcm_bytes(const impulse_description& s, bool big_endian) {
     std::string data;
     const uint32_t bytes = s.bits / 8;
     data.reserve(std::size_t(s.frames * s.channels * bytes));
@@ -80,7 +80,7 @@ inline std::string pleatra_aiff_rate(uint32_t rate) {
     return pleatra_be(uint32_t(16383 + top), 2) + pleatra_be(uint64_t(rate) << (63 - top), 8);
 }
 
-inline std::string impulse_bytes(const impulse_spec& s) {
+inline std::string impulse_bytes(const impulse_description& s) {
     using namespace testing_support;
     if (s.aiff) {
         const std::string comm = pleatra_be(s.channels, 2) + pleatra_be(s.frames, 4) + pleatra_be(s.bits, 2) +
@@ -99,8 +99,8 @@ public:
     pleatra_content() : pools(tree.make_pools()) {}
 
     // Writes the impulse into the home folder's audio files; its path.
-    std::string impulse(const impulse_spec& s) { return tree.file("home/audio files/" + s.name, impulse_bytes(s)); }
-    std::string outside(const impulse_spec& s) { return tree.file("outside/" + s.name, impulse_bytes(s)); }
+    std::string impulse(const impulse_description& s) { return tree.file("home/audio files/" + s.name, impulse_bytes(s)); }
+    std::string outside(const impulse_description& s) { return tree.file("outside/" + s.name, impulse_bytes(s)); }
     std::string url_of(const std::string& path) const {
         return quendel::filez::sample_url(files::filepath(path), pools.get_file_access()).to_string();
     }
