@@ -202,6 +202,12 @@ public:
     void update_alternate_and_legato();
     void update_layer_page();
     void update_tuning_area();
+    // ---- the content browser's controls and the mapping browser's rows ------------------------
+    // The browser page's type tabs, path, search, options and per-type controls from
+    // global_browser_info (update_browser_controls.cpp). A type outside 0 to 5 throws the
+    // browser information's error to the caller.
+    void update_browser_controls();
+    // ---- end of the content browser's controls -------------------------------------------------
     // Parts of the idle pass.
     void refresh_project_meters();
     void poll_engine_state(dsp::sampler::layer_audio* layer);

@@ -1,0 +1,206 @@
+// The mapping page's rows of the dispatcher on the standard editor, over WAV files generated
+// here: where folder up leads, the mapping model and its key menu, the option switch, and the
+// import of the selected files under the busy cover, which closes on every path.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "audio/files/wave_writer.h"
+#include "base/files/file_access.h"
+#include "browser_rows_fixture.h"
+#include "controls/option_menu_control.h"
+#include "editor/browser/browser_test_kind.h"
+#include "editor/core/dispatch_rows.h"
+#include "editor/core/main_view.h"
+#include "editor/menus/browser_import_menu.h"
+#include "plugin/global_data.h"
+#include "voice/zone.h"
+
+namespace mapping_rows_tests {
+
+using namespace browser_rows_test;
+using VST::quendel::dispatch::mapping_folder_up_step;
+
+TEST(MappingFolderUp, TheFolderBeforeTheLastSlash) {
+    const struct {
+        const char* path;
+        mapping_folder_up_step step;
+        const char* folder;
+    } rows[] = {
+        {"/a/b", mapping_folder_up_step::folder, "/a"},
+        {"/a/b/c", mapping_folder_up_step::folder, "/a/b"},
+        {"/a", mapping_folder_up_step::folder, "/"},
+        {"/a/", mapping_folder_up_step::nothing, ""},
+        {"/", mapping_folder_up_step::nothing, ""},
+        {"", mapping_folder_up_step::nothing, ""},
+        {"a", mapping_folder_up_step::root, ""},
+    };
+    for (const auto& r : rows) {
+        std::string folder;
+        EXPECT_EQ(VST::quendel::dispatch::mapping_folder_up(r.path, folder), r.step) << r.path;
+        EXPECT_EQ(folder, r.folder) << r.path;
+    }
+}
+
+std::string mapping_rows_wav() {
+    using namespace testing_support;
+    return riff(chunk("fmt ", fmt_payload(1, 1, 44100, 16)) + chunk("data", std::string(400, '\0')));
+}
+
+// Alerts as the scripted back-end, but the import's summary throws (a dialog that fails).
+class failing_summary_back_end : public platform::ui::scripted_back_end {
+public:
+    int show_alert(const platform::ui::alert& question) override {
+        const int answer = scripted_back_end::show_alert(question);
+        if (question.message.find("imported") != std::string::npos)
+            throw err::runtime_error("failing_summary_back_end::show_alert() no dialog");
+        return answer;
+    }
+};
+
+class MappingRows : public ::testing::Test, public browser_rows_editor {
+protected:
+    MappingRows() {
+        EXPECT_TRUE(open());
+        layer = add_layer();
+    }
+    std::string audio(const std::string& relative) {
+        return plugin->get_global_data().get_file_access().get_file_reference_for_url("com.files.home").get_path() +
+               "/audio files/" + relative;
+    }
+    void write(const std::string& relative, const std::string& bytes) {
+        const std::filesystem::path path(audio(relative));
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    quendel::audio_browser_info& info() { return *editor->mapping_browser_info; }
+    void settle() {
+        ASSERT_TRUE(browser_test::wait_idle(info()));
+        info().rebuild_visible_list();
+    }
+    // The user's audio folder opened; the rows of the names given selected.
+    void select(const std::vector<std::string>& names) {
+        std::filesystem::create_directories(audio(""));
+        info().mount_table = "/nothing /nothing tmpfs rw 0 0\n";
+        info().reset_home_tree();
+        settle();
+        info().toggle_folder(0);
+        settle();
+        const std::vector<std::string> rows = browser_test::row_names(info());
+        for (const std::string& name : names) {
+            const auto at = std::find(rows.begin(), rows.end(), "  " + name);
+            ASSERT_NE(at, rows.end()) << name;
+            info().set_row_selected(int32_t(at - rows.begin()));
+        }
+    }
+    VST::quendel::browser_import_menu& model() {
+        auto* c = control<VST::Controls::dynamic_option_menu_ex>(-401);
+        auto* m = c ? dynamic_cast<VST::quendel::browser_import_menu*>(c->get_menu()) : nullptr;
+        EXPECT_NE(m, nullptr);
+        return *m;
+    }
+    std::vector<int32_t> zone_keys() {
+        std::vector<int32_t> keys;
+        for (const auto& z : layer->get_zones())
+            if (z) keys.push_back(z->get_key_low());
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+    layer_audio* layer = nullptr;
+};
+
+TEST_F(MappingRows, TheModelShowsTheKeyMenuForTheLayoutsFromAKeyAndTheOptionNeedsExactly1) {
+    const struct {
+        int value;
+        bool key_menu;
+    } models[] = {{0x101, false}, {0x301, true}, {0x202, false}, {0x402, true}, {0x321, true}, {0x102, false}};
+    for (const auto& m : models) {
+        model().set_value(m.value);
+        change(-401, 0.0f);
+        EXPECT_EQ(shown(-402), m.key_menu) << m.value;
+    }
+    const struct {
+        float v;
+        bool details;
+    } options[] = {{1.0f, true}, {0.0f, false}, {0.5f, false}, {1.0f, true}, {2.0f, false}};
+    for (const auto& o : options) {
+        change(-410, o.v);
+        EXPECT_EQ(info().show_details, o.details) << o.v;
+    }
+}
+
+TEST_F(MappingRows, RootAndRefreshStayAtTheRootAndTellTheBrowsersControls) {
+    for (int32_t tag : {-400, -425, -399, -443}) {
+        events().clear();
+        press(tag);
+        EXPECT_EQ(info().current_path, "/") << tag;
+        EXPECT_EQ(events(), std::vector<int32_t>{0x1002C}) << tag;
+    }
+    // A release does nothing.
+    events().clear();
+    change(-400, 0.0f);
+    EXPECT_TRUE(events().empty());
+}
+
+TEST_F(MappingRows, NoModelOrNoSelectedFileImportsNothingAndSendsNoEvent) {
+    write("a.wav", mapping_rows_wav());
+    select({});
+    events().clear();
+    press(-403);
+    EXPECT_TRUE(events().empty());
+    select({"a.wav"});
+    model().value = 0;
+    press(-403);
+    EXPECT_TRUE(events().empty());
+    EXPECT_TRUE(zone_keys().empty());
+    EXPECT_EQ(alert_count(), 0u);
+}
+
+TEST_F(MappingRows, TheSelectedFilesLandOnTheMappingPagesKeyUnderTheCover) {
+    write("a.wav", mapping_rows_wav());
+    write("b.wav", mapping_rows_wav());
+    write("c.wav", mapping_rows_wav());
+    select({"a.wav", "c.wav"});
+    model().set_value(0x301);
+    // The mapping page's key, while the browser page shows the layers.
+    browser().set_audio_browser_key(48);
+    ASSERT_EQ(browser().browser_type, quendel::global_obl_browser_info::type_layers);
+    events().clear();
+    press(-403);
+    EXPECT_EQ(zone_keys(), (std::vector<int32_t>{48, 49}));
+    const std::vector<int32_t> expected{0x10023, 0x10024, 0x1000F, 0x10019};
+    std::vector<int32_t> cover;
+    for (int32_t id : events())
+        if (std::find(expected.begin(), expected.end(), id) != expected.end()) cover.push_back(id);
+    EXPECT_EQ(cover, expected);
+    EXPECT_EQ(alert_count(), 0u);
+    EXPECT_FALSE(editor->main_view->is_busy_cover_shown());
+}
+
+TEST_F(MappingRows, AnImportThatThrowsClosesTheCoverAndGivesOneAlert) {
+    write("a.wav", mapping_rows_wav());
+    write("b.wav", mapping_rows_wav());
+    select({"a.wav", "b.wav"});
+    // Gone after it was chosen: its load fails and the summary names it.
+    std::filesystem::remove(audio("b.wav"));
+    model().set_value(0x301);
+    failing_summary_back_end failing;
+    platform::ui::scoped_back_end failing_scope(failing);
+    events().clear();
+    press(-403);
+    ASSERT_FALSE(events().empty());
+    EXPECT_EQ(events().front(), 0x10023);
+    EXPECT_NE(std::find(events().begin(), events().end(), 0x10024), events().end());
+    // The summary that failed, then the dispatcher's one alert with its error.
+    const auto asked = failing.alerts_asked();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].message, "failing_summary_back_end::show_alert() no dialog");
+    ASSERT_NE(editor->main_view, nullptr);
+    EXPECT_FALSE(editor->main_view->is_busy_cover_shown());
+}
+
+} // namespace mapping_rows_tests
