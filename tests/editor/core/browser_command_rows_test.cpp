@@ -3,6 +3,7 @@
 // load, add, import, play and stop buttons on the types that have none of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -160,6 +161,24 @@ TEST_F(BrowserCommands, CommandsOnTypesWithoutThemDoNothing) {
     }
     EXPECT_EQ(alert_count(), 0u);
     EXPECT_TRUE(first->is_selected());
+}
+
+TEST_F(BrowserCommands, TheFileBrowsersCommandsActOnTheirSelectedFiles) {
+    write_audio("a.wav", short_wav());
+    add_layer();
+    select_audio(browser().audio, {"a.wav"});
+    browser().browser_type = info_type::type_audio_files;
+    // Play auditions the one selected file through the editor.
+    events().clear();
+    press(-580);
+    EXPECT_NE(std::find(events().begin(), events().end(), 0x1002D), events().end());
+    // Import asks first; cancelled, nothing is imported.
+    ui.queue_alert_answer(1);
+    events().clear();
+    press(-562);
+    ASSERT_EQ(alert_count(), 1u);
+    EXPECT_EQ(ui.alerts_asked()[0].message, "Are you sure to import the selected Audio File(s)?");
+    EXPECT_EQ(std::find(events().begin(), events().end(), 0x10023), events().end());
 }
 
 } // namespace browser_command_tests

@@ -5,19 +5,14 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "audio/files/wave_writer.h"
-#include "base/files/file_access.h"
 #include "browser_rows_fixture.h"
 #include "controls/option_menu_control.h"
-#include "editor/browser/browser_test_kind.h"
 #include "editor/core/dispatch_rows.h"
 #include "editor/core/main_view.h"
 #include "editor/menus/browser_import_menu.h"
-#include "plugin/global_data.h"
 #include "voice/zone.h"
 
 namespace mapping_rows_tests {
@@ -46,11 +41,6 @@ TEST(MappingFolderUp, TheFolderBeforeTheLastSlash) {
     }
 }
 
-std::string mapping_rows_wav() {
-    using namespace testing_support;
-    return riff(chunk("fmt ", fmt_payload(1, 1, 44100, 16)) + chunk("data", std::string(400, '\0')));
-}
-
 // Alerts as the scripted back-end, but the import's summary throws (a dialog that fails).
 class failing_summary_back_end : public platform::ui::scripted_back_end {
 public:
@@ -68,35 +58,9 @@ protected:
         EXPECT_TRUE(open());
         layer = add_layer();
     }
-    std::string audio(const std::string& relative) {
-        return plugin->get_global_data().get_file_access().get_file_reference_for_url("com.files.home").get_path() +
-               "/audio files/" + relative;
-    }
-    void write(const std::string& relative, const std::string& bytes) {
-        const std::filesystem::path path(audio(relative));
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
     quendel::audio_browser_info& info() { return *editor->mapping_browser_info; }
-    void settle() {
-        ASSERT_TRUE(browser_test::wait_idle(info()));
-        info().rebuild_visible_list();
-    }
-    // The user's audio folder opened; the rows of the names given selected.
-    void select(const std::vector<std::string>& names) {
-        std::filesystem::create_directories(audio(""));
-        info().mount_table = "/nothing /nothing tmpfs rw 0 0\n";
-        info().reset_home_tree();
-        settle();
-        info().toggle_folder(0);
-        settle();
-        const std::vector<std::string> rows = browser_test::row_names(info());
-        for (const std::string& name : names) {
-            const auto at = std::find(rows.begin(), rows.end(), "  " + name);
-            ASSERT_NE(at, rows.end()) << name;
-            info().set_row_selected(int32_t(at - rows.begin()));
-        }
-    }
+    void select(const std::vector<std::string>& names) { select_audio(info(), names); }
+    void write(const std::string& relative, const std::string& bytes) { write_audio(relative, bytes); }
     VST::quendel::browser_import_menu& model() {
         auto* c = control<VST::Controls::dynamic_option_menu_ex>(-401);
         auto* m = c ? dynamic_cast<VST::quendel::browser_import_menu*>(c->get_menu()) : nullptr;
@@ -147,7 +111,7 @@ TEST_F(MappingRows, RootAndRefreshStayAtTheRootAndTellTheBrowsersControls) {
 }
 
 TEST_F(MappingRows, NoModelOrNoSelectedFileImportsNothingAndSendsNoEvent) {
-    write("a.wav", mapping_rows_wav());
+    write("a.wav", short_wav());
     select({});
     events().clear();
     press(-403);
@@ -161,9 +125,9 @@ TEST_F(MappingRows, NoModelOrNoSelectedFileImportsNothingAndSendsNoEvent) {
 }
 
 TEST_F(MappingRows, TheSelectedFilesLandOnTheMappingPagesKeyUnderTheCover) {
-    write("a.wav", mapping_rows_wav());
-    write("b.wav", mapping_rows_wav());
-    write("c.wav", mapping_rows_wav());
+    write("a.wav", short_wav());
+    write("b.wav", short_wav());
+    write("c.wav", short_wav());
     select({"a.wav", "c.wav"});
     model().set_value(0x301);
     // The mapping page's key, while the browser page shows the layers.
@@ -182,8 +146,8 @@ TEST_F(MappingRows, TheSelectedFilesLandOnTheMappingPagesKeyUnderTheCover) {
 }
 
 TEST_F(MappingRows, AnImportThatThrowsClosesTheCoverAndGivesOneAlert) {
-    write("a.wav", mapping_rows_wav());
-    write("b.wav", mapping_rows_wav());
+    write("a.wav", short_wav());
+    write("b.wav", short_wav());
     select({"a.wav", "b.wav"});
     // Gone after it was chosen: its load fails and the summary names it.
     std::filesystem::remove(audio("b.wav"));
