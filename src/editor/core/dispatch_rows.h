@@ -149,6 +149,35 @@ void choose_recent_search(dispatch_call& call);
 void clear_search(dispatch_call& call);
 void open_search(dispatch_call& call);
 
+// ---- scaled values ----------------------------------------------------------------------------
+// int(v x range + 0.5) with v held to 0..1, the integer the scaled rows store.
+int32_t scaled(float v, int32_t range);
+// The tempo of the tempo display: 1.000 to 999.000 BPM.
+float tempo_of(float v);
+
+// ---- the layer level (layer_dispatch.cpp) ---------------------------------------------------
+// The automation target a report builds (the fields these rows set; all others zero): the
+// range maximum 1.0 and the reported value.
+dsp::sampler::automation_item report_item(int32_t target_type, int32_t set_index, int32_t layer_id,
+                                          int32_t section_id, int32_t address_1, int32_t address_2, float value);
+// The offset of a 0..127 zone parameter for a relative edit of several zones: -127 below 0,
+// +127 above 1, else int(v x 254 + 0.5) - 127.
+int32_t multi_zone_offset_127(float v);
+// The twin of a value edited from a knob and a value display: the stored value (0..1 after the
+// twin's own scale) to the twin's control, held to 0..1; nothing without the twin.
+void update_twin(CVSTEffectEditor& editor, int32_t twin_tag, float value);
+
+// The rule of the zone controls for the selected zones of the call's layer: none changes
+// nothing; one, or several whose control is in its normal state (they agree), take the
+// absolute value; otherwise each selected zone with a copy in the drag list moves from its
+// copy's value by the handler's offset, in list order, and a zone without a copy keeps its
+// value. After a change of several the zone editor (-28) is marked for redraw. Returns how many
+// zones changed.
+using zone_absolute = std::function<void(dsp::sampler::zone&)>;
+using zone_relative = std::function<void(dsp::sampler::zone&, const dsp::sampler::zone& copy)>;
+int32_t apply_to_selected_zones(dispatch_call& call, bool agreed, const zone_absolute& absolute,
+                                const zone_relative& relative);
+
 // ---- the content browser's commands (browser_command_rows.cpp) -----------------------------
 // The browser page's controls from the browser information.
 void update_browser(dispatch_call& call);
@@ -183,34 +212,5 @@ void mapping_set_option(dispatch_call& call);
 void mapping_choose_model(dispatch_call& call);
 void mapping_import(dispatch_call& call);
 // ---- end of the mapping page's rows ----------------------------------------------------------
-
-// ---- scaled values ----------------------------------------------------------------------------
-// int(v x range + 0.5) with v held to 0..1, the integer the scaled rows store.
-int32_t scaled(float v, int32_t range);
-// The tempo of the tempo display: 1.000 to 999.000 BPM.
-float tempo_of(float v);
-
-// ---- the layer level (layer_dispatch.cpp) ---------------------------------------------------
-// The automation target a report builds (the fields these rows set; all others zero): the
-// range maximum 1.0 and the reported value.
-dsp::sampler::automation_item report_item(int32_t target_type, int32_t set_index, int32_t layer_id,
-                                          int32_t section_id, int32_t address_1, int32_t address_2, float value);
-// The offset of a 0..127 zone parameter for a relative edit of several zones: -127 below 0,
-// +127 above 1, else int(v x 254 + 0.5) - 127.
-int32_t multi_zone_offset_127(float v);
-// The twin of a value edited from a knob and a value display: the stored value (0..1 after the
-// twin's own scale) to the twin's control, held to 0..1; nothing without the twin.
-void update_twin(CVSTEffectEditor& editor, int32_t twin_tag, float value);
-
-// The rule of the zone controls for the selected zones of the call's layer: none changes
-// nothing; one, or several whose control is in its normal state (they agree), take the
-// absolute value; otherwise each selected zone with a copy in the drag list moves from its
-// copy's value by the handler's offset, in list order, and a zone without a copy keeps its
-// value. After a change of several the zone editor (-28) is marked for redraw. Returns how many
-// zones changed.
-using zone_absolute = std::function<void(dsp::sampler::zone&)>;
-using zone_relative = std::function<void(dsp::sampler::zone&, const dsp::sampler::zone& copy)>;
-int32_t apply_to_selected_zones(dispatch_call& call, bool agreed, const zone_absolute& absolute,
-                                const zone_relative& relative);
 
 } // namespace VST::quendel::dispatch
