@@ -4,12 +4,14 @@
 // of the browser lists, and a type outside 0 to 5.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "browser_rows_fixture.h"
 #include "controls/option_menu_control.h"
+#include "editor/core/main_view.h"
 #include "editor/menus/browser_import_menu.h"
 #include "engine/project.h"
 
@@ -183,6 +185,26 @@ TEST_F(BrowserControls, APluginLayerMovesTheFileAndSectionTypesToTheLayers) {
         // The page shows the type the browser is left on.
         EXPECT_EQ(shown(-550), r.after == info_type::type_layers) << r.type;
         EXPECT_EQ(shown(-537), !r.plugin);
+    }
+}
+
+// The page as the update leaves it for each file browser and the layers, in the tall window:
+// written to build/review/editor/browser/.
+TEST_F(BrowserControls, ReviewPicturesOfThePageAfterItsUpdate) {
+    const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/browser";
+    std::filesystem::create_directories(folder);
+    editor->main_view->set_page(5);
+    const struct {
+        int32_t type;
+        const char* name;
+    } pages[] = {{info_type::type_layers, "layers"},
+                 {info_type::type_audio_files, "audio_files"},
+                 {info_type::type_midi_files, "midi_files"}};
+    for (const auto& p : pages) {
+        show_type(p.type);
+        dispatch(effEditIdle);
+        driver.render();
+        EXPECT_TRUE(driver.save_png(folder + "/updated_page_" + p.name + ".png")) << p.name;
     }
 }
 
