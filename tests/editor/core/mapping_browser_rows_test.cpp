@@ -13,6 +13,7 @@
 #include "editor/core/dispatch_rows.h"
 #include "editor/core/main_view.h"
 #include "editor/menus/browser_import_menu.h"
+#include "plugin/global_settings.h"
 #include "voice/zone.h"
 
 namespace mapping_rows_tests {
@@ -70,7 +71,7 @@ protected:
     std::vector<int32_t> zone_keys() {
         std::vector<int32_t> keys;
         for (const auto& z : layer->get_zones())
-            if (z) keys.push_back(z->get_key_low());
+            if (z) keys.push_back(z->get_root_key());
         std::sort(keys.begin(), keys.end());
         return keys;
     }
@@ -165,6 +166,31 @@ TEST_F(MappingRows, AnImportThatThrowsClosesTheCoverAndGivesOneAlert) {
     EXPECT_EQ(asked[1].message, "failing_summary_back_end::show_alert() no dialog");
     ASSERT_NE(editor->main_view, nullptr);
     EXPECT_FALSE(editor->main_view->is_busy_cover_shown());
+}
+
+TEST_F(MappingRows, TheDefaultRootKeyIsHeldToTheKeyboardBeforeItShiftsTheNamesKeys) {
+    // Keys read from the names move by 60 minus the root key, held to 0 to 127 first.
+    const struct {
+        int32_t root_key;
+        const char* file;
+        int32_t key;
+    } rows[] = {
+        {60, "PianoX60Y1.wav", 60},
+        {36, "PianoX60Y1.wav", 84},
+        {200, "PianoX100Y1.wav", 33},
+        {-50, "PianoX60Y1.wav", 120},
+    };
+    for (const auto& r : rows) {
+        write(r.file, short_wav());
+        layer = add_layer();
+        select({r.file});
+        model().set_value(0x101);
+        editor->settings.default_root_key = r.root_key;
+        press(-403);
+        EXPECT_EQ(zone_keys(), std::vector<int32_t>{r.key}) << r.root_key;
+        std::filesystem::remove(audio(r.file));
+    }
+    EXPECT_EQ(alert_count(), 0u);
 }
 
 } // namespace mapping_rows_tests
