@@ -33,8 +33,9 @@ struct commands_tab {
     int32_t type;
 };
 constexpr commands_tab commands_tabs[] = {
-    {-532, commands_info::type_projects}, {-533, commands_info::type_layer_sets}, {-534, commands_info::type_layers},
-    {-535, commands_info::type_sections}, {-536, commands_info::type_midi_files}, {-537, commands_info::type_audio_files},
+    {-532, commands_info::type_projects},   {-533, commands_info::type_layer_sets},
+    {-534, commands_info::type_layers},     {-535, commands_info::type_sections},
+    {-536, commands_info::type_midi_files}, {-537, commands_info::type_audio_files},
 };
 
 // The lists, one per type, at their entries.
@@ -46,28 +47,34 @@ constexpr int32_t commands_section_list = -556;
 constexpr int32_t commands_midi_list = -558;
 constexpr int32_t commands_import_menu = -560;
 
-commands_info& commands_browser(dispatch_call& call) { return *call.editor.global_browser_info; }
+commands_info& commands_browser(dispatch_call& call) {
+    return *call.editor.global_browser_info;
+}
 
-bool commands_switch(const dispatch_call& call) { return call.value >= 0.5f; }
+bool commands_switch(const dispatch_call& call) {
+    return call.value >= 0.5f;
+}
 
 void commands_redraw_frame(dispatch_call& call) {
     if (platform::gui::CFrame* frame = call.editor.getFrame()) frame->setDirty(true);
 }
 
-template <class Display>
-Display* commands_list(dispatch_call& call, int32_t tag) {
+template <class Display> Display* commands_list(dispatch_call& call, int32_t tag) {
     return call.editor.control_as<Display>(tag);
 }
 
 // The audition plays through the selected layer: its preview stops.
 void commands_stop_preview(dispatch_call& call) {
-    if (dsp::sampler::layer_audio* layer = in_engine_section(call.editor.engine, [&] { return call.set.get_selected_layer(); }))
+    if (dsp::sampler::layer_audio* layer =
+            in_engine_section(call.editor.engine, [&] { return call.set.get_selected_layer(); }))
         layer->stop_preview();
 }
 
 } // namespace
 
-void update_browser(dispatch_call& call) { call.editor.update_browser_controls(); }
+void update_browser(dispatch_call& call) {
+    call.editor.update_browser_controls();
+}
 
 void choose_browser_type(dispatch_call& call) {
     if (call.pressed())
@@ -121,7 +128,8 @@ void browser_clear_search(dispatch_call& call) {
 
 void browser_set_import_mode(dispatch_call& call) {
     auto* control = call.editor.control_as<VST::Controls::dynamic_option_menu_ex>(commands_import_menu);
-    if (auto* menu = control ? dynamic_cast<VST::quendel::browser_import_menu*>(control->get_menu()) : nullptr)
+    if (auto* menu =
+            control ? dynamic_cast<VST::quendel::browser_import_menu*>(control->get_menu()) : nullptr)
         commands_browser(call).set_import_mode(menu->value);
     update_browser(call);
     commands_redraw_frame(call);
@@ -145,7 +153,8 @@ void browser_import_selected(dispatch_call& call) {
         if (auto* list = commands_list<::quendel::midi_browser_display>(call, commands_midi_list))
             list->import_selected(true);
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -153,7 +162,8 @@ void browser_load_selected(dispatch_call& call) {
     if (!call.pressed()) return;
     switch (commands_browser(call).browser_type) {
     case commands_info::type_layers:
-        if (auto* list = commands_list<::quendel::layer_browser_display>(call, commands_layer_list)) list->load_selected();
+        if (auto* list = commands_list<::quendel::layer_browser_display>(call, commands_layer_list))
+            list->load_selected();
         return;
     case commands_info::type_layer_sets:
         if (auto* list = commands_list<::quendel::layer_set_browser_display>(call, commands_layer_set_list))
@@ -167,7 +177,8 @@ void browser_load_selected(dispatch_call& call) {
         if (auto* list = commands_list<::quendel::section_browser_display>(call, commands_section_list))
             list->load_selected();
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -182,7 +193,8 @@ void browser_add_selected(dispatch_call& call) {
         if (auto* list = commands_list<::quendel::layer_set_browser_display>(call, commands_layer_set_list))
             list->append_selected();
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -198,21 +210,25 @@ void browser_play_selected(dispatch_call& call) {
         if (auto* list = commands_list<::quendel::midi_browser_display>(call, commands_midi_list))
             list->preview_selected_file();
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
 void browser_stop(dispatch_call& call) {
     if (!call.pressed()) return;
     switch (commands_browser(call).browser_type) {
-    case commands_info::type_audio_files: commands_stop_preview(call); return;
+    case commands_info::type_audio_files:
+        commands_stop_preview(call);
+        return;
     case commands_info::type_midi_files:
         // Only a single selected layer plays a MIDI file's preview.
         if (dsp::sampler::layer_audio* layer =
                 in_engine_section(call.editor.engine, [&] { return call.set.get_selected_layer(); }))
             layer->reset_arranger();
         return;
-    default: return;
+    default:
+        return;
     }
 }
 

@@ -33,7 +33,9 @@ constexpr int32_t mapping_rows_cover_off = 0x10024;
 constexpr int32_t mapping_rows_full_update = 0x1000F;
 constexpr int32_t mapping_rows_layer_list = 0x10019;
 
-::quendel::audio_browser_info& mapping_rows_browser(dispatch_call& call) { return *call.editor.mapping_browser_info; }
+::quendel::audio_browser_info& mapping_rows_browser(dispatch_call& call) {
+    return *call.editor.mapping_browser_info;
+}
 
 // The controls around the browser follow it, and the page is drawn again.
 void mapping_rows_after_change(dispatch_call& call) {
@@ -91,9 +93,14 @@ void mapping_folder_up(dispatch_call& call) {
     ::quendel::audio_browser_info& browser = mapping_rows_browser(call);
     std::string folder;
     switch (mapping_folder_up(browser.current_path, folder)) {
-    case mapping_folder_up_step::nothing: break;
-    case mapping_folder_up_step::root: browser.go_to_root(); break;
-    case mapping_folder_up_step::folder: browser.open_path(folder); break;
+    case mapping_folder_up_step::nothing:
+        break;
+    case mapping_folder_up_step::root:
+        browser.go_to_root();
+        break;
+    case mapping_folder_up_step::folder:
+        browser.open_path(folder);
+        break;
     }
     mapping_rows_after_change(call);
 }
@@ -111,7 +118,9 @@ void mapping_refresh(dispatch_call& call) {
     mapping_rows_after_change(call);
 }
 
-void mapping_browser_changed(dispatch_call& call) { mapping_rows_after_change(call); }
+void mapping_browser_changed(dispatch_call& call) {
+    mapping_rows_after_change(call);
+}
 
 void mapping_set_option(dispatch_call& call) {
     mapping_rows_browser(call).show_details = call.value == 1.0f;

@@ -16,7 +16,7 @@ using namespace VST::quendel::update;
 
 namespace {
 
-using browser_info = quendel::global_obl_browser_info;
+using browser_update_info = quendel::global_obl_browser_info;
 
 // The type tabs in the order they are set, with the type each stands for.
 struct browser_update_tab {
@@ -24,8 +24,9 @@ struct browser_update_tab {
     int32_t type;
 };
 constexpr browser_update_tab browser_update_tabs[] = {
-    {-532, browser_info::type_projects},  {-533, browser_info::type_layer_sets}, {-534, browser_info::type_layers},
-    {-535, browser_info::type_sections},  {-536, browser_info::type_midi_files}, {-537, browser_info::type_audio_files},
+    {-532, browser_update_info::type_projects},   {-533, browser_update_info::type_layer_sets},
+    {-534, browser_update_info::type_layers},     {-535, browser_update_info::type_sections},
+    {-536, browser_update_info::type_midi_files}, {-537, browser_update_info::type_audio_files},
 };
 
 // Each type's list, bars and headline, in the order they are shown or hidden; -588 (add) is
@@ -36,13 +37,13 @@ struct browser_update_set {
     bool (*shown)(int32_t type);
 };
 constexpr browser_update_set browser_update_sets[] = {
-    {{-548, -549, -571, -582}, 4, [](int32_t t) { return t == browser_info::type_audio_files; }},
-    {{-550, -551, -569, -583}, 4, [](int32_t t) { return t == browser_info::type_layers; }},
-    {{-588}, 1, [](int32_t t) { return t < browser_info::type_projects; }},
-    {{-552, -553, -568, -584}, 4, [](int32_t t) { return t == browser_info::type_layer_sets; }},
-    {{-554, -555, -567, -585}, 4, [](int32_t t) { return t == browser_info::type_projects; }},
-    {{-556, -557, -570, -586}, 4, [](int32_t t) { return t == browser_info::type_sections; }},
-    {{-558, -559, -572, -587}, 4, [](int32_t t) { return t == browser_info::type_midi_files; }},
+    {{-548, -549, -571, -582}, 4, [](int32_t t) { return t == browser_update_info::type_audio_files; }},
+    {{-550, -551, -569, -583}, 4, [](int32_t t) { return t == browser_update_info::type_layers; }},
+    {{-588}, 1, [](int32_t t) { return t < browser_update_info::type_projects; }},
+    {{-552, -553, -568, -584}, 4, [](int32_t t) { return t == browser_update_info::type_layer_sets; }},
+    {{-554, -555, -567, -585}, 4, [](int32_t t) { return t == browser_update_info::type_projects; }},
+    {{-556, -557, -570, -586}, 4, [](int32_t t) { return t == browser_update_info::type_sections; }},
+    {{-558, -559, -572, -587}, 4, [](int32_t t) { return t == browser_update_info::type_midi_files; }},
 };
 
 constexpr int32_t browser_update_import_menu = -560;
@@ -71,7 +72,7 @@ void browser_update_import_layouts(const table& t, bool midi_files, int32_t layo
 } // namespace
 
 void CVSTEffectEditor::update_browser_controls() {
-    browser_info& info = *global_browser_info;
+    browser_update_info& info = *global_browser_info;
     // The two accessors that refuse a type outside 0 to 5 come first: nothing is half set.
     const std::string& path = info.get_cur_file_path_name();
     const std::string& search = info.get_search_string();
@@ -79,14 +80,16 @@ void CVSTEffectEditor::update_browser_controls() {
     const bool file_browser = info.is_file_browser();
 
     set_text(*this, -547, path);
-    for (const browser_update_tab& tab : browser_update_tabs) set_value(*this, tab.tag, tab.type == type ? 1.0f : 0.0f);
+    for (const browser_update_tab& tab : browser_update_tabs)
+        set_value(*this, tab.tag, tab.type == type ? 1.0f : 0.0f);
     set_value(*this, -541, info.has_type_option() ? 1.0f : 0.0f);
     set_value(*this, -542, info.has_file_option() ? 1.0f : 0.0f);
     set_shown(*this, -541, false);
     set_shown(*this, -542, file_browser);
     set_text(*this, -545, search);
     for (const browser_update_set& set : browser_update_sets)
-        for (int32_t i = 0; i < set.count; ++i) set_shown(*this, set.tags[i], set.shown(type));
+        for (int32_t i = 0; i < set.count; ++i)
+            set_shown(*this, set.tags[i], set.shown(type));
     set_shown(*this, browser_update_import_menu, file_browser);
 
     if (info.is_type_5()) {
@@ -106,11 +109,12 @@ void CVSTEffectEditor::update_browser_controls() {
     set_enabled(*this, -564, info.can_go_forward());
     const float level = engine.get_project().get_preview_volume().get_db();
     set_value(*this, -565, normalized(level, -120.0f, 0.0f));
-    set_shown(*this, -565, type == browser_info::type_audio_files);
+    set_shown(*this, -565, type == browser_update_info::type_audio_files);
     set_value(*this, -566, info.has_type_5_option() ? 1.0f : 0.0f);
     set_shown(*this, -566, info.is_type_5());
     set_shown(*this, -580, file_browser);
     set_shown(*this, -581, file_browser);
     set_shown(*this, -602, info.is_type_5());
-    for (int32_t tag : {-603, -604, -605, -606}) set_shown(*this, tag, !file_browser);
+    for (int32_t tag : {-603, -604, -605, -606})
+        set_shown(*this, tag, !file_browser);
 }

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "browser_rows_fixture.h"
-#include "editor/browser/browser_test_kind.h"
 #include "controls/option_menu_control.h"
+#include "editor/browser/browser_test_kind.h"
 #include "editor/menus/browser_import_menu.h"
 #include "engine/multi.h"
 
@@ -27,11 +27,11 @@ TEST_F(BrowserCommands, ATabPressChoosesItsTypeAndAReleaseOnlyUpdates) {
     const struct {
         int32_t tag;
         float v;
-        int32_t type;  // afterwards
+        int32_t type; // afterwards
     } steps[] = {
         {-537, 1.0f, info_type::type_audio_files},
-        {-537, 1.0f, info_type::type_audio_files},  // the shown type's tab again
-        {-533, 0.0f, info_type::type_audio_files},  // a release
+        {-537, 1.0f, info_type::type_audio_files}, // the shown type's tab again
+        {-533, 0.0f, info_type::type_audio_files}, // a release
         {-533, 1.0f, info_type::type_layer_sets},
         {-536, 1.0f, info_type::type_midi_files},
         {-535, 1.0f, info_type::type_sections},
@@ -141,16 +141,14 @@ TEST_F(BrowserCommands, CommandsOnTypesWithoutThemDoNothing) {
         int32_t type;
         int32_t tag;
     } rows[] = {
-        {info_type::type_audio_files, -579},  // load
-        {info_type::type_midi_files, -579},
-        {info_type::type_projects, -588},     // add
-        {info_type::type_sections, -588},
-        {info_type::type_audio_files, -588},
-        {info_type::type_layers, -562},       // import
-        {info_type::type_projects, -580},     // play
-        {info_type::type_sections, -581},     // stop
-        {info_type::type_midi_files, -581},   // stop with two layers selected
-        {info_type::type_layers, -561},       // the key menu
+        {info_type::type_audio_files, -579},                                   // load
+        {info_type::type_midi_files, -579},  {info_type::type_projects, -588}, // add
+        {info_type::type_sections, -588},    {info_type::type_audio_files, -588},
+        {info_type::type_layers, -562},     // import
+        {info_type::type_projects, -580},   // play
+        {info_type::type_sections, -581},   // stop
+        {info_type::type_midi_files, -581}, // stop with two layers selected
+        {info_type::type_layers, -561},     // the key menu
     };
     for (const auto& r : rows) {
         browser().browser_type = r.type;

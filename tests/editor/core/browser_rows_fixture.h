@@ -69,7 +69,10 @@ public:
     }
     // A file in the user's audio folder.
     std::string audio(const std::string& relative) {
-        return plugin->get_global_data().get_file_access().get_file_reference_for_url("com.files.home").get_path() +
+        return plugin->get_global_data()
+                   .get_file_access()
+                   .get_file_reference_for_url("com.files.home")
+                   .get_path() +
                "/audio files/" + relative;
     }
     void write_audio(const std::string& relative, const std::string& bytes) {

@@ -27,12 +27,9 @@ TEST(MappingFolderUp, TheFolderBeforeTheLastSlash) {
         mapping_folder_up_step step;
         const char* folder;
     } rows[] = {
-        {"/a/b", mapping_folder_up_step::folder, "/a"},
-        {"/a/b/c", mapping_folder_up_step::folder, "/a/b"},
-        {"/a", mapping_folder_up_step::folder, "/"},
-        {"/a/", mapping_folder_up_step::nothing, ""},
-        {"/", mapping_folder_up_step::nothing, ""},
-        {"", mapping_folder_up_step::nothing, ""},
+        {"/a/b", mapping_folder_up_step::folder, "/a"}, {"/a/b/c", mapping_folder_up_step::folder, "/a/b"},
+        {"/a", mapping_folder_up_step::folder, "/"},    {"/a/", mapping_folder_up_step::nothing, ""},
+        {"/", mapping_folder_up_step::nothing, ""},     {"", mapping_folder_up_step::nothing, ""},
         {"a", mapping_folder_up_step::root, ""},
     };
     for (const auto& r : rows) {
@@ -82,7 +79,8 @@ TEST_F(MappingRows, TheModelShowsTheKeyMenuForTheLayoutsFromAKeyAndTheOptionNeed
     const struct {
         int value;
         bool key_menu;
-    } models[] = {{0x101, false}, {0x301, true}, {0x202, false}, {0x402, true}, {0x321, true}, {0x102, false}};
+    } models[] = {{0x101, false}, {0x301, true}, {0x202, false},
+                  {0x402, true},  {0x321, true}, {0x102, false}};
     for (const auto& m : models) {
         model().set_value(m.value);
         change(-401, 0.0f);

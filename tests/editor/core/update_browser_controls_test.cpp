@@ -35,10 +35,10 @@ protected:
 
 TEST_F(BrowserControls, EachTypeShowsItsOwnControls) {
     // Every tag the update shows or hides, and which of them each type shows.
-    const std::vector<int32_t> switched = {-548, -549, -571, -582, -550, -551, -569, -583, -588, -552, -553,
-                                           -568, -584, -554, -555, -567, -585, -556, -557, -570, -586, -558,
-                                           -559, -572, -587, -560, -562, -579, -565, -566, -580, -581, -602,
-                                           -603, -604, -605, -606, -541, -542};
+    const std::vector<int32_t> switched = {-548, -549, -571, -582, -550, -551, -569, -583, -588, -552,
+                                           -553, -568, -584, -554, -555, -567, -585, -556, -557, -570,
+                                           -586, -558, -559, -572, -587, -560, -562, -579, -565, -566,
+                                           -580, -581, -602, -603, -604, -605, -606, -541, -542};
     const struct {
         int32_t type;
         int32_t tab;
@@ -49,13 +49,16 @@ TEST_F(BrowserControls, EachTypeShowsItsOwnControls) {
         {info_type::type_projects, -532, {-554, -555, -567, -585, -579, -603, -604, -605, -606}},
         {info_type::type_sections, -535, {-556, -557, -570, -586, -579, -603, -604, -605, -606}},
         {info_type::type_audio_files, -537, {-548, -549, -571, -582, -560, -562, -565, -580, -581, -542}},
-        {info_type::type_midi_files, -536, {-558, -559, -572, -587, -560, -562, -566, -580, -581, -602, -542}},
+        {info_type::type_midi_files,
+         -536,
+         {-558, -559, -572, -587, -560, -562, -566, -580, -581, -602, -542}},
     };
     for (const auto& r : rows) {
         // The option switch's own value does not keep it on screen.
         control<platform::gui::CControl>(-541)->setValue(1.0f);
         show_type(r.type);
-        for (int32_t tag : switched) EXPECT_EQ(shown(tag), r.shown.count(tag) == 1) << r.type << " " << tag;
+        for (int32_t tag : switched)
+            EXPECT_EQ(shown(tag), r.shown.count(tag) == 1) << r.type << " " << tag;
         for (int32_t tab : {-532, -533, -534, -535, -536, -537})
             EXPECT_EQ(value(tab), tab == r.tab ? 1.0f : 0.0f) << r.type << " " << tab;
         EXPECT_EQ(text(-547), "/") << r.type;
@@ -84,8 +87,12 @@ TEST_F(BrowserControls, TheMidiTypeRebuildsTheLayoutMenuOnceAndTheKeyMenuFollows
         bool key_menu;
         const char* text;
     } layouts_and_keys[] = {
-        {0x321, true, "chromatic black keys"}, {800, true, "chromatic black keys"}, {0x201, false, "multi key"},
-        {700, false, "multi key"},             {1280, false, "multi key"},         {0x402, true, "one key, 1st vel on top"},
+        {0x321, true, "chromatic black keys"},
+        {800, true, "chromatic black keys"},
+        {0x201, false, "multi key"},
+        {700, false, "multi key"},
+        {1280, false, "multi key"},
+        {0x402, true, "one key, 1st vel on top"},
     };
     for (const auto& r : layouts_and_keys) {
         browser().audio.import_layout = r.layout;
@@ -147,7 +154,8 @@ TEST_F(BrowserControls, ATypeOutside0To5GivesOneAlertAndChangesNothing) {
     // Through the dispatcher, as a search change brings it.
     change(-544, 0.0f);
     ASSERT_EQ(alert_count(), 1u);
-    EXPECT_EQ(ui.alerts_asked()[0].message, "global_obl_browser_info.get_cur_file_path_name() browser type not valid!");
+    EXPECT_EQ(ui.alerts_asked()[0].message,
+              "global_obl_browser_info.get_cur_file_path_name() browser type not valid!");
     EXPECT_TRUE(shown(-548));
     EXPECT_EQ(value(-537), 1.0f);
 }
