@@ -47,6 +47,15 @@ void BM_zone_volume_drag_step(benchmark::State& state) {
         state.SkipWithError("no zone volume display");
         return;
     }
+    // A step that moves nothing would measure nothing: the second zone must move by it.
+    dsp::sampler::layer_audio* layer = lookup_selected_layer(i.plugin->get_engine());
+    const float before = layer->get_zones().at(1)->volume().get_db();
+    volume->setValue(0.51f);
+    i.editor->valueChanged(nullptr, volume);
+    if (layer->get_zones().at(1)->volume().get_db() == before) {
+        state.SkipWithError("the drag step moved no zone");
+        return;
+    }
     float v = 0.5f;
     for (auto _ : state) {
         // Up and down by a step, as a drag does.

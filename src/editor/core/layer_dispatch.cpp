@@ -197,8 +197,10 @@ int32_t apply_to_selected_zones(dispatch_call& call, bool agreed, const zone_abs
     }
     int32_t changed = 0;
     const dsp::sampler::zone_clipboard* clipboard = call.editor.zone_clipboard.get();
+    // The copies were taken in list order: each is found where the last one ended.
+    std::size_t next_copy = 0;
     for (dsp::sampler::zone* z : selected) {
-        const dsp::sampler::zone* copy = clipboard ? clipboard->find_drag_zone(z->get_id()) : nullptr;
+        const dsp::sampler::zone* copy = clipboard ? clipboard->find_drag_zone(z->get_id(), next_copy) : nullptr;
         if (!copy) continue;
         if (agreed)
             absolute(*z);

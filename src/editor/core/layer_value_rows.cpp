@@ -268,8 +268,7 @@ void switch_layer_flag_40000(dispatch_call& call) {
 }
 
 void flip_project_option_40(dispatch_call& call) {
-    const uint32_t flags = call.current.get_flags() ^ layer_values_project_option;
-    call.current.set_flags(flags);
+    const uint32_t flags = call.current.flip_flags(layer_values_project_option);
     // The project's clock follows MIDI clock exactly while the option is set.
     if (media_synchronization* clock = call.current.get_host_objects().clock)
         clock->set_mode((flags & layer_values_project_option) != 0 ? media_synchronization::mode_midi_clock

@@ -156,7 +156,8 @@ TEST_F(LayerValueRows, TheControllerSwitchesAssignAndThenReleaseControllersSeven
     ASSERT_TRUE(open());
     const auto assigned = [&](int32_t controller, int32_t parameter) {
         int n = 0;
-        for (const automation_item& i : layer->get_automation().items())
+        const dsp::sampler::automation_container items = layer->get_automation();
+        for (const automation_item& i : items.items())
             n += i.kind == automation_item::kind_midi && i.source_number == controller &&
                  i.target_type == automation_item::target_layer_value && i.group_id == 0 && i.parameter == parameter;
         return n;

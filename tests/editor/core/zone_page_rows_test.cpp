@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -74,7 +75,19 @@ public:
     synchronization::event done;
 };
 
-class ZonePageRows : public ::testing::Test, public layer_rows_editor {
+// The clicks as a sample, made before the engine whose zones hold it and gone after it.
+struct click_sample {
+    click_sample() : clicks(click_track(6)) {
+        channels[0] = clicks.data();
+        source = std::make_unique<audio::static_buffer_sample_source>(channels, int64_t(clicks.size()), 1, 0,
+                                                                       float(click_rate));
+    }
+    std::vector<float> clicks;
+    float* channels[1] = {};
+    std::unique_ptr<audio::static_buffer_sample_source> source;
+};
+
+class ZonePageRows : public ::testing::Test, public click_sample, public layer_rows_editor {
 protected:
     ~ZonePageRows() override { VST::quendel::dispatch::set_tempo_analysis_wait_ms(0); }
 
@@ -253,13 +266,17 @@ TEST_F(ZonePageRows, SelectAllAndDeleteWithItsQuestionAndAnUndoCopy) {
     for (int32_t key : {36, 48, 60}) layer->add_zone(plain_zone(key));
     zones()[2]->set_flag(zone::flag_selected, false);
     ASSERT_TRUE(open());
+    // Entries no area fills yet.
+    value_control remove(-283), select_all(-282);
+    scoped_entry remove_entry(*editor, 283, &remove);
+    scoped_entry select_all_entry(*editor, 282, &select_all);
     events().clear();
     ui.queue_alert_answer(1);  // No
-    change(-283, 1.0f);
+    report(remove, 1.0f);
     EXPECT_EQ(layer->get_zone_count(), 3u);
     ui.queue_alert_answer(0);  // Yes
-    change(-283, 1.0f);
-    change(-283, 0.0f);
+    report(remove, 1.0f);
+    report(remove, 0.0f);
     EXPECT_EQ(layer->get_zone_count(), 1u);
     EXPECT_TRUE(layer->has_undo());
     EXPECT_EQ(events(), (std::vector<int32_t>{0x1003B, selection_event, 0x1003B, selection_event}));
@@ -269,17 +286,14 @@ TEST_F(ZonePageRows, SelectAllAndDeleteWithItsQuestionAndAnUndoCopy) {
     layer->add_zone(plain_zone(72));
     for (const zone_ptr& z : zones()) z->set_flag(zone::flag_selected, false);
     events().clear();
-    change(-282, 1.0f);
+    report(select_all, 1.0f);
     EXPECT_EQ(layer->count_selected_zones(), 2);
     EXPECT_EQ(events(), std::vector<int32_t>{selection_event});
 }
 
 TEST_F(ZonePageRows, TempoAnalysisAsksThenMeasuresOnTheWorkerWhileBlocksRender) {
-    std::vector<float> clicks = click_track(6);
-    float* buffers[1] = {clicks.data()};
-    audio::static_buffer_sample_source source(buffers, int64_t(clicks.size()), 1, 0, float(click_rate));
     layer = add_layer();
-    zone clicked = test_support::audio_zone(&source, 0, 36, 48);
+    zone clicked = test_support::audio_zone(source.get(), 0, 36, 48);
     clicked.set_flag(zone::flag_selected, true);
     clicked.sample().tempo().set(77.0f);
     layer->add_zone(clicked);
@@ -318,11 +332,8 @@ TEST_F(ZonePageRows, TempoAnalysisAsksThenMeasuresOnTheWorkerWhileBlocksRender) 
 }
 
 TEST_F(ZonePageRows, ALateMeasurementShowsWithTheNextZoneSelection) {
-    std::vector<float> clicks = click_track(6);
-    float* buffers[1] = {clicks.data()};
-    audio::static_buffer_sample_source source(buffers, int64_t(clicks.size()), 1, 0, float(click_rate));
     layer = add_layer();
-    zone clicked = test_support::audio_zone(&source, 0, 36, 48);
+    zone clicked = test_support::audio_zone(source.get(), 0, 36, 48);
     clicked.set_flag(zone::flag_selected, true);
     clicked.sample().tempo().set(77.0f);
     layer->add_zone(clicked);
