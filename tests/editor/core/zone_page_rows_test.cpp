@@ -17,7 +17,10 @@
 #include "base/sync/async_task.h"
 #include "base/sync/event.h"
 #include "controls/zone_param_display.h"
+#include "controls/option_menu_control.h"
+#include "editor/core/event_views.h"
 #include "editor/core/main_view.h"
+#include "editor/mapping/playback_mode_menu.h"
 #include "editor/core/zone_page_rows.h"
 #include "engine/sampler_engine.h"
 #include "engine/zone_clipboard.h"
@@ -406,6 +409,53 @@ TEST_F(ZonePageRows, TheViewModeSwitchesKeepAtMostOneOfTheTwoBits) {
     EXPECT_EQ(bits(), 0x80000u);
     report(first, 0.0f);
     EXPECT_EQ(bits(), 0u);
+}
+
+// The sample view of the zone page, whose area comes later: what it was told.
+class recording_sample_view : public VST::Controls::CVSTControl,
+                              public VST::quendel::sample_editor_binding,
+                              public VST::quendel::sample_view_range {
+public:
+    recording_sample_view() : CVSTControl(CRect(0, 0, 10, 10), nullptr, 0) {}
+    void set_zone(dsp::sampler::zone_sample*, layer_audio*, bool, zone*) override {}
+    void clear() override {}
+    void set_loop_mode(bool on) override { loops.push_back(on); }
+    void show_range(int64_t start, int64_t end) override { ranges.push_back({start, end}); }
+    std::vector<bool> loops;
+    std::vector<std::pair<int64_t, int64_t>> ranges;
+};
+
+TEST_F(ZonePageRows, ThePlaybackModeLoopsTheSampleViewForTheLoopingModesAndShowsTheWholeSample) {
+    layer = add_layer();
+    zone clicked = test_support::audio_zone(source.get(), 0, 36, 48);
+    clicked.set_flag(zone::flag_selected, true);
+    layer->add_zone(clicked);
+    ASSERT_TRUE(open());
+    recording_sample_view view;
+    editor->sample_editor = &view;
+    struct let_go {
+        CVSTEffectEditor* e;
+        ~let_go() {
+            e->audio_editor_zone = {};
+            e->sample_editor = nullptr;
+        }
+    } restore{editor};
+    editor->message(selection_event, nullptr);
+    auto* menu = control<VST::Controls::dynamic_option_menu_ex>(-57);
+    ASSERT_NE(menu, nullptr);
+    auto* modes = dynamic_cast<VST::quendel::playback_mode*>(menu->get_menu());
+    ASSERT_NE(modes, nullptr);
+    const int64_t length = int64_t(clicks.size());
+    for (const auto& [mode, loops] : {std::pair{2, true}, std::pair{6, true}, std::pair{3, false}, std::pair{1, false}}) {
+        SCOPED_TRACE(mode);
+        modes->last_choice = mode;
+        view.setDirty(false);
+        change(-57, 0.5f);
+        ASSERT_FALSE(view.loops.empty());
+        EXPECT_EQ(view.loops.back(), loops);
+        EXPECT_EQ(view.ranges.back(), (std::pair<int64_t, int64_t>{0, length}));
+        EXPECT_TRUE(view.isDirty());
+    }
 }
 
 } // namespace zone_page_rows_tests
