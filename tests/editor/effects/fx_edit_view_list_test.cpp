@@ -228,6 +228,7 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
         {36, {34, -1, R::file_services | R::more_colour_1}},
         {49, {51, -1, R::file_services | R::more_colour_1}},
         // The surround panels.
+        {48, {50, 50, R::second_bitmap | R::colour_5}},
         {53, {56, -1, 0}},
         {54, {57, -1, 0}},
     };

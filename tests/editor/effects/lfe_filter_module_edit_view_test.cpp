@@ -44,7 +44,9 @@ void expect_crossover_controls(Rig& rig, bool lfe) {
     EXPECT_EQ(rig.control(11)->getViewSize(), CRect(126, 40, 180, 51));
     EXPECT_EQ(rig.control(12)->getViewSize(), CRect(36, 40, 90, 51));
     EXPECT_EQ(rig.control(22)->getViewSize(), CRect(216, 40, 270, 51));
-    if (lfe) EXPECT_EQ(rig.control(23)->getViewSize(), CRect(184, 2, 242, 16));
+    if (lfe) {
+        EXPECT_EQ(rig.control(23)->getViewSize(), CRect(184, 2, 242, 16));
+    }
     EXPECT_FLOAT_EQ(rig.control(11)->getDefaultValue(), 110.0f / 290.0f);
     EXPECT_EQ(rig.control(22)->getDefaultValue(), 0.5f);
     EXPECT_EQ(rig.text_of(22), "0.0 dB");
