@@ -231,6 +231,7 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
         {48, {50, 50, R::second_bitmap | R::colour_5}},
         {53, {56, -1, 0}},
         {54, {57, -1, 0}},
+        {57, {60, -1, 0}},
     };
     for (std::size_t i = 0; i < VST::quendel::fx_view_types.size(); ++i) {
         const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[i];
