@@ -71,6 +71,7 @@
 // The surround panels.
 #include "editor/effects/lfe_filter_module_edit_view.h"
 #include "editor/effects/surround_manager_module_edit_view.h"
+#include "editor/effects/surround_panner_module_edit_view.h"
 #include "editor/effects/vst_module_edit_view.h"
 
 namespace VST::quendel {
@@ -168,6 +169,7 @@ constexpr fx_view_type_table make_type_table() {
     table[60] = {61, &chromatic_tuner_module_edit_view::create, 65, -1, fx_view_type_row::colour_3};
     // The surround panels.
     table[47] = {48, &surround_manager_module_edit_view::create, 50, 50, fx_view_type_row::second_bitmap | fx_view_type_row::colour_5};
+    table[51] = {52, &surround_panner_module_edit_view::create, 55, -1, 0};
     table[52] = {53, &lfe_filter_module_edit_view::create, 56, -1, 0};
     table[53] = {54, &satellites_filter_module_edit_view::create, 57, -1, 0};
     table[56] = {57, &vst_module_edit_view::create, 60, -1, 0};

@@ -229,6 +229,7 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
         {49, {51, -1, R::file_services | R::more_colour_1}},
         // The surround panels.
         {48, {50, 50, R::second_bitmap | R::colour_5}},
+        {52, {55, -1, 0}},
         {53, {56, -1, 0}},
         {54, {57, -1, 0}},
         {57, {60, -1, 0}},
