@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "controls/text_edit.h"
 #include "editor/effects/obl_gui_vst_fx.h"
 #include "editor/effects/vst_module_edit_view.h"
+#include "gui/draw_context.h"
 #include "fx/core/audio_channel_info.h"
 #include "gui/x11/x11_port.h"
 #include "gui/x11/x11_top_level.h"
@@ -54,6 +56,7 @@ struct plugin_folder {
     plugin_folder() : root(temp.folder("VST Plug-Ins")), pool(nullptr) {
         for (const std::string file : {OBERLUNE_TEST_EDITOR, OBERLUNE_TEST_EFFECT_STEREO})
             fs::copy_file(file, fs::path(root) / fs::path(file).filename());
+        pool.set_probe_program(OBERLUNE_VST_PROBE_PROGRAM);
         pool.load(files::filepath(root));
     }
     testing_support::temp_folder temp;
@@ -367,6 +370,62 @@ TEST_F(HostedEditorWindow, ThePanelsButtonFollowsTheWindow) {
     shown.reset();
     none.reset();
     view.reset();
+}
+
+// By hand (OBERLUNE_HOSTED_REVIEW=1), where Debian's dpf-plugins-vst is installed: a real
+// plug-in's editor in its window beside the slot's panel, as one screenshot for review.
+TEST_F(HostedEditorWindow, ByHandADebianPluginsEditorBesideThePanel) {
+    const char* wanted = std::getenv("OBERLUNE_HOSTED_REVIEW");
+    if (!wanted || std::string(wanted) != "1") GTEST_SKIP() << "set OBERLUNE_HOSTED_REVIEW=1 to take the screenshot";
+    const std::string file = "/usr/lib/vst/MVerb-vst.so";
+    if (!fs::exists(file)) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+    testing_support::temp_folder temp;
+    const std::string root = temp.folder("VST Plug-Ins");
+    fs::copy_file(file, fs::path(root) / "MVerb-vst.so");
+    vst::vst_library_pool pool(nullptr);
+    pool.set_probe_program(OBERLUNE_VST_PROBE_PROGRAM);
+    pool.load(files::filepath(root));
+    const std::vector<vst::vst_plugin_info> items = pool.get_items();
+    ASSERT_FALSE(items.empty());
+    auto s = std::make_unique<vst_dsp_fx_module>("vst fx", 0, dsp::sampler::fx_open, &plugins().master, &pool,
+                                                 host_.get(), items[0].unique_id, 0, items[0].name, "");
+    s->set_sample_rate(48000);
+    s->set_channel_info(dsp::sampler::audio_channel_info(1));
+    s->open_plugin_editor();
+    for (int i = 0; i < 30; ++i) {
+        idle(1);
+        usleep(20000);
+    }
+    const Window w = window_id();
+    ASSERT_NE(w, 0u);
+    const auto [width, height] = size(w);
+    const auto [x, y] = top_left(w);
+    // The slot's panel drawn beside it.
+    const CColor panel_ground{38, 45, 54, 255};
+    const int panel_width = 306;
+    const int shot_width = width + panel_width + 16;
+    const int shot_height = std::max(height, 43) + 16;
+    XImage* image = XGetImage(client_->display(), w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    platform::gui::COffscreenContext shot(shot_width, shot_height, CColor{20, 24, 30, 255});
+    shot.setFillColor(panel_ground);
+    shot.fillRect(platform::gui::CRect(8, 8, 8 + panel_width, 8 + 43));
+    shot.setFontColor(CColor{216, 221, 227, 255});
+    shot.drawString(items[0].name, platform::gui::CRect(14, 28, 8 + 236, 40));
+    for (int yy = 0; yy < height; ++yy)
+        for (int xx = 0; xx < width; ++xx) {
+            const unsigned long p = XGetPixel(image, xx, yy);
+            shot.drawPoint(platform::gui::CPoint(panel_width + 16 + xx, 8 + yy),
+                           CColor{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255});
+        }
+    XDestroyImage(image);
+    const std::string folder = std::string(OBERLUNE_EDITOR_REVIEW_DIR) + "/effects";
+    fs::create_directories(folder);
+    EXPECT_TRUE(shot.savePNG(folder + "/hosted_editor.png"));
+    (void)x;
+    (void)y;
+    s->close_plugin_editor();
+    EXPECT_FALSE(host_->has_window());
 }
 
 } // namespace

@@ -62,6 +62,7 @@ TEST(ReviewSurroundPanels, TheVstSlotWithAPluginAndWithAMissingOne) {
     const std::string root = temp.folder("VST Plug-Ins");
     std::filesystem::copy_file(OBERLUNE_TEST_SINE, std::filesystem::path(root) / "test_sine.so");
     vst::vst_library_pool pool(nullptr);
+    pool.set_probe_program(OBERLUNE_VST_PROBE_PROGRAM);
     pool.load(files::filepath(root));
     vst::vst_master master;
     using slot_rig = effect_view_rig<VST::quendel::vst_module_edit_view, dsp::sampler::vst_dsp_fx_module>;
