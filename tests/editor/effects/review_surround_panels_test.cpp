@@ -12,6 +12,7 @@
 #include "vsthost/vst_library_pool.h"
 #include "vsthost/vst_master.h"
 #include "editor/effects/surround_manager_module_edit_view.h"
+#include "editor/effects/surround_panner_module_edit_view.h"
 #include "effect_panel_pictures.h"
 
 namespace {
@@ -82,6 +83,27 @@ TEST(ReviewSurroundPanels, TheVstSlotWithAPluginAndWithAMissingOne) {
     rig.idle();
     EXPECT_FALSE(rig.view->shows_available());
     panel_pictures(rig, "vst_slot_missing", {29});
+}
+
+// The panner in its three modes on 5.1, with levels in its meter from processed audio.
+TEST(ReviewSurroundPanels, ThePannerInItsThreeModesOn51) {
+    const char* names[] = {"stereo", "mono", "surround"};
+    for (int32_t mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(names[mode]);
+        dsp::sampler::surround_panner_settings s;
+        s.mode = mode;
+        s.angle_l = 300.0f;
+        s.distance_l = 60.0f;
+        s.angle_r = 60.0f;
+        s.distance_r = 60.0f;
+        effect_view_rig<VST::quendel::surround_panner_module_edit_view, dsp::sampler::surround_panner_dsp_fx_module>
+            rig(std::make_unique<dsp::sampler::surround_panner_dsp_fx_module>("", 0, dsp::sampler::fx_open, s),
+                audio_channel_info(22), true);
+        ASSERT_NE(rig.view, nullptr);
+        rig.process({test_signal::sine, 330.0, 0.0, 0.8}, 4096, 6);
+        rig.idle(2);
+        panel_pictures(rig, std::string("surround_panner_") + names[mode] + "_5_1", {116});
+    }
 }
 
 } // namespace
