@@ -1033,7 +1033,7 @@ namespace {
 using namespace dsp::sampler;
 
 // "7.1 Music 2": L R C LFE Ls Rs L2 R2.
-constexpr int32_t surround_bench_layout = 50;
+constexpr int32_t surround_bench_layout = 76;
 
 struct surround_panels_column : effect_column {
     explicit surround_panels_column(bool panner_only) {

@@ -59,6 +59,8 @@ crossover_filter_module_edit_view::crossover_filter_module_edit_view(
         new filter_slope_menu_ex(engine, args.preset_context, control_address(*this, 2), 0, crossover_slope_limit));
     slope_menu = add_control(
         make_menu_control(*this, looks, CRect(36, 40, 90, 51), tag_slope, slopes.get(), control_address(*this, 2)));
+    // Until the menu first reads its parameter.
+    slope_menu->text = "6 dB";
 
     display_form v;
     v.rect = CRect(216, 40, 270, 51);

@@ -24,7 +24,7 @@ using VST::Controls::CVSTControl;
 constexpr int32_t manager_bottom_row = 190;
 // The looks in the header sheet: the row's label, display and note grounds of the delay rows,
 // and the manager's own link, solo, mute and phase switches.
-constexpr CPoint manager_label_look{1, 1456};
+constexpr CPoint manager_label_look{201, 1557};
 constexpr CPoint manager_display_look{57, 1456};
 constexpr CPoint manager_display_dragged{57, 1469};
 constexpr CPoint manager_note_look{113, 1456};
@@ -74,6 +74,15 @@ public:
     void prepare(platform::option_menu::native_view* view, const platform::gui::CPoint& point) override {
         configuration = module_->get_channel_info();
         channel_select_menu_ex::prepare(view, point);
+    }
+    // A speaker no item stands for (none, -1, or one the layout lacks) checks nothing and shows
+    // nothing, where the menu would keep showing the speaker it showed before.
+    void update() override {
+        channel_select_menu_ex::update();
+        int32_t v = 0;
+        if (value < 0 || !from_target(last_value, v) || v == value) return;
+        text.clear();
+        value = -1;
     }
 
 private:

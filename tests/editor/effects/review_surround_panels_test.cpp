@@ -26,7 +26,7 @@ TEST(ReviewSurroundPanels, TheManagerOnThreeLayoutsWithSyncOffAndOn) {
     const struct {
         const char* name;
         int32_t layout;
-    } layouts[] = {{"stereo", 1}, {"5_1", 22}, {"7_1", 50}};
+    } layouts[] = {{"stereo", 1}, {"5_1", 21}, {"7_1", 76}};
     for (const auto& l : layouts) {
         for (const bool sync : {false, true}) {
             SCOPED_TRACE(l.name);
@@ -47,13 +47,13 @@ TEST(ReviewSurroundPanels, TheCrossoverFilters) {
         effect_view_rig<VST::quendel::lfe_filter_module_edit_view, dsp::sampler::lfe_filter_dsp_fx_module> rig(
             std::make_unique<dsp::sampler::lfe_filter_dsp_fx_module>("", 0, dsp::sampler::fx_open, 3, 1, 120.0f,
                                                                      -3.0f),
-            audio_channel_info(22), true);
+            audio_channel_info(21), true);
         panel_pictures(rig, "lfe_filter", {117});
     }
     effect_view_rig<VST::quendel::satellites_filter_module_edit_view, dsp::sampler::satellites_filter_dsp_fx_module>
         rig(std::make_unique<dsp::sampler::satellites_filter_dsp_fx_module>("", 0, dsp::sampler::fx_open, 6, 80.0f,
                                                                             0.0f),
-            audio_channel_info(22), true);
+            audio_channel_info(21), true);
     panel_pictures(rig, "satellites_filter", {118});
 }
 
@@ -98,7 +98,7 @@ TEST(ReviewSurroundPanels, ThePannerInItsThreeModesOn51) {
         s.distance_r = 60.0f;
         effect_view_rig<VST::quendel::surround_panner_module_edit_view, dsp::sampler::surround_panner_dsp_fx_module>
             rig(std::make_unique<dsp::sampler::surround_panner_dsp_fx_module>("", 0, dsp::sampler::fx_open, s),
-                audio_channel_info(22), true);
+                audio_channel_info(21), true);
         ASSERT_NE(rig.view, nullptr);
         rig.process({test_signal::sine, 330.0, 0.0, 0.8}, 4096, 6);
         rig.idle(2);

@@ -23,7 +23,7 @@ TEST(SurroundPanelsSkin, EveryPictureTheyReadIsDrawn) {
         {"manager mute, off and on", CRect(140, 1557, 167, 1585)},
         {"manager phase, off and on", CRect(168, 1557, 200, 1585)},
         {"manager sync, off and on", CRect(349, 1568, 405, 1596)},
-        {"row label", CRect(1, 1456, 24, 1470)},
+        {"row label", CRect(201, 1557, 224, 1571)},
         {"row display, then dragged", CRect(57, 1456, 113, 1482)},
         {"row note menu", CRect(113, 1456, 169, 1469)},
         {"slot editor button, off and on", CRect(292, 1568, 348, 1596)},

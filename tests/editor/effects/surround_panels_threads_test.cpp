@@ -51,7 +51,7 @@ private:
 TEST(SurroundPanelThreads, ManagerAndPannerEditsWhileTheChainRenders) {
     effect_list_fixture f;
     f.chain.set_sample_rate(48000.0f);
-    f.chain.set_channel_info(audio_channel_info(50));
+    f.chain.set_channel_info(audio_channel_info(76));
     f.add(std::make_unique<dsp::sampler::surround_manager_dsp_fx_module>(
         "", 0, dsp::sampler::fx_open, 0, nullptr, dsp::sampler::surround_manager_dsp_fx_module::default_items()));
     f.add(std::make_unique<dsp::sampler::surround_panner_dsp_fx_module>("", 0, dsp::sampler::fx_open,

@@ -24,10 +24,10 @@ using VST::quendel::surround_panner_module_edit_view;
 using panner_rig = effect_view_rig<surround_panner_module_edit_view, surround_panner_dsp_fx_module>;
 using V = surround_panner_module_edit_view;
 
-constexpr int32_t music_51 = 22; // L R C LFE Ls Rs
-constexpr int32_t music_71 = 50;
-constexpr int32_t quad = 15;     // L R Ls Rs
-constexpr int32_t film_50 = 17;  // L C R Ls Rs
+constexpr int32_t music_51 = 21; // L R C LFE Ls Rs
+constexpr int32_t music_71 = 76;
+constexpr int32_t quad = 14;     // L R Ls Rs
+constexpr int32_t film_50 = 16;  // L C R Ls Rs
 
 std::unique_ptr<surround_panner_dsp_fx_module> new_panner(int32_t mode = 0, int32_t type = 0) {
     surround_panner_settings s;
