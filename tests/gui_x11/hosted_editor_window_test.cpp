@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -57,7 +58,16 @@ struct plugin_folder {
         for (const std::string file : {OBERLUNE_TEST_EDITOR, OBERLUNE_TEST_EFFECT_STEREO})
             fs::copy_file(file, fs::path(root) / fs::path(file).filename());
         pool.set_probe_program(OBERLUNE_VST_PROBE_PROGRAM);
+        // The probe child that asks the toolkit editor who it is exits with fontconfig's caches
+        // still held; the leak checker must not fail it for that (this process keeps checking).
+        const char* options = std::getenv("ASAN_OPTIONS");
+        const std::string saved = options ? options : "";
+        setenv("ASAN_OPTIONS", (saved + (saved.empty() ? "" : ":") + "detect_leaks=0").c_str(), 1);
         pool.load(files::filepath(root));
+        if (options)
+            setenv("ASAN_OPTIONS", saved.c_str(), 1);
+        else
+            unsetenv("ASAN_OPTIONS");
     }
     testing_support::temp_folder temp;
     std::string root;
@@ -216,6 +226,7 @@ TEST_F(HostedEditorWindow, AWindowDestroyedFromOutsideIsForgotten) {
 TEST_F(HostedEditorWindow, AnotherPluginsWindowOpensWhereTheFirstWas) {
     vst_dsp_fx_module& a = slot(effect_id, "A");
     vst_dsp_fx_module& b = slot(editor_id, "B");
+    const std::size_t before = client_->children(client_->root()).size();
     a.open_plugin_editor();
     idle();
     const Window first = window_id();
@@ -228,8 +239,9 @@ TEST_F(HostedEditorWindow, AnotherPluginsWindowOpensWhereTheFirstWas) {
     idle();
     const Window second = window_id();
     ASSERT_NE(second, 0u);
-    EXPECT_NE(second, first);
-    EXPECT_FALSE(is_top_level(first));
+    // One window of ours stands (the server may give the new one the old one's id).
+    EXPECT_EQ(client_->children(client_->root()).size(), before + 1);
+    EXPECT_EQ(size(second), std::make_pair(898, 765));
     EXPECT_FALSE(a.is_plugin_editor_open());
     EXPECT_FALSE(a.get_plugin()->is_editor_open());
     EXPECT_TRUE(b.is_plugin_editor_open());
