@@ -24,7 +24,16 @@ TEST(SurroundPanelsSkin, EveryPictureTheyReadIsDrawn) {
         {"manager phase, off and on", CRect(168, 1557, 200, 1585)},
         {"manager sync, off and on", CRect(349, 1568, 405, 1596)},
         {"row label", CRect(201, 1557, 224, 1571)},
-        {"row display, then dragged", CRect(57, 1456, 113, 1482)},
+        {"row display", CRect(57, 1456, 113, 1469)},
+        {"row display dragged", CRect(57, 1469, 113, 1482)},
+        {"panner circle", CRect(133, 1611, 264, 1742)},
+        {"panner lit speakers", CRect(1, 1611, 132, 1742)},
+        {"panner left handle", CRect(229, 1557, 243, 1571)},
+        {"panner right handle", CRect(244, 1557, 258, 1571)},
+        {"panner single handle", CRect(259, 1557, 273, 1571)},
+        {"panner surround handle", CRect(274, 1557, 288, 1571)},
+        {"panner meter, unlit and lit", CRect(406, 1557, 462, 1611)},
+        {"panner line", CRect(406, 1612, 462, 1614)},
         {"row note menu", CRect(113, 1456, 169, 1469)},
         {"slot editor button, off and on", CRect(292, 1568, 348, 1596)},
     };
@@ -33,7 +42,7 @@ TEST(SurroundPanelsSkin, EveryPictureTheyReadIsDrawn) {
         int32_t type;
         int32_t top;
         int32_t open_height;
-    } views[] = {{48, 0, 191}, {53, 0, 65}, {54, 0, 65}, {57, 592, 43}};
+    } views[] = {{48, 0, 191}, {52, 0, 275}, {53, 0, 65}, {54, 0, 65}, {57, 592, 43}};
     for (const auto& v : views) {
         const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[std::size_t(v.type - 1)];
         ASSERT_NE(row.create, nullptr) << v.type;
