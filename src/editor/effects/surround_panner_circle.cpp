@@ -75,6 +75,12 @@ void circle_2d_control::draw(CDrawContext* context) {
 }
 
 void circle_2d_control::polar_of(double x, double y, float& a, float& d) {
+    // A pointer that is no point leaves the source at the centre.
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        a = 0.0f;
+        d = 0.0f;
+        return;
+    }
     const double length = std::sqrt(x * x + y * y);
     double phi = 0.0;
     if (length > 0.0 && std::isfinite(length)) phi = std::acos(std::clamp(y / length, -1.0, 1.0)) * 180.0 / circle_pi;

@@ -83,6 +83,9 @@ TEST(CrossoverFilterModuleEditView, TheSlopeMenuOffersEightSlopes) {
         labels += n->get()->label + ";";
     EXPECT_EQ(labels, "1-pole (6 dB);2-pole (12 dB);3-pole (18 dB);4-pole (24 dB);5-pole (30 dB);6-pole (36 dB);"
                       "10-pole (60 dB);12-pole (72 dB);");
+    // The engine's answer for slope 0.
+    rig.f.automation.reading = {1, 0.0};
+    rig.f.settle();
     EXPECT_EQ(control->text, "6 dB");
     rig.f.automation.writes.clear();
     rig.forget_messages();

@@ -155,7 +155,7 @@ TEST(SurroundPannerModuleEditView, PolarOfAPointAndTheRings) {
     };
     const polar_row rows[] = {
         {0, 0, 0, 0}, {0, -28, 0, 0.5f}, {28, 0, 90, 0.5f}, {0, 28, 180, 0.5f}, {-28, 0, 270, 0.5f},
-        {5000, 0, 90, 1.0f}, {NAN, 0, 0, 1.0f},
+        {5000, 0, 90, 1.0f}, {NAN, 0, 0, 0.0f}, {0, INFINITY, 0, 0.0f},
     };
     for (const polar_row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.x << ", " << r.y);
@@ -200,10 +200,9 @@ TEST(SurroundPannerModuleEditView, DraggingTheLeftCircleInSync) {
 
     // A press on the handle keeps the grab offset: the handle does not jump.
     const CPoint h = left->handle_center();
-    const float before = left->angle;
     rig.f.driver.advance_ms(600);
     rig.f.driver.mouse_down(box.left + h.x - 3, box.top + h.y + 2);
-    EXPECT_NEAR(left->angle, before, 0.01f);
+    EXPECT_EQ(left->handle_center(), h);
     rig.f.driver.mouse_up(box.left + h.x - 3, box.top + h.y + 2);
 }
 
