@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -55,8 +56,13 @@ int open_descriptors() {
 // The two test plug-ins in one folder, listed once.
 struct plugin_folder {
     plugin_folder() : root(temp.folder("VST Plug-Ins")), pool(nullptr) {
-        for (const std::string file : {OBERLUNE_TEST_EDITOR, OBERLUNE_TEST_EFFECT_STEREO})
-            fs::copy_file(file, fs::path(root) / fs::path(file).filename());
+        for (const std::string file : {OBERLUNE_TEST_EDITOR, OBERLUNE_TEST_EFFECT_STEREO}) {
+            const fs::path copy = fs::path(root) / fs::path(file).filename();
+            fs::copy_file(file, copy);
+            // Kept loaded when the slots let it go, so that its statics stay reachable for the
+            // leak checker (as the host tests keep theirs).
+            dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        }
         pool.set_probe_program(OBERLUNE_VST_PROBE_PROGRAM);
         // The probe child that asks the toolkit editor who it is exits with fontconfig's caches
         // still held; the leak checker must not fail it for that (this process keeps checking).
