@@ -37,6 +37,8 @@ TEST(ReviewSurroundPanels, TheManagerOnThreeLayoutsWithSyncOffAndOn) {
             ASSERT_NE(rig.view, nullptr);
             rig.turn(surround_manager_module_edit_view::row_tag(0, surround_manager_module_edit_view::gain), 0.3f);
             if (sync) rig.turn(surround_manager_module_edit_view::tag_sync, 1.0f);
+            // The engine's answer for the menus: speaker L, the note "1 / 4" (position 10 of 39).
+            rig.f.automation.reading = {1, sync ? 10.0 / 39.0 : 1.0 / 44.0};
             panel_pictures(rig, std::string("surround_manager_") + l.name + (sync ? "_sync" : ""), {109});
         }
     }
@@ -48,12 +50,14 @@ TEST(ReviewSurroundPanels, TheCrossoverFilters) {
             std::make_unique<dsp::sampler::lfe_filter_dsp_fx_module>("", 0, dsp::sampler::fx_open, 3, 1, 120.0f,
                                                                      -3.0f),
             audio_channel_info(21), true);
+        rig.f.automation.reading = {1, 3.0 / 7.0};
         panel_pictures(rig, "lfe_filter", {117});
     }
     effect_view_rig<VST::quendel::satellites_filter_module_edit_view, dsp::sampler::satellites_filter_dsp_fx_module>
         rig(std::make_unique<dsp::sampler::satellites_filter_dsp_fx_module>("", 0, dsp::sampler::fx_open, 6, 80.0f,
                                                                             0.0f),
             audio_channel_info(21), true);
+    rig.f.automation.reading = {1, 6.0 / 7.0};
     panel_pictures(rig, "satellites_filter", {118});
 }
 
