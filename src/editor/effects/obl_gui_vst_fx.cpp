@@ -14,6 +14,8 @@ standard_vst_fx_window::standard_vst_fx_window(vst::vst_plugin& plugin, void* ow
     editor_size(width, height);
     std::string title;
     plugin.get_effect_name(title);
+    // A plug-in without an effect name is titled with its product's.
+    if (title.empty()) plugin.get_product_string(title);
     window_ = platform::gui::open_top_level(title, width, height, at);
     if (!window_ || !window_->native_handle()) {
         plugin_ = nullptr;

@@ -204,6 +204,14 @@ TEST(SurroundPannerModuleEditView, DraggingTheLeftCircleInSync) {
     rig.f.driver.mouse_down(box.left + h.x - 3, box.top + h.y + 2);
     EXPECT_EQ(left->handle_center(), h);
     rig.f.driver.mouse_up(box.left + h.x - 3, box.top + h.y + 2);
+
+    // A drag whose panel leaves the tree (the list rebuilt meanwhile) ends with it.
+    rig.f.driver.advance_ms(600);
+    rig.f.driver.mouse_down(c.x, c.y - 20);
+    EXPECT_EQ(VST::Controls::control_tracking, 1);
+    rig.f.list->clear_modules();
+    rig.view = nullptr;
+    EXPECT_EQ(VST::Controls::control_tracking, 0);
 }
 
 TEST(SurroundPannerModuleEditView, DisplaysAnnounceTheirParameters) {
