@@ -1023,6 +1023,7 @@ BENCHMARK(BM_pleatra_one_preparation)->Unit(benchmark::kMillisecond);
 // 7.1: an idle pass with every meter record changed and the handle moved (target at most 3 x
 // a blit of the panner's area from its background picture), and one with nothing changed
 // (target under 2 % of a full redraw of the panel).
+#include "editor/effects/surround_panner_module_edit_view.h"
 #include "fx/surround/lfe_filter_dsp_fx_module.h"
 #include "fx/surround/surround_manager_dsp_fx_module.h"
 #include "fx/surround/surround_panner_dsp_fx_module.h"
@@ -1059,12 +1060,21 @@ struct surround_panels_column : effect_column {
     // As the audio thread leaves them: every record of the eight channels with a new level,
     // and the source somewhere else.
     void feed(int n) {
+        // The bars' held values fell meanwhile, as they do between two passes 30 ms apart.
+        auto* view = dynamic_cast<VST::quendel::surround_panner_module_edit_view*>(first_view());
+        if (view)
+            for (float& v : view->get_meter()->values) v = 0.0f;
         for (int32_t k = 0; k < 8; ++k) {
             auto& m = const_cast<audio::level_meter&>(panner->get_meter(k));
             m.decay(1000.0f);
             m.set_level(0.3f + 0.07f * float((n + k) % 9));
         }
-        panner->set_angle_l(float(n % 360) / 360.0f);
+        // Automation moves the source: the module's changed flag, as the view polls it.
+        panner->set_parameter(0, float(n % 360) / 360.0f);
+    }
+    VST::quendel::module_fx_edit_view* first_view() {
+        for (VST::quendel::module_fx_edit_view& v : list->get_views().views()) return &v;
+        return nullptr;
     }
     surround_panner_dsp_fx_module* panner = nullptr;
 };
@@ -1100,11 +1110,17 @@ BENCHMARK(BM_surround_panels_background_blit)->Unit(benchmark::kMicrosecond);
 
 void BM_panner_idle_meters_and_handle_moved(benchmark::State& state) {
     surround_panels_column& c = panner_alone();
+    auto* view = dynamic_cast<VST::quendel::surround_panner_module_edit_view*>(c.first_view());
+    if (!view) state.SkipWithError("the list does not show the panner");
     int n = 0;
+    int64_t drawn = 0;
     for (auto _ : state) {
         c.feed(++n);
         c.frame->idle();
+        drawn += view && view->get_meter()->drawn_values[0] > 0.0f ? 1 : 0;
     }
+    // Every pass drew the meter anew.
+    state.counters["meter_drawn_per_pass"] = double(drawn) / double(std::max<int64_t>(state.iterations(), 1));
 }
 BENCHMARK(BM_panner_idle_meters_and_handle_moved)->Unit(benchmark::kMicrosecond);
 
