@@ -41,10 +41,10 @@ using dsp::sampler::obl_gui_vst_fx;
 using dsp::sampler::vst_dsp_fx_module;
 using platform::gui::CColor;
 
-constexpr int32_t editor_id = VST_FOUR_CC('O', 'l', 'E', 'd');
-constexpr int32_t effect_id = VST_FOUR_CC('O', 'l', 'E', '0');
+constexpr int32_t hosted_editor_id = VST_FOUR_CC('O', 'l', 'E', 'd');
+constexpr int32_t hosted_effect_id = VST_FOUR_CC('O', 'l', 'E', '0');
 
-int open_descriptors() {
+int hosted_open_descriptors() {
     int count = 0;
     if (DIR* d = opendir("/proc/self/fd")) {
         while (readdir(d)) ++count;
@@ -54,8 +54,8 @@ int open_descriptors() {
 }
 
 // The two test plug-ins in one folder, listed once.
-struct plugin_folder {
-    plugin_folder() : root(temp.folder("VST Plug-Ins")), pool(nullptr) {
+struct hosted_plugin_folder {
+    hosted_plugin_folder() : root(temp.folder("VST Plug-Ins")), pool(nullptr) {
         for (const std::string file : {OBERLUNE_TEST_EDITOR, OBERLUNE_TEST_EFFECT_STEREO}) {
             const fs::path copy = fs::path(root) / fs::path(file).filename();
             fs::copy_file(file, copy);
@@ -80,8 +80,8 @@ struct plugin_folder {
     vst::vst_library_pool pool;
     vst::vst_master master;
 };
-plugin_folder& plugins() {
-    static plugin_folder p;
+hosted_plugin_folder& hosted_plugins() {
+    static hosted_plugin_folder p;
     return p;
 }
 
@@ -101,7 +101,7 @@ protected:
 
     vst_dsp_fx_module& slot(int32_t uid, const std::string& name) {
         auto m = std::make_unique<vst_dsp_fx_module>("vst fx", int32_t(slots_.size()), dsp::sampler::fx_open,
-                                                     &plugins().master, &plugins().pool, host_.get(), uid, 0, name, "");
+                                                     &hosted_plugins().master, &hosted_plugins().pool, host_.get(), uid, 0, name, "");
         m->set_sample_rate(48000);
         m->set_channel_info(dsp::sampler::audio_channel_info(1));
         slots_.push_back(std::move(m));
@@ -165,7 +165,7 @@ protected:
 };
 
 TEST_F(HostedEditorWindow, OpensATitledWindowOfTheEditorsSizeWithItsPicture) {
-    vst_dsp_fx_module& drawn = slot(editor_id, "Test Editor");
+    vst_dsp_fx_module& drawn = slot(hosted_editor_id, "Test Editor");
     ASSERT_TRUE(drawn.has_plugin());
     const std::size_t before = client_->children(client_->root()).size();
     drawn.open_plugin_editor();
@@ -185,7 +185,7 @@ TEST_F(HostedEditorWindow, OpensATitledWindowOfTheEditorsSizeWithItsPicture) {
     EXPECT_EQ(top_left(w).first, std::max(0, (screen_w - 898) / 2));
 
     // An editor that answers an empty rectangle gets 100 x 100, and the plug-in's name.
-    vst_dsp_fx_module& plain = slot(effect_id, "Effect");
+    vst_dsp_fx_module& plain = slot(hosted_effect_id, "Effect");
     plain.open_plugin_editor();
     idle();
     const Window p = window_id();
@@ -195,7 +195,7 @@ TEST_F(HostedEditorWindow, OpensATitledWindowOfTheEditorsSizeWithItsPicture) {
 }
 
 TEST_F(HostedEditorWindow, TheCloseBoxClosesTheEditorOnce) {
-    vst_dsp_fx_module& s = slot(effect_id, "Effect");
+    vst_dsp_fx_module& s = slot(hosted_effect_id, "Effect");
     s.open_plugin_editor();
     idle();
     const Window w = window_id();
@@ -213,7 +213,7 @@ TEST_F(HostedEditorWindow, TheCloseBoxClosesTheEditorOnce) {
 }
 
 TEST_F(HostedEditorWindow, AWindowDestroyedFromOutsideIsForgotten) {
-    vst_dsp_fx_module& s = slot(editor_id, "Test Editor");
+    vst_dsp_fx_module& s = slot(hosted_editor_id, "Test Editor");
     s.open_plugin_editor();
     idle();
     const Window w = window_id();
@@ -230,8 +230,8 @@ TEST_F(HostedEditorWindow, AWindowDestroyedFromOutsideIsForgotten) {
 }
 
 TEST_F(HostedEditorWindow, AnotherPluginsWindowOpensWhereTheFirstWas) {
-    vst_dsp_fx_module& a = slot(effect_id, "A");
-    vst_dsp_fx_module& b = slot(editor_id, "B");
+    vst_dsp_fx_module& a = slot(hosted_effect_id, "A");
+    vst_dsp_fx_module& b = slot(hosted_editor_id, "B");
     const std::size_t before = client_->children(client_->root()).size();
     a.open_plugin_editor();
     idle();
@@ -260,7 +260,7 @@ TEST_F(HostedEditorWindow, AnotherPluginsWindowOpensWhereTheFirstWas) {
 }
 
 TEST_F(HostedEditorWindow, ASizeRequestResizesTheWindow) {
-    vst_dsp_fx_module& s = slot(editor_id, "Test Editor");
+    vst_dsp_fx_module& s = slot(hosted_editor_id, "Test Editor");
     s.open_plugin_editor();
     idle();
     const Window w = window_id();
@@ -276,7 +276,7 @@ TEST_F(HostedEditorWindow, ASizeRequestResizesTheWindow) {
 
 // Oberlune's editor closing closes the host's window (its close calls close_window).
 TEST_F(HostedEditorWindow, ClosingTheHostClosesTheEditor) {
-    vst_dsp_fx_module& s = slot(editor_id, "Test Editor");
+    vst_dsp_fx_module& s = slot(hosted_editor_id, "Test Editor");
     s.open_plugin_editor();
     idle();
     const Window w = window_id();
@@ -291,15 +291,15 @@ TEST_F(HostedEditorWindow, ClosingTheHostClosesTheEditor) {
 // The plug-in replaced while its window is open: on the GUI thread, and from a loader's thread
 // while the GUI thread keeps idling the window.
 TEST_F(HostedEditorWindow, AReplacedPluginLeavesNoEditorBehind) {
-    vst_dsp_fx_module& s = slot(editor_id, "Test Editor");
+    vst_dsp_fx_module& s = slot(hosted_editor_id, "Test Editor");
     s.open_plugin_editor();
     idle();
     ASSERT_TRUE(host_->has_window());
-    s.attach(effect_id, "Effect", "");
+    s.attach(hosted_effect_id, "Effect", "");
     EXPECT_FALSE(host_->has_window());
     idle();
 
-    s.attach(editor_id, "Test Editor", "");
+    s.attach(hosted_editor_id, "Test Editor", "");
     s.open_plugin_editor();
     idle();
     ASSERT_TRUE(host_->has_window());
@@ -316,12 +316,12 @@ TEST_F(HostedEditorWindow, AReplacedPluginLeavesNoEditorBehind) {
 }
 
 TEST_F(HostedEditorWindow, AHundredCyclesLeaveNoWindowAndNoDescriptor) {
-    vst_dsp_fx_module& s = slot(effect_id, "Effect");
+    vst_dsp_fx_module& s = slot(hosted_effect_id, "Effect");
     s.open_plugin_editor();
     idle(1);
     s.close_plugin_editor();
     const std::size_t windows = client_->children(client_->root()).size();
-    const int descriptors = open_descriptors();
+    const int descriptors = hosted_open_descriptors();
     for (int i = 0; i < 100; ++i) {
         s.open_plugin_editor();
         idle(1);
@@ -330,7 +330,7 @@ TEST_F(HostedEditorWindow, AHundredCyclesLeaveNoWindowAndNoDescriptor) {
     }
     XSync(client_->display(), False);
     EXPECT_EQ(client_->children(client_->root()).size(), windows);
-    EXPECT_EQ(open_descriptors(), descriptors);
+    EXPECT_EQ(hosted_open_descriptors(), descriptors);
     EXPECT_FALSE(host_->has_window());
 }
 
@@ -346,7 +346,7 @@ TEST_F(HostedEditorWindow, ThePanelsButtonFollowsTheWindow) {
         return std::unique_ptr<VST::quendel::vst_module_edit_view, VST::quendel::fx_view_release>(
             static_cast<VST::quendel::vst_module_edit_view*>(VST::quendel::vst_module_edit_view::create(args)));
     };
-    vst_dsp_fx_module& s = slot(editor_id, "Test Editor");
+    vst_dsp_fx_module& s = slot(hosted_editor_id, "Test Editor");
     auto view = make_view(s);
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->get_name_field()->get_text(), "Test Editor");
@@ -377,8 +377,8 @@ TEST_F(HostedEditorWindow, ThePanelsButtonFollowsTheWindow) {
     none->update(nullptr);
     EXPECT_EQ(none->get_editor_button()->getValue(), 0.0f);
 
-    auto missing = std::make_unique<vst_dsp_fx_module>("vst fx", 9, dsp::sampler::fx_open, &plugins().master,
-                                                       &plugins().pool, host_.get(), 0, 0, "Gone Plug-In", "");
+    auto missing = std::make_unique<vst_dsp_fx_module>("vst fx", 9, dsp::sampler::fx_open, &hosted_plugins().master,
+                                                       &hosted_plugins().pool, host_.get(), 0, 0, "Gone Plug-In", "");
     auto shown = make_view(*missing);
     EXPECT_TRUE(shown->shows_available());
     shown->update(nullptr);
@@ -390,13 +390,13 @@ TEST_F(HostedEditorWindow, ThePanelsButtonFollowsTheWindow) {
     view.reset();
 }
 
-// By hand (OBERLUNE_HOSTED_REVIEW=1), where Debian's dpf-plugins-vst is installed: a real
+// By hand (OBERLUNE_HOSTED_REVIEW=1), where Debian's dpf-hosted_plugins-vst is installed: a real
 // plug-in's editor in its window beside the slot's panel, as one screenshot for review.
 TEST_F(HostedEditorWindow, ByHandADebianPluginsEditorBesideThePanel) {
     const char* wanted = std::getenv("OBERLUNE_HOSTED_REVIEW");
     if (!wanted || std::string(wanted) != "1") GTEST_SKIP() << "set OBERLUNE_HOSTED_REVIEW=1 to take the screenshot";
     const std::string file = "/usr/lib/vst/MVerb-vst.so";
-    if (!fs::exists(file)) GTEST_SKIP() << "dpf-plugins-vst is not installed";
+    if (!fs::exists(file)) GTEST_SKIP() << "dpf-hosted_plugins-vst is not installed";
     testing_support::temp_folder temp;
     const std::string root = temp.folder("VST Plug-Ins");
     fs::copy_file(file, fs::path(root) / "MVerb-vst.so");
@@ -405,7 +405,7 @@ TEST_F(HostedEditorWindow, ByHandADebianPluginsEditorBesideThePanel) {
     pool.load(files::filepath(root));
     const std::vector<vst::vst_plugin_info> items = pool.get_items();
     ASSERT_FALSE(items.empty());
-    auto s = std::make_unique<vst_dsp_fx_module>("vst fx", 0, dsp::sampler::fx_open, &plugins().master, &pool,
+    auto s = std::make_unique<vst_dsp_fx_module>("vst fx", 0, dsp::sampler::fx_open, &hosted_plugins().master, &pool,
                                                  host_.get(), items[0].unique_id, 0, items[0].name, "");
     s->set_sample_rate(48000);
     s->set_channel_info(dsp::sampler::audio_channel_info(1));

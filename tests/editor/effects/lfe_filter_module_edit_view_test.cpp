@@ -23,19 +23,19 @@ using lfe_rig = effect_view_rig<lfe_filter_module_edit_view, lfe_filter_dsp_fx_m
 using satellites_rig = effect_view_rig<satellites_filter_module_edit_view, satellites_filter_dsp_fx_module>;
 
 // 5.1 Music: L R C LFE Ls Rs.
-constexpr int32_t music_51 = 21;
-constexpr std::size_t lfe_channel = 3;
+constexpr int32_t lfe_music_51 = 21;
+constexpr std::size_t lfe_channel_index = 3;
 
 // As the insert menu makes them: the LFE filter at 300 Hz with downmix, the satellites at 120 Hz.
-std::unique_ptr<lfe_filter_dsp_fx_module> new_lfe(int32_t slope = 3, uint32_t mode = 1, float hz = 300.0f) {
+std::unique_ptr<lfe_filter_dsp_fx_module> make_lfe(int32_t slope = 3, uint32_t mode = 1, float hz = 300.0f) {
     return std::make_unique<lfe_filter_dsp_fx_module>("", 0, dsp::sampler::fx_open, slope, mode, hz, 0.0f);
 }
-std::unique_ptr<satellites_filter_dsp_fx_module> new_satellites(int32_t slope = 3, float hz = 120.0f) {
+std::unique_ptr<satellites_filter_dsp_fx_module> make_satellites(int32_t slope = 3, float hz = 120.0f) {
     return std::make_unique<satellites_filter_dsp_fx_module>("", 0, dsp::sampler::fx_open, slope, hz, 0.0f);
 }
 
 template <class Rig>
-void expect_crossover_controls(Rig& rig, bool lfe) {
+void expect_crossover_controls_of(Rig& rig, bool lfe) {
     ASSERT_NE(rig.view, nullptr);
     const std::vector<int32_t> tags = lfe ? std::vector<int32_t>{0, 1, 2, 11, 12, 22, 23}
                                           : std::vector<int32_t>{0, 1, 2, 11, 12, 22};
@@ -53,12 +53,12 @@ void expect_crossover_controls(Rig& rig, bool lfe) {
 }
 
 TEST(CrossoverFilterModuleEditView, BuiltWithTheirControlsAndHeights) {
-    lfe_rig lfe(new_lfe());
-    expect_crossover_controls(lfe, true);
+    lfe_rig lfe(make_lfe());
+    expect_crossover_controls_of(lfe, true);
     EXPECT_EQ(lfe.text_of(11), "300 Hz");
     EXPECT_EQ(lfe.control(23)->getValue(), 1.0f);
-    satellites_rig sat(new_satellites());
-    expect_crossover_controls(sat, false);
+    satellites_rig sat(make_satellites());
+    expect_crossover_controls_of(sat, false);
     EXPECT_EQ(sat.text_of(11), "120 Hz");
     expect_title_strip(sat, 65);
 
@@ -74,7 +74,7 @@ TEST(CrossoverFilterModuleEditView, BuiltWithTheirControlsAndHeights) {
 
 // Eight slopes; the menu writes the position over 0..7 and the module takes it as parameter 2.
 TEST(CrossoverFilterModuleEditView, TheSlopeMenuOffersEightSlopes) {
-    lfe_rig rig(new_lfe(0));
+    lfe_rig rig(make_lfe(0));
     auto* control = rig.view->get_slope_menu();
     auto* menu = dynamic_cast<VST::quendel::filter_slope_menu_ex*>(control->get_menu());
     ASSERT_NE(menu, nullptr);
@@ -118,7 +118,7 @@ TEST(CrossoverFilterModuleEditView, DisplaysEditTheModuleAndResetTo120HzAnd0dB) 
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        lfe_rig rig(new_lfe());
+        lfe_rig rig(make_lfe());
         rig.turn(r.tag, r.value);
         EXPECT_NEAR(rig.module->get_frequency(), r.hz, 1e-3);
         EXPECT_NEAR(rig.module->get_volume_db(), r.db, 1e-4);
@@ -129,14 +129,14 @@ TEST(CrossoverFilterModuleEditView, DisplaysEditTheModuleAndResetTo120HzAnd0dB) 
         EXPECT_FLOAT_EQ(sent[0].item.value, rig.control(r.tag)->getValue());
     }
     // The volume's new gain is the smoother's target.
-    lfe_rig rig(new_lfe());
+    lfe_rig rig(make_lfe());
     rig.turn(22, 0.75f);
     // +12 dB: four times the level, as the module's volume law has it.
     EXPECT_NEAR(rig.module->get_gain_ramp().get_pending_target(), 4.0f, 0.03f);
 
     // Command-click resets: 120 Hz in both views (the LFE filter starts at 300 Hz) and 0 dB.
-    lfe_rig lfe(new_lfe(3, 1, 300.0f));
-    satellites_rig sat(new_satellites(3, 250.0f));
+    lfe_rig lfe(make_lfe(3, 1, 300.0f));
+    satellites_rig sat(make_satellites(3, 250.0f));
     lfe.command_click(11);
     sat.command_click(11);
     EXPECT_NEAR(lfe.module->get_frequency(), 120.0f, 1e-3);
@@ -149,7 +149,7 @@ TEST(CrossoverFilterModuleEditView, DisplaysEditTheModuleAndResetTo120HzAnd0dB) 
 
 // Downmix is the mode word's bit 0: no message, the next block downmixes, the chunk keeps it.
 TEST(CrossoverFilterModuleEditView, DownmixTogglesTheModeWordWithoutAMessage) {
-    lfe_rig rig(new_lfe(3, 0, 120.0f), audio_channel_info(music_51));
+    lfe_rig rig(make_lfe(3, 0, 120.0f), audio_channel_info(lfe_music_51));
     rig.forget_messages();
     rig.click(23);
     EXPECT_EQ(rig.control(23)->getValue(), 1.0f);
@@ -168,12 +168,12 @@ TEST(CrossoverFilterModuleEditView, DownmixTogglesTheModeWordWithoutAMessage) {
     std::vector<std::vector<float>> in(6, std::vector<float>(24000, 0.0f));
     in[0] = generate({test_signal::sine, 20.0, 0.0, 0.5}, 24000, lfe_rig::rate);
     const auto out = rig.process(in);
-    EXPECT_GT(rms(out[lfe_channel], 12000), 0.1);
+    EXPECT_GT(rms(out[lfe_channel_index], 12000), 0.1);
 
     rig.click(23);
     EXPECT_EQ(rig.module->get_mode(), 0u);
     const auto off = rig.process(in);
-    EXPECT_LT(rms(off[lfe_channel], 12000), 1e-4);
+    EXPECT_LT(rms(off[lfe_channel_index], 12000), 1e-4);
     EXPECT_TRUE(rig.f.listener.messages.empty());
 }
 
@@ -185,17 +185,17 @@ TEST(CrossoverFilterModuleEditView, TheCrossoversSplitTheSpectrumOn51) {
     for (const double hz : {20.0, 1000.0}) {
         SCOPED_TRACE(hz);
         const std::vector<float> in = tone(hz);
-        lfe_rig lfe(new_lfe(0, 0, 300.0f), audio_channel_info(music_51));
+        lfe_rig lfe(make_lfe(0, 0, 300.0f), audio_channel_info(lfe_music_51));
         ASSERT_TRUE(lfe.choose_label(12, "4-pole (24 dB)"));
         lfe.module->set_parameter(2, lfe.f.automation.writes.back().second);
         lfe.command_click(11);
         ASSERT_EQ(lfe.module->get_slope(), 3);
         const auto l_out = lfe.process(std::vector<std::vector<float>>(6, in));
-        const double lfe_gain = decibels(level_at(l_out[lfe_channel], hz, lfe_rig::rate, from) /
+        const double lfe_gain = decibels(level_at(l_out[lfe_channel_index], hz, lfe_rig::rate, from) /
                                          level_at(in, hz, lfe_rig::rate, from));
-        satellites_rig sat(new_satellites(3, 120.0f), audio_channel_info(music_51));
+        satellites_rig sat(make_satellites(3, 120.0f), audio_channel_info(lfe_music_51));
         const auto s_out = sat.process(std::vector<std::vector<float>>(6, in));
-        const double lfe_kept = decibels(level_at(s_out[lfe_channel], hz, lfe_rig::rate, from) /
+        const double lfe_kept = decibels(level_at(s_out[lfe_channel_index], hz, lfe_rig::rate, from) /
                                          level_at(in, hz, lfe_rig::rate, from));
         const double left = decibels(level_at(s_out[0], hz, lfe_rig::rate, from) / level_at(in, hz, lfe_rig::rate, from));
         EXPECT_NEAR(lfe_kept, 0.0, 0.01);

@@ -20,10 +20,10 @@ using namespace effect_test;
 using dsp::sampler::audio_channel_info;
 
 // Renders 8 channels in blocks of 64 until told to stop (and at least 200 blocks).
-class render_thread {
+class surround_render_thread {
 public:
-    explicit render_thread(dsp_fx_chain& chain) : chain_(chain), thread_([this] { run(); }) {}
-    ~render_thread() {
+    explicit surround_render_thread(dsp_fx_chain& chain) : chain_(chain), thread_([this] { run(); }) {}
+    ~surround_render_thread() {
         stop_ = true;
         thread_.join();
     }
@@ -66,7 +66,7 @@ TEST(SurroundPanelThreads, ManagerAndPannerEditsWhileTheChainRenders) {
         c->setValue(x);
         v->valueChanged(nullptr, c);
     };
-    render_thread audio(f.chain);
+    surround_render_thread audio(f.chain);
     for (int round = 0; round < 40; ++round) {
         const int until = audio.blocks() + 4;
         while (audio.blocks() < until) std::this_thread::yield();

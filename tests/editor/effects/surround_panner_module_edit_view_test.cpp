@@ -22,21 +22,21 @@ using VST::quendel::circle_2d_control;
 using VST::quendel::surround_panner_circle_2d_control;
 using VST::quendel::surround_panner_module_edit_view;
 using panner_rig = effect_view_rig<surround_panner_module_edit_view, surround_panner_dsp_fx_module>;
-using V = surround_panner_module_edit_view;
+using PV = surround_panner_module_edit_view;
 
-constexpr int32_t music_51 = 21; // L R C LFE Ls Rs
-constexpr int32_t music_71 = 76;
-constexpr int32_t quad = 14;     // L R Ls Rs
-constexpr int32_t film_50 = 16;  // L C R Ls Rs
+constexpr int32_t panner_music_51 = 21; // L R C LFE Ls Rs
+constexpr int32_t panner_music_71 = 76;
+constexpr int32_t panner_quad = 14;     // L R Ls Rs
+constexpr int32_t panner_film_50 = 16;  // L C R Ls Rs
 
-std::unique_ptr<surround_panner_dsp_fx_module> new_panner(int32_t mode = 0, int32_t type = 0) {
+std::unique_ptr<surround_panner_dsp_fx_module> make_panner(int32_t mode = 0, int32_t type = 0) {
     surround_panner_settings s;
     s.mode = mode;
     s.type = type;
     return std::make_unique<surround_panner_dsp_fx_module>("", 0, dsp::sampler::fx_open, s);
 }
 
-std::vector<int32_t> visible_tags(const panner_rig& rig) {
+std::vector<int32_t> panner_visible_tags(const panner_rig& rig) {
     std::vector<int32_t> tags;
     for (VST::Controls::CVSTControl* c : rig.view->get_controls())
         if (c->isVisible()) tags.push_back(c->getTag());
@@ -53,22 +53,22 @@ TEST(SurroundPannerModuleEditView, ModesAndLayoutsChooseWhatShows) {
         CPoint single_handle;
     };
     const row rows[] = {
-        {"stereo on 5.1", 0, music_51, {-1, 0, 1, 2, 12, 13, 14, 15, 16, 17, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
-         V::single_handle},
-        {"mono on 5.1", 1, music_51, {-1, 0, 1, 2, 11, 18, 19, 20, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
-         V::single_handle},
-        {"surround on 5.1", 2, music_51, {-1, 0, 1, 2, 11, 18, 19, 20, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
-         V::surround_handle},
-        {"mono without C or LFE", 1, quad, {-1, 0, 1, 2, 11, 18, 19, 20, 24, 25, 26, 27, 28, 29, 30, 31},
-         V::single_handle},
-        {"mono without LFE", 1, film_50, {-1, 0, 1, 2, 11, 18, 19, 20, 22, 24, 25, 26, 27, 28, 29, 30, 31},
-         V::single_handle},
+        {"stereo on 5.1", 0, panner_music_51, {-1, 0, 1, 2, 12, 13, 14, 15, 16, 17, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
+         PV::single_handle},
+        {"mono on 5.1", 1, panner_music_51, {-1, 0, 1, 2, 11, 18, 19, 20, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
+         PV::single_handle},
+        {"surround on 5.1", 2, panner_music_51, {-1, 0, 1, 2, 11, 18, 19, 20, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31},
+         PV::surround_handle},
+        {"mono without C or LFE", 1, panner_quad, {-1, 0, 1, 2, 11, 18, 19, 20, 24, 25, 26, 27, 28, 29, 30, 31},
+         PV::single_handle},
+        {"mono without LFE", 1, panner_film_50, {-1, 0, 1, 2, 11, 18, 19, 20, 22, 24, 25, 26, 27, 28, 29, 30, 31},
+         PV::single_handle},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        panner_rig rig(new_panner(r.mode), audio_channel_info(r.layout));
+        panner_rig rig(make_panner(r.mode), audio_channel_info(r.layout));
         ASSERT_NE(rig.view, nullptr);
-        EXPECT_EQ(visible_tags(rig), r.shown);
+        EXPECT_EQ(panner_visible_tags(rig), r.shown);
         EXPECT_EQ(rig.view->get_circle(11)->bitmap_offsets[1], r.single_handle);
         EXPECT_EQ(rig.view->get_height(), 275);
     }
@@ -77,20 +77,20 @@ TEST(SurroundPannerModuleEditView, ModesAndLayoutsChooseWhatShows) {
 // Choosing in the menus writes the module and lays the panel out again; separators are never
 // chosen, and a value outside the menu's shows no text.
 TEST(SurroundPannerModuleEditView, TheModeAndTypeMenus) {
-    panner_rig rig(new_panner(0), audio_channel_info(music_51));
-    ASSERT_TRUE(rig.choose_label(V::tag_mode, "mono"));
+    panner_rig rig(make_panner(0), audio_channel_info(panner_music_51));
+    ASSERT_TRUE(rig.choose_label(PV::tag_mode, "mono"));
     EXPECT_EQ(rig.module->get_mode(), 1);
     EXPECT_TRUE(rig.control(11)->isVisible());
     EXPECT_FALSE(rig.control(12)->isVisible());
     EXPECT_FALSE(rig.control(21)->isVisible());
-    ASSERT_TRUE(rig.choose_label(V::tag_mode, "surround"));
-    EXPECT_EQ(rig.view->get_circle(11)->bitmap_offsets[1], V::surround_handle);
-    ASSERT_TRUE(rig.choose_at(V::tag_mode, 2)); // the separator
+    ASSERT_TRUE(rig.choose_label(PV::tag_mode, "surround"));
+    EXPECT_EQ(rig.view->get_circle(11)->bitmap_offsets[1], PV::surround_handle);
+    ASSERT_TRUE(rig.choose_at(PV::tag_mode, 2)); // the separator
     EXPECT_EQ(rig.module->get_mode(), 2);
-    ASSERT_TRUE(rig.choose_label(V::tag_mode, "stereo"));
-    ASSERT_TRUE(rig.choose_label(V::tag_type, "sync"));
+    ASSERT_TRUE(rig.choose_label(PV::tag_mode, "stereo"));
+    ASSERT_TRUE(rig.choose_label(PV::tag_type, "sync"));
     EXPECT_EQ(rig.module->get_link_type(), 4);
-    ASSERT_TRUE(rig.choose_at(V::tag_type, 1));
+    ASSERT_TRUE(rig.choose_at(PV::tag_type, 1));
     EXPECT_EQ(rig.module->get_link_type(), 4);
     EXPECT_EQ(rig.view->get_type_menu()->get_text(), "sync");
     rig.module->set_mode(7);
@@ -101,14 +101,14 @@ TEST(SurroundPannerModuleEditView, TheModeAndTypeMenus) {
 
 TEST(SurroundPannerModuleEditView, TheMeterHeightFollowsTheChannelCount) {
     const std::pair<audio_channel_info, int32_t> rows[] = {
-        {audio_channel_info(music_51), 23}, {audio_channel_info::from_channel_count(7), 27},
-        {audio_channel_info(music_71), 23}, {audio_channel_info::from_channel_count(5), 24},
+        {audio_channel_info(panner_music_51), 23}, {audio_channel_info::from_channel_count(7), 27},
+        {audio_channel_info(panner_music_71), 23}, {audio_channel_info::from_channel_count(5), 24},
         {audio_channel_info::from_channel_count(9), 26}, {audio_channel_info(1), 23},
         {audio_channel_info(-1, 0), 23},
     };
     for (const auto& [layout, height] : rows) {
         SCOPED_TRACE(layout.get_layout_id());
-        panner_rig rig(new_panner(1), layout);
+        panner_rig rig(make_panner(1), layout);
         const CRect m = rig.view->get_meter()->getViewSize();
         EXPECT_EQ(m.height(), height);
         const CRect l = rig.view->get_line()->getViewSize();
@@ -116,7 +116,7 @@ TEST(SurroundPannerModuleEditView, TheMeterHeightFollowsTheChannelCount) {
         EXPECT_EQ(l.height(), 2);
     }
     // A layout change reaches the meter at the next idle.
-    panner_rig rig(new_panner(1), audio_channel_info(music_51));
+    panner_rig rig(make_panner(1), audio_channel_info(panner_music_51));
     rig.f.chain.set_channel_info(audio_channel_info::from_channel_count(7));
     rig.idle();
     EXPECT_EQ(rig.view->get_meter()->getViewSize().height(), 27);
@@ -132,7 +132,7 @@ TEST(SurroundPannerModuleEditView, TheHandleStandsWhereAngleAndDistancePutIt) {
         {0, 0.5f, {65, 37}},  {90, 0.5f, {93, 65}},  {180, 0.5f, {65, 93}}, {270, 0.5f, {37, 65}},
         {0, -0.5f, {65, 93}}, {90, -0.5f, {37, 65}}, {0, 0.0f, {65, 65}},   {45, 1.0f, {105, 25}},
     };
-    panner_rig rig(new_panner(1), audio_channel_info(music_51));
+    panner_rig rig(make_panner(1), audio_channel_info(panner_music_51));
     circle_2d_control* c = rig.view->get_circle(11);
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.angle << " " << r.distance);
@@ -144,7 +144,7 @@ TEST(SurroundPannerModuleEditView, TheHandleStandsWhereAngleAndDistancePutIt) {
         rig.f.driver.render();
         const CRect box = c->getViewSize();
         const CPoint at(box.left + r.center.x - 7 + 3, box.top + r.center.y - 7 + 3);
-        EXPECT_EQ(rig.f.driver.source_at(at.x, at.y), CPoint(V::single_handle.x + 3, V::single_handle.y + 3));
+        EXPECT_EQ(rig.f.driver.source_at(at.x, at.y), CPoint(PV::single_handle.x + 3, PV::single_handle.y + 3));
     }
 }
 
@@ -178,7 +178,7 @@ TEST(SurroundPannerModuleEditView, PolarOfAPointAndTheRings) {
 // announces 0, 1, 2 and 3; a press beside the handle makes it jump, and far outside the
 // distance stays 1.
 TEST(SurroundPannerModuleEditView, DraggingTheLeftCircleInSync) {
-    panner_rig rig(new_panner(0, 4), audio_channel_info(music_51));
+    panner_rig rig(make_panner(0, 4), audio_channel_info(panner_music_51));
     circle_2d_control* left = rig.view->get_circle(12);
     const CRect box = left->getViewSize();
     const CPoint c(box.left + 65, box.top + 65);
@@ -223,7 +223,7 @@ TEST(SurroundPannerModuleEditView, DisplaysAnnounceTheirParameters) {
     const row rows[] = {{27, 0.25f, 10}, {29, 0.5f, 9}, {23, 0.75f, 5}, {24, 1.0f, 6}, {31, 0.3f, 12}, {18, 0.25f, 0}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.tag);
-        panner_rig rig(new_panner(1), audio_channel_info(music_51));
+        panner_rig rig(make_panner(1), audio_channel_info(panner_music_51));
         rig.turn(r.tag, r.value);
         const auto sent = rig.sent();
         ASSERT_EQ(sent.size(), 1u);
@@ -234,17 +234,17 @@ TEST(SurroundPannerModuleEditView, DisplaysAnnounceTheirParameters) {
 }
 
 TEST(SurroundPannerModuleEditView, FoldingLeavesTheTitleRowPresetsAndAttenuance) {
-    panner_rig rig(new_panner(0), audio_channel_info(music_51));
+    panner_rig rig(make_panner(0), audio_channel_info(panner_music_51));
     rig.turn(1, 0.0f);
     EXPECT_EQ(rig.view->get_height(), 18);
-    EXPECT_EQ(visible_tags(rig), (std::vector<int32_t>{0, 1, 2, 31}));
+    EXPECT_EQ(panner_visible_tags(rig), (std::vector<int32_t>{0, 1, 2, 31}));
     rig.turn(1, 1.0f);
     EXPECT_TRUE(rig.control(12)->isVisible());
 }
 
 // Angle l at 90 and distance 1 in mono mode on 5.1: the right side carries the source.
 TEST(SurroundPannerModuleEditView, ASourceTurnedRightSoundsOnTheRight) {
-    panner_rig rig(new_panner(1), audio_channel_info(music_51));
+    panner_rig rig(make_panner(1), audio_channel_info(panner_music_51));
     rig.turn(18, 0.25f);
     rig.turn(19, 1.0f);
     const std::size_t n = 24000, from = 12000;
