@@ -47,6 +47,8 @@ public:
     // editor once and forgets the plug-in), then effIdle, the editor's idle and the size check.
     void idle();
     platform::gui::top_level_window* get_window() const { return window_.get(); }
+    // The instance the window belongs to, kept for whoever asks.
+    void* get_owner() const { return owner_; }
 
 private:
     // Closes the editor once and forgets the plug-in; the window stays until destroyed.
