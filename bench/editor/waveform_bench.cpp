@@ -147,7 +147,7 @@ BENCHMARK(PageScrollAtOneFramePerPixel)->Unit(benchmark::kMillisecond);
 void AutomaticSlicingOfTheWholeSample(benchmark::State& state) {
     long_sample& s = shared();
     for (auto _ : state) {
-        tools::marker_list list(int32_t(frames));
+        tools::marker_list list{int32_t(frames)};
         VST::quendel::auto_slice_detector detector(list, 128);
         detector.detect(&s.part->get_source(), 50.0f);
         benchmark::DoNotOptimize(list.size());

@@ -37,9 +37,10 @@ void overview_cache::insert(audio::audio_sample_source* source, overview_ref ove
 }
 
 void overview_cache::drop_unused() {
-    // The entry's own count is the only one left: the sample is gone everywhere else.
+    // The entry's count and its overview's are the only ones left: the sample is gone
+    // everywhere else.
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
-                                  [](const entry& e) { return e.source->get_reference_count() <= 1; }),
+                                  [](const entry& e) { return e.source->get_reference_count() <= 2; }),
                    entries_.end());
 }
 

@@ -87,6 +87,8 @@ public:
 
     // Queues a build; null when the queue is full (the caller asks again later).
     memory::intrusive_ptr<overview_job> request(audio::audio_sample_source& source);
+    // Any other job for the same worker (the automatic slicing); false when the queue is full.
+    bool submit(const memory::intrusive_ptr<synchronization::async_job>& job) { return task_.try_add_job(job); }
     // Cancels every job still queued or running and waits until the worker is idle.
     void cancel_all();
 

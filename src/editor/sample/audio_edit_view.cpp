@@ -134,7 +134,7 @@ audio_edit_view::audio_edit_view(const audio_edit_view_setup& s)
     scroll_bar = add(new VST::Controls::dynamic_slider(CRect(3, 213, 570, 222), to, tag_scroll_bar, s.sample_background,
                                                        s.page_buttons, nullptr, CPoint(3, 213), false,
                                                        VST::Controls::slider_style::horizontal, 0, 0, 567, 567, 0, 7,
-                                                       9, CPoint()));
+                                                       9, CPoint(425, 1)));
     scroller->target = scroll_bar;
 
     const auto display = [&](int32_t tag, const CRect& rect, double scale, double offset, string_convert format) {
@@ -229,7 +229,7 @@ VST::Controls::CVSTControl* audio_edit_view::control_of(int32_t tag) const {
 }
 
 dsp::sampler::audio_channel_info audio_edit_view::get_channel_layout() const {
-    return layer ? layer->get_output_configuration() : dsp::sampler::audio_channel_info();
+    return layer ? dsp::sampler::audio_channel_info(layout_id) : dsp::sampler::audio_channel_info();
 }
 
 std::vector<VST::Controls::CVSTControl*> audio_edit_view::editable_controls() const {
@@ -238,6 +238,15 @@ std::vector<VST::Controls::CVSTControl*> audio_edit_view::editable_controls() co
 }
 
 std::vector<platform::gui::CView*> audio_edit_view::sample_only_views() const { return {play, stop, all, info_menu}; }
+
+dsp::sampler::layer_audio* audio_edit_view::live_layer() const {
+    if (!layer) return nullptr;
+    if (!look.engine) return layer;
+    // A program change may have replaced the shown layer on another thread; the page is
+    // cleared at the next idle pass, and until then it never reaches the old one.
+    dsp::sampler::layer_audio* selected = lookup_selected_layer(*look.engine);
+    return selected == layer && selected->get_id() == layer_id ? selected : nullptr;
+}
 
 int64_t audio_edit_view::length() const { return sample ? sample->get_source_length() : 0; }
 
@@ -258,6 +267,7 @@ void audio_edit_view::set_zone(dsp::sampler::zone_sample* shown_sample, dsp::sam
                                bool loop_enabled, dsp::sampler::zone* shown) {
     if (shown_sample && shown_sample == sample) {
         refresh_volume();
+        if (of_layer) layout_id = of_layer->get_output_configuration().get_layout_id();
     } else {
         clear();
         if (!shown_sample || !shown || !shown_sample->has_source()) return;
@@ -265,6 +275,8 @@ void audio_edit_view::set_zone(dsp::sampler::zone_sample* shown_sample, dsp::sam
         zone = dsp::sampler::zone_ptr(shown);
         sample = shown_sample;
         layer = of_layer;
+        layer_id = of_layer ? of_layer->get_id() : 0;
+        layout_id = of_layer ? of_layer->get_output_configuration().get_layout_id() : 0;
         zone_id = shown->get_id();
         wave->show_sample(sample, loop_enabled, this);
         sync_scroll_ranges();
@@ -287,7 +299,7 @@ void audio_edit_view::set_zone(dsp::sampler::zone_sample* shown_sample, dsp::sam
         sensitivity->setValue(0.5f);
         set_loop_enabled(true);
         if (slice_memory.on && slice_memory.file_name == sample->get_url() && layer &&
-            slice_memory.layer_id == layer->get_id() && slice_memory.zone_id == zone_id) {
+            slice_memory.layer_id == layer_id && slice_memory.zone_id == zone_id) {
             info_flags |= info_flags::slice_edit;
             update_info_line();
             set_slice_edit(true);
@@ -304,6 +316,8 @@ void audio_edit_view::clear() {
     zone.reset();
     sample = nullptr;
     layer = nullptr;
+    layer_id = 0;
+    layout_id = 0;
     zone_id = 0;
     wave->clear();
     const int64_t width = int64_t(scroll_bar->getWidth());
@@ -347,6 +361,7 @@ void audio_edit_view::set_panel_button_1(float value) { panel_1->setValue(value)
 void audio_edit_view::set_panel_button_2(float value) { panel_2->setValue(value); panel_2->setDirty(true); }
 
 void audio_edit_view::refresh_markers() {
+    dsp::sampler::layer_audio* layer = live_layer();
     if (!sample || !layer) return;
     const audio::loop_region& loop = sample->get_loop();
     start->setValue(float(sample->get_start_frame()));
@@ -400,7 +415,6 @@ void audio_edit_view::update_visibility() {
 }
 
 void audio_edit_view::update(CDrawContext* context) {
-    const int32_t layout_id = layer ? layer->get_output_configuration().get_layout_id() : 0;
     const bool pan_active = (!layer || layout_id < 2) && (!sample || sample->get_source().get_channels() < 3);
     pan->setEnabled(pan_active);
     if (scroller && scroller->is_auto_scrolling()) {
@@ -454,6 +468,7 @@ void audio_edit_view::value_changed(VST::Controls::CControl& control) {
 }
 
 void audio_edit_view::apply_frame_edit(int32_t tag, double value) {
+    dsp::sampler::layer_audio* layer = live_layer();
     // A number that is none changes nothing.
     if (!(value == value) || !sample || !layer) return;
     const int64_t n = length();
@@ -507,12 +522,12 @@ void audio_edit_view::run_auto_slice() {
 void audio_edit_view::set_slice_edit(bool on) {
     if (!sample) return;
     wave->set_slice_mode(on);
-    const bool same = slice_memory.file_name == sample->get_url() && layer && slice_memory.layer_id == layer->get_id() &&
+    const bool same = slice_memory.file_name == sample->get_url() && layer && slice_memory.layer_id == layer_id &&
                       slice_memory.zone_id == zone_id;
     if (on && !same) {
         if (!sample->slices().get_markers()) run_auto_slice();
         slice_memory.file_name = sample->get_url();
-        slice_memory.layer_id = layer ? layer->get_id() : 0;
+        slice_memory.layer_id = layer_id;
         slice_memory.zone_id = zone_id;
         slice_memory.on = true;
     } else if (on) {
@@ -539,6 +554,7 @@ void audio_edit_view::set_channel_mask(uint32_t mask) {
 // ---- preview ----------------------------------------------------------------------------------
 
 void audio_edit_view::preview_sample() {
+    dsp::sampler::layer_audio* layer = live_layer();
     if (!sample || !layer) return;
     const dsp::sampler::zone_ptr found = layer->get_zone_by_id(zone_id);
     if (!found) return;
@@ -547,11 +563,13 @@ void audio_edit_view::preview_sample() {
 }
 
 void audio_edit_view::preview_range(int32_t first, int32_t last) {
+    dsp::sampler::layer_audio* layer = live_layer();
     if (!sample || !layer) return;
     layer->preview_zone_range(zone_id, first, last, nullptr, 1.0f);
 }
 
 void audio_edit_view::stop_preview() {
+    dsp::sampler::layer_audio* layer = live_layer();
     if (sample && layer) layer->stop_preview();
 }
 
@@ -638,7 +656,7 @@ void audio_edit_view::show_end() {
 }
 
 void audio_edit_view::update_audio_file_information() {
-    if (layer) layer->refresh_sections();
+    if (dsp::sampler::layer_audio* layer = live_layer()) layer->refresh_sections();
     refresh_markers();
     if (look.editor_listener)
         if (auto* to = dynamic_cast<VST::Controls::CVSTControlListener*>(look.editor_listener)) to->message(0x10000, nullptr);

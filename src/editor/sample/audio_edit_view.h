@@ -161,6 +161,8 @@ public:
 private:
     template <class Control>
     Control* add(Control* control);
+    // The shown layer while it is still the engine's selected one, else null.
+    dsp::sampler::layer_audio* live_layer() const;
     int64_t length() const;
     double rate() const;
     std::vector<VST::Controls::CVSTControl*> editable_controls() const;
@@ -177,6 +179,8 @@ private:
     dsp::sampler::zone_sample* sample = nullptr; // the zone's, alive while zone is held
     dsp::sampler::layer_audio* layer = nullptr;
     int32_t zone_id = 0;
+    int32_t layer_id = 0;
+    int32_t layout_id = 0;
     int32_t info_flags;
     uint32_t channel_mask = 0xFFFFFF;
     struct slice_memory_state {

@@ -1,6 +1,7 @@
 #include "editor/sample/wave_display.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
@@ -34,6 +35,29 @@ bool wave_inside(const CRect& r, const CPoint& p) {
 }
 
 } // namespace
+
+// One automatic slicing on the worker: a private copy of the list and a count of the sample,
+// handed back to the GUI thread through the done flag.
+class wave_display::slice_job : public synchronization::async_job {
+public:
+    slice_job(audio::audio_sample_source& from, tools::marker_list_ptr copy, float at)
+        : source(&from), list(std::move(copy)), sensitivity(at) {}
+    void execute() override {
+        try {
+            auto_slice_detector detector(*list, auto_slice_detector::default_window);
+            detector.detect(source.get(), sensitivity);
+        } catch (...) {
+            // A sample that cannot be read is sliced no further; nothing is taken.
+            failed = true;
+        }
+        done.store(true, std::memory_order_release);
+    }
+    audio::counted_hold<audio::audio_sample_source> source;
+    tools::marker_list_ptr list;
+    float sensitivity;
+    bool failed = false;
+    std::atomic<bool> done{false};
+};
 
 wave_display::wave_display(const CRect& size, VST::Controls::CControlListener* listener,
                            const wave_display_look& look_, audio_scrolling* scroller_)
@@ -84,6 +108,7 @@ void wave_display::clear() {
     // result is not kept.
     if (pending_overview) pending_overview->cancel();
     pending_overview.reset();
+    pending_slices.reset();
     shown_inner.reset();
     sample = nullptr;
     layout = nullptr;
@@ -114,6 +139,7 @@ bool wave_display::poll_overview() {
 bool wave_display::isDirty() const {
     // The idle pass asks every view: the place to take a finished overview.
     const_cast<wave_display*>(this)->poll_overview();
+    const_cast<wave_display*>(this)->poll_slicing();
     return audio_display_draw::isDirty();
 }
 
@@ -137,13 +163,35 @@ void wave_display::refresh_range(int64_t first, int64_t last) {
 }
 
 void wave_display::auto_slice(float sensitivity) {
-    if (!sample || !slice_mode) return;
-    const wave_exclusive guard(marker_lock);
-    if (!markers) return;
-    auto_slice_detector detector(*markers, auto_slice_detector::default_window);
-    detector.detect(&sample->get_source(), std::clamp(sensitivity, 0.0f, 100.0f));
-    sample->slices().create(*markers);
+    if (!sample || !slice_mode || !shown_inner) return;
+    tools::marker_list_ptr copy;
+    {
+        const wave_shared guard(marker_lock);
+        if (!markers) return;
+        copy = tools::marker_list_ptr(new tools::marker_list(*markers));
+    }
+    const float at = std::isfinite(sensitivity) ? std::clamp(sensitivity, 0.0f, 100.0f) : 0.0f;
+    if (!builder) builder = std::make_unique<tools::overview_builder>();
+    memory::intrusive_ptr<slice_job> job(new slice_job(*shown_inner, std::move(copy), at));
+    // The one running goes on to its end; its result is not taken.
+    if (builder->submit(job)) pending_slices = job;
+}
+
+bool wave_display::poll_slicing() {
+    if (!pending_slices || !pending_slices->done.load(std::memory_order_acquire)) return false;
+    const memory::intrusive_ptr<slice_job> job = std::move(pending_slices);
+    pending_slices.reset();
+    if (job->failed || !sample || job->source.get() != shown_inner.get()) return false;
+    // A list of its own (its markers shared): the job's list is counted by plain counts and
+    // stays the job's, which may end on the worker.
+    tools::marker_list_ptr taken(new tools::marker_list(*job->list));
+    {
+        const wave_exclusive guard(marker_lock);
+        markers.swap(taken);
+    }
+    publish_markers();
     setDirty(true);
+    return true;
 }
 
 void wave_display::publish_markers() {

@@ -100,8 +100,12 @@ public:
     void reload_markers();
     // Reads the frames [first, last] again after they changed.
     void refresh_range(int64_t first, int64_t last);
-    // Detects slices at 0..100 over the editing copy and publishes them.
+    // Detects slices at 0..100 on the worker, over a copy of the editing list, and publishes
+    // them when done (poll_slicing). A new request while one runs supersedes it: only the
+    // last one's result is taken.
     void auto_slice(float sensitivity);
+    bool poll_slicing();
+    bool is_slicing() const { return bool(pending_slices); }
     // Publishes the editing copy to the sample.
     void publish_markers();
 
@@ -181,6 +185,8 @@ private:
     tools::overview_cache overviews;
     audio::counted_hold<audio::audio_sample_source> shown_inner;
     memory::intrusive_ptr<tools::overview_job> pending_overview;
+    class slice_job;
+    memory::intrusive_ptr<slice_job> pending_slices;
     // Last: cancelled and joined before the rest goes.
     std::unique_ptr<tools::overview_builder> builder;
 };

@@ -15,13 +15,15 @@ namespace {
 
 using testing_support::paged_test_source;
 
+float wave(int64_t f, uint32_t c) { return float((f * (c + 3)) % 200) / 100.0f - 1.0f; }
+
 tools::overview_ref overview_of(paged_test_source& s) {
     return std::make_shared<tools::overview_sample_source>(s, memory::virtual_allocator<float>());
 }
 
 // Holds the source as a sample in use would.
 struct held_source {
-    explicit held_source(int64_t frames) : source(frames, 2, 4096), hold(&source) {}
+    explicit held_source(int64_t frames) : source(frames, 2, 4096, wave), hold(&source) {}
     paged_test_source source;
     audio::counted_hold<audio::audio_sample_source> hold;
 };
@@ -47,7 +49,7 @@ TEST(OverviewCache, AnEntryGoesWithItsSampleAndNeverPassesToAnother) {
     {
         held_source a(128 * 100);
         cache.insert(&a.source, overview_of(a.source));
-        EXPECT_EQ(a.source.get_reference_count(), 2) << "the sample's holder and the cache";
+        EXPECT_EQ(a.source.get_reference_count(), 3) << "the sample's holder, the cache and its overview";
         a.hold.reset();
         // Nobody but the cache holds it: the entry goes at the next look-up, before the
         // source may go and another take its place.
@@ -77,7 +79,7 @@ TEST(OverviewBuilder, BuildsOnItsWorkerAndCancelsOnTheWayOut) {
     {
         tools::overview_builder quick;
         for (int i = 0; i < 8; ++i) {
-            sources.push_back(new held_source(128 * 20000));
+            sources.push_back(new held_source(128 * 4000));
             if (auto j = quick.request(sources.back()->source)) jobs.push_back(j);
         }
     }

@@ -9,9 +9,10 @@
 #include <filesystem>
 #include <string>
 #include <memory>
+#include <thread>
 #include <vector>
 
-#include "audio/tools/paged_test_source.h"
+#include "audio/tools/static_buffer_sample_source.h"
 #include "controls/param_display_deluxe.h"
 #include "controls/slider.h"
 #include "controls/text_edit.h"
@@ -23,15 +24,29 @@
 namespace {
 
 using dsp::sampler::zone;
-using testing_support::paged_test_source;
+
+// A generated sample: channel 0 a sine, channel 1 a ramp, further channels quieter sines. The
+// frames come first, so the source over them is made after them.
+struct generated_channels {
+    generated_channels(int64_t length, uint32_t channels) : data(channels, std::vector<float>(std::size_t(length))) {
+        for (uint32_t c = 0; c < channels; ++c)
+            for (int64_t f = 0; f < length; ++f)
+                data[c][std::size_t(f)] = c == 1 ? float(-1.0 + 2.0 * double(f) / double(length))
+                                                 : (c == 0 ? 0.8f : 0.4f) * float(std::sin(double(f) * (0.05 + 0.01 * c)));
+        for (auto& d : data) pointers.push_back(d.data());
+    }
+    std::vector<std::vector<float>> data;
+    std::vector<float*> pointers;
+};
+
+class paged_test_source : private generated_channels, public audio::static_buffer_sample_source {
+public:
+    paged_test_source(int64_t length, uint32_t channels)
+        : generated_channels(length, channels),
+          static_buffer_sample_source(pointers.data(), length, channels, 0, 44100.0f) {}
+};
 using VST::quendel::audio_edit_view;
 
-// A stereo sine (channel 0) and ramp (channel 1).
-std::unique_ptr<paged_test_source> stereo_source(int64_t length) {
-    return std::make_unique<paged_test_source>(length, 2, 4096, [length](int64_t f, uint32_t c) {
-        return c == 0 ? 0.8f * float(std::sin(double(f) * 0.05)) : float(-1.0 + 2.0 * double(f) / double(length));
-    });
-}
 
 struct zone_row {
     bool midi = false;
@@ -54,8 +69,7 @@ public:
                 layer->add_zone(zone(s, midi::midi_region_ex(), nullptr));
                 continue;
             }
-            sources.push_back(r.channels == 2 ? stereo_source(length)
-                                              : std::make_unique<paged_test_source>(length, r.channels, 4096));
+            sources.push_back(std::make_unique<paged_test_source>(length, r.channels));
             zone z(s, dsp::sampler::zone_sample(sources.back().get(), nullptr, "file:/samples/kick.wav"));
             z.set_play_mode(r.play_mode);
             layer->add_zone(std::move(z));
@@ -202,6 +216,7 @@ TEST(SampleEditPage, PanIsInactiveBeyondStereo) {
         sample_page_editor f;
         dsp::sampler::layer_audio* layer = f.layer_with({{false, r.channels}});
         layer->set_output_configuration(dsp::sampler::audio_channel_info(r.layout));
+        f.editor->message(0x10000, nullptr);
         f.page().update(nullptr);
         EXPECT_EQ(f.page().control_of(audio_edit_view::tag_pan)->isEnabled(), r.active)
             << r.channels << " " << r.layout;
@@ -224,6 +239,25 @@ TEST(SampleEditPage, ChannelMenuAndFileUpdate) {
     EXPECT_EQ(page.get_info()->get_text(), "") << "every field off";
     page.get_info_menu()->select(VST::quendel::audio_info_display_options::action_update_file, 0);
     EXPECT_NE(page.get_sample(), nullptr) << "the selection ran again (0x10000) and kept the zone";
+}
+
+TEST(SampleEditPage, ZonesGoneOnAnotherThreadStayReadableUntilTheNextIdleClears) {
+    sample_page_editor f;
+    dsp::sampler::layer_audio* layer = f.layer_with({{false, 2, 2}}, 60000);
+    f.editor->main_view->set_page(2);
+    ASSERT_NE(f.page().get_sample(), nullptr);
+    // The layer lets go of its zones while the page shows one; the page holds its zone.
+    std::thread other([&] {
+        layer->remove_all_zones();
+        f.editor->message(0x1003B, nullptr);
+    });
+    other.join();
+    f.driver.render();
+    EXPECT_NE(f.page().get_sample(), nullptr) << "the clear waits for the idle pass";
+    f.driver.idle();
+    EXPECT_EQ(f.page().get_sample(), nullptr);
+    EXPECT_EQ(f.page().get_zone(), nullptr);
+    f.driver.render();
 }
 
 // ---- review pictures ---------------------------------------------------------------------------
@@ -267,12 +301,20 @@ TEST(ReviewSampleEditPage, SampleModeChannelsAndSliceMode) {
         f.editor->main_view->set_page(2);
         f.driver.render();
         // A range being selected in the waveform's lower half.
-        const CRect wave = page.get_wave()->getFrameRect();
+        const platform::gui::CRect wave = page.get_wave()->getFrameRect();
         f.driver.mouse_down(wave.left + 100, wave.bottom - 20);
         f.driver.mouse_move(wave.left + 260, wave.bottom - 20, platform::gui::kLButton);
         f.driver.render();
         EXPECT_TRUE(f.driver.save_png(sample_review("slice_mode_markers_selection")));
         f.driver.mouse_up(wave.left + 260, wave.bottom - 20);
+    }
+    {
+        // A long sample drawn at once, before its overview is there.
+        sample_page_editor f;
+        f.layer_with({{false, 2, 0}}, int64_t(4) << 20);
+        f.editor->main_view->set_page(2);
+        f.driver.render();
+        EXPECT_TRUE(f.driver.save_png(sample_review("overview_placeholder")));
     }
 }
 

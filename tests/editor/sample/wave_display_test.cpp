@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "audio/tools/paged_test_source.h"
+#include "audio/tools/static_buffer_sample_source.h"
 #include "controls/slider_scrolling.h"
 #include "gui/ticks.h"
+#include "voice/auto_slice_detector.h"
 #include "voice/zone_sample.h"
 
 namespace {
@@ -39,13 +42,35 @@ public:
     std::vector<std::vector<int32_t>> previews;
 };
 
+float wave_value(int64_t f, uint32_t c) { return 0.8f * float(std::sin(double(f) * (c == 0 ? 0.02 : 0.005))); }
+
+// Generated frames, then a source over them (the frames are made first).
+struct wave_frames {
+    wave_frames(int64_t length, uint32_t channels, const std::function<float(int64_t, uint32_t)>& value)
+        : data(channels, std::vector<float>(std::size_t(length))) {
+        for (uint32_t c = 0; c < channels; ++c)
+            for (int64_t f = 0; f < length; ++f) data[c][std::size_t(f)] = value(f, c);
+        for (auto& d : data) pointers.push_back(d.data());
+    }
+    std::vector<std::vector<float>> data;
+    std::vector<float*> pointers;
+};
+
+class wave_test_source : private wave_frames, public audio::static_buffer_sample_source {
+public:
+    using value_function = std::function<float(int64_t, uint32_t)>;
+    wave_test_source(int64_t length, uint32_t channels, const value_function& value = wave_value)
+        : wave_frames(length, channels, value),
+          static_buffer_sample_source(pointers.data(), length, channels, 0, 44100.0f) {}
+};
+
 int32_t fake_now = 1000;
 int32_t fake_ticks(void*) { return fake_now; }
 
 // A display at the page's place over a 5000-frame stereo sample, 10 frames per pixel from frame
 // 0, so frame = (x - 2) * 10.
 struct wave_fixture {
-    wave_fixture() : source(5000, 2, 1024), part(&source, nullptr, "file:/x.wav") {
+    wave_fixture() : source(5000, 2), part(&source, nullptr, "file:/x.wav") {
         platform::gui::set_tick_source(&fake_ticks, nullptr);
         display = new wave_display(CRect(2, 84, 571, 211), &listener, VST::quendel::wave_display_look(), &scroller);
         display->show_sample(&part, true, nullptr);
@@ -92,7 +117,7 @@ struct wave_fixture {
         return rows;
     }
 
-    testing_support::paged_test_source source;
+    wave_test_source source;
     dsp::sampler::zone_sample part;
     recorder listener;
     VST::quendel::audio_scrolling scroller{nullptr, nullptr};
@@ -255,16 +280,17 @@ TEST(WaveDisplay, TheSameSampleAgainOnlyTakesTheLoopFlag) {
 // ---- the overview off the GUI thread ------------------------------------------------------------
 
 // Counts the pages read on the test's thread; other threads wait at the gate before reading.
-class gated_source : public testing_support::paged_test_source {
+class gated_source : public wave_test_source {
 public:
-    explicit gated_source(int64_t length) : paged_test_source(length, 2, 4096), gui(std::this_thread::get_id()) {}
+    explicit gated_source(int64_t length, const value_function& value = wave_value)
+        : wave_test_source(length, 2, value), gui(std::this_thread::get_id()) {}
     audio::float_buffers_data_page_reference get(int64_t frame) override {
         if (std::this_thread::get_id() == gui) {
             ++gui_reads;
         } else {
             while (!open.load()) std::this_thread::yield();
         }
-        return paged_test_source::get(frame);
+        return wave_test_source::get(frame);
     }
     const std::thread::id gui;
     std::atomic<int> gui_reads{0};
@@ -313,6 +339,43 @@ TEST(WaveDisplayOverview, BuiltOnTheWorkerOnceAndKept) {
     EXPECT_FALSE(d->is_overview_pending());
     d->show_sample(&first, false, nullptr);
     EXPECT_FALSE(d->is_reading_overview());
+    d->forget();
+}
+
+TEST(WaveDisplaySlicing, ANewSensitivityDuringADetectionLeavesOneResultTheLastValues) {
+    // Hits of four strengths every quarter second over a quiet tone.
+    gated_source source(128 * 2000, [](int64_t f, uint32_t) {
+        const int64_t hit = f / 11025, at = f % 11025;
+        const double strength = 0.15 + 0.85 * double(hit % 4) / 3.0;
+        const double level = at < 800 ? strength * (1.0 - double(at) / 800.0) : 0.01;
+        return float(level * std::sin(double(f) * 0.3));
+    });
+    dsp::sampler::zone_sample part(&source, nullptr, "file:/beat.wav");
+    auto* d = new wave_display(CRect(2, 84, 571, 211), nullptr, VST::quendel::wave_display_look(), nullptr);
+    d->show_sample(&part, false, nullptr);
+    d->set_slice_mode(true);
+    const tools::marker_lookup_ptr before = part.slices().get_lookup();
+    d->auto_slice(5.0f);
+    d->auto_slice(95.0f);
+    EXPECT_TRUE(d->is_slicing());
+    (void)d->isDirty();
+    EXPECT_EQ(part.slices().get_lookup(), before) << "nothing published while the worker runs";
+    source.open = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((d->is_slicing() || d->is_reading_overview()) && std::chrono::steady_clock::now() < until) {
+        (void)d->isDirty();
+        std::this_thread::yield();
+    }
+    ASSERT_FALSE(d->is_slicing());
+
+    tools::marker_list direct(int32_t(source.get_length()));
+    VST::quendel::auto_slice_detector(direct, 128).detect(&source, 95.0f);
+    std::vector<int32_t> expected, got;
+    for (std::size_t i = 0; i < direct.size(); ++i) expected.push_back(direct.at(i)->get_start());
+    const tools::marker_list_ptr published = part.slices().get_markers();
+    ASSERT_NE(published, nullptr);
+    for (std::size_t i = 0; i < published->size(); ++i) got.push_back(published->at(i)->get_start());
+    EXPECT_EQ(got, expected);
     d->forget();
 }
 
