@@ -61,13 +61,14 @@ TEST(SampleEditorWindow, OpensDrawsAndTakesItsOverviewInARealWindow) {
     static float* channels[] = {left.data(), right.data()};
     static audio::static_buffer_sample_source source(channels, length, 2, 0, 44100.0f);
     dsp::sampler::zone_settings settings;
-    dsp::sampler::zone z(settings, dsp::sampler::zone_sample(&source, nullptr, "file:/kick.wav"));
+    // Counted, as a layer holds its zones: the page takes a count of the zone it shows.
+    const dsp::sampler::zone_ptr z(new dsp::sampler::zone(settings, dsp::sampler::zone_sample(&source, nullptr, "file:/kick.wav")));
     x11_test::client host;
     const Window parent = host.make_window(571, 221);
     platform::gui::x11::use_x11_ports();
     auto* effect = new sample_window_plugin;
     sample_page_editor* editor = nullptr;
-    effect->setEditor(std::unique_ptr<sample_page_editor>(editor = new sample_page_editor(effect, z)));
+    effect->setEditor(std::unique_ptr<sample_page_editor>(editor = new sample_page_editor(effect, *z)));
     ASSERT_TRUE(editor->open(reinterpret_cast<void*>(uintptr_t(parent))));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     do {

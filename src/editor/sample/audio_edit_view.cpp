@@ -184,9 +184,11 @@ audio_edit_view::audio_edit_view(const audio_edit_view_setup& s)
     info_options = infos.get();
     info_menu = menu_control(CRect(5, 4, 82, 19), tag_info_menu, infos.get(), CPoint(164, 120));
 
+    // Light text straight on the page's dark well.
+    constexpr CColor see_through{0, 0, 0, 0};
     info = add(new VST::Controls::text_edit(
         CRect(95, 6, 460, 17), to, tag_info, nullptr, CPoint(), 1.0, 0.0, nullptr, CPoint(), nullptr, CPoint(),
-        s.text_colour, s.text_colour, s.back_colour, s.back_colour, page_black, VST::Controls::style::no_mouse, true,
+        s.active_colour, s.active_colour, see_through, see_through, page_black, VST::Controls::style::no_mouse, true,
         "edit me", 256, s.font_name, s.font_size, CPoint(), platform::gui::kLeftText, 0, 0, nullptr, CPoint(), 0,
         nullptr, std::string()));
     info->setTransparency(true);
@@ -212,7 +214,8 @@ audio_edit_view::audio_edit_view(const audio_edit_view_setup& s)
 }
 
 audio_edit_view::~audio_edit_view() {
-    if (look.listener && look.listener->page == this) look.listener->page = nullptr;
+    // The listener is not touched: it may go first (its editor's members go before the
+    // frame), and only the page's own controls, which go with it, ever call it.
     for (CBitmap* b : {look.sample_background, look.empty_background})
         if (b) b->forget();
     removeAll();
@@ -400,8 +403,9 @@ void audio_edit_view::update_info_line() {
 }
 
 void audio_edit_view::update_visibility() {
+    // Without an engine (a page on its own) the shown sample decides alone.
     dsp::sampler::layer_audio* selected = look.engine ? lookup_selected_layer(*look.engine) : layer;
-    const bool hidden_page = !selected || selected->is_plugin_layer();
+    const bool hidden_page = look.engine ? !selected || selected->is_plugin_layer() : false;
     setBackground(!hidden_page && sample ? look.sample_background : look.empty_background);
     if (hidden_page) {
         for (platform::gui::CView* v : children_) v->setVisible(false);
@@ -415,6 +419,9 @@ void audio_edit_view::update_visibility() {
 }
 
 void audio_edit_view::update(CDrawContext* context) {
+    // A finished overview or slicing is taken here too, also while the display is clean.
+    wave->poll_overview();
+    wave->poll_slicing();
     const bool pan_active = (!layer || layout_id < 2) && (!sample || sample->get_source().get_channels() < 3);
     pan->setEnabled(pan_active);
     if (scroller && scroller->is_auto_scrolling()) {

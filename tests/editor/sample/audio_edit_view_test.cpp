@@ -297,6 +297,7 @@ TEST(ReviewSampleEditPage, SampleModeChannelsAndSliceMode) {
         list.add_marker(36000, 36000, tools::marker::flag_keep, "");
         list.update_ends();
         page.get_sample()->slices().create(list);
+        page.refresh_markers();
         page.get_info_menu()->select(0x80, 0);
         f.editor->main_view->set_page(2);
         f.driver.render();
