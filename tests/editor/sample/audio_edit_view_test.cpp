@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/tools/static_buffer_sample_source.h"
+#include "base/sync/log_capture.h"
 #include "controls/param_display_deluxe.h"
 #include "controls/slider.h"
 #include "controls/text_edit.h"
@@ -223,6 +224,18 @@ TEST(SampleEditPage, PanIsInactiveBeyondStereo) {
     }
 }
 
+TEST(SampleEditPage, ALayerHostingAPlugInHidesTheWholePage) {
+    sample_page_editor f;
+    f.add_plugin_layer();
+    f.editor->message(0x10000, nullptr);
+    audio_edit_view& page = f.page();
+    page.update_visibility();
+    for (int32_t tag : {audio_edit_view::tag_wave, audio_edit_view::tag_scroll_bar, audio_edit_view::tag_zoom,
+                        audio_edit_view::tag_start, audio_edit_view::tag_ruler, audio_edit_view::tag_info,
+                        audio_edit_view::tag_panel_1, audio_edit_view::tag_panel_2})
+        EXPECT_FALSE(page.control_of(tag)->isVisible()) << tag;
+}
+
 TEST(SampleEditPage, ChannelMenuAndFileUpdate) {
     sample_page_editor f;
     f.layer_with({{false, 9}});
@@ -237,8 +250,14 @@ TEST(SampleEditPage, ChannelMenuAndFileUpdate) {
     EXPECT_EQ(page.get_channel_mask(), ~0u);
     page.get_info_menu()->select(0x57, 0);
     EXPECT_EQ(page.get_info()->get_text(), "") << "every field off";
+    test_support::log_capture log;
     page.get_info_menu()->select(VST::quendel::audio_info_display_options::action_update_file, 0);
-    EXPECT_NE(page.get_sample(), nullptr) << "the selection ran again (0x10000) and kept the zone";
+    std::vector<std::string> events;
+    for (const auto& e : log.at_level(err::log_level_debug))
+        if (e.message.rfind("event: ", 0) == 0) events.push_back(e.message);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "event: 65536") << "0x10000 to the editor, which then runs the selection";
+    EXPECT_NE(page.get_sample(), nullptr) << "the selection ran again and kept the zone";
 }
 
 TEST(SampleEditPage, ZonesGoneOnAnotherThreadStayReadableUntilTheNextIdleClears) {
