@@ -69,7 +69,10 @@ void format_page_pan(char* b, std::string_view, double value, double scale, doub
 void format_page_pitch(char* b, std::string_view, double value, double scale, double offset) {
     const double v = value * scale + offset;
     const std::string digits = page_fixed(std::fabs(v), 2);
-    page_write(b, digits == "0.00" ? std::string("0.00 st") : (v < 0 ? "-" : "+") + digits + " st");
+    std::string text = digits == "0.00" ? std::string() : std::string(1, v < 0 ? '-' : '+');
+    text += digits;
+    text += " st";
+    page_write(b, text);
 }
 void format_page_percent(char* b, std::string_view, double value, double scale, double offset) {
     page_write(b, page_fixed(value * scale + offset, 1) + " %");

@@ -1,6 +1,7 @@
 #include "editor/sample/sample_edit_menus.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "base/strings/conversions.h"
 #include "base/tools/time_code.h"
@@ -11,6 +12,13 @@ namespace VST::quendel {
 namespace {
 
 using platform::option_menu::node;
+
+// A label with a channel number, built without a string addition g++'s Release build misjudges.
+std::string info_numbered(const char* pattern, uint32_t n) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, n);
+    return text;
+}
 
 std::string info_after_slash(const std::string& path) {
     const std::size_t slash = path.rfind('/');
@@ -116,10 +124,10 @@ void audio_info_display_options::build_items() {
     add_item(nullptr, "show all channels", {action_all_channels, 0});
     line();
     for (uint32_t n = 1; n <= channel_count && n <= 32; ++n)
-        add_item(nullptr, "show only channel " + std::to_string(n), {action_only_channel, int(1u << (n - 1))});
+        add_item(nullptr, info_numbered("show only channel %u", n), {action_only_channel, int(1u << (n - 1))});
     line();
     for (uint32_t n = 1; n <= channel_count && n <= 32; ++n)
-        add_item(nullptr, "channel " + std::to_string(n) + " visible", {action_toggle_channel, int(1u << (n - 1))},
+        add_item(nullptr, info_numbered("channel %u visible", n), {action_toggle_channel, int(1u << (n - 1))},
                  (channel_mask >> (n - 1) & 1) ? checked : 0);
     line();
     add_item(nullptr, "update audio file information", {action_update_file, 0});
