@@ -28,8 +28,8 @@ using dsp::sampler::zone;
 
 // A generated sample: channel 0 a sine, channel 1 a ramp, further channels quieter sines. The
 // frames come first, so the source over them is made after them.
-struct generated_channels {
-    generated_channels(int64_t length, uint32_t channels) : data(channels, std::vector<float>(std::size_t(length))) {
+struct sample_page_frames {
+    sample_page_frames(int64_t length, uint32_t channels) : data(channels, std::vector<float>(std::size_t(length))) {
         for (uint32_t c = 0; c < channels; ++c)
             for (int64_t f = 0; f < length; ++f)
                 data[c][std::size_t(f)] = c == 1 ? float(-1.0 + 2.0 * double(f) / double(length))
@@ -40,16 +40,16 @@ struct generated_channels {
     std::vector<float*> pointers;
 };
 
-class paged_test_source : private generated_channels, public audio::static_buffer_sample_source {
+class sample_page_source : private sample_page_frames, public audio::static_buffer_sample_source {
 public:
-    paged_test_source(int64_t length, uint32_t channels)
-        : generated_channels(length, channels),
+    sample_page_source(int64_t length, uint32_t channels)
+        : sample_page_frames(length, channels),
           static_buffer_sample_source(pointers.data(), length, channels, 0, 44100.0f) {}
 };
 using VST::quendel::audio_edit_view;
 
 
-struct zone_row {
+struct sample_zone_row {
     bool midi = false;
     uint32_t channels = 2;
     int32_t play_mode = 0;
@@ -59,10 +59,10 @@ class sample_page_editor : public update_test::update_editor {
 public:
     sample_page_editor() { EXPECT_TRUE(open()); }
 
-    dsp::sampler::layer_audio* layer_with(const std::vector<zone_row>& rows, int64_t length = 20000) {
+    dsp::sampler::layer_audio* layer_with(const std::vector<sample_zone_row>& rows, int64_t length = 20000) {
         dsp::sampler::layer_audio* layer = add_layer();
         int32_t key = 30;
-        for (const zone_row& r : rows) {
+        for (const sample_zone_row& r : rows) {
             dsp::sampler::zone_settings s = test_support::zone_keys(0, key, key + 3);
             key += 5;
             s.flags = zone::flag_selected;
@@ -70,7 +70,7 @@ public:
                 layer->add_zone(zone(s, midi::midi_region_ex(), nullptr));
                 continue;
             }
-            sources.push_back(std::make_unique<paged_test_source>(length, r.channels));
+            sources.push_back(std::make_unique<sample_page_source>(length, r.channels));
             zone z(s, dsp::sampler::zone_sample(sources.back().get(), nullptr, "file:/samples/kick.wav"));
             z.set_play_mode(r.play_mode);
             layer->add_zone(std::move(z));
@@ -90,17 +90,17 @@ public:
 
     // The zones and the page's overviews hold their sources until the plug-in goes, after
     // the fixture's own members: the sources outlive every plug-in of the run.
-    static std::vector<std::unique_ptr<paged_test_source>>& kept_sources() {
-        static std::vector<std::unique_ptr<paged_test_source>> all;
+    static std::vector<std::unique_ptr<sample_page_source>>& kept_sources() {
+        static std::vector<std::unique_ptr<sample_page_source>> all;
         return all;
     }
-    std::vector<std::unique_ptr<paged_test_source>>& sources = kept_sources();
+    std::vector<std::unique_ptr<sample_page_source>>& sources = kept_sources();
 };
 
 TEST(SampleEditPage, OnlyOneAudioZoneShowsASample) {
     const struct {
         const char* what;
-        std::vector<zone_row> zones;
+        std::vector<sample_zone_row> zones;
         bool shown;
     } rows[] = {
         {"one audio zone", {{}}, true},
@@ -281,7 +281,7 @@ TEST(SampleEditPage, ZonesGoneOnAnotherThreadStayReadableUntilTheNextIdleClears)
 
 // ---- review pictures ---------------------------------------------------------------------------
 
-std::string sample_review(const std::string& name) {
+std::string sample_review_picture(const std::string& name) {
     const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/sample";
     std::filesystem::create_directories(folder);
     return folder + "/" + name + ".png";
@@ -297,14 +297,14 @@ TEST(ReviewSampleEditPage, SampleModeChannelsAndSliceMode) {
         f.page().set_loop_enabled(true);
         f.editor->main_view->set_page(2);
         f.driver.render();
-        EXPECT_TRUE(f.driver.save_png(sample_review("stereo_sample_mode_loop")));
+        EXPECT_TRUE(f.driver.save_png(sample_review_picture("stereo_sample_mode_loop")));
     }
     {
         sample_page_editor f;
         f.layer_with({{false, 6, 0}}, 30000);
         f.editor->main_view->set_page(2);
         f.driver.render();
-        EXPECT_TRUE(f.driver.save_png(sample_review("six_channels_labels")));
+        EXPECT_TRUE(f.driver.save_png(sample_review_picture("six_channels_labels")));
     }
     {
         sample_page_editor f;
@@ -325,7 +325,7 @@ TEST(ReviewSampleEditPage, SampleModeChannelsAndSliceMode) {
         f.driver.mouse_down(wave.left + 100, wave.bottom - 20);
         f.driver.mouse_move(wave.left + 260, wave.bottom - 20, platform::gui::kLButton);
         f.driver.render();
-        EXPECT_TRUE(f.driver.save_png(sample_review("slice_mode_markers_selection")));
+        EXPECT_TRUE(f.driver.save_png(sample_review_picture("slice_mode_markers_selection")));
         f.driver.mouse_up(wave.left + 260, wave.bottom - 20);
     }
     {
@@ -334,7 +334,7 @@ TEST(ReviewSampleEditPage, SampleModeChannelsAndSliceMode) {
         f.layer_with({{false, 2, 0}}, int64_t(4) << 20);
         f.editor->main_view->set_page(2);
         f.driver.render();
-        EXPECT_TRUE(f.driver.save_png(sample_review("overview_placeholder")));
+        EXPECT_TRUE(f.driver.save_png(sample_review_picture("overview_placeholder")));
     }
 }
 

@@ -13,7 +13,7 @@ using VST::quendel::audio_info_display_options;
 using VST::quendel::compose_info_line;
 using VST::quendel::info_line_facts;
 
-info_line_facts kick() {
+info_line_facts info_kick() {
     info_line_facts f;
     f.file_name = "file:/samples/drums/kick.wav";
     f.bits_per_sample = 16;
@@ -47,13 +47,13 @@ TEST(SampleInfoLine, FieldsInTheirOrderWithoutTheLocale) {
     const std::string kept = before ? before : "C";
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     for (const row& r : rows) {
-        info_line_facts f = kick();
+        info_line_facts f = info_kick();
         f.sample_rate = r.rate;
         EXPECT_EQ(compose_info_line(r.flags, f), r.text) << r.flags << " " << r.rate;
     }
     std::setlocale(LC_NUMERIC, kept.c_str());
 
-    info_line_facts plain = kick();
+    info_line_facts plain = info_kick();
     plain.file_name = "snare.aif";
     plain.file_type = 7;
     EXPECT_EQ(compose_info_line(0x09, plain), "snare.aif / ") << "an unknown type adds nothing after the separator";
@@ -61,7 +61,7 @@ TEST(SampleInfoLine, FieldsInTheirOrderWithoutTheLocale) {
     EXPECT_EQ(compose_info_line(0x10, plain), "0:1:30.500");
 }
 
-std::vector<std::string> labels_of(audio_info_display_options& m) {
+std::vector<std::string> info_labels_of(audio_info_display_options& m) {
     std::vector<std::string> out;
     for (auto* n = m.items().first(); n; n = dynamic_cast<platform::option_menu::node*>(n->next)) {
         const auto* item = n->get();
@@ -77,7 +77,7 @@ TEST(SampleInfoMenu, ItemsFollowTheChannelsMaskAndFlags) {
     mono.channel_count = 1;
     mono.flags = 0x57;
     mono.build_items();
-    EXPECT_EQ(labels_of(mono), (std::vector<std::string>{
+    EXPECT_EQ(info_labels_of(mono), (std::vector<std::string>{
                                    "show name [x]", "show bitrate [x]", "show samplerate [x]", "show type",
                                    "show time [x]", "show sample frames", "show size [x]", "--",
                                    "show all channels", "--", "show only channel 1", "--", "channel 1 visible [x]",
@@ -88,7 +88,7 @@ TEST(SampleInfoMenu, ItemsFollowTheChannelsMaskAndFlags) {
     nine.channel_mask = 0x1FF & ~0x104u;
     nine.flags = 0x80;
     nine.build_items();
-    const std::vector<std::string> labels = labels_of(nine);
+    const std::vector<std::string> labels = info_labels_of(nine);
     ASSERT_EQ(labels.size(), 17u + 16u);
     EXPECT_EQ(labels[10], "show only channel 1");
     EXPECT_EQ(labels[18], "show only channel 9");
@@ -98,7 +98,7 @@ TEST(SampleInfoMenu, ItemsFollowTheChannelsMaskAndFlags) {
     EXPECT_EQ(labels.back(), "slice edit [x]");
     // Rebuilt, not appended to.
     nine.build_items();
-    EXPECT_EQ(labels_of(nine).size(), labels.size());
+    EXPECT_EQ(info_labels_of(nine).size(), labels.size());
 }
 
 } // namespace

@@ -24,11 +24,11 @@ using platform::gui::CPoint;
 using platform::gui::CRect;
 using VST::quendel::wave_display;
 
-constexpr int32_t left_button = platform::gui::kLButton;
-constexpr int32_t shift = platform::gui::kShift;
-constexpr int32_t option = platform::gui::kAlt;
+constexpr int32_t wave_left = platform::gui::kLButton;
+constexpr int32_t wave_shift = platform::gui::kShift;
+constexpr int32_t wave_option = platform::gui::kAlt;
 
-class recorder : public VST::Controls::CVSTControlListener {
+class wave_recorder : public VST::Controls::CVSTControlListener {
 public:
     void valueChanged(VST::Controls::CDrawContext*, platform::gui::CControl* c) override {
         reports.emplace_back(c->getTag(), c->getValue());
@@ -64,14 +64,14 @@ public:
           static_buffer_sample_source(pointers.data(), length, channels, 0, 44100.0f) {}
 };
 
-int32_t fake_now = 1000;
-int32_t fake_ticks(void*) { return fake_now; }
+int32_t wave_fake_now = 1000;
+int32_t wave_fake_ticks(void*) { return wave_fake_now; }
 
 // A display at the page's place over a 5000-frame stereo sample, 10 frames per pixel from frame
 // 0, so frame = (x - 2) * 10.
-struct wave_fixture {
-    wave_fixture() : source(5000, 2), part(&source, nullptr, "file:/x.wav") {
-        platform::gui::set_tick_source(&fake_ticks, nullptr);
+struct wave_display_fixture {
+    wave_display_fixture() : source(5000, 2), part(&source, nullptr, "file:/x.wav") {
+        platform::gui::set_tick_source(&wave_fake_ticks, nullptr);
         display = new wave_display(CRect(2, 84, 571, 211), &listener, VST::quendel::wave_display_look(), &scroller);
         display->show_sample(&part, true, nullptr);
         display->set_zoom(10.0f);
@@ -79,7 +79,7 @@ struct wave_fixture {
         audio::loop_region loop(2, 1000, 4000, 500, 0);
         part.set_loop(loop);
     }
-    ~wave_fixture() {
+    ~wave_display_fixture() {
         display->forget();
         platform::gui::set_tick_source(nullptr, nullptr);
     }
@@ -96,16 +96,16 @@ struct wave_fixture {
         display->reload_markers();
         display->set_slice_mode(true);
     }
-    void press(int32_t x, int32_t y, int32_t buttons = left_button) {
+    void press(int32_t x, int32_t y, int32_t buttons = wave_left) {
         CPoint p(x, y);
         display->onMouseDown(p, buttons);
     }
-    void move(int32_t x, int32_t y, int32_t buttons = left_button) {
+    void move(int32_t x, int32_t y, int32_t buttons = wave_left) {
         CPoint p(x, y);
         display->onMouseMoved(p, buttons);
     }
     void release(int32_t x, int32_t y, int32_t after_ms = 50) {
-        fake_now += after_ms;
+        wave_fake_now += after_ms;
         CPoint p(x, y);
         display->onMouseUp(p, 0);
     }
@@ -119,32 +119,32 @@ struct wave_fixture {
 
     wave_test_source source;
     dsp::sampler::zone_sample part;
-    recorder listener;
+    wave_recorder listener;
     VST::quendel::audio_scrolling scroller{nullptr, nullptr};
     wave_display* display = nullptr;
 };
 
-constexpr int32_t top = 84;
-constexpr int32_t bottom = 211;
+constexpr int32_t wave_top = 84;
+constexpr int32_t wave_bottom = 211;
 
 TEST(WaveDisplay, HandleDragsReportTheirTagsAndStopAtFrameZero) {
-    wave_fixture f;
+    wave_display_fixture f;
     f.part.set_range(500, 4500);
     // The start handle at column 52, dragged 100 pixels left: frame 0, not below.
-    f.press(53, top + 5);
-    f.move(-48, top + 5);
+    f.press(53, wave_top + 5);
+    f.move(-48, wave_top + 5);
     ASSERT_FALSE(f.listener.reports.empty());
     EXPECT_EQ(f.listener.reports.back(), std::make_pair(8, 0.0f));
     EXPECT_EQ(f.scroller.auto_speed, -200) << "four times the distance";
-    f.move(-148, top + 5);
+    f.move(-148, wave_top + 5);
     EXPECT_EQ(f.scroller.auto_speed, -600) << "150 pixels out";
-    f.move(-698, top + 5);
+    f.move(-698, wave_top + 5);
     EXPECT_EQ(f.scroller.auto_speed, -600) << "700 pixels out";
-    f.move(300, top + 5);
+    f.move(300, wave_top + 5);
     EXPECT_EQ(f.scroller.auto_speed, 0) << "inside again";
-    f.move(571 + 25, top + 5);
+    f.move(571 + 25, wave_top + 5);
     EXPECT_EQ(f.scroller.auto_speed, 100);
-    f.release(571 + 25, top + 5, 500);
+    f.release(571 + 25, wave_top + 5, 500);
     EXPECT_FALSE(f.scroller.is_auto_scrolling());
     EXPECT_TRUE(f.listener.previews.empty()) << "a drag previews nothing";
 
@@ -153,7 +153,7 @@ TEST(WaveDisplay, HandleDragsReportTheirTagsAndStopAtFrameZero) {
         CPoint at;
         int32_t tag;
         float moved_value;
-    } rows[] = {{CPoint(400, top + 80), 10, 4100.0f}, {CPoint(350, top + 60), 28, 3600.0f}, {CPoint(104, top + 42), 9, 1100.0f}};
+    } rows[] = {{CPoint(400, wave_top + 80), 10, 4100.0f}, {CPoint(350, wave_top + 60), 28, 3600.0f}, {CPoint(104, wave_top + 42), 9, 1100.0f}};
     for (const auto& r : rows) {
         f.listener.reports.clear();
         f.press(int32_t(r.at.x), int32_t(r.at.y));
@@ -166,20 +166,20 @@ TEST(WaveDisplay, HandleDragsReportTheirTagsAndStopAtFrameZero) {
     // Show loop off: the loop handles cannot be hit; the press starts a click instead.
     f.display->show_sample(&f.part, false, nullptr);
     f.listener.reports.clear();
-    f.press(104, top + 42);
-    f.move(106, top + 42);
-    f.release(106, top + 42);
+    f.press(104, wave_top + 42);
+    f.move(106, wave_top + 42);
+    f.release(106, wave_top + 42);
     EXPECT_TRUE(f.listener.reports.empty());
     ASSERT_EQ(f.listener.previews.size(), 1u) << "a short click previews the sample";
     EXPECT_EQ(f.listener.previews[0], (std::vector<int32_t>{2, 500, 4500}));
 }
 
 TEST(WaveDisplay, RangeSelectionZoomsAndAClickPreviewsUnlessHeldLong) {
-    wave_fixture f;
-    f.press(102, top + 60);
-    f.move(302, top + 60);
+    wave_display_fixture f;
+    f.press(102, wave_top + 60);
+    f.move(302, wave_top + 60);
     EXPECT_TRUE(f.display->is_selecting());
-    f.release(302, top + 60);
+    f.release(302, wave_top + 60);
     // Frames 1000 to 3000 over 569 pixels; the range start at the left edge.
     const float zoom = 2000.0f / 569.0f;
     ASSERT_EQ(f.listener.reports.size(), 2u);
@@ -191,13 +191,13 @@ TEST(WaveDisplay, RangeSelectionZoomsAndAClickPreviewsUnlessHeldLong) {
 
     f.listener.reports.clear();
     f.display->set_zoom(10.0f);
-    f.press(102, top + 60);
-    f.move(106, top + 60);
-    f.release(106, top + 60, 199);
+    f.press(102, wave_top + 60);
+    f.move(106, wave_top + 60);
+    f.release(106, wave_top + 60, 199);
     EXPECT_TRUE(f.listener.reports.empty()) << "within 5 pixels: a click, not a zoom";
     EXPECT_EQ(f.listener.previews.size(), 1u);
-    f.press(102, top + 60);
-    f.release(102, top + 60, 200);
+    f.press(102, wave_top + 60);
+    f.release(102, wave_top + 60, 200);
     EXPECT_EQ(f.listener.previews.size(), 1u) << "held 200 ms: no preview";
 }
 
@@ -208,27 +208,27 @@ TEST(WaveDisplay, SliceModeAddsMovesLocksAndSwitchesMarkers) {
         std::vector<std::pair<int32_t, int32_t>> after; // start, flags
         std::size_t previews;
     } rows[] = {
-        {"lower half: no marker, the slice previewed", 152, bottom - 20, left_button,
+        {"lower half: no marker, the slice previewed", 152, wave_bottom - 20, wave_left,
          {{1000, 0}, {2000, 0}, {3000, 2}, {4000, 1}}, 1},
-        {"upper half: a new marker", 152, top + 30, left_button,
+        {"upper half: a new marker", 152, wave_top + 30, wave_left,
          {{1000, 0}, {1500, 0}, {2000, 0}, {3000, 2}, {4000, 1}}, 0},
-        {"a switched-off marker's handle: nothing", 304, top + 5, left_button,
+        {"a switched-off marker's handle: nothing", 304, wave_top + 5, wave_left,
          {{1000, 0}, {2000, 0}, {3000, 2}, {4000, 1}}, 0},
-        {"a locked marker's handle: nothing", 404, top + 5, left_button,
+        {"a locked marker's handle: nothing", 404, wave_top + 5, wave_left,
          {{1000, 0}, {2000, 0}, {3000, 2}, {4000, 1}}, 0},
-        {"shift on a switched-off marker: nothing", 304, top + 5, left_button | shift,
+        {"shift on a switched-off marker: nothing", 304, wave_top + 5, wave_left | wave_shift,
          {{1000, 0}, {2000, 0}, {3000, 2}, {4000, 1}}, 0},
-        {"shift locks", 104, top + 5, left_button | shift, {{1000, 1}, {2000, 0}, {3000, 2}, {4000, 1}}, 0},
-        {"option on a locked marker: nothing", 404, top + 5, left_button | option,
+        {"shift locks", 104, wave_top + 5, wave_left | wave_shift, {{1000, 1}, {2000, 0}, {3000, 2}, {4000, 1}}, 0},
+        {"option on a locked marker: nothing", 404, wave_top + 5, wave_left | wave_option,
          {{1000, 0}, {2000, 0}, {3000, 2}, {4000, 1}}, 0},
-        {"option deletes a marker by hand", 204, top + 5, left_button | option, {{1000, 0}, {3000, 2}, {4000, 1}}, 0},
-        {"option switches a detected one off", 104, top + 5, left_button | option,
+        {"option deletes a marker by hand", 204, wave_top + 5, wave_left | wave_option, {{1000, 0}, {3000, 2}, {4000, 1}}, 0},
+        {"option switches a detected one off", 104, wave_top + 5, wave_left | wave_option,
          {{1000, 2}, {2000, 0}, {3000, 2}, {4000, 1}}, 0},
-        {"option switches it on again", 304, top + 5, left_button | option,
+        {"option switches it on again", 304, wave_top + 5, wave_left | wave_option,
          {{1000, 0}, {2000, 0}, {3000, 0}, {4000, 1}}, 0},
     };
     for (const auto& r : rows) {
-        wave_fixture f;
+        wave_display_fixture f;
         f.slice_markers();
         f.press(r.x, r.y, r.buttons);
         f.release(r.x, r.y);
@@ -242,29 +242,29 @@ TEST(WaveDisplay, SliceModeAddsMovesLocksAndSwitchesMarkers) {
     }
 
     // A marker dragged: moved and published at each step.
-    wave_fixture f;
+    wave_display_fixture f;
     f.slice_markers();
-    f.press(104, top + 5);
-    f.move(54, top + 5);
-    f.release(54, top + 5);
+    f.press(104, wave_top + 5);
+    f.move(54, wave_top + 5);
+    f.release(54, wave_top + 5);
     EXPECT_EQ(f.marker_rows()[0], std::make_pair(500, 0));
     EXPECT_EQ(f.part.slices().get_lookup()->find_at(600)->get_start(), 500);
 }
 
 TEST(WaveDisplay, ShiftDragZoomsAroundTheHandleAfterMoreThanTwoPixels) {
-    wave_fixture f;
-    f.press(4, top + 5);
-    f.move(4, top + 5, left_button | shift);
-    f.move(4, top + 3, left_button | shift);
+    wave_display_fixture f;
+    f.press(4, wave_top + 5);
+    f.move(4, wave_top + 5, wave_left | wave_shift);
+    f.move(4, wave_top + 3, wave_left | wave_shift);
     EXPECT_FLOAT_EQ(f.display->get_zoom(), 10.0f);
     EXPECT_DOUBLE_EQ(f.display->get_scroll_offset(), 0.0);
-    f.move(4, top - 4, left_button | shift);
+    f.move(4, wave_top - 4, wave_left | wave_shift);
     EXPECT_FLOAT_EQ(f.display->get_zoom(), 13.0f) << "three whole steps of 3 pixels";
-    f.release(4, top - 4);
+    f.release(4, wave_top - 4);
 }
 
 TEST(WaveDisplay, TheSameSampleAgainOnlyTakesTheLoopFlag) {
-    wave_fixture f;
+    wave_display_fixture f;
     f.slice_markers();
     f.display->set_zoom(3.0f);
     f.display->show_sample(&f.part, false, nullptr);
@@ -280,9 +280,9 @@ TEST(WaveDisplay, TheSameSampleAgainOnlyTakesTheLoopFlag) {
 // ---- the overview off the GUI thread ------------------------------------------------------------
 
 // Counts the pages read on the test's thread; other threads wait at the gate before reading.
-class gated_source : public wave_test_source {
+class wave_gated_source : public wave_test_source {
 public:
-    explicit gated_source(int64_t length, const value_function& value = wave_value)
+    explicit wave_gated_source(int64_t length, const value_function& value = wave_value)
         : wave_test_source(length, 2, value), gui(std::this_thread::get_id()) {}
     audio::float_buffers_data_page_reference get(int64_t frame) override {
         if (std::this_thread::get_id() == gui) {
@@ -297,7 +297,7 @@ public:
     std::atomic<bool> open{false};
 };
 
-bool wait_for(wave_display& d) {
+bool wave_wait_for(wave_display& d) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (d.is_reading_overview() && std::chrono::steady_clock::now() < until) {
         (void)d.isDirty();
@@ -307,10 +307,10 @@ bool wait_for(wave_display& d) {
 }
 
 TEST(WaveDisplayOverview, BuiltOnTheWorkerOnceAndKept) {
-    gated_source source(128 * 4000);
+    wave_gated_source source(128 * 4000);
     dsp::sampler::zone_sample first(&source, nullptr, "file:/long.wav");
     dsp::sampler::zone_sample second(&source, nullptr, "file:/long.wav");
-    recorder listener;
+    wave_recorder listener;
     auto* d = new wave_display(CRect(2, 84, 571, 211), &listener, VST::quendel::wave_display_look(), nullptr);
     platform::gui::COffscreenContext picture(600, 220);
     const int reads_before = source.gui_reads.load();
@@ -325,7 +325,7 @@ TEST(WaveDisplayOverview, BuiltOnTheWorkerOnceAndKept) {
     EXPECT_GT(source.gui_reads.load(), reads_before) << "below 128 frames per pixel it reads the sample itself";
 
     source.open = true;
-    ASSERT_TRUE(wait_for(*d));
+    ASSERT_TRUE(wave_wait_for(*d));
     EXPECT_FALSE(d->is_overview_pending());
     EXPECT_EQ(d->get_overview_cache().size(), 1u);
     d->set_zoom(512.0f);
@@ -344,7 +344,7 @@ TEST(WaveDisplayOverview, BuiltOnTheWorkerOnceAndKept) {
 
 TEST(WaveDisplaySlicing, ANewSensitivityDuringADetectionLeavesOneResultTheLastValues) {
     // Hits of four strengths every quarter second over a quiet tone.
-    gated_source source(128 * 2000, [](int64_t f, uint32_t) {
+    wave_gated_source source(128 * 2000, [](int64_t f, uint32_t) {
         const int64_t hit = f / 11025, at = f % 11025;
         const double strength = 0.15 + 0.85 * double(hit % 4) / 3.0;
         const double level = at < 800 ? strength * (1.0 - double(at) / 800.0) : 0.01;
@@ -380,7 +380,7 @@ TEST(WaveDisplaySlicing, ANewSensitivityDuringADetectionLeavesOneResultTheLastVa
 }
 
 TEST(WaveDisplayOverview, TheDisplayGoingMidBuildStopsTheWorkerFirst) {
-    gated_source source(128 * 20000);
+    wave_gated_source source(128 * 20000);
     dsp::sampler::zone_sample part(&source, nullptr, "file:/long.wav");
     auto* d = new wave_display(CRect(2, 84, 571, 211), nullptr, VST::quendel::wave_display_look(), nullptr);
     d->show_sample(&part, false, nullptr);
