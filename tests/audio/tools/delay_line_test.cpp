@@ -70,13 +70,36 @@ TEST(DelayLine, ANewLengthStartsAgainFromSilenceAndNoDelayLeavesTheInput) {
     EXPECT_EQ(run(line, 1, 3, {3})[0], (std::vector<float>{1, 2, 3}));
 }
 
-TEST(DelayLine, MoreChannelsThanRequestedRebuildTheRing) {
+TEST(DelayLine, ChannelsPastTheRingPassUnchangedUntilALargerRingIsReserved) {
+    // The block never makes a ring: more channels than reserved are left as they came.
     delay_line line;
     line.set_size(2, 1);
     run(line, 1, 10, {5});
-    const auto out = run(line, 2, 4, {4});
+    auto out = run(line, 2, 4, {4});
     EXPECT_EQ(out[0], (std::vector<float>{0, 0, 1, 2}));
+    EXPECT_EQ(out[1], (std::vector<float>{1001, 1002, 1003, 1004}));
+    line.reserve(2, 2);
+    out = run(line, 2, 4, {4});
+    EXPECT_EQ(out[0], (std::vector<float>{0, 0, 1, 2})) << "a new ring starts from silence";
     EXPECT_EQ(out[1], (std::vector<float>{0, 0, 1001, 1002}));
+}
+
+TEST(DelayLine, WithinTheReservedRingALengthChangeStartsFromSilenceWithoutANewRing) {
+    delay_line line;
+    line.reserve(1000, 2);
+    line.set_delay(10);
+    run(line, 2, 50, {16});
+    line.set_delay(3);
+    const auto out = run(line, 2, 6, {4, 2});
+    EXPECT_EQ(out[0], (std::vector<float>{0, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(out[1], (std::vector<float>{0, 0, 0, 1001, 1002, 1003}));
+    EXPECT_EQ(line.get_reserved_frames(), 1000u);
+    // Past the ring the delay is held to it.
+    line.set_delay(5000);
+    const auto held = run(line, 1, 1002, {64});
+    EXPECT_EQ(held[0][999], 0.0f);
+    EXPECT_EQ(held[0][1000], 1.0f);
+    EXPECT_EQ(held[0][1001], 2.0f);
 }
 
 } // namespace
