@@ -91,6 +91,7 @@ void alternate_fifth_time(dispatch_call& call) { alternate_value(call, &dsp::sam
 void alternate_sixth_time(dispatch_call& call) { alternate_value(call, &dsp::sampler::alternate_info::counter_repeat_window); }
 
 void alternate_on(dispatch_call& call) {
+    if (!call.current_alternate) return;
     call.layer->set_selected_alternate_switch(call.value);
     alternate_report(call, 0, call.value);
     redraw(call.editor, alternate_tag_list);

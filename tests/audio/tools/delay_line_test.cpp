@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/pitchtime/allocation_probe.h"
 
 namespace {
 
@@ -100,6 +105,41 @@ TEST(DelayLine, WithinTheReservedRingALengthChangeStartsFromSilenceWithoutANewRi
     EXPECT_EQ(held[0][999], 0.0f);
     EXPECT_EQ(held[0][1000], 1.0f);
     EXPECT_EQ(held[0][1001], 2.0f);
+}
+
+TEST(DelayLine, TheBlockNeitherAllocatesNorFreesWhileAnotherThreadResizesTheRing) {
+    // The block on its own thread, as the audio thread runs it, while the editor's thread
+    // reserves larger rings and moves the length; under ThreadSanitizer this shows any ring
+    // rewritten or freed under the block.
+    delay_line line;
+    line.reserve(64, 2);
+    line.set_delay(16);
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> allocations{0};
+    std::atomic<bool> finite{true};
+    std::thread block([&] {
+        std::vector<float> left(32), right(32);
+        float* channels[2] = {left.data(), right.data()};
+        uint64_t frame = 0;
+        pitchtime_fixture::allocation_probe probe;
+        for (int i = 0; i < 4000 && !done.load(); ++i) {
+            for (std::size_t k = 0; k < 32; ++k) left[k] = right[k] = float((frame + k) % 101) * 0.01f;
+            line.process(channels, 32, 2);
+            for (std::size_t k = 0; k < 32; ++k)
+                if (!std::isfinite(left[k]) || !std::isfinite(right[k])) finite = false;
+            frame += 32;
+        }
+        allocations = probe.count() + probe.frees();
+    });
+    for (uint64_t n = 1; n <= 200; ++n) {
+        line.reserve(64 + n * 8, 2);
+        line.set_delay(n % 50);
+        if (n % 20 == 0) line.set_size(n, 2);
+    }
+    done = true;
+    block.join();
+    EXPECT_EQ(allocations.load(), 0u);
+    EXPECT_TRUE(finite.load());
 }
 
 } // namespace
