@@ -81,7 +81,7 @@ TEST(DelayLine, ChannelsPastTheRingPassUnchangedUntilALargerRingIsReserved) {
     line.set_size(2, 1);
     run(line, 1, 10, {5});
     auto out = run(line, 2, 4, {4});
-    EXPECT_EQ(out[0], (std::vector<float>{0, 0, 1, 2}));
+    EXPECT_EQ(out[0], (std::vector<float>{9, 10, 1, 2})) << "the first channel's history goes on";
     EXPECT_EQ(out[1], (std::vector<float>{1001, 1002, 1003, 1004}));
     line.reserve(2, 2);
     out = run(line, 2, 4, {4});
