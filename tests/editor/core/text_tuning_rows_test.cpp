@@ -154,6 +154,7 @@ TEST_F(TextTuningRows, TheTuningResetsOnEveryChangeAndTheStepsAreHeldToTheirRang
         t.set_name("pythagorean");
         t.set_steps(7);
         layer->set_tuning_url("com.files.home/tunings/pythagorean.qwt");
+        if (auto* steps_display = control<platform::gui::CControl>(-377)) steps_display->setValue(0.0f);
         change(-340, v);
         EXPECT_EQ(t.get_name(), "standard") << v;
         EXPECT_EQ(t.get_steps(), 24) << v;
