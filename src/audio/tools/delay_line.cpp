@@ -13,7 +13,9 @@ delay_line::~delay_line() {
     delete current_;
 }
 
-void delay_line::collect() noexcept { delete retired_.exchange(nullptr, std::memory_order_acq_rel); }
+void delay_line::collect() noexcept {
+    delete retired_.exchange(nullptr, std::memory_order_acq_rel);
+}
 
 void delay_line::reserve(uint64_t frames, uint32_t channels) noexcept {
     collect();
@@ -24,8 +26,9 @@ void delay_line::reserve(uint64_t frames, uint32_t channels) noexcept {
     try {
         made = new ring(frames, keep);
     } catch (const std::bad_alloc&) {
-        err::log("delay_line::reserve() cannot make a ring of the frames asked for; the delay keeps its length",
-                 err::log_level_error, err::log_file_and_console);
+        err::log(
+            "delay_line::reserve() cannot make a ring of the frames asked for; the delay keeps its length",
+            err::log_level_error, err::log_file_and_console);
         return;
     }
     reserved_frames_.store(frames, std::memory_order_release);

@@ -22,25 +22,28 @@ constexpr int32_t alternate_tag_list = -317;
 constexpr int32_t alternate_event_legato = 0x10012;
 constexpr uint32_t alternate_second_flag_legato_page = 0x200;
 
-float alternate_held(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float alternate_held(float v) {
+    return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 // A row of the current alternate: the value class takes v.
-template <class Value>
-void alternate_value(dispatch_call& call, Value dsp::sampler::alternate_info::*value) {
+template <class Value> void alternate_value(dispatch_call& call, Value dsp::sampler::alternate_info::*value) {
     if (call.current_alternate) (call.current_alternate->*value).set_normalized(call.value);
 }
 
-template <class Value>
-void legato_value(dispatch_call& call, Value dsp::sampler::legato::*value) {
+template <class Value> void legato_value(dispatch_call& call, Value dsp::sampler::legato::*value) {
     if (call.current_legato) (call.current_legato->*value).set_normalized(call.value);
 }
 
 void alternate_report(dispatch_call& call, int32_t number, float v) {
     if (call.current_alternate)
-        call.editor.editor_report_parameter(automation_item::target_alternate, call.current_alternate->get_id(), number, v);
+        call.editor.editor_report_parameter(automation_item::target_alternate,
+                                            call.current_alternate->get_id(), number, v);
 }
 
-void alternate_flag(dispatch_call& call, int32_t flag) { call.layer->set_selected_alternate_flag(flag, call.value); }
+void alternate_flag(dispatch_call& call, int32_t flag) {
+    call.layer->set_selected_alternate_flag(flag, call.value);
+}
 
 bool alternate_shift_held(CVSTEffectEditor& editor) {
     platform::gui::CFrame* frame = editor.getFrame();
@@ -51,9 +54,15 @@ bool alternate_shift_held(CVSTEffectEditor& editor) {
 
 // ---- the current alternate ---------------------------------------------------------------------------
 
-void alternate_first_integer(dispatch_call& call) { alternate_value(call, &dsp::sampler::alternate_info::main_start_slot); }
-void alternate_first_percentage(dispatch_call& call) { alternate_value(call, &dsp::sampler::alternate_info::main_chance); }
-void alternate_first_time(dispatch_call& call) { alternate_value(call, &dsp::sampler::alternate_info::sequence_time); }
+void alternate_first_integer(dispatch_call& call) {
+    alternate_value(call, &dsp::sampler::alternate_info::main_start_slot);
+}
+void alternate_first_percentage(dispatch_call& call) {
+    alternate_value(call, &dsp::sampler::alternate_info::main_chance);
+}
+void alternate_first_time(dispatch_call& call) {
+    alternate_value(call, &dsp::sampler::alternate_info::sequence_time);
+}
 
 // The counter window's start never passes its end: a drag beyond it stops there, control included.
 void alternate_second_time(dispatch_call& call) {
@@ -84,11 +93,21 @@ void alternate_third_time(dispatch_call& call) {
         a->counter_window_end.set(a->counter_window_start.get_ms());
 }
 
-void alternate_second_integer(dispatch_call& call) { alternate_value(call, &dsp::sampler::alternate_info::counter_start_slot); }
-void alternate_second_percentage(dispatch_call& call) { alternate_value(call, &dsp::sampler::alternate_info::counter_chance); }
-void alternate_fourth_time(dispatch_call& call) { alternate_value(call, &dsp::sampler::alternate_info::counter_time); }
-void alternate_fifth_time(dispatch_call& call) { alternate_value(call, &dsp::sampler::alternate_info::repeat_window); }
-void alternate_sixth_time(dispatch_call& call) { alternate_value(call, &dsp::sampler::alternate_info::counter_repeat_window); }
+void alternate_second_integer(dispatch_call& call) {
+    alternate_value(call, &dsp::sampler::alternate_info::counter_start_slot);
+}
+void alternate_second_percentage(dispatch_call& call) {
+    alternate_value(call, &dsp::sampler::alternate_info::counter_chance);
+}
+void alternate_fourth_time(dispatch_call& call) {
+    alternate_value(call, &dsp::sampler::alternate_info::counter_time);
+}
+void alternate_fifth_time(dispatch_call& call) {
+    alternate_value(call, &dsp::sampler::alternate_info::repeat_window);
+}
+void alternate_sixth_time(dispatch_call& call) {
+    alternate_value(call, &dsp::sampler::alternate_info::counter_repeat_window);
+}
 
 void alternate_on(dispatch_call& call) {
     if (!call.current_alternate) return;
@@ -112,7 +131,8 @@ void alternate_hold_switch(dispatch_call& call) {
 void alternate_reset(dispatch_call& call) {
     if (!call.pressed()) return;
     if (alternate_shift_held(call.editor)) {
-        for (std::size_t i = 0; i < call.current.get_multi_count(); ++i) call.current.get_multi(i).restart_alternates();
+        for (std::size_t i = 0; i < call.current.get_multi_count(); ++i)
+            call.current.get_multi(i).restart_alternates();
     } else {
         call.layer->restart_alternates();
     }
@@ -129,20 +149,37 @@ void legato_first_time(dispatch_call& call) {
 void legato_second_time(dispatch_call& call) {
     if (call.current_legato) call.layer->set_selected_legato_time_2(call.value);
 }
-void legato_third_time(dispatch_call& call) { legato_value(call, &dsp::sampler::legato::fade_in_time); }
-void legato_first_curve(dispatch_call& call) { legato_value(call, &dsp::sampler::legato::fade_in_curve); }
-void legato_fourth_time(dispatch_call& call) { legato_value(call, &dsp::sampler::legato::fade_time); }
-void legato_fifth_time(dispatch_call& call) { legato_value(call, &dsp::sampler::legato::delay); }
-void legato_sixth_time(dispatch_call& call) { legato_value(call, &dsp::sampler::legato::fade_out_time); }
-void legato_second_curve(dispatch_call& call) { legato_value(call, &dsp::sampler::legato::fade_level); }
-void legato_first_percentage(dispatch_call& call) { legato_value(call, &dsp::sampler::legato::chance); }
-void legato_second_percentage(dispatch_call& call) { legato_value(call, &dsp::sampler::legato::chance_2); }
+void legato_third_time(dispatch_call& call) {
+    legato_value(call, &dsp::sampler::legato::fade_in_time);
+}
+void legato_first_curve(dispatch_call& call) {
+    legato_value(call, &dsp::sampler::legato::fade_in_curve);
+}
+void legato_fourth_time(dispatch_call& call) {
+    legato_value(call, &dsp::sampler::legato::fade_time);
+}
+void legato_fifth_time(dispatch_call& call) {
+    legato_value(call, &dsp::sampler::legato::delay);
+}
+void legato_sixth_time(dispatch_call& call) {
+    legato_value(call, &dsp::sampler::legato::fade_out_time);
+}
+void legato_second_curve(dispatch_call& call) {
+    legato_value(call, &dsp::sampler::legato::fade_level);
+}
+void legato_first_percentage(dispatch_call& call) {
+    legato_value(call, &dsp::sampler::legato::chance);
+}
+void legato_second_percentage(dispatch_call& call) {
+    legato_value(call, &dsp::sampler::legato::chance_2);
+}
 
 void legato_on(dispatch_call& call) {
     if (call.current_legato) {
         call.layer->set_selected_legato_switch(call.value);
         if (const dsp::sampler::legato* entry = call.layer->find_legato_entry(call.current_legato_id))
-            call.editor.editor_report_parameter(automation_item::target_legato, entry->get_id(), 0, call.value);
+            call.editor.editor_report_parameter(automation_item::target_legato, entry->get_id(), 0,
+                                                call.value);
     }
     call.editor.message(alternate_event_legato, nullptr);
 }

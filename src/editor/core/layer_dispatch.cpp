@@ -168,8 +168,9 @@ const dispatch_row layer_list_5[] = {
     {-791, section_module_page_flag_10000},
     {-793, section_module_page_flag_20000},
     // texts, tuning and names
-    {-950, custom_control_name}, {-951, custom_control_name, is_text_field}, {-952, custom_control_name}, {-953, custom_control_name},
-    {-954, custom_control_name}, {-955, custom_control_name}, {-956, custom_control_name}, {-957, custom_control_name},
+    {-950, custom_control_name}, {-951, custom_control_name, is_text_field}, {-952, custom_control_name},
+    {-953, custom_control_name}, {-954, custom_control_name}, {-955, custom_control_name},
+    {-956, custom_control_name}, {-957, custom_control_name},
     {-974, custom_control_name}, {-975, custom_control_name}, {-976, custom_control_name}, {-977, custom_control_name},
     {-978, custom_control_name}, {-979, custom_control_name}, {-980, custom_control_name}, {-981, custom_control_name},
     {-790, custom_names_page},

@@ -36,7 +36,9 @@ constexpr int32_t section_event_keyswitch = 0x1001E;
 constexpr uint32_t section_layer_module_filter = 0x800000;
 constexpr uint32_t section_module_shown = 0x2;
 
-float section_held(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float section_held(float v) {
+    return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 void section_report(dispatch_call& call, int32_t number, float value) {
     call.editor.editor_report_section_parameter(*call.layer, number, value);
@@ -74,16 +76,36 @@ bool section_has_selected_modifier(const dsp::sampler::keygroup& s) {
 
 // ---- the envelope (list 2) ------------------------------------------------------------------------
 
-void section_attack_time(dispatch_call& call) { section_envelope(call, &section_layer::set_selected_sections_envelope_attack_time); }
-void section_attack_curve(dispatch_call& call) { section_envelope(call, &section_layer::set_selected_sections_envelope_attack_curve); }
-void section_hold_level(dispatch_call& call) { section_envelope(call, &section_layer::set_selected_sections_envelope_hold_level); }
-void section_hold_time(dispatch_call& call) { section_envelope(call, &section_layer::set_selected_sections_envelope_hold_time); }
-void section_decay_time(dispatch_call& call) { section_envelope(call, &section_layer::set_selected_sections_envelope_decay_time); }
-void section_decay_curve(dispatch_call& call) { section_envelope(call, &section_layer::set_selected_sections_envelope_decay_curve); }
-void section_sustain_time(dispatch_call& call) { section_envelope(call, &section_layer::set_selected_sections_envelope_sustain_time); }
-void section_sustain_level(dispatch_call& call) { section_envelope(call, &section_layer::set_selected_sections_envelope_sustain_level); }
-void section_release_time(dispatch_call& call) { section_envelope(call, &section_layer::set_selected_sections_envelope_release_time); }
-void section_release_curve(dispatch_call& call) { section_envelope(call, &section_layer::set_selected_sections_envelope_release_curve); }
+void section_attack_time(dispatch_call& call) {
+    section_envelope(call, &section_layer::set_selected_sections_envelope_attack_time);
+}
+void section_attack_curve(dispatch_call& call) {
+    section_envelope(call, &section_layer::set_selected_sections_envelope_attack_curve);
+}
+void section_hold_level(dispatch_call& call) {
+    section_envelope(call, &section_layer::set_selected_sections_envelope_hold_level);
+}
+void section_hold_time(dispatch_call& call) {
+    section_envelope(call, &section_layer::set_selected_sections_envelope_hold_time);
+}
+void section_decay_time(dispatch_call& call) {
+    section_envelope(call, &section_layer::set_selected_sections_envelope_decay_time);
+}
+void section_decay_curve(dispatch_call& call) {
+    section_envelope(call, &section_layer::set_selected_sections_envelope_decay_curve);
+}
+void section_sustain_time(dispatch_call& call) {
+    section_envelope(call, &section_layer::set_selected_sections_envelope_sustain_time);
+}
+void section_sustain_level(dispatch_call& call) {
+    section_envelope(call, &section_layer::set_selected_sections_envelope_sustain_level);
+}
+void section_release_time(dispatch_call& call) {
+    section_envelope(call, &section_layer::set_selected_sections_envelope_release_time);
+}
+void section_release_curve(dispatch_call& call) {
+    section_envelope(call, &section_layer::set_selected_sections_envelope_release_curve);
+}
 
 // ---- values and switches (list 3) ----------------------------------------------------------------
 
@@ -93,21 +115,31 @@ void section_envelope_page(dispatch_call& call) {
     set_value_and_redraw(call.editor, -73, 0.0f);
 }
 
-void section_module_list(dispatch_call& call) { redraw(call.editor, section_tag_module_list); }
+void section_module_list(dispatch_call& call) {
+    redraw(call.editor, section_tag_module_list);
+}
 
 void section_envelope_on(dispatch_call& call) {
     section_set_and_report(call, &section_layer::set_selected_sections_envelope_switch_1, 23);
 }
 
 // The layer operations leave every section alone while the plug-in section is selected.
-void section_envelope_switch_2(dispatch_call& call) { call.layer->set_selected_sections_envelope_switch_2(call.value); }
-void section_envelope_switch_4(dispatch_call& call) { call.layer->set_selected_sections_envelope_switch_4(call.value); }
+void section_envelope_switch_2(dispatch_call& call) {
+    call.layer->set_selected_sections_envelope_switch_2(call.value);
+}
+void section_envelope_switch_4(dispatch_call& call) {
+    call.layer->set_selected_sections_envelope_switch_4(call.value);
+}
 
-void section_count_1(dispatch_call& call) { section_set_and_report(call, &section_layer::set_selected_sections_voice_limit, 2); }
+void section_count_1(dispatch_call& call) {
+    section_set_and_report(call, &section_layer::set_selected_sections_voice_limit, 2);
+}
 void section_time_1(dispatch_call& call) {
     section_set_and_report(call, &section_layer::set_selected_sections_voice_limit_fade_time, 17);
 }
-void section_count_2(dispatch_call& call) { section_set_and_report(call, &section_layer::set_selected_sections_voices_per_key, 18); }
+void section_count_2(dispatch_call& call) {
+    section_set_and_report(call, &section_layer::set_selected_sections_voices_per_key, 18);
+}
 void section_time_2(dispatch_call& call) {
     section_set_and_report(call, &section_layer::set_selected_sections_per_key_fade_time, 19);
 }
@@ -140,10 +172,18 @@ void section_filter_resonance(dispatch_call& call) {
     section_report(call, 1, call.value);
 }
 
-void section_offset(dispatch_call& call) { section_set_and_report(call, &section_layer::set_selected_sections_start_offset, 13); }
-void section_volume(dispatch_call& call) { section_set_and_report(call, &section_layer::set_selected_sections_volume, 14); }
-void section_pan(dispatch_call& call) { section_set_and_report(call, &section_layer::set_selected_sections_pan, 16); }
-void section_tune(dispatch_call& call) { section_set_and_report(call, &section_layer::set_selected_sections_tune, 15); }
+void section_offset(dispatch_call& call) {
+    section_set_and_report(call, &section_layer::set_selected_sections_start_offset, 13);
+}
+void section_volume(dispatch_call& call) {
+    section_set_and_report(call, &section_layer::set_selected_sections_volume, 14);
+}
+void section_pan(dispatch_call& call) {
+    section_set_and_report(call, &section_layer::set_selected_sections_pan, 16);
+}
+void section_tune(dispatch_call& call) {
+    section_set_and_report(call, &section_layer::set_selected_sections_tune, 15);
+}
 void section_delay(dispatch_call& call) {
     section_set_and_report(call, &section_layer::set_selected_sections_section_delay_time, 20);
 }
@@ -152,13 +192,18 @@ void section_switch_8(dispatch_call& call) {
     section_layer& layer = *call.layer;
     layer.set_selected_sections_switch_8(call.value);
     const dsp::sampler::keygroup* single = layer.get_single_edit_selected_section();
-    const bool enabled = (single && single->is_layer_section()) || layer.get_selected_sections_switch_8() == 1.0f;
+    const bool enabled =
+        (single && single->is_layer_section()) || layer.get_selected_sections_switch_8() == 1.0f;
     // A redraw only when the flag changes.
     update::set_enabled(call.editor, section_tag_options_menu, enabled);
 }
 
-void section_switch_10(dispatch_call& call) { call.layer->set_selected_sections_switch_10(call.value); }
-void section_switch_20(dispatch_call& call) { call.layer->set_selected_sections_switch_20(call.value); }
+void section_switch_10(dispatch_call& call) {
+    call.layer->set_selected_sections_switch_10(call.value);
+}
+void section_switch_20(dispatch_call& call) {
+    call.layer->set_selected_sections_switch_20(call.value);
+}
 
 void section_no_effects(dispatch_call& call) {
     dsp::sampler::keygroup* single = call.layer->get_single_edit_selected_section();
@@ -197,9 +242,9 @@ void section_remove_effects(dispatch_call& call) {
     section_layer& layer = *call.layer;
     dsp::sampler::keygroup* single = layer.get_single_edit_selected_section();
     if (!single || !single->effects().has_selection() || !call.confirmed) return;
-    const dsp::sampler::automation_item address =
-        update::make_address(dsp::sampler::automation_item::target_section_insert, call.current.get_selected_multi_position(),
-                             layer.get_id(), single->get_id(), 0, 0);
+    const dsp::sampler::automation_item address = update::make_address(
+        dsp::sampler::automation_item::target_section_insert, call.current.get_selected_multi_position(),
+        layer.get_id(), single->get_id(), 0, 0);
     single->effects().remove_selected();
     layer.update_section_effects_flag();
     layer.drop_dangling_automation();
@@ -217,7 +262,8 @@ void section_module_filter(dispatch_call& call) {
             layer.mark_modules_of_section(single->get_id());
     } else {
         layer.clear_flags(section_layer_module_filter);
-        for (dsp::sampler::dsp_module& m : layer.get_modules()) m.set_flag(section_module_shown, true);
+        for (dsp::sampler::dsp_module& m : layer.get_modules())
+            m.set_flag(section_module_shown, true);
     }
     call.editor.update_section_page();
 }
@@ -231,7 +277,8 @@ void section_module_edit(dispatch_call& call) {
 
 void section_keyswitch_mode(dispatch_call& call) {
     section_layer& layer = *call.layer;
-    update::set_shown(call.editor, section_tag_hold_button, layer.get_selected_sections_keyswitch_key() != -1);
+    update::set_shown(call.editor, section_tag_hold_button,
+                      layer.get_selected_sections_keyswitch_key() != -1);
     const float hold = layer.get_selected_sections_keyswitch_active();
     update::set_value(call.editor, section_tag_hold_button, hold < 0.0f ? 0.0f : hold);
     if (call.editor.layer_edit_view) call.editor.layer_edit_view->setDirty(true);
@@ -244,7 +291,11 @@ void section_keyswitch_hold(dispatch_call& call) {
     call.editor.message(section_event_keyswitch, nullptr);
 }
 
-void section_module_page_flag_10000(dispatch_call& call) { call.layer->set_section_option_a(call.value); }
-void section_module_page_flag_20000(dispatch_call& call) { call.layer->set_section_option_b(call.value); }
+void section_module_page_flag_10000(dispatch_call& call) {
+    call.layer->set_section_option_a(call.value);
+}
+void section_module_page_flag_20000(dispatch_call& call) {
+    call.layer->set_section_option_b(call.value);
+}
 
 } // namespace VST::quendel::dispatch

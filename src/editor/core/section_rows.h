@@ -58,6 +58,7 @@ void section_module_page_flag_10000(dispatch_call& call);
 void section_module_page_flag_20000(dispatch_call& call);
 
 inline constexpr const char* question_remove_modifiers = "Are you sure to remove the selected Modifier(s)?";
-inline constexpr const char* question_remove_effects = "Are you sure to remove the selected Insert Effect(s)?";
+inline constexpr const char* question_remove_effects =
+    "Are you sure to remove the selected Insert Effect(s)?";
 
 } // namespace VST::quendel::dispatch

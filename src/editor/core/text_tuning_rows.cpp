@@ -25,15 +25,20 @@ struct patch_text_tag {
 };
 
 constexpr patch_text_tag text_rows_patch_texts[] = {
-    {-267, text_owner::layer, 0, true},     {-382, text_owner::layer, 1, false},  {-383, text_owner::layer, 2, false},
-    {-384, text_owner::layer, 3, false},    {-589, text_owner::layer, 4, false},  {-590, text_owner::layer, 5, false},
-    {-591, text_owner::layer, 6, false},    {-819, text_owner::layer, 8, false},  {-822, text_owner::layer, 9, false},
-    {-269, text_owner::set, 0, true},       {-385, text_owner::set, 1, true},     {-386, text_owner::set, 2, true},
-    {-387, text_owner::set, 3, true},       {-592, text_owner::set, 4, false},    {-593, text_owner::set, 5, false},
-    {-594, text_owner::set, 6, false},      {-820, text_owner::set, 8, false},    {-823, text_owner::set, 9, false},
-    {-271, text_owner::project, 0, false},  {-388, text_owner::project, 1, false}, {-389, text_owner::project, 2, false},
-    {-390, text_owner::project, 3, false},  {-595, text_owner::project, 4, false}, {-596, text_owner::project, 5, false},
-    {-597, text_owner::project, 6, false},  {-821, text_owner::project, 8, false}, {-824, text_owner::project, 9, false},
+    {-267, text_owner::layer, 0, true},    {-382, text_owner::layer, 1, false},
+    {-383, text_owner::layer, 2, false},   {-384, text_owner::layer, 3, false},
+    {-589, text_owner::layer, 4, false},   {-590, text_owner::layer, 5, false},
+    {-591, text_owner::layer, 6, false},   {-819, text_owner::layer, 8, false},
+    {-822, text_owner::layer, 9, false},   {-269, text_owner::set, 0, true},
+    {-385, text_owner::set, 1, true},      {-386, text_owner::set, 2, true},
+    {-387, text_owner::set, 3, true},      {-592, text_owner::set, 4, false},
+    {-593, text_owner::set, 5, false},     {-594, text_owner::set, 6, false},
+    {-820, text_owner::set, 8, false},     {-823, text_owner::set, 9, false},
+    {-271, text_owner::project, 0, false}, {-388, text_owner::project, 1, false},
+    {-389, text_owner::project, 2, false}, {-390, text_owner::project, 3, false},
+    {-595, text_owner::project, 4, false}, {-596, text_owner::project, 5, false},
+    {-597, text_owner::project, 6, false}, {-821, text_owner::project, 8, false},
+    {-824, text_owner::project, 9, false},
 };
 
 constexpr std::size_t text_rows_web_address = 3;
@@ -94,9 +99,15 @@ void patch_text(dispatch_call& call) {
     }
 }
 
-void open_layer_web_link(dispatch_call& call) { text_rows_open(call.layer->get_info(), call); }
-void open_set_web_link(dispatch_call& call) { text_rows_open(call.set.get_info(), call); }
-void open_project_web_link(dispatch_call& call) { text_rows_open(call.current.get_info(), call); }
+void open_layer_web_link(dispatch_call& call) {
+    text_rows_open(call.layer->get_info(), call);
+}
+void open_set_web_link(dispatch_call& call) {
+    text_rows_open(call.set.get_info(), call);
+}
+void open_project_web_link(dispatch_call& call) {
+    text_rows_open(call.current.get_info(), call);
+}
 
 void custom_control_name(dispatch_call& call) {
     const int32_t index = custom_control_of_name_tag(call.tag);
@@ -105,7 +116,9 @@ void custom_control_name(dispatch_call& call) {
     call.layer->set_modified(true);
 }
 
-void custom_names_page(dispatch_call& call) { call.editor.update_layer_page(); }
+void custom_names_page(dispatch_call& call) {
+    call.editor.update_layer_page();
+}
 
 void tuning_reset(dispatch_call& call) {
     // The press and the release both act.

@@ -51,19 +51,32 @@ TEST_F(AlternateLegatoRows, ValuesAreHeldToTheirRangesBeforeTheyAreStored) {
         float expected;
         float (*read)(dsp::sampler::alternate&, dsp::sampler::legato&);
     } cases[] = {
-        {-91, 0.5f, 8.0f, [](dsp::sampler::alternate& x, dsp::sampler::legato&) { return float(x.main_start_slot.get()); }},
-        {-91, 3.0f, 15.0f, [](dsp::sampler::alternate& x, dsp::sampler::legato&) { return float(x.main_start_slot.get()); }},
-        {-99, -1.0f, 0.0f, [](dsp::sampler::alternate& x, dsp::sampler::legato&) { return float(x.counter_start_slot.get()); }},
-        {-92, 0.333f, 33.0f, [](dsp::sampler::alternate& x, dsp::sampler::legato&) { return x.main_chance.get(); }},
-        {-100, 1.2f, 100.0f, [](dsp::sampler::alternate& x, dsp::sampler::legato&) { return x.counter_chance.get(); }},
-        {-170, 0.5f, 4500.0f, [](dsp::sampler::alternate& x, dsp::sampler::legato&) { return x.repeat_window.get_ms(); }},
-        {-113, 0.25f, -50.0f, [](dsp::sampler::alternate&, dsp::sampler::legato& x) { return x.fade_in_curve.get(); }},
-        {-117, 0.5f, 0.0f, [](dsp::sampler::alternate&, dsp::sampler::legato& x) { return x.fade_level.get(); }},
-        {-117, 1.0001f, 100.0f, [](dsp::sampler::alternate&, dsp::sampler::legato& x) { return x.fade_level.get(); }},
-        {-119, 0.1234f, 12.3f, [](dsp::sampler::alternate&, dsp::sampler::legato& x) { return x.chance.get(); }},
-        {-826, -0.5f, 0.0f, [](dsp::sampler::alternate&, dsp::sampler::legato& x) { return x.chance_2.get(); }},
-        {-111, 0.5f, 0.0f, [](dsp::sampler::alternate&, dsp::sampler::legato& x) { return x.random_start_range.get_ms(); }},
-        {-110, 2.0f, 99000.0f, [](dsp::sampler::alternate&, dsp::sampler::legato& x) { return x.start_offset.get_ms(); }},
+        {-91, 0.5f, 8.0f,
+         [](dsp::sampler::alternate& x, dsp::sampler::legato&) { return float(x.main_start_slot.get()); }},
+        {-91, 3.0f, 15.0f,
+         [](dsp::sampler::alternate& x, dsp::sampler::legato&) { return float(x.main_start_slot.get()); }},
+        {-99, -1.0f, 0.0f,
+         [](dsp::sampler::alternate& x, dsp::sampler::legato&) { return float(x.counter_start_slot.get()); }},
+        {-92, 0.333f, 33.0f,
+         [](dsp::sampler::alternate& x, dsp::sampler::legato&) { return x.main_chance.get(); }},
+        {-100, 1.2f, 100.0f,
+         [](dsp::sampler::alternate& x, dsp::sampler::legato&) { return x.counter_chance.get(); }},
+        {-170, 0.5f, 4500.0f,
+         [](dsp::sampler::alternate& x, dsp::sampler::legato&) { return x.repeat_window.get_ms(); }},
+        {-113, 0.25f, -50.0f,
+         [](dsp::sampler::alternate&, dsp::sampler::legato& x) { return x.fade_in_curve.get(); }},
+        {-117, 0.5f, 0.0f,
+         [](dsp::sampler::alternate&, dsp::sampler::legato& x) { return x.fade_level.get(); }},
+        {-117, 1.0001f, 100.0f,
+         [](dsp::sampler::alternate&, dsp::sampler::legato& x) { return x.fade_level.get(); }},
+        {-119, 0.1234f, 12.3f,
+         [](dsp::sampler::alternate&, dsp::sampler::legato& x) { return x.chance.get(); }},
+        {-826, -0.5f, 0.0f,
+         [](dsp::sampler::alternate&, dsp::sampler::legato& x) { return x.chance_2.get(); }},
+        {-111, 0.5f, 0.0f,
+         [](dsp::sampler::alternate&, dsp::sampler::legato& x) { return x.random_start_range.get_ms(); }},
+        {-110, 2.0f, 99000.0f,
+         [](dsp::sampler::alternate&, dsp::sampler::legato& x) { return x.start_offset.get_ms(); }},
     };
     for (const auto& c : cases) {
         change(c.tag, c.v);
@@ -109,7 +122,8 @@ TEST_F(AlternateLegatoRows, TheResetReachesEveryLayerWithShiftAndReportsAPressAn
     ASSERT_TRUE(open());
     const auto mark = [](layer_audio* l) { l->set_modified(false); };
 
-    for (layer_audio* l : {layer, neighbour, other_set_layer}) mark(l);
+    for (layer_audio* l : {layer, neighbour, other_set_layer})
+        mark(l);
     change(-223, 1.0f);
     EXPECT_TRUE(layer->is_modified());
     EXPECT_FALSE(neighbour->is_modified()) << "without Shift only the selected layer";
@@ -117,12 +131,14 @@ TEST_F(AlternateLegatoRows, TheResetReachesEveryLayerWithShiftAndReportsAPressAn
     change(-223, 0.0f);
     EXPECT_FALSE(neighbour->is_modified()) << "the release does nothing";
 
-    for (layer_audio* l : {layer, neighbour, other_set_layer}) mark(l);
+    for (layer_audio* l : {layer, neighbour, other_set_layer})
+        mark(l);
     ASSERT_NE(editor->getFrame(), nullptr);
     driver.mouse_move(1, 1, platform::gui::kShift);
     change(-223, 1.0f);
     driver.mouse_move(1, 1, 0);
-    for (layer_audio* l : {layer, neighbour, other_set_layer}) EXPECT_TRUE(l->is_modified());
+    for (layer_audio* l : {layer, neighbour, other_set_layer})
+        EXPECT_TRUE(l->is_modified());
 }
 
 TEST_F(AlternateLegatoRows, SwitchesAndTheBypass) {
@@ -176,7 +192,8 @@ TEST_F(AlternateLegatoRows, WithoutACurrentEntryNothingChangesButTheLegatoEventS
     ASSERT_TRUE(open());
     layer->set_modified(false);
     events().clear();
-    for (int32_t tag : {-91, -94, -95, -222, -421, -424, -110, -111, -113, -117}) change(tag, 1.0f);
+    for (int32_t tag : {-91, -94, -95, -222, -421, -424, -110, -111, -113, -117})
+        change(tag, 1.0f);
     EXPECT_FALSE(layer->is_modified());
     change(-120, 1.0f);
     EXPECT_FALSE(layer->is_modified());

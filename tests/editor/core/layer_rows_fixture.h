@@ -77,7 +77,9 @@ public:
         layer->set_automation(items);
         return items.items().size() - 1;
     }
-    static float item_value(layer_audio* layer, std::size_t n) { return layer->get_automation().items().at(n).value; }
+    static float item_value(layer_audio* layer, std::size_t n) {
+        return layer->get_automation().items().at(n).value;
+    }
     std::size_t alert_count() { return ui.alerts_asked().size(); }
 };
 

@@ -26,7 +26,9 @@ using namespace layer_rows_test;
 
 class SectionRows : public ::testing::Test, public layer_rows_editor {
 protected:
-    float volume_db(layer_audio* layer, int32_t id) { return section(layer, id)->volume().get_value().get_db(); }
+    float volume_db(layer_audio* layer, int32_t id) {
+        return section(layer, id)->volume().get_value().get_db();
+    }
     // One block of the host's.
     void render(int32_t frames = 64) {
         if (!running) {
@@ -36,9 +38,11 @@ protected:
             running = true;
         }
         AEffect* e = plugin->getAeffect();
-        std::vector<std::vector<float>> channels(std::size_t(e->numOutputs), std::vector<float>(std::size_t(frames)));
+        std::vector<std::vector<float>> channels(std::size_t(e->numOutputs),
+                                                 std::vector<float>(std::size_t(frames)));
         std::vector<float*> outputs;
-        for (std::vector<float>& c : channels) outputs.push_back(c.data());
+        for (std::vector<float>& c : channels)
+            outputs.push_back(c.data());
         e->processReplacing(e, nullptr, outputs.data(), frames);
     }
     bool running = false;
@@ -66,7 +70,8 @@ TEST_F(SectionRows, EverySelectedSectionChangesAndOnlyASingleOneReports) {
     change(-224, 0.5f);
     EXPECT_FLOAT_EQ(volume_db(layer, 1), -54.0f);
     EXPECT_FLOAT_EQ(item_value(layer, item), 0.5f) << "one section: reported as parameter 14";
-    EXPECT_FLOAT_EQ(section(layer, 1)->volume().get_target(), section(layer, 1)->volume().get_value().get_gain())
+    EXPECT_FLOAT_EQ(section(layer, 1)->volume().get_target(),
+                    section(layer, 1)->volume().get_value().get_gain())
         << "the ramp heads for the new gain";
 }
 

@@ -46,8 +46,9 @@ TEST_F(TextTuningRows, PatchTextsAreStoredAndOnlyTheirRowsSetAModifiedFlag) {
         std::size_t id;
         bool layer_modified, set_modified;
     } cases[] = {
-        {-384, "layer", 3, false, false}, {-267, "layer", 0, true, false},  {-822, "layer", 9, false, false},
-        {-387, "set", 3, false, true},    {-592, "set", 4, false, false},   {-269, "set", 0, false, true},
+        {-384, "layer", 3, false, false},   {-267, "layer", 0, true, false},
+        {-822, "layer", 9, false, false},   {-387, "set", 3, false, true},
+        {-592, "set", 4, false, false},     {-269, "set", 0, false, true},
         {-271, "project", 0, false, false}, {-824, "project", 9, false, false},
     };
     for (const auto& c : cases) {
@@ -97,16 +98,18 @@ TEST_F(TextTuningRows, WebLinksOpenOnlyWebAddresses) {
     current().get_info().set(3, "project.example");
     change(-392, 1.0f);
     change(-393, 1.0f);
-    EXPECT_EQ(text_rows_launched(),
-              (std::vector<argv>{{"xdg-open", "http://set.example"}, {"xdg-open", "http://project.example"}}));
+    EXPECT_EQ(text_rows_launched(), (std::vector<argv>{{"xdg-open", "http://set.example"},
+                                                       {"xdg-open", "http://project.example"}}));
 }
 
 TEST_F(TextTuningRows, CustomControlNamesFollowTheirGroupsAndMarkTheLayerModified) {
     const struct {
         int32_t tag;
         int32_t index;
-    } names[] = {{-610, 0}, {-617, 7}, {-626, 8}, {-670, 16}, {-941, 111}, {-950, 112}, {-951, 113}, {-974, 120}, {-981, 127}};
-    for (const auto& n : names) EXPECT_EQ(VST::quendel::dispatch::custom_control_of_name_tag(n.tag), n.index) << n.tag;
+    } names[] = {{-610, 0},   {-617, 7},   {-626, 8},   {-670, 16}, {-941, 111},
+                 {-950, 112}, {-951, 113}, {-974, 120}, {-981, 127}};
+    for (const auto& n : names)
+        EXPECT_EQ(VST::quendel::dispatch::custom_control_of_name_tag(n.tag), n.index) << n.tag;
     EXPECT_EQ(VST::quendel::dispatch::custom_control_of_name_tag(-618), -1);
 
     layer_audio* layer = add_layer();
@@ -121,8 +124,8 @@ TEST_F(TextTuningRows, CustomControlNamesFollowTheirGroupsAndMarkTheLayerModifie
     // leaves the names alone.
     change_text(-951, "knob 58");
     EXPECT_EQ(layer->get_custom_control(113).name, "knob 58");
-    auto* kick = new VST::Controls::CVSTKickButton(CRect(0, 0, 10, 10), nullptr, -951, 10, nullptr, nullptr, CPoint(), 0,
-                                                   false);
+    auto* kick = new VST::Controls::CVSTKickButton(CRect(0, 0, 10, 10), nullptr, -951, 10, nullptr, nullptr,
+                                                   CPoint(), 0, false);
     kick->setValue(1.0f);
     editor->valueChanged(nullptr, kick);
     kick->forget();
