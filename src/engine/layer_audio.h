@@ -1018,6 +1018,9 @@ public:
     // files (flags 0x20000 and 0x20000000), and every ordinary section is list-selected.
     static constexpr uint32_t flags_module_edit = flag_show_unsectioned | flag_show_midi_file_zones;
     void mark_for_module_edit();
+    // Outside the block: every section whose delay an assignment of the layer moves gets its
+    // delay ring now, so that the block only moves the ring's read distance.
+    void prepare_automated_section_delays();
     // Bits 0x2 and 0x4 of the current alternate's flags: set on exactly 1.0, else cleared; the
     // layer is marked modified. Nothing without a current alternate.
     void set_selected_alternate_flag(int32_t flag, float value);

@@ -276,12 +276,13 @@ void keygroup::set_automation_value(int32_t index, float value) noexcept {
     }
 }
 
-void keygroup::prepare_output_delay() noexcept {
+void keygroup::prepare_output_delay(bool always) noexcept {
     delay_line_.set_channels(output_delay_channels);
     const uint64_t frames = output_delay.get_frames();
     // A ring made at a lower rate grows for this one; a larger one is kept.
     const uint64_t longest = values::time_frames_base::frames_of(output_delay.get_maximum(), output_delay.get_sample_rate());
-    if (frames != 0 || delay_line_.get_reserved_frames() != 0) delay_line_.reserve(longest, output_delay_channels);
+    if (always || frames != 0 || delay_line_.get_reserved_frames() != 0)
+        delay_line_.reserve(longest, output_delay_channels);
     delay_line_.set_delay(frames);
 }
 

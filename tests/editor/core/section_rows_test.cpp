@@ -263,9 +263,18 @@ TEST_F(SectionRows, TheModuleEditButtonActsOnPressAndReleaseAndTheHoldButtonSets
 }
 
 TEST_F(SectionRows, TheSectionDelayNeverRemakesTheRingTheBlockReads) {
-    layer_audio* layer = add_layer_with_sections(1, 1);
+    layer_audio* layer = add_layer_with_sections(2, 1);
     ASSERT_TRUE(open());
     render();
+    EXPECT_EQ(section(layer, 2)->output_delay_line().get_reserved_frames(), 0u) << "no delay: no ring";
+    // A section whose delay an assignment moves (in the block) has its ring beforehand.
+    automation_item target;
+    target.target_type = automation_item::target_section_parameter;
+    target.section_id = 2;
+    target.parameter = 20;
+    assign(layer, target, 22);
+    EXPECT_GE(section(layer, 2)->output_delay_line().get_reserved_frames(), uint64_t(5000 * 44100 / 1000));
+
     change(-228, 0.2f);
     audio::delay_line& line = section(layer, 1)->output_delay_line();
     const uint64_t ring = line.get_reserved_frames();
