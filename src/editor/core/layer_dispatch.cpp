@@ -73,9 +73,21 @@ const dispatch_row layer_list_2[] = {
     {-120, legato_on},
     {-609, legato_page_switch},
 };
-// List 3: section parameters and commands, alternate commands, layer modes and page flags,
-// texts and tuning, browser and import.
+// List 3: section, alternate, page, text, tuning, browser and import rows.
 const dispatch_row layer_list_3[] = {
+    // The mapping page's audio browser, its mapping model and the import of its selected files.
+    {-399, mapping_folder_up},
+    {-400, mapping_go_to_root},
+    {-425, mapping_refresh},
+    {-443, mapping_browser_changed},
+    {-410, mapping_set_option},
+    {-401, mapping_choose_model},
+    {-403, mapping_import},
+    // pending: VST::quendel::layer_image_menu::select_previous_image and select_next_image (the
+    // layer's picture menu and the layer's picture number): -445 and -446 step through them.
+    {-445},
+    {-446},
+    // End of the mapping page's rows.
     // section controls
     {-281, section_envelope_page},
     {-341, section_module_list},
