@@ -141,8 +141,8 @@ const dispatch_row* find_question_row(const dispatch_tables& tables, int32_t tag
     const auto asking = [](const dispatch_row* row) { return row && row->question && row->asks ? row : nullptr; };
     if (const dispatch_row* row = find_row(tables.whole_plugin, tag, control)) return asking(row);
     if (const dispatch_row* row = find_row(tables.browser, tag, control)) return asking(row);
-    // A layer-level row's question, when no whole-plug-in row took the tag; its test finds the
-    // selected layer itself.
+    // A layer-level row's question, when no whole-plug-in or browser row took the tag; its test
+    // finds the selected layer itself.
     for (std::span<const dispatch_row> rows : tables.layer)
         if (const dispatch_row* row = find_row(rows, tag, control)) return asking(row);
     return nullptr;
