@@ -6,15 +6,15 @@
 #include <vector>
 
 #include "engine/multi.h"
-#include "layer_rows_fixture.h"
+#include "section_text_rows_fixture.h"
 #include "voice/alternate.h"
 #include "voice/legato.h"
 
 namespace alternate_legato_rows_tests {
 
-using namespace layer_rows_test;
+using namespace section_text_rows_test;
 
-class AlternateLegatoRows : public ::testing::Test, public layer_rows_editor {
+class AlternateLegatoRows : public ::testing::Test, public section_text_rows_editor {
 protected:
     static int32_t add_alternate(layer_audio* layer) {
         dsp::sampler::alternate a("alternate", 0, 0);

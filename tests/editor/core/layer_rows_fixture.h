@@ -1,23 +1,19 @@
 #pragma once
-// What the tests of the section, alternate and legato, text and tuning rows share: the
-// standard editor with its events written down, changes reported as a user's, and the reading
-// of a layer's automation items after a report.
+// What the tests of the layer-level rows share: the standard editor whose events are written
+// down before its own handler takes them, a change reported as a user's, the host's blocks,
+// and a MIDI controller assigned to a layer value so that a report can be read back.
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "controls/text_edit.h"
-#include "editor/core/dispatch_rows.h"
 #include "update_fixture.h"
 
 namespace layer_rows_test {
 
 using namespace update_test;
 
-// The editor whose events are written down before its own handler takes them.
-class layer_rows_recording_editor : public CVSTEffectEditor {
+class events_editor : public CVSTEffectEditor {
 public:
     using CVSTEffectEditor::CVSTEffectEditor;
     int32_t message(int32_t id, void* data) override {
@@ -27,60 +23,65 @@ public:
     std::vector<int32_t> events;
 };
 
-class layer_rows_editor_factory : public App::editor_factory {
+class events_editor_factory : public App::editor_factory {
 public:
     std::unique_ptr<platform::vst::effect_editor> make_editor(App::CVSTEffect& effect) override {
-        return std::make_unique<layer_rows_recording_editor>(&effect);
+        return std::make_unique<events_editor>(&effect);
+    }
+    static events_editor_factory& instance() {
+        static events_editor_factory factory;
+        return factory;
     }
 };
 
-inline layer_rows_editor_factory& layer_rows_factory() {
-    static layer_rows_editor_factory factory;
-    return factory;
-}
-
 class layer_rows_editor : public update_editor {
 public:
-    layer_rows_editor() : update_editor(&layer_rows_factory()) {}
+    layer_rows_editor() : update_editor(&events_editor_factory::instance()) {}
 
-    std::vector<int32_t>& events() { return static_cast<layer_rows_recording_editor&>(*editor).events; }
-    // The control of the tag takes the value and reports it, as a user's change does; a tag
-    // the construction has not built yet is reported by a control of the test's own.
+    std::vector<int32_t>& events() { return static_cast<events_editor&>(*editor).events; }
+    // The control of the tag takes the value and reports it, as a user's change does.
     void change(int32_t tag, float v) {
-        if (auto* c = control<platform::gui::CControl>(tag)) {
-            c->setValue(v);
-            editor->valueChanged(nullptr, c);
-            return;
-        }
-        value_control c(tag);
+        auto* c = control<platform::gui::CControl>(tag);
+        ASSERT_NE(c, nullptr) << tag;
+        c->setValue(v);
+        editor->valueChanged(nullptr, c);
+    }
+    // A view of the test's at an entry the standard editor leaves empty reports the value.
+    void report(platform::gui::CControl& c, float v) {
         c.setValue(v);
         editor->valueChanged(nullptr, &c);
     }
-    void change_text(int32_t tag, const std::string& text) {
-        if (auto* field = control<VST::Controls::text_edit>(tag)) {
-            field->set_text(text);
-            editor->valueChanged(nullptr, field);
-            return;
+    // One block of the host's.
+    void render(int32_t frames = 64) {
+        if (!running) {
+            dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+            dispatch(effSetBlockSize, 0, 512);
+            dispatch(effMainsChanged, 0, 1);
+            running = true;
         }
-        auto* field = editor_test::make_text_display(tag, text);
-        editor->valueChanged(nullptr, field);
-        field->forget();
+        AEffect* e = plugin->getAeffect();
+        std::vector<std::vector<float>> channels(std::size_t(e->numOutputs), std::vector<float>(std::size_t(frames)));
+        std::vector<float*> outputs;
+        for (std::vector<float>& c : channels) outputs.push_back(c.data());
+        e->processReplacing(e, nullptr, outputs.data(), frames);
     }
-    // An assignment of MIDI controller `controller` to the target; its index in the layer's
-    // items.
-    static std::size_t assign(layer_audio* layer, automation_item target, int32_t controller) {
-        target.kind = automation_item::kind_midi;
-        target.source_number = controller;
-        target.maximum = 1.0f;
+    bool running = false;
+
+    // Controller `number` assigned to the layer value (group, parameter); returns its position
+    // in the layer's items.
+    static std::size_t assign(layer_audio* layer, int32_t number, int32_t group, int32_t parameter) {
+        automation_item item;
+        item.kind = automation_item::kind_midi;
+        item.source_number = number;
+        item.target_type = automation_item::target_layer_value;
+        item.group_id = group;
+        item.parameter = parameter;
         dsp::sampler::automation_container items = layer->get_automation();
-        items.items().push_back(target);
+        items.items().push_back(item);
         layer->set_automation(items);
-        return items.items().size() - 1;
+        return layer->get_automation().items().size() - 1;
     }
-    static float item_value(layer_audio* layer, std::size_t n) {
-        return layer->get_automation().items().at(n).value;
-    }
-    std::size_t alert_count() { return ui.alerts_asked().size(); }
+    static float item_value(layer_audio* layer, std::size_t n) { return layer->get_automation().items().at(n).value; }
 };
 
 } // namespace layer_rows_test

@@ -15,16 +15,16 @@
 #include "editor/core/main_view.h"
 #include "editor/effects/dsp_fx_module_edit_view.h"
 #include "fx/filters/cut_filter_dsp_fx_module.h"
-#include "layer_rows_fixture.h"
+#include "section_text_rows_fixture.h"
 #include "modulation/dsp_modifier.h"
 #include "modulation/dsp_modifier_tables.h"
 #include "modulation/lfo_dsp_module.h"
 
 namespace section_rows_tests {
 
-using namespace layer_rows_test;
+using namespace section_text_rows_test;
 
-class SectionRows : public ::testing::Test, public layer_rows_editor {
+class SectionRows : public ::testing::Test, public section_text_rows_editor {
 protected:
     float volume_db(layer_audio* layer, int32_t id) {
         return section(layer, id)->volume().get_value().get_db();

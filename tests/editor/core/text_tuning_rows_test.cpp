@@ -11,12 +11,12 @@
 #include "controls/tune_item_edit.h"
 #include "editor/core/text_tuning_rows.h"
 #include "engine/multi.h"
-#include "layer_rows_fixture.h"
+#include "section_text_rows_fixture.h"
 #include "voice/tuning.h"
 
 namespace text_tuning_rows_tests {
 
-using namespace layer_rows_test;
+using namespace section_text_rows_test;
 
 std::vector<std::vector<std::string>>& text_rows_launched() {
     static std::vector<std::vector<std::string>> launched;
@@ -27,7 +27,7 @@ int text_rows_record(const std::vector<std::string>& argv) {
     return 0;
 }
 
-class TextTuningRows : public ::testing::Test, public layer_rows_editor {
+class TextTuningRows : public ::testing::Test, public section_text_rows_editor {
 protected:
     TextTuningRows() : previous_(platform::set_launcher(&text_rows_record)) { text_rows_launched().clear(); }
     ~TextTuningRows() override { platform::set_launcher(previous_); }
