@@ -126,6 +126,7 @@ void layer_audio::set_sample_rate(float rate) {
     filter_->set_sample_rate(rate);
     convolution_->set_sample_rate(rate);
     plugin_slot_->set_sample_rate(rate);
+    prepare_automated_section_delays();
 }
 
 void layer_audio::set_outputs(deferred_release_queue* queue, int32_t stereo_outputs, int32_t mono_outputs) noexcept {

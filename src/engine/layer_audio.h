@@ -917,9 +917,9 @@ public:
     // Rebuilds the remember list.
     float get_selected_sections_start_offset() const { return get_selected_sections_normalized(13); }
     void set_selected_sections_start_offset(float n);
-    // Also sizes the section's delay line.
+    // Also makes each section's delay ring for the longest delay, outside the block.
     float get_selected_sections_section_delay_time() const { return get_selected_sections_normalized(20); }
-    void set_selected_sections_section_delay_time(float n) { set_selected_sections_normalized(20, n); }
+    void set_selected_sections_section_delay_time(float n);
     float get_selected_sections_volume() const { return get_selected_sections_normalized(14); }
     void set_selected_sections_volume(float n) { set_selected_sections_normalized(14, n); }
     float get_selected_sections_pan() const { return get_selected_sections_normalized(16); }
@@ -1034,6 +1034,18 @@ public:
     bool is_main_slot_of_legato(int32_t section_id) const noexcept;
     // The entry of the section, else the entry for every section; null while bypassed.
     legato* legato_for_section(int32_t section_id) const noexcept;
+
+    // ---- the editor's section-page and alternate-page commands (layer_editor_commands.cpp) ----------
+    // The module page's "select all": the layer shows its files without section and its MIDI
+    // files (flags 0x20000 and 0x20000000), and every ordinary section is list-selected.
+    static constexpr uint32_t flags_module_edit = flag_show_unsectioned | flag_show_midi_file_zones;
+    void mark_for_module_edit();
+    // Outside the block: every section whose delay an assignment of the layer moves gets its
+    // delay ring now, so that the block only moves the ring's read distance.
+    void prepare_automated_section_delays();
+    // Bits 0x2 and 0x4 of the current alternate's flags: set on exactly 1.0, else cleared; the
+    // layer is marked modified. Nothing without a current alternate.
+    void set_selected_alternate_flag(int32_t flag, float value);
 
     // ---- keyswitches (note-on, on the thread that renders the layer) --------------------------------
     // Layers of one set switch each other off by their layer keyswitch keys.

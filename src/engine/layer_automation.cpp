@@ -428,8 +428,11 @@ automation_container layer_audio::get_automation() const {
 
 void layer_audio::set_automation(const automation_container& items) {
     automation_container copy = items; // built before the lock, swapped under it
-    spin_hold hold(automation_lock_);
-    std::swap(automation_, copy);
+    {
+        spin_hold hold(automation_lock_);
+        std::swap(automation_, copy);
+    }
+    prepare_automated_section_delays();
 }
 
 std::vector<automation_item> layer_audio::get_note_learn_items() const {

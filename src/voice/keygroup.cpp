@@ -59,7 +59,7 @@ keygroup::keygroup(const keygroup_settings& s)
     output_channel = s.output_channel;
     keyswitch_key = s.keyswitch_key;
     keyswitch_mode = s.keyswitch_mode;
-    delay_line_.set_size(output_delay.get_frames(), output_delay_channels);
+    prepare_output_delay();
 }
 
 keygroup::keygroup(const keygroup& o)
@@ -77,7 +77,7 @@ keygroup::keygroup(const keygroup& o)
     copy_modifier_list(o.modifiers_);
     for (int i = 0; i < 4; ++i) sends[i] = o.sends[i];
     std::copy(std::begin(o.filter_block_values), std::end(o.filter_block_values), filter_block_values);
-    delay_line_.set_size(o.delay_line_.get_delay(), o.delay_line_.get_channels());
+    prepare_output_delay();
 }
 
 keygroup::keygroup(keygroup& other, const fx_load_context& context) : keygroup(static_cast<const keygroup&>(other)) {
@@ -260,8 +260,9 @@ void keygroup::set_automation_value(int32_t index, float value) noexcept {
     case 18: voices_per_key.set_normalized(n); break;
     case 19: voices_per_key_fade.set_normalized(n); break;
     case 20:
+        // Maybe inside the block: only the length moves here.
         output_delay.set_normalized(n);
-        delay_line_.set_size(output_delay.get_frames(), output_delay_channels);
+        delay_line_.set_delay(output_delay.get_frames());
         break;
     // Switches: only exactly 1 sets them.
     case 21: set_flag(flag_mute, n == 1.0f); break;
@@ -273,6 +274,16 @@ void keygroup::set_automation_value(int32_t index, float value) noexcept {
     case 24: filter_type_ = int32_t(n * 8.0f + 0.5f); break;
     default: break;
     }
+}
+
+void keygroup::prepare_output_delay(bool always) noexcept {
+    delay_line_.set_channels(output_delay_channels);
+    const uint64_t frames = output_delay.get_frames();
+    // A ring made at a lower rate grows for this one; a larger one is kept.
+    const uint64_t longest = values::time_frames_base::frames_of(output_delay.get_maximum(), output_delay.get_sample_rate());
+    if (always || frames != 0 || delay_line_.get_reserved_frames() != 0)
+        delay_line_.reserve(longest, output_delay_channels);
+    delay_line_.set_delay(frames);
 }
 
 // ---- effects and modulation ----
@@ -365,7 +376,7 @@ void keygroup::set_sample_rate(float sample_rate) {
                                         static_cast<values::time_frames_base*>(&random_start_delay),
                                         static_cast<values::time_frames_base*>(&output_delay)})
         t->set_sample_rate(sample_rate);
-    delay_line_.set_size(output_delay.get_frames(), output_delay_channels);
+    prepare_output_delay();
     effects_.set_sample_rate(sample_rate);
 }
 

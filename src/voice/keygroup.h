@@ -250,6 +250,10 @@ public:
     zone_vector per_key[128];
 
     audio::delay_line& output_delay_line() noexcept { return delay_line_; }
+    // Outside the audio thread: with a delay set (or always, for a section whose delay is
+    // automated), the line's ring is made for the longest delay at the section's rate, so that
+    // later lengths (automation in the block included) only move its read distance.
+    void prepare_output_delay(bool always = false) noexcept;
     dsp_modifier_list& modifiers() noexcept { return modifiers_; }
     const dsp_modifier_list& modifiers() const noexcept { return modifiers_; }
     dsp_fx_chain& effects() noexcept { return effects_; }

@@ -1,88 +1,95 @@
 #include "audio/tools/delay_line.h"
 
 #include <algorithm>
-#include <cstring>
+#include <new>
 
-#include "audio/tools/block_operations.h"
-#include "base/err/assert.h"
+#include "base/err/exception.h"
 
 namespace audio {
 
-void buffers_fifo::push(const float* const* source, uint64_t offset, uint64_t _size, uint32_t channels) noexcept {
-    CORVATH_ASSERT((size() + _size) <= max_size());
-    for (uint64_t done = 0; done < _size;) {
-        const uint64_t run = std::min(_size - done, max_size() - write_);
-        for (uint32_t c = 0; c < channels; ++c)
-            std::memcpy(buffers_[c] + write_, source[c] + offset + done, run * sizeof(float));
-        write_ = (write_ + run) % max_size();
-        done += run;
-    }
-    filled_ += _size;
+delay_line::~delay_line() {
+    delete pending_.exchange(nullptr);
+    delete retired_.exchange(nullptr);
+    delete current_;
 }
 
-void buffers_fifo::pop(float* const* destination, uint64_t offset, uint64_t _size, uint32_t channels) noexcept {
-    CORVATH_ASSERT(size() >= _size);
-    for (uint64_t done = 0; done < _size;) {
-        const uint64_t run = std::min(_size - done, max_size() - read_);
-        for (uint32_t c = 0; c < channels; ++c)
-            std::memcpy(destination[c] + offset + done, buffers_[c] + read_, run * sizeof(float));
-        read_ = (read_ + run) % max_size();
-        done += run;
+void delay_line::collect() noexcept {
+    delete retired_.exchange(nullptr, std::memory_order_acq_rel);
+}
+
+void delay_line::reserve(uint64_t frames, uint32_t channels) noexcept {
+    collect();
+    if (frames == 0 || channels == 0) return;
+    const uint32_t keep = std::max(channels, get_channels());
+    if (frames <= get_reserved_frames() && keep <= reserved_channels_.load(std::memory_order_acquire)) return;
+    ring* made = nullptr;
+    try {
+        made = new ring(frames, keep);
+    } catch (const std::bad_alloc&) {
+        err::log(
+            "delay_line::reserve() cannot make a ring of the frames asked for; the delay keeps its length",
+            err::log_level_error, err::log_file_and_console);
+        return;
     }
-    filled_ -= _size;
+    reserved_frames_.store(frames, std::memory_order_release);
+    reserved_channels_.store(keep, std::memory_order_release);
+    channels_.store(keep, std::memory_order_release);
+    // A ring the block has not taken yet was never read: it goes here.
+    delete pending_.exchange(made, std::memory_order_acq_rel);
+    // The block may have retired its ring meanwhile.
+    collect();
 }
 
 void delay_line::set_size(uint64_t frames, uint32_t channels) noexcept {
-    if (frames == delay_ && channels == channels_) return;
-    delay_ = frames;
-    channels_ = channels;
-    size_changed_ = true;
+    if (frames != get_reserved_frames() || channels != reserved_channels_.load(std::memory_order_acquire)) {
+        // Exactly this size: a smaller ring replaces a larger one too.
+        reserved_frames_.store(0, std::memory_order_release);
+        reserved_channels_.store(0, std::memory_order_release);
+        channels_.store(channels, std::memory_order_release);
+        reserve(frames, channels);
+    }
+    set_delay(frames);
 }
 
-void delay_line::rebuild(uint32_t channels) {
-    const uint32_t count = std::max(channels_, channels);
-    fifo_.reset();
-    if (delay_ != 0 && count != 0) fifo_.emplace(delay_, count);
-    size_changed_ = false;
-}
-
-void delay_line::process(float* const* buffers, uint64_t n, uint32_t channels) {
-    if (size_changed_ || (fifo_ && channels > fifo_->channels())) rebuild(channels);
-    if (!fifo_ || n == 0 || channels == 0) return;
-    if (!scratch_ || scratch_->count() < fifo_->channels() || scratch_->size() < n) {
-        const uint64_t frames = std::max<uint64_t>(n, scratch_ ? scratch_->size() : 0);
-        scratch_.reset();
-        scratch_.emplace(frames, fifo_->channels());
+void delay_line::process(float* const* buffers, uint64_t n, uint32_t channels) noexcept {
+    // A new ring is taken only once the old one has a place to wait for the writer.
+    if (pending_.load(std::memory_order_acquire) != nullptr) {
+        ring* expected = nullptr;
+        if (retired_.compare_exchange_strong(expected, current_, std::memory_order_acq_rel)) {
+            current_ = pending_.exchange(nullptr, std::memory_order_acq_rel);
+            applied_ = ~uint64_t(0);
+            write_ = 0;
+        }
     }
-
-    const uint64_t missing = delay_ - fifo_->size();
-    if (missing >= n) {
-        fifo_->push(buffers, 0, n, channels);
-        Audio::tools::clear_channels(buffers, n, channels);
-        return;
+    if (current_ == nullptr || n == 0 || channels == 0) return;
+    const uint64_t size = current_->frames;
+    const uint64_t d = std::min(get_delay(), size);
+    if (d != applied_) {
+        // A new length starts from silence: nothing written before counts as history.
+        applied_ = d;
+        filled_ = 0;
     }
-    // The history runs out inside this block: its first `missing` frames stay silent.
-    if (missing != 0) fifo_->push(buffers, 0, missing, channels);
-    delay_full(buffers, missing, n - missing, channels);
-    if (missing != 0) Audio::tools::clear_channels(buffers, missing, channels);
-}
-
-// The fifo holds the whole delay: frames [offset, offset + n) of the buffers are delayed.
-void delay_line::delay_full(float* const* buffers, uint64_t offset, uint64_t n, uint32_t channels) noexcept {
-    float* const* scratch = scratch_->channels();
-    if (delay_ >= n) {
-        fifo_->pop(scratch, 0, n, channels);
-        fifo_->push(buffers, offset, n, channels);
-        for (uint32_t c = 0; c < channels; ++c) std::memcpy(buffers[c] + offset, scratch[c], n * sizeof(float));
-        return;
+    if (d == 0) return;
+    const uint32_t used = std::min(channels, current_->channels);
+    for (uint32_t c = 0; c < used; ++c) {
+        float* samples = buffers[c];
+        float* history = current_->data.data() + uint64_t(c) * size;
+        uint64_t w = write_;
+        uint64_t r = (write_ + size - d) % size;
+        uint64_t filled = filled_;
+        for (uint64_t i = 0; i < n; ++i) {
+            const float in = samples[i];
+            // The frame written d frames ago, read before this one is written (d may be the
+            // whole ring).
+            samples[i] = filled >= d ? history[r] : 0.0f;
+            history[w] = in;
+            if (++w == size) w = 0;
+            if (++r == size) r = 0;
+            if (filled < d) ++filled;
+        }
     }
-    fifo_->pop(scratch, 0, delay_, channels);
-    fifo_->push(buffers, offset + n - delay_, delay_, channels);
-    for (uint32_t c = 0; c < channels; ++c) {
-        float* block = buffers[c] + offset;
-        std::memmove(block + delay_, block, (n - delay_) * sizeof(float));
-        std::memcpy(block, scratch[c], delay_ * sizeof(float));
-    }
+    write_ = (write_ + n) % size;
+    filled_ = std::min(filled_ + n, d);
 }
 
 } // namespace audio

@@ -11,7 +11,9 @@ namespace platform {
 // Opens the URL with the default handler; nothing for an empty text. A text that the opener
 // would take for an option (a leading "-") or that holds a NUL is refused and logged.
 void open_url(const std::string& url);
-// "http://" and the address (given without a scheme); nothing for an empty text.
+// A web address: "http://" and the text when it has no scheme, the text itself for http and
+// https; any other scheme (file, a script, a custom handler) opens nothing and is logged.
+// Nothing for an empty text.
 void open_web_link(const std::string& address);
 // Opens a valid path with its default application; nothing for an invalid path.
 void open_file(const files::filepath& path);

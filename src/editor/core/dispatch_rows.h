@@ -100,6 +100,10 @@ void run_layer_level(dispatch_call& call);
 // The first row of the table for the tag and the control, or none.
 const dispatch_row* find_row(std::span<const dispatch_row> rows, int32_t tag, const platform::gui::CControl& control);
 
+// The row whose question is asked before the dispatcher's region for the tag and the control:
+// the whole plug-in's row of the tag, else the layer-level row; none when that row asks nothing.
+const dispatch_row* find_question_row(const dispatch_tables& tables, int32_t tag, const platform::gui::CControl& control);
+
 // The classes two controls of one tag are told apart by.
 bool is_push_button(const platform::gui::CControl& control);
 bool is_text_field(const platform::gui::CControl& control);

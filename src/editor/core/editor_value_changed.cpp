@@ -137,6 +137,17 @@ const dispatch_row* find_row(std::span<const dispatch_row> rows, int32_t tag, co
     return nullptr;
 }
 
+const dispatch_row* find_question_row(const dispatch_tables& tables, int32_t tag, const platform::gui::CControl& control) {
+    const auto asking = [](const dispatch_row* row) { return row && row->question && row->asks ? row : nullptr; };
+    if (const dispatch_row* row = find_row(tables.whole_plugin, tag, control)) return asking(row);
+    if (const dispatch_row* row = find_row(tables.browser, tag, control)) return asking(row);
+    // A layer-level row's question, when no whole-plug-in or browser row took the tag; its test
+    // finds the selected layer itself.
+    for (std::span<const dispatch_row> rows : tables.layer)
+        if (const dispatch_row* row = find_row(rows, tag, control)) return asking(row);
+    return nullptr;
+}
+
 bool is_push_button(const platform::gui::CControl& control) {
     return dynamic_cast<const VST::Controls::CVSTKickButton*>(&control) != nullptr;
 }
@@ -209,8 +220,8 @@ void CVSTEffectEditor::editor_value_changed(platform::gui::CControl* control) {
     // A question is answered before the region is entered: no one waiting for the region waits
     // on a person.
     bool confirmed = false;
-    if (const dispatch_row* row = find_row(value_changed_rows.whole_plugin, control->getTag(), *control);
-        row && row->question && row->asks && std::isfinite(value) && row->asks(*this, value))
+    if (const dispatch_row* row = find_question_row(value_changed_rows, control->getTag(), *control);
+        row && std::isfinite(value) && row->asks(*this, value))
         confirmed = platform::message_box_ok_cancel(row->question, platform::alert_title);
     // Called from inside a pass that holds the region, that pass shows the alerts.
     if (!handle_value_change(*control, confirmed)) alerts.show_pending();

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "editor/core/alternate_legato_rows.h"
 #include "editor/core/dispatch_rows.h"
 #include "editor/core/layer_value_rows.h"
+#include "editor/core/section_rows.h"
+#include "editor/core/text_tuning_rows.h"
 #include "editor/core/zone_page_rows.h"
 #include "editor/core/vst_effect_editor.h"
 #include "engine/automation_item.h"
@@ -81,6 +84,39 @@ const dispatch_row layer_list_2[] = {
     // layer values
     {-54, switch_velocity_range_mode},
     {-104, switch_layer_flag_8},
+    // section controls
+    {-62, section_attack_time},
+    {-63, section_attack_curve},
+    {-64, section_hold_level},
+    {-65, section_hold_time},
+    {-66, section_decay_time},
+    {-67, section_decay_curve},
+    {-68, section_sustain_time},
+    {-69, section_sustain_level},
+    {-70, section_release_time},
+    {-71, section_release_curve},
+    // alternates and legato
+    {-91, alternate_first_integer},
+    {-92, alternate_first_percentage},
+    {-93, alternate_first_time},
+    {-94, alternate_second_time},
+    {-95, alternate_third_time},
+    {-99, alternate_second_integer},
+    {-100, alternate_second_percentage},
+    {-101, alternate_fourth_time},
+    {-424, alternate_hold_switch},
+    {-110, legato_first_time},
+    {-111, legato_second_time},
+    {-112, legato_third_time},
+    {-113, legato_first_curve},
+    {-114, legato_fourth_time},
+    {-115, legato_fifth_time},
+    {-116, legato_sixth_time},
+    {-117, legato_second_curve},
+    {-119, legato_first_percentage},
+    {-826, legato_second_percentage},
+    {-120, legato_on},
+    {-609, legato_page_switch},
 };
 // List 3: section parameters and commands, alternate commands, layer modes and page flags,
 // texts and tuning, browser and import.
@@ -116,6 +152,56 @@ const dispatch_row layer_list_3[] = {
     {-445},
     {-446},
     // End of the mapping page's rows.
+    // section controls
+    {-281, section_envelope_page},
+    {-341, section_module_list},
+    {-166, section_envelope_on},
+    {-242, section_envelope_switch_2},
+    {-250, section_envelope_switch_4},
+    {-172, section_count_1},
+    {-173, section_time_1},
+    {-183, section_count_2},
+    {-184, section_time_2},
+    {-185, section_filter_on},
+    {-187, section_filter_frequency},
+    {-336, section_filter_knob},
+    {-285, section_filter_resonance},
+    {-193, section_offset},
+    {-224, section_volume},
+    {-225, section_pan},
+    {-226, section_tune},
+    {-228, section_delay},
+    {-248, section_switch_8},
+    {-249, section_switch_10},
+    {-287, section_switch_20},
+    {-373, section_no_effects},
+    {-277, section_remove_modifiers, nullptr, question_remove_modifiers, asks_remove_section_modifiers},
+    {-371, section_remove_effects, nullptr, question_remove_effects, asks_remove_section_effects},
+    {-417, section_module_filter},
+    {-423, section_module_edit},
+    {-342, section_keyswitch_mode},
+    {-343, section_keyswitch_hold},
+    // alternates and legato
+    {-170, alternate_fifth_time},
+    {-171, alternate_sixth_time},
+    {-222, alternate_on},
+    {-421, alternate_counter_switch},
+    {-223, alternate_reset},
+    {-442, legato_bypass},
+    // texts, tuning and names
+    {-267, patch_text}, {-382, patch_text}, {-383, patch_text}, {-384, patch_text}, {-589, patch_text},
+    {-590, patch_text}, {-591, patch_text}, {-819, patch_text}, {-822, patch_text},
+    {-269, patch_text}, {-385, patch_text}, {-386, patch_text}, {-387, patch_text}, {-592, patch_text},
+    {-593, patch_text}, {-594, patch_text}, {-820, patch_text}, {-823, patch_text},
+    {-271, patch_text}, {-388, patch_text}, {-389, patch_text}, {-390, patch_text}, {-595, patch_text},
+    {-596, patch_text}, {-597, patch_text}, {-821, patch_text}, {-824, patch_text},
+    {-391, open_layer_web_link},
+    {-392, open_set_web_link},
+    {-393, open_project_web_link},
+    {-340, tuning_reset},
+    {-360, tuning_switch},
+    {-377, tuning_steps},
+    {-375, tuning_base_key},
 };
 // List 4: the names of custom knobs and buttons 1 to 56, the velocity offset and the layer's
 // tone, filter and reverb controls.
@@ -130,6 +216,35 @@ const dispatch_row layer_list_4[] = {
     {-507, set_layer_resonance_display},
     {-504, set_layer_reverb_knob},
     {-508, set_layer_reverb_display},
+    // texts, tuning and names
+    {-610, custom_control_name}, {-611, custom_control_name}, {-612, custom_control_name}, {-613, custom_control_name},
+    {-614, custom_control_name}, {-615, custom_control_name}, {-616, custom_control_name}, {-617, custom_control_name},
+    {-626, custom_control_name}, {-627, custom_control_name}, {-628, custom_control_name}, {-629, custom_control_name},
+    {-630, custom_control_name}, {-631, custom_control_name}, {-632, custom_control_name}, {-633, custom_control_name},
+    {-670, custom_control_name}, {-671, custom_control_name}, {-672, custom_control_name}, {-673, custom_control_name},
+    {-674, custom_control_name}, {-675, custom_control_name}, {-676, custom_control_name}, {-677, custom_control_name},
+    {-694, custom_control_name}, {-695, custom_control_name}, {-696, custom_control_name}, {-697, custom_control_name},
+    {-698, custom_control_name}, {-699, custom_control_name}, {-700, custom_control_name}, {-701, custom_control_name},
+    {-710, custom_control_name}, {-711, custom_control_name}, {-712, custom_control_name}, {-713, custom_control_name},
+    {-714, custom_control_name}, {-715, custom_control_name}, {-716, custom_control_name}, {-717, custom_control_name},
+    {-734, custom_control_name}, {-735, custom_control_name}, {-736, custom_control_name}, {-737, custom_control_name},
+    {-738, custom_control_name}, {-739, custom_control_name}, {-740, custom_control_name}, {-741, custom_control_name},
+    {-750, custom_control_name}, {-751, custom_control_name}, {-752, custom_control_name}, {-753, custom_control_name},
+    {-754, custom_control_name}, {-755, custom_control_name}, {-756, custom_control_name}, {-757, custom_control_name},
+    {-774, custom_control_name}, {-775, custom_control_name}, {-776, custom_control_name}, {-777, custom_control_name},
+    {-778, custom_control_name}, {-779, custom_control_name}, {-780, custom_control_name}, {-781, custom_control_name},
+    {-830, custom_control_name}, {-831, custom_control_name}, {-832, custom_control_name}, {-833, custom_control_name},
+    {-834, custom_control_name}, {-835, custom_control_name}, {-836, custom_control_name}, {-837, custom_control_name},
+    {-854, custom_control_name}, {-855, custom_control_name}, {-856, custom_control_name}, {-857, custom_control_name},
+    {-858, custom_control_name}, {-859, custom_control_name}, {-860, custom_control_name}, {-861, custom_control_name},
+    {-870, custom_control_name}, {-871, custom_control_name}, {-872, custom_control_name}, {-873, custom_control_name},
+    {-874, custom_control_name}, {-875, custom_control_name}, {-876, custom_control_name}, {-877, custom_control_name},
+    {-894, custom_control_name}, {-895, custom_control_name}, {-896, custom_control_name}, {-897, custom_control_name},
+    {-898, custom_control_name}, {-899, custom_control_name}, {-900, custom_control_name}, {-901, custom_control_name},
+    {-910, custom_control_name}, {-911, custom_control_name}, {-912, custom_control_name}, {-913, custom_control_name},
+    {-914, custom_control_name}, {-915, custom_control_name}, {-916, custom_control_name}, {-917, custom_control_name},
+    {-934, custom_control_name}, {-935, custom_control_name}, {-936, custom_control_name}, {-937, custom_control_name},
+    {-938, custom_control_name}, {-939, custom_control_name}, {-940, custom_control_name}, {-941, custom_control_name},
 };
 // List 5: the names of custom knobs and buttons 57 to 64 and their page menu, the remaining
 // layer flags, the wheels and the module page's section marks. -951 is custom knob 58's name
@@ -140,7 +255,16 @@ const dispatch_row layer_list_5[] = {
     {-662, play_modulation_wheel},
     {-607, switch_layer_flag_10000000},
     {-608, switch_layer_second_flag_8},
-    {-951, nullptr, is_text_field},
+    // section controls
+    {-791, section_module_page_flag_10000},
+    {-793, section_module_page_flag_20000},
+    // texts, tuning and names
+    {-950, custom_control_name}, {-951, custom_control_name, is_text_field}, {-952, custom_control_name},
+    {-953, custom_control_name}, {-954, custom_control_name}, {-955, custom_control_name},
+    {-956, custom_control_name}, {-957, custom_control_name},
+    {-974, custom_control_name}, {-975, custom_control_name}, {-976, custom_control_name}, {-977, custom_control_name},
+    {-978, custom_control_name}, {-979, custom_control_name}, {-980, custom_control_name}, {-981, custom_control_name},
+    {-790, custom_names_page},
 };
 
 float layer_level_held(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v); }

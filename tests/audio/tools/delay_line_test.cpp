@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/pitchtime/allocation_probe.h"
 
 namespace {
 
@@ -70,13 +75,71 @@ TEST(DelayLine, ANewLengthStartsAgainFromSilenceAndNoDelayLeavesTheInput) {
     EXPECT_EQ(run(line, 1, 3, {3})[0], (std::vector<float>{1, 2, 3}));
 }
 
-TEST(DelayLine, MoreChannelsThanRequestedRebuildTheRing) {
+TEST(DelayLine, ChannelsPastTheRingPassUnchangedUntilALargerRingIsReserved) {
+    // The block never makes a ring: more channels than reserved are left as they came.
     delay_line line;
     line.set_size(2, 1);
     run(line, 1, 10, {5});
-    const auto out = run(line, 2, 4, {4});
-    EXPECT_EQ(out[0], (std::vector<float>{0, 0, 1, 2}));
+    auto out = run(line, 2, 4, {4});
+    EXPECT_EQ(out[0], (std::vector<float>{9, 10, 1, 2})) << "the first channel's history goes on";
+    EXPECT_EQ(out[1], (std::vector<float>{1001, 1002, 1003, 1004}));
+    line.reserve(2, 2);
+    out = run(line, 2, 4, {4});
+    EXPECT_EQ(out[0], (std::vector<float>{0, 0, 1, 2})) << "a new ring starts from silence";
     EXPECT_EQ(out[1], (std::vector<float>{0, 0, 1001, 1002}));
+}
+
+TEST(DelayLine, WithinTheReservedRingALengthChangeStartsFromSilenceWithoutANewRing) {
+    delay_line line;
+    line.reserve(1000, 2);
+    line.set_delay(10);
+    run(line, 2, 50, {16});
+    line.set_delay(3);
+    const auto out = run(line, 2, 6, {4, 2});
+    EXPECT_EQ(out[0], (std::vector<float>{0, 0, 0, 1, 2, 3}));
+    EXPECT_EQ(out[1], (std::vector<float>{0, 0, 0, 1001, 1002, 1003}));
+    EXPECT_EQ(line.get_reserved_frames(), 1000u);
+    // Past the ring the delay is held to it.
+    line.set_delay(5000);
+    const auto held = run(line, 1, 1002, {64});
+    EXPECT_EQ(held[0][999], 0.0f);
+    EXPECT_EQ(held[0][1000], 1.0f);
+    EXPECT_EQ(held[0][1001], 2.0f);
+}
+
+TEST(DelayLine, TheBlockNeitherAllocatesNorFreesWhileAnotherThreadResizesTheRing) {
+    // The block on its own thread, as the audio thread runs it, while the editor's thread
+    // reserves larger rings and moves the length; under ThreadSanitizer this shows any ring
+    // rewritten or freed under the block.
+    delay_line line;
+    line.reserve(64, 2);
+    line.set_delay(16);
+    std::atomic<bool> done{false};
+    std::atomic<std::size_t> allocations{0};
+    std::atomic<bool> finite{true};
+    std::thread block([&] {
+        std::vector<float> left(32), right(32);
+        float* channels[2] = {left.data(), right.data()};
+        uint64_t frame = 0;
+        pitchtime_fixture::allocation_probe probe;
+        for (int i = 0; i < 4000 && !done.load(); ++i) {
+            for (std::size_t k = 0; k < 32; ++k) left[k] = right[k] = float((frame + k) % 101) * 0.01f;
+            line.process(channels, 32, 2);
+            for (std::size_t k = 0; k < 32; ++k)
+                if (!std::isfinite(left[k]) || !std::isfinite(right[k])) finite = false;
+            frame += 32;
+        }
+        allocations = probe.count() + probe.frees();
+    });
+    for (uint64_t n = 1; n <= 200; ++n) {
+        line.reserve(64 + n * 8, 2);
+        line.set_delay(n % 50);
+        if (n % 20 == 0) line.set_size(n, 2);
+    }
+    done = true;
+    block.join();
+    EXPECT_EQ(allocations.load(), 0u);
+    EXPECT_TRUE(finite.load());
 }
 
 } // namespace
