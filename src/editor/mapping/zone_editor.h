@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -230,6 +231,8 @@ private:
     void settle_undo();
     // Drops the lists of an interaction; with the layer kept, its undo settled first.
     void end_interaction(bool layer_kept);
+    // The clipboard's drag copies of the layer's zones, and those of the selected ones by id.
+    void take_drag_copies();
     // A drag copy of the zone, or null.
     const dsp::sampler::zone* drag_copy(int32_t zone_id) const;
 
@@ -309,6 +312,7 @@ private:
     std::array<uint8_t, 128> high_key_marks{};
     std::array<uint8_t, 128> low_key_marks{};
     velocity_split_groups split_groups;
+    std::unordered_map<int32_t, const dsp::sampler::zone*> drag_index;
 };
 
 } // namespace VST::quendel

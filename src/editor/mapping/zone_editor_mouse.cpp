@@ -79,7 +79,20 @@ void zone_map_set_velocities(zone& z, int32_t low, int32_t high) {
 
 // ---- the mouse --------------------------------------------------------------------------------------------
 
-const zone* zone_editor::drag_copy(int32_t zone_id) const { return clipboard ? clipboard->find_drag_zone(zone_id) : nullptr; }
+const zone* zone_editor::drag_copy(int32_t zone_id) const {
+    const auto at = drag_index.find(zone_id);
+    return at == drag_index.end() ? nullptr : at->second;
+}
+
+void zone_editor::take_drag_copies() {
+    drag_index.clear();
+    if (!clipboard || !layer) return;
+    clipboard->set_drag_zones(*layer);
+    // Looked up once per selected zone here, not once per zone and step.
+    for (const zone_ptr& z : snapshot)
+        if (z->is_selected())
+            if (const zone* copy = clipboard->find_drag_zone(z->get_id())) drag_index.emplace(z->get_id(), copy);
+}
 
 void zone_editor::take_marks() {
     if (!layer) return;
@@ -119,6 +132,7 @@ void zone_editor::end_interaction(bool layer_kept) {
     hits.clear();
     hit_selected = {};
     split_groups.clear();
+    drag_index.clear();
     Controls::control_tracking = 0;
 }
 
@@ -220,7 +234,7 @@ Controls::CMouseEventResult zone_editor::onMouseDown(Controls::CPoint& where, co
     last_x = dx;
     last_y = dy;
     if (current == interaction::move) {
-        if (clipboard) clipboard->set_drag_zones(*layer);
+        take_drag_copies();
         moved = false;
         const dsp::sampler::zone_selection_bounds b = dsp::sampler::zone_clipboard::get_selected_bounds(*layer);
         allowed_key_low = -b.key_low;
@@ -291,7 +305,7 @@ bool zone_editor::start_resize(const edge_hits& found, const Controls::CPoint&) 
     key_axis = velocity_axis = {};
     platform::gui::CFrame* frame = getFrame();
     key_axis.next = velocity_axis.next = frame ? frame->getTicks() : platform::gui::current_ticks();
-    if (clipboard) clipboard->set_drag_zones(*layer);
+    take_drag_copies();
     last_x = press_canvas_x - int64_t(key_scroll) * key_width;
     last_y = press_canvas_y - int64_t(velocity_scroll) * row_height;
     resize_shift = (press_buttons & platform::gui::kShift) != 0;
@@ -345,7 +359,7 @@ void zone_editor::run_move(int64_t x, int64_t y) {
         dsp::sampler::zone_clipboard::duplicate_zones(*layer);
         layer->copy_zones_to(snapshot);
         take_marks();
-        if (clipboard) clipboard->set_drag_zones(*layer);
+        take_drag_copies();
     }
     moved = true;
     const bool roots_follow = (layer->get_second_flags() & root_keys_follow) != 0;
