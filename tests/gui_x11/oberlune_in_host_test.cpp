@@ -212,6 +212,39 @@ TEST_F(OberluneInHost, TheBrowserPagesTypeTabsSwitchItsBottomBarInAWindow) {
     call(effEditClose);
 }
 
+// The zone page in the host's window: the zone map shows the loaded layer's zone, and a click
+// on it in the window selects it (its fill turns to the selected colour).
+TEST_F(OberluneInHost, TheZoneMapShowsAndSelectsTheLayersZoneInTheWindow) {
+    load_a_layer();
+    const Window parent = client_->make_window(898, 765);
+    ASSERT_EQ(plugin_.open_editor(parent), 1);
+    idle();
+    const std::vector<Window> kids = client_->children(parent);
+    ASSERT_EQ(kids.size(), 1u);
+    const auto grab = [&](const char* name) {
+        XImage* image = XGetImage(client_->display(), parent, 0, 0, 898, 765, AllPlanes, ZPixmap);
+        platform::gui::COffscreenContext shot(898, 765);
+        for (int y = 0; y < 765; ++y)
+            for (int x = 0; x < 898; ++x) shot.drawPoint(platform::gui::CPoint(x, y), pixel(image, x, y));
+        const std::string folder = std::string(OBERLUNE_EDITOR_REVIEW_DIR) + "/zone";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(shot.savePNG(folder + "/" + name));
+        XDestroyImage(image);
+        return shot.getPixel(320 + 280, 341 + 128);
+    };
+    // The page tab "Zones", then the map's middle, inside the layer's zone.
+    click(kids[0], 491, 32);
+    idle();
+    const CColor before = grab("zone_map_x11.png");
+    click(kids[0], 320 + 280, 341 + 128);
+    idle();
+    const CColor after = grab("zone_map_x11_selected.png");
+    // Unselected and selected fills are blue and orange over the map's ground.
+    EXPECT_GT(int(before.blue), int(before.red)) << int(before.red) << "," << int(before.green) << "," << int(before.blue);
+    EXPECT_GT(int(after.red), int(after.blue)) << int(after.red) << "," << int(after.green) << "," << int(after.blue);
+    call(effEditClose);
+}
+
 // A hundred openings and closings as a host makes them: nothing stays behind, no descriptor,
 // no window and no memory beyond what the first cycle settled.
 TEST_F(OberluneInHost, AHundredOpeningsAndClosingsLeaveNothingBehind) {

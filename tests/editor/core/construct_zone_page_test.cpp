@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "construction_test_support.h"
+#include "editor/mapping/zone_editor.h"
 #include "controls/automation_controls.h"
 #include "controls/buttons.h"
 #include "controls/key_menus.h"
@@ -226,6 +227,24 @@ TEST_F(ZonePage, ZoomButtonsDrawTheirImagesAndScrollBarsStartInsideTheirRanges) 
     layer_with_zones();
     ASSERT_TRUE(open());
     show_page(2);
+    // The bars as the construction leaves them, before any zoom.
+    const struct {
+        int32_t tag;
+        int64_t first, end, span, position;
+        int32_t cap_width, cap_height;
+        bool horizontal;
+    } bars[] = {{-52, 0, 128, 88, 21, 7, 9, true}, {-53, 0, 128, 128, 0, 9, 7, false}};
+    for (const auto& b : bars) {
+        SCOPED_TRACE(b.tag);
+        auto* s = at<VST::Controls::dynamic_slider>(b.tag);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ((std::array<int64_t, 4>{s->info.first_position, s->info.end_position, s->info.positions_per_page,
+                                          s->info.position}),
+                  (std::array<int64_t, 4>{b.first, b.end, b.span, b.position}));
+        EXPECT_LE(s->info.position + s->info.positions_per_page, s->info.end_position);
+        EXPECT_EQ((std::array<int32_t, 2>{s->cap_width, s->cap_height}), (std::array<int32_t, 2>{b.cap_width, b.cap_height}));
+        EXPECT_EQ(s->is_horizontal(), b.horizontal);
+    }
     const struct {
         int32_t tag;
         CPoint image;
@@ -245,23 +264,12 @@ TEST_F(ZonePage, ZoomButtonsDrawTheirImagesAndScrollBarsStartInsideTheirRanges) 
         EXPECT_EQ(driver.source_at(w.left, w.top), CPoint(r.image.x, r.image.y + 9)) << "pressed";
         driver.mouse_up(w.left + 4, w.top + 4);
     }
-    const struct {
-        int32_t tag;
-        int64_t first, end, span, position;
-        int32_t cap_width, cap_height;
-        bool horizontal;
-    } bars[] = {{-52, 0, 128, 88, 21, 7, 9, true}, {-53, 0, 128, 128, 0, 9, 7, false}};
-    for (const auto& b : bars) {
-        SCOPED_TRACE(b.tag);
-        auto* s = at<VST::Controls::dynamic_slider>(b.tag);
-        ASSERT_NE(s, nullptr);
-        EXPECT_EQ((std::array<int64_t, 4>{s->info.first_position, s->info.end_position, s->info.positions_per_page,
-                                          s->info.position}),
-                  (std::array<int64_t, 4>{b.first, b.end, b.span, b.position}));
-        EXPECT_LE(s->info.position + s->info.positions_per_page, s->info.end_position);
-        EXPECT_EQ((std::array<int32_t, 2>{s->cap_width, s->cap_height}), (std::array<int32_t, 2>{b.cap_width, b.cap_height}));
-        EXPECT_EQ(s->is_horizontal(), b.horizontal);
-    }
+    // Pressed, the zoom buttons zoomed the map, and the key bar follows what the map shows.
+    auto* map = at<VST::quendel::zone_editor>(-28);
+    auto* key_bar = at<VST::Controls::dynamic_slider>(-52);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(key_bar->info.positions_per_page, map->get_visible_keys());
+    EXPECT_EQ(key_bar->info.position, map->get_key_scroll());
 }
 
 // The name field starts with "edit me" and takes 31 characters and no more.
