@@ -5,6 +5,7 @@
 // the same part of it. What is here is the view's state and its binding to a layer; the drawing
 // and the zone editing itself come with the zone editing operations.
 #include <cstdint>
+#include <functional>
 
 #include "controls/vst_control.h"
 
@@ -52,6 +53,14 @@ public:
     int32_t get_max_velocity_scroll() const { return max_velocity_scroll; }
     int32_t get_key_scroll() const { return key_scroll; }
     int32_t get_velocity_scroll() const { return velocity_scroll; }
+
+    // ---- Seams for the zone options menu and the drops, filled from their own files ----
+    // A secondary click pops the zone options menu up through open_zone_menu, between beginEdit
+    // and endEdit, at the press point in frame coordinates; the menu reads the layer from the
+    // map (get_layer). Left empty, the click only ends.
+    std::function<void(zone_editor& map, const Controls::CPoint& where)> open_zone_menu;
+    // update runs the drag's auto-scroll, then this step of the drop's edge scroll, if set.
+    std::function<void()> drop_edge_step;
 
 private:
     // Key width, visible keys and the largest key scroll at the current horizontal zoom; the
