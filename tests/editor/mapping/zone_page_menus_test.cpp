@@ -309,3 +309,165 @@ TEST(ZonePageZoneMenu, OffersWhatTheSelectionAllows) {
     f.zone_menu()->prepare(nullptr, {});
     EXPECT_TRUE(offered(f.zone_menu()->find(zone_edit_options::action_replace_file)));
 }
+
+TEST(ZonePageZoneMenu, FreeSectionsStandDirectlyUpToThirtyThenInBlocks) {
+    const struct {
+        int free_sections;
+        const char* first_line;
+        const char* last_block;
+    } cases[] = {{30, "[ ] s01", nullptr}, {31, "[ ] 1 - 30 >", "[ ] 31 - 60 >"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.free_sections);
+        zone_page_fixture f;
+        for (int i = 1; i <= c.free_sections; ++i) {
+            char name[8];
+            std::snprintf(name, sizeof name, "s%02d", i);
+            f.add_section(name);
+        }
+        f.add_zone(0, 10, 20, true);
+        const std::string move = f.submenu("move audio file(s) to section");
+        const std::string copy = f.submenu("copy audio file(s) to section");
+        EXPECT_EQ(move.substr(move.find('\n') + 1, std::string(c.first_line).size()), c.first_line);
+        EXPECT_EQ(copy.substr(copy.find('\n') + 1, std::string(c.first_line).size()), c.first_line);
+        if (c.last_block) {
+            EXPECT_NE(move.find(std::string(c.last_block) + "\n    [ ] s31\n"), std::string::npos) << move;
+            EXPECT_EQ(move.find("61 - 90"), std::string::npos);
+        } else {
+            EXPECT_EQ(move.find(" - "), std::string::npos) << move;
+        }
+    }
+}
+
+TEST(ZonePageZoneMenu, AlternatesWithoutFreeSectionsGetOneSubmenuEachAndNoSeparator) {
+    zone_page_fixture f;
+    const int32_t a = f.add_section("a1");
+    const int32_t b = f.add_section("b1");
+    f.add_alternate("Alt A", {a});
+    f.add_alternate("Alt B", {b});
+    f.add_zone(0, 10, 20, true);
+    EXPECT_EQ(f.submenu("move audio file(s) to section"),
+              "[ ] move audio file(s) to section >\n[ ] Alt A >\n  [ ] a1\n[ ] Alt B >\n  [ ] b1\n");
+    // A free section as well: a separator before it.
+    f.add_section("free");
+    EXPECT_EQ(f.submenu("copy audio file(s) to section"),
+              "[ ] copy audio file(s) to section >\n[ ] Alt A >\n  [ ] a1\n[ ] Alt B >\n  [ ] b1\n-----\n[ ] free\n");
+}
+
+TEST(ZonePageZoneMenu, NewSectionsFromTheSelection) {
+    zone_page_fixture f;
+    f.add_zone(0, 10, 20, true, "kick");
+    f.add_zone(0, 30, 40, false, "snare");
+    ASSERT_TRUE(f.choose_zone("create new section for selected audio file(s)"));
+    const keygroup* first = f.section_named("untitled new section 1");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(f.heard.events, (std::vector<keygroups_test::event>{
+                                  {0x10001, first->get_id()}, {0x1001E, 0}, {0x10000, 0}, {0x1003C, 0}}));
+    f.layer->get_zones()[0]->set_flag(zone::flag_selected, false);
+    f.layer->get_zones()[1]->set_flag(zone::flag_selected, true);
+    ASSERT_TRUE(f.choose_zone("create new section for selected audio file(s)"));
+    const keygroup* second = f.section_named("untitled new section 2");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(f.zone_sections(), (std::vector<int32_t>{first->get_id(), second->get_id()}));
+
+    // One section per selected zone, named after it.
+    zone_page_fixture g;
+    for (const char* name : {"kick", "snare", "hat"}) g.add_zone(0, 10, 20, true, name);
+    ASSERT_TRUE(g.choose_zone("create sections for every selected audio file"));
+    std::vector<int32_t> expected;
+    for (const char* name : {"kick 1", "snare 1", "hat 1"}) {
+        ASSERT_NE(g.section_named(name), nullptr) << name;
+        expected.push_back(g.section_named(name)->get_id());
+    }
+    EXPECT_EQ(g.zone_sections(), expected);
+    EXPECT_FALSE(g.layer->has_undo()) << "no snapshot for this one";
+}
+
+TEST(ZonePageZoneMenu, UndoReachesOneStepAndRedoCutsAgain) {
+    zone_page_fixture f;
+    f.add_zone(0, 10, 20, true, "a");
+    f.add_zone(0, 30, 40, false, "b");
+    ASSERT_TRUE(f.choose_zone("cut"));
+    EXPECT_EQ(f.layer->get_zone_count(), 1u);
+    EXPECT_EQ(f.heard.events, (std::vector<keygroups_test::event>{{0x1003B, 0}, {0x10000, 0}}));
+    ASSERT_TRUE(f.choose_zone("undo"));
+    EXPECT_EQ(f.layer->get_zone_count(), 2u);
+    f.zone_menu()->prepare(nullptr, {});
+    EXPECT_FALSE(offered(f.zone_menu()->find(zone_edit_options::action_undo)));
+    EXPECT_TRUE(offered(f.zone_menu()->find(zone_edit_options::action_redo)));
+    ASSERT_TRUE(f.choose_zone("redo"));
+    EXPECT_EQ(f.layer->get_zone_count(), 1u);
+    EXPECT_EQ(f.layer->get_zones()[0]->get_name(), "b");
+}
+
+TEST(ZonePageZoneMenu, CopyPastesIntoAnotherLayerAtTheSameKeysSelected) {
+    zone_page_fixture f;
+    f.add_zone(0, 36, 40, true, "a");
+    ASSERT_TRUE(f.choose_zone("copy"));
+    EXPECT_TRUE(f.heard.events.empty()) << "copy tells nothing";
+    layer_audio* other = f.first->engine().new_layer();
+    f.add_zone(0, 60, 70, true, "kept", other);
+    f.zone_menu()->layer = other;
+    ASSERT_TRUE(f.choose_zone("paste"));
+    ASSERT_EQ(other->get_zone_count(), 2u);
+    const auto& pasted = other->get_zones()[1];
+    EXPECT_EQ(pasted->get_key_low(), 36);
+    EXPECT_EQ(pasted->get_key_high(), 40);
+    EXPECT_TRUE(pasted->is_selected());
+    EXPECT_FALSE(other->get_zones()[0]->is_selected()) << "the zones there before are deselected";
+}
+
+TEST(ZonePageZoneMenu, SectionMovesRootKeysAndAnsweredQuestions) {
+    zone_page_fixture f;
+    const int32_t s = f.add_section("s");
+    f.add_zone(s, 10, 21, true, "a");
+    f.add_zone(s, 30, 40, false, "b");
+    ASSERT_TRUE(f.choose_zone("remove from section(s)"));
+    EXPECT_EQ(f.zone_sections(), (std::vector<int32_t>{0, s}));
+    ASSERT_TRUE(f.choose_zone("move audio file(s) to section / s"));
+    EXPECT_EQ(f.zone_sections(), (std::vector<int32_t>{s, s}));
+
+    const struct {
+        const char* item;
+        int32_t root;
+    } roots[] = {{"root key up", 21}, {"root key down", 10}, {"root key center", 15}};
+    for (const auto& r : roots) {
+        ASSERT_TRUE(f.choose_zone(r.item));
+        EXPECT_EQ(f.layer->get_zones()[0]->get_root_key(), r.root) << r.item;
+        EXPECT_TRUE(f.layer->has_undo());
+    }
+
+    // "delete" and "trim" answered No leave the zones as they are.
+    for (const char* item : {"delete", "trim"}) {
+        f.frame.responder.queue_alert_answer(1);
+        ASSERT_TRUE(f.choose_zone(item));
+        EXPECT_EQ(f.layer->get_zone_count(), 2u) << item;
+    }
+    EXPECT_EQ(f.frame.responder.alerts_asked().size(), 2u);
+    f.frame.responder.queue_alert_answer(0);
+    ASSERT_TRUE(f.choose_zone("delete"));
+    EXPECT_EQ(f.layer->get_zone_count(), 1u);
+}
+
+TEST(ZonePageZoneMenu, SelectionCommandsAndNoLayer) {
+    zone_page_fixture f;
+    f.add_zone(0, 10, 20, true);
+    f.add_zone(0, 30, 40, false);
+    ASSERT_TRUE(f.choose_zone("invert selection"));
+    EXPECT_EQ(f.selection(), "01");
+    ASSERT_TRUE(f.choose_zone("select all"));
+    EXPECT_EQ(f.selection(), "11");
+    ASSERT_TRUE(f.choose_zone("deselect all"));
+    EXPECT_EQ(f.selection(), "00");
+    ASSERT_TRUE(f.choose_zone("select all"));
+    ASSERT_TRUE(f.choose_zone("duplicate"));
+    EXPECT_EQ(f.layer->get_zone_count(), 4u);
+    EXPECT_EQ(f.selection(), "0011");
+
+    f.zone_menu()->layer = nullptr;
+    f.heard.events.clear();
+    f.zone_menu()->run(zone_edit_options::action_delete, 0, nullptr);
+    EXPECT_EQ(f.layer->get_zone_count(), 4u);
+    EXPECT_TRUE(f.heard.events.empty());
+}
+
+} // namespace
