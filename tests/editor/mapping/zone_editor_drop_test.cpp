@@ -122,6 +122,7 @@ protected:
         put(28, map);
         ASSERT_TRUE(open());
         layer = add_layer();
+        layer_id = layer->get_id();
             layer->set_modified(false);
         heard = std::make_unique<forwarding_listener>(*editor);
         auto* target = new zone_editor::drop_target;
