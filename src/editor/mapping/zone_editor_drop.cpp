@@ -21,6 +21,8 @@
 #include "base/platform/dialogs.h"
 #include "editor/browser/layer_browser_display.h"
 #include "editor/core/editor_alerts.h"
+#include "editor/core/vst_effect_editor.h"
+#include "editor/mapping/zone_edit_options.h"
 #include "editor/mapping/audio_import_run.h"
 #include "editor/menus/preset_target.h"
 #include "editor/midi/midi_import_menus.h"
@@ -33,6 +35,7 @@
 #include "gui/frame.h"
 #include "gui/ticks.h"
 #include "modulation/midi_region.h"
+#include "plugin/global_data.h"
 #include "plugin/hd_access.h"
 #include "plugin/layer_patch.h"
 #include "plugin/modal_dialogs.h"
@@ -245,7 +248,9 @@ void zone_editor::drop_step() {
                 urls.push_back(url);
         }
         if (!urls.empty()) {
-            target.audio_import->start(layer_id, std::move(urls), 0, -1, parent, std::move(sorted.refused));
+            // The run asks for the layout, loads on its worker and names every refusal at its end.
+            if (!target.audio_import->start(layer_id, std::move(urls), 0, -1, parent, std::move(sorted.refused)))
+                drop_log("the audio import was cancelled or another one is running");
             return;
         }
     }
@@ -380,6 +385,19 @@ void zone_editor::drop_midi_files(drop_target& target, int32_t layer_id, const s
             // A foreign error has no message a person could act on; the next file follows.
         }
     }
+}
+
+void attach_zone_map_parts(CVSTEffectEditor& editor, zone_editor& map) {
+    attach_zone_options_menu(map, editor.zone_clipboard.get(), &editor, editor.menu_owner_block.data(), &editor.engine);
+    auto* target = new zone_editor::drop_target;
+    target->engine = &editor.engine;
+    target->pools = &editor.audio_pools;
+    if (oberlune::global_data* global = editor.engine.get_services().host.global_data)
+        target->recent = &global->get_hd_access();
+    target->audio_import = editor.audio_import.get();
+    target->alerts = &editor.alerts;
+    target->listener = &editor;
+    map.set_drop_target(target);
 }
 
 } // namespace VST::quendel

@@ -6,6 +6,7 @@
 
 #include "editor/mapping/zone_editor.h"
 
+class CVSTEffectEditor;
 class hd_access;
 class sampler_engine;
 
@@ -37,5 +38,9 @@ struct zone_editor::drop_target {
     editor_alerts* alerts = nullptr;                // may be null: refusals only logged
     VST::Controls::CVSTControlListener* listener = nullptr;
 };
+
+// The construction's step after it made the map: the zone options menu on its secondary click
+// and the drops over the editor's engine, pools, recent layers, audio import and alerts.
+void attach_zone_map_parts(CVSTEffectEditor& editor, zone_editor& map);
 
 } // namespace VST::quendel

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "editor/core/editor_fixture.h"
+#include "menu_responder.h"
 #include "editor/mapping/audio_import_run.h"
 #include "editor/mapping/zone_editor.h"
 #include "editor/mapping/zone_editor_drop.h"
@@ -123,7 +124,7 @@ protected:
         ASSERT_TRUE(open());
         layer = add_layer();
         layer_id = layer->get_id();
-            layer->set_modified(false);
+        layer->set_modified(false);
         heard = std::make_unique<forwarding_listener>(*editor);
         auto* target = new zone_editor::drop_target;
         target->engine = &engine();
@@ -387,6 +388,24 @@ TEST_F(ZoneMapDrop, ADragRestingNearAnEdgeScrollsAKeyEvery50ms) {
     driver.frame()->dispatchDragLeave(drag, platform::gui::CPoint(map_rect.right + 5, map_rect.top + 50));
     EXPECT_EQ(map->get_drop_scroll(), zone_editor::drop_scroll_none);
     drag->forget();
+}
+
+TEST_F(ZoneMapDrop, TheConstructionStepGivesTheMapItsMenuAndItsDrops) {
+    auto* built = new zone_editor(map_rect, editor, -28, 10, 2);
+    VST::quendel::attach_zone_map_parts(*editor, *built);
+    ASSERT_TRUE(built->open_zone_menu);
+    ASSERT_NE(built->drop_services, nullptr);
+    EXPECT_EQ(built->drop_services->audio_import, editor->audio_import.get());
+    // Popped up at the press with the map's layer: the layer's commands are on offer.
+    driver.frame()->addView(built);
+    built->bind_layer(layer);
+    gui_test::menu_responder menus;
+    platform::ui::scoped_back_end answering(menus);
+    menus.dismiss();
+    built->open_zone_menu(*built, platform::gui::CPoint(100, 400));
+    EXPECT_EQ(menus.last_menu().rfind("[ ] (disabled) cut\n", 0), 0u) << menus.last_menu();
+    EXPECT_NE(menus.last_menu().find("[ ] create new section for selected audio file(s)\n"), std::string::npos);
+    driver.frame()->removeView(built, true);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "editor/mapping/section_name_field.h"
 #include "editor/mapping/zone_edit_options.h"
 #include "editor/menus/keygroups_menu_fixture.h"
+#include "editor/menus/menu_review.h"
 #include "editor/menus/typed_menus.h"
 #include "engine/mixer.h"
 #include "engine/mixer_channel.h"
@@ -133,7 +134,8 @@ TEST(ZonePagePlaybackMode, PitchAndTimeLayersLoopForwardOnlyAndHiddenItemsAreNev
 
 struct section_field_fixture : zone_page_fixture {
     section_field_fixture() {
-        field = new section_text_edit(CRect(95, 229, 420, 242), &heard, -51, nullptr, CPoint(95, 229), 0, 0, nullptr,
+        // Inside the fixture's small frame: its place on the zone page does not matter here.
+        field = new section_text_edit(CRect(5, 40, 195, 53), &heard, -51, nullptr, CPoint(5, 40), 0, 0, nullptr,
                                       CPoint(), nullptr, CPoint(1, 232), white, white, grey, black, white, 0, true,
                                       "edit me", 31, platform::gui::test_font_name, 8, CPoint(), 0, 0, -1, nullptr,
                                       CPoint(), 0, nullptr, "", nullptr, &first->engine());
@@ -226,7 +228,7 @@ TEST(ZonePageSectionField, WhileShowingTakesNoKeysClicksOrFocus) {
     EXPECT_EQ(f.field->onKeyDown(key), -1);
     EXPECT_EQ(f.field->onKeyUp(key), -1);
     // A click ends the other field's editing and starts nothing here.
-    f.frame.driver.click(100, 235);
+    f.frame.driver.click(100, 46);
     EXPECT_EQ(f.frame.frame->getFocusView(), nullptr);
     EXPECT_EQ(f.field->mode, 0);
     EXPECT_FALSE(f.field->editing);
@@ -468,6 +470,33 @@ TEST(ZonePageZoneMenu, SelectionCommandsAndNoLayer) {
     f.zone_menu()->run(zone_edit_options::action_delete, 0, nullptr);
     EXPECT_EQ(f.layer->get_zone_count(), 4u);
     EXPECT_TRUE(f.heard.events.empty());
+}
+
+// ---- review pictures -------------------------------------------------------------------------
+
+TEST(ZonePageReview, TheOpenZoneMenuAndTheFieldRenaming) {
+    zone_page_fixture f;
+    const int32_t a = f.add_section("strings a");
+    const int32_t b = f.add_section("strings b");
+    f.add_alternate("legato", {a, b});
+    f.add_section("free pads");
+    f.add_zone(a, 10, 20, true, "violin");
+    f.frame.responder.dismiss();
+    f.zone_menu()->popup(f.frame.frame, {});
+    ASSERT_FALSE(f.frame.responder.menus_asked().empty());
+    // "move audio file(s) to section", then its alternate.
+    EXPECT_EQ(menu_review::save_open(f.frame.responder.menus_asked().back(), {17, 0}, CRect(0, 0, 640, 520),
+                                     menu_review::path("mapping", "zone_menu_open.png")),
+              3u);
+
+    section_field_fixture g;
+    const int32_t s = g.add_section("strings");
+    g.add_zone(s, 10, 20, true, "violin");
+    g.field->begin_edit(1, s);
+    g.frame.frame->setFocusView(g.field);
+    g.frame.driver.key('!');
+    g.frame.driver.render();
+    EXPECT_TRUE(g.frame.driver.save_png(menu_review::path("mapping", "section_name_renaming.png")));
 }
 
 } // namespace
