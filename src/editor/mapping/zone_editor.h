@@ -84,6 +84,8 @@ public:
     // One idle step: the edge scroll, then the files a drop left.
     void drop_step();
     bool has_pending_drop() const { return !dropped_paths.empty(); }
+    // The dropped paths sorted and taken by kind.
+    void handle_drop(const std::vector<std::string>& paths);
     // The branches of a handled drop, on the layer of that id, found anew after every question.
     void drop_layer_file(drop_target& target, int32_t layer_id, const std::string& path);
     void drop_section_files(drop_target& target, int32_t layer_id, const std::vector<std::string>& paths);

@@ -84,7 +84,12 @@ drop_sorted drop_sort(const std::vector<std::string>& paths) {
     drop_sorted sorted;
     files::filepath_list list;
     for (const std::string& text : paths) {
-        const files::filepath path(text);
+        files::filepath path;
+        try {
+            path = files::filepath(text);
+        } catch (const err::exception&) {
+            // A path that names nothing any more: refused below.
+        }
         if (!path.is_valid()) {
             // Gone between the drop and now: named, as the file manager showed it.
             const std::size_t slash = text.find_last_of('/');
@@ -217,6 +222,17 @@ void zone_editor::drop_step() {
     if (dropped_paths.empty() || !drop_services) return;
     std::vector<std::string> paths;
     paths.swap(dropped_paths);
+    // Called from the idle pass: no error may leave it.
+    try {
+        handle_drop(paths);
+    } catch (const err::exception& e) {
+        platform::message_box(e.what(), platform::alert_title, getFrame());
+    } catch (...) {
+        drop_log("the drop ended with an unknown error");
+    }
+}
+
+void zone_editor::handle_drop(const std::vector<std::string>& paths) {
     drop_target& target = *drop_services;
     dsp::sampler::layer_audio* shown = get_layer();
     if (!shown || !target.engine) {
@@ -241,7 +257,12 @@ void zone_editor::drop_step() {
     if (!sorted.audio.empty() && target.audio_import && target.pools && engine.get_layer(layer_id)) {
         std::vector<::quendel::filez::sample_url> urls;
         for (const files::filepath& file : sorted.audio) {
-            const ::quendel::filez::sample_url url(files::filepath(file.get_path()), target.pools->get_file_access());
+            ::quendel::filez::sample_url url;
+            try {
+                url = ::quendel::filez::sample_url(files::filepath(file.get_path()), target.pools->get_file_access());
+            } catch (const err::exception&) {
+                // Gone since it was sorted: refused as any file no folder holds.
+            }
             if (url.empty())
                 sorted.refused.push_back({file.get_name(), drop_target::not_found_reason, true});
             else

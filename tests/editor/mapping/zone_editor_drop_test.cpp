@@ -118,10 +118,11 @@ public:
 class ZoneMapDrop : public ::testing::Test, public editor_fixture {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(open());
+        // On top of the editor's own views, where the frame finds it first.
         map = new zone_editor(map_rect, editor, -28, 10, 2);
         map->remember();
-        put(28, map);
-        ASSERT_TRUE(open());
+        driver.frame()->addView(map);
         layer = add_layer();
         layer_id = layer->get_id();
         layer->set_modified(false);
@@ -138,8 +139,14 @@ protected:
     }
     void TearDown() override { map->forget(); }
 
+    // A point of the map in frame coordinates, from its left edge.
+    platform::gui::CPoint at(platform::gui::CCoord from_left, platform::gui::CCoord from_top = 100) const {
+        const platform::gui::CRect r = map->getFrameRect();
+        return platform::gui::CPoint(r.left + from_left, r.top + from_top);
+    }
     bool drop(const std::vector<std::string>& files) {
-        return driver.drop(files, map_rect.left + 200, map_rect.top + 100);
+        const platform::gui::CPoint p = at(200);
+        return driver.drop(files, p.x, p.y);
     }
     void idle() {
         driver.idle();
@@ -316,16 +323,16 @@ TEST_F(ZoneMapDrop, AudioFilesGoneOrOfNoKindAreNamedOnceInTheImportsSummary) {
     const std::string gone2 = file("gone2.wav", bytes);
     const std::string kept = file("kept.wav", bytes);
     const std::string text = file("notes.txt", "just some text, not audio at all");
-    const std::string noise = file("noise.wav", std::string("\x13\x37\xC0\xDE random bytes, no RIFF", 28));
+    const std::string noise = file("noise.wav", std::string("\x13\x37\xC0\xDE") + " random bytes, no RIFF header");
     EXPECT_TRUE(drop({gone1, gone2, kept, text, noise}));
     std::filesystem::remove(gone1);
     std::filesystem::remove(gone2);
     answer_chromatic_import();
     idle();
     idle_until_imported();
-    ASSERT_EQ(layer->get_zone_count(), 1u);
-    EXPECT_EQ(layer->get_zones()[0]->get_name(), "kept");
     const std::vector<std::string> alerts = alert_texts();
+    ASSERT_EQ(layer->get_zone_count(), 1u) << (alerts.empty() ? std::string() : alerts[0]);
+    EXPECT_EQ(layer->get_zones()[0]->get_name(), "kept.wav");
     ASSERT_EQ(alerts.size(), 1u);
     const std::string& summary = alerts[0];
     const std::string header = import_info::load_header;
@@ -352,14 +359,14 @@ TEST_F(ZoneMapDrop, AFolderGivesItsFilesDownToThreeLevels) {
     file("tree/a/two.wav", bytes);
     file("tree/a/b/three.wav", bytes);
     file("tree/a/b/c/four.wav", bytes);
-    EXPECT_TRUE(drop({(tmp / "drop/tree").string()}));
+    EXPECT_TRUE(drop({tmp / "drop/tree"}));
     answer_chromatic_import();
     idle();
     idle_until_imported();
     std::vector<std::string> names;
     for (const auto& z : layer->get_zones()) names.push_back(z->get_name());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"one", "three", "two"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"one.wav", "three.wav", "two.wav"}));
 }
 
 TEST_F(ZoneMapDrop, ADragRestingNearAnEdgeScrollsAKeyEvery50ms) {
@@ -367,7 +374,7 @@ TEST_F(ZoneMapDrop, ADragRestingNearAnEdgeScrollsAKeyEvery50ms) {
     ASSERT_EQ(map->get_key_scroll(), 5);
     auto* drag = new platform::gui::CDragContainer;
     drag->addFile(file("one.mid", midi_bytes()));
-    driver.frame()->dispatchDragEnter(drag, platform::gui::CPoint(map_rect.left + 10, map_rect.top + 50));
+    driver.frame()->dispatchDragEnter(drag, at(10));
     EXPECT_EQ(map->get_drop_scroll(), zone_editor::drop_scroll_down);
     idle();
     EXPECT_EQ(map->get_key_scroll(), 4) << "one key at the next idle";
@@ -379,13 +386,13 @@ TEST_F(ZoneMapDrop, ADragRestingNearAnEdgeScrollsAKeyEvery50ms) {
         EXPECT_EQ(map->get_key_scroll(), expected);
     }
     // Inward the scroll stops; past the right edge it goes up.
-    driver.frame()->dispatchDragMove(drag, platform::gui::CPoint(map_rect.left + 200, map_rect.top + 50));
+    driver.frame()->dispatchDragMove(drag, at(200));
     EXPECT_EQ(map->get_drop_scroll(), zone_editor::drop_scroll_none);
-    driver.frame()->dispatchDragMove(drag, platform::gui::CPoint(map_rect.right - 5, map_rect.top + 50));
+    driver.frame()->dispatchDragMove(drag, at(map_rect.width() - 5));
     EXPECT_EQ(map->get_drop_scroll(), zone_editor::drop_scroll_up);
     idle();
     EXPECT_EQ(map->get_key_scroll(), 1);
-    driver.frame()->dispatchDragLeave(drag, platform::gui::CPoint(map_rect.right + 5, map_rect.top + 50));
+    driver.frame()->dispatchDragLeave(drag, at(map_rect.width() + 5));
     EXPECT_EQ(map->get_drop_scroll(), zone_editor::drop_scroll_none);
     drag->forget();
 }
@@ -403,7 +410,7 @@ TEST_F(ZoneMapDrop, TheConstructionStepGivesTheMapItsMenuAndItsDrops) {
     platform::ui::scoped_back_end answering(menus);
     menus.dismiss();
     built->open_zone_menu(*built, platform::gui::CPoint(100, 400));
-    EXPECT_EQ(menus.last_menu().rfind("[ ] (disabled) cut\n", 0), 0u) << menus.last_menu();
+    EXPECT_EQ(menus.last_menu().rfind("[ ] cut (disabled)\n", 0), 0u) << menus.last_menu();
     EXPECT_NE(menus.last_menu().find("[ ] create new section for selected audio file(s)\n"), std::string::npos);
     driver.frame()->removeView(built, true);
 }

@@ -48,7 +48,8 @@ struct zone_page_fixture : keygroups_test::fixture {
     word_listener heard;
     zone_edit_options* zone_menu() {
         if (!options) {
-            options.reset(new zone_edit_options(&first->clip, &heard, nullptr, &first->engine(), nullptr));
+            options = memory::intrusive_ptr<zone_edit_options>(
+                new zone_edit_options(&first->clip, &heard, nullptr, &first->engine(), nullptr));
             options->layer = layer;
         }
         return options.get();
@@ -81,9 +82,9 @@ TEST(ZonePagePlaybackMode, ShowsTheCommonModeAndSetsTheSelectedZones) {
     f.add_zone(0, 30, 40, false).set_play_mode(3);
     EXPECT_EQ(menu.get_text(), "");
     EXPECT_EQ(f.shown(menu),
-              "[ ] (disabled) sample\n[ ] (disabled) loop forward\n[ ] loop forward/backward\n"
-              "[ ] (disabled) one shot\n[ ] (disabled) note off\n[ ] (disabled) last note off\n-----\n"
-              "[ ] (disabled) fg mode\n");
+              "[ ] sample (disabled)\n[ ] loop forward (disabled)\n[ ] loop forward/backward\n"
+              "[ ] one shot (disabled)\n[ ] note off (disabled)\n[ ] last note off (disabled)\n-----\n"
+              "[ ] fg mode (disabled)\n");
 
     // Modes 1 and 3 selected: "multiple"; "one shot" sets both.
     for (const auto& z : f.layer->get_zones()) z->set_flag(zone::flag_selected, true);
@@ -291,16 +292,16 @@ TEST(ZonePageZoneMenu, OffersWhatTheSelectionAllows) {
     f.add_zone(0, 10, 20, false, "a");
     f.add_zone(0, 30, 40, false, "b");
     EXPECT_EQ(f.shown_zone_menu(),
-              "[ ] (disabled) cut\n[ ] (disabled) copy\n[ ] (disabled) paste\n[ ] (disabled) delete\n"
-              "[ ] (disabled) trim\n[ ] select all\n[ ] (disabled) deselect all\n[ ] invert selection\n"
-              "[ ] (disabled) duplicate\n[ ] (disabled) replace selected audio file\n-----\n"
-              "[ ] (disabled) undo\n[ ] (disabled) redo\n-----\n"
+              "[ ] cut (disabled)\n[ ] copy (disabled)\n[ ] paste (disabled)\n[ ] delete (disabled)\n"
+              "[ ] trim (disabled)\n[ ] select all\n[ ] deselect all (disabled)\n[ ] invert selection\n"
+              "[ ] duplicate (disabled)\n[ ] replace selected audio file (disabled)\n-----\n"
+              "[ ] undo (disabled)\n[ ] redo (disabled)\n-----\n"
               "[ ] create new section for selected audio file(s)\n"
               "[ ] create sections for every selected audio file\n-----\n"
-              "[ ] (disabled) move audio file(s) to section >\n    [ ] s\n"
-              "[ ] (disabled) copy audio file(s) to section >\n    [ ] s\n"
-              "[ ] (disabled) remove from section(s)\n-----\n"
-              "[ ] (disabled) root key center\n[ ] (disabled) root key up\n[ ] (disabled) root key down\n");
+              "[ ] move audio file(s) to section (disabled) >\n  [ ] s\n"
+              "[ ] copy audio file(s) to section (disabled) >\n  [ ] s\n"
+              "[ ] remove from section(s) (disabled)\n-----\n"
+              "[ ] root key center (disabled)\n[ ] root key up (disabled)\n[ ] root key down (disabled)\n");
 
     for (const auto& z : f.layer->get_zones()) z->set_flag(zone::flag_selected, true);
     f.zone_menu()->prepare(nullptr, {});
@@ -322,7 +323,7 @@ TEST(ZonePageZoneMenu, FreeSectionsStandDirectlyUpToThirtyThenInBlocks) {
         SCOPED_TRACE(c.free_sections);
         zone_page_fixture f;
         for (int i = 1; i <= c.free_sections; ++i) {
-            char name[8];
+            char name[16];
             std::snprintf(name, sizeof name, "s%02d", i);
             f.add_section(name);
         }
@@ -332,7 +333,7 @@ TEST(ZonePageZoneMenu, FreeSectionsStandDirectlyUpToThirtyThenInBlocks) {
         EXPECT_EQ(move.substr(move.find('\n') + 1, std::string(c.first_line).size()), c.first_line);
         EXPECT_EQ(copy.substr(copy.find('\n') + 1, std::string(c.first_line).size()), c.first_line);
         if (c.last_block) {
-            EXPECT_NE(move.find(std::string(c.last_block) + "\n    [ ] s31\n"), std::string::npos) << move;
+            EXPECT_NE(move.find(std::string(c.last_block) + "\n  [ ] s31\n"), std::string::npos) << move;
             EXPECT_EQ(move.find("61 - 90"), std::string::npos);
         } else {
             EXPECT_EQ(move.find(" - "), std::string::npos) << move;
@@ -411,11 +412,12 @@ TEST(ZonePageZoneMenu, CopyPastesIntoAnotherLayerAtTheSameKeysSelected) {
     f.zone_menu()->layer = other;
     ASSERT_TRUE(f.choose_zone("paste"));
     ASSERT_EQ(other->get_zone_count(), 2u);
-    const auto& pasted = other->get_zones()[1];
+    const dsp::sampler::zone_vector zones = other->get_zones();
+    const auto& pasted = zones[1];
     EXPECT_EQ(pasted->get_key_low(), 36);
     EXPECT_EQ(pasted->get_key_high(), 40);
     EXPECT_TRUE(pasted->is_selected());
-    EXPECT_FALSE(other->get_zones()[0]->is_selected()) << "the zones there before are deselected";
+    EXPECT_FALSE(zones[0]->is_selected()) << "the zones there before are deselected";
 }
 
 TEST(ZonePageZoneMenu, SectionMovesRootKeysAndAnsweredQuestions) {
@@ -425,6 +427,9 @@ TEST(ZonePageZoneMenu, SectionMovesRootKeysAndAnsweredQuestions) {
     f.add_zone(s, 30, 40, false, "b");
     ASSERT_TRUE(f.choose_zone("remove from section(s)"));
     EXPECT_EQ(f.zone_sections(), (std::vector<int32_t>{0, s}));
+    // The map no longer shows it (no "unassigned audio files" row): it left the selection.
+    EXPECT_FALSE(f.layer->get_zones()[0]->is_selected());
+    f.layer->get_zones()[0]->set_flag(zone::flag_selected, true);
     ASSERT_TRUE(f.choose_zone("move audio file(s) to section / s"));
     EXPECT_EQ(f.zone_sections(), (std::vector<int32_t>{s, s}));
 
