@@ -497,9 +497,13 @@ TEST(ZonePageReview, TheOpenZoneMenuAndTheFieldRenaming) {
     section_field_fixture g;
     const int32_t s = g.add_section("strings");
     g.add_zone(s, 10, 20, true, "violin");
+    // In the editor's own font, as the zone page shows it.
+    g.field->font_name = platform::gui::bundle_font_name;
+    g.field->font_size = 9;
     g.field->begin_edit(1, s);
     g.frame.frame->setFocusView(g.field);
-    g.frame.driver.key('!');
+    g.frame.driver.key(0, VKEY_END);
+    for (char c : std::string(" 2")) g.frame.driver.key(c);
     g.frame.driver.render();
     EXPECT_TRUE(g.frame.driver.save_png(menu_review::path("mapping", "section_name_renaming.png")));
 }
