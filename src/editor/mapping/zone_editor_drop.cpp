@@ -47,7 +47,11 @@ namespace {
 using drop_target = zone_editor::drop_target;
 using drop_layer_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock>;
 
-void drop_log(const std::string& text) { err::log("zone map drop: " + text, err::log_level_debug, err::log_file_and_console); }
+void drop_log(const std::string& text) {
+    std::string line("zone map drop: ");
+    line += text;
+    err::log(line, err::log_level_debug, err::log_file_and_console);
+}
 
 // The dropped files by kind, in the order of the file list, and those of no kind the drop takes.
 struct drop_sorted {
@@ -387,7 +391,7 @@ void zone_editor::drop_midi_files(drop_target& target, int32_t layer_id, const s
     int32_t key = start;
     for (const std::string& listed : files_in) {
         if (key > 127) {
-            drop_log("no key is left for " + listed);
+            drop_log(std::string("no key is left for ") + listed);
             continue;
         }
         try {
