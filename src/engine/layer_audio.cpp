@@ -73,6 +73,7 @@ layer_audio::layer_audio(std::string name, int32_t id_counter, const multi_host_
     host_queue_in_.reserve(128);
     host_queue_out_.reserve(128);
     played_notes_.items.reserve(128);
+    shown_held_notes_.items.reserve(shown_held_note_capacity);
 
     set_sample_rate(44100.0f);
     rebuild_structure();

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -164,6 +165,8 @@ public:
     static constexpr uint32_t keep_settings_on_replace = 0x400;
     static constexpr uint32_t keep_quick_edit_on_replace = 0x1000;
     static constexpr uint32_t initial_second_flags = 13;
+    // Room of the held-note copy the zone map reads.
+    static constexpr std::size_t shown_held_note_capacity = 256;
 
     static constexpr int32_t custom_control_count = 128;
     static constexpr int32_t controller_count = 128;
@@ -574,6 +577,13 @@ public:
     // zone record each) and a new snapshot replaces it. Undo and redo exchange it with the
     // zone list, stopping the layer's voices first.
     void save_undo_zones();
+    // The snapshot (copies of every zone, as save_undo_zones takes them) becomes the undo step:
+    // the zone map takes one at a press and keeps it only once the press changed something.
+    void keep_undo_zones(zone_vector snapshot);
+    // One step of the zone map's drag: the change writes the zones with the layer lock and the
+    // zone lock held exclusively, so no block, note start or loader reads a zone half-written;
+    // then the lookups are rebuilt under the same layer hold and the zone change count rises.
+    void edit_zones(const std::function<void()>& change);
     void clear_undo();
     void undo_zones();
     void redo_zones();
@@ -1098,6 +1108,15 @@ public:
     bool is_modified() const noexcept { return modified_ != 0; }
     void set_modified(bool modified) noexcept { modified_ = modified ? 1 : 0; }
     // Raised by the block on note-ons and keyswitch changes; the editor's idle pass clears it.
+    // The zone map's redraw request: raised by every note-on and note-off of the block, taken
+    // (read and cleared in one exchange) by the map's drawing, so a request that comes while
+    // the map draws is seen by the next idle pass.
+    bool zone_view_redraw_requested() const noexcept { return zone_view_redraw_.load(std::memory_order_relaxed) != 0; }
+    bool take_zone_view_redraw() noexcept { return zone_view_redraw_.exchange(0, std::memory_order_relaxed) != 0; }
+    void request_zone_view_redraw() noexcept { zone_view_redraw_.store(1, std::memory_order_relaxed); }
+    // The held notes (note played and velocity) as the block last published them, for the zone
+    // map: read with copy_pointer_list_locked.
+    const locked_pointer_list<midi::held_note>& get_shown_held_notes() const noexcept { return shown_held_notes_; }
     uint8_t get_display_changed() const noexcept { return display_changed_.load(std::memory_order_relaxed); }
     void set_display_changed(uint8_t value) noexcept { display_changed_.store(value, std::memory_order_relaxed); }
     // Marks the editor's idle pass reads and clears: automation moved a section's filter, a
@@ -1478,6 +1497,10 @@ private:
     int32_t old_id_ = 0;
     int32_t layer_number_ = 0;
     std::atomic<uint8_t> display_changed_{0};
+    std::atomic<uint8_t> zone_view_redraw_{0};
+    locked_pointer_list<midi::held_note> shown_held_notes_;
+    // The block could not publish the held notes (the editor was copying them): again next block.
+    uint8_t held_notes_unpublished_ = 0;
 };
 
 // The owning list every layer lives in (a layer set's, or a destructor job's); its nodes

@@ -203,6 +203,18 @@ void layer_audio::publish_held_keys() noexcept {
     for (std::size_t i = 0; i < 4; ++i)
         changed |= held_key_mask_[i].exchange(mask[i], std::memory_order_relaxed) != mask[i];
     if (changed) held_key_counter_.fetch_add(1, std::memory_order_release);
+    if (changed) held_notes_unpublished_ = 1;
+    // The zone map's copy: never waited for (the editor may be copying it), tried again next
+    // block; never more than its reserved room, so the block allocates nothing.
+    if (held_notes_unpublished_ == 0 || !shown_held_notes_.lock.try_lock()) return;
+    std::vector<midi::held_note>& shown = shown_held_notes_.items;
+    shown.clear();
+    for (const midi::held_note& h : held_notes_.get_notes()) {
+        if (shown.size() == shown.capacity()) break;
+        if ((h.flags & midi::held_note::rejected) == 0) shown.push_back(h);
+    }
+    shown_held_notes_.lock.unlock();
+    held_notes_unpublished_ = 0;
 }
 
 bool layer_audio::is_key_held(int32_t key) const noexcept {

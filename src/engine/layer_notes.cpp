@@ -338,6 +338,8 @@ void layer_audio::take_note_learns(int32_t key) {
 
 void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
     const int32_t serial = ++note_serial_;
+    request_zone_view_redraw();
+    held_notes_unpublished_ = 1;
     ++activity_count_;
     if (default_section_ != nullptr) modify_velocity(*default_section_, note);
     // The record in the list keeps the modulated velocity for the release zones.
@@ -492,6 +494,8 @@ void layer_audio::apply_key_voice_limit(uint8_t key, const keygroup& s) {
 
 void layer_audio::process_note_off(const midi::held_note& note, int32_t frame_offset) {
     ++note_serial_;
+    request_zone_view_redraw();
+    held_notes_unpublished_ = 1;
     ++activity_count_;
     if (keyswitches_.release(sections_.begin(), sections_.end(), note.note)) keyboard_display_changed_ = 1;
     if (plugin_slot_->holds_instrument()) {

@@ -235,6 +235,27 @@ void layer_audio::save_undo_zones() {
     redo_available_ = 0;
 }
 
+void layer_audio::keep_undo_zones(zone_vector snapshot) {
+    modified_ = 1;
+    {
+        exclusive zones(zone_lock_);
+        undo_zones_.swap(snapshot);
+        undo_available_ = 1;
+        redo_available_ = 0;
+    }
+    // The replaced step goes here, after the lock.
+}
+
+void layer_audio::edit_zones(const std::function<void()>& change) {
+    exclusive layer(layer_lock_);
+    {
+        exclusive zones(zone_lock_);
+        change();
+    }
+    zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+    refresh_sections_locked();
+}
+
 zone_vector layer_audio::get_zones() const {
     shared_hold zones(zone_lock_);
     return zones_;

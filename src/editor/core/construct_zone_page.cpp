@@ -20,6 +20,7 @@
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
 #include "editor/mapping/playback_mode_menu.h"
+#include "editor/mapping/zone_editor.h"
 #include "editor/midi/midi_edit_view.h"
 #include "editor/menus/keygroups_options.h"
 #include "editor/menus/section_list_options.h"
@@ -227,6 +228,27 @@ void make_section_name(construction_plan& plan) {
     plan.place(51, page2, field);
 }
 
+// -28: the zone map, at (0, 292, 561, 549). Of the further colours and bitmaps the map is
+// handed, it draws none; bitmap 18 is required, bitmap 84 tiles the keyswitch keys.
+void make_zone_editor(construction_plan& plan) {
+    CVSTEffectEditor& e = plan.editor();
+    zone_editor_setup s;
+    s.background = palette(17, 2);
+    s.line_32 = palette(47, 2);
+    s.line_16 = palette(52, 2);
+    s.midi_frame = palette(37, 7);
+    s.midi_frame_selected = palette(77, 2);
+    s.clipboard = e.zone_clipboard.get();
+    s.vertical_lines = plan.bitmap(18);
+    s.keyswitch_pattern = plan.bitmap(84);
+    s.font_name = construction_font;
+    s.font_size = construction_font_size;
+    s.engine = &e.engine;
+    s.settings = &e.settings;
+    s.pools = &e.audio_pools;
+    plan.place(28, page2, new zone_editor(zone_map_rect, plan.listener(), -28, s));
+}
+
 // -57: the selected zones' playback mode.
 void make_playback_menu(construction_plan& plan) {
     CVSTEffectEditor& e = plan.editor();
@@ -365,16 +387,7 @@ namespace VST::quendel {
 
 void construct_zone_page(construction_plan& plan) {
     using namespace zone_page;
-    // pending: VST::quendel::zone_editor (the zone editing's zone map), at (0, 292, 561, 549) in
-    // page 2: the editor, -28, palette (17, 2), palette (47, 2), bitmap 18, (170, 208, 219, 255),
-    // palette (47, 2), (52, 2), (52, 2) and (17, 2), (70, 106, 118, 255), (227, 194, 127, 255),
-    // (142, 104, 31, 255), (77, 113, 125, 255), (149, 111, 38, 255), (90, 126, 138, 255),
-    // (142, 124, 51, 255), the editor's zones modifier, (75, 80, 83, 255), (99, 99, 99, 255), the
-    // option-menu owner, bitmaps 19 and 20, 0, the editor's zone-map state word, the sampler
-    // engine, the font at size 8, bitmaps 35 and 84, the frame's window, bitmap 92, palette
-    // (37, 7), bitmap 94, palette (77, 2), the audio pools and the process-wide object the zone
-    // map reads.
-    plan.pending(28, "VST::quendel::zone_editor");
+    make_zone_editor(plan);
     for (const zoom_row& r : zoom_buttons()) make_zoom_button(plan, r);
     for (const key_row& r : key_controls()) make_key_control(plan, r);
     for (const zone_display_row& r : zone_displays()) make_zone_display(plan, r);

@@ -74,6 +74,9 @@ inline constexpr CPoint display_edit_look{0, 56};
 inline constexpr CPoint display_alternate_look{0, 97};
 inline constexpr CPoint key_pressed_look{0, 56};
 
+// The zone map.
+inline constexpr CRect zone_map_rect{0, 292, 561, 549};
+
 // The section menu, the section name field and the playback-mode menu.
 inline constexpr CRect section_menu_rect{5, 228, 82, 243};
 inline constexpr CRect section_name_rect{95, 229, 420, 242};

@@ -108,6 +108,11 @@ void CVSTEffectEditor::zone_selection_update() {
     auto* midi_view = dynamic_cast<VST::quendel::midi_editor_binding*>(midi_edit_view);
 
     dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
+    // The map shows the layer whose zones the page lists, and redraws the selection.
+    if (auto* zones = control_as<VST::quendel::zone_editor>(zones_tag_editor)) {
+        zones->bind_layer(layer);
+        zones->setDirty(true);
+    }
     if (!layer) {
         clear_sample_editor();
         editor_event(0x1001B, nullptr);

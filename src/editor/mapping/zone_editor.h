@@ -2,18 +2,115 @@
 // The zone map of the zone page (tag -28): the selected layer's zones over 128 keys and 128
 // velocity rows, zoomed in steps of two and scrolled by key and by velocity row. The layer
 // remembers the zoom and scroll the map showed it with, so that choosing the layer again shows
-// the same part of it. What is here is the view's state and its binding to a layer; the drawing
-// and the zone editing itself come with the zone editing operations.
+// the same part of it.
+//
+// The map draws the zones by state (selected, hidden, without audio, MIDI-file), their velocity
+// crossfades as gradients, the sections' keyswitch keys, the held notes and, while the mouse
+// works, a box with the keys and velocities. The mouse selects zones (click, Command, Shift,
+// rubber band), moves them (with Alt, copies of them), pulls their edges and corners (zones
+// stacked in velocity re-split, with Shift the crossfade widths) and scrolls past the edges.
+//
+// Threads: the GUI thread. The layer is not owned: the editor detaches it (set_layer with none)
+// before it is replaced, and that ends any interaction. The zones are read through counted
+// references copied under the layer's zone lock; each drag step writes them in one short hold
+// of the layer's locks (layer_audio::edit_zones).
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "controls/offscreen_slot.h"
 #include "controls/vst_control.h"
+#include "gui/geometry.h"
+#include "voice/zone.h"
+
+class sampler_engine;
+
+namespace platform::gui {
+class COffscreenContext;
+class CDrawContext;
+}
 
 namespace dsp::sampler {
 class layer_audio;
+class zone_clipboard;
+} // namespace dsp::sampler
+
+namespace quendel::filez {
+class audio_pools;
+}
+
+namespace quendel::settings {
+class global_settings;
 }
 
 namespace VST::quendel {
+
+// The zones of one key range stacked in velocity around a boundary S: those at or below S
+// first, lowest first, then those above it.
+class velocity_split_group {
+public:
+    // The seed, the selected zones of the list on the seed's keys wholly below it (by highest
+    // velocity) and wholly above it (by lowest velocity).
+    velocity_split_group(const dsp::sampler::zone_ptr& seed, const dsp::sampler::zone_vector& zones, int32_t boundary);
+
+    std::size_t size() const { return zones.size(); }
+    // Only indexes below size(); past them a programming error, answered with none.
+    dsp::sampler::zone_ptr operator[](std::size_t index) const;
+    bool contains(int32_t zone_id) const;
+    int32_t get_boundary() const { return boundary; }
+    // How many zones from the start end at or below the boundary.
+    int32_t get_split_count() const { return split_count; }
+    int32_t get_velocity_low() const { return velocity_low; }
+    int32_t get_velocity_high() const { return velocity_high; }
+
+private:
+    dsp::sampler::zone_vector zones;
+    int32_t boundary;
+    int32_t split_count = 0;
+    int32_t velocity_low = 127;
+    int32_t velocity_high = 0;
+};
+
+class velocity_split_groups {
+public:
+    // A group for every selected zone that starts just above the boundary or ends on it and is
+    // in no group yet.
+    void build(const dsp::sampler::zone_vector& zones, int32_t boundary);
+    bool contains_zone(const dsp::sampler::zone& z) const;
+    void clear() { groups.clear(); }
+    bool empty() const { return groups.empty(); }
+    const std::vector<velocity_split_group>& get_groups() const { return groups; }
+
+private:
+    std::vector<velocity_split_group> groups;
+    int32_t boundary = 0;
+};
+
+// Moves every zone of the group by dv velocity steps at the boundary, each zone from its drag
+// copy (zones without one are left alone). Every zone keeps an ordered range inside 0..127 of
+// at least one velocity that overlaps no other zone of the group.
+void resplit_velocity_group(const velocity_split_group& group, int32_t dv,
+                            const std::function<const dsp::sampler::zone*(int32_t zone_id)>& drag_copy);
+
+// What the construction hands the map besides its rectangle, listener and tag.
+struct zone_editor_setup {
+    platform::gui::CColor background{0, 0, 0, 255};   // also the columns of hidden zones
+    platform::gui::CColor line_32{0, 0, 0, 255};      // velocity lines at 32s, key lines at Cs
+    platform::gui::CColor line_16{0, 0, 0, 255};      // the other lines
+    platform::gui::CColor midi_frame{0, 0, 0, 255};
+    platform::gui::CColor midi_frame_selected{0, 0, 0, 255};
+    dsp::sampler::zone_clipboard* clipboard = nullptr;  // the editor's; not owned
+    platform::gui::CBitmap* vertical_lines = nullptr;   // required; kept, never drawn
+    platform::gui::CBitmap* keyswitch_pattern = nullptr;
+    std::string font_name = "DAZEvorAderizezu";
+    platform::gui::CCoord font_size = 8;
+    sampler_engine* engine = nullptr;
+    ::quendel::settings::global_settings* settings = nullptr;
+    ::quendel::filez::audio_pools* pools = nullptr;
+};
 
 class zone_editor : public Controls::CVSTControl {
 public:
@@ -22,23 +119,61 @@ public:
     // The zoom levels are shift counts of the base key width and row height.
     static constexpr int32_t max_horizontal_zoom = 3;
     static constexpr int32_t max_vertical_zoom = 4;
+    static constexpr int32_t base_key_column = 10;
+    static constexpr int32_t base_velocity_row = 2;
+
+    // Fixed colours of the map.
+    static constexpr platform::gui::CColor frame_colour{170, 208, 219, 255};  // also box and held notes
+    static constexpr platform::gui::CColor frame_selected_colour{227, 194, 127, 255};
+    static constexpr platform::gui::CColor hidden_fill{126, 190, 212, 32};
+    static constexpr platform::gui::CColor audio_fill{126, 190, 212, 128};
+    static constexpr platform::gui::CColor audio_selected_fill{236, 173, 63, 128};
+    static constexpr platform::gui::CColor no_audio_fill{244, 59, 59, 128};
+    static constexpr platform::gui::CColor midi_fill{115, 247, 74, 128};
+    static constexpr platform::gui::CColor midi_selected_fill{241, 255, 73, 128};
+    static constexpr uint8_t keyswitch_alpha = 48;
+
+    // The layer's second flags word the map reads.
+    static constexpr uint32_t hide_midi_zones = 0x20;
+    static constexpr uint32_t play_indication = 0x2;
+    static constexpr uint32_t show_held_notes = 0x4;
+    static constexpr uint32_t root_keys_follow = 0x8;
+
+    // Messages to the listener.
+    static constexpr int32_t message_zones_changed = 0x10000;
+    static constexpr int32_t message_key_offset = 0x1000D;
+    static constexpr int32_t message_velocity_offset = 0x1000E;
+
+    enum class interaction { none, move, rubber_band, resize };
 
     zone_editor(const Controls::CRect& size, Controls::CControlListener* listener, int32_t tag, int32_t base_key_width,
                 int32_t base_row_height);
+    // The construction's map: key columns of 10 and velocity rows of 2 pixels at zoom 0.
+    zone_editor(const Controls::CRect& size, Controls::CControlListener* listener, int32_t tag,
+                const zone_editor_setup& setup);
+    ~zone_editor() override;
 
     // Shows the layer (or none) at the zoom and scroll it remembers. The remembered values come
     // from files, so they are held to their ranges first and written back as held; without a
-    // layer the view starts at zoom 0 and scroll 0 and no layer is written.
-    void bind_layer(dsp::sampler::layer_audio* shown);
+    // layer the view starts at zoom 0 and scroll 0 and no layer is written. A running
+    // interaction ends first, so nothing is written to a layer that is going.
+    void set_layer(dsp::sampler::layer_audio* shown);
+    void bind_layer(dsp::sampler::layer_audio* shown) { set_layer(shown); }
     // The first visible key, held to 0 .. keys - visible keys; a change is remembered in the layer.
-    void set_key_scroll(int32_t key);
+    void set_key_offset(int32_t key);
+    void set_key_scroll(int32_t key) { set_key_offset(key); }
     // The first visible velocity row, held to 0 .. the largest velocity scroll.
-    void set_velocity_scroll(int32_t row);
+    void set_velocity_offset(int32_t row);
+    void set_velocity_scroll(int32_t row) { set_velocity_offset(row); }
     // One zoom step in (+1) or out (-1); false, with nothing changed, past the last level.
     // Zooming the keys keeps the centre key; zooming the rows out holds the first row to the
     // new range. Each new level is remembered in the layer.
     bool zoom_keys(int32_t step);
     bool zoom_rows(int32_t step);
+    void zoom_keys_in() { zoom_keys(1); }
+    void zoom_keys_out() { zoom_keys(-1); }
+    void zoom_velocities_in() { zoom_rows(1); }
+    void zoom_velocities_out() { zoom_rows(-1); }
     // Both levels back to 0; false when both were 0 already.
     bool reset_zoom();
 
@@ -53,6 +188,30 @@ public:
     int32_t get_max_velocity_scroll() const { return max_velocity_scroll; }
     int32_t get_key_scroll() const { return key_scroll; }
     int32_t get_velocity_scroll() const { return velocity_scroll; }
+    interaction get_interaction() const { return current; }
+    dsp::sampler::zone_clipboard* get_clipboard() const { return clipboard; }
+    sampler_engine* get_engine() const { return engine; }
+    ::quendel::settings::global_settings* get_settings() const { return settings; }
+    ::quendel::filez::audio_pools* get_pools() const { return pools; }
+
+    // The zone's rectangle in view pixels (left, top, right, bottom of the Part's mapping).
+    Controls::CRect zone_rect(const dsp::sampler::zone& z) const;
+    // The key and velocity under a point relative to the view's corner, held to 0..127.
+    int32_t key_at(int64_t x) const;
+    int32_t velocity_at(int64_t y) const;
+
+    // ---- the toolkit's side ----
+    void draw(Controls::CDrawContext* context) override;
+    bool isDirty() const override;
+    bool onWheel(const Controls::CPoint& where, int32_t axis, float distance, int32_t buttons) override;
+    int32_t onKeyDown(VstKeyCode& key) override;
+    Controls::CMouseEventResult onMouseDown(Controls::CPoint& where, const int32_t& buttons) override;
+    Controls::CMouseEventResult onMouseMoved(Controls::CPoint& where, const int32_t& buttons) override;
+    Controls::CMouseEventResult onMouseUp(Controls::CPoint& where, const int32_t& buttons) override;
+    Controls::CMouseEventResult onMouseExited(Controls::CPoint& where, const int32_t& buttons) override;
+    void looseFocus() override;
+    // The drag's auto-scroll on the toolkit's clock, then the drop's edge scroll.
+    void update(Controls::CDrawContext* context) override;
 
     // ---- Seams for the zone options menu and the drops, filled from their own files ----
     // A secondary click pops the zone options menu up through open_zone_menu, between beginEdit
@@ -100,6 +259,45 @@ private:
     // same for rows.
     void measure_keys();
     void measure_rows();
+    void send(int32_t id);
+    bool shown(const dsp::sampler::zone& z) const;
+    bool sounding(const dsp::sampler::zone& z) const;
+
+    // ---- drawing ----
+    void draw_contents(platform::gui::CDrawContext* c);
+    void draw_background(platform::gui::CDrawContext* c);
+    void draw_keyswitch_keys(platform::gui::CDrawContext* c);
+    void draw_zones(platform::gui::CDrawContext* c);
+    void draw_zone_fill(platform::gui::CDrawContext* c, const dsp::sampler::zone& z);
+    void draw_zone_frame(platform::gui::CDrawContext* c, const dsp::sampler::zone& z);
+    void draw_octave_labels(platform::gui::CDrawContext* c);
+    void draw_interaction_box(platform::gui::CDrawContext* c);
+    void draw_held_notes(platform::gui::CDrawContext* c);
+
+    // ---- the mouse ----
+    struct edge_hits {
+        bool left = false, right = false, top = false, bottom = false;
+        int32_t lowest_key = 127, highest_key = 0, highest_velocity = 0, lowest_velocity = 127;
+        bool any() const { return left || right || top || bottom; }
+    };
+    edge_hits edge_test(const dsp::sampler::zone_vector& zones, int64_t dx, int64_t dy);
+    bool start_resize(const edge_hits& hits, const Controls::CPoint& where);
+    void drag_step(int64_t x, int64_t y, int32_t buttons);
+    void run_move(int64_t x, int64_t y);
+    void run_rubber_band(int64_t x, int64_t y);
+    void run_resize(int64_t x, int64_t y, int32_t buttons);
+    void set_auto_scroll(int64_t x, int64_t y);
+    void run_auto_scroll();
+    void take_marks();
+    void select_hit(const dsp::sampler::zone_ptr& z);
+    void update_hover_pointer(const Controls::CPoint& where, int32_t buttons);
+    void reset_pointer();
+    // The press's snapshot becomes the layer's undo step once the zones differ from it.
+    void settle_undo();
+    // Drops the lists of an interaction; with the layer kept, its undo settled first.
+    void end_interaction(bool layer_kept);
+    // A drag copy of the zone, or null.
+    const dsp::sampler::zone* drag_copy(int32_t zone_id) const;
 
     dsp::sampler::layer_audio* layer = nullptr;
     int32_t base_key_width;
@@ -114,6 +312,53 @@ private:
     int32_t max_velocity_scroll = 0;
     int32_t key_scroll = 0;
     int32_t velocity_scroll = 0;
+
+    zone_editor_setup look;
+    dsp::sampler::zone_clipboard* clipboard = nullptr;
+    sampler_engine* engine = nullptr;
+    ::quendel::settings::global_settings* settings = nullptr;
+    ::quendel::filez::audio_pools* pools = nullptr;
+    Controls::offscreen_slot offscreen;
+    dsp::sampler::zone_vector drawn;  // the zones of the drawing running
+    std::vector<uint8_t> sounding_ids;
+
+    // ---- interaction state ----
+    interaction current = interaction::none;
+    int32_t press_buttons = 0;
+    bool shift = false, alt = false, command = false;
+    dsp::sampler::zone_vector snapshot;
+    dsp::sampler::zone_vector undo_pending;  // copies at the press; kept as undo once changed
+    bool undo_open = false;
+    Controls::CPoint corner;
+    int64_t last_x = 0, last_y = 0;
+    int32_t press_key = 0, press_velocity = 0;
+    int64_t press_canvas_x = 0, press_canvas_y = 0;
+    dsp::sampler::zone_vector hits;
+    dsp::sampler::zone_ptr hit_selected;
+    bool moved = false;
+    int32_t allowed_key_low = 0, allowed_key_high = 0, allowed_velocity_low = 0, allowed_velocity_high = 0;
+    int32_t dead_zone = 0;
+    int32_t band_key_low = 0, band_key_high = 0, band_velocity_low = 0, band_velocity_high = 0;
+    int64_t band_left = 0, band_top = 0, band_right = 0, band_bottom = 0;
+    bool drag_active = false;
+    struct scroll_axis {
+        int32_t interval = 200;
+        int32_t next = 0;
+        int32_t direction = 0;
+    };
+    scroll_axis key_axis, velocity_axis;
+    bool scroll_happened = false;
+    bool pointer_changed = false;
+    bool hover_shift = false;
+    int32_t move_buttons = 0;  // the buttons of the last drag step, for the steps of the scroll
+    dsp::sampler::zone_vector hover_zones;
+    // resize
+    edge_hits resize_edges;
+    bool resize_shift = false;
+    int32_t reference_key = 0, reference_velocity = 0;
+    std::array<uint8_t, 128> high_key_marks{};
+    std::array<uint8_t, 128> low_key_marks{};
+    velocity_split_groups split_groups;
 };
 
 } // namespace VST::quendel

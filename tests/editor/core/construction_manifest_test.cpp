@@ -44,6 +44,7 @@
 #include "editor/modulation/dsp_modifier_edit_view.h"
 #include "editor/panels/custom_panel_controls.h"
 #include "editor/mapping/section_name_field.h"
+#include "editor/mapping/zone_editor.h"
 #include "editor/mapping/alternate_name_fields.h"
 #include "editor/mapping/alternate_step_tables.h"
 #include "editor/mixer/channel_edit_view.h"
@@ -101,7 +102,7 @@ const manifest_row manifest[] = {
     {25, empty},
     {26, checked, "dynamic_option_menu_ex", page_1, {5, 213, 82, 228}, false, 0.5f, 0, nullptr},
     {27, empty},
-    {28, pending, "VST::quendel::zone_editor", page_2},
+    {28, checked, "zone_editor", page_2, {0, 292, 561, 549}, false, 0.5f, 0, nullptr},
     {29, checked, "CVSTKickButton", page_2, {562, 559, 571, 568}, false, 0, 0, nullptr},
     {30, checked, "CVSTKickButton", page_2, {562, 570, 571, 579}, false, 0, 0, nullptr},
     {31, checked, "CVSTKickButton", page_2, {562, 581, 571, 590}, false, 0, 0, nullptr},
@@ -1085,6 +1086,7 @@ bool is_class(const platform::gui::CView* view, const std::string& name) {
         {"layer_image_menu_control", typeid(VST::quendel::layer_image_menu_control)},
         {"zone_options_param_display", typeid(VST::quendel::zone_options_param_display)},
         {"zone_param_display", typeid(VST::quendel::zone_param_display)},
+        {"zone_editor", typeid(VST::quendel::zone_editor)},
         {"dynamic_slider", typeid(VST::Controls::dynamic_slider)},
         {"section_text_edit", typeid(VST::quendel::section_text_edit)},
         {"keyboard_display", typeid(VST::quendel::keyboard_display)},
