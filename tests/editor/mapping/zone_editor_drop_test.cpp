@@ -148,10 +148,7 @@ protected:
         const platform::gui::CPoint p = at(200);
         return driver.drop(files, p.x, p.y);
     }
-    void idle() {
-        driver.idle();
-        map->drop_step();
-    }
+    void idle() { driver.idle(); }
     // Idle passes (50 ms apart on the fake clock) until the audio import is done.
     void idle_until_imported() {
         VST::quendel::audio_import_run& run = *editor->audio_import;
