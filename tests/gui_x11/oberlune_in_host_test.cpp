@@ -156,6 +156,54 @@ TEST_F(OberluneInHost, TheEditorOpensAsAChildOfTheHostsWindowWithItsPictures) {
     EXPECT_TRUE(client_->children(parent).empty());
 }
 
+// The zone page in the host's window: the zone map shows the loaded layer's zone, and a click
+// on it in the window selects it (its fill turns to the selected colour).
+TEST_F(OberluneInHost, TheZoneMapShowsAndSelectsTheLayersZoneInTheWindow) {
+    load_a_layer();
+    const Window parent = client_->make_window(898, 765);
+    ASSERT_EQ(plugin_.open_editor(parent), 1);
+    idle();
+    const std::vector<Window> kids = client_->children(parent);
+    ASSERT_EQ(kids.size(), 1u);
+    const auto click = [&](int x, int y) {
+        for (int type : {ButtonPress, ButtonRelease}) {
+            XEvent ev{};
+            ev.xbutton.type = type;
+            ev.xbutton.display = client_->display();
+            ev.xbutton.window = kids[0];
+            ev.xbutton.root = client_->root();
+            ev.xbutton.x = x;
+            ev.xbutton.y = y;
+            ev.xbutton.button = Button1;
+            ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            ev.xbutton.same_screen = True;
+            XSendEvent(client_->display(), kids[0], False, NoEventMask, &ev);
+        }
+        XSync(client_->display(), False);
+        idle();
+    };
+    const auto grab = [&](const char* name) {
+        XImage* image = XGetImage(client_->display(), parent, 0, 0, 898, 765, AllPlanes, ZPixmap);
+        platform::gui::COffscreenContext shot(898, 765);
+        for (int y = 0; y < 765; ++y)
+            for (int x = 0; x < 898; ++x) shot.drawPoint(platform::gui::CPoint(x, y), pixel(image, x, y));
+        const std::string folder = std::string(OBERLUNE_EDITOR_REVIEW_DIR) + "/zone";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(shot.savePNG(folder + "/" + name));
+        XDestroyImage(image);
+        return shot.getPixel(320 + 280, 341 + 128);
+    };
+    // The page tab "Zones", then the map's middle, inside the layer's zone.
+    click(491, 32);
+    const CColor before = grab("zone_map_x11.png");
+    click(320 + 280, 341 + 128);
+    const CColor after = grab("zone_map_x11_selected.png");
+    // Unselected and selected fills are blue and orange over the map's ground.
+    EXPECT_GT(int(before.blue), int(before.red)) << int(before.red) << "," << int(before.green) << "," << int(before.blue);
+    EXPECT_GT(int(after.red), int(after.blue)) << int(after.red) << "," << int(after.green) << "," << int(after.blue);
+    call(effEditClose);
+}
+
 // A hundred openings and closings as a host makes them: nothing stays behind, no descriptor,
 // no window and no memory beyond what the first cycle settled.
 TEST_F(OberluneInHost, AHundredOpeningsAndClosingsLeaveNothingBehind) {

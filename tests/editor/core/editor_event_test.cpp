@@ -88,7 +88,7 @@ public:
         EXPECT_TRUE(open());
         editor->sample_editor = &samples;
         editor->midi_edit_view = &midi_files;
-        // The zone map's own area has not come: the test's map stands at its entry.
+        // The test's map, of its own geometry, stands at the zone map's entry.
         map_entry = std::make_unique<update_test::scoped_entry>(*editor, 28, &map);
     }
     ~event_editor() {

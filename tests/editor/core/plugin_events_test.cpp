@@ -99,7 +99,7 @@ TEST(PluginEvents, AProgramChangeInstalledWhileTheEditorIdlesReplacesTheShownLay
     dsp::sampler::layer_audio* shown = f.add_layer();
     shown->add_zone(dsp::sampler::zone(test_support::zone_keys(0, 40, 50), dsp::sampler::zone_sample(nullptr, nullptr, "x")));
     ASSERT_TRUE(f.open());
-    // The zone map's own area has not come: the test's map stands at its entry.
+    // The test's map, of its own geometry, stands at the zone map's entry.
     VST::quendel::zone_editor map(platform::gui::CRect(0, 292, 561, 549), nullptr, -28, 8, 4);
     update_test::scoped_entry map_entry(*f.editor, 28, &map);
     f.editor->message(0x1000F, nullptr);

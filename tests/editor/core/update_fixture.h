@@ -139,21 +139,23 @@ public:
     }
 };
 
-// A view of the test's at an entry the standard editor leaves empty (the view's area has not
-// come), for the life of the scope: the entry is empty again before the editor closes.
+// A view of the test's at an entry for the life of the scope, in place of what the standard
+// editor put there (nothing where the view's area has not come; the zone map's geometry where a
+// test wants its own): the entry holds that again before the editor closes.
 class scoped_entry {
 public:
-    scoped_entry(CVSTEffectEditor& editor, int32_t entry, platform::gui::CView* view) : editor_(editor), entry_(entry) {
-        EXPECT_EQ(editor.controls.at(std::size_t(entry)), nullptr) << entry;
+    scoped_entry(CVSTEffectEditor& editor, int32_t entry, platform::gui::CView* view)
+        : editor_(editor), entry_(entry), previous_(editor.controls.at(std::size_t(entry))) {
         editor.controls.at(std::size_t(entry)) = view;
     }
-    ~scoped_entry() { editor_.controls.at(std::size_t(entry_)) = nullptr; }
+    ~scoped_entry() { editor_.controls.at(std::size_t(entry_)) = previous_; }
     scoped_entry(const scoped_entry&) = delete;
     scoped_entry& operator=(const scoped_entry&) = delete;
 
 private:
     CVSTEffectEditor& editor_;
     int32_t entry_;
+    platform::gui::CView* previous_;
 };
 
 } // namespace update_test
