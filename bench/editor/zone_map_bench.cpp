@@ -3,10 +3,12 @@
 // selected zones (with the zone page's refresh it asks for), against a full redraw of the
 // 898 x 765 frame in the same run. The targets: a map redraw at most half a full redraw, a drag
 // step at most a quarter, so that dragging stays fluid.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
 #include "editor/mapping/zone_editor.h"
+#include "engine/layer_audio.h"
 #include "gui/draw_context.h"
 #include "open_editor_bench.h"
 #include "voice/keygroup.h"
@@ -84,12 +86,18 @@ void BM_zone_map_drag_step(benchmark::State& state) {
     platform::gui::CPoint press(r.left + (40 - 30) * 10 + 5, r.top + 40);
     const int32_t held = platform::gui::kLButton;
     map->onMouseDown(press, held);
-    bool right = false;
+    dsp::sampler::layer_audio* layer = map->get_layer();
+    const int32_t changes_before = layer ? layer->get_zone_change_count() : 0;
+    bool right = true;
     for (auto _ : state) {
         platform::gui::CPoint to(press.x + (right ? 10 : 0), press.y);
         map->onMouseMoved(to, held);
         right = !right;
     }
+    // One write of the zones per step shows that every step moved them.
+    if (layer)
+        state.counters["writes_per_step"] =
+            double(layer->get_zone_change_count() - changes_before) / double(std::max<int64_t>(state.iterations(), 1));
     map->onMouseUp(press, held);
 }
 BENCHMARK(BM_zone_map_drag_step)->Unit(benchmark::kMicrosecond);

@@ -212,7 +212,6 @@ TEST_F(OberluneInHost, TheBrowserPagesTypeTabsSwitchItsBottomBarInAWindow) {
     call(effEditClose);
 }
 
-// A hundred openings and closings as a host makes them: nothing stays behind, no descriptor,
 // The zone page in the host's window: the zone map shows the loaded layer's zone, and a click
 // on it in the window selects it (its fill turns to the selected colour).
 TEST_F(OberluneInHost, TheZoneMapShowsAndSelectsTheLayersZoneInTheWindow) {
@@ -222,23 +221,6 @@ TEST_F(OberluneInHost, TheZoneMapShowsAndSelectsTheLayersZoneInTheWindow) {
     idle();
     const std::vector<Window> kids = client_->children(parent);
     ASSERT_EQ(kids.size(), 1u);
-    const auto click = [&](int x, int y) {
-        for (int type : {ButtonPress, ButtonRelease}) {
-            XEvent ev{};
-            ev.xbutton.type = type;
-            ev.xbutton.display = client_->display();
-            ev.xbutton.window = kids[0];
-            ev.xbutton.root = client_->root();
-            ev.xbutton.x = x;
-            ev.xbutton.y = y;
-            ev.xbutton.button = Button1;
-            ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            ev.xbutton.same_screen = True;
-            XSendEvent(client_->display(), kids[0], False, NoEventMask, &ev);
-        }
-        XSync(client_->display(), False);
-        idle();
-    };
     const auto grab = [&](const char* name) {
         XImage* image = XGetImage(client_->display(), parent, 0, 0, 898, 765, AllPlanes, ZPixmap);
         platform::gui::COffscreenContext shot(898, 765);
@@ -251,9 +233,11 @@ TEST_F(OberluneInHost, TheZoneMapShowsAndSelectsTheLayersZoneInTheWindow) {
         return shot.getPixel(320 + 280, 341 + 128);
     };
     // The page tab "Zones", then the map's middle, inside the layer's zone.
-    click(491, 32);
+    click(kids[0], 491, 32);
+    idle();
     const CColor before = grab("zone_map_x11.png");
-    click(320 + 280, 341 + 128);
+    click(kids[0], 320 + 280, 341 + 128);
+    idle();
     const CColor after = grab("zone_map_x11_selected.png");
     // Unselected and selected fills are blue and orange over the map's ground.
     EXPECT_GT(int(before.blue), int(before.red)) << int(before.red) << "," << int(before.green) << "," << int(before.blue);

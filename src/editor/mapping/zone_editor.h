@@ -19,11 +19,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "controls/offscreen_slot.h"
 #include "controls/vst_control.h"
 #include "gui/geometry.h"
+#include "editor/mapping/velocity_split_groups.h"
 #include "voice/zone.h"
 
 class sampler_engine;
@@ -47,53 +50,6 @@ class global_settings;
 }
 
 namespace VST::quendel {
-
-// The zones of one key range stacked in velocity around a boundary S: those at or below S
-// first, lowest first, then those above it.
-class velocity_split_group {
-public:
-    // The seed, the selected zones of the list on the seed's keys wholly below it (by highest
-    // velocity) and wholly above it (by lowest velocity).
-    velocity_split_group(const dsp::sampler::zone_ptr& seed, const dsp::sampler::zone_vector& zones, int32_t boundary);
-
-    std::size_t size() const { return zones.size(); }
-    // Only indexes below size(); past them a programming error, answered with none.
-    dsp::sampler::zone_ptr operator[](std::size_t index) const;
-    bool contains(int32_t zone_id) const;
-    int32_t get_boundary() const { return boundary; }
-    // How many zones from the start end at or below the boundary.
-    int32_t get_split_count() const { return split_count; }
-    int32_t get_velocity_low() const { return velocity_low; }
-    int32_t get_velocity_high() const { return velocity_high; }
-
-private:
-    dsp::sampler::zone_vector zones;
-    int32_t boundary;
-    int32_t split_count = 0;
-    int32_t velocity_low = 127;
-    int32_t velocity_high = 0;
-};
-
-class velocity_split_groups {
-public:
-    // A group for every selected zone that starts just above the boundary or ends on it and is
-    // in no group yet.
-    void build(const dsp::sampler::zone_vector& zones, int32_t boundary);
-    bool contains_zone(const dsp::sampler::zone& z) const;
-    void clear() { groups.clear(); }
-    bool empty() const { return groups.empty(); }
-    const std::vector<velocity_split_group>& get_groups() const { return groups; }
-
-private:
-    std::vector<velocity_split_group> groups;
-    int32_t boundary = 0;
-};
-
-// Moves every zone of the group by dv velocity steps at the boundary, each zone from its drag
-// copy (zones without one are left alone). Every zone keeps an ordered range inside 0..127 of
-// at least one velocity that overlaps no other zone of the group.
-void resplit_velocity_group(const velocity_split_group& group, int32_t dv,
-                            const std::function<const dsp::sampler::zone*(int32_t zone_id)>& drag_copy);
 
 // What the construction hands the map besides its rectangle, listener and tag.
 struct zone_editor_setup {
@@ -269,6 +225,18 @@ private:
     void draw_keyswitch_keys(platform::gui::CDrawContext* c);
     void draw_zones(platform::gui::CDrawContext* c);
     void draw_zone_fill(platform::gui::CDrawContext* c, const dsp::sampler::zone& z);
+    // The crossfade rows of one fill colour are gathered and filled a few calls at a time: fills
+    // of one colour give the same pixels in any order, so only a change of colour (and the end
+    // of a pass) lets them out, and rows that would overlap in one call go into another.
+    void add_fade_row(platform::gui::CDrawContext* c, const platform::gui::CColor& colour, const Controls::CRect& row);
+    // A zone's fill joins them the same way; zones that share a key-by-velocity cell go into
+    // different calls, so each still blends over the other.
+    void add_zone_fill(platform::gui::CDrawContext* c, const platform::gui::CColor& colour, const Controls::CRect& rect,
+                       const dsp::sampler::zone& z);
+    void flush_fade_rows(platform::gui::CDrawContext* c);
+    // Frames are opaque: one call per run of one colour gives the same pixels.
+    void add_frame(platform::gui::CDrawContext* c, const platform::gui::CColor& colour, const Controls::CRect& ring);
+    void flush_frames(platform::gui::CDrawContext* c);
     void draw_zone_frame(platform::gui::CDrawContext* c, const dsp::sampler::zone& z);
     void draw_octave_labels(platform::gui::CDrawContext* c);
     void draw_interaction_box(platform::gui::CDrawContext* c);
@@ -296,6 +264,8 @@ private:
     void settle_undo();
     // Drops the lists of an interaction; with the layer kept, its undo settled first.
     void end_interaction(bool layer_kept);
+    // The clipboard's drag copies of the layer's zones, and those of the selected ones by id.
+    void take_drag_copies();
     // A drag copy of the zone, or null.
     const dsp::sampler::zone* drag_copy(int32_t zone_id) const;
 
@@ -320,6 +290,22 @@ private:
     ::quendel::filez::audio_pools* pools = nullptr;
     Controls::offscreen_slot offscreen;
     dsp::sampler::zone_vector drawn;  // the zones of the drawing running
+    struct fade_row {
+        uint8_t alpha;
+        Controls::CRect rect;
+    };
+    std::vector<fade_row> fade_rows;
+    std::vector<std::pair<uint64_t, uint32_t>> fade_order;
+    platform::gui::CColor fade_colour;
+    std::vector<std::vector<Controls::CRect>> fade_layers;
+    struct fill_layer {
+        std::vector<uint8_t> cells;  // 128 x 128 key-by-velocity cells taken
+        std::vector<fade_row> fills;
+    };
+    std::vector<fill_layer> fill_layers;
+    std::size_t fill_layers_used = 0;
+    std::vector<Controls::CRect> frame_edges;
+    platform::gui::CColor frame_run_colour;
     std::vector<uint8_t> sounding_ids;
 
     // ---- interaction state ----
@@ -359,6 +345,7 @@ private:
     std::array<uint8_t, 128> high_key_marks{};
     std::array<uint8_t, 128> low_key_marks{};
     velocity_split_groups split_groups;
+    std::unordered_map<int32_t, const dsp::sampler::zone*> drag_index;
 };
 
 } // namespace VST::quendel

@@ -122,7 +122,8 @@ public:
         s.velocity_low = velocity_low;
         s.velocity_high = velocity_high;
         s.flags = selected ? zone::flag_selected : 0;
-        s.name = "zone " + std::to_string(layer.get_zone_count() + 1);
+        s.name = "zone";
+        s.name += std::to_string(layer.get_zone_count() + 1);
         layer.add_zone(zone(s, dsp::sampler::zone_sample(audio ? map_test_source() : nullptr, nullptr, "test sample")));
         return *layer.get_zones().back();
     }

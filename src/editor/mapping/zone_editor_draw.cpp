@@ -1,0 +1,438 @@
+// The zone map's drawing: one offscreen of the view's size, filled in the order the map is
+// read (ground and lines, keyswitch keys, zones, labels, the box, held notes) and copied in
+// one piece.
+#include "editor/mapping/zone_editor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "base/err/exception.h"
+#include "engine/layer_audio.h"
+#include "engine/locked_pointer_list.h"
+#include "engine/zone_clipboard.h"
+#include "gui/bitmap.h"
+#include "gui/frame.h"
+#include "gui/ticks.h"
+#include "voice/keygroup.h"
+#include "voice/zone_sample.h"
+
+namespace VST::quendel {
+
+using platform::gui::CColor;
+using platform::gui::CCoord;
+using platform::gui::CDrawContext;
+using platform::gui::CPoint;
+using platform::gui::CHoriTxtAlign;
+using platform::gui::CRect;
+using platform::gui::kLeftText;
+using platform::gui::kRightText;
+using dsp::sampler::zone;
+using dsp::sampler::zone_ptr;
+using dsp::sampler::zone_vector;
+
+namespace {
+
+constexpr int32_t zone_map_label_row = 11;  // label height 9 and 2 of spacing
+constexpr int32_t zone_map_label_span = 33;
+
+const char* const zone_map_note_names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+
+std::string zone_map_note_name(int32_t key) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%d", zone_map_note_names[((key % 12) + 12) % 12], key / 12 - 2);
+    return text;
+}
+
+std::string zone_map_label(const char* prefix, const std::string& value) {
+    std::string text = prefix;
+    text += value;
+    return text;
+}
+
+CColor zone_map_with_alpha(CColor colour, int32_t alpha) {
+    colour.alpha = uint8_t(std::clamp(alpha, 0, 255));
+    return colour;
+}
+
+// The crossfade shape: s above 0 bends towards 1 early, below 0 late, 0 is a line.
+double zone_map_shape(double t, double s) {
+    t = std::clamp(t, 0.0, 1.0);
+    if (s > 0) return 1.0 - std::pow(1.0 - t, 9.0 * s + 1.0);
+    if (s < 0) return std::pow(t, -9.0 * s + 1.0);
+    return t;
+}
+
+} // namespace
+
+// ---- drawing ---------------------------------------------------------------------------------------------
+
+bool zone_editor::isDirty() const { return CVSTControl::isDirty() || (layer && layer->zone_view_redraw_requested()); }
+
+void zone_editor::draw(Controls::CDrawContext* context) {
+    const CCoord w = size_.width();
+    const CCoord h = size_.height();
+    if (platform::gui::COffscreenContext* o = offscreen.get(w, h)) {
+        draw_contents(o);
+        o->copyFrom(context, size_);
+    }
+    setDirty(false);
+}
+
+void zone_editor::draw_contents(CDrawContext* c) {
+    const CCoord w = size_.width();
+    const CCoord h = size_.height();
+    c->setFillColor(look.background);
+    c->fillRect(CRect(0, 0, w, h));
+    // Taken before the list is copied: a note during this drawing asks again for the next one.
+    if (layer) {
+        layer->take_zone_view_redraw();
+        layer->copy_zones_to(drawn);
+    }
+    draw_background(c);
+    draw_keyswitch_keys(c);
+    draw_zones(c);
+    draw_octave_labels(c);
+    draw_interaction_box(c);
+    draw_held_notes(c);
+    drawn.clear();
+}
+
+void zone_editor::draw_background(CDrawContext* c) {
+    const CCoord w = size_.width();
+    const CCoord h = size_.height();
+    if (layer) {
+        // Columns that a zone not shown covers; both colours are the palette's ground.
+        std::array<bool, 128> hidden{};
+        for (const zone_ptr& z : drawn)
+            if (!shown(*z))
+                for (int32_t k = std::max(z->get_key_low(), 0); k <= std::min(z->get_key_high(), 127); ++k)
+                    hidden[std::size_t(k)] = true;
+        for (int32_t k = std::max(key_scroll, 0); k < 128; ++k) {
+            const CCoord left = CCoord(k - key_scroll) * key_width;
+            if (left >= w) break;
+            c->setFillColor(hidden[std::size_t(k)] ? look.background : look.background);
+            if (hidden[std::size_t(k)]) c->fillRect(CRect(left, 0, left + key_width - 1, h));
+        }
+    }
+    for (int32_t row = 0; row < 128; row += 16) {
+        const CCoord top = CCoord(row - velocity_scroll) * row_height;
+        if (top < 0 || top >= h) continue;
+        c->setFillColor(row % 32 == 0 ? look.line_32 : look.line_16);
+        c->fillRect(CRect(0, top, w, top + 1));
+    }
+    for (int32_t k = 0; k <= 128; ++k) {
+        const CCoord x = CCoord(k - key_scroll) * key_width;
+        if (x < 0 || x >= w) continue;
+        c->setFillColor(k % 12 == 0 ? look.line_32 : look.line_16);
+        c->fillRect(CRect(x, 0, x + 1, h));
+    }
+}
+
+void zone_editor::draw_keyswitch_keys(CDrawContext* c) {
+    platform::gui::CBitmap* pattern = look.keyswitch_pattern;
+    if (!layer || !pattern || !pattern->isLoaded()) return;
+    const CCoord pw = pattern->getWidth();
+    const CCoord ph = pattern->getHeight();
+    for (const dsp::sampler::keygroup& s : layer->get_sections()) {
+        if (!s.has_flag(dsp::sampler::keygroup::flag_keyswitch_on) || s.keyswitch_key < 0 || s.keyswitch_key > 127)
+            continue;
+        const CCoord left = CCoord(s.keyswitch_key - key_scroll) * key_width + 1;
+        const CCoord right = CCoord(s.keyswitch_key + 1 - key_scroll) * key_width;
+        const CCoord top = std::max<CCoord>(0, -CCoord(velocity_scroll) * row_height);
+        const CCoord bottom = std::min<CCoord>(CCoord(128 - velocity_scroll) * row_height, size_.height());
+        if (right <= 0 || left >= size_.width()) continue;
+        for (CCoord y = top; y < bottom; y += ph)
+            for (CCoord x = left; x < right; x += pw)
+                pattern->drawAlphaBlend(c, CRect(x, y, std::min(x + pw, right), std::min(y + ph, bottom)), CPoint(),
+                                        keyswitch_alpha);
+    }
+}
+
+void zone_editor::draw_zones(CDrawContext* c) {
+    for (const zone_ptr& z : drawn)
+        if (!z->is_selected()) draw_zone_fill(c, *z);
+    flush_fade_rows(c);
+    for (const zone_ptr& z : drawn)
+        if (z->is_selected()) draw_zone_fill(c, *z);
+    flush_fade_rows(c);
+    for (const zone_ptr& z : drawn)
+        if (!z->is_selected()) draw_zone_frame(c, *z);
+    flush_frames(c);
+    for (const zone_ptr& z : drawn)
+        if (z->is_selected()) draw_zone_frame(c, *z);
+    flush_frames(c);
+}
+
+void zone_editor::draw_zone_fill(CDrawContext* c, const zone& z) {
+    if (!layer) return;
+    const bool is_shown = shown(z);
+    if (!is_shown && !z.is_selected()) return;
+    if (z.is_midi_file() && (layer->get_second_flags() & hide_midi_zones) != 0) return;
+    if (sounding(z)) return;
+
+    CColor colour = hidden_fill;
+    if (is_shown) {
+        if (z.is_midi_file()) colour = z.is_selected() ? midi_selected_fill : midi_fill;
+        else if (!z.sample().has_source()) colour = no_audio_fill;
+        else colour = z.is_selected() ? audio_selected_fill : audio_fill;
+    }
+    const CRect r = zone_rect(z);
+    const CCoord h = size_.height();
+    if (r.right <= 0 || r.left >= size_.width()) return;
+    const CCoord top = std::max<CCoord>(0, r.top);
+    if (top >= r.bottom) return;
+    add_zone_fill(c, colour, CRect(r.left + 1, top, r.right, r.bottom), z);
+    const int32_t alpha = colour.alpha;
+    if (const int32_t f = z.get_fade_high(); f != 0) {
+        const int64_t rows = int64_t(f) * row_height + 1;
+        const CCoord first = CCoord(127 - z.get_velocity_high() - f - velocity_scroll) * row_height;
+        const double s = z.fade_high_curve().get() * -0.01;
+        for (int64_t i = 0; i < rows && first + i < r.top; ++i) {
+            const CCoord y = first + i;
+            if (y < 0 || y >= h) continue;
+            add_fade_row(c, zone_map_with_alpha(colour, int32_t(zone_map_shape(double(i) / double(rows), s) * alpha)),
+                         CRect(r.left, y, r.right + 1, y + 1));
+        }
+    }
+    if (const int32_t g = z.get_fade_low(); g != 0) {
+        const int64_t rows = int64_t(g) * row_height;
+        const double s = z.fade_low_curve().get() * 0.01;
+        for (int64_t i = 0; i < rows; ++i) {
+            const CCoord y = r.bottom + i;
+            if (y < 0) continue;
+            if (y >= h) break;
+            const int32_t a = alpha - int32_t(zone_map_shape(double(i) / double(rows), s) * alpha);
+            add_fade_row(c, zone_map_with_alpha(colour, a), CRect(r.left, y, r.right + 1, y + 1));
+        }
+    }
+}
+
+namespace {
+
+bool zone_map_same_rgb(const CColor& a, const CColor& b) { return a.red == b.red && a.green == b.green && a.blue == b.blue; }
+
+} // namespace
+
+void zone_editor::add_fade_row(CDrawContext* c, const CColor& colour, const CRect& row) {
+    if (colour.alpha == 0) return;
+    if ((!fade_rows.empty() || fill_layers_used != 0) && !zone_map_same_rgb(fade_colour, colour)) flush_fade_rows(c);
+    fade_colour = colour;
+    fade_rows.push_back({colour.alpha, row});
+}
+
+void zone_editor::add_zone_fill(CDrawContext* c, const CColor& colour, const CRect& rect, const zone& z) {
+    if ((!fade_rows.empty() || fill_layers_used != 0) && !zone_map_same_rgb(fade_colour, colour)) flush_fade_rows(c);
+    fade_colour = colour;
+    const int32_t k0 = std::clamp(z.get_key_low(), 0, 127), k1 = std::clamp(z.get_key_high(), 0, 127);
+    const int32_t v0 = std::clamp(z.get_velocity_low(), 0, 127), v1 = std::clamp(z.get_velocity_high(), 0, 127);
+    const auto free_in = [&](const fill_layer& l) {
+        for (int32_t k = k0; k <= k1; ++k)
+            for (int32_t v = v0; v <= v1; ++v)
+                if (l.cells[std::size_t(k * 128 + v)] != 0) return false;
+        return true;
+    };
+    std::size_t layer = 0;
+    while (layer < fill_layers_used && !free_in(fill_layers[layer])) ++layer;
+    if (layer == fill_layers_used) {
+        if (fill_layers.size() <= layer) fill_layers.emplace_back();
+        fill_layers[layer].cells.assign(128 * 128, 0);
+        fill_layers[layer].fills.clear();
+        ++fill_layers_used;
+    }
+    fill_layer& l = fill_layers[layer];
+    for (int32_t k = k0; k <= k1; ++k)
+        for (int32_t v = v0; v <= v1; ++v) l.cells[std::size_t(k * 128 + v)] = 1;
+    l.fills.push_back({colour.alpha, rect});
+}
+
+void zone_editor::flush_fade_rows(CDrawContext* c) {
+    // The zones' fills, one call per layer and alpha.
+    for (std::size_t layer = 0; layer < fill_layers_used; ++layer) {
+        std::vector<fade_row>& fills = fill_layers[layer].fills;
+        std::stable_sort(fills.begin(), fills.end(), [](const fade_row& a, const fade_row& b) { return a.alpha < b.alpha; });
+        std::size_t first = 0;
+        while (first < fills.size()) {
+            std::size_t end = first;
+            frame_edges.clear();
+            while (end < fills.size() && fills[end].alpha == fills[first].alpha) frame_edges.push_back(fills[end++].rect);
+            c->setFillColor(zone_map_with_alpha(fade_colour, fills[first].alpha));
+            c->fillRects(frame_edges.data(), frame_edges.size());
+            first = end;
+        }
+        fills.clear();
+    }
+    fill_layers_used = 0;
+    frame_edges.clear();
+    if (fade_rows.empty()) return;
+    // Sorted by alpha, row and left edge through packed keys (rows lie inside the view).
+    fade_order.clear();
+    for (std::size_t i = 0; i < fade_rows.size(); ++i) {
+        const fade_row& f = fade_rows[i];
+        const uint64_t key = (uint64_t(f.alpha) << 56) | (uint64_t(std::clamp<int64_t>(f.rect.top, 0, (1 << 20) - 1)) << 32) |
+                             uint64_t(std::clamp<int64_t>(f.rect.left + (1 << 30), 0, (int64_t(1) << 32) - 1));
+        fade_order.push_back({key, uint32_t(i)});
+    }
+    std::sort(fade_order.begin(), fade_order.end());
+    // Rows of one alpha, one call per layer: a row goes to the first layer whose last row
+    // it does not overlap (rows are one pixel high and sorted by row, then by left edge).
+    std::size_t first = 0;
+    while (first < fade_order.size()) {
+        const uint8_t alpha = fade_rows[fade_order[first].second].alpha;
+        std::size_t end = first;
+        while (end < fade_order.size() && fade_rows[fade_order[end].second].alpha == alpha) ++end;
+        std::size_t used = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            const CRect& r = fade_rows[fade_order[i].second].rect;
+            std::size_t layer = 0;
+            for (; layer < used; ++layer) {
+                const CRect& last = fade_layers[layer].back();
+                if (last.top != r.top || last.right <= r.left) break;
+            }
+            if (layer == used) {
+                if (fade_layers.size() <= used) fade_layers.emplace_back();
+                fade_layers[used].clear();
+                ++used;
+            }
+            fade_layers[layer].push_back(r);
+        }
+        c->setFillColor(zone_map_with_alpha(fade_colour, alpha));
+        for (std::size_t layer = 0; layer < used; ++layer) {
+            c->fillRects(fade_layers[layer].data(), fade_layers[layer].size());
+            fade_layers[layer].clear();
+        }
+        first = end;
+    }
+    fade_rows.clear();
+}
+
+void zone_editor::add_frame(CDrawContext* c, const CColor& colour, const CRect& r) {
+    if (!frame_edges.empty() && frame_run_colour != colour) flush_frames(c);
+    frame_run_colour = colour;
+    // The ring just inside the rectangle, as the toolkit frames it.
+    frame_edges.push_back(CRect(r.left, r.top, r.right, r.top + 1));
+    frame_edges.push_back(CRect(r.left, r.bottom - 1, r.right, r.bottom));
+    frame_edges.push_back(CRect(r.left, r.top + 1, r.left + 1, r.bottom - 1));
+    frame_edges.push_back(CRect(r.right - 1, r.top + 1, r.right, r.bottom - 1));
+}
+
+void zone_editor::flush_frames(CDrawContext* c) {
+    if (frame_edges.empty()) return;
+    c->setFillColor(frame_run_colour);
+    c->fillRects(frame_edges.data(), frame_edges.size());
+    frame_edges.clear();
+}
+
+void zone_editor::draw_zone_frame(CDrawContext* c, const zone& z) {
+    if (!layer || !shown(z)) return;
+    if (z.is_midi_file() && (layer->get_second_flags() & hide_midi_zones) != 0) return;
+    const CRect r = zone_rect(z);
+    if (r.right < 0 || r.left > size_.width()) return;
+    const CColor colour = z.is_midi_file() ? (z.is_selected() ? look.midi_frame_selected : look.midi_frame)
+                                           : (z.is_selected() ? frame_selected_colour : frame_colour);
+    add_frame(c, colour, CRect(r.left, r.top, r.right + 1, r.bottom + 1));
+}
+
+void zone_editor::draw_octave_labels(CDrawContext* c) {
+    const CCoord h = size_.height();
+    c->setFont(look.font_name, look.font_size);
+    c->setFontColor(platform::gui::kWhiteCColor);
+    for (int32_t k = 0; k < 128; k += 12) {
+        const CCoord left = CCoord(k - key_scroll) * key_width;
+        if (left + 24 < 0 || left >= size_.width()) continue;
+        char text[8];
+        std::snprintf(text, sizeof text, "C%d", k / 12 - 2);
+        c->drawString(text, CRect(left + 2, h - 10, left + 24, h), false, kLeftText);
+    }
+}
+
+void zone_editor::draw_interaction_box(CDrawContext* c) {
+    if (!layer || current == interaction::none) return;
+    CRect box;
+    int32_t key_low = 0, key_high = 0, velocity_low = 0, velocity_high = 0;
+    if (current == interaction::rubber_band) {
+        box = CRect(band_left - CCoord(key_scroll) * key_width, band_top - CCoord(velocity_scroll) * row_height,
+                    band_right - CCoord(key_scroll) * key_width, band_bottom - CCoord(velocity_scroll) * row_height);
+        key_low = band_key_low;
+        key_high = band_key_high;
+        velocity_low = band_velocity_low;
+        velocity_high = band_velocity_high;
+    } else {
+        if (current == interaction::move && layer->count_selected_zones() == 0) return;
+        const dsp::sampler::zone_selection_bounds b = dsp::sampler::zone_clipboard::get_selected_bounds(*layer);
+        if (b.key_low > b.key_high) return;
+        key_low = b.key_low;
+        key_high = b.key_high;
+        velocity_low = b.velocity_low;
+        velocity_high = b.velocity_high;
+        box = CRect(CCoord(key_low - key_scroll) * key_width, CCoord(127 - velocity_high - velocity_scroll) * row_height,
+                    CCoord(key_high + 1 - key_scroll) * key_width,
+                    CCoord(128 - velocity_scroll - velocity_low) * row_height);
+    }
+    const CCoord view_w = size_.width();
+    const CCoord view_h = size_.height();
+    c->setFrameColor(frame_colour);
+    c->drawRect(CRect(box.left, box.top, box.right + 1, box.bottom + 1));
+
+    c->setFont(look.font_name, look.font_size);
+    c->setFontColor(frame_colour);
+    const std::string top_label = zone_map_label("vel ", std::to_string(velocity_high));
+    const std::string key_label = zone_map_label("key ", zone_map_note_name(key_low));
+    const std::string bottom_label = zone_map_label("vel ", std::to_string(velocity_low));
+    const CCoord wide = std::max({c->getStringWidth(top_label), c->getStringWidth(key_label), c->getStringWidth(bottom_label)});
+    CCoord column_left = box.left - 5 - wide;
+    CCoord column_right = box.left - 1;
+    CHoriTxtAlign align = kRightText;
+    if (column_left < 1) {
+        column_left = std::max<CCoord>(1, box.left + 1);
+        column_right = column_left + wide + 4;
+        align = kLeftText;
+    }
+    // The column's span: the box's rows, at least 33 pixels, inside the view.
+    CCoord span_top = box.top;
+    CCoord span_bottom = box.bottom - 1;
+    if (span_bottom - span_top < zone_map_label_span) {
+        const CCoord missing = zone_map_label_span - (span_bottom - span_top);
+        span_top -= (missing + 1) / 2;
+        span_bottom += missing / 2;
+    }
+    if (span_top < 1) {
+        span_bottom += 1 - span_top;
+        span_top = 1;
+        span_bottom = std::max<CCoord>(span_bottom, 34);
+    }
+    if (span_bottom > view_h - 1) {
+        span_bottom = view_h - 1;
+        if (span_bottom - span_top < zone_map_label_span) span_top = span_bottom - zone_map_label_span;
+    }
+    const CCoord middle = box.top - 5 + (box.bottom - 1 - box.top) / 2;
+    const CCoord key_row = std::clamp<CCoord>(middle, span_top + zone_map_label_row,
+                                              std::max(span_top + zone_map_label_row, span_bottom - 2 * zone_map_label_row));
+    c->drawString(top_label, CRect(column_left, span_top, column_right, span_top + zone_map_label_row), false, align);
+    c->drawString(key_label, CRect(column_left, key_row, column_right, key_row + zone_map_label_row), false, align);
+    c->drawString(bottom_label, CRect(column_left, span_bottom - zone_map_label_row, column_right, span_bottom), false,
+                  align);
+
+    if (key_low == key_high) return;
+    const std::string high_label = zone_map_label("key ", zone_map_note_name(key_high));
+    const CCoord label_w = c->getStringWidth(high_label) + 3;
+    const CCoord row = std::clamp<CCoord>(middle, 1, std::max<CCoord>(1, view_h - 1 - zone_map_label_row));
+    CCoord left = box.right + 1;
+    if (left + label_w > view_w - 1) left = (box.right + 1 > view_w - 1 ? view_w - 1 : box.right + 1) - label_w;
+    left = std::max(left, column_right + 2);
+    c->drawString(high_label, CRect(left, row, left + label_w, row + zone_map_label_row), false, kLeftText);
+}
+
+void zone_editor::draw_held_notes(CDrawContext* c) {
+    if (!layer || (layer->get_second_flags() & show_held_notes) == 0) return;
+    dsp::sampler::locked_pointer_list<midi::held_note> notes;
+    dsp::sampler::copy_pointer_list_locked(layer->get_shown_held_notes(), notes);
+    c->setFillColor(frame_colour);
+    for (const midi::held_note& n : notes.items) {
+        const CCoord x = CCoord(int32_t(n.note) - key_scroll) * key_width;
+        const CCoord y = CCoord(127 - int32_t(n.velocity) - velocity_scroll) * row_height;
+        c->fillRect(CRect(x, y, x + key_width, y + row_height));
+    }
+}
+
+} // namespace VST::quendel
