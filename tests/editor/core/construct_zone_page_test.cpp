@@ -250,7 +250,9 @@ TEST_F(ZonePage, ZoomButtonsDrawTheirImagesAndScrollBarsStartInsideTheirRanges) 
         int64_t first, end, span, position;
         int32_t cap_width, cap_height;
         bool horizontal;
-    } bars[] = {{-52, 0, 128, 88, 21, 7, 9, true}, {-53, 0, 128, 128, 0, 9, 7, false}};
+    } bars[] = {// The key bar follows the bound zone map: 56 keys of 10 pixels at zoom 0, from key 0.
+                {-52, 0, 128, 56, 0, 7, 9, true},
+                {-53, 0, 128, 128, 0, 9, 7, false}};
     for (const auto& b : bars) {
         SCOPED_TRACE(b.tag);
         auto* s = at<VST::Controls::dynamic_slider>(b.tag);
