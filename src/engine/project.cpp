@@ -560,6 +560,18 @@ std::string project::make_section_channel_name(int32_t set_index, int32_t layer_
     return make_channel_name(set_index, layer_id) + " " + section_name;
 }
 
+bool project::rename_selected_layer_section(int32_t section_id, const std::string& name) {
+    section_hold hold(section_);
+    multi* set = find_selected_multi();
+    layer_audio* layer = set != nullptr ? set->get_selected_layer() : nullptr;
+    // Id 0 names no section: the whole layer's channel must keep its name.
+    if (layer == nullptr || section_id == 0 || layer->find_section(section_id) == nullptr) return false;
+    layer->rename_section(section_id, name);
+    if (dsp::mixer::channel* c = mixer_.find_layer_channel(set->get_index(), layer->get_id(), section_id))
+        c->set_name(make_section_channel_name(set->get_index(), layer->get_id(), name));
+    return true;
+}
+
 void project::fit_layer_channel_layouts() {
     auto hold = hold_all();
     for (multi& set : multis_)

@@ -280,6 +280,10 @@ public:
     // 'A' + set index, " layer ", the id with at least two digits: "A layer 01", "C layer 12".
     static std::string make_channel_name(int32_t set_index, int32_t layer_id);
     static std::string make_section_channel_name(int32_t set_index, int32_t layer_id, const std::string& section_name);
+    // Under the project's critical section: the section with that id in the selected layer and
+    // the mixer channel made for it (keyed by the section's id) take the name. False, with
+    // nothing renamed, when the selected layer has no such section.
+    bool rename_selected_layer_section(int32_t section_id, const std::string& name);
     // A layer channel for every layer of the set at the index.
     void build_layer_channels(std::size_t index);
 

@@ -21,6 +21,7 @@
 #include "editor/core/vst_effect_editor.h"
 #include "editor/mapping/playback_mode_menu.h"
 #include "editor/mapping/zone_editor.h"
+#include "editor/mapping/zone_editor_drop.h"
 #include "editor/midi/midi_edit_view.h"
 #include "editor/sample/audio_edit_view.h"
 #include "editor/menus/keygroups_options.h"
@@ -247,7 +248,10 @@ void make_zone_editor(construction_plan& plan) {
     s.engine = &e.engine;
     s.settings = &e.settings;
     s.pools = &e.audio_pools;
-    plan.place(28, page2, new zone_editor(zone_map_rect, plan.listener(), -28, s));
+    auto* map = new zone_editor(zone_map_rect, plan.listener(), -28, s);
+    plan.place(28, page2, map);
+    // Its right click's menu and the files dropped on it.
+    attach_zone_map_parts(e, *map);
 }
 
 // -57: the selected zones' playback mode.

@@ -230,8 +230,7 @@ void CVSTEffectEditor::run_event_case(int32_t id, void* data) {
     const auto section_field = [&](int32_t mode, bool focus) {
         event_begin_edit(*this, -51, mode, focus, [&](VST::Controls::text_edit* f, int32_t m) {
             if (auto* field = dynamic_cast<VST::quendel::section_text_edit*>(f)) {
-                field->mode = m;
-                field->section_id = in_pointer();
+                field->begin_edit(m, in_pointer());
                 field->editing = m != 0;
             }
         });

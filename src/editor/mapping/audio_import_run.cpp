@@ -67,7 +67,7 @@ audio_import_run::audio_import_run(sampler_engine& engine, ::quendel::filez::aud
 audio_import_run::~audio_import_run() { stop(); }
 
 bool audio_import_run::start(int32_t layer_id, std::vector<::quendel::filez::sample_url> urls, int32_t mode_word,
-                             int32_t key, const void* parent_frame) {
+                             int32_t key, const void* parent_frame, std::vector<import_refusal> refused_before) {
     if (load_) {
         log_import_line("an import is still running; the new one is not started");
         return false;
@@ -85,6 +85,7 @@ bool audio_import_run::start(int32_t layer_id, std::vector<::quendel::filez::sam
     }
     mode_ = mode;
     layer_id_ = id;
+    refused_before_ = std::move(refused_before);
     key_offset_ = 60 - settings_.default_root_key;
     load_ = std::make_unique<audio_import_load>(pools_, std::move(urls), whole_sample);
     load_->before_file = before_file;
@@ -163,6 +164,7 @@ void audio_import_run::finish() {
     try {
         import_info context(layer, &engine_, key_offset_);
         context.mode = mode_;
+        context.refusals = std::move(refused_before_);
         dsp::sampler::add_loaded_files(context, *load_);
         context.place_files(pools_);
         context.release_files();
@@ -180,6 +182,7 @@ void audio_import_run::finish() {
 
 void audio_import_run::end_run() {
     load_.reset();
+    refused_before_.clear();
     cover_sent_ = false;
 }
 

@@ -23,6 +23,7 @@
 #include "audio/url/sample_url.h"
 #include "base/sync/async_task.h"
 #include "engine/import/import_audio_files.h"
+#include "engine/import/import_info.h"
 #include "engine/import/import_mode.h"
 
 class audio_import_load;
@@ -68,9 +69,10 @@ public:
     // Imports the files into the layer of that id (0: the selected layer), keys read from names
     // shifted by 60 minus the "default root key" setting. False, with nothing
     // loaded, when the layout is cancelled or the word names none, when no such layer exists,
-    // and while another import runs.
+    // and while another import runs. Files refused before the import (a drop's files of no
+    // kind it takes) are named in the import's summary with the others.
     bool start(int32_t layer_id, std::vector<::quendel::filez::sample_url> urls, int32_t mode_word, int32_t key,
-               const void* parent_frame = nullptr);
+               const void* parent_frame = nullptr, std::vector<import_refusal> refused_before = {});
     // Every idle pass: the cover once the load has run 250 ms; the layout step once it is done.
     void poll();
     // The progress view's Cancel: the load stops before its next file.
@@ -111,6 +113,7 @@ private:
     int32_t layer_id_ = 0;
     import_mode mode_;
     int32_t started_ms_ = 0;
+    std::vector<import_refusal> refused_before_;
     bool cover_sent_ = false;
     // Set by the worker as its last act; the load is the GUI thread's again after it.
     std::atomic<bool> worker_done_{false};

@@ -177,6 +177,39 @@ public:
     // update runs the drag's auto-scroll, then this step of the drop's edge scroll, if set.
     std::function<void()> drop_edge_step;
 
+    // ---- Files dropped from the desktop (zone_editor_drop.cpp) ----
+    // A drop only notes its paths and returns, so the file manager hears at once that it is
+    // done; the next idle pass sorts them by their first bytes and takes them by kind: the
+    // first layer file replaces the layer, else section files merge, MIDI files become
+    // MIDI-file zones from a start key and audio files go to the audio import. While a drag
+    // rests within 20 pixels of either side, the map scrolls a key every 50 ms.
+    struct drop_target;  // what loading needs of the editor (zone_editor_drop.h)
+    static constexpr int32_t drop_edge_pixels = 20;
+    static constexpr int32_t drop_scroll_step_ms = 50;
+    enum drop_scroll : int32_t { drop_scroll_none = 0, drop_scroll_down = 1, drop_scroll_up = 2 };
+    // Given once by the construction, the map owns it from then on (with its edge step);
+    // without one a drop is refused.
+    void set_drop_target(drop_target* target);
+    void onDragEnter(Controls::CDrawContext* context, platform::gui::CDragContainer* drag, const Controls::CPoint& where) override;
+    void onDragMove(Controls::CDrawContext* context, platform::gui::CDragContainer* drag, const Controls::CPoint& where) override;
+    void onDragLeave(Controls::CDrawContext* context, platform::gui::CDragContainer* drag, const Controls::CPoint& where) override;
+    bool onDrop(Controls::CDrawContext* context, platform::gui::CDragContainer* drag, const Controls::CPoint& where) override;
+    void set_drop_scroll(int32_t state);
+    int32_t get_drop_scroll() const { return drop_scroll_state; }
+    // One idle step: the edge scroll, then the files a drop left.
+    void drop_step();
+    bool has_pending_drop() const { return !dropped_paths.empty(); }
+    // The dropped paths sorted and taken by kind.
+    void handle_drop(const std::vector<std::string>& paths);
+    // The branches of a handled drop, on the layer of that id, found anew after every question.
+    void drop_layer_file(drop_target& target, int32_t layer_id, const std::string& path);
+    void drop_section_files(drop_target& target, int32_t layer_id, const std::vector<std::string>& paths);
+    void drop_midi_files(drop_target& target, int32_t layer_id, const std::vector<std::string>& paths);
+    drop_target* drop_services = nullptr;
+    std::vector<std::string> dropped_paths;
+    int32_t drop_scroll_state = drop_scroll_none;
+    int32_t drop_scroll_time = 0;
+
 private:
     // Key width, visible keys and the largest key scroll at the current horizontal zoom; the
     // same for rows.

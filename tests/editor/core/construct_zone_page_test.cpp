@@ -274,7 +274,7 @@ TEST_F(ZonePage, ZoomButtonsDrawTheirImagesAndScrollBarsStartInsideTheirRanges) 
 
 // The name field starts with "edit me" and takes 31 characters and no more.
 TEST_F(ZonePage, TheSectionNameFieldRefusesAThirtySecondCharacter) {
-    layer_with_zones();
+    dsp::sampler::layer_audio* shown = layer_with_zones();
     ASSERT_TRUE(open());
     show_page(2);
     auto* field = at<section_text_edit>(-51);
@@ -283,6 +283,9 @@ TEST_F(ZonePage, TheSectionNameFieldRefusesAThirtySecondCharacter) {
     EXPECT_EQ(field->engine, &engine());
     EXPECT_EQ(field->max_length, 31);
     field->set_text("");
+    // It takes a click and keys only while it renames a section of its layer.
+    field->layer = shown;
+    field->mode = 1;
     const CPoint c = centre(-51);
     driver.click(c.x, c.y);
     for (int i = 0; i < 40; ++i) driver.key('a' + i % 26);

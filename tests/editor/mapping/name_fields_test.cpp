@@ -97,7 +97,13 @@ struct field_row {
     maker make;
 };
 const field_row fields[] = {
-    {"section name", [](field_fixture& f) -> text_edit* { return f.section_field(); }},
+    // The section field takes keys only while it renames a section.
+    {"section name",
+     [](field_fixture& f) -> text_edit* {
+         section_text_edit* field = f.section_field();
+         field->mode = 1;
+         return field;
+     }},
     {"alternate name", [](field_fixture& f) -> text_edit* { return f.alternate_field(); }},
     {"legato name", [](field_fixture& f) -> text_edit* { return f.legato_field(); }},
 };

@@ -1,0 +1,49 @@
+// The zone options menu talking to the real editor: a new section from the selection puts the
+// zone page's section name field into renaming the new section.
+#include <gtest/gtest.h>
+
+#include "editor/core/editor_fixture.h"
+#include "editor/mapping/section_name_field.h"
+#include "editor/mapping/zone_edit_options.h"
+#include "engine/zone_clipboard.h"
+
+namespace {
+
+class ZoneMenuInEditor : public ::testing::Test, public editor_test::editor_fixture {};
+
+TEST_F(ZoneMenuInEditor, ANewSectionStartsTheNameFieldRenamingIt) {
+    with_standard_areas();
+    ASSERT_TRUE(open());
+    dsp::sampler::layer_audio* layer = add_layer();
+    dsp::sampler::zone_settings keys;
+    keys.key_low = keys.key_high = keys.root_key = 12;
+    keys.flags = dsp::sampler::zone::flag_selected;
+    layer->add_zone(dsp::sampler::zone(keys, dsp::sampler::zone_sample(nullptr, nullptr, "")));
+    editor->main_view->set_page(2);
+    editor->full_gui_update();
+    auto* field = control<VST::quendel::section_text_edit>(-51);
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(field->layer, layer);
+
+    const memory::intrusive_ptr<VST::quendel::zone_edit_options> menu(
+        new VST::quendel::zone_edit_options(editor->zone_clipboard.get(), editor, nullptr, &engine(), nullptr));
+    menu->layer = layer;
+    for (const char* name : {"untitled new section 1", "untitled new section 2"}) {
+        SCOPED_TRACE(name);
+        layer->get_zones()[0]->set_flag(dsp::sampler::zone::flag_selected, true);
+        menu->run(VST::quendel::zone_edit_options::action_new_section, 0, driver.frame());
+        EXPECT_EQ(field->mode, 1);
+        EXPECT_EQ(field->text, name);
+        EXPECT_TRUE(field->editing);
+        EXPECT_EQ(driver.frame()->getFocusView(), field);
+        const dsp::sampler::keygroup* made = layer->find_section(field->section_id);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->get_name(), name);
+        EXPECT_EQ(layer->get_zones()[0]->get_section_id(), made->get_id());
+        // Return keeps the name and shows the summary again.
+        driver.key(13, VKEY_RETURN);
+        EXPECT_EQ(field->mode, 0);
+    }
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// Files dropped on the zone map of Oberlune's editor in a host's window, under Xvfb: another
+// program's XDND drop of a section file hears XdndFinished while the file still waits for the
+// next idle pass, which merges its zone into the shown layer and draws it on the map.
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "base/test_environment.h"
+#include "base/test_temp_folder.h"
+#include "engine/layer_audio.h"
+#include "gui/draw_context.h"
+#include "hosted_effect.h"
+#include "plugin/layer_patch.h"
+#include "vst/vst_interface.h"
+#include "vsthost/oberlune_requests.h"
+#include "xdnd_source.h"
+#include "xvfb_server.h"
+
+namespace {
+
+using platform::gui::CColor;
+
+intptr_t zone_drop_host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    if (opcode == audioMasterVersion) return 2400;
+    return opcode == audioMasterSizeWindow ? 1 : 0;
+}
+
+// A tenth of a second of a quiet 16-bit mono sine.
+void zone_drop_write_wav(const std::string& path) {
+    const uint32_t rate = 44100, frames = 4410;
+    std::ofstream out(path, std::ios::binary);
+    const auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + frames * 2);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(frames * 2);
+    for (uint32_t i = 0; i < frames; ++i) u16(uint16_t(int16_t(3000.0 * std::sin(i * 0.06))));
+}
+
+// A section file of one section with one zone on key 12 over every velocity, without audio.
+std::string zone_drop_section_file() {
+    dsp::sampler::layer_audio layer("source", 150);
+    dsp::sampler::keygroup_settings settings;
+    settings.id = 100;
+    settings.name = "dropped";
+    layer.get_sections().push_back(std::make_unique<dsp::sampler::keygroup>(settings));
+    dsp::sampler::zone_settings keys;
+    keys.section_id = 100;
+    keys.key_low = keys.key_high = keys.root_key = 12;
+    keys.name = "key 12";
+    layer.add_zone(dsp::sampler::zone(keys, dsp::sampler::zone_sample(nullptr, nullptr, "")));
+    std::string bytes;
+    patch_files::create_section_file_chunk(bytes, layer, 100);
+    return bytes;
+}
+
+TEST(ZoneMapDropInHost, ASectionFileDroppedFromAnotherProgramIsDrawnAfterTheNextIdle) {
+    REQUIRE_XVFB();
+    testing_support::temp_folder tmp;
+    testing_support::scoped_environment env;
+    env.set_program_folders(tmp);
+    x11_test::hosted_effect plugin;
+    ASSERT_EQ(plugin.load(OBERLUNE_PLUGIN_FILE, &zone_drop_host), "");
+    x11_test::client host;
+    const std::string folder = tmp.folder("one sample");
+    zone_drop_write_wav(folder + "/tone_C3.wav");
+    std::string path = folder;
+    ASSERT_EQ(plugin.call(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_file, path.data()),
+              1);
+    const std::string section = tmp.file("Dropped.qwis", zone_drop_section_file());
+
+    const Window parent = host.make_window(898, 765);
+    ASSERT_EQ(plugin.open_editor(parent), 1);
+    plugin.idle(host.display());
+    const std::vector<Window> kids = host.children(parent);
+    ASSERT_EQ(kids.size(), 1u);
+    const auto pixel_at = [&](int x, int y) {
+        XImage* image = XGetImage(host.display(), parent, x, y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long p = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return CColor{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255};
+    };
+    // The page tab "Zones".
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent ev{};
+        ev.xbutton.type = type;
+        ev.xbutton.display = host.display();
+        ev.xbutton.window = kids[0];
+        ev.xbutton.root = host.root();
+        ev.xbutton.x = 491;
+        ev.xbutton.y = 32;
+        ev.xbutton.button = Button1;
+        ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        ev.xbutton.same_screen = True;
+        XSendEvent(host.display(), kids[0], False, NoEventMask, &ev);
+    }
+    XSync(host.display(), False);
+    plugin.idle(host.display());
+    // Key 12 at zoom 0: ten pixels a key from the map's left edge at 320, every velocity.
+    const int zone_x = 320 + 12 * 10 + 5, zone_y = 341 + 128;
+    const CColor before = pixel_at(zone_x, zone_y);
+
+    x11_test::xdnd_source source;
+    source.target = kids[0];
+    source.offered = "file://" + section + "\r\n";
+    source.x = zone_x;
+    source.y = zone_y;
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        source.run();
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        plugin.call(effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    other.join();
+    ASSERT_TRUE(done);
+    EXPECT_NE(source.finished_flags, -1) << "XdndFinished arrived";
+    plugin.idle(host.display(), 4);
+    const CColor after = pixel_at(zone_x, zone_y);
+
+    XImage* image = XGetImage(host.display(), parent, 0, 0, 898, 765, AllPlanes, ZPixmap);
+    platform::gui::COffscreenContext shot(898, 765);
+    for (int y = 0; y < 765; ++y)
+        for (int x = 0; x < 898; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            shot.drawPoint(platform::gui::CPoint(x, y), CColor{uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255});
+        }
+    XDestroyImage(image);
+    const std::string review = std::string(OBERLUNE_EDITOR_REVIEW_DIR) + "/mapping";
+    std::filesystem::create_directories(review);
+    EXPECT_TRUE(shot.savePNG(review + "/drop_x11.png"));
+    // A zone without audio is filled red over the map's ground.
+    EXPECT_FALSE(after.red == before.red && after.green == before.green && after.blue == before.blue);
+    EXPECT_GT(int(after.red), int(after.blue)) << int(after.red) << "," << int(after.green) << "," << int(after.blue);
+    plugin.call(effEditClose);
+}
+
+} // namespace
