@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/construct_settings_page.h"
 #include "plugin/global_data.h"
 #include "plugin/oberlune_libraries.h"
 #include "whole_plugin_rows_fixture.h"
@@ -30,6 +31,17 @@ protected:
     bool listed(const std::string& folder) {
         const strings l = locations();
         return std::find(l.begin(), l.end(), folder) != l.end();
+    }
+    // The remove button; tag -951's entry holds custom knob 58's name field.
+    void click_remove() {
+        auto* button = dynamic_cast<platform::gui::CControl*>(
+            editor->controls.at(std::size_t(VST::quendel::settings_page::remove_library_entry)));
+        ASSERT_NE(button, nullptr);
+        ASSERT_EQ(button->getTag(), -951);
+        for (float v : {1.0f, 0.0f}) {
+            button->setValue(v);
+            editor->valueChanged(nullptr, button);
+        }
     }
     void choose(const strings& folders, bool confirmed = true) {
         platform::ui::file_dialog_answer answer;
@@ -87,17 +99,22 @@ TEST_F(LibraryRows, RemoveAsksOnlyWithALibraryChosenAndRescanKeepsTheList) {
     ASSERT_TRUE(listed(brass));
 
     // None chosen: no question, nothing removed.
-    click(-951);
+    click_remove();
     EXPECT_TRUE(alerts().empty());
     EXPECT_TRUE(listed(brass));
 
     libraries().set_selected(brass, true);
+    // The custom knob's name field of the same tag is no remove button.
+    if (editor->control_by_tag(-951)) {
+        change(-951, 1.0f);
+        EXPECT_TRUE(alerts().empty());
+    }
     ui.queue_alert_answer(1); // Cancel
-    click(-951);
+    click_remove();
     ASSERT_EQ(alerts(), strings{"remove library: are you sure you want to remove all selected libraries?"});
     EXPECT_TRUE(listed(brass));
     ui.queue_alert_answer(0); // OK
-    click(-951);
+    click_remove();
     EXPECT_FALSE(listed(brass));
 
     // A rescan drops nothing that is there and reads the configuration anew.

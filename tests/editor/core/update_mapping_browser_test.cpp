@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "editor/browser/audio_browser_info.h"
+#include "editor/core/main_view.h"
 #include "engine/mixer.h"
 #include "fx/core/audio_channel_info.h"
 #include "plugin/global_settings.h"
@@ -40,8 +42,12 @@ protected:
             const bool field_shown = shown(name_tag(n, j));
             platform::gui::CView* m = menu(n, j);
             EXPECT_NE(m, nullptr) << n << " " << j;
-            if (m) EXPECT_EQ(m->isVisible(), field_shown) << n << " " << j;
-            if (!field_shown) EXPECT_EQ(text(name_tag(n, j)), "") << n << " " << j;
+            if (m) {
+                EXPECT_EQ(m->isVisible(), field_shown) << n << " " << j;
+            }
+            if (!field_shown) {
+                EXPECT_EQ(text(name_tag(n, j)), "") << n << " " << j;
+            }
             shown_names.push_back(field_shown ? text(name_tag(n, j)) : "");
         }
         return shown_names;
@@ -128,6 +134,25 @@ TEST_F(SurroundOutputs, TheOutputTypeEventAndTheFullUpdateRunTheUpdates) {
     editor->full_gui_update();
     EXPECT_EQ(text(-396), "/audio files/drums");
     EXPECT_FLOAT_EQ(value(-410), 0.0f);
+}
+
+// Tab C of the settings page in surround mode, chosen through its tab button: 5.1, stereo and
+// the first nine of twelve plain channels named over their output menus.
+TEST_F(SurroundOutputs, ReviewPictureOfTheSurroundGrid) {
+    const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/settings";
+    std::filesystem::create_directories(folder);
+    editor->settings.surround_mode = true;
+    layouts(17, 1, audio_channel_info::first_generic_layout - 1 + 12);
+    ASSERT_TRUE(open());
+    editor->main_view->set_page(7);
+    auto* tab = control<platform::gui::CControl>(-812);
+    ASSERT_NE(tab, nullptr);
+    tab->setValue(1.0f);
+    editor->valueChanged(nullptr, tab);
+    dispatch(effEditIdle);
+    driver.render();
+    EXPECT_TRUE(driver.save_png(folder + "/surround_outputs.png"));
+    EXPECT_EQ(names(1)[5], "LFE");
 }
 
 } // namespace mapping_update_tests
