@@ -5,7 +5,9 @@
 namespace VST::quendel {
 
 using Controls::CBitmap;
+using Controls::CColor;
 using Controls::CControlListener;
+using Controls::CCoord;
 using Controls::CDrawContext;
 using Controls::CMouseEventResult;
 using Controls::CPoint;

@@ -1,7 +1,8 @@
 #pragma once
 // The effect list: a scrolling column with one effect view per module of an insert chain, in
-// chain order, each folded to its title strip or open. It draws and feeds its views and its
-// scroll bar itself (neither is a toolkit subview), selects modules with plain, Shift and Ctrl
+// chain order, each folded to its title strip or open: the shared scrolling column
+// (scrolling_item_list.h). It draws and feeds its views and its scroll bar itself (neither is a
+// toolkit subview), selects modules with plain, Shift and Ctrl
 // clicks on a view's title, moves a module to another place in the chain by dragging it (a
 // yellow line marks where it lands, and the column scrolls by itself while the mouse is held
 // beyond its top or bottom), scrolls with the wheel, and hands file drags to the view under
@@ -15,11 +16,8 @@
 
 #include "controls/slider.h"
 #include "editor/core/insert_effect_list.h"
+#include "editor/core/scrolling_item_list.h"
 #include "editor/effects/fx_edit_view_list.h"
-
-namespace platform::gui {
-class CDragContainer;
-}
 
 namespace VST::quendel {
 
@@ -45,14 +43,11 @@ struct fx_scroll_bar_setup {
     int32_t cap_height = 7;
 };
 
-class dsp_fx_module_edit_view : public VST::Controls::CVSTControl, public insert_effect_list {
+class dsp_fx_module_edit_view
+    : public scrolling_item_list<dsp_fx_module_edit_view, module_fx_edit_view, fx_view_nodes>,
+      public insert_effect_list {
 public:
-    static constexpr int32_t tag_scroll_bar = 1;
-    static constexpr CPoint handle_origin{415, 1};
-    static constexpr CColor drop_marker_colour{255, 255, 0, 255};
-    static constexpr int32_t wheel_pixels = 9;
-    static constexpr int32_t auto_scroll_ms = 5;
-    static constexpr CCoord drag_scroll_zone = 20;
+    static constexpr CCoord drop_marker_width = 306;
 
     dsp_fx_module_edit_view(const CRect& size, CBitmap* background, const CPoint& background_origin, uint32_t style,
                             const fx_view_context& views, const fx_scroll_bar_setup& scroll_bar);
@@ -73,73 +68,49 @@ public:
     void layout_views();
 
     // ---- the control ---------------------------------------------------------------------------
-    void draw(CDrawContext* context) override;
+    // A view folded or unfolded and not yet resized counts too.
     bool isDirty() const override;
-    CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
-    CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
-    CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
-    bool onWheel(const CPoint& where, int32_t axis, float distance, int32_t buttons) override;
-    void onDragEnter(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
-    void onDragMove(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
-    void onDragLeave(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
-    bool onDrop(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
     void setParentFrame(platform::gui::CFrame* frame) override;
-    // The views' and the scroll bar's update, then one auto-scroll step.
-    void update(CDrawContext* context) override;
 
     // ---- inspection ------------------------------------------------------------------------------
     fx_edit_view_list& get_views() { return views; }
     VST::Controls::dynamic_slider& get_scroll_bar() { return scroll_bar; }
-    int64_t get_scroll_position() const { return scroll_bar.info.position; }
     dsp::sampler::dsp_fx_chain* get_modules() const { return modules; }
-    module_fx_edit_view* get_anchor() const { return anchor_view; }
-    // The views where a dragged module would land: above the first, below the second.
-    module_fx_edit_view* get_drop_before() const { return view_at(drop_before); }
-    module_fx_edit_view* get_drop_after() const { return view_at(drop_after); }
-    bool is_dragging() const { return dragging; }
-    int32_t get_scroll_direction() const { return scroll_direction; }
+    bool is_dragging() const { return is_reorder_armed(); }
 
 private:
-    using node_iterator = fx_view_nodes::iterator;
+    friend class scrolling_item_list<dsp_fx_module_edit_view, module_fx_edit_view, fx_view_nodes>;
+    static constexpr const char* rebuild_failure_text = "dsp_fx_module_edit_view: an effect view could not be built: ";
+    // The effect panels draw straight onto the frame's picture.
+    static constexpr bool draws_offscreen = false;
 
-    CPoint relative(const CPoint& where) const { return CPoint(where.x - size_.left, where.y - size_.top); }
-    bool in_view(const module_fx_edit_view& v) const;
-    bool poll();
-    module_fx_edit_view* view_at(node_iterator it) const;
+    void build(dsp::sampler::dsp_fx_chain* chain, const automation_item& address, uint8_t flag);
+
+    // ---- what the column asks ----------------------------------------------------------------
+    fx_view_nodes& item_nodes() { return views.views(); }
     // Rebuilds when the chain's structure moved on since the views were built.
-    bool follow_chain();
-    void rebuild_logging();
-    // Every pointer into the views and every gesture, back to idle.
-    void reset_press_state();
-    void clear_focus();
-    void focus_list();
-    void start_auto_scroll(int32_t direction);
-    void update_drop_target(const CPoint& point);
-    void drop_module(node_iterator target, bool after);
-    void select_range(module_fx_edit_view* anchor, module_fx_edit_view* pressed);
-    platform::gui::CView* drag_target_at(const CPoint& point);
+    bool follow();
+    void rebuild_items() { build(modules, address_, flag_); }
+    uint64_t structure_generation() const { return generation; }
+    uint64_t built_count() const { return views.get_built_count(); }
+    void set_built_count(uint64_t count) { views.set_built_count(count); }
+    bool item_selected(const module_fx_edit_view& v) const { return v.is_selected(); }
+    int32_t count_selected_items() const { return views.count_selected(); }
+    void deselect_all_items() { views.deselect_all(); }
+    void select_only(module_fx_edit_view& v, bool many);
+    void drop_item(node_iterator target, bool after);
+    void update_items(CDrawContext* context) { views.update_all(context); }
+    // Every view in sight re-reads its controls before the drawing, and the column is laid out.
+    void prepare_content();
+    void update_layout() { layout_views(); }
 
     fx_edit_view_list views;
     VST::Controls::dynamic_slider scroll_bar;
-    module_fx_edit_view* anchor_view = nullptr;
-    node_iterator drop_before;
-    node_iterator drop_after;
     dsp::sampler::dsp_fx_chain* modules = nullptr;
-    int32_t scroll_direction = 0;
-    int32_t scroll_time = 0;
-    platform::gui::CView* drag_target = nullptr;
-    bool dragging = false;
-    int32_t scroll_capture = 0;
-    module_fx_edit_view* mouse_view = nullptr;
-    int32_t mouse_view_active = 0;
-    CPoint last_point;
-    bool deselect_on_release = false;
-    module_fx_edit_view* pressed_view = nullptr;
-    node_iterator pressed_node;
     // What the views were built with, for a rebuild the list makes itself.
     automation_item address_;
     uint8_t flag_ = 0;
-    CPoint background_origin_;
+    uint64_t generation = 0;
 };
 
 } // namespace VST::quendel

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "editor/core/scrolling_item_list.h"
 #include "editor/effects/analog_clipper_module_edit_view.h"
 #include "editor/effects/auto_compressor_module_edit_view.h"
 #include "editor/effects/auto_filter_module_edit_view.h"
@@ -285,11 +286,7 @@ void fx_edit_view_list::refresh_all() {
     for (module_fx_edit_view& v : views_) v.update_controls();
 }
 
-int32_t fx_edit_view_list::total_height() const {
-    int32_t total = 1;
-    for (const module_fx_edit_view& v : views_) total += v.get_height();
-    return total;
-}
+int32_t fx_edit_view_list::total_height() const { return int32_t(stacked_height(views_)); }
 
 int32_t fx_edit_view_list::current_height() const {
     int64_t total = 1;
@@ -303,15 +300,7 @@ fx_view_nodes::iterator fx_edit_view_list::find_view_at(const CPoint& where) {
     return views_.end();
 }
 
-void fx_edit_view_list::stack_views(CCoord y) {
-    for (module_fx_edit_view& v : views_) {
-        const CRect& r = v.getViewSize();
-        const CRect stacked(r.left, y, r.right, y + v.get_height());
-        // A view in its place asks for no redraw of its own.
-        if (!(stacked == r)) v.setViewSize(stacked, true);
-        y = stacked.bottom;
-    }
-}
+void fx_edit_view_list::stack_views(CCoord y) { stack_items(views_, y); }
 
 int32_t fx_edit_view_list::count_selected() const {
     int32_t n = 0;

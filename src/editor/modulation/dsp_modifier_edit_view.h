@@ -20,7 +20,7 @@
 #include "editor/core/scrolling_view_parts.h"
 #include "editor/core/view_bindings.h"
 #include "editor/modulation/dsp_modifier_edit.h"
-#include "editor/modulation/scrolling_item_list.h"
+#include "editor/core/scrolling_item_list.h"
 
 namespace platform::gui {
 class CFrame;

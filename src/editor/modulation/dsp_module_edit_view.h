@@ -23,7 +23,7 @@
 #include "editor/core/module_rack.h"
 #include "editor/core/scrolling_view_parts.h"
 #include "editor/modulation/module_edit_view.h"
-#include "editor/modulation/scrolling_item_list.h"
+#include "editor/core/scrolling_item_list.h"
 #include "modulation/dsp_modifier_list.h"
 #include "modulation/dsp_module_list.h"
 

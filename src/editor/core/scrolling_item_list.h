@@ -1,7 +1,8 @@
 #pragma once
-// What the module rack and the routing list share: a scrolling column of items (module views,
-// routing rows) that is one control. The items and the scroll bar are not toolkit subviews; the
-// column lays them out, draws them through an offscreen picture of its own size and hands them
+// What the module rack, the routing list and the effect list share: a scrolling column of items
+// (module views, routing rows, effect views) that is one control. The items and the scroll bar
+// are not toolkit subviews; the column lays them out, draws them (through an offscreen picture
+// of its own size unless Derived says draws_offscreen = false) and hands them
 // the mouse, the wheel and file drags. It selects items with plain, Shift and Ctrl clicks, moves
 // one to another place by dragging it (a yellow line marks where, and the column scrolls by
 // itself while the mouse is held beyond its top or bottom), and scrolls with the wheel.
@@ -19,7 +20,8 @@
 //   select_only(item, many)       a plain click's selection (many: two or more were selected)
 //   drop_item(target, after)      moves the pressed item next to the target
 //   update_items(context)         the items' idle update
-// and may replace the defaults of prepare_content(), drop_target_at(p) and after_release().
+// and may replace the defaults of prepare_content(), drop_target_at(p), after_release() and
+// draws_offscreen.
 // GUI thread only.
 #include <algorithm>
 #include <cmath>
@@ -30,6 +32,7 @@
 
 #include "base/err/exception.h"
 #include "controls/clip_scope.h"
+#include "controls/quendel_names.h"
 #include "controls/slider.h"
 #include "controls/vst_control.h"
 #include "gui/draw_context.h"
@@ -177,6 +180,7 @@ protected:
     void select_range(Item* from, Item* to);
 
     // The defaults Derived may replace.
+    static constexpr bool draws_offscreen = true;
     void prepare_content() {}
     platform::gui::CView* drop_target_at(const CPoint& where) { return child_at(where); }
     void after_release() {}
@@ -273,17 +277,17 @@ bool scrolling_item_list<Derived, Item, Nodes>::isDirty() const {
 template <class Derived, class Item, class Nodes>
 void scrolling_item_list<Derived, Item, Nodes>::draw(CDrawContext* context) {
     derived().follow();
-    if (!offscreen) {
+    if (Derived::draws_offscreen && !offscreen) {
         offscreen = new platform::gui::COffscreenContext(getWidth(), getHeight(), CColor{0, 0, 0, 255});
         ++offscreens_made_;
     }
-    if (offscreen->hasPixels()) {
+    if (offscreen && offscreen->hasPixels()) {
         offscreen->setOffset(CPoint());
         offscreen->resetClipRect();
         draw_content(offscreen);
         if (context) offscreen->copyFrom(context, size_);
     } else if (context) {
-        // No picture of the column's size (one beyond any screen): straight onto the screen.
+        // No picture (none wanted, or one beyond any screen): straight onto the screen.
         VST::Controls::clip_scope clip(context, size_);
         platform::gui::offset_scope corner(context, CPoint(size_.left, size_.top));
         draw_content(context);
