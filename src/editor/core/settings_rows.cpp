@@ -24,7 +24,6 @@ namespace VST::quendel::dispatch {
 namespace {
 
 constexpr int32_t settings_tag_mono = -78;
-constexpr int32_t settings_tag_stereo = -79;
 constexpr int32_t settings_tag_memory_standard = -272;
 constexpr int32_t settings_tag_memory_32_bit = -273;
 constexpr int32_t settings_unlimited_outputs = 256;

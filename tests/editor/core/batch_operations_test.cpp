@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,6 +191,47 @@ TEST_F(BatchRows, TheAudioAndMidiBrowsersRunNothingAndResetClearsTheTool) {
     click(-605);
     EXPECT_EQ(text(-604), "");
     EXPECT_EQ(VST::quendel::update::menu_binding<browser_batch_option_menu>(*editor, -603)->current_operation, 0);
+}
+
+// The editor whose panel-saving events are counted before its own handler takes them.
+class batch_counting_editor : public CVSTEffectEditor {
+public:
+    using CVSTEffectEditor::CVSTEffectEditor;
+    int32_t message(int32_t id, void* data) override {
+        if (id == 0x10052) ++saves;
+        return CVSTEffectEditor::message(id, data);
+    }
+    int saves = 0;
+};
+
+class batch_counting_factory : public App::editor_factory {
+public:
+    std::unique_ptr<platform::vst::effect_editor> make_editor(App::CVSTEffect& effect) override {
+        return std::make_unique<batch_counting_editor>(&effect);
+    }
+};
+
+TEST(BatchEvents, ThePanelStateIsSavedBeforeEachWriteOnly) {
+    static batch_counting_factory factory;
+    update_editor e(&factory);
+    const std::string a = e.tmp.file("content/layers/a.qwil", layer_file_bytes({}));
+    const std::string b = e.tmp.file("content/layers/b.qwil", layer_file_bytes({}));
+    ASSERT_TRUE(e.open());
+    auto& counting = static_cast<batch_counting_editor&>(*e.editor);
+    const std::vector<files::filepath> both{files::filepath(a), files::filepath(b)};
+    batch::batch_result r =
+        batch::rewrite_files(counting, 0, both, browser_batch_option_menu::update_audio_file_urls, "");
+    EXPECT_EQ(counting.saves, 0);
+    EXPECT_EQ(r.unchanged, 2);
+    r = batch::rewrite_files(counting, 0, both, browser_batch_option_menu::add_categories, "c");
+    EXPECT_EQ(counting.saves, 2);
+    EXPECT_EQ(r.written, 2);
+    // Another kind of browser, or an operation the menu does not have: nothing.
+    r = batch::rewrite_files(counting, 4, both, browser_batch_option_menu::add_categories, "c");
+    EXPECT_EQ(r.written + r.unchanged + r.failed, 0);
+    r = batch::rewrite_files(counting, 0, both, 12, "c");
+    EXPECT_EQ(r.written + r.unchanged + r.failed, 0);
+    EXPECT_EQ(counting.saves, 2);
 }
 
 TEST(BatchTexts, AddingJoinsWithASemicolonAndReplacingTakesTheText) {
