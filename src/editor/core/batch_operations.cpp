@@ -38,6 +38,10 @@ constexpr int32_t batch_event_save_panel = 0x10052;
 // The serialised object is built in one string with this much room up front.
 constexpr std::size_t batch_reserve = 1000000;
 
+// New patches take the settings' author into the texts the author operations replace.
+static_assert(field_author_name == int32_t(patch_info::author_name));
+static_assert(field_author_weblink == int32_t(patch_info::author_weblink));
+
 constexpr operation_spec batch_operations[] = {
     {batch_menu::add_attributes, field_attributes, true},
     {batch_menu::add_categories, field_categories, true},

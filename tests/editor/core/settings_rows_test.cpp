@@ -84,6 +84,17 @@ TEST_F(SettingsRows, ValuesGoToTheRecordScaledAndHeld) {
     EXPECT_TRUE(alerts().empty());
 }
 
+TEST_F(SettingsRows, ANewLayerShowsTheDefaultAuthorOnItsInfoPage) {
+    ASSERT_TRUE(open());
+    change_text(-600, "Ada Quill");
+    change_text(-601, "https://example.org/ada");
+    click(-320);
+    // The layer page's author name and weblink lines.
+    EXPECT_EQ(text(-383), "Ada Quill");
+    EXPECT_EQ(text(-384), "https://example.org/ada");
+    EXPECT_EQ(text(-589), "");
+}
+
 TEST_F(SettingsRows, OutputCountsStayWithinTheEnginesLimit) {
     ASSERT_TRUE(open());
     auto& s = settings();
