@@ -114,6 +114,34 @@ protected:
         ASSERT_EQ(loaded, 1) << error.c_str();
     }
 
+    // A press and a release of the first button at a point of the window.
+    void click(Window window, int x, int y) {
+        for (int type : {ButtonPress, ButtonRelease}) {
+            XEvent ev{};
+            ev.xbutton.type = type;
+            ev.xbutton.display = client_->display();
+            ev.xbutton.window = window;
+            ev.xbutton.root = client_->root();
+            ev.xbutton.x = x;
+            ev.xbutton.y = y;
+            ev.xbutton.button = Button1;
+            ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+            ev.xbutton.same_screen = True;
+            XSendEvent(client_->display(), window, False, NoEventMask, &ev);
+        }
+        XSync(client_->display(), False);
+    }
+    // The window's pixels in a rectangle.
+    std::vector<CColor> pixels(Window w, int left, int top, int width, int height) {
+        XImage* image = XGetImage(client_->display(), w, left, top, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        std::vector<CColor> out;
+        if (!image) return out;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) out.push_back(pixel(image, x, y));
+        XDestroyImage(image);
+        return out;
+    }
+
     testing_support::temp_folder tmp;
     testing_support::scoped_environment env;
     std::unique_ptr<x11_test::client> client_;
@@ -154,6 +182,34 @@ TEST_F(OberluneInHost, TheEditorOpensAsAChildOfTheHostsWindowWithItsPictures) {
     call(effEditClose);
     XSync(client_->display(), False);
     EXPECT_TRUE(client_->children(parent).empty());
+}
+
+// The browser page in the host's window: its tab chosen by a click, then the audio files'
+// tab, after which the bottom bar shows the audio browser's buttons instead of the batch tool.
+TEST_F(OberluneInHost, TheBrowserPagesTypeTabsSwitchItsBottomBarInAWindow) {
+    const Window parent = client_->make_window(898, 765);
+    ASSERT_EQ(plugin_.open_editor(parent), 1);
+    idle();
+    const std::vector<Window> kids = client_->children(parent);
+    ASSERT_EQ(kids.size(), 1u);
+    click(kids[0], 676, 32);
+    idle();
+    const std::vector<CColor> layers_bar = pixels(parent, 325, 621, 300, 16);
+    click(kids[0], 724, 62);
+    idle();
+    const std::vector<CColor> audio_bar = pixels(parent, 325, 621, 300, 16);
+    ASSERT_FALSE(layers_bar.empty());
+    EXPECT_NE(layers_bar, audio_bar);
+    // For review: the window with the audio browser shown.
+    XImage* image = XGetImage(client_->display(), parent, 0, 0, 898, 765, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    platform::gui::COffscreenContext shot(898, 765);
+    for (int y = 0; y < 765; ++y)
+        for (int x = 0; x < 898; ++x) shot.drawPoint(platform::gui::CPoint(x, y), pixel(image, x, y));
+    std::filesystem::create_directories(OBERLUNE_EDITOR_REVIEW_DIR);
+    EXPECT_TRUE(shot.savePNG(std::string(OBERLUNE_EDITOR_REVIEW_DIR) + "/host_window_audio_browser.png"));
+    XDestroyImage(image);
+    call(effEditClose);
 }
 
 // A hundred openings and closings as a host makes them: nothing stays behind, no descriptor,

@@ -328,6 +328,14 @@ void audio_browser_info::collect_selected_urls(std::vector<filez::sample_url>& u
     for (const files::filepath& file : chosen) urls.emplace_back(file_access.get_url_for_file(file));
 }
 
+void audio_browser_info::go_to_root() {
+    if (current_path == "/") {
+        refresh();
+        return;
+    }
+    open_path("/");
+}
+
 audio_browser_info::compare_function audio_comparator(int32_t sort_column) {
     const int32_t index = sort_column + 1;
     return index >= 0 && index < int32_t(audio_comparators.size()) ? audio_comparators[std::size_t(index)]

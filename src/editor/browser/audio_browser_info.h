@@ -95,6 +95,8 @@ public:
     filez::sample_url row_sample_url(int32_t row);
     // The selected files and every file below a selected folder, each once, in list order.
     void collect_selected_urls(std::vector<filez::sample_url>& urls);
+    // The root ("/") shown as a new step of the history, or rescanned when it is shown.
+    void go_to_root();
     // Narrowing the rows: 0 for all.
     void set_filters(int32_t rate, int32_t depth, int32_t channel_count, int32_t type);
 

@@ -130,6 +130,10 @@ void global_obl_browser_info::clear_recent_searches() {
 
 // ---- navigation --------------------------------------------------------------------------------
 
+void global_obl_browser_info::go_home() {
+    with_current([](auto& info) { info.reset_search(); });
+}
+
 void global_obl_browser_info::refresh() {
     with_current([](auto& info) { info.refresh(); });
 }

@@ -109,6 +109,8 @@ public:
     void clear_recent_searches();
 
     // ---- navigation ----------------------------------------------------------------------------
+    // The search text cleared when set, and the top of the tree shown.
+    void go_home();
     void refresh();
     void go_back();
     void go_forward();
@@ -143,6 +145,21 @@ public:
     void set_preview_at_file_tempo(bool on);
     int32_t get_import_layout() const;
     void set_import_layout(int32_t layout);
+
+    // The options the browser page's buttons mirror: the current type's details switch (every
+    // type), the auto preview (audio and MIDI files), the import layout (audio and MIDI files)
+    // and the preview at the file's tempo (MIDI files). Other types read false or 0 and ignore
+    // a value.
+    bool is_file_browser() const { return is_audio_or_midi_browser(); }
+    bool is_type_5() const { return is_midi_browser(); }
+    bool has_type_option() const { return get_show_details(); }
+    bool has_file_option() const { return get_auto_preview() != 0; }
+    int32_t get_file_option_value() const { return get_import_layout(); }
+    bool has_type_5_option() const { return get_preview_at_file_tempo() != 0; }
+    void set_view_option(bool on) { set_show_details(on); }
+    void set_media_option(bool on) { set_auto_preview(on); }
+    void set_import_mode(int32_t mode) { set_import_layout(mode); }
+    void set_midi_option(bool on) { set_preview_at_file_tempo(on); }
 
     // The import key of the current type (audio and MIDI browsers), and of the audio browser.
     int32_t get_browser_key() const override;

@@ -214,4 +214,39 @@ using zone_relative = std::function<void(dsp::sampler::zone&, const dsp::sampler
 int32_t apply_to_selected_zones(dispatch_call& call, bool agreed, const zone_absolute& absolute,
                                 const zone_relative& relative);
 
+// ---- the content browser's commands (browser_command_rows.cpp) -----------------------------
+// The browser page's controls from the browser information.
+void update_browser(dispatch_call& call);
+// A type tab: on press its type and a frame redraw; any value updates the page.
+void choose_browser_type(dispatch_call& call);
+void browser_go_home(dispatch_call& call);
+void browser_refresh(dispatch_call& call);
+void browser_go_back(dispatch_call& call);
+void browser_go_forward(dispatch_call& call);
+void browser_set_view_option(dispatch_call& call);
+void browser_set_media_option(dispatch_call& call);
+void browser_clear_search(dispatch_call& call);
+void browser_set_import_mode(dispatch_call& call);
+void browser_set_midi_option(dispatch_call& call);
+// The command list, each by the type the page shows.
+void browser_import_selected(dispatch_call& call);
+void browser_load_selected(dispatch_call& call);
+void browser_add_selected(dispatch_call& call);
+void browser_play_selected(dispatch_call& call);
+void browser_stop(dispatch_call& call);
+
+// ---- the mapping page's browser, import and picture rows (mapping_browser_rows.cpp) --------
+// Where folder up leads from the browser's path: nowhere (an empty path, or one that ends in
+// "/"), the root (a path without "/"), or the folder before its last "/" ("/" for "/a").
+enum class mapping_folder_up_step { nothing, root, folder };
+mapping_folder_up_step mapping_folder_up(const std::string& path, std::string& folder);
+void mapping_folder_up(dispatch_call& call);
+void mapping_go_to_root(dispatch_call& call);
+void mapping_refresh(dispatch_call& call);
+void mapping_browser_changed(dispatch_call& call);
+void mapping_set_option(dispatch_call& call);
+void mapping_choose_model(dispatch_call& call);
+void mapping_import(dispatch_call& call);
+// ---- end of the mapping page's rows ----------------------------------------------------------
+
 } // namespace VST::quendel::dispatch

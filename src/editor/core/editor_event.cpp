@@ -380,7 +380,7 @@ void CVSTEffectEditor::run_event_case(int32_t id, void* data) {
                 sample_editor->setDirty(true);
             }
         break;
-    case 0x10038: break; // the browser controls' update comes with the browser pages
+    case 0x10038: update_browser_controls(); break;
     case 0x10039: list_to_end(event_legato_list); break;
     case 0x1003A:
         dirty(event_channel_strip);

@@ -131,15 +131,39 @@ const dispatch_row dispatch_whole_plugin_table[] = {
      asks_remove_selected_layers},
     {-307, toggle_page_9},
     {-320, add_new_layer},
-    // 17: content browser commands: -545, -532 to -537, -538, -539, -540, -564.
+    // 17: content browser commands.
+    {-545, update_browser},
+    {-532, choose_browser_type},
+    {-533, choose_browser_type},
+    {-534, choose_browser_type},
+    {-535, choose_browser_type},
+    {-536, choose_browser_type},
+    {-537, choose_browser_type},
+    {-538, browser_go_home},
+    {-539, browser_refresh},
+    {-540, browser_go_back},
+    {-564, browser_go_forward},
     // 18: the preview volume.
     {-565, set_preview_volume},
-    // 19: content browser commands: -541, -542, -544, -546, -560.
+    // 19: content browser commands.
+    {-541, browser_set_view_option},
+    {-542, browser_set_media_option},
+    {-544, update_browser},
+    {-546, browser_clear_search},
+    {-560, browser_set_import_mode},
 };
 
-// The browser commands after the whole plug-in's rows, in their order: -561, -562, -579, -588,
-// -580, -581, -566. Empty until the content browser's commands come.
-const std::span<const dispatch_row> dispatch_browser_table{};
+// The browser commands after the whole plug-in's rows, in their order; -561 (the key menu)
+// sets its own value.
+const dispatch_row dispatch_browser_table[] = {
+    {-561},
+    {-562, browser_import_selected},
+    {-579, browser_load_selected},
+    {-588, browser_add_selected},
+    {-580, browser_play_selected},
+    {-581, browser_stop},
+    {-566, browser_set_midi_option},
+};
 
 } // namespace
 

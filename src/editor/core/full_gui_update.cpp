@@ -15,6 +15,7 @@
 #include "editor/mapping/zone_editor.h"
 #include "editor/mixer/channel_edit_view.h"
 #include "controls/keyboard_display.h"
+#include "editor/browser/global_obl_browser_info.h"
 #include "engine/layer_audio.h"
 #include "engine/multi.h"
 #include "engine/project.h"
@@ -127,7 +128,7 @@ void CVSTEffectEditor::full_gui_update() {
     update_alternate_and_legato();
     set_shown(*this, -165, sample_layer);
     update_remaining_controls(s, 17);
-    // The browser controls' update joins here with the browser pages.
+    update_browser_controls();
     if (auto* menu = control_as<VST::Controls::dynamic_option_menu_ex>(-57))
         if (auto* modes = dynamic_cast<VST::quendel::playback_mode*>(menu->get_menu()); modes && modes->layer != s.layer)
             modes->layer = s.layer;
@@ -154,6 +155,11 @@ void CVSTEffectEditor::full_gui_update() {
     if (several_layers_overlay) several_layers_overlay->setDirty(true);
     // A plug-in layer has no samples to browse for.
     for (int32_t tag : {-535, -536, -537}) set_shown(*this, tag, !s.plugin);
+    // A browser left on one of those types goes back to the layers, and its page with it.
+    if (s.plugin && global_browser_info && global_browser_info->browser_type >= 3) {
+        global_browser_info->browser_type = 0;
+        update_browser_controls();
+    }
     update_remaining_controls(s, 29);
     rebuild_custom_panel();
 }

@@ -30,16 +30,31 @@ const dispatch_row layer_list_1[] = {
     {-108}, {-118}, {-189}, {-276}, {-308}, {-309}, {-325}, {-370}, {-376}, {-378},
     {-379}, {-418}, {-422}, {-497}, {-509}, {-510}, {-511}, {-516}, {-602},
 };
+// List 3: section, alternate, page, text, tuning, browser and import rows.
+const dispatch_row layer_list_3[] = {
+    // The mapping page's audio browser, its mapping model and the import of its selected files.
+    {-399, mapping_folder_up},
+    {-400, mapping_go_to_root},
+    {-425, mapping_refresh},
+    {-443, mapping_browser_changed},
+    {-410, mapping_set_option},
+    {-401, mapping_choose_model},
+    {-403, mapping_import},
+    // pending: VST::quendel::layer_image_menu::select_previous_image and select_next_image (the
+    // layer's picture menu and the layer's picture number): -445 and -446 step through them.
+    {-445},
+    {-446},
+    // End of the mapping page's rows.
+};
 // List 5: the names of custom knobs and buttons 57 to 64 and their page menu, the remaining
 // layer flags, the wheels and the module page's section marks. -951 is custom knob 58's name
 // field here; the push button of that tag is the library list's, a row of the whole plug-in.
 const dispatch_row layer_list_5[] = {
     {-951, nullptr, is_text_field},
 };
-// Lists 2 to 4 come with the layer's own rows: zone controls, section envelope, alternate and
-// legato values (2); section, alternate, page, text, tuning, browser and import rows (3); the
-// names of custom knobs and buttons 1 to 56, the velocity offset and the tone, filter and
-// reverb controls (4).
+// Lists 2 and 4 come with the layer's own rows: zone controls, section envelope, alternate and
+// legato values (2); the names of custom knobs and buttons 1 to 56, the velocity offset and
+// the tone, filter and reverb controls (4).
 
 float layer_level_held(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
@@ -48,6 +63,7 @@ float layer_level_held(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f :
 std::span<const dispatch_row> layer_rows(int32_t list) {
     switch (list) {
     case 1: return layer_list_1;
+    case 3: return layer_list_3;
     case 5: return layer_list_5;
     default: return {};
     }

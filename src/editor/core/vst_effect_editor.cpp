@@ -96,6 +96,7 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
     global_browser_info = std::make_unique<quendel::global_obl_browser_info>(roots, global.get_file_access(),
                                                                              global.get_libraries(), engine);
     using VST::Controls::browser_column_set;
+    log_step("initialize browser display config");
     VST::Controls::fill_browser_columns(mapping_columns, browser_column_set::mapping_audio);
     VST::Controls::fill_browser_columns(global_browser_info->projects.display_config, browser_column_set::project);
     VST::Controls::fill_browser_columns(global_browser_info->layer_sets.display_config,
@@ -105,6 +106,7 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
     VST::Controls::fill_browser_columns(global_browser_info->audio.display_config, browser_column_set::audio_files);
     VST::Controls::fill_browser_columns(global_browser_info->midi_files.display_config,
                                         browser_column_set::midi_files);
+    log_step("effect editor initialized");
     // No script state until a layer's panel needs one: a host whose own Lua names stand before
     // ours in the process would lend them to it (see README).
     engine.set_retirement_gate(this);

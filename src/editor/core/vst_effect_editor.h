@@ -187,6 +187,12 @@ public:
     void rebuild_custom_panel();
     // Sets every control from the engine (full_gui_update.cpp).
     void full_gui_update();
+    // ---- the content browser's controls ---------------------------------------------------------
+    // The browser page's type tabs, path, search, options and per-type controls from
+    // global_browser_info (update_browser_controls.cpp). A type outside 0 to 5 throws the
+    // browser information's error to the caller.
+    void update_browser_controls();
+    // ---- end of the content browser's controls -------------------------------------------------
     // The area updates, each also run on its own (one file each: update_layer_controls.cpp,
     // update_section_page.cpp, update_section_envelope.cpp, update_alternate_and_legato.cpp,
     // update_layer_page.cpp, update_tuning_area.cpp).

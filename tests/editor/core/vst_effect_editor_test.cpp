@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "base/sync/log_capture.h"
 #include "controls/skin/skin_catalogue.h"
+#include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/editor_palette.h"
 #include "editor_fixture.h"
 #include "probe_control.h"
@@ -434,6 +437,47 @@ TEST_F(VstEffectEditor, DestroyingAnOpenEditorReleasesTheSharedMenusInOrderBefor
     EXPECT_GT(r.automation_count_at_layer_release, 2);
     EXPECT_GE(r.automation_count_at_control, 1);
     EXPECT_LT(r.automation_count_at_control, r.automation_count_at_layer_release);
+}
+
+// ---- the browsers' column sets ------------------------------------------------------------------
+
+TEST_F(VstEffectEditor, TheConstructorFillsTheSevenColumnSetsBetweenItsTwoLogLines) {
+    test_support::log_capture log;
+    auto* second = new App::CVSTEffect(&gui_test::recording_host);
+    auto* made = static_cast<CVSTEffectEditor*>(second->getEditor());
+    const std::vector<std::string> lines = debug_lines(log);
+    const auto at = [&lines](const char* line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+    EXPECT_LT(at("initialize browser display config"), at("effect editor initialized"));
+    EXPECT_LT(at("effect editor initialized"), std::ptrdiff_t(lines.size()));
+
+    using VST::Controls::browser_column;
+    quendel::global_obl_browser_info& b = *made->global_browser_info;
+    EXPECT_EQ(made->mapping_columns.get_change_count(), 3);
+    EXPECT_EQ(b.projects.display_config.get_change_count(), 14);
+    const auto record = [](const VST::Controls::browser_display_config& set) {
+        std::vector<browser_column> columns;
+        set.get_columns(columns);
+        std::vector<std::string> out;
+        for (const browser_column& c : columns) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%s %lld %lld %lld %lld %d %d %d %d %d %d %d %d %d %d", c.title.c_str(),
+                          (long long)c.width, (long long)c.default_width, (long long)c.min_width,
+                          (long long)c.max_width, c.title_align, c.id, c.flags, c.cell_align, c.title_left_inset,
+                          c.title_right_inset, c.title_offset_y, c.cell_left_inset, c.cell_right_inset,
+                          c.cell_offset_y);
+            out.push_back(line);
+        }
+        return out;
+    };
+    const std::vector<std::string> projects = record(b.projects.display_config);
+    ASSERT_EQ(projects.size(), 13u);
+    EXPECT_EQ(projects[6], "Last Modified 112 112 100 150 2 1 0 2 3 4 0 2 4 0");
+    EXPECT_EQ(record(b.layer_sets.display_config), projects);
+    EXPECT_EQ(record(b.layers.display_config), projects);
+    EXPECT_EQ(record(b.sections.display_config).size(), 3u);
+    EXPECT_EQ(record(b.audio.display_config).size(), 8u);
+    EXPECT_EQ(record(b.midi_files.display_config).size(), 6u);
+    second->getAeffect()->dispatcher(second->getAeffect(), effClose, 0, 0, nullptr, 0.0f);
 }
 
 } // namespace
