@@ -63,7 +63,8 @@ void CVSTEffectEditor::update_mapping_browser_controls() {
     if (mapping_update_list_entry < int32_t(controls.size()))
         if (platform::gui::CView* list = controls[std::size_t(mapping_update_list_entry)]) list->setDirty(true);
     redraw(*this, mapping_update_scroll_bar);
-    set_value(*this, mapping_update_option, mapping_browser_info->auto_preview ? 1.0f : 0.0f);
+    // The option button's flag, as the mapping browser's rows set it.
+    set_value(*this, mapping_update_option, mapping_browser_info->show_details ? 1.0f : 0.0f);
 }
 
 void CVSTEffectEditor::update_surround_output_controls() {

@@ -125,12 +125,12 @@ TEST_F(SurroundOutputs, TheOutputTypeEventAndTheFullUpdateRunTheUpdates) {
     // The mapping browser's event, and the full update, show its folder and option.
     quendel::audio_browser_info& browser = *editor->mapping_browser_info;
     browser.current_path = "/";
-    browser.auto_preview = true;
+    browser.show_details = true;
     editor->message(0x1002C, nullptr);
     EXPECT_EQ(text(-396), "/");
     EXPECT_FLOAT_EQ(value(-410), 1.0f);
     browser.current_path = "/audio files/drums";
-    browser.auto_preview = false;
+    browser.show_details = false;
     editor->full_gui_update();
     EXPECT_EQ(text(-396), "/audio files/drums");
     EXPECT_FLOAT_EQ(value(-410), 0.0f);
