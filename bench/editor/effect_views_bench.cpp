@@ -1016,3 +1016,136 @@ void BM_pleatra_one_preparation(benchmark::State& state) {
 BENCHMARK(BM_pleatra_one_preparation)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// ---- The surround panels: one of each type in a chain on 7.1 (the manager, the panner, the
+// LFE and satellites filters and a VST slot without plug-in), built and drawn once, against a
+// plain blit of their background pictures (target under 16 ms); and the open panner alone on
+// 7.1: an idle pass with every meter record changed and the handle moved (target at most 3 x
+// a blit of the panner's area from its background picture), and one with nothing changed
+// (target under 2 % of a full redraw of the panel).
+#include "editor/effects/surround_panner_module_edit_view.h"
+#include "fx/surround/lfe_filter_dsp_fx_module.h"
+#include "fx/surround/surround_manager_dsp_fx_module.h"
+#include "fx/surround/surround_panner_dsp_fx_module.h"
+#include "vsthost/vst_dsp_fx_module.h"
+
+namespace {
+
+using namespace dsp::sampler;
+
+// "7.1 Music 2": L R C LFE Ls Rs L2 R2.
+constexpr int32_t surround_bench_layout = 76;
+
+struct surround_panels_column : effect_column {
+    explicit surround_panels_column(bool panner_only) {
+        list->clear_modules();
+        chain.clear();
+        auto p = std::make_unique<surround_panner_dsp_fx_module>("", 0, fx_open, surround_panner_settings{});
+        panner = p.get();
+        if (!panner_only)
+            chain.add_module(std::make_unique<surround_manager_dsp_fx_module>(
+                "", 0, fx_open, 0, nullptr, surround_manager_dsp_fx_module::default_items()));
+        chain.add_module(std::move(p));
+        if (!panner_only) {
+            chain.add_module(std::make_unique<lfe_filter_dsp_fx_module>("", 0, fx_open, 3, 1, 120.0f, 0.0f));
+            chain.add_module(std::make_unique<satellites_filter_dsp_fx_module>("", 0, fx_open, 3, 120.0f, 0.0f));
+            chain.add_module(std::make_unique<vst_dsp_fx_module>("vst fx", 0, fx_open, nullptr, nullptr, nullptr, 0, 0,
+                                                                 "Missing", ""));
+        }
+        chain.set_sample_rate(48000.0f);
+        chain.set_channel_info(audio_channel_info(surround_bench_layout));
+        show();
+        for (int i = 0; i < 4; ++i) frame->idle();
+    }
+    // As the audio thread leaves them: every record of the eight channels with a new level,
+    // and the source somewhere else.
+    void feed(int n) {
+        // The bars' held values fell meanwhile, as they do between two passes 30 ms apart.
+        auto* view = dynamic_cast<VST::quendel::surround_panner_module_edit_view*>(first_view());
+        if (view)
+            for (float& v : view->get_meter()->values) v = 0.0f;
+        for (int32_t k = 0; k < 8; ++k) {
+            auto& m = const_cast<audio::level_meter&>(panner->get_meter(k));
+            m.decay(1000.0f);
+            m.set_level(0.3f + 0.07f * float((n + k) % 9));
+        }
+        // Automation moves the source: the module's changed flag, as the view polls it.
+        panner->set_parameter(0, float(n % 360) / 360.0f);
+    }
+    VST::quendel::module_fx_edit_view* first_view() {
+        for (VST::quendel::module_fx_edit_view& v : list->get_views().views()) return &v;
+        return nullptr;
+    }
+    surround_panner_dsp_fx_module* panner = nullptr;
+};
+
+surround_panels_column& surround_panels() {
+    static surround_panels_column c(false);
+    return c;
+}
+surround_panels_column& panner_alone() {
+    static surround_panels_column c(true);
+    return c;
+}
+
+void BM_surround_panels_build_and_draw(benchmark::State& state) {
+    surround_panels_column& c = surround_panels();
+    for (auto _ : state) {
+        c.show();
+        c.frame->idle();
+    }
+    state.counters["views"] = double(c.list->get_views().views().size());
+}
+BENCHMARK(BM_surround_panels_build_and_draw)->Unit(benchmark::kMicrosecond);
+
+void BM_surround_panels_background_blit(benchmark::State& state) {
+    surround_panels_column& c = surround_panels();
+    auto* port = static_cast<platform::gui::headless_port*>(c.frame->getPort());
+    for (auto _ : state) {
+        for (VST::quendel::module_fx_edit_view& v : c.list->get_views().views())
+            if (platform::gui::CBitmap* look = v.getBackground()) look->draw(port->image(), v.getViewSize(), CPoint());
+    }
+}
+BENCHMARK(BM_surround_panels_background_blit)->Unit(benchmark::kMicrosecond);
+
+void BM_panner_idle_meters_and_handle_moved(benchmark::State& state) {
+    surround_panels_column& c = panner_alone();
+    auto* view = dynamic_cast<VST::quendel::surround_panner_module_edit_view*>(c.first_view());
+    if (!view) state.SkipWithError("the list does not show the panner");
+    int n = 0;
+    int64_t drawn = 0;
+    for (auto _ : state) {
+        c.feed(++n);
+        c.frame->idle();
+        drawn += view && view->get_meter()->drawn_values[0] > 0.0f ? 1 : 0;
+    }
+    // Every pass drew the meter anew.
+    state.counters["meter_drawn_per_pass"] = double(drawn) / double(std::max<int64_t>(state.iterations(), 1));
+}
+BENCHMARK(BM_panner_idle_meters_and_handle_moved)->Unit(benchmark::kMicrosecond);
+
+void BM_panner_area_blit(benchmark::State& state) {
+    surround_panels_column& c = panner_alone();
+    auto* port = static_cast<platform::gui::headless_port*>(c.frame->getPort());
+    VST::quendel::module_fx_edit_view& v = *c.list->get_views().views().begin();
+    for (auto _ : state)
+        if (platform::gui::CBitmap* look = v.getBackground()) look->draw(port->image(), v.getViewSize(), CPoint());
+}
+BENCHMARK(BM_panner_area_blit)->Unit(benchmark::kMicrosecond);
+
+void BM_panner_idle_nothing_changed(benchmark::State& state) {
+    surround_panels_column& c = panner_alone();
+    for (int i = 0; i < 4; ++i) c.frame->idle();
+    for (auto _ : state) c.frame->idle();
+}
+BENCHMARK(BM_panner_idle_nothing_changed)->Unit(benchmark::kMicrosecond);
+
+void BM_panner_full_redraw(benchmark::State& state) {
+    surround_panels_column& c = panner_alone();
+    auto* port = static_cast<platform::gui::headless_port*>(c.frame->getPort());
+    VST::quendel::module_fx_edit_view& v = *c.list->get_views().views().begin();
+    for (auto _ : state) v.draw(port->image());
+}
+BENCHMARK(BM_panner_full_redraw)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -46,6 +46,7 @@
 #include "voice/tuning.h"
 #include "voice/voice_modulation_wiring.h"
 #include "voice/zone.h"
+#include "voice/tempo_detection.h"
 #include "voice/zone_remember_item.h"
 
 class project;
@@ -757,6 +758,22 @@ public:
     void set_section_option_a(float value) noexcept { set_section_option(keygroup::flag_synthesis, value); }
     void set_section_option_b(float value) noexcept { set_section_option(keygroup::flag_tempo_sync, value); }
     void reset_editing_state();
+
+    // ---- the editor's edits of the layer's values and zones (layer strip, zone page) -------------
+    // A layer value of the automation's group 0 (volume 0, pan 1, tune 2, velocity level range
+    // 4, velocity level curve 19, velocity curve 20, time value 22, velocity offset 23) from a
+    // control value held to 0..1, through the conversion automation uses; the volume's ramp
+    // restarts only when its gain changed.
+    void set_layer_value_normalized(int32_t parameter, float n) { set_layer_value(parameter, 0, values::clamp_control(n)); }
+    // tone = int(n x 2000 + 0.5) x 0.1 - 100; the low band then gets -0.09 x tone dB and the
+    // high band +0.09 x tone dB, each restarting its ramp when its gain changed.
+    void set_tone(float n) noexcept { apply_tone(n); }
+    // Queues a tempo measurement of every selected zone that has a sample on the worker and
+    // returns the jobs. The zone lock is held only while the counted references are taken: the
+    // jobs decode whole samples while every block goes on taking the lock.
+    std::vector<tempo_detection_job_ptr> analyse_selected_zones_tempo(synchronization::async_task_ex& worker) const;
+    // The zone map changed (the keyboards and the zone editor redraw from the counter).
+    void count_zone_change() noexcept { zone_change_count_.fetch_add(1, std::memory_order_relaxed); }
     int32_t next_id() noexcept { return ++id_counter_; }
 
     // ---- structure edits -----------------------------------------------------------------------

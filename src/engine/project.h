@@ -118,6 +118,9 @@ public:
     void set_edit_page(int32_t page) noexcept { edit_page_ = page; }
     // Any thread: the audio thread sets and clears the host-tempo bit while a save reads them.
     void set_flags(uint32_t flags) noexcept { flags_.store(flags, std::memory_order_relaxed); }
+    // The editor's switch of one option: the bits flip in one step, so that a bit the audio
+    // thread sets meanwhile is kept. Returns the flags after.
+    uint32_t flip_flags(uint32_t bits) noexcept { return flags_.fetch_xor(bits, std::memory_order_relaxed) ^ bits; }
     // The speed code the browser's MIDI-file preview plays at (0 as written, 1 half, 2 double,
     // 3 quarter, 4 four times; any other code as written). One word, read whole by the preview.
     int32_t get_midi_preview_speed() const noexcept { return midi_preview_speed_.load(std::memory_order_relaxed); }

@@ -200,6 +200,18 @@ zone* zone_clipboard::find_drag_zone(int32_t zone_id) const noexcept {
     return nullptr;
 }
 
+zone* zone_clipboard::find_drag_zone(int32_t zone_id, std::size_t& next) const noexcept {
+    const std::size_t count = drag_zones_.size();
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::size_t at = (next + n) % count;
+        if (drag_zones_[at]->get_id() == zone_id) {
+            next = at + 1;
+            return drag_zones_[at].get();
+        }
+    }
+    return nullptr;
+}
+
 std::string make_unique_alternate_name(const layer_audio& layer, const std::string& prefix) {
     return layer.make_unique_alternate_name(prefix);
 }

@@ -6,6 +6,7 @@
 // bounds, and the sample-less working copies the zone editor drags.
 //
 // Threads: the GUI thread. The layers lock their zone lists themselves.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -56,6 +57,10 @@ public:
     void set_drag_zones(const layer_audio& layer);
     // Null when no drag copy has the id.
     zone* find_drag_zone(int32_t zone_id) const noexcept;
+    // The same for a walk over the zones in the order the copies were taken: the search
+    // starts at the position after the last one found (kept in `next`) and wraps, so that a
+    // walk in list order finds each copy at once; an id is matched all the same.
+    zone* find_drag_zone(int32_t zone_id, std::size_t& next) const noexcept;
 
     const zone_vector& get_zones() const noexcept { return zones_; }
     int32_t get_lowest_key() const noexcept { return lowest_key_; }

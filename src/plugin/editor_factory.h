@@ -5,12 +5,10 @@
 // own tests, the render tools) an instance has no editor.
 #include <memory>
 
+#include "vsthost/obl_gui_vst_fx_gui.h"
+
 namespace platform::vst {
 class effect_editor;
-}
-
-namespace dsp::sampler {
-class obl_gui_vst_fx_gui;
 }
 
 namespace App {
@@ -24,9 +22,13 @@ public:
     // The instance's editor, made at the end of its constructor; it holds the instance's
     // engine and process-wide state for its whole life and is deleted before them.
     virtual std::unique_ptr<platform::vst::effect_editor> make_editor(CVSTEffect& effect) = 0;
-    // The host of the hosted plug-ins' editor windows that the instance's engine hands to its
-    // effect slots; null while there is none.
-    virtual dsp::sampler::obl_gui_vst_fx_gui* get_effect_windows() { return nullptr; }
+    // A new host of hosted plug-ins' editor windows for the instance, which owns it (made
+    // before its engine, destroyed after it) and whose engine hands it to every effect slot;
+    // null for none.
+    virtual std::unique_ptr<dsp::sampler::obl_gui_vst_fx_gui> make_effect_windows(CVSTEffect& effect) {
+        (void)effect;
+        return nullptr;
+    }
 };
 
 // Not owned; it must live as long as the process makes instances. Null removes it.

@@ -75,7 +75,8 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
     services.host.audio_pools = &global_->get_audio_pools();
     services.host.layer_updates = &*global_;
     editor_factory* editors = get_editor_factory();
-    services.host.effect_windows = editors ? editors->get_effect_windows() : nullptr;
+    if (editors) effect_windows_ = editors->make_effect_windows(*this);
+    services.host.effect_windows = effect_windows_.get();
     program_loader_ = std::make_unique<oberlune::program_change_layer_loader>(
         &global_->get_libraries(), global_->get_program_change_folder(), services.host, &global_->get_audio_pools(),
         &*global_);

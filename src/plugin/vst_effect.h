@@ -20,6 +20,7 @@
 #include "plugin/global_data.h"
 #include "plugin/program_change_layer_loader.h"
 #include "vst/audio_effect.h"
+#include "vsthost/obl_gui_vst_fx_gui.h"
 #include "vsthost/vst_master.h"
 #include "vsthost/vst_time_info.h"
 
@@ -135,6 +136,9 @@ private:
     vst::vst_time_info_synchronization time_sync_;
     std::array<std::atomic<float>, parameter_count> parameter_values_{};
     VST::quendel::effect_automation_receiver receiver_;
+    // The host of hosted plug-ins' editor windows, which the slots of the engine and of the
+    // loader's layers hold: it goes after them.
+    std::unique_ptr<dsp::sampler::obl_gui_vst_fx_gui> effect_windows_;
     // Outlives the engine, whose job task calls it.
     std::unique_ptr<oberlune::program_change_layer_loader> program_loader_;
     std::unique_ptr<sampler_engine> engine_;

@@ -20,6 +20,8 @@ public:
     virtual void resize(vst::vst_plugin& plugin, int32_t width, int32_t height) = 0;
     virtual void close_window() = 0;
     virtual bool has_window() const = 0;
+    // The GUI thread's idle pass gives the open window its time.
+    virtual void idle() {}
 };
 
 } // namespace dsp::sampler

@@ -202,6 +202,19 @@ TEST(ZoneClipboard, BoundsDragCopiesAndAlternateNames) {
     EXPECT_TRUE(c.layer.get_zones()[0]->sample().has_source()) << "the layer's zone keeps its sample";
     EXPECT_EQ(clipboard.find_drag_zone(4242), nullptr);
 
+    // The walk's lookup matches the id wherever the search starts, and wraps.
+    const int32_t third = c.add(80, 90, true);
+    clipboard.set_drag_zones(c.layer);
+    std::size_t next = 0;
+    for (const int32_t wanted : {third, id, third, third}) {
+        const zone* found = clipboard.find_drag_zone(wanted, next);
+        ASSERT_NE(found, nullptr) << wanted;
+        EXPECT_EQ(found->get_id(), wanted);
+    }
+    const std::size_t before = next;
+    EXPECT_EQ(clipboard.find_drag_zone(4242, next), nullptr);
+    EXPECT_EQ(next, before);
+
     const std::string prefix = "untitled new alternate";
     struct row {
         std::vector<std::string> names;

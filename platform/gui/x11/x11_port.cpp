@@ -13,6 +13,7 @@
 #include "gui/uri_list.h"
 #include "gui/x11/x11_input.h"
 #include "gui/x11/x11_registry.h"
+#include "gui/x11/x11_top_level.h"
 
 namespace platform::gui::x11 {
 
@@ -37,7 +38,10 @@ CPoint point_of(int x, int y) { return CPoint(x, y); }
 
 } // namespace
 
-void use_x11_ports() noexcept { set_window_port_factory(&open_port); }
+void use_x11_ports() noexcept {
+    set_window_port_factory(&open_port);
+    set_top_level_factory(&open_top_level_window);
+}
 
 std::unique_ptr<window_port> open_port(void* parent, CCoord width, CCoord height) {
     return x11_port::create(Window(reinterpret_cast<uintptr_t>(parent)), width, height);

@@ -25,7 +25,8 @@
 
 namespace platform::gui::x11 {
 
-// Makes the process's editors open on X11 (GUI thread; before the first editor opens).
+// Makes the process's editors, and the windows of the editors it hosts, open on X11 (GUI
+// thread; before the first editor opens).
 void use_x11_ports() noexcept;
 // The factory: the port for the host's window id, or null when there is no display or the
 // window id is bad.

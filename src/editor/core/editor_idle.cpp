@@ -13,6 +13,7 @@
 #include "editor/core/engine_keyboard_display.h"
 #include "editor/core/main_view.h"
 #include "editor/core/vst_effect_editor.h"
+#include "vsthost/obl_gui_vst_fx_gui.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
@@ -104,6 +105,9 @@ void CVSTEffectEditor::idle() {
                 keyboard->invalidate_state();
     }
     release_retired(retired);
+    // The hosted plug-ins' editor windows get their time here, outside the editor's regions,
+    // since a hosted editor may take its time and call back.
+    if (dsp::sampler::obl_gui_vst_fx_gui* windows = shared_menus.get_effect_windows()) windows->idle();
     // What the pass's views posted, shown outside the regions and the pass.
     alerts.show_pending();
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "editor/core/dispatch_rows.h"
+#include "editor/core/layer_value_rows.h"
+#include "editor/core/zone_page_rows.h"
 #include "editor/core/vst_effect_editor.h"
 #include "engine/automation_item.h"
 #include "engine/layer_audio.h"
@@ -29,9 +31,78 @@ const dispatch_row layer_list_1[] = {
     {-5},   {-6},   {-7},   {-26},  {-80},  {-88},  {-89},  {-96},  {-97},  {-107},
     {-108}, {-118}, {-189}, {-276}, {-308}, {-309}, {-325}, {-370}, {-376}, {-378},
     {-379}, {-418}, {-422}, {-497}, {-509}, {-510}, {-511}, {-516}, {-602},
+    // layer values
+    {-2, set_layer_volume_display},
+    {-498, set_layer_volume_knob},
+    {-3, set_layer_pan_display},
+    {-499, set_layer_pan_knob},
+    {-4, set_layer_tune_display},
+    {-500, set_layer_tune_knob},
+    {-15, set_velocity_window_low},
+    {-16, set_velocity_window_high},
+    {-23, set_velocity_output_low},
+    {-24, set_velocity_output_high},
+    {-17, set_layer_time_value},
+    {-18, set_velocity_level_range},
+    {-19, set_velocity_level_curve},
+    {-20, set_layer_velocity_curve},
+    {-22, set_layer_transpose},
+    // zone page controls
+    {-29, zoom_zone_rows_in},
+    {-30, zoom_zone_rows_out},
+    {-31, reset_zone_zoom},
+    {-32, zoom_zone_keys_in},
+    {-33, zoom_zone_keys_out},
+    {-34, move_zone_root_keys},
 };
-// List 3: section, alternate, page, text, tuning, browser and import rows.
+// List 2: the zone controls and the sample view's mode menu, two layer switches, the section
+// envelope, the alternate and legato values.
+const dispatch_row layer_list_2[] = {
+    // zone page controls
+    {-52, scroll_zone_keys},
+    {-53, scroll_zone_rows},
+    {-35, move_zone_low_keys},
+    {-36, move_zone_high_keys},
+    {-37, set_zone_velocity_low},
+    {-38, set_zone_velocity_high},
+    {-39, set_zone_volume},
+    {-40, set_zone_pan},
+    {-41, set_zone_tune},
+    {-792, set_zone_tempo},
+    {-42, set_zone_fade_high},
+    {-44, set_zone_fade_low},
+    {-43, set_zone_fade_high_curve},
+    {-45, set_zone_fade_low_curve},
+    {-794, analyse_zone_tempo},
+    {-57, show_zone_playback_mode},
+    {-58, switch_zone_mute},
+    {-59, switch_zone_solo},
+    {-60, switch_zone_mark},
+    // layer values
+    {-54, switch_velocity_range_mode},
+    {-104, switch_layer_flag_8},
+};
+// List 3: section parameters and commands, alternate commands, layer modes and page flags,
+// texts and tuning, browser and import.
 const dispatch_row layer_list_3[] = {
+    // layer values
+    {-415, switch_volume_controller},
+    {-416, switch_pan_controller},
+    {-412, switch_layer_flag_100000},
+    {-368, switch_layer_flag_40000},
+    {-444, flip_project_option_40},
+    {-441, flip_layer_flag_8},
+    {-262, set_layer_program_number},
+    // zone page controls
+    {-288, switch_zone_bit_20},
+    {-282, select_all_zones},
+    {-283, delete_zones},
+    {-311, switch_sample_view_mode},
+    {-397, switch_sample_view_second_mode},
+    {-312, switch_layer_page_2000},
+    {-313, switch_layer_page_4000},
+    {-314, switch_layer_page_8000},
+    {-315, switch_layer_page_20},
     // The mapping page's audio browser, its mapping model and the import of its selected files.
     {-399, mapping_folder_up},
     {-400, mapping_go_to_root},
@@ -46,15 +117,31 @@ const dispatch_row layer_list_3[] = {
     {-446},
     // End of the mapping page's rows.
 };
+// List 4: the names of custom knobs and buttons 1 to 56, the velocity offset and the layer's
+// tone, filter and reverb controls.
+const dispatch_row layer_list_4[] = {
+    // layer values
+    {-447, set_layer_velocity_offset},
+    {-501, set_layer_tone_knob},
+    {-505, set_layer_tone_display},
+    {-502, set_layer_filter_knob},
+    {-506, set_layer_filter_display},
+    {-503, set_layer_resonance_knob},
+    {-507, set_layer_resonance_display},
+    {-504, set_layer_reverb_knob},
+    {-508, set_layer_reverb_display},
+};
 // List 5: the names of custom knobs and buttons 57 to 64 and their page menu, the remaining
 // layer flags, the wheels and the module page's section marks. -951 is custom knob 58's name
 // field here; the push button of that tag is the library list's, a row of the whole plug-in.
 const dispatch_row layer_list_5[] = {
+    // layer values
+    {-661, play_pitch_wheel},
+    {-662, play_modulation_wheel},
+    {-607, switch_layer_flag_10000000},
+    {-608, switch_layer_second_flag_8},
     {-951, nullptr, is_text_field},
 };
-// Lists 2 and 4 come with the layer's own rows: zone controls, section envelope, alternate and
-// legato values (2); the names of custom knobs and buttons 1 to 56, the velocity offset and
-// the tone, filter and reverb controls (4).
 
 float layer_level_held(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
@@ -63,7 +150,9 @@ float layer_level_held(float v) { return !(v > 0.0f) ? 0.0f : (v > 1.0f ? 1.0f :
 std::span<const dispatch_row> layer_rows(int32_t list) {
     switch (list) {
     case 1: return layer_list_1;
+    case 2: return layer_list_2;
     case 3: return layer_list_3;
+    case 4: return layer_list_4;
     case 5: return layer_list_5;
     default: return {};
     }
@@ -121,8 +210,10 @@ int32_t apply_to_selected_zones(dispatch_call& call, bool agreed, const zone_abs
     }
     int32_t changed = 0;
     const dsp::sampler::zone_clipboard* clipboard = call.editor.zone_clipboard.get();
+    // The copies were taken in list order: each is found where the last one ended.
+    std::size_t next_copy = 0;
     for (dsp::sampler::zone* z : selected) {
-        const dsp::sampler::zone* copy = clipboard ? clipboard->find_drag_zone(z->get_id()) : nullptr;
+        const dsp::sampler::zone* copy = clipboard ? clipboard->find_drag_zone(z->get_id(), next_copy) : nullptr;
         if (!copy) continue;
         if (agreed)
             absolute(*z);

@@ -7,6 +7,7 @@ namespace VST::quendel {
 class oberlune_editor_factory : public App::editor_factory {
 public:
     std::unique_ptr<platform::vst::effect_editor> make_editor(App::CVSTEffect& effect) override;
+    std::unique_ptr<dsp::sampler::obl_gui_vst_fx_gui> make_effect_windows(App::CVSTEffect& effect) override;
 
     // The process's one factory.
     static oberlune_editor_factory& instance();

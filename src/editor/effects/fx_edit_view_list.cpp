@@ -69,6 +69,11 @@
 #include "editor/effects/level_meter_pro_module_edit_view.h"
 #include "editor/effects/metronome_module_edit_view.h"
 #include "editor/effects/reference_tone_module_edit_view.h"
+// The surround panels.
+#include "editor/effects/lfe_filter_module_edit_view.h"
+#include "editor/effects/surround_manager_module_edit_view.h"
+#include "editor/effects/surround_panner_module_edit_view.h"
+#include "editor/effects/vst_module_edit_view.h"
 
 namespace VST::quendel {
 
@@ -163,6 +168,12 @@ constexpr fx_view_type_table make_type_table() {
     table[50] = {51, &reference_tone_module_edit_view::create, 54, -1, fx_view_type_row::no_bitmap_c | fx_view_type_row::colour_3 | fx_view_type_row::colour_5};
     table[55] = {56, &level_meter_pro_module_edit_view::create, 30, -1, fx_view_type_row::colour_3};
     table[60] = {61, &chromatic_tuner_module_edit_view::create, 65, -1, fx_view_type_row::colour_3};
+    // The surround panels.
+    table[47] = {48, &surround_manager_module_edit_view::create, 50, 50, fx_view_type_row::second_bitmap | fx_view_type_row::colour_5};
+    table[51] = {52, &surround_panner_module_edit_view::create, 55, -1, 0};
+    table[52] = {53, &lfe_filter_module_edit_view::create, 56, -1, 0};
+    table[53] = {54, &satellites_filter_module_edit_view::create, 57, -1, 0};
+    table[56] = {57, &vst_module_edit_view::create, 60, -1, 0};
     return table;
 }
 

@@ -60,6 +60,8 @@ public:
     int32_t get_slope() const noexcept { return slope_.load(); }
     float get_volume_db() const noexcept { return volume_.get_db(); }
     uint32_t get_mode() const noexcept { return mode_.load(); }
+    // The editor's downmix switch: the next block reads it.
+    void set_mode(uint32_t mode) noexcept { mode_ = mode; }
     const value_ramp& get_frequency_ramp() const noexcept { return frequency_ramp_; }
     const gain_smoother& get_gain_ramp() const noexcept { return gain_; }
 

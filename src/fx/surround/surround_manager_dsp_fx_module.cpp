@@ -319,6 +319,32 @@ void surround_manager_dsp_fx_module::set_item_switch(int32_t item, surround_mana
     set_changed();
 }
 
+void surround_manager_dsp_fx_module::set_delay(int32_t item, float value) {
+    if (item < 0 || item >= item_count) return;
+    for_items(item, [value](surround_manager_item& it) { it.set_delay_normalized(value); });
+    set_changed();
+}
+
+void surround_manager_dsp_fx_module::set_gain(int32_t item, float value) {
+    if (item < 0 || item >= item_count) return;
+    for_items(item, [value](surround_manager_item& it) { it.set_gain_normalized(value); });
+}
+
+void surround_manager_dsp_fx_module::set_phase_invert(int32_t item, float value) {
+    if (item < 0 || item >= item_count) return;
+    for_items(item, [value](surround_manager_item& it) { it.set_flag(surround_manager_item::flag_invert, value == 1.0f); });
+}
+
+void surround_manager_dsp_fx_module::set_mute(int32_t item, float value) {
+    if (item < 0 || item >= item_count) return;
+    for_items(item, [value](surround_manager_item& it) { it.set_flag(surround_manager_item::flag_mute, value == 1.0f); });
+}
+
+void surround_manager_dsp_fx_module::set_solo(int32_t item, float value) {
+    if (item < 0 || item >= item_count) return;
+    for_items(item, [value](surround_manager_item& it) { it.set_flag(surround_manager_item::flag_solo, value == 1.0f); });
+}
+
 void surround_manager_dsp_fx_module::set_linked(float value) {
     link_.set_bits(link_all, value == 1.0f);
     set_changed();

@@ -119,6 +119,15 @@ public:
     // exactly 1.0; and the link itself.
     void set_item_switch(int32_t item, surround_manager_item::flag f, float value);
     void set_linked(float value);
+    // The editor's per-item setters for speaker k and a 0..1 control value, on every item while
+    // linked. The delay marks the item for the audio thread and the module changed; the gain
+    // takes a value only when it differs; the three switches (on only at exactly 1.0) touch
+    // neither changed mark.
+    void set_delay(int32_t item, float value);
+    void set_gain(int32_t item, float value);
+    void set_phase_invert(int32_t item, float value);
+    void set_mute(int32_t item, float value);
+    void set_solo(int32_t item, float value);
     uint32_t get_link() const noexcept { return link_.load(); }
     const surround_manager_item& get_item(int32_t position) const noexcept { return *items_[position]; }
 

@@ -227,6 +227,12 @@ TEST(FxEditViewList, TheBitmapTableAndRowOne) {
         // The convolution reverb panels.
         {36, {34, -1, R::file_services | R::more_colour_1}},
         {49, {51, -1, R::file_services | R::more_colour_1}},
+        // The surround panels.
+        {48, {50, 50, R::second_bitmap | R::colour_5}},
+        {52, {55, -1, 0}},
+        {53, {56, -1, 0}},
+        {54, {57, -1, 0}},
+        {57, {60, -1, 0}},
     };
     for (std::size_t i = 0; i < VST::quendel::fx_view_types.size(); ++i) {
         const VST::quendel::fx_view_type_row& row = VST::quendel::fx_view_types[i];

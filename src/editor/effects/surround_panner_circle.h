@@ -1,0 +1,91 @@
+#pragma once
+// The surround panner's speaker circle: the lit speakers of a channel layout on a circle
+// background, and a handle at an angle (degrees clockwise from the top) and a distance (a
+// fraction of the radius, negative on the opposite side). Dragging moves the handle: a press
+// on the handle keeps the grab offset, a press elsewhere makes it jump to the pointer; the
+// distance a drag gives is held to 0..1. The drag follows the toolkit's mouse events, so it
+// ends with the release, and a circle that leaves the tree (its frame closing) ends its drag.
+//
+// The surround form draws the two attenuance rings around the handle, clipped to the control.
+#include <cstdint>
+
+#include "controls/vst_control.h"
+#include "fx/core/audio_channel_info.h"
+
+namespace dsp::sampler {
+class surround_panner_dsp_fx_module;
+}
+
+namespace VST::quendel {
+
+using platform::gui::CBitmap;
+using platform::gui::CColor;
+using platform::gui::CCoord;
+using platform::gui::CDrawContext;
+using platform::gui::CMouseEventResult;
+using platform::gui::CPoint;
+using platform::gui::CRect;
+
+class circle_2d_control : public VST::Controls::CVSTControl {
+public:
+    static constexpr CPoint center{65, 65};
+    static constexpr int32_t radius = 56;
+    static constexpr int32_t handle_width = 14;
+    static constexpr int32_t handle_height = 14;
+    static constexpr CPoint handle_anchor{7, 7};
+    static constexpr CPoint speaker_images{1, 1611};
+    static constexpr CPoint background_look{133, 1611};
+    // The lit speaker of positions 0..10, relative to the control.
+    static const CRect speaker_rects[11];
+
+    // The background and the handle images come from the bitmap at the two offsets.
+    circle_2d_control(const CRect& size, VST::Controls::CVSTControlListener* listener, int32_t tag, CBitmap* bitmap,
+                      CPoint handle_look);
+
+    void draw(CDrawContext* context) override;
+    CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
+    CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
+    CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
+
+    // The handle's centre for the angle and distance, relative to the control.
+    CPoint handle_center() const;
+    CRect handle_rect() const;
+    // Angle (0..360, 360 as 0) and distance (0..1) of a point relative to the centre, screen y
+    // growing downward; the centre itself gives angle 0.
+    static void polar_of(double x, double y, float& angle, float& distance);
+
+    float angle = 0.0f;
+    float distance = 0.0f;
+    dsp::sampler::audio_channel_info configuration{-1, 0};
+
+protected:
+    // Between the speakers and the handle.
+    virtual void draw_overlay(CDrawContext* context) { (void)context; }
+    void gesture_cancelled() override;
+
+private:
+    void follow(const CPoint& where);
+
+    CPoint grab_offset;
+    bool dragging = false;
+};
+
+class surround_panner_circle_2d_control : public circle_2d_control {
+public:
+    static constexpr CColor outer_ring{255, 0, 0, 255};
+
+    surround_panner_circle_2d_control(const CRect& size, VST::Controls::CVSTControlListener* listener, int32_t tag,
+                                      CBitmap* bitmap, CPoint handle_look,
+                                      const dsp::sampler::surround_panner_dsp_fx_module& module, CColor inner);
+    // The outer ring's radius for an attenuance of 0..100 (held there; NaN counts as 0).
+    static int32_t ring_radius(float attenuance);
+
+protected:
+    void draw_overlay(CDrawContext* context) override;
+
+private:
+    const dsp::sampler::surround_panner_dsp_fx_module* module;
+    CColor inner_ring;
+};
+
+} // namespace VST::quendel

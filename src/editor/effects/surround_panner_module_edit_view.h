@@ -1,0 +1,106 @@
+#pragma once
+// The surround panner's view (type 52): the speaker circle of the chain's layout with one
+// source (mono and surround mode) or two on two circles (stereo mode), the displays of all
+// thirteen parameters, the mode and type menus, the presets and a meter with one bar per
+// output channel. A change of the module (automation, its layout, a preset) shows at the next
+// idle pass through the module's changed flag; the menus tell the view with 0x1004A.
+#include <cstdint>
+
+#include "controls/multi_vu_meter.h"
+#include "editor/effects/filter_view_controls.h"
+#include "editor/effects/fx_edit_view_list.h"
+#include "editor/effects/surround_panner_circle.h"
+#include "fx/surround/surround_panner_dsp_fx_module.h"
+
+namespace VST::Controls {
+class dynamic_option_menu_ex;
+class vst_option_menu;
+class CVSTImageControl;
+}
+
+namespace VST::quendel {
+
+class surround_panner_mode;
+class surround_panner_type;
+
+// One bar per output channel (at most nine), each offered its channel's held peak when the
+// module's meter has a new one.
+class surround_panner_vu_meter : public VST::Controls::multi_vu_meter_ex {
+public:
+    surround_panner_vu_meter(const CRect& size, CBitmap* bitmap, const dsp::sampler::surround_panner_dsp_fx_module& m);
+    void update(CDrawContext* context) override;
+
+private:
+    const dsp::sampler::surround_panner_dsp_fx_module* module;
+};
+
+class surround_panner_module_edit_view : public module_fx_edit_view {
+public:
+    static constexpr int32_t effect_type = dsp::sampler::surround_panner_dsp_fx_module::type_id;
+    static constexpr int32_t open_height_pixels = 275;
+    static constexpr int32_t changed_event = 0x1004A;
+    static constexpr CPoint single_handle{259, 1557};
+    static constexpr CPoint surround_handle{274, 1557};
+    static constexpr CPoint left_handle{229, 1557};
+    static constexpr CPoint right_handle{244, 1557};
+    enum tag : int32_t {
+        tag_single = 11,
+        tag_left = 12,
+        tag_right = 13,
+        tag_angle_l = 14,
+        tag_angle_r = 15,
+        tag_distance_l = 16,
+        tag_distance_r = 17,
+        tag_single_angle = 18,
+        tag_single_distance = 19,
+        tag_mode = 20,
+        tag_type = 21,
+        tag_center_amount = 22,
+        tag_lfe = 23,
+        tag_output = 24,
+        tag_front_max = 25,
+        tag_front_min = 26,
+        tag_rear_max = 27,
+        tag_rear_min = 28,
+        tag_center_volume = 29,
+        tag_meter = 30,
+        tag_attenuance = 31,
+    };
+    // The meter's height for a channel count.
+    static int32_t meter_height(int32_t channels);
+
+    static module_fx_edit_view* create(const fx_view_args& args);
+    surround_panner_module_edit_view(const fx_view_args& args, dsp::sampler::surround_panner_dsp_fx_module& panner);
+
+    bool isDirty() const override;
+    void update_controls() override;
+    int32_t message(int32_t id, void* data) override;
+    // Shows what the fold state, the mode and the layout ask for, and sizes the meter.
+    void relayout();
+
+    VST::Controls::CVSTControl* find(int32_t tag) const;
+    circle_2d_control* get_circle(int32_t tag) const;
+    surround_panner_vu_meter* get_meter() const { return meter; }
+    VST::Controls::CVSTControl* get_line() const { return line; }
+    surround_panner_mode* get_mode_menu() const { return mode_menu; }
+    surround_panner_type* get_type_menu() const { return type_menu; }
+
+protected:
+    void control_changed(platform::gui::CControl* control) override;
+    void fold_changed() override { relayout(); }
+
+private:
+    void copy_configuration() const;
+    void announce(int32_t index);
+
+    dsp::sampler::surround_panner_dsp_fx_module* module;
+    VST::Controls::dynamic_option_menu_ex* preset_menu = nullptr;
+    circle_2d_control* circles[3] = {};
+    surround_panner_vu_meter* meter = nullptr;
+    VST::Controls::CVSTControl* line = nullptr;
+    // Held by their controls.
+    surround_panner_mode* mode_menu = nullptr;
+    surround_panner_type* type_menu = nullptr;
+};
+
+} // namespace VST::quendel
