@@ -1,5 +1,6 @@
 #include "controls/audio_display_draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -20,12 +21,12 @@ using shared_guard = std::shared_lock<synchronization::ticket_lock>;
 // Owns the overview the record reads from. A base listed before the record, so the overview is
 // built first and deleted only after the record let go of its count.
 struct overview_owner {
-    std::unique_ptr<tools::overview_sample_source> overview;
+    std::shared_ptr<tools::overview_sample_source> overview;
 };
 
 class display_record : private overview_owner, public tools::audio_display_draw_data {
 public:
-    display_record(std::unique_ptr<tools::overview_sample_source> built, audio::audio_sample_source& source,
+    display_record(std::shared_ptr<tools::overview_sample_source> built, audio::audio_sample_source& source,
                    const tools::display_area& area, double position, double zoom, double amplitude_range)
         : overview_owner{std::move(built)}, tools::audio_display_draw_data(
                                                 source, overview_owner::overview.get(), area, ~uint32_t(0),
@@ -70,9 +71,9 @@ bool audio_display_draw::set_audio_source(audio::audio_sample_source* source, do
     if (!source || source->get_channels() == 0) return false;
 
     // Built outside the lock: it reads the whole source for its overview.
-    std::unique_ptr<tools::overview_sample_source> overview;
+    std::shared_ptr<tools::overview_sample_source> overview;
     if (source->get_channels() <= max_lanes)
-        overview = std::make_unique<tools::overview_sample_source>(
+        overview = std::make_shared<tools::overview_sample_source>(
             *source, overview_context ? *overview_context : memory::virtual_allocator<float>());
     audio_draw_data_ref record(
         new display_record(std::move(overview), *source, area_of(size_), position, zoom, amplitude_range));
@@ -85,6 +86,46 @@ bool audio_display_draw::set_audio_source(audio::audio_sample_source* source, do
     record.reset();
     setDirty(true);
     return true;
+}
+
+bool audio_display_draw::set_audio_source_with(audio::audio_sample_source* source, tools::overview_ref overview,
+                                               bool overview_pending, double position, float zoom,
+                                               float amplitude_range) {
+    if (!source || source->get_channels() == 0) return false;
+    audio_draw_data_ref record(
+        new display_record(std::move(overview), *source, area_of(size_), position, zoom, amplitude_range));
+    record->set_overview_pending(overview_pending);
+    {
+        const exclusive_guard guard(lock);
+        draw_data.swap(record);
+        current_source = source;
+    }
+    record.reset();
+    setDirty(true);
+    return true;
+}
+
+bool audio_display_draw::install_overview(tools::overview_ref overview) {
+    const audio_draw_data_ref old = get_draw_data();
+    if (!old || !overview) return false;
+    audio_draw_data_ref record(new display_record(std::move(overview), old->get_source(), area_of(size_),
+                                                  old->get_scroll(), old->get_frames_per_column(),
+                                                  old->get_vertical_zoom()));
+    record->set_channel_mask(old->get_channel_mask());
+    {
+        const exclusive_guard guard(lock);
+        // Replaced meanwhile: the overview belongs to a record that is gone.
+        if (draw_data.get() != old.get()) return false;
+        draw_data.swap(record);
+    }
+    record.reset();
+    setDirty(true);
+    return true;
+}
+
+bool audio_display_draw::is_overview_pending() const {
+    const shared_guard guard(lock);
+    return draw_data && draw_data->is_overview_pending();
 }
 
 void audio_display_draw::take_draw_data() {
@@ -110,7 +151,7 @@ uint32_t audio_display_draw::get_channel_count() const {
 
 bool audio_display_draw::is_channel_shown(uint32_t channel) const {
     const shared_guard guard(lock);
-    return draw_data && channel < 32 && (draw_data->get_channel_mask() >> channel & 1) != 0;
+    return draw_data && (draw_data->get_channel_mask() >> (channel % 32) & 1) != 0;
 }
 
 float audio_display_draw::get_frames_per_pixel() const {
@@ -124,9 +165,10 @@ float audio_display_draw::get_frames_per_pixel() const {
 }
 
 void audio_display_draw::set_zoom(float frames_per_pixel) {
+    const double z = double(frames_per_pixel);
+    if (std::isnan(z)) return;
     const shared_guard guard(lock);
-    if (draw_data && draw_data->get_frames_per_column() != double(frames_per_pixel))
-        draw_data->set_frames_per_column(frames_per_pixel);
+    if (draw_data && draw_data->get_frames_per_column() != z) draw_data->set_frames_per_column(z);
 }
 
 double audio_display_draw::get_length() const {
@@ -134,18 +176,89 @@ double audio_display_draw::get_length() const {
     return draw_data ? draw_data->get_length() : 0.0;
 }
 
+double audio_display_draw::pixel_to_frame(double x) const {
+    const shared_guard guard(lock);
+    if (!draw_data) return 0.0;
+    return (x + draw_data->get_scroll()) * draw_data->get_frames_per_column() + draw_data->get_frame_offset();
+}
+
+double audio_display_draw::frame_to_pixel(double frame) const {
+    const shared_guard guard(lock);
+    if (!draw_data) return 0.0;
+    const double z = draw_data->get_frames_per_column();
+    if (!(z > 0.0)) return 0.0;
+    return (frame - draw_data->get_frame_offset()) / z - draw_data->get_scroll();
+}
+
 double audio_display_draw::frame_to_column(double frame) const {
     const shared_guard guard(lock);
     if (!draw_data) return 0.0;
-    const double per_column = draw_data->get_frames_per_column();
-    if (!(per_column > 0.0)) return 0.0;
-    return std::floor((frame - draw_data->get_frame_offset()) / per_column + 0.5) - draw_data->get_scroll();
+    const double z = draw_data->get_frames_per_column();
+    if (!(z > 0.0)) return 0.0;
+    return (frame - draw_data->get_frame_offset()) / z;
 }
 
-void audio_display_draw::set_position(double columns) {
+double audio_display_draw::column_to_frame(double column) const {
+    const shared_guard guard(lock);
+    if (!draw_data) return 0.0;
+    return column * draw_data->get_frames_per_column() + draw_data->get_frame_offset();
+}
+
+float audio_display_draw::get_zoom() const {
+    const shared_guard guard(lock);
+    return draw_data ? float(draw_data->get_frames_per_column()) : 1.0f;
+}
+
+double audio_display_draw::get_draw_width() const {
+    const shared_guard guard(lock);
+    if (!draw_data) return 0.0;
+    return double(int64_t(draw_data->get_area().right) - int64_t(draw_data->get_area().left));
+}
+
+double audio_display_draw::get_scroll_offset() const {
+    const shared_guard guard(lock);
+    return draw_data ? draw_data->get_scroll() : 0.0;
+}
+
+double audio_display_draw::get_total_width() const {
+    const shared_guard guard(lock);
+    if (!draw_data) return 0.0;
+    const double z = draw_data->get_frames_per_column();
+    if (!(z > 0.0)) return 0.0;
+    return (draw_data->get_length() - draw_data->get_frame_offset()) / z + 1.0;
+}
+
+double audio_display_draw::get_max_scroll_offset() const {
+    return get_total_width() - get_draw_width();
+}
+
+void audio_display_draw::set_channel_mask(uint32_t mask) {
+    const shared_guard guard(lock);
+    if (draw_data && draw_data->get_channel_mask() != mask) draw_data->set_channel_mask(mask);
+}
+
+void audio_display_draw::set_gain(double gain) {
+    if (std::isnan(gain)) return;
+    const shared_guard guard(lock);
+    if (draw_data && draw_data->get_vertical_zoom() != gain) draw_data->set_vertical_zoom(gain);
+}
+
+void audio_display_draw::set_scroll_offset(double columns) {
     if (std::isnan(columns)) return;
     const shared_guard guard(lock);
     if (draw_data && draw_data->get_scroll() != columns) draw_data->set_scroll(columns);
+}
+
+int64_t audio_display_draw::frame_at_pixel(double x) const {
+    const double f = pixel_to_frame(x) + 0.5;
+    if (!(f == f)) return 0;
+    return int64_t(std::clamp(f, -9.0e18, 9.0e18));
+}
+
+int32_t audio_display_draw::pixel_of_frame(int64_t frame) const {
+    const double p = frame_to_pixel(double(frame));
+    if (!(p == p)) return 0;
+    return int32_t(std::clamp(p, -1.0e9, 1.0e9)) + int32_t(size_.left);
 }
 
 bool audio_display_draw::isDirty() const {

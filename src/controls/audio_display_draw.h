@@ -10,6 +10,7 @@
 
 #include "audio/cache/audio_sample_source.h"
 #include "audio/display/audio_display_draw_data.h"
+#include "audio/display/overview_cache.h"
 #include "base/memory/dynamic_memory.h"
 #include "base/memory/intrusive_ptr.h"
 #include "base/sync/ticket_lock.h"
@@ -41,6 +42,14 @@ public:
     // shown already, for none, and for a source without channels.
     bool set_audio_source(audio::audio_sample_source* source, double position, float zoom, float unused,
                           float amplitude_range);
+    // The same with an overview built elsewhere (null: none). With overview_pending the
+    // display reads nothing at 128 frames per pixel and more until install_overview.
+    bool set_audio_source_with(audio::audio_sample_source* source, tools::overview_ref overview, bool overview_pending,
+                               double position, float zoom, float amplitude_range);
+    // A new record over the same source with the overview and the current parameters; false
+    // when the display shows nothing.
+    bool install_overview(tools::overview_ref overview);
+    bool is_overview_pending() const;
     // Lets go of the record; the display is empty and redraws.
     void take_draw_data();
     // A new reference to the current record, or none.
@@ -53,13 +62,43 @@ public:
     float get_frames_per_pixel() const;
     // The shown source's length in frames; 0 when empty.
     double get_length() const;
-    // The column of a frame: floor((frame - first frame) / frames per column + 0.5) - scroll;
-    // 0 when empty.
+    double get_source_length() const { return get_length(); }
+
+    // The frame mapping every waveform view goes through. Each reads the record under the
+    // lock's read side; without a record it gives the neutral value (0, or 1 for the zoom).
+    // Pixel columns relative to the control's left edge: (x + scroll) * zoom + first frame.
+    double pixel_to_frame(double x) const;
+    // The inverse: (frame - first frame) / zoom - scroll.
+    double frame_to_pixel(double frame) const;
+    // The column in the whole waveform, without scrolling: (frame - first frame) / zoom.
     double frame_to_column(double frame) const;
+    // The frame of a column of the whole waveform: column * zoom + first frame.
+    double column_to_frame(double column) const;
+    float get_zoom() const;
+    // Right minus left of the drawing area.
+    double get_draw_width() const;
+    double get_scroll_offset() const;
+    // Columns of the whole waveform at the zoom: (length - first frame) / zoom + 1.
+    double get_total_width() const;
+    // Total width minus the drawing width: the largest useful scroll offset.
+    double get_max_scroll_offset() const;
+    // The record with a count added, which keeps its geometry readable after a replacement.
+    audio_draw_data_ref get_view_geometry() const { return get_draw_data(); }
+    audio_draw_data_ref get_level_geometry() const { return get_draw_data(); }
+    // A different mask or vertical scale marks the record changed; an equal one does nothing.
+    void set_channel_mask(uint32_t mask);
+    void set_gain(double gain);
+
     // Safe from any thread: the record stores them atomically and updates at the next draw.
+    // An equal value, or one that is no number, changes nothing.
     virtual void set_zoom(float frames_per_pixel);
-    // An equal position, or one that is no number, changes nothing.
-    virtual void set_position(double columns);
+    virtual void set_scroll_offset(double columns);
+    void set_position(double columns) { set_scroll_offset(columns); }
+
+    // The rounding every waveform view uses: a pixel (relative) to the nearest whole frame,
+    // and a frame to the column it falls in, truncated toward zero.
+    int64_t frame_at_pixel(double x) const;
+    int32_t pixel_of_frame(int64_t frame) const;
 
     void draw(CDrawContext* context) override;
     void drawRect(CDrawContext* context, const CRect& updateRect) override;

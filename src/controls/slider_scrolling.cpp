@@ -1,5 +1,6 @@
 #include "controls/slider_scrolling.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gui/ticks.h"
@@ -25,6 +26,30 @@ void audio_scrolling::start() {
     play_position = 0.0;
     active = true;
     start_time = platform::gui::current_ticks();
+}
+
+void audio_scrolling::start_auto_scroll(int32_t pixels_per_second) {
+    if (pixels_per_second == 0) {
+        stop_auto_scroll();
+        return;
+    }
+    // A change of speed keeps the clock running; a new scroll starts it now.
+    if (auto_speed == 0) {
+        auto_tick = platform::gui::current_ticks();
+        auto_carry = 0.0;
+    }
+    auto_speed = pixels_per_second;
+}
+
+int64_t audio_scrolling::take_auto_pixels() {
+    if (auto_speed == 0) return 0;
+    const int32_t now = platform::gui::current_ticks();
+    const int32_t elapsed = std::max(platform::gui::ticks_between(auto_tick, now), 0);
+    auto_tick = now;
+    auto_carry += double(auto_speed) * double(elapsed) / 1000.0;
+    const double whole = std::trunc(auto_carry);
+    auto_carry -= whole;
+    return int64_t(whole);
 }
 
 bool audio_scrolling::set_sample_rate(double rate) {

@@ -36,7 +36,18 @@ public:
     void enable_follow() { follow = true; }
     void disable_follow() { follow = false; }
 
+    // Scrolling while a drag holds the mouse past a waveform's edge: pixels per second,
+    // negative toward the start. The clock is the toolkit's, in wrapping 32-bit differences.
+    void start_auto_scroll(int32_t pixels_per_second);
+    void stop_auto_scroll() { auto_speed = 0; }
+    bool is_auto_scrolling() const { return auto_speed != 0; }
+    // The whole pixels due since the start or the last call (signed); 0 when not scrolling.
+    int64_t take_auto_pixels();
+
     bool active = false;
+    int32_t auto_speed = 0;
+    int32_t auto_tick = 0;
+    double auto_carry = 0.0;
     double sample_rate = 0.0;
     bool follow = true;
     double play_position = 0.0;

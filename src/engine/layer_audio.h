@@ -326,6 +326,9 @@ public:
 
     // ---- editor previews (the layer lock, so no edit removes the zone under them) -----------------
     void preview_zone(int32_t zone_id, int32_t file_kind, const float* gain_factor, float gain);
+    // The frames [start, end) of the zone's sample; a zone that is gone plays nothing.
+    void preview_zone_range(int32_t zone_id, int32_t start_frame, int32_t end_frame, const float* gain_factor,
+                            float gain);
     void stop_preview();
 
     // ---- display ---------------------------------------------------------------------------------
@@ -664,6 +667,8 @@ public:
     zone_vector get_zones() const;
     // The same into a vector of the caller's, whose earlier references go.
     void copy_zones_to(zone_vector& out) const;
+    // The zone with the id, counted, or null; under the zone lock's read side.
+    zone_ptr get_zone_by_id(int32_t id) const;
     std::size_t get_zone_count() const;
     // The remember list: pinned start pages of every zone's sample.
     void rebuild_remember_list();

@@ -334,6 +334,13 @@ void layer_audio::preview_zone(int32_t zone_id, int32_t file_kind, const float* 
     if (z) preview_.play_zone(*z, file_kind, gain_factor, gain);
 }
 
+void layer_audio::preview_zone_range(int32_t zone_id, int32_t start_frame, int32_t end_frame,
+                                     const float* gain_factor, float gain) {
+    shared_hold hold(layer_lock_);
+    const zone_ptr z = get_zone_by_id(zone_id);
+    if (z) preview_.play_zone_range(*z, start_frame, end_frame, 1, gain_factor, gain);
+}
+
 void layer_audio::stop_preview() {
     shared_hold hold(layer_lock_);
     preview_.stop();

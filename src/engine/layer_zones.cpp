@@ -245,6 +245,11 @@ void layer_audio::copy_zones_to(zone_vector& out) const {
     out.swap(copy); // the old references go after the lock
 }
 
+zone_ptr layer_audio::get_zone_by_id(int32_t id) const {
+    shared_hold zones(zone_lock_);
+    return find_zone_by_id(zones_, id);
+}
+
 std::size_t layer_audio::get_zone_count() const {
     shared_hold zones(zone_lock_);
     return zones_.size();

@@ -24,6 +24,11 @@ void slice_marker_data::set_lookup(const tools::marker_lookup_ptr& lookup) {
     // `old` now holds the replaced lookup and lets it go here, outside the lock.
 }
 
+tools::marker_list_ptr slice_marker_data::get_markers() const {
+    const tools::marker_lookup_ptr lookup = get_lookup();
+    return lookup ? lookup->share_list() : tools::marker_list_ptr();
+}
+
 void slice_marker_data::create(const tools::marker_list& list) { set_lookup(tools::marker_lookup::create(list)); }
 
 tools::marker_list_ptr slice_marker_data::copy_list() const {

@@ -21,6 +21,8 @@ public:
     tools::marker_lookup_ptr get_lookup() const;
     // Swaps the lookup in (null for none); the old one is released after the lock.
     void set_lookup(const tools::marker_lookup_ptr& lookup);
+    // The current lookup's list with a count added, or null without a lookup.
+    tools::marker_list_ptr get_markers() const;
     // Copies the list, builds a lookup over the copy and installs it.
     void create(const tools::marker_list& list);
     // A private copy of the current list (markers shared), or a new empty list of the slice

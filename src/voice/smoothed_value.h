@@ -3,6 +3,7 @@
 // value object it follows. The glide itself is the modulators' smoothed value: one rule for
 // every ramp of the engine.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "fx/core/parameter_values.h"
@@ -68,6 +69,30 @@ using gain_ramp = smoothed_value<values::volume<-120, 12, 10>>;
 inline gain_ramp gain_ramp_init(float db, float ramp_ms, float sample_rate) noexcept {
     const values::volume<-120, 12, 10> volume(db);
     return gain_ramp(volume, volume.get_gain(), static_cast<uint64_t>(double(ramp_ms) * 0.001 * double(sample_rate) + 0.5));
+}
+
+using curved_ramp = smoothed_value<values::straight_float<100, 20000, 1>>;
+using percent_ramp = smoothed_value<values::straight_float<0, 100, 10>>;
+
+// Frames of a ramp time, in single precision and truncated as the sections compute it.
+inline uint64_t ramp_frames_of(float ramp_ms, float sample_rate) noexcept {
+    const float frames = ramp_ms * 0.001f * sample_rate;
+    return frames > 0.0f ? static_cast<uint64_t>(frames) : 0;
+}
+
+// A cutoff-like value held to 100..20000, resting at its control value raised to the exponent.
+inline curved_ramp curved_ramp_init(float value, float ramp_ms, float sample_rate, float exponent) noexcept {
+    const float held = std::clamp(value, 100.0f, 20000.0f);
+    const values::straight_float<100, 20000, 1> stored(held);
+    const float control = std::clamp((held - 100.0f) / 19900.0f, 0.0f, 1.0f);
+    return curved_ramp(stored, float(std::pow(double(control), double(exponent))), ramp_frames_of(ramp_ms, sample_rate));
+}
+
+// A percentage held to 0..100, resting at value / 100.
+inline percent_ramp percent_ramp_init(float value, float ramp_ms, float sample_rate) noexcept {
+    const float held = std::clamp(value, 0.0f, 100.0f);
+    const values::straight_float<0, 100, 10> stored(held);
+    return percent_ramp(stored, std::clamp(held * 0.01f, 0.0f, 1.0f), ramp_frames_of(ramp_ms, sample_rate));
 }
 
 } // namespace dsp::sampler

@@ -254,6 +254,14 @@ public:
     void set_region_setting(int32_t zone_id, int32_t index, float value) noexcept;
 };
 
+// The first zone of the vector with the id, with a count added, or null.
+inline zone_ptr find_zone_by_id(const std::vector<zone_ptr>& zones, int32_t id) {
+    for (const zone_ptr& z : zones)
+        if (z && z->get_id() == id) return z;
+    return {};
+}
+
+
 // Copies of the zones (each with one reference): all, or those with flag 0x1. The layer calls
 // them on its zone list under its zone lock.
 zone_vector copy_all_zones(const zone_vector& zones);

@@ -169,6 +169,41 @@ void zone_sample::set_loop(const audio::loop_region& loop) {
     if (old_crossfade != 0 || loop_.get_crossfade() != 0) update_pitch_marks();
 }
 
+int64_t zone_sample::get_source_length() const {
+    return source_.is_empty() ? 0 : std::max<int64_t>(source_.get_length(), 0);
+}
+
+void zone_sample::set_start_frame(int32_t frame) noexcept {
+    const int64_t length = get_source_length();
+    start_frame_ = uint64_t(uint32_t(frame)) >= uint64_t(length) ? int32_t(length - 1) : frame;
+}
+
+void zone_sample::set_end_frame(int32_t frame) noexcept {
+    const int64_t length = get_source_length();
+    end_frame_ = uint64_t(length) < uint64_t(uint32_t(frame)) ? int32_t(length) : frame;
+}
+
+void zone_sample::set_loop_start(int32_t frame) {
+    audio::loop_region loop = loop_;
+    loop.set_start(frame);
+    set_loop(loop);
+}
+
+void zone_sample::set_loop_end(int32_t frame) {
+    audio::loop_region loop = loop_;
+    loop.set_end(int32_t(std::min<int64_t>(frame, get_source_length())));
+    set_loop(loop);
+}
+
+void zone_sample::set_loop_crossfade(int32_t frames) {
+    if (frames == loop_.get_crossfade()) return;
+    audio::loop_region loop = loop_;
+    const int64_t loop_length = int64_t(loop.get_end()) - int64_t(loop.get_start());
+    const int64_t x = std::min<int64_t>({int64_t(frames), int64_t(loop.get_start()), std::max<int64_t>(loop_length, 0)});
+    loop.set_crossfade(int32_t(std::max<int64_t>(x, 0)));
+    set_loop(loop);
+}
+
 void zone_sample::set_source(audio::audio_sample_source* source) { source_.set_source(source); }
 
 int32_t zone_sample::get_file_type() const {

@@ -96,6 +96,19 @@ public:
         start_frame_ = start;
         end_frame_ = end;
     }
+    // The editors' setters, each held within the source. Callers outside the render hold the
+    // layer lock exclusively, so no voice starts between two of them.
+    // At or past the length (unsigned): length - 1 (-1 without a source).
+    void set_start_frame(int32_t frame) noexcept;
+    // Past the length (unsigned): the length (0 without a source).
+    void set_end_frame(int32_t frame) noexcept;
+    // Each recomputes the loop in force and, when it fades, the pitch marks.
+    void set_loop_start(int32_t frame);
+    void set_loop_end(int32_t frame);
+    // The smallest of the value, the loop start and the loop length; an equal value: nothing.
+    void set_loop_crossfade(int32_t frames);
+    // Frames of the source, 0 without one.
+    int64_t get_source_length() const;
     values::volume<-120, 12, 10>& volume() noexcept { return volume_; }
     const values::volume<-120, 12, 10>& volume() const noexcept { return volume_; }
     values::straight_float<-100, 100, 1>& pan() noexcept { return pan_; }

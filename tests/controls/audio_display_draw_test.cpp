@@ -304,3 +304,112 @@ TEST(AudioDisplayDraw, ElevenChannelsDrawTenLanes) {
 }
 
 } // namespace
+
+// ---- the frame mapping ------------------------------------------------------------------------
+
+TEST(AudioDisplayDraw, WithoutARecordEveryAccessorGivesItsNeutralValue) {
+    auto* d = new display(CRect(10, 0, 110, 40));
+    d->set_zoom(8.0f);
+    d->set_scroll_offset(5.0);
+    d->set_channel_mask(1);
+    d->set_gain(2.0);
+    EXPECT_DOUBLE_EQ(d->pixel_to_frame(30.0), 0.0);
+    EXPECT_DOUBLE_EQ(d->frame_to_pixel(300.0), 0.0);
+    EXPECT_DOUBLE_EQ(d->frame_to_column(300.0), 0.0);
+    EXPECT_DOUBLE_EQ(d->column_to_frame(3.0), 0.0);
+    EXPECT_FLOAT_EQ(d->get_zoom(), 1.0f);
+    EXPECT_DOUBLE_EQ(d->get_draw_width(), 0.0);
+    EXPECT_DOUBLE_EQ(d->get_scroll_offset(), 0.0);
+    EXPECT_DOUBLE_EQ(d->get_total_width(), 0.0);
+    EXPECT_DOUBLE_EQ(d->get_source_length(), 0.0);
+    EXPECT_EQ(d->get_view_geometry(), nullptr);
+    EXPECT_EQ(d->get_level_geometry(), nullptr);
+    for (uint32_t c : {0u, 1u, 31u, 32u}) EXPECT_FALSE(d->is_channel_shown(c)) << c;
+    d->forget();
+}
+
+TEST(AudioDisplayDraw, PixelsAndFramesConvertBothWaysAtEveryScrollAndZoom) {
+    auto source = stereo(100000);
+    auto* d = new display(CRect(10, 0, 110, 40));
+    d->set_audio_source(&source, 0.0, 16.0f, 0.0f, 1.0f);
+    struct row {
+        double scroll;
+        float zoom;
+    };
+    const row rows[] = {{0.0, 1.0f}, {0.0, 16.0f}, {37.0, 3.5f}, {250.25, 128.0f}, {4000.0, 0.5f}, {1.0, 4096.0f}};
+    for (const row& r : rows) {
+        d->set_scroll_offset(r.scroll);
+        d->set_zoom(r.zoom);
+        for (double x : {0.0, 1.0, 49.5, 99.0}) {
+            const double f = d->pixel_to_frame(x);
+            EXPECT_DOUBLE_EQ(f, (x + r.scroll) * double(r.zoom)) << r.scroll << " " << r.zoom;
+            EXPECT_NEAR(d->frame_to_pixel(f), x, 1e-9) << r.scroll << " " << r.zoom;
+            EXPECT_NEAR(d->frame_to_column(f), x + r.scroll, 1e-9);
+            EXPECT_NEAR(d->column_to_frame(x + r.scroll), f, 1e-6);
+        }
+        EXPECT_DOUBLE_EQ(d->get_total_width(), 100000.0 / double(r.zoom) + 1.0);
+        EXPECT_DOUBLE_EQ(d->get_max_scroll_offset(), 100000.0 / double(r.zoom) + 1.0 - 100.0);
+    }
+    // The rounding of the views: half a frame up, and a frame's column truncated.
+    d->set_scroll_offset(0.0);
+    d->set_zoom(4.0f);
+    EXPECT_EQ(d->frame_at_pixel(2.4), 10);
+    EXPECT_EQ(d->frame_at_pixel(2.375), 10) << "9.5 rounds up";
+    EXPECT_EQ(d->pixel_of_frame(11), 12) << "2.75 truncated, plus the left edge";
+    EXPECT_DOUBLE_EQ(d->get_draw_width(), 100.0);
+    d->forget();
+}
+
+TEST(AudioDisplayDraw, EqualOrNoNumberValuesLeaveTheRecordClean) {
+    auto source = stereo(16 * 400);
+    auto* d = new display(CRect(0, 0, 100, 60));
+    COffscreenContext picture(100, 60);
+    d->set_audio_source(&source, 0.0, 16.0f, 0.0f, 1.0f);
+    d->draw(&picture);
+    ASSERT_FALSE(d->isDirty());
+    d->set_zoom(16.0f);
+    d->set_zoom(std::nanf(""));
+    d->set_scroll_offset(0.0);
+    d->set_gain(1.0);
+    d->set_gain(std::nan(""));
+    d->set_channel_mask(~0u);
+    EXPECT_FALSE(d->isDirty()) << "nothing changed";
+    EXPECT_FLOAT_EQ(d->get_zoom(), 16.0f);
+    const struct {
+        const char* what;
+        void (*change)(display&);
+    } changes[] = {
+        {"zoom", [](display& v) { v.set_zoom(8.0f); }},
+        {"scroll", [](display& v) { v.set_scroll_offset(2.0); }},
+        {"gain", [](display& v) { v.set_gain(0.5); }},
+        {"mask", [](display& v) { v.set_channel_mask(1); }},
+    };
+    for (const auto& c : changes) {
+        c.change(*d);
+        EXPECT_TRUE(d->isDirty()) << c.what;
+        d->draw(&picture);
+    }
+    EXPECT_TRUE(d->is_channel_shown(0));
+    EXPECT_FALSE(d->is_channel_shown(1));
+    EXPECT_TRUE(d->is_channel_shown(32)) << "the channel counts modulo 32";
+    d->forget();
+}
+
+TEST(AudioDisplayDraw, TheGeometryOutlivesAReplacedRecordAndTheLastOfTwoReleasesDeletes) {
+    auto source = stereo(4096);
+    auto other_source = stereo(2048);
+    for (int round = 0; round < 50; ++round) {
+        auto* d = new display(CRect(0, 0, 64, 40));
+        d->set_audio_source(&source, 0.0, 16.0f, 0.0f, 1.0f);
+        audio_draw_data_ref a = d->get_view_geometry();
+        audio_draw_data_ref b = d->get_level_geometry();
+        d->set_audio_source(&other_source, 0.0, 16.0f, 0.0f, 1.0f);
+        EXPECT_DOUBLE_EQ(a->get_length(), 4096.0) << "still readable after the replacement";
+        std::thread t1([&] { a.reset(); });
+        std::thread t2([&] { b.reset(); });
+        t1.join();
+        t2.join();
+        EXPECT_EQ(source.get_reference_count(), 0) << "the record went exactly once";
+        d->forget();
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -80,6 +81,40 @@ TEST(SliceMarkerData, ReadersCountTheLookupSafelyWhileItIsReplaced) {
     for (int i = 0; i < 200; ++i) slices.create(three_slices(300 + i));
     for (auto& r : readers) r.join();
     EXPECT_EQ(slices.get_lookup()->get_reference_count(), 2) << "ours and the data's";
+}
+
+} // namespace
+
+namespace {
+
+// The editors' way: every edit on the editing copy, each step published whole, while a reader
+// looks slices up in whatever lookup is current.
+TEST(SliceMarkerData, EditsPublishedWhileAReaderLooksUp) {
+    slice_marker_data slices;
+    slices.set_length(1000);
+    tools::marker_list editing = three_slices(1000);
+    slices.create(editing);
+    std::atomic<bool> stop{false};
+    std::atomic<int> broken{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            const tools::marker_lookup_ptr lookup = slices.get_lookup();
+            if (!lookup) continue;
+            const tools::marker_ptr m = lookup->find_at(150);
+            // Whole lookups only: the slice at 150 always covers it.
+            if (m && (m->get_start() > 150 || m->get_end() <= 150)) ++broken;
+            if (slices.get_markers() == nullptr) ++broken;
+        }
+    });
+    for (int i = 0; i < 300; ++i) {
+        editing.move_marker(2, 100 + i % 40);
+        editing.toggle_locked(3);
+        editing.switch_on(1);
+        slices.create(editing);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(broken.load(), 0);
 }
 
 } // namespace

@@ -46,3 +46,23 @@ TEST(SmoothedValue, NormalisedSetters) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SmoothedValue, RampInitialisersHoldTheirRangeAndRestAtTheirTarget) {
+    const auto percent = dsp::sampler::percent_ramp_init(150.0f, 40.0f, 44100.0f);
+    EXPECT_FLOAT_EQ(percent.get_value().get(), 100.0f);
+    EXPECT_FLOAT_EQ(percent.get_current(), 1.0f);
+    EXPECT_FLOAT_EQ(percent.get_target(), 1.0f);
+    EXPECT_EQ(percent.get_frames_left(), 0u);
+    EXPECT_EQ(percent.get_ramp_length(), 1764u);
+    for (float exponent : {0.25f, 1.0f, 3.0f}) {
+        const auto curved = dsp::sampler::curved_ramp_init(50.0f, 10.0f, 48000.0f, exponent);
+        EXPECT_FLOAT_EQ(curved.get_value().get(), 100.0f) << exponent;
+        EXPECT_FLOAT_EQ(curved.get_current(), 0.0f) << exponent;
+        EXPECT_EQ(curved.get_ramp_length(), 480u);
+    }
+    EXPECT_FLOAT_EQ(dsp::sampler::curved_ramp_init(20000.0f, 1.0f, 1000.0f, 0.5f).get_current(), 1.0f);
+}
+
+} // namespace

@@ -367,3 +367,43 @@ TEST(ZoneSampleChunk, CutOrCorruptedChunksAreReadOrRefusedNeverCrash) {
 }
 
 } // namespace
+
+TEST(ZoneSample, EditorSettersHoldFramesWithinTheSource) {
+    testing_support::paged_test_source inner(5000, 1, 1024);
+    inner.loop = {1000, 4000, 2};
+    zone_sample part(&inner, nullptr, "x");
+    struct row {
+        const char* what;
+        void (*edit)(zone_sample&);
+        int32_t start, end;
+    };
+    const row rows[] = {
+        {"start at the length", [](zone_sample& p) { p.set_start_frame(5000); }, 4999, 5000},
+        {"negative start (unsigned)", [](zone_sample& p) { p.set_start_frame(-3); }, 4999, 5000},
+        {"start inside", [](zone_sample& p) { p.set_start_frame(10); }, 10, 5000},
+        {"end past the length", [](zone_sample& p) { p.set_end_frame(5005); }, 0, 5000},
+        {"end inside", [](zone_sample& p) { p.set_end_frame(3000); }, 0, 3000},
+    };
+    for (const row& r : rows) {
+        part.set_range(0, 5000);
+        r.edit(part);
+        EXPECT_EQ(part.get_start_frame(), r.start) << r.what;
+        EXPECT_EQ(part.get_end_frame(), r.end) << r.what;
+    }
+
+    part.set_loop_end(9000);
+    EXPECT_EQ(part.get_loop().get_end(), 5000) << "past the length: the length";
+    part.set_loop_end(0);
+    EXPECT_EQ(part.get_loop().get_end(), 1) << "a loop end of 0 stores 1";
+    part.set_loop_end(4000);
+    part.set_loop_start(2000);
+    part.set_loop_crossfade(5000);
+    EXPECT_EQ(part.get_loop().get_crossfade(), 2000) << "at most the loop start and the loop length";
+    EXPECT_EQ(part.get_source().get_loop_region().get_crossfade(), 2000) << "in force on the source";
+
+    zone_sample empty(nullptr);
+    empty.set_start_frame(10);
+    empty.set_end_frame(10);
+    EXPECT_EQ(empty.get_start_frame(), -1) << "no source: length 0";
+    EXPECT_EQ(empty.get_end_frame(), 0);
+}

@@ -196,8 +196,9 @@ void audio_display_draw_data::read_columns(uint64_t first_column, uint64_t count
     }
     const double z = frames_per_column_;
     audio::audio_sample_source& source = *source_;
-    if (!usable_zoom(z)) {
-        // No frames per column: nothing to read, and nothing to divide by.
+    if (!usable_zoom(z) || (z >= overview_frames_per_column && is_overview_pending())) {
+        // No frames per column: nothing to read, and nothing to divide by. Or far out with the
+        // overview still to come: silent columns until it is there.
     } else if (z <= 1.0) {
         const std::vector<float*> to = value_pointers(low, 0);
         Audio::tools::expanding_column_reader(to.data(), first_column, count, source, frame, z).run();

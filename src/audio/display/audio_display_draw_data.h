@@ -108,6 +108,15 @@ public:
     // Recomputes the overview's values for source frames [first, end); the caller then
     // rebuilds all columns (by a change of frames per column, or a new object).
     void prepare_overview(int64_t first, int64_t end);
+    // While an overview is being built elsewhere, columns of 128 frames and more are not read
+    // (they stay silent), so no long read happens where the display draws.
+    void set_overview_pending(bool pending) noexcept { overview_pending_ = pending; }
+    bool is_overview_pending() const noexcept { return overview_pending_ && !overview_; }
+    // Every column is read again at the next update (after the audio under them changed).
+    void request_rebuild() {
+        previous_.valid = false;
+        set_changed(true);
+    }
 
     uint32_t get_channel_mask() const noexcept { return requested_mask_.load(std::memory_order_relaxed); }
     // Bit n set: channel n is shown. Lays the rows out anew at the next update.
@@ -174,6 +183,7 @@ private:
     uint32_t channel_mask_;
     std::atomic<uint32_t> requested_mask_;
     uint32_t row_channels_ = 0;
+    bool overview_pending_ = false;
 };
 
 } // namespace tools

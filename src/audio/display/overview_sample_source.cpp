@@ -118,6 +118,11 @@ uint64_t array_bytes(uint64_t frames) noexcept { return (frames * sizeof(float) 
 
 overview_sample_source::overview_sample_source(audio::audio_sample_source& source,
                                                const memory::virtual_allocator<float>& allocator)
+    : overview_sample_source(source, allocator, nullptr) {}
+
+overview_sample_source::overview_sample_source(audio::audio_sample_source& source,
+                                               const memory::virtual_allocator<float>& allocator,
+                                               const std::atomic<bool>* cancel)
     : source_(&source), allocator_(allocator) {
     const uint64_t source_length = uint64_t(std::max<int64_t>(source.get_length(), 0));
     const uint32_t channels = source.get_channels();
@@ -141,7 +146,19 @@ overview_sample_source::overview_sample_source(audio::audio_sample_source& sourc
         std::memset(table_[c], 0, channel_bytes_);
     }
     try {
-        compute(0, source_length);
+        if (!cancel) {
+            compute(0, source_length);
+        } else {
+            // Pieces of about a second of audio: a cancel waits no longer than one.
+            constexpr uint64_t piece = block_frames * 512;
+            for (uint64_t first = 0; first < source_length; first += piece) {
+                if (cancel->load(std::memory_order_relaxed)) {
+                    complete_ = false;
+                    break;
+                }
+                compute(first, std::min(first + piece, source_length));
+            }
+        }
     } catch (...) {
         allocator_.source().free(block_, block_size_);
         throw;

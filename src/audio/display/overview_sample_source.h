@@ -76,6 +76,9 @@ public:
     // Computes the whole overview of the source at once, into one block from the allocator.
     // A source of more channels than a page reference holds throws err::out_of_range.
     overview_sample_source(audio::audio_sample_source& source, const memory::virtual_allocator<float>& allocator);
+    // The same, in pieces: a raised flag ends the computation early (is_complete then false).
+    overview_sample_source(audio::audio_sample_source& source, const memory::virtual_allocator<float>& allocator,
+                           const std::atomic<bool>* cancel);
     ~overview_sample_source() override;
 
     int64_t get_length() const override { return int64_t(length_); }
@@ -89,6 +92,9 @@ public:
     // The whole overview for any frame, held by no page; empty for an empty overview.
     audio::float_buffers_data_page_reference get(int64_t frame) override;
 
+    bool is_complete() const noexcept { return complete_; }
+    // The bytes the overview holds.
+    std::size_t get_byte_size() const noexcept { return block_size_; }
     // Recomputes in place the values of the source frames [first, end) after they changed.
     void rebuild_range(int64_t first, int64_t end);
 
@@ -104,6 +110,7 @@ private:
     std::size_t block_size_ = 0;
     void* block_ = nullptr;
     float** table_ = nullptr;
+    bool complete_ = true;
 };
 
 } // namespace tools

@@ -126,6 +126,101 @@ void marker_list::remove_range(int32_t from, int32_t to) {
     update_ends();
 }
 
+std::size_t marker_list::index_of(int32_t id) const noexcept {
+    for (std::size_t i = 0; i < markers_.size(); ++i)
+        if (markers_[i]->get_id() == id) return i;
+    return markers_.size();
+}
+
+int32_t marker_list::replace_or_insert(int32_t id, const marker& m) {
+    const std::size_t i = index_of(id);
+    if (i == markers_.size()) return add(m);
+    marker_ptr copy(new marker(m));
+    if (copy->get_name().empty()) copy->set_name(default_name(id));
+    markers_[i] = copy;
+    sort();
+    update_ends();
+    return id;
+}
+
+void marker_list::remove_marker(int32_t id) {
+    const std::size_t i = index_of(id);
+    if (i < markers_.size()) {
+        if (markers_[i]->get_source_position() == -1)
+            erase(i);
+        else
+            replace_at(i, [](marker& m) { m.set_flags(m.get_flags() | marker::flag_removed); });
+    }
+    update_ends();
+}
+
+void marker_list::remove_unflagged() {
+    std::vector<marker_ptr> kept;
+    for (const marker_ptr& m : markers_)
+        if (m->get_flags() & marker::flag_keep) kept.push_back(m);
+    markers_.swap(kept);
+    sort();
+    update_ends();
+}
+
+void marker_list::move_marker(int32_t id, int32_t start) {
+    const std::size_t i = index_of(id);
+    if (i == markers_.size()) return;
+    replace_at(i, [start](marker& m) { m.set_start(start); });
+    sort();
+    update_ends();
+}
+
+void marker_list::toggle_locked(int32_t id) {
+    const std::size_t i = index_of(id);
+    if (i < markers_.size()) replace_at(i, [](marker& m) { m.set_flags(m.get_flags() ^ marker::flag_keep); });
+}
+
+void marker_list::switch_on(int32_t id) {
+    const std::size_t i = index_of(id);
+    if (i < markers_.size() && (markers_[i]->get_flags() & marker::flag_removed))
+        replace_at(i, [](marker& m) { m.set_flags(m.get_flags() & ~marker::flag_removed); });
+    update_ends();
+}
+
+void marker_list::switch_on_range(int32_t first, int32_t end) {
+    for (std::size_t i = 0; i < markers_.size(); ++i) {
+        const marker& m = *markers_[i];
+        if (m.get_start() >= first && m.get_start() < end && (m.get_flags() & marker::flag_removed))
+            replace_at(i, [](marker& c) { c.set_flags(c.get_flags() & ~marker::flag_removed); });
+    }
+    update_ends();
+}
+
+marker_ptr marker_list::find_at(int32_t frame) const {
+    for (const marker_ptr& m : markers_)
+        if (!(m->get_flags() & marker::flag_removed) && m->get_start() <= frame && frame < m->get_end()) return m;
+    return {};
+}
+
+marker_ptr marker_list::find_any_at(int32_t frame) const {
+    for (const marker_ptr& m : markers_)
+        if (m->get_start() <= frame && frame < m->get_end()) return m;
+    return {};
+}
+
+marker_ptr marker_list::find_starting_at(int32_t frame) const {
+    for (const marker_ptr& m : markers_)
+        if (m->get_start() == frame) return m;
+    return {};
+}
+
+marker_ptr marker_list::find_by_origin(int32_t source_position) const {
+    for (const marker_ptr& m : markers_)
+        if (m->get_source_position() == source_position) return m;
+    return {};
+}
+
+marker_ptr marker_list::find_by_id(int32_t id) const {
+    const std::size_t i = index_of(id);
+    return i < markers_.size() ? markers_[i] : marker_ptr();
+}
+
 marker_list_ptr marker_list::read_chunk(const chunks::chunk& stored) {
     chunks::chunk_input_stream in(stored);
     check_header(in, chunk_tag, chunk_version, chunk_record_bytes);
@@ -161,6 +256,18 @@ marker_lookup::marker_lookup(const marker_list_ptr& list) : list_(list ? list : 
 
 marker_lookup_ptr marker_lookup::create(const marker_list& list) {
     return marker_lookup_ptr(new marker_lookup(marker_list_ptr(new marker_list(list))));
+}
+
+marker_ptr marker_lookup::find_by_id(int32_t id) const {
+    for (const marker_ptr& m : markers_)
+        if (m->get_id() == id) return m;
+    return {};
+}
+
+marker_ptr marker_lookup::find_at(int32_t frame) const {
+    for (const marker_ptr& m : markers_)
+        if (m->get_start() <= frame && frame < m->get_end()) return m;
+    return {};
 }
 
 marker_ptr marker_lookup::get(const std::string& name) const {

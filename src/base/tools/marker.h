@@ -50,6 +50,7 @@ public:
 
     // For a marker no list shares yet (a fresh copy being changed).
     void set_name(const std::string& name) { name_ = name; }
+    void set_start(int32_t start) noexcept { start_ = start; }
     void set_end(int32_t end) noexcept { end_ = end; }
     void set_flags(uint32_t flags) noexcept { flags_ = flags; }
     void set_id(int32_t id) noexcept { id_ = id; }
@@ -109,6 +110,39 @@ public:
     // other replaced by a copy flagged removed; then the ends are recomputed.
     void remove_range(int32_t from, int32_t to);
 
+    // The editors' edits. Each changes a marker by replacing it with a changed copy, so
+    // lookups and snapshots that share the old one keep seeing it as it was. An id not in the
+    // list changes no marker.
+    // A new marker at position (start and end), appended unsorted, ends not recomputed.
+    int32_t add_marker(int32_t source_position, int32_t position, uint32_t flags, const std::string& name) {
+        return append(source_position, position, flags, name);
+    }
+    int32_t insert_copy(const marker& m) { return add(m); }
+    // The marker of that id becomes a copy of m (keeping m's own id), else m is inserted.
+    int32_t replace_or_insert(int32_t id, const marker& m);
+    // One placed by hand is erased, any other switched off; the ends are recomputed always.
+    void remove_marker(int32_t id);
+    // Erases every marker that is not locked, sorts and recomputes the ends.
+    void remove_unflagged();
+    // Sorted and the ends recomputed afterwards; an unknown id: nothing at all.
+    void move_marker(int32_t id, int32_t start);
+    // Neither sorted nor the ends recomputed.
+    void toggle_locked(int32_t id);
+    // The ends are recomputed also for an unknown id.
+    void switch_on(int32_t id);
+    // Every marker starting in [first, end) is switched on; then the ends are recomputed.
+    void switch_on_range(int32_t first, int32_t end);
+    void sort_by_start() { sort(); }
+
+    // Searches in list order, with a count added; null when none matches.
+    // Switched on, start <= frame < end.
+    marker_ptr find_at(int32_t frame) const;
+    // Switched on or off, start <= frame < end.
+    marker_ptr find_any_at(int32_t frame) const;
+    marker_ptr find_starting_at(int32_t frame) const;
+    marker_ptr find_by_origin(int32_t source_position) const;
+    marker_ptr find_by_id(int32_t id) const;
+
     std::size_t size() const noexcept { return markers_.size(); }
     const marker_ptr& at(std::size_t index) const noexcept { return markers_[index]; }
     int32_t get_last_id() const noexcept { return last_id_; }
@@ -125,6 +159,15 @@ public:
 
 private:
     int32_t next_id() noexcept;
+    // The index of the marker with the id, or size().
+    std::size_t index_of(int32_t id) const noexcept;
+    // The marker at index becomes a changed copy of itself.
+    template <class Change>
+    void replace_at(std::size_t index, Change&& change) {
+        marker_ptr copy(new marker(*markers_[index]));
+        change(*copy);
+        markers_[index] = copy;
+    }
 
     std::vector<marker_ptr> markers_;
     int32_t last_id_ = -1;
@@ -147,6 +190,10 @@ public:
     // The marker in force with exactly this name (the last of several), or null.
     marker_ptr get(const std::string& name) const;
     marker_ptr find(const std::string& name) const { return get(name); }
+    // The marker in force with the id, or null.
+    marker_ptr find_by_id(int32_t id) const;
+    // The first marker in force with start <= frame < end, or null.
+    marker_ptr find_at(int32_t frame) const;
     // The markers in force; callers keep the index below size().
     std::size_t size() const noexcept { return markers_.size(); }
     const marker_ptr& at(std::size_t index) const noexcept {
@@ -155,6 +202,8 @@ public:
     }
     // The list the lookup was built over (never null: an empty one without a list).
     const marker_list& get_list() const noexcept { return *list_; }
+    // The same list with a count added; it never changes while a lookup holds it.
+    marker_list_ptr share_list() const { return list_; }
 
     CORVATH_POOLED_CLASS(marker_lookup)
 

@@ -21,6 +21,7 @@
 #include "editor/core/vst_effect_editor.h"
 #include "editor/mapping/playback_mode_menu.h"
 #include "editor/midi/midi_edit_view.h"
+#include "editor/sample/audio_edit_view.h"
 #include "editor/menus/keygroups_options.h"
 #include "editor/menus/section_list_options.h"
 #include "engine/sampler_engine.h"
@@ -325,6 +326,40 @@ void make_alternate_switch(construction_plan& plan) {
     plan.place(424, page3, button);
 }
 
+// The sample editor lies where the empty entry 241 is, in page 2; it has no entry of its own.
+// The editor keeps it as its sample editor and as the view of its sample listener.
+void make_sample_editor(construction_plan& plan) {
+    CVSTEffectEditor& e = plan.editor();
+    audio_edit_view_setup s;
+    s.sample_background = plan.bitmap(18);
+    s.empty_background = plan.bitmap(97);
+    s.controls = plan.bitmap(21);
+    s.page_buttons = plan.bitmap(2);
+    s.handles = plan.bitmap(21);
+    s.font_name = construction_font;
+    s.font_size = construction_font_size;
+    s.text_colour = palette(12, 2);
+    s.back_colour = palette(7, 2);
+    s.active_colour = palette(17, 2);
+    s.wave.background = plan.bitmap(18);
+    s.wave.background_offset = {2, 84};
+    s.wave.handles = plan.bitmap(21);
+    s.wave.fill = palette(47, 2);
+    s.wave.line = palette(17, 7);
+    s.wave.label_font = construction_font;
+    s.wave.label_font_size = construction_font_size;
+    s.wave.label_colour = palette(12, 2);
+    s.wave.loop_colour = palette(37, 2);
+    s.wave.crossfade_colour = palette(112, 2);
+    s.menu_owner = e.menu_owner_block.data();
+    if (!e.sample_listener) e.sample_listener = std::make_unique<audio_view_listener>();
+    s.listener = e.sample_listener.get();
+    s.editor_listener = plan.listener();
+    s.engine = &e.engine;
+    auto* view = plan.place_untabled(page2, new audio_edit_view(s), {241, 0});
+    plan.keep(e.sample_editor, static_cast<platform::gui::CView*>(view));
+}
+
 // The MIDI file view lies over the sample editor's place in page 2, hidden until the editor
 // shows a MIDI-file zone in it; it has no entry of its own.
 void make_midi_edit_view(construction_plan& plan) {
@@ -384,15 +419,7 @@ void construct_zone_page(construction_plan& plan) {
     make_playback_menu(plan);
     for (const button_row& r : switches()) make_button(plan, r);
 
-    // pending: VST::quendel::audio_edit_view (the sample editing's sample editor), made where the
-    // empty entry 241 lies, at (0, 0, 571, 221) in page 2: the editor's audio_view_listener,
-    // bitmaps 18 and 21, (0, 0), no object, the waveform (2, 84, 571, 211) from bitmap 18 at
-    // (2, 84), no object, the audio pools, palette (47, 2), (17, 7), (47, 2), (47, 2), (17, 7),
-    // its slider ((3, 213, 570, 222), bitmaps 18 and 2, no transform, (3, 213), 0, 1, 7, 9), the
-    // font, palette (12, 2), size 8, palette (17, 2), the option-menu owner, palette (7, 2), the
-    // editor, bitmap 2, a process-wide record, bitmap 97, palette (12, 2), (37, 2) and (112, 2),
-    // the sampler engine, palette (112, 2); kept in the editor's sample_editor and as the
-    // listener's view. No entry of its own.
+    make_sample_editor(plan);
     make_keyboard(plan);
     make_section_list(plan);
 

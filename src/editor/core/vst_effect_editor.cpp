@@ -17,6 +17,7 @@
 #include "engine/selected_layer.h"
 #include "engine/zone_clipboard.h"
 #include "gui/bitmap.h"
+#include "editor/sample/audio_edit_view.h"
 #include "gui/frame.h"
 #include "plugin/vst_effect.h"
 #include "vsthost/obl_gui_vst_fx_gui.h"

@@ -72,6 +72,7 @@ class CViewContainer;
 
 namespace VST::quendel {
 class audio_import_run;
+class audio_view_listener;
 class main_view;
 }
 
@@ -283,6 +284,8 @@ public:
     VST::quendel::dsp_fx_module_listener effect_listener;
     VST::quendel::dsp_modifier_listener modulation_listener;
     VST::quendel::mixer_view_listener mixer_listener;
+    // The sample editor's controls report here; its page is set when the page is made.
+    std::unique_ptr<VST::quendel::audio_view_listener> sample_listener;
     // What the module editors keep between openings, and the effect views' bitmaps.
     VST::quendel::module_view_settings rack_state;
     VST::quendel::fx_view_bitmaps effect_view_bitmaps;

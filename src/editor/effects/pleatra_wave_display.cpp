@@ -87,8 +87,10 @@ void pleatra_impulse_display::draw_overlay(CDrawContext* context) {
     const double size = double(module->get_size()), tail = double(module->get_tail());
     const double a = std::trunc(n * 0.01 * size + 0.5);
     const double b = a + std::trunc((n - a) * 0.01 * tail + 0.5);
-    fade_a = left + pleatra_trunc(frame_to_column(a));
-    fade_b = left + pleatra_trunc(frame_to_column(b));
+    // Rounded to the nearest column, then scrolled.
+    const double scroll = get_scroll_offset();
+    fade_a = left + pleatra_trunc(std::floor(frame_to_column(a) + 0.5) - scroll);
+    fade_b = left + pleatra_trunc(std::floor(frame_to_column(b) + 0.5) - scroll);
     const int32_t xa = fade_a, xb = fade_b;
 
     // Everything in the curve colour as one fill of disjoint one-pixel spans (the draw

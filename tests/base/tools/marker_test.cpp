@@ -286,3 +286,100 @@ TEST(MarkerChunks, ListOfTwelveBytesIsEmptyAndEmptySubChunksAreSkipped) {
 }
 
 } // namespace
+
+// ---- the editors' edits -----------------------------------------------------------------------
+
+namespace {
+
+// Markers at 0 (detected), 1000 (detected, switched off) and 3000 (by hand), length 5000.
+tools::marker_list three_markers() {
+    tools::marker_list list(5000);
+    list.set_last_id(0);
+    list.add_marker(0, 0, 0, "");
+    list.add_marker(1000, 1000, tools::marker::flag_removed, "");
+    list.add_marker(-1, 3000, 0, "");
+    list.update_ends();
+    return list;
+}
+
+} // namespace
+
+TEST(MarkerListEdits, EndsIdsAndNames) {
+    tools::marker_list list = three_markers();
+    EXPECT_EQ(rows_of(list), (std::vector<std::vector<int>>{{0, 3000, 0, 1}, {1000, 1000, 2, 2}, {3000, 5000, 0, 3}}))
+        << "the switched-off marker keeps its end";
+    EXPECT_EQ(list.at(0)->get_name(), "Marker1");
+    EXPECT_EQ(list.at(1)->get_name(), "Marker2");
+
+    tools::marker_list from_minus_one(100);
+    EXPECT_EQ(from_minus_one.add_marker(-1, 5, 0, ""), 1) << "-1 gives 1";
+    from_minus_one.remove_marker(1);
+    EXPECT_EQ(from_minus_one.size(), 0u) << "a marker by hand is erased";
+    EXPECT_EQ(from_minus_one.add_marker(-1, 5, 0, ""), 2) << "ids count on after removals";
+    from_minus_one.set_last_id(11);
+    EXPECT_EQ(from_minus_one.insert_copy(tools::marker("", -1, 7, 7, 0, 0)), 12);
+    EXPECT_EQ(from_minus_one.find_by_id(12)->get_name(), "Marker12");
+
+    tools::marker_list past(100);
+    past.add_marker(0, 150, 0, "");
+    past.update_ends();
+    EXPECT_EQ(past.at(0)->get_end(), 100) << "a last marker past the length ends at the length";
+}
+
+TEST(MarkerListEdits, MoveLockSwitchAndRemoveWorkOnCopies) {
+    tools::marker_list list = three_markers();
+    const tools::marker_lookup_ptr published = tools::marker_lookup::create(list);
+    const tools::marker_ptr first = list.at(0);
+
+    list.move_marker(3, 500);
+    EXPECT_EQ(rows_of(list), (std::vector<std::vector<int>>{{0, 500, 0, 1}, {500, 5000, 0, 3}, {1000, 1000, 2, 2}}))
+        << "sorted, and both ends recomputed";
+    EXPECT_NE(list.at(0), first) << "replaced by a copy";
+    EXPECT_EQ(first->get_end(), 3000);
+    EXPECT_EQ(published->find_at(100)->get_end(), 3000) << "the published lookup is unchanged";
+
+    list.toggle_locked(1);
+    EXPECT_EQ(list.at(0)->get_flags(), tools::marker::flag_keep);
+    list.switch_on(2);
+    EXPECT_EQ(rows_of(list), (std::vector<std::vector<int>>{{0, 500, 1, 1}, {500, 1000, 0, 3}, {1000, 5000, 0, 2}}));
+    list.remove_marker(2);
+    EXPECT_EQ(list.find_by_id(2)->get_flags(), tools::marker::flag_removed) << "a detected marker is switched off";
+    EXPECT_EQ(list.find_at(1500)->get_id(), 3);
+    EXPECT_EQ(list.find_by_id(2)->get_end(), 5000) << "a switched-off marker keeps its end";
+    EXPECT_EQ(list.find_starting_at(500)->get_id(), 3);
+    EXPECT_EQ(list.find_by_origin(1000)->get_id(), 2);
+
+    // Unknown ids change no marker.
+    const std::vector<std::vector<int>> before = rows_of(list);
+    std::vector<tools::marker_ptr> held;
+    for (std::size_t i = 0; i < list.size(); ++i) held.push_back(list.at(i));
+    list.toggle_locked(99);
+    list.switch_on(99);
+    list.move_marker(99, 7);
+    list.remove_marker(99);
+    EXPECT_EQ(rows_of(list), before);
+    for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list.at(i), held[i]);
+
+    list.remove_unflagged();
+    EXPECT_EQ(rows_of(list), (std::vector<std::vector<int>>{{0, 5000, 1, 1}})) << "only the locked marker stays";
+}
+
+TEST(MarkerListEdits, LookupsOverSwitchedOffAndLikeNamedMarkers) {
+    tools::marker_list off(1000);
+    off.add_marker(0, 0, tools::marker::flag_removed, "a");
+    off.add_marker(0, 500, tools::marker::flag_removed, "b");
+    off.update_ends();
+    const tools::marker_lookup_ptr none = tools::marker_lookup::create(off);
+    for (int32_t f : {-1, 0, 499, 500, 999, 1000}) EXPECT_EQ(none->find_at(f), nullptr) << f;
+    EXPECT_EQ(off.find_at(10), nullptr);
+
+    tools::marker_list named(1000);
+    named.add_marker(0, 0, 0, "kick");
+    named.add_marker(0, 400, 0, "kick");
+    named.update_ends();
+    const tools::marker_lookup_ptr lookup = tools::marker_lookup::create(named);
+    EXPECT_EQ(lookup->find("kick")->get_start(), 400) << "the later one by name";
+    EXPECT_EQ(lookup->find_by_id(1)->get_start(), 0);
+    EXPECT_EQ(lookup->find_by_id(7), nullptr);
+    EXPECT_EQ(lookup->find_at(399)->get_id(), 1);
+}
