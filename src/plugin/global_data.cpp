@@ -168,8 +168,18 @@ global_data::~global_data() {
     step("global_data: destructed");
 }
 
+void global_data::rebuild_products() {
+    auto rebuilt = std::make_unique<quendel::config::products_items>(*file_access_, libraries_.get());
+    {
+        std::lock_guard<std::mutex> hold(products_lock_);
+        products_.swap(rebuilt);
+    }
+    // The old configuration (and its fonts) goes outside the lock.
+}
+
 std::vector<dsp::sampler::layer_update_entry> global_data::get_layer_updates(const std::string& product_tag) const {
     std::vector<dsp::sampler::layer_update_entry> entries;
+    std::lock_guard<std::mutex> hold(products_lock_);
     if (!products_) return entries;
     for (const auto& [version, update] : products_->get_layer_updates(product_tag))
         entries.push_back({dsp::sampler::version_record{version}, update.url, update.encrypted});

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ public:
     // What the content's configuration files say about its products; the editor reads the
     // folders again after library changes.
     quendel::config::products_items& get_products() noexcept { return *products_; }
+    // The configuration read anew from the base content and every installed library, built
+    // aside and swapped in while the loaders' lookups wait (GUI thread: readers of
+    // get_products() there never hold it across this call).
+    void rebuild_products();
     // The graphics library the installed maker made; null when the process has no editor.
     graphics_library_holder* get_graphics_library() noexcept { return graphics_.get(); }
     synchronization::async_task& get_audio_task() noexcept { return *audio_task_; }
@@ -109,6 +114,8 @@ private:
     std::unique_ptr<files::file_access> file_access_;
     std::unique_ptr<hd_access> hd_access_;
     std::unique_ptr<quendel::config::products_items> products_;
+    // Guards products_ against the swap while a loader reads its layer updates.
+    mutable std::mutex products_lock_;
     std::unique_ptr<graphics_library_holder> graphics_;
     std::unique_ptr<synchronization::async_task> convert_task_;
     std::unique_ptr<synchronization::async_task> audio_task_;

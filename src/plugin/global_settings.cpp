@@ -134,7 +134,23 @@ version_number parse_version(const std::string& text) noexcept {
     return version;
 }
 
-global_settings::global_settings(const files::filepath& folder) : folder_(folder) {}
+const char* const global_settings::help_address_keys[help_address_count] = {
+    "help page manual",    "help page handbuch", "help page tips and tricks", "help page shortcuts",
+    "help link 1",         "help link 2",        "help link 3",               "help link 4",
+};
+
+const char* const global_settings::default_help_addresses[help_address_count] = {
+    "https://www.holvo.example/oberlune/manual",
+    "https://www.holvo.example/oberlune/handbuch",
+    "https://www.holvo.example/oberlune/tips-and-tricks",
+    "https://www.holvo.example/oberlune/shortcuts",
+    "https://www.holvo.example/oberlune",
+    "https://www.holvo.example/oberlune/faq",
+    "https://www.holvo.example/oberlune/tutorials",
+    "https://www.holvo.example/support",
+};
+
+global_settings::global_settings(const files::filepath& folder) : folder_(folder) { reset(); }
 
 void global_settings::reset() {
     stereo_outputs = 1;
@@ -157,6 +173,7 @@ void global_settings::reset() {
     std::fill(std::begin(import_layouts), std::end(import_layouts), -1);
     user_folder.clear();
     for (std::string& link : quick_links) link.clear();
+    for (std::size_t i = 0; i < help_address_count; ++i) help_addresses[i] = default_help_addresses[i];
 }
 
 void global_settings::read() {
@@ -220,6 +237,11 @@ void global_settings::read_text(const std::string& text) {
         import_layouts[n - first_import_channels] = read_int(config, import_key(n).c_str(), -1, section);
     user_folder = read_folder_text(config, key_user_folder, section);
     for (int i = 0; i < 3; ++i) quick_links[i] = read_folder_text(config, quick_link_key(i), section);
+    // A missing or empty address keeps our own.
+    for (std::size_t i = 0; i < help_address_count; ++i) {
+        const std::string address = config.get_string(help_address_keys[i], std::string(), section);
+        if (!address.empty()) help_addresses[i] = address;
+    }
     normalize();
 }
 
@@ -297,6 +319,7 @@ std::string global_settings::write_text() const {
         out.append(import_key(n), std::to_string(import_layouts[n - first_import_channels]));
     out.append(key_user_folder, user_folder);
     for (int i = 0; i < 3; ++i) out.append(quick_link_key(i), quick_links[i]);
+    for (std::size_t i = 0; i < help_address_count; ++i) out.append(help_address_keys[i], help_addresses[i]);
     return out.get_text();
 }
 

@@ -147,6 +147,13 @@ public:
     // "user folder", "quick link 1".."quick link 3": absolute paths, empty for none.
     std::string user_folder;
     std::string quick_links[3];
+    // The help page's web pages: the fallbacks of the four documents (manual, handbuch, tips
+    // and tricks, shortcuts), then the four help links. Any text is kept as stored; only http
+    // and https addresses are ever opened.
+    static constexpr std::size_t help_address_count = 8;
+    static const char* const help_address_keys[help_address_count];
+    static const char* const default_help_addresses[help_address_count];
+    std::string help_addresses[help_address_count];
 
     recent_file_list recent_layers{max_recent_layers};
     recent_file_list recent_audio_files{max_recent_audio_files};

@@ -14,9 +14,10 @@ public:
     static constexpr uint32_t version = 2000;
     static constexpr uint32_t old_version = 1000;
     static constexpr std::size_t text_count = 11;
-    // The texts the settings fill in for new patches.
-    static constexpr std::size_t author_name = 4;
-    static constexpr std::size_t author_weblink = 6;
+    // The texts the settings fill in for new patches, where the info pages and the browser's
+    // columns show them (1 author notes, 2 author name, 3 author weblink, 4 keywords ...).
+    static constexpr std::size_t author_name = 2;
+    static constexpr std::size_t author_weblink = 3;
 
     patch_info() = default;
     // The name and ten empty texts.

@@ -74,6 +74,8 @@ struct dispatch_row {
     // the call's `confirmed`.
     const char* question = nullptr;
     question_test asks = nullptr;
+    // The question's title; none: the editor's own.
+    const char* question_title = nullptr;
 };
 
 // The tables in their order. The layer-level lists are 1 to 5.
@@ -152,6 +154,40 @@ void search_layers(dispatch_call& call);
 void choose_recent_search(dispatch_call& call);
 void clear_search(dispatch_call& call);
 void open_search(dispatch_call& call);
+
+// ---- help, settings, batch and libraries (help_rows.cpp, settings_rows.cpp,
+//      batch_operations.cpp, library_rows.cpp) ------------------------------------------------
+// The four documents, each with its web page when the documentation folder is missing.
+void open_help_document(dispatch_call& call);
+// The four help links.
+void open_help_link(dispatch_call& call);
+// Whether the text is a web address the system browser may be handed: http or https only.
+bool is_web_address(const std::string& address);
+void set_default_author_name(dispatch_call& call);
+void set_default_author_weblink(dispatch_call& call);
+void set_preload_time(dispatch_call& call);
+void refresh_settings(dispatch_call& call);
+void set_minimum_memory(dispatch_call& call);
+void switch_debug_mode(dispatch_call& call);
+void switch_midi_input_lock(dispatch_call& call);
+void switch_surround_mode(dispatch_call& call);
+void set_mono_outputs(dispatch_call& call);
+void set_stereo_outputs(dispatch_call& call);
+void set_stream_block_size(dispatch_call& call);
+void set_cache_time(dispatch_call& call);
+void save_settings(dispatch_call& call);
+void switch_memory_standard(dispatch_call& call);
+void switch_memory_32_bit(dispatch_call& call);
+void settings_folder_row(dispatch_call& call);
+void choose_settings_tab(dispatch_call& call);
+void reset_batch(dispatch_call& call);
+void run_batch(dispatch_call& call);
+void rescan_libraries(dispatch_call& call);
+void add_libraries(dispatch_call& call);
+void remove_libraries(dispatch_call& call);
+bool asks_remove_libraries(CVSTEffectEditor& editor, float value);
+// The output limit the counts are held to: the engine's, 256 when it has none.
+int32_t output_limit(CVSTEffectEditor& editor);
 
 // ---- scaled values ----------------------------------------------------------------------------
 // int(v x range + 0.5) with v held to 0..1, the integer the scaled rows store.

@@ -21,9 +21,9 @@ void editor_alerts::post(const std::string& text, const std::string& title) {
     if (first_time(posted_, title + '\n' + text)) pending_.push_back({text, title});
 }
 
-void editor_alerts::show_later(const std::string& text) {
+void editor_alerts::show_later(const std::string& text, const std::string& title) {
     err::log("editor: " + text, err::log_level_warning, err::log_file_and_console);
-    pending_.push_back({text, {}});
+    pending_.push_back({text, title});
 }
 
 void editor_alerts::log_once(const std::string& text) {

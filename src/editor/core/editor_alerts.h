@@ -21,7 +21,7 @@ public:
     void post(const std::string& text, const std::string& title = {});
     // Logs the text and queues it for show_pending every time: an answer the person waits for
     // (the outcome of an import), which may well be the same twice.
-    void show_later(const std::string& text);
+    void show_later(const std::string& text, const std::string& title = {});
     // Logs the text the first time in this opening.
     void log_once(const std::string& text);
     // Shows the queued alerts in order. Never inside drawing, an update pass or the editor's

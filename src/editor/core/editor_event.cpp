@@ -360,7 +360,7 @@ void CVSTEffectEditor::run_event_case(int32_t id, void* data) {
     case 0x1002B:
         if (section_effects) section_effects->set_list_dirty();
         break;
-    case 0x1002C: break; // the mapping browser's update comes with its page
+    case 0x1002C: update_mapping_browser_controls(); break;
     case 0x1002D: preview_toggle(data); break;
     case 0x1002E: case 0x1002F: learn_request(id, data); break;
     case 0x10030:
@@ -411,7 +411,7 @@ void CVSTEffectEditor::run_event_case(int32_t id, void* data) {
         editor_event(0x10014, nullptr);
         break;
     case 0x10046: update_section_envelope(); break;
-    case 0x10047: break; // the surround outputs' update comes with its page
+    case 0x10047: update_surround_output_controls(); break;
     case 0x10049:
         if (auto* strips = dynamic_cast<VST::quendel::mixer_view_binding*>(static_cast<platform::gui::CView*>(channel_strips)))
             strips->set_mixer(&engine.get_project().get_mixer());

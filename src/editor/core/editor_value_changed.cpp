@@ -36,24 +36,79 @@ const dispatch_row dispatch_whole_plugin_table[] = {
     {-496},
     // 3: the keyboard's scroll bar.
     {-669, scroll_keyboard},
-    // 4: help documents and web links: -427 to -431, -435, -436, -439.
-    // 5: settings: -600, -601.
+    // 4: help documents and web links.
+    {-427, open_help_document},
+    {-428, open_help_document},
+    {-429, open_help_document},
+    {-430, open_help_document},
+    {-431, open_help_link},
+    {-435, open_help_link},
+    {-436, open_help_link},
+    {-439, open_help_link},
+    // 5: settings: the default author.
+    {-600, set_default_author_name},
+    {-601, set_default_author_weblink},
     // 6: the window-size switch, which ends the call.
     {-659, switch_window_size},
-    // 7: settings: -75, -404, -529, -530, -797.
-    // 8: browser batch operations: -605, -606.
-    // 9: settings, folders and quick links: -405, -406, -409, -414, -448 to -453, -527, -264,
-    //    -795, -796, -798, -800 to -802, -804 to -806, -808 to -813, -815.
-    // 10: library management: -817, -818 and the library list's remove button (-951 is also
-    //     the name field of custom knob 58, whose row is the layer level's).
-    {-951, nullptr, is_push_button},
+    // 7: settings: streaming, memory and the debug mode.
+    {-75, set_preload_time},
+    {-404, refresh_settings},
+    {-529, refresh_settings},
+    {-530, set_minimum_memory},
+    {-797, switch_debug_mode},
+    // 8: browser batch operations.
+    {-605, reset_batch},
+    {-606, run_batch},
+    // 9: settings, folders and quick links, and the settings tabs.
+    {-405, refresh_settings},
+    {-406, refresh_settings},
+    {-409, switch_midi_input_lock},
+    {-414},
+    {-448},
+    {-449},
+    {-450},
+    {-451},
+    {-452},
+    {-453},
+    {-527},
+    {-264, settings_folder_row},
+    {-795, settings_folder_row},
+    {-796, settings_folder_row},
+    {-798, settings_folder_row},
+    {-800, settings_folder_row},
+    {-801, settings_folder_row},
+    {-802, settings_folder_row},
+    {-804, settings_folder_row},
+    {-805, settings_folder_row},
+    {-806, settings_folder_row},
+    {-808, settings_folder_row},
+    {-809, settings_folder_row},
+    {-810, choose_settings_tab},
+    {-811, choose_settings_tab},
+    {-812, choose_settings_tab},
+    {-813, choose_settings_tab},
+    {-815, choose_settings_tab},
+    // 10: library management; -951 is also the name field of custom knob 58, whose row is the
+    //     layer level's.
+    {-817, rescan_libraries},
+    {-818, add_libraries},
+    {-951, remove_libraries, is_push_button, "are you sure you want to remove all selected libraries?",
+     asks_remove_libraries, "remove library"},
     // 11: the layer search field and the set's selected-only switch.
     {-329, search_layers},
     {-563, choose_recent_search},
     {-330, clear_search},
     {-331, open_search},
     {-327, switch_selected_only},
-    // 12: settings: -77, -78, -79, -190, -191, -192, -272, -273.
+    // 12: settings: surround, outputs, streaming, saving and the memory mode.
+    {-77, switch_surround_mode},
+    {-78, set_mono_outputs},
+    {-79, set_stereo_outputs},
+    {-190, set_stream_block_size},
+    {-191, set_cache_time},
+    {-192, save_settings},
+    {-272, switch_memory_standard},
+    {-273, switch_memory_32_bit},
     // 13: project values.
     {-289, set_project_volume},
     {-332, switch_follow_host_tempo},
@@ -222,7 +277,8 @@ void CVSTEffectEditor::editor_value_changed(platform::gui::CControl* control) {
     bool confirmed = false;
     if (const dispatch_row* row = find_question_row(value_changed_rows, control->getTag(), *control);
         row && std::isfinite(value) && row->asks(*this, value))
-        confirmed = platform::message_box_ok_cancel(row->question, platform::alert_title);
+        confirmed = platform::message_box_ok_cancel(row->question,
+                                                    row->question_title ? row->question_title : platform::alert_title);
     // Called from inside a pass that holds the region, that pass shows the alerts.
     if (!handle_value_change(*control, confirmed)) alerts.show_pending();
 }

@@ -145,7 +145,8 @@ void CVSTEffectEditor::full_gui_update() {
     for (int32_t entry : mixer_list_entries)
         if (auto* list = dynamic_cast<VST::quendel::mixer_view_binding*>(update_entry(*this, entry))) list->set_mixer(mixer);
     update_remaining_controls(s, 24);
-    // The mapping browser's and the surround outputs' updates join here with their pages.
+    update_mapping_browser_controls();
+    update_surround_output_controls();
     editor_event(0x10000, nullptr);
 
     update_section_page();

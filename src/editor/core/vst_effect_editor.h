@@ -209,6 +209,13 @@ public:
     void update_alternate_and_legato();
     void update_layer_page();
     void update_tuning_area();
+    // ---- the mapping browser and the surround outputs (update_mapping_browser.cpp) -------------
+    // The mapping page's audio browser into its path field, list, scroll bar and option button.
+    void update_mapping_browser_controls();
+    // The settings page's streaming values and, with "surround mode", the channel names and
+    // output menus of the project's three surround outputs; without it they are hidden.
+    void update_surround_output_controls();
+    // ---- end of the mapping browser and the surround outputs -----------------------------------
     // Parts of the idle pass.
     void refresh_project_meters();
     void poll_engine_state(dsp::sampler::layer_audio* layer);
