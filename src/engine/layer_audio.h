@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -499,7 +500,6 @@ public:
 
     // ---- layer values ----------------------------------------------------------------------------
     float get_volume_db() const noexcept { return volume_.get_value().get(); }
-    float get_volume_target_gain() const noexcept { return volume_.get_target(); }
     float get_pan() const noexcept { return pan_.get_value().get(); }
     float get_tune() const noexcept { return tune_.get(); }
     float get_tone() const noexcept { return tone_.get(); }
@@ -1304,6 +1304,10 @@ private:
     // ---- layer values ----
     gain_ramp volume_;
     smoothed_value<values::straight_float<-100, 100, 1>> pan_;
+    // The volume gain and pan target asked for from outside the block (NaN: none), taken by the
+    // next block before it advances the ramps: only the audio thread writes the two ramps.
+    std::atomic<float> volume_request_{std::numeric_limits<float>::quiet_NaN()};
+    std::atomic<float> pan_request_{std::numeric_limits<float>::quiet_NaN()};
     values::pitch<-24, 24, 100> tune_{0.0f};
     values::pitch<-60, 60, 100> pitch_offsets_[2] = {values::pitch<-60, 60, 100>{1.0f}, values::pitch<-60, 60, 100>{-1.0f}};
     int32_t key_low_ = 0;

@@ -204,10 +204,12 @@ void layer_audio::set_layer_value(int32_t parameter, int32_t address, float v) {
     case 0: {
         const float before = volume_.get_value().get_gain();
         volume_.value().set_normalized(v);
-        if (volume_.get_value().get_gain() != before) volume_.set_target(volume_.get_value().get_gain());
+        // The block retargets the ramp; this may run on the GUI thread.
+        if (const float gain = volume_.get_value().get_gain(); gain != before)
+            volume_request_.store(gain, std::memory_order_relaxed);
         break;
     }
-    case 1: pan_.set_normalized(v); break;
+    case 1: pan_request_.store(pan_.set_value_normalized(v), std::memory_order_relaxed); break;
     case 2: tune_.set_normalized(v); break;
     case 3: apply_tone(v); break;
     case 4: level_.set_normalized(v); break;

@@ -9,6 +9,7 @@
 // becomes its target by trading buffer memory instead of copying.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "audio/tools/block_operations.h"
@@ -236,6 +237,11 @@ void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
     const uint64_t n = uint64_t(frames);
     const uint32_t k = channel_count();
 
+    constexpr float none_asked = std::numeric_limits<float>::quiet_NaN();
+    if (const float gain = volume_request_.exchange(none_asked, std::memory_order_relaxed); !std::isnan(gain))
+        volume_.set_target(gain);
+    if (const float pan = pan_request_.exchange(none_asked, std::memory_order_relaxed); !std::isnan(pan))
+        pan_.set_target(pan);
     segment chain = advance(volume_, n);
     if (project_ != nullptr) chain = times(chain, {project_->get_block_start_gain(), project_->get_block_end_gain()});
     if (layer_set_ != nullptr) chain = times(chain, {layer_set_->get_block_start_gain(), layer_set_->get_block_end_gain()});

@@ -29,10 +29,13 @@ public:
 
     // A pan-like control: n (held to 0..1) becomes -100..100 in whole steps on the value
     // object, and the target is what the object then holds, / 100.
-    void set_normalized(float n) noexcept {
+    void set_normalized(float n) noexcept { set_target(set_value_normalized(n)); }
+    // The value object set as set_normalized sets it, the ramp left alone: the target it asks
+    // for, for an owner whose ramp only the audio thread moves.
+    float set_value_normalized(float n) noexcept {
         n = values::clamp_control(n);
         value_.set(float(int(n * 200.0f + 0.5f) - 100));
-        set_target(value_.get() / 100.0f);
+        return value_.get() / 100.0f;
     }
 
     // A percentage: n (held to 0..1) becomes 0..100 in steps of 0.1; returns the target 0..1.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "engine/layer_audio.h"
@@ -225,4 +227,37 @@ TEST(LayerRender, TheLayerReverbAddsTheImpulsesTailToTheDryRender) {
     EXPECT_GT(largest(wet, dry_end, note_end + 128 + impulse_frames / 2), 1e-3f);
     EXPECT_GT(largest(wet, note_end + 128 + impulse_frames / 2, note_end + impulse_frames), 0.0f);
     EXPECT_LT(largest(wet, note_end + impulse_frames + 512, wet.size()), 1e-6f);
+}
+
+// The layer's volume and pan set on another thread while blocks render (the editor's knobs)
+// reach the ramps only through the next block; the last value asked for is what plays.
+TEST(LayerRender, VolumeAndPanSetWhileBlocksRenderPlayTheLastValueAskedFor) {
+    playing_project play;
+    play.send(0x90, 60, 127, 0);
+    play.blocks(2, 256);
+    std::atomic<bool> done{false};
+    std::thread knobs([&] {
+        for (int i = 0; !done.load(); ++i) {
+            play.layer().set_layer_value_normalized(0, (i % 2) ? 0.2f : 0.9f);
+            play.layer().set_layer_value_normalized(1, (i % 2) ? 0.1f : 0.7f);
+        }
+    });
+    play.blocks(40, 256);
+    done.store(true);
+    knobs.join();
+    play.layer().set_layer_value_normalized(0, 0.9f);
+    play.layer().set_layer_value_normalized(1, 0.5f);
+    play.blocks(40, 256);
+    // The same note with the same values from its start, at the same frame.
+    playing_project steady;
+    steady.layer().set_layer_value_normalized(0, 0.9f);
+    steady.layer().set_layer_value_normalized(1, 0.5f);
+    steady.send(0x90, 60, 127, 0);
+    steady.blocks(82, 256);
+    const std::size_t f = play.left.size() - 1;
+    ASSERT_EQ(steady.left.size(), play.left.size());
+    ASSERT_GT(steady.left[f], 0.0f);
+    EXPECT_NEAR(play.left[f], steady.left[f], 1e-5f);
+    EXPECT_NEAR(play.right[f], steady.right[f], 1e-5f);
+    for (float v : play.left) ASSERT_TRUE(std::isfinite(v));
 }
