@@ -181,7 +181,8 @@ option_menu_spec quick_menu_spec(int32_t tag, const CRect& rect, const CPoint& l
     s.text_colour = palette(12, 2);
     s.text_offset = text_offset;
     s.align = 2;
-    s.initial_text = caption;
+    // Built, not assigned: g++ -O3 misreads the assignment of a short literal.
+    s.initial_text = std::string(caption);
     s.step_pixels = 1;
     s.pressed_at = pressed_look;
     s.hover_at = pressed_look;

@@ -72,8 +72,7 @@ void standard_vst_fx_window::idle() {
         end_editor();
         return;
     }
-    const position p = window_->get_position();
-    if (p.x != -1) position_ = p;
+    if (const position at = window_->get_position(); at.x != -1) position_ = at;
     plugin_->idle_plugin();
     plugin_->idle_editor();
     resize();

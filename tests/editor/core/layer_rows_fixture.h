@@ -13,39 +13,8 @@ namespace layer_rows_test {
 
 using namespace update_test;
 
-class events_editor : public CVSTEffectEditor {
+class layer_rows_editor : public recording_rows_editor {
 public:
-    using CVSTEffectEditor::CVSTEffectEditor;
-    int32_t message(int32_t id, void* data) override {
-        events.push_back(id);
-        return CVSTEffectEditor::message(id, data);
-    }
-    std::vector<int32_t> events;
-};
-
-class events_editor_factory : public App::editor_factory {
-public:
-    std::unique_ptr<platform::vst::effect_editor> make_editor(App::CVSTEffect& effect) override {
-        return std::make_unique<events_editor>(&effect);
-    }
-    static events_editor_factory& instance() {
-        static events_editor_factory factory;
-        return factory;
-    }
-};
-
-class layer_rows_editor : public update_editor {
-public:
-    layer_rows_editor() : update_editor(&events_editor_factory::instance()) {}
-
-    std::vector<int32_t>& events() { return static_cast<events_editor&>(*editor).events; }
-    // The control of the tag takes the value and reports it, as a user's change does.
-    void change(int32_t tag, float v) {
-        auto* c = control<platform::gui::CControl>(tag);
-        ASSERT_NE(c, nullptr) << tag;
-        c->setValue(v);
-        editor->valueChanged(nullptr, c);
-    }
     // A view of the test's at an entry the standard editor leaves empty reports the value.
     void report(platform::gui::CControl& c, float v) {
         c.setValue(v);

@@ -16,34 +16,8 @@ namespace section_text_rows_test {
 
 using namespace update_test;
 
-// The editor whose events are written down before its own handler takes them.
-class section_text_recording_editor : public CVSTEffectEditor {
+class section_text_rows_editor : public recording_rows_editor {
 public:
-    using CVSTEffectEditor::CVSTEffectEditor;
-    int32_t message(int32_t id, void* data) override {
-        events.push_back(id);
-        return CVSTEffectEditor::message(id, data);
-    }
-    std::vector<int32_t> events;
-};
-
-class section_text_editor_factory : public App::editor_factory {
-public:
-    std::unique_ptr<platform::vst::effect_editor> make_editor(App::CVSTEffect& effect) override {
-        return std::make_unique<section_text_recording_editor>(&effect);
-    }
-};
-
-inline section_text_editor_factory& section_text_factory() {
-    static section_text_editor_factory factory;
-    return factory;
-}
-
-class section_text_rows_editor : public update_editor {
-public:
-    section_text_rows_editor() : update_editor(&section_text_factory()) {}
-
-    std::vector<int32_t>& events() { return static_cast<section_text_recording_editor&>(*editor).events; }
     // The control of the tag takes the value and reports it, as a user's change does; a tag
     // the construction has not built yet is reported by a control of the test's own.
     void change(int32_t tag, float v) {

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,42 @@ public:
         none.target_type = -99;
         return none;
     }
+    // The control of the tag takes the value and reports it, as a user's change does.
+    void change(int32_t tag, float v) {
+        auto* c = control<platform::gui::CControl>(tag);
+        ASSERT_NE(c, nullptr) << tag;
+        c->setValue(v);
+        editor->valueChanged(nullptr, c);
+    }
+};
+
+// The editor whose events are written down before its own handler takes them.
+class event_recording_editor : public CVSTEffectEditor {
+public:
+    using CVSTEffectEditor::CVSTEffectEditor;
+    int32_t message(int32_t id, void* data) override {
+        events.push_back(id);
+        return CVSTEffectEditor::message(id, data);
+    }
+    std::vector<int32_t> events;
+};
+
+class event_recording_factory : public App::editor_factory {
+public:
+    std::unique_ptr<platform::vst::effect_editor> make_editor(App::CVSTEffect& effect) override {
+        return std::make_unique<event_recording_editor>(&effect);
+    }
+    static event_recording_factory& instance() {
+        static event_recording_factory factory;
+        return factory;
+    }
+};
+
+// The update editor built as an event-recording one.
+class recording_rows_editor : public update_editor {
+public:
+    recording_rows_editor() : update_editor(&event_recording_factory::instance()) {}
+    std::vector<int32_t>& events() { return static_cast<event_recording_editor&>(*editor).events; }
 };
 
 // A view of the test's at an entry for the life of the scope, in place of what the standard

@@ -59,13 +59,6 @@ public:
     rows_editor(const rows_editor&) = delete;
     rows_editor& operator=(const rows_editor&) = delete;
 
-    // The control of the tag takes the value and reports it, as a user's change does.
-    void change(int32_t tag, float v) {
-        auto* c = control<platform::gui::CControl>(tag);
-        ASSERT_NE(c, nullptr) << tag;
-        c->setValue(v);
-        editor->valueChanged(nullptr, c);
-    }
     // A click: the press, then the release.
     void click(int32_t tag) {
         change(tag, 1.0f);
