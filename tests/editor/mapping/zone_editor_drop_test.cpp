@@ -35,7 +35,7 @@ using VST::quendel::zone_editor;
 // The map's place on the zone page.
 const platform::gui::CRect map_rect(0, 292, 561, 549);
 
-std::string wav_bytes() {
+std::string drop_wav_bytes() {
     auto le16 = [](uint32_t v) { return std::string{char(v & 0xFF), char(v >> 8 & 0xFF)}; };
     auto le32 = [&](uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); };
     std::string data;
@@ -218,7 +218,7 @@ TEST_F(ZoneMapDrop, ADropWithoutALayerDoesNothing) {
 TEST_F(ZoneMapDrop, OnlyTheFirstLayerFileLoadsInPlaceOfTheLayer) {
     const std::string first = file("First.qwil", layer_file_bytes("first", 2));
     const std::string second = file("Second.qwil", layer_file_bytes("second", 3));
-    const std::string wav = file("a.wav", wav_bytes());
+    const std::string wav = file("a.wav", drop_wav_bytes());
     layer->set_midi_input(2, 5);
     EXPECT_TRUE(drop({first, second, wav}));
     idle();
@@ -315,7 +315,7 @@ TEST_F(ZoneMapDrop, MidiFilesTakeConsecutiveKeysAndABrokenOneUsesNone) {
 }
 
 TEST_F(ZoneMapDrop, AudioFilesGoneOrOfNoKindAreNamedOnceInTheImportsSummary) {
-    const std::string bytes = wav_bytes();
+    const std::string bytes = drop_wav_bytes();
     const std::string gone1 = file("gone1.wav", bytes);
     const std::string gone2 = file("gone2.wav", bytes);
     const std::string kept = file("kept.wav", bytes);
@@ -351,7 +351,7 @@ TEST_F(ZoneMapDrop, FilesOfNoKindAloneAreStillNamed) {
 }
 
 TEST_F(ZoneMapDrop, AFolderGivesItsFilesDownToThreeLevels) {
-    const std::string bytes = wav_bytes();
+    const std::string bytes = drop_wav_bytes();
     file("tree/one.wav", bytes);
     file("tree/a/two.wav", bytes);
     file("tree/a/b/three.wav", bytes);
