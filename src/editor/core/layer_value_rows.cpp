@@ -179,36 +179,31 @@ void set_layer_pan_knob(dispatch_call& call) { layer_values_pan(call, -3); }
 void set_layer_tune_display(dispatch_call& call) { layer_values_tune(call, -500); }
 void set_layer_tune_knob(dispatch_call& call) { layer_values_tune(call, -4); }
 
+// One end of a velocity pair set from the control, held against the other end; the pair is
+// stored whole.
+namespace {
+using velocity_end = int32_t (layer_audio::*)() const;
+using velocity_pair = void (layer_audio::*)(int32_t, int32_t);
+void layer_values_velocity_end(dispatch_call& call, bool low_end, velocity_end other, velocity_pair store) {
+    layer_audio& layer = layer_values_layer(call);
+    const int32_t kept = (layer.*other)();
+    const int32_t moved = low_end ? layer_values_low_bound(call, kept) : layer_values_high_bound(call, kept);
+    layer.set_modified(true);
+    low_end ? (layer.*store)(moved, kept) : (layer.*store)(kept, moved);
+}
+} // namespace
+
 void set_velocity_window_low(dispatch_call& call) {
-    layer_audio& layer = layer_values_layer(call);
-    const int32_t high = layer.get_velocity_high();
-    const int32_t low = layer_values_low_bound(call, high);
-    layer.set_modified(true);
-    layer.set_velocity_window(low, high);
+    layer_values_velocity_end(call, true, &layer_audio::get_velocity_high, &layer_audio::set_velocity_window);
 }
-
 void set_velocity_window_high(dispatch_call& call) {
-    layer_audio& layer = layer_values_layer(call);
-    const int32_t low = layer.get_velocity_low();
-    const int32_t high = layer_values_high_bound(call, low);
-    layer.set_modified(true);
-    layer.set_velocity_window(low, high);
+    layer_values_velocity_end(call, false, &layer_audio::get_velocity_low, &layer_audio::set_velocity_window);
 }
-
 void set_velocity_output_low(dispatch_call& call) {
-    layer_audio& layer = layer_values_layer(call);
-    const int32_t high = layer.get_velocity_out_high();
-    const int32_t low = layer_values_low_bound(call, high);
-    layer.set_modified(true);
-    layer.set_velocity_output(low, high);
+    layer_values_velocity_end(call, true, &layer_audio::get_velocity_out_high, &layer_audio::set_velocity_output);
 }
-
 void set_velocity_output_high(dispatch_call& call) {
-    layer_audio& layer = layer_values_layer(call);
-    const int32_t low = layer.get_velocity_out_low();
-    const int32_t high = layer_values_high_bound(call, low);
-    layer.set_modified(true);
-    layer.set_velocity_output(low, high);
+    layer_values_velocity_end(call, false, &layer_audio::get_velocity_out_low, &layer_audio::set_velocity_output);
 }
 
 void set_layer_time_value(dispatch_call& call) {
