@@ -83,7 +83,8 @@ files::filepath layer_menu_find_folder(const files::filepath& root, const std::s
         }
         if (name.empty()) return {};
         at = layer_menu_folder_of(files::filepath(at, name));
-        spelled += spelled.empty() ? name : "/" + name;
+        if (!spelled.empty()) spelled += '/';
+        spelled += name;
     }
     return at;
 }
@@ -272,11 +273,14 @@ void layer_options_ex::add_file(node* parent, node* before, const std::string& n
         const std::string& base = parts.get_base_name();
         const std::size_t open = base.rfind('(');
         const std::size_t close = base.rfind(')');
-        if (open != std::string::npos && close != std::string::npos && close > open + 1)
-            insert_item(parent, before, " --- " + base.substr(open + 1, close - open - 1) + " --- ",
-                        layer_item{cmd_none, url, 0}, platform::option_menu::disabled);
-        else
+        if (open == std::string::npos || close == std::string::npos || close < open + 2) {
             insert_item(parent, before, std::string(), layer_item{cmd_none, url, 0}, platform::option_menu::separator);
+            return;
+        }
+        std::string label(" --- ");
+        label.append(base, open + 1, close - open - 1);
+        label += " --- ";
+        insert_item(parent, before, label, layer_item{cmd_none, url, 0}, platform::option_menu::disabled);
         return;
     }
     if (layer_menu_has_extension(parts.get_extension(), layer_extensions))

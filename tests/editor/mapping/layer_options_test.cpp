@@ -129,7 +129,7 @@ public:
     std::string submenu(const std::string& title_line) {
         const std::string all = shown();
         const std::size_t from = all.find(title_line + "\n");
-        if (from == std::string::npos) return "(no " + title_line + ")";
+        if (from == std::string::npos) return std::string("(no ") + title_line + ")";
         std::size_t to = all.find('\n', from) + 1;
         while (to < all.size() && all[to] == ' ') to = all.find('\n', to) + 1;
         return all.substr(from, to - from);
@@ -159,8 +159,8 @@ public:
 // A plug-in file the list takes (it is never opened here).
 std::string plugin_entry(fixture& f, const std::string& name, const std::string& path, int id, int category,
                          bool enabled) {
-    const std::string file = f.tmp.file("plugins/" + std::to_string(id) + ".so", "");
-    return "[" + name + "]\r\npath = " + path + "\r\nfilepath = " + file + "\r\nunique id = " + std::to_string(id) +
+    const std::string file = f.tmp.file(std::string("plugins/") + std::to_string(id) + ".so", "");
+    return std::string("[") + name + "]\r\npath = " + path + "\r\nfilepath = " + file + "\r\nunique id = " + std::to_string(id) +
            "\r\nvendor = us\r\ncategory = " + std::to_string(category) + "\r\nenabled = " + (enabled ? "yes" : "no") +
            "\r\n";
 }
@@ -211,8 +211,8 @@ TEST(LayerOptionsTree, FolderListingsOfTheUserFolder) {
         SCOPED_TRACE(c.what);
         fixture f;
         f.add_layer();
-        for (const std::string& name : c.files) f.file("home/layers/" + name);
-        for (const std::string& name : c.folders) f.tmp.folder("home/layers/" + name);
+        for (const std::string& name : c.files) f.file(std::string("home/layers/") + name);
+        for (const std::string& name : c.folders) f.tmp.folder(std::string("home/layers/") + name);
         f.make(c.filter);
         EXPECT_EQ(f.layer_lists(), c.expected);
     }
