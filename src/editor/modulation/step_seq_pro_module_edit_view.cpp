@@ -7,6 +7,7 @@
 #include "controls/automation_controls.h"
 #include "controls/automation_option_menu.h"
 #include "controls/buttons.h"
+#include "controls/clip_scope.h"
 #include "controls/option_menu_control.h"
 #include "controls/param_display_deluxe.h"
 #include "controls/value_formatters.h"
@@ -179,6 +180,20 @@ int32_t step_seq_pro_module_edit_view::message(int32_t id, void*) {
     setDirty(true);
     if (editor_listener) editor_listener->message(message_module_view_changed, nullptr);
     return 0;
+}
+
+void step_seq_pro_module_edit_view::drawBackgroundRect(CDrawContext* context, const CRect& rect) {
+    const CCoord look = is_open() ? 0 : open_height_pixels;
+    const CPoint& origin = getBackgroundOffset();
+    if (CBitmap* ground = getBackground())
+        ground->drawTransparent(context, rect,
+                                CPoint(origin.x + rect.left - size_.left, origin.y + look + rect.top - size_.top));
+    VST::Controls::clip_scope clip(context, rect);
+    context->setFont(name_font, name_font_size, 0);
+    context->setFontColor(name_colour);
+    CRect name = name_rect;
+    name.offset(size_.left, size_.top);
+    context->drawString(module->get_display_name(), name, false, platform::gui::kLeftText);
 }
 
 void step_seq_pro_module_edit_view::onDragEnter(CDrawContext*, platform::gui::CDragContainer*, const CPoint&) {}

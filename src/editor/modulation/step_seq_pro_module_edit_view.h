@@ -40,6 +40,9 @@ public:
 
     void update_controls() override;
     void enable_controls() override;
+    // The open or the closed look (229 rows lower), drawn with the ground's key see-through,
+    // and the module's name.
+    void drawBackgroundRect(CDrawContext* context, const CRect& rect) override;
     // The idle pass: the values, without rebuilding the chord menu or showing and hiding.
     void update(CDrawContext* context) override;
     // 0x1003D: the controls read again, then 0x10027 to the editor.

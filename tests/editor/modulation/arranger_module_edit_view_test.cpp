@@ -278,9 +278,9 @@ TEST(ArrangerView, ReviewPictures) {
     f.v().get_chord_menu()->popup(popup.frame, {});
     auto asked = popup.responder.menus_asked();
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(menu_review::save_open(asked[0], {9, 0}, CRect(0, 0, 520, 420),
+    EXPECT_EQ(menu_review::save_open(asked[0], {9, 0, 9}, CRect(0, 0, 900, 760),
                                      arr_review_picture("arranger_chord_menu_complex")),
-              2u);
+              3u);
 
     f.m().add_bank(1, 36);
     f.m().add_bank(2, 38);
