@@ -15,6 +15,8 @@
 #include "editor/midi/arranger_chord_menu.h"
 #include "editor/midi/arranger_menus.h"
 #include "editor/midi/midi_import_menus.h"
+#include "editor/menus/standard_presets_menu.h"
+#include "controls/option_menu_control.h"
 #include "gui/bitmap_recorder.h"
 #include "module_rack_fixture.h"
 #include "modulation/smf_writer.h"
@@ -137,6 +139,20 @@ TEST(StepSeqProView, APresetLoadShowsTheNewValues) {
     EXPECT_EQ(shown_text(f.display(pro_view::tag_swing)), "33.3 %");
     EXPECT_EQ(f.v().control_of(pro_view::tag_latch)->getValue(), 1.0f);
     EXPECT_EQ(pro_ids(f.listener), std::vector<int32_t>{0x10027});
+}
+
+TEST(StepSeqProView, ThePresetMenuPastesItsOwnKindOnly) {
+    pro_rack f;
+    auto* presets = dynamic_cast<VST::quendel::standard_presets_menu*>(f.v().get_preset_control()->get_menu());
+    ASSERT_NE(presets, nullptr);
+    // A copied module's head: "dsmd", size, version, type id. The module loads only its own type.
+    const auto head = [](int32_t type) {
+        std::string h = "dsmd" + std::string(8, '\0') + std::string(4, '\0');
+        h[15] = char(type);
+        return h;
+    };
+    EXPECT_TRUE(presets->accepts_paste(head(step_sequenzer_pro_midi_module::type_id)));
+    EXPECT_FALSE(presets->accepts_paste(head(dsp::sampler::arranger_dsp_module::type_id)));
 }
 
 TEST(StepSeqProView, DropsAreRefused) {
