@@ -10,62 +10,62 @@ namespace VST::quendel {
 namespace {
 
 using platform::option_menu::node;
-using entry = arranger_chord_entry;
+using chord_entry_row = arranger_chord_entry;
 
-constexpr entry chord_sep{0, 0, {}};
+constexpr chord_entry_row chord_sep{0, 0, {}};
 
 // The catalogue, family by family; separators are type 0.
-constexpr entry chord_family_plain[] = {
+constexpr chord_entry_row chord_family_plain[] = {
     {1, 1, {0}},       {2, 2, {0, 4}},     {88, 2, {-8, 0}},  {3, 3, {0, 4, 7}}, {4, 3, {-8, -5, 0}},
     {5, 3, {-5, 0, 4}}, chord_sep,         {6, 2, {0, 3}},    {89, 2, {-9, 0}},  {7, 3, {0, 3, 7}},
     {8, 3, {-9, -5, 0}}, {9, 3, {-5, 0, 3}}};
-constexpr entry chord_family_7[] = {
+constexpr chord_entry_row chord_family_7[] = {
     {100, 2, {0, 10}},        {101, 2, {-2, 0}},        {97, 3, {0, 4, 10}},      {98, 3, {-8, -2, 0}},
     {99, 3, {-2, 0, 4}},      {10, 4, {0, 4, 7, 10}},   {11, 4, {-8, -5, -2, 0}}, {12, 4, {-5, -2, 0, 4}},
     {13, 4, {-2, 0, 4, 7}},   chord_sep,                {23, 3, {0, 3, 10}},      {14, 4, {0, 3, 7, 10}},
     {15, 4, {-2, 0, 3, 7}}};
-constexpr entry chord_family_sus2[] = {{16, 3, {0, 2, 7}}};
-constexpr entry chord_family_sus4[] = {{17, 3, {0, 5, 7}}, {18, 3, {-5, 0, 5}}};
-constexpr entry chord_family_5[] = {{19, 2, {0, 7}}, {20, 2, {-5, 0}}};
-constexpr entry chord_family_5_6[] = {{21, 3, {0, 7, 9}}, {22, 3, {-5, -3, 0}}};
-constexpr entry chord_family_5_7[] = {{93, 3, {0, 7, 10}}, {94, 3, {-5, -2, 0}}, {95, 3, {-2, 0, 7}}};
-constexpr entry chord_family_5_ma7[] = {{104, 3, {0, 7, 11}}, {105, 3, {-5, -1, 0}}, {106, 3, {-1, 0, 7}}};
-constexpr entry chord_family_6_b5[] = {{96, 3, {0, 6, 9}}};
-constexpr entry chord_family_6[] = {{24, 4, {0, 4, 7, 9}},   {25, 4, {-8, -5, -3, 0}}, chord_sep,
+constexpr chord_entry_row chord_family_sus2[] = {{16, 3, {0, 2, 7}}};
+constexpr chord_entry_row chord_family_sus4[] = {{17, 3, {0, 5, 7}}, {18, 3, {-5, 0, 5}}};
+constexpr chord_entry_row chord_family_5[] = {{19, 2, {0, 7}}, {20, 2, {-5, 0}}};
+constexpr chord_entry_row chord_family_5_6[] = {{21, 3, {0, 7, 9}}, {22, 3, {-5, -3, 0}}};
+constexpr chord_entry_row chord_family_5_7[] = {{93, 3, {0, 7, 10}}, {94, 3, {-5, -2, 0}}, {95, 3, {-2, 0, 7}}};
+constexpr chord_entry_row chord_family_5_ma7[] = {{104, 3, {0, 7, 11}}, {105, 3, {-5, -1, 0}}, {106, 3, {-1, 0, 7}}};
+constexpr chord_entry_row chord_family_6_b5[] = {{96, 3, {0, 6, 9}}};
+constexpr chord_entry_row chord_family_6[] = {{24, 4, {0, 4, 7, 9}},   {25, 4, {-8, -5, -3, 0}}, chord_sep,
                                     {26, 3, {0, 3, 9}},      {27, 4, {0, 3, 7, 9}},    {28, 4, {-9, -5, -3, 0}},
                                     {29, 4, {-5, -3, 0, 3}}};
-constexpr entry chord_family_7sus4[] = {{30, 4, {0, 5, 7, 10}}, {31, 4, {-7, -5, -2, 0}}, {32, 4, {-5, -2, 0, 5}},
+constexpr chord_entry_row chord_family_7sus4[] = {{30, 4, {0, 5, 7, 10}}, {31, 4, {-7, -5, -2, 0}}, {32, 4, {-5, -2, 0, 5}},
                                         {33, 4, {-2, 0, 5, 7}}};
-constexpr entry chord_family_dim[] = {{34, 3, {0, 3, 6}}, {35, 4, {0, 3, 6, 9}}};
-constexpr entry chord_family_ma7[] = {
+constexpr chord_entry_row chord_family_dim[] = {{34, 3, {0, 3, 6}}, {35, 4, {0, 3, 6, 9}}};
+constexpr chord_entry_row chord_family_ma7[] = {
     {102, 2, {0, 11}},      {103, 2, {-1, 0}},        {107, 3, {0, 4, 11}},     {108, 3, {-8, -1, 0}},
     {109, 3, {-1, 0, 4}},   {36, 4, {0, 4, 7, 11}},   {37, 4, {-8, -5, -1, 0}}, {38, 4, {-5, -1, 0, 4}},
     {39, 4, {-1, 0, 4, 7}}, chord_sep,                {110, 3, {0, 3, 11}},     {111, 3, {-9, -1, 0}},
     {112, 3, {-1, 0, 3}},   {40, 4, {0, 3, 7, 11}},   {41, 4, {-9, -5, -1, 0}}, {42, 4, {-5, -1, 0, 3}},
     {43, 4, {-1, 0, 3, 7}}};
-constexpr entry chord_family_add9[] = {{44, 4, {0, 2, 4, 7}},   {45, 4, {-10, -8, -5, 0}}, {46, 4, {-8, -5, 0, 2}},
+constexpr chord_entry_row chord_family_add9[] = {{44, 4, {0, 2, 4, 7}},   {45, 4, {-10, -8, -5, 0}}, {46, 4, {-8, -5, 0, 2}},
                                        {47, 4, {-5, 0, 2, 4}},  chord_sep,                 {48, 4, {0, 2, 3, 7}},
                                        {49, 4, {-10, -9, -5, 0}}, {50, 4, {-9, -5, 0, 2}}, {51, 4, {-5, 0, 2, 3}}};
-constexpr entry chord_family_add11[] = {{52, 4, {-5, 0, 4, 5}}, {53, 4, {0, 3, 5, 7}}};
-constexpr entry chord_family_6_9[] = {
+constexpr chord_entry_row chord_family_add11[] = {{52, 4, {-5, 0, 4, 5}}, {53, 4, {0, 3, 5, 7}}};
+constexpr chord_entry_row chord_family_6_9[] = {
     {54, 4, {0, 2, 4, 9}},          {55, 4, {-10, -8, -3, 0}},     {56, 4, {-8, -3, 0, 2}},
     chord_sep,                      {57, 5, {0, 2, 4, 7, 9}},      {58, 5, {-10, -8, -5, -3, 0}},
     {59, 5, {-8, -5, -3, 0, 2}},    {60, 5, {-5, -3, 0, 2, 4}},    chord_sep,
     {61, 4, {0, 2, 3, 9}},          chord_sep,                     {62, 5, {0, 2, 3, 7, 9}},
     {63, 5, {-10, -9, -5, -3, 0}},  {64, 5, {-9, -5, -3, 0, 2}},   {65, 5, {-5, -3, 0, 2, 3}},
     {66, 5, {-3, 0, 2, 3, 7}}};
-constexpr entry chord_family_b5[] = {{90, 2, {0, 6}}, {91, 3, {0, 4, 6}}, {92, 3, {-6, 0, 4}}};
-constexpr entry chord_family_7_b5[] = {{67, 4, {0, 4, 6, 10}}, {68, 4, {-2, 0, 4, 6}}, chord_sep,
+constexpr chord_entry_row chord_family_b5[] = {{90, 2, {0, 6}}, {91, 3, {0, 4, 6}}, {92, 3, {-6, 0, 4}}};
+constexpr chord_entry_row chord_family_7_b5[] = {{67, 4, {0, 4, 6, 10}}, {68, 4, {-2, 0, 4, 6}}, chord_sep,
                                        {69, 4, {0, 3, 6, 10}}};
-constexpr entry chord_family_ma7sus2[] = {{70, 4, {0, 2, 7, 11}}, {71, 4, {-5, -1, 0, 2}}, {72, 4, {-1, 0, 2, 7}}};
-constexpr entry chord_family_7_9[] = {{73, 5, {0, 2, 4, 7, 10}},    {74, 5, {-10, -8, -5, -2, 0}},
+constexpr chord_entry_row chord_family_ma7sus2[] = {{70, 4, {0, 2, 7, 11}}, {71, 4, {-5, -1, 0, 2}}, {72, 4, {-1, 0, 2, 7}}};
+constexpr chord_entry_row chord_family_7_9[] = {{73, 5, {0, 2, 4, 7, 10}},    {74, 5, {-10, -8, -5, -2, 0}},
                                       {75, 5, {-8, -5, -2, 0, 2}},  {76, 5, {-5, -2, 0, 2, 4}},
                                       {77, 5, {-2, 0, 2, 4, 7}},    chord_sep,
                                       {78, 5, {0, 2, 3, 7, 10}}};
-constexpr entry chord_family_aug[] = {{79, 3, {0, 4, 8}}};
-constexpr entry chord_family_aug7[] = {{80, 4, {0, 4, 8, 10}}, {81, 4, {-8, -4, -2, 0}}, {82, 4, {-4, -2, 0, 4}},
+constexpr chord_entry_row chord_family_aug[] = {{79, 3, {0, 4, 8}}};
+constexpr chord_entry_row chord_family_aug7[] = {{80, 4, {0, 4, 8, 10}}, {81, 4, {-8, -4, -2, 0}}, {82, 4, {-4, -2, 0, 4}},
                                        {83, 4, {-2, 0, 4, 8}}};
-constexpr entry chord_family_aug_ma7[] = {{84, 4, {0, 4, 8, 11}}, {85, 4, {-8, -4, -1, 0}}, {86, 4, {-4, -1, 0, 4}},
+constexpr chord_entry_row chord_family_aug_ma7[] = {{84, 4, {0, 4, 8, 11}}, {85, 4, {-8, -4, -1, 0}}, {86, 4, {-4, -1, 0, 4}},
                                           {87, 4, {-1, 0, 4, 8}}};
 
 const arranger_chord_family chord_families[] = {

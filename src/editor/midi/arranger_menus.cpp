@@ -46,7 +46,7 @@ const dsp::sampler::arranger_track_bank* arranger_bank_of(const arranger_dsp_mod
     return nullptr;
 }
 
-bool ends_with_extension(const std::string& name, const std::string& ext) {
+bool arranger_ends_with_extension(const std::string& name, const std::string& ext) {
     if (name.size() < ext.size() + 1 || name[name.size() - ext.size() - 1] != '.') return false;
     for (std::size_t i = 0; i < ext.size(); ++i) {
         char c = name[name.size() - ext.size() + i];
@@ -257,7 +257,7 @@ void arranger_bank_option_menu::export_bank(platform::option_menu::native_view* 
         const std::size_t slash = name.rfind('/');
         if (slash != std::string::npos) name = name.substr(slash + 1);
         if (name.empty() || name == "." || name == "..") return;
-        if (!ends_with_extension(name, extension)) name += std::string(".") + extension;
+        if (!arranger_ends_with_extension(name, extension)) name += std::string(".") + extension;
         const std::string bytes = module->export_bank(module->get_playing_bank());
         const std::string target = folder.get_path() + "/" + name;
         files::replacement_file temporary(target);
