@@ -9,6 +9,7 @@
 #include "base/files/directory_iterator.h"
 #include "base/files/file_access.h"
 #include "base/files/file_name.h"
+#include "base/files/folder_operations.h"
 #include "base/strings/conversions.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
@@ -59,35 +60,6 @@ files::filepath layer_menu_folder_of(const files::filepath& path) {
 }
 
 layer_menu_node* layer_menu_next(layer_menu_node* n) { return dynamic_cast<layer_menu_node*>(n->next); }
-
-// The folder the "/"-separated path names below the root, each element found without regard
-// to letter case where no item has exactly its name (the file system tells case apart, the
-// users' folders come in either spelling); spelled becomes the path as the disk spells it.
-files::filepath layer_menu_find_folder(const files::filepath& root, const std::string& relative, std::string& spelled) {
-    files::filepath at = layer_menu_folder_of(root);
-    spelled.clear();
-    std::size_t start = 0;
-    while (at.is_valid() && start < relative.size()) {
-        const std::size_t slash = std::min(relative.find('/', start), relative.size());
-        const std::string wanted = relative.substr(start, slash - start);
-        start = slash + 1;
-        std::string name;
-        if (at.has_item(wanted)) {
-            name = wanted;
-        } else {
-            for (files::directory_iterator it(at), end; it != end; ++it)
-                if (strings::equal_no_case(it.current.get_name(), wanted)) {
-                    name = it.current.get_name();
-                    break;
-                }
-        }
-        if (name.empty()) return {};
-        at = layer_menu_folder_of(files::filepath(at, name));
-        if (!spelled.empty()) spelled += '/';
-        spelled += name;
-    }
-    return at;
-}
 
 } // namespace
 
@@ -188,7 +160,7 @@ void layer_options_ex::add_special_folder(node* submenu, const filter_library& f
         const files::filepath root =
             filter.found ? filter.user_folder : sources.files->get_file_reference_for_url(layer_menu_home_root);
         std::string spelled;
-        const files::filepath folder = layer_menu_find_folder(root, sub, spelled);
+        const files::filepath folder = files::find_folder_ignoring_case(root, sub, spelled);
         if (!folder.is_valid()) return;
         const std::string url = (filter.found ? filter.user_url : std::string(layer_menu_home_root)) + "/" + spelled;
         add_folder_items(submenu, folder, url, alias_depth, false);
