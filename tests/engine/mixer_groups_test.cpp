@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -117,6 +119,52 @@ TEST(MixerGroups, LevelsOffsetsAndActivationFollowTheChannels) {
     all.members[0].offset = -3.0f;
     m.add_to_all_channels_group(99, -6.0f);
     EXPECT_EQ(all.members.back().offset, -9.0f);
+}
+
+// A copy goes to the end under the next id (the counter first); removal takes the first of an id.
+TEST(MixerGroups, AppendGivesTheNextIdAndRemoveTakesTheFirstOfAnId) {
+    channel_group_list list;
+    list.set_last_id(6);
+    channel_group g = named("group 1", 42);
+    g.add_member(3, -2.0f);
+    EXPECT_EQ(list.append(g), 7);
+    EXPECT_EQ(list.append(named("group 2", 0)), 8);
+    ASSERT_EQ(list.get_groups().size(), 3u);
+    EXPECT_EQ(list.get_groups()[1].id, 7);
+    EXPECT_EQ(list.get_groups()[1].members.size(), 1u);
+    EXPECT_EQ(list.get_last_id(), 8);
+    list.remove(99);  // none: nothing
+    EXPECT_EQ(list.get_groups().size(), 3u);
+    list.remove(7);
+    ASSERT_EQ(list.get_groups().size(), 2u);
+    EXPECT_EQ(list.get_groups()[1].name, "group 2");
+    // A counter stored at the top stays there rather than wrapping onto "all channels".
+    list.set_last_id(INT32_MAX);
+    EXPECT_EQ(list.append(named("group 3", 0)), INT32_MAX);
+}
+
+// The surround table: a slot outside it is none, an entry past the mono outputs sends the slot
+// nowhere (its buffer stays unset) instead of past the host's array.
+TEST(MixerGroups, SpeakerEntriesAreBoundedBySlotAndByTheMonoOutputs) {
+    mixer m(1, 8, true, 0);
+    m.rebuild_outputs();
+    m.set_speaker_map(3, 0, 1);
+    m.set_speaker_map(0, 9, 1);
+    m.set_speaker_map(-1, 0, 1);
+    EXPECT_EQ(m.get_speaker_map(3, 0), -1);
+    EXPECT_EQ(m.get_speaker_map(0, 9), -1);
+    m.set_speaker_map(0, 0, -7);
+    EXPECT_EQ(m.get_speaker_map(0, 0), -1);
+    m.set_speaker_map(0, 1, 11);
+    EXPECT_EQ(m.get_speaker_map(0, 1), 11);
+    m.set_block_size(16);
+    std::vector<std::vector<float>> buffers(2 + 8, std::vector<float>(16, 0.0f));
+    std::vector<float*> outputs;
+    for (auto& b : buffers) outputs.push_back(b.data());
+    m.begin_block(outputs.data());
+    m.process(16);
+    for (const auto& b : buffers)
+        for (float v : b) EXPECT_TRUE(std::isfinite(v));
 }
 
 } // namespace
