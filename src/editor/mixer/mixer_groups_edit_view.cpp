@@ -1,5 +1,7 @@
 #include "editor/mixer/mixer_groups_edit_view.h"
 
+#include <atomic>
+
 #include "controls/option_menu_control.h"
 #include "engine/mixer.h"
 
@@ -18,7 +20,8 @@ std::vector<mixer_list_row> mixer_groups_display::read_rows() const {
     for (const dsp::mixer::channel_group& g : mixer->get_groups().get_groups()) {
         mixer_list_row r;
         r.id = g.id;
-        r.on = (std::atomic_ref<const int32_t>(g.flags).load(std::memory_order_relaxed) &
+        // The flags word changes in single atomic steps (set_group_active).
+        r.on = (std::atomic_ref<int32_t>(const_cast<int32_t&>(g.flags)).load(std::memory_order_relaxed) &
                 dsp::mixer::channel_group::flag_active) != 0;
         r.text = g.name;
         rows.push_back(std::move(r));

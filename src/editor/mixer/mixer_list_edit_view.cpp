@@ -219,9 +219,10 @@ CMouseEventResult mixer_list_edit_view::onMouseMoved(CPoint& where, const int32_
 }
 
 bool mixer_list_edit_view::onWheel(const CPoint&, int32_t, float distance, int32_t) {
-    // A distance that is no number, or beyond any wheel, moves nothing.
+    // A distance that is no number, or beyond any wheel, moves nothing; neither does less than
+    // a whole unit (a smooth wheel's part step), while 1.5 units move 21 pixels.
     const double pixels = std::trunc(double(distance) * wheel_pixels);
-    if (!std::isfinite(pixels) || std::fabs(pixels) > 2147483647.0) return true;
+    if (!std::isfinite(pixels) || std::fabs(pixels) > 2147483647.0 || std::fabs(distance) < 1.0f) return true;
     scroll_bar_.info.set_position(VST::Controls::saturating_sub(scroll_bar_.info.position, int64_t(pixels)));
     setDirty(true);
     return true;

@@ -4,6 +4,8 @@
 // the detaching that leaves no menu or name field on a mixer that may go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,16 @@ struct list_bench {
     int32_t flags(int32_t id) {
         hold h(m.get_lock());
         return m.find_channel_held(id)->get_flags();
+    }
+    // The channels' ids in the mixer's list order (buses and custom channels before outputs).
+    std::vector<int32_t> order() {
+        std::vector<int32_t> out;
+        m.for_each_channel([&](const channel& c) { out.push_back(c.get_id()); });
+        return out;
+    }
+    int32_t row_of(int32_t id) {
+        const std::vector<int32_t> o = order();
+        return int32_t(std::find(o.begin(), o.end(), id) - o.begin());
     }
     std::vector<bool> selected() {
         std::vector<bool> out;
@@ -197,13 +209,14 @@ TEST(MixerListViews, AChannelRowHidesAndShowsItsChannelAndDrawsInTheOffColours) 
         v->draw(&picture);
         return picture.getPixel(289 + 1 + 250, 3 + 27 + 14 * row + 2);
     };
-    EXPECT_EQ(fill_of_row(1), on_fill);
-    list_bench::click_row(*v, 1);
+    const int32_t row = b.row_of(b.ids[0]);
+    EXPECT_EQ(fill_of_row(row), on_fill);
+    list_bench::click_row(*v, row);
     EXPECT_NE(b.flags(b.ids[0]) & mixer_channel_hidden, 0);
     EXPECT_TRUE(b.m.is_changed());
     EXPECT_EQ(v->get_display().read_rows().size(), 2u);
-    EXPECT_EQ(fill_of_row(1), off_fill);
-    list_bench::click_row(*v, 1);
+    EXPECT_EQ(fill_of_row(row), off_fill);
+    list_bench::click_row(*v, row);
     EXPECT_EQ(b.flags(b.ids[0]) & mixer_channel_hidden, 0);
 }
 
@@ -214,18 +227,17 @@ TEST(MixerListViews, ChannelRowsShowTheirLayoutWhereTheKindShowsOne) {
     const int32_t mono_custom = b.m.add_custom_channel(audio_channel_info(0));
     mixer_channels_display_edit* v = b.channels();
     v->set_mixer(&b.m);
-    const std::vector<mixer_list_row> rows = v->get_display().read_rows();
+    std::map<int32_t, mixer_list_row> rows;
+    for (const mixer_list_row& r : v->get_display().read_rows()) rows[r.id] = r;
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0].id, 1);
-    EXPECT_EQ(rows[0].text.find('('), std::string::npos) << rows[0].text << ": a stereo output shows no layout";
-    EXPECT_EQ(rows[1].id, stereo_bus);
-    EXPECT_EQ(rows[1].text, "BUS 1 (stereo)");
-    EXPECT_EQ(rows[2].id, mono_custom);
-    EXPECT_EQ(rows[2].text, "Custom 1 (mono)");
-    EXPECT_FALSE(rows[1].has_effects);
+    EXPECT_EQ(rows[1].text.find('('), std::string::npos) << rows[1].text << ": a stereo output shows no layout";
+    EXPECT_EQ(rows[stereo_bus].text, "BUS 1 (stereo)");
+    EXPECT_EQ(rows[mono_custom].text, "Custom 1 (mono)");
+    EXPECT_FALSE(rows[stereo_bus].has_effects);
 }
 
-// The selection rules, from a start selection and anchor, rows 0 to 3 (ids 1 to 4).
+// The selection rules, from a start selection and anchor, by rows 0 to 3 in list order
+// (anchor -1: none, 9: a channel that is gone).
 TEST(MixerListViews, TheSelectedChannelsListFollowsTheClickRules) {
     const struct {
         const char* what;
@@ -236,21 +248,23 @@ TEST(MixerListViews, TheSelectedChannelsListFollowsTheClickRules) {
         std::vector<bool> selected;
         int32_t anchor_after;
     } cases[] = {
-        {"plain on the only one deselects", {0, 1, 0, 0}, 0, 1, kLButton, {0, 0, 0, 0}, 2},
-        {"plain on one of several leaves it", {0, 1, 1, 0}, 0, 1, kLButton, {0, 1, 0, 0}, 2},
-        {"plain on another", {1, 0, 0, 0}, 1, 2, kLButton, {0, 0, 1, 0}, 3},
-        {"Command toggles on", {1, 0, 0, 0}, 1, 2, kLButton | kCommand, {1, 0, 1, 0}, 3},
-        {"Command toggles off", {1, 0, 1, 0}, 1, 2, kLButton | kCommand, {1, 0, 0, 0}, 3},
-        {"Command-Shift acts as Command", {1, 0, 0, 0}, 1, 3, kLButton | kCommand | kShift, {1, 0, 0, 1}, 4},
-        {"Shift without anchor", {0, 0, 0, 0}, 0, 2, kLButton | kShift, {0, 0, 0, 0}, 0},
-        {"Shift on the anchor", {0, 1, 0, 0}, 2, 1, kLButton | kShift, {0, 1, 0, 0}, 2},
-        {"Shift after the anchor", {0, 1, 0, 0}, 2, 3, kLButton | kShift, {0, 1, 1, 1}, 2},
-        {"Shift before the anchor", {0, 0, 0, 1}, 4, 0, kLButton | kShift, {1, 1, 1, 1}, 4},
-        {"Shift keeps the others", {1, 0, 0, 0}, 3, 3, kLButton | kShift, {1, 0, 1, 1}, 3},
-        {"Shift with the anchor gone", {0, 0, 0, 0}, 99, 1, kLButton | kShift, {0, 1, 1, 1}, 99},
+        {"plain on the only one deselects", {0, 1, 0, 0}, -1, 1, kLButton, {0, 0, 0, 0}, 1},
+        {"plain on one of several leaves it", {0, 1, 1, 0}, -1, 1, kLButton, {0, 1, 0, 0}, 1},
+        {"plain on another", {1, 0, 0, 0}, 0, 2, kLButton, {0, 0, 1, 0}, 2},
+        {"Command toggles on", {1, 0, 0, 0}, 0, 2, kLButton | kCommand, {1, 0, 1, 0}, 2},
+        {"Command toggles off", {1, 0, 1, 0}, 0, 2, kLButton | kCommand, {1, 0, 0, 0}, 2},
+        {"Command-Shift acts as Command", {1, 0, 0, 0}, 0, 3, kLButton | kCommand | kShift, {1, 0, 0, 1}, 3},
+        {"Shift without anchor", {0, 0, 0, 0}, -1, 2, kLButton | kShift, {0, 0, 0, 0}, -1},
+        {"Shift on the anchor", {0, 1, 0, 0}, 1, 1, kLButton | kShift, {0, 1, 0, 0}, 1},
+        {"Shift after the anchor", {0, 1, 0, 0}, 1, 3, kLButton | kShift, {0, 1, 1, 1}, 1},
+        {"Shift before the anchor", {0, 0, 0, 1}, 3, 0, kLButton | kShift, {1, 1, 1, 1}, 3},
+        {"Shift keeps the others", {1, 0, 0, 0}, 2, 3, kLButton | kShift, {1, 0, 1, 1}, 2},
+        {"Shift with the anchor gone", {0, 0, 0, 0}, 9, 1, kLButton | kShift, {0, 1, 1, 1}, 9},
     };
     for (const auto& c : cases) {
         list_bench b(3);
+        const std::vector<int32_t> order = b.order();
+        const auto id_of = [&](int32_t row) { return row < 0 ? 0 : row >= 4 ? 999 : order[size_t(row)]; };
         mixer_selected_channels_display_edit* v = b.selection();
         v->set_mixer(&b.m);
         {
@@ -260,11 +274,11 @@ TEST(MixerListViews, TheSelectedChannelsListFollowsTheClickRules) {
                 if (c.start[size_t(i++)]) ch.set_flags(ch.get_flags() | channel::flag_selected);
             });
         }
-        v->get_selection_display().anchor = c.anchor;
+        v->get_selection_display().anchor = id_of(c.anchor);
         b.m.clear_changed();
         list_bench::click_row(*v, c.row, c.buttons);
         EXPECT_EQ(b.selected(), c.selected) << c.what;
-        EXPECT_EQ(v->get_selection_display().anchor, c.anchor_after) << c.what;
+        EXPECT_EQ(v->get_selection_display().anchor, id_of(c.anchor_after)) << c.what;
         EXPECT_TRUE(b.m.is_changed()) << c.what;
     }
 }

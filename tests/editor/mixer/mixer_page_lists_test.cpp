@@ -194,10 +194,10 @@ TEST_F(MixerPageLists, TheLibraryListSwitchesLibrariesAndWritesTheirFile) {
     click(1, 5);
     EXPECT_EQ(libraries().get_libraries()[1].state & 1u, 0u);
     editor->main_view->set_page(7);
-    for (size_t i = 0; i < 5; ++i)
-        if (auto* tab = std::array{editor->settings_tab_a, editor->settings_tab_b, editor->settings_tab_c,
-                                   editor->settings_tab_d, editor->settings_tab_e}[i])
-            tab->setVisible(i == 4);
+    const std::array tabs{editor->settings_tab_a, editor->settings_tab_b, editor->settings_tab_c,
+                          editor->settings_tab_d, editor->settings_tab_e};
+    for (size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i]) tabs[i]->setVisible(i == 4);
     dispatch(effEditIdle);
     driver.render();
     EXPECT_TRUE(driver.save_png(review_folder() + "/settings_libraries.png"));
@@ -211,7 +211,7 @@ TEST_F(MixerPageLists, TheSurroundMenuListsTheMonoOutputsAndWritesTheTable) {
     menu.prepare(nullptr, CPoint());
     std::vector<std::string> labels;
     for (auto* n = menu.items().first(); n; n = menu.items().next_of(n)) labels.push_back(n->get()->label);
-    EXPECT_EQ(labels, (std::vector<std::string>{" off ", "", "1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(labels, (std::vector<std::string>{" off ", "---------", "1", "2", "3", "4", "5", "6", "7", "8"}));
     const auto choose = [&](const std::string& label) {
         for (auto* n = menu.items().first(); n; n = menu.items().next_of(n))
             if (n->get()->label == label) menu.item_selected(nullptr, n);
@@ -249,21 +249,46 @@ TEST_F(MixerPageLists, TheSurroundMenuListsTheMonoOutputsAndWritesTheTable) {
 // The 27 controls of the settings page carry their menus, the first output's at 251 to 259.
 TEST_F(MixerPageLists, TheSettingsPageCarriesTwentySevenSurroundMenus) {
     ASSERT_TRUE(open());
-    int found = 0;
-    for (int32_t tag : {251, 259, -454, -461, -522, -462, -469, -523}) {
-        auto* control = editor->control_as<VST::Controls::vst_option_menu>(tag);
-        ASSERT_NE(control, nullptr) << tag;
-        auto* menu = dynamic_cast<surround_output*>(control->get_menu());
-        ASSERT_NE(menu, nullptr) << tag;
-        ++found;
+    const auto slot_of = [&](int32_t entry) -> surround_output* {
+        auto* control = dynamic_cast<VST::Controls::vst_option_menu*>(editor->controls.at(size_t(entry)));
+        return control ? dynamic_cast<surround_output*>(control->get_menu()) : nullptr;
+    };
+    const struct {
+        int32_t entry, output, channel;
+    } slots[] = {{251, 1, 0}, {259, 1, 8}, {454, 2, 0}, {461, 2, 7}, {522, 2, 8},
+                 {462, 3, 0}, {469, 3, 7}, {523, 3, 8}};
+    for (const auto& s : slots) {
+        surround_output* menu = slot_of(s.entry);
+        ASSERT_NE(menu, nullptr) << s.entry;
+        EXPECT_EQ(menu->output, s.output) << s.entry;
+        EXPECT_EQ(menu->channel, s.channel) << s.entry;
     }
-    EXPECT_EQ(found, 8);
-    auto* last = dynamic_cast<surround_output*>(editor->control_as<VST::Controls::vst_option_menu>(-523)->get_menu());
-    EXPECT_EQ(last->output, 3);
-    EXPECT_EQ(last->channel, 8);
-    auto* first = dynamic_cast<surround_output*>(editor->control_as<VST::Controls::vst_option_menu>(251)->get_menu());
-    EXPECT_EQ(first->output, 1);
-    EXPECT_EQ(first->channel, 0);
+    int menus = 0;
+    for (int32_t e = 0; e < 991; ++e)
+        if (slot_of(e)) ++menus;
+    EXPECT_EQ(menus, 27);
+}
+
+// Tab C with the surround outputs shown, eight mono outputs and a few slots routed.
+TEST_F(MixerPageLists, ReviewPictureOfTheSurroundRouting) {
+    editor->settings.surround_mode = true;
+    editor->settings.mono_outputs = 8;
+    editor->settings.stereo_outputs = 1;
+    ASSERT_TRUE(open());
+    for (int32_t i = 0; i < 9; ++i) mixer().set_speaker_map(0, i, i < 6 ? i : -1);
+    mixer().set_speaker_map(1, 0, 6);
+    mixer().set_speaker_map(2, 2, 11);
+    editor->main_view->set_page(7);
+    const std::array tabs{editor->settings_tab_a, editor->settings_tab_b, editor->settings_tab_c,
+                          editor->settings_tab_d, editor->settings_tab_e};
+    for (size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i]) tabs[i]->setVisible(i == 2);
+    editor->update_surround_output_controls();
+    dispatch(effEditIdle);
+    driver.render();
+    EXPECT_EQ(dynamic_cast<VST::Controls::vst_option_menu*>(editor->controls.at(252))->text, "2");
+    EXPECT_EQ(dynamic_cast<VST::Controls::vst_option_menu*>(editor->controls.at(464))->text, "12");
+    EXPECT_TRUE(driver.save_png(review_folder() + "/settings_surround_routing.png"));
 }
 
 // A choice while the engine's block reads the table: each entry is one atomic word.
