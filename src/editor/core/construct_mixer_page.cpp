@@ -125,7 +125,7 @@ void mixer_make_lists(construction_plan& plan) {
     plan.closing([button](construction_plan&) { button->forget(); });
     auto* groups = new mixer_groups_edit_view(
         mixer_list_base(plan, group_list_rect, group_list_ground, group_list_rows_ground, group_list_bar_ground),
-        palette(7, 2), CColor{255, 255, 255, 255});
+        palette(17, 2), palette(12, 2));
     plan.place(group_list_entry, container_id::mixer_upper_panel, groups);
 }
 

@@ -46,8 +46,12 @@ mixer_groups_edit_view::mixer_groups_edit_view(const mixer_list_setup& s, const 
                            new mixer_groups_view_listener(this), s.bar, top_scroll_zone) {
     groups_display_ = static_cast<mixer_groups_display*>(&get_display());
     const CCoord width = s.rect.width();
-    name_field_ = new mixer_group_text_edit(CRect(80, 1, width, 14), &get_listener(), tag_name_field, nullptr,
-                                            CPoint(), name_text, name_ground, s.font_name, s.font_size);
+    // On the list's own ground, so that it looks empty while no group is named.
+    const CRect name_rect(80, 1, width, 14);
+    name_field_ = new mixer_group_text_edit(name_rect, &get_listener(), tag_name_field, s.background,
+                                            CPoint(s.background_origin.x + name_rect.left,
+                                                   s.background_origin.y + name_rect.top),
+                                            name_text, name_ground, s.font_name, s.font_size);
     menu_ = new mixer_groups_options(s.menu_owner, name_field_);
     // The heading of the list's ground is the menu's button.
     const CPoint heading = s.background_origin;

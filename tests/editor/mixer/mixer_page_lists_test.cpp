@@ -141,6 +141,18 @@ TEST_F(MixerPageLists, ReviewPictureOfTheListsWithGroupsAndASelection) {
     auto* channels = entry<mixer_channels_display_edit>(260);
     EXPECT_GE(channels->get_display().read_rows().size(), 4u);
     EXPECT_TRUE(driver.save_png(review_folder() + "/mixer_upper_panel.png"));
+    // The other layout shows the page's left panel with the selected channels.
+    current().get_selected_multi().deselect_all_layers();
+    dsp::sampler::layer_audio* wide = add_layer();
+    wide->set_flags(0x20);
+    show_page_6();
+    EXPECT_TRUE(driver.save_png(review_folder() + "/mixer_selected_channels.png"));
+    // A group being named.
+    auto* groups = entry<mixer_groups_edit_view>(261);
+    groups->get_menu().run({mixer_groups_options::create, 0});
+    dispatch(effEditIdle);
+    driver.render();
+    EXPECT_TRUE(driver.save_png(review_folder() + "/mixer_group_naming.png"));
     // The show menu's items as they would pop up.
     channels->get_menu().prepare(nullptr, CPoint());
     EXPECT_EQ(channels->get_menu().items().size(), 14u);
