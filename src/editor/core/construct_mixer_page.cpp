@@ -1,5 +1,5 @@
 // Page 6, the mixer page: the row of channel strips in the channel panel, with its scroll bar,
-// and the places of the channel list (with its list-panel button) and the group list in the
+// the channel list (with its list-panel button) and the group list in the
 // upper panel. The row holds what every strip is built from, the strip's own effect column
 // included; the strips come with the mixer's full update.
 #include "editor/core/construct_mixer_page.h"

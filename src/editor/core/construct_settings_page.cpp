@@ -8,9 +8,8 @@
 // opens; only the record in memory changes here, never the settings file, and no folder is
 // made or opened.
 //
-// The menu models of the option menus (subsystem 15), the surround channel and format menus
-// (subsystems 17 and 22) and the library list (subsystem 19) are still to come: their places
-// are kept here.
+// The surround channel menus write the mixer's assignment table; tab E lists the installed
+// libraries with a check box each.
 #include "editor/core/construct_settings_page.h"
 
 #include <algorithm>

@@ -153,7 +153,7 @@ std::span<const text_row> text_fields();
 inline constexpr int32_t cover_entry = 520;
 inline constexpr CRect cover_rect{11, 120, 563, 278};
 
-// Tab E: the library list (pending) at entry 816, and the remove-library button, the last
+// Tab E: the library list at entry 816, and the remove-library button, the last
 // entry of the table, which carries the tag of the custom control label at entry 951.
 inline constexpr int32_t library_list_entry = 816;
 inline constexpr CRect library_list_rect{12, 58, 561, 504};

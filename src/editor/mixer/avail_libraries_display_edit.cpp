@@ -57,7 +57,7 @@ std::string avail_libraries_display::fitted(CDrawContext* context, const std::st
         do {
             --keep;
         } while (keep > 0 && (uint8_t(text[keep]) & 0xC0) == 0x80);
-        shown = text.substr(0, keep) + "...";
+        shown.assign(text, 0, keep).append("...");
         if (shown.size() < 5) return {};
     }
     return shown;

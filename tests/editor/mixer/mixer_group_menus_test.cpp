@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,7 +39,11 @@ std::string dump(Menu& m, node* first = nullptr, int depth = 0) {
             out += n->get()->label;
         if (flags & platform::option_menu::checked) out += " [x]";
         if (flags & platform::option_menu::submenu) out += " >";
-        if (v) out += " (" + std::to_string(v->first) + "," + std::to_string(v->second) + ")";
+        if (v) {
+            char pair[32];
+            std::snprintf(pair, sizeof pair, " (%d,%d)", v->first, v->second);
+            out += pair;
+        }
         out += "\n";
         if (node* child = n->children().first()) out += dump(m, child, depth + 1);
     }
@@ -267,7 +272,9 @@ TEST(MixerGroupMenus, TheEditSwitchesFlipTheirBitsAndShowAsChecks) {
         EXPECT_EQ(b.m.get_group_edit_flags(), c.bit);
         EXPECT_FALSE(b.m.is_changed());
         b.groups.prepare(nullptr, CPoint());
-        EXPECT_NE(dump(b.groups).find(std::string(c.label) + " (" + std::to_string(c.action)), std::string::npos)
+        char unchecked[40];
+        std::snprintf(unchecked, sizeof unchecked, "%s (%d", c.label, c.action);
+        EXPECT_NE(dump(b.groups).find(unchecked), std::string::npos)
             << "unchecked";
         b.groups.run({c.action, 0});
         EXPECT_EQ(b.m.get_group_edit_flags(), 0);

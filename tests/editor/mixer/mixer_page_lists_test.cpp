@@ -162,8 +162,9 @@ TEST_F(MixerPageLists, ReviewPictureOfTheListsWithGroupsAndASelection) {
 TEST_F(MixerPageLists, TheLibraryListSwitchesLibrariesAndWritesTheirFile) {
     const std::string a = tmp.folder("libs/Alpha");
     const std::string b = tmp.folder("libs/Beta");
-    libraries().read_text("<libraries version=\"1\"><library name=\"Alpha\" vendor=\"Holvo\" location=\"" + a +
-                          "\"/><library name=\"Beta\" vendor=\"Holvo\" location=\"" + b +
+    std::string list("<libraries version=\"1\"><library name=\"Alpha\" vendor=\"Holvo\" location=\"");
+    list.append(a).append("\"/><library name=\"Beta\" vendor=\"Holvo\" location=\"").append(b);
+    libraries().read_text(list +
                           "\" active=\"no\"/><library name=\"Gone\" location=\"/nowhere/at/all\"/></libraries>");
     ASSERT_TRUE(open());
     auto* view = entry<avail_libraries_display_edit>(816);
