@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/chunks/byte_order.h"
@@ -165,6 +167,29 @@ TEST(MixerGroups, SpeakerEntriesAreBoundedBySlotAndByTheMonoOutputs) {
     m.process(16);
     for (const auto& b : buffers)
         for (float v : b) EXPECT_TRUE(std::isfinite(v));
+}
+
+// The surround menus write entries while blocks read them: each entry is one atomic word, so the
+// reader sees an old or a new entry, never a torn one (run under ThreadSanitizer as well).
+TEST(MixerGroups, SpeakerEntriesWrittenWhileBlocksRunStayWhole) {
+    mixer m(1, 8, true, 0);
+    m.rebuild_outputs();
+    m.set_block_size(32);
+    std::vector<std::vector<float>> buffers(10, std::vector<float>(32, 0.0f));
+    std::vector<float*> outputs;
+    for (auto& b : buffers) outputs.push_back(b.data());
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            m.begin_block(outputs.data());
+            m.process(32);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) m.set_speaker_map(i % 3, i % 9, (i % 12) - 1);
+    stop = true;
+    audio.join();
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 9; ++i) EXPECT_GE(m.get_speaker_map(k, i), -1);
 }
 
 } // namespace

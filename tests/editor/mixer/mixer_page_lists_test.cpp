@@ -8,8 +8,6 @@
 #include <fstream>
 #include <sstream>
 #include <array>
-#include <atomic>
-#include <thread>
 
 #include "editor/core/construction_test_support.h"
 #include "controls/buttons.h"
@@ -302,28 +300,6 @@ TEST_F(MixerPageLists, ReviewPictureOfTheSurroundRouting) {
     EXPECT_EQ(dynamic_cast<VST::Controls::vst_option_menu*>(editor->controls.at(252))->text, "2");
     EXPECT_EQ(dynamic_cast<VST::Controls::vst_option_menu*>(editor->controls.at(464))->text, "12");
     EXPECT_TRUE(driver.save_png(review_folder() + "/settings_surround_routing.png"));
-}
-
-// A choice while the engine's block reads the table: each entry is one atomic word.
-TEST_F(MixerPageLists, ChoicesWhileBlocksReadTheTableStayWhole) {
-    dsp::mixer::mixer m(1, 8, true, 0);
-    m.rebuild_outputs();
-    m.set_block_size(32);
-    std::vector<std::vector<float>> buffers(10, std::vector<float>(32, 0.0f));
-    std::vector<float*> outputs;
-    for (auto& b : buffers) outputs.push_back(b.data());
-    std::atomic<bool> stop{false};
-    std::thread audio([&] {
-        while (!stop.load()) {
-            m.begin_block(outputs.data());
-            m.process(32);
-        }
-    });
-    for (int i = 0; i < 2000; ++i) m.set_speaker_map(i % 3, i % 9, (i % 12) - 1);
-    stop = true;
-    audio.join();
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < 9; ++i) EXPECT_GE(m.get_speaker_map(k, i), -1);
 }
 
 } // namespace mixer_page_list_tests
