@@ -10,6 +10,7 @@
 #include <array>
 
 #include "editor/core/construction_test_support.h"
+#include "menu_responder.h"
 #include "controls/buttons.h"
 #include "controls/option_menu_control.h"
 #include "editor/core/construct_mixer_page.h"
@@ -117,6 +118,42 @@ TEST_F(MixerPageLists, ClicksThroughTheWindowReachTheMixer) {
     dispatch(effEditIdle);
     driver.render();
     EXPECT_TRUE(driver.save_png(review_folder() + "/mixer_lists.png"));
+}
+
+// The menus pop up from their controls in the window and act on the page's mixer.
+TEST_F(MixerPageLists, TheGroupsAndShowMenusPopUpFromTheirControls) {
+    gui_test::menu_responder responder;
+    platform::ui::scoped_back_end answers(responder);
+    add_layer();
+    const int32_t bus = mixer().add_bus(audio_channel_info(1));
+    ASSERT_TRUE(open());
+    show_page_6();
+    auto* channels = entry<mixer_channels_display_edit>(260);
+    auto* groups = entry<mixer_groups_edit_view>(261);
+    const CRect show_at = channels->getFrameRect();
+    responder.choose("hide busses");
+    driver.click(show_at.left + 20, show_at.top + 5);
+    {
+        hold h(mixer().get_lock());
+        EXPECT_NE(mixer().find_channel_held(bus)->get_flags() & mixer_channel_hidden, 0);
+    }
+    EXPECT_NE(responder.last_menu().find("show only group"), std::string::npos) << responder.last_menu();
+    // The groups menu makes a group and starts its naming; typing and Return name it.
+    const CRect groups_at = groups->getFrameRect();
+    responder.choose("create new group");
+    driver.click(groups_at.left + 20, groups_at.top + 5);
+    const int32_t id = mixer().get_groups().get_last_id();
+    ASSERT_NE(mixer().get_groups().find(id), nullptr);
+    EXPECT_TRUE(groups->get_name_field().is_editing());
+    for (char c : std::string("horns")) driver.key(static_cast<unsigned char>(c));
+    driver.key(0, VKEY_RETURN);
+    EXPECT_EQ(mixer().get_groups().find(id)->name, "horns");
+    // Deleting asks first.
+    responder.queue_alert_answer(0);
+    responder.choose("delete group / horns");
+    driver.click(groups_at.left + 20, groups_at.top + 5);
+    EXPECT_EQ(mixer().get_groups().find(id), nullptr);
+    EXPECT_TRUE(responder.unresolved().empty());
 }
 
 // The upper panel and the selection list with a mixer of several kinds, groups and a selection.
