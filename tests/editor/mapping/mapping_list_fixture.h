@@ -95,7 +95,7 @@ public:
         list->list_look.colours = {background, row, header, highlight, row, separator, secondary, keyswitch_hold};
         list->list_look.row_colour = CColor{0, 90, 90, 255};
         scroll_bar_setup bar;
-        bar.rect = CRect(list_at.right, 1, frame_at.width(), list_at.bottom);
+        bar.rect = CRect(list_rect.right, 1, frame_at.width(), list_rect.bottom);
         bar.style = 2;
         frame = new mapping_sections_display_edit(frame_at, nullptr, CPoint(), 0, bar, list);
         attach_mapping_list_parts(*frame);
@@ -170,6 +170,13 @@ public:
     std::vector<bool> selection() const {
         std::vector<bool> out;
         for (const auto& z : layer->get_zones()) out.push_back(z->is_selected());
+        return out;
+    }
+    // The sections the lists show as sections, in list order (not the one standing for the layer).
+    std::vector<const keygroup*> listed_sections() const {
+        std::vector<const keygroup*> out;
+        for (const keygroup& k : layer->get_sections())
+            if (mapping_is_listed_section(k)) out.push_back(&k);
         return out;
     }
     bool shown(int32_t id) const { return layer->find_section(id)->has_flag(keygroup::flag_shown); }

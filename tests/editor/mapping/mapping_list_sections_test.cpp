@@ -161,17 +161,17 @@ TEST(MappingSectionsList, QuickClicksInTheEmptyAreaMakeSectionsFromTheSelectedZo
             f.click_row("sections");
         else
             f.click_list(empty);
-        EXPECT_EQ(f.layer->get_sections().size(), c.sections_after);
+        EXPECT_EQ(f.listed_sections().size(), c.sections_after);
     }
     std::vector<std::string> names;
-    for (const keygroup& k : f.layer->get_sections()) names.push_back(k.get_name());
+    for (const keygroup* k : f.listed_sections()) names.push_back(k->get_name());
     EXPECT_EQ(names, (std::vector<std::string>{"untitled new section 1", "untitled new section 2",
                                                "untitled new section 3"}));
     // The selected zone moved into each new section in turn; the other stays where it was.
-    const keygroup& last = *std::prev(f.layer->get_sections().end());
-    EXPECT_EQ(f.layer->get_zones()[0]->get_section_id(), last.get_id());
+    ASSERT_EQ(f.listed_sections().size(), 3u);
+    EXPECT_EQ(f.layer->get_zones()[0]->get_section_id(), f.listed_sections().back()->get_id());
     EXPECT_EQ(f.layer->get_zones()[1]->get_section_id(), 0);
-    const int32_t first_id = f.layer->get_sections().begin()->get_id();
+    const int32_t first_id = f.listed_sections().front()->get_id();
     const auto made = std::find(f.listener.log.begin(), f.listener.log.end(),
                                 std::pair<int32_t, int32_t>{mapping_sections_content::event_section_made, first_id});
     ASSERT_NE(made, f.listener.log.end());
@@ -274,7 +274,7 @@ TEST(MappingSectionsList, WithoutALayerNothingIsDrawnAndClicksOnlyTakeTheFocus) 
     f.click_list(CPoint(60, 400));
     EXPECT_EQ(f.window->getFocusView(), f.list);
     EXPECT_TRUE(f.listener.log.empty());
-    EXPECT_EQ(f.layer->get_sections().size(), 1u);
+    EXPECT_EQ(f.listed_sections().size(), 1u);
     f.driver.render();
     EXPECT_EQ(f.driver.pixel(50, 18 + 5), CColor(0, 0, 0, 255)) << "the frame's black ground, no row";
 }
