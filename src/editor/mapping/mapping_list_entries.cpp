@@ -184,18 +184,11 @@ void modules_list_content::draw_list(mapping_sections_display& list, CDrawContex
 
 int32_t modules_list_content::content_height(const mapping_sections_display& list) const {
     if (!list.layer) return entries_modules_room;
-    layer_audio& layer = *list.layer;
-    int32_t sections = 0;
-    bool any_free = false;
-    for (const keygroup& s : layer.get_sections()) {
-        if (!mapping_is_listed_section(s)) continue;
-        ++sections;
-        bool inside = false;
-        for (const dsp::sampler::alternate& a : layer.get_alternates()) inside = inside || a.contains_section(s.get_id());
-        any_free = any_free || !inside;
-    }
-    const int32_t alternates = int32_t(layer.get_alternates().size());
-    return mapping_row_height * (1 + sections + alternates + (alternates > 0 ? 1 : 0) + (any_free ? 1 : 0)) +
+    const mapping_section_index index(*list.layer);
+    const int32_t sections = int32_t(index.listed_count());
+    const int32_t alternates = int32_t(list.layer->get_alternates().size());
+    return mapping_row_height * (1 + sections + alternates + (alternates > 0 ? 1 : 0) +
+                                 (index.has_free_section() ? 1 : 0)) +
            entries_modules_room;
 }
 

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "controls/automation_access.h"
+#include "engine/automation_item.h"
 #include "controls/clip_scope.h"
 #include "engine/layer_audio.h"
-#include "engine/sampler_engine.h"
 #include "gui/frame.h"
 #include "gui/ticks.h"
 #include "voice/alternate.h"
@@ -135,9 +134,7 @@ void append_section_rows(std::vector<mapping_row>& out, dsp::sampler::layer_audi
         std::sort(alternates.begin(), alternates.end(), [](const dsp::sampler::alternate* a, const dsp::sampler::alternate* b) {
             return mapping_name_less(a->get_name(), b->get_name());
         });
-    std::vector<keygroup*> ordinary;
-    for (keygroup& s : layer.get_sections())
-        if (mapping_is_listed_section(s)) ordinary.push_back(&s);
+    const mapping_section_index index(layer);
 
     if (!alternates.empty()) {
         header("alternates / sections");
@@ -149,31 +146,75 @@ void append_section_rows(std::vector<mapping_row>& out, dsp::sampler::layer_audi
             r.text = "A " + a->get_name();
             r.alternate = a;
             r.id = a->get_id();
-            r.section = layer.find_section(a->own_section_id);
+            r.section = index.find(a->own_section_id);
             if (sections_layout) {
                 r.secondary = true;
             } else {
                 r.highlighted = r.section != nullptr && r.section->has_flag(keygroup::flag_edit_selected);
             }
             out.push_back(std::move(r));
-            std::vector<keygroup*> members;
-            for (keygroup* s : ordinary)
-                if (a->contains_section(s->get_id())) members.push_back(s);
+            std::vector<keygroup*> members = index.members_of(*a);
             sorted(members);
             for (keygroup* s : members) section_row(*s, row_alternate_section);
         }
     }
     separator();
-    std::vector<keygroup*> free;
-    for (keygroup* s : ordinary)
-        if (std::none_of(alternates.begin(), alternates.end(),
-                         [&](const dsp::sampler::alternate* a) { return a->contains_section(s->get_id()); }))
-            free.push_back(s);
+    std::vector<keygroup*> free = index.free_sections();
     if (!free.empty()) {
         header("sections");
         sorted(free);
         for (keygroup* s : free) section_row(*s, row_free_section);
     }
+}
+
+mapping_section_index::mapping_section_index(dsp::sampler::layer_audio& layer) {
+    for (keygroup& s : layer.get_sections()) {
+        all_by_id_.push_back({s.get_id(), &s});
+        if (mapping_is_listed_section(s)) ordinary_.push_back({s.get_id(), &s});
+    }
+    std::stable_sort(all_by_id_.begin(), all_by_id_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Sorted by id for the lookups; the position in the list keeps the list's order.
+    for (std::size_t i = 0; i < ordinary_.size(); ++i) by_id_.push_back({ordinary_[i].first, i});
+    std::sort(by_id_.begin(), by_id_.end());
+    in_alternate_.assign(ordinary_.size(), false);
+    for (const dsp::sampler::alternate& a : layer.get_alternates())
+        for (std::size_t i : positions_of(a)) in_alternate_[i] = true;
+}
+
+std::vector<std::size_t> mapping_section_index::positions_of(const dsp::sampler::alternate& a) const {
+    std::vector<std::size_t> found;
+    const auto take = [&](const std::vector<dsp::sampler::alternate_slot>& slots) {
+        for (const dsp::sampler::alternate_slot& slot : slots) {
+            if (slot.section_id == 0) continue;
+            const auto at = std::lower_bound(by_id_.begin(), by_id_.end(), std::pair<int32_t, std::size_t>{slot.section_id, 0});
+            if (at != by_id_.end() && at->first == slot.section_id) found.push_back(at->second);
+        }
+    };
+    take(a.main_slots);
+    take(a.counter_slots);
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
+keygroup* mapping_section_index::find(int32_t id) const {
+    const auto at = std::lower_bound(all_by_id_.begin(), all_by_id_.end(), id,
+                                     [](const auto& entry, int32_t wanted) { return entry.first < wanted; });
+    return at != all_by_id_.end() && at->first == id ? at->second : nullptr;
+}
+
+std::vector<keygroup*> mapping_section_index::members_of(const dsp::sampler::alternate& a) const {
+    std::vector<keygroup*> out;
+    for (std::size_t i : positions_of(a)) out.push_back(ordinary_[i].second);
+    return out;
+}
+
+std::vector<keygroup*> mapping_section_index::free_sections() const {
+    std::vector<keygroup*> out;
+    for (std::size_t i = 0; i < ordinary_.size(); ++i)
+        if (!in_alternate_[i]) out.push_back(ordinary_[i].second);
+    return out;
 }
 
 // ---- the content part ------------------------------------------------------------------------------
@@ -219,9 +260,11 @@ void mapping_list_content::draw_rows(mapping_sections_display& list, CDrawContex
     {
         Controls::clip_scope clip(context, area);
         if (list.layer) {
+            // One copy of the layer's assignments for every icon of the drawing.
+            const dsp::sampler::automation_container automation = list.layer->get_automation();
             for (const mapping_row& r : rows(list)) {
                 if (r.rect.bottom <= area.top || r.rect.top >= area.bottom) continue;
-                draw_row(list, context, r, icon_column);
+                draw_row(list, context, r, icon_column, &automation);
             }
         }
         if (list.name_edit.isVisible()) {
@@ -232,23 +275,23 @@ void mapping_list_content::draw_rows(mapping_sections_display& list, CDrawContex
     list.CVSTControl::setDirty(false);
 }
 
-int32_t mapping_list_content::icon_state(const mapping_sections_display& list, const keygroup* section) {
-    if (!section || !list.name_edit.engine) return 0;
+int32_t mapping_list_content::icon_state(const dsp::sampler::automation_container* automation, const keygroup* section) {
+    if (!section || !automation) return 0;
     dsp::sampler::automation_item mute;
     mute.target_type = dsp::sampler::automation_item::target_section_parameter;
     mute.section_id = section->get_id();
     mute.parameter = mapping_mute_parameter;
     mute.minimum = 0.0f;
     mute.maximum = 1.0f;
-    engine_automation automation(*list.name_edit.engine);
-    const automation_state state = automation.get_automation_state(mute);
-    if (state.learning) return 18;
-    if (state.assigned) return state.bypassed ? 54 : 36;
+    for (int32_t kind = 0; kind < dsp::sampler::automation_item::source_kinds; ++kind)
+        if (automation->has_learn(kind, mute)) return 18;
+    if (const dsp::sampler::automation_item* found = automation->find(dsp::sampler::automation_item::kind_any, mute))
+        return found->has_flag(dsp::sampler::automation_item::flag_bypass) ? 54 : 36;
     return 0;
 }
 
 void mapping_list_content::draw_row(const mapping_sections_display& list, CDrawContext* context, const mapping_row& row,
-                                    bool list_icon_column) const {
+                                    bool list_icon_column, const dsp::sampler::automation_container* automation) const {
     // Headers keep the icon column in every list.
     const bool icon_column = list_icon_column || row.kind == row_header;
     const CRect& r = row.rect;
@@ -276,7 +319,7 @@ void mapping_list_content::draw_row(const mapping_sections_display& list, CDrawC
 
     if (row.with_icon) {
         if (CBitmap* strip = list.get_bitmap(1)) {
-            const int32_t v = icon_state(list, row.section);
+            const int32_t v = icon_state(automation, row.section);
             const int32_t h = (r.bottom - r.top) / 2;
             const CPoint from(mapping_icon_strip_x, 1 + v + (row.secondary ? mapping_icon_size : 0));
             strip->draw(context, CRect(r.left + 4, r.top + h - 4, r.left + 4 + mapping_icon_size, r.top + h + 5), from);

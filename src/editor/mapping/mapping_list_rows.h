@@ -4,6 +4,7 @@
 // content part every list holds (scroll offset, click times, the rename field's state). The lists
 // themselves are the classes of controls/mapping_lists.h; the parts here fill them. GUI thread
 // only.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 namespace dsp::sampler {
 class keygroup;
 class alternate;
+class automation_container;
 }
 
 namespace VST::quendel {
@@ -101,11 +103,13 @@ protected:
     // One row, as every list draws it: background, icon column and row fills, the fitted text,
     // the mute icon and the section's markers.
     void draw_row(const mapping_sections_display& list, CDrawContext* context, const mapping_row& row,
-                  bool icon_column) const;
+                  bool icon_column, const dsp::sampler::automation_container* automation) const;
     // Rows, clipped to the list; rows wholly outside it are skipped. Then the name field.
     void draw_rows(mapping_sections_display& list, CDrawContext* context, bool icon_column) const;
-    // The mute switch of the section as an automation target, and its icon row in the strip.
-    static int32_t icon_state(const mapping_sections_display& list, const dsp::sampler::keygroup* section);
+    // The state of the section's mute switch as an automation target (learned, assigned,
+    // assigned and bypassed) as the icon's row in the strip: 18, 36, 54, else 0.
+    static int32_t icon_state(const dsp::sampler::automation_container* automation,
+                              const dsp::sampler::keygroup* section);
     // Takes the focus (the name field, when it edits, commits); then the click's time: true for
     // a double click (not a secondary one).
     bool take_focus_and_time(mapping_sections_display& list, bool secondary, int32_t& now);
@@ -129,6 +133,29 @@ struct mapping_click {
     bool secondary = false;
     bool shift = false;
     explicit mapping_click(int32_t buttons);
+};
+
+// The listed sections of a layer with the alternates that hold them, found once per drawing or
+// click: a layer of hundreds of sections and dozens of alternates is not searched per pair.
+class mapping_section_index {
+public:
+    explicit mapping_section_index(dsp::sampler::layer_audio& layer);
+    // The alternate's listed sections in the layer's order, each once.
+    std::vector<dsp::sampler::keygroup*> members_of(const dsp::sampler::alternate& a) const;
+    // The listed sections no alternate holds, in the layer's order.
+    std::vector<dsp::sampler::keygroup*> free_sections() const;
+    std::size_t listed_count() const { return ordinary_.size(); }
+    // Any section of the layer by its id (an alternate's own too); null for none.
+    dsp::sampler::keygroup* find(int32_t id) const;
+    bool has_free_section() const { return std::find(in_alternate_.begin(), in_alternate_.end(), false) != in_alternate_.end(); }
+
+private:
+    std::vector<std::size_t> positions_of(const dsp::sampler::alternate& a) const;
+
+    std::vector<std::pair<int32_t, dsp::sampler::keygroup*>> ordinary_;
+    std::vector<std::pair<int32_t, std::size_t>> by_id_;
+    std::vector<std::pair<int32_t, dsp::sampler::keygroup*>> all_by_id_;
+    std::vector<bool> in_alternate_;
 };
 
 // The section and alternate rows of the layer, as the mapping list (sections_layout) or the

@@ -53,18 +53,11 @@ void mapping_sections_content::draw_list(mapping_sections_display& list, CDrawCo
 
 int32_t mapping_sections_content::content_height(const mapping_sections_display& list) const {
     if (!list.layer) return sections_list_empty_height;
-    layer_audio& layer = *list.layer;
-    int32_t sections = 0;
-    bool any_free = false;
-    for (const keygroup& s : layer.get_sections()) {
-        if (!mapping_is_listed_section(s)) continue;
-        ++sections;
-        if (!any_free)
-            any_free = std::none_of(layer.get_alternates().begin(), layer.get_alternates().end(),
-                                    [&](const dsp::sampler::alternate& a) { return a.contains_section(s.get_id()); });
-    }
-    const int32_t alternates = int32_t(layer.get_alternates().size());
-    return mapping_row_height * (sections + alternates + 2 + (alternates > 0 ? 1 : 0) + (any_free ? 1 : 0)) +
+    const mapping_section_index index(*list.layer);
+    const int32_t sections = int32_t(index.listed_count());
+    const int32_t alternates = int32_t(list.layer->get_alternates().size());
+    return mapping_row_height * (sections + alternates + 2 + (alternates > 0 ? 1 : 0) +
+                                 (index.has_free_section() ? 1 : 0)) +
            sections_list_free_room;
 }
 
