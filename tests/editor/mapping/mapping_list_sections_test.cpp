@@ -262,6 +262,46 @@ TEST(MappingSectionsList, MarkersAndFittedTexts) {
     EXPECT_EQ(mapping_fitted_text(&context, row, true), "ALTERNATES / SECTIONS");
 }
 
+namespace {
+
+// The icon rows of the strip as the drawing picks them.
+struct icon_probe : mapping_sections_content {
+    using mapping_list_content::icon_state;
+};
+
+} // namespace
+
+TEST(MappingSectionsList, TheMuteIconTakesTheRowOfItsAutomationState) {
+    list_fixture f;
+    using dsp::sampler::automation_container;
+    const struct {
+        const char* name;
+        std::vector<int32_t> commands;
+        int32_t row;
+    } rows[] = {
+        {"no assignment", {}, 0},
+        {"being learned", {automation_container::learn_midi}, 18},
+        {"assigned", {automation_container::assign_midi}, 36},
+        {"assigned and bypassed", {automation_container::assign_midi, automation_container::toggle_bypass}, 54},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const int32_t s = f.add_section(r.name);
+        for (int32_t command : r.commands) {
+            dsp::sampler::automation_item request;
+            request.kind = command;
+            request.source_number = 20 + s;
+            request.target_type = dsp::sampler::automation_item::target_section_parameter;
+            request.section_id = s;
+            request.parameter = 21;
+            request.maximum = 1.0f;
+            f.layer->apply_automation_item(request);
+        }
+        const automation_container automation = f.layer->get_automation();
+        EXPECT_EQ(icon_probe::icon_state(&automation, f.layer->find_section(s)), r.row);
+    }
+}
+
 TEST(MappingSectionsList, WithoutALayerNothingIsDrawnAndClicksOnlyTakeTheFocus) {
     list_fixture f;
     f.add_section("s", true);
