@@ -17,6 +17,7 @@
 #include "controls/option_menu_control.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/mapping/mapping_list_frame.h"  // the lists' rows and scrolling
 #include "editor/mixer/mixer_channels_display_edit.h"
 
 namespace VST::quendel::left_lists {
@@ -99,6 +100,7 @@ void make_frame(construction_plan& plan, const frame_row& r) {
         list->forget();
         throw;
     }
+    attach_mapping_list_parts(*frame);  // the lists' rows and scrolling
     plan.place(r.entry, r.into, frame);
 }
 
