@@ -393,6 +393,7 @@ void saro_slice_display_edit::finish_import() {
     }
     const audio_import_load::loaded_file& file = loaded.front();
     send(0x10023);
+    take_waveform();
     try {
         dsp::sampler::zone_settings s;
         s.id = -1;
@@ -533,11 +534,10 @@ void saro_slice_display_edit::queue_import(const ::quendel::filez::sample_url& u
 }
 
 void saro_slice_display_edit::on_import(const corvath::notification_ptr&, const ::quendel::filez::sample_url* url) {
-    if (!url) return;
-    send(0x10023);
-    take_waveform();
-    queue_import(*url);
-    send(0x10024);
+    // The layer changes only once the audio is there (finish_import, between 0x10023 and
+    // 0x10024): the editor's full update after 0x10024 builds the panel anew, which would let go
+    // of an import still waiting here.
+    if (url) queue_import(*url);
 }
 
 bool saro_slice_display_edit::onDrop(CDrawContext*, platform::gui::CDragContainer* drag, const CPoint&) {
@@ -571,8 +571,6 @@ bool saro_slice_display_edit::onDrop(CDrawContext*, platform::gui::CDragContaine
         return true;
     }
     hide_hint();
-    send(0x10023);
-    take_waveform();
     bool refused = false;
     ::quendel::filez::sample_url first;
     for (const files::filepath& p : accepted) {
@@ -587,7 +585,6 @@ bool saro_slice_display_edit::onDrop(CDrawContext*, platform::gui::CDragContaine
     }
     if (refused) platform::message_box(no_url_text, platform::alert_title);
     if (!first.empty()) queue_import(first);
-    send(0x10024);
     return true;
 }
 

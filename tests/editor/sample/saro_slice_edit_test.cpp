@@ -673,7 +673,8 @@ TEST(SliceDisplayDrop, OnlyTheFirstAudioFileReplacesTheAudioZones) {
         p.f.tmp.file("content/drops/song.mid", std::string("MThd\0\0\0\6\0\0\0\1\3\xC0", 14));
         p.f.tmp.file("content/drops/folder/one/two/deep.wav", slice_wav(2000));
         p.f.tmp.file("content/drops/folder/notes.txt", "not audio");
-        p.f.tmp.file("content/drops/broken.wav", "RIFF\x10\0\0\0WAVEfmt \xFF\xFF\xFF\x7F" + std::string(40, '\x01'));
+        p.f.tmp.file("content/drops/broken.wav",
+                     std::string("RIFF\x10\0\0\0WAVE", 12) + "fmt \xFF\xFF\xFF\x7F" + std::string(40, '\x01'));
         dsp::sampler::zone_settings midi;
         midi.key_low = midi.key_high = midi.root_key = 20;
         p.layer->add_zone(dsp::sampler::zone(midi, midi::midi_region_ex(), nullptr));
