@@ -19,6 +19,9 @@ using platform::gui::CRect;
 // (lo + hi + |x - lo| - |x - hi|) / 2 in single precision.
 float slice_view_clamp(float x, float lo, float hi) { return (lo + hi + std::fabs(x - lo) - std::fabs(x - hi)) / 2.0f; }
 
+// What "Drag & Drop your audio files here to start" takes at size 12.
+constexpr int64_t hint_min_width = 340;
+
 int32_t slice_view_height(const saro_slice_picture& p) {
     if (p.height > 0) return p.height;
     return p.bitmap ? int32_t(p.bitmap->getHeight() / 2) : 20;
@@ -51,23 +54,23 @@ saro_slice_edit_view::saro_slice_edit_view(const saro_slice_edit_view_setup& s)
     play_mode_ = new VST::Controls::vst_switch_button(CRect(0, 50, f, f + 50), this, tag_play_mode, s.play_mode.bitmap,
                                                       nullptr, 0, s.play_mode.offset, f, 3, false);
 
-    // The extent the element gives (its left and right in the panel, 200 in from each); a view
-    // too narrow for it has the hint across its middle.
+    // The extent the element gives (its left and right in the panel, 200 in from each); where
+    // that leaves too little room for the text, or lies outside the view, the hint is a box
+    // wide enough for it across the view's middle.
     const int64_t middle = (h - 23) / 2;
     int64_t hint_left = s.rect.left + 200, hint_right = s.rect.right - 200;
     const int64_t inner_width = w - 3;
-    if (hint_right - hint_left < 60 || hint_right > inner_width) {
-        hint_left = std::max<int64_t>(inner_width / 2 - 130, 0);
-        hint_right = std::min<int64_t>(inner_width / 2 + 130, inner_width);
+    if (hint_right - hint_left < hint_min_width || hint_right > inner_width) {
+        hint_left = std::max<int64_t>(inner_width / 2 - hint_min_width / 2, 0);
+        hint_right = std::min<int64_t>(inner_width / 2 + hint_min_width / 2, inner_width);
     }
     constexpr platform::gui::CColor hint_back{49, 56, 60, 255};
     constexpr platform::gui::CColor see_through{0, 0, 0, 0};
     hint_ = new VST::Controls::text_edit(
         CRect(hint_left, middle - 9, hint_right, middle + 10), this, tag_hint, nullptr, CPoint(bx + 101, by + middle + 5),
-        1.0, 0.0, nullptr, CPoint(), nullptr, CPoint(), s.font_colour, s.font_colour, see_through, hint_back, hint_back,
+        1.0, 0.0, nullptr, CPoint(), nullptr, CPoint(), s.font_colour, s.font_colour, hint_back, see_through, hint_back,
         VST::Controls::style::no_mouse, true, saro_slice_display_edit::hint_text, 256, s.font_name, 12, CPoint(),
         platform::gui::kCenterText, 0, 0, nullptr, CPoint(), 0, nullptr, std::string());
-    hint_->setTransparency(true);
 
     saro_slice_display_parts parts;
     parts.move_area = ruler_;

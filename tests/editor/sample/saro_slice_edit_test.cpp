@@ -634,7 +634,7 @@ TEST(SliceEditView, ReviewPictures) {
     EXPECT_TRUE(p.f.driver.save_png(folder + "/selected_slot.png"));
     const CRect handle = p.display().handle_b;
     p.press(double(handle.left + handle.right) / 2.0, platform::gui::kLButton, 120);
-    p.move(p.x_of(6 * slice_step + 2500), platform::gui::kLButton | platform::gui::kAlt, 120);
+    p.move(p.x_of(4 * slice_step + 2500), platform::gui::kLButton | platform::gui::kAlt, 120);
     p.render();
     EXPECT_TRUE(p.f.driver.save_png(folder + "/border_drag.png"));
     p.release(0);
