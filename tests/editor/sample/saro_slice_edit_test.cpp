@@ -17,6 +17,7 @@
 #include "../core/editor_fixture.h"
 #include "audio/files/wave_writer.h"
 #include "audio/tools/static_buffer_sample_source.h"
+#include "base/notifications/notification_center.h"
 #include "base/tools/marker.h"
 #include "controls/buttons.h"
 #include "controls/slider.h"
@@ -280,8 +281,16 @@ TEST(SliceDisplay, ShowsTheFirstAudioZoneAndClicksSelectSlots) {
     p.set_slot(2, "Marker4");
     p.idle();
 
-    // A click on a slot region selects it; on a free region clears the selection.
+    // A click on a slot region selects it; on a free region clears the selection. Each plays
+    // the region under it.
+    const auto previewed = [&] {
+        const bool playing = p.layer->get_preview().has_voices();
+        p.layer->stop_preview();
+        return playing;
+    };
+    EXPECT_FALSE(previewed());
     p.select(4);
+    EXPECT_TRUE(previewed());
     EXPECT_EQ(d.selected_slot, 2);
     EXPECT_EQ(d.get_selected_name(), "Marker4");
     EXPECT_FALSE(d.is_hint_shown()) << "a press hides the hint";
@@ -289,7 +298,9 @@ TEST(SliceDisplay, ShowsTheFirstAudioZoneAndClicksSelectSlots) {
     EXPECT_EQ(p.view()->get_ruler()->band_start, 4 * slice_step);
     p.select(4);
     EXPECT_EQ(d.selected_slot, 2) << "the selected one stays selected";
+    EXPECT_TRUE(previewed());
     p.select(6);
+    EXPECT_TRUE(previewed());
     EXPECT_EQ(d.selected_slot, -1);
     EXPECT_EQ(d.get_selected_name(), "");
     EXPECT_EQ(p.view()->get_ruler()->selected_slot, -1) << "no band";
@@ -715,6 +726,27 @@ TEST(SliceDisplayDrop, OnlyTheFirstAudioFileReplacesTheAudioZones) {
         }
         EXPECT_TRUE(p.f.ui.alerts_asked().empty()) << r.what;
     }
+}
+
+TEST(SliceDisplayDrop, TheLayerMenusFileComesFromItsOwnLayerOnly) {
+    slice_panel_editor p;
+    p.f.tmp.file("content/drops/menu.wav", slice_wav(3000));
+    const quendel::filez::sample_url url(quendel::filez::sample_url::kind_base, "drops/menu.wav");
+    dsp::sampler::layer_audio* other = p.f.add_layer(false);
+    const auto post = [&](dsp::sampler::layer_audio* sender) {
+        corvath::post_notification(corvath::notification_center::instance(), slice::import_notification, sender, &url);
+        for (int i = 0; i < 3 || (p.display().is_importing() && i < 3000); ++i) {
+            p.idle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        p.idle();
+    };
+    post(other);
+    EXPECT_EQ(p.layer->get_first_audio_zone()->get_name(), "") << "another layer's menu";
+    post(p.layer);
+    EXPECT_EQ(p.layer->get_first_audio_zone()->get_name(), "menu.wav");
+    EXPECT_EQ(p.layer->get_name(), "menu");
+    EXPECT_TRUE(p.layer->has_undo()) << "the old zones kept for undo";
 }
 
 TEST(SliceBorderDrag, TheAudioSideSeesWholeListsDuringADrag) {
