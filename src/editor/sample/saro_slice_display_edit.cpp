@@ -383,7 +383,10 @@ void saro_slice_display_edit::finish_import() {
     if (loaded.empty() || !loaded.front().audio) {
         // The layer keeps its zones; the hint tells why.
         std::string reason = "Cannot import audio file.";
-        if (!load->get_refusals().empty()) reason += " " + load->get_refusals().front().reason;
+        if (!load->get_refusals().empty()) {
+            reason += ' ';
+            reason += load->get_refusals().front().reason;
+        }
         if (parts_.hint) {
             parts_.hint->set_text(reason);
             parts_.hint->setVisible(true);

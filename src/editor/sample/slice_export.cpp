@@ -76,9 +76,11 @@ int32_t slice_log2(int32_t denominator) {
     return d;
 }
 
-std::string slice_format_tempo(float bpm) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", double(bpm));
+// The pattern with the tempo in "%.2f", built without a string addition g++'s Release build
+// misjudges.
+std::string slice_with_tempo(const char* pattern, float bpm) {
+    char text[160];
+    std::snprintf(text, sizeof text, pattern, double(bpm));
     return text;
 }
 
@@ -119,11 +121,10 @@ std::string check_slice_export(const export_mode& mode, const slice_midi_facts& 
         return "The sliced range of the sample has no length.";
     const slice_timing t = slice_timing_of(mode, facts);
     if (!(t.bpm > 0.0f) || !std::isfinite(t.bpm) || t.tempo == 0)
-        return "A MIDI file cannot carry the tempo of these slices (" + slice_format_tempo(t.bpm) +
-               " beats per minute).";
+        return slice_with_tempo("A MIDI file cannot carry the tempo of these slices (%.2f beats per minute).", t.bpm);
     for (const slice_range& s : facts.slices)
         if (slice_ticks(t, int64_t(s.end) - s.first) > double(slice_max_delta))
-            return "A slice is too long for the MIDI file at " + slice_format_tempo(t.bpm) + " beats per minute.";
+            return slice_with_tempo("A slice is too long for the MIDI file at %.2f beats per minute.", t.bpm);
     return std::string();
 }
 

@@ -101,7 +101,7 @@ struct slice_panel_editor {
     // Markers at 5560 k for k = 1..9 ("Marker1" to "Marker9"), nothing before 5560.
     explicit slice_panel_editor(bool with_zone = true) {
         f.tmp.file("content/config/demo/product.xml",
-                   "<root><product_config><name>Demo</name><oberlune><quick_edit size=\"573,592\" version=\"1\">" +
+                   std::string("<root><product_config><name>Demo</name><oberlune><quick_edit size=\"573,592\" version=\"1\">") +
                        slice_panel + "</quick_edit></oberlune></product_config></root>");
         f.tmp.file("content/config/demo/back.png", panel_test::plain_png(573, 592, "#2a3440"));
         f.tmp.file("content/config/demo/bar.png", panel_test::plain_png(30, 10, "#8090a0"));
@@ -264,7 +264,7 @@ TEST(SlicePayload, TheDocumentAndItsReader) {
         {"no name", "<root><drag_n_drop><data/></drag_n_drop></root>", ""},
         {"not XML", "just text", std::nullopt},
         {"empty", "", std::nullopt},
-        {"1 MB", "<root><drag_n_drop><data><name>x</name></data></drag_n_drop>" + std::string(1 << 20, ' ') + "</root>",
+        {"1 MB", std::string("<root><drag_n_drop><data><name>x</name></data></drag_n_drop>") + std::string(1 << 20, ' ') + "</root>",
          std::nullopt},
     };
     for (const auto& r : rows) EXPECT_EQ(slice::read_payload(r.bytes), r.name) << r.what;
@@ -515,7 +515,7 @@ TEST(SlicePads, ADroppedPayloadNamesThePadsSlot) {
     p.idle();
     const std::string folder = p.f.tmp.folder("payloads");
     const auto file = [&](const std::string& name, const std::string& text) {
-        p.f.tmp.file("payloads/" + name, text);
+        p.f.tmp.file(std::string("payloads/") + name, text);
         return folder + "/" + name;
     };
     struct drop_case {
@@ -532,7 +532,7 @@ TEST(SlicePads, ADroppedPayloadNamesThePadsSlot) {
         {"a first payload of an unknown name stops", 2,
          {{0, file("e.xml", slice::payload_text("Marker99"))}, {0, file("f.xml", m4)}}, ""},
         {"a text item", 7, {{1, m4}}, "Marker4"},
-        {"a 1 MB payload", 2, {{1, "<root><drag_n_drop><data><name>Marker4</name></data></drag_n_drop>" +
+        {"a 1 MB payload", 2, {{1, std::string("<root><drag_n_drop><data><name>Marker4</name></data></drag_n_drop>") +
                                    std::string(1 << 20, ' ') + "</root>"}},
          ""},
         {"an empty name", 2, {{1, slice::payload_text("")}}, ""},
@@ -634,7 +634,7 @@ TEST(SliceEditView, ThePanelScriptZoomsAndRandomizes) {
 
 TEST(SliceEditView, ReviewPictures) {
     slice_panel_editor p;
-    for (int32_t i = 0; i < 8; ++i) p.set_slot(i, "Marker" + std::to_string(i + 1));
+    for (int32_t i = 0; i < 8; ++i) p.set_slot(i, std::string("Marker") + std::to_string(i + 1));
     p.display().randomize_slices();
     const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/slices";
     std::filesystem::create_directories(folder);

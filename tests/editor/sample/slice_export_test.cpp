@@ -97,7 +97,7 @@ TEST(SliceExport, TheMidiFileByteForByte) {
                                                          0x9D, 0x7F, 0x80, 37, 0x00, 0x00, 0x90, 38, 0x7F, //
                                                          0x9D, 0x7F, 0x80, 38, 0x00, 0x00, 0x90, 39, 0x7F, //
                                                          0x9D, 0x7F, 0x80, 39, 0x00, 0x00, 0xFF, 0x2F, 0x00});
-    const std::string expected = "MThd" + export_bytes({0, 0, 0, 6, 0, 0, 0, 1, 0x03, 0xC0}) + "MTrk" +
+    const std::string expected = std::string("MThd") + export_bytes({0, 0, 0, 6, 0, 0, 0, 1, 0x03, 0xC0}) + "MTrk" +
                                  export_bytes({0, 0, 0, int(track.size())}) + track;
     EXPECT_EQ(VST::quendel::compose_slice_midi(m, f), expected);
 }
@@ -114,7 +114,7 @@ TEST(SliceExport, TrackNameAndTimeSignatureBytes) {
         {"denominator 4", "a/b.wav", 4, export_bytes({0, 0xFF, 0x03, 5}) + "b.wav", 2},
         {"denominator 8", "b.wav", 8, export_bytes({0, 0xFF, 0x03, 5}) + "b.wav", 3},
         {"denominator 1", "b.wav", 1, export_bytes({0, 0xFF, 0x03, 5}) + "b.wav", 0},
-        {"40 characters cut to 31", "x/" + forty, 16, export_bytes({0, 0xFF, 0x03, 31}) + std::string(31, 'n'), 4},
+        {"40 characters cut to 31", std::string("x/") + forty, 16, export_bytes({0, 0xFF, 0x03, 31}) + std::string(31, 'n'), 4},
         {"an empty name writes no name event", "", 4, "", 2},
         {"a name ending in a slash is empty", "folder/", 4, "", 2},
     };
