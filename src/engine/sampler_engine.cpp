@@ -333,31 +333,25 @@ void sampler_engine::delete_selected_layers() {
 }
 
 void sampler_engine::remove_unused_custom_channels() {
-    {
-        auto hold = hold_all();
-        current().remove_unused_custom_channels();
-        current().remove_stale_automation();
-        bump_change_counter();
-    }
+    auto hold = hold_all();
+    current().remove_unused_custom_channels();
+    current().remove_stale_automation();
+    bump_change_counter();
 }
 
 void sampler_engine::remove_unused_bus_channels() {
-    {
-        auto hold = hold_all();
-        current().remove_unused_buses();
-        current().remove_stale_automation();
-        bump_change_counter();
-    }
+    auto hold = hold_all();
+    current().remove_unused_buses();
+    current().remove_stale_automation();
+    bump_change_counter();
 }
 
 void sampler_engine::remove_unused_bus_and_custom_channels() {
-    {
-        auto hold = hold_all();
-        current().remove_unused_custom_channels();
-        current().remove_unused_buses();
-        current().remove_stale_automation();
-        bump_change_counter();
-    }
+    auto hold = hold_all();
+    current().remove_unused_custom_channels();
+    current().remove_unused_buses();
+    current().remove_stale_automation();
+    bump_change_counter();
 }
 
 void sampler_engine::reset_hard() {
