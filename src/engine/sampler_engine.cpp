@@ -336,6 +336,8 @@ void sampler_engine::remove_unused_custom_channels() {
     auto hold = hold_all();
     current().remove_unused_custom_channels();
     current().remove_stale_automation();
+    // The strip row rebuilds from the mixer's mark: no strip outlives its channel.
+    current().get_mixer().set_changed();
     bump_change_counter();
 }
 
@@ -343,6 +345,8 @@ void sampler_engine::remove_unused_bus_channels() {
     auto hold = hold_all();
     current().remove_unused_buses();
     current().remove_stale_automation();
+    // The strip row rebuilds from the mixer's mark: no strip outlives its channel.
+    current().get_mixer().set_changed();
     bump_change_counter();
 }
 
@@ -351,6 +355,8 @@ void sampler_engine::remove_unused_bus_and_custom_channels() {
     current().remove_unused_custom_channels();
     current().remove_unused_buses();
     current().remove_stale_automation();
+    // The strip row rebuilds from the mixer's mark: no strip outlives its channel.
+    current().get_mixer().set_changed();
     bump_change_counter();
 }
 

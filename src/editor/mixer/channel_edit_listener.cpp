@@ -22,16 +22,16 @@ using mixer_channel = dsp::mixer::channel;
 using dsp::mixer::channel_group;
 using listener_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
 
-bool group_has(const channel_group& g, int32_t id) {
+bool listener_group_has(const channel_group& g, int32_t id) {
     return std::any_of(g.members.begin(), g.members.end(), [id](const auto& m) { return m.channel_id == id; });
 }
 
-bool group_active(const channel_group& g) { return (g.flags & channel_group::flag_active) != 0; }
+bool listener_group_active(const channel_group& g) { return (g.flags & channel_group::flag_active) != 0; }
 
 // The first "all channels" group of the list, when it is active.
-bool all_channels_active(const std::vector<channel_group>& groups) {
+bool listener_all_channels_active(const std::vector<channel_group>& groups) {
     for (const channel_group& g : groups)
-        if (g.id == channel_group::all_channels_id) return group_active(g);
+        if (g.id == channel_group::all_channels_id) return listener_group_active(g);
     return false;
 }
 
@@ -95,7 +95,7 @@ void channel_edit_listener::edit_volume(float normalized) {
             std::vector<channel_group>& groups = mixer->get_groups().get_groups();
             // Every group of the channel moves by the same amount.
             for (channel_group& g : groups) {
-                if (!group_active(g)) continue;
+                if (!listener_group_active(g)) continue;
                 const auto m0 = std::find_if(g.members.begin(), g.members.end(),
                                              [id](const auto& m) { return m.channel_id == id; });
                 if (m0 == g.members.end()) continue;
@@ -107,11 +107,11 @@ void channel_edit_listener::edit_volume(float normalized) {
             const float d = r - k;
             const auto moved_with = [&](int32_t member) {
                 return std::any_of(groups.begin(), groups.end(), [&](const channel_group& g) {
-                    return group_active(g) && group_has(g, id) && group_has(g, member);
+                    return listener_group_active(g) && listener_group_has(g, id) && listener_group_has(g, member);
                 });
             };
             for (channel_group& h : groups) {
-                if (!group_active(h) || group_has(h, id)) continue;
+                if (!listener_group_active(h) || listener_group_has(h, id)) continue;
                 const bool overlaps = std::any_of(h.members.begin(), h.members.end(),
                                                   [&](const auto& m) { return moved_with(m.channel_id); });
                 if (!overlaps) continue;
@@ -136,11 +136,11 @@ void channel_edit_listener::edit_mute(bool on) {
             channel->set_flag_bits(mixer_channel::flag_mute, on);
         if ((mixer->get_group_edit_flags() & dsp::mixer::mixer::edit_link_mute) == 0) {
             const std::vector<channel_group>& groups = mixer->get_groups().get_groups();
-            if (all_channels_active(groups)) {
+            if (listener_all_channels_active(groups)) {
                 mixer->set_mute_all(on);
             } else {
                 for (const channel_group& g : groups) {
-                    if (g.id == channel_group::all_channels_id || !group_active(g) || !group_has(g, channel->get_id()))
+                    if (g.id == channel_group::all_channels_id || !listener_group_active(g) || !listener_group_has(g, channel->get_id()))
                         continue;
                     for (const auto& m : g.members)
                         if (mixer_channel* c = mixer->find_channel_held(m.channel_id)) c->set_flag_bits(mixer_channel::flag_mute, on);
@@ -168,13 +168,13 @@ void channel_edit_listener::edit_solo(bool on) {
             const auto solo_member = [on](mixer_channel* c) {
                 if (c && !c->is_output()) c->set_flag_bits(mixer_channel::flag_solo, on);
             };
-            if (all_channels_active(groups)) {
+            if (listener_all_channels_active(groups)) {
                 std::vector<mixer_channel*> all;
                 mixer->for_each_channel_held([&](mixer_channel& c) { all.push_back(&c); });
                 for (mixer_channel* c : all) solo_member(c);
             } else {
                 for (const channel_group& g : groups) {
-                    if (g.id == channel_group::all_channels_id || !group_active(g) || !group_has(g, channel->get_id()))
+                    if (g.id == channel_group::all_channels_id || !listener_group_active(g) || !listener_group_has(g, channel->get_id()))
                         continue;
                     for (const auto& m : g.members) solo_member(mixer->find_channel_held(m.channel_id));
                 }

@@ -6,17 +6,17 @@
 namespace VST::quendel {
 
 namespace {
-using send_flags = dsp::sampler::smoothed_volume;
-using mixer_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
+using send_button_flags = dsp::sampler::smoothed_volume;
+using send_button_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
 } // namespace
 
 bus_send_ouput_options_button::~bus_send_ouput_options_button() = default;
 
 bool bus_send_ouput_options_button::read_send_off() const {
     if (!mixer || send < 0 || send >= dsp::mixer::channel::send_count) return false;
-    mixer_hold hold(mixer->get_lock());
+    send_button_hold hold(mixer->get_lock());
     const dsp::mixer::channel* c = mixer->find_channel_held(channel_id);
-    return c && (c->get_send(send).flags & send_flags::off) != 0;
+    return c && (c->get_send(send).flags & send_button_flags::off) != 0;
 }
 
 CMouseEventResult bus_send_ouput_options_button::onMouseDown(CPoint& where, const int32_t& buttons) {
@@ -27,11 +27,11 @@ CMouseEventResult bus_send_ouput_options_button::onMouseDown(CPoint& where, cons
     if (!(buttons & platform::gui::kAlt)) return vst_option_menu::onMouseDown(where, buttons);
     if (mixer && send >= 0 && send < dsp::mixer::channel::send_count) {
         // The block reads the send's flags under this lock.
-        mixer_hold hold(mixer->get_lock());
+        send_button_hold hold(mixer->get_lock());
         if (dsp::mixer::channel* c = mixer->find_channel_held(channel_id)) {
-            send_flags& s = c->get_send(send);
-            s.flags ^= send_flags::off;
-            send_off = (s.flags & send_flags::off) != 0;
+            send_button_flags& s = c->get_send(send);
+            s.flags ^= send_button_flags::off;
+            send_off = (s.flags & send_button_flags::off) != 0;
         }
     }
     if (auto* l = dynamic_cast<VST::Controls::CVSTControlListener*>(getListener())) l->message(message_send_switched, this);

@@ -110,6 +110,8 @@ int64_t channel_edit_view::content_width() const {
 }
 
 void channel_edit_view::relayout() {
+    // A channel removed since the strips were built takes its strip with it before any is read.
+    follow();
     layout_end_ = std::max(content_width(), int64_t(getWidth()) - end_inset);
     VST::Controls::slider_info& info = scroll_bar.info;
     info.set_end(layout_end_);

@@ -32,8 +32,9 @@ using VST::quendel::channel_edit_view;
 inline constexpr CColor label_colour{200, 205, 210, 255};
 inline constexpr CColor send_off_colour{120, 60, 60, 255};
 inline constexpr CColor over_colour{250, 60, 40, 255};
-inline constexpr std::array<CColor, 6> name_colours{label_colour, CColor{1, 1, 1, 255}, CColor{2, 2, 2, 255},
-                                                    CColor{3, 3, 3, 255}, CColor{4, 4, 4, 255}, over_colour};
+// The label, the names of layer, custom, bus and output channels, the second send colour.
+inline constexpr std::array<CColor, 6> name_colours{label_colour, CColor{232, 236, 240, 255}, CColor{240, 200, 120, 255},
+                                                    CColor{120, 216, 200, 255}, CColor{240, 160, 170, 255}, over_colour};
 
 inline std::map<uint32_t, std::pair<platform::gui::CCoord, platform::gui::CCoord>> strip_probes() {
     auto probes = effect_test::effect_probes();
@@ -94,7 +95,6 @@ public:
         c.automation = &automation;
         c.engine = &engine;
         p.effect_views = c;
-        p.effect_ground = (*bitmaps)[12];
         p.effect_scroll_bar.rect = CRect(334, 1, 343, 382);
         p.effect_scroll_bar.background = (*bitmaps)[12];
         p.effect_scroll_bar.handle = (*bitmaps)[2];
