@@ -145,9 +145,10 @@ TEST_F(LeftLists, ThePage6LeftPanelHoldsTheMixersOptionsAndTheSelectedChannelsPl
     EXPECT_EQ(options->bitmap_offsets[0], CPoint(10, 5));
     EXPECT_EQ(options->font_size, 9);
     EXPECT_EQ(options->style, 0x100000u);
-    // Its menu is the mixer edit menu; the selected channels' list comes with the mixer lists.
+    // Its menu is the mixer edit menu; the selected channels' list stands in the panel.
     EXPECT_NE(dynamic_cast<VST::quendel::mixer_edit_options*>(options->get_menu()), nullptr);
-    EXPECT_EQ(editor->controls[328], nullptr);
+    ASSERT_NE(editor->controls[328], nullptr);
+    EXPECT_EQ(editor->controls[328]->getParentView(), slot(22));
 }
 
 // Every picture the left lists and the page-6 left panel read lies inside one region of its
