@@ -247,15 +247,29 @@ void mixer::clear() {
     unlink_where([](const channel&) { return true; }, false, false, doomed);
 }
 
+bool mixer::move_channel(int32_t id, int32_t next_to_id, bool after) {
+    if (id == next_to_id) return false;
+    edit_hold e(edit_);
+    hold h(lock_);
+    const auto is = [](int32_t wanted) { return [wanted](const channel& c) { return c.id_ == wanted; }; };
+    const auto moving = std::find_if(channels_.begin(), channels_.end(), is(id));
+    const auto target = std::find_if(channels_.begin(), channels_.end(), is(next_to_id));
+    if (moving == channels_.end() || target == channels_.end()) return false;
+    channels_.splice(after ? std::next(target) : target, channels_, moving);
+    // The order array keeps its room: the same channels, relinked.
+    channels_changed();
+    return true;
+}
+
 // ---- selection and bulk state ------------------------------------------------------------------
 
 void mixer::deselect_all() {
-    for (channel& c : channels_) c.flags_ &= ~channel::flag_selected;
+    for (channel& c : channels_) c.flags_.set_bits(channel::flag_selected, false);
 }
 
 int32_t mixer::count_selected() {
     return int32_t(std::count_if(channels_.begin(), channels_.end(),
-                                 [](const channel& c) { return (c.flags_ & channel::flag_selected) != 0; }));
+                                 [](const channel& c) { return c.flags_.has_bits(channel::flag_selected); }));
 }
 
 bool mixer::has_solo(int32_t kind) {
@@ -265,12 +279,12 @@ bool mixer::has_solo(int32_t kind) {
 
 void mixer::set_mute_all(bool on) {
     for (channel& c : channels_)
-        c.set_flags(on ? c.flags_ | channel::flag_mute : c.flags_ & ~channel::flag_mute);
+        c.set_flag_bits(channel::flag_mute, on);
 }
 
 void mixer::set_solo_all(bool on) {
     for (channel& c : channels_) {
-        c.flags_ = on ? c.flags_ | channel::flag_solo : c.flags_ & ~channel::flag_solo;
+        c.flags_.set_bits(channel::flag_solo, on);
         c.changed_ = 1;
     }
 }
@@ -322,7 +336,7 @@ void mixer::update_solo_where(Touched&& touched) noexcept {
         uint8_t silenced = 0;
         if (is_source(c)) silenced = solo_sources ? 1 : 0;
         else if (c.kind_ == channel::kind_bus) silenced = solo_buses ? 1 : 0;
-        if (silenced == c.solo_silenced_ && !touched(c)) continue;
+        if (silenced == c.solo_silenced_.load() && !touched(c)) continue;
         c.solo_silenced_ = silenced;
         c.update_gains();
     }

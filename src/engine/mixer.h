@@ -73,6 +73,10 @@ public:
             speaker_maps_[k][i].store(std::max(mono, -1), std::memory_order_relaxed);
     }
 
+    // Moves the channel to just before (or after) the other one in the list; false, with
+    // nothing moved, when either is missing or they are the same. Holds the lock only to relink.
+    bool move_channel(int32_t id, int32_t next_to_id, bool after);
+
     // ---- lookups: null for none ----------------------------------------------------------
     channel* find_channel(int32_t id);
     channel* find_layer_channel(int32_t set_index, int32_t layer_id, int32_t section_key = 0);
@@ -179,10 +183,13 @@ public:
     bool is_surround() const noexcept { return surround_ != 0; }
     float get_sample_rate() const noexcept { return sample_rate_; }
     uint64_t get_block_size() const noexcept { return block_size_; }
-    bool is_changed() const noexcept { return changed_ != 0; }
-    void clear_changed() noexcept { changed_ = 0; }
+    // Raised by the editor and by the engine, from several threads; the strip row takes it.
+    bool is_changed() const noexcept { return changed_.load() != 0; }
+    void clear_changed() noexcept { changed_.store(0); }
     // The mixer views: groups, shown channels or the selection changed; the strips rebuild.
-    void set_changed() noexcept { changed_ = 1; }
+    void set_changed() noexcept { changed_.store(1); }
+    // Taken and cleared in one step: a change raised meanwhile is not lost.
+    bool take_changed() noexcept { return changed_.exchange(0) != 0; }
     // The mono output speaker i of surround output k feeds, -1 for none.
     int32_t get_speaker_map(int32_t k, int32_t i) const noexcept {
         if (k < 0 || k >= surround_outputs || i < 0 || i >= speakers) return -1;
@@ -252,7 +259,7 @@ private:
     std::size_t outputs_end_ = 0;
     sampler::ranked_section edit_{sampler::lock_rank::mixer_edit};
     sampler::ranked_spin_lock lock_{sampler::lock_rank::mixer};
-    uint8_t changed_ = 0;
+    shared_field<uint8_t> changed_{0};
     int32_t stereo_outputs_;
     int32_t mono_outputs_;
     uint8_t surround_;

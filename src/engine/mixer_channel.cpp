@@ -176,9 +176,15 @@ void channel::set_pan_normalized(float v) noexcept {
 }
 
 void channel::set_flags(int32_t flags) noexcept {
-    flags_ = flags;
+    flags_.store(flags);
     changed_ = 1;
     update_gains();
+}
+
+void channel::set_flag_bits(int32_t bits, bool on) noexcept {
+    flags_.set_bits(bits, on);
+    changed_ = 1;
+    if ((bits & (flag_mute | flag_solo)) != 0) update_gains();
 }
 
 bool channel::sends_to(int32_t id) const noexcept {
@@ -203,10 +209,10 @@ void channel::set_parameter(int32_t module, int32_t index, float value) {
         volume_.set_normalized(value);
         break;
     case 1:
-        flags_ = on ? flags_ | flag_mute : flags_ & ~flag_mute;
+        flags_.set_bits(flag_mute, on);
         break;
     case 2:
-        flags_ = on ? flags_ | flag_solo : flags_ & ~flag_solo;
+        flags_.set_bits(flag_solo, on);
         break;
     case 3:
         set_pan_normalized(value);
@@ -273,7 +279,7 @@ void channel::update_gains() noexcept {
         if (c > 0.0f) left = gain * (1.0f - c);
         if (c < 0.0f) right = gain * (1.0f + c);
     }
-    if (is_muted() || (!is_soloed() && solo_silenced_ != 0)) left = right = gain = 0.0f;
+    if (is_muted() || (!is_soloed() && solo_silenced_.load() != 0)) left = right = gain = 0.0f;
     bool stereo_target = false;
     if (!is_output() && route_kind_ == route_to_channel && target_id_ != 0 && owner_ != nullptr)
         if (const channel* t = owner_->find_channel_held(target_id_))
@@ -338,12 +344,16 @@ float channel::get_peak() const noexcept {
     return peak;
 }
 
+void channel::reset_peaks() noexcept {
+    for (audio::level_meter& m : meters_) m.reset_extremes();
+}
+
 void channel::update_meters() noexcept {
     const int32_t count = std::min(get_channel_count(), meter_count);
     for (int32_t i = 0; i < count; ++i) {
         audio::level_meter& m = meters_[std::size_t(i)];
         m.decay(meter_decay);
-        m.set_level(peaks_[i] * meter_factors_[i]);
+        m.set_level(peaks_[i] * meter_factors_[i].load());
         peaks_[i] = 0.0f;
     }
 }
@@ -351,7 +361,7 @@ void channel::update_meters() noexcept {
 void channel::run_inserts(float* const* destination, uint32_t n, sampler::render_buffers& scratch) {
     // An empty chain costs not even its lock.
     if (chain_.is_empty()) return;
-    if ((flags_ & flag_inserts_bypassed) != 0)
+    if (flags_.has_bits(flag_inserts_bypassed))
         chain_.process_bypassed_all(n, scratch);
     else
         chain_.process(destination, n, scratch);
@@ -475,7 +485,7 @@ void channel::process_bus(mixer& owner, uint32_t n, sampler::render_buffers& scr
 // its own. False when nothing is to be passed on.
 inline bool channel::prepare_block(uint32_t n, sampler::render_buffers& scratch, segment main, segment left,
                             segment right) noexcept {
-    const bool silenced = is_muted() || (!is_soloed() && solo_silenced_ != 0);
+    const bool silenced = is_muted() || (!is_soloed() && solo_silenced_.load() != 0);
     if (silenced && main.start == 0 && main.end == 0 && left.start == 0 && left.end == 0 && right.start == 0 &&
         right.end == 0) {
         if (!chain_.is_empty()) chain_.process_bypassed_all(n, scratch);
@@ -488,7 +498,7 @@ inline bool channel::prepare_block(uint32_t n, sampler::render_buffers& scratch,
         return true;
     }
     if (chain_.is_empty()) return false;
-    if ((flags_ & flag_inserts_bypassed) != 0) {
+    if (flags_.has_bits(flag_inserts_bypassed)) {
         chain_.process_bypassed_all(n, scratch);
         return false;
     }
@@ -521,7 +531,7 @@ void channel::process_output(uint32_t n, sampler::render_buffers& scratch, float
     }
     if (input_ != 0) {
         run_inserts(own, n, scratch);
-    } else if (chain_.is_empty() || (flags_ & flag_inserts_bypassed) != 0) {
+    } else if (chain_.is_empty() || flags_.has_bits(flag_inserts_bypassed)) {
         // Nothing reached the output and no insert makes sound of its own.
         if (!chain_.is_empty()) chain_.process_bypassed_all(n, scratch);
         clear_host();
@@ -572,7 +582,7 @@ bool channel::write_chunk(uint8_t* buffer, uint32_t room) {
     put_float(p + 170, volume_.get_db());
     put_float(p + 174, pan_.get());
     put_float(p + 178, float(time_ms_));
-    chunks::write_be32(p + 182, uint32_t(flags_));
+    chunks::write_be32(p + 182, uint32_t(flags_.load()));
     chunks::write_be32(p + 186, uint32_t(output_type_));
     chunks::write_be32(p + 190, uint32_t(output_index_));
     chunks::write_be32(p + 194, uint32_t(number_));

@@ -20,6 +20,7 @@
 #include "fx/core/dsp_fx_chain.h"
 #include "fx/core/layout_mixing.h"
 #include "fx/core/parameter_values.h"
+#include "fx/core/shared_field.h"
 #include "fx/core/value_ramp.h"
 
 namespace dsp::sampler {
@@ -156,12 +157,16 @@ public:
     float get_pan() const noexcept { return pan_.get(); }
     void set_pan(float pan) noexcept;
     void set_pan_normalized(float v) noexcept;
-    int32_t get_flags() const noexcept { return flags_; }
+    int32_t get_flags() const noexcept { return flags_.load(); }
     void set_flags(int32_t flags) noexcept;
-    bool is_muted() const noexcept { return (flags_ & flag_mute) != 0; }
-    bool is_soloed() const noexcept { return (flags_ & flag_solo) != 0; }
-    bool is_solo_silenced() const noexcept { return solo_silenced_ != 0; }
-    void set_solo_silenced(bool on) noexcept { solo_silenced_ = on ? 1 : 0; }
+    // One atomic read-modify-write of the bits, so that a bit another thread changes meanwhile
+    // (the block's automation, a list's selection) is kept; then changed and, for the bits
+    // that shape the gains, update_gains.
+    void set_flag_bits(int32_t bits, bool on) noexcept;
+    bool is_muted() const noexcept { return flags_.has_bits(flag_mute); }
+    bool is_soloed() const noexcept { return flags_.has_bits(flag_solo); }
+    bool is_solo_silenced() const noexcept { return solo_silenced_.load() != 0; }
+    void set_solo_silenced(bool on) noexcept { solo_silenced_.store(on ? 1 : 0); }
     float get_time_ms() const noexcept { return float(time_ms_); }
     int64_t get_time_frames() const noexcept { return time_frames_; }
     float get_second_level_db() const noexcept { return second_level_.get_db(); }
@@ -174,8 +179,11 @@ public:
     }
     const sampler::smoothed_volume& get_send(int32_t k) const noexcept { return sends_[std::size_t(k)]; }
     bool sends_to(int32_t id) const noexcept;
-    bool is_changed() const noexcept { return changed_ != 0; }
-    void clear_changed() noexcept { changed_ = 0; }
+    bool is_changed() const noexcept { return changed_.load() != 0; }
+    void clear_changed() noexcept { changed_.store(0); }
+    void set_changed() noexcept { changed_.store(1); }
+    // Taken and cleared in one step: a change raised meanwhile by another thread is not lost.
+    bool take_changed() noexcept { return changed_.exchange(0) != 0; }
     sampler::dsp_fx_chain& get_chain() noexcept { return chain_; }
 
     // ---- parameters: module 0 is the channel, else an insert module's id -----------------
@@ -193,7 +201,7 @@ public:
     const sampler::value_ramp& get_left_gain() const noexcept { return gains_[0]; }
     const sampler::value_ramp& get_right_gain() const noexcept { return gains_[1]; }
     const sampler::value_ramp& get_main_gain() const noexcept { return gains_[2]; }
-    float get_meter_factor(int32_t i) const noexcept { return meter_factors_[i]; }
+    float get_meter_factor(int32_t i) const noexcept { return meter_factors_[i].load(); }
 
     // ---- block -----------------------------------------------------------------------------
     // Any thread: the first writer of a block replaces the channel's buffers, the others add.
@@ -204,6 +212,9 @@ public:
     float* const* get_destination() const noexcept { return own_; }
     const audio::level_meter& get_meter(int32_t i) const noexcept { return meters_[std::size_t(i)]; }
     float get_peak() const noexcept;
+    // The held extremes of every meter back to silence (the strip's peak readout reset); each
+    // field is one atomic store, so a block writing meanwhile at worst keeps its own level.
+    void reset_peaks() noexcept;
     float get_pending_peak(int32_t i) const noexcept { return peaks_[i]; }
     void update_meters() noexcept;
 
@@ -252,7 +263,7 @@ private:
     values::straight_float<-100, 100, 1> pan_{0.0f};
     int32_t time_ms_ = 0;
     int64_t time_frames_ = 0;
-    int32_t flags_ = 0;
+    shared_field<int32_t> flags_{0};
     values::volume<-120, 12, 10> second_level_{0.0f};
     int8_t reserved_[2] = {-1, -1};
     std::array<sampler::smoothed_volume, send_count> sends_;
@@ -274,10 +285,10 @@ private:
     float* const* output_table_ = nullptr;
     sampler::dsp_fx_chain chain_;
     float peaks_[meter_count] = {};
-    float meter_factors_[meter_count] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
-    uint8_t changed_ = 1;
+    shared_field<float> meter_factors_[meter_count] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    shared_field<uint8_t> changed_{1};
     sampler::value_ramp gains_[3] = {sampler::value_ramp(1.0f), sampler::value_ramp(1.0f), sampler::value_ramp(1.0f)};
-    uint8_t solo_silenced_ = 0;
+    shared_field<uint8_t> solo_silenced_{0};
 };
 
 } // namespace dsp::mixer

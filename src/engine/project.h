@@ -170,6 +170,12 @@ public:
     // parameters) and parameter.
     static dsp::mixer::mixer::automation_address mixer_address(const dsp::sampler::automation_item& item) noexcept;
     static bool is_mixer_target(const dsp::sampler::automation_item& item) noexcept;
+    // Drops the assignments whose mixer channel, or effect of a channel, no longer exists.
+    void remove_stale_automation();
+    // The custom channels no section outputs to and no channel routes to; the buses no
+    // section and no channel sends to. The caller holds the engine's locks.
+    void remove_unused_custom_channels();
+    void remove_unused_buses();
     dsp::sampler::ranked_spin_lock& get_automation_lock() noexcept { return automation_lock_; }
 
     // ---- tempo (the engine's process lock held, once per block) ---------------------------------

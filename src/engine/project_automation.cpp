@@ -1,6 +1,7 @@
 // The project's side of automation: host parameters and MIDI controllers driving the mixer's
 // targets through the project's own assignments, and a control's change of a target fed back
 // to the sources assigned to it.
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/automation_receiver.h"
@@ -44,6 +45,30 @@ void project::set_mixer_target(const automation_item& item, float value) {
     // not fall through to the channel's own parameters.
     if (item.target_type == automation_item::target_mixer_effect && a.module == 0) return;
     mixer_.set_automation_value(a, value);
+}
+
+void project::remove_stale_automation() {
+    spin_hold hold(automation_lock_);
+    automation_.remove_if([&](const automation_item& item) {
+        if (!is_mixer_target(item)) return false;
+        dsp::mixer::channel* c = mixer_.find_channel(item.address);
+        if (c == nullptr) return true;
+        if (item.target_type != automation_item::target_mixer_effect || item.group_id == 0) return false;
+        return !c->get_chain().find_by_id(item.group_id, [](dsp::sampler::dsp_fx_module&) {});
+    });
+}
+
+void project::remove_unused_custom_channels() {
+    mixer_.remove_unused_custom_channels([this](int32_t id) {
+        // The sets change only under the engine's locks, which the caller holds.
+        return std::any_of(multis_.begin(), multis_.end(), [id](multi& set) { return set.is_output_used(id); });
+    });
+}
+
+void project::remove_unused_buses() {
+    mixer_.remove_unused_buses([this](int32_t id) {
+        return std::any_of(multis_.begin(), multis_.end(), [id](multi& set) { return set.is_bus_used(id); });
+    });
 }
 
 void project::set_host_parameter(int32_t number, float value) {

@@ -332,6 +332,34 @@ void sampler_engine::delete_selected_layers() {
     deleted.clear();
 }
 
+void sampler_engine::remove_unused_custom_channels() {
+    auto hold = hold_all();
+    current().remove_unused_custom_channels();
+    current().remove_stale_automation();
+    // The strip row rebuilds from the mixer's mark: no strip outlives its channel.
+    current().get_mixer().set_changed();
+    bump_change_counter();
+}
+
+void sampler_engine::remove_unused_bus_channels() {
+    auto hold = hold_all();
+    current().remove_unused_buses();
+    current().remove_stale_automation();
+    // The strip row rebuilds from the mixer's mark: no strip outlives its channel.
+    current().get_mixer().set_changed();
+    bump_change_counter();
+}
+
+void sampler_engine::remove_unused_bus_and_custom_channels() {
+    auto hold = hold_all();
+    current().remove_unused_custom_channels();
+    current().remove_unused_buses();
+    current().remove_stale_automation();
+    // The strip row rebuilds from the mixer's mark: no strip outlives its channel.
+    current().get_mixer().set_changed();
+    bump_change_counter();
+}
+
 void sampler_engine::reset_hard() {
     auto hold = hold_all();
     current().reset_hard();

@@ -134,6 +134,11 @@ public:
     // A selected layer named "new layer" on the first free MIDI input, in the selected set.
     dsp::sampler::layer_audio* new_layer();
     void delete_selected_layers();
+    // All locks: the project drops the custom channels, the buses, or both (custom channels
+    // first, in one locked section) that nothing uses, and the assignments left without target.
+    void remove_unused_custom_channels();
+    void remove_unused_bus_channels();
+    void remove_unused_bus_and_custom_channels();
     void reset_hard();
     void reset_all_layers();
     // All locks, on the calling thread: every layer stops, every zone lets go of its sample,

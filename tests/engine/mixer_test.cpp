@@ -6,6 +6,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -611,3 +612,123 @@ TEST(Mixer, TheBlocksOrderGrowsAndShrinksWhileBlocksRender) {
     EXPECT_EQ(out_left[0], 0.5f);
     EXPECT_EQ(out_right[0], 0.25f);
 }
+
+namespace mixer_strip_edit_tests {
+
+using dsp::mixer::channel;
+using dsp::mixer::mixer;
+using dsp::sampler::audio_channel_info;
+using test_support::channel_names;
+
+TEST(Mixer, AChannelMovesBeforeOrAfterAnotherAndNothingElseMoves) {
+    const struct {
+        const char* what;
+        int moving, next_to;  // places in the list before the move
+        bool after;
+        bool moved;
+        std::vector<std::string> names;
+    } rows[] = {
+        {"before the first", 2, 0, false, true, {"BUS 3", "BUS 1", "BUS 2"}},
+        {"after the last", 0, 2, true, true, {"BUS 2", "BUS 3", "BUS 1"}},
+        {"onto itself", 1, 1, true, false, {"BUS 1", "BUS 2", "BUS 3"}},
+        {"next to a channel that is gone", 1, -1, false, false, {"BUS 1", "BUS 2", "BUS 3"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        mixer m(0, 0, false, 0);
+        const std::vector<int32_t> ids{m.add_bus(audio_channel_info(1)), m.add_bus(audio_channel_info(1)),
+                                       m.add_bus(audio_channel_info(1))};
+        m.clear_changed();
+        const int32_t next_to = r.next_to < 0 ? 999 : ids[std::size_t(r.next_to)];
+        EXPECT_EQ(m.move_channel(ids[std::size_t(r.moving)], next_to, r.after), r.moved);
+        EXPECT_EQ(channel_names(m), r.names);
+        // The row that moved it mirrors the move itself: no rebuild is asked for.
+        EXPECT_FALSE(m.is_changed());
+    }
+}
+
+TEST(Mixer, TheChangedMarkIsTakenOnceAndFlagBitsKeepTheOthers) {
+    mixer m(0, 0, false, 0);
+    const int32_t id = m.add_bus(audio_channel_info(1));
+    EXPECT_TRUE(m.take_changed());
+    EXPECT_FALSE(m.take_changed());
+    channel* c = m.find_channel(id);
+    c->take_changed();
+    c->set_flags(channel::flag_selected);
+    c->set_flag_bits(channel::flag_mute, true);
+    EXPECT_EQ(c->get_flags(), channel::flag_selected | channel::flag_mute);
+    EXPECT_TRUE(c->take_changed());
+    EXPECT_FALSE(c->take_changed());
+    // Muted, the gains go to silence.
+    EXPECT_EQ(c->get_main_gain().get_pending_target(), 0.0f);
+    c->set_flag_bits(channel::flag_selected, false);
+    EXPECT_EQ(c->get_flags(), channel::flag_mute);
+}
+
+TEST(Mixer, FlagBitsSetFromTwoThreadsAreNeverLost) {
+    mixer m(0, 0, false, 0);
+    channel* c = m.find_channel(m.add_bus(audio_channel_info(1)));
+    c->set_flag_bits(channel::flag_mute, true);
+    // Each thread ends with its own bit cleared: a write that carried the other's stale bit
+    // back would leave it set.
+    std::thread other([c] {
+        for (int i = 0; i <= 20000; ++i) c->set_flag_bits(channel::flag_selected, i % 2 == 1);
+    });
+    for (int i = 0; i <= 20000; ++i) c->set_flag_bits(channel::flag_inserts_bypassed, i % 2 == 1);
+    other.join();
+    EXPECT_EQ(c->get_flags(), channel::flag_mute);
+}
+
+// The edits a channel strip makes (volume, pan, mute and solo with the solo state, send levels
+// and switches, selection) while another thread processes blocks: every field the block reads
+// is written whole or under the mixer's lock, so this runs clean under ThreadSanitizer.
+TEST(Mixer, StripEditsWhileBlocksRunAreWholeAndFinite) {
+    constexpr int frames = 64;
+    mixer m(1, 1, false, 0);
+    m.rebuild_outputs();
+    const int32_t bus = m.add_bus(audio_channel_info(1));
+    const int32_t custom = m.add_custom_channel(audio_channel_info(1));
+    m.set_block_size(frames);
+    std::vector<float> host(3 * frames, 0.0f);
+    float* outputs[3] = {host.data(), host.data() + frames, host.data() + 2 * frames};
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::atomic<bool> finite{true};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            m.begin_block(outputs);
+            m.process(frames);
+            for (float x : host)
+                if (!std::isfinite(x)) finite.store(false);
+            blocks.fetch_add(1);
+        }
+    });
+    channel* c = m.find_channel(custom);
+    for (int i = 0; i < 2000; ++i) {
+        const float v = float(i % 11) / 10.0f;
+        {
+            hold h(m.get_lock());
+            c->set_volume_db(v * 132.0f - 120.0f);
+            c->set_flag_bits(channel::flag_mute, i % 2 == 0);
+            c->set_flag_bits(channel::flag_solo, i % 3 == 0);
+            m.update_solo();
+            dsp::sampler::smoothed_volume& send = c->get_send(0);
+            send.target_id = bus;
+            send.level.set_normalized(v);
+            send.gain.set_target(send.level.get_gain());
+            send.flags ^= dsp::sampler::smoothed_volume::off;
+        }
+        c->set_pan_normalized(v);
+        c->set_flag_bits(channel::flag_selected, i % 2 == 1);
+        c->set_flag_bits(0x10, i % 5 == 0);
+        c->take_changed();
+        m.take_changed();
+        (void)c->get_peak();
+    }
+    while (blocks.load() < 10) std::this_thread::yield();
+    stop.store(true);
+    audio.join();
+    EXPECT_TRUE(finite.load());
+}
+
+} // namespace mixer_strip_edit_tests

@@ -19,6 +19,7 @@
 #include "editor/core/vst_effect_editor.h"
 #include "editor/mapping/mapping_list_frame.h"  // the lists' rows and scrolling
 #include "editor/mixer/mixer_channels_display_edit.h"
+#include "editor/mixer/mixer_edit_options.h" // mixer_edit_options (-363)
 
 namespace VST::quendel::left_lists {
 
@@ -116,10 +117,9 @@ void make_mixer_options(construction_plan& plan) {
     s.hover_text_colour = palette(12, 2);
     s.font_size = 9;
     s.align = 2;
-    // pending: VST::quendel::mixer_edit_options (the mixer views' options menu): the option-menu
-    // owner, the sampler engine and the editor's listener. Until it lands the button pops up
-    // nothing.
-    const menu_holder options;
+    // mixer_edit_options: the mixer views' options menu.
+    CVSTEffectEditor& e = plan.editor();
+    const menu_holder options = make_menu<mixer_edit_options>(e.menu_owner_block.data(), e.engine, &e);
     build_dynamic_option_menu(plan, s, options.get());
 }
 

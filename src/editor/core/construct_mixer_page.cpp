@@ -1,7 +1,7 @@
 // Page 6, the mixer page: the row of channel strips in the channel panel, with its scroll bar,
 // the channel list (with its list-panel button) and the group list in the
 // upper panel. The row holds what every strip is built from, the strip's own effect column
-// included; the strips come with the mixer's full update.
+// included; the strips come with the mixer's full update (set_mixer).
 #include "editor/core/construct_mixer_page.h"
 
 #include <algorithm>
@@ -65,6 +65,7 @@ void mixer_make_channel_row(construction_plan& plan) {
     p.stereo_outputs = mixer_output_count(e.settings.stereo_outputs);
     p.engine = &e.engine;
     p.meters = plan.bitmap(34);
+    p.meter_segment = 3;
     p.name_colours = {palette(17, 2), palette(12, 2), palette(102, 2), palette(92, 2), palette(77, 2), palette(22, 2)};
     p.effect_views = mixer_strip_effect_views(plan);
     p.effect_scroll_bar.rect = strip_effect_bar;

@@ -20,8 +20,9 @@
 //   select_only(item, many)       a plain click's selection (many: two or more were selected)
 //   drop_item(target, after)      moves the pressed item next to the target
 //   update_items(context)         the items' idle update
-// and may replace the defaults of prepare_content(), drop_target_at(p), after_release() and
-// draws_offscreen.
+// and may replace the defaults of prepare_content(), drop_target_at(p), after_release(),
+// selection_changed() (after every change of the selection a click made), draws_offscreen and
+// horizontal (a row whose items stand side by side and scroll sideways).
 // GUI thread only.
 #include <algorithm>
 #include <cmath>
@@ -117,8 +118,12 @@ protected:
     CPoint relative(const CPoint& where) const { return CPoint(where.x - size_.left, where.y - size_.top); }
     bool in_view(const Item& item) const {
         const CRect& at = item.getViewSize();
+        if constexpr (Derived::horizontal) return at.right >= 0 && at.left < getWidth();
         return at.bottom >= 0 && at.top < getHeight();
     }
+    // The coordinate along the scrolling axis, and the column's extent along it.
+    static CCoord along(const CPoint& p) { return Derived::horizontal ? p.x : p.y; }
+    CCoord extent() const { return Derived::horizontal ? getWidth() : getHeight(); }
     Item* item_at_node(node_iterator it) const {
         return it == const_cast<Derived&>(derived()).item_nodes().end() ? nullptr : &*it;
     }
@@ -181,7 +186,9 @@ protected:
 
     // The defaults Derived may replace.
     static constexpr bool draws_offscreen = true;
+    static constexpr bool horizontal = false;
     void prepare_content() {}
+    void selection_changed() {}
     platform::gui::CView* drop_target_at(const CPoint& where) { return child_at(where); }
     void after_release() {}
 
@@ -210,7 +217,7 @@ private:
     void set_auto_scroll(int32_t direction);
     void track_drop_target(const CPoint& point);
     int32_t drag_scroll_direction(const CPoint& p) const {
-        return p.y < drag_scroll_zone ? 1 : p.y >= getHeight() - drag_scroll_zone ? 2 : 0;
+        return along(p) < drag_scroll_zone ? 1 : along(p) >= extent() - drag_scroll_zone ? 2 : 0;
     }
 };
 
@@ -310,9 +317,14 @@ void scrolling_item_list<Derived, Item, Nodes>::draw_content(CDrawContext* conte
     const Item* before = item_at_node(drop_before);
     const Item* after = before ? nullptr : item_at_node(drop_after);
     if (before || after) {
-        const CCoord edge = before ? before->getViewSize().top : after->getViewSize().bottom;
         context->setFillColor(drop_marker_colour);
-        context->fillRect(CRect(0, edge - 1, Derived::drop_marker_width, edge + 1));
+        if constexpr (Derived::horizontal) {
+            const CCoord edge = before ? before->getViewSize().left : after->getViewSize().right;
+            context->fillRect(CRect(edge - 1, 0, edge + 1, getHeight()));
+        } else {
+            const CCoord edge = before ? before->getViewSize().top : after->getViewSize().bottom;
+            context->fillRect(CRect(0, edge - 1, Derived::drop_marker_width, edge + 1));
+        }
     }
 }
 
@@ -372,8 +384,10 @@ CMouseEventResult scrolling_item_list<Derived, Item, Nodes>::onMouseDown(CPoint&
             d.deselect_all_items();
             pressed_item->set_selected(true);
             anchor = pressed_item;
+            d.selection_changed();
         } else if (anchor != pressed_item) {
             select_range(anchor, pressed_item);
+            d.selection_changed();
         }
         setDirty(true);
         return platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
@@ -381,14 +395,17 @@ CMouseEventResult scrolling_item_list<Derived, Item, Nodes>::onMouseDown(CPoint&
     if (buttons & platform::gui::kControl) {
         pressed_item->set_selected(!d.item_selected(*pressed_item));
         anchor = pressed_item;
+        d.selection_changed();
         setDirty(true);
         return platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     }
     const int32_t selected = d.count_selected_items();
-    if (selected < 2 && d.item_selected(*pressed_item))
+    if (selected < 2 && d.item_selected(*pressed_item)) {
         pending_deselect = true;
-    else
+    } else {
         d.select_only(*pressed_item, selected >= 2);
+        d.selection_changed();
+    }
     anchor = pressed_item;
     last_point = p;
     drop_before = drop_after = d.item_nodes().end();
@@ -410,9 +427,9 @@ CMouseEventResult scrolling_item_list<Derived, Item, Nodes>::onMouseMoved(CPoint
     }
     if (!reorder_armed) return platform::gui::kMouseEventNotHandled;
     if (!(buttons & platform::gui::kLButton)) return platform::gui::kMouseEventHandled;
-    if (p.y < 0)
+    if (along(p) < 0)
         set_auto_scroll(1);
-    else if (p.y >= getHeight())
+    else if (along(p) >= extent())
         set_auto_scroll(2);
     else
         set_auto_scroll(0);
@@ -449,13 +466,14 @@ void scrolling_item_list<Derived, Item, Nodes>::track_drop_target(const CPoint& 
         drop_before = drop_after = none;
         setDirty(true);
     } else if (!list.empty()) {
-        // Beyond the items: before the first or after the last, never next to itself.
-        if (point.y < pressed_item->get_center()) {
-            if (list.begin() != pressed_node) drop_before = list.begin();
+        // Beyond the items: before the first or after the last, never next to itself; beyond
+        // the pressed item's own end nothing is marked, so that its release moves nothing.
+        if (along(point) < pressed_item->get_center()) {
+            drop_before = list.begin() != pressed_node ? list.begin() : none;
             drop_after = none;
         } else {
             const node_iterator last(list.last_node());
-            if (last != pressed_node) drop_after = last;
+            drop_after = last != pressed_node ? last : none;
             drop_before = none;
         }
         setDirty(true);
@@ -488,6 +506,7 @@ CMouseEventResult scrolling_item_list<Derived, Item, Nodes>::onMouseUp(CPoint& w
         if (pending_deselect && pressed_item) {
             pressed_item->set_selected(false);
             anchor = nullptr;
+            d.selection_changed();
         }
         drop_before = drop_after = d.item_nodes().end();
         pending_deselect = false;

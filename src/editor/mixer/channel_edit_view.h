@@ -5,9 +5,11 @@
 // them and hands them the mouse.
 //
 // The row keeps, in its child context, everything a strip is built from, its own effect column
-// included; the strips themselves, their gestures and the row's rebuild from the mixer come
-// with the mixer views. Until then the row draws its ground and its bar, and lays out the
-// strips its list holds. GUI thread only.
+// included. It is the shared scrolling column (scrolling_item_list.h) laid sideways: strips are
+// selected with plain, Shift and Command clicks and dragged to reorder the mixer's channels
+// (a yellow bar marks where, the row scrolls by itself while the mouse is held beyond an
+// edge), and the row rebuilds every strip when the mixer's changed mark is raised. GUI thread
+// only.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -15,13 +17,15 @@
 
 #include "base/containers/item_list.h"
 #include "controls/slider.h"
+#include "editor/core/scrolling_item_list.h"
 #include "editor/core/scrolling_view_parts.h"
+#include "editor/core/view_bindings.h"
 #include "editor/effects/dsp_fx_module_edit_view.h"
 
 class sampler_engine;
 
-namespace platform::gui {
-class COffscreenContext;
+namespace dsp::mixer {
+class mixer;
 }
 
 namespace VST::quendel {
@@ -36,8 +40,8 @@ using VST::Controls::CMouseEventResult;
 using VST::Controls::CPoint;
 using VST::Controls::CRect;
 
-// What the row asks of a channel strip to lay it out: a strip is wide while its effect panel
-// is open. The mixer's channel strip is one.
+// What the row asks of a channel strip to lay it out, select it and drag it: a strip is wide
+// while its effect panel is open. The mixer's channel strip is one.
 class channel_strip : public VST::Controls::CVSTControl {
 public:
     static constexpr CCoord open_width = 382;
@@ -46,6 +50,12 @@ public:
     using CVSTControl::CVSTControl;
     virtual bool effect_panel_open() const = 0;
     CCoord layout_width() const { return effect_panel_open() ? open_width : folded_width; }
+    CCoord get_center() const { return (size_.left + size_.right) / 2; }
+    // Whether the point (row coordinates) lies on a child the strip shows.
+    virtual bool hit_child(const CPoint&) { return false; }
+    virtual bool is_selected() const { return false; }
+    virtual void set_selected(bool) {}
+    virtual int32_t get_channel_id() const { return 0; }
 };
 
 // A node holds its strip by a reference of the toolkit: it lets go by forgetting it.
@@ -116,14 +126,17 @@ struct channel_scroll_bar_setup {
     int32_t cap_height = 9;
 };
 
-class channel_edit_view : public VST::Controls::CVSTControl {
+class channel_edit_view
+    : public scrolling_item_list<channel_edit_view, channel_strip, channel_strip_nodes>,
+      public mixer_view_binding {
 public:
     static constexpr int32_t tag_scroll_bar = 1;
     static constexpr CPoint handle_origin{425, 1};
     // The strips start this far in; the range ends this far short of the row's width.
     static constexpr CCoord strip_inset = 4;
     static constexpr CCoord end_inset = 6;
-    static constexpr int32_t wheel_pixels = 9;
+    static constexpr int32_t message_selection_changed = 0x10022;
+    static constexpr int32_t message_mixer_changed = 0x10029;
 
     // The control (no listener, tag 0), its child context and its scroll bar, each member torn
     // down again in reverse order when a later one fails. The engine is the row's own.
@@ -131,6 +144,13 @@ public:
                       const channel_strip_parameters& parameters, const channel_scroll_bar_setup& scroll_bar,
                       sampler_engine* engine);
     ~channel_edit_view() override;
+
+    // ---- what the editor asks ---------------------------------------------------------------
+    // One strip for every channel of the mixer that is not hidden, in mixer order; null empties
+    // the row (as clear). Every press, mark and anchor lets go first.
+    void set_mixer(dsp::mixer::mixer* mixer) override;
+    void clear();
+    dsp::mixer::mixer* get_mixer() const { return mixer_; }
 
     // The strips side by side: content width 1 + 382 per open and 63 per folded strip; the
     // scroll range ends at the larger of that and the row's width - 6 (never below a page);
@@ -141,58 +161,89 @@ public:
     // The end the last layout asked the scroll range for.
     int64_t get_layout_end() const { return layout_end_; }
 
+    // ---- what the strips and their listeners ask ---------------------------------------------
+    void refresh_levels();
+    // Layer and custom strips in the silenced look while a layer or custom channel solos, buses
+    // while a bus does.
+    void refresh_mute_looks();
+    void refresh_solo_buttons();
+    void refresh_peak_readouts();
+    // The editor's listener (the strips' parameters hold it).
+    VST::Controls::CVSTControlListener* get_listener() const { return context.parameters.listener; }
+
+    // ---- the control ---------------------------------------------------------------------------
     void draw(CDrawContext* context) override;
-    bool isDirty() const override;
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
+    // The strip whose effect panel lies under the point first, then the row by 9 pixels a unit.
     bool onWheel(const CPoint& where, int32_t axis, float distance, int32_t buttons) override;
+    void setViewSize(const CRect& rect, bool invalidate = true) override;
     void setParentFrame(platform::gui::CFrame* frame) override;
+    // Skipped while a mouse action of the row runs (a modal menu's idle calls it): then the
+    // strips, a rebuild when the mixer changed, one auto-scroll step.
     void update(CDrawContext* context) override;
 
     // ---- inspection ------------------------------------------------------------------------------
     const channel_strip_context& get_context() const { return context; }
     channel_strip_nodes& get_strips() { return context.strips; }
     VST::Controls::dynamic_slider& get_scroll_bar() { return scroll_bar; }
-    const CPoint& get_background_origin() const { return background_origin_; }
     // The window layouts move the row: where its background is drawn from moves with it.
     void set_background_origin(const CPoint& origin) {
         background_origin_ = origin;
         setDirty(true);
     }
     sampler_engine* get_engine() const { return engine_; }
-    // No strip captured, pressed or marked, the drop cursors at the list head.
-    bool cursors_at_head() const;
+    // No strip captured, pressed or marked, no drag, no anchor.
+    bool cursors_at_head() const { return gestures_idle(); }
+    bool is_busy() const { return busy_; }
 
 private:
-    using node_iterator = channel_strip_nodes::iterator;
+    friend class scrolling_item_list<channel_edit_view, channel_strip, channel_strip_nodes>;
+    static constexpr const char* rebuild_failure_text = "channel_edit_view: a channel strip could not be built: ";
+    // The strips' effect panels draw straight onto the frame's picture.
+    static constexpr bool draws_offscreen = false;
+    static constexpr bool horizontal = true;
 
-    CPoint relative(const CPoint& where) const { return CPoint(where.x - size_.left, where.y - size_.top); }
+    // Marks a mouse action of the row running, for its whole length and every way out.
+    class busy_scope {
+    public:
+        explicit busy_scope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+        ~busy_scope() { flag_ = was_; }
+        busy_scope(const busy_scope&) = delete;
+        busy_scope& operator=(const busy_scope&) = delete;
+
+    private:
+        bool& flag_;
+        bool was_;
+    };
+
+    // ---- what the column asks ----------------------------------------------------------------
+    channel_strip_nodes& item_nodes() { return context.strips; }
+    // The mixer's changed mark, taken and cleared in one step, rebuilds the strips; never while
+    // a mouse action of the row runs.
+    bool follow();
+    void rebuild_items();
+    uint64_t structure_generation() const { return generation_; }
+    uint64_t built_count() const { return 0; }
+    void set_built_count(uint64_t) {}
+    bool item_selected(const channel_strip& s) const { return s.is_selected(); }
+    int32_t count_selected_items() const;
+    void deselect_all_items();
+    void select_only(channel_strip& s, bool many);
+    void drop_item(node_iterator target, bool after);
+    void update_items(CDrawContext* context);
+    void update_layout() { relayout(); }
+    void selection_changed() { tell(message_selection_changed); }
+    void tell(int32_t id);
 
     channel_strip_context context;
     VST::Controls::dynamic_slider scroll_bar;
-    // The state of the gestures that come with the strips: all cleared.
-    struct gesture_state {
-        std::unique_ptr<platform::gui::COffscreenContext> offscreen;
-        VST::Controls::CVSTControl* capture_child = nullptr;
-        node_iterator insert_before;
-        node_iterator insert_after;
-        void* mixer = nullptr;
-        channel_strip* anchor = nullptr;
-        channel_strip* pressed = nullptr;
-        int32_t pressed_channel = 0;
-        bool drag_armed = false;
-        bool deselect_on_up = false;
-        CPoint last_point;
-        int32_t scroll_direction = 0;
-        int32_t scroll_time = 0;
-        platform::gui::CView* drag_child = nullptr;
-    };
-    gesture_state state;
     sampler_engine* engine_;
-    int32_t scroll_capture = 0;
+    dsp::mixer::mixer* mixer_ = nullptr;
+    uint64_t generation_ = 0;
     int64_t layout_end_ = 0;
-    CPoint background_origin_;
+    bool busy_ = false;
 };
 
 } // namespace VST::quendel

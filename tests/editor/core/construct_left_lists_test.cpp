@@ -11,6 +11,7 @@
 #include "construction_test_support.h"
 #include "controls/mapping_lists.h"
 #include "controls/option_menu_control.h"
+#include "editor/mixer/mixer_edit_options.h"
 #include "engine/layer_audio.h"
 #include "gui/bitmap_recorder.h"
 #include "page_skin_check.h"
@@ -144,8 +145,8 @@ TEST_F(LeftLists, ThePage6LeftPanelHoldsTheMixersOptionsAndTheSelectedChannelsPl
     EXPECT_EQ(options->bitmap_offsets[0], CPoint(10, 5));
     EXPECT_EQ(options->font_size, 9);
     EXPECT_EQ(options->style, 0x100000u);
-    // Its menu comes with the mixer's strips; the selected channels' list stands in the panel.
-    EXPECT_EQ(options->get_menu(), nullptr);
+    // Its menu is the mixer edit menu; the selected channels' list stands in the panel.
+    EXPECT_NE(dynamic_cast<VST::quendel::mixer_edit_options*>(options->get_menu()), nullptr);
     ASSERT_NE(editor->controls[328], nullptr);
     EXPECT_EQ(editor->controls[328]->getParentView(), slot(22));
 }

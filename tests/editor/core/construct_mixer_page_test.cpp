@@ -66,7 +66,8 @@ TEST_F(MixerPage, TheChannelRowLiesInTheChannelPanelWithItsGroundAndItsBar) {
     EXPECT_EQ(driver.source_at(700, 400), CPoint(700, 400));
     layer->clear_flags(0x20);
     show_page_6();
-    EXPECT_EQ(driver.source_at(331, 231), CPoint(331, 231));
+    // Right of the strips, which start at the row's left edge.
+    EXPECT_EQ(driver.source_at(650, 231), CPoint(650, 231));
     EXPECT_EQ(driver.source_at(700, 400), CPoint(700, 400));
 }
 
