@@ -379,7 +379,7 @@ const manifest_row manifest[] = {
     {301, checked, "CVSTKickButton", left_header, {286, 0, 309, 15}, false, 0, 0, nullptr},
     {302, checked, "vari_horizontal_switch", top_bar, {1, 24, 572, 43}, false, 0, 0, nullptr},
     {303, checked, "CVSTPeakMeter", left_strip, {61, 81, 66, 96}, false, 0, 0, nullptr},
-    {304, pending, "VST::quendel::layer_edit_view", left_strip},
+    {304, checked, "layer_edit_view", left_strip, {130, 23, 314, 505}, false, 0, 0, nullptr},
     {305, empty},
     {306, checked, "CVSTKickButton", left_strip, {181, 5, 220, 20}, false, 0, 0, nullptr},
     {307, checked, "CVSTKickButton", left_strip, {286, 5, 309, 20}, false, 0, 0, nullptr},
