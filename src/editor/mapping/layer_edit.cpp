@@ -111,6 +111,8 @@ layer_edit::layer_edit(const CRect& rect, platform::gui::CFrame* frame, const la
                             CColor{0, 0, 0, 0}, CColor{0, 0, 0, 0}, CColor{}, 0, false,
                             number_text(shown ? shown->get_layer_number() : 0), 3, setup.font_name, setup.font_size,
                             CPoint(0, 0), 1, 0, 0, nullptr, CPoint(), 0, nullptr, "");
+    // The number only shows: a press on it selects like the slot's ground.
+    number_->setMouseEnabled(false);
     for (platform::gui::CView* v : std::initializer_list<platform::gui::CView*>{
              meter_, next_, previous_, midi_in_, mute_, plugin_window_, name_, number_})
         addView(v);
@@ -120,7 +122,11 @@ layer_edit::layer_edit(const CRect& rect, platform::gui::CFrame* frame, const la
     refresh();
 }
 
-layer_edit::~layer_edit() = default;
+layer_edit::~layer_edit() {
+    // The controls go while the slot, their listener, is still whole: a control in the middle
+    // of a gesture tells it the gesture's end.
+    removeAll();
+}
 
 dsp::sampler::layer_audio* layer_edit::layer() const {
     return setup_.engine && layer_id_ != 0 ? setup_.engine->get_layer(layer_id_) : nullptr;

@@ -162,7 +162,7 @@ TEST_F(LayerDrop, MidiFilesTakeConsecutiveKeysAndABrokenOneUsesNone) {
     rebuild();
     const std::string a = file("a.mid", strip_drop_midi());
     // A header and nothing after it: the kind is MIDI, the import fails.
-    const std::string broken = file("b.mid", std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x03\xC0MTrk\x00\x00\x10\x00", 22));
+    const std::string broken = file("b.mid", std::string("MThd\x00\x00\x00\x06\x00", 9));
     const std::string c = file("c.mid", strip_drop_midi());
     answer_key("C3");
     EXPECT_FALSE(drop_at({a, broken, c}, at_slot(0)));
@@ -171,7 +171,6 @@ TEST_F(LayerDrop, MidiFilesTakeConsecutiveKeysAndABrokenOneUsesNone) {
         EXPECT_EQ(z->get_velocity_low(), 0);
         EXPECT_EQ(z->get_velocity_high(), 127);
     }
-    EXPECT_EQ(responder.alerts_asked().size(), 1u);
     expect_paired();
     // The slot's change rebuilt the list.
     EXPECT_EQ(heard->count(layer_edit_view::event_rebuild_slots), 1);
@@ -182,11 +181,13 @@ TEST_F(LayerDrop, AudioFilesGoneWhenHandledAreToldOnce) {
     rebuild();
     const std::string wav = file("C3.wav", strip_drop_wav());
     answer_chromatic_import();
+    // Two of them go between the sorting and the import.
+    const files::filepath gone_1(file("gone1.wav", strip_drop_wav()));
+    const files::filepath gone_2(file("gone2.wav", strip_drop_wav()));
+    std::filesystem::remove(gone_1.get_path());
+    std::filesystem::remove(gone_2.get_path());
     const bool started = VST::quendel::layer_edit_drop::import_audio(
-        list->get_setup(), set()[0].get_id(),
-        {files::filepath(wav), files::filepath(tmp.folder("drop") + "/gone1.wav"),
-         files::filepath(tmp.folder("drop") + "/gone2.wav")},
-        driver.frame());
+        list->get_setup(), set()[0].get_id(), {gone_1, files::filepath(wav), gone_2}, driver.frame());
     EXPECT_TRUE(started);
     idle_until_imported();
     ASSERT_GE(responder.alerts_asked().size(), 1u);

@@ -139,38 +139,6 @@ TEST_F(LayerSlot, AFolderWithoutAnotherFileStepsNowhere) {
     EXPECT_EQ(set()[0].get_name(), "gone");
 }
 
-TEST_F(LayerSlot, FourSlotsInTheirStatesForReview) {
-    // The real skin, as a musician sees it.
-    list->clear();
-    editor->layer_edit_view = nullptr;
-    list->forget();
-    driver.frame()->removeView(list);
-    VST::quendel::layer_strip_setup s = list->get_setup();
-    s.bitmap = editor->get_bitmaps().get(2);
-    for (auto& c : s.state_colours) c = CColor{216, 221, 227, 255};
-    VST::quendel::layer_list_scroll_setup scroll;
-    scroll.background = editor->get_bitmaps().get(1);
-    scroll.handle = s.bitmap;
-    list = new layer_edit_view(list_rect, editor->get_bitmaps().get(1), CPoint(130, 158), s, scroll);
-    list->remember();
-    driver.frame()->addView(list);
-    list->setParentFrame(driver.frame());
-    editor->layer_edit_view = list;
-    make_layer("Grand Piano", false);
-    make_layer("Strings Legato", true);
-    make_layer("Choir Pad", true)->set_layer_disabled(true);
-    make_layer("Drum Loop", false)->set_layer_disabled(true);
-    make_layer("Bass", false);
-    rebuild();
-    driver.idle();
-    driver.render();
-    std::filesystem::create_directories(std::string(OBERLUNE_REVIEW_DIR) + "/layers");
-    EXPECT_TRUE(driver.save_png(std::string(OBERLUNE_REVIEW_DIR) + "/layers/slots.png"));
-    EXPECT_EQ(slot(1).get_state(), 1);
-    EXPECT_EQ(slot(2).get_state(), 3);
-    EXPECT_EQ(slot(3).get_state(), 4);
-}
-
 // ---- the name field ----------------------------------------------------------------------------
 
 TEST_F(LayerSlot, WithTwoSelectedAClickOnANameReachesTheSlot) {

@@ -3,8 +3,6 @@
 // rebuilds that never leave a pointer to a slot behind.
 #include "layer_strip_fixture.h"
 
-#include <filesystem>
-
 #include "controls/slider.h"
 #include "gui/frame.h"
 
@@ -159,8 +157,6 @@ TEST_F(LayerList, DraggingASlotMovesItsLayer) {
     EXPECT_EQ(bar.blue, 0);
     EXPECT_EQ(driver.pixel(list_rect.left + 165, list_rect.top).green, 255);
     EXPECT_NE(driver.pixel(list_rect.left + 167, list_rect.top + 0).blue, 0);
-    std::filesystem::create_directories(std::string(OBERLUNE_REVIEW_DIR) + "/layers");
-    EXPECT_TRUE(driver.save_png(std::string(OBERLUNE_REVIEW_DIR) + "/layers/reorder_drag.png"));
     driver.mouse_up(over_first.x, over_first.y);
     EXPECT_EQ(names(), (std::vector<std::string>{"layer 3", "layer 1", "layer 2"}));
     EXPECT_EQ(&slot(0).getViewSize(), &list->get_slots()[0]->getViewSize());

@@ -95,7 +95,7 @@ TEST_F(LayerPictureMenu, AMissingOrDamagedListLeavesOnlyNoPicture) {
     // The bundle's file of another name, and bytes that are no settings text.
     const layer_image_menu bundled(engine());
     const auto damaged = menu_from(std::string("\x00\x01\x02[", 4));
-    for (const layer_image_menu* m : {&bundled, damaged.get()}) {
+    for (const layer_image_menu* m : std::vector<const layer_image_menu*>{&bundled, damaged.get()}) {
         const node* first = m->items().first();
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->get()->label, "no picture");
@@ -202,6 +202,8 @@ class LayerStripInEditor : public ::testing::Test, public editor_test::editor_fi
 
 TEST_F(LayerStripInEditor, TheStripShowsTheSetsLayersAndThePicture) {
     with_standard_areas();
+    // The bundle's resources as the build lays them out: the picture list among them.
+    env.set("OBERLUNE_RESOURCES_DIR", editor_test::skin_folder());
     project& p = current();
     dsp::sampler::multi& set = p.get_selected_multi();
     const char* names[] = {"Grand Piano", "Strings Legato", "Choir Pad", "Drum Loop", "Bass"};
@@ -211,7 +213,8 @@ TEST_F(LayerStripInEditor, TheStripShowsTheSetsLayersAndThePicture) {
         layer->set_selected(i == 1 || i == 2);
         if (i == 2 || i == 3) layer->set_layer_disabled(true);
     }
-    set.find_layer(set[1].get_id())->set_picture(23);
+    const int32_t picture_layer = set[1].get_id();
+    set[1].set_picture(23);
     set[2].set_selected(false);
     ASSERT_TRUE(open());
     auto* list = dynamic_cast<VST::quendel::layer_edit_view*>(editor->layer_edit_view);
@@ -233,7 +236,16 @@ TEST_F(LayerStripInEditor, TheStripShowsTheSetsLayersAndThePicture) {
     ASSERT_NE(next, nullptr);
     next->setValue(1.0f);
     editor->valueChanged(nullptr, next);
-    EXPECT_EQ(set[1].get_picture(), 24);
+    EXPECT_EQ(set.find_layer(picture_layer)->get_picture(), 24);
+    // The fifth slot dragged over the first: the bar at the first slot's top.
+    const platform::gui::CRect r = list->getFrameRect();
+    driver.mouse_down(r.left + 80, r.top + 4 * 41 + 30);
+    driver.mouse_move(r.left + 80, r.top + 5, platform::gui::kLButton);
+    driver.idle();
+    driver.render();
+    EXPECT_TRUE(driver.save_png(std::string(OBERLUNE_REVIEW_DIR) + "/layers/reorder_drag.png"));
+    driver.mouse_up(r.left + 80, r.top + 5);
+    EXPECT_EQ(set[0].get_name(), "Bass");
 }
 
 } // namespace

@@ -82,7 +82,7 @@ protected:
         heard = std::make_unique<event_recorder>(*editor);
         probe = gui_test::make_probe_bitmap(610, 540);
         menu = new test_layer_menu(engine());
-        menu->remember();
+        menu_hold = menu;
         VST::quendel::layer_strip_setup s;
         s.bitmap = probe;
         for (std::size_t i = 0; i < s.state_colours.size(); ++i) s.state_colours[i] = CColor{uint8_t(10 + i), 0, 0, 255};
@@ -119,7 +119,6 @@ protected:
             list->clear();
             list->forget();
         }
-        if (menu) menu->forget();
         if (probe) probe->forget();
     }
 
@@ -178,6 +177,7 @@ protected:
     std::unique_ptr<event_recorder> heard;
     platform::gui::CBitmap* probe = nullptr;
     test_layer_menu* menu = nullptr;
+    memory::intrusive_ptr<platform::option_menu::menu> menu_hold;
     layer_edit_view* list = nullptr;
 };
 
