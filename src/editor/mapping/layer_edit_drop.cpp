@@ -46,7 +46,9 @@ namespace VST::quendel {
 namespace {
 
 void slot_drop_log(const std::string& text) {
-    err::log("layer slot drop: " + text, err::log_level_debug, err::log_file_and_console);
+    std::string line("layer slot drop: ");
+    line += text;
+    err::log(line, err::log_level_debug, err::log_file_and_console);
 }
 
 bool slot_drop_regular(const files::filepath& path) {
@@ -205,7 +207,9 @@ bool layer_edit_drop::import_midi(const layer_strip_setup& setup, int32_t layer_
     int32_t key = start;
     for (const files::filepath& file : files_in) {
         if (key > 127) {
-            slot_drop_log("no key is left for " + file.get_path());
+            std::string line("no key is left for ");
+            line += file.get_path();
+            slot_drop_log(line);
             continue;
         }
         try {

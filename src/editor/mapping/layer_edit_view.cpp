@@ -27,7 +27,7 @@ namespace {
 using platform::gui::CPoint;
 using platform::gui::CRect;
 using platform::gui::CCoord;
-using region_hold = synchronization::scoped_lock<synchronization::critical_section>;
+using strip_region_hold = synchronization::scoped_lock<synchronization::critical_section>;
 
 } // namespace
 
@@ -82,7 +82,7 @@ void layer_edit_view::set_layer_set(project* shown, dsp::sampler::multi* set) {
         return;
     }
     {
-        region_hold hold(region_);
+        strip_region_hold hold(region_);
         drop_slots();
         project_ = shown;
         set_ = set;
@@ -106,7 +106,7 @@ void layer_edit_view::set_layer_set(project* shown, dsp::sampler::multi* set) {
 
 void layer_edit_view::clear() {
     {
-        region_hold hold(region_);
+        strip_region_hold hold(region_);
         drop_slots();
         project_ = nullptr;
         set_ = nullptr;
@@ -552,7 +552,7 @@ void layer_edit_view::update(platform::gui::CDrawContext* context) {
     // while one is open. Its choice may rebuild the list, so the copy holds its slots.
     platform::gui::held_views walk;
     {
-        region_hold hold(region_);
+        strip_region_hold hold(region_);
         for (layer_edit* slot : slots_) walk.add(slot);
     }
     for (platform::gui::CView* v : walk.views()) {

@@ -22,7 +22,9 @@ using platform::option_menu::node;
 constexpr int64_t picture_setup_window = (int64_t(1) << 31) - 1;
 
 void picture_menu_log(const std::string& text) {
-    err::log("layer picture menu: " + text, err::log_level_error, err::log_file_and_console);
+    std::string line("layer picture menu: ");
+    line += text;
+    err::log(line, err::log_level_error, err::log_file_and_console);
 }
 
 bool picture_item(node* n) {
@@ -51,7 +53,10 @@ layer_image_menu::layer_image_menu(sampler_engine& engine_in, void* owner) : men
         picture_menu_log(e.what());
     } catch (...) {
         build_items(nullptr);
-        picture_menu_log(std::string("\"") + setup_file_name + "\" could not be read");
+        std::string line("\"");
+        line += setup_file_name;
+        line += "\" could not be read";
+        picture_menu_log(line);
     }
 }
 

@@ -7,11 +7,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "controls/buttons.h"
 #include "editor/mapping/audio_import_run.h"
 #include "editor/mapping/layer_edit_drop.h"
 #include "modulation/dsp_modifier.h"
 #include "plugin/layer_patch.h"
 #include "vsthost/vst_dsp_fx_module.h"
+#include "vsthost/vst_library_pool.h"
 #include "voice/keygroup.h"
 #include "voice/zone.h"
 
@@ -244,6 +246,30 @@ TEST_F(LayerDrop, ASlotWithoutItsLayerTakesNothing) {
     EXPECT_FALSE(slot(0).accepts_drag());
     EXPECT_FALSE(drop_at({mid}, at_slot(0)));
     EXPECT_TRUE(responder.forms_asked().empty());
+}
+
+TEST_F(LayerDrop, ASlotWhoseLayerHostsAnInstrumentTakesNoFiles) {
+    const std::string folder = tmp.folder("VST Plug-Ins");
+    std::filesystem::copy_file(OBERLUNE_TEST_SINE, folder + "/test_sine.so",
+                               std::filesystem::copy_options::overwrite_existing);
+    vst::vst_library_pool scanned(nullptr);
+    scanned.set_probe_program(OBERLUNE_VST_PROBE_PROGRAM);
+    scanned.load(files::filepath(folder));
+    plugin->get_global_data().get_vst_libraries().read_cache(scanned.write_cache());
+    layer_audio* hosting = make_layer("sine", true);
+    hosting->get_plugin_slot()->attach(VST_FOUR_CC('O', 'l', 'T', 's'), "sine", "");
+    ASSERT_TRUE(hosting->get_plugin_slot()->has_plugin());
+    rebuild();
+    driver.idle();
+    // The slot offers the instrument's window, and takes no drag.
+    EXPECT_TRUE(slot(0).get_plugin_button()->isVisible());
+    EXPECT_FALSE(slot(0).accepts_drag());
+    const std::string mid = file("a.mid", strip_drop_midi());
+    const std::string sections = file("s.qwis", strip_drop_sections("s"));
+    EXPECT_FALSE(drop_at({mid, sections}, at_slot(0)));
+    EXPECT_TRUE(responder.forms_asked().empty());
+    EXPECT_EQ(hosting->get_zone_count(), 0u);
+    EXPECT_TRUE(heard->ids.empty());
 }
 
 } // namespace

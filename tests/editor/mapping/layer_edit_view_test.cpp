@@ -3,8 +3,11 @@
 // rebuilds that never leave a pointer to a slot behind.
 #include "layer_strip_fixture.h"
 
+#include <climits>
+
 #include "controls/slider.h"
 #include "gui/frame.h"
+#include "gui/ticks.h"
 
 namespace layer_strip_test {
 namespace {
@@ -111,12 +114,14 @@ TEST_F(LayerList, TwoClicksOnTheFreeRowWithin400MsMakeOneNewLayer) {
     struct gap_case {
         int32_t ms;
         int32_t made;
+        bool across_the_wrap;  // the clock's 32 bits run over between the clicks
     };
-    for (const gap_case c : {gap_case{399, 1}, gap_case{400, 0}}) {
+    for (const gap_case c : {gap_case{399, 1, false}, gap_case{400, 0, false}, gap_case{200, 1, true}}) {
         SCOPED_TRACE(c.ms);
         layers(1, 0);
         rebuild();
         driver.advance_ms(1000);
+        if (c.across_the_wrap) driver.advance_ms(INT32_MAX - 100 - platform::gui::current_ticks());
         click(at_free());
         driver.advance_ms(c.ms);
         click(at_free());

@@ -30,7 +30,7 @@ using platform::option_menu::node;
 using VST::quendel::layer_image_menu;
 
 // The scrambled file the bundle would ship, in memory.
-files::file_ptr picture_setup(std::string text) {
+files::file_ptr picture_setup_file(std::string text) {
     cryption::easy_crypt::apply(text.data(), text.size(), 0, 0, (int64_t(1) << 31) - 1, cryption::resource_file_key());
     files::file_ptr file(new files::memory_file());
     uint64_t written = 0;
@@ -40,7 +40,7 @@ files::file_ptr picture_setup(std::string text) {
 
 // The tree as text: one line per item, indented by depth, "(value)" after each label, "*" for
 // a check mark, "---" for a separator.
-void dump_into(node* first, int depth, std::string& out) {
+void picture_menu_dump_into(node* first, int depth, std::string& out) {
     for (node* n = first; n; n = dynamic_cast<node*>(n->next)) {
         out += std::string(std::size_t(depth) * 2, ' ');
         const auto* item = dynamic_cast<platform::option_menu::menu_item_ex<int>*>(n->get());
@@ -50,12 +50,12 @@ void dump_into(node* first, int depth, std::string& out) {
             out += n->get()->label + " (" + std::to_string(item ? item->data : -99) + ")";
         if (n->get()->flags & platform::option_menu::checked) out += " *";
         out += "\n";
-        dump_into(n->children().first(), depth + 1, out);
+        picture_menu_dump_into(n->children().first(), depth + 1, out);
     }
 }
-std::string dump(layer_image_menu& m) {
+std::string picture_menu_dump(layer_image_menu& m) {
     std::string out;
-    dump_into(m.items().first(), 0, out);
+    picture_menu_dump_into(m.items().first(), 0, out);
     return out;
 }
 
@@ -63,7 +63,7 @@ class LayerPictureMenu : public ::testing::Test, public editor_test::editor_fixt
 protected:
     void SetUp() override { ASSERT_TRUE(open()); }
     std::unique_ptr<layer_image_menu> menu_from(const std::string& text) {
-        files::file_ptr file = picture_setup(text);
+        files::file_ptr file = picture_setup_file(text);
         return std::make_unique<layer_image_menu>(engine(), *file);
     }
     dsp::sampler::layer_audio* selected_layer() { return add_layer(true); }
@@ -78,7 +78,7 @@ TEST_F(LayerPictureMenu, SectionsBecomeItemsSubmenusAndSeparators) {
         "[Sky]\r\nmenu = yes\r\n"
         "[Sun]\r\nimage_id = 7\r\n"
         "[Rocks/Big]\r\nimage_id = x\r\n");
-    EXPECT_EQ(dump(*menu),
+    EXPECT_EQ(picture_menu_dump(*menu),
               "no picture (-1)\n"
               "---\n"
               "Animals (0)\n"
@@ -100,14 +100,14 @@ TEST_F(LayerPictureMenu, AMissingOrDamagedListLeavesOnlyNoPicture) {
         ASSERT_NE(first, nullptr);
         EXPECT_EQ(first->get()->label, "no picture");
     }
-    EXPECT_EQ(dump(const_cast<layer_image_menu&>(*damaged)), "no picture (-1)\n---\n");
+    EXPECT_EQ(picture_menu_dump(const_cast<layer_image_menu&>(*damaged)), "no picture (-1)\n---\n");
 }
 
 TEST_F(LayerPictureMenu, TheCheckAndTheChoiceActOnTheSelectedLayerOnly) {
     const auto menu = menu_from("[Animals/Cat]\r\nimage_id = 5\r\n[Animals/Dog]\r\nimage_id = 0\r\n[Sun]\r\nimage_id = 7\r\n");
     // No selected layer: no check, and a choice changes nothing.
     menu->prepare(nullptr, CPoint());
-    EXPECT_EQ(dump(*menu).find('*'), std::string::npos);
+    EXPECT_EQ(picture_menu_dump(*menu).find('*'), std::string::npos);
     node* sun = platform::option_menu::find_item_by_int(*menu, 7);
     menu->item_selected(nullptr, sun);
 
@@ -116,7 +116,7 @@ TEST_F(LayerPictureMenu, TheCheckAndTheChoiceActOnTheSelectedLayerOnly) {
     // Picture 0 is Dog, not the submenu whose value is 0 too.
     layer->set_picture(0);
     menu->prepare(nullptr, CPoint());
-    EXPECT_EQ(dump(*menu), "no picture (-1)\n---\nAnimals (0) *\n  Cat (5)\n  Dog (0) *\nSun (7)\n");
+    EXPECT_EQ(picture_menu_dump(*menu), "no picture (-1)\n---\nAnimals (0) *\n  Cat (5)\n  Dog (0) *\nSun (7)\n");
     menu->item_selected(nullptr, sun);
     EXPECT_EQ(layer->get_picture(), 7);
     menu->item_selected(nullptr, menu->items().first());
