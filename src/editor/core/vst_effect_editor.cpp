@@ -228,6 +228,7 @@ void CVSTEffectEditor::close() {
 void CVSTEffectEditor::clear_views() {
     main_view = nullptr;
     audio_editor_zone = {};
+    if (auto* list = dynamic_cast<VST::quendel::layer_list_binding*>(layer_edit_view)) list->release_shared_menus();
     layer_edit_view = nullptr;
     page_tabs = nullptr;
     sample_editor = nullptr;

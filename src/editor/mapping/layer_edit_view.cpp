@@ -104,6 +104,12 @@ void layer_edit_view::set_layer_set(project* shown, dsp::sampler::multi* set) {
     setDirty(true);
 }
 
+void layer_edit_view::release_shared_menus() {
+    clear();
+    setup_.layer_options = nullptr;
+    layer_options_ = nullptr;
+}
+
 void layer_edit_view::clear() {
     {
         strip_region_hold hold(region_);

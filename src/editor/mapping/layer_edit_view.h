@@ -72,6 +72,8 @@ public:
     void set_multi(project* shown, dsp::sampler::multi* set) override { set_layer_set(shown, set); }
     // A layer was added at the end: the new free row comes into view.
     void update_scroll_range() override { scroll_to_end(); }
+    // The slots go, and the list keeps no shared menu: it makes no slot after this.
+    void release_shared_menus() override;
 
     // ---- the toolkit's side ----
     void draw(platform::gui::CDrawContext* context) override;
