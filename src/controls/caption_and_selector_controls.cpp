@@ -2,6 +2,7 @@
 
 #include "controls/bitmap_parts.h"
 #include "controls/control_bounds.h"
+#include "engine/layer_audio.h"
 #include "engine/selected_layer.h"
 
 namespace VST::quendel {
@@ -127,5 +128,38 @@ layer_image_menu_control::layer_image_menu_control(
                              text_offset, font_size, text_align, base_offset, pressed_offset, pressed_text_colour,
                              disabled_offset, popup_offset),
       owner(owner_object) {}
+
+int32_t layer_image_menu_control::current_picture() const {
+    if (!owner) return -1;
+    dsp::sampler::layer_audio* layer = lookup_selected_layer(*static_cast<sampler_engine*>(owner));
+    return layer ? layer->get_picture() : -1;
+}
+
+bool layer_image_menu_control::picture_cell(int32_t p, CCoord strip_width, CCoord strip_height, CPoint& at) {
+    if (p < 0) return false;
+    const int64_t x = int64_t(p % pictures_per_row) * int64_t(picture_width);
+    const int64_t y = int64_t(p / pictures_per_row) * int64_t(picture_height);
+    if (x + int64_t(picture_width) > int64_t(strip_width) || y + int64_t(picture_height) > int64_t(strip_height))
+        return false;
+    at = CPoint(CCoord(x), CCoord(y));
+    return true;
+}
+
+void layer_image_menu_control::draw(CDrawContext* context) {
+    selected = current_picture();
+    CBitmap* strip = get_bitmap(3);
+    CPoint cell;
+    if (context) {
+        if (strip && picture_cell(selected, strip->getWidth(), strip->getHeight(), cell))
+            strip->draw(context, size_, cell);
+        else if (CBitmap* ground = getBackground())
+            ground->draw(context, size_, bitmap_offsets[0]);
+    }
+    setDirty(false);
+}
+
+bool layer_image_menu_control::isDirty() const {
+    return current_picture() != selected || dynamic_option_menu_ex::isDirty();
+}
 
 } // namespace VST::quendel

@@ -96,8 +96,24 @@ public:
                              const Controls::CColor& pressed_text_colour, const CPoint& disabled_offset,
                              const CPoint& popup_offset);
 
+    // The selected layer's picture: its cell of the picture strip (the pressed bitmap), or the
+    // background at the control's offset for no picture and for a number the strip does not
+    // hold. owner is the sampler engine the layer is looked up in (none: no layer).
+    void draw(CDrawContext* context) override;
+    // A picture change from any source redraws the control in the next pass.
+    bool isDirty() const override;
+    // The selected layer's picture number; -1 without a layer.
+    int32_t current_picture() const;
+    // The cell of picture p in a strip of that size (10 cells a row of 108 x 76 pixels); false
+    // when the strip does not hold it.
+    static bool picture_cell(int32_t p, CCoord strip_width, CCoord strip_height, CPoint& at);
+
+    static constexpr CCoord picture_width = 108;
+    static constexpr CCoord picture_height = 76;
+    static constexpr int32_t pictures_per_row = 10;
+
     void* owner;
-    int32_t selected = -1;
+    int32_t selected = -1;  // the picture drawn last
 };
 
 } // namespace VST::quendel

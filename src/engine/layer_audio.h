@@ -897,6 +897,11 @@ public:
     static constexpr uint32_t default_view_options = 0xD;
     uint32_t get_view_options() const noexcept { return view_options_; }
     void set_view_options(uint32_t options) noexcept { view_options_ = options; }
+    // The layer's picture: a cell of the editor's picture strip, -1 for none. Only the editor
+    // reads it, and it draws nothing for a number its strip does not hold.
+    static constexpr int32_t no_picture = -1;
+    int32_t get_picture() const noexcept { return picture_; }
+    void set_picture(int32_t picture) noexcept { picture_ = picture; }
     // Names for new sections, alternates, legato entries and modules: the prefix, a space and
     // the next number no name starts with.
     std::string make_unique_name(const std::string& prefix) const;
@@ -1390,6 +1395,7 @@ private:
     int32_t edit_page_ = 0;
     zone_editor_state zone_editor_;
     uint32_t view_options_ = 0;
+    int32_t picture_ = no_picture;
     keyswitch_engine keyswitches_;
     std::atomic<int32_t> layer_keyswitch_key_{-1};
     std::atomic<uint8_t> keyswitch_changed_{0};

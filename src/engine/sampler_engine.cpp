@@ -214,6 +214,11 @@ layer_audio* sampler_engine::get_layer(int32_t id) {
     return id == 0 ? current().get_selected_layer() : current().find_layer(id);
 }
 
+int32_t sampler_engine::count_selected_layers() {
+    section_hold hold(section_);
+    return int32_t(current().count_selected_layers());
+}
+
 std::pair<int32_t, int32_t> sampler_engine::find_free_midi_channel() {
     section_hold hold(section_);
     for (int32_t port = 0; port < midi_port_count; ++port) {

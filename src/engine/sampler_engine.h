@@ -107,6 +107,8 @@ public:
     // ---- queries (critical section) -------------------------------------------------------------
     // Id 0: the project's selected layer; otherwise the layer with that id in any set.
     dsp::sampler::layer_audio* get_layer(int32_t id);
+    // The selected layers of the project's selected set; 0 without a selected set.
+    int32_t count_selected_layers();
     // The first enabled (port, channel) that no layer listens on; (0, 15) when all are taken.
     std::pair<int32_t, int32_t> find_free_midi_channel();
     // Outer lock.

@@ -163,7 +163,8 @@ void write_product(std::string& out, const layer_audio& layer) {
 void write_info(std::string& out, const layer_audio& layer) {
     const std::string ui_state = layer.get_ui_state();
     const bool own_view = layer.get_view_options() != layer_audio::default_view_options ||
-                          layer.get_data_source() != layer_audio::read_from_disk;
+                          layer.get_data_source() != layer_audio::read_from_disk ||
+                          layer.get_picture() != layer_audio::no_picture;
     if (ui_state.empty() && !own_view) return;
     open_chunk c(out, layer_info_tag, layer_info_version);
     if (!ui_state.empty()) append_text(out, 1, ui_state);
@@ -171,6 +172,7 @@ void write_info(std::string& out, const layer_audio& layer) {
         open_chunk view(out, layer_view_tag, layer_view_version);
         append_word(out, layer.get_view_options());
         append_word(out, uint32_t(layer.get_data_source()));
+        append_word(out, uint32_t(layer.get_picture()));
         view.close();
     }
     c.close();
@@ -547,6 +549,8 @@ void layer_patch_reader::read_view(const chunks::chunk& sub) {
     if (chunks::read_be32(p) > layer_view_version) return;
     layer_->set_view_options(chunks::read_be32(p + 4));
     layer_->set_data_source(int8_t(chunks::read_be32(p + 8) == 1 ? layer_audio::read_from_ram : layer_audio::read_from_disk));
+    // Written from the picture's coming on; older records leave the layer without one.
+    if (sub.get_size() >= 16) layer_->set_picture(int32_t(chunks::read_be32(p + 12)));
 }
 
 // The built-in inserts come back whole, their bypass switches included: a temporary read from

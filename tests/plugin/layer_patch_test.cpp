@@ -367,8 +367,9 @@ TEST(LayerPatch, ThePanelStateTravelsWithTheLayer) {
     EXPECT_EQ(reader.get_error(), "layer info chunk! newer version needed!");
 }
 
-// The mapping page's view options and the layer's data source travel in the information record
-// too; a layer with the defaults writes no record, a newer view record is passed over.
+// The mapping page's view options, the layer's data source and its picture travel in the
+// information record too; a layer with the defaults writes no record, a newer view record is
+// passed over.
 TEST(LayerPatch, TheViewOptionsAndDataSourceTravelWithTheLayer) {
     auto layer = patch_testing::rich_layer("view");
     const std::string plain = save(*layer);
@@ -376,18 +377,23 @@ TEST(LayerPatch, TheViewOptionsAndDataSourceTravelWithTheLayer) {
     const struct {
         uint32_t view_options;
         int8_t source;
-    } rows[] = {{0xD | layer_audio::view_alphabetical, layer_audio::read_from_disk},
-                {0x0, layer_audio::read_from_disk},
-                {0xD, layer_audio::read_from_ram}};
+        int32_t picture;
+    } rows[] = {{0xD | layer_audio::view_alphabetical, layer_audio::read_from_disk, -1},
+                {0x0, layer_audio::read_from_disk, -1},
+                {0xD, layer_audio::read_from_ram, -1},
+                {0xD, layer_audio::read_from_disk, 23}};
     for (const auto& r : rows) {
         layer->set_view_options(r.view_options);
         layer->set_data_source(r.source);
+        layer->set_picture(r.picture);
         const std::string bytes = save(*layer);
-        EXPECT_EQ(bytes.size(), plain.size() + 12 + 20) << r.view_options;
+        // The information record's header, and the view record of 24 bytes.
+        EXPECT_EQ(bytes.size(), plain.size() + 12 + 24) << r.view_options;
         auto back = load(bytes);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->get_view_options(), r.view_options);
         EXPECT_EQ(back->get_data_source(), r.source);
+        EXPECT_EQ(back->get_picture(), r.picture);
         EXPECT_EQ(save(*back), bytes);
 
         std::string newer = bytes;

@@ -22,9 +22,12 @@
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
 #include "editor/effects/channel_output_options.h"
+#include "editor/mapping/layer_edit_view.h"
+#include "editor/mapping/layer_image_menu.h"
 #include "editor/menus/layer_data_mode_option_menu.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
+#include "plugin/global_data.h"
 
 namespace VST::quendel::left_column {
 
@@ -341,15 +344,45 @@ void make_search_field(construction_plan& plan) {
 
 void make_layer_picture(construction_plan& plan) {
     CVSTEffectEditor& e = plan.editor();
-    // pending: VST::quendel::layer_image_menu (the layer editing's picture menu): the option-menu
-    // owner and the sampler engine; until it lands the control shows its field and pops up
-    // nothing.
-    const menu_holder pictures;
+    // The layer picture menu, made once for the editor's life.
+    const menu_holder pictures = make_menu<layer_image_menu>(e.engine, e.menu_owner_block.data());
     auto* control = new layer_image_menu_control(picture_rect, plan.listener(), -420, &e.engine, pictures.get(),
                                                  plan.bitmap(1), plan.bitmap(layer_pictures_bitmap), picture_field, 0,
                                                  construction_font, fixed_colour::white, CPoint(), 10, 1, CPoint(),
                                                  CPoint(), fixed_colour::white, CPoint(), CPoint());
     plan.place(420, strip, control);
+}
+
+// The layer list (layer_edit_view): the selected layer set's slots beside the pages.
+void make_layer_list(construction_plan& plan) {
+    CVSTEffectEditor& e = plan.editor();
+    layer_strip_setup setup;
+    setup.bitmap = plan.bitmap(2);
+    setup.row_origin = CPoint(433, 92);
+    setup.font_name = construction_font;
+    setup.font_size = 8;
+    const CColor plain_text = palette(12, 2);
+    const CColor selected_text = palette(22, 2);
+    setup.state_colours = {plain_text, selected_text, selected_text, selected_text, plain_text};
+    setup.alternative_unselected = palette(27, 7);
+    setup.alternative_selected = palette(17, 2);
+    setup.midi_text = palette(72, 7);
+    setup.layer_options = e.shared_menus.get_layer_options();
+    setup.menu_owner = e.menu_owner_block.data();
+    setup.engine = &e.engine;
+    setup.pools = &e.audio_pools;
+    if (oberlune::global_data* global = e.engine.get_services().host.global_data) setup.recent = &global->get_hd_access();
+    setup.settings = &e.settings;
+    setup.audio_import = e.audio_import.get();
+    setup.alerts = &e.alerts;
+    setup.editor = &e;
+    layer_list_scroll_setup scroll;
+    scroll.background = plan.bitmap(1);
+    scroll.handle = plan.bitmap(2);
+    scroll.listener = plan.listener();
+    auto* list = new layer_edit_view(layer_list_rect, plan.bitmap(1), CPoint(130, 158), setup, scroll);
+    plan.place(304, strip, list);
+    plan.keep(e.layer_edit_view, list);
 }
 
 } // namespace
@@ -457,16 +490,7 @@ void construct_left_column(construction_plan& plan) {
     // 182, the option-menu owner, the sampler engine, 0, the font, palette (7, 2), (5, 79) twice,
     // the settings record and the process-wide record the project menu takes.
     plan.pending(297, "VST::quendel::multi_dropdown");
-    // pending: VST::quendel::layer_edit_view (the layer editing's layer list): (130, 23, 314, 505)
-    // in the strip, the editor, bitmap 1 at (130, 158), 0, an empty synchronisation record, the
-    // editor, bitmap 2, 0, 0, (433, 92), 0, font size 8, palette (12, 2), its scroll slider
-    // ((175, 1, 184, 482), the editor, bitmaps 1 and 2, no transform, (305, 159), 0, 2, 9, 7),
-    // the font, a process-wide record, the option-menu owner, the audio pools, a second
-    // process-wide record, a record of the plug-in, bitmap 2, row height 40, the sampler engine,
-    // palette (22, 2), (27, 7) and (17, 2), the settings, the preset-folder record, palette
-    // (72, 7), the layer options menu of the shared automation menu and the editor's second
-    // colour record; kept in the editor's layer_edit_view.
-    plan.pending(304, "VST::quendel::layer_edit_view");
+    make_layer_list(plan);
 }
 
 } // namespace VST::quendel

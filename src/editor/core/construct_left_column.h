@@ -148,6 +148,8 @@ inline constexpr CRect search_rect{210, 26, 297, 41};
 inline constexpr CPoint search_look{91, 111};
 inline constexpr CPoint search_editing_look{91, 127};
 inline constexpr CRect picture_rect{11, 424, 119, 500};
+// The layer list beside the pages, in the strip.
+inline constexpr CRect layer_list_rect{130, 23, 314, 505};
 inline constexpr CPoint picture_field{11, 559};
 inline constexpr uint32_t layer_pictures_bitmap = 98;
 

@@ -55,6 +55,9 @@ public:
     virtual void set_multi(project* shown, dsp::sampler::multi* set) = 0;
     virtual void clear() = 0;
     virtual void update_scroll_range() = 0;
+    // The editor's teardown: the list lets go of its slots and of the shared menus they hold,
+    // so that the editor's release of its shared menus is their last.
+    virtual void release_shared_menus() = 0;
 
 protected:
     ~layer_list_binding() = default;

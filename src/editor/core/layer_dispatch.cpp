@@ -12,6 +12,8 @@
 #include "editor/core/text_tuning_rows.h"
 #include "editor/core/zone_page_rows.h"
 #include "editor/core/vst_effect_editor.h"
+#include "controls/caption_and_selector_controls.h"
+#include "editor/mapping/layer_image_menu.h"
 #include "engine/automation_item.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
@@ -26,6 +28,18 @@ namespace VST::quendel::dispatch {
 namespace {
 
 constexpr int32_t layer_level_zone_editor = -28;
+
+// The layer picture's step buttons (layer_image_menu): through the menu of the picture control.
+layer_image_menu* layer_picture_menu(dispatch_call& call) {
+    auto* control = call.editor.control_as<layer_image_menu_control>(-420);
+    return control ? dynamic_cast<layer_image_menu*>(control->get_menu()) : nullptr;
+}
+void layer_picture_back(dispatch_call& call) {
+    if (layer_image_menu* menu = call.pressed() ? layer_picture_menu(call) : nullptr) menu->select_previous_picture();
+}
+void layer_picture_on(dispatch_call& call) {
+    if (layer_image_menu* menu = call.pressed() ? layer_picture_menu(call) : nullptr) menu->select_next_picture();
+}
 
 // List 1: the layer strip, the velocity window and output range, the zone editor's zoom and the
 // root key; and the tags that stand in the lists only to end there (their controls act
@@ -147,10 +161,9 @@ const dispatch_row layer_list_3[] = {
     {-410, mapping_set_option},
     {-401, mapping_choose_model},
     {-403, mapping_import},
-    // pending: VST::quendel::layer_image_menu::select_previous_image and select_next_image (the
-    // layer's picture menu and the layer's picture number): -445 and -446 step through them.
-    {-445},
-    {-446},
+    // The layer picture's step buttons (layer_image_menu).
+    {-445, layer_picture_back},
+    {-446, layer_picture_on},
     // End of the mapping page's rows.
     // section controls
     {-281, section_envelope_page},

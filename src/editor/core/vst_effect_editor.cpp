@@ -6,6 +6,7 @@
 #include "base/err/exception.h"
 #include "editor/core/build_editor_controls.h"
 #include "editor/browser/global_obl_browser_info.h"
+#include "editor/core/event_views.h"
 #include "editor/core/main_view.h"
 #include "editor/mapping/audio_import_run.h"
 #include "editor/mapping/layer_options.h"
@@ -14,6 +15,8 @@
 #include "editor/panels/lua_obl_display.h"
 #include "editor/panels/panel_source.h"
 #include "engine/layer_audio.h"
+#include "engine/multi.h"
+#include "engine/project.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "engine/zone_clipboard.h"
@@ -228,6 +231,7 @@ void CVSTEffectEditor::close() {
 void CVSTEffectEditor::clear_views() {
     main_view = nullptr;
     audio_editor_zone = {};
+    if (auto* list = dynamic_cast<VST::quendel::layer_list_binding*>(layer_edit_view)) list->release_shared_menus();
     layer_edit_view = nullptr;
     page_tabs = nullptr;
     sample_editor = nullptr;
@@ -306,8 +310,19 @@ void CVSTEffectEditor::apply_window_size(bool tall) {
 }
 
 void CVSTEffectEditor::show_selected_layer_set() {
-    // The layer list view takes the selected set once it is built; without it nothing changes.
-    if (!layer_edit_view) return;
+    // The layer list takes the selected set, or clears without one.
+    auto* list = dynamic_cast<VST::quendel::layer_list_binding*>(layer_edit_view);
+    if (!list) return;
+    project& current = engine.get_project();
+    dsp::sampler::multi* set = in_engine_section(engine, [&current]() -> dsp::sampler::multi* {
+        const int32_t index = current.get_selected_multi_position();
+        return index >= 0 && std::size_t(index) < current.get_multi_count() ? &current.get_multi(std::size_t(index))
+                                                                           : nullptr;
+    });
+    if (set)
+        list->set_multi(&current, set);
+    else
+        list->clear();
 }
 
 void CVSTEffectEditor::store_ui_state() { save_panel_state(); }

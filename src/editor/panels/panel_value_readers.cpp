@@ -676,7 +676,7 @@ void custom_panel_loader::read_vu_meter() {
     if (target != panel_target::output_vu_meter) return;
     // Our sheet's meter images: unlit, and lit 85 rows lower.
     made<VST::quendel::layer_vu_meter> meter(new VST::quendel::layer_vu_meter(
-        ordered(e.rect), panel_tag, env_.listener, default_bitmap(envelope_sheet), CPoint(420, 240), 85, 1.0f, 0.0f, 2,
+        ordered(e.rect), panel_tag, env_.listener, default_bitmap(envelope_sheet), CPoint(420, 340), 85, 1.0f, 0.0f, 2,
         0u, env_.engine, true));
     uint32_t style = meter->style;
     switch (direction) {

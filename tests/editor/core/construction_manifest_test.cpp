@@ -44,6 +44,7 @@
 #include "editor/modulation/dsp_modifier_edit_view.h"
 #include "editor/panels/custom_panel_controls.h"
 #include "editor/mapping/section_name_field.h"
+#include "editor/mapping/layer_edit_view.h"
 #include "editor/mapping/zone_editor.h"
 #include "editor/mapping/alternate_name_fields.h"
 #include "editor/mapping/alternate_step_tables.h"
@@ -381,7 +382,7 @@ const manifest_row manifest[] = {
     {301, checked, "CVSTKickButton", left_header, {286, 0, 309, 15}, false, 0, 0, nullptr},
     {302, checked, "vari_horizontal_switch", top_bar, {1, 24, 572, 43}, false, 0, 0, nullptr},
     {303, checked, "CVSTPeakMeter", left_strip, {61, 81, 66, 96}, false, 0, 0, nullptr},
-    {304, pending, "VST::quendel::layer_edit_view", left_strip},
+    {304, checked, "layer_edit_view", left_strip, {130, 23, 314, 505}, false, 0.5f, 0, nullptr},
     {305, empty},
     {306, checked, "CVSTKickButton", left_strip, {181, 5, 220, 20}, false, 0, 0, nullptr},
     {307, checked, "CVSTKickButton", left_strip, {286, 5, 309, 20}, false, 0, 0, nullptr},
@@ -1089,6 +1090,7 @@ bool is_class(const platform::gui::CView* view, const std::string& name) {
         {"zone_options_param_display", typeid(VST::quendel::zone_options_param_display)},
         {"zone_param_display", typeid(VST::quendel::zone_param_display)},
         {"zone_editor", typeid(VST::quendel::zone_editor)},
+        {"layer_edit_view", typeid(VST::quendel::layer_edit_view)},
         {"dynamic_slider", typeid(VST::Controls::dynamic_slider)},
         {"section_text_edit", typeid(VST::quendel::section_text_edit)},
         {"keyboard_display", typeid(VST::quendel::keyboard_display)},
