@@ -257,14 +257,14 @@ TEST(Alternate, TimersCountDownAndStopAtZero) {
 
 TEST(Alternate, CopyKeepsSlotsStateAndPointers) {
     fixture f({1, 2}, {5});
-    f.alt.setting_a = 7;
+    f.alt.edited_main_step = 7;
     f.alt.counter_transpose.set(-3);
     f.play(0);
     f.alt.advance_timers(100 * ms);
     f.play(0);
     const alternate copy(f.alt);
     EXPECT_EQ(copy.main_slots[1].section_id, 2);
-    EXPECT_EQ(copy.setting_a, 7);
+    EXPECT_EQ(copy.edited_main_step, 7);
     EXPECT_EQ(copy.counter_transpose.get(), -3);
     EXPECT_EQ(copy.get_active_list(), alternate::list_counter);
     EXPECT_EQ(copy.get_counter_slot(), 0);
