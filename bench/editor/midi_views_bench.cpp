@@ -3,7 +3,9 @@
 //   read, imported, the engine's layers reset, the pattern assigned) against the bare importer
 //   on the same bytes in the same run; target at most 1.5 times;
 // - the MIDI file view shown with a region of 2000 events and redrawn, against the editor
-//   views' reference in the same run (eq_response_reference.h).
+//   views' reference in the same run (eq_response_reference.h);
+// - the arranger's chord menu rebuilt as before every pop-up, in complex mode (1,752 items) and
+//   in single mode, with 200 patterns in the edited bank; target under 5 ms.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -15,6 +17,7 @@
 
 #include "controls/bitmap_cache.h"
 #include "editor/core/editor_palette.h"
+#include "editor/midi/arranger_chord_menu.h"
 #include "editor/midi/midi_edit_view.h"
 #include "editor/midi/midi_import_menus.h"
 #include "engine/layer_audio.h"
@@ -24,6 +27,7 @@
 #include "gui/frame.h"
 #include "gui/window_port.h"
 #include "modulation/arpeggiator_dsp_module.h"
+#include "modulation/arranger_dsp_module.h"
 #include "modulation/midi_file_importer.h"
 #include "modulation/midi_region_ex.h"
 
@@ -135,5 +139,31 @@ void BM_set_region_with_redraw(benchmark::State& state) {
     frame->forget();
 }
 BENCHMARK(BM_set_region_with_redraw)->Unit(benchmark::kMicrosecond);
+
+// The chord menu's rebuild with 200 named patterns spread over the slots of the edited bank.
+void BM_chord_menu_prepare(benchmark::State& state) {
+    const auto mode = int32_t(state.range(0));
+    dsp::sampler::arranger_dsp_module arranger("ARRANGER 1", 1, 0, nullptr, 0,
+                                               dsp::sampler::arranger_settings::for_layer(0, 0, 0, 0, 100), mode, 0, 0);
+    midi::midi_region groove(960);
+    groove.add_event(1, 0, 240, 0, 60, 100);
+    groove.end = 960;
+    for (int i = 0; i < 200; ++i) {
+        groove.name = "pattern " + std::to_string(i);
+        const int32_t slot = mode == dsp::sampler::arranger_dsp_module::mode_single ? 3072 + (i * 7) % 128
+                                                                                    : (i % 12) * 256 + 1 + (i * 13) % 112;
+        arranger.set_track_region(0, slot, groove);
+    }
+    memory::intrusive_ptr<VST::quendel::chord_type_option_menu> menu(
+        new VST::quendel::chord_type_option_menu(nullptr, &arranger, nullptr));
+    for (auto _ : state) {
+        menu->prepare(nullptr, {});
+        benchmark::DoNotOptimize(menu->items().first());
+    }
+}
+BENCHMARK(BM_chord_menu_prepare)
+    ->Arg(dsp::sampler::arranger_dsp_module::mode_complex)
+    ->Arg(dsp::sampler::arranger_dsp_module::mode_single)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

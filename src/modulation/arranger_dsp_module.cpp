@@ -690,25 +690,54 @@ std::string arranger_dsp_module::export_bank(int32_t bank) const {
 
 void arranger_dsp_module::import_bank(const chunks::chunk& bank_chunk) {
     const chunk_view view(bank_chunk);
-    if (bank_chunk.get_tag() != dsmd_tag || !view.holds(12) || view.word(8) > sub_version) return;
+    if (bank_chunk.get_tag() != dsmd_tag) return;
+    if (!view.holds(bank_file_header) || view.size() < bank_file_header)
+        throw err::runtime_error("arranger_dsp_module::import_bank() the bank file is too short!");
+    if (view.word(8) > sub_version) return;
     const int32_t n = int32_t(banks_.size());
     bank_list banks = banks_;
     region_list regions = regions_;
-    for_each_sub_chunk(bank_chunk, bank_file_header, [&](const chunks::chunk& sub) {
+    // The whole file reads, or nothing of it reaches the module.
+    const uint64_t size = view.size();
+    uint64_t offset = bank_file_header;
+    bool has_bank = false;
+    while (offset < size) {
+        if (size - offset < chunk_view::header)
+            throw err::runtime_error("arranger_dsp_module::import_bank() a chunk runs past the end of the bank file!");
+        const uint8_t* at = bank_chunk.get_bytes() + (offset - chunk_view::header);
+        const uint64_t length = chunks::read_be32(at + 4);
+        if (length > size - offset - chunk_view::header)
+            throw err::runtime_error("arranger_dsp_module::import_bank() a chunk runs past the end of the bank file!");
+        const chunks::chunk sub(chunks::load_tag(at),
+                                length ? memory::data_ptr(new memory::child_data_reference(bank_chunk.get_data(), offset,
+                                                                                           length))
+                                       : memory::data_ptr());
         if (sub.get_tag() == bank_tag) {
             arranger_track_bank b;
-            if (!read_bank(sub, b)) return;
+            if (!read_bank(sub, b))
+                throw err::runtime_error("arranger_dsp_module::import_bank() cannot read a bank of the bank file!");
+            // One bank comes in: the first entry gives its key, further ones would repeat its number.
             b.id = n;
-            banks.push_back(b);
+            if (!has_bank) banks.push_back(b);
+            has_bank = true;
         } else if (sub.get_tag() == track_region_tag) {
             arranger_track_region t;
-            if (!read_track_region(sub, t)) return;
+            if (!read_track_region(sub, t))
+                throw err::runtime_error("arranger_dsp_module::import_bank() cannot read a pattern of the bank file!");
             t.bank = n;
             put_region(regions, std::move(t));
         }
-    });
-    splice(banks);
-    splice(regions);
+        offset += chunk_view::header + length;
+    }
+    // The edited bank is always one of the list.
+    if (!has_bank) banks.push_back({n, -1});
+    {
+        // Banks and patterns arrive together: no note sees the bank without its patterns.
+        synchronization::scoped_lock<synchronization::spin_lock> hold(lock_);
+        banks_.swap(banks);
+        regions_.swap(regions);
+    }
+    regions.clear();
     edit_bank_ = n;
 }
 

@@ -171,7 +171,10 @@ public:
     void remove_current_bank();
     // The bank file: a 'dsmd' of 32 header bytes, the bank's 'tbrc' and its 'trrc' chunks.
     std::string export_bank(int32_t bank) const;
-    // Adds the file's banks and patterns as the next bank; newer versions are ignored.
+    // Adds the file's bank (its first 'tbrc' gives the key) and patterns as the next bank, which
+    // becomes the edited one; a newer version or another tag is ignored. Throws err::runtime_error
+    // for data shorter than the 32-byte header, a chunk running past the end or a bank or pattern
+    // that does not read; then nothing is added.
     void import_bank(const chunks::chunk& bank_chunk);
     // Assigns every MIDI file to a slot of the edit bank by its name; an importer error ends
     // the import and is thrown.

@@ -261,6 +261,7 @@ int main(int argc, char** argv) {
         });
         seed("arranger_dsmd", "patterns.dsmd", bytes);
         seed("arranger_dsmd", "bank.dsmd", arranger.export_bank(1));
+        seed("arranger_bank_file", "bank.qwp", arranger.export_bank(1));
         seed("modulation_chunks", "arranger.dsmd", bytes);
     }
     {

@@ -223,6 +223,44 @@ TEST(arranger_dsp_module, bank_file_export_and_import_renumbers) {
     EXPECT_EQ(target->get_banks().size(), 3u);
 }
 
+TEST(arranger_dsp_module, bank_file_import_is_whole_or_nothing) {
+    auto source = full();
+    source->set_track_region(1, 3, beats_from(48));
+    const std::string file = source->export_bank(1);
+    const bytes good(file.begin(), file.end());
+    // The bank entry twice: one bank comes in, numbers stay dense.
+    bytes twice(good.begin(), good.begin() + 64);
+    twice.insert(twice.end(), good.begin() + 32, good.end());
+    chunks::write_be32(twice.data() + 4, uint32_t(twice.size() - 8));
+    // No bank entry: the new bank has no keyswitch.
+    bytes none(good.begin(), good.begin() + 32);
+    none.insert(none.end(), good.begin() + 64, good.end());
+    chunks::write_be32(none.data() + 4, uint32_t(none.size() - 8));
+    struct row {
+        const char* name;
+        bytes file;
+        std::size_t banks;
+        int32_t keyswitch;
+    };
+    const row rows[] = {{"twice", twice, 2, 36}, {"none", none, 2, -1}};
+    for (const row& r : rows) {
+        auto target = make();
+        target->import_bank(chunk_of(r.file));
+        ASSERT_EQ(target->get_banks().size(), r.banks) << r.name;
+        EXPECT_EQ(target->get_banks()[1].id, 1) << r.name;
+        EXPECT_EQ(target->get_banks()[1].keyswitch, r.keyswitch) << r.name;
+        EXPECT_NE(target->get_track_region(1, 3), nullptr) << r.name;
+    }
+    // A pattern chunk running past the end: an error, and nothing of the file arrives.
+    bytes past = good;
+    chunks::write_be32(past.data() + 64 + 4, uint32_t(past.size()));
+    auto target = make();
+    EXPECT_THROW(target->import_bank(chunk_of(past)), err::runtime_error);
+    EXPECT_EQ(target->get_banks().size(), 1u);
+    EXPECT_EQ(target->get_track_region_count(), 0u);
+    EXPECT_EQ(target->get_edit_bank(), 0);
+}
+
 TEST(arranger_dsp_module, parameters) {
     struct row {
         int32_t index;

@@ -38,15 +38,26 @@ pleatra_impulse_display::pleatra_impulse_display(const CRect& size, VST::Control
 void pleatra_impulse_display::show_impulse() {
     const dsp::sampler::pleatra_source impulse = module->copy_impulse();
     if (!impulse) {
+        feed.drop();
         take_draw_data();
         return;
     }
-    if (set_audio_source(impulse.get(), 0.0, float(pleatra_display_columns), 0.0f, 1.0f) || get_length() > 0)
+    // The overview is read on the feed's worker, never here: a long impulse costs the GUI
+    // thread nothing.
+    if (feed.show(*this, *impulse, *impulse, 0.0, float(pleatra_display_columns), 1.0f) || get_length() > 0)
         set_zoom(get_frames_per_pixel());
     setDirty(true);
 }
 
+bool pleatra_impulse_display::poll_overview() {
+    if (!feed.poll(*this)) return false;
+    setDirty(true);
+    return true;
+}
+
 bool pleatra_impulse_display::isDirty() const {
+    // The idle pass asks every view: the place to take a finished overview.
+    const_cast<pleatra_impulse_display*>(this)->poll_overview();
     return module->is_shape_changed() || audio_display_draw::isDirty();
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "controls/audio_display_draw.h"
+#include "controls/overview_feed.h"
 
 namespace dsp::sampler {
 class pleatra_dsp_fx_module_base;
@@ -48,6 +49,9 @@ public:
 
     // Shows the module's impulse whole, or nothing without one.
     void show_impulse();
+    // Takes the impulse's overview once the worker built it; true when it went in.
+    bool poll_overview();
+    bool is_reading_overview() const { return feed.is_waiting(); }
 
     // The fade's columns of the last draw (A, B), for tests.
     int32_t get_fade_start_column() const { return fade_a; }
@@ -68,6 +72,8 @@ private:
     std::size_t dot_count = 0;
     int32_t fade_a = 0;
     int32_t fade_b = 0;
+    // Last: its worker is cancelled and joined before the rest goes.
+    VST::Controls::overview_feed feed;
 };
 
 class pleatra_wave_display : public pleatra_impulse_display {

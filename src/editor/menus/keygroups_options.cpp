@@ -173,7 +173,10 @@ node* keygroups_options::find(int command) {
 }
 
 void keygroups_options::send(int32_t id) { listener.message(id, nullptr); }
-void keygroups_options::send(int32_t id, int32_t argument) { listener.message(id, &argument); }
+// The editor reads a section id from the pointer's value, as every menu sends it.
+void keygroups_options::send(int32_t id, int32_t argument) {
+    listener.message(id, reinterpret_cast<void*>(intptr_t(argument)));
+}
 
 void keygroups_options::prepare(platform::option_menu::native_view*, const platform::gui::CPoint&) {
     layer_audio* layer = lookup_selected_layer(engine);

@@ -51,7 +51,10 @@ public:
     explicit section_run(const section_command_setting& s) : setting(s) {}
 
     void send(int32_t id) { setting.listener.message(id, nullptr); }
-    void send(int32_t id, int32_t argument) { setting.listener.message(id, &argument); }
+    // The editor reads a section id from the pointer's value.
+    void send(int32_t id, int32_t argument) {
+        setting.listener.message(id, reinterpret_cast<void*>(intptr_t(argument)));
+    }
     void sends(std::initializer_list<int32_t> ids) {
         for (int32_t id : ids) send(id);
     }

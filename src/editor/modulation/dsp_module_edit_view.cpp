@@ -6,12 +6,14 @@
 #include "editor/menus/editor_shared_menus.h"
 #include "editor/modulation/ahdsr_module_edit_view.h"
 #include "editor/modulation/arpeggiator_module_edit_view.h"
+#include "editor/modulation/arranger_module_edit_view.h"
 #include "editor/modulation/flexible_ahdsr_module_edit_view.h"
 #include "editor/modulation/glide_module_edit_view.h"
 #include "editor/modulation/lfo_module_edit_view.h"
 #include "editor/modulation/note_off_module_edit_view.h"
 #include "editor/modulation/step_seq2_module_edit_view.h"
 #include "editor/modulation/step_seq_module_edit_view.h"
+#include "editor/modulation/step_seq_pro_module_edit_view.h"
 #include "engine/layer_audio.h"
 #include "engine/selected_layer.h"
 #include "gui/frame.h"
@@ -25,7 +27,7 @@ constexpr module_view_type_table make_module_view_types() {
     module_view_type_table t{};
     // The grounds by the parameters' order: AHDSR, LFO, glide, flexible AHDSR, step modulator,
     // step sequencer 2, arpeggiator, arranger, note off; the step sequencer pro's comes from the
-    // bitmap numbers. The views of types 7 and 9 come with their own issues.
+    // bitmap numbers.
     t[0] = {0, &lfo_module_edit_view::create, 1, 0};
     t[1] = {1, &ahdsr_module_edit_view::create, 0, row::envelope_colours | row::envelope_colour_c};
     t[2] = {2, &glide_module_edit_view::create, 2, row::envelope_colours};
@@ -33,9 +35,9 @@ constexpr module_view_type_table make_module_view_types() {
     t[4] = {4, &step_seq_module_edit_view::create, 4, 0};
     t[5] = {5, &step_seq2_module_edit_view::create, 5, 0};
     t[6] = {6, &arpeggiator_module_edit_view::create, 6, 0};
-    t[7] = {7, nullptr, 7, row::envelope_colours};
+    t[7] = {7, &arranger_module_edit_view::create, 7, row::envelope_colours};
     t[8] = {8, &note_off_module_edit_view::create, 8, row::envelope_colours};
-    t[9] = {9, nullptr, -1, row::envelope_colours};
+    t[9] = {9, &step_seq_pro_module_edit_view::create, -1, row::envelope_colours};
     return t;
 }
 

@@ -80,14 +80,7 @@ void wave_display::show_sample(dsp::sampler::zone_sample* shown, bool loop_on, c
         if (shown && shown->has_source()) {
             // The overview comes from the kept ones, or from the worker; never read here.
             shown_inner = shown->get_source().get_source();
-            tools::overview_ref kept = overviews.find(shown_inner.get());
-            const bool pending = !kept && shown_inner &&
-                                 shown_inner->get_channels() <= VST::Controls::audio_display_draw::max_lanes;
-            set_audio_source_with(&shown->get_source(), std::move(kept), pending, 0.0, 512.0f, 1.0f);
-            if (pending) {
-                if (!builder) builder = std::make_unique<tools::overview_builder>();
-                pending_overview = builder->request(*shown_inner);
-            }
+            if (shown_inner) feed.show(*this, shown->get_source(), *shown_inner, 0.0, 512.0f, 1.0f);
             tools::marker_list_ptr copy = shown->slices().copy_list();
             {
                 const wave_exclusive guard(marker_lock);
@@ -106,8 +99,7 @@ void wave_display::show_sample(dsp::sampler::zone_sample* shown, bool loop_on, c
 void wave_display::clear() {
     // A build for a sample no longer shown goes on only when nothing else is asked for; its
     // result is not kept.
-    if (pending_overview) pending_overview->cancel();
-    pending_overview.reset();
+    feed.drop();
     pending_slices.reset();
     shown_inner.reset();
     sample = nullptr;
@@ -126,12 +118,7 @@ void wave_display::clear() {
 }
 
 bool wave_display::poll_overview() {
-    if (!pending_overview || !pending_overview->is_done()) return false;
-    const memory::intrusive_ptr<tools::overview_job> job = std::move(pending_overview);
-    pending_overview.reset();
-    if (!job->get_result() || job->get_source() != shown_inner.get()) return false;
-    overviews.insert(job->get_source(), job->get_result());
-    install_overview(job->get_result());
+    if (!feed.poll(*this)) return false;
     setDirty(true);
     return true;
 }
@@ -171,10 +158,9 @@ void wave_display::auto_slice(float sensitivity) {
         copy = tools::marker_list_ptr(new tools::marker_list(*markers));
     }
     const float at = std::isfinite(sensitivity) ? std::clamp(sensitivity, 0.0f, 100.0f) : 0.0f;
-    if (!builder) builder = std::make_unique<tools::overview_builder>();
     memory::intrusive_ptr<slice_job> job(new slice_job(*shown_inner, std::move(copy), at));
     // The one running goes on to its end; its result is not taken.
-    if (builder->submit(job)) pending_slices = job;
+    if (feed.get_builder().submit(job)) pending_slices = job;
 }
 
 bool wave_display::poll_slicing() {

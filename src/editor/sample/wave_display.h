@@ -15,7 +15,7 @@
 
 #include "base/sync/ticket_lock.h"
 #include "base/tools/marker.h"
-#include "audio/display/overview_cache.h"
+#include "controls/overview_feed.h"
 #include "controls/audio_display_draw.h"
 #include "fx/core/audio_channel_info.h"
 
@@ -118,11 +118,11 @@ public:
     int64_t get_selection_end() const { return selection_end; }
 
     // Overviews kept for the samples shown, and the worker that builds them.
-    tools::overview_cache& get_overview_cache() { return overviews; }
+    tools::overview_cache& get_overview_cache() { return feed.get_cache(); }
     // Takes a finished overview; true when one was installed. The idle pass calls it through
     // isDirty.
     bool poll_overview();
-    bool is_reading_overview() const { return bool(pending_overview); }
+    bool is_reading_overview() const { return feed.is_waiting(); }
     static constexpr const char* reading_text = "reading the waveform...";
 
     void draw(CDrawContext* context) override;
@@ -182,13 +182,11 @@ private:
     int64_t anchor_frame = 0;
     int32_t press_time = 0;
 
-    tools::overview_cache overviews;
     audio::counted_hold<audio::audio_sample_source> shown_inner;
-    memory::intrusive_ptr<tools::overview_job> pending_overview;
     class slice_job;
     memory::intrusive_ptr<slice_job> pending_slices;
-    // Last: cancelled and joined before the rest goes.
-    std::unique_ptr<tools::overview_builder> builder;
+    // Last: its worker is cancelled and joined before the rest goes.
+    VST::Controls::overview_feed feed;
 };
 
 } // namespace VST::quendel

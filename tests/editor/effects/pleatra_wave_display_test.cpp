@@ -2,7 +2,9 @@
 // the impulse displays' overlay, read from the drawn pixels.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <fstream>
 
 #include "base/platform/dialogs.h"
@@ -142,6 +144,16 @@ struct pleatra_display_rig {
     void draw() {
         r.rig.f.driver.render();
     }
+    // Waits for the impulse's overview from the worker, then draws.
+    bool settle() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (display().is_reading_overview() && std::chrono::steady_clock::now() < until) {
+            (void)display().isDirty();
+            std::this_thread::yield();
+        }
+        draw();
+        return !display().is_reading_overview();
+    }
     CColor at(int32_t x, int32_t y) { return r.rig.f.driver.pixel(x, y); }
     bool is_curve(int32_t x, int32_t y) {
         const CColor p = at(x, y);
@@ -177,6 +189,7 @@ TEST(PleatraWaveDisplay, TheFadeFollowsSizeTailAndCurve) {
     pleatra_content c;
     pleatra_display_rig d(c);
     choose_impulse(d.r, c, c.url_of(c.impulse({"fade.wav", 2, 48000, 16, 29400})));
+    ASSERT_TRUE(d.settle());
     const CRect a = d.area();
     const auto left = int32_t(a.left), right = int32_t(a.right), top = int32_t(a.top), bottom = int32_t(a.bottom);
     auto shape = [&](float size, float tail, float curve) {
@@ -237,7 +250,7 @@ TEST(PleatraWaveDisplay, LanesAreSeparatedOnlyForStereo) {
     for (const uint32_t channels : {1u, 2u}) {
         pleatra_display_rig d(c);
         choose_impulse(d.r, c, c.url_of(c.impulse({"lanes" + std::to_string(channels) + ".wav", channels, 48000, 16, 4800})));
-        d.draw();
+        ASSERT_TRUE(d.settle());
         const CRect a = d.area();
         const VST::Controls::audio_draw_data_ref data = d.display().get_draw_data();
         ASSERT_TRUE(data);
@@ -258,11 +271,38 @@ TEST(PleatraWaveDisplay, LanesAreSeparatedOnlyForStereo) {
     }
 }
 
+TEST(PleatraWaveDisplay, ALongImpulsesOverviewComesFromTheWorkerAndIsKept) {
+    pleatra_content c;
+    pleatra_display_rig d(c);
+    const std::string longer = c.url_of(c.impulse({"hall.wav", 2, 48000, 16, 48000 * 8}));
+    const std::string shorter = c.url_of(c.impulse({"room.wav", 2, 48000, 16, 48000 * 6}));
+    choose_impulse(d.r, c, longer);
+    // Shown at once without its overview: far out, nothing is read on this thread.
+    EXPECT_TRUE(d.display().is_reading_overview());
+    EXPECT_TRUE(d.display().is_overview_pending());
+    ASSERT_TRUE(d.settle());
+    EXPECT_FALSE(d.display().is_overview_pending());
+    int wave = 0;
+    const CRect a = d.area();
+    for (int32_t x = int32_t(a.left) + 2; x < int32_t(a.right) - 2; x += 7)
+        for (int32_t y = int32_t(a.top); y < int32_t(a.bottom); ++y) {
+            const CColor p = d.at(x, y);
+            wave += p.red == 86 && p.green == 184 && p.blue == 112 ? 1 : 0;
+        }
+    EXPECT_GT(wave, 0) << "the overview draws once it came";
+    // Another impulse and back: the first one's overview is kept, nothing is built again.
+    choose_impulse(d.r, c, shorter);
+    ASSERT_TRUE(d.settle());
+    choose_impulse(d.r, c, longer);
+    EXPECT_FALSE(d.display().is_reading_overview() && d.display().is_overview_pending())
+        << "a kept overview goes in at once";
+}
+
 TEST(PleatraWaveDisplay, ShapeChangesRedrawAndEqualScrollsMarkNothing) {
     pleatra_content c;
     pleatra_display_rig d(c);
     choose_impulse(d.r, c, c.url_of(c.impulse({"redraw.wav", 2, 48000, 16, 4800})));
-    d.draw();
+    ASSERT_TRUE(d.settle());
     EXPECT_FALSE(d.display().isDirty());
     for (auto change : {+[](pleatra_base_m& m) { m.edit_shape_normalized(pleatra_base_m::shape_value::size, 0.3f); },
                         +[](pleatra_base_m& m) { m.edit_shape_normalized(pleatra_base_m::shape_value::tail, 0.3f); },

@@ -5,7 +5,11 @@
 #include "editor/core/editor_fixture.h"
 #include "editor/mapping/section_name_field.h"
 #include "editor/mapping/zone_edit_options.h"
+#include "controls/option_menu_control.h"
+#include "editor/menus/keygroups_options.h"
 #include "engine/zone_clipboard.h"
+#include "gui_support/menu_responder.h"
+#include "ui/scripted_back_end.h"
 
 namespace {
 
@@ -44,6 +48,35 @@ TEST_F(ZoneMenuInEditor, ANewSectionStartsTheNameFieldRenamingIt) {
         driver.key(13, VKEY_RETURN);
         EXPECT_EQ(field->mode, 0);
     }
+}
+
+// The zone page's section menu sends the new section's id the way the editor reads it.
+TEST_F(ZoneMenuInEditor, TheSectionMenusNewSectionStartsRenamingIt) {
+    gui_test::menu_responder responder;
+    const platform::ui::scoped_back_end answers{responder};
+    with_standard_areas();
+    ASSERT_TRUE(open());
+    dsp::sampler::layer_audio* layer = add_layer();
+    dsp::sampler::zone_settings keys;
+    keys.key_low = keys.key_high = keys.root_key = 40;
+    keys.flags = dsp::sampler::zone::flag_selected;
+    layer->add_zone(dsp::sampler::zone(keys, dsp::sampler::zone_sample(nullptr, nullptr, "")));
+    editor->main_view->set_page(2);
+    editor->full_gui_update();
+    auto* field = control<VST::quendel::section_text_edit>(-51);
+    auto* menu_control = control<VST::Controls::dynamic_option_menu_ex>(-50);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(menu_control, nullptr);
+    auto* menu = dynamic_cast<VST::quendel::keygroups_options*>(menu_control->get_menu());
+    if (!menu) GTEST_SKIP() << "the section menu is made with the global data";
+    responder.choose("create new section for selected audio files(s)");
+    ASSERT_TRUE(menu->popup(driver.frame(), {}));
+    const dsp::sampler::keygroup* made = layer->find_section(field->section_id);
+    ASSERT_NE(made, nullptr) << "the field renames the new section, not section " << field->section_id;
+    EXPECT_EQ(made->get_name(), "untitled new section 1");
+    EXPECT_EQ(field->mode, 1);
+    EXPECT_TRUE(field->editing);
+    EXPECT_EQ(layer->get_zones()[0]->get_section_id(), made->get_id());
 }
 
 } // namespace

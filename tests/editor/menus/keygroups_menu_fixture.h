@@ -41,7 +41,7 @@ class event_listener : public VST::Controls::CVSTControlListener {
 public:
     void valueChanged(platform::gui::CDrawContext*, platform::gui::CControl*) override {}
     int32_t message(int32_t id, void* data) override {
-        events.push_back({id, data ? *static_cast<int32_t*>(data) : 0});
+        events.push_back({id, int32_t(reinterpret_cast<intptr_t>(data))});
         return 0;
     }
     std::vector<int32_t> ids() const {
