@@ -122,7 +122,13 @@ global_data::global_data() {
                                                         settings_->get_quick_link(0), settings_->get_quick_link(1),
                                                         settings_->get_quick_link(2), libraries_.get());
     hd_access_ = std::make_unique<hd_access>(*settings_);
-    program_change_folder_ = file_access_->get_folder_for_url("com.files.home/layers/midi programs");
+    // One folder whatever its letter case: a user's "Midi Programs" is found, not doubled by a
+    // "midi programs" beside it (the file system tells them apart).
+    std::string spelled;
+    program_change_folder_ = files::find_folder_ignoring_case(file_access_->get_folder_for_url("com.files.home"),
+                                                              "layers/midi programs", spelled);
+    if (!program_change_folder_.is_valid())
+        program_change_folder_ = file_access_->get_folder_for_url("com.files.home/layers/midi programs");
 
     step("global_data: product configurations");
     products_ = std::make_unique<quendel::config::products_items>(*file_access_, libraries_.get());

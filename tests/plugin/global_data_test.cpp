@@ -55,6 +55,15 @@ TEST_F(GlobalData, TheProcessWideStateBuildsTheWaveTables) {
     EXPECT_TRUE(dsp::wave_tables_built());
 }
 
+// A user's "Midi Programs" is the program-change folder; no second one is made beside it.
+TEST_F(GlobalData, TheProgramChangeFolderIsFoundWhateverItsLetterCase) {
+    tmp.file("docs/HOLVO/Oberlune/layers/Midi Programs/Bank 001/000 piano.qwil", "x");
+    global_data::holder state;
+    EXPECT_TRUE(std::filesystem::equivalent(state->get_program_change_folder().get_path(),
+                                            tmp / "docs/HOLVO/Oberlune/layers/Midi Programs"));
+    EXPECT_FALSE(std::filesystem::exists(tmp / "docs/HOLVO/Oberlune/layers/midi programs"));
+}
+
 TEST_F(GlobalData, InstancesShareOneStateAndTheLastFreesIt) {
     tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\ndebug mode = yes\r\nrf-hdd blocksize = 5000\r\n");
     {

@@ -235,4 +235,40 @@ bool path_exists(const std::string& posix_path) {
     }
 }
 
+namespace {
+
+filepath folder_of(const filepath& path) {
+    if (!path.is_valid()) return {};
+    const filepath target = path.is_alias() ? resolve_file_path(path) : path;
+    return target.is_folder() ? target : filepath();
+}
+
+} // namespace
+
+filepath find_folder_ignoring_case(const filepath& root, const std::string& relative, std::string& spelled) {
+    filepath at = folder_of(root);
+    spelled.clear();
+    std::size_t start = 0;
+    while (at.is_valid() && start < relative.size()) {
+        const std::size_t slash = std::min(relative.find('/', start), relative.size());
+        const std::string wanted = relative.substr(start, slash - start);
+        start = slash + 1;
+        std::string name;
+        if (at.has_item(wanted)) {
+            name = wanted;
+        } else {
+            for (directory_iterator it(at), end; it != end; ++it)
+                if (strings::equal_no_case(it.current.get_name(), wanted)) {
+                    name = it.current.get_name();
+                    break;
+                }
+        }
+        if (name.empty()) return {};
+        at = folder_of(filepath(at, name));
+        if (!spelled.empty()) spelled += '/';
+        spelled += name;
+    }
+    return at;
+}
+
 } // namespace files

@@ -42,6 +42,12 @@ void remove_folder(const filepath& path);
 // Removes the items below the folder last modified before the limit; links are not followed.
 void delete_old_files(const filepath& folder, const tools::date_time& limit);
 
+// The folder the "/"-separated path names below the root (links followed), each element found
+// without regard to letter case where no item has exactly its name: the file system tells case
+// apart, the users' folders come in either spelling. spelled becomes the path as the disk
+// spells it. The empty path when an element is missing.
+filepath find_folder_ignoring_case(const filepath& root, const std::string& relative, std::string& spelled);
+
 // Every remaining token names an item below the previous one; false on any error.
 bool relative_path_exists(const filepath& folder, strings::tokenizer tokens);
 // A path can be made from the text (and resolved, when it is a link); false on any error.

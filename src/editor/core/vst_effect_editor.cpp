@@ -8,6 +8,7 @@
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/main_view.h"
 #include "editor/mapping/audio_import_run.h"
+#include "editor/mapping/layer_options.h"
 #include "editor/graphics/graphic_library_holder.h"
 #include "editor/panels/custom_panel_loader.h"
 #include "editor/panels/lua_obl_display.h"
@@ -83,6 +84,8 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
       shared_menus(announced(effect->get_engine()), menu_owner_block.data(),
                    effect->get_engine().get_services().host.effect_windows) {
     construction_areas = VST::quendel::standard_construction_areas();
+    // The layer menu every layer slot shares: the selected layer, no listener, no filter yet.
+    shared_menus.set_layer_options(new VST::quendel::layer_options_ex(menu_owner_block.data(), engine));
     effect_view_bitmaps.cache = bitmaps;
     effect_view_bitmaps.numbers = VST::quendel::fx_view_bitmap_numbers;
     for (std::atomic<float>& value : pending_parameters_) value.store(std::numeric_limits<float>::quiet_NaN());

@@ -27,8 +27,8 @@ public:
 
     // Controls take their own reference. Null once released.
     automation_options_ex* get_automation_options() const { return automation_options_.get(); }
-    // None until the layer editing's menu comes (VST::quendel::layer_options_ex, made with the
-    // global data's folder path, the owner, the engine, no layer, an empty name and 0).
+    // The layer options menu (VST::quendel::layer_options_ex) the editor hands over as it is
+    // made; none before that.
     platform::option_menu::menu* get_layer_options() const { return layer_options_.get(); }
     // Takes the record's reference on a layer options menu made elsewhere.
     void set_layer_options(platform::option_menu::menu* menu) { layer_options_ = menu; }

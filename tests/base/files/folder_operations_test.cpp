@@ -154,6 +154,31 @@ TEST(FolderOperations, GetOrCreateFolderPathWalksBothSeparators) {
     EXPECT_FALSE(exists(tmp.path() + "/../escape"));
 }
 
+TEST(FolderOperations, FoldersAreFoundWhateverTheirLetterCase) {
+    temp_folder tmp;
+    const files::filepath root(tmp.path());
+    tmp.file("home/layers/Midi Programs/Bank 001/000 piano.qwil", "x");
+    tmp.file("home/layers/notes.txt", "a file, not a folder");
+    std::filesystem::create_directory_symlink(tmp / "home/layers", tmp / "linked");
+    struct row {
+        std::string relative, spelled;  // spelled empty: nothing found
+    };
+    for (const row& r : {row{"home/layers/Midi Programs", "home/layers/Midi Programs"},
+                         row{"home/layers/midi programs/bank 001", "home/layers/Midi Programs/Bank 001"},
+                         row{"linked/MIDI PROGRAMS", "linked/Midi Programs"},
+                         row{"home/layers/notes.txt", ""},
+                         row{"home/layers/midi program", ""}}) {
+        SCOPED_TRACE(r.relative);
+        std::string spelled = "stale";
+        const files::filepath found = files::find_folder_ignoring_case(root, r.relative, spelled);
+        EXPECT_EQ(found.is_valid(), !r.spelled.empty());
+        if (!r.spelled.empty()) {
+            EXPECT_EQ(spelled, r.spelled);
+            EXPECT_TRUE(std::filesystem::equivalent(found.get_path(), tmp / r.spelled));
+        }
+    }
+}
+
 TEST(FolderOperations, RemoveFileTakesFoldersWholeAndNeverFollowsLinks) {
     temp_folder tmp;
     tmp.file("outside/precious.txt", "keep");
