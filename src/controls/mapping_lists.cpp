@@ -1,6 +1,7 @@
 #include "controls/mapping_lists.h"
 
 #include "engine/layer_audio.h"
+#include "engine/project.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "gui/frame.h"
@@ -29,12 +30,18 @@ void mapping_section_name_edit::start_rename(int32_t index, const std::string& n
 
 void mapping_section_name_edit::valueChanged(CDrawContext*, CControl* control) {
     if (control != this || !engine) return;
-    const std::string name = text;
-    const int32_t id = section_index;
-    in_engine_section(*engine, [&] {
-        dsp::sampler::layer_audio* layer = engine->get_project().get_selected_layer();
-        if (layer && layer->find_section(id)) layer->rename_section(id, name);
-    });
+    // Confirming the name as it was renames nothing.
+    if (text == saved_text) return;
+    // The project renames the section and its mixer channel under its own lock; an id the
+    // selected layer no longer has renames nothing.
+    engine->get_project().rename_selected_layer_section(section_index, text);
+}
+
+void mapping_section_name_edit::looseFocus() {
+    text_edit::looseFocus();
+    setVisible(false);
+    setDirty(true);
+    if (CView* list = getParentView()) list->setDirty(true);
 }
 
 // ---- mapping_sections_display -------------------------------------------------------------------
@@ -66,6 +73,41 @@ void mapping_sections_display::setParentFrame(platform::gui::CFrame* frame) {
     CVSTControl::setParentFrame(frame);
     name_edit.setParentFrame(frame);
 }
+
+void mapping_sections_display::draw(CDrawContext* context) {
+    if (content)
+        content->draw_list(*this, context);
+    else
+        CVSTControl::draw(context);
+}
+
+bool mapping_sections_display::isDirty() const {
+    return content ? content->list_dirty(*this) : CVSTControl::isDirty();
+}
+
+CMouseEventResult mapping_sections_display::onMouseDown(CPoint& where, const int32_t& buttons) {
+    return content ? content->list_mouse(*this, mapping_list_part::mouse::down, where, buttons)
+                   : CVSTControl::onMouseDown(where, buttons);
+}
+
+CMouseEventResult mapping_sections_display::onMouseUp(CPoint& where, const int32_t& buttons) {
+    return content ? content->list_mouse(*this, mapping_list_part::mouse::up, where, buttons)
+                   : CVSTControl::onMouseUp(where, buttons);
+}
+
+CMouseEventResult mapping_sections_display::onMouseMoved(CPoint& where, const int32_t& buttons) {
+    return content ? content->list_mouse(*this, mapping_list_part::mouse::moved, where, buttons)
+                   : CVSTControl::onMouseMoved(where, buttons);
+}
+
+void mapping_sections_display::update(CDrawContext* context) {
+    if (content)
+        content->list_update(*this, context);
+    else
+        CVSTControl::update(context);
+}
+
+int32_t mapping_sections_display::get_content_height() const { return content ? content->content_height(*this) : 0; }
 
 namespace {
 
@@ -139,6 +181,7 @@ mapping_sections_display_edit::mapping_sections_display_edit(const CRect& size, 
     style = style_word;
     scroll_listener.set_target(this);
     scroll_bar.setParentView(this);
+    if (list) list->setParentView(this);
 }
 
 mapping_sections_display_edit::~mapping_sections_display_edit() {
@@ -154,11 +197,85 @@ void mapping_sections_display_edit::set_layer(dsp::sampler::layer_audio* shown) 
         list->setDirty(true);
     }
     setDirty(true);
+    if (scroller) scroller->layer_changed(*this);
 }
 
 void mapping_sections_display_edit::scroll_changed(int64_t position) {
     scroll_position = position;
     if (list) list->setDirty(true);
+}
+
+void mapping_sections_display_edit::draw(CDrawContext* context) {
+    if (scroller)
+        scroller->draw_frame(*this, context);
+    else
+        CVSTControl::draw(context);
+}
+
+bool mapping_sections_display_edit::isDirty() const {
+    return scroller ? scroller->frame_dirty(*this) : CVSTControl::isDirty();
+}
+
+CMouseEventResult mapping_sections_display_edit::onMouseDown(CPoint& where, const int32_t& buttons) {
+    return scroller ? scroller->frame_mouse(*this, mapping_list_part::mouse::down, where, buttons)
+                    : CVSTControl::onMouseDown(where, buttons);
+}
+
+CMouseEventResult mapping_sections_display_edit::onMouseUp(CPoint& where, const int32_t& buttons) {
+    return scroller ? scroller->frame_mouse(*this, mapping_list_part::mouse::up, where, buttons)
+                    : CVSTControl::onMouseUp(where, buttons);
+}
+
+CMouseEventResult mapping_sections_display_edit::onMouseMoved(CPoint& where, const int32_t& buttons) {
+    return scroller ? scroller->frame_mouse(*this, mapping_list_part::mouse::moved, where, buttons)
+                    : CVSTControl::onMouseMoved(where, buttons);
+}
+
+bool mapping_sections_display_edit::onWheel(const CPoint& where, int32_t axis, float distance, int32_t buttons) {
+    return scroller ? scroller->frame_wheel(*this, where, distance) : CVSTControl::onWheel(where, axis, distance, buttons);
+}
+
+void mapping_sections_display_edit::onDragEnter(CDrawContext* context, platform::gui::CDragContainer* drag,
+                                                const CPoint& where) {
+    if (scroller) scroller->frame_drag(*this, mapping_list_part::drag::enter, context, drag, where);
+}
+
+void mapping_sections_display_edit::onDragMove(CDrawContext* context, platform::gui::CDragContainer* drag,
+                                               const CPoint& where) {
+    if (scroller) scroller->frame_drag(*this, mapping_list_part::drag::move, context, drag, where);
+}
+
+void mapping_sections_display_edit::onDragLeave(CDrawContext* context, platform::gui::CDragContainer* drag,
+                                                const CPoint& where) {
+    if (scroller) scroller->frame_drag(*this, mapping_list_part::drag::leave, context, drag, where);
+}
+
+bool mapping_sections_display_edit::onDrop(CDrawContext* context, platform::gui::CDragContainer* drag,
+                                           const CPoint& where) {
+    return scroller && scroller->frame_drop(*this, context, drag, where);
+}
+
+void mapping_sections_display_edit::setParentFrame(platform::gui::CFrame* frame) {
+    CVSTControl::setParentFrame(frame);
+    scroll_bar.setParentFrame(frame);
+    if (list) list->setParentFrame(frame);
+}
+
+void mapping_sections_display_edit::update(CDrawContext* context) {
+    if (scroller)
+        scroller->frame_update(*this, context);
+    else
+        CVSTControl::update(context);
+}
+
+void mapping_sections_display_edit::scroll_to_end() {
+    if (scroller) {
+        scroller->scroll_to_end(*this);
+        return;
+    }
+    scroll_bar.info.set_position(scroll_bar.info.end_position);
+    scroll_changed(scroll_bar.info.position);
+    setDirty(true);
 }
 
 } // namespace VST::quendel

@@ -16,6 +16,10 @@
 
 class sampler_engine;
 
+namespace platform::gui {
+class CDragContainer;
+}
+
 namespace dsp::sampler {
 class layer_audio;
 }
@@ -27,13 +31,48 @@ using Controls::CColor;
 using Controls::CControl;
 using Controls::CControlListener;
 using Controls::CDrawContext;
+using Controls::CMouseEventResult;
 using Controls::CPoint;
 using Controls::CRect;
 
-// What the mapping editor attaches to a list or a frame; deleted with its holder.
+class mapping_sections_display;
+class mapping_sections_display_edit;
+
+// What the mapping editor attaches to a list (its rows) or a frame (its scrolling); deleted with
+// its holder. A holder without a part draws nothing and takes clicks only as a plain control.
 class mapping_list_part {
 public:
+    enum class mouse { down, up, moved };
+    enum class drag { enter, move, leave };
+
     virtual ~mapping_list_part() = default;
+
+    // ---- a list's rows ----
+    virtual void draw_list(mapping_sections_display&, CDrawContext*) {}
+    virtual bool list_dirty(const mapping_sections_display&) const { return false; }
+    virtual CMouseEventResult list_mouse(mapping_sections_display&, mouse, CPoint&, int32_t) {
+        return platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    }
+    virtual void list_update(mapping_sections_display&, CDrawContext*) {}
+    virtual int32_t content_height(const mapping_sections_display&) const { return 0; }
+
+    // ---- a frame's scrolling ----
+    virtual void draw_frame(mapping_sections_display_edit&, CDrawContext*) {}
+    virtual bool frame_dirty(const mapping_sections_display_edit&) const { return false; }
+    virtual CMouseEventResult frame_mouse(mapping_sections_display_edit&, mouse, CPoint&, int32_t) {
+        return platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    }
+    virtual bool frame_wheel(mapping_sections_display_edit&, const CPoint&, float) { return true; }
+    virtual void frame_drag(mapping_sections_display_edit&, drag, CDrawContext*, platform::gui::CDragContainer*,
+                            const CPoint&) {}
+    virtual bool frame_drop(mapping_sections_display_edit&, CDrawContext*, platform::gui::CDragContainer*,
+                            const CPoint&) {
+        return false;
+    }
+    virtual void frame_update(mapping_sections_display_edit&, CDrawContext*) {}
+    // After the frame's layer changed, and on the editor's request to show the last rows.
+    virtual void layer_changed(mapping_sections_display_edit&) {}
+    virtual void scroll_to_end(mapping_sections_display_edit&) {}
 };
 
 // The look of a rename field.
@@ -60,6 +99,8 @@ public:
     // The commit: the selected layer's section `section_index`, when it still exists (the
     // list may have changed meanwhile), takes the field's text; otherwise nothing changes.
     void valueChanged(CDrawContext* context, CControl* control) override;
+    // Ends the edit as a text field does (a changed text commits), then hides the field.
+    void looseFocus() override;
 
     sampler_engine* engine;
     int32_t section_index = 0;
@@ -88,6 +129,16 @@ public:
     ~mapping_sections_display() override;
 
     void setParentFrame(platform::gui::CFrame* frame) override;
+
+    // The rows are the content's.
+    void draw(CDrawContext* context) override;
+    bool isDirty() const override;
+    CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
+    CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
+    CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
+    void update(CDrawContext* context) override;
+    // The height of all rows, which the frame's scroll range follows.
+    virtual int32_t get_content_height() const;
 
     // Pops the list's own menu up at the point (list coordinates), the list marked pressed and
     // the editor's pointer tracking paused meanwhile, and redraws. The int of the item chosen,
@@ -164,6 +215,22 @@ public:
 
     // The scroll bar moved: the list shows its rows from the new position.
     virtual void scroll_changed(int64_t position);
+
+    // Background, scroll bar and list are the scroller's.
+    void draw(CDrawContext* context) override;
+    bool isDirty() const override;
+    CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
+    CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
+    CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
+    bool onWheel(const CPoint& where, int32_t axis, float distance, int32_t buttons) override;
+    void onDragEnter(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
+    void onDragMove(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
+    void onDragLeave(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
+    bool onDrop(CDrawContext* context, platform::gui::CDragContainer* drag, const CPoint& where) override;
+    void setParentFrame(platform::gui::CFrame* frame) override;
+    void update(CDrawContext* context) override;
+    // The scroll range follows the content and the position goes to its end: the last rows show.
+    void scroll_to_end();
 
     mapping_sections_display* get_list() const { return list; }
     // The frame and its list show the layer's entries (none: nothing); both are redrawn. The

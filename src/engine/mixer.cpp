@@ -43,7 +43,7 @@ mixer::mixer(int32_t stereo_outputs, int32_t mono_outputs, bool surround, int32_
       standard_output_channel_(standard_output_channel) {
     for (int32_t k = 0; k < surround_outputs; ++k) {
         surround_layouts_[k] = sampler::audio_channel_info(default_surround_layouts[k]);
-        for (int32_t i = 0; i < speakers; ++i) speaker_maps_[k][i] = i < std::min(mono_outputs, speakers) ? i : -1;
+        for (int32_t i = 0; i < speakers; ++i) speaker_maps_[k][i].store(i < std::min(mono_outputs, speakers) ? i : -1);
     }
 }
 
@@ -350,11 +350,13 @@ void mixer::set_group_active(int32_t group_id, bool on) {
     hold h(lock_);
     channel_group* g = groups_.find(group_id);
     if (g == nullptr) return;
+    // One atomic change of the word: a reader without the lock sees it whole.
+    std::atomic_ref<int32_t> flags(g->flags);
     if (!on) {
-        g->flags &= ~channel_group::flag_active;
+        flags.fetch_and(~channel_group::flag_active, std::memory_order_relaxed);
         return;
     }
-    g->flags |= channel_group::flag_active;
+    flags.fetch_or(channel_group::flag_active, std::memory_order_relaxed);
     for (channel_group_member& m : g->members)
         if (const channel* c = find_channel_held(m.channel_id)) m.offset = m.drag_reference = c->get_volume_db();
 }
@@ -393,7 +395,7 @@ void mixer::begin_block(float* const* outputs) noexcept {
     if (surround_ != 0) {
         for (int32_t k = 0; k < surround_outputs; ++k)
             for (int32_t i = 0; i < speakers; ++i) {
-                const int32_t mono = speaker_maps_[k][i];
+                const int32_t mono = speaker_maps_[k][i].load(std::memory_order_relaxed);
                 const bool mapped = outputs != nullptr && mono >= 0 && mono < mono_outputs_;
                 speaker_buffers_[k][i] = mapped ? outputs[2 * stereo_outputs_ + mono] : nullptr;
             }
@@ -601,8 +603,8 @@ void mixer::rebuild_outputs_edit() {
         },
         false, false, doomed);
     for (auto& map : speaker_maps_)
-        for (int32_t& entry : map)
-            if (entry >= mono_outputs_) entry = -1;
+        for (std::atomic<int32_t>& entry : map)
+            if (entry.load(std::memory_order_relaxed) >= mono_outputs_) entry.store(-1, std::memory_order_relaxed);
     update_solo();
 }
 
@@ -690,7 +692,7 @@ bool mixer::write_chunk(uint8_t* buffer, uint32_t room) {
     for (int32_t k = 0; k < surround_outputs; ++k) {
         uint8_t* at = buffer + 70 + k * (4 + map_bytes);
         chunks::write_be32(at, uint32_t(surround_layouts_[k].get_layout_id()));
-        for (int32_t i = 0; i < speakers; ++i) chunks::write_be32(at + 4 + 4 * i, uint32_t(speaker_maps_[k][i]));
+        for (int32_t i = 0; i < speakers; ++i) chunks::write_be32(at + 4 + 4 * i, uint32_t(get_speaker_map(k, i)));
     }
     uint32_t at = chunk_header_size;
     groups_.write_chunk(buffer + at, size - at);
@@ -711,7 +713,7 @@ void mixer::read_speaker_maps(const uint8_t* layouts[surround_outputs], const ui
         for (int32_t i = 0; i < speakers; ++i) {
             const int32_t mono = int32_t(chunks::read_be32(maps[k] + 4 * i));
             // begin_block feeds only mono outputs that exist; a negative entry is none.
-            speaker_maps_[k][i] = std::max(mono, -1);
+            speaker_maps_[k][i].store(std::max(mono, -1), std::memory_order_relaxed);
         }
     }
 }
@@ -786,7 +788,7 @@ bool mixer::write_surround_chunk(uint8_t* buffer, uint32_t room) const {
     for (int32_t k = 0; k < surround_outputs; ++k) {
         uint8_t* at = buffer + 192 + k * (4 + map_bytes);
         chunks::write_be32(at, uint32_t(surround_layouts_[k].get_layout_id()));
-        for (int32_t i = 0; i < speakers; ++i) chunks::write_be32(at + 4 + 4 * i, uint32_t(speaker_maps_[k][i]));
+        for (int32_t i = 0; i < speakers; ++i) chunks::write_be32(at + 4 + 4 * i, uint32_t(get_speaker_map(k, i)));
     }
     return true;
 }

@@ -11,6 +11,8 @@
 // the structure, the outputs, the rate and the block size are serialized by the edit section,
 // which the block never takes: they make and free channels, buffers and list nodes outside the
 // mixer lock and hold it only to link, unlink or swap, so a block waits at most for that.
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -64,7 +66,12 @@ public:
     // The layout of surround output k + 1, applied to that output when it exists.
     void set_surround_layout(int32_t k, const sampler::audio_channel_info& configuration);
     const sampler::audio_channel_info& get_surround_layout(int32_t k) const noexcept { return surround_layouts_[k]; }
-    void set_speaker_map(int32_t k, int32_t i, int32_t mono) noexcept { speaker_maps_[k][i] = mono; }
+    // One atomic store, without the lock: the block reads the entry under the lock and sends
+    // an entry past the mono outputs nowhere. A slot outside the table is no slot.
+    void set_speaker_map(int32_t k, int32_t i, int32_t mono) noexcept {
+        if (k >= 0 && k < surround_outputs && i >= 0 && i < speakers)
+            speaker_maps_[k][i].store(std::max(mono, -1), std::memory_order_relaxed);
+    }
 
     // ---- lookups: null for none ----------------------------------------------------------
     channel* find_channel(int32_t id);
@@ -174,14 +181,24 @@ public:
     uint64_t get_block_size() const noexcept { return block_size_; }
     bool is_changed() const noexcept { return changed_ != 0; }
     void clear_changed() noexcept { changed_ = 0; }
+    // The mixer views: groups, shown channels or the selection changed; the strips rebuild.
+    void set_changed() noexcept { changed_ = 1; }
     // The mono output speaker i of surround output k feeds, -1 for none.
-    int32_t get_speaker_map(int32_t k, int32_t i) const noexcept { return speaker_maps_[k][i]; }
+    int32_t get_speaker_map(int32_t k, int32_t i) const noexcept {
+        if (k < 0 || k >= surround_outputs || i < 0 || i >= speakers) return -1;
+        return speaker_maps_[k][i].load(std::memory_order_relaxed);
+    }
 
     // Visits every channel in list order under the mixer lock.
     template <class F>
     void for_each_channel(F&& visit) {
         sampler::ranked_hold<sampler::ranked_spin_lock> hold(lock_);
         for (const channel& c : channels_) visit(c);
+    }
+    // The same for a caller that holds the mixer lock (the mixer views' menus), which may change them.
+    template <class F>
+    void for_each_channel_held(F&& visit) {
+        for (channel& c : channels_) visit(c);
     }
     sampler::ranked_spin_lock& get_lock() noexcept { return lock_; }
 
@@ -249,7 +266,8 @@ private:
     // Swapped whole when the block size grows, so the block never sees it half made.
     std::unique_ptr<sampler::render_buffers> scratch_ = std::make_unique<sampler::render_buffers>(channel::initial_frames);
     int32_t standard_output_channel_;
-    int32_t speaker_maps_[surround_outputs][speakers];
+    // The surround menus write entries from the GUI thread while the block reads them.
+    std::atomic<int32_t> speaker_maps_[surround_outputs][speakers];
     float* speaker_buffers_[surround_outputs][speakers] = {};
     sampler::audio_channel_info surround_layouts_[surround_outputs];
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "base/chunks/chunk.h"
@@ -104,6 +105,19 @@ std::string channel_group_list::unique_name(std::string_view prefix) const {
         if (find_by_prefix(candidate) == nullptr) return candidate;
         ++n;
     }
+}
+
+int32_t channel_group_list::append(const channel_group& group) {
+    // A stored counter at the top would wrap into the ids of "all channels" and the stored groups.
+    if (last_id_ < INT32_MAX) ++last_id_;
+    groups_.push_back(group);
+    groups_.back().id = last_id_;
+    return last_id_;
+}
+
+void channel_group_list::remove(int32_t id) {
+    auto it = std::find_if(groups_.begin(), groups_.end(), [id](const auto& g) { return g.id == id; });
+    if (it != groups_.end()) groups_.erase(it);
 }
 
 uint32_t channel_group_list::get_chunk_size() const noexcept {

@@ -58,6 +58,10 @@ public:
     const channel_group* find_by_prefix(std::string_view text) const noexcept;
     // "prefix n" past every number already in use after the prefix.
     std::string unique_name(std::string_view prefix) const;
+    // A copy of the group at the end, under the next id (the counter counts up first); the id.
+    int32_t append(const channel_group& group);
+    // The first group of the id; nothing when there is none.
+    void remove(int32_t id);
 
     uint32_t get_chunk_size() const noexcept;
     bool write_chunk(uint8_t* buffer, uint32_t room) const;

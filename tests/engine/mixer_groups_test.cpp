@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/chunks/byte_order.h"
@@ -117,6 +121,75 @@ TEST(MixerGroups, LevelsOffsetsAndActivationFollowTheChannels) {
     all.members[0].offset = -3.0f;
     m.add_to_all_channels_group(99, -6.0f);
     EXPECT_EQ(all.members.back().offset, -9.0f);
+}
+
+// A copy goes to the end under the next id (the counter first); removal takes the first of an id.
+TEST(MixerGroups, AppendGivesTheNextIdAndRemoveTakesTheFirstOfAnId) {
+    channel_group_list list;
+    list.set_last_id(6);
+    channel_group g = named("group 1", 42);
+    g.add_member(3, -2.0f);
+    EXPECT_EQ(list.append(g), 7);
+    EXPECT_EQ(list.append(named("group 2", 0)), 8);
+    ASSERT_EQ(list.get_groups().size(), 3u);
+    EXPECT_EQ(list.get_groups()[1].id, 7);
+    EXPECT_EQ(list.get_groups()[1].members.size(), 1u);
+    EXPECT_EQ(list.get_last_id(), 8);
+    list.remove(99);  // none: nothing
+    EXPECT_EQ(list.get_groups().size(), 3u);
+    list.remove(7);
+    ASSERT_EQ(list.get_groups().size(), 2u);
+    EXPECT_EQ(list.get_groups()[1].name, "group 2");
+    // A counter stored at the top stays there rather than wrapping onto "all channels".
+    list.set_last_id(INT32_MAX);
+    EXPECT_EQ(list.append(named("group 3", 0)), INT32_MAX);
+}
+
+// The surround table: a slot outside it is none, an entry past the mono outputs sends the slot
+// nowhere (its buffer stays unset) instead of past the host's array.
+TEST(MixerGroups, SpeakerEntriesAreBoundedBySlotAndByTheMonoOutputs) {
+    mixer m(1, 8, true, 0);
+    m.rebuild_outputs();
+    m.set_speaker_map(3, 0, 1);
+    m.set_speaker_map(0, 9, 1);
+    m.set_speaker_map(-1, 0, 1);
+    EXPECT_EQ(m.get_speaker_map(3, 0), -1);
+    EXPECT_EQ(m.get_speaker_map(0, 9), -1);
+    m.set_speaker_map(0, 0, -7);
+    EXPECT_EQ(m.get_speaker_map(0, 0), -1);
+    m.set_speaker_map(0, 1, 11);
+    EXPECT_EQ(m.get_speaker_map(0, 1), 11);
+    m.set_block_size(16);
+    std::vector<std::vector<float>> buffers(2 + 8, std::vector<float>(16, 0.0f));
+    std::vector<float*> outputs;
+    for (auto& b : buffers) outputs.push_back(b.data());
+    m.begin_block(outputs.data());
+    m.process(16);
+    for (const auto& b : buffers)
+        for (float v : b) EXPECT_TRUE(std::isfinite(v));
+}
+
+// The surround menus write entries while blocks read them: each entry is one atomic word, so the
+// reader sees an old or a new entry, never a torn one (run under ThreadSanitizer as well).
+TEST(MixerGroups, SpeakerEntriesWrittenWhileBlocksRunStayWhole) {
+    mixer m(1, 8, true, 0);
+    m.rebuild_outputs();
+    m.set_block_size(32);
+    std::vector<std::vector<float>> buffers(10, std::vector<float>(32, 0.0f));
+    std::vector<float*> outputs;
+    for (auto& b : buffers) outputs.push_back(b.data());
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        while (!stop.load()) {
+            m.begin_block(outputs.data());
+            m.process(32);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) m.set_speaker_map(i % 3, i % 9, (i % 12) - 1);
+    stop = true;
+    audio.join();
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 9; ++i) EXPECT_GE(m.get_speaker_map(k, i), -1);
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include "controls/option_menu_control.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
+#include "editor/mapping/mapping_list_frame.h"  // the lists' rows and scrolling
+#include "editor/mixer/mixer_channels_display_edit.h"
 
 namespace VST::quendel::left_lists {
 
@@ -98,6 +100,7 @@ void make_frame(construction_plan& plan, const frame_row& r) {
         list->forget();
         throw;
     }
+    attach_mapping_list_parts(*frame);  // the lists' rows and scrolling
     plan.place(r.entry, r.into, frame);
 }
 
@@ -120,6 +123,27 @@ void make_mixer_options(construction_plan& plan) {
     build_dynamic_option_menu(plan, s, options.get());
 }
 
+// mixer_selected_channels_display_edit: the page-6 left panel's list of the mixer's channels to choose.
+void make_selected_channels(construction_plan& plan) {
+    CVSTEffectEditor& e = plan.editor();
+    mixer_list_setup s;
+    s.rect = selected_channels_rect;
+    s.background = plan.bitmap(panel_bitmap);
+    s.background_origin = selected_channels_look;
+    s.display_rect = CRect(0, 0, 291, 188);
+    s.display_origin = selected_channels_look;
+    s.bar.rect = selected_channels_bar;
+    s.bar.background = plan.bitmap(panel_bitmap);
+    s.bar.handle = plan.bitmap(handle_bitmap);
+    s.bar.background_offset = selected_channels_bar_look;
+    s.font_name = construction_font;
+    s.font_size = construction_font_size;
+    s.colours = {palette(17, 2), palette(2, 7), palette(12, 2), palette(12, 2), palette(17, 2)};
+    s.menu_owner = e.menu_owner_block.data();
+    s.editor = &e;
+    plan.place(328, container_id::page_6_left, new mixer_selected_channels_display_edit(s));
+}
+
 } // namespace
 
 std::span<const frame_row> frames() { return list_frames; }
@@ -131,14 +155,8 @@ namespace VST::quendel {
 void construct_left_lists(construction_plan& plan) {
     using namespace left_lists;
     for (const frame_row& r : frames()) make_frame(plan, r);
-    // pending: VST::quendel::mixer_selected_channels_display_edit (the mixer views'), made
-    // between the left strip's button -327 and the search field -329, at (11, 30, 311, 218) in
-    // the page-6 left panel: bitmap 31 at (11, 30) for the frame and the list, its scroll bar's
-    // ground 31 at (302, 30), handle bitmap 2, the list (0, 0, 291, 188) and the scroll bar
-    // (291, 0, 300, 188) inside the frame, style values 0, 0, 0, the scroll-bar settings 2, 9, 7,
-    // the font at size 8 in palette (12, 2), palette (17, 2), (2, 7), (12, 2), (12, 2), (17, 2),
-    // and 0; no tag, no listener; kept in the editor's field of the selected-channels list.
-    plan.pending(328, "VST::quendel::mixer_selected_channels_display_edit");
+    // mixer_selected_channels_display_edit: between the left strip's button -327 and the search field -329
+    make_selected_channels(plan);
     make_mixer_options(plan);
 }
 

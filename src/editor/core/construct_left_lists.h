@@ -34,7 +34,7 @@ inline constexpr CPoint handle_look{415, 1};
 inline constexpr uint32_t row_bitmap = 32;
 
 // The page-6 left panel: the mixer's options button, and the places of the selected-channels
-// list (entry 328, of the mixer views that have not landed), its frame, list and scroll bar.
+// list (entry 328), its frame, list and scroll bar.
 inline constexpr uint32_t panel_bitmap = 31;
 inline constexpr CRect mixer_options_rect{10, 5, 97, 20};
 inline constexpr CRect selected_channels_rect{11, 30, 311, 218};

@@ -1,5 +1,5 @@
 // Page 6, the mixer page: the row of channel strips in the channel panel, with its scroll bar,
-// and the places of the channel list (with its list-panel button) and the group list in the
+// the channel list (with its list-panel button) and the group list in the
 // upper panel. The row holds what every strip is built from, the strip's own effect column
 // included; the strips come with the mixer's full update.
 #include "editor/core/construct_mixer_page.h"
@@ -10,6 +10,8 @@
 #include "editor/core/construction_families.h"
 #include "editor/core/vst_effect_editor.h"
 #include "editor/mixer/channel_edit_view.h"
+#include "editor/mixer/mixer_channels_display_edit.h"
+#include "controls/buttons.h"
 #include "plugin/global_settings.h"
 
 namespace VST::quendel::mixer_page {
@@ -83,6 +85,50 @@ void mixer_make_channel_row(construction_plan& plan) {
     plan.keep(e.mixer_listener.view, row);
 }
 
+// mixer list views: what the upper panel's two lists share.
+mixer_list_setup mixer_list_base(construction_plan& plan, const CRect& rect, const CPoint& ground,
+                                 const CPoint& rows_ground, const CPoint& bar_ground) {
+    CVSTEffectEditor& e = plan.editor();
+    mixer_list_setup s;
+    s.rect = rect;
+    s.background = plan.bitmap(mixer_bitmap);
+    s.background_origin = ground;
+    s.display_rect = list_rows_rect;
+    s.display_origin = rows_ground;
+    s.bar.rect = list_bar_rect;
+    s.bar.background = plan.bitmap(mixer_bitmap);
+    s.bar.handle = plan.bitmap(2);
+    s.bar.background_offset = bar_ground;
+    s.font_name = construction_font;
+    s.font_size = construction_font_size;
+    s.colours = {palette(17, 2), palette(2, 7), palette(12, 2), palette(12, 2), palette(17, 2)};
+    s.menu_owner = e.menu_owner_block.data();
+    s.editor = &e;
+    return s;
+}
+
+// mixer list views: the channel list with its layout button and the group list.
+void mixer_make_lists(construction_plan& plan) {
+    CVSTEffectEditor& e = plan.editor();
+    mixer_channels_headers h;
+    h.engine = &e.engine;
+    h.button_bitmap = plan.bitmap(list_panel_button_bitmap);
+    h.button_look = list_panel_button_look;
+    auto* channels = new mixer_channels_display_edit(
+        mixer_list_base(plan, channel_list_rect, channel_list_ground, channel_list_rows_ground, channel_list_bar_ground),
+        h);
+    plan.place(channel_list_entry, container_id::mixer_upper_panel, channels);
+    // The list holds its button; the plan holds one more reference until the commit takes it.
+    VST::Controls::CVSTOnOffButton* button = channels->get_layout_button();
+    button->remember();
+    plan.place_member(list_panel_button_entry, button, channel_list_entry);
+    plan.closing([button](construction_plan&) { button->forget(); });
+    auto* groups = new mixer_groups_edit_view(
+        mixer_list_base(plan, group_list_rect, group_list_ground, group_list_rows_ground, group_list_bar_ground),
+        palette(17, 2), palette(12, 2));
+    plan.place(group_list_entry, container_id::mixer_upper_panel, groups);
+}
+
 } // namespace
 
 } // namespace VST::quendel::mixer_page
@@ -93,23 +139,8 @@ void construct_mixer_page(construction_plan& plan) {
     using namespace mixer_page;
     mixer_make_channel_row(plan);
 
-    // pending: VST::quendel::mixer_channels_display_edit (the mixer list of channels):
-    // (289, 3, 568, 169) in the upper panel, the editor, bitmap 31 at (609, 52), 0, its list
-    // (1, 27, 269, 166) on bitmap 31 at (600, 79), 0, its scroll bar (269, 27, 278, 166) with
-    // bitmaps 31 and 2, no transform, (878, 79), 0, 2, 9, 7, the font, palette (12, 2), font
-    // size 8, the option-menu owner, palette (17, 2), (2, 7), (12, 2) twice and (17, 2); its
-    // list-panel button (209, 0, 279, 15), the editor, -315, bitmap 32, no transform, style 0,
-    // (1, 1), frame height 15, 0; the sampler engine and 0. Kept in the editor's channel list;
-    // the construction registers its button at entry 315 with place_member.
-    plan.pending(channel_list_entry, "VST::quendel::mixer_channels_display_edit");
-    plan.pending(list_panel_button_entry, "VST::quendel::mixer_channels_display_edit");
-    // pending: VST::quendel::mixer_groups_edit_view (the mixer list of groups): (5, 3, 283, 169)
-    // in the upper panel, the editor, bitmap 31 at (325, 52), 0, its list (1, 27, 269, 166) on
-    // bitmap 31 at (316, 79), 0, its scroll bar (269, 27, 278, 166) with bitmaps 31 and 2, no
-    // transform, (594, 79), 0, 2, 9, 7, the font, palette (12, 2), font size 8, the option-menu
-    // owner, palette (17, 2), (2, 7), (12, 2) twice, (17, 2), (7, 2) and white, bitmap 32, 0.
-    // Kept in the editor's group list.
-    plan.pending(group_list_entry, "VST::quendel::mixer_groups_edit_view");
+    // mixer list views: the channel list (with its layout button, registered at 315) and the group list
+    mixer_make_lists(plan);
 }
 
 } // namespace VST::quendel

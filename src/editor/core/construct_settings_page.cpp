@@ -8,9 +8,8 @@
 // opens; only the record in memory changes here, never the settings file, and no folder is
 // made or opened.
 //
-// The menu models of the option menus (subsystem 15), the surround channel and format menus
-// (subsystems 17 and 22) and the library list (subsystem 19) are still to come: their places
-// are kept here.
+// The surround channel menus write the mixer's assignment table; tab E lists the installed
+// libraries with a check box each.
 #include "editor/core/construct_settings_page.h"
 
 #include <algorithm>
@@ -33,6 +32,8 @@
 #include "editor/effects/channel_output_options.h"
 #include "editor/menus/engine_settings_menus.h"
 #include "editor/menus/surround_presets_menu.h"
+#include "editor/mixer/avail_libraries_display_edit.h"
+#include "editor/mixer/surround_output.h"
 #include "engine/sampler_engine.h"
 #include "gui/view_container.h"
 #include "plugin/global_settings.h"
@@ -400,10 +401,10 @@ menu_holder make_model(construction_plan& plan, const menu_row& r) {
         keys->update();
         return keys;
     }
-    // pending: VST::quendel::surround_output (the layer editing's): the "mono outputs" setting
-    // after the output limit as its item count, the option-menu owner, the sampler engine, the
-    // surround output (r.argument) and the channel (r.second_argument).
-    case settings_menu::pending_surround_output: return {};
+    // surround_output: the "mono outputs" setting after the output limit as its item count,
+    // the surround output (r.argument) and the channel (r.second_argument).
+    case settings_menu::pending_surround_output:
+        return make_menu<surround_output>(e.settings.mono_outputs, owner, &e.engine, r.argument, r.second_argument);
     // The layout assumed for imported files of r.argument channels.
     case settings_menu::pending_import_type:
         return make_menu<import_type_channels_options>(&e.engine, &e, owner, &e.settings, r.argument);
@@ -490,14 +491,32 @@ void make_cover(construction_plan& plan) {
     plan.place(cover_entry, tab_c, cover, then);
 }
 
+// avail_libraries_display_edit: tab E's list, its rows and check boxes drawn from the sheet.
+void make_library_list(construction_plan& plan) {
+    CVSTEffectEditor& e = editor_of(plan);
+    mixer_list_setup s;
+    s.rect = library_list_rect;
+    s.background = plan.bitmap(sheet_bitmap);
+    s.background_origin = library_list_look;
+    s.display_rect = CRect(0, 0, 539, 446);
+    s.display_origin = library_list_look;
+    s.bar.rect = CRect(540, 0, 549, 446);
+    s.bar.background = plan.bitmap(sheet_bitmap);
+    s.bar.handle = plan.bitmap(2);
+    s.bar.background_offset = library_list_bar_look;
+    s.font_name = construction_font;
+    s.font_size = construction_font_size;
+    s.colours = {palette(17, 2), palette(2, 7), palette(12, 2), palette(12, 2), palette(17, 2)};
+    s.menu_owner = e.menu_owner_block.data();
+    s.editor = &e;
+    auto* list = new avail_libraries_display_edit(s, &e.engine);
+    plan.place(library_list_entry, tab_e, list);
+    plan.keep(e.library_list, list);
+}
+
 void make_library_row(construction_plan& plan) {
-    // pending: VST::quendel::avail_libraries_display_edit (the mixer views' library list), kept
-    // in the editor's library_list: library_list_rect, bitmap 5 from (12, 258), 0, the sampler
-    // engine, the list area (0, 0, 539, 446) with bitmap 5 from (12, 258) and 0, the scroll bar
-    // (540, 0, 549, 446) with bitmap 5 and handle bitmap 2, no third bitmap, its ground at
-    // (552, 258), 0, 2, 9, 7, the font with palette (12, 2) at 8, the option-menu owner, palette
-    // (17, 2), (2, 7), (12, 2), (12, 2) and (17, 2), 0.
-    plan.pending(library_list_entry, "VST::quendel::avail_libraries_display_edit");
+    // avail_libraries_display_edit: the installed libraries, kept in the editor's library_list.
+    make_library_list(plan);
     // The last entry of the table; entry 951 keeps the custom control label of the same tag.
     auto* remove = new CVSTKickButton(remove_library_rect, plan.listener(), remove_library_tag, 14,
                                       plan.bitmap(remove_library_image.bitmap), nullptr, remove_library_image.at,

@@ -153,10 +153,12 @@ std::span<const text_row> text_fields();
 inline constexpr int32_t cover_entry = 520;
 inline constexpr CRect cover_rect{11, 120, 563, 278};
 
-// Tab E: the library list (pending) at entry 816, and the remove-library button, the last
+// Tab E: the library list at entry 816, and the remove-library button, the last
 // entry of the table, which carries the tag of the custom control label at entry 951.
 inline constexpr int32_t library_list_entry = 816;
 inline constexpr CRect library_list_rect{12, 58, 561, 504};
+inline constexpr CPoint library_list_look{12, 258};
+inline constexpr CPoint library_list_bar_look{552, 258};
 inline constexpr int32_t remove_library_entry = 990;
 inline constexpr int32_t remove_library_tag = -951;
 inline constexpr CRect remove_library_rect{160, 17, 244, 31};

@@ -29,6 +29,7 @@
 #include "engine/sampler_engine.h"
 #include "plugin/global_data.h"
 #include "editor/mapping/section_name_field.h"
+#include "editor/mapping/mapping_list_frame.h"  // the section list
 
 namespace VST::quendel::zone_page {
 
@@ -299,6 +300,13 @@ void make_section_list(construction_plan& plan) {
     look.max_length = 31;
     auto* rows = new mapping_sections_display(section_rows_rect, plan.listener(), construction_font, list_menu.get(),
                                               nullptr, &e.engine, look, automation.get());
+    // The section list's rows: the left lists' colours and row picture (bitmap 32).
+    rows->list_look.font_size = construction_font_size;
+    rows->list_look.text_colour = palette(12, 2);
+    rows->list_look.colours = {palette(2, 7),  palette(17, 2), palette(7, 7),  palette(12, 2),
+                               palette(17, 2), palette(12, 7), palette(22, 2), palette(27, 7)};
+    rows->list_look.row_colour = palette(72, 7);
+    rows->set_bitmap(1, plan.bitmap(32));
     scroll_bar_setup bar;
     bar.rect = section_bar_rect;
     bar.background = plan.bitmap(section_frame_bitmap);
@@ -316,6 +324,7 @@ void make_section_list(construction_plan& plan) {
         rows->forget();
         throw;
     }
+    attach_mapping_list_parts(*frame);  // the section list's rows and scrolling
     plan.place(section_list_entry, list2, frame);
 }
 

@@ -220,12 +220,8 @@ void CVSTEffectEditor::run_event_case(int32_t id, void* data) {
     };
     const auto in_pointer = [data] { return int32_t(reinterpret_cast<intptr_t>(data)); };
     const auto list_to_end = [&](int32_t n) {
-        if (auto* list = dynamic_cast<VST::quendel::mapping_sections_display_edit*>(entry(n))) {
-            // The bar holds the position to its range: the last page of rows.
-            list->scroll_bar.info.set_position(list->scroll_bar.info.end_position);
-            list->scroll_changed(list->scroll_bar.info.position);
-            list->setDirty(true);
-        }
+        // The range follows the rows first: the last page of rows.
+        if (auto* list = dynamic_cast<VST::quendel::mapping_sections_display_edit*>(entry(n))) list->scroll_to_end();
     };
     const auto section_field = [&](int32_t mode, bool focus) {
         event_begin_edit(*this, -51, mode, focus, [&](VST::Controls::text_edit* f, int32_t m) {

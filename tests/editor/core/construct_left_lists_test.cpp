@@ -144,9 +144,10 @@ TEST_F(LeftLists, ThePage6LeftPanelHoldsTheMixersOptionsAndTheSelectedChannelsPl
     EXPECT_EQ(options->bitmap_offsets[0], CPoint(10, 5));
     EXPECT_EQ(options->font_size, 9);
     EXPECT_EQ(options->style, 0x100000u);
-    // Its menu and the selected channels' list come with the mixer views.
+    // Its menu comes with the mixer's strips; the selected channels' list stands in the panel.
     EXPECT_EQ(options->get_menu(), nullptr);
-    EXPECT_EQ(editor->controls[328], nullptr);
+    ASSERT_NE(editor->controls[328], nullptr);
+    EXPECT_EQ(editor->controls[328]->getParentView(), slot(22));
 }
 
 // Every picture the left lists and the page-6 left panel read lies inside one region of its

@@ -21,6 +21,7 @@
 #include "editor/effects/channel_output_options.h"
 #include "editor/menus/engine_settings_menus.h"
 #include "editor/menus/surround_presets_menu.h"
+#include "editor/mixer/surround_output.h"
 #include "gui/bitmap_recorder.h"
 #include "gui/view_container.h"
 #include "plugin/global_settings.h"
@@ -326,7 +327,7 @@ TEST_F(SettingsPage, PathsAndNamesAreShownCutBetweenCharactersAndNothingIsMade) 
 }
 
 // Tab C's grid by rule: the channel menus and names of the three surround outputs, the import
-// menus; the menus whose models are still to come show their captions and pop up nothing.
+// menus; each channel menu shows its slot's output.
 TEST_F(SettingsPage, TheGridOfTabCStandsAtItsPlacesWithItsCaptions) {
     ASSERT_TRUE(open());
     const struct {
@@ -335,10 +336,10 @@ TEST_F(SettingsPage, TheGridOfTabCStandsAtItsPlacesWithItsCaptions) {
         const char* text;
         bool label;
     } rows[] = {
-        {251, {279, 175, 307, 188}, " -- ", false},  {259, {527, 175, 555, 188}, " -- ", false},
-        {-454, {279, 215, 307, 228}, " -- ", false}, {-461, {496, 215, 524, 228}, " -- ", false},
-        {-469, {496, 255, 524, 268}, " -- ", false}, {-522, {527, 215, 555, 228}, " -- ", false},
-        {-523, {527, 255, 555, 268}, " -- ", false}, {-470, {279, 159, 307, 173}, "L", true},
+        {251, {279, 175, 307, 188}, "off", false},  {259, {527, 175, 555, 188}, "off", false},
+        {-454, {279, 215, 307, 228}, "off", false}, {-461, {496, 215, 524, 228}, "off", false},
+        {-469, {496, 255, 524, 268}, "off", false}, {-522, {527, 215, 555, 228}, "off", false},
+        {-523, {527, 255, 555, 268}, "off", false}, {-470, {279, 159, 307, 173}, "L", true},
         {-473, {372, 159, 400, 173}, "LFE", true},   {-477, {496, 159, 524, 173}, "R2", true},
         {-478, {279, 199, 307, 213}, "L", true},     {-493, {496, 239, 524, 253}, "R2", true},
         {-524, {527, 159, 555, 173}, "R2", true},    {-526, {527, 239, 555, 253}, "R2", true},
@@ -359,8 +360,9 @@ TEST_F(SettingsPage, TheGridOfTabCStandsAtItsPlacesWithItsCaptions) {
         } else {
             auto* m = dynamic_cast<vst_option_menu*>(v);
             ASSERT_NE(m, nullptr);
+            // No mono outputs in these settings: every slot is off.
             EXPECT_EQ(m->text, r.text);
-            EXPECT_EQ(m->get_menu(), nullptr) << "its model comes with its subsystem";
+            EXPECT_NE(dynamic_cast<surround_output*>(m->get_menu()), nullptr);
         }
     }
     // The import layouts of 3 to 9 channels and the three surround outputs' layouts show the
@@ -484,8 +486,8 @@ TEST_F(SettingsPage, RootKeyMemoryFiguresHiddenNumberAndTheRemoveButton) {
     EXPECT_EQ(dynamic_cast<CVSTKickButton*>(editor->controls[951]), nullptr);
     EXPECT_NE(editor->control_by_tag(-951), remove);
     for (int32_t tag : {-817, -818}) EXPECT_EQ(at<CVSTKickButton>(tag)->getParentView(), editor->settings_tab_e);
-    EXPECT_EQ(editor->controls[settings_page::library_list_entry], nullptr);
-    EXPECT_EQ(editor->library_list, nullptr);
+    EXPECT_NE(editor->controls[settings_page::library_list_entry], nullptr);
+    EXPECT_EQ(editor->library_list, editor->controls[settings_page::library_list_entry]);
     for (int32_t index : {76, 407, 814}) EXPECT_EQ(editor->controls[size_t(index)], nullptr) << index;
 }
 
