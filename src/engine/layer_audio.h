@@ -1033,6 +1033,9 @@ public:
     void rename_legato_entry(int32_t id, const std::string& name);
     int32_t get_selected_legato() const noexcept { return selected_legato_; }
     void set_selected_legato(int32_t id) noexcept { selected_legato_ = id; }
+    // Where the surround page sends the layer: -1 the layer itself, else a section's id.
+    int32_t get_surround_target() const noexcept { return surround_target_; }
+    void set_surround_target(int32_t id) noexcept { surround_target_ = id; }
     // The selected entry's first (start offset) and second (random start range) time, 0..1.
     void set_selected_legato_time_1(float normalized);
     void set_selected_legato_time_2(float normalized);
@@ -1332,6 +1335,7 @@ private:
     alternate_list alternates_;
     int32_t selected_alternate_ = 0;
     int32_t selected_legato_ = -1;
+    int32_t surround_target_ = -1;
     zone_remember_list remember_;
     ranked_spin_lock automation_lock_{lock_rank::layer_automation};
     ranked_spin_lock host_queue_lock_{lock_rank::layer_host_queue};

@@ -96,6 +96,18 @@ void auto_slice_detector::detect(audio::audio_sample_source* source, float sensi
     list_.update_ends();
 }
 
+void auto_slice_detector::fix_grid(int64_t length, int64_t count) {
+    remove_unkept(list_);
+    length = std::clamp<int64_t>(length, 0, INT32_MAX);
+    count = std::min(count, length);
+    for (int64_t i = 0; i < count; ++i) {
+        const auto at = int32_t(i * length / count);
+        list_.append(at, at, 0, std::string());
+    }
+    list_.sort();
+    list_.update_ends();
+}
+
 void auto_slice_detector::process(const float* samples, std::size_t count) {
     const float attack = 333.33334f / rate_;
     const float release = 20.0f / rate_;

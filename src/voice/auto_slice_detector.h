@@ -47,6 +47,10 @@ public:
     // source only the kept markers stay (and the one at 0). The list ends sorted with its ends
     // recomputed.
     void detect(audio::audio_sample_source* source, float sensitivity);
+    // Replaces the list's markers that are not kept by count markers evenly over length frames
+    // (at i * length / count); a count of 0 or less leaves only the kept ones, one above the
+    // length counts as the length. The list ends sorted with its ends recomputed.
+    void fix_grid(int64_t length, int64_t count);
     // One block of first-channel samples of the detection.
     void process(const float* samples, std::size_t count);
 

@@ -45,13 +45,14 @@ void lua_sample::auto_slice_detect_marker(double sensitivity) {
     if (part == nullptr) return;
     const float x = std::isnan(sensitivity) ? 0.0f : float(sensitivity);
     const float s = (std::fabs(x) + 100.0f - std::fabs(x - 100.0f)) / 2.0f;
-    tools::marker_list list{sample_length()};
-    if (part->has_source()) {
-        // The sample itself, not the crossfaded loop the voices read.
-        const audio::counted_hold<audio::audio_sample_source> inner = part->get_source().get_source();
-        if (inner) VST::quendel::auto_slice_detector(list).detect(inner.get(), s);
-    }
-    part->slices().create(list);
+    // A copy of the markers, so the locked ones survive the new detection.
+    const tools::marker_list_ptr list = part->slices().copy_list();
+    list->set_length(sample_length());
+    // The sample itself, not the crossfaded loop the voices read.
+    const audio::counted_hold<audio::audio_sample_source> inner =
+        part->has_source() ? part->get_source().get_source() : audio::counted_hold<audio::audio_sample_source>();
+    VST::quendel::auto_slice_detector(*list).detect(inner.get(), s);
+    part->slices().create(*list);
 }
 
 void lua_sample::auto_slice_fix_grid(double count) {
@@ -59,14 +60,10 @@ void lua_sample::auto_slice_fix_grid(double count) {
     if (part == nullptr) return;
     const int64_t length = sample_length();
     const int64_t n = std::isfinite(count) ? int64_t(std::clamp(std::trunc(count), -1.0, double(length))) : 0;
-    tools::marker_list list{int32_t(length)};
-    for (int64_t i = 0; i < n; ++i) {
-        const auto at = int32_t(i * length / n);
-        list.append(at, at, 0, std::string());
-    }
-    list.sort();
-    list.update_ends();
-    part->slices().create(list);
+    const tools::marker_list_ptr list = part->slices().copy_list();
+    list->set_length(int32_t(length));
+    VST::quendel::auto_slice_detector(*list).fix_grid(length, n);
+    part->slices().create(*list);
 }
 
 std::optional<std::string> lua_sample::force_slice_with_range(double start, double end) {

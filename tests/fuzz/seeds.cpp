@@ -190,6 +190,10 @@ int main(int argc, char** argv) {
 
     for (const auto& [name, bytes] : fuzz_seeds::plugin_state_seeds()) seed("fxb_restore", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::panel_description_seeds()) seed("panel_description", name, bytes);
+    // slice editor: a payload as its display writes one
+    seed("slice_payload", "payload.xml",
+         "<?xml version=\"1.0\" ?>\n<root>\n\t<drag_n_drop>\n\t\t<type>saro slice</type>\n\t\t<data>\n"
+         "\t\t\t<name>Marker3</name>\n\t\t</data>\n\t</drag_n_drop>\n</root>\n");
     for (const auto& [name, bytes] : fuzz_seeds::panel_script_seeds()) seed("panel_script", name, bytes);
 
     // Note on and off, running status, a controller, pitch bend, a bare meta event, clock.

@@ -391,6 +391,7 @@ void make_sample_editor(construction_plan& plan) {
     s.listener = e.sample_listener.get();
     s.editor_listener = plan.listener();
     s.engine = &e.engine;
+    s.settings = &e.settings; // audio_edit_view: the slice export's save dialog
     auto* view = plan.place_untabled(page2, new audio_edit_view(s), {241, 0});
     plan.keep(e.sample_editor, static_cast<platform::gui::CView*>(view));
 }

@@ -258,15 +258,11 @@ void modules_list_content::select_id(mapping_sections_display& list, int32_t id)
 }
 
 int32_t surround_list_content::get_selected_id(const mapping_sections_display& list) const {
-    if (!list.layer) return 0;
-    // A layer never given a target here has the layer itself as its target.
-    return list.layer == target_layer_ ? target_ : -1;
+    return list.layer ? list.layer->get_surround_target() : 0;
 }
 
 void surround_list_content::select_id(mapping_sections_display& list, int32_t id) {
-    if (!list.layer) return;
-    target_layer_ = list.layer;
-    target_ = id;
+    if (list.layer) list.layer->set_surround_target(id);
 }
 
 } // namespace VST::quendel

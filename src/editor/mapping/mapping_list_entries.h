@@ -56,17 +56,12 @@ public:
     virtual void select_id(mapping_sections_display& list, int32_t id);
 };
 
-// The surround target is kept here, for the layer shown, until the layer holds one of its own
-// (the surround page that reads it has not come yet): -1 the layer itself, else a section's id.
+// The layer's surround target: -1 the layer itself, else a section's id.
 class surround_list_content : public modules_list_content {
 public:
     int32_t get_selected_id(const mapping_sections_display& list) const override;
     // The shown layer's surround target becomes the id.
     void select_id(mapping_sections_display& list, int32_t id) override;
-
-private:
-    const dsp::sampler::layer_audio* target_layer_ = nullptr;
-    int32_t target_ = -1;
 };
 
 } // namespace VST::quendel

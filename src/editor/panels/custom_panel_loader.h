@@ -17,8 +17,8 @@
 // - scripts run in the engine's sandbox under its budgets (lua_obl_display).
 //
 // Elements whose control classes come with other parts of the editor (the folder kick
-// buttons, the preset and section menus, the slice pads and the slice editor) are read in
-// full and create nothing yet; what they would be handed is kept in the pending list.
+// buttons, the preset and section menus) are read in full and create nothing yet; what they
+// would be handed is kept in the pending list.
 //
 // GUI thread only. A loader is made, loaded and destroyed within one editor call.
 #include <cstdint>
@@ -35,6 +35,10 @@
 #include "gui/geometry.h"
 
 class sampler_engine;
+
+namespace dsp::sampler {
+class layer_audio;
+}
 
 namespace files {
 class file_access;
@@ -228,6 +232,8 @@ private:
     void alert(const std::string& text);
     dsp::sampler::automation_item item_for(int32_t target, int32_t note = 0) const;
     std::string resolve_folder(const std::string& data_source) const;
+    // The panel's layer (the selected one when the loader was made), null when it is gone.
+    dsp::sampler::layer_audio* panel_layer() const;
 
     // ---- the elements ----------------------------------------------------------------------
     void read_knob();

@@ -13,6 +13,7 @@ extern "C" {
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "editor/panels/panel_values.h"
+#include "editor/sample/saro_slice_edit_view.h"
 #include "gui/frame.h"
 #include "gui/view.h"
 #include "script/lua_class_binder.h"
@@ -142,11 +143,22 @@ int control_set_frame(void* self, lua_State* L) {
     return 0;
 }
 
-// Only the slice editor zooms and randomizes; until it is part of the editor, every view is
-// another view, and the methods do nothing.
-int control_zoom_in(void*, lua_State*) { return 0; }
-int control_zoom_out(void*, lua_State*) { return 0; }
-int control_randomize(void*, lua_State*) { return 0; }
+// Only the slice editor zooms and randomizes; for every other view the methods do nothing.
+VST::quendel::saro_slice_edit_view* slice_editor_of(void* self) {
+    return dynamic_cast<VST::quendel::saro_slice_edit_view*>(view_of(self));
+}
+int control_zoom_in(void* self, lua_State*) {
+    if (auto* v = slice_editor_of(self)) v->zoom_in();
+    return 0;
+}
+int control_zoom_out(void* self, lua_State*) {
+    if (auto* v = slice_editor_of(self)) v->zoom_out();
+    return 0;
+}
+int control_randomize(void* self, lua_State*) {
+    if (auto* v = slice_editor_of(self)) v->randomize();
+    return 0;
+}
 
 const binder::method control_methods[] = {
     {"get_visible", control_get_visible},

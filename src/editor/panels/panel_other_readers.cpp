@@ -2,6 +2,8 @@
 // container, import_lua, image and slice_edit.
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <vector>
 
 #include "base/err/exception.h"
 #include "base/files/file_access.h"
@@ -16,6 +18,9 @@
 #include "editor/panels/custom_panel_loader.h"
 #include "editor/panels/lua_obl_display.h"
 #include "editor/panels/panel_values.h"
+#include "editor/sample/saro_slice_edit_view.h"
+#include "editor/sample/saro_slice_pads.h"
+#include "engine/sampler_engine.h"
 #include "gui/bitmap.h"
 #include "gui/view_container.h"
 
@@ -55,6 +60,10 @@ CColor palette_colour(int32_t x, int32_t y, const CColor& fallback) {
 } // namespace panel_other_detail
 
 using namespace panel_other_detail;
+
+dsp::sampler::layer_audio* custom_panel_loader::panel_layer() const {
+    return env_.engine != nullptr && layer_id_ != 0 ? env_.engine->get_layer(layer_id_) : nullptr;
+}
 
 // ---- option_menu ------------------------------------------------------------------------------------
 
@@ -159,15 +168,10 @@ void custom_panel_loader::read_keyboard_key(bool slice) {
     const bitmap_reference picture(load_bitmap(e.background.url));
     if (picture.get() == nullptr) return;
     if (slice) {
-        // pending: VST::quendel::saro_slice_keyboard_key_display with the key pad's values, the
-        // slice number and the panel's layer.
-        pending_creation p;
-        p.element = e.tag;
-        p.class_name = "VST::quendel::saro_slice_keyboard_key_display";
-        p.rect = e.rect;
-        p.notes = notes;
-        p.slice_index = slice_index - 1;
-        pending_.push_back(std::move(p));
+        auto* pad = new VST::quendel::saro_slice_keyboard_key_display(
+            e.rect, env_.listener, picture.get(), e.background.offset, top_down ? velocity_top_to_bottom : 0u,
+            e.background.height, env_.engine, notes, std::min(slice_index, 8) - 1, low, high, panel_layer());
+        finish(pad, e, false);
         return;
     }
     auto* key = new VST::quendel::keyboard_key_display(e.rect, env_.listener, picture.get(), e.background.offset,
@@ -254,15 +258,34 @@ void custom_panel_loader::read_slice_edit() {
     if (!big_enough(e.rect)) return;
     const bitmap_reference picture(load_bitmap(e.background.url));
     if (picture.get() == nullptr) return;
-    // pending: VST::quendel::saro_slice_edit_view with the background and its offset, the
-    // handle, reverse, lock, loop and resize-handle pictures (offsets and heights, 2 when
-    // missing), text colours 230,230,230 and 190,190,190, the bundle font at 8, the panel's
-    // layer and the engine.
-    pending_creation p;
-    p.element = e.tag;
-    p.class_name = "VST::quendel::saro_slice_edit_view";
-    p.rect = e.rect;
-    pending_.push_back(std::move(p));
+    // The pictures of the element; a height not given is 2 (of a picture's two images).
+    const auto picture_of = [&](const graphics_ref& g, std::vector<std::unique_ptr<bitmap_reference>>& held) {
+        VST::quendel::saro_slice_picture p;
+        if (!g.given) return p;
+        held.push_back(std::make_unique<bitmap_reference>(load_bitmap(g.url)));
+        p.bitmap = held.back()->get();
+        p.offset = g.offset;
+        p.height = g.height > 0 ? g.height : (p.bitmap ? int32_t(p.bitmap->getHeight() / 2) : 2);
+        return p;
+    };
+    std::vector<std::unique_ptr<bitmap_reference>> held;
+    VST::quendel::saro_slice_edit_view_setup s;
+    s.rect = e.rect;
+    s.listener = env_.listener;
+    s.background = picture.get();
+    s.background_offset = e.background.offset;
+    s.scroll_handle = picture_of(e.handle, held);
+    s.reverse = picture_of(e.reverse_button, held);
+    s.lock = picture_of(e.lock_button, held);
+    s.play_mode = picture_of(e.loop_button, held);
+    s.border_handle = picture_of(e.resize_handle, held);
+    s.font_name = default_font;
+    s.font_size = 8;
+    s.font_colour = CColor{230, 230, 230, 255};
+    s.layer = panel_layer();
+    s.engine = env_.engine;
+    s.files = env_.files;
+    finish(new VST::quendel::saro_slice_edit_view(s), e, false, false);
 }
 
 } // namespace quendel

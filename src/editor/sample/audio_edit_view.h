@@ -20,6 +20,11 @@
 #include "voice/zone.h"
 
 class sampler_engine;
+struct export_mode;
+
+namespace quendel::settings {
+class global_settings;
+}
 
 namespace VST::Controls {
 class CVSTKickButton;
@@ -66,6 +71,7 @@ struct audio_edit_view_setup {
     audio_view_listener* listener = nullptr;                   // the controls'
     VST::Controls::CControlListener* editor_listener = nullptr; // the panel buttons'
     sampler_engine* engine = nullptr;
+    ::quendel::settings::global_settings* settings = nullptr; // the MIDI export's save dialog
 };
 
 class audio_edit_view : public platform::gui::CViewContainer,
@@ -137,6 +143,19 @@ public:
     void update_audio_file_information();
     void set_info_flags(int32_t flags) { info_flags = flags; }
 
+    // ---- the slice exports (slice_export.cpp) ----
+    // The slices become zones on consecutive keys, and a MIDI file that plays them is saved
+    // or added to the layer as a MIDI-file zone; the editor is told (0x10000) once the zones
+    // are made, also when the save or import dialog is cancelled.
+    void slice_and_export_midi_file();
+    void slice_and_create_midi_file();
+    // The slice zones made, and with data the file's bytes into it; false, with nothing made,
+    // for settings no MIDI file can carry (the person is told why).
+    bool write_slice_midi(const export_mode& mode, std::string* data);
+    // One zone on the note over [first, end) of a copy of the shown sample part, with a new
+    // section of its own when asked; the zone's id.
+    int32_t create_slice_zone(int32_t first, int32_t end, int32_t note, bool with_section);
+
     // Before each draw: the pan field's state, the auto-scroll of a drag past the edges.
     void update(VST::Controls::CDrawContext* context) override;
 
@@ -172,6 +191,9 @@ private:
     void set_scroll_position(double position);
     void run_auto_slice();
     void redraw();
+    // The slice settings asked; false when there is nothing to slice or the person cancelled.
+    bool prepare_slice_export(export_mode& mode);
+    void tell_editor_updated();
 
     audio_edit_view_setup look;
     audio_scrolling* scroller = nullptr;

@@ -133,6 +133,10 @@ void audio_info_display_options::build_items() {
     add_item(nullptr, "update audio file information", {action_update_file, 0});
     line();
     flag("slice edit", info_flags::slice_edit);
+    if (flags & info_flags::slice_edit) {
+        add_item(nullptr, "slice and MIDI file export", {action_export_midi, 0});
+        add_item(nullptr, "slice and create MIDI file", {action_create_midi, 0});
+    }
 }
 
 void audio_info_display_options::item_selected(platform::option_menu::native_view* view, node* item) {
@@ -145,8 +149,8 @@ void audio_info_display_options::select(int action, int argument) {
     switch (action) {
     case action_separator: return;
     case action_update_file: page->update_audio_file_information(); return;
-    case action_export_midi:
-    case action_create_midi: return; // the slice exports come with their own page
+    case action_export_midi: page->slice_and_export_midi_file(); return;
+    case action_create_midi: page->slice_and_create_midi_file(); return;
     case action_all_channels: page->set_channel_mask(~0u); return;
     case action_only_channel: page->set_channel_mask(uint32_t(argument)); return;
     case action_toggle_channel: page->toggle_channel(uint32_t(argument)); return;

@@ -140,6 +140,7 @@ TEST(SurroundContentList, AClickChangesTheTargetWhileTheHighlightShowsTheEditSel
     EXPECT_EQ(surround.get_selected_id(*f.list), -1);
     f.click_row("b");
     EXPECT_EQ(surround.get_selected_id(*f.list), b);
+    EXPECT_EQ(f.layer->get_surround_target(), b) << "the target is the layer's";
     EXPECT_TRUE(f.row_of("a").highlighted);
     EXPECT_FALSE(f.row_of("b").highlighted);
     EXPECT_EQ(f.list->get_content_height(), 14 * (1 + 2 + 0 + 0 + 1) + 7);

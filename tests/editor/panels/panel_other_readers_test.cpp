@@ -6,9 +6,13 @@
 #include "../core/editor_fixture.h"
 #include "controls/automated_control_menu.h"
 #include "controls/automation_option_menu.h"
+#include "controls/buttons.h"
 #include "controls/keyboard_key_display.h"
 #include "controls/picture_controls.h"
 #include "editor/menus/quick_edit_presets_menu.h"
+#include "editor/sample/saro_slice_display_edit.h"
+#include "editor/sample/saro_slice_edit_view.h"
+#include "editor/sample/saro_slice_pads.h"
 #include "engine/sampler_engine.h"
 #include "panel_fixture.h"
 
@@ -94,14 +98,16 @@ TEST(PanelOtherReaders, KeyPadsPlayTheirNotes) {
     b.environment.engine = &f.engine();
     b.file("key.png", panel_test::plain_png(90, 60));
     const std::string picture = "<background_gfx file_ref=\"key.png\" height=\"30\"/>";
+    // The slice pads lie apart from the key pads the presses land on.
+    const std::string below = "<position>0,40,90,70</position>";
     b.load("<p><keyboard_key note=\"C3, E3,G3\" min_velocity=\"-5\" max_velocity=\"900\" velocity_type=\"top_to_bottom\">"
            "<position>0,0,90,30</position>" + picture + "</keyboard_key>" +
            "<keyboard_key note=\"piano\">" + at + picture + "</keyboard_key>" +
            "<keyboard_key note=\"C3\">" + at + "<background_gfx file_ref=\"gone.png\"/></keyboard_key>" +
-           "<slice_keyboard_key note=\"D3\">" + at + picture + "</slice_keyboard_key>" +
-           "<slice_keyboard_key note=\"D3\" slice_index=\"-4\">" + at + picture + "</slice_keyboard_key>" +
-           "<slice_keyboard_key note=\"D3\" slice_index=\"3\">" + at + picture + "</slice_keyboard_key></p>");
-    ASSERT_EQ(b.views(), 1);
+           "<slice_keyboard_key note=\"D3\">" + below + picture + "</slice_keyboard_key>" +
+           "<slice_keyboard_key note=\"D3\" slice_index=\"-4\">" + below + picture + "</slice_keyboard_key>" +
+           "<slice_keyboard_key note=\"D3\" slice_index=\"3\">" + below + picture + "</slice_keyboard_key></p>");
+    ASSERT_EQ(b.views(), 4) << "the key pad and the three slice pads";
     const auto* key = b.view_as<vq::keyboard_key_display>(0);
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->keys, (std::vector<int32_t>{60, 64, 67}));
@@ -116,12 +122,16 @@ TEST(PanelOtherReaders, KeyPadsPlayTheirNotes) {
         EXPECT_EQ(key->played_key, note) << x;
         b.driver.mouse_up(x, 15);
     }
-    ASSERT_EQ(b.loader->get_pending().size(), 3u);
-    EXPECT_EQ(b.loader->get_pending()[0].class_name, "VST::quendel::saro_slice_keyboard_key_display");
-    EXPECT_EQ(b.loader->get_pending()[0].slice_index, 0);
-    EXPECT_EQ(b.loader->get_pending()[1].slice_index, 0);
-    EXPECT_EQ(b.loader->get_pending()[2].slice_index, 2);
-    EXPECT_EQ(b.loader->get_pending()[0].notes, std::vector<int32_t>{62});
+    EXPECT_TRUE(b.loader->get_pending().empty());
+    // The slice pads: "slice_index" from 1, held to at least 1.
+    const int32_t slots[] = {0, 0, 2};
+    for (int32_t i = 0; i < 3; ++i) {
+        const auto* pad = b.view_as<vq::saro_slice_keyboard_key_display>(i + 1);
+        ASSERT_NE(pad, nullptr) << i;
+        EXPECT_EQ(pad->slot, slots[i]) << i;
+        EXPECT_EQ(pad->keys, std::vector<int32_t>{62}) << i;
+        EXPECT_EQ(pad->layer, f.engine().get_project().get_selected_layer()) << "the panel's layer";
+    }
 }
 
 TEST(PanelOtherReaders, ContainersTakeTheirChildren) {
@@ -165,15 +175,19 @@ TEST(PanelOtherReaders, ImagesNeedTheirPicture) {
     EXPECT_NE(b.view_as<VST::Controls::CVSTImageControl>(1), nullptr) << "the reference as the element's text";
 }
 
-TEST(PanelOtherReaders, TheSliceEditorWaitsForItsClass) {
+TEST(PanelOtherReaders, TheSliceEditorIsBuiltWithItsPictures) {
     panel_bench b;
     b.file("slices.png", panel_test::plain_png(300, 100));
     b.load("<p><slice_edit name=\"slices\"><position>0,0,300,100</position><background_gfx file_ref=\"slices.png\"/>"
            "<handle_gfx file_ref=\"slices.png\"/><loop_button_gfx file_ref=\"slices.png\" height=\"10\"/></slice_edit>"
            "<slice_edit><position>0,0,300,100</position></slice_edit></p>");
-    EXPECT_EQ(b.views(), 0);
-    ASSERT_EQ(b.loader->get_pending().size(), 1u);
-    EXPECT_EQ(b.loader->get_pending()[0].class_name, "VST::quendel::saro_slice_edit_view");
+    ASSERT_EQ(b.views(), 1) << "one without its background makes nothing";
+    EXPECT_TRUE(b.loader->get_pending().empty());
+    auto* view = b.view_as<vq::saro_slice_edit_view>(0);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->getViewSize(), CRect(0, 0, 300, 100));
+    EXPECT_EQ(view->get_play_mode()->getViewSize().height(), 10) << "its picture's height";
+    EXPECT_EQ(view->get_display()->get_layer(), nullptr) << "a panel without a layer";
 }
 
 } // namespace panel_other_readers_test

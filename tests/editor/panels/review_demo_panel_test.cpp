@@ -42,9 +42,9 @@ TEST(ReviewDemoPanel, EveryElementKindOnPageZero) {
     platform::gui::CViewContainer* panel = f.editor->custom_panel_container;
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(f.editor->main_view->is_custom_panel_shown());
-    // Every element that has its class: the pending kick button, section menu, slice pad and
-    // slice editor make nothing yet.
-    EXPECT_EQ(panel->getNbViews(), 22);
+    // Every element that has its class: the pending kick button and section menu make nothing
+    // yet.
+    EXPECT_EQ(panel->getNbViews(), 24);
     EXPECT_TRUE(f.ui.alerts_asked().empty());
     std::filesystem::create_directories(std::string(OBERLUNE_REVIEW_DIR) + "/panels");
     EXPECT_TRUE(f.driver.save_png(std::string(OBERLUNE_REVIEW_DIR) + "/panels/demo_panel.png"));

@@ -89,13 +89,16 @@ TEST(SampleInfoMenu, ItemsFollowTheChannelsMaskAndFlags) {
     nine.flags = 0x80;
     nine.build_items();
     const std::vector<std::string> labels = info_labels_of(nine);
-    ASSERT_EQ(labels.size(), 17u + 16u);
+    // Slice edit mode adds the two slice exports.
+    ASSERT_EQ(labels.size(), 17u + 16u + 2u);
     EXPECT_EQ(labels[10], "show only channel 1");
     EXPECT_EQ(labels[18], "show only channel 9");
     EXPECT_EQ(labels[20], "channel 1 visible [x]");
     EXPECT_EQ(labels[22], "channel 3 visible") << "bit 2 is off";
     EXPECT_EQ(labels[28], "channel 9 visible") << "bit 8 is off";
-    EXPECT_EQ(labels.back(), "slice edit [x]");
+    EXPECT_EQ(labels[labels.size() - 3], "slice edit [x]");
+    EXPECT_EQ(labels[labels.size() - 2], "slice and MIDI file export");
+    EXPECT_EQ(labels.back(), "slice and create MIDI file");
     // Rebuilt, not appended to.
     nine.build_items();
     EXPECT_EQ(info_labels_of(nine).size(), labels.size());
