@@ -228,6 +228,7 @@ void vst_option_menu::update(CDrawContext*) {
     if (menu) {
         menu->update();
         std::string now = menu->get_text();
+        if (now.empty()) now = empty_text;
         if (now != text) {
             text = std::move(now);
             setDirty(true);

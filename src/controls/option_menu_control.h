@@ -97,6 +97,8 @@ public:
     CRect text_area() const;
 
     std::string text;
+    // Shown while the menu's own text is empty (none by default).
+    std::string empty_text;
     bool drag_stepping;
     int32_t step_pixels;
     CRect text_rect;

@@ -83,6 +83,11 @@ void layer_audio::set_selected_legato_slot(int32_t slot, int32_t section_id) {
     rebuild_structure();
 }
 
+int32_t layer_audio::get_legato_slot(const legato& l, int32_t slot) noexcept {
+    const int32_t* id = legato_slot(const_cast<legato&>(l), slot);
+    return id != nullptr ? *id : 0;
+}
+
 bool layer_audio::is_main_slot_of_legato(int32_t section_id) const noexcept {
     return std::any_of(legatos_.begin(), legatos_.end(), [&](const auto& l) { return l->attached_id == section_id; });
 }

@@ -1047,6 +1047,8 @@ public:
     // Bit 0 of the selected entry's flags: set on exactly 1.0, else cleared.
     void set_selected_legato_switch(float value);
     void set_selected_legato_slot(int32_t slot, int32_t section_id);
+    // The section id in slot 1..6 of the entry; 0 for another slot.
+    static int32_t get_legato_slot(const legato& l, int32_t slot) noexcept;
     // In slot 1, 2, 3, 4 or 6 of some entry.
     bool is_section_used_by_legato(int32_t section_id) const noexcept { return legato_uses(section_id, false); }
     bool is_main_slot_of_legato(int32_t section_id) const noexcept;

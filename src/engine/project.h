@@ -293,6 +293,21 @@ public:
     // A layer channel for every layer of the set at the index.
     void build_layer_channels(std::size_t index);
 
+    // ---- the alternate page's edits of the selected layer (project_alternates.cpp) -------------
+    // Under the project's critical section; each does nothing (0) without a single selected layer.
+    // The section goes into the selected layer, which gives it its next id; that id, or 0.
+    int32_t add_keygroup_to_selected_layer(std::unique_ptr<dsp::sampler::keygroup> section);
+    // The alternate with its own section and that section's mixer channel; an id no alternate
+    // has changes nothing.
+    void delete_alternate(int32_t alternate_id);
+    // Every alternate goes; their own sections with them, the ordinary sections stay.
+    void delete_all_alternates();
+    // The alternate, its own section and that section's mixer channel take the name; false,
+    // nothing renamed, when the selected layer has no such alternate.
+    bool rename_alternate(int32_t alternate_id, const std::string& name);
+    // False, nothing renamed, when the selected layer has no such legato entry.
+    bool rename_legato(int32_t legato_id, const std::string& name);
+
     // ---- values ----------------------------------------------------------------------------
     const std::string& get_name() const noexcept { return name_; }
     const std::string& get_info_name() const noexcept { return info_name_; }

@@ -110,8 +110,8 @@ void write_alternate(std::string& out, const alternate& a) {
     integer(48, a.counter_start_slot.get());
     real(52, a.counter_chance.get());
     real(56, a.counter_time.get());
-    integer(60, a.setting_a);
-    integer(64, a.setting_b);
+    integer(60, a.edited_main_step);
+    integer(64, a.edited_counter_step);
     integer(68, a.main_keys.lowest);
     integer(72, a.main_keys.highest);
     integer(76, a.main_transpose.get());
@@ -319,8 +319,8 @@ std::unique_ptr<alternate> read_alternate(const chunks::chunk& stored) {
     a->counter_start_slot.set(r.integer(48));
     a->counter_chance.set(r.real(52, 0.0f));
     a->counter_time.set(r.real(56, 0.0f));
-    a->setting_a = r.integer(60);
-    a->setting_b = r.integer(64);
+    a->edited_main_step = r.integer(60);
+    a->edited_counter_step = r.integer(64);
     a->main_keys = {std::clamp(r.integer(68), 0, 127), std::clamp(r.integer(72), 0, 127)};
     a->main_transpose.set(r.integer(76));
     a->counter_keys = {std::clamp(r.integer(80), 0, 127), std::clamp(r.integer(84), 0, 127)};

@@ -1,6 +1,7 @@
 #include "voice/alternate.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 
 #include "voice/random_unit.h"
@@ -73,12 +74,45 @@ bool alternate_info::contains_section(int32_t section_id) const noexcept {
            std::any_of(counter_slots.begin(), counter_slots.end(), names);
 }
 
+alternate_slot* alternate_info::find_slot(int32_t list, int32_t index) noexcept {
+    std::vector<alternate_slot>& slots = list == 0 ? main_slots : counter_slots;
+    if ((list != 0 && list != 1) || index < 0 || std::size_t(index) >= slots.size()) return nullptr;
+    return &slots[std::size_t(index)];
+}
+
+const alternate_slot* alternate_info::find_slot(int32_t list, int32_t index) const noexcept {
+    return const_cast<alternate_info*>(this)->find_slot(list, index);
+}
+
+bool alternate_info::toggle_slot_off(int32_t list, int32_t index) noexcept {
+    alternate_slot* slot = find_slot(list, index);
+    if (slot == nullptr) return false;
+    std::atomic_ref<uint8_t>(slot->flags).fetch_xor(alternate_slot::flag_off, std::memory_order_relaxed);
+    return true;
+}
+
+bool alternate_info::set_slot_section(int32_t list, int32_t index, int32_t section_id) noexcept {
+    alternate_slot* slot = find_slot(list, index);
+    if (slot == nullptr) return false;
+    std::atomic_ref<int32_t>(slot->section_id).store(section_id, std::memory_order_relaxed);
+    return true;
+}
+
+uint8_t alternate_info::slot_flags(const alternate_slot& slot) noexcept {
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(slot.flags)).load(std::memory_order_relaxed);
+}
+
+int32_t alternate_info::slot_section(const alternate_slot& slot) noexcept {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(slot.section_id)).load(std::memory_order_relaxed);
+}
+
 void alternate::resolve_sections(const keygroups& sections) {
     const auto resolve = [&](const std::vector<alternate_slot>& slots, section_array& out) {
         out.fill(nullptr);
-        for (std::size_t i = 0; i < slots.size() && i < slot_count; ++i)
-            if (!(slots[i].flags & alternate_slot::flag_off) && slots[i].section_id != 0)
-                out[i] = sections.find_by_id(slots[i].section_id);
+        for (std::size_t i = 0; i < slots.size() && i < slot_count; ++i) {
+            const int32_t id = slot_section(slots[i]);
+            if (!(slot_flags(slots[i]) & alternate_slot::flag_off) && id != 0) out[i] = sections.find_by_id(id);
+        }
     };
     resolve(main_slots, main_sections_);
     resolve(counter_slots, counter_sections_);

@@ -9,6 +9,7 @@
 // comparison is against the note's frame offset inside the block: a timer has run out when it
 // is at most that offset. Selection runs on the thread that renders the layer, under its locks.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -70,6 +71,16 @@ public:
     void set_sample_rate(float sample_rate) noexcept;
     // Whether a main or counter slot names the section (empty slots name none).
     bool contains_section(int32_t section_id) const noexcept;
+    // The slot of list 0 (main) or 1 (counter); null outside the list.
+    alternate_slot* find_slot(int32_t list, int32_t index) noexcept;
+    const alternate_slot* find_slot(int32_t list, int32_t index) const noexcept;
+    // The editor's edits of a slot. The flags byte is switched with one atomic exclusive-or and
+    // the id stored whole, so that a reader meanwhile sees the old or the new value. False,
+    // nothing changed, outside the list.
+    bool toggle_slot_off(int32_t list, int32_t index) noexcept;
+    bool set_slot_section(int32_t list, int32_t index, int32_t section_id) noexcept;
+    static uint8_t slot_flags(const alternate_slot& slot) noexcept;
+    static int32_t slot_section(const alternate_slot& slot) noexcept;
 
     std::vector<alternate_slot> main_slots;
     values::integer<0, 15> main_start_slot{0};
@@ -85,9 +96,10 @@ public:
     values::straight_float<0, 100, 1> counter_chance{0.0f};
     // Notes within this time of a counter note stay on the counter list.
     values::time_frames<1> counter_time{0.0f, rate, 0.0f, 99000.0f};
-    // Stored and copied only.
-    int32_t setting_a = 0;
-    int32_t setting_b = 0;
+    // The step of each list whose section the editor's section menu sets; stored and copied
+    // only, and checked against the list wherever it is used (a file may bring any value).
+    int32_t edited_main_step = 0;
+    int32_t edited_counter_step = 0;
     key_range main_keys;
     values::integer<-60, 60> main_transpose{0};
     key_range counter_keys;
@@ -160,6 +172,8 @@ public:
     }
 
     // ---- playing state ----
+    // The audio thread writes these three while the editor's position columns read them: a
+    // reader may see a step that is already stale, never a torn one.
     int32_t get_main_slot() const noexcept { return main_slot_; }
     int32_t get_counter_slot() const noexcept { return counter_slot_; }
     int32_t get_active_list() const noexcept { return active_list_; }
@@ -172,6 +186,23 @@ public:
 private:
     using section_array = std::array<keygroup*, slot_count>;
 
+    // A counter read and written with relaxed atomics, copied by value.
+    class relaxed_counter {
+    public:
+        relaxed_counter(int32_t v = 0) noexcept : v_(v) {}
+        relaxed_counter(const relaxed_counter& o) noexcept : v_(o.load()) {}
+        relaxed_counter& operator=(const relaxed_counter& o) noexcept { return *this = o.load(); }
+        relaxed_counter& operator=(int32_t v) noexcept {
+            v_.store(v, std::memory_order_relaxed);
+            return *this;
+        }
+        int32_t load() const noexcept { return v_.load(std::memory_order_relaxed); }
+        operator int32_t() const noexcept { return load(); }
+
+    private:
+        std::atomic<int32_t> v_;
+    };
+
     std::size_t main_count() const noexcept { return main_slots.size() < slot_count ? main_slots.size() : slot_count; }
     std::size_t counter_count() const noexcept {
         return counter_slots.size() < slot_count ? counter_slots.size() : slot_count;
@@ -183,9 +214,9 @@ private:
     void restart_main_timers(int32_t offset) noexcept;
     void restart_counter_timers(int32_t offset) noexcept;
 
-    int32_t main_slot_ = 0;
-    int32_t counter_slot_ = -1;
-    int32_t active_list_ = list_main;
+    relaxed_counter main_slot_ = 0;
+    relaxed_counter counter_slot_ = -1;
+    relaxed_counter active_list_ = int32_t(list_main);
     int32_t sequence_timer_ = 0;
     int32_t counter_timer_ = 0;
     int32_t window_start_timer_ = 0;

@@ -296,4 +296,31 @@ TEST_F(OberluneInHost, HostMisbehaviourEndsInNothingWorseThanARefusedCall) {
     // The plug-in goes with its editor open (the fixture's effClose).
 }
 
+// The alternates and legato page in the window: its step lists draw their rows from the sheet.
+TEST_F(OberluneInHost, TheAlternatesPageShowsItsStepListsInTheWindow) {
+    load_a_layer();
+    const Window parent = client_->make_window(898, 765);
+    ASSERT_EQ(plugin_.open_editor(parent), 1);
+    idle();
+    const std::vector<Window> kids = client_->children(parent);
+    ASSERT_EQ(kids.size(), 1u);
+    // The page tab "Alternates".
+    click(kids[0], 568, 32);
+    idle();
+    XImage* image = XGetImage(client_->display(), parent, 0, 0, 898, 765, AllPlanes, ZPixmap);
+    platform::gui::COffscreenContext shot(898, 765);
+    for (int y = 0; y < 765; ++y)
+        for (int x = 0; x < 898; ++x) shot.drawPoint(platform::gui::CPoint(x, y), pixel(image, x, y));
+    XDestroyImage(image);
+    const std::string folder = std::string(OBERLUNE_EDITOR_REVIEW_DIR) + "/mapping";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(shot.savePNG(folder + "/alternates_page_x11.png"));
+    // Inside the main list's fifth row: the sheet's step row (#1d232a).
+    const CColor row = shot.getPixel(320 + 150, 49 + 88 + 4 * 20 + 10);
+    EXPECT_NEAR(int(row.red), 0x1d, 6);
+    EXPECT_NEAR(int(row.green), 0x23, 6);
+    EXPECT_NEAR(int(row.blue), 0x2a, 6);
+    call(effEditClose);
+}
+
 } // namespace

@@ -80,6 +80,34 @@ TEST(Alternate, ResolvingSlots) {
     EXPECT_EQ(fixture::id_of(f.alt.get_main_section(16)), 0);
 }
 
+// The editor's edits of one slot: inside the list they switch the off bit alone or set the id;
+// outside it (a shorter list from a file, a list that is neither) they change nothing.
+TEST(Alternate, SlotEditsStayInsideTheirList) {
+    fixture f({1, 2});
+    f.alt.counter_slots.resize(4);
+    const struct {
+        int32_t list, index;
+        bool inside;
+    } rows[] = {{0, 0, true}, {0, 15, true}, {0, 16, false}, {0, -1, false}, {1, 3, true},
+                {1, 4, false}, {2, 0, false}, {-1, 0, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.list << "/" << r.index);
+        EXPECT_EQ(f.alt.find_slot(r.list, r.index) != nullptr, r.inside);
+        EXPECT_EQ(f.alt.toggle_slot_off(r.list, r.index), r.inside);
+        EXPECT_EQ(f.alt.set_slot_section(r.list, r.index, 7), r.inside);
+    }
+    EXPECT_EQ(f.alt.main_slots[0].flags, dsp::sampler::alternate_slot::flag_off);
+    EXPECT_EQ(f.alt.main_slots[0].section_id, 7);
+    EXPECT_EQ(f.alt.main_slots[1].section_id, 2);
+    // Another bit of the byte survives the toggle.
+    f.alt.main_slots[1].flags = 0x80;
+    f.alt.toggle_slot_off(0, 1);
+    EXPECT_EQ(f.alt.main_slots[1].flags, 0x81);
+    f.alt.toggle_slot_off(0, 1);
+    EXPECT_EQ(f.alt.main_slots[1].flags, 0x80);
+    EXPECT_EQ(f.alt.counter_slots.size(), 4u);
+}
+
 TEST(Alternate, EmptyAlternateSelectsNothing) {
     fixture f({});
     EXPECT_EQ(f.play(0), 0);
@@ -257,14 +285,14 @@ TEST(Alternate, TimersCountDownAndStopAtZero) {
 
 TEST(Alternate, CopyKeepsSlotsStateAndPointers) {
     fixture f({1, 2}, {5});
-    f.alt.setting_a = 7;
+    f.alt.edited_main_step = 7;
     f.alt.counter_transpose.set(-3);
     f.play(0);
     f.alt.advance_timers(100 * ms);
     f.play(0);
     const alternate copy(f.alt);
     EXPECT_EQ(copy.main_slots[1].section_id, 2);
-    EXPECT_EQ(copy.setting_a, 7);
+    EXPECT_EQ(copy.edited_main_step, 7);
     EXPECT_EQ(copy.counter_transpose.get(), -3);
     EXPECT_EQ(copy.get_active_list(), alternate::list_counter);
     EXPECT_EQ(copy.get_counter_slot(), 0);

@@ -6,10 +6,9 @@
 // section link of the layer's current legato section, its on/off button; and the list button
 // that shows page 3's left list. Each table lists its controls in the order of their tags.
 //
-// The options menus and the section choice menus belong to the layer editing's menus, which
-// have not landed: their controls are built without a menu at the marked lines, and the step
-// lists are built without theirs. Nothing here reads the engine: the page shows its defaults
-// until the editor's update writes the layer's values.
+// The options menus, the step lists' section menus and the legato targets' menus are the layer
+// editing's own. Nothing here reads the engine: the page shows its defaults until the editor's
+// update writes the layer's values.
 #include "editor/core/construct_alternates_page.h"
 
 #include "controls/automation_controls.h"
@@ -20,7 +19,10 @@
 #include "editor/core/construction_areas.h"
 #include "editor/core/vst_effect_editor.h"
 #include "editor/mapping/alternate_name_fields.h"
+#include "editor/mapping/alternate_options.h"
 #include "editor/mapping/alternate_step_tables.h"
+#include "editor/mapping/alternates_section_select.h"
+#include "editor/mapping/legato_menus.h"
 
 namespace VST::quendel::alternates_page {
 
@@ -199,21 +201,20 @@ void make_options_button(construction_plan& plan, const options_button_row& r) {
     s.hover_text_colour = palette(12, 2);
     s.font_size = 9;
     s.align = 2;
-    // pending: VST::quendel::alternate_options (-82: the layer editing's alternate menu, made
-    // with the plug-in object's editing member, the editor's listener, the option-menu owner,
-    // the sampler engine and the frame's platform window) and
-    // VST::quendel::legato_section_edit_select (-105: the legato menu, with the listener, the
-    // option-menu owner and the frame's platform window). Until they land the buttons pop up
-    // nothing.
-    const menu_holder options;
+    // -82 the alternates' menu, -105 the legato entries'; the alerts' parent is the frame.
+    CVSTEffectEditor& e = plan.editor();
+    void* owner = e.menu_owner_block.data();
+    const void* parent_window = e.getFrame();
+    const menu_holder options = r.tag == -82
+                                    ? make_menu<alternate_options>(nullptr, &e, owner, &e.engine, parent_window)
+                                    : make_menu<legato_section_edit_select>(&e, owner, parent_window);
     build_dynamic_option_menu(plan, s, options.get());
 }
 
 void make_step_list(construction_plan& plan, const step_list_row& r) {
-    // pending: VST::quendel::alternates_section_select (the layer editing's section choice of
-    // the list: the plug-in object's editing member, the editor's listener, the option-menu
-    // owner, the list's number): the list holds it for its own life once it lands.
-    const menu_holder sections;
+    // The list holds its section menu for its own life.
+    CVSTEffectEditor& e = plan.editor();
+    const menu_holder sections = make_menu<alternates_section_select>(nullptr, &e, e.menu_owner_block.data(), r.index);
     auto* list = new step_edit(r.rect, plan.listener(), r.tag, plan.bitmap(sheet_bitmap), plan.bitmap(sheet_bitmap),
                                step_row_look, step_highlight_look, 0, r.index, sections.get(), step_row_height,
                                construction_font, construction_font_size, palette(12, 2), palette(22, 2));
@@ -312,11 +313,15 @@ void make_section_choice(construction_plan& plan, const section_choice_row& r) {
     s.pressed_at = section_pressed_look;
     s.hover_at = section_pressed_look;
     s.then.hidden = r.hidden;
-    // pending: VST::quendel::legato_section_select (the layer editing's section choice of the
-    // legato entry: the editor's listener, the option-menu owner, the choice number r.choice,
-    // the sampler engine). Until it lands the control shows "unused" and pops up nothing.
-    const menu_holder sections;
-    build_option_menu(plan, s, sections.get());
+    // The target r.choice of the selected legato entry; the menu reads the layer on each use.
+    CVSTEffectEditor& e = plan.editor();
+    const menu_holder sections =
+        make_menu<legato_section_select>(&e, e.menu_owner_block.data(), r.choice, &e.engine);
+    // "unused" while the menu names nothing (no entry selected, a target that is gone).
+    if (VST::Controls::vst_option_menu* choice = build_option_menu(plan, s, sections.get())) {
+        choice->empty_text = s.initial_text;
+        if (choice->text.empty()) choice->text = choice->empty_text;
+    }
 }
 
 } // namespace VST::quendel::alternates_page

@@ -54,8 +54,8 @@ struct key_menu_row {
     bool drag_stepping;
 };
 
-// A section choice of the legato entry (kind 4: the section link of the current legato
-// section); its model has not landed, so it shows "unused" and pops up nothing.
+// A section target of the selected legato entry (choice 4: the section the entry belongs to,
+// or the whole layer), chosen from its own menu; "unused" until the first update.
 struct section_choice_row {
     int32_t tag;
     CRect rect;
@@ -73,7 +73,7 @@ struct automation_button_row {
     automation_target target;
 };
 
-// The options buttons of the two editors, whose menus have not landed.
+// The options buttons of the two editors, each over its menu.
 struct options_button_row {
     int32_t tag;
     CRect rect;

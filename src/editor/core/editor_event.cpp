@@ -234,8 +234,7 @@ void CVSTEffectEditor::run_event_case(int32_t id, void* data) {
     const auto alternate_field = [&](int32_t mode) {
         event_begin_edit(*this, -83, mode, true, [&](VST::Controls::text_edit* f, int32_t m) {
             if (auto* field = dynamic_cast<VST::quendel::alternate_text_edit*>(f)) {
-                field->mode = m;
-                field->alternate_id = in_pointer();
+                field->begin_edit(m, in_pointer());
                 field->editing = true;
             }
         });
@@ -306,11 +305,10 @@ void CVSTEffectEditor::run_event_case(int32_t id, void* data) {
     }
     case 0x1001A:
         dirty(event_legato_list);
-        event_begin_edit(*this, -275, 1, true, [&](VST::Controls::text_edit* f, int32_t m) {
+        event_begin_edit(*this, -275, 1, true, [&](VST::Controls::text_edit* f, int32_t) {
             if (auto* field = dynamic_cast<VST::quendel::legato_text_edit*>(f)) {
-                field->mode = m;
-                field->legato_id = in_pointer();
-                field->editing = true;
+                field->begin_edit(in_pointer());
+                field->editing = field->mode != 0;
             }
         });
         break;
@@ -446,6 +444,9 @@ void CVSTEffectEditor::loading_cover(int32_t id) {
         full_update_pending.store(true);
         return;
     }
+    // The alternates and legato page: its menus, lists and fields let go of the layer, a name
+    // being edited first, so that the cover taking the focus commits no rename.
+    detach_alternate_page();
     // Everything that points into the layer lets go before the layer's content is replaced.
     if (main_view) main_view->set_busy_cover(true);
     if (auto* zones = control_as<VST::quendel::zone_editor>(-28)) zones->bind_layer(nullptr);

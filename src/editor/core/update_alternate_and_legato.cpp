@@ -32,11 +32,7 @@ float alternate_legato_curve(float value) { return clamp_unit((value + 100.0f) *
 float alternate_legato_percent(float value) { return clamp_unit(value * 0.01f); }
 
 void bind_step_list(const table& t, int32_t tag, dsp::sampler::layer_audio* layer) {
-    auto* list = t.control_as<VST::quendel::step_edit>(tag);
-    if (!list) return;
-    list->layer = layer;
-    if (auto* menu = dynamic_cast<VST::quendel::layer_menu_binding*>(list->section_select.get())) menu->set_layer(layer);
-    list->setDirty(true);
+    if (auto* list = t.control_as<VST::quendel::step_edit>(tag)) list->set_layer(layer);
 }
 
 void bind_position(const table& t, int32_t entry, dsp::sampler::layer_audio* layer) {
@@ -47,6 +43,15 @@ void bind_position(const table& t, int32_t entry, dsp::sampler::layer_audio* lay
 }
 
 } // namespace
+
+void CVSTEffectEditor::detach_alternate_page() {
+    if (auto* field = control_as<VST::quendel::alternate_text_edit>(tag_alternate_name)) field->detach();
+    if (auto* field = control_as<VST::quendel::legato_text_edit>(tag_legato_name)) field->detach();
+    for (int32_t tag : {-86, -87}) bind_step_list(*this, tag, nullptr);
+    for (int32_t entry : {102, 103}) bind_position(*this, entry, nullptr);
+    for (int32_t tag : {-82, -105})
+        if (auto* menu = menu_binding<VST::quendel::layer_menu_binding>(*this, tag)) menu->set_layer(nullptr);
+}
 
 void CVSTEffectEditor::update_alternate_and_legato() {
     redraw(*this, -317);

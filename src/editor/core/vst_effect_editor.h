@@ -377,6 +377,8 @@ private:
     void zone_editor_zoom(int32_t id);
     void zone_editor_scroll(int32_t id);
     void loading_cover(int32_t id);
+    // The alternates and legato page's views let go of the layer (a load or a replacement begins).
+    void detach_alternate_page();
     void preview_toggle(void* data);
     void learn_request(int32_t id, void* data);
     void note_event(int32_t id, void* data);

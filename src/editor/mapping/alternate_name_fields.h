@@ -1,8 +1,9 @@
 #pragma once
-// The name fields at the top of the alternate page and of the legato page: each shows the name
-// of the layer's selected alternate (or legato entry) and renames it when the page's menus ask.
-// Until the layer editing operations take their mouse, keys, focus and drawing over, they
-// behave as the text field they are built on. GUI thread only.
+// The name fields at the top of the alternate page and of the legato page. While they only
+// show, each names the layer's selected alternate (or legato entry) and takes no keys, no
+// clicks and no focus. The page's menus start an edit through the editor's events; when the
+// field lets the focus go with a changed text, the entry is renamed through the project (an
+// alternate with its own section and that section's mixer channel). GUI thread only.
 #include <cstdint>
 #include <string>
 
@@ -32,6 +33,23 @@ public:
                         CBitmap* alt_bitmap, const CPoint& alt_offset, int32_t message_id, void* owner,
                         const std::string& hint_text, void* name_owner, sampler_engine* engine);
 
+    static constexpr int32_t event_alternate_page = 0x10012;
+
+    // Starts editing (1 a new alternate's name, 2 a rename) the alternate of that id: its name
+    // becomes the text; an id that names no alternate leaves the text as it is.
+    void begin_edit(int32_t edit_mode, int32_t id);
+    // The layer may go: back to showing, without it and without committing an edit.
+    void detach();
+
+    CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
+    int32_t onKeyDown(VstKeyCode& key) override;
+    int32_t onKeyUp(VstKeyCode& key) override;
+    void looseFocus() override;
+    void takeFocus() override;
+    void update(CDrawContext* context) override;
+    int32_t onArrowKey(VstKeyCode& key) override;
+    void draw_text(CDrawContext* context) override;
+
     // 0 shows the selected alternate's name; 1 names a new alternate, 2 renames one. Named
     // apart from the base's `editing`, the caret's state.
     int32_t mode = 0;
@@ -56,6 +74,23 @@ public:
                      int32_t alignment, int32_t font_style, int32_t font_style2, CBitmap* alt_bitmap,
                      const CPoint& alt_offset, int32_t message_id, void* owner, const std::string& hint_text,
                      sampler_engine* engine);
+
+    static constexpr int32_t event_alternate_page = 0x10012;
+
+    // Without a layer nothing; else edits the name of the entry of that id: its name becomes
+    // the text when the entry exists.
+    void begin_edit(int32_t id);
+    // The layer may go: back to showing, without it and without committing an edit.
+    void detach();
+
+    CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
+    int32_t onKeyDown(VstKeyCode& key) override;
+    int32_t onKeyUp(VstKeyCode& key) override;
+    void looseFocus() override;
+    void takeFocus() override;
+    void update(CDrawContext* context) override;
+    int32_t onArrowKey(VstKeyCode& key) override;
+    void draw_text(CDrawContext* context) override;
 
     // 0 shows the current legato entry's name, 1 renames the entry legato_id.
     int32_t mode = 0;

@@ -12,7 +12,10 @@
 #include "controls/key_option_menu.h"
 #include "controls/option_menu_control.h"
 #include "editor/mapping/alternate_name_fields.h"
+#include "editor/mapping/alternate_options.h"
 #include "editor/mapping/alternate_step_tables.h"
+#include "editor/mapping/alternates_section_select.h"
+#include "editor/mapping/legato_menus.h"
 #include "engine/layer_audio.h"
 #include "gui/bitmap_recorder.h"
 #include "page_skin_check.h"
@@ -235,12 +238,20 @@ TEST_F(AlternatesPage, EachKeyMenuIsHeldByItsControlAlone) {
         ASSERT_NE(menu->get_menu(), nullptr) << r.tag;
         EXPECT_EQ(menu->get_menu()->get_reference_count(), 1) << r.tag;
     }
-    // The menus of subsystems still to come: none yet, and the controls show their captions.
-    for (int32_t tag : {-82, -105}) EXPECT_EQ(control<VST::Controls::dynamic_option_menu_ex>(tag)->get_menu(), nullptr);
+    // The two editors' menus, each held by its button alone.
+    platform::option_menu::menu* alternates = control<VST::Controls::dynamic_option_menu_ex>(-82)->get_menu();
+    platform::option_menu::menu* legatos = control<VST::Controls::dynamic_option_menu_ex>(-105)->get_menu();
+    EXPECT_NE(dynamic_cast<alternate_options*>(alternates), nullptr);
+    EXPECT_NE(dynamic_cast<legato_section_edit_select*>(legatos), nullptr);
+    for (platform::option_menu::menu* m : {alternates, legatos}) EXPECT_EQ(m->get_reference_count(), 1);
+    // Each target choice over the menu of its target, showing "unused" before the first update.
     for (const alternates_page::section_choice_row& r : alternates_page::section_choices()) {
         auto* choice = control<VST::Controls::vst_option_menu>(r.tag);
         ASSERT_NE(choice, nullptr) << r.tag;
-        EXPECT_EQ(choice->get_menu(), nullptr) << r.tag;
+        auto* targets = dynamic_cast<legato_section_select*>(choice->get_menu());
+        ASSERT_NE(targets, nullptr) << r.tag;
+        EXPECT_EQ(targets->target_index, r.choice) << r.tag;
+        EXPECT_EQ(targets->engine, &engine()) << r.tag;
         EXPECT_EQ(choice->text, "unused") << r.tag;
     }
 }
@@ -258,8 +269,11 @@ TEST_F(AlternatesPage, TheStepListsShowSixteenRowsOfTwentyPixels) {
         EXPECT_EQ(list->get_bitmap(1), editor->get_bitmaps().get(8));
         EXPECT_EQ(list->bitmap_offsets[0], CPoint(27, 48));
         EXPECT_EQ(list->bitmap_offsets[1], CPoint(27, 68));
-        // Its section menu comes with the layer editing's menus.
-        EXPECT_EQ(list->section_select.get(), nullptr);
+        // Its own section menu, for its own table.
+        auto* sections = dynamic_cast<alternates_section_select*>(list->section_select.get());
+        ASSERT_NE(sections, nullptr);
+        EXPECT_EQ(sections->table_index, r.index);
+        EXPECT_EQ(sections->get_reference_count(), 1);
     }
     // The markers stand beside them, row for row.
     for (const int32_t entry : {102, 103}) {
@@ -277,10 +291,11 @@ TEST_F(AlternatesPage, TheNameFieldsTakeThirtyOneCharacters) {
         auto* field = control<VST::Controls::text_edit>(tag);
         ASSERT_NE(field, nullptr);
         EXPECT_EQ(field->get_text(), "edit me");
-        field->set_text("");
-        driver.advance_ms(1000);
-        const CPoint c = centre(tag);
-        driver.click(c.x, c.y);
+        // The fields show the layer from the first update on; the page's menus start the edit:
+        // a rename, its name selected.
+        editor->message(0x1000F, nullptr);
+        if (tag == -83) editor->message(0x10011, reinterpret_cast<void*>(intptr_t(layer->get_selected_alternate())));
+        else editor->message(0x1001A, reinterpret_cast<void*>(intptr_t(layer->get_selected_legato())));
         for (int i = 0; i < 40; ++i) driver.key('a');
         EXPECT_EQ(field->get_text(), std::string(31, 'a'));
         driver.key(0, VKEY_RETURN);

@@ -14,6 +14,7 @@
 #include "controls/picture_controls.h"
 #include "controls/text_edit.h"
 #include "controls/zone_param_display.h"
+#include "editor/mapping/legato_menus.h"
 #include "gui/view_container.h"
 #include "page_skin_check.h"
 
@@ -168,7 +169,10 @@ TEST_F(LateAdditions, TheHiddenLegatoControlsTakeNoClicks) {
     EXPECT_FALSE(choice->isVisible());
     EXPECT_FALSE(chance->isVisible());
     EXPECT_EQ(choice->text, "unused");
-    EXPECT_EQ(choice->get_menu(), nullptr);
+    // The entry's sixth target, chosen from a menu of its own.
+    auto* targets = dynamic_cast<VST::quendel::legato_section_select*>(choice->get_menu());
+    ASSERT_NE(targets, nullptr);
+    EXPECT_EQ(targets->target_index, 5);
     EXPECT_EQ(shown_text(chance), "0.0 %");
     EXPECT_EQ(chance->getDefaultValue(), 0.0f);
     {

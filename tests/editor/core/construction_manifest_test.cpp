@@ -48,6 +48,9 @@
 #include "editor/mapping/zone_editor.h"
 #include "editor/mapping/alternate_name_fields.h"
 #include "editor/mapping/alternate_step_tables.h"
+#include "editor/mapping/alternate_options.h"
+#include "editor/mapping/alternates_section_select.h"
+#include "editor/mapping/legato_menus.h"
 #include "editor/mixer/avail_libraries_display_edit.h"
 #include "editor/mixer/channel_edit_view.h"
 #include "editor/mixer/mixer_channels_display_edit.h"
@@ -1277,6 +1280,35 @@ TEST_F(ConstructionManifest, TheAreasLeaveTheirPendingEntriesEmptyByClass) {
         if (row.kind == pending && row.class_name) named[row.entry] = row.class_name;
     EXPECT_EQ(listed, named);
     for (const auto& [entry, name] : listed) EXPECT_EQ(plan.entry(entry), nullptr) << entry;
+}
+
+// The alternates and legato page: the menu model each option-menu control of the page holds.
+TEST_F(ConstructionManifest, TheAlternatesAndLegatoPagesMenusHoldTheirModels) {
+    ASSERT_TRUE(open());
+    const auto model = [&](int32_t entry) -> platform::option_menu::menu* {
+        platform::gui::CView* view = editor->controls[size_t(entry)];
+        if (auto* d = dynamic_cast<VST::Controls::dynamic_option_menu_ex*>(view)) return d->get_menu();
+        if (auto* m = dynamic_cast<VST::Controls::vst_option_menu*>(view)) return m->get_menu();
+        return nullptr;
+    };
+    EXPECT_NE(dynamic_cast<VST::quendel::alternate_options*>(model(82)), nullptr);
+    EXPECT_NE(dynamic_cast<VST::quendel::legato_section_edit_select*>(model(105)), nullptr);
+    const struct {
+        int32_t entry;
+        int32_t target;
+    } targets[] = {{106, 0}, {167, 1}, {168, 2}, {169, 3}, {274, 4}, {825, 5}};
+    for (const auto& t : targets) {
+        auto* m = dynamic_cast<VST::quendel::legato_section_select*>(model(t.entry));
+        ASSERT_NE(m, nullptr) << t.entry;
+        EXPECT_EQ(m->target_index, t.target) << t.entry;
+    }
+    for (const int32_t entry : {86, 87}) {
+        auto* list = dynamic_cast<VST::quendel::step_edit*>(editor->controls[size_t(entry)]);
+        ASSERT_NE(list, nullptr) << entry;
+        auto* m = dynamic_cast<VST::quendel::alternates_section_select*>(list->section_select.get());
+        ASSERT_NE(m, nullptr) << entry;
+        EXPECT_EQ(m->table_index, entry - 86);
+    }
 }
 
 // Without the skin's pictures (no resources at all) the editor still opens with every control

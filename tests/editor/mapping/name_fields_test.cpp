@@ -1,6 +1,6 @@
-// The name fields of the zone, alternate and legato pages as the construction makes them: at
-// most 31 bytes of name whether typed or pasted, a paste cut between UTF-8 characters, and
-// their own members at their starting values.
+// The name fields of the zone, alternate and legato pages as the construction makes them: while
+// editing, at most 31 bytes of name whether typed or pasted, a paste cut between UTF-8
+// characters, and their own members at their starting values.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -104,8 +104,19 @@ const field_row fields[] = {
          field->mode = 1;
          return field;
      }},
-    {"alternate name", [](field_fixture& f) -> text_edit* { return f.alternate_field(); }},
-    {"legato name", [](field_fixture& f) -> text_edit* { return f.legato_field(); }},
+    // The alternate and legato fields too, while they name an entry.
+    {"alternate name",
+     [](field_fixture& f) -> text_edit* {
+         alternate_text_edit* field = f.alternate_field();
+         field->mode = 2;
+         return field;
+     }},
+    {"legato name",
+     [](field_fixture& f) -> text_edit* {
+         legato_text_edit* field = f.legato_field();
+         field->mode = 1;
+         return field;
+     }},
 };
 
 std::string repeated(const std::string& piece, size_t times) {
