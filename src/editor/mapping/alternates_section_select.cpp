@@ -1,6 +1,6 @@
 #include "editor/mapping/alternates_section_select.h"
 
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine/layer_audio.h"
@@ -76,8 +76,7 @@ void alternates_section_select::rebuild() {
     node* into = nullptr;
     for (std::size_t i = 0; i < ordinary.size(); ++i) {
         if (blocks && i % std::size_t(block_size) == 0) {
-            char label[32];
-            std::snprintf(label, sizeof label, "%zu - %zu", i + 1, i + std::size_t(block_size));
+            const std::string label = std::to_string(i + 1) + " - " + std::to_string(i + std::size_t(block_size));
             into = add_submenu(nullptr, label, step_menu_no_value);
         }
         const keygroup& s = *ordinary[i];

@@ -51,11 +51,6 @@ void slot_drop_log(const std::string& text) {
     err::log(line, err::log_level_debug, err::log_file_and_console);
 }
 
-bool slot_drop_regular(const files::filepath& path) {
-    std::error_code failed;
-    return std::filesystem::is_regular_file(path.get_path(), failed);
-}
-
 // 0x10023 now and its closing events on every way out.
 class slot_drop_loading {
 public:
@@ -87,22 +82,6 @@ void layer_edit_drop::redraw(platform::gui::CFrame* frame) {
     if (frame) frame->idle();
 }
 
-void layer_edit_drop::walk(std::vector<files::filepath>& out, const files::filepath& folder, int32_t levels) {
-    if (levels <= 0) return;
-    try {
-        for (files::directory_iterator it(folder), end; it != end; ++it) {
-            const files::filepath& item = it.current;
-            if (item.is_hidden()) continue;
-            if (item.is_folder())
-                walk(out, item, levels - 1);
-            else
-                out.push_back(item);
-        }
-    } catch (const err::exception&) {
-        // A folder that cannot be read: the other items still count.
-    }
-}
-
 layer_edit_drop::sorted layer_edit_drop::collect(platform::gui::CDragContainer& drag) {
     std::vector<files::filepath> found;
     for (int32_t i = 0; i < drag.getCount(); ++i) {
@@ -115,7 +94,7 @@ layer_edit_drop::sorted layer_edit_drop::collect(platform::gui::CDragContainer& 
         }
         if (!path.is_valid()) continue;
         if (path.is_folder())
-            walk(found, path, folder_levels);
+            dsp::sampler::collect_dropped_folder(found, path, folder_levels);
         else
             found.push_back(path);
     }
@@ -125,17 +104,7 @@ layer_edit_drop::sorted layer_edit_drop::collect(platform::gui::CDragContainer& 
         // Each file once, however often it was dropped or found.
         if (std::find(seen.begin(), seen.end(), file.get_path()) != seen.end()) continue;
         seen.push_back(file.get_path());
-        int32_t kind = files::file_kind_unknown;
-        // A FIFO or a device would hold the GUI thread: only regular files are opened.
-        if (slot_drop_regular(file)) {
-            try {
-                files::hdd_file in(file, files::File_Read_Access);
-                kind = files::get_file_type(in);
-            } catch (const err::exception& e) {
-                slot_drop_log(file.get_path() + ": " + e.what());
-            }
-        }
-        switch (kind) {
+        switch (dsp::sampler::dropped_file_kind(file, "layer slot drop: ")) {
         case files::file_kind_wave: case files::file_kind_aiff: case files::file_kind_ogg: out.audio.push_back(file); break;
         case files::file_kind_midi: out.midi.push_back(file); break;
         case files::file_kind_layer: out.layers.push_back(file); break;

@@ -52,9 +52,6 @@ public:
 
     static bool drop_on_slot(layer_edit& slot, platform::gui::CDragContainer* drag);
     static bool drop_on_free_area(layer_edit_view& list, platform::gui::CDragContainer* drag);
-
-private:
-    static void walk(std::vector<files::filepath>& out, const files::filepath& folder, int32_t levels);
 };
 
 } // namespace VST::quendel

@@ -1,6 +1,6 @@
 #include "editor/mapping/legato_menus.h"
 
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "base/platform/dialogs.h"
@@ -172,8 +172,8 @@ void legato_section_select::prepare(platform::option_menu::native_view*, const p
         node* into = title;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (blocks && i % std::size_t(block_size) == 0) {
-                char label[32];
-                std::snprintf(label, sizeof label, "%zu - %zu", i + 1, i + std::size_t(block_size));
+                const std::string label =
+                    std::to_string(i + 1) + " - " + std::to_string(i + std::size_t(block_size));
                 into = add_submenu(title, label, value_none);
             }
             add_item(into, rows[i].first, rows[i].second, offered(rows[i].second, ordinary) ? 0 : disabled);

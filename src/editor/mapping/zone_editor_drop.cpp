@@ -62,28 +62,6 @@ struct drop_sorted {
     std::vector<import_refusal> refused;
 };
 
-bool drop_is_regular_file(const files::filepath& path) {
-    std::error_code failed;
-    return std::filesystem::is_regular_file(path.get_path(), failed);
-}
-
-// The files of a folder and of its folders down to `levels` (its own files are level 1).
-void drop_collect_folder(files::filepath_list& list, const files::filepath& folder, int32_t levels) {
-    if (levels <= 0) return;
-    try {
-        for (files::directory_iterator it(folder), end; it != end; ++it) {
-            const files::filepath& item = it.current;
-            if (item.is_hidden()) continue;
-            if (item.is_folder())
-                drop_collect_folder(list, item, levels - 1);
-            else
-                list.add(item);
-        }
-    } catch (const err::exception&) {
-        // A folder that cannot be read: the other items still count.
-    }
-}
-
 drop_sorted drop_sort(const std::vector<std::string>& paths) {
     drop_sorted sorted;
     files::filepath_list list;
@@ -101,23 +79,16 @@ drop_sorted drop_sort(const std::vector<std::string>& paths) {
                                       drop_target::not_found_reason, true});
             continue;
         }
-        if (path.is_folder())
-            drop_collect_folder(list, path, drop_target::folder_levels);
-        else
+        if (path.is_folder()) {
+            std::vector<files::filepath> found;
+            dsp::sampler::collect_dropped_folder(found, path, drop_target::folder_levels);
+            for (const files::filepath& f : found) list.add(f);
+        } else {
             list.add(path);
+        }
     }
     for (const files::filepath& file : list) {
-        int32_t kind = files::file_kind_unknown;
-        // A FIFO or a device would hold the GUI thread: only regular files are opened.
-        if (drop_is_regular_file(file)) {
-            try {
-                files::hdd_file in(file, files::File_Read_Access);
-                kind = files::get_file_type(in);
-            } catch (const err::exception& e) {
-                drop_log(file.get_path() + ": " + e.what());
-            }
-        }
-        switch (kind) {
+        switch (dsp::sampler::dropped_file_kind(file, "zone map drop: ")) {
         case files::file_kind_wave: case files::file_kind_aiff: case files::file_kind_ogg: sorted.audio.push_back(file); break;
         case files::file_kind_midi: sorted.midi.push_back(file); break;
         case files::file_kind_layer: sorted.layers.push_back(file); break;

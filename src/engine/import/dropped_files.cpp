@@ -1,7 +1,13 @@
 #include "engine/import/dropped_files.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
+#include "base/err/exception.h"
+#include "base/files/directory_iterator.h"
+#include "base/files/file_kind.h"
+#include "base/files/hdd_file.h"
 #include "engine/engine_locks.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
@@ -52,6 +58,35 @@ int32_t add_midi_file_zone(layer_audio& layer, const midi::midi_region& region, 
     }
     layer.refresh_sections();
     return id;
+}
+
+void collect_dropped_folder(std::vector<files::filepath>& out, const files::filepath& folder, int32_t levels) {
+    if (levels <= 0) return;
+    try {
+        for (files::directory_iterator it(folder), end; it != end; ++it) {
+            const files::filepath& item = it.current;
+            if (item.is_hidden()) continue;
+            if (item.is_folder())
+                collect_dropped_folder(out, item, levels - 1);
+            else
+                out.push_back(item);
+        }
+    } catch (const err::exception&) {
+        // A folder that cannot be read: the other items still count.
+    }
+}
+
+int32_t dropped_file_kind(const files::filepath& file, const char* log_prefix) {
+    std::error_code failed;
+    if (!std::filesystem::is_regular_file(file.get_path(), failed)) return files::file_kind_unknown;
+    try {
+        files::hdd_file in(file, files::File_Read_Access);
+        return files::get_file_type(in);
+    } catch (const err::exception& e) {
+        err::log(std::string(log_prefix) + file.get_path() + ": " + e.what(), err::log_level_debug,
+                 err::log_file_and_console);
+    }
+    return files::file_kind_unknown;
 }
 
 } // namespace dsp::sampler

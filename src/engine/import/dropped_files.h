@@ -2,11 +2,14 @@
 // What dropping or choosing whole files writes into the engine, with no editor in it: a layer
 // read from a layer file in place of a layer, and MIDI files as MIDI-file zones on
 // consecutive keys. Sections from section files are merged by the patch files' own
-// import_sections. GUI thread, like the layer edits they make.
+// import_sections. And how every view that takes dropped files reads them. GUI thread, like
+// the layer edits they make.
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "base/files/filepath.h"
 #include "modulation/midi_region.h"
 
 class sampler_engine;
@@ -14,6 +17,14 @@ class sampler_engine;
 namespace dsp::sampler {
 
 class layer_audio;
+
+// The files of a dropped folder and of its folders down to `levels` (its own files are level 1),
+// hidden items left out; a folder that cannot be read adds nothing, the others still count.
+void collect_dropped_folder(std::vector<files::filepath>& out, const files::filepath& folder, int32_t levels);
+// A dropped file's kind by its first bytes (files::file_kind_*): unknown for anything but a
+// regular file (a FIFO or a device would hold the GUI thread) and for a file that cannot be
+// read, whose error is logged after the prefix.
+int32_t dropped_file_kind(const files::filepath& file, const char* log_prefix);
 
 // The layer flags a layer read from a file takes over from the layer it replaces: selected,
 // and ignoring program changes.
