@@ -316,7 +316,7 @@ TEST(MappingSectionsList, WithoutALayerNothingIsDrawnAndClicksOnlyTakeTheFocus) 
     EXPECT_TRUE(f.listener.log.empty());
     EXPECT_EQ(f.listed_sections().size(), 1u);
     f.driver.render();
-    EXPECT_EQ(f.driver.pixel(50, 18 + 5), CColor{0, 0, 0, 255}) << "the frame's black ground, no row";
+    EXPECT_EQ(f.driver.pixel(50, 18 + 5), (CColor{0, 0, 0, 255})) << "the frame's black ground, no row";
 }
 
 // A mute clicked while the engine plays notes of the section on the audio thread: the voice
