@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "base/files/directory_iterator.h"
+#include "menu_folders_bench.h"
 #include "base/files/file_access.h"
 #include "editor/mapping/layer_options.h"
 #include "engine/layer_audio.h"
@@ -67,14 +67,7 @@ struct layer_library {
     hd_access hd{settings};
     vst::vst_library_pool plugins{nullptr};
     std::unique_ptr<files::file_access> access;
-    sampler_engine engine{[] {
-                              sampler_engine_settings s;
-                              s.stereo_outputs = 1;
-                              s.mono_outputs = 0;
-                              s.cpu_cores_to_use = 1;
-                              return s;
-                          }(),
-                          44100.0f, {}};
+    sampler_engine engine{menu_bench::small_engine_settings(), 44100.0f, {}};
 };
 
 layer_library& shared() {
@@ -82,19 +75,9 @@ layer_library& shared() {
     return library;
 }
 
-// The iterator's listings are sorted by name already.
-std::size_t sorted_listing(const files::filepath& folder) {
-    std::size_t n = 0;
-    for (files::directory_iterator it(folder), end; it != end; ++it) {
-        ++n;
-        if (it.current.is_folder()) n += sorted_listing(it.current);
-    }
-    return n;
-}
-
 void SortedRecursiveListing(benchmark::State& state) {
     layer_library& library = shared();
-    for (auto _ : state) benchmark::DoNotOptimize(sorted_listing(files::filepath(library.root.string())));
+    for (auto _ : state) benchmark::DoNotOptimize(menu_bench::count_items(files::filepath(library.root.string())));
 }
 BENCHMARK(SortedRecursiveListing)->Unit(benchmark::kMillisecond);
 

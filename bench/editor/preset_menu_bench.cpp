@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/files/directory_iterator.h"
+#include "menu_folders_bench.h"
 #include "base/files/file_access.h"
 #include "base/files/library_list.h"
 #include "editor/menus/presets_url_base_menu.h"
@@ -67,14 +67,7 @@ struct preset_folders {
     std::vector<std::filesystem::path> roots;
     bench_libraries libraries;
     std::unique_ptr<files::file_access> access;
-    sampler_engine engine{[] {
-                              sampler_engine_settings s;
-                              s.stereo_outputs = 1;
-                              s.mono_outputs = 0;
-                              s.cpu_cores_to_use = 1;
-                              return s;
-                          }(),
-                          44100.0f, {}};
+    sampler_engine engine{menu_bench::small_engine_settings(), 44100.0f, {}};
 };
 
 preset_folders& shared() {
@@ -82,20 +75,11 @@ preset_folders& shared() {
     return f;
 }
 
-std::size_t walk(const files::filepath& folder) {
-    std::size_t n = 0;
-    for (files::directory_iterator it(folder), end; it != end; ++it) {
-        ++n;
-        if (it.current.is_folder()) n += walk(it.current);
-    }
-    return n;
-}
-
 void PlainWalkOfTheFourFolders(benchmark::State& state) {
     preset_folders& f = shared();
     for (auto _ : state) {
         std::size_t n = 0;
-        for (const auto& root : f.roots) n += walk(files::filepath(root.string()));
+        for (const auto& root : f.roots) n += menu_bench::count_items(files::filepath(root.string()));
         benchmark::DoNotOptimize(n);
     }
 }

@@ -51,13 +51,14 @@ alternate_text_edit::alternate_text_edit(
     int32_t maximum_length, const std::string& font, int32_t size_of_font, const CPoint& text_offset, int32_t align,
     int32_t style_of_font, int32_t second_font_style, CBitmap* alternative_bitmap, const CPoint& alternative_offset,
     int32_t message, void* owner_pointer, const std::string& hint, void* names, sampler_engine* the_engine)
-    : text_edit(size, listener, tag, background, background_offset, value_scale, value_offset, bitmap0,
-                bitmap0_offset, selection_bitmap, selection_offset, text_color, selected_text_color, background_color,
-                selection_color, extra_color, style_word, is_enabled, initial_text, maximum_length, font,
-                size_of_font, text_offset, align, style_of_font, second_font_style, alternative_bitmap,
-                alternative_offset, message, owner_pointer, hint),
-      name_owner(names),
-      engine(the_engine) {}
+    : entry_name_field(size, listener, tag, background, background_offset, value_scale, value_offset, bitmap0,
+                       bitmap0_offset, selection_bitmap, selection_offset, text_color, selected_text_color,
+                       background_color, selection_color, extra_color, style_word, is_enabled, initial_text,
+                       maximum_length, font, size_of_font, text_offset, align, style_of_font, second_font_style,
+                       alternative_bitmap, alternative_offset, message, owner_pointer, hint),
+      name_owner(names) {
+    engine = the_engine;
+}
 
 legato_text_edit::legato_text_edit(
     const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background, const CPoint& background_offset,
@@ -68,12 +69,78 @@ legato_text_edit::legato_text_edit(
     int32_t maximum_length, const std::string& font, int32_t size_of_font, const CPoint& text_offset, int32_t align,
     int32_t style_of_font, int32_t second_font_style, CBitmap* alternative_bitmap, const CPoint& alternative_offset,
     int32_t message, void* owner_pointer, const std::string& hint, sampler_engine* the_engine)
-    : text_edit(size, listener, tag, background, background_offset, value_scale, value_offset, bitmap0,
-                bitmap0_offset, selection_bitmap, selection_offset, text_color, selected_text_color, background_color,
-                selection_color, extra_color, style_word, is_enabled, initial_text, maximum_length, font,
-                size_of_font, text_offset, align, style_of_font, second_font_style, alternative_bitmap,
-                alternative_offset, message, owner_pointer, hint),
-      engine(the_engine) {}
+    : entry_name_field(size, listener, tag, background, background_offset, value_scale, value_offset, bitmap0,
+                       bitmap0_offset, selection_bitmap, selection_offset, text_color, selected_text_color,
+                       background_color, selection_color, extra_color, style_word, is_enabled, initial_text,
+                       maximum_length, font, size_of_font, text_offset, align, style_of_font, second_font_style,
+                       alternative_bitmap, alternative_offset, message, owner_pointer, hint) {
+    engine = the_engine;
+}
+
+// ---- both fields ----------------------------------------------------------------------------
+
+void entry_name_field::detach() {
+    // Show mode first, so that letting the focus go commits nothing.
+    mode = 0;
+    layer = nullptr;
+    name_field_drop_edit(*this, frame_);
+}
+
+CMouseEventResult entry_name_field::onMouseDown(CPoint& where, const int32_t& buttons) {
+    if (!layer || mode == 0) {
+        // The click still ends another field's editing.
+        if (frame_) frame_->setFocusView(nullptr);
+        return platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+    }
+    return text_edit::onMouseDown(where, buttons);
+}
+
+int32_t entry_name_field::onKeyDown(VstKeyCode& key) { return mode == 0 ? -1 : text_edit::onKeyDown(key); }
+
+int32_t entry_name_field::onKeyUp(VstKeyCode& key) { return mode == 0 ? -1 : text_edit::onKeyUp(key); }
+
+int32_t entry_name_field::onArrowKey(VstKeyCode& key) { return mode == 0 ? -1 : text_edit::onArrowKey(key); }
+
+void entry_name_field::looseFocus() {
+    if (mode == 0) return;
+    if (!editing) {
+        // The focus never arrived: back to showing.
+        mode = 0;
+        setDirty(true);
+        return;
+    }
+    const bool renamed = modified && text != saved_text && layer && engine;
+    if (renamed) rename(text);
+    // Renamed, or nothing to rename: the base reports no change either way.
+    modified = false;
+    mode = 0;
+    text_edit::looseFocus();
+    if (renamed) name_field_send(listener_, event_alternate_page);
+}
+
+void entry_name_field::takeFocus() {
+    if (mode == 0) {
+        editing = false;
+        name_field_refuse_focus(*this, frame_);
+        setDirty(true);
+        return;
+    }
+    text_edit::takeFocus();
+}
+
+void entry_name_field::update(CDrawContext* context) {
+    if (mode == 0) name_field_refuse_focus(*this, frame_);  // a focus the frame gave inside its own change
+    text_edit::update(context);
+}
+
+void entry_name_field::draw_text(CDrawContext* context) {
+    if (mode != 0) {
+        text_edit::draw_text(context);
+        return;
+    }
+    const std::string shown = layer ? shown_name() : std::string();
+    name_field_draw_shown(*this, shown, [&] { text_edit::draw_text(context); });
+}
 
 // ---- the alternate's name ---------------------------------------------------------------------
 
@@ -85,71 +152,17 @@ void alternate_text_edit::begin_edit(int32_t edit_mode, int32_t id) {
     setDirty(true);
 }
 
-void alternate_text_edit::detach() {
-    // Show mode first, so that letting the focus go commits nothing.
-    mode = 0;
-    layer = nullptr;
-    name_field_drop_edit(*this, frame_);
-}
-
-CMouseEventResult alternate_text_edit::onMouseDown(CPoint& where, const int32_t& buttons) {
-    if (!layer || mode == 0) {
-        // The click still ends another field's editing.
-        if (frame_) frame_->setFocusView(nullptr);
-        return platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    }
-    return text_edit::onMouseDown(where, buttons);
-}
-
-int32_t alternate_text_edit::onKeyDown(VstKeyCode& key) { return mode == 0 ? -1 : text_edit::onKeyDown(key); }
-
-int32_t alternate_text_edit::onKeyUp(VstKeyCode& key) { return mode == 0 ? -1 : text_edit::onKeyUp(key); }
-
-int32_t alternate_text_edit::onArrowKey(VstKeyCode& key) { return mode == 0 ? -1 : text_edit::onArrowKey(key); }
-
-void alternate_text_edit::looseFocus() {
-    if (mode == 0) return;
-    if (!editing) {
-        // The focus never arrived: back to showing.
-        mode = 0;
-        setDirty(true);
-        return;
-    }
-    const bool rename = modified && text != saved_text && layer && engine;
-    if (rename) engine->get_project().rename_alternate(alternate_id, text);
-    // Renamed, or nothing to rename: the base reports no change either way.
-    modified = false;
-    mode = 0;
-    text_edit::looseFocus();
-    if (rename) name_field_send(listener_, event_alternate_page);
-}
-
-void alternate_text_edit::takeFocus() {
-    if (mode == 0) {
-        editing = false;
-        name_field_refuse_focus(*this, frame_);
-        setDirty(true);
-        return;
-    }
-    text_edit::takeFocus();
-}
-
 void alternate_text_edit::update(CDrawContext* context) {
     if (mode != 0) setDirty(true);
-    else name_field_refuse_focus(*this, frame_);  // a focus the frame gave inside its own change
-    text_edit::update(context);
+    entry_name_field::update(context);
 }
 
-void alternate_text_edit::draw_text(CDrawContext* context) {
-    if (mode != 0) {
-        text_edit::draw_text(context);
-        return;
-    }
-    std::string shown;
-    if (layer)
-        if (const dsp::sampler::alternate* a = layer->find_alternate(layer->get_selected_alternate())) shown = a->get_name();
-    name_field_draw_shown(*this, shown, [&] { text_edit::draw_text(context); });
+std::string alternate_text_edit::shown_name() const {
+    const dsp::sampler::alternate* a = layer->find_alternate(layer->get_selected_alternate());
+    return a ? a->get_name() : std::string();
 }
+
+void alternate_text_edit::rename(const std::string& name) { engine->get_project().rename_alternate(alternate_id, name); }
 
 // ---- the legato entry's name ------------------------------------------------------------------
 
@@ -161,65 +174,11 @@ void legato_text_edit::begin_edit(int32_t id) {
     setDirty(true);
 }
 
-void legato_text_edit::detach() {
-    mode = 0;
-    layer = nullptr;
-    name_field_drop_edit(*this, frame_);
+std::string legato_text_edit::shown_name() const {
+    const dsp::sampler::legato* l = layer->find_legato_entry(layer->get_selected_legato());
+    return l ? l->get_name() : std::string();
 }
 
-CMouseEventResult legato_text_edit::onMouseDown(CPoint& where, const int32_t& buttons) {
-    if (!layer || mode == 0) {
-        if (frame_) frame_->setFocusView(nullptr);
-        return platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents;
-    }
-    return text_edit::onMouseDown(where, buttons);
-}
-
-int32_t legato_text_edit::onKeyDown(VstKeyCode& key) { return mode == 0 ? -1 : text_edit::onKeyDown(key); }
-
-int32_t legato_text_edit::onKeyUp(VstKeyCode& key) { return mode == 0 ? -1 : text_edit::onKeyUp(key); }
-
-int32_t legato_text_edit::onArrowKey(VstKeyCode& key) { return mode == 0 ? -1 : text_edit::onArrowKey(key); }
-
-void legato_text_edit::looseFocus() {
-    if (mode == 0) return;
-    if (!editing) {
-        mode = 0;
-        setDirty(true);
-        return;
-    }
-    const bool rename = modified && text != saved_text && layer && engine;
-    if (rename) engine->get_project().rename_legato(legato_id, text);
-    modified = false;
-    mode = 0;
-    text_edit::looseFocus();
-    if (rename) name_field_send(listener_, event_alternate_page);
-}
-
-void legato_text_edit::takeFocus() {
-    if (mode == 0) {
-        editing = false;
-        name_field_refuse_focus(*this, frame_);
-        setDirty(true);
-        return;
-    }
-    text_edit::takeFocus();
-}
-
-void legato_text_edit::update(CDrawContext* context) {
-    if (mode == 0) name_field_refuse_focus(*this, frame_);
-    text_edit::update(context);
-}
-
-void legato_text_edit::draw_text(CDrawContext* context) {
-    if (mode != 0) {
-        text_edit::draw_text(context);
-        return;
-    }
-    std::string shown;
-    if (layer)
-        if (const dsp::sampler::legato* l = layer->find_legato_entry(layer->get_selected_legato())) shown = l->get_name();
-    name_field_draw_shown(*this, shown, [&] { text_edit::draw_text(context); });
-}
+void legato_text_edit::rename(const std::string& name) { engine->get_project().rename_legato(legato_id, name); }
 
 } // namespace VST::quendel

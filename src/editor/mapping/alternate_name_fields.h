@@ -18,7 +18,39 @@ class layer_audio;
 
 namespace VST::quendel {
 
-class alternate_text_edit : public Controls::text_edit {
+// What the two fields share: show mode refusing keys, clicks and focus, the shown name drawn
+// in place of the text, and the commit through the project when the focus goes.
+class entry_name_field : public Controls::text_edit {
+public:
+    using Controls::text_edit::text_edit;
+
+    static constexpr int32_t event_alternate_page = 0x10012;
+
+    // The layer may go: back to showing, without it and without committing an edit.
+    void detach();
+
+    CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
+    int32_t onKeyDown(VstKeyCode& key) override;
+    int32_t onKeyUp(VstKeyCode& key) override;
+    void looseFocus() override;
+    void takeFocus() override;
+    void update(CDrawContext* context) override;
+    int32_t onArrowKey(VstKeyCode& key) override;
+    void draw_text(CDrawContext* context) override;
+
+    // 0 shows the selected entry's name; otherwise an edit runs.
+    int32_t mode = 0;
+    dsp::sampler::layer_audio* layer = nullptr;  // set by the editor's update
+    sampler_engine* engine = nullptr;
+
+protected:
+    // The selected entry's name, shown while not editing; layer is set.
+    virtual std::string shown_name() const = 0;
+    // Renames the edited entry through the project.
+    virtual void rename(const std::string& name) = 0;
+};
+
+class alternate_text_edit : public entry_name_field {
 public:
     // Every argument of text_edit in its order, then the object the construction hands the
     // field and the engine through whose project alternates are renamed.
@@ -33,34 +65,24 @@ public:
                         CBitmap* alt_bitmap, const CPoint& alt_offset, int32_t message_id, void* owner,
                         const std::string& hint_text, void* name_owner, sampler_engine* engine);
 
-    static constexpr int32_t event_alternate_page = 0x10012;
-
     // Starts editing (1 a new alternate's name, 2 a rename) the alternate of that id: its name
     // becomes the text; an id that names no alternate leaves the text as it is.
     void begin_edit(int32_t edit_mode, int32_t id);
-    // The layer may go: back to showing, without it and without committing an edit.
-    void detach();
-
-    CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
-    int32_t onKeyDown(VstKeyCode& key) override;
-    int32_t onKeyUp(VstKeyCode& key) override;
-    void looseFocus() override;
-    void takeFocus() override;
+    // Marks itself dirty while editing, so that the caret blinks.
     void update(CDrawContext* context) override;
-    int32_t onArrowKey(VstKeyCode& key) override;
-    void draw_text(CDrawContext* context) override;
 
-    // 0 shows the selected alternate's name; 1 names a new alternate, 2 renames one. Named
-    // apart from the base's `editing`, the caret's state.
-    int32_t mode = 0;
+    // mode: 1 names a new alternate, 2 renames one. Named apart from the base's `editing`, the
+    // caret's state.
     int32_t alternate_id = 0;
     void* name_owner;            // as given
     int32_t blink_phase = 0;     // 0..3 while editing
-    dsp::sampler::layer_audio* layer = nullptr;  // set by the editor's update
-    sampler_engine* engine;
+
+protected:
+    std::string shown_name() const override;
+    void rename(const std::string& name) override;
 };
 
-class legato_text_edit : public Controls::text_edit {
+class legato_text_edit : public entry_name_field {
 public:
     // Every argument of text_edit in its order, then the engine through whose project legato
     // entries are renamed.
@@ -75,29 +97,16 @@ public:
                      const CPoint& alt_offset, int32_t message_id, void* owner, const std::string& hint_text,
                      sampler_engine* engine);
 
-    static constexpr int32_t event_alternate_page = 0x10012;
-
     // Without a layer nothing; else edits the name of the entry of that id: its name becomes
     // the text when the entry exists.
     void begin_edit(int32_t id);
-    // The layer may go: back to showing, without it and without committing an edit.
-    void detach();
-
-    CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
-    int32_t onKeyDown(VstKeyCode& key) override;
-    int32_t onKeyUp(VstKeyCode& key) override;
-    void looseFocus() override;
-    void takeFocus() override;
-    void update(CDrawContext* context) override;
-    int32_t onArrowKey(VstKeyCode& key) override;
-    void draw_text(CDrawContext* context) override;
-
-    // 0 shows the current legato entry's name, 1 renames the entry legato_id.
-    int32_t mode = 0;
+    // mode 1 renames the entry legato_id.
     int32_t legato_id = 0;
     int32_t count = 0;
-    dsp::sampler::layer_audio* layer = nullptr;  // set by the editor's update
-    sampler_engine* engine;
+
+protected:
+    std::string shown_name() const override;
+    void rename(const std::string& name) override;
 };
 
 } // namespace VST::quendel
