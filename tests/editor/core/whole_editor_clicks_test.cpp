@@ -80,6 +80,8 @@ struct page_state {
     int settings_tab;  // 0 to 4 on page 7, else -1
     int32_t browser_type = -1;  // 0 to 5 on page 5
     layer_kind layer = layer_kind::plain;
+    // The left list of page 0, which the page switch never shows by itself: shown by the test.
+    bool left_list_0 = false;
 };
 
 const page_state page_states[] = {
@@ -109,6 +111,7 @@ const page_state page_states[] = {
     {"page 10", 10, 0, -1},
     {"page 11", 11, 0, -1},
     {"page 12", 12, 0, -1},
+    {"page 0 with its left list", 0, 0, -1, -1, layer_kind::plain, true},
     {"page 0 with a section", 0, 0, -1, -1, layer_kind::with_section},
     {"page 1 with a section", 1, 0, -1, -1, layer_kind::with_section},
     {"page 2 with a section", 2, 0, -1, -1, layer_kind::with_section},
@@ -168,6 +171,11 @@ public:
         layer->set_flags(s.flags);
         editor->main_view->set_page(s.page);
         editor->main_view->update_pages();
+        if (s.left_list_0) {
+            // In the place of the left header and the left strip, as the other left lists.
+            editor->main_view->get_slot(21)->setVisible(true);
+            for (int32_t n : {16, 17}) editor->main_view->get_slot(n)->setVisible(false);
+        }
         if (s.browser_type >= 0 && editor->global_browser_info->browser_type != s.browser_type) {
             editor->global_browser_info->browser_type = s.browser_type;
             editor->update_browser_controls();
