@@ -147,7 +147,8 @@ public:
     // The submenu the "/"-separated path names below the parent, made where missing.
     node* find_or_add_submenu(node* parent, const std::string& path);
 
-    // The save-as-MIDI-program dialog: fills the record and sets its confirmed flag.
+    // The save-as-MIDI-program dialog: fills the record and sets its confirmed flag. None: the
+    // product's own (platform::run_save_midi_program_dialog).
     std::function<void(save_program_info&)> program_dialog;
     // The editor's audio import, which "import audio files" starts; none: nothing is imported.
     audio_import_run* audio_import = nullptr;

@@ -168,8 +168,9 @@ void layer_options_ex::import_midi(platform::option_menu::native_view* view, int
     for (const files::filepath& file : chosen) {
         try {
             if (key > layer_instruments_highest_key) {
-                err::log("layer_options_ex: no key is left for " + file.get_path(), err::log_level_warning,
-                         err::log_file_and_console);
+                std::string line("layer_options_ex: no key is left for ");
+                line += file.get_path();
+                err::log(line, err::log_level_warning, err::log_file_and_console);
                 continue;
             }
             const std::string bytes = read_bounded_file(file, midi_import_file_limit);

@@ -149,9 +149,13 @@ void layer_options_ex::save_as_program(platform::option_menu::native_view* view,
         if (!programs.is_valid()) throw err::runtime_error("cannot save the midi program! no folder for midi programs");
         const std::string bank_name = loader::bank_folder_name(info.bank);
         const files::filepath bank = files::get_or_create_folder_path(programs, bank_name);
-        if (!bank.is_valid())
-            throw err::runtime_error("cannot save the midi program! the folder cannot be made:\n" + programs.get_path() +
-                                     "/" + bank_name);
+        if (!bank.is_valid()) {
+            std::string message("cannot save the midi program! the folder cannot be made:\n");
+            message += programs.get_path();
+            message += '/';
+            message += bank_name;
+            throw err::runtime_error(message);
+        }
         for (files::directory_iterator entry(bank), end; entry != end; ++entry) {
             // A folder is never a program: removing one would take everything in it.
             if (!entry.current.is_folder() && loader::matches(entry.current.get_name(), prefix))

@@ -76,7 +76,7 @@ TEST(LayerMenuInstruments, AnInstrumentTakesTheLayersPlaceWithItsMidiInput) {
     layer_options_ex& m = f.make();
     const std::string name = first_instrument(m);
     ASSERT_FALSE(name.empty()) << f.submenu("[ ] VST Instruments >");
-    f.choose("VST Instruments / " + name);
+    f.choose(std::string("VST Instruments / ") + name);
     EXPECT_TRUE(f.alerts().empty()) << "an unmodified layer asks nothing";
     dsp::sampler::layer_audio* made = f.engine.get_layer(0);
     ASSERT_NE(made, nullptr);
@@ -104,12 +104,12 @@ TEST(LayerMenuInstruments, AModifiedLayerAsksFirstAndCancelKeepsIt) {
     layer_options_ex& m = f.make();
     const std::string name = first_instrument(m);
     f.answer_alert(1);
-    f.choose("VST Instruments / " + name);
+    f.choose(std::string("VST Instruments / ") + name);
     EXPECT_EQ(f.alerts(), strings_list{std::string("Holvo Oberlune: ") + layer_options_ex::instrument_modified_question});
     EXPECT_EQ(f.engine.get_layer(0), old);
     EXPECT_TRUE(f.listener.events.empty());
     f.answer_alert(0);
-    f.choose("VST Instruments / " + name);
+    f.choose(std::string("VST Instruments / ") + name);
     EXPECT_NE(f.engine.get_layer(0), old);
     EXPECT_EQ(f.listener.events, (std::vector<int32_t>{begins, ends}));
 }
@@ -203,6 +203,7 @@ TEST(LayerMenuOptions, ShowCustomEditSwitchesTheStoredBitAndThePanel) {
 
 struct midi_import_case {
     const char* what;
+    const char* key;
     strings_list files; // "" names a broken file, "empty" an empty one
     std::vector<int32_t> keys;
     strings_list names;
@@ -211,9 +212,10 @@ struct midi_import_case {
 
 TEST(LayerMenuMidiImport, EachFileBecomesASelectedZoneOnTheNextKey) {
     const std::vector<midi_import_case> cases = {
-        {"three files", {"a", "b", "c"}, {60, 61, 62}, {"a", "b", "c"}, 0},
-        {"a broken second file is told and takes no key", {"a", "", "c"}, {60, 61}, {"a", "c"}, 1},
-        {"an empty second file takes no key and is not told", {"a", "empty", "c"}, {60, 61}, {"a", "c"}, 0},
+        {"three files", "60", {"a", "b", "c"}, {60, 61, 62}, {"a", "b", "c"}, 0},
+        {"a broken second file is told and takes no key", "60", {"a", "", "c"}, {60, 61}, {"a", "c"}, 1},
+        {"an empty second file takes no key and is not told", "60", {"a", "empty", "c"}, {60, 61}, {"a", "c"}, 0},
+        {"a note name; no zone beyond the last key", "G8", {"a", "b", "c"}, {127}, {"a"}, 0},
     };
     for (const midi_import_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -227,11 +229,11 @@ TEST(LayerMenuMidiImport, EachFileBecomesASelectedZoneOnTheNextKey) {
         for (std::size_t i = 0; i < c.files.size(); ++i) {
             const std::string& name = c.files[i];
             const std::string file = name.empty() ? std::string("broken") : name;
-            paths.push_back(f.file("home/midi files/" + file + ".mid",
+            paths.push_back(f.file(std::string("home/midi files/") + file + ".mid",
                                    name.empty() ? std::string("MThd-not-a-midi-file") : name == "empty" ? "" : midi_file_bytes()));
         }
         f.frame.responder.queue_file_dialog_answer({true, paths});
-        answer_key(f.frame.responder, "60");
+        answer_key(f.frame.responder, c.key);
         f.choose("options / import midi files");
         const auto dialogs = f.frame.responder.dialogs_asked();
         ASSERT_EQ(dialogs.size(), 1u);

@@ -28,7 +28,7 @@ strings_list listing(const std::string& folder) {
 std::string stored_name(const std::string& path) {
     layer_patch_reader reader(testing_support::temp_folder::read(path), {}, layer_patch_reader::layer_chunk, true,
                               nullptr);
-    if (reader.failed()) return "(unreadable: " + reader.get_error() + ")";
+    if (reader.failed()) return std::string("(unreadable: ") + reader.get_error() + ")";
     return reader.release_layer()->get_name();
 }
 
@@ -84,7 +84,7 @@ TEST(LayerMenuPrograms, TheBankFolderAndTheFileNameComeFromTheNumbers) {
         // Rebuilt: the new program is listed at once, and checked.
         const std::string bank = fs::path(c.file).parent_path().string();
         const std::string stem = fs::path(c.file).stem().string();
-        EXPECT_EQ(f.submenu("[x] midi programs >"), "[x] midi programs >\n  [x] " + bank + " >\n    [x] " + stem + "\n");
+        EXPECT_EQ(f.submenu("[x] midi programs >"), std::string("[x] midi programs >\n  [x] ") + bank + " >\n    [x] " + stem + "\n");
     }
 }
 
