@@ -82,6 +82,9 @@ struct page_state {
     layer_kind layer = layer_kind::plain;
     // The left list of page 0, which the page switch never shows by itself: shown by the test.
     bool left_list_0 = false;
+    // The layer's tuning flags on page 12: bit 0x2 clear tunes by steps (the step editors
+    // shown), set by the other controls; -1 leaves the new layer's.
+    int32_t tuning_flags = -1;
 };
 
 const page_state page_states[] = {
@@ -117,6 +120,8 @@ const page_state page_states[] = {
     {"page 2 with a section", 2, 0, -1, -1, layer_kind::with_section},
     {"page 3 with a section", 3, 0, -1, -1, layer_kind::with_section},
     {"page 12 with a section", 12, 0, -1, -1, layer_kind::with_section},
+    {"page 12 tuned by steps", 12, 0, -1, -1, layer_kind::plain, false, 0},
+    {"page 12 tuned otherwise", 12, 0, -1, -1, layer_kind::plain, false, 0x2},
     {"page 0 of a plug-in layer", 0, 0, -1, -1, layer_kind::plugin},
     {"page 1 of a plug-in layer", 1, 0, -1, -1, layer_kind::plugin},
     {"page 2 of a plug-in layer", 2, 0, -1, -1, layer_kind::plugin},
@@ -175,6 +180,10 @@ public:
             // In the place of the left header and the left strip, as the other left lists.
             editor->main_view->get_slot(21)->setVisible(true);
             for (int32_t n : {16, 17}) editor->main_view->get_slot(n)->setVisible(false);
+        }
+        if (s.tuning_flags >= 0 && layer->get_tuning().get_flags() != s.tuning_flags) {
+            layer->get_tuning().set_flags(s.tuning_flags);
+            editor->update_tuning_area();
         }
         if (s.browser_type >= 0 && editor->global_browser_info->browser_type != s.browser_type) {
             editor->global_browser_info->browser_type = s.browser_type;
@@ -329,6 +338,9 @@ TEST_P(WholeEditorClicks, AClickAtTheCentreOfEachVisibleControlReachesIt) {
     apply_state(s);
     ASSERT_EQ(editor->main_view->get_page(), s.page);
     EXPECT_EQ(layer->is_plugin_layer(), s.layer == layer_kind::plugin);
+    if (s.tuning_flags >= 0) {
+        EXPECT_EQ(shown(-378), (s.tuning_flags & 0x2) == 0);
+    }
     int clicked = 0;
     const std::vector<std::string> faults = click_every_control(s, clicked);
     EXPECT_GT(clicked, 0);
