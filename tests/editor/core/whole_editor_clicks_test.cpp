@@ -1,8 +1,8 @@
 // Clicks on the whole editor: on every page, left list and settings tab, a press at the centre
 // of each visible control of the table reaches that control and no other. The editor's
 // listener writes down who reported and passes nothing on, so no click changes the engine or
-// the page; a control that takes the press without reporting is found by the capture it holds,
-// and one that lets every press through by the order in which the containers offer it.
+// the page; a control that takes the press without reporting is the one the frame saw take it,
+// and where no control takes it, the first view the containers offer it to counts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,9 +13,9 @@
 #include <typeinfo>
 #include <vector>
 
-#include "update_fixture.h"
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/main_view.h"
+#include "update_fixture.h"
 
 namespace whole_editor_clicks_tests {
 
@@ -77,8 +77,8 @@ struct page_state {
     const char* name;
     int32_t page;
     uint32_t flags;
-    int settings_tab;  // 0 to 4 on page 7, else -1
-    int32_t browser_type = -1;  // 0 to 5 on page 5
+    int settings_tab;          // 0 to 4 on page 7, else -1
+    int32_t browser_type = -1; // 0 to 5 on page 5
     layer_kind layer = layer_kind::plain;
     // The left list of page 0, which the page switch never shows by itself: shown by the test.
     bool left_list_0 = false;
@@ -156,9 +156,10 @@ std::string describe(const CView* view, const std::vector<CView*>& table) {
     const auto it = std::find(table.begin(), table.end(), view);
     char text[160];
     const CRect r = view->getViewSize();
-    std::snprintf(text, sizeof text, "%s%d %s (%lld, %lld, %lld, %lld)", it == table.end() ? "view outside the table " : "entry ",
-                  it == table.end() ? 0 : int(it - table.begin()), typeid(*view).name(), (long long)r.left, (long long)r.top, (long long)r.right,
-                  (long long)r.bottom);
+    std::snprintf(text, sizeof text, "%s%d %s (%lld, %lld, %lld, %lld)",
+                  it == table.end() ? "view outside the table " : "entry ",
+                  it == table.end() ? 0 : int(it - table.begin()), typeid(*view).name(), (long long)r.left,
+                  (long long)r.top, (long long)r.right, (long long)r.bottom);
     return text;
 }
 
@@ -179,7 +180,8 @@ public:
         if (s.left_list_0) {
             // In the place of the left header and the left strip, as the other left lists.
             editor->main_view->get_slot(21)->setVisible(true);
-            for (int32_t n : {16, 17}) editor->main_view->get_slot(n)->setVisible(false);
+            for (int32_t n : {16, 17})
+                editor->main_view->get_slot(n)->setVisible(false);
         }
         if (s.tuning_flags >= 0 && layer->get_tuning().get_flags() != s.tuning_flags) {
             layer->get_tuning().set_flags(s.tuning_flags);
@@ -192,7 +194,8 @@ public:
         if (s.settings_tab < 0) return;
         CViewContainer* tabs[] = {editor->settings_tab_a, editor->settings_tab_b, editor->settings_tab_c,
                                   editor->settings_tab_d, editor->settings_tab_e};
-        for (int i = 0; i < 5; ++i) tabs[i]->setVisible(i == s.settings_tab);
+        for (int i = 0; i < 5; ++i)
+            tabs[i]->setVisible(i == s.settings_tab);
     }
 
     // The table entry that holds the view (itself or its nearest ancestor in the table), or the
@@ -216,7 +219,8 @@ public:
         if (view != editor->getFrame()) local.offset(-c->getViewSize().left, -c->getViewSize().top);
         for (int32_t i = c->getNbViews() - 1; i >= 0; --i) {
             CView* child = c->getView(i);
-            if (child->isVisible() && child->getMouseEnabled() && child->hitTest(local, platform::gui::kLButton))
+            if (child->isVisible() && child->getMouseEnabled() &&
+                child->hitTest(local, platform::gui::kLButton))
                 offered(child, local, target, out);
         }
     }
@@ -225,7 +229,8 @@ public:
     // take the press (a view may pass presses to children of its own), else that control, else
     // none.
     CView* press_taker(platform::gui::CMouseEventResult result) const {
-        if (result != platform::gui::kMouseEventHandled && result != platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents)
+        if (result != platform::gui::kMouseEventHandled &&
+            result != platform::gui::kMouseDownEventHandledButDontNeedMovedOrUpEvents)
             return nullptr;
         CView* took = editor->getFrame()->getLastPressedControl();
         const auto& reported = recorder().reported;
@@ -240,7 +245,8 @@ public:
         const platform::gui::CFrame* frame = editor->getFrame();
         for (int32_t entry : covers) {
             const CView* cover = editor->controls[size_t(entry)];
-            if (cover && cover != expected && shown_in(cover, frame) && frame_rect(cover, frame).pointInside(centre))
+            if (cover && cover != expected && shown_in(cover, frame) &&
+                frame_rect(cover, frame).pointInside(centre))
                 return true;
         }
         return false;
@@ -290,7 +296,7 @@ public:
             auto& rec = recorder();
             rec.reported.clear();
             rec.recording = true;
-            driver.advance_ms(1000);  // no double click
+            driver.advance_ms(1000); // no double click
             const platform::gui::CMouseEventResult result = driver.mouse_down(centre.x, centre.y);
             CView* taker = press_taker(result);
             driver.mouse_up(centre.x, centre.y);
@@ -306,8 +312,9 @@ public:
             if (declines_at(expected, centre)) continue;
             char line[512];
             std::snprintf(line, sizeof line, "%s: %s at (%lld, %lld) reached %s (%s)", s.name,
-                          describe(expected, editor->controls).c_str(), (long long)centre.x, (long long)centre.y,
-                          describe(reached, editor->controls).c_str(), taker ? "took the press" : "offered first");
+                          describe(expected, editor->controls).c_str(), (long long)centre.x,
+                          (long long)centre.y, describe(reached, editor->controls).c_str(),
+                          taker ? "took the press" : "offered first");
             faults.push_back(line);
         }
         return faults;
@@ -315,9 +322,15 @@ public:
 
     void open_with(layer_kind kind) {
         switch (kind) {
-        case layer_kind::plain: layer = add_layer(); break;
-        case layer_kind::with_section: layer = add_layer_with_sections(1, 1); break;
-        case layer_kind::plugin: layer = add_plugin_layer(); break;
+        case layer_kind::plain:
+            layer = add_layer();
+            break;
+        case layer_kind::with_section:
+            layer = add_layer_with_sections(1, 1);
+            break;
+        case layer_kind::plugin:
+            layer = add_plugin_layer();
+            break;
         }
         ASSERT_TRUE(open());
         for (CView* v : editor->controls)
@@ -345,7 +358,8 @@ TEST_P(WholeEditorClicks, AClickAtTheCentreOfEachVisibleControlReachesIt) {
     const std::vector<std::string> faults = click_every_control(s, clicked);
     EXPECT_GT(clicked, 0);
     std::string all;
-    for (const std::string& f : faults) all += f + "\n";
+    for (const std::string& f : faults)
+        all += f + "\n";
     EXPECT_TRUE(faults.empty()) << faults.size() << " of " << clicked << " clicks missed:\n" << all;
     EXPECT_TRUE(ui.alerts_asked().empty());
 }

@@ -23,8 +23,8 @@ struct built_entry {
     int32_t parent_slot = -1;
     CRect parent_rect;
     friend bool operator==(const built_entry& a, const built_entry& b) {
-        return a.type == b.type && a.rect == b.rect && a.visible == b.visible && a.parent_slot == b.parent_slot &&
-               a.parent_rect == b.parent_rect;
+        return a.type == b.type && a.rect == b.rect && a.visible == b.visible &&
+               a.parent_slot == b.parent_slot && a.parent_rect == b.parent_rect;
     }
 };
 
@@ -63,10 +63,11 @@ protected:
         EXPECT_EQ(m->get_page(), 0);
         EXPECT_EQ(m->get_slot(5), editor->root_container);
         // page 0, top bar, top-left panel, left header, left strip
-        for (int32_t n : {5, 14, 15, 16, 17}) EXPECT_TRUE(m->get_slot(n)->isVisible()) << "slot " << n;
+        for (int32_t n : {5, 14, 15, 16, 17})
+            EXPECT_TRUE(m->get_slot(n)->isVisible()) << "slot " << n;
         // the other pages, panels, left lists, overlays and covers
-        for (int32_t n : {1, 2, 3, 4, 6, 7, 8, 10, 11, 12, 13, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31,
-                          32})
+        for (int32_t n : {1,  2,  3,  4,  6,  7,  8,  10, 11, 12, 13, 18, 19,
+                          20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32})
             if (m->get_slot(n)) {
                 EXPECT_FALSE(m->get_slot(n)->isVisible()) << "slot " << n;
             }
@@ -124,7 +125,8 @@ TEST_F(WholeEditorOpening, AnOpeningThatFailsInItsLastAreaLeavesAnOpenEditorAndT
     EXPECT_EQ(ui.alerts_asked().size(), 1u);
     const std::vector<built_entry> again = signature();
     ASSERT_EQ(again.size(), whole.size());
-    for (size_t i = 0; i < whole.size(); ++i) EXPECT_TRUE(again[i] == whole[i]) << "entry " << i;
+    for (size_t i = 0; i < whole.size(); ++i)
+        EXPECT_TRUE(again[i] == whole[i]) << "entry " << i;
     expect_page_0_shown();
 }
 

@@ -28,7 +28,7 @@ const std::filesystem::path source_root =
     std::filesystem::path(OBERLUNE_SKIN_CATALOGUE).parent_path().parent_path().parent_path();
 
 struct pending_row {
-    std::string kind;  // entry, menu, picture
+    std::string kind; // entry, menu, picture
     int32_t number = 0;
     std::string file;
     std::string class_name;
@@ -85,9 +85,11 @@ TEST_F(WholeEditorPending, TheListNamesEveryPendingEntryAndMenuOfTheConstruction
     // The table entries the plan leaves null, by class.
     VST::quendel::construction_plan plan(*editor);
     VST::quendel::construct_frame(plan);
-    for (const VST::quendel::construction_area& area : VST::quendel::standard_construction_areas()) area(plan);
+    for (const VST::quendel::construction_area& area : VST::quendel::standard_construction_areas())
+        area(plan);
     std::map<int32_t, std::string> planned;
-    for (const auto& p : plan.pending_entries()) planned[p.entry] = p.class_name;
+    for (const auto& p : plan.pending_entries())
+        planned[p.entry] = p.class_name;
     std::map<int32_t, std::string> listed;
     std::multiset<std::pair<std::string, std::string>> listed_lines;
     for (const pending_row& row : rows) {
@@ -113,7 +115,8 @@ TEST_F(WholeEditorPending, TheListNamesEveryPendingEntryAndMenuOfTheConstruction
             ADD_FAILURE() << "not an option-menu control";
         }
     }
-    for (const auto& [entry, name] : planned) EXPECT_EQ(editor->controls.at(size_t(entry)), nullptr) << entry;
+    for (const auto& [entry, name] : planned)
+        EXPECT_EQ(editor->controls.at(size_t(entry)), nullptr) << entry;
 }
 
 // The pictures the opening reads from resources the skin does not draw: a folder with the
@@ -123,11 +126,13 @@ TEST_F(WholeEditorPending, EveryPictureTheOpeningReadsIsDrawnOrListed) {
     for (const pending_row& row : read_pending_list())
         if (row.kind == "picture") listed.insert(row.number);
     const quendel::skin::catalogue skin = quendel::skin::catalogue::load(OBERLUNE_SKIN_CATALOGUE);
-    for (int32_t n : listed) EXPECT_EQ(skin.find(n), nullptr) << "picture " << n << " is drawn now";
+    for (int32_t n : listed)
+        EXPECT_EQ(skin.find(n), nullptr) << "picture " << n << " is drawn now";
 
     const std::filesystem::path folder = tmp.folder("watched skin");
-    std::filesystem::copy(skin_folder(), folder, std::filesystem::copy_options::recursive |
-                                                     std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(skin_folder(), folder,
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
     const std::vector<uint8_t> stand_in = gui_test::png_bytes(1, 1, {gui_test::probe_colour(0, 0)});
     const int32_t last = int32_t(VST::Controls::bitmap_cache::initial_entries);
     for (int32_t n = 1; n < last; ++n) {
