@@ -13,6 +13,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "controls/buttons.h"
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/main_view.h"
 #include "update_fixture.h"
@@ -70,8 +71,8 @@ constexpr uint32_t left_flags =
     left_list_1_flag | left_list_2_flag | left_list_3_flag | page_6_left_flag | page_2_left_flag;
 
 // The selected layer: a new one (its own section only, none edited), one with an edited
-// section, or one that hosts the test instrument.
-enum class layer_kind { plain, with_section, plugin };
+// section, one that hosts the test instrument, or none at all.
+enum class layer_kind { plain, with_section, plugin, none };
 
 struct page_state {
     const char* name;
@@ -126,6 +127,9 @@ const page_state page_states[] = {
     {"page 1 of a plug-in layer", 1, 0, -1, -1, layer_kind::plugin},
     {"page 2 of a plug-in layer", 2, 0, -1, -1, layer_kind::plugin},
     {"page 6 of a plug-in layer", 6, page_6_left_flag, -1, -1, layer_kind::plugin},
+    {"page 5 without a layer", 5, 0, -1, 1, layer_kind::none},
+    {"page 6 without a layer", 6, 0, -1, -1, layer_kind::none},
+    {"settings tab A without a layer", 7, 0, 0, -1, layer_kind::none},
 };
 
 // The views a construction puts over others on purpose, while they are shown.
@@ -172,9 +176,11 @@ public:
     click_recording_editor& recorder() const { return static_cast<click_recording_editor&>(*editor); }
 
     void apply_state(const page_state& s) {
-        layer->set_selected(true);
-        layer->clear_flags(left_flags);
-        layer->set_flags(s.flags);
+        if (layer) {
+            layer->set_selected(true);
+            layer->clear_flags(left_flags);
+            layer->set_flags(s.flags);
+        }
         editor->main_view->set_page(s.page);
         editor->main_view->update_pages();
         if (s.left_list_0) {
@@ -183,7 +189,7 @@ public:
             for (int32_t n : {16, 17})
                 editor->main_view->get_slot(n)->setVisible(false);
         }
-        if (s.tuning_flags >= 0 && layer->get_tuning().get_flags() != s.tuning_flags) {
+        if (s.tuning_flags >= 0 && layer && layer->get_tuning().get_flags() != s.tuning_flags) {
             layer->get_tuning().set_flags(s.tuning_flags);
             editor->update_tuning_area();
         }
@@ -276,6 +282,13 @@ public:
         return !view->hitTest(local, platform::gui::kLButton);
     }
 
+    static bool reports_nothing(const CView* view) {
+        auto* control = dynamic_cast<const VST::Controls::CVSTControl*>(view);
+        if (control && !control->isEnabled()) return true;
+        auto* button = dynamic_cast<const VST::Controls::CVSTOnOffButton*>(view);
+        return button && button->getValue() == VST::Controls::CVSTOnOffButton::undefined_value;
+    }
+
     // Every fault of the state, one line each.
     std::vector<std::string> click_every_control(const page_state& s, int& clicked) {
         std::vector<std::string> faults;
@@ -310,6 +323,10 @@ public:
             // A control that lets presses through by its own hit test (a picture, a disabled
             // field): the press is the business of what lies below.
             if (declines_at(expected, centre)) continue;
+            // A disabled control, or a button that shows no value, takes a click only to clear
+            // the focus and tells nobody: inside a view that hands presses to its own children,
+            // the press that view passed on looks like one it kept.
+            if (reached && is_ancestor(reached, expected) && reports_nothing(expected)) continue;
             char line[512];
             std::snprintf(line, sizeof line, "%s: %s at (%lld, %lld) reached %s (%s)", s.name,
                           describe(expected, editor->controls).c_str(), (long long)centre.x,
@@ -331,6 +348,8 @@ public:
         case layer_kind::plugin:
             layer = add_plugin_layer();
             break;
+        case layer_kind::none:
+            break;
         }
         ASSERT_TRUE(open());
         for (CView* v : editor->controls)
@@ -350,7 +369,7 @@ TEST_P(WholeEditorClicks, AClickAtTheCentreOfEachVisibleControlReachesIt) {
     const page_state& s = GetParam();
     apply_state(s);
     ASSERT_EQ(editor->main_view->get_page(), s.page);
-    EXPECT_EQ(layer->is_plugin_layer(), s.layer == layer_kind::plugin);
+    EXPECT_EQ(layer && layer->is_plugin_layer(), s.layer == layer_kind::plugin);
     if (s.tuning_flags >= 0) {
         EXPECT_EQ(shown(-378), (s.tuning_flags & 0x2) == 0);
     }
