@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/construction_test_support.h"
 #include "editor/menus/menu_review.h"
 #include "engine/layer_audio.h"
@@ -197,6 +198,19 @@ TEST_F(MultiDropdownInEditor, AReadThatFailsMidWayLeavesNoBusyCover) {
     EXPECT_EQ(responder.alerts_asked().size(), 1u);
 }
 
+TEST_F(MultiDropdownInEditor, ASaveNamesTheSetAfterTheFileAndRescansTheLayerSetBrowser) {
+    quendel::global_obl_browser_info& browsers = *editor->global_browser_info;
+    const uint64_t before = browsers.layer_sets.get_generation();
+    responder.queue_file_dialog_answer({true, {sets + "/Evening"}});
+    responder.choose("save as...");
+    click_control();
+    EXPECT_TRUE(std::filesystem::exists(sets + "/Evening.qwis"));
+    EXPECT_GT(browsers.layer_sets.get_generation(), before);
+    dispatch(effEditIdle);
+    EXPECT_EQ(control->text, "A Evening");
+    EXPECT_TRUE(responder.alerts_asked().empty());
+}
+
 TEST_F(MultiDropdownInEditor, TheUpdatePointsTheControlAtTheSelectedSet) {
     current()[3].set_name("Fourth");
     current().set_selected_multi(3);
@@ -212,16 +226,23 @@ TEST_F(MultiDropdownInEditor, ReviewTheHeaderWithALongNameAndTheOpenMenu) {
     current()[0].set_name("Piano Trio");
     save_review("header_layer_set_name.png");
 
+    // Two factory sets above the separator, the user's own below it.
+    const std::string factory =
+        plugin->get_global_data().get_file_access().get_folder_for_url("com.files.base/layer sets").get_path();
+    for (const char* name : {"Choir", "Grand Piano"}) {
+        const std::filesystem::path p = std::filesystem::path(factory) / (std::string(name) + ".qwis");
+        std::ofstream(p, std::ios::binary) << set_bytes(name, 1);
+    }
     write_set("Band", "Band", 1);
     write_set("Strings/Quartet", "Quartet", 1);
     write_set("Strings/Orchestra", "Orchestra", 1);
     current()[0].set_preset_url("com.files.home/layer sets/Strings/Quartet.qwis");
-    const CRect screen(0, 0, 520, 300);
-    // "layer set" is row 9 of the top level, "append layer set" row 10; "Strings" row 2 within.
+    const CRect screen(0, 0, 520, 420);
+    // "layer set" is row 9 of the top level, "append layer set" row 10; "Strings" row 4 within.
     const struct {
         const char* file;
         std::vector<int> rows;
-    } pictures[] = {{"layer_set_menu_open.png", {9, 2}}, {"layer_set_menu_append_open.png", {10, 2}}};
+    } pictures[] = {{"layer_set_menu_open.png", {9, 4}}, {"layer_set_menu_append_open.png", {10, 4}}};
     for (const auto& p : pictures) {
         responder.dismiss();
         click_control();
