@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -142,8 +143,16 @@ TEST_F(WholeEditorPending, EveryPictureTheOpeningReadsIsDrawnOrListed) {
         out.write(reinterpret_cast<const char*>(stand_in.data()), std::streamsize(stand_in.size()));
     }
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
+    if (watch < 0)
+        GTEST_SKIP() << "no inotify here (" << std::strerror(errno) << "): the pictures read are not watched";
     ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_OPEN), 0);
+    // The build's skin again at the end, however the test ends.
+    struct skin_back {
+        ~skin_back() {
+            platform::gui::CBitmap::setResourcesFolder(skin_folder());
+            VST::Controls::bitmap_cache::process_wide().init();
+        }
+    } back;
     platform::gui::CBitmap::setResourcesFolder(folder.string());
     VST::Controls::bitmap_cache::process_wide().init();
 
@@ -168,8 +177,6 @@ TEST_F(WholeEditorPending, EveryPictureTheOpeningReadsIsDrawnOrListed) {
     }
     ::close(watch);
     dispatch(effEditClose);
-    platform::gui::CBitmap::setResourcesFolder(skin_folder());
-    VST::Controls::bitmap_cache::process_wide().init();
     EXPECT_EQ(read_unlisted, listed);
 }
 
