@@ -66,8 +66,8 @@ BENCHMARK(SortedListingOfTheProjectFolders)->Unit(benchmark::kMillisecond);
 
 void PrepareOfTheProjectMenu(benchmark::State& state) {
     project_folders& f = shared();
-    VST::quendel::project_menu_sources sources;
-    sources.presets.files = f.access.get();
+    VST::quendel::document_menu_sources sources;
+    sources.files = f.access.get();
     const memory::intrusive_ptr<VST::quendel::project_option_menu_ex> menu(
         new VST::quendel::project_option_menu_ex(sources, f.engine, nullptr, nullptr));
     // The check mark's search runs to the last file.

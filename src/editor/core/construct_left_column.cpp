@@ -256,7 +256,7 @@ menu_holder make_model(construction_plan& plan, menu_model model) {
     case menu_model::pending_layer_data_mode_2: return make_menu<layer_data_mode_option_menu>(owner, true, 2, e.engine, e);
     // The project's documents and preferences; its messages go to the editor.
     case menu_model::pending_project_option_menu_ex:
-        return make_menu<project_option_menu_ex>(project_menu_sources_of(e.engine, e.global_browser_info.get()), e.engine,
+        return make_menu<project_option_menu_ex>(document_menu_sources_of(e.engine, e.global_browser_info.get()), e.engine,
                                                  &e, owner);
     }
     return {};

@@ -8,7 +8,6 @@
 #include "base/files/file_access.h"
 #include "base/files/file_name.h"
 #include "base/platform/dialogs.h"
-#include "base/strings/conversions.h"
 #include "controls/vst_control.h"
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/mapping/document_menu_actions.h"
@@ -16,7 +15,6 @@
 #include "engine/project.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
-#include "plugin/global_data.h"
 #include "plugin/global_settings.h"
 #include "plugin/hd_access.h"
 #include "plugin/oberlune_libraries.h"
@@ -27,51 +25,24 @@ namespace VST::quendel {
 
 namespace {
 
-using platform::option_menu::menu_item_ex;
-using platform::option_menu::node_list;
-
-constexpr const char* project_menu_factory_url = "com.files.base/projects";
-constexpr const char* project_menu_home_url = "com.files.home/projects";
 constexpr const char* project_menu_sub_folder = "projects";
 constexpr const char* project_menu_new_name = "new project";
 constexpr std::size_t project_menu_new_sets = 16;
 
-// The items of one list and their children, copied below the parent.
-void project_menu_copy_items(presets_url_base_menu& into, const node_list& from, platform::option_menu::node* parent) {
-    for (platform::option_menu::node* n = from.first(); n; n = from.next_of(n)) {
-        const auto* item = dynamic_cast<const menu_item_ex<preset_item>*>(n->get());
-        if (!item) continue;
-        platform::option_menu::node* made = into.append(
-            parent, std::make_unique<menu_item_ex<preset_item>>(item->label, item->short_label, item->flags, item->data));
-        project_menu_copy_items(into, n->children(), made);
-    }
-}
-
-void project_menu_set_authors(patch_info& info, const ::quendel::settings::global_settings* settings) {
-    if (!settings) return;
-    info.set(patch_info::author_name, settings->default_author_name);
-    info.set(patch_info::author_weblink, settings->default_author_weblink);
+void project_menu_set_authors(patch_info& info, const hd_access* dialogs) {
+    if (!dialogs) return;
+    const ::quendel::settings::global_settings& settings = dialogs->get_settings();
+    info.set(patch_info::author_name, settings.default_author_name);
+    info.set(patch_info::author_weblink, settings.default_author_weblink);
 }
 
 } // namespace
 
-project_menu_sources project_menu_sources_of(sampler_engine& engine, ::quendel::global_obl_browser_info* browsers) {
-    project_menu_sources sources;
-    sources.presets = preset_sources_of(engine);
-    sources.browsers = browsers;
-    oberlune::global_data* data = engine.get_services().host.global_data;
-    if (data == nullptr) return sources;
-    sources.libraries = &data->get_libraries();
-    sources.dialogs = &data->get_hd_access();
-    sources.settings = &data->get_settings();
-    sources.pools = &data->get_audio_pools();
-    return sources;
-}
-
-project_option_menu_ex::project_option_menu_ex(const project_menu_sources& from, sampler_engine& sampler,
+project_option_menu_ex::project_option_menu_ex(const document_menu_sources& from, sampler_engine& sampler,
                                                platform::gui::CControlListener* to, void* owner)
-    : presets_url_base_menu_ex(from.presets, sampler, folder, owner, std::string(), 0, extension), documents(from),
-      listener(to) {
+    : presets_url_base_menu_ex(preset_sources{from.files, from.libraries}, sampler, folder, owner, std::string(), 0,
+                               extension),
+      documents(from), listener(to) {
     display_text = in_engine_section(engine, [&] { return engine.get_project().get_name(); });
 }
 
@@ -105,61 +76,11 @@ void project_option_menu_ex::prepare(platform::option_menu::native_view*, const 
     command("clear", kind_clear);
     command("revert to saved", kind_revert);
     separator_item();
-    fill_projects(add_submenu(nullptr, "project", preset_item{kind_projects, ""}));
+    add_document_folders(*this, add_submenu(nullptr, "project", preset_item{kind_projects, ""}), project_menu_sub_folder,
+                         preset_file, documents);
     separator_item();
     add_preferences(add_submenu(nullptr, "preferences", preset_item{kind_separator, ""}));
     select_item_by_url();
-}
-
-// The factory's and the libraries' projects sorted together, "--", then the user's own in the
-// folder's order followed by the libraries' user folders, sorted among the user's part only.
-// A root that does not read is left out; the others stay listed.
-void project_option_menu_ex::fill_projects(node* submenu) {
-    if (sources.files == nullptr) return;
-    const files::file_access& access = *sources.files;
-    const auto walk = [&](presets_url_base_menu& menu, node* into, const auto& folder_of, bool sorted) {
-        try {
-            const auto [folder, url] = folder_of();
-            if (folder.is_valid() && folder.is_folder() && !url.empty())
-                menu.add_folder_items(into, folder, url, alias_depth, preset_file, sorted);
-        } catch (const err::exception& e) {
-            err::log(std::string("project menu: a folder left out: ") + e.what(), err::log_level_debug,
-                     err::log_file_and_console);
-        } catch (const std::exception& e) {
-            log_unexpected("project menu", e.what());
-        }
-    };
-    const auto url_root = [&](const char* url) {
-        return [&access, url] { return std::pair(access.get_file_reference_for_url(url), std::string(url)); };
-    };
-    // A library's "projects" below its content or user folder, under that folder's URL.
-    const auto library_folder = [&](const files::filepath& root, std::string root_url) {
-        return [&access, root, root_url] {
-            if (!root.is_valid() || !root.has_sub_folder(project_menu_sub_folder))
-                return std::pair(files::filepath(), std::string());
-            const files::filepath folder(root, project_menu_sub_folder);
-            const std::string url = root_url.empty() ? access.get_url_for_file(folder) : root_url + "/" + project_menu_sub_folder;
-            return std::pair(folder, url);
-        };
-    };
-    std::vector<::quendel::settings::oberlune_library> libraries;
-    if (documents.libraries != nullptr) {
-        const std::string only = engine.get_library_filter();
-        // Copies: no lock of the list is held while the folders are read.
-        for (::quendel::settings::oberlune_library& library : documents.libraries->get_libraries())
-            if (library.is_valid() && (only.empty() || strings::equal_no_case(library.name, only)))
-                libraries.push_back(std::move(library));
-    }
-
-    walk(*this, submenu, url_root(project_menu_factory_url), true);
-    for (const auto& library : libraries) walk(*this, submenu, library_folder(library.content_folder, {}), true);
-    add_separator(submenu, preset_item{preset_save_as, ""});
-    // Sorting among all the items would put the libraries' user projects among the factory's.
-    presets_url_base_menu user(sources, engine, folder_url, nullptr, std::string(), extensions, true);
-    walk(user, nullptr, url_root(project_menu_home_url), false);
-    for (const auto& library : libraries)
-        walk(user, nullptr, library_folder(library.user_folder, library.get_user_folder_url()), true);
-    project_menu_copy_items(*this, user.items(), submenu);
 }
 
 void project_option_menu_ex::add_preferences(node* submenu) {
@@ -205,8 +126,8 @@ void project_option_menu_ex::item_selected(platform::option_menu::native_view* v
 }
 
 void project_option_menu_ex::load_chosen(platform::option_menu::native_view* view) {
-    if (documents.dialogs == nullptr || sources.files == nullptr) return;
-    const files::filepath file = documents.dialogs->choose_project_file(view);
+    if (documents.hd == nullptr || sources.files == nullptr) return;
+    const files::filepath file = documents.hd->choose_project_file(view);
     if (!file.is_valid() || !confirm(load_question, view)) return;
     const std::string url = sources.files->get_url_for_file(file);
     if (!url.empty()) load_from_url(url, view);
@@ -238,10 +159,10 @@ void project_option_menu_ex::clear(platform::option_menu::native_view* view) {
     start.reference_pitch = 440.0f;
     start.tempo = 120.0f;
     auto made = std::make_unique<project>(start, engine.get_settings(), host);
-    project_menu_set_authors(made->get_info(), documents.settings);
+    project_menu_set_authors(made->get_info(), documents.hd);
     for (std::size_t i = 0; i < project_menu_new_sets; ++i) {
         auto set = std::make_unique<dsp::sampler::multi>(host);
-        project_menu_set_authors(set->get_info(), documents.settings);
+        project_menu_set_authors(set->get_info(), documents.hd);
         set->set_modified();
         made->append_multi(std::move(set));
     }
@@ -295,10 +216,10 @@ void project_option_menu_ex::save(platform::option_menu::native_view* view, bool
         path = existing_document_path(*sources.files, url);
     }
     if (path.empty()) {
-        if (documents.dialogs == nullptr) return;
+        if (documents.hd == nullptr) return;
         files::filepath chosen;
         std::string name = in_engine_section(engine, [&] { return engine.get_project().get_name(); });
-        if (!documents.dialogs->choose_project_save_location(chosen, name, view)) return;
+        if (!documents.hd->choose_project_save_location(chosen, name, view)) return;
         if (name.empty() || !chosen.is_valid()) return;
         path = document_target_in(chosen, name, extension).path;
         url.clear();

@@ -7,38 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/mapping/document_menu_actions.h"
 #include "editor/menus/presets_url_base_menu_ex.h"
-
-class hd_access;
 
 namespace platform::gui {
 class CControlListener;
 }
-namespace quendel {
-class global_obl_browser_info;
-}
-namespace quendel::filez {
-class audio_pools;
-}
-namespace quendel::settings {
-class global_settings;
-class oberlune_libraries;
-}
 
 namespace VST::quendel {
-
-// The process-wide objects the menu lists, loads and saves through; a null member serves
-// nothing (no dialogs, no library folders, no sample lookup, no browser refresh).
-struct project_menu_sources {
-    preset_sources presets;
-    ::quendel::settings::oberlune_libraries* libraries = nullptr;
-    hd_access* dialogs = nullptr;
-    ::quendel::settings::global_settings* settings = nullptr;
-    ::quendel::filez::audio_pools* pools = nullptr;
-    ::quendel::global_obl_browser_info* browsers = nullptr;
-};
-// The ones the engine's host objects lead to, and the editor's browsers.
-project_menu_sources project_menu_sources_of(sampler_engine& engine, ::quendel::global_obl_browser_info* browsers);
 
 class project_option_menu_ex : public presets_url_base_menu_ex {
 public:
@@ -67,8 +43,9 @@ public:
     static constexpr const char* incomplete_text =
         "the project loaded incompletely! a zone could not be read and is missing.";
 
-    // The listener takes the numbered messages; owner goes to the menu base.
-    project_option_menu_ex(const project_menu_sources& sources, sampler_engine& engine,
+    // The listener takes the numbered messages; owner goes to the menu base. The settings'
+    // default author texts come through the dialogs' object.
+    project_option_menu_ex(const document_menu_sources& sources, sampler_engine& engine,
                            platform::gui::CControlListener* listener, void* owner);
 
     // The check marks follow the project's file; the text is the project's name.
@@ -91,11 +68,10 @@ public:
     std::string get_preset_url() override { return get_current_url(); }
     void save_preset(const std::string& url, platform::option_menu::native_view*, bool) override { save_to_url(url); }
 
-    const project_menu_sources documents;
+    const document_menu_sources documents;
     platform::gui::CControlListener* const listener;
 
 private:
-    void fill_projects(node* submenu);
     void add_preferences(node* submenu);
     bool confirm(const char* question, platform::option_menu::native_view* view) const;
     void load_chosen(platform::option_menu::native_view* view);

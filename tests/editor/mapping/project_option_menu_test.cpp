@@ -109,11 +109,10 @@ public:
         access = std::make_unique<files::file_access>(files::filepath(tmp / "base"), files::filepath(tmp / "home"),
                                                       files::filepath(tmp / "libhome"), files::filepath(),
                                                       files::filepath(), files::filepath(), libraries.get());
-        VST::quendel::project_menu_sources sources;
-        sources.presets = {access.get(), libraries.get()};
+        VST::quendel::document_menu_sources sources;
+        sources.files = access.get();
         sources.libraries = libraries.get();
-        sources.dialogs = &hd;
-        sources.settings = &settings;
+        sources.hd = &hd;
         menu = memory::intrusive_ptr<project_option_menu_ex>(new project_option_menu_ex(sources, engine, &listener, nullptr));
         return *menu;
     }
@@ -173,7 +172,9 @@ TEST(ProjectMenuTree, TheTopLevelOfANewProject) {
     EXPECT_TRUE(f.listener.events.empty());
 }
 
-TEST(ProjectMenuTree, FactoryAndLibrariesSortTogetherTheUsersPartFollowsTheSeparator) {
+// The factory and the libraries sorted together, the separator, the user's own in the folder's
+// order; the libraries' user folders sort in among every item, as in the layer-set menu.
+TEST(ProjectMenuTree, TheFactoryTheLibrariesAndTheUsersFolders) {
     fixture f;
     f.file("base/projects/Zither Duo.qwip");
     f.file("base/projects/Demos/Ballad.qwip");
@@ -187,8 +188,8 @@ TEST(ProjectMenuTree, FactoryAndLibrariesSortTogetherTheUsersPartFollowsTheSepar
     f.file("home/projects/Own.qwip");
     f.file("home/projects/Mine.qwip");
     f.make();
-    EXPECT_EQ(f.submenu("[ ] project >"), "[ ] project >\n  [ ] Bells\n  [ ] Cello\n  [ ] Demos >\n    [ ] Ballad\n"
-                                          "  [ ] Zither Duo\n  -----\n  [ ] Anthem\n  [ ] Mine\n  [ ] Own\n");
+    EXPECT_EQ(f.submenu("[ ] project >"), "[ ] project >\n  [ ] Anthem\n  [ ] Bells\n  [ ] Cello\n  [ ] Demos >\n"
+                                          "    [ ] Ballad\n  [ ] Zither Duo\n  -----\n  [ ] Mine\n  [ ] Own\n");
     // Every listed file is found again through its URL.
     f.menu->prepare(nullptr, {});
     for (const char* name : {"Bells", "Cello", "Anthem", "Mine"}) {
