@@ -279,13 +279,18 @@ TEST(ProjectMenuPreferences, FlipsWhileOtherThreadsReadAndSetTheWord) {
     f.make();
     std::atomic<bool> stop{false};
     std::atomic<uint64_t> rounds{0};
+    // Times the tempo bit was back after the thread cleared it: a flip that wrote a stale word.
+    std::atomic<uint64_t> resurrected{0};
     std::thread host([&] {
         project& p = f.current();
         const midi::midi_message note(0x90, 60, 100, 0, 0);
         while (!stop.load(std::memory_order_relaxed)) {
             p.set_host_tempo(0, 120.0);
             f.engine.receive_midi(0, note);
+            // The host's tempo goes: the second call clears the bit it set.
             p.use_internal_tempo(0);
+            p.use_internal_tempo(0);
+            if ((p.get_flags() & project::flag_host_tempo_seen) != 0) resurrected.fetch_add(1, std::memory_order_relaxed);
             rounds.fetch_add(1, std::memory_order_relaxed);
         }
     });
@@ -300,6 +305,7 @@ TEST(ProjectMenuPreferences, FlipsWhileOtherThreadsReadAndSetTheWord) {
     while (rounds.load(std::memory_order_relaxed) < 10) std::this_thread::yield();
     stop = true;
     host.join();
+    EXPECT_EQ(resurrected.load(), 0u);
     const uint32_t options = f.current().get_flags();
     EXPECT_EQ(options & project_option_menu_ex::option_midi_thru, project_option_menu_ex::option_midi_thru);
     EXPECT_EQ(options & project_option_menu_ex::option_remember_page, project_option_menu_ex::option_remember_page);
