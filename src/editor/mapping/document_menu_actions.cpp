@@ -5,9 +5,9 @@
 #include "base/err/exception.h"
 #include "base/files/file_access.h"
 #include "base/files/file_name.h"
-#include "base/platform/dialogs.h"
 #include "controls/vst_control.h"
 #include "editor/browser/layer_browser_display.h"
+#include "editor/mapping/layer_options_reports.h"
 #include "editor/menus/preset_files.h"
 #include "editor/menus/presets_url_base_menu.h"
 #include "engine/sampler_engine.h"
@@ -88,15 +88,16 @@ void send_document_event(platform::gui::CControlListener* listener, int32_t id) 
     if (auto* editor = dynamic_cast<VST::Controls::CVSTControlListener*>(listener)) editor->message(id, nullptr);
 }
 
+// The layer menu's alert and save report, so that every menu tells a failure alike.
 void document_alert(const std::string& message, const void* parent) noexcept {
-    try {
-        platform::message_box(message, platform::alert_title, parent);
-    } catch (...) {
-        log_unexpected("document menu", "an alert could not be shown");
-    }
+    layer_menu_reports::alert(message, parent);
 }
 
 void report_document_error(const void* parent, const std::string& file) noexcept {
+    if (file.empty()) {
+        layer_menu_reports::report_save(parent);
+        return;
+    }
     std::string message;
     try {
         try {
@@ -106,12 +107,13 @@ void report_document_error(const void* parent, const std::string& file) noexcept
         } catch (...) {
             message = document_unknown_error;
         }
-        if (!file.empty()) message += "\n" + file;
+        message += '\n';
+        message += file;
     } catch (...) {
         // No room even for the text: the fixed one says at least that something failed.
         message = document_unknown_error;
     }
-    document_alert(message, parent);
+    layer_menu_reports::alert(message, parent);
 }
 
 void document_closing_events::end() noexcept {

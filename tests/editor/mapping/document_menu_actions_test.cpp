@@ -77,6 +77,9 @@ TEST(DocumentMenuActions, ALoadEndsItsLoadingStateOnEveryPathAndNamesTheFileOnce
         {"a root that names nothing", "com.files.nowhere/Set.qwis", "-", nullptr, false, {}, ""},
         {"folders that are missing", "com.files.home/gone/Set.qwis", "-", nullptr, false, {},
          "file_access::get_file_reference_for_url() failed!"},
+        // Chosen from a tree built before it went: told, as the layer menu tells it.
+        {"a file that went", "com.files.home/layer sets/Set.qwis", "-", nullptr, false, {},
+         "file_access::get_file_reference_for_url() failed!"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -132,8 +133,11 @@ protected:
     }
     std::string set_bytes(const std::string& set_name, int layers) {
         dsp::sampler::multi s(set_name, std::string(), 0, 0.0f, 0.0f, 440.0f, 0, engine().get_services().host);
-        for (int i = 0; i < layers; ++i)
-            s.append_layer(std::make_unique<dsp::sampler::layer_audio>("layer " + std::to_string(i + 1), 1));
+        for (int i = 0; i < layers; ++i) {
+            char name[24];
+            std::snprintf(name, sizeof name, "layer %d", i + 1);
+            s.append_layer(std::make_unique<dsp::sampler::layer_audio>(name, 1));
+        }
         std::string bytes;
         patch_files::create_layer_set_chunk(bytes, s);
         return bytes;

@@ -279,7 +279,7 @@ TEST(MultiOptionMenuCommands, LoadAsksAboutAModifiedSetAfterTheDialog) {
         EXPECT_EQ(f.alerts(), r.answer >= 0 ? strings_list{multi_option_menu_ex::load_question} : strings_list{});
         EXPECT_EQ(f.layer_names(), r.loaded ? strings_list{"bass"} : strings_list{"old"});
         if (r.loaded) {
-            EXPECT_EQ(f.set().get_preset_url(), "com.files.root" + f.tmp / "elsewhere/Band.qwis");
+            EXPECT_EQ(f.set().get_preset_url(), std::string("com.files.root").append(f.tmp / "elsewhere/Band.qwis"));
         }
     }
 }
