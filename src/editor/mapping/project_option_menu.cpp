@@ -186,12 +186,13 @@ void project_option_menu_ex::load_from_url(const std::string& url, platform::opt
         if (reader.failed()) throw err::runtime_error(reader.get_error());
         std::unique_ptr<project> loaded = reader.release_project();
         if (!loaded) return;
-        const bool incomplete = reader.is_incomplete();
+        // As the project browser does: what did load plays, the zone left out is logged.
+        if (reader.is_incomplete())
+            err::log(std::string(incomplete_text) + "\n" + file.get_path(), err::log_level_warning,
+                     err::log_file_and_console);
         loaded->set_file_url(url);
         send_replacement_begins(listener, true);
         engine.assign_project(std::move(loaded));
-        // What did load plays; saying so keeps the file from being saved over unawares.
-        if (incomplete) document_alert(std::string(incomplete_text) + "\n" + file.get_path(), view);
     });
 }
 

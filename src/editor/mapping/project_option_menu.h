@@ -41,7 +41,7 @@ public:
     static constexpr const char* clear_question = "Are you sure to clear the current Project?";
     static constexpr const char* revert_question = "Are you sure to revert the Project?";
     static constexpr const char* incomplete_text =
-        "the project loaded incompletely! a zone could not be read and is missing.";
+        "project menu: the project loaded incompletely: a zone could not be read";
 
     // The listener takes the numbered messages; owner goes to the menu base. The settings'
     // default author texts come through the dialogs' object.

@@ -126,7 +126,7 @@ public:
     std::string submenu(const std::string& title_line) {
         const std::string all = shown();
         const std::size_t from = all.find(title_line + "\n");
-        if (from == std::string::npos) return "(no " + title_line + ") in\n" + all;
+        if (from == std::string::npos) return std::string("(none) in\n").append(all);
         std::size_t to = all.find('\n', from) + 1;
         while (to < all.size() && all[to] == ' ') to = all.find('\n', to) + 1;
         return all.substr(from, to - from);
@@ -248,7 +248,8 @@ TEST(ProjectMenuPreferences, EachItemFlipsItsBitAndItsMark) {
         const uint32_t before = f.current().get_flags();
         ASSERT_TRUE(f.choose(std::string("preferences / ") + c.item));
         EXPECT_EQ(f.current().get_flags(), before ^ c.bit);
-        EXPECT_NE(f.submenu("[ ] preferences >").find("  " + std::string(c.marked_after) + "\n"), std::string::npos);
+        const std::string line = std::string("  ").append(c.marked_after).append("\n");
+        EXPECT_NE(f.submenu("[ ] preferences >").find(line), std::string::npos);
         ASSERT_TRUE(f.choose(std::string("preferences / ") + c.item));
         EXPECT_EQ(f.current().get_flags(), before);
         EXPECT_TRUE(f.listener.events.empty());
@@ -396,7 +397,7 @@ TEST(ProjectMenuLoad, AReadThatFailsInstallsNothingEndsTheLoadingStateAndSaysSoO
         const strings_list alerts = f.alerts();
         ASSERT_EQ(alerts.size(), c.alert ? 1u : 0u);
         if (c.alert) {
-            EXPECT_EQ(alerts[0].substr(alerts[0].size() - path.size() - 1), "\n" + path) << alerts[0];
+            EXPECT_EQ(alerts[0].substr(alerts[0].size() - path.size() - 1), std::string("\n").append(path)) << alerts[0];
         }
     }
 }
