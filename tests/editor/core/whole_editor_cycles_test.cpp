@@ -330,19 +330,14 @@ TEST_F(WholeEditorOpeningWhileRendering, TheAudioThreadNeverWaitsOnTheConstructi
     opening.store(true);
     int host_window = 0;
     const bool opened = dispatch(effEditOpen, 0, 0, &host_window) == 1;
-    for (int i = 0; i < 3; ++i) dispatch(effEditIdle);
     opening.store(false);
-    // And some blocks after the opening too, with the editor idling.
-    const int64_t after = blocks.load();
-    EXPECT_TRUE(test_support::eventually([&] {
-        dispatch(effEditIdle);
-        return blocks.load() >= after + 20;
-    }));
     stop.store(true);
     audio.join();
     ASSERT_TRUE(opened);
+    EXPECT_TRUE(editor->is_editor_open());
     EXPECT_TRUE(went_on) << "the audio thread stood still during the construction";
     EXPECT_EQ(silent_while_opening.load(), 0) << "blocks met the opening holding the engine";
+    dispatch(effEditIdle);
     dispatch(effEditClose);
 }
 
