@@ -171,9 +171,12 @@ void CBitmap::decode_pending() const {
     // All the pixels or none: a failed decode leaves the picture empty, never half drawn.
     if (decode_png(png_.data(), png_.size(), width, height, pixels) && width == width_ && height == height_)
         pixels_ = std::move(pixels);
-    else
-        log_message("CBitmap: cannot decode the pixels of resource " + std::to_string(resource_id_) +
-                    ": it draws nothing");
+    else {
+        char text[96];
+        std::snprintf(text, sizeof text, "CBitmap: cannot decode the pixels of resource %d: it draws nothing",
+                      int(resource_id_));
+        log_message(text);
+    }
     std::vector<uint8_t>().swap(png_);
     pending_.store(false, std::memory_order_release);
 }

@@ -263,7 +263,8 @@ TEST(CBitmapTest, LastForgetReleasesEverySurface) {
 // A resources folder of the test's own, the folder set back to none at the end.
 class resource_folder {
 public:
-    resource_folder() : path_(std::filesystem::temp_directory_path() / ("oberlune-gui-deferred-" + std::to_string(::getpid()))) {
+    resource_folder()
+        : path_(std::filesystem::temp_directory_path() / std::string("oberlune-gui-deferred-").append(std::to_string(::getpid()))) {
         std::filesystem::create_directories(path_);
         CBitmap::setResourcesFolder(path_.string());
     }

@@ -117,7 +117,7 @@ public:
         const platform::option_menu::menu* automation = editor.shared_menus.get_automation_options();
         const platform::option_menu::menu* layer_options = editor.shared_menus.get_layer_options();
         for (CView* v : all) {
-            if (v->getNbReference() != expected[v]) held_.push_back("view " + cycles_name_of(v));
+            if (v->getNbReference() != expected[v]) held_.push_back(std::string("view ").append(cycles_name_of(v)));
             auto* menu_control = dynamic_cast<VST::Controls::dynamic_option_menu_ex*>(v);
             platform::option_menu::menu* m = menu_control ? menu_control->get_menu() : nullptr;
             if (m && m != automation && m != layer_options && menus_seen.insert(m).second) menus_.emplace_back(m);
@@ -130,7 +130,7 @@ public:
     std::vector<std::string> release() {
         std::vector<std::string> held = std::move(held_);
         for (const memory::intrusive_ptr<platform::option_menu::menu>& m : menus_)
-            if (m->get_reference_count() != 1) held.push_back(std::string("menu ") + typeid(*m).name());
+            if (m->get_reference_count() != 1) held.push_back(std::string("menu ").append(typeid(*m).name()));
         menus_.clear();
         return held;
     }
@@ -252,6 +252,8 @@ TEST_F(WholeEditorCycles, AHundredOpeningsLeaveNothingBehindAndBuildTheSameTree)
             descriptors_after_first = cycles_open_descriptors();
         }
     }
+    std::printf("heap in use after the first cycle %zu bytes, after the hundredth %zu; %d descriptors\n",
+                heap_after_first, heap_now, descriptors_now);
     EXPECT_EQ(descriptors_now, descriptors_after_first);
     EXPECT_LT(heap_now, heap_after_first + 256 * 1024)
         << "heap in use grew from " << heap_after_first << " to " << heap_now << " bytes";
