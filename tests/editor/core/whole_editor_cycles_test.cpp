@@ -129,8 +129,10 @@ public:
     // after the close; the test's references go.
     std::vector<std::string> release() {
         std::vector<std::string> held = std::move(held_);
-        for (const memory::intrusive_ptr<platform::option_menu::menu>& m : menus_)
-            if (m->get_reference_count() != 1) held.push_back(std::string("menu ").append(typeid(*m).name()));
+        for (const memory::intrusive_ptr<platform::option_menu::menu>& m : menus_) {
+            const platform::option_menu::menu& menu = *m;
+            if (menu.get_reference_count() != 1) held.push_back(std::string("menu ").append(typeid(menu).name()));
+        }
         menus_.clear();
         return held;
     }
