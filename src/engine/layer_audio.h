@@ -12,6 +12,7 @@
 // Control change completes its learn requests before it takes the automation lock. The MIDI
 // handlers run inside the layer's block on the thread that renders it; the changed-value list
 // belongs to that thread alone.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -336,7 +337,7 @@ public:
     void stop_preview();
 
     // ---- display ---------------------------------------------------------------------------------
-    float get_output_peak(int32_t side) const noexcept { return meter_levels_[side & 1]; }
+    float get_output_peak(int32_t side) const noexcept { return meter_levels_[side & 1].load(std::memory_order_relaxed); }
     const audio::level_meter& get_channel_meter(int32_t channel) const noexcept { return channel_meters_[std::size_t(channel)]; }
 
     // ---- resets --------------------------------------------------------------------------------
@@ -1219,8 +1220,8 @@ public:
     ranked_ticket_lock& get_zone_lock() noexcept { return zone_lock_; }
 
     // Meter levels the layer page reads.
-    float get_meter_left() const noexcept { return meter_levels_[0]; }
-    float get_meter_right() const noexcept { return meter_levels_[1]; }
+    float get_meter_left() const noexcept { return meter_levels_[0].load(std::memory_order_relaxed); }
+    float get_meter_right() const noexcept { return meter_levels_[1].load(std::memory_order_relaxed); }
     int32_t get_previous_note() const noexcept { return previous_note_; }
     // The notes played, for the editor's keyboards; read with copy_pointer_list_locked.
     const locked_pointer_list<uint8_t>& get_played_notes() const noexcept { return played_notes_; }
@@ -1419,7 +1420,13 @@ private:
     modifier::external_source_ptr bend_;
     modifier::external_source_ptr wheel_;
     modifier::external_source_ptr channel_pressure_;
-    float meter_levels_[11] = {};
+    // Written by the render, read by the editor and automation while it plays.
+    std::atomic<float> meter_levels_[11] = {};
+    // Only the render writes them, so a load and a store keep the peak.
+    void raise_meters(float left, float right) noexcept {
+        meter_levels_[0].store(std::max(meter_levels_[0].load(std::memory_order_relaxed), left), std::memory_order_relaxed);
+        meter_levels_[1].store(std::max(meter_levels_[1].load(std::memory_order_relaxed), right), std::memory_order_relaxed);
+    }
     // Reserved at construction, so that touching a value in a block never allocates.
     std::vector<modifier::external_mod_source*> changed_;
     std::size_t changed_count_ = 0;

@@ -279,9 +279,9 @@ tagged_value layer_audio::get_layer_value(int32_t parameter, int32_t address) co
     case 24: return tagged_value::of(float(position(arranger_modes, 5, arranger_mode_)) * 0.25f);
     case 25: return tagged_value::of(float(position(arranger_note_values, 40, arranger_note_value_)) / 39.0f);
     case 26: return bit(keyswitches_.get_current_key() == address);
-    case 28: return tagged_value::of(meter_levels_[0]);
-    case 29: return tagged_value::of(meter_levels_[1]);
-    case 30: return tagged_value::of(std::max(meter_levels_[0], meter_levels_[1]));
+    case 28: return tagged_value::of(get_meter_left());
+    case 29: return tagged_value::of(get_meter_right());
+    case 30: return tagged_value::of(std::max(get_meter_left(), get_meter_right()));
     case 0: return tagged_value::of(volume_.get_value().get_normalized());
     case 1: return tagged_value::of((pan_.get_value().get() + 100.0f) / 200.0f);
     case 2: return tagged_value::of(tune_.get_normalized());

@@ -250,8 +250,8 @@ void layer_audio::reset_soft() {
 }
 
 void layer_audio::idle_block(int32_t frames) {
-    meter_levels_[0] = 0.0f;
-    meter_levels_[1] = 0.0f;
+    meter_levels_[0].store(0.0f, std::memory_order_relaxed);
+    meter_levels_[1].store(0.0f, std::memory_order_relaxed);
     route_pending(frames);
     dispatch_pending(frames);
     advance_midi_clock(frames);

@@ -205,8 +205,7 @@ void layer_audio::write_section_output(keygroup& s, memory::buffers<float>& own,
         out->write_input(own.channels(), output_configuration_, n, full_gain, full_pan);
         const float left = Audio::tools::largest_magnitude(own.get(0), n);
         const float right = k == 2 ? Audio::tools::largest_magnitude(own.get(1), n) : left;
-        meter_levels_[0] = std::max(meter_levels_[0], left);
-        meter_levels_[1] = std::max(meter_levels_[1], right);
+        raise_meters(left, right);
         return;
     }
     if (target.written) {
@@ -226,8 +225,8 @@ uint32_t layer_audio::channel_count() const noexcept {
 // ---- the render ------------------------------------------------------------------------------------
 
 void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
-    meter_levels_[0] = 0.0f;
-    meter_levels_[1] = 0.0f;
+    meter_levels_[0].store(0.0f, std::memory_order_relaxed);
+    meter_levels_[1].store(0.0f, std::memory_order_relaxed);
     if (is_disabled() || frames <= 0) return;
     // A reverb that is on rings on after the last zone has gone.
     if (zones_.empty() && section_effects_ == 0 && !plugin_slot_->has_plugin() && convolution_->is_bypassed()) return;
@@ -341,13 +340,12 @@ void layer_audio::measure_and_write(int32_t frames, render_buffers& scratch, seg
         if (out != nullptr) out->write_input(mix.channels(), output_configuration_, n, gain, pan);
     }
 
-    meter_levels_[0] = std::max(meter_levels_[0], left);
-    meter_levels_[1] = std::max(meter_levels_[1], right);
+    raise_meters(left, right);
     const tools::channel_gains factors = tools::balance_gains(pan.start, gain.start);
     for (int side = 0; side < 2; ++side) {
-        float p = meter_levels_[side] * (side == 0 ? factors.left : factors.right);
+        float p = meter_levels_[side].load(std::memory_order_relaxed) * (side == 0 ? factors.left : factors.right);
         if (p < 1.0f) p = 1.0f - std::pow(1.0f - p, 4.0f);
-        meter_levels_[side] = p;
+        meter_levels_[side].store(p, std::memory_order_relaxed);
     }
     for (uint32_t c = 0; c < k; ++c) {
         const float g = k == 2 ? (c == 0 ? factors.left : factors.right) : gain.start;
