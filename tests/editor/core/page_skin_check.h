@@ -47,8 +47,8 @@ public:
     // background offset over its size, a control's first look from its first offset (or the
     // origin its reading gives) over the part of it that its parent shows, and its further
     // looks at their offsets. Each lies inside a region of its bitmap: for a control not a
-    // ground under the whole bitmap, unless it reads a quarter of it. A picture the numbers do
-    // not name is not one of the skin's.
+    // ground under the whole bitmap, unless it reads a quarter of it or the place of its
+    // container's ground under it. A picture the numbers do not name is not one of the skin's.
     using bitmap_numbers = std::map<const platform::gui::CBitmap*, uint32_t>;
     struct ground_reading {
         bool own_way = false;  // reads its ground in a way of its own, which its area checks
@@ -107,9 +107,14 @@ private:
         const ground_reading r = reading ? reading(v) : ground_reading{};
         const platform::gui::CRect part = shown_part(v);
         if (auto* c = dynamic_cast<const VST::Controls::CVSTControl*>(&v)) {
-            if (!r.own_way)
-                expect_read(describe(v) + ", its look", v.getBackground(), numbers,
-                            from(r.origin.value_or(c->bitmap_offsets[0]), part), false);
+            // A look read from the very place of its container's ground that lies under the
+            // control is that ground.
+            const platform::gui::CPoint origin = r.origin.value_or(c->bitmap_offsets[0]);
+            const platform::gui::CView* parent = v.getParentView();
+            const bool on_ground = parent && parent->getBackground() == v.getBackground() &&
+                                   origin == platform::gui::CPoint(parent->getBackOffset().x + v.getViewSize().left,
+                                                                   parent->getBackOffset().y + v.getViewSize().top);
+            if (!r.own_way) expect_read(describe(v) + ", its look", v.getBackground(), numbers, from(origin, part), on_ground);
             for (int i = 1; i < 4; ++i)
                 expect_read(describe(v) + ", look " + std::to_string(i), c->get_bitmap(i), numbers,
                             at(c->bitmap_offsets[i], platform::gui::CRect(0, 0, 1, 1)), false);

@@ -23,6 +23,7 @@
 #include "editor/browser/section_browser_display.h"
 #include "editor/mapping/alternate_step_tables.h"
 #include "editor/mapping/layer_edit_view.h"
+#include "editor/mixer/channel_edit_view.h"
 #include "editor/mixer/mixer_list_edit_view.h"
 #include "editor/modulation/dsp_modifier_edit_view.h"
 #include "gui/bitmap_recorder.h"
@@ -76,7 +77,8 @@ struct view_case {
     uint32_t options;  // of the selected layer
     int32_t tab;       // of the settings page, -1 for none
     bool busy;
-    uint32_t ground;   // the bitmap the view's own ground is drawn from
+    uint32_t ground;  // the bitmap the view's own ground is drawn from
+    bool effect_panel = false;  // of the first mixer strip, opened by its button
 };
 constexpr uint32_t list_1 = 0x2000, list_2 = 0x1000, panel_2 = 0x80000, list_3 = 0x4000, panel_6 = 0x20;
 constexpr view_case view_cases[] = {
@@ -96,6 +98,7 @@ constexpr view_case view_cases[] = {
     {"page_02_left_panel", 2, selection::one, panel_2, -1, false, 86},
     {"page_03_left_list", 3, selection::one, list_3, -1, false, 26},
     {"page_06_left_panel", 6, selection::one, panel_6, -1, false, 31},
+    {"page_06_effect_panel", 6, selection::one, 0, -1, false, 12, true},
     {"settings_tab_a", 7, selection::one, 0, 0, false, 4},
     {"settings_tab_b", 7, selection::one, 0, 1, false, 4},
     {"settings_tab_c", 7, selection::one, 0, 2, false, 4},
@@ -135,11 +138,11 @@ protected:
         editor->update_when_opened = true;
         one = add_layer();
         two = add_layer(false);
+        hosting = add_plugin_layer();
     }
 
     // A layer that hosts the test instrument, which makes it a plug-in layer.
-    dsp::sampler::layer_audio* plugin_layer() {
-        if (hosting) return hosting;
+    dsp::sampler::layer_audio* add_plugin_layer() {
         const std::string folder = tmp.folder("VST Plug-Ins");
         std::filesystem::copy_file(OBERLUNE_TEST_SINE, folder + "/test_sine.so",
                                    std::filesystem::copy_options::overwrite_existing);
@@ -147,14 +150,13 @@ protected:
         scanned.set_probe_program(OBERLUNE_VST_PROBE_PROGRAM);
         scanned.load(files::filepath(folder));
         plugin->get_global_data().get_vst_libraries().read_cache(scanned.write_cache());
-        hosting = add_layer(false);
-        hosting->get_plugin_slot()->attach(pictures_sine_id, "sine", "");
-        return hosting;
+        dsp::sampler::layer_audio* layer = add_layer(false);
+        layer->get_plugin_slot()->attach(pictures_sine_id, "sine", "");
+        return layer;
     }
 
     // The editor as the case shows it, after an update pass.
     void arrange(const view_case& c) {
-        dsp::sampler::layer_audio* hosting_layer = c.selected == selection::plugin_layer ? plugin_layer() : nullptr;
         current().get_selected_multi().deselect_all_layers();
         switch (c.selected) {
         case selection::one: one->set_selected(true); break;
@@ -163,15 +165,16 @@ protected:
             one->set_selected(true);
             two->set_selected(true);
             break;
-        case selection::plugin_layer: hosting_layer->set_selected(true); break;
+        case selection::plugin_layer: hosting->set_selected(true); break;
         }
         for (dsp::sampler::layer_audio* l : {one, two, hosting})
-            if (l) l->clear_flags(list_1 | list_2 | panel_2 | list_3 | panel_6);
+            l->clear_flags(list_1 | list_2 | panel_2 | list_3 | panel_6);
         if (c.options) one->set_flags(c.options);
         editor->main_view->set_busy_cover(c.busy);
         editor->main_view->set_page(c.page);
-        // The page tabs as the page switch shows the page.
-        if (auto* tabs = control<platform::gui::CControl>(-302); tabs && c.page <= 8) tabs->setValue(float(c.page) * 0.125f);
+        // The page tabs as the page switch shows the page; the info and tuning pages keep the
+        // tab of the edit page.
+        if (auto* tabs = control<platform::gui::CControl>(-302)) tabs->setValue(float(c.page <= 8 ? c.page : 0) * 0.125f);
         if (c.tab >= 0) {
             // As the tab's button reports its press.
             auto* button = control<platform::gui::CControl>(settings_tab_tags[c.tab]);
@@ -181,6 +184,21 @@ protected:
         editor->main_view->update_pages();
         dispatch(effEditIdle);
         driver.render();
+        if (c.effect_panel && !first_strip_open()) {
+            // The first strip's panel button, at the strip's top left in the channel panel.
+            driver.advance_ms(1000);
+            driver.click(320 + 1 + 4 + 32, 221 + 9);
+            dispatch(effEditIdle);
+            driver.render();
+            EXPECT_TRUE(first_strip_open());
+        }
+    }
+
+    bool first_strip_open() const {
+        auto* row = dynamic_cast<VST::quendel::channel_edit_view*>(editor->controls.at(240));
+        if (row)
+            for (const VST::quendel::channel_strip& s : row->get_strips()) return s.effect_panel_open();
+        return false;
     }
 
     // Every bitmap of the catalogue as the cache holds it.
