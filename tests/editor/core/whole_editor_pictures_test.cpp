@@ -170,6 +170,8 @@ protected:
         for (dsp::sampler::layer_audio* l : {one, two, hosting})
             l->clear_flags(list_1 | list_2 | panel_2 | list_3 | panel_6);
         if (c.options) one->set_flags(c.options);
+        // The controls follow the selection and the options, as after the events that change them.
+        editor->full_gui_update();
         editor->main_view->set_busy_cover(c.busy);
         editor->main_view->set_page(c.page);
         // The page tabs as the page switch shows the page; the info and tuning pages keep the
