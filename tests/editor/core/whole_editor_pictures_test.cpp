@@ -5,6 +5,7 @@
 // every page still draws. The review pictures of the whole editor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <map>
@@ -251,9 +252,14 @@ TEST_F(WholeEditorPictures, EveryPictureOfTheWholeTreeLiesInsideARegionOfItsBitm
         SCOPED_TRACE(tall ? "tall" : "short");
         editor->tall_window = tall;
         ASSERT_TRUE(open());
-        // The mixer page builds its strips when it is shown.
-        arrange(view_cases[5]);
-        skin.expect_tree_inside(*editor->getFrame(), cached_pictures(), reading_of);
+        // The mixer page builds its strips when it is shown; the top bar and the channel panel
+        // read other pictures in its wide layout.
+        for (const char* name : {"page_06", "page_06_left_panel", "cover_no_layer"}) {
+            SCOPED_TRACE(name);
+            arrange(*std::find_if(std::begin(view_cases), std::end(view_cases),
+                                  [&](const view_case& c) { return std::string(c.name) == name; }));
+            skin.expect_tree_inside(*editor->getFrame(), cached_pictures(), reading_of);
+        }
         dispatch(effEditClose);
     }
     EXPECT_GT(skin.checked(), 1000);
