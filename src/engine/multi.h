@@ -180,6 +180,8 @@ public:
 
     // ---- settings -----------------------------------------------------------------------
     const std::string& get_name() const noexcept { return name_; }
+    // Editor thread, inside the engine's critical section: a save gives the set its file's name.
+    void set_name(std::string name) { name_ = std::move(name); }
     const std::string& get_text() const noexcept { return text_; }
     int32_t get_value() const noexcept { return value_; }
     int32_t get_index() const noexcept { return index_; }

@@ -24,6 +24,7 @@
 #include "editor/effects/channel_output_options.h"
 #include "editor/mapping/layer_edit_view.h"
 #include "editor/mapping/layer_image_menu.h"
+#include "editor/mapping/multi_dropdown.h"
 #include "editor/menus/layer_data_mode_option_menu.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
@@ -485,11 +486,25 @@ void construct_left_column(construction_plan& plan) {
     make_search_field(plan);
     make_layer_picture(plan);
 
-    // pending: VST::quendel::multi_dropdown (the layer editing's layer-set menu): (5, 1, 207, 32)
-    // in the left header, the editor, -297, bitmaps 1 and 46, (5, 79), two ignored records, grey
-    // 182, the option-menu owner, the sampler engine, 0, the font, palette (7, 2), (5, 79) twice,
-    // the settings record and the process-wide record the project menu takes.
-    plan.pending(297, "VST::quendel::multi_dropdown");
+    // The layer-set control with its own layer-set menu, for the first set until the update
+    // points it at the selected one.
+    {
+        CVSTEffectEditor& e = plan.editor();
+        multi_dropdown_look look;
+        look.background = plan.bitmap(1);
+        look.pressed_bitmap = plan.bitmap(46);
+        look.back_offset = CPoint(5, 79);
+        look.back_colour = fixed_colour::grey_182;
+        look.text_colour = palette(7, 2);
+        look.disabled_text_colour = fixed_colour::grey_182;
+        look.font_name = construction_font;
+        look.font_size = 12;
+        look.text_offset = CPoint(10, 8);
+        plan.place(297, header,
+                   new multi_dropdown(CRect(5, 1, 207, 32), plan.listener(), -297, look, e.engine, 0,
+                                      document_menu_sources_of(e.engine, e.global_browser_info.get()),
+                                      e.menu_owner_block.data()));
+    }
     make_layer_list(plan);
 }
 

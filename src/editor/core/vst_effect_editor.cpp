@@ -94,6 +94,9 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
     for (std::atomic<float>& value : pending_parameters_) value.store(std::numeric_limits<float>::quiet_NaN());
     zone_clipboard = std::make_unique<dsp::sampler::zone_clipboard>();
     audio_import = std::make_unique<VST::quendel::audio_import_run>(engine, audio_pools, settings, *this, alerts);
+    // The layer menu's "import audio files" runs through the editor's import.
+    if (auto* layer_menu = dynamic_cast<VST::quendel::layer_options_ex*>(shared_menus.get_layer_options()))
+        layer_menu->audio_import = audio_import.get();
     // The mapping page's audio browser first, then the browser page's six; the column sets in
     // the order mapping list, projects, layer sets, layers, sections, audio files, MIDI files.
     oberlune::global_data& global = effect->get_global_data();
@@ -127,6 +130,9 @@ CVSTEffectEditor::~CVSTEffectEditor() {
     if (mapping_browser_info) mapping_browser_info->abort_scan();
     // A load still running ends before the views and the pools it reports to go.
     audio_import->stop();
+    // A layer menu a control still holds starts no import after the editor.
+    if (auto* layer_menu = dynamic_cast<VST::quendel::layer_options_ex*>(shared_menus.get_layer_options()))
+        layer_menu->audio_import = nullptr;
     // The panel's handlers and script let go of their views before the frame deletes them.
     custom_panel_events.clear();
     quendel::lua_obl_display* panel = nullptr;

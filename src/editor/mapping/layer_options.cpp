@@ -67,7 +67,7 @@ layer_menu_sources layer_menu_sources_of(sampler_engine& engine) {
     oberlune::global_data* data = engine.get_services().host.global_data;
     if (data == nullptr) return {};
     return {&data->get_file_access(), &data->get_libraries(), &data->get_hd_access(), &data->get_vst_libraries(),
-            &data->get_audio_pools()};
+            &data->get_audio_pools(), data};
 }
 
 layer_options_ex::layer_options_ex(const layer_menu_sources& from, void* owner, sampler_engine& sampler,

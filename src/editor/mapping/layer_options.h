@@ -8,6 +8,7 @@
 // the recent files, the check marks and two enable states. GUI thread only; the menu holds no
 // lock of its own.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "base/files/filepath.h"
@@ -17,6 +18,7 @@
 
 class hd_access;
 class sampler_engine;
+struct save_program_info;
 
 namespace files {
 class file_access;
@@ -27,6 +29,9 @@ class audio_pools;
 namespace quendel::settings {
 class oberlune_libraries;
 }
+namespace oberlune {
+class global_data;
+}
 namespace vst {
 class vst_library_pool;
 }
@@ -35,6 +40,8 @@ class layer_audio;
 }
 
 namespace VST::quendel {
+
+class audio_import_run;
 
 // What every item carries: the command (0 for files and folders, -1 for separators and
 // headers), the virtual-folder URL of a listed file or folder, a hosted plug-in's unique id.
@@ -52,6 +59,8 @@ struct layer_menu_sources {
     hd_access* hd = nullptr;
     vst::vst_library_pool* plugins = nullptr;
     ::quendel::filez::audio_pools* pools = nullptr;
+    // Saves the plug-in list after a refresh; none: the list is refreshed without its cache.
+    oberlune::global_data* global = nullptr;
 };
 // The ones the engine's host objects lead to.
 layer_menu_sources layer_menu_sources_of(sampler_engine& engine);
@@ -92,12 +101,25 @@ public:
     // Layer option bits: a replacement keeps the layer's settings, or its custom controls.
     static constexpr uint32_t option_keep_layer_settings = 0x400;
     static constexpr uint32_t option_keep_custom_settings = 0x1000;
+    // Set: the editor hides the layer's custom control panel.
+    static constexpr uint32_t option_hide_custom_edit = 0x2000;
     // Aliases followed in a row before one is passed over.
     static constexpr int32_t alias_depth = 10;
     static constexpr const char* layer_extensions = "qwil:saro";
     static constexpr const char* header_extension = "---";
     static constexpr const char* no_layer_text = "click here...";
     static constexpr std::size_t layer_chunk_reserve = 1000000;
+    static constexpr int32_t highest_bank = 16383;
+    static constexpr int32_t highest_program = 127;
+    static constexpr const char* no_program_name_text = "You must enter a Program Name!";
+    static constexpr const char* bad_program_name_text =
+        "The Program Name must not contain \"/\" or \"\\\" and must not be \".\" or \"..\"!";
+    static constexpr const char* bank_range_text = "The Bank Number must be between 0 and 16383!";
+    static constexpr const char* program_range_text = "The Program Number must be between 0 and 127!";
+    static constexpr const char* replace_program_question = "Are you sure to replace the existing Midi Program?";
+    static constexpr const char* instrument_modified_question =
+        "The current Layer has been modified! Are you sure to load the new VST Instrument?";
+    static constexpr const char* audio_refused_text = "One or more of the selected audio file(s) cannot be imported!";
 
     // The tree is built at once. text_layer_id and layer_id both take the layer id.
     layer_options_ex(const layer_menu_sources& sources, void* owner, sampler_engine& engine,
@@ -113,6 +135,8 @@ public:
 
     // Every item removed and the tree built again.
     void rebuild() override;
+    // The event, without data, to the listener's message.
+    void send(int32_t event) const;
     void set_search_text(const std::string& search) override { filter_text = search; }
 
     // Lists the folder's entries under the parent (null: the top level). With sorted_after
@@ -122,6 +146,12 @@ public:
                           bool sorted, node* sorted_after = nullptr);
     // The submenu the "/"-separated path names below the parent, made where missing.
     node* find_or_add_submenu(node* parent, const std::string& path);
+
+    // The save-as-MIDI-program dialog: fills the record and sets its confirmed flag. None: the
+    // product's own (platform::run_save_midi_program_dialog).
+    std::function<void(save_program_info&)> program_dialog;
+    // The editor's audio import, which "import audio files" starts; none: nothing is imported.
+    audio_import_run* audio_import = nullptr;
 
     const layer_menu_sources sources;
     std::string filter_text;
@@ -154,7 +184,6 @@ private:
     void fill_recent(node* recent);
 
     // Actions (layer_options_actions.cpp).
-    void send(int32_t event) const;
     void load_file_item(platform::option_menu::native_view* view, int32_t layer, const std::string& url,
                         const std::string& name);
     void load_chosen(platform::option_menu::native_view* view, int32_t layer);
@@ -169,6 +198,26 @@ private:
     bool write_layer(int32_t layer, const std::string& path, const std::string& name);
     void clear_layer(platform::option_menu::native_view* view, int32_t layer);
     void revert(platform::option_menu::native_view* view, int32_t layer);
+
+    // Favourites and MIDI programs (layer_options_programs.cpp).
+    void save_to_favorites(platform::option_menu::native_view* view, int32_t layer);
+    void save_as_program(platform::option_menu::native_view* view, int32_t layer);
+    // The dialog until its values can be used; false when cancelled.
+    bool ask_program(save_program_info& info, const void* parent) const;
+    // The user's, or the filter library's, MIDI-programs folder, made only where none exists in
+    // any letter case.
+    files::filepath programs_folder(const filter_library& filter) const;
+    // The written layer takes the file's name and URL and is saved.
+    void took_file(int32_t layer, const std::string& path, const std::string& name);
+
+    // Instruments, imports and options (layer_options_instruments.cpp).
+    // The listed name stands in for a plug-in that names itself nothing.
+    void load_instrument(platform::option_menu::native_view* view, int32_t layer, int32_t unique_id,
+                         const std::string& listed_name);
+    void refresh_plugins(platform::option_menu::native_view* view);
+    void import_audio(platform::option_menu::native_view* view, int32_t layer);
+    void import_midi(platform::option_menu::native_view* view, int32_t layer);
+    void switch_option(int32_t layer, int32_t command);
 
     // Found at every build; the tree owns them.
     node* recent_ = nullptr;

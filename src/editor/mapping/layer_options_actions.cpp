@@ -17,6 +17,7 @@
 #include "controls/vst_control.h"
 #include "editor/browser/layer_browser_display.h"
 #include "editor/mapping/layer_options.h"
+#include "editor/mapping/layer_options_reports.h"
 #include "editor/menus/preset_files.h"
 #include "engine/import/dropped_files.h"
 #include "engine/layer_audio.h"
@@ -38,7 +39,11 @@ constexpr const char* layer_actions_revert_question = "Are you sure to revert th
 constexpr const char* layer_actions_unknown_error = "unknown error in Oberlune!";
 constexpr const char* layer_actions_file_type = "qwil";
 
-void layer_actions_alert(const std::string& message, const void* parent) noexcept {
+} // namespace
+
+namespace layer_menu_reports {
+
+void alert(const std::string& message, const void* parent) noexcept {
     try {
         platform::message_box(message, platform::alert_title, parent);
     } catch (...) {
@@ -46,69 +51,50 @@ void layer_actions_alert(const std::string& message, const void* parent) noexcep
     }
 }
 
-// Inside a catch block: what a load tells the user. A path that leads nowhere is the file
-// that went since the menu was built; a foreign error has no text a person could act on.
-void layer_actions_report_load(const void* parent) noexcept {
+void report_load(const void* parent) noexcept {
     try {
         throw;
     } catch (const files::error::file_path& e) {
-        layer_actions_alert(std::string(layer_actions_moved_text) + e.what(), parent);
+        alert(std::string(layer_actions_moved_text) + e.what(), parent);
     } catch (const files::error::file_access_error& e) {
-        layer_actions_alert(std::string(layer_actions_moved_text) + e.what(), parent);
+        alert(std::string(layer_actions_moved_text) + e.what(), parent);
     } catch (const err::exception& e) {
-        layer_actions_alert(e.what(), parent);
+        alert(e.what(), parent);
     } catch (...) {
         log_unexpected("layer_options_ex load", "no err::exception");
     }
 }
 
-// Inside a catch block: a save that failed says so once, so that nobody believes the layer
-// saved.
-void layer_actions_report_save(const void* parent) noexcept {
+void report_save(const void* parent) noexcept {
     try {
         throw;
     } catch (const err::exception& e) {
-        layer_actions_alert(e.what(), parent);
+        alert(e.what(), parent);
     } catch (...) {
-        layer_actions_alert(layer_actions_unknown_error, parent);
+        alert(layer_actions_unknown_error, parent);
     }
 }
 
-// 0x10025 now, 0x10026 when the replacement is over, whatever happened in between.
-class layer_actions_replace_scope {
-public:
-    using sender = void (*)(const layer_options_ex&, int32_t);
-    layer_actions_replace_scope(const layer_options_ex& menu, sender send) : menu_(menu), send_(send) {
-        send_(menu_, layer_options_ex::event_replace_begins);
-    }
-    ~layer_actions_replace_scope() { end(); }
-    layer_actions_replace_scope(const layer_actions_replace_scope&) = delete;
-    layer_actions_replace_scope& operator=(const layer_actions_replace_scope&) = delete;
-    void end() noexcept {
-        if (std::exchange(ended_, true)) return;
-        try {
-            send_(menu_, layer_options_ex::event_replace_ends);
-        } catch (...) {
-            log_unexpected("layer_options_ex", "the end of a replacement could not be sent");
-        }
-    }
+std::string base_name(const files::filepath& file) { return files::file_name(file.get_name()).get_base_name(); }
 
-private:
-    const layer_options_ex& menu_;
-    sender send_;
-    bool ended_ = false;
-};
-
-std::string layer_actions_base_name(const files::filepath& file) {
-    return files::file_name(file.get_name()).get_base_name();
+bool modified_allowed(dsp::sampler::layer_audio& layer, const char* question, const void* parent) {
+    return !layer.is_modified() || platform::message_box_ok_cancel(question, platform::alert_title, parent);
 }
 
-bool layer_actions_modified_allowed(dsp::sampler::layer_audio& layer, const void* parent) {
-    return !layer.is_modified() ||
-           platform::message_box_ok_cancel(::quendel::layer_modified_question, platform::alert_title, parent);
+replace_scope::replace_scope(const layer_options_ex& menu, bool announce) : menu_(menu) {
+    if (announce) menu_.send(layer_options_ex::event_replace_begins);
 }
 
-} // namespace
+void replace_scope::end() noexcept {
+    if (std::exchange(ended_, true)) return;
+    try {
+        menu_.send(layer_options_ex::event_replace_ends);
+    } catch (...) {
+        log_unexpected("layer_options_ex", "the end of a replacement could not be sent");
+    }
+}
+
+} // namespace layer_menu_reports
 
 void layer_options_ex::send(int32_t event) const {
     if (auto* target = dynamic_cast<VST::Controls::CVSTControlListener*>(listener)) target->message(event, nullptr);
@@ -134,6 +120,17 @@ void layer_options_ex::item_selected(platform::option_menu::native_view* view, n
     case cmd_clear: clear_layer(view, id); break;
     case cmd_revert: revert(view, id); break;
     case cmd_rebuild: rebuild(); break;
+    case cmd_save_to_favorites: save_to_favorites(view, id); break;
+    case cmd_save_as_program: save_as_program(view, id); break;
+    case cmd_instrument:
+        if (item.value != 0) load_instrument(view, id, item.value, label);
+        break;
+    case cmd_refresh: refresh_plugins(view); break;
+    case cmd_import_audio: import_audio(view, id); break;
+    case cmd_import_midi: import_midi(view, id); break;
+    case cmd_keep_layer_settings:
+    case cmd_keep_custom_settings:
+    case cmd_show_custom_edit: switch_option(id, item.id); break;
     default: break;
     }
 }
@@ -150,9 +147,9 @@ void layer_options_ex::load_file_item(platform::option_menu::native_view* view, 
         bytes = ::quendel::read_whole_layer_file(file);
         if (bytes.empty()) return;
         dsp::sampler::layer_audio* current = engine.get_layer(layer);
-        if (!current || !layer_actions_modified_allowed(*current, view)) return;
+        if (!current || !layer_menu_reports::modified_allowed(*current, ::quendel::layer_modified_question, view)) return;
     } catch (...) {
-        layer_actions_report_load(view);
+        layer_menu_reports::report_load(view);
         return;
     }
     replace_from_bytes(view, layer, bytes, file, url, name);
@@ -166,21 +163,21 @@ void layer_options_ex::load_chosen(platform::option_menu::native_view* view, int
         file = sources.hd->choose_layer_file(view);
         if (!file.is_valid()) return;
         dsp::sampler::layer_audio* current = engine.get_layer(layer);
-        if (!current || !layer_actions_modified_allowed(*current, view)) return;
+        if (!current || !layer_menu_reports::modified_allowed(*current, ::quendel::layer_modified_question, view)) return;
         bytes = ::quendel::read_whole_layer_file(file);
         if (bytes.empty()) return;
     } catch (...) {
-        layer_actions_report_load(view);
+        layer_menu_reports::report_load(view);
         return;
     }
     const std::string url = sources.files ? sources.files->get_url_for_file(file) : std::string();
-    replace_from_bytes(view, layer, bytes, file, url, layer_actions_base_name(file));
+    replace_from_bytes(view, layer, bytes, file, url, layer_menu_reports::base_name(file));
 }
 
 void layer_options_ex::replace_from_bytes(platform::option_menu::native_view* view, int32_t layer,
                                           const std::string& bytes, const files::filepath& file,
                                           const std::string& url, const std::string& name, bool silent) {
-    layer_actions_replace_scope replacing(*this, [](const layer_options_ex& m, int32_t e) { m.send(e); });
+    layer_menu_reports::replace_scope replacing(*this);
     try {
         if (sources.hd) sources.hd->add_recent_layer(file);
         std::unique_ptr<::quendel::filez::audio_load_context> context;
@@ -197,7 +194,7 @@ void layer_options_ex::replace_from_bytes(platform::option_menu::native_view* vi
         dsp::sampler::replace_layer_with_loaded(engine, layer, std::move(loaded), url);
     } catch (...) {
         replacing.end();
-        if (!silent) layer_actions_report_load(view);
+        if (!silent) layer_menu_reports::report_load(view);
     }
 }
 
@@ -245,7 +242,7 @@ void layer_options_ex::save(platform::option_menu::native_view* view, int32_t la
         const std::string path = existing.is_valid() ? existing.get_path() : path_for_url(*sources.files, url);
         if (!write_layer(layer, path, current->get_name())) return;
     } catch (...) {
-        layer_actions_report_save(view);
+        layer_menu_reports::report_save(view);
         return;
     }
     if (dsp::sampler::layer_audio* saved = engine.get_layer(layer)) saved->set_modified(false);
@@ -269,7 +266,7 @@ void layer_options_ex::save_as(platform::option_menu::native_view* view, int32_t
             chosen = sources.hd->choose_layer_save_location(folder, name, view, layer_actions_file_type);
         }
     } catch (...) {
-        layer_actions_report_save(view);
+        layer_menu_reports::report_save(view);
         return;
     }
     if (!chosen || name.empty() || !folder.is_valid()) return;
@@ -282,7 +279,7 @@ void layer_options_ex::save_as(platform::option_menu::native_view* view, int32_t
         if (!write_layer(layer, path, base)) return;
         if (sources.files) url = sources.files->get_url_for_file(files::filepath(path));
     } catch (...) {
-        layer_actions_report_save(view);
+        layer_menu_reports::report_save(view);
         return;
     }
     if (dsp::sampler::layer_audio* saved = engine.get_layer(layer)) {
@@ -298,12 +295,12 @@ void layer_options_ex::clear_layer(platform::option_menu::native_view* view, int
     try {
         if (!platform::message_box_ok_cancel(layer_actions_clear_question, platform::alert_title, view)) return;
     } catch (...) {
-        layer_actions_report_load(view);
+        layer_menu_reports::report_load(view);
         return;
     }
     dsp::sampler::layer_audio* old = engine.get_layer(layer);
     if (!old) return;
-    layer_actions_replace_scope replacing(*this, [](const layer_options_ex& m, int32_t e) { m.send(e); });
+    layer_menu_reports::replace_scope replacing(*this);
     try {
         std::unique_ptr<::quendel::filez::audio_load_context> context;
         if (sources.pools) context = std::make_unique<::quendel::filez::audio_load_context>(*sources.pools, true, view);
@@ -323,7 +320,7 @@ void layer_options_ex::clear_layer(platform::option_menu::native_view* view, int
         if (engine.insert_layer(layer, std::move(fresh)) != 0) made->set_modified(true);
     } catch (...) {
         replacing.end();
-        layer_actions_report_load(view);
+        layer_menu_reports::report_load(view);
     }
 }
 
@@ -348,7 +345,7 @@ void layer_options_ex::revert(platform::option_menu::native_view* view, int32_t 
     } catch (...) {
         return;
     }
-    replace_from_bytes(view, layer, bytes, file, url, layer_actions_base_name(file), true);
+    replace_from_bytes(view, layer, bytes, file, url, layer_menu_reports::base_name(file), true);
 }
 
 } // namespace VST::quendel

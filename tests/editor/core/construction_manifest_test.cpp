@@ -45,6 +45,7 @@
 #include "editor/panels/custom_panel_controls.h"
 #include "editor/mapping/section_name_field.h"
 #include "editor/mapping/layer_edit_view.h"
+#include "editor/mapping/multi_dropdown.h"
 #include "editor/mapping/zone_editor.h"
 #include "editor/mapping/alternate_name_fields.h"
 #include "editor/mapping/alternate_step_tables.h"
@@ -378,7 +379,7 @@ const manifest_row manifest[] = {
     {294, empty},
     {295, checked, "CVSTKickButton", top_left, {286, 6, 309, 21}, false, 0, 0, nullptr},
     {296, checked, "vst_option_menu", top_left, {5, 8, 155, 40}, false, 0.5f, 0, ""},
-    {297, pending, "VST::quendel::multi_dropdown", left_header},
+    {297, checked, "multi_dropdown", left_header, {5, 1, 207, 32}, false, 0.5f, 0, "A new layer set"},
     {298, checked, "CVSTParamDisplayDeluxe", left_header, {45, 37, 100, 52}, false, 120.0f / 132, 0, "-120.0 dB"},
     {299, checked, "CVSTParamDisplayDeluxe", left_header, {135, 37, 187, 52}, false, 0.5f, 0, "-60.00 st"},
     {300, checked, "layer_set_switch_2d", left_header, {216, 22, 304, 51}, false, 0, 0, nullptr},
@@ -1081,6 +1082,7 @@ bool is_class(const platform::gui::CView* view, const std::string& name) {
         {"automation_param_display", typeid(VST::quendel::automation_param_display)},
         {"obl_automation_param_display", typeid(VST::quendel::obl_automation_param_display)},
         {"vst_option_menu", typeid(VST::Controls::vst_option_menu)},
+        {"multi_dropdown", typeid(VST::quendel::multi_dropdown)},
         {"dynamic_option_menu_ex", typeid(VST::Controls::dynamic_option_menu_ex)},
         {"CVSTKickButton", typeid(VST::Controls::CVSTKickButton)},
         {"CVSTOnOffButton", typeid(VST::Controls::CVSTOnOffButton)},
