@@ -311,6 +311,8 @@ public:
     // ---- values ----------------------------------------------------------------------------
     const std::string& get_name() const noexcept { return name_; }
     const std::string& get_info_name() const noexcept { return info_name_; }
+    // Editor thread, under the critical section, where a host's save reads it.
+    void set_name(const std::string& name) { name_ = name; }
     float get_volume() const noexcept { return volume_ramp_.get_value().get(); }
     float get_transpose() const noexcept { return transpose_.get(); }
     float get_reference_pitch() const noexcept { return reference_pitch_.get(); }

@@ -25,6 +25,7 @@
 #include "editor/mapping/layer_edit_view.h"
 #include "editor/mapping/layer_image_menu.h"
 #include "editor/mapping/multi_dropdown.h"
+#include "editor/mapping/project_option_menu.h"
 #include "editor/menus/layer_data_mode_option_menu.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
@@ -253,10 +254,10 @@ menu_holder make_model(construction_plan& plan, menu_model model) {
     // The selected layer's data source and Elastique playback, and its RAM cleaner.
     case menu_model::pending_layer_data_mode_1: return make_menu<layer_data_mode_option_menu>(owner, true, 1, e.engine, e);
     case menu_model::pending_layer_data_mode_2: return make_menu<layer_data_mode_option_menu>(owner, true, 2, e.engine, e);
-    // pending: VST::quendel::project_option_menu_ex (the layer editing's): the sampler engine,
-    // the editor, the engine's settings record, the process-wide record the layer-set menu
-    // takes too, "com.files.main/projects", the option-menu owner, "", the engine's list, "qwip".
-    case menu_model::pending_project_option_menu_ex: return {};
+    // The project's documents and preferences; its messages go to the editor.
+    case menu_model::pending_project_option_menu_ex:
+        return make_menu<project_option_menu_ex>(document_menu_sources_of(e.engine, e.global_browser_info.get()), e.engine,
+                                                 &e, owner);
     }
     return {};
 }

@@ -378,7 +378,7 @@ const manifest_row manifest[] = {
     {293, checked, "vu_meter", top_left, {11, 49, 308, 55}, false, 0, 0, nullptr},
     {294, empty},
     {295, checked, "CVSTKickButton", top_left, {286, 6, 309, 21}, false, 0, 0, nullptr},
-    {296, checked, "vst_option_menu", top_left, {5, 8, 155, 40}, false, 0.5f, 0, ""},
+    {296, checked, "vst_option_menu", top_left, {5, 8, 155, 40}, false, 0.5f, 0, "new project"},
     {297, checked, "multi_dropdown", left_header, {5, 1, 207, 32}, false, 0.5f, 0, "A new layer set"},
     {298, checked, "CVSTParamDisplayDeluxe", left_header, {45, 37, 100, 52}, false, 120.0f / 132, 0, "-120.0 dB"},
     {299, checked, "CVSTParamDisplayDeluxe", left_header, {135, 37, 187, 52}, false, 0.5f, 0, "-60.00 st"},
