@@ -61,6 +61,9 @@ public:
     // from inside either is ignored.
     void setFocusView(CView* view);
     CView* getFocusView() const { return focus_; }
+    // The innermost control that took the latest press it noted (answer 1 or 3), if still in
+    // the tree; a press that no control takes leaves it as it was.
+    CView* getLastPressedControl() const { return last_mouse_control_; }
 
     // Milliseconds of the toolkit's clock; compare through ticks_between.
     int32_t getTicks() const { return current_ticks(); }

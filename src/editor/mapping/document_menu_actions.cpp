@@ -36,7 +36,13 @@ std::vector<document_library_roots> document_libraries(const document_menu_sourc
     if (!sources.libraries) return out;
     for (::quendel::settings::valid_oberlune_libraries_secure_iterator it(*sources.libraries, engine.get_library_filter());
          !it.at_end(); it.advance())
-        out.push_back({it->content_folder, it->url_root, it->user_folder, it->get_user_folder_url()});
+    {
+        // The URL root names the library's folder; its content may lie in a folder below it.
+        std::string content_url = it->url_root;
+        if (!it->content_path.empty()) content_url.append("/").append(it->content_path);
+        while (content_url.size() > it->url_root.size() && content_url.back() == '/') content_url.pop_back();
+        out.push_back({it->content_folder, content_url, it->user_folder, it->get_user_folder_url()});
+    }
     return out;
 }
 

@@ -1335,4 +1335,18 @@ TEST_F(ConstructionManifest, WithoutASkinEveryControlIsBuiltAndEveryPageDraws) {
     bitmaps.init();
 }
 
+// The whole editor: every row of the manifest is a check, an empty entry of the table's own
+// list or a pending entry named by its class, row i for entry i.
+TEST(ConstructionManifestRows, EveryEntryIsACheckAnEmptyEntryOrANamedPendingOne) {
+    for (size_t i = 0; i < std::size(manifest); ++i) {
+        const manifest_row& row = manifest[i];
+        SCOPED_TRACE("row " + std::to_string(i));
+        EXPECT_EQ(row.entry, int32_t(i));
+        EXPECT_EQ(row.kind == empty, VST::quendel::construction_plan::is_null_entry(row.entry));
+        if (row.kind != empty) {
+            EXPECT_NE(row.class_name, nullptr);
+        }
+    }
+}
+
 } // namespace manifest_tests

@@ -207,6 +207,25 @@ TEST(ProjectMenuTree, TheFactoryTheLibrariesAndTheUsersFolders) {
                                           "  [ ] Zither Duo\n  -----\n  [ ] Mine\n  [ ] Own\n");
 }
 
+// A library whose content lies in a folder below it: its files are listed from there and
+// their URLs find them.
+TEST(ProjectMenuTree, ALibrarysContentFolderIsListedAndItsFilesFoundAgain) {
+    fixture f;
+    f.file("libs/Keys/library.xml", "<?xml version=\"1.0\"?>\n<library name=\"Keys\" guid=\"GUID-K\" content=\"data\"/>\n");
+    f.file("libs/Keys/presets/keep.qwp");
+    f.file("libs/Keys/data/projects/Organ.qwip");
+    f.file("libs/Keys/projects/Decoy.qwip");
+    f.make();
+    EXPECT_EQ(f.submenu("[ ] project >"), "[ ] project >\n  [ ] Organ\n  -----\n");
+    f.menu->prepare(nullptr, {});
+    platform::option_menu::node* item = platform::option_menu::find_item_if<VST::quendel::preset_item>(
+        *f.menu, [](const VST::quendel::preset_item& v) { return v.url.find("Organ") != std::string::npos; });
+    ASSERT_NE(item, nullptr);
+    const std::string url = project_option_menu_ex::data_of(item)->url;
+    EXPECT_EQ(f.access->get_file_reference_for_url(url).get_path(), (f.tmp / "libs/Keys/data/projects/Organ.qwip")) << url;
+    f.menu->popup_closed();
+}
+
 TEST(ProjectMenuTree, TheCurrentFileIsCheckedWithItsFolder) {
     fixture f;
     f.file("base/projects/Demos/Ballad.qwip");
