@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,13 +41,24 @@ using namespace construction_test;
 
 constexpr int32_t pictures_sine_id = VST_FOUR_CC('O', 'l', 'T', 's');
 
-// Bitmap numbers the editor asks the cache for that the generator does not draw yet, each with
-// what adds it.
-struct pending_picture {
-    uint32_t number;
-    const char* waits_for;
-};
-constexpr std::array<pending_picture, 0> pending_pictures{};
+// Bitmap numbers the editor asks the cache for that the generator does not draw yet: the
+// "picture" rows of the construction's list of what it leaves pending, each with what adds it.
+std::set<uint32_t> pending_pictures() {
+    const std::filesystem::path source_root =
+        std::filesystem::path(OBERLUNE_SKIN_CATALOGUE).parent_path().parent_path().parent_path();
+    const std::filesystem::path list = source_root / "tests/editor/core/construction_pending.txt";
+    std::ifstream in(list);
+    EXPECT_TRUE(in.good()) << list;
+    std::set<uint32_t> numbers;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        uint32_t number = 0;
+        if (words >> kind >> number && kind == "picture") numbers.insert(number);
+    }
+    return numbers;
+}
 // A number no view asks for, asked by an area of the test's own: the check sees it.
 constexpr uint32_t stray_number = 998;
 // Above every number the editor's own views ask for (the custom panels' numbers come from
@@ -266,8 +279,8 @@ TEST_F(WholeEditorPictures, EveryPictureOfTheWholeTreeLiesInsideARegionOfItsBitm
 }
 
 // Every bitmap number the editor asks the cache for, at its openings in both windows and as each
-// view is shown, is drawn by the generator or waits on the list above; nothing on the list is
-// drawn already or asked for no longer.
+// view is shown, is drawn by the generator or waits on the construction's pending list; nothing
+// on the list is drawn already or asked for no longer.
 TEST_F(WholeEditorPictures, EveryBitmapNumberTheEditorAsksForIsDrawnOrWaitsByName) {
     // The build's pictures and a one-pixel stand-in for every other number, so that the cache
     // keeps each number it was asked for.
@@ -302,9 +315,9 @@ TEST_F(WholeEditorPictures, EveryBitmapNumberTheEditorAsksForIsDrawnOrWaitsByNam
                 asked.insert(n);
     }
     std::set<uint32_t> waiting{stray_number};
-    for (const pending_picture& p : pending_pictures) {
-        EXPECT_EQ(skin.catalogue().find(int32_t(p.number)), nullptr) << p.number << " is drawn already";
-        waiting.insert(p.number);
+    for (const uint32_t n : pending_pictures()) {
+        EXPECT_EQ(skin.catalogue().find(int32_t(n)), nullptr) << n << " is drawn already";
+        waiting.insert(n);
     }
     EXPECT_EQ(asked, waiting);
 }
