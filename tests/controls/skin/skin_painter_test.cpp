@@ -91,7 +91,8 @@ TEST(SkinPictures, TheEditorFindsEveryBitmapItTouchesAtOpening) {
     // transparency or alpha the opening prepares. Some keep picture parts beyond their
     // container's area: the tuning page and the busy cover below their 592 rows, the lower
     // strip its key image, the settings page its tabs' grounds (4) and its sheet with tab E's
-    // ground (5), page 4 the VST slot's panel (29).
+    // ground (5), page 4 the VST slot's panel (29); the mixer's picture is as wide as the window
+    // for the top bar of the wide layout (31).
     const struct {
         int32_t number;
         CCoord width, height;  // 0: any size
@@ -99,7 +100,7 @@ TEST(SkinPictures, TheEditorFindsEveryBitmapItTouchesAtOpening) {
     } needed[] = {{1, 898, 765},   {2, 0, 0},       {3, 573, 592},   {4, 573, 2005, true}, {5, 573, 711, true}, {6, 573, 592},
                   {7, 573, 592},   {9, 573, 592},   {10, 0, 0},      {11, 125, 15},   {12, 573, 592},  {14, 0, 0},
                   {18, 573, 592},  {21, 0, 0},      {25, 320, 646},  {26, 320, 646},  {28, 573, 592},
-                  {29, 573, 592, true},  {30, 900, 119, true}, {31, 893, 646}, {34, 0, 0}, {36, 573, 592},
+                  {29, 573, 592, true},  {30, 900, 119, true}, {31, 898, 646}, {34, 0, 0}, {36, 573, 592},
                   {37, 0, 0},      {38, 573, 592},  {39, 573, 592, true},  {40, 0, 0},      {41, 573, 592, true},
                   {44, 0, 0},      {48, 0, 0},      {85, 0, 0},      {86, 320, 568},  {107, 573, 592}};
     for (const auto& n : needed) {
