@@ -196,6 +196,14 @@ private:
     // The layer, under the given name, to the file at the path (renamed into place once
     // whole); false when the layer went. The layer itself is not changed. Errors throw.
     bool write_layer(int32_t layer, const std::string& path, const std::string& name);
+    // Where a save goes: asked in the filter library's folder of that name, else through the
+    // user's dialog for layers or favourites. Empty when cancelled or when asking failed (told).
+    struct save_place {
+        std::string path;
+        std::string base_name;
+    };
+    save_place choose_save_place(platform::option_menu::native_view* view, std::string name,
+                                 const std::string& library_folder, bool favorites);
     void clear_layer(platform::option_menu::native_view* view, int32_t layer);
     void revert(platform::option_menu::native_view* view, int32_t layer);
 

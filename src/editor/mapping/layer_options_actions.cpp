@@ -253,27 +253,10 @@ void layer_options_ex::save(platform::option_menu::native_view* view, int32_t la
 void layer_options_ex::save_as(platform::option_menu::native_view* view, int32_t layer) {
     dsp::sampler::layer_audio* current = engine.get_layer(layer);
     if (!current) return;
-    std::string name = current->get_name();
-    files::filepath folder;
-    const filter_library filter = find_filter_library();
-    bool chosen = false;
-    try {
-        if (filter.found && filter.user_folder.is_valid()) {
-            folder = files::get_or_create_folder_path(filter.user_folder, "layers");
-            chosen = folder.is_valid() &&
-                     platform::save_file_dialog(std::string(), folder, name, layer_actions_file_type, view);
-        } else if (sources.hd) {
-            chosen = sources.hd->choose_layer_save_location(folder, name, view, layer_actions_file_type);
-        }
-    } catch (...) {
-        layer_menu_reports::report_save(view);
-        return;
-    }
-    if (!chosen || name.empty() || !folder.is_valid()) return;
-    files::file_name file(name);
-    file.ensure_extension(layer_actions_file_type);
-    const std::string path = folder.get_path() + "/" + file.get_file_name();
-    const std::string base = file.get_base_name();
+    const save_place place = choose_save_place(view, current->get_name(), "layers", false);
+    if (place.path.empty()) return;
+    const std::string& path = place.path;
+    const std::string& base = place.base_name;
     std::string url;
     try {
         if (!write_layer(layer, path, base)) return;
@@ -289,6 +272,34 @@ void layer_options_ex::save_as(platform::option_menu::native_view* view, int32_t
     }
     send(event_layer_written);
     rebuild();
+}
+
+layer_options_ex::save_place layer_options_ex::choose_save_place(platform::option_menu::native_view* view,
+                                                                std::string name, const std::string& library_folder,
+                                                                bool favorites) {
+    files::filepath folder;
+    const filter_library filter = find_filter_library();
+    bool chosen = false;
+    try {
+        if (filter.found && filter.user_folder.is_valid()) {
+            // The library's folder as the user may have spelled it; made only when missing.
+            std::string spelled;
+            folder = files::find_folder_ignoring_case(filter.user_folder, library_folder, spelled);
+            if (!folder.is_valid()) folder = files::get_or_create_folder_path(filter.user_folder, library_folder);
+            chosen = folder.is_valid() &&
+                     platform::save_file_dialog(std::string(), folder, name, layer_actions_file_type, view);
+        } else if (sources.hd) {
+            chosen = favorites ? sources.hd->choose_favorite_save_location(folder, name, view, layer_actions_file_type)
+                               : sources.hd->choose_layer_save_location(folder, name, view, layer_actions_file_type);
+        }
+    } catch (...) {
+        layer_menu_reports::report_save(view);
+        return {};
+    }
+    if (!chosen || name.empty() || !folder.is_valid()) return {};
+    files::file_name file(name);
+    file.ensure_extension(layer_actions_file_type);
+    return {folder.get_path() + "/" + file.get_file_name(), file.get_base_name()};
 }
 
 void layer_options_ex::clear_layer(platform::option_menu::native_view* view, int32_t layer) {

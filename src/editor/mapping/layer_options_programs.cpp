@@ -55,36 +55,15 @@ void layer_options_ex::took_file(int32_t layer, const std::string& path, const s
 void layer_options_ex::save_to_favorites(platform::option_menu::native_view* view, int32_t layer) {
     dsp::sampler::layer_audio* current = engine.get_layer(layer);
     if (!current) return;
-    std::string name = current->get_name();
-    files::filepath folder;
-    const filter_library filter = find_filter_library();
-    bool chosen = false;
+    const save_place place = choose_save_place(view, current->get_name(), layer_programs_library_favorites, true);
+    if (place.path.empty()) return;
     try {
-        if (filter.found && filter.user_folder.is_valid()) {
-            std::string spelled;
-            folder = files::find_folder_ignoring_case(filter.user_folder, layer_programs_library_favorites, spelled);
-            if (!folder.is_valid())
-                folder = files::get_or_create_folder_path(filter.user_folder, layer_programs_library_favorites);
-            chosen = folder.is_valid() &&
-                     platform::save_file_dialog(std::string(), folder, name, layer_programs_file_type, view);
-        } else if (sources.hd) {
-            chosen = sources.hd->choose_favorite_save_location(folder, name, view, layer_programs_file_type);
-        }
+        if (!write_layer(layer, place.path, place.base_name)) return;
     } catch (...) {
         layer_menu_reports::report_save(view);
         return;
     }
-    if (!chosen || name.empty() || !folder.is_valid()) return;
-    files::file_name file(name);
-    file.ensure_extension(layer_programs_file_type);
-    const std::string path = folder.get_path() + "/" + file.get_file_name();
-    try {
-        if (!write_layer(layer, path, file.get_base_name())) return;
-    } catch (...) {
-        layer_menu_reports::report_save(view);
-        return;
-    }
-    took_file(layer, path, file.get_base_name());
+    took_file(layer, place.path, place.base_name);
     rebuild();
 }
 
