@@ -64,16 +64,77 @@ bool size_allowed(CCoord width, CCoord height) {
     return width > 0 && height > 0 && width <= CBitmap::max_side && height <= CBitmap::max_side;
 }
 
+bool read_file(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    // A PNG of the largest allowed size compresses far below this; larger files are refused.
+    if (length <= 0 || length > (std::streamoff(1) << 30)) return false;
+    in.seekg(0);
+    bytes.resize(static_cast<size_t>(length));
+    return bool(in.read(reinterpret_cast<char*>(bytes.data()), length));
+}
+
+// The simplified reader keeps libpng's error jumps inside libpng: every failure comes back as
+// a zero result, with the reader's memory already released.
+bool begin_png(png_image& image, const uint8_t* bytes, size_t size) {
+    if (!bytes || size == 0) return false;
+    image = png_image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes, size)) return false;
+    if (!size_allowed(CCoord(image.width), CCoord(image.height))) {
+        log_message("CBitmap: picture of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                    " pixels refused");
+        png_image_free(&image);
+        return false;
+    }
+    return true;
+}
+
+bool read_png_size(const std::vector<uint8_t>& bytes, CCoord& width, CCoord& height) {
+    png_image image;
+    if (!begin_png(image, bytes.data(), bytes.size())) return false;
+    width = CCoord(image.width);
+    height = CCoord(image.height);
+    png_image_free(&image);
+    return true;
+}
+
+bool decode_png(const uint8_t* bytes, size_t size, CCoord& width, CCoord& height, std::vector<uint32_t>& pixels) {
+    png_image image;
+    if (!begin_png(image, bytes, size)) return false;
+    // Bytes in memory order blue, green, red, alpha: cairo's 32-bit words on a little-endian
+    // machine (alpha, red, green, blue on a big-endian one).
+    image.format = (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    pixels.assign(size_t(image.width) * size_t(image.height), 0);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
+    width = CCoord(image.width);
+    height = CCoord(image.height);
+    return true;
+}
+
 } // namespace
 
 CBitmap::CBitmap(CCoord width, CCoord height) {
     if (size_allowed(width, height)) replace(width, height, std::vector<uint32_t>(size_t(width) * size_t(height), 0));
 }
 
-CBitmap::CBitmap(int32_t resource_id) {
+CBitmap::CBitmap(int32_t resource_id) : resource_id_(resource_id) {
     const std::string folder = getResourcesFolder();
     const std::string path = (folder.empty() ? std::string(".") : folder) + "/" + std::to_string(resource_id) + ".png";
-    if (!loadFromPNGFile(path)) log_message("CBitmap: cannot load resource " + std::to_string(resource_id) + " from \"" + path + "\"");
+    std::vector<uint8_t> bytes;
+    CCoord width = 0, height = 0;
+    if (!read_file(path, bytes) || !read_png_size(bytes, width, height)) {
+        log_message("CBitmap: cannot load resource " + std::to_string(resource_id) + " from \"" + path + "\"");
+        return;
+    }
+    // The size now, the pixels at their first use: an editor names far more pictures at its
+    // opening than it shows on its first page.
+    width_ = width;
+    height_ = height;
+    png_ = std::move(bytes);
+    pending_.store(true, std::memory_order_release);
 }
 
 CBitmap::~CBitmap() { release_surfaces(); }
@@ -89,38 +150,35 @@ std::string CBitmap::getResourcesFolder() {
 }
 
 bool CBitmap::loadFromPNGData(const uint8_t* bytes, size_t size) {
-    if (!bytes || size == 0) return false;
-    // The simplified reader keeps libpng's error jumps inside libpng: every failure comes back
-    // as a zero result, with the reader's memory already released.
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes, size)) return false;
-    if (!size_allowed(CCoord(image.width), CCoord(image.height))) {
-        log_message("CBitmap: picture of " + std::to_string(image.width) + " x " + std::to_string(image.height) +
-                    " pixels refused");
-        png_image_free(&image);
-        return false;
-    }
-    // Bytes in memory order blue, green, red, alpha: cairo's 32-bit words on a little-endian
-    // machine (alpha, red, green, blue on a big-endian one).
-    image.format = (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
-    std::vector<uint32_t> pixels(size_t(image.width) * size_t(image.height));
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return false;
-    replace(CCoord(image.width), CCoord(image.height), std::move(pixels));
+    CCoord width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    if (!decode_png(bytes, size, width, height, pixels)) return false;
+    replace(width, height, std::move(pixels));
     return true;
 }
 
 bool CBitmap::loadFromPNGFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    // A PNG of the largest allowed size compresses far below this; larger files are refused.
-    if (length <= 0 || length > (std::streamoff(1) << 30)) return false;
-    in.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) return false;
-    return loadFromPNGData(bytes.data(), bytes.size());
+    std::vector<uint8_t> bytes;
+    return read_file(path, bytes) && loadFromPNGData(bytes.data(), bytes.size());
+}
+
+void CBitmap::decode_pending() const {
+    if (!pending_.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> hold(decode_mutex_);
+    if (!pending_.load(std::memory_order_relaxed)) return;
+    CCoord width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+    // All the pixels or none: a failed decode leaves the picture empty, never half drawn.
+    if (decode_png(png_.data(), png_.size(), width, height, pixels) && width == width_ && height == height_)
+        pixels_ = std::move(pixels);
+    else {
+        char text[96];
+        std::snprintf(text, sizeof text, "CBitmap: cannot decode the pixels of resource %d: it draws nothing",
+                      int(resource_id_));
+        log_message(text);
+    }
+    std::vector<uint8_t>().swap(png_);
+    pending_.store(false, std::memory_order_release);
 }
 
 bool CBitmap::loadFromPixels(CCoord width, CCoord height, const CColor* pixels) {
@@ -132,7 +190,8 @@ bool CBitmap::loadFromPixels(CCoord width, CCoord height, const CColor* pixels) 
 }
 
 CColor CBitmap::getPixel(CCoord x, CCoord y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return kTransparentCColor;
+    decode_pending();
+    if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return kTransparentCColor;
     return colour_of(pixels_[size_t(y) * size_t(width_) + size_t(x)]);
 }
 
@@ -147,6 +206,12 @@ void CBitmap::setTransparentColor(const CColor& colour) {
 }
 
 void CBitmap::replace(CCoord width, CCoord height, std::vector<uint32_t>&& pixels) {
+    {
+        // What a resource kept for its decode gives way to the new picture.
+        std::lock_guard<std::mutex> hold(decode_mutex_);
+        std::vector<uint8_t>().swap(png_);
+        pending_.store(false, std::memory_order_release);
+    }
     release_surfaces();
     width_ = width;
     height_ = height;
@@ -161,7 +226,7 @@ void CBitmap::release_surfaces() {
 }
 
 cairo_surface_t* CBitmap::opaque_surface() {
-    if (!opaque_ && isLoaded()) {
+    if (!opaque_ && !pixels_.empty()) {
         // The un-premultiplied words read as 24-bit colour: the alpha byte is ignored.
         opaque_ = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels_.data()),
                                                       CAIRO_FORMAT_RGB24, int(width_), int(height_),
@@ -175,7 +240,7 @@ cairo_surface_t* CBitmap::opaque_surface() {
 }
 
 cairo_surface_t* CBitmap::premultiplied_surface() {
-    if (!premultiplied_ && isLoaded()) premultiplied_ = make_surface(pixels_, width_, height_, premultiplied);
+    if (!premultiplied_ && !pixels_.empty()) premultiplied_ = make_surface(pixels_, width_, height_, premultiplied);
     return premultiplied_;
 }
 
@@ -184,7 +249,7 @@ cairo_surface_t* CBitmap::masked_surface() {
         cairo_surface_destroy(masked_);
         masked_ = nullptr;
     }
-    if (!masked_ && isLoaded()) {
+    if (!masked_ && !pixels_.empty()) {
         const uint32_t key = word_of(transparent_colour_) & 0x00FFFFFF;
         const bool no_alpha = no_alpha_;
         masked_ = make_surface(pixels_, width_, height_, [key, no_alpha](uint32_t w) -> uint32_t {
@@ -197,6 +262,7 @@ cairo_surface_t* CBitmap::masked_surface() {
 }
 
 cairo_surface_t* CBitmap::surface_for(bool keyed) {
+    decode_pending();
     if (keyed && has_transparent_colour_) return masked_surface();
     return no_alpha_ ? opaque_surface() : premultiplied_surface();
 }

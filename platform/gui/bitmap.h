@@ -6,8 +6,14 @@
 // ignored. With a transparent colour, pixels of exactly that red, green and blue are not
 // drawn; the masked copy that does this is built once, and again when the colour or the
 // no-alpha flag changes.
+//
+// A numbered resource is read at construction and its PNG header checked, which gives its
+// size; its pixels are decoded on the first draw or pixel read, once, on whichever thread
+// asks first. A picture whose pixels then fail to decode draws nothing and is logged once.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,7 +32,8 @@ public:
 
     // A picture of the size, transparent black; sizes out of range give an empty bitmap.
     CBitmap(CCoord width, CCoord height);
-    // Resource R: the file "R.png" in the resources folder; empty when that does not load.
+    // Resource R: the file "R.png" in the resources folder; empty when that does not load or
+    // its header is not a PNG's of an allowed size. The pixels wait for their first use.
     explicit CBitmap(int32_t resource_id);
     ~CBitmap() override;
 
@@ -43,7 +50,7 @@ public:
     bool isLoaded() const { return width_ > 0 && height_ > 0; }
     CCoord getWidth() const { return width_; }
     CCoord getHeight() const { return height_; }
-    // The stored pixel; transparent black outside the picture.
+    // The stored pixel; transparent black outside the picture and in one that did not decode.
     CColor getPixel(CCoord x, CCoord y) const;
 
     void setNoAlpha(bool no_alpha) { no_alpha_ = no_alpha; }
@@ -62,6 +69,8 @@ public:
                         uint8_t alpha = 128);
 
 private:
+    // The resource's pixels from the bytes kept at construction, when they wait.
+    void decode_pending() const;
     void replace(CCoord width, CCoord height, std::vector<uint32_t>&& pixels);
     void release_surfaces();
     cairo_surface_t* opaque_surface();
@@ -73,8 +82,13 @@ private:
 
     CCoord width_ = 0;
     CCoord height_ = 0;
-    // Un-premultiplied pixels as 32-bit words in cairo's order: alpha, red, green, blue.
-    std::vector<uint32_t> pixels_;
+    // Un-premultiplied pixels as 32-bit words in cairo's order: alpha, red, green, blue. Empty
+    // while a resource's wait (png_ holds its file) and after its decode failed.
+    mutable std::vector<uint32_t> pixels_;
+    mutable std::vector<uint8_t> png_;
+    mutable std::atomic<bool> pending_{false};
+    mutable std::mutex decode_mutex_;
+    int32_t resource_id_ = 0;
     bool no_alpha_ = true;
     bool has_transparent_colour_ = false;
     CColor transparent_colour_ = kTransparentCColor;

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "gui/gui_log.h"
 #include "probe_bitmap.h"
 
 namespace {
@@ -254,6 +256,147 @@ TEST(CBitmapTest, LastForgetReleasesEverySurface) {
     b->forget();
     EXPECT_EQ(b->getNbReference(), 1);
     b->forget();
+}
+
+// ---- resources decoded at their first use ---------------------------------------------------
+
+// A resources folder of the test's own, the folder set back to none at the end.
+class resource_folder {
+public:
+    resource_folder()
+        : path_(std::filesystem::temp_directory_path() / std::string("oberlune-gui-deferred-").append(std::to_string(::getpid()))) {
+        std::filesystem::create_directories(path_);
+        CBitmap::setResourcesFolder(path_.string());
+    }
+    ~resource_folder() {
+        CBitmap::setResourcesFolder("");
+        std::filesystem::remove_all(path_);
+    }
+    resource_folder(const resource_folder&) = delete;
+    resource_folder& operator=(const resource_folder&) = delete;
+    void write(int32_t number, const std::vector<uint8_t>& bytes) const {
+        std::ofstream out(path_ / (std::to_string(number) + ".png"), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+std::vector<std::string>& toolkit_lines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+void keep_toolkit_line(const std::string& line) { toolkit_lines().push_back(line); }
+
+// A picture of alpha steps with a keyed colour in it: every way of drawing a resource, its
+// settings given before its first use, gives what the same picture loaded at once gives.
+TEST(CBitmapTest, AResourceDecodedAtItsFirstUseDrawsAsOneLoadedAtOnce) {
+    constexpr CColor key{255, 0, 0, 255};
+    std::vector<CColor> pixels(7 * 5);
+    for (CCoord y = 0; y < 5; ++y)
+        for (CCoord x = 0; x < 7; ++x) {
+            CColor c = probe_colour(x, y);
+            c.alpha = uint8_t(40 * x + 10);
+            pixels[size_t(y * 7 + x)] = (x + y) % 3 == 0 ? key : c;
+        }
+    const std::vector<uint8_t> bytes = gui_test::png_bytes(7, 5, pixels);
+    const resource_folder folder;
+    struct Case {
+        const char* name;
+        bool no_alpha;
+        bool keyed;
+        int way;  // 0 draw, 1 drawTransparent, 2 drawAlphaBlend, 3 pixels read first
+    };
+    const Case cases[] = {
+        {"plain", true, false, 0},          {"with alpha", false, false, 0},
+        {"keyed", true, true, 1},           {"keyed with alpha", false, true, 1},
+        {"blended", false, true, 2},        {"read, then drawn keyed", false, true, 3},
+    };
+    int32_t number = 500;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        folder.write(++number, bytes);
+        bitmap_ref deferred(new CBitmap(number));
+        bitmap_ref eager(new CBitmap(1, 1));
+        ASSERT_TRUE(eager->loadFromPNGData(bytes.data(), bytes.size()));
+        // The size is known before any pixel is decoded.
+        EXPECT_TRUE(deferred->isLoaded());
+        EXPECT_EQ(deferred->getWidth(), 7);
+        EXPECT_EQ(deferred->getHeight(), 5);
+        COffscreenContext a(9, 7, background), b(9, 7, background);
+        for (CBitmap* bitmap : {deferred.b, eager.b}) {
+            bitmap->setNoAlpha(k.no_alpha);
+            if (k.keyed) bitmap->setTransparentColor(key);
+        }
+        if (k.way == 3) {
+            EXPECT_EQ(deferred->getPixel(1, 0), eager->getPixel(1, 0));
+        }
+        const auto paint = [&](CBitmap& bitmap, COffscreenContext& into) {
+            if (k.way == 0) bitmap.draw(&into, {1, 1, 8, 6});
+            if (k.way == 1 || k.way == 3) bitmap.drawTransparent(&into, {1, 1, 8, 6});
+            if (k.way == 2) bitmap.drawAlphaBlend(&into, {1, 1, 8, 6}, CPoint(), 150);
+        };
+        paint(*deferred.b, a);
+        paint(*eager.b, b);
+        for (CCoord y = 0; y < 7; ++y)
+            for (CCoord x = 0; x < 9; ++x) EXPECT_EQ(a.getPixel(x, y), b.getPixel(x, y)) << x << "," << y;
+        EXPECT_EQ(deferred->getPixel(6, 4), eager->getPixel(6, 4));
+    }
+}
+
+// A resource whose header reads but whose pixels do not: it keeps its size, draws nothing in
+// every way and reads transparent, and says so once.
+TEST(CBitmapTest, AResourceWhosePixelsFailToDecodeDrawsNothingAndIsLoggedOnce) {
+    const std::vector<uint8_t> good = gui_test::png_bytes(6, 4, std::vector<CColor>(24, CColor{9, 8, 7, 255}));
+    const resource_folder folder;
+    folder.write(601, std::vector<uint8_t>(good.begin(), good.end() - 14));
+    folder.write(602, png_with_size(6, 4));
+    toolkit_lines().clear();
+    set_log_hook(&keep_toolkit_line);
+    for (int32_t number : {601, 602}) {
+        SCOPED_TRACE(number);
+        bitmap_ref b(new CBitmap(number));
+        EXPECT_TRUE(b->isLoaded());
+        EXPECT_EQ(b->getWidth(), 6);
+        EXPECT_EQ(b->getHeight(), 4);
+        b->setTransparentColor({1, 1, 1, 255});
+        for (int pass = 0; pass < 2; ++pass) {
+            COffscreenContext o(8, 6, background);
+            b->draw(&o, {0, 0, 8, 6});
+            b->drawTransparent(&o, {0, 0, 8, 6});
+            b->drawAlphaBlend(&o, {0, 0, 8, 6});
+            b->setNoAlpha(false);
+            b->draw(&o, {0, 0, 8, 6});
+            for (CCoord y = 0; y < 6; ++y)
+                for (CCoord x = 0; x < 8; ++x) EXPECT_EQ(o.getPixel(x, y), background) << x << "," << y;
+            EXPECT_EQ(b->getPixel(2, 2), kTransparentCColor);
+        }
+    }
+    set_log_hook(nullptr);
+    int said = 0;
+    for (const std::string& line : toolkit_lines()) said += line.find("cannot decode") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(said, 2) << "once for each picture";
+}
+
+// Two threads drawing a picture first at once: one decode, each gets the whole picture.
+TEST(CBitmapTest, AResourcesFirstUseOnTwoThreadsDecodesItOnceForBoth) {
+    const resource_folder folder;
+    std::vector<CColor> pixels;
+    for (CCoord y = 0; y < 40; ++y)
+        for (CCoord x = 0; x < 50; ++x) pixels.push_back(probe_colour(x, y));
+    folder.write(700, gui_test::png_bytes(50, 40, pixels));
+    for (int round = 0; round < 10; ++round) {
+        bitmap_ref b(new CBitmap(700));
+        CColor seen[2];
+        std::thread other([&] { seen[0] = b->getPixel(49, 39); });
+        seen[1] = b->getPixel(49, 39);
+        other.join();
+        for (const CColor& c : seen) EXPECT_EQ(c, probe_colour(49, 39));
+        COffscreenContext o(50, 40, background);
+        b->draw(&o, {0, 0, 50, 40});
+        EXPECT_EQ(source_at(o.getPixel(31, 17)), CPoint(31, 17));
+    }
 }
 
 } // namespace

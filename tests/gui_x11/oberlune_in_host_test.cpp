@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
@@ -243,6 +245,49 @@ TEST_F(OberluneInHost, TheZoneMapShowsAndSelectsTheLayersZoneInTheWindow) {
     EXPECT_GT(int(before.blue), int(before.red)) << int(before.red) << "," << int(before.green) << "," << int(before.blue);
     EXPECT_GT(int(after.red), int(after.blue)) << int(after.red) << "," << int(after.green) << "," << int(after.blue);
     call(effEditClose);
+}
+
+// The whole editor in the host's window, every control built: its first complete picture kept
+// for review, and the time from effEditOpen to the blit that completed it printed (speed is
+// measured in bench/editor/editor_open_bench; the time here includes the window system's).
+TEST_F(OberluneInHost, TheWholeEditorsFirstPictureReachesTheHostsWindow) {
+    load_a_layer();
+    const Window parent = client_->make_window(898, 765);
+    using clock = std::chrono::steady_clock;
+    const clock::time_point start = clock::now();
+    ASSERT_EQ(plugin_.open_editor(parent), 1);
+    XSync(client_->display(), False);
+    // The window's picture after the opening and after each idle pass, with the time it was
+    // there, less the time the test spent reading the pictures before it.
+    std::vector<std::vector<CColor>> shots;
+    std::vector<double> shown_at;
+    double reading = 0;
+    for (int pass = 0; pass < 8; ++pass) {
+        if (pass > 0) idle(1);
+        const clock::time_point now = clock::now();
+        shown_at.push_back(std::chrono::duration<double, std::milli>(now - start).count() - reading);
+        shots.push_back(pixels(parent, 0, 0, 898, 765));
+        reading += std::chrono::duration<double, std::milli>(clock::now() - now).count();
+    }
+    const std::vector<CColor>& whole = shots.back();
+    ASSERT_EQ(whole.size(), std::size_t(898 * 765));
+    std::size_t first = 0;
+    while (shots[first] != whole) ++first;
+    std::cout << "effEditOpen to the first complete blit: " << shown_at[first] << " ms (" << first
+              << " idle passes)\n";
+    // It is the editor's picture: the frame's bitmap in the left strip, page 0's in the page.
+    for (const auto& [x, y] : {std::pair{160, 400}, std::pair{600, 10}})
+        EXPECT_EQ(whole[std::size_t(y * 898 + x)], skin_pixel(1, x, y)) << x << ", " << y;
+    for (const auto& [x, y] : {std::pair{4, 4}, std::pair{300, 400}})
+        EXPECT_EQ(whole[std::size_t((49 + y) * 898 + 320 + x)], skin_pixel(28, x, y)) << x << ", " << y;
+    platform::gui::COffscreenContext shot(898, 765);
+    for (int y = 0; y < 765; ++y)
+        for (int x = 0; x < 898; ++x) shot.drawPoint(platform::gui::CPoint(x, y), whole[std::size_t(y * 898 + x)]);
+    std::filesystem::create_directories(OBERLUNE_EDITOR_REVIEW_DIR);
+    EXPECT_TRUE(shot.savePNG(std::string(OBERLUNE_EDITOR_REVIEW_DIR) + "/host_window_full.png"));
+    call(effEditClose);
+    XSync(client_->display(), False);
+    EXPECT_TRUE(client_->children(parent).empty());
 }
 
 // A hundred openings and closings as a host makes them: nothing stays behind, no descriptor,

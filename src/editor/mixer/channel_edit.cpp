@@ -28,6 +28,10 @@ namespace {
 
 using dsp::mixer::channel;
 using strip_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
+
+// A send as the strip reads it, without the mixer lock: the non-const lookup marks the send
+// for the audio thread's block, which only an edit under that lock may do.
+const dsp::sampler::smoothed_volume& strip_send(const channel& c, int32_t k) { return c.get_send(k); }
 using platform::gui::kMouseEventHandled;
 using platform::gui::kMouseEventNotHandled;
 
@@ -124,7 +128,7 @@ channel_edit::channel_edit(channel* c, const CRect& rect, const channel_strip_pa
         for (int32_t k = 0; k < sends; ++k) {
             memory::intrusive_ptr<bus_send_options> menu;
             if (mixer) menu = new bus_send_options(*mixer, l, p.menu_owner, c, k);
-            const bool off = (c->get_send(k).flags & dsp::sampler::smoothed_volume::off) != 0;
+            const bool off = (strip_send(*c, k).flags & dsp::sampler::smoothed_volume::off) != 0;
             send_buttons_[std::size_t(k)] = own(new bus_send_ouput_options_button(
                 mixer, id, k, off, p.send_off_colour, none, l, tag_send_buttons[std::size_t(k)], nullptr, nullptr,
                 CPoint(), 0, strip_well, strip_well_lit, font, p.label_colour, CPoint(0, 0), p.font_size, 1,
@@ -236,7 +240,7 @@ channel_edit::channel_edit(channel* c, const CRect& rect, const channel_strip_pa
     for (VST::Controls::vu_meter* m : meters_) m->setValue(0.0f);
     for (VST::Controls::vu_meter* m : send_meters_) m->setValue(0.0f);
     peak_->setValue(-120.0f);
-    for (int32_t k = 0; k < sends; ++k) send_levels_[std::size_t(k)]->setEnabled(c->get_send(k).target_id != 0);
+    for (int32_t k = 0; k < sends; ++k) send_levels_[std::size_t(k)]->setEnabled(strip_send(*c, k).target_id != 0);
     recolour_sends();
     bind_effects();
     layout(rect);
@@ -294,7 +298,7 @@ void channel_edit::refresh_levels() {
     volume_->setValue(strip_volume::normalized_of_db(db));
     fader_->setValue(strip_volume::fader_of_db(db));
     for (int32_t k = 0; k < sends; ++k)
-        send_levels_[std::size_t(k)]->setValue(strip_volume::normalized_of_db(channel_->get_send(k).level.get_db()));
+        send_levels_[std::size_t(k)]->setValue(strip_volume::normalized_of_db(strip_send(*channel_, k).level.get_db()));
     setDirty(true);
 }
 
@@ -317,7 +321,7 @@ void channel_edit::refresh_peak_readout() {
 
 void channel_edit::recolour_sends() {
     for (int32_t k = 0; k < sends; ++k) {
-        const bool off = (channel_->get_send(k).flags & dsp::sampler::smoothed_volume::off) != 0;
+        const bool off = (strip_send(*channel_, k).flags & dsp::sampler::smoothed_volume::off) != 0;
         automation_param_display* d = send_levels_[std::size_t(k)];
         const CColor colour = off ? parameters_.send_off_colour : parameters_.label_colour;
         if (!(d->font_color == colour)) {
@@ -521,7 +525,7 @@ void channel_edit::update(CDrawContext* context) {
         peak = std::max(peak, held);
     }
     for (int32_t k = 0; k < sends; ++k) {
-        const dsp::sampler::smoothed_volume& s = channel_->get_send(k);
+        const dsp::sampler::smoothed_volume& s = strip_send(*channel_, k);
         const bool target = s.target_id != 0;
         const bool off = (s.flags & dsp::sampler::smoothed_volume::off) != 0;
         if (target && !off) send_meters_[std::size_t(k)]->setValue(VST::Controls::clamp_level(s.level.get_gain() * peak));
