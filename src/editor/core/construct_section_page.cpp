@@ -32,9 +32,11 @@
 #include "editor/menus/dsp_module_options.h"
 #include "editor/menus/insert_fx_presets_menu.h"
 #include "editor/menus/play_direction_mode.h"
+#include "editor/menus/standard_presets_menu.h"
 #include "editor/modulation/dsp_modifier_edit_view.h"
 #include "editor/modulation/module_menus.h"
 #include "engine/sampler_engine.h"
+#include "voice/volume_ahdsr.h"
 
 namespace VST::quendel::section_page {
 
@@ -228,11 +230,11 @@ menu_holder section_make_model(construction_plan& plan, const menu_row& r) {
                                              make_automation_item(r.target), 0, 0);
     // The selected sections' custom output channel.
     case menu_model::pending_custom_output_options: return make_menu<custom_output_options>(owner, e.engine);
-    // pending: VST::quendel::standard_presets_menu_ex (the module editor preset menu) with no
-    // target module: the sampler engine, the editor's listener as owner, the preset folder
-    // "com.files.main/presets/Vol AHDSR", the option-menu owner, an empty sub path, category
-    // 0, "qwp", the chunk tag 'voah' and message 0x10046.
-    case menu_model::pending_standard_presets: return {};
+    // The volume envelope's presets; the section page's update points it at the selected
+    // section's envelope, and a loaded preset brings the editor's envelope update (0x10046).
+    case menu_model::pending_standard_presets:
+        return make_menu<standard_presets_menu_ex>(e.engine, &e, "com.files.main/presets/Vol AHDSR", owner, "", 0, "qwp",
+                                                   dsp::sampler::volume_ahdsr::chunk_tag, 0x10046);
     // The selected sections' direction and hand, the layer's split and repetition notes.
     case menu_model::pending_play_direction_mode: return make_menu<play_direction_mode>(owner, e.engine);
     case menu_model::section_keyswitch: return make_menu<section_keyswitch_menu>(owner, &e.engine, 0, -1);

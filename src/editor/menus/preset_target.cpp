@@ -118,6 +118,46 @@ private:
     dsp::sampler::fx_load_context effects_;
 };
 
+class section_envelope_module_target : public preset_target {
+public:
+    section_envelope_module_target(layer_audio& layer, const dsp::sampler::volume_ahdsr* envelope)
+        : layer_(layer), envelope_(envelope) {}
+
+    std::string get_preset_url() override {
+        shared_layer hold(layer_.get_layer_lock());
+        dsp::sampler::volume_ahdsr* e = find();
+        return e ? e->get_preset_url() : std::string();
+    }
+    void set_preset_url(const std::string& url) override {
+        exclusive_layer hold(layer_.get_layer_lock());
+        if (dsp::sampler::volume_ahdsr* e = find()) e->set_preset_url(url);
+    }
+    std::string save_chunk() override {
+        shared_layer hold(layer_.get_layer_lock());
+        dsp::sampler::volume_ahdsr* e = find();
+        if (!e) throw err::runtime_error("the section's envelope is gone!");
+        return chunk_of(*e);
+    }
+    bool load_chunk(const chunks::chunk& chunk) override {
+        exclusive_layer hold(layer_.get_layer_lock());
+        dsp::sampler::volume_ahdsr* e = find();
+        if (!e) return false;
+        e->load_chunk(chunk);
+        return true;
+    }
+
+    // The caller holds the layer's lock.
+    dsp::sampler::volume_ahdsr* find() {
+        for (dsp::sampler::keygroup& s : layer_.get_sections())
+            if (&s.envelope() == envelope_) return &s.envelope();
+        return nullptr;
+    }
+
+private:
+    layer_audio& layer_;
+    const dsp::sampler::volume_ahdsr* envelope_;
+};
+
 class chain_module_target : public preset_target {
 public:
     chain_module_target(layer_audio* layer, int32_t section_id, dsp_fx_chain* chain, int32_t module_id,
@@ -213,6 +253,16 @@ preset_target_ptr module_target(module_interface& module) { return std::make_uni
 preset_target_ptr rack_module_target(layer_audio& layer, int32_t module_id) {
     return std::make_unique<layer_module_target>(layer, layer_module_target::rack, module_id,
                                                  dsp::sampler::fx_load_context{});
+}
+
+preset_target_ptr section_envelope_target(layer_audio& layer, const dsp::sampler::volume_ahdsr* envelope) {
+    if (envelope == nullptr) return nullptr;
+    auto target = std::make_unique<section_envelope_module_target>(layer, envelope);
+    {
+        shared_layer hold(layer.get_layer_lock());
+        if (!target->find()) return nullptr;
+    }
+    return target;
 }
 
 preset_target_ptr chain_target(layer_audio* layer, int32_t section_id, dsp_fx_chain* chain, int32_t module_id,

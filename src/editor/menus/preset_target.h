@@ -39,6 +39,11 @@ preset_target_ptr module_target(dsp::sampler::module_interface& module);
 // The module with that id in the layer's rack, reached under the layer's lock (exclusive for a
 // load, so that no block renders it meanwhile).
 preset_target_ptr rack_module_target(dsp::sampler::layer_audio& layer, int32_t module_id);
+// The volume envelope of the layer's section that owns it, found afresh under the layer's lock
+// for every access (the pointer is only its identity: the section may have been deleted or the
+// layer replaced); exclusive for a load, since voices read the envelope as they start. None
+// when no section of the layer owns it.
+preset_target_ptr section_envelope_target(dsp::sampler::layer_audio& layer, const dsp::sampler::volume_ahdsr* envelope);
 // The effect with that id in a chain, reached under the chain's lock; with a layer, under the
 // layer's lock too (a section's chain goes with its section).
 preset_target_ptr chain_target(dsp::sampler::layer_audio* layer, int32_t section_id, dsp::sampler::dsp_fx_chain* chain,

@@ -184,13 +184,31 @@ standard_presets_menu_ex::standard_presets_menu_ex(const preset_sources& with, s
     : standard_presets_menu(with, engine, "", to, folder, owner, filter, type_id, extension_list, tag, message),
       module_id(module.id), rack_module(true) {}
 
+standard_presets_menu_ex::standard_presets_menu_ex(sampler_engine& engine, VST::Controls::CVSTControlListener* to,
+                                                   const std::string& folder, void* owner, const std::string& filter,
+                                                   int32_t type_id, const std::string& extension_list, uint32_t tag,
+                                                   int32_t message)
+    : standard_presets_menu_ex(preset_sources_of(engine), engine, to, folder, owner, filter, type_id, extension_list,
+                               tag, message) {}
+
+standard_presets_menu_ex::standard_presets_menu_ex(const preset_sources& with, sampler_engine& engine,
+                                                   VST::Controls::CVSTControlListener* to, const std::string& folder,
+                                                   void* owner, const std::string& filter, int32_t type_id,
+                                                   const std::string& extension_list, uint32_t tag, int32_t message)
+    : standard_presets_menu(with, engine, "", to, folder, owner, filter, type_id, extension_list, tag, message) {}
+
 preset_target_ptr standard_presets_menu_ex::get_target() {
     if (rack_module) {
         dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
         return layer ? rack_module_target(*layer, module_id) : nullptr;
     }
     if (chain != nullptr) return chain_target(nullptr, 0, chain, module_id, effects_context());
-    return target ? module_target(*target) : nullptr;
+    if (target) return module_target(*target);
+    if (envelope_ != nullptr) {
+        dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
+        return layer ? section_envelope_target(*layer, envelope_) : nullptr;
+    }
+    return nullptr;
 }
 
 } // namespace VST::quendel

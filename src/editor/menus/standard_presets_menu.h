@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "editor/core/view_bindings.h"
 #include "editor/menus/mini_presets_menu.h"
 
 namespace dsp::sampler {
@@ -48,8 +49,18 @@ struct rack_module_id {
     int32_t id = 0;
 };
 
-class standard_presets_menu_ex : public standard_presets_menu {
+class standard_presets_menu_ex : public standard_presets_menu, public envelope_menu_binding {
 public:
+    // No target until set_envelope gives it a section's envelope (the section page's menu);
+    // meanwhile choosing, pasting and saving change nothing.
+    standard_presets_menu_ex(sampler_engine& engine, VST::Controls::CVSTControlListener* listener,
+                             const std::string& folder_url, void* owner, const std::string& name_filter,
+                             int32_t module_type_id, const std::string& extensions, uint32_t preset_tag,
+                             int32_t message_id);
+    standard_presets_menu_ex(const preset_sources& sources, sampler_engine& engine,
+                             VST::Controls::CVSTControlListener* listener, const std::string& folder_url, void* owner,
+                             const std::string& name_filter, int32_t module_type_id, const std::string& extensions,
+                             uint32_t preset_tag, int32_t message_id);
     // A module the menu's owner keeps alive (a layer module, the volume envelope, a curve).
     standard_presets_menu_ex(sampler_engine& engine, dsp::sampler::module_interface& target,
                              VST::Controls::CVSTControlListener* listener, const std::string& folder_url, void* owner,
@@ -78,11 +89,18 @@ public:
                              uint32_t preset_tag, int32_t message_id);
 
     preset_target_ptr get_target() override;
+    // An envelope of a section of the selected layer, or none; only identifies it: each use finds
+    // the section that owns it under the layer's lock, and does nothing once it is gone.
+    void set_envelope(dsp::sampler::volume_ahdsr* envelope) override { envelope_ = envelope; }
+    const dsp::sampler::volume_ahdsr* get_envelope() const noexcept { return envelope_; }
 
     dsp::sampler::module_interface* const target = nullptr;
     dsp::sampler::dsp_fx_chain* const chain = nullptr;
     const int32_t module_id = 0;
     const bool rack_module = false;
+
+private:
+    const dsp::sampler::volume_ahdsr* envelope_ = nullptr;
 };
 
 } // namespace VST::quendel

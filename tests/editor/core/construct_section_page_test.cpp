@@ -5,6 +5,7 @@
 // regions for every row, and the review pictures.
 #include "editor/menus/bus_send_options.h"
 #include "editor/menus/play_direction_mode.h"
+#include "editor/menus/standard_presets_menu.h"
 #include "editor/core/construct_section_page.h"
 
 #include <gtest/gtest.h>
@@ -345,6 +346,18 @@ TEST_F(SectionPage, TheSwitchesMenusAndCoverAsTheyStartOut) {
     EXPECT_EQ(banks->folder_url, "com.files.main/presets/insert fx bank");
     EXPECT_EQ(banks->section_id, 0);
     EXPECT_EQ(banks->event_target, editor);
+    // The volume envelope's presets, with no envelope until a section is shown.
+    auto* envelope_presets =
+        dynamic_cast<VST::quendel::standard_presets_menu_ex*>(control<VST::Controls::dynamic_option_menu_ex>(-326)->get_menu());
+    ASSERT_NE(envelope_presets, nullptr);
+    EXPECT_EQ(envelope_presets->folder_url, "com.files.main/presets/Vol AHDSR");
+    EXPECT_EQ(envelope_presets->extensions, "qwp");
+    EXPECT_EQ(envelope_presets->preset_tag, dsp::sampler::volume_ahdsr::chunk_tag);
+    EXPECT_EQ(envelope_presets->module_type_id, 0);
+    EXPECT_EQ(envelope_presets->message_id, 0x10046);
+    EXPECT_EQ(envelope_presets->listener, editor);
+    EXPECT_EQ(envelope_presets->target, nullptr);
+    EXPECT_EQ(envelope_presets->get_envelope(), nullptr);
     // The play direction shows its menu's text: none without a selected layer.
     auto* direction = control<play_direction_mode_menu>(-341);
     ASSERT_NE(dynamic_cast<VST::quendel::play_direction_mode*>(direction->get_menu()), nullptr);

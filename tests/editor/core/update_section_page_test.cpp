@@ -6,8 +6,10 @@
 #include <filesystem>
 
 #include "controls/mapping_lists.h"
+#include "controls/option_menu_control.h"
 #include "editor/core/main_view.h"
 #include "editor/effects/dsp_fx_module_edit_view.h"
+#include "editor/menus/standard_presets_menu.h"
 #include "editor/modulation/dsp_modifier_edit_view.h"
 #include "editor/modulation/dsp_module_edit_view.h"
 #include "fx/filters/cut_filter_dsp_fx_module.h"
@@ -189,6 +191,22 @@ TEST_F(SectionPageUpdate, TheModulationEditorIsBoundThroughItsInterface) {
     editor->update_section_page();
     EXPECT_EQ(modulation->get_modifiers(), nullptr);
     EXPECT_TRUE(modulation->get_rows().empty());
+}
+
+// The envelope preset menu works on the envelope of the one section edited, else on none.
+TEST_F(SectionPageUpdate, TheEnvelopePresetMenuIsPointedAtTheEditedSectionsEnvelope) {
+    layer_audio* layer = add_layer_with_sections(2, 1);
+    ASSERT_TRUE(open());
+    auto* presets = dynamic_cast<VST::quendel::standard_presets_menu_ex*>(
+        control<VST::Controls::dynamic_option_menu_ex>(-326)->get_menu());
+    ASSERT_NE(presets, nullptr);
+    EXPECT_EQ(presets->get_envelope(), &section(layer, 1)->envelope());
+    section(layer, 2)->set_flag(keygroup::flag_edit_selected, true);
+    editor->update_section_page();
+    EXPECT_EQ(presets->get_envelope(), nullptr);
+    section(layer, 1)->set_flag(keygroup::flag_edit_selected, false);
+    editor->update_section_page();
+    EXPECT_EQ(presets->get_envelope(), &section(layer, 2)->envelope());
 }
 
 // The section page with one and with two sections selected.

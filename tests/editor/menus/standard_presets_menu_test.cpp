@@ -1,15 +1,18 @@
 // The module editors' preset menu: what "paste" accepts, "copy" through temporary files,
-// "save as..." and its names, and a save that fails keeping the old preset whole.
+// "save as..." and its names, a save that fails keeping the old preset whole, and the section
+// page's envelope menu that its update points at a section's envelope.
 #include "editor/menus/standard_presets_menu.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "base/test_file_size_limit.h"
+#include "engine/layer_audio.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "preset_menu_fixture.h"
 #include "voice/volume_ahdsr.h"
@@ -211,6 +214,144 @@ TEST(StandardPresetsMenuEx, TheGivenModuleIsTheTarget) {
     std::string now(envelope.get_chunk_size(), '\0');
     envelope.save_chunk(now.data(), uint32_t(now.size()));
     EXPECT_EQ(testing_support::temp_folder::read(f.frame.responder.get_pasteboard().files.at(0)), now);
+}
+
+// ---- the envelope menu of the section page ------------------------------------------------------
+
+constexpr const char* envelope_folder = "com.files.main/presets/Vol AHDSR";
+
+struct envelope_case : standard_case {
+    envelope_case() {
+        first_id = add_section("First");
+        second_id = add_section("Second");
+        folder("home/presets/Vol AHDSR");
+        menu = std::make_unique<standard_presets_menu_ex>(sources(), engine, &listener, envelope_folder, nullptr, "", 0,
+                                                          "qwp", dsp::sampler::volume_ahdsr::chunk_tag, 0x10046);
+    }
+    int32_t add_section(const std::string& name) {
+        dsp::sampler::keygroup_settings s;
+        s.name = name;
+        return layer->add_keygroup(std::make_unique<dsp::sampler::keygroup>(s));
+    }
+    dsp::sampler::volume_ahdsr& envelope(int32_t id) { return layer->find_section(id)->envelope(); }
+    static std::string chunk(const dsp::sampler::volume_ahdsr& e) {
+        std::string b(e.get_chunk_size(), '\0');
+        e.save_chunk(b.data(), uint32_t(b.size()));
+        return b;
+    }
+    // A preset in the user's folder whose values differ from every section's.
+    void slow_preset() {
+        dsp::sampler::volume_ahdsr slow;
+        slow.attack_time.set(1500.0f);
+        slow.release_time.set(4000.0f);
+        file("home/presets/Vol AHDSR/Slow.qwp", chunk(slow));
+    }
+    std::string user_folder() { return tmp / "home/presets/Vol AHDSR"; }
+
+    int32_t first_id = 0;
+    int32_t second_id = 0;
+    std::unique_ptr<standard_presets_menu_ex> menu;
+};
+
+TEST(StandardPresetsMenuEx, AnEnvelopeSavedFromOneSectionLoadsIntoAnother) {
+    envelope_case f;
+    auto& first = f.envelope(f.first_id);
+    first.attack_time.set(250.0f);
+    first.decay_curve.set(-40.0f);
+    first.sustain_level.set(-6.0f);
+    first.options = dsp::sampler::volume_ahdsr::option_no_inherit;
+    f.menu->set_envelope(&first);
+    f.shown(*f.menu);
+    f.save_panel_answers(f.user_folder() + "/Pluck");
+    ASSERT_TRUE(f.choose(*f.menu, "save as..."));
+    const std::string url = "com.files.home/presets/Vol AHDSR/Pluck.qwp";
+    EXPECT_EQ(first.get_preset_url(), url);
+    EXPECT_EQ(testing_support::temp_folder::read(f.user_folder() + "/Pluck.qwp"), f.chunk(first));
+    EXPECT_TRUE(f.listener.messages.empty());
+
+    auto& second = f.envelope(f.second_id);
+    ASSERT_NE(f.chunk(second), f.chunk(first));
+    f.menu->set_envelope(&second);
+    ASSERT_TRUE(f.choose(*f.menu, "presets / Pluck"));
+    EXPECT_EQ(f.chunk(second), f.chunk(first));
+    EXPECT_EQ(second.attack_time.get_ms(), 250.0f);
+    EXPECT_EQ(second.options, dsp::sampler::volume_ahdsr::option_no_inherit);
+    EXPECT_EQ(second.get_preset_url(), url);
+    EXPECT_EQ(f.listener.messages, (std::vector<int32_t>{0x10043, 0x10046}));
+    f.menu->update();
+    EXPECT_EQ(f.menu->get_text(), "Pluck");
+}
+
+// Without an envelope of the selected layer's sections, choosing, pasting, copying and saving
+// touch no envelope and write no file.
+TEST(StandardPresetsMenuEx, WithoutASectionsEnvelopeNothingChangesAndNothingIsWritten) {
+    enum binding { never_set, cleared, outside_the_layer, no_layer_selected, section_deleted };
+    const struct {
+        const char* name;
+        binding how;
+    } rows[] = {{"never set", never_set},
+                {"cleared", cleared},
+                {"an envelope of no section", outside_the_layer},
+                {"no layer selected", no_layer_selected},
+                {"its section deleted", section_deleted}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        envelope_case f;
+        f.slow_preset();
+        dsp::sampler::volume_ahdsr loose;
+        switch (r.how) {
+        case never_set: break;
+        case cleared:
+            f.menu->set_envelope(&f.envelope(f.first_id));
+            f.menu->set_envelope(nullptr);
+            break;
+        case outside_the_layer: f.menu->set_envelope(&loose); break;
+        case no_layer_selected:
+            f.menu->set_envelope(&f.envelope(f.first_id));
+            f.layer->set_selected(false);
+            break;
+        case section_deleted:
+            // The menu keeps the freed envelope's address: only a lookup may use it.
+            f.menu->set_envelope(&f.envelope(f.first_id));
+            f.layer->remove_keygroup(f.first_id);
+            break;
+        }
+        const std::string second_before = f.chunk(f.envelope(f.second_id));
+        const std::string loose_before = f.chunk(loose);
+        const std::string first_before = r.how == section_deleted ? "" : f.chunk(f.envelope(f.first_id));
+        f.file("home/temp/pasted.qwp", testing_support::temp_folder::read(f.user_folder() + "/Slow.qwp"));
+        f.paste_board(f.tmp / "home/temp/pasted.qwp");
+        f.save_panel_answers(f.user_folder() + "/Saved");
+
+        f.choose(*f.menu, "presets / Slow");
+        f.choose(*f.menu, "paste");
+        f.choose(*f.menu, "copy");
+        f.choose(*f.menu, "save as...");
+
+        EXPECT_EQ(f.chunk(f.envelope(f.second_id)), second_before);
+        EXPECT_EQ(f.chunk(loose), loose_before);
+        if (r.how != section_deleted) {
+            EXPECT_EQ(f.chunk(f.envelope(f.first_id)), first_before);
+        }
+        EXPECT_EQ(std::count(f.listener.messages.begin(), f.listener.messages.end(), 0x10043), 0);
+        EXPECT_FALSE(std::filesystem::exists(f.user_folder() + "/Saved.qwp"));
+        EXPECT_TRUE(f.frame.responder.dialogs_asked().empty());
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.tmp / "home/temp"), {}), 1) << "no copy is made";
+        EXPECT_TRUE(f.alert_texts().empty());
+    }
+}
+
+// The binding follows the section by its envelope, not by position: with the first section
+// deleted, the second's envelope is still found and loaded.
+TEST(StandardPresetsMenuEx, AnotherSectionsDeletionLeavesTheBoundEnvelopeWorking) {
+    envelope_case f;
+    f.slow_preset();
+    f.menu->set_envelope(&f.envelope(f.second_id));
+    f.layer->remove_keygroup(f.first_id);
+    ASSERT_TRUE(f.choose(*f.menu, "presets / Slow"));
+    EXPECT_EQ(f.envelope(f.second_id).attack_time.get_ms(), 1500.0f);
+    EXPECT_EQ(f.envelope(f.second_id).release_time.get_ms(), 4000.0f);
+    EXPECT_EQ(f.listener.messages, (std::vector<int32_t>{0x10043, 0x10046}));
 }
 
 } // namespace
