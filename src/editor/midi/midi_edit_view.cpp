@@ -135,7 +135,7 @@ Control* midi_edit_view::add(Control* control) {
 }
 
 midi_edit_view::midi_edit_view(const midi_edit_view_setup& s)
-    : CViewContainer(s.rect, nullptr, s.background), editor_listener(s.editor_listener) {
+    : CViewContainer(s.rect, nullptr, s.background) {
     setBackgroundOffset(s.background_origin);
     const auto on_off = [&](int32_t tag, const CRect& rect, const CPoint& look) {
         return add(new CVSTOnOffButton(rect, s.editor_listener, tag, s.page_buttons, nullptr, 0, look, 15, false));

@@ -146,7 +146,6 @@ private:
 
     midi::midi_region* region = nullptr;
     dsp::sampler::layer_audio* layer = nullptr;
-    VST::Controls::CControlListener* editor_listener;
     std::string file_name;
 
     VST::Controls::CVSTOnOffButton* page_1 = nullptr;
