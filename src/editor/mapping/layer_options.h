@@ -9,6 +9,7 @@
 // lock of its own.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/files/filepath.h"
@@ -24,6 +25,7 @@ namespace files {
 class file_access;
 }
 namespace quendel::filez {
+class audio_load_context;
 class audio_pools;
 }
 namespace quendel::settings {
@@ -202,6 +204,11 @@ private:
         std::string path;
         std::string base_name;
     };
+    // A new empty layer with the user's author texts, to take a layer's place.
+    std::unique_ptr<dsp::sampler::layer_audio> fresh_layer(const std::string& name,
+                                                           ::quendel::filez::audio_load_context* context) const;
+    // The replaced layer's carried flags and MIDI input onto the new one; false when it went.
+    bool carry_into(int32_t layer, dsp::sampler::layer_audio& fresh);
     save_place choose_save_place(platform::option_menu::native_view* view, std::string name,
                                  const std::string& library_folder, bool favorites);
     void clear_layer(platform::option_menu::native_view* view, int32_t layer);

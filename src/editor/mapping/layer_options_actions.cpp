@@ -302,6 +302,26 @@ layer_options_ex::save_place layer_options_ex::choose_save_place(platform::optio
     return {folder.get_path() + "/" + file.get_file_name(), file.get_base_name()};
 }
 
+std::unique_ptr<dsp::sampler::layer_audio> layer_options_ex::fresh_layer(
+    const std::string& name, ::quendel::filez::audio_load_context* context) const {
+    auto fresh = std::make_unique<dsp::sampler::layer_audio>(name, 0, engine.get_project().get_host_objects(), context);
+    if (sources.hd) {
+        const ::quendel::settings::global_settings& settings = sources.hd->get_settings();
+        fresh->get_info().set(patch_info::author_name, settings.default_author_name);
+        fresh->get_info().set(patch_info::author_weblink, settings.default_author_weblink);
+    }
+    return fresh;
+}
+
+bool layer_options_ex::carry_into(int32_t layer, dsp::sampler::layer_audio& fresh) {
+    const dsp::sampler::layer_audio* old = engine.get_layer(layer);
+    if (!old) return false;
+    fresh.clear_flags(dsp::sampler::replaced_layer_carried_flags);
+    fresh.set_flags(old->get_flags() & dsp::sampler::replaced_layer_carried_flags);
+    fresh.set_midi_input(old->get_midi_input_port(), old->get_midi_input_channel());
+    return true;
+}
+
 void layer_options_ex::clear_layer(platform::option_menu::native_view* view, int32_t layer) {
     try {
         if (!platform::message_box_ok_cancel(layer_actions_clear_question, platform::alert_title, view)) return;
@@ -315,18 +335,8 @@ void layer_options_ex::clear_layer(platform::option_menu::native_view* view, int
     try {
         std::unique_ptr<::quendel::filez::audio_load_context> context;
         if (sources.pools) context = std::make_unique<::quendel::filez::audio_load_context>(*sources.pools, true, view);
-        auto fresh = std::make_unique<dsp::sampler::layer_audio>("new layer", 0, engine.get_project().get_host_objects(),
-                                                                 context.get());
-        if (sources.hd) {
-            const ::quendel::settings::global_settings& settings = sources.hd->get_settings();
-            fresh->get_info().set(patch_info::author_name, settings.default_author_name);
-            fresh->get_info().set(patch_info::author_weblink, settings.default_author_weblink);
-        }
-        old = engine.get_layer(layer);
-        if (!old) return;
-        fresh->clear_flags(dsp::sampler::replaced_layer_carried_flags);
-        fresh->set_flags(old->get_flags() & dsp::sampler::replaced_layer_carried_flags);
-        fresh->set_midi_input(old->get_midi_input_port(), old->get_midi_input_channel());
+        auto fresh = fresh_layer("new layer", context.get());
+        if (!carry_into(layer, *fresh)) return;
         dsp::sampler::layer_audio* made = fresh.get();
         if (engine.insert_layer(layer, std::move(fresh)) != 0) made->set_modified(true);
     } catch (...) {

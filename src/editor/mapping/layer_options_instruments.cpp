@@ -61,20 +61,10 @@ void layer_options_ex::load_instrument(platform::option_menu::native_view* view,
                                                 host.plugin_host, host.plugin_libraries, host.effect_windows, unique_id,
                                                 0, std::string(), std::string());
         const std::string& named = carrier.get_display_name();
-        auto fresh = std::make_unique<dsp::sampler::layer_audio>(named.empty() ? listed_name : named, 0, host,
-                                                                 context.get());
+        auto fresh = fresh_layer(named.empty() ? listed_name : named, context.get());
         fresh->set_vst_fx(carrier);
-        if (sources.hd) {
-            const ::quendel::settings::global_settings& settings = sources.hd->get_settings();
-            fresh->get_info().set(patch_info::author_name, settings.default_author_name);
-            fresh->get_info().set(patch_info::author_weblink, settings.default_author_weblink);
-        }
         // The plug-in's own dialogs may have run: the layer is looked up again.
-        old = engine.get_layer(layer);
-        if (!old) return;
-        fresh->clear_flags(dsp::sampler::replaced_layer_carried_flags);
-        fresh->set_flags(old->get_flags() & dsp::sampler::replaced_layer_carried_flags);
-        fresh->set_midi_input(old->get_midi_input_port(), old->get_midi_input_channel());
+        if (!carry_into(layer, *fresh)) return;
         fresh->set_modified(false);
         engine.insert_layer(layer, std::move(fresh));
     } catch (...) {
