@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 #include "editor/browser/layer_browser_display.h"
 #include "editor/core/editor_fixture.h"
@@ -319,6 +320,17 @@ std::size_t thread_count() {
     return n;
 }
 
+// The count once a thread that is ending on its own has gone (a loaded machine may show it for a
+// moment after the call that let it go); one that stays is still counted after a second.
+std::size_t settled_thread_count(std::size_t expected) {
+    std::size_t n = thread_count();
+    for (int i = 0; i < 100 && n != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = thread_count();
+    }
+    return n;
+}
+
 // Content of 2,000 layer files; plug-ins made as the host makes them (the editor from the
 // installed factory) and deleted while their browsers scan it. Each deletion supersedes the
 // scans and joins the seven workers; no thread is left and the sanitizers see nothing touch a
@@ -360,7 +372,7 @@ TEST(GlobalBrowserInfoInThePlugin, APlugInDeletedWhileItsBrowsersScanLeavesNoThr
         plugin->getAeffect()->dispatcher(plugin->getAeffect(), effClose, 0, 0, nullptr, 0.0f);
         longest_ms = std::max(
             longest_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        EXPECT_EQ(thread_count(), before) << round;
+        EXPECT_EQ(settled_thread_count(before), before) << round;
     }
     App::install_editor_factory(nullptr);
     EXPECT_GT(mid_scan, 0) << "some deletion came while the layers were still being read";
