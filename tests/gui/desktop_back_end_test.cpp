@@ -1,5 +1,5 @@
-// The desktop back-end: drawn alerts, lists and menus in the port's modal windows; file
-// dialogs answered and logged as headless; the pasteboard in-process.
+// The desktop back-end: drawn alerts, lists, forms and menus in the port's modal windows; file
+// dialogs by the desktop's choosers first, drawn where none serves; the pasteboard in-process.
 #include "gui/desktop_back_end.h"
 
 #include <gtest/gtest.h>
@@ -55,16 +55,95 @@ TEST(DesktopBackEnd, DrawsAlertsListsAndMenusInModalWindows) {
     EXPECT_TRUE(g_log.empty());
 }
 
-TEST(DesktopBackEnd, FileDialogsAreAnsweredAsHeadlessAndLogged) {
+// A chooser of the desktop as the test tells it to answer, counting its questions.
+class fake_chooser : public ui::file_chooser {
+public:
+    fake_chooser(std::string name, ui::chooser_outcome::kind_type kind) : name_(std::move(name)), kind_(kind) {}
+    std::string name() const override { return name_; }
+    ui::chooser_outcome run(const ui::file_dialog&, ui::chooser_owner&) override {
+        ++asked;
+        ui::chooser_outcome outcome;
+        outcome.kind = kind_;
+        outcome.why = "not here";
+        if (kind_ == ui::chooser_outcome::answered) outcome.answer = {true, {"/chosen/by/" + name_}};
+        return outcome;
+    }
+    int asked = 0;
+
+private:
+    std::string name_;
+    ui::chooser_outcome::kind_type kind_;
+};
+
+TEST(DesktopBackEnd, TheDesktopsChoosersComeFirstAndTheDrawnDialogServesWhenNoneCan) {
     g_log.clear();
-    headless_modal_host host(CRect(0, 0, 640, 480));
-    desktop_back_end desktop(host, &capture);
+    headless_modal_host host(CRect(0, 0, 1024, 768));
+    ui::plain_chooser_owner owner;
+    host.set_chooser_owner(&owner);
+    fake_chooser portal("the portal", ui::chooser_outcome::unavailable);
+    fake_chooser zenity("zenity", ui::chooser_outcome::answered);
+    fake_chooser never("kdialog", ui::chooser_outcome::answered);
+    desktop_back_end desktop(host, &capture, {&portal, &zenity, &never});
     ui::file_dialog question;
     question.title = "Load Program";
-    EXPECT_FALSE(desktop.show_file_dialog(question).confirmed);
-    ASSERT_EQ(g_log.size(), 1u);
-    EXPECT_NE(g_log[0].find("Load Program"), std::string::npos);
+    for (int round = 0; round < 2; ++round) {
+        const ui::file_dialog_answer answer = desktop.show_file_dialog(question);
+        EXPECT_TRUE(answer.confirmed);
+        EXPECT_EQ(answer.paths, std::vector<std::string>{"/chosen/by/zenity"});
+        EXPECT_EQ(desktop.last_chooser(), "zenity");
+    }
+    EXPECT_EQ(portal.asked, 2);
+    EXPECT_EQ(never.asked, 0);
     EXPECT_EQ(host.windows_opened(), 0);
+    // Logged once, whatever the number of dialogs.
+    EXPECT_EQ(g_log, (std::vector<std::string>{"file dialogs: the portal is passed over: not here",
+                                                "file dialogs: zenity serves them"}));
+
+    // A chooser that ran and was cancelled is the answer: the drawn dialog does not follow.
+    fake_chooser cancelled("zenity", ui::chooser_outcome::cancelled);
+    desktop.set_choosers({&portal, &cancelled, &never});
+    EXPECT_FALSE(desktop.show_file_dialog(question).confirmed);
+    EXPECT_EQ(never.asked, 0);
+    EXPECT_EQ(host.windows_opened(), 0);
+
+    // None can serve: the drawn dialog (Escape cancels it).
+    desktop.set_choosers({&portal});
+    host.script({key(VKEY_ESCAPE)});
+    EXPECT_FALSE(desktop.show_file_dialog(question).confirmed);
+    EXPECT_EQ(desktop.last_chooser(), "drawn");
+    EXPECT_EQ(host.windows_opened(), 1);
+    EXPECT_EQ(g_log.back(), "file dialogs: drawn by Oberlune");
+
+    // Without a window system to wait with, the choosers are not asked at all.
+    host.set_chooser_owner(nullptr);
+    desktop.set_choosers({&zenity});
+    host.script({key(VKEY_ESCAPE)});
+    desktop.show_file_dialog(question);
+    EXPECT_EQ(zenity.asked, 2);
+    EXPECT_EQ(host.windows_opened(), 2);
+}
+
+TEST(DesktopBackEnd, FormsAreDrawnOverTheEditor) {
+    headless_modal_host host(CRect(0, 0, 1024, 768));
+    host.set_owner_area(CRect(600, 400, 1000, 700));
+    desktop_back_end desktop(host, &capture);
+    ui::form_dialog form;
+    form.title = "Holvo Oberlune";
+    ui::form_field bars;
+    bars.name = "bars";
+    bars.label = "bars";
+    bars.text = "4";
+    form.fields = {bars};
+    form.buttons = {"Save", "Cancel"};
+    form.cancel_button = 1;
+    host.script({modal_event{modal_event::key, {}, 0, '8', 0}, key(VKEY_RETURN)});
+    const ui::form_dialog_answer answer = desktop.show_form_dialog(form);
+    EXPECT_EQ(answer.button, 0);
+    EXPECT_EQ(answer.fields[0].text, "8");
+    // Centred over the editor's area, moved inside the screen.
+    const CRect w = host.last_window();
+    EXPECT_EQ((w.left + w.right) / 2, 800);
+    EXPECT_LE(w.bottom, 768);
 
     ui::pasteboard_content text;
     text.has_text = true;
