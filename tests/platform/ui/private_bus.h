@@ -21,7 +21,11 @@ class private_bus {
 public:
     // folder: where the bus keeps its socket and configuration (a test's temporary folder).
     explicit private_bus(const std::string& folder) {
-        if (platform::sys::find_on_path("dbus-daemon").empty()) {
+        // Tests may have emptied PATH (to keep the desktop's choosers away): the usual places too.
+        std::string program = platform::sys::find_on_path("dbus-daemon");
+        for (const char* place : {"/usr/bin/dbus-daemon", "/bin/dbus-daemon", "/usr/local/bin/dbus-daemon"})
+            if (program.empty()) program = platform::sys::find_on_path(place);
+        if (program.empty()) {
             why_not_ = "dbus-daemon is not installed (apt-get install dbus-daemon)";
             return;
         }
@@ -33,7 +37,7 @@ public:
                               << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
                                  "<allow own=\"*\"/></policy></busconfig>\n";
-        if (daemon_.start({"dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=1"}) != 0) {
+        if (daemon_.start({program, "--config-file=" + config, "--nofork", "--print-address=1"}) != 0) {
             why_not_ = "dbus-daemon does not start";
             return;
         }
