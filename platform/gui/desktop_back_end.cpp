@@ -1,11 +1,28 @@
 #include "gui/desktop_back_end.h"
 
+#include <sys/stat.h>
+
 #include "gui/drawn_dialog.h"
 #include "gui/drawn_file_dialog.h"
 #include "gui/drawn_form.h"
 #include "gui/drawn_menu.h"
 
 namespace platform::gui {
+
+namespace {
+
+bool ends_with_no_case(const std::string& text, const std::string& end) {
+    if (text.size() < end.size()) return false;
+    for (std::size_t i = 0; i < end.size(); ++i) {
+        char a = text[text.size() - end.size() + i], b = end[i];
+        if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+} // namespace
 
 int desktop_back_end::show_alert(const ui::alert& question) { return drawn_dialog::run(question, host_); }
 
@@ -25,7 +42,7 @@ ui::file_dialog_answer desktop_back_end::show_file_dialog(const ui::file_dialog&
             }
             last_chooser_ = chooser->name();
             log_once("file dialogs: " + chooser->name() + " serves them");
-            return outcome.answer;
+            return typed_save(question, outcome.answer);
         }
     }
     last_chooser_ = "drawn";
@@ -35,6 +52,28 @@ ui::file_dialog_answer desktop_back_end::show_file_dialog(const ui::file_dialog&
 
 ui::form_dialog_answer desktop_back_end::show_form_dialog(const ui::form_dialog& question) {
     return drawn_form::run(question, host_);
+}
+
+ui::file_dialog_answer desktop_back_end::typed_save(const ui::file_dialog& question, ui::file_dialog_answer answer) {
+    if (question.kind != ui::dialog_kind::save_file || question.file_types.empty() || !answer.confirmed ||
+        answer.paths.size() != 1)
+        return answer;
+    // The chooser confirmed the name as typed; the file gets the type's extension, and a file
+    // of that name was never shown to the person: ask before it is replaced.
+    const std::string extension = "." + question.file_types.front();
+    std::string& path = answer.paths.front();
+    if (ends_with_no_case(path, extension)) return answer;
+    path += extension;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return answer;
+    ui::alert replace;
+    replace.title = ui::default_title(question);
+    replace.message = "\"" + path.substr(path.rfind('/') + 1) + "\" already exists.\nAre you sure to replace the existing File?";
+    replace.buttons = {"OK", "Cancel"};
+    replace.cancel_button = 1;
+    replace.parent = question.parent;
+    if (show_alert(replace) != 0) return {};
+    return answer;
 }
 
 void desktop_back_end::log_once(const std::string& text) {

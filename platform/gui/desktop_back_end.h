@@ -37,6 +37,9 @@ protected:
     ui::headless_back_end& unattended() { return unattended_; }
 
 private:
+    // A save answered by a desktop chooser, with the type's extension added the way the
+    // caller will add it; replacing a file the chooser never showed is asked first.
+    ui::file_dialog_answer typed_save(const ui::file_dialog& question, ui::file_dialog_answer answer);
     void log_once(const std::string& text);
 
     modal_host& host_;

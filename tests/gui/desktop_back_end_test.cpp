@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test_temp_folder.h"
 #include "gui/drawn_dialog.h"
 #include "ui/native_popup_menu.h"
 #include "ui/scripted_back_end.h"
@@ -58,14 +59,16 @@ TEST(DesktopBackEnd, DrawsAlertsListsAndMenusInModalWindows) {
 // A chooser of the desktop as the test tells it to answer, counting its questions.
 class fake_chooser : public ui::file_chooser {
 public:
-    fake_chooser(std::string name, ui::chooser_outcome::kind_type kind) : name_(std::move(name)), kind_(kind) {}
+    fake_chooser(std::string name, ui::chooser_outcome::kind_type kind, std::string path = "")
+        : name_(std::move(name)), kind_(kind), path_(std::move(path)) {}
     std::string name() const override { return name_; }
     ui::chooser_outcome run(const ui::file_dialog&, ui::chooser_owner&) override {
         ++asked;
         ui::chooser_outcome outcome;
         outcome.kind = kind_;
         outcome.why = "not here";
-        if (kind_ == ui::chooser_outcome::answered) outcome.answer = {true, {"/chosen/by/" + name_}};
+        if (kind_ == ui::chooser_outcome::answered)
+            outcome.answer = {true, {path_.empty() ? "/chosen/by/" + name_ : path_}};
         return outcome;
     }
     int asked = 0;
@@ -73,6 +76,7 @@ public:
 private:
     std::string name_;
     ui::chooser_outcome::kind_type kind_;
+    std::string path_;
 };
 
 TEST(DesktopBackEnd, TheDesktopsChoosersComeFirstAndTheDrawnDialogServesWhenNoneCan) {
@@ -121,6 +125,44 @@ TEST(DesktopBackEnd, TheDesktopsChoosersComeFirstAndTheDrawnDialogServesWhenNone
     desktop.show_file_dialog(question);
     EXPECT_EQ(zenity.asked, 2);
     EXPECT_EQ(host.windows_opened(), 2);
+}
+
+// A chooser confirms the name as typed; the caller adds the file type's extension. A file of
+// that fuller name was never shown, so its replacement is asked first.
+TEST(DesktopBackEnd, AChosenSaveNameGetsItsTypeAndAFileInTheWayIsAskedFor) {
+    testing_support::temp_folder tmp;
+    tmp.file("song.qwis", "old");
+    headless_modal_host host(CRect(0, 0, 1024, 768));
+    ui::plain_chooser_owner owner;
+    host.set_chooser_owner(&owner);
+    ui::file_dialog save;
+    save.kind = ui::dialog_kind::save_file;
+    save.file_types = {"qwis"};
+    struct row {
+        const char* name;
+        std::string chosen;
+        std::vector<modal_event> answers;
+        bool confirmed;
+        std::string path;
+        int windows;
+    };
+    const row rows[] = {
+        {"a new name gets the type", tmp / "take", {}, true, tmp / "take.qwis", 0},
+        {"a name with the type stays", tmp / "song.QWIS", {}, true, tmp / "song.QWIS", 0},
+        {"a file in the way, replaced", tmp / "song", {key(VKEY_RETURN)}, true, tmp / "song.qwis", 1},
+        {"a file in the way, kept", tmp / "song", {key(VKEY_ESCAPE)}, false, "", 1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        fake_chooser chooser("zenity", ui::chooser_outcome::answered, r.chosen);
+        desktop_back_end desktop(host, &capture, {&chooser});
+        const int opened = host.windows_opened();
+        host.script(r.answers);
+        const ui::file_dialog_answer answer = desktop.show_file_dialog(save);
+        EXPECT_EQ(answer.confirmed, r.confirmed);
+        EXPECT_EQ(answer.paths, r.confirmed ? std::vector<std::string>{r.path} : std::vector<std::string>{});
+        EXPECT_EQ(host.windows_opened() - opened, r.windows);
+    }
 }
 
 TEST(DesktopBackEnd, FormsAreDrawnOverTheEditor) {

@@ -114,23 +114,19 @@ public:
     }
 
     // The next window of ours that appears over the screen (override-redirect, viewable, not
-    // seen before), once it holds the keyboard; 0 when none comes in time.
+    // seen before), once it has the keyboard's focus; 0 when none comes in time.
     Window wait_window(int timeout_ms = 8000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (std::chrono::steady_clock::now() < deadline) {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display_, &focus, &revert);
             for (Window w : children(DefaultRootWindow(display_))) {
-                if (std::find(seen_.begin(), seen_.end(), w) != seen_.end()) continue;
+                if (w != focus || std::find(seen_.begin(), seen_.end(), w) != seen_.end()) continue;
                 XWindowAttributes attrs{};
                 if (!XGetWindowAttributes(display_, w, &attrs) || !attrs.override_redirect ||
                     attrs.map_state != IsViewable)
                     continue;
-                // Its keyboard grab is in place once another client cannot take the keyboard.
-                if (XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync,
-                                  CurrentTime) == GrabSuccess) {
-                    XUngrabKeyboard(display_, CurrentTime);
-                    XSync(display_, False);
-                    continue;
-                }
                 seen_.push_back(w);
                 return w;
             }
@@ -166,6 +162,7 @@ public:
     }
     // Windows that stand now are not waited for.
     void note_present() { seen_ = children(DefaultRootWindow(display_)); }
+    std::vector<Window> children_of_root() const { return children(DefaultRootWindow(display_)); }
 
 private:
     std::vector<Window> children(Window window) const {
@@ -720,6 +717,42 @@ TEST_F(FileDialogsInHost, TheEngineKeepsPlayingWhileALoadsQuestionsWait) {
     });
     ASSERT_FALSE(heard.empty()) << "the sample-not-found question came";
     for (float level : heard) EXPECT_GT(level, 0.01f);
+}
+
+// The host destroys its window while the drawn dialog waits, and then while its confirmation
+// waits over it: each ends as cancelled, nothing is written and no window of ours is left.
+TEST_F(FileDialogsInHost, AHostThatDestroysItsWindowUnderADialogEndsItCancelled) {
+    const std::string folder = tmp_.folder("saved");
+    tmp_.file("saved/Old.qwil", "old bytes");
+    std::vector<Window> before;
+    {
+        person p;
+        before = p.children_of_root();
+        // The host's window goes in the test.
+        before.erase(std::remove(before.begin(), before.end(), parent_), before.end());
+    }
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_save_as);
+        const Window dialog = file_dialog(p);
+        ASSERT_NE(dialog, 0u);
+        p.key(XK_a, {XK_Control_L});
+        p.type(folder + "/Old");
+        p.key(XK_Return);
+        // "Are you sure to replace the existing File?" over the dialog.
+        const Window question = p.wait_window();
+        ASSERT_NE(question, 0u);
+        XDestroyWindow(p.display(), parent_);
+        XSync(p.display(), False);
+        EXPECT_TRUE(p.wait_gone(question));
+        EXPECT_TRUE(p.wait_gone(dialog));
+    });
+    EXPECT_EQ(testing_support::temp_folder::read(folder + "/Old.qwil"), "old bytes");
+    person p;
+    EXPECT_EQ(p.children_of_root(), before);
+    // The grabs went with the windows: another program can take the keyboard.
+    EXPECT_EQ(XGrabKeyboard(p.display(), DefaultRootWindow(p.display()), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+    XUngrabKeyboard(p.display(), CurrentTime);
 }
 
 // A folder that nobody can write into (not even root): one alert says why, and nothing else

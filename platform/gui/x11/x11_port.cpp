@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include "gui/frame.h"
 #include "gui/gui_log.h"
@@ -109,11 +110,17 @@ public:
     void grab() {
         if (!port_ || !window_) return;
         Display* d = port_->display();
-        port_->conn_->trapped([&] {
-            XGrabPointer(d, window_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                         GrabModeAsync, None, None, CurrentTime);
-            XGrabKeyboard(d, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-        });
+        // Another client's grab may be about to end (a host's drag): a few tries, briefly.
+        int pointer = GrabSuccess, keyboard = GrabSuccess;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            port_->conn_->trapped([&] {
+                pointer = XGrabPointer(d, window_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+                keyboard = XGrabKeyboard(d, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+            });
+            if ((pointer != AlreadyGrabbed && keyboard != AlreadyGrabbed) || attempt == 9) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         port_->conn_->trapped([&] { XSetInputFocus(d, window_, RevertToParent, CurrentTime); });
     }
     ~modal() override { release(); }
