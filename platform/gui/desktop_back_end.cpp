@@ -60,7 +60,8 @@ ui::file_dialog_answer desktop_back_end::typed_save(const ui::file_dialog& quest
         return answer;
     // The chooser confirmed the name as typed; the file gets the type's extension, and a file
     // of that name was never shown to the person: ask before it is replaced.
-    const std::string extension = "." + question.file_types.front();
+    std::string extension(".");
+    extension.append(question.file_types.front());
     std::string& path = answer.paths.front();
     if (ends_with_no_case(path, extension)) return answer;
     path += extension;
@@ -68,7 +69,12 @@ ui::file_dialog_answer desktop_back_end::typed_save(const ui::file_dialog& quest
     if (::stat(path.c_str(), &st) != 0) return answer;
     ui::alert replace;
     replace.title = ui::default_title(question);
-    replace.message = "\"" + path.substr(path.rfind('/') + 1) + "\" already exists.\nAre you sure to replace the existing File?";
+    // Appended piece by piece: g++ 12's optimiser warns falsely about a chain of temporaries.
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string message("\"");
+    message.append(name).append("\" already exists.\nAre you sure to replace the existing File?");
+    replace.message = std::move(message);
     replace.buttons = {"OK", "Cancel"};
     replace.cancel_button = 1;
     replace.parent = question.parent;
