@@ -433,6 +433,25 @@ TEST_F(X11Port, AnAlertOpensCentredOverTheEditorOwnedByTheHostsWindowAndAnswersT
     EXPECT_EQ(host_->children(host_->root()).size(), before_.size() + 1);  // the dialog is gone again
 }
 
+// A loader's thread asks while the editor is open: only the GUI thread uses the windows, so the
+// question is answered as nobody would, at once, and no window opens.
+TEST_F(X11Port, AQuestionFromAnotherThreadIsAnsweredUnattendedWithoutAWindow) {
+    platform::ui::alert question{"Oberlune", "Sample not found", {"Abort", "Ignore"},
+                                 platform::ui::alert_style::critical, 0, 1};
+    int answer = -1;
+    platform::ui::file_dialog_answer file;
+    file.confirmed = true;
+    std::thread loader([&] {
+        answer = platform::ui::get_back_end().show_alert(question);
+        file = platform::ui::get_back_end().show_file_dialog(platform::ui::file_dialog{});
+    });
+    loader.join();
+    EXPECT_EQ(answer, 1);
+    EXPECT_FALSE(file.confirmed);
+    XSync(host_->display(), False);
+    EXPECT_EQ(host_->children(host_->root()).size(), before_.size() + 1);  // the host's window only
+}
+
 // The whole screen as another program reads it.
 struct screen_shot {
     explicit screen_shot(client& c) : display(c.display()) {
