@@ -56,7 +56,7 @@ TEST_F(LayerPageUpdate, TheVolumeKnobTurnsOnACubeLawAndTheFilterKnobOnAFourthRoo
 TEST_F(LayerPageUpdate, CustomControlNamesGoToTheirPagesAndOnlyTheChosenPageShows) {
     layer_audio* layer = add_layer();
     for (int32_t k = 0; k < layer_audio::custom_control_count; ++k) layer->set_custom_control_name(k, numbered("cc ", k));
-    layer->set_edit_page(5);
+    layer->set_custom_control_page(5);
     ASSERT_TRUE(open());
     EXPECT_EQ(text(-739), "cc 45");
     EXPECT_EQ(text(-715), "cc 37");
@@ -65,10 +65,10 @@ TEST_F(LayerPageUpdate, CustomControlNamesGoToTheirPagesAndOnlyTheChosenPageShow
     std::vector<int32_t> expected;
     for (int32_t e = 870; e <= 909; ++e) expected.push_back(e);
     EXPECT_EQ(shown_entries(), expected);
-    // A page read from a file past the last one shows the last.
-    layer->set_edit_page(40);
+    // A page past the last one shows none of the eight.
+    layer->set_custom_control_page(40);
     editor->update_layer_page();
-    EXPECT_EQ(shown_entries().front(), 950);
+    EXPECT_TRUE(shown_entries().empty());
 }
 
 TEST_F(LayerPageUpdate, TheAutomationAddressesNameTheLayer) {
@@ -101,7 +101,7 @@ TEST_F(LayerPageUpdate, TheAutomationAddressesNameTheLayer) {
 TEST_F(LayerPageUpdate, TwoSelectedLayersShowNothingAndKeepTheAddresses) {
     layer_audio* first = add_layer();
     first->set_custom_control_name(3, "growl");
-    first->set_edit_page(2);
+    first->set_custom_control_page(2);
     ASSERT_TRUE(open());
     add_layer(false)->set_selected(true);
     editor->update_layer_page();
@@ -121,7 +121,7 @@ TEST_F(LayerPageUpdate, ReviewPictureOfNamedCustomControlsOnPageFive) {
     const char* names[] = {"Cutoff", "Drive", "Air", "Body", "Width", "Hall", "Attack", "Release",
                            "Mute", "Legato", "Pedal", "Octave", "Hold", "Chord", "Latch", "Dry"};
     for (int32_t j = 0; j < 16; ++j) layer->set_custom_control_name(80 + j, names[j]);
-    layer->set_edit_page(5);
+    layer->set_custom_control_page(5);
     current().set_edit_page(0);
     ASSERT_TRUE(open());
     driver.render();
