@@ -42,7 +42,7 @@ ui::file_dialog_answer desktop_back_end::show_file_dialog(const ui::file_dialog&
             }
             last_chooser_ = chooser->name();
             log_once("file dialogs: " + chooser->name() + " serves them");
-            return typed_save(question, outcome.answer);
+            return typed_save(question, only_fitting(question, outcome.answer));
         }
     }
     last_chooser_ = "drawn";
@@ -52,6 +52,21 @@ ui::file_dialog_answer desktop_back_end::show_file_dialog(const ui::file_dialog&
 
 ui::form_dialog_answer desktop_back_end::show_form_dialog(const ui::form_dialog& question) {
     return drawn_form::run(question, host_);
+}
+
+ui::file_dialog_answer desktop_back_end::only_fitting(const ui::file_dialog& question, ui::file_dialog_answer answer) {
+    if (!answer.confirmed || question.kind == ui::dialog_kind::save_file) return answer;
+    const bool folders =
+        question.kind == ui::dialog_kind::choose_folder || question.kind == ui::dialog_kind::choose_folders;
+    std::vector<std::string> kept;
+    for (std::string& path : answer.paths) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && (folders ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)))
+            kept.push_back(std::move(path));
+    }
+    if (kept.empty()) return {};
+    answer.paths = std::move(kept);
+    return answer;
 }
 
 ui::file_dialog_answer desktop_back_end::typed_save(const ui::file_dialog& question, ui::file_dialog_answer answer) {
@@ -67,6 +82,8 @@ ui::file_dialog_answer desktop_back_end::typed_save(const ui::file_dialog& quest
     path += extension;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return answer;
+    // A folder, FIFO or device of that name is never written over.
+    if (!S_ISREG(st.st_mode)) return {};
     ui::alert replace;
     replace.title = ui::default_title(question);
     // Appended piece by piece: g++ 12's optimiser warns falsely about a chain of temporaries.

@@ -37,6 +37,10 @@ protected:
     ui::headless_back_end& unattended() { return unattended_; }
 
 private:
+    // What a desktop chooser chose, kept to what the question asks for: regular files for the
+    // open dialogs (never a FIFO, device or socket), folders for the folder dialogs; nothing
+    // left counts as cancelled.
+    ui::file_dialog_answer only_fitting(const ui::file_dialog& question, ui::file_dialog_answer answer);
     // A save answered by a desktop chooser, with the type's extension added the way the
     // caller will add it; replacing a file the chooser never showed is asked first.
     ui::file_dialog_answer typed_save(const ui::file_dialog& question, ui::file_dialog_answer answer);

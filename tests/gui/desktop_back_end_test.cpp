@@ -3,6 +3,7 @@
 #include "gui/desktop_back_end.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -81,19 +82,21 @@ private:
 
 TEST(DesktopBackEnd, TheDesktopsChoosersComeFirstAndTheDrawnDialogServesWhenNoneCan) {
     g_log.clear();
+    testing_support::temp_folder tmp;
+    const std::string chosen = tmp.file("chosen.wav", "x");
     headless_modal_host host(CRect(0, 0, 1024, 768));
     ui::plain_chooser_owner owner;
     host.set_chooser_owner(&owner);
     fake_chooser portal("the portal", ui::chooser_outcome::unavailable);
-    fake_chooser zenity("zenity", ui::chooser_outcome::answered);
-    fake_chooser never("kdialog", ui::chooser_outcome::answered);
+    fake_chooser zenity("zenity", ui::chooser_outcome::answered, chosen);
+    fake_chooser never("kdialog", ui::chooser_outcome::answered, chosen);
     desktop_back_end desktop(host, &capture, {&portal, &zenity, &never});
     ui::file_dialog question;
     question.title = "Load Program";
     for (int round = 0; round < 2; ++round) {
         const ui::file_dialog_answer answer = desktop.show_file_dialog(question);
         EXPECT_TRUE(answer.confirmed);
-        EXPECT_EQ(answer.paths, std::vector<std::string>{"/chosen/by/zenity"});
+        EXPECT_EQ(answer.paths, std::vector<std::string>{chosen});
         EXPECT_EQ(desktop.last_chooser(), "zenity");
     }
     EXPECT_EQ(portal.asked, 2);
@@ -163,6 +166,59 @@ TEST(DesktopBackEnd, AChosenSaveNameGetsItsTypeAndAFileInTheWayIsAskedFor) {
         EXPECT_EQ(answer.paths, r.confirmed ? std::vector<std::string>{r.path} : std::vector<std::string>{});
         EXPECT_EQ(host.windows_opened() - opened, r.windows);
     }
+}
+
+// What a chooser of another program answers is kept to what was asked: regular files for the
+// open dialogs (it may show a FIFO, which must never be opened), folders for folder dialogs.
+TEST(DesktopBackEnd, AChoosersAnswerKeepsOnlyWhatTheQuestionAskedFor) {
+    testing_support::temp_folder tmp;
+    const std::string file = tmp.file("take.wav", "x");
+    const std::string folder = tmp.folder("takes");
+    const std::string fifo = tmp / "pipe.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string pipe_save = tmp / "pipe.qwis";
+    ASSERT_EQ(::mkfifo(pipe_save.c_str(), 0644), 0);
+    headless_modal_host host(CRect(0, 0, 1024, 768));
+    ui::plain_chooser_owner owner;
+    host.set_chooser_owner(&owner);
+    struct row {
+        const char* name;
+        ui::dialog_kind kind;
+        std::vector<std::string> chosen;
+        std::vector<std::string> kept;  // empty: cancelled
+    };
+    const row rows[] = {
+        {"a file", ui::dialog_kind::open_file, {file}, {file}},
+        {"a FIFO is never opened", ui::dialog_kind::open_file, {fifo}, {}},
+        {"a folder is no file", ui::dialog_kind::open_file, {folder}, {}},
+        {"gone since", ui::dialog_kind::open_file, {tmp / "gone.wav"}, {}},
+        {"several: only the files", ui::dialog_kind::open_files, {fifo, file, folder}, {file}},
+        {"a folder", ui::dialog_kind::choose_folder, {folder}, {folder}},
+        {"a file is no folder", ui::dialog_kind::choose_folders, {file, folder}, {folder}},
+        {"a save onto a FIFO", ui::dialog_kind::save_file, {tmp / "pipe"}, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        struct several_chooser : ui::file_chooser {
+            std::vector<std::string> paths;
+            std::string name() const override { return "zenity"; }
+            ui::chooser_outcome run(const ui::file_dialog&, ui::chooser_owner&) override {
+                ui::chooser_outcome outcome;
+                outcome.kind = ui::chooser_outcome::answered;
+                outcome.answer = {true, paths};
+                return outcome;
+            }
+        } chooser;
+        chooser.paths = r.chosen;
+        desktop_back_end desktop(host, &capture, {&chooser});
+        ui::file_dialog question;
+        question.kind = r.kind;
+        if (r.kind == ui::dialog_kind::save_file) question.file_types = {"qwis"};
+        const ui::file_dialog_answer answer = desktop.show_file_dialog(question);
+        EXPECT_EQ(answer.confirmed, !r.kept.empty());
+        EXPECT_EQ(answer.paths, r.kept);
+    }
+    EXPECT_EQ(host.windows_opened(), 0);
 }
 
 TEST(DesktopBackEnd, FormsAreDrawnOverTheEditor) {
