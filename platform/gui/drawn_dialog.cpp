@@ -20,35 +20,6 @@ constexpr CColor chosen_colour{50, 100, 200, 255};
 constexpr CCoord text_size = 11;
 constexpr CCoord title_size = 13;
 
-// Words onto lines of at most the width; a word wider than the line is cut when drawn.
-// Line breaks in the message are kept.
-std::vector<std::string> wrap(CDrawContext& measure, const std::string& text, CCoord line_width) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string paragraph = text.substr(start, end - start);
-        std::string line;
-        std::size_t at = 0;
-        while (at < paragraph.size()) {
-            std::size_t next = paragraph.find(' ', at);
-            if (next == std::string::npos) next = paragraph.size();
-            const std::string word = paragraph.substr(at, next - at);
-            const std::string longer = line.empty() ? word : line + " " + word;
-            if (!line.empty() && measure.getStringWidth(longer) > line_width) {
-                lines.push_back(line);
-                line = word;
-            } else {
-                line = longer;
-            }
-            at = next + 1;
-        }
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
 } // namespace
 
 drawn_dialog::drawn_dialog(const ui::alert& question)
@@ -69,7 +40,7 @@ drawn_dialog::drawn_dialog(const std::string& title, const std::string& message,
 
     COffscreenContext measure(1, 1);
     measure.setFont(alias_font_family, text_size);
-    lines_ = wrap(measure, message, width - 2 * margin);
+    lines_ = wrap_to_width(measure, message, width - 2 * margin);
     // A message of any length keeps the window on the screen.
     if (lines_.size() > max_message_lines) {
         lines_.resize(max_message_lines);
@@ -108,10 +79,7 @@ ui::list_dialog_answer drawn_dialog::run(const ui::list_dialog& question, modal_
 }
 
 int drawn_dialog::run_in(modal_host& host) {
-    const CRect screen = host.screen();
-    CRect where = size();
-    where.moveTo(screen.left + std::max<CCoord>(0, (screen.width() - width) / 2),
-                 screen.top + std::max<CCoord>(0, (screen.height() - height_) / 3));
+    const CRect where = centred_over(host.owner_area(), host.screen(), width, height_);
     std::unique_ptr<modal_window> window = host.open(where);
     run_modal(*window, *this);
     return button_;

@@ -28,7 +28,7 @@ public:
     explicit drawn_dialog(const ui::alert& question);
     explicit drawn_dialog(const ui::list_dialog& question);
 
-    // Shows the dialog in a window centred on the host's screen and runs until answered.
+    // Shows the dialog in a window centred over the editor and runs until answered.
     static int run(const ui::alert& question, modal_host& host);
     static ui::list_dialog_answer run(const ui::list_dialog& question, modal_host& host);
 

@@ -58,6 +58,7 @@ CFrame::CFrame(const CRect& size, void* parent, AEffGUIEditor* editor)
 CFrame::CFrame(const CRect& size, std::unique_ptr<window_port> port, AEffGUIEditor* editor)
     : CViewContainer(CRect(0, 0, size.width(), size.height()), this), editor_(editor), port_(std::move(port)) {
     invalid_.push_back(size_);
+    if (port_) port_->attach(this);
 }
 
 CFrame::~CFrame() {
@@ -73,6 +74,8 @@ void CFrame::close() {
     // The port object stays until the frame goes (a handler still running may hold its
     // surface); a port for a display lets go of its windows and connection now.
     if (closed_) return;
+    if (keyboard_taken_ && port_) port_->take_keyboard(false);
+    keyboard_taken_ = false;
     closed_ = true;
     invalid_.clear();
     if (port_) port_->close();
@@ -104,6 +107,14 @@ bool CFrame::in_tree(const CView* view) const {
 void CFrame::onViewDetached() {
     for (CView** slot : {&hover_, &drag_target_, &last_mouse_control_, &focus_})
         if (*slot && !in_tree(*slot)) set_tracked(*slot, nullptr);
+    sync_keyboard();
+}
+
+void CFrame::sync_keyboard() {
+    const bool typing = focus_ && focus_->takesTyping();
+    if (typing == keyboard_taken_ || closed_ || !port_) return;
+    keyboard_taken_ = typing;
+    port_->take_keyboard(typing);
 }
 
 void CFrame::setFocusView(CView* view) {
@@ -127,6 +138,7 @@ void CFrame::setFocusView(CView* view) {
         now->takeFocus();
         now->forget();
     }
+    sync_keyboard();
 }
 
 int32_t CFrame::getCurrentMouseButtons() {
@@ -181,6 +193,8 @@ void CFrame::idle() {
         ~pass_flag() { flag = false; }
     } pass{in_pass_};
     in_pass_ = true;
+    // A field that stopped editing without a focus change lets the keyboard go here.
+    sync_keyboard();
     update(context());
     if (closed_) return;
     held_views dirty;

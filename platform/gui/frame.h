@@ -58,7 +58,8 @@ public:
     bool setSize(CCoord width, CCoord height);
 
     // Focus: the old view's looseFocus runs once, then the new one's takeFocus. A request made
-    // from inside either is ignored.
+    // from inside either is ignored. While the focus view takes typing the port holds the
+    // keyboard; it lets go when the focus moves to a view that does not, or to none.
     void setFocusView(CView* view);
     CView* getFocusView() const { return focus_; }
     // The innermost control that took the latest press it noted (answer 1 or 3), if still in
@@ -125,6 +126,8 @@ private:
     void switch_target(CView*& slot, CView* now, Leave leave, Enter enter);
     void update_hover(const CPoint& where, int32_t buttons);
     void update_drag_target(CDragContainer* drag, const CPoint& where);
+    // Tells the port whether the focus view takes typing, when that changed.
+    void sync_keyboard();
     CDrawContext* context() const { return port_ && !closed_ ? port_->backing() : nullptr; }
 
     AEffGUIEditor* editor_;
@@ -138,6 +141,7 @@ private:
     CView* drag_target_ = nullptr;
     CView* last_mouse_control_ = nullptr;
     bool focus_moving_ = false;
+    bool keyboard_taken_ = false;
 
     CPoint pointer_;
     int32_t last_buttons_ = 0;

@@ -1,6 +1,19 @@
 #include "gui/modal_window.h"
 
+#include <algorithm>
+
 namespace platform::gui {
+
+CRect centred_over(const CRect& owner, const CRect& screen, CCoord width, CCoord height) {
+    CCoord left = owner.left + (owner.width() - width) / 2;
+    CCoord top = owner.top + (owner.height() - height) / 2;
+    // Inside the screen where it fits; its top-left corner stays on the screen where it does not.
+    left = std::max(screen.left, std::min(left, screen.right - width));
+    top = std::max(screen.top, std::min(top, screen.bottom - height));
+    CRect where(0, 0, width, height);
+    where.moveTo(left, top);
+    return where;
+}
 
 class headless_modal_host::window : public modal_window {
 public:

@@ -12,6 +12,10 @@
 #include "gui/draw_context.h"
 #include "gui/geometry.h"
 
+namespace platform::ui {
+class chooser_owner;
+}
+
 namespace platform::gui {
 
 // Coordinates are those of the window.
@@ -22,6 +26,9 @@ struct modal_event {
     int32_t virtual_key = 0; // VKEY_ codes
     int32_t character = 0;
     float distance = 0;      // wheel: positive moves up
+    int32_t modifiers = 0;   // keys: MODIFIER_ bits of the key record
+    int32_t buttons = 0;     // mouse: the kit's button word (buttons held or pressed, kShift, kCommand...)
+    uint32_t time = 0;       // milliseconds of the window system's clock; 0 when unknown
 };
 
 class modal_window {
@@ -63,7 +70,16 @@ public:
     // The area a window may take, in screen coordinates.
     virtual CRect screen() const = 0;
     virtual std::unique_ptr<modal_window> open(const CRect& where) = 0;
+    // The editor's window in screen coordinates, which dialogs centre over; the screen when
+    // there is no such window.
+    virtual CRect owner_area() const { return screen(); }
+    // What the desktop's file choosers in other processes wait with; null when there is no
+    // window system to serve meanwhile (they are then not asked).
+    virtual ui::chooser_owner* chooser_owner() { return nullptr; }
 };
+
+// A window of the size centred over the owner's area and moved inside the screen.
+CRect centred_over(const CRect& owner, const CRect& screen, CCoord width, CCoord height);
 
 // No display: windows draw offscreen and their events come from one script shared by every
 // window, in order. When the script is used up the port counts as lost, so no loop waits.
@@ -74,6 +90,12 @@ public:
 
     CRect screen() const override { return screen_; }
     std::unique_ptr<modal_window> open(const CRect& where) override;
+    CRect owner_area() const override { return owner_.isEmpty() ? screen_ : owner_; }
+    ui::chooser_owner* chooser_owner() override { return chooser_owner_; }
+
+    // The editor's area, and the choosers' owner (null: none), as a test sets them.
+    void set_owner_area(const CRect& area) { owner_ = area; }
+    void set_chooser_owner(ui::chooser_owner* owner) { chooser_owner_ = owner; }
 
     void script(const std::vector<modal_event>& events) { script_.insert(script_.end(), events.begin(), events.end()); }
     std::size_t events_left() const { return script_.size(); }
@@ -90,6 +112,8 @@ private:
     class window;
 
     CRect screen_;
+    CRect owner_;
+    ui::chooser_owner* chooser_owner_ = nullptr;
     std::deque<modal_event> script_;
     int32_t opened_ = 0;
     CRect last_rect_;

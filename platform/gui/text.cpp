@@ -1,5 +1,6 @@
 #include "gui/text.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -77,6 +78,35 @@ std::string cut_to_width(CDrawContext& context, std::string_view text, CCoord wi
             high = mid - 1;
     }
     return valid.substr(0, bounds[low]) + std::string(ellipsis);
+}
+
+// Words onto lines of at most the width; a word wider than the line is cut when drawn.
+// Line breaks in the message are kept.
+std::vector<std::string> wrap_to_width(CDrawContext& measure, const std::string& text, CCoord line_width) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string paragraph = text.substr(start, end - start);
+        std::string line;
+        std::size_t at = 0;
+        while (at < paragraph.size()) {
+            std::size_t next = paragraph.find(' ', at);
+            if (next == std::string::npos) next = paragraph.size();
+            const std::string word = paragraph.substr(at, next - at);
+            const std::string longer = line.empty() ? word : line + " " + word;
+            if (!line.empty() && measure.getStringWidth(longer) > line_width) {
+                lines.push_back(line);
+                line = word;
+            } else {
+                line = longer;
+            }
+            at = next + 1;
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
 }
 
 } // namespace platform::gui

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/file_uri.h"
+
 namespace platform::gui {
 
 // More than this is refused whole (a drop of thousands of files still fits).
@@ -18,7 +20,7 @@ inline constexpr std::size_t max_uri_list_bytes = 4u << 20;
 std::vector<std::string> paths_from_uri_list(std::string_view text);
 
 // One decoded path from one URI; false for other schemes, other hosts and bad escapes.
-bool path_from_file_uri(std::string_view uri, std::string& path);
+using ui::path_from_file_uri;
 
 // The list for absolute paths, each as "file://" and the path with every byte outside the
 // unreserved set and '/' percent-escaped; lines end with CR LF.

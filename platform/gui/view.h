@@ -50,6 +50,9 @@ public:
     virtual int32_t onKeyUp(VstKeyCode& key);
     virtual void takeFocus() {}
     virtual void looseFocus() {}
+    // Whether the view, as the focus view, takes typed text: the frame's window then takes
+    // the keyboard from the host, so that typing works in hosts that do not pass keys on.
+    virtual bool takesTyping() const { return false; }
 
     // Drops from outside the editor, at points in the parent's coordinates.
     virtual void onDragEnter(CDrawContext* context, CDragContainer* drag, const CPoint& where);

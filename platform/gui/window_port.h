@@ -41,6 +41,11 @@ public:
     // The frame closed: a port for a display lets go of its windows and connection now, even
     // while a handler still holds the frame.
     virtual void close() {}
+    // The frame the port serves, which questions name as their parent (identity only).
+    virtual void attach(const void* frame) { (void)frame; }
+    // A text field starts (true) or ends (false) editing: a port for a display takes the
+    // keyboard focus for its window, and gives it back to where it was.
+    virtual void take_keyboard(bool typing) { (void)typing; }
 };
 
 // The port that a frame made for a host window opens on; null when that window cannot be
@@ -67,6 +72,7 @@ public:
     void set_cursor(CCursorType cursor) override { cursors_.push_back(cursor); }
     void pump_events(CFrame&) override { ++pumps_; }
     bool has_native_view() const override { return true; }
+    void take_keyboard(bool typing) override { keyboard_.push_back(typing); }
 
     COffscreenContext* image() const { return image_; }
     // The states the next queries answer, in order (replaces any rest of an older script).
@@ -79,6 +85,8 @@ public:
     const std::vector<CCursorType>& cursors() const { return cursors_; }
     int32_t pumps() const { return pumps_; }
     int32_t flushes() const { return flushes_; }
+    // Every take and release of the keyboard, in order.
+    const std::vector<bool>& keyboard_requests() const { return keyboard_; }
 
 private:
     COffscreenContext* image_ = nullptr;
@@ -88,6 +96,7 @@ private:
     std::vector<CCursorType> cursors_;
     int32_t pumps_ = 0;
     int32_t flushes_ = 0;
+    std::vector<bool> keyboard_;
 };
 
 } // namespace platform::gui

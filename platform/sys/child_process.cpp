@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <thread>
 
 #include "sys/spawn.h"
@@ -109,6 +111,134 @@ bool run_child_program(const std::vector<std::string>& argv, std::chrono::millis
     if (!complete) ::kill(child, SIGKILL);
     const int status = wait_for(child, complete ? deadline : clock::now());
     return complete && status == 0;
+}
+
+} // namespace platform::sys
+
+namespace platform::sys {
+
+watched_child::~watched_child() { end(); }
+
+int watched_child::start(const std::vector<std::string>& argv) {
+    end();
+    if (argv.empty() || argv[0].empty()) return EINVAL;
+    const std::string program = find_on_path(argv[0]);
+    if (program.empty()) return ENOENT;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    int result = posix_spawn_file_actions_init(&actions);
+    if (result == 0 && (result = posix_spawnattr_init(&attributes)) != 0) posix_spawn_file_actions_destroy(&actions);
+    if (result != 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return result;
+    }
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    set_default_signals(attributes);
+    pid_t child = 0;
+    result = posix_spawn(&child, program.c_str(), &actions, &attributes, args.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (result != 0) {
+        ::close(fds[0]);
+        return result;
+    }
+    ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    too_much_ = false;
+    pid_ = child;
+    out_ = fds[0];
+    return 0;
+}
+
+bool watched_child::read_available(std::string& output, std::size_t max_bytes) {
+    if (out_ < 0) return false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(out_, buffer, sizeof buffer);
+        if (n > 0) {
+            if (output.size() + std::size_t(n) > max_bytes) {
+                too_much_ = true;
+                close_output();
+                return false;
+            }
+            output.append(buffer, std::size_t(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        close_output();
+        return false;
+    }
+}
+
+bool watched_child::ended(int& status) {
+    if (pid_ <= 0) return true;
+    int raw = 0;
+    pid_t r;
+    do
+        r = ::waitpid(pid_t(pid_), &raw, WNOHANG);
+    while (r < 0 && errno == EINTR);
+    if (r == 0) return false;
+    // ECHILD: the host lets the system collect its children; what it wrote tells.
+    status = r == pid_ ? (WIFEXITED(raw) ? WEXITSTATUS(raw) : -1) : 0;
+    pid_ = 0;
+    return true;
+}
+
+void watched_child::end() {
+    if (pid_ > 0) {
+        int status = 0;
+        if (!ended(status)) {
+            ::kill(pid_t(pid_), SIGTERM);
+            // A moment to go on its own, then no choice.
+            for (int i = 0; i < 50 && !ended(status); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (pid_ > 0) {
+                ::kill(pid_t(pid_), SIGKILL);
+                int raw = 0;
+                while (::waitpid(pid_t(pid_), &raw, 0) < 0 && errno == EINTR) {
+                }
+                pid_ = 0;
+            }
+        }
+    }
+    close_output();
+}
+
+void watched_child::close_output() {
+    if (out_ >= 0) ::close(out_);
+    out_ = -1;
+}
+
+std::string find_on_path(const std::string& name) {
+    if (name.empty()) return {};
+    const auto runnable = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    };
+    if (name.find('/') != std::string::npos) return runnable(name) ? name : std::string();
+    const char* path = ::getenv("PATH");
+    const std::string list = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string::npos) end = list.size();
+        // An empty entry is the current folder, which a plug-in does not run programs from.
+        if (end > start) {
+            const std::string candidate = list.substr(start, end - start) + "/" + name;
+            if (runnable(candidate)) return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
 }
 
 } // namespace platform::sys

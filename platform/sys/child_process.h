@@ -19,3 +19,46 @@ bool run_child_program(const std::vector<std::string>& argv, std::chrono::millis
                        std::size_t max_bytes, std::string& output);
 
 } // namespace platform::sys
+
+namespace platform::sys {
+
+// A helper program that the caller waits for in its own loop (a file chooser of the desktop,
+// while the editor keeps painting): started like run_child_program, but found on PATH, with
+// stdout in a pipe the caller polls. The destructor ends a child still running (SIGTERM, then
+// SIGKILL) and collects it, so none is left as a zombie.
+class watched_child {
+public:
+    watched_child() = default;
+    ~watched_child();
+    watched_child(const watched_child&) = delete;
+    watched_child& operator=(const watched_child&) = delete;
+
+    // 0, or the error of the start (ENOENT when argv[0] is not found on PATH).
+    int start(const std::vector<std::string>& argv);
+    // The read end of its stdout; -1 once it is closed.
+    int output_fd() const { return out_; }
+    // Reads what is there without blocking; false once the child closed its end (or on an
+    // error), and when more than max_bytes arrived in all.
+    bool read_available(std::string& output, std::size_t max_bytes);
+    // More than max_bytes arrived: the rest was not read.
+    bool said_too_much() const { return too_much_; }
+    // Whether the child has ended, collecting it when it has; its exit status, or -1 when it
+    // did not end normally (0 when the host has the system collect children).
+    bool ended(int& status);
+    // Ends the child now and collects it.
+    void end();
+    bool running() const { return pid_ > 0; }
+
+private:
+    void close_output();
+
+    int pid_ = 0;
+    int out_ = -1;
+    bool too_much_ = false;
+};
+
+// Where the program of that name lies on PATH (names with a slash are taken as they are);
+// empty when nothing executable is found.
+std::string find_on_path(const std::string& name);
+
+} // namespace platform::sys

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 
 namespace platform::ui {
 
@@ -51,6 +52,21 @@ const char* kind_name(dialog_kind kind) noexcept {
 } // namespace
 
 back_end::~back_end() = default;
+
+namespace {
+std::mutex g_places_lock;
+std::vector<file_place> g_places;
+} // namespace
+
+void set_file_places(std::vector<file_place> places) {
+    std::lock_guard<std::mutex> hold(g_places_lock);
+    g_places.swap(places);
+}
+
+std::vector<file_place> get_file_places() {
+    std::lock_guard<std::mutex> hold(g_places_lock);
+    return g_places;
+}
 
 void back_end::set_pasteboard(const pasteboard_content& content) {
     sys::scoped_lock<sys::critical_region> hold(pasteboard_lock_);

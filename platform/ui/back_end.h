@@ -22,6 +22,7 @@ struct alert {
     alert_style style = alert_style::critical;
     int default_button = 0;
     int cancel_button = -1; // none
+    const void* parent = nullptr; // the editor's frame the question comes from; null: the last used
 };
 
 // Rows to choose one of, with buttons: a list of found files, say.
@@ -32,6 +33,7 @@ struct list_dialog {
     std::vector<std::string> buttons; // in order; the answer's button is an index into them
     int default_button = 0;
     int cancel_button = -1; // none
+    const void* parent = nullptr;
 };
 
 struct list_dialog_answer {
@@ -60,6 +62,7 @@ struct form_dialog {
     int height = 0;
     // A line the back-end shows under the fields and computes again while they change.
     std::function<std::string(const std::vector<form_field>&)> status;
+    const void* parent = nullptr;
 };
 
 struct form_dialog_answer {
@@ -75,7 +78,17 @@ struct file_dialog {
     std::string start_folder;            // empty: the back-end's choice
     std::vector<std::string> file_types; // extensions without the dot
     std::string file_name;               // proposed name of a save dialog
+    const void* parent = nullptr;
 };
+
+// A folder the file dialogs offer beside the user's home: the program's own folders.
+struct file_place {
+    std::string name;
+    std::string path;
+};
+// The places every file dialog offers (any thread; the latest list counts).
+void set_file_places(std::vector<file_place> places);
+std::vector<file_place> get_file_places();
 
 struct file_dialog_answer {
     bool confirmed = false;

@@ -53,6 +53,7 @@ public:
     int32_t onKeyUp(VstKeyCode& key) override;
     void looseFocus() override;
     void takeFocus() override;
+    bool takesTyping() const override { return editing; }
     // Caret blink and the delayed report and settle, while editing.
     void update(CDrawContext* context) override;
     int32_t onArrowKey(VstKeyCode& key) override;

@@ -13,6 +13,7 @@
 #include "base/platform/local_time.h"
 #include "fx/core/wave_tables.h"
 #include "sys/critical_region.h"
+#include "ui/back_end.h"
 
 namespace oberlune {
 namespace {
@@ -93,6 +94,20 @@ void global_data::release() noexcept {
 
 int32_t global_data::get_holder_count() noexcept { return holder_count.load(std::memory_order_acquire); }
 
+void global_data::offer_file_places() {
+    // The file dialogs offer the folders the program keeps its files in.
+    std::vector<platform::ui::file_place> places;
+    const auto offer = [&](const char* name, const files::filepath& folder) {
+        if (folder.is_valid() && folder.exists()) places.push_back({name, folder.get_path()});
+    };
+    offer("my Oberlune", user_folder_);
+    for (const char* sub : {hd_access::layers_folder, hd_access::layer_sets_folder, hd_access::projects_folder})
+        if (user_folder_.is_valid() && user_folder_.has_sub_folder(sub))
+            offer((std::string("my ") + sub).c_str(), files::filepath(user_folder_, sub));
+    offer("Oberlune content", content_base_);
+    platform::ui::set_file_places(std::move(places));
+}
+
 global_data::global_data() {
     preferences_ = folder_or_empty(&platform::get_preferences_path, "preferences");
     settings_ = std::make_unique<quendel::settings::global_settings>(preferences_);
@@ -122,6 +137,7 @@ global_data::global_data() {
                                                         settings_->get_quick_link(0), settings_->get_quick_link(1),
                                                         settings_->get_quick_link(2), libraries_.get());
     hd_access_ = std::make_unique<hd_access>(*settings_);
+    offer_file_places();
     // One folder whatever its letter case: a user's "Midi Programs" is found, not doubled by a
     // "midi programs" beside it (the file system tells them apart).
     std::string spelled;

@@ -104,6 +104,8 @@ private:
     ~global_data() override;
 
     void init_logbook();
+    // Tells the file dialogs which of the program's folders to offer.
+    void offer_file_places();
     void delete_old_temp_files() noexcept;
 
     files::filepath preferences_;

@@ -70,8 +70,9 @@ std::string title_with(const char* suffix) { return std::string(alert_title) + s
 
 } // namespace
 
-int32_t run_midi_import_dialog(const void*) {
+int32_t run_midi_import_dialog(const void* parent_window) {
     form_dialog form;
+    form.parent = parent_window;
     form.title = title_with(midi_import_title_suffix);
     form.message = "Please enter the key note for the MIDI file import.";
     form.fields = {text_field("key", "key note", "C3")};
@@ -84,10 +85,11 @@ int32_t run_midi_import_dialog(const void*) {
     return answer.button < 0 ? -1 : midi::note_from_name(field_of(answer, "key").text);
 }
 
-void run_audio_import_dialog(import_mode& mode, const void*) {
+void run_audio_import_dialog(import_mode& mode, const void* parent_window) {
     mode.mode = 0;
     mode.chosen = false;
     form_dialog form;
+    form.parent = parent_window;
     form.title = title_with(audio_import_title_suffix);
     form.width = 480;
     form.height = 188;
@@ -137,6 +139,7 @@ void run_audio_import_dialog(import_mode& mode, const void*) {
 void run_save_midi_program_dialog(save_program_info& info) {
     info.confirmed = false;
     form_dialog form;
+    form.parent = info.parent_window;
     form.title = title_with(save_midi_program_title_suffix);
     form.fields = {text_field("name", "layer name", info.name),
                    text_field("bank", "bank", std::to_string(info.bank)),
@@ -163,7 +166,7 @@ std::string slice_export_tempo_text(float bars, int32_t numerator, float length_
     return text;
 }
 
-void run_slice_export_dialog(export_mode& mode, const void*) {
+void run_slice_export_dialog(export_mode& mode, const void* parent_window) {
     mode.saved = false;
     const float length = mode.length_seconds;
     const auto bars_of = [](const form_dialog_answer& a) -> std::optional<float> {
@@ -174,6 +177,7 @@ void run_slice_export_dialog(export_mode& mode, const void*) {
         return bars;
     };
     form_dialog form;
+    form.parent = parent_window;
     form.title = title_with(slice_export_title_suffix);
     form.fields = {text_field("start_note", "start note", midi::note_to_name(mode.start_note)),
                    switch_field("section_for_each_zone", "section for each zone", mode.section_for_each_zone),

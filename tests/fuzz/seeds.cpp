@@ -119,6 +119,8 @@ int main(int argc, char** argv) {
     const std::string config = config_seed();
     seed("config_file", "settings.cfg", config);
     seed("uri_list", "files", "file:///tmp/take%20one.wav\r\n# comment\r\nhttp://example.com/x\r\nfile://localhost/b.aif\n");
+    seed("chooser_answer", "zenity", "/home/a/take one.wav///home/a/-b 'c'.wav\n");
+    seed("chooser_answer", "lines", "/a\n/b c\n/d\xe9\n");
     seed("number_pattern", "decibel", std::string("\x6e\x86\x1b\xf0\xf9\x21\x09\x40", 8) + "+#,## dB");
     seed("number_pattern", "grouped", std::string("\0\0\0\0\0\x4a\x93\x40", 8) + "#'###");
     seed("scrambled_resource", "models", scrambled_seed(config, 4, 4 + 4 * 20));

@@ -457,3 +457,49 @@ TEST(FrameSize, ResizeRepaintsAllOnANewSurface) {
 }
 
 } // namespace
+
+namespace {
+
+// A field that takes typing only while it edits, as the editor's text fields do.
+class typing_probe : public platform::gui::CView {
+public:
+    explicit typing_probe(const platform::gui::CRect& size) : CView(size) {}
+    bool takesTyping() const override { return editing; }
+    bool editing = true;
+};
+
+// The port holds the keyboard exactly while the focus view takes typing: a field's edit, not a
+// list that only wants the arrows; it lets go when the focus moves on, the field leaves the
+// tree, its edit ends without a focus change, or the frame closes.
+TEST(FrameKeyboard, ThePortHoldsTheKeyboardWhileAFieldEdits) {
+    using platform::gui::CFrame;
+    using platform::gui::CRect;
+    using platform::gui::headless_port;
+    CFrame* frame = make_frame();
+    auto* port = static_cast<headless_port*>(frame->getPort());
+    auto* field = new typing_probe(CRect(0, 0, 50, 20));
+    auto* other = new typing_probe(CRect(0, 30, 50, 50));
+    auto* list = new probe_control("list", CRect(60, 0, 120, 50));
+    for (platform::gui::CView* v : {static_cast<platform::gui::CView*>(field), static_cast<platform::gui::CView*>(other),
+                                    static_cast<platform::gui::CView*>(list)})
+        frame->addView(v);
+    frame->setFocusView(field);
+    frame->setFocusView(other);  // from field to field: still held, asked once
+    frame->setFocusView(list);
+    EXPECT_EQ(port->keyboard_requests(), (std::vector<bool>{true, false}));
+    frame->setFocusView(field);
+    field->editing = false;  // the edit ended on its own; the next pass lets go
+    frame->idle();
+    EXPECT_EQ(port->keyboard_requests(), (std::vector<bool>{true, false, true, false}));
+    field->editing = true;
+    frame->setFocusView(nullptr);
+    frame->setFocusView(other);
+    frame->removeView(other);
+    EXPECT_EQ(port->keyboard_requests(), (std::vector<bool>{true, false, true, false, true, false}));
+    frame->setFocusView(field);
+    frame->close();
+    EXPECT_EQ(port->keyboard_requests(), (std::vector<bool>{true, false, true, false, true, false, true, false}));
+    frame->forget();
+}
+
+} // namespace

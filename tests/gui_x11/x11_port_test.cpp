@@ -404,10 +404,14 @@ void press_key(client& c, Window window, KeySym key) {
     XSync(c.display(), False);
 }
 
-TEST_F(X11Port, AnAlertOpensCentredOnTheScreenAndAnswersTheKeyboard) {
+TEST_F(X11Port, AnAlertOpensCentredOverTheEditorOwnedByTheHostsWindowAndAnswersTheKeyboard) {
     platform::ui::alert question{"Oberlune", "Replace the program?", {"Replace", "Cancel"},
                                  platform::ui::alert_style::critical, 0, 1};
+    // The host's window away from the screen's centre.
+    XMoveWindow(host_->display(), parent_, 40, 60);
+    XSync(host_->display(), False);
     XWindowAttributes seen{};
+    Window owner = 0;
     int answer = -1;
     {
         other_program person([&] {
@@ -415,15 +419,37 @@ TEST_F(X11Port, AnAlertOpensCentredOnTheScreenAndAnswersTheKeyboard) {
             const Window dialog = wait_for_popup(c, before_);
             if (!dialog) return;
             XGetWindowAttributes(c.display(), dialog, &seen);
+            XGetTransientForHint(c.display(), dialog, &owner);
             press_key(c, dialog, XK_Return);
         });
         answer = platform::ui::get_back_end().show_alert(question);
     }
     EXPECT_EQ(answer, 0);  // Return presses the default button
     EXPECT_GT(seen.width, 0);
-    EXPECT_EQ(seen.x, (1280 - seen.width) / 2);
+    EXPECT_EQ(seen.x, 40 + (500 - seen.width) / 2);
+    EXPECT_EQ(seen.y, 60 + (400 - seen.height) / 2);
+    EXPECT_EQ(owner, parent_);
     XSync(host_->display(), False);
     EXPECT_EQ(host_->children(host_->root()).size(), before_.size() + 1);  // the dialog is gone again
+}
+
+// A loader's thread asks while the editor is open: only the GUI thread uses the windows, so the
+// question is answered as nobody would, at once, and no window opens.
+TEST_F(X11Port, AQuestionFromAnotherThreadIsAnsweredUnattendedWithoutAWindow) {
+    platform::ui::alert question{"Oberlune", "Sample not found", {"Abort", "Ignore"},
+                                 platform::ui::alert_style::critical, 0, 1};
+    int answer = -1;
+    platform::ui::file_dialog_answer file;
+    file.confirmed = true;
+    std::thread loader([&] {
+        answer = platform::ui::get_back_end().show_alert(question);
+        file = platform::ui::get_back_end().show_file_dialog(platform::ui::file_dialog{});
+    });
+    loader.join();
+    EXPECT_EQ(answer, 1);
+    EXPECT_FALSE(file.confirmed);
+    XSync(host_->display(), False);
+    EXPECT_EQ(host_->children(host_->root()).size(), before_.size() + 1);  // the host's window only
 }
 
 // The whole screen as another program reads it.

@@ -5,8 +5,12 @@
 #include <X11/cursorfont.h>
 #include <X11/extensions/shape.h>
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <thread>
 
 #include "gui/frame.h"
 #include "gui/gui_log.h"
@@ -88,14 +92,36 @@ public:
             port_ = nullptr;
             return;
         }
-        // The window must be viewable before it can take the grabs; a grab another client
-        // holds only costs the menu its keys.
+        // Owned by the host's window that holds the editor.
+        if (const Window owner = port.host_top_level())
+            port.conn_->trapped([&] { XSetTransientForHint(d, window_, owner); });
         port.conn_->trapped([&] {
-            XGrabPointer(d, window_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                         GrabModeAsync, None, None, CurrentTime);
-            XGrabKeyboard(d, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+            Window focus = None;
+            int revert = 0;
+            XGetInputFocus(d, &focus, &revert);
+            focus_before_ = focus;
         });
+        grab();
         port.modals_.push_back(this);
+    }
+
+    // The window must be viewable before it can take the grabs and the focus; a grab another
+    // client holds only costs the window its keys, unless the focus brings them.
+    void grab() {
+        if (!port_ || !window_) return;
+        Display* d = port_->display();
+        // Another client's grab may be about to end (a host's drag): a few tries, briefly.
+        int pointer = GrabSuccess, keyboard = GrabSuccess;
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            port_->conn_->trapped([&] {
+                pointer = XGrabPointer(d, window_, False, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+                keyboard = XGrabKeyboard(d, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+            });
+            if ((pointer != AlreadyGrabbed && keyboard != AlreadyGrabbed) || attempt == 9) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        port_->conn_->trapped([&] { XSetInputFocus(d, window_, RevertToParent, CurrentTime); });
     }
     ~modal() override { release(); }
 
@@ -158,15 +184,23 @@ public:
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
         if (Display* d = port->display(); d && window_) {
             port->conn_->trapped([&] {
+                Window focus = None;
+                int revert = 0;
+                XGetInputFocus(d, &focus, &revert);
                 XUngrabPointer(d, CurrentTime);
                 XUngrabKeyboard(d, CurrentTime);
                 if (gc_) XFreeGC(d, gc_);
                 XDestroyWindow(d, window_);
+                // The focus goes back where it was, unless someone moved it meanwhile.
+                if (focus == window_ && focus_before_ != None && focus_before_ != window_)
+                    XSetInputFocus(d, focus_before_, RevertToParent, CurrentTime);
             });
         }
         window_ = 0;
         gc_ = nullptr;
         surface_.release();
+        // A window below this one (a dialog under its confirmation) takes the grabs again.
+        if (!list.empty() && !port->closed_) list.back()->grab();
     }
 
 private:
@@ -181,21 +215,27 @@ private:
         case ButtonPress: {
             int32_t axis = 0;
             event.where = point_of(ev.xbutton.x, ev.xbutton.y);
+            event.time = uint32_t(ev.xbutton.time);
             if (wheel_step(ev.xbutton.button, axis, event.distance)) {
                 event.kind = modal_event::wheel;
                 return axis == 0;
             }
             event.kind = modal_event::mouse_down;
+            event.buttons = button_word(ev.xbutton.button, ev.xbutton.state);
             return true;
         }
         case ButtonRelease:
             if (ev.xbutton.button > 3) return false;
             event.kind = modal_event::mouse_up;
             event.where = point_of(ev.xbutton.x, ev.xbutton.y);
+            event.buttons = button_word(ev.xbutton.button, ev.xbutton.state);
+            event.time = uint32_t(ev.xbutton.time);
             return true;
         case MotionNotify:
             event.kind = modal_event::mouse_moved;
             event.where = point_of(ev.xmotion.x, ev.xmotion.y);
+            event.buttons = motion_word(ev.xmotion.state);
+            event.time = uint32_t(ev.xmotion.time);
             return true;
         case KeyPress: {
             KeySym sym = 0;
@@ -207,6 +247,8 @@ private:
             event.kind = modal_event::key;
             event.virtual_key = record.virt;
             event.character = record.character;
+            event.modifiers = record.modifier;
+            event.time = uint32_t(key.time);
             return true;
         }
         default: return false;
@@ -219,6 +261,7 @@ private:
     Visual* visual_ = nullptr;
     int depth_ = 0;
     image_surface surface_;
+    Window focus_before_ = None;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -386,6 +429,106 @@ CPoint x11_port::to_root(const CPoint& where) {
         !same)
         return where;
     return point_of(x, y);
+}
+
+CRect x11_port::owner_area() const {
+    if (gone()) return screen();
+    Display* d = display();
+    XWindowAttributes attrs{};
+    int x = 0, y = 0;
+    Window child = 0;
+    Bool same = False;
+    if (!conn_->trapped([&] {
+            if (XGetWindowAttributes(d, window_, &attrs))
+                same = XTranslateCoordinates(d, window_, root_, 0, 0, &x, &y, &child);
+        }) ||
+        !same)
+        return screen();
+    return CRect(x, y, x + attrs.width, y + attrs.height);
+}
+
+Window x11_port::host_top_level() const {
+    if (gone()) return 0;
+    Display* d = display();
+    Window at = window_, below_root = 0, managed = 0;
+    // A host's window lies a few levels deep at most; the bound guards a broken tree.
+    for (int depth = 0; depth < 64 && at; ++depth) {
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        Status status = 0;
+        if (!conn_->trapped([&] { status = XQueryTree(d, at, &root, &parent, &children, &count); }) || !status) break;
+        if (children) XFree(children);
+        if (!parent || parent == root) {
+            below_root = at;
+            break;
+        }
+        at = parent;
+        property_value value;
+        if (!managed && conn_->read_property(at, conn_->atom().wm_state, 2, false, AnyPropertyType, value)) managed = at;
+    }
+    return managed ? managed : below_root;
+}
+
+void x11_port::take_keyboard(bool typing) {
+    if (gone()) {
+        keyboard_taken_ = false;
+        return;
+    }
+    Display* d = display();
+    if (typing) {
+        if (!keyboard_taken_) {
+            Window focus = None;
+            int revert = 0;
+            XGetInputFocus(d, &focus, &revert);
+            focus_before_ = focus;
+        }
+        keyboard_taken_ = true;
+        // A window that is not viewable yet refuses the focus: the host then keeps its keys.
+        conn_->trapped([&] { XSetInputFocus(d, window_, RevertToParent, CurrentTime); });
+        return;
+    }
+    if (!keyboard_taken_) return;
+    keyboard_taken_ = false;
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    // The person may have moved the focus elsewhere meanwhile: then it stays there.
+    if (focus != window_) return;
+    const Window back = focus_before_ != None && focus_before_ != window_ ? focus_before_ : host_top_level();
+    if (!conn_->trapped([&] { XSetInputFocus(d, back, RevertToParent, CurrentTime); }))
+        if (const Window top = host_top_level())
+            conn_->trapped([&] { XSetInputFocus(d, top, RevertToParent, CurrentTime); });
+    XFlush(d);
+}
+
+void x11_port::drop_input() {
+    Display* d = display();
+    XEvent ev;
+    constexpr long input = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask;
+    while (!gone() && XCheckWindowEvent(d, window_, input, &ev)) {
+    }
+}
+
+bool x11_port::wait(std::vector<pollfd>& fds, int timeout_ms) {
+    while (!gone() && pump_outside_frame()) {
+    }
+    if (gone()) return false;
+    drop_input();
+    Display* d = display();
+    XFlush(d);
+    fds.push_back({ConnectionNumber(d), POLLIN, 0});
+    for (pollfd& p : fds) p.revents = 0;
+    int result;
+    do
+        result = ::poll(fds.data(), nfds_t(fds.size()), timeout_ms);
+    while (result < 0 && errno == EINTR);
+    const bool x_ready = fds.back().revents != 0;
+    fds.pop_back();
+    if (x_ready) XEventsQueued(d, QueuedAfterReading);
+    while (!gone() && pump_outside_frame()) {
+    }
+    if (!gone()) drop_input();
+    return !gone();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "gui/x11/x11_connection.h"
 #include "gui/x11/x11_image.h"
 #include "ui/back_end.h"
+#include "ui/file_chooser.h"
 
 namespace platform::gui::x11 {
 
@@ -32,7 +33,7 @@ void use_x11_ports() noexcept;
 // window id is bad.
 std::unique_ptr<window_port> open_port(void* parent, CCoord width, CCoord height);
 
-class x11_port : public window_port, public modal_host {
+class x11_port : public window_port, public modal_host, public ui::chooser_owner {
 public:
     // At most this many events per pump, so a flood cannot hold the host's GUI thread.
     static constexpr int max_events_per_pump = 256;
@@ -56,10 +57,28 @@ public:
     void pump_events(CFrame& frame) override;
     bool has_native_view() const override { return !closed_; }
     void close() override;
+    void attach(const void* frame) override { frame_ = frame; }
+    // While a field edits, the editor window has the X input focus; it goes back to the
+    // window that had it (else the host's top-level window) when the edit ends.
+    void take_keyboard(bool typing) override;
 
-    // modal_host: menus and dialogs in root coordinates.
+    // modal_host: menus and dialogs in root coordinates, transient for the host's window.
     CRect screen() const override;
     std::unique_ptr<modal_window> open(const CRect& where) override;
+    CRect owner_area() const override;
+    ui::chooser_owner* chooser_owner() override { return gone() ? nullptr : this; }
+
+    // ui::chooser_owner: while a chooser of another program is open, the editor window
+    // repaints and its end is noticed; presses and keys meant for it are dropped, so that
+    // nothing done to the frozen editor runs once the chooser closes.
+    unsigned long transient_for() const override { return gone() ? 0 : host_top_level(); }
+    bool wait(std::vector<pollfd>& fds, int timeout_ms) override;
+
+    // The host's top-level window that holds the editor: the nearest ancestor the window
+    // manager manages (it has WM_STATE), else the ancestor that is a child of the root.
+    Window host_top_level() const;
+    const void* frame() const { return frame_; }
+    bool keyboard_taken() const { return keyboard_taken_; }
 
     Window window() const { return window_; }
     Display* display() const { return conn_ ? conn_->display() : nullptr; }
@@ -102,7 +121,12 @@ private:
     void send_to(Window target, XClientMessageEvent message);
     void forget_modals();
 
+    void drop_input();
+
     std::unique_ptr<connection> conn_ = std::make_unique<connection>();
+    const void* frame_ = nullptr;
+    bool keyboard_taken_ = false;
+    Window focus_before_ = None;
     Window window_ = 0;
     Window root_ = 0;
     Visual* visual_ = nullptr;

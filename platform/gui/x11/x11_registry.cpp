@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "gui/desktop_back_end.h"
 #include "gui/gui_log.h"
 #include "gui/x11/x11_port.h"
+#include "ui/command_file_chooser.h"
+#include "ui/portal_file_chooser.h"
 
 namespace platform::gui::x11 {
 
@@ -17,6 +22,9 @@ std::vector<x11_port*>& ports() {
     return list;
 }
 x11_port* g_current = nullptr;
+// The thread the editors run on: the host's GUI thread. The ports' connections are used
+// there only.
+std::thread::id g_gui_thread;
 
 void log_question(const std::string& text) { log_message(text); }
 
@@ -27,6 +35,14 @@ public:
         x11_port* port = current_port();
         return port ? port->screen() : CRect();
     }
+    CRect owner_area() const override {
+        x11_port* port = current_port();
+        return port ? port->owner_area() : CRect();
+    }
+    ui::chooser_owner* chooser_owner() override {
+        x11_port* port = current_port();
+        return port ? port->chooser_owner() : nullptr;
+    }
     std::unique_ptr<modal_window> open(const CRect& where) override {
         if (x11_port* port = current_port()) return port->open(where);
         return lost_.open(where);
@@ -36,12 +52,51 @@ private:
     headless_modal_host lost_{CRect()};
 };
 
+// The desktop's choosers in the order a person on this desktop expects: the portal, then the
+// program of the desktop's own toolkit.
+std::vector<ui::file_chooser*> desktop_choosers() {
+    static ui::portal_file_chooser portal;
+    static ui::command_file_chooser zenity(ui::chooser_program::zenity);
+    static ui::command_file_chooser kdialog(ui::chooser_program::kdialog);
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    const bool kde = desktop && (std::strstr(desktop, "KDE") || std::strstr(desktop, "LXQt"));
+    if (kde) return {&portal, &kdialog, &zenity};
+    return {&portal, &zenity, &kdialog};
+}
+
+// Questions asked on another thread than the editors' (a loader's) cannot use the windows:
+// they are answered as nobody would, and logged.
+bool on_gui_thread() { return std::this_thread::get_id() == g_gui_thread; }
+
 class x11_back_end : public desktop_back_end {
 public:
     x11_back_end() : desktop_back_end(host_, &log_question) {}
 
+    int show_alert(const ui::alert& question) override {
+        if (!on_gui_thread()) return unattended().show_alert(question);
+        choose_port(question.parent);
+        return desktop_back_end::show_alert(question);
+    }
+    ui::list_dialog_answer show_list_dialog(const ui::list_dialog& question) override {
+        if (!on_gui_thread()) return unattended().show_list_dialog(question);
+        choose_port(question.parent);
+        return desktop_back_end::show_list_dialog(question);
+    }
+    ui::form_dialog_answer show_form_dialog(const ui::form_dialog& question) override {
+        if (!on_gui_thread()) return unattended().show_form_dialog(question);
+        choose_port(question.parent);
+        return desktop_back_end::show_form_dialog(question);
+    }
+    ui::file_dialog_answer show_file_dialog(const ui::file_dialog& question) override {
+        if (!on_gui_thread()) return unattended().show_file_dialog(question);
+        choose_port(question.parent);
+        set_choosers(desktop_choosers());
+        return desktop_back_end::show_file_dialog(question);
+    }
+
     // The menu's point comes in editor window coordinates.
     ui::menu_choice show_pop_up_menu(const ui::pop_up_menu& menu) override {
+        if (!on_gui_thread()) return unattended().show_pop_up_menu(menu);
         ui::pop_up_menu placed = menu;
         if (x11_port* port = current_port()) {
             const CPoint root = port->to_root(CPoint(menu.x, menu.y));
@@ -53,15 +108,24 @@ public:
 
     void set_pasteboard(const ui::pasteboard_content& content) override {
         back_end::set_pasteboard(content);
+        if (!on_gui_thread()) return;
         if (x11_port* port = current_port()) port->copy_to_clipboard(content);
     }
 
     ui::pasteboard_content get_pasteboard() override {
+        if (!on_gui_thread()) return back_end::get_pasteboard();
         if (x11_port* port = current_port()) return port->paste_from_clipboard();
         return back_end::get_pasteboard();
     }
 
 private:
+    // The editor the question names opens its windows; otherwise the one last used.
+    static void choose_port(const void* parent) {
+        if (!parent) return;
+        for (x11_port* port : ports())
+            if (!port->gone() && port->frame() == parent) note_activity(port);
+    }
+
     current_host host_;
 };
 
@@ -75,7 +139,10 @@ ui::back_end* g_previous = nullptr;
 
 void register_port(x11_port* port) {
     auto& list = ports();
-    if (list.empty()) g_previous = ui::set_back_end(&the_back_end());
+    if (list.empty()) {
+        g_previous = ui::set_back_end(&the_back_end());
+        g_gui_thread = std::this_thread::get_id();
+    }
     list.push_back(port);
     g_current = port;
 }

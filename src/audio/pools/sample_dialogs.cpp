@@ -17,8 +17,9 @@ std::string place_label(int32_t kind) {
 } // namespace
 
 int32_t run_sample_not_found_dialog(const std::string& file_name, const std::string& folder, int32_t kind,
-                                    const void*, const std::string& reason) {
+                                    const void* parent_window, const std::string& reason) {
     ui::alert question;
+    question.parent = parent_window;
     question.title = std::string(alert_title) + " - File Not Found";
     question.message = file_name + "\n" + place_label(kind) + "\n/" + folder;
     if (!reason.empty()) question.message += "\n\n" + reason;
@@ -39,6 +40,7 @@ sample_not_found_mode run_search_result_dialog(const std::string& file_name, con
                                                const void* parent_window) {
     enum button { back_button, ignore_button, select_button, abort_button };
     ui::list_dialog question;
+    question.parent = parent_window;
     question.title = alert_title;
     question.message = file_name + "\n" + place_label(kind) + "\n/" + folder;
     for (const quendel::filez::sample_url& url : found)

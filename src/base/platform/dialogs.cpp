@@ -18,8 +18,9 @@ ui::back_end& user_interface() {
 }
 
 int ask(const std::string& message, const std::string& title, std::vector<std::string> buttons, ui::alert_style style,
-        int cancel_button) {
+        int cancel_button, const void* parent = nullptr) {
     ui::alert question;
+    question.parent = parent;
     question.title = title;
     question.message = message;
     question.buttons = std::move(buttons);
@@ -33,8 +34,10 @@ int ask(const std::string& message, const std::string& title, std::vector<std::s
 // folder of the first goes to out_folder when there is one.
 std::vector<files::filepath> run_dialog(ui::dialog_kind kind, const std::string& title,
                                         const files::filepath& start_folder,
-                                        const std::vector<std::string>& file_types, files::filepath* out_folder) {
+                                        const std::vector<std::string>& file_types, files::filepath* out_folder,
+                                        const void* parent) {
     ui::file_dialog question;
+    question.parent = parent;
     question.kind = kind;
     question.title = title;
     question.start_folder = start_folder.get_path();
@@ -63,16 +66,16 @@ void append_to(std::vector<files::filepath>& result, const std::vector<files::fi
 
 } // namespace
 
-void message_box(const std::string& message, const std::string& title, const void*) {
-    ask(message, title, {"OK"}, ui::alert_style::critical, -1);
+void message_box(const std::string& message, const std::string& title, const void* parent) {
+    ask(message, title, {"OK"}, ui::alert_style::critical, -1, parent);
 }
 
-bool message_box_ok_cancel(const std::string& message, const std::string& title, const void*) {
-    return ask(message, title, {"OK", "Cancel"}, ui::alert_style::critical, 1) == 0;
+bool message_box_ok_cancel(const std::string& message, const std::string& title, const void* parent) {
+    return ask(message, title, {"OK", "Cancel"}, ui::alert_style::critical, 1, parent) == 0;
 }
 
-bool message_box_yes_no(const std::string& message, const std::string& title, const void*) {
-    return ask(message, title, {"Yes", "No"}, ui::alert_style::informational, 1) == 0;
+bool message_box_yes_no(const std::string& message, const std::string& title, const void* parent) {
+    return ask(message, title, {"Yes", "No"}, ui::alert_style::informational, 1, parent) == 0;
 }
 
 int ask_save_changes(const std::string& title, const std::string& message) {
@@ -85,31 +88,32 @@ int ask_save_changes(const std::string& title, const std::string& message) {
 
 files::filepath open_file_dialog(const std::string& title, const files::filepath& start_folder,
                                  const std::vector<std::string>& file_types, files::filepath* out_folder,
-                                 const void*) {
-    return first_of(run_dialog(ui::dialog_kind::open_file, title, start_folder, file_types, out_folder));
+                                 const void* parent) {
+    return first_of(run_dialog(ui::dialog_kind::open_file, title, start_folder, file_types, out_folder, parent));
 }
 
 void open_files_dialog(std::vector<files::filepath>& result, const std::string& title,
                        const files::filepath& start_folder, const std::vector<std::string>& file_types,
-                       files::filepath* out_folder, const void*) {
-    append_to(result, run_dialog(ui::dialog_kind::open_files, title, start_folder, file_types, out_folder));
+                       files::filepath* out_folder, const void* parent) {
+    append_to(result, run_dialog(ui::dialog_kind::open_files, title, start_folder, file_types, out_folder, parent));
 }
 
 files::filepath choose_folder_dialog(const std::string& title, const files::filepath& start_folder,
                                      const std::vector<std::string>& file_types, files::filepath* out_folder,
-                                     const void*) {
-    return first_of(run_dialog(ui::dialog_kind::choose_folder, title, start_folder, file_types, out_folder));
+                                     const void* parent) {
+    return first_of(run_dialog(ui::dialog_kind::choose_folder, title, start_folder, file_types, out_folder, parent));
 }
 
 void choose_folders_dialog(std::vector<files::filepath>& result, const std::string& title,
                            const files::filepath& start_folder, const std::vector<std::string>& file_types,
-                           files::filepath* out_folder, const void*) {
-    append_to(result, run_dialog(ui::dialog_kind::choose_folders, title, start_folder, file_types, out_folder));
+                           files::filepath* out_folder, const void* parent) {
+    append_to(result, run_dialog(ui::dialog_kind::choose_folders, title, start_folder, file_types, out_folder, parent));
 }
 
 bool save_file_dialog(const std::string& title, files::filepath& folder, std::string& file_name,
-                      const std::string& file_type, const void*) {
+                      const std::string& file_type, const void* parent) {
     ui::file_dialog question;
+    question.parent = parent;
     question.kind = ui::dialog_kind::save_file;
     question.title = title;
     question.start_folder = folder.get_path();

@@ -1,7 +1,8 @@
 #pragma once
 // Alerts, file dialogs and the pasteboard, through the installed user-interface back-end
 // (platform/ui): headless unless a desktop back-end is installed, scripted in tests. The
-// parent view arguments are accepted for the callers' sake and not used.
+// parent is the editor's frame the question comes from (null: the editor last used): a
+// desktop back-end opens its window over that editor.
 #include <string>
 #include <vector>
 

@@ -1,0 +1,781 @@
+// Oberlune's file dialogs and forms in a host's window under Xvfb, as a person meets them: the
+// built shared object loaded as a host loads it, its editor opened in a window of the test's,
+// and another thread clicking and typing through the X server's test extension (XTest) into
+// the layer menu, the drawn file dialog and the forms. The desktop's choosers are kept away
+// (no session bus, nothing on PATH) except in the tests of the portal and of zenity, which
+// bring a fake portal on a bus of their own and a stub zenity.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/test_environment.h"
+#include "base/test_temp_folder.h"
+#include "gui/drawn_file_dialog.h"
+#include "gui/drawn_form.h"
+#include "hosted_effect.h"
+#include "platform/ui/private_bus.h"
+#include "plugin/layer_patch.h"
+#include "ui/file_uri.h"
+#include "vst/vst_interface.h"
+#include "vsthost/oberlune_requests.h"
+#include "xvfb_server.h"
+
+namespace {
+
+namespace gui = platform::gui;
+namespace ui = platform::ui;
+using namespace std::chrono_literals;
+
+intptr_t dialogs_host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    if (opcode == audioMasterVersion) return 2400;
+    return opcode == audioMasterSizeWindow ? 1 : 0;
+}
+
+// A tenth of a second of a 16-bit mono sine at the frequency.
+void dialogs_write_wav(const std::string& path, double hertz) {
+    const uint32_t rate = 44100, frames = 4410;
+    std::ofstream out(path, std::ios::binary);
+    const auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    const auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    out.write("RIFF", 4);
+    u32(36 + frames * 2);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(frames * 2);
+    for (uint32_t i = 0; i < frames; ++i) u16(uint16_t(int16_t(8000.0 * std::sin(i * 2 * M_PI * hertz / rate))));
+}
+
+// Another person at the same screen: their own connection, their clicks and keys through XTest,
+// the windows they see.
+class person {
+public:
+    person() : display_(XOpenDisplay(nullptr)) {}
+    ~person() {
+        if (display_) XCloseDisplay(display_);
+    }
+    person(const person&) = delete;
+    person& operator=(const person&) = delete;
+
+    Display* display() const { return display_; }
+    bool can_act() const {
+        int event = 0, error = 0, major = 0, minor = 0;
+        return display_ && XTestQueryExtension(display_, &event, &error, &major, &minor);
+    }
+    // A press and a release of the left button at the point of the screen, keys held meanwhile.
+    void click(int x, int y, const std::vector<KeySym>& held = {}) {
+        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+        for (KeySym k : held) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, k), True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        for (KeySym k : held) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, k), False, CurrentTime);
+        XSync(display_, False);
+        std::this_thread::sleep_for(20ms);
+    }
+    void key(KeySym sym, const std::vector<KeySym>& held = {}) {
+        for (KeySym k : held) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, k), True, CurrentTime);
+        const KeyCode code = XKeysymToKeycode(display_, sym);
+        // A character on the shifted level of its key needs shift too.
+        const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != sym && XkbKeycodeToKeysym(display_, code, 0, 1) == sym;
+        if (shifted) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Shift_L), True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (shifted) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Shift_L), False, CurrentTime);
+        for (KeySym k : held) XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, k), False, CurrentTime);
+        XSync(display_, False);
+        std::this_thread::sleep_for(5ms);
+    }
+    void keys(KeySym sym, int times) {
+        for (int i = 0; i < times; ++i) key(sym);
+    }
+    void type(const std::string& text) {
+        for (unsigned char c : text) key(c == ' ' ? XK_space : KeySym(c));
+    }
+
+    // The next window of ours that appears over the screen (override-redirect, viewable, not
+    // seen before), once it has the keyboard's focus; 0 when none comes in time.
+    Window wait_window(int timeout_ms = 8000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(display_, &focus, &revert);
+            for (Window w : children(DefaultRootWindow(display_))) {
+                if (w != focus || std::find(seen_.begin(), seen_.end(), w) != seen_.end()) continue;
+                XWindowAttributes attrs{};
+                if (!XGetWindowAttributes(display_, w, &attrs) || !attrs.override_redirect ||
+                    attrs.map_state != IsViewable)
+                    continue;
+                seen_.push_back(w);
+                return w;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return 0;
+    }
+    // Until the window is gone (destroyed or unmapped).
+    bool wait_gone(Window w, int timeout_ms = 8000) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::vector<Window> now = children(DefaultRootWindow(display_));
+            if (std::find(now.begin(), now.end(), w) == now.end()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    // The window's rectangle on the screen.
+    gui::CRect where(Window w) {
+        XWindowAttributes attrs{};
+        XGetWindowAttributes(display_, w, &attrs);
+        return gui::CRect(attrs.x, attrs.y, attrs.x + attrs.width, attrs.y + attrs.height);
+    }
+    Window owner_of(Window w) {
+        Window owner = 0;
+        XGetTransientForHint(display_, w, &owner);
+        return owner;
+    }
+    // Clicks the middle of a rectangle of the window.
+    void click_in(Window w, const gui::CRect& r, const std::vector<KeySym>& held = {}) {
+        const gui::CRect at = where(w);
+        click(int(at.left + (r.left + r.right) / 2), int(at.top + (r.top + r.bottom) / 2), held);
+    }
+    // Windows that stand now are not waited for.
+    void note_present() { seen_ = children(DefaultRootWindow(display_)); }
+    std::vector<Window> children_of_root() const { return children(DefaultRootWindow(display_)); }
+
+private:
+    std::vector<Window> children(Window window) const {
+        Window root = 0, parent = 0, *list = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> out;
+        if (XQueryTree(display_, window, &root, &parent, &list, &count)) out.assign(list, list + count);
+        if (list) XFree(list);
+        return out;
+    }
+
+    Display* display_;
+    std::vector<Window> seen_;
+};
+
+// The layer slot's name in the editor: a press opens the layer menu.
+constexpr int layer_name_x = 200, layer_name_y = 168;
+// The rows of the layer menu counted by the down key from the top (separators and disabled
+// rows are skipped), and by the up key from the bottom.
+[[maybe_unused]] constexpr int menu_load = 1, menu_save_as = 3, menu_save_as_program = 5, menu_clear = 6;
+[[maybe_unused]] constexpr int menu_options_from_bottom = 5;
+
+class FileDialogsInHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        REQUIRE_XVFB();
+        env_.set_program_folders(tmp_);
+        env_.set("HOME", tmp_.folder("home"));
+        // No desktop chooser: the drawn dialog serves.
+        env_.clear("DBUS_SESSION_BUS_ADDRESS");
+        env_.set("XDG_RUNTIME_DIR", tmp_.folder("runtime"));
+        env_.set("PATH", tmp_.folder("bin"));
+        ASSERT_EQ(plugin_.load(OBERLUNE_PLUGIN_FILE, &dialogs_host), "");
+        effect_ = plugin_.effect();
+        host_ = std::make_unique<x11_test::client>();
+        samples_ = tmp_.folder("samples");
+        dialogs_write_wav(samples_ + "/tone_C3.wav", 440);
+        std::string path = samples_;
+        ASSERT_EQ(plugin_.call(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_file,
+                               path.data()),
+                  1);
+        plugin_.call(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        plugin_.call(effSetBlockSize, 0, block);
+        plugin_.call(effMainsChanged, 0, 1);
+        parent_ = host_->make_window(898, 765);
+        ASSERT_EQ(plugin_.open_editor(parent_), 1);
+        plugin_.idle(host_->display());
+        ASSERT_TRUE(person().can_act()) << "the X server has no XTest";
+    }
+    void TearDown() override {
+        if (effect_) plugin_.call(effEditClose);
+    }
+
+    // Runs what the person does on a thread of their own while the host's GUI thread idles the
+    // editor (and sits in its modal loops meanwhile), until they are done.
+    void act(const std::function<void(person&)>& steps) {
+        std::atomic<bool> done{false};
+        std::thread other([&] {
+            person p;
+            p.note_present();
+            steps(p);
+            done = true;
+        });
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+            plugin_.call(effEditIdle);
+            std::this_thread::sleep_for(5ms);
+        }
+        other.join();
+        plugin_.idle(host_->display());
+    }
+
+    // The first frames of the left output while a note plays from silence.
+    std::vector<float> play(int key = 60, int blocks = 8) {
+        std::vector<std::vector<float>> channels(std::size_t(effect_->numOutputs), std::vector<float>(block));
+        std::vector<float*> outputs;
+        for (auto& c : channels) outputs.push_back(c.data());
+        send_note(0x90, key, 100);
+        std::vector<float> left;
+        for (int b = 0; b < blocks; ++b) {
+            effect_->processReplacing(effect_, nullptr, outputs.data(), block);
+            left.insert(left.end(), channels[0].begin(), channels[0].end());
+        }
+        send_note(0x80, key, 0);
+        // The release dies away before the next note.
+        for (int b = 0; b < 40; ++b) effect_->processReplacing(effect_, nullptr, outputs.data(), block);
+        return left;
+    }
+    void send_note(int status, int key, int velocity) {
+        VstMidiEvent e{};
+        e.type = kVstMidiType;
+        e.byteSize = int32_t(sizeof e);
+        e.midiData[0] = char(status);
+        e.midiData[1] = char(key);
+        e.midiData[2] = char(velocity);
+        VstEvents events{};
+        events.numEvents = 1;
+        events.events[0] = reinterpret_cast<VstEvent*>(&e);
+        plugin_.call(effProcessEvents, 0, 0, &events);
+    }
+    static float loudest(const std::vector<float>& frames) {
+        float most = 0;
+        for (float f : frames) most = std::max(most, std::fabs(f));
+        return most;
+    }
+    // The zones of a layer file.
+    static std::size_t zones_in(const std::string& path) {
+        layer_patch_reader reader(testing_support::temp_folder::read(path), {}, layer_patch_reader::layer_chunk, true,
+                                  nullptr);
+        const std::unique_ptr<dsp::sampler::layer_audio> layer = reader.release_layer();
+        return layer ? layer->get_zones().size() : 0;
+    }
+
+    // Opens the layer menu and chooses the row the down key reaches after `downs` presses.
+    void choose_in_layer_menu(person& p, int downs) {
+        p.click(layer_name_x, layer_name_y);
+        const Window menu = p.wait_window();
+        ASSERT_NE(menu, 0u) << "the layer menu opened";
+        p.keys(XK_Down, downs);
+        p.key(XK_Return);
+        p.wait_gone(menu);
+    }
+    // The drawn file dialog's next window, checked to stand over the editor, owned by the host's
+    // window.
+    Window file_dialog(person& p) {
+        const Window dialog = p.wait_window();
+        if (!dialog) return 0;
+        const gui::CRect at = p.where(dialog);
+        EXPECT_EQ(at.width(), gui::drawn_file_dialog::width);
+        EXPECT_EQ(at.left, (898 - gui::drawn_file_dialog::width) / 2);
+        EXPECT_EQ(at.top, (765 - gui::drawn_file_dialog::height) / 2);
+        EXPECT_EQ(p.owner_of(dialog), parent_);
+        return dialog;
+    }
+    // Types a path into the dialog's path line (open dialogs) and goes there.
+    static void go_to_path(person& p, const std::string& path) {
+        p.key(XK_Tab, {XK_Shift_L});
+        p.key(XK_a, {XK_Control_L});
+        p.type(path);
+        p.key(XK_Return);
+    }
+
+    // Empties the layer through its menu ("clear", confirmed).
+    void clear_layer() {
+        act([&](person& p) {
+            choose_in_layer_menu(p, menu_clear);
+            const Window question = p.wait_window();
+            ASSERT_NE(question, 0u);
+            p.key(XK_Return);
+            p.wait_gone(question);
+        });
+    }
+    // Saves the layer through "save as..." into the file (a path typed as the name).
+    void save_layer_as(const std::string& path_without_type) {
+        act([&](person& p) {
+            choose_in_layer_menu(p, menu_save_as);
+            const Window dialog = file_dialog(p);
+            ASSERT_NE(dialog, 0u);
+            p.key(XK_a, {XK_Control_L});
+            p.type(path_without_type);
+            p.key(XK_Return);
+            EXPECT_TRUE(p.wait_gone(dialog));
+        });
+    }
+    // The layer menu's "options", then its first row, "import audio files".
+    void choose_import_audio(person& p) {
+        p.click(layer_name_x, layer_name_y);
+        const Window menu = p.wait_window();
+        ASSERT_NE(menu, 0u);
+        p.keys(XK_Up, menu_options_from_bottom);
+        p.key(XK_Right);
+        p.key(XK_Return);
+        p.wait_gone(menu);
+    }
+
+    static constexpr int block = 512;
+    testing_support::temp_folder tmp_;
+    testing_support::scoped_environment env_;
+    x11_test::hosted_effect plugin_;
+    AEffect* effect_ = nullptr;
+    std::unique_ptr<x11_test::client> host_;
+    Window parent_ = 0;
+    std::string samples_;
+};
+
+TEST_F(FileDialogsInHost, SaveAsByTypingANameWritesTheLayerThatLoadOpensAgainAndPlaysTheSame) {
+    const std::vector<float> before = play();
+    ASSERT_GT(loudest(before), 0.01f);
+    const std::string folder = tmp_.folder("saved");
+    const std::string saved = folder + "/Layer One.qwil";
+    float heard_while_waiting = 0;
+
+    // Escape in the save dialog: nothing is written.
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_save_as);
+        const Window dialog = file_dialog(p);
+        ASSERT_NE(dialog, 0u);
+        // The engine is not locked while the dialog waits: the host's audio thread still plays.
+        heard_while_waiting = loudest(play());
+        p.key(XK_Escape);
+        EXPECT_TRUE(p.wait_gone(dialog));
+    });
+    EXPECT_GT(heard_while_waiting, 0.01f);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_save_as);
+        const Window dialog = file_dialog(p);
+        ASSERT_NE(dialog, 0u);
+        // The name field has the typing: the whole name replaced by a path.
+        p.key(XK_a, {XK_Control_L});
+        p.type(folder + "/Layer One");
+        p.key(XK_Return);
+        EXPECT_TRUE(p.wait_gone(dialog));
+    });
+    ASSERT_TRUE(std::filesystem::exists(saved));
+    EXPECT_EQ(zones_in(saved), 1u);
+
+    // Another layer in its place, then "load" with the saved one; Escape first leaves it.
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_clear);
+        const Window question = p.wait_window();
+        ASSERT_NE(question, 0u);
+        p.key(XK_Return);
+        p.wait_gone(question);
+    });
+    EXPECT_LT(loudest(play()), 1e-6f);
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_load);
+        const Window dialog = file_dialog(p);
+        ASSERT_NE(dialog, 0u);
+        p.key(XK_Escape);
+        EXPECT_TRUE(p.wait_gone(dialog));
+    });
+    EXPECT_LT(loudest(play()), 1e-6f);
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_load);
+        const Window dialog = file_dialog(p);
+        ASSERT_NE(dialog, 0u);
+        go_to_path(p, saved);
+        EXPECT_TRUE(p.wait_gone(dialog));
+        // The cleared layer counts as changed: "Are you sure to load the new Layer?", over the
+        // editor as well.
+        const Window question = p.wait_window();
+        ASSERT_NE(question, 0u);
+        const gui::CRect at = p.where(question);
+        EXPECT_EQ((at.left + at.right) / 2, 898 / 2);
+        EXPECT_EQ(p.owner_of(question), parent_);
+        p.key(XK_Return);
+        p.wait_gone(question);
+    });
+    const std::vector<float> after = play();
+    ASSERT_EQ(after.size(), before.size());
+    float difference = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) difference = std::max(difference, std::fabs(after[i] - before[i]));
+    EXPECT_LT(difference, 1e-4f) << "the loaded layer plays as the saved one did";
+}
+
+// The form of the audio import, as the plug-in asks it: its geometry finds the buttons.
+gui::drawn_form audio_import_form() {
+    ui::form_dialog form;
+    form.width = 480;
+    form.height = 188;
+    for (int i = 0; i < 8; ++i) {
+        ui::form_field f;
+        f.label = "field";
+        f.is_switch = i != 3 && i != 5;
+        form.fields.push_back(f);
+    }
+    form.buttons = {"X-Y-Z", "Multi Key", "Chromatic", "One Key", "Quick Import", "Cancel"};
+    form.default_button = form.cancel_button = 5;
+    return gui::drawn_form(form);
+}
+
+TEST_F(FileDialogsInHost, ImportAudioFilesWithThreeChosenByShiftClickMakesThreeZones) {
+    const std::string folder = tmp_.folder("takes");
+    const std::vector<std::pair<const char*, double>> takes = {{"take_C3.wav", 262}, {"take_D3.wav", 294},
+                                                               {"take_E3.wav", 330}};
+    for (const auto& [name, hertz] : takes) dialogs_write_wav(folder + "/" + name, hertz);
+    clear_layer();
+    ui::file_dialog question;
+    question.kind = ui::dialog_kind::open_files;
+    question.start_folder = folder;
+    const gui::drawn_file_dialog rows(question, {}, tmp_ / "home");
+    ASSERT_EQ(rows.shown_count(), 3u);
+
+    // Escape in the file dialog, then in the import's form: nothing comes in.
+    act([&](person& p) {
+        choose_import_audio(p);
+        const Window dialog = file_dialog(p);
+        ASSERT_NE(dialog, 0u);
+        p.key(XK_Escape);
+        EXPECT_TRUE(p.wait_gone(dialog));
+    });
+    act([&](person& p) {
+        choose_import_audio(p);
+        const Window dialog = file_dialog(p);
+        ASSERT_NE(dialog, 0u);
+        go_to_path(p, folder);
+        p.click_in(dialog, rows.row_rect(0));
+        p.click_in(dialog, rows.row_rect(2), {XK_Shift_L});
+        p.key(XK_Return);
+        EXPECT_TRUE(p.wait_gone(dialog));
+        const Window form = p.wait_window();
+        ASSERT_NE(form, 0u);
+        p.key(XK_Escape);
+        p.wait_gone(form);
+    });
+    EXPECT_LT(loudest(play()), 1e-6f);
+
+    act([&](person& p) {
+        choose_import_audio(p);
+        const Window dialog = file_dialog(p);
+        ASSERT_NE(dialog, 0u);
+        go_to_path(p, folder);
+        p.click_in(dialog, rows.row_rect(0));
+        p.click_in(dialog, rows.row_rect(2), {XK_Shift_L});
+        p.key(XK_Return);
+        EXPECT_TRUE(p.wait_gone(dialog));
+        // The import asks how to map them: "Multi Key".
+        const Window form = p.wait_window();
+        ASSERT_NE(form, 0u);
+        EXPECT_EQ(p.owner_of(form), parent_);
+        p.click_in(form, audio_import_form().button_rect(1));
+        p.wait_gone(form);
+    });
+    // The import finishes on its worker; the editor's idle takes its result.
+    for (int i = 0; i < 200 && loudest(play(52, 2)) < 0.01f; ++i) plugin_.idle(host_->display(), 1);
+    const std::string saved = tmp_.folder("saved") + "/Imported";
+    save_layer_as(saved);
+    ASSERT_TRUE(std::filesystem::exists(saved + ".qwil"));
+    EXPECT_EQ(zones_in(saved + ".qwil"), 3u);
+}
+
+TEST_F(FileDialogsInHost, SaveAsMidiProgramAnsweredByTypingBankAndProgramWritesTheBankFile) {
+    const std::string programs = tmp_ / "docs";
+    const auto bank_files = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(programs))
+            if (entry.path().parent_path().filename() == "Bank 003") found.push_back(entry.path().filename().string());
+        return found;
+    };
+    // Escape leaves everything as it was.
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_save_as_program);
+        const Window form = p.wait_window();
+        ASSERT_NE(form, 0u);
+        const gui::CRect at = p.where(form);
+        EXPECT_EQ((at.left + at.right) / 2, 898 / 2);
+        EXPECT_EQ(p.owner_of(form), parent_);
+        p.key(XK_Tab);
+        p.type("3");
+        p.key(XK_Escape);
+        p.wait_gone(form);
+    });
+    EXPECT_TRUE(bank_files().empty());
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_save_as_program);
+        const Window form = p.wait_window();
+        ASSERT_NE(form, 0u);
+        // The name first, then the bank and the program, each chosen whole when Tab reaches it.
+        p.key(XK_Tab);
+        p.type("3");
+        p.key(XK_Tab);
+        p.type("7");
+        p.key(XK_Return);
+        p.wait_gone(form);
+    });
+    // "PPP name.qwil" in the bank's folder; the layer is named after the folder it came from.
+    EXPECT_EQ(bank_files(), std::vector<std::string>{"007 samples.qwil"});
+}
+
+// The desktop portal serves: a fake one on a bus of the test's own answers "save as..." with a
+// name no shell would pass unharmed, and "load" with the file written; one that hangs is left
+// when the host destroys its window, its request closed and no connection kept.
+TEST_F(FileDialogsInHost, ThePortalAnswersTheMenusAndAHangingOneIsLeftWhenTheWindowGoes) {
+    testing_support::private_bus bus(tmp_.folder("bus"));
+    if (!bus.why_not().empty()) GTEST_SKIP() << bus.why_not();
+    const std::string log = tmp_ / "portal.log";
+    const std::string target = tmp_.folder("via portal") + "/-it's \"mine\" \xc3\xa9.qwil";
+    ASSERT_TRUE(bus.start_portal(OBERLUNE_FAKE_PORTAL, "answer", log, {ui::file_uri_from_path(target)}));
+    act([&](person& p) { choose_in_layer_menu(p, menu_save_as); });
+    ASSERT_TRUE(std::filesystem::exists(target));
+    EXPECT_EQ(zones_in(target), 1u);
+    const std::vector<std::string> asked = testing_support::private_bus::log_lines(log);
+    char parent[32];
+    std::snprintf(parent, sizeof parent, "parent_window x11:%lx", parent_);
+    for (const std::string& line : {std::string("method SaveFile"), std::string(parent), std::string("option current_name samples.qwil")})
+        EXPECT_NE(std::find(asked.begin(), asked.end(), line), asked.end()) << line;
+
+    clear_layer();
+    ASSERT_TRUE(bus.start_portal(OBERLUNE_FAKE_PORTAL, "answer", log, {ui::file_uri_from_path(target)}));
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_load);
+        // The cleared layer counts as changed: the question comes after the chooser.
+        if (const Window question = p.wait_window()) {
+            p.key(XK_Return);
+            p.wait_gone(question);
+        }
+    });
+    EXPECT_GT(loudest(play()), 0.01f);
+
+    std::remove(log.c_str());
+    ASSERT_TRUE(bus.start_portal(OBERLUNE_FAKE_PORTAL, "hang", log));
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_save_as);
+        // The chooser is open (the portal logged the request): the host's window goes.
+        for (int i = 0; i < 300 && testing_support::private_bus::log_lines(log).empty(); ++i) std::this_thread::sleep_for(10ms);
+        XDestroyWindow(p.display(), parent_);
+        XSync(p.display(), False);
+    });
+    bool closed = false;
+    for (int i = 0; i < 200 && !closed; ++i) {
+        for (const std::string& line : testing_support::private_bus::log_lines(log))
+            closed = closed || line.rfind("closed ", 0) == 0;
+        if (!closed) std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(closed) << "the request was closed when the editor's window went";
+}
+
+// zenity serves when there is no portal: a stub on PATH that writes a name with a line break,
+// a quote, a leading dash and a byte that is not UTF-8; one that fails cancels; one that hangs
+// is ended and collected when the host's window goes.
+TEST_F(FileDialogsInHost, ZenityAnswersTheMenusAndAStubThatFailsOrHangsCancels) {
+    const std::string bin = tmp_ / "bin";
+    const std::string args = tmp_ / "zenity.args", pid = tmp_ / "zenity.pid";
+    const auto stub = [&](const std::string& body) {
+        const std::string path = tmp_.file("bin/zenity", "#!/bin/sh\nPATH=/usr/bin:/bin\necho $$ > '" + pid +
+                                                             "'\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" +
+                                                             args + "'\n" + body + "\n");
+        ::chmod(path.c_str(), 0755);
+    };
+    const std::string target = tmp_.folder("via zenity") + "/-z 'it'\n\xe9.qwil";
+    tmp_.file("answer", target + "\n");
+    stub("cat '" + tmp_ / "answer" + "'");
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_save_as);
+        EXPECT_EQ(p.wait_window(1000), 0u) << "no drawn dialog after zenity";
+    });
+    ASSERT_TRUE(std::filesystem::exists(target));
+    EXPECT_EQ(zones_in(target), 1u);
+    const std::string given = testing_support::temp_folder::read(args);
+    EXPECT_NE(given.find(std::string("--attach=") + std::to_string(parent_)), std::string::npos);
+    EXPECT_NE(given.find("--save"), std::string::npos);
+
+    const std::string other = tmp_ / "via zenity/other.qwil";
+    tmp_.file("answer", other + "\n");
+    stub("cat '" + tmp_ / "answer" + "'; exit 1");
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_save_as);
+        EXPECT_EQ(p.wait_window(1000), 0u) << "a cancel is no cue for the drawn dialog";
+    });
+    EXPECT_FALSE(std::filesystem::exists(other));
+
+    std::remove(pid.c_str());
+    stub("exec sleep 1000");
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_save_as);
+        for (int i = 0; i < 300 && !std::filesystem::exists(pid); ++i) std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(100ms);
+        XDestroyWindow(p.display(), parent_);
+        XSync(p.display(), False);
+    });
+    const pid_t child = pid_t(std::stol("0" + testing_support::temp_folder::read(pid)));
+    ASSERT_GT(child, 0);
+    // Ended and collected: not even a zombie is left.
+    EXPECT_NE(::kill(child, 0), 0);
+    EXPECT_FALSE(std::filesystem::exists(other));
+}
+
+// A host that passes no keys on: a click into "search here..." gives the editor's window the
+// keyboard, so typed letters reach the field; Return ends the edit and the focus goes back to
+// the host's window. Keys that a host does pass (effEditKeyDown) reach the field as well.
+TEST_F(FileDialogsInHost, AFieldThatEditsTakesTheKeyboardAndGivesItBack) {
+    Display* d = host_->display();
+    const std::vector<Window> kids = host_->children(parent_);
+    ASSERT_EQ(kids.size(), 1u);
+    const Window editor = kids[0];
+    XSetInputFocus(d, parent_, RevertToParent, CurrentTime);
+    XSync(d, False);
+    const auto focus = [&] {
+        Window w = 0;
+        int revert = 0;
+        XGetInputFocus(d, &w, &revert);
+        return w;
+    };
+    const auto field_pixels = [&] {
+        XImage* image = XGetImage(d, parent_, 212, 26, 80, 14, AllPlanes, ZPixmap);
+        std::vector<unsigned long> out;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 80; ++x) out.push_back(XGetPixel(image, x, y));
+        XDestroyImage(image);
+        return out;
+    };
+    const std::vector<unsigned long> hint = field_pixels();
+    person p;
+    p.click(250, 33);
+    plugin_.idle(d, 3);
+    EXPECT_EQ(focus(), editor) << "the field took the keyboard";
+    const std::vector<unsigned long> empty = field_pixels();
+    p.type("ab");
+    plugin_.idle(d, 3);
+    // A key the host passes on reaches the field too.
+    EXPECT_EQ(plugin_.call(effEditKeyDown, 'c', 0, nullptr, 0), 1);
+    plugin_.idle(d, 3);
+    const std::vector<unsigned long> typed = field_pixels();
+    EXPECT_NE(typed, empty) << "the letters are in the field";
+    EXPECT_NE(typed, hint);
+    p.key(XK_Return);
+    plugin_.idle(d, 3);
+    EXPECT_EQ(focus(), parent_) << "the focus went back to the host's window";
+    // Now keys are the host's again: the field no longer changes.
+    p.type("zz");
+    plugin_.idle(d, 3);
+    EXPECT_EQ(focus(), parent_);
+}
+
+// While a question waits for the person (here the sample-not-found question of a load whose
+// sample is gone), the engine keeps playing: no lock the audio thread needs is held meanwhile.
+TEST_F(FileDialogsInHost, TheEngineKeepsPlayingWhileALoadsQuestionsWait) {
+    // A layer file whose one zone names a sample that was never there.
+    dsp::sampler::layer_audio lost("lost", 150);
+    dsp::sampler::keygroup_settings settings;
+    settings.id = 100;
+    settings.name = "lost";
+    lost.get_sections().push_back(std::make_unique<dsp::sampler::keygroup>(settings));
+    dsp::sampler::zone_settings keys;
+    keys.section_id = 100;
+    keys.key_low = 0;
+    keys.key_high = keys.root_key = 127;
+    lost.add_zone(dsp::sampler::zone(keys, dsp::sampler::zone_sample(nullptr, nullptr,
+                                                                      "com.files.root" + tmp_ / "gone/lost_C3.wav")));
+    std::string bytes;
+    patch_files::create_layer_chunk(bytes, lost);
+    const std::string saved = tmp_.file("saved/Lost.qwil", bytes);
+    ASSERT_GT(loudest(play()), 0.01f);
+
+    std::vector<float> heard;
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_load);
+        const Window dialog = file_dialog(p);
+        ASSERT_NE(dialog, 0u);
+        go_to_path(p, saved);
+        EXPECT_TRUE(p.wait_gone(dialog));
+        // Each question that follows (whether to replace the layer, where the sample went) is
+        // answered with Escape once the audio thread has played through it.
+        while (const Window question = p.wait_window(1500)) {
+            heard.push_back(loudest(play()));
+            p.key(XK_Escape);
+            p.wait_gone(question);
+        }
+    });
+    ASSERT_FALSE(heard.empty()) << "the sample-not-found question came";
+    for (float level : heard) EXPECT_GT(level, 0.01f);
+}
+
+// The host destroys its window while the drawn dialog waits, and then while its confirmation
+// waits over it: each ends as cancelled, nothing is written and no window of ours is left.
+TEST_F(FileDialogsInHost, AHostThatDestroysItsWindowUnderADialogEndsItCancelled) {
+    const std::string folder = tmp_.folder("saved");
+    tmp_.file("saved/Old.qwil", "old bytes");
+    std::vector<Window> before;
+    {
+        person p;
+        before = p.children_of_root();
+        // The host's window goes in the test.
+        before.erase(std::remove(before.begin(), before.end(), parent_), before.end());
+    }
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_save_as);
+        const Window dialog = file_dialog(p);
+        ASSERT_NE(dialog, 0u);
+        p.key(XK_a, {XK_Control_L});
+        p.type(folder + "/Old");
+        p.key(XK_Return);
+        // "Are you sure to replace the existing File?" over the dialog.
+        const Window question = p.wait_window();
+        ASSERT_NE(question, 0u);
+        XDestroyWindow(p.display(), parent_);
+        XSync(p.display(), False);
+        EXPECT_TRUE(p.wait_gone(question));
+        EXPECT_TRUE(p.wait_gone(dialog));
+    });
+    EXPECT_EQ(testing_support::temp_folder::read(folder + "/Old.qwil"), "old bytes");
+    person p;
+    EXPECT_EQ(p.children_of_root(), before);
+    // The grabs went with the windows: another program can take the keyboard.
+    EXPECT_EQ(XGrabKeyboard(p.display(), DefaultRootWindow(p.display()), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+              GrabSuccess);
+    XUngrabKeyboard(p.display(), CurrentTime);
+}
+
+// A folder that nobody can write into (not even root): one alert says why, and nothing else
+// happens.
+TEST_F(FileDialogsInHost, ASaveIntoAFolderThatCannotBeWrittenShowsOneAlert) {
+    int alerts = 0;
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_save_as);
+        const Window dialog = file_dialog(p);
+        ASSERT_NE(dialog, 0u);
+        p.key(XK_a, {XK_Control_L});
+        p.type("/proc/Layer");
+        p.key(XK_Return);
+        EXPECT_TRUE(p.wait_gone(dialog));
+        while (const Window alert = p.wait_window(1500)) {
+            ++alerts;
+            p.key(XK_Return);
+            p.wait_gone(alert);
+        }
+    });
+    EXPECT_EQ(alerts, 1);
+    EXPECT_FALSE(std::filesystem::exists("/proc/Layer.qwil"));
+    EXPECT_GT(loudest(play()), 0.01f);
+}
+
+} // namespace
