@@ -9,7 +9,7 @@
 
 #include "controls/automation_controls.h"
 #include "controls/param_display_deluxe.h"
-#include "fx/core/fx_factory.h"
+#include "every_effect_panel.h"
 #include "pleatra_panels_support.h"
 
 namespace {
@@ -47,14 +47,9 @@ TEST(EffectPanelsTypedWords, NoWordSetsALevelDisplayLouderThanItsBottom) {
     std::vector<std::string> panels_checked;
     int displays = 0;
     for (const audio_channel_info layout : {audio_channel_info(1), audio_channel_info::from_channel_count(6)}) {
-        for (int32_t type = 1; type <= 72; ++type) {
-            std::unique_ptr<dsp::sampler::dsp_fx_module> made;
-            try {
-                made = dsp::sampler::make_default_fx_module(type, false, context);
-            } catch (const err::exception&) {
-                continue;
-            }
-            if (!made) continue;
+        for (const int32_t type : panel_types()) {
+            std::unique_ptr<dsp::sampler::dsp_fx_module> made = new_panel_module(type, context);
+            ASSERT_NE(made, nullptr) << type;
             SCOPED_TRACE("type " + std::to_string(type) + ", " + std::to_string(layout.get_channel_count()) + " ch.");
             effect_list_fixture f;
             f.chain.set_sample_rate(48000.0f);
@@ -90,7 +85,7 @@ TEST(EffectPanelsTypedWords, NoWordSetsALevelDisplayLouderThanItsBottom) {
     }
     // The calibration, lo-fi, reference tone and surround panner among them.
     EXPECT_GE(displays, 12);
-    EXPECT_GE(panels_checked.size(), 100u);
+    EXPECT_EQ(panels_checked.size(), 2 * panel_types().size());
 }
 
 } // namespace

@@ -486,8 +486,9 @@ void check_unreadable_impulses(Make make) {
             EXPECT_EQ(r.module().copy_impulse_url(), kept);
             EXPECT_TRUE(r.module().has_impulse());
             const std::vector<std::string> recent_files = c.settings.recent_audio_files.get();
-            if (!listed_kind)
+            if (!listed_kind) {
                 EXPECT_EQ(std::find(recent_files.begin(), recent_files.end(), path), recent_files.end());
+            }
         }
     }
 }
