@@ -819,6 +819,36 @@ TEST(PleatraPanelThreads, TheDisplayReadsNoFreedSource) {
 
 // A preset loaded on another thread while the panel writes the module's shared fields: the
 // page bits, the switches, the pad, the info lines and keep dry/wet.
+// The impulse's file rewritten, cut and read again while a host thread renders the chain and
+// the panel idles: what stops playing stops between two blocks, and nothing is freed under the
+// block (clean under the thread sanitizer where it is built).
+TEST(PleatraPanelThreads, TheFileReadAgainWhileTheChainRenders) {
+    pleatra_content c;
+    impulse_description stereo{"room.wav", 2, 48000, 16, 9600};
+    const std::string path = c.impulse(stereo);
+    le_rig r(c, le_module(c));
+    ASSERT_TRUE(r.rig.f.driver.drop({path}, 100, 120));
+    ASSERT_TRUE(wait_prepared(r));
+    std::atomic<bool> stop{false};
+    std::thread host([&] {
+        dsp::sampler::render_buffers ctx(64);
+        std::vector<float> left(64, 0.1f), right(64, -0.1f);
+        float* channels[2] = {left.data(), right.data()};
+        while (!stop.load()) r.rig.f.chain.process(channels, 64, ctx);
+    });
+    for (int i = 0; i < 6; ++i) {
+        const impulse_description now{"room.wav", uint32_t(1 + i % 2), 48000, 16, uint64_t(4800 + 960 * i)};
+        c.tree.file("home/audio files/room.wav", i % 3 == 2 ? impulse_bytes(now).substr(0, 44) : impulse_bytes(now));
+        quendel::filez::audio_load_context context(c.pools, false);
+        r.module().release_data();
+        r.module().reload_data(&context);
+        r.rig.idle();
+        EXPECT_EQ(r.module().has_impulse(), i % 3 != 2) << i;
+    }
+    stop = true;
+    host.join();
+}
+
 TEST(PleatraPanelThreads, APresetLoadWhileThePanelWrites) {
     pleatra_content c;
     pro_rig r(c, pro_module(c));
