@@ -39,6 +39,26 @@ void merge_overlaps(std::vector<CRect>& rects) {
     }
 }
 
+// The most rectangles the pending region keeps; past it they become their bounding box.
+constexpr std::size_t pending_rect_limit = 64;
+
+// Adds r to the pending region unless a rectangle there covers it already, dropping those it
+// covers: a view invalidated again and again before the next pass (a list rebuilt many times
+// over) keeps no more than its place.
+void add_pending(std::vector<CRect>& pending, const CRect& r) {
+    if (r.isEmpty()) return;
+    for (const CRect& p : pending)
+        if (intersection(r, p) == r) return;
+    pending.erase(std::remove_if(pending.begin(), pending.end(), [&](const CRect& p) { return intersection(p, r) == p; }),
+                  pending.end());
+    if (pending.size() >= pending_rect_limit) {
+        const CRect all = bounding_rect({bounding_rect(pending), r});
+        pending.assign(1, all);
+        return;
+    }
+    pending.push_back(r);
+}
+
 } // namespace
 
 class CFrame::dispatch_guard {
@@ -163,15 +183,14 @@ void CFrame::endEdit(int32_t index) {
 
 void CFrame::invalidRect(const CRect& rect) {
     if (closed_) return;
-    const CRect r = intersection(rect, size_);
-    if (!r.isEmpty()) invalid_.push_back(r);
+    add_pending(invalid_, intersection(rect, size_));
 }
 
 void CFrame::collect_dirty(CView* view, const CPoint& origin, held_views& dirty) {
     if (!view->isVisible()) return;
     if (view != this && view->isDirty()) {
         CRect r = view->getViewSize();
-        invalid_.push_back(intersection(r.offset(origin.x, origin.y), size_));
+        add_pending(invalid_, intersection(r.offset(origin.x, origin.y), size_));
         dirty.add(view);
     }
     if (!view->isContainer()) return;
@@ -199,7 +218,7 @@ void CFrame::idle() {
     if (closed_) return;
     held_views dirty;
     collect_dirty(this, CPoint(), dirty);
-    if (isDirty()) invalid_.push_back(size_);
+    if (isDirty()) add_pending(invalid_, size_);
 
     std::vector<CRect> region;
     region.swap(invalid_);

@@ -66,10 +66,12 @@ public:
 
     CDrawContext* backing() override { return image_; }
     void resize(CCoord width, CCoord height) override;
-    void show(const CRect& rect) override { shown_.push_back(rect); }
+    // The records keep the newest record_limit entries: a long session keeps no more.
+    static constexpr std::size_t record_limit = 256;
+    void show(const CRect& rect) override { record(shown_, rect); }
     void flush() override { ++flushes_; }
     pointer_state query_pointer() override;
-    void set_cursor(CCursorType cursor) override { cursors_.push_back(cursor); }
+    void set_cursor(CCursorType cursor) override { record(cursors_, cursor); }
     void pump_events(CFrame&) override { ++pumps_; }
     bool has_native_view() const override { return true; }
     void take_keyboard(bool typing) override { keyboard_.push_back(typing); }
@@ -89,6 +91,12 @@ public:
     const std::vector<bool>& keyboard_requests() const { return keyboard_; }
 
 private:
+    template <class T>
+    static void record(std::vector<T>& records, const T& entry) {
+        if (records.size() >= record_limit) records.erase(records.begin(), records.begin() + record_limit / 2);
+        records.push_back(entry);
+    }
+
     COffscreenContext* image_ = nullptr;
     std::deque<pointer_state> script_;
     pointer_state last_;

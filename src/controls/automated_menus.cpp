@@ -53,13 +53,15 @@ midi_speed_menu_ex::midi_speed_menu_ex(automation_access* engine, void* owner, c
 
 OBERLUNE_MENU_CTOR(calibration_type_menu_ex, 2) { add_items({"Sine 1 KHz", "---", "White Noise", "Pink Noise"}); }
 
-OBERLUNE_MENU_CTOR(metalizer_mode_ex, 1) { add_items({"mode", "mode"}); }
+// Two items of one text: each carries its value beside the text, in the pop-up and in the
+// control, so that a musician tells them apart.
+OBERLUNE_MENU_CTOR(metalizer_mode_ex, 1) { add_items({"mode 0", "mode 1"}); }
 
-OBERLUNE_MENU_CTOR(metalizer_quality_ex, 1) { add_items({"quality", "quality"}); }
+OBERLUNE_MENU_CTOR(metalizer_quality_ex, 1) { add_items({"quality 0", "quality 1"}); }
 
 OBERLUNE_MENU_CTOR(ring_modulator_shape_ex, 2) { add_items({"sinus", "square", "saw"}); }
 
-OBERLUNE_MENU_CTOR(wah_mode_ex, 1) { add_items({"wah wah", "wah wah"}); }
+OBERLUNE_MENU_CTOR(wah_mode_ex, 1) { add_items({"wah wah 0", "wah wah 1"}); }
 
 #undef OBERLUNE_MENU_CTOR
 

@@ -25,7 +25,7 @@ using platform::gui::kShift;
 
 // ---- typed numbers ----------------------------------------------------------------------------
 
-double read_typed_number(std::string_view text) {
+std::optional<double> read_typed_number(std::string_view text) {
     size_t i = 0;
     const auto digit = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
@@ -38,7 +38,7 @@ double read_typed_number(std::string_view text) {
         ++i;
         while (digit(i)) ++i, ++digits;
     }
-    if (digits == 0) return 0.0;  // "inf", "nan" and words are no numbers
+    if (digits == 0) return std::nullopt;  // "inf", "nan" and words are no numbers
     bool negative_exponent = false;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         size_t j = i + 1;
@@ -339,12 +339,49 @@ void CVSTParamDisplayDeluxe::takeFocus() {
     text_edit::takeFocus();
 }
 
+namespace {
+
+// A text as the display's own texts are compared: without surrounding blanks, in any case.
+std::string folded_text(std::string_view text) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace
+
+double CVSTParamDisplayDeluxe::typed_value(std::string_view typed) const {
+    if (const std::optional<double> number = read_typed_number(typed))
+        return (*number - display_offset) / display_scale;
+    // A word the display itself shows ("off", "inf", "< C >") stands for where it shows it:
+    // at either end, at the default, or where the shown value is 0. Any other word is the
+    // bottom, never the shown value 0, which on a level display is its loudest.
+    const double low = double(getMin());
+    const double high = double(getMax());
+    if (stringConvert) {
+        const std::string wanted = folded_text(typed);
+        const double zero = std::clamp(-display_offset / display_scale, low, high);
+        for (const double at : {low, high, double(getDefaultValue()), zero}) {
+            if (!std::isfinite(at)) continue;
+            char buffer[formatter_buffer_size] = {};
+            stringConvert(buffer, convert_text, at, display_scale, display_offset);
+            buffer[formatter_buffer_size - 1] = '\0';
+            if (!wanted.empty() && folded_text(buffer) == wanted) return at;
+        }
+    }
+    return std::clamp(0.0, low, high);
+}
+
 void CVSTParamDisplayDeluxe::looseFocus() {
     if (!isVisible() || !editing) return;
     text_mode = 0;
     // A display scale of 0 maps no typed number onto the value: it stays.
     if (modified && !text.empty() && display_scale != 0.0) {
-        const double v = (read_typed_number(text) - display_offset) / display_scale;
+        const double v = typed_value(text);
         if (!std::isnan(v)) {
             setValue(float(std::clamp(v, double(getMin()), double(getMax()))));
             step_value(0);

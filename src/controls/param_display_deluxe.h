@@ -5,6 +5,7 @@
 // param_display_deluxe_ex adds a right-click menu. GUI thread only.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,9 +27,9 @@ public:
 };
 
 // The leading decimal number of a typed text in the C conventions, whatever the process
-// locale: leading blanks, a sign, digits with a point, an exponent. 0 when the text starts with
-// no number; "inf" and "nan" are no numbers. Beyond the double range: the largest double.
-double read_typed_number(std::string_view text);
+// locale: leading blanks, a sign, digits with a point, an exponent. None when the text starts
+// with no number; "inf" and "nan" are no numbers. Beyond the double range: the largest double.
+std::optional<double> read_typed_number(std::string_view text);
 
 class CVSTParamDisplayDeluxe : public text_edit {
 public:
@@ -56,8 +57,12 @@ public:
     int32_t onKeyDown(VstKeyCode& key) override;
     int32_t onKeyUp(VstKeyCode& key) override;
     void takeFocus() override;
-    // Applies a typed number, then ends editing.
+    // Applies a typed number, then ends editing. A text that is no number and none of the
+    // display's own texts (its "off" at the bottom, say) counts as control value 0.
     void looseFocus() override;
+    // The control value a typed text stands for, before clamping: a number through the
+    // display's scale and offset, one of the display's own texts as the value it shows.
+    double typed_value(std::string_view typed) const;
     int32_t onArrowKey(VstKeyCode& key) override;
 
     // Each redraws only on a change (colours compared byte by byte); the name always.

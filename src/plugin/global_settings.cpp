@@ -397,6 +397,10 @@ std::vector<files::filepath> global_settings::choose_import_files(const std::str
     return chosen;
 }
 
+void global_settings::add_recent_audio_file(const files::filepath& file) {
+    if (files::is_regular_file(file.get_path())) recent_audio_files.add(file.get_path());
+}
+
 files::filepath global_settings::choose_audio_file(const void* parent_window) {
     const std::string dialog = "audio file";
     files::filepath chosen_folder;

@@ -112,7 +112,8 @@ public:
     void remember_folder(const std::string& dialog, const files::filepath& folder);
 
     void add_recent_layer(const files::filepath& file) { recent_layers.add(file.get_path()); }
-    void add_recent_audio_file(const files::filepath& file) { recent_audio_files.add(file.get_path()); }
+    // Regular files only: a pipe or device named like an audio file is never offered again.
+    void add_recent_audio_file(const files::filepath& file);
 
     // "stereo outputs", "mono outputs": 0..64 each; both 0 gives one stereo output. A fresh
     // store has one stereo output: the hosts of this platform read only the output count and

@@ -15,7 +15,9 @@ public:
     virtual ~obl_gui_vst_fx_gui() = default;
     virtual void open(vst::vst_plugin& plugin) = 0;
     virtual void close(vst::vst_plugin& plugin) = 0;
-    virtual bool is_open(const vst::vst_plugin& plugin) const = 0;
+    // The open window shows this instance; compared by address only, so the instance may be
+    // gone already.
+    virtual bool is_open(const vst::vst_plugin* identity) const = 0;
     // The plug-in asked for another editor size.
     virtual void resize(vst::vst_plugin& plugin, int32_t width, int32_t height) = 0;
     virtual void close_window() = 0;

@@ -67,7 +67,8 @@ vst_dsp_fx_module::vst_dsp_fx_module(const std::string& instance_name, int32_t i
                                      int32_t unique_id, int32_t stored_value, const std::string& display_name,
                                      const std::string& state_bytes)
     : dsp_fx_module(instance_name, id, flags, "", default_sample_rate), master_(master), stored_value_(stored_value),
-      list_(list), gui_(gui), calls_(std::make_unique<vst::vst_call_thread>()) {
+      list_(list), gui_(gui), view_(std::make_shared<const panel_view>()),
+      calls_(std::make_unique<vst::vst_call_thread>()) {
     // The VstEvents record: count, reserved word, then one pointer per event and a last null.
     events_.assign(2 + midi_capacity + 1, 0);
     attach(unique_id, display_name, state_bytes);
@@ -168,17 +169,38 @@ void vst_dsp_fx_module::apply_queued_parameters() noexcept {
 
 void vst_dsp_fx_module::install(runtime& r) {
     if (!lock_for_editor()) return; // the new plug-in goes with r
-    guard hold(slot_lock_, std::adopt_lock);
-    plugin_.swap(r.plugin);
-    std::swap(output_, r.output);
-    std::swap(inputs_, r.inputs);
-    std::swap(outputs_, r.outputs);
-    in_.swap(r.in);
-    out_.swap(r.out);
-    in_pointers_.swap(r.in_pointers);
-    out_pointers_.swap(r.out_pointers);
-    accepts_midi_.store(output_.get_layout_id() >= 0, std::memory_order_relaxed);
-    instrument_.store(plugin_ && (plugin_->get_effect()->flags & effFlagsIsSynth) != 0, std::memory_order_relaxed);
+    auto view = std::make_shared<panel_view>();
+    view->display_name = display_name_;
+    {
+        guard hold(slot_lock_, std::adopt_lock);
+        plugin_.swap(r.plugin);
+        std::swap(output_, r.output);
+        std::swap(inputs_, r.inputs);
+        std::swap(outputs_, r.outputs);
+        in_.swap(r.in);
+        out_.swap(r.out);
+        in_pointers_.swap(r.in_pointers);
+        out_pointers_.swap(r.out_pointers);
+        accepts_midi_.store(output_.get_layout_id() >= 0, std::memory_order_relaxed);
+        instrument_.store(plugin_ && (plugin_->get_effect()->flags & effFlagsIsSynth) != 0,
+                          std::memory_order_relaxed);
+        view->output = output_;
+        view->identity = plugin_.get();
+    }
+    publish(std::move(view));
+}
+
+void vst_dsp_fx_module::publish(std::shared_ptr<const panel_view> view) noexcept {
+    {
+        guard hold(view_lock_);
+        view_.swap(view);
+    }
+    // The view replaced goes here, outside the lock.
+}
+
+std::shared_ptr<const vst_dsp_fx_module::panel_view> vst_dsp_fx_module::get_panel_view() const {
+    guard hold(view_lock_);
+    return view_;
 }
 
 void vst_dsp_fx_module::attach(int32_t unique_id, const std::string& display_name, const std::string& state_bytes) {
@@ -189,15 +211,8 @@ void vst_dsp_fx_module::attach(int32_t unique_id, const std::string& display_nam
         if (slot_lock_.is_locked()) return; // the audio thread is inside it: nothing can be swapped
         unresponsive_.store(false, std::memory_order_release);
     }
-    // The old editor window goes first; the old plug-in after the swap, off the audio thread.
-    if (plugin_ && gui_) {
-        try {
-            gui_->close(*plugin_);
-        } catch (...) {
-        }
-    }
     unique_id_ = unique_id;
-    display_name_ = display_name;
+    std::string name = display_name;
     state_bytes_ = state_bytes;
 
     runtime next;
@@ -233,16 +248,29 @@ void vst_dsp_fx_module::attach(int32_t unique_id, const std::string& display_nam
         }
     }
     if (next.plugin) {
-        if (display_name_.empty()) next.plugin->get_effect_name(display_name_);
-        if (display_name_.empty()) next.plugin->get_product_string(display_name_);
+        if (name.empty()) next.plugin->get_effect_name(name);
+        if (name.empty()) next.plugin->get_product_string(name);
         if (!state_bytes_.empty()) next.plugin->set_state(state_bytes_.data(), state_bytes_.size());
         next.output = negotiate(*next.plugin, get_channel_info()).value_or(audio_channel_info(-1, 0));
-    } else if (unique_id != 0 && display_name_.empty()) {
-        display_name_ = "unknown";
+    } else if (unique_id != 0 && name.empty()) {
+        name = "unknown";
     }
     next.size_buffers(get_channel_info().get_channel_count());
-    install(next);
-    next.plugin.reset(); // the old instance, no longer reachable from the audio thread
+    {
+        // The old editor window goes first; the editor's side opens none in between.
+        std::lock_guard<std::mutex> editor(editor_lock_);
+        if (plugin_ && gui_) {
+            try {
+                gui_->close(*plugin_);
+            } catch (...) {
+            }
+        }
+        display_name_ = name;
+        install(next);
+    }
+    next.plugin.reset(); // the old instance, no longer reachable from the audio thread or the editor
+    // Every attach is news for the panel: another plug-in, another name, none at all.
+    set_changed();
     if (failure && state_bytes_.empty()) throw *failure;
 }
 
@@ -289,21 +317,28 @@ std::optional<audio_channel_info> vst_dsp_fx_module::negotiate(obl_oberlune_plug
 void vst_dsp_fx_module::set_channel_info(const audio_channel_info& info) {
     dsp_fx_module::set_channel_info(info);
     if (!lock_for_editor()) return;
-    guard hold(slot_lock_, std::adopt_lock);
-    runtime sizes;
-    sizes.inputs = inputs_;
-    sizes.outputs = outputs_;
-    sizes.in.swap(in_);
-    sizes.out.swap(out_);
-    sizes.size_buffers(info.get_channel_count());
-    in_.swap(sizes.in);
-    out_.swap(sizes.out);
-    in_pointers_.swap(sizes.in_pointers);
-    out_pointers_.swap(sizes.out_pointers);
-    auto negotiated = std::make_shared<std::optional<audio_channel_info>>();
-    if (call_plugin([negotiated, info](obl_oberlune_plugin& p) { *negotiated = negotiate(p, info); }) && *negotiated)
-        output_ = **negotiated;
-    accepts_midi_.store(output_.get_layout_id() >= 0, std::memory_order_relaxed);
+    auto view = std::make_shared<panel_view>(*get_panel_view());
+    {
+        guard hold(slot_lock_, std::adopt_lock);
+        runtime sizes;
+        sizes.inputs = inputs_;
+        sizes.outputs = outputs_;
+        sizes.in.swap(in_);
+        sizes.out.swap(out_);
+        sizes.size_buffers(info.get_channel_count());
+        in_.swap(sizes.in);
+        out_.swap(sizes.out);
+        in_pointers_.swap(sizes.in_pointers);
+        out_pointers_.swap(sizes.out_pointers);
+        auto negotiated = std::make_shared<std::optional<audio_channel_info>>();
+        if (call_plugin([negotiated, info](obl_oberlune_plugin& p) { *negotiated = negotiate(p, info); }) &&
+            *negotiated)
+            output_ = **negotiated;
+        accepts_midi_.store(output_.get_layout_id() >= 0, std::memory_order_relaxed);
+        view->output = output_;
+        view->identity = plugin_.get();
+    }
+    publish(std::move(view));
 }
 
 void vst_dsp_fx_module::set_sample_rate(float rate) {
@@ -505,15 +540,18 @@ int32_t vst_dsp_fx_module::get_output_count() const {
 }
 
 void vst_dsp_fx_module::open_plugin_editor() {
+    std::lock_guard<std::mutex> editor(editor_lock_);
     if (plugin_ && gui_ && !is_unresponsive()) gui_->open(*plugin_);
 }
 
 void vst_dsp_fx_module::close_plugin_editor() {
+    std::lock_guard<std::mutex> editor(editor_lock_);
     if (plugin_ && gui_ && !is_unresponsive()) gui_->close(*plugin_);
 }
 
 bool vst_dsp_fx_module::is_plugin_editor_open() const {
-    return plugin_ && gui_ && gui_->is_open(*plugin_);
+    const std::shared_ptr<const panel_view> view = get_panel_view();
+    return gui_ && view->identity && gui_->is_open(view->identity);
 }
 
 // ---- the chunk ----

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -111,6 +112,17 @@ public:
     void queue_midi(const midi::midi_message& message);
     uint64_t get_dropped_midi() const noexcept { return dropped_midi_.load(std::memory_order_relaxed); }
 
+    // What the slot's panel shows, published whole whenever attach or a channel layout changes
+    // it: the panel reads this copy, never the plug-in or the fields attach rewrites.
+    struct panel_view {
+        std::string display_name;
+        audio_channel_info output{-1, 0};
+        const vst::vst_plugin* identity = nullptr; // compared with the window's, never called
+    };
+    std::shared_ptr<const panel_view> get_panel_view() const;
+
+    // The editor's side: opening and closing wait for an attach to finish swapping; the question
+    // reads the published view, so it never waits.
     void open_plugin_editor();
     void close_plugin_editor();
     bool is_plugin_editor_open() const;
@@ -142,6 +154,8 @@ private:
     // None when there is nothing to negotiate: the configuration then stays as it was.
     static std::optional<audio_channel_info> negotiate(obl_oberlune_plugin& plugin, const audio_channel_info& input);
     void install(runtime& r);
+    // The view in place of the one published, which goes outside the lock.
+    void publish(std::shared_ptr<const panel_view> view) noexcept;
     void run_piece(float* const* channels, uint32_t offset, uint32_t n);
     void send_midi(uint32_t from, uint32_t to);
     // Editor side: the slot lock within the bound, else the slot is unresponsive.
@@ -171,6 +185,13 @@ private:
     std::vector<float*> in_pointers_;
     std::vector<float*> out_pointers_;
     mutable platform::sys::spin_lock slot_lock_;
+    // Held by attach from closing the old editor to the swap, and by the editor's side while it
+    // opens or closes a plug-in's editor: the plug-in it reaches is not destroyed meanwhile.
+    // The audio thread never takes it.
+    std::mutex editor_lock_;
+    // Guards only the copy and the swap of the published view.
+    mutable platform::sys::spin_lock view_lock_;
+    std::shared_ptr<const panel_view> view_;
 
     // The MIDI queue in time order, and the audio thread's copy of one block's messages.
     platform::sys::spin_lock midi_lock_;

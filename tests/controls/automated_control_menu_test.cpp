@@ -202,9 +202,9 @@ TEST(AutomatedControlMenu, SubclassTables) {
                                                              true, false);
          }, 44, "All Channels/all 0x0\n--/-- -2 -\nL/L 0x1\nR/R 0x2\n"},
         {"metalizer mode", [&] { return std::make_unique<metalizer_mode_ex>(&f, nullptr, t, 0); }, 1,
-         "mode/mode 0x0\nmode/mode 0x1\n"},
+         "mode 0/mode 0 0x0\nmode 1/mode 1 0x1\n"},
         {"metalizer quality", [&] { return std::make_unique<metalizer_quality_ex>(&f, nullptr, t, 0); }, 1,
-         "quality/quality 0x0\nquality/quality 0x1\n"},
+         "quality 0/quality 0 0x0\nquality 1/quality 1 0x1\n"},
         {"ring modulator", [&] { return std::make_unique<ring_modulator_shape_ex>(&f, nullptr, t, 0); }, 2,
          "sinus/sinus 0x0\nsquare/square 0x1\nsaw/saw 0x2\n"},
         {"biquad voice filters", [&] { return std::make_unique<biquad_filter_menu>(&f, nullptr, t, 0, 0); }, 8,
@@ -234,7 +234,7 @@ TEST(AutomatedControlMenu, SubclassTables) {
          "1 / 12/1  /  12 0x7\n1 / 16/1  /  16 0x6\n3 / 64/3  /  64 0x5\n1 / 32 t/1  /  32 t 0x4\n"
          "1 / 32/1  /  32 0x3\n1 / 64 t/1  /  64 t 0x2\n1 / 64/1  /  64 0x1\n"},
         {"wah mode", [&] { return std::make_unique<wah_mode_ex>(&f, nullptr, t, 0); }, 1,
-         "wah wah/wah wah 0x0\nwah wah/wah wah 0x1\n"},
+         "wah wah 0/wah wah 0 0x0\nwah wah 1/wah wah 1 0x1\n"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -353,8 +353,8 @@ TEST(AutomatedControlMenu, EffectMenusWriteAndRead) {
         {"variant 3 has nothing to step to", biquad(3), read(0.5), next, -1, ""},
         {"ring modulator reads 0.74 as 1", ring, read(0.74), no_act, -1, "square"},
         {"ring modulator \"saw\"", ring, nothing, choose("saw"), 1.0f, "saw"},
-        {"metalizer's second item", metal, read(0.0),  next, 1.0f, "mode"},
-        {"wah's second item", wah, read(0.0), next, 1.0f, "wah wah"},
+        {"metalizer's second item", metal, read(0.0),  next, 1.0f, "mode 1"},
+        {"wah's second item", wah, read(0.0), next, 1.0f, "wah wah 1"},
         {"sync \"1 / 4\"", sync(17, false), nothing, choose("1 / 4"), 11.0f / 38.0f, "1  /  4"},
         {"sync \"32\"", sync(17, false), nothing, choose("32"), 1.0f, "32"},
         {"sync \"1 / 64\"", sync(17, false), nothing, choose("1 / 64"), 0.0f, "1  /  64"},

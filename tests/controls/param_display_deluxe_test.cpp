@@ -288,13 +288,14 @@ TEST(ParamDisplayDeluxe, AClickReachingADisabledDisplayLetsTheFocusGo) {
 // ---- typed numbers ------------------------------------------------------------------------------
 
 TEST(ParamDisplayDeluxe, ReadTypedNumber) {
+    const std::optional<double> none;
     const struct {
         const char* text;
-        double value;
+        std::optional<double> value;
     } rows[] = {
-        {"50", 50},        {" -3.5e2xyz", -350}, {"+7", 7},   {".5", 0.5},  {"5.", 5},   {"1e", 1},
-        {"12.5x", 12.5},   {"e5", 0},            {"-", 0},    {"inf", 0},   {"-inf", 0}, {"nan", 0},
-        {"abc", 0},        {"0x10", 0},          {"1e-999", 0},
+        {"50", 50},        {" -3.5e2xyz", -350}, {"+7", 7},     {".5", 0.5},   {"5.", 5},     {"1e", 1},
+        {"12.5x", 12.5},   {"e5", none},         {"-", none},   {"inf", none}, {"-inf", none}, {"nan", none},
+        {"abc", none},     {"0x10", 0},          {"1e-999", 0}, {"", none},
         {"1e999", std::numeric_limits<double>::max()},
     };
     for (const auto& r : rows) EXPECT_EQ(read_typed_number(r.text), r.value) << r.text;
@@ -312,7 +313,7 @@ void check_typed_numbers() {
         {"50 is half", "50", 100, 0, 0.5f},
         {"150 is clamped to the maximum", "150", 100, 0, 1.0f},
         {"a word is the value of parameter 0", "abc", 100, 0, 0.0f},
-        {"a word with an offset", "abc", 48, -24, 0.5f},
+        {"a word with an offset is the bottom, not the shown 0", "abc", 48, -24, 0.0f},
         {"an empty text leaves the value", "\b", 100, 0, 0.37f},
         {"the leading number", "12.5x", 100, 0, 0.125f},
         {"a typed comma is a point", "12,5", 100, 0, 0.125f},
@@ -339,6 +340,42 @@ void check_typed_numbers() {
 }
 
 TEST(ParamDisplayDeluxe, TypedNumbers) { check_typed_numbers(); }
+
+// A word that is no number: one of the display's own texts (at either end, at the default, where
+// the shown value is 0) reads back as the value it shows; any other word is control value 0.
+TEST(ParamDisplayDeluxe, TypedWordsAreTheDisplaysOwnTextsOrTheBottom) {
+    struct row {
+        const char* name;
+        string_convert convert;
+        double scale, offset;
+        float default_value;
+        const char* typed;
+        double expected;
+    };
+    const row rows[] = {
+        {"a level's bottom word", format_decibel_off_at_60, 60, -60, 1.0f, "off", 0.0},
+        {"a level's own word, in any case and blanks", format_decibel_off_at_60, 60, -60, 1.0f, " Off ", 0.0},
+        {"another word on a level", format_decibel_off_at_60, 60, -60, 1.0f, "-inf", 0.0},
+        {"a word on a level without an off", format_decibel, 120, -120, 1.0f, "nan", 0.0},
+        {"a percentage's off at its bottom", format_percent_or_off, 100, 0, 0.5f, "off", 0.0},
+        {"the pan's centre", format_pan, 200, -100, 0.0f, "< C >", 0.5},
+        {"part of the pan's centre is a word", format_pan, 200, -100, 0.5f, "C", 0.0},
+        {"a count's word at its top", format_count_or_no_limit, 1025, 0, 0.0f, "no limit", 1.0},
+        {"a time's inf where it shows 0", format_time_or_inf, 1000, -500, 0.0f, "inf", 0.5},
+        {"a number on a level", format_decibel, 120, -120, 1.0f, "-6", 0.95},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        setup s;
+        s.convert = r.convert;
+        s.display_scale = r.scale;
+        s.display_offset = r.offset;
+        s.default_value = r.default_value;
+        CVSTParamDisplayDeluxe* d = make_display(nullptr, s);
+        EXPECT_NEAR(d->typed_value(r.typed), r.expected, 1e-9);
+        d->forget();
+    }
+}
 
 TEST(ParamDisplayDeluxe, TypedNumbersUnderDecimalCommaLocale) {
     const std::string old = std::setlocale(LC_NUMERIC, nullptr);

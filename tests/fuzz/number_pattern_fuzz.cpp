@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parsed.format(value, out);
     if (out.size() > 1024) __builtin_trap();
 
-    if (!std::isfinite(VST::Controls::read_typed_number(pattern))) __builtin_trap();
+    if (const auto typed = VST::Controls::read_typed_number(pattern); typed && !std::isfinite(*typed)) __builtin_trap();
     return 0;
 }

@@ -39,7 +39,7 @@ public:
         if (opened == &p) opened = nullptr;
         ++closes;
     }
-    bool is_open(const vst::vst_plugin& p) const override { return opened == &p; }
+    bool is_open(const vst::vst_plugin* p) const override { return p && opened == p; }
     void resize(vst::vst_plugin&, int32_t, int32_t) override {}
     void close_window() override { opened = nullptr; }
     bool has_window() const override { return opened != nullptr; }

@@ -145,6 +145,9 @@ void aiff::read_header() {
                                       std::to_string(max_channels) + " are supported!");
     const uint32_t rate = read_extended_rate(fields.common + 8);
     if (rate == 0) throw error::audio_file_error("aiff::read_header() the sample rate is below 1 Hz!");
+    if (rate > max_sample_rate)
+        throw error::audio_file_error("aiff::read_header() the sample rate of " + std::to_string(rate) +
+                                      " Hz is above the " + std::to_string(max_sample_rate) + " Hz supported!");
     const int32_t bits = fields.bits;
     // Checked before the length: the frame size it gives is divided by.
     if (bits != 8 && bits != 16 && bits != 20 && bits != 24 && bits != 32)
@@ -168,7 +171,12 @@ void aiff::read_header() {
     format_.tempo = 0.0f;
     format_.data_offset = fields.data_offset;
     const uint64_t present = fields.data_offset < file_size ? (file_size - fields.data_offset) / layout_.bytes_per_frame : 0;
-    format_.length = std::min<uint64_t>(chunks::read_be32(fields.common + 2), present);
+    const uint64_t claimed = chunks::read_be32(fields.common + 2);
+    format_.length = std::min<uint64_t>(claimed, present);
+    // A recording cut short keeps the frames it has; said, as the WAV reader says it.
+    if (claimed > present)
+        log_line("aiff::read_header() the common chunk claims " + std::to_string(claimed) + " frames, only " +
+                 std::to_string(present) + " are in the file; the rest is left out");
     format_.current_frame = 0;
     clip_loop_to_length();
 }

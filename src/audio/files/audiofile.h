@@ -39,6 +39,9 @@ public:
     enum loop_mode : int32_t { loop_off = 0, loop_forward = 1, loop_alternating = 2 };
     // A sample page holds at most nine channels, so no more can be played.
     static constexpr uint32_t max_channels = 9;
+    // The highest rate a header may give: 768 kHz, the top of what converters record. Above it
+    // no recording can be (a rate of billions makes every length round to no time at all).
+    static constexpr uint32_t max_sample_rate = 768000;
 
     explicit audiofile(const files::file_ptr& the_file);
     audiofile(const audiofile&) = delete;

@@ -167,6 +167,9 @@ ogg::ogg(const files::file_ptr& the_file) : audiofile(the_file), decoder_(new de
 
     const vorbis_info* info = ov_info(&decoder_->stream, 0);
     if (!info || info->channels <= 0 || info->rate <= 0) throw error::audio_file_error("ogg file not a vorbis file");
+    if (uint64_t(info->rate) > max_sample_rate)
+        throw error::audio_file_error("ogg::ogg() the stream gives a sample rate of " + std::to_string(info->rate) +
+                                      " Hz, but at most " + std::to_string(max_sample_rate) + " Hz are supported!");
     if (uint32_t(info->channels) > max_channels)
         throw error::audio_file_error("ogg::ogg() " + std::to_string(info->channels) + " channels, but at most " +
                                       std::to_string(max_channels) + " are supported!");
@@ -175,7 +178,7 @@ ogg::ogg(const files::file_ptr& the_file) : audiofile(the_file), decoder_(new de
         throw error::audio_file_error("ogg file not a vorbis file");
     const ogg_int64_t total = ov_pcm_total(&decoder_->stream, -1);
     format_.channels = uint32_t(info->channels);
-    format_.sample_rate = uint32_t(std::min<long>(info->rate, INT32_MAX));
+    format_.sample_rate = uint32_t(info->rate);
     format_.bits_per_sample = 16;
     format_.bytes_per_frame = format_.channels * 2;
     format_.bytes_per_second = format_.bytes_per_frame * format_.sample_rate;

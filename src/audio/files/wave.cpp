@@ -93,6 +93,13 @@ void wave::read_header() {
     // A rate of 0 would divide by zero wherever playback positions are turned into time.
     if (fields.sample_rate == 0)
         throw error::audio_file_error("wave::read_header() the format chunk gives a sample rate of 0!");
+    if (fields.sample_rate > max_sample_rate)
+        throw error::audio_file_error("wave::read_header() the format chunk gives a sample rate of " +
+                                      std::to_string(fields.sample_rate) + " Hz, but at most " +
+                                      std::to_string(max_sample_rate) + " Hz are supported!");
+    // Every frame takes at least one byte: a block align of 0 is no format at all.
+    if (fields.block_align == 0)
+        throw error::audio_file_error("wave::read_header() the format chunk gives a block align of 0!");
 
     set_layout(fields);
     format_.channels = fields.channels;

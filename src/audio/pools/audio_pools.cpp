@@ -1,5 +1,7 @@
 #include "audio/pools/audio_pools.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -315,10 +317,11 @@ counted_source audio_pools::get_source(const sample_url& url, bool whole_sample)
     const std::string text = url.to_string();
     if (kind == sample_url::kind_absolute || kind > sample_url::kind_package) {
         if (counted_source cached = find_cached(text)) return cached;
+        const file_stamp stamp = stamp_of(text);
         if (const files::file_ptr file = open_plain_file(text)) {
             std::unique_ptr<::audio::audio_sample_source> made(
                 create_sample_source(file, whole_sample, get_source_settings()));
-            return add_cached(text, std::move(made));
+            return add_cached(text, std::move(made), stamp);
         }
     }
     throw err::runtime_error("Cannot find file: \"" + text + "\"");
@@ -340,18 +343,47 @@ files::file_ptr audio_pools::open_plain_file(const std::string& url) {
     return files::file_ptr(access_.get_file_for_url(url).get());
 }
 
-counted_source audio_pools::find_cached(const std::string& url) {
-    const std::string key = folded(url);
-    scoped_lock hold(tables_lock_);
-    const auto found = cached_by_url_.find(key);
-    return found == cached_by_url_.end() ? counted_source() : counted_source(found->second->source.get());
+file_stamp audio_pools::stamp_of(const std::string& url) const noexcept {
+    try {
+        const files::filepath file = access_.get_file_reference_for_url(url);
+        struct stat info;
+        if (!file.is_valid() || ::stat(file.get_path().c_str(), &info) != 0) return {};
+        return {int64_t(info.st_size), int64_t(info.st_mtim.tv_sec) * 1000000000 + int64_t(info.st_mtim.tv_nsec)};
+    } catch (...) {
+        return {};
+    }
 }
 
-counted_source audio_pools::add_cached(const std::string& url,
-                                       std::unique_ptr<::audio::audio_sample_source> made) {
+counted_source audio_pools::find_cached(const std::string& url) {
+    const std::string key = folded(url);
+    const cached_item* item = nullptr;
+    std::string opened;
+    {
+        scoped_lock hold(tables_lock_);
+        const auto found = cached_by_url_.find(key);
+        if (found == cached_by_url_.end()) return counted_source();
+        item = found->second;
+        opened = item->url;
+    }
+    // The file under the URL it was opened by, looked at without the lock held.
+    const file_stamp now = stamp_of(opened);
+    scoped_lock hold(tables_lock_);
+    const auto found = cached_by_url_.find(key);
+    if (found == cached_by_url_.end() || found->second != item) return counted_source();
+    if (!(item->stamp == now)) {
+        // Rewritten since it was read: the next source is made from the file as it is now, and
+        // this one stays with whoever holds it.
+        cached_by_url_.erase(found);
+        return counted_source();
+    }
+    return counted_source(item->source.get());
+}
+
+counted_source audio_pools::add_cached(const std::string& url, std::unique_ptr<::audio::audio_sample_source> made,
+                                       const file_stamp& stamp) {
     // Another lookup of the same file may have got there first: its source stays, and ours
     // goes once the lock is released.
-    auto item = std::make_unique<cached_item>(cached_item{url, nullptr});
+    auto item = std::make_unique<cached_item>(cached_item{url, nullptr, stamp});
     std::string key = folded(url);
     scoped_lock hold(tables_lock_);
     if (const auto found = cached_by_url_.find(key); found != cached_by_url_.end())
@@ -381,7 +413,10 @@ void audio_pools::purge_unused() {
         scoped_lock tables(tables_lock_);
         for (auto it = cached_files_.begin(); it != cached_files_.end();) {
             if (is_unused(*it->source)) {
-                cached_by_url_.erase(folded(it->url));
+                // A file read anew has a newer item under the same URL: only its own entry goes.
+                if (const auto found = cached_by_url_.find(folded(it->url));
+                    found != cached_by_url_.end() && found->second == &*it)
+                    cached_by_url_.erase(found);
                 unused.push_back(std::move(it->source));
                 it = cached_files_.erase(it);
             } else {

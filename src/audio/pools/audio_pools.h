@@ -41,10 +41,20 @@ struct audio_pools_settings {
     uint64_t streaming_idle_megabytes = audiofiles::cache::streamed_page_budget::default_idle_bytes >> 20;
 };
 
-// A plain sample file that a lookup opened: its composed URL text and the source it owns.
+// What a plain file was when its source was made: its size and modification time. A lookup
+// that finds the file changed reads it anew.
+struct file_stamp {
+    int64_t size = -1;
+    int64_t modified_ns = 0;
+    bool operator==(const file_stamp&) const = default;
+};
+
+// A plain sample file that a lookup opened: its composed URL text, the source it owns and the
+// file's stamp then.
 struct cached_item {
     std::string url;
     std::unique_ptr<::audio::audio_sample_source> source;
+    file_stamp stamp;
 };
 
 class audio_pools {
@@ -118,9 +128,13 @@ private:
                                                      files::package::item_handle& item);
     bool add_library_image_files();
     void add_image_file(const files::filepath& entry, int alias_depth);
-    // A cached plain file's source, counted; empty when there is none of that text.
+    // A cached plain file's source, counted; empty when there is none of that text, or when the
+    // file changed since (its source then stays with whoever holds it, and leaves the index).
     counted_source find_cached(const std::string& url);
-    counted_source add_cached(const std::string& url, std::unique_ptr<::audio::audio_sample_source> made);
+    counted_source add_cached(const std::string& url, std::unique_ptr<::audio::audio_sample_source> made,
+                              const file_stamp& stamp);
+    // The stamp of the plain file a composed URL names; the empty stamp when there is none.
+    file_stamp stamp_of(const std::string& url) const noexcept;
     // The plain file of a composed URL; null when file access has none.
     files::file_ptr open_plain_file(const std::string& url);
 

@@ -142,7 +142,8 @@ amp_model_edit_view::amp_model_edit_view(const fx_view_args& args, dsp::sampler:
             memory::intrusive_ptr<amp_model_list_menu> menu(new amp_model_list_menu(
                 engine, args.preset_context, control_address(*this, p.parameter), p.menu_xml, p.menu_top, module,
                 p.parameter));
-            fields.push_back(add_control(make_fx_menu_control(*this, rect, p.field_tag, menu.get(), "---")));
+            fields.push_back(add_control(make_fx_menu_control(*this, rect, p.field_tag, menu.get(), "---",
+                                                              menu_look_56x13, menu_look_56x13_pressed)));
         } else {
             fields.push_back(add_control(amp_make_display(*this, looks, rect, p)));
         }

@@ -179,6 +179,13 @@ namespace VST::quendel {
 
 struct fx_view_args;
 
+// The option menus' looks in the header sheet, a pair (normal, pressed) for each size of
+// control: 54 x 11 (the default), 56 x 13 and 56 x 26.
+inline constexpr CPoint menu_look_56x13{432, 2};
+inline constexpr CPoint menu_look_56x13_pressed{432, 15};
+inline constexpr CPoint menu_look_56x26{432, 28};
+inline constexpr CPoint menu_look_56x26_pressed{432, 54};
+
 // A plain option-menu control (no automation of its own) over a menu that reads and writes its
 // parameter itself, showing initial_text until the menu first answers.
 VST::Controls::vst_option_menu* make_fx_menu_control(const module_fx_edit_view& view, const CRect& rect, int32_t tag,

@@ -1,11 +1,16 @@
 #include "editor/effects/ir_model_menu.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <exception>
 
 #include "audio/pools/audio_pools.h"
 #include "audio/url/sample_url.h"
 #include "base/err/exception.h"
 #include "base/files/file_access.h"
+#include "base/files/file_error.h"
+#include "base/files/hdd_file.h"
 #include "base/platform/dialogs.h"
 #include "editor/menus/preset_files.h"
 #include "fx/convolution/pleatra_dsp_fx_module.h"
@@ -16,8 +21,9 @@ namespace VST::quendel {
 
 namespace {
 
-// A regular file that a virtual folder holds: its URL text, or "" (an alert was shown for a
-// file outside every folder).
+// A regular file that a virtual folder holds: its URL text, or "" (nothing to load; an alert was
+// shown for a file outside every folder). Pipes, sockets and devices are no impulse files: the
+// load refuses them with the file's own words.
 std::string ir_menu_url_of_file(const files::filepath& file, ::quendel::filez::audio_pools& pools) {
     if (!file.is_valid() || file.is_folder() || !file.exists()) return {};
     const ::quendel::filez::sample_url url(file, pools.get_file_access());
@@ -33,19 +39,30 @@ std::string ir_menu_url_of_file(const files::filepath& file, ::quendel::filez::a
 void pleatra_alert(const std::string& message) { platform::message_box(message, platform::alert_title); }
 
 void pleatra_select_impulse(dsp::sampler::pleatra_dsp_fx_module_base& module, ::quendel::filez::audio_pools* pools,
-                            const std::string& url, const void* window) {
+                            const std::string& url, const void*) {
     if (url.empty()) return;
     if (!pools) throw err::runtime_error("pleatra impulse: no audio pools to load from\n" + url);
-    if (url == module.copy_impulse_url()) return;
-    // A vanished file is refused before the module resets its shape for a new impulse.
-    const files::filepath file = pools->get_file_access().get_file_reference_for_url(url);
-    if (!file.is_valid() || file.is_folder() || !file.exists())
-        throw err::runtime_error("pleatra impulse: the file does not exist\n" + url);
-    const std::string before = module.copy_impulse_url();
-    module.select_impulse(url, true, window);
-    const std::string after = module.copy_impulse_url();
-    if (after.empty() || after == before || !module.has_impulse())
-        throw err::runtime_error("pleatra impulse: the audio file could not be loaded\n" + url);
+    // Exactly the chosen file, read by its reader: no search elsewhere, no dialog of the
+    // loader's, so a file that does not read ends in the one alert of the caller.
+    const ::quendel::filez::sample_url chosen(url);
+    const std::string failed = "Cannot load the audio file \"" + chosen.get_file_name() + "\"!\n";
+    // A link that leads nowhere (a loop of links, a folder without access) is said as the
+    // system says it, not as a file that is missing.
+    if (const files::filepath file = pools->get_file_access().get_file_reference_for_url(url); file.is_valid()) {
+        struct stat info;
+        if (::stat(file.get_path().c_str(), &info) != 0 && errno != ENOENT)
+            throw err::runtime_error(failed + files::error::system_reason(errno) + "\nfull path: \"" +
+                                     file.get_path() + "\"");
+    }
+    std::string reason;
+    const ::quendel::filez::counted_source found = pools->get_audio(chosen, true, reason);
+    if (!found || found->get_length() <= 0)
+        throw err::runtime_error(failed + (found ? std::string("the file holds no audio frames") : reason));
+    // The file as the module holds it already (the pools give the same source while the file
+    // keeps its size and time): the module as it was.
+    const dsp::sampler::pleatra_source source(found.get());
+    if (url == module.copy_impulse_url() && module.copy_impulse().get() == source.get()) return;
+    module.use_chosen_impulse(url, source);
 }
 
 ir_model_menu::ir_model_menu(::quendel::settings::global_settings* settings_, ::quendel::filez::audio_pools* pools_,
@@ -75,6 +92,8 @@ void ir_model_menu::prepare(platform::option_menu::native_view*, const platform:
             if (!pools) break;
             try {
                 const files::filepath file(path);
+                // Only regular files are offered: a pipe listed by an older version is left out.
+                if (!files::is_regular_file(file.get_path())) continue;
                 const ::quendel::filez::sample_url url(file, pools->get_file_access());
                 if (url.empty()) continue;
                 add_item(sub, file.get_name(), ir_menu_value{0, url.to_string()});

@@ -103,9 +103,9 @@ void obl_gui_vst_fx::close(vst::vst_plugin& plugin) {
     if (window_ && window_->shows(&plugin)) close_window();
 }
 
-bool obl_gui_vst_fx::is_open(const vst::vst_plugin& plugin) const {
+bool obl_gui_vst_fx::is_open(const vst::vst_plugin* identity) const {
     std::lock_guard<std::recursive_mutex> hold(lock_);
-    return window_ && window_->shows(&plugin);
+    return identity && window_ && window_->shows(identity);
 }
 
 void obl_gui_vst_fx::resize(vst::vst_plugin& plugin, int32_t, int32_t) {

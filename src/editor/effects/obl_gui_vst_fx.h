@@ -71,7 +71,7 @@ public:
 
     void open(vst::vst_plugin& plugin) override;
     void close(vst::vst_plugin& plugin) override;
-    bool is_open(const vst::vst_plugin& plugin) const override;
+    bool is_open(const vst::vst_plugin* identity) const override;
     void resize(vst::vst_plugin& plugin, int32_t width, int32_t height) override;
     void close_window() override;
     bool has_window() const override;

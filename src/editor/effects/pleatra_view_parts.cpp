@@ -155,6 +155,7 @@ pleatra_drop pleatra_resolve_drop(platform::gui::CDragContainer* drag, ::quendel
             return result;
         }
         result.url = url.to_string();
+        // A pipe, socket or device is tried (and refused with its reason) but never listed.
         if (settings) settings->add_recent_audio_file(file);
         return result;
     }
@@ -411,9 +412,11 @@ void pleatra_panel::update_shared_controls() {
     page_button->bitmap_offsets[0] = positioning() ? page_look_positioning : page_look;
     page_button->setDirty(true);
 
+    // The lines say what the module holds: nothing once its impulse is gone.
     const dsp::sampler::pleatra_source impulse = reverb->copy_impulse();
     if (!impulse) {
         length_line->set_text("");
+        format_line->set_text("");
         return;
     }
     length_line->set_text(pleatra_length_text(double(impulse->get_length()), double(impulse->get_sample_rate()),
@@ -546,6 +549,8 @@ bool pleatra_panel::isDirty() const {
     if (!reverb->is_changed()) return module_fx_edit_view::isDirty();
     auto* self = const_cast<pleatra_panel*>(this);
     reverb->clear_changed();
+    // The impulse may have changed with the module (read anew, or gone).
+    self->update_wave_display();
     self->update_controls();
     self->update_visibility();
     return true;

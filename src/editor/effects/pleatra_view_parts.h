@@ -53,10 +53,11 @@ struct pleatra_drop {
     bool accepted = false;  // a file item gave a path
     std::string url;        // the impulse to load; empty when nothing loads
 };
-// The first file item whose path can be made decides: a regular file inside a virtual folder
-// gives its URL (and goes to the front of the recent audio files); one outside every folder
-// shows "Cannot load file(s)!"; a folder or a missing file loads nothing. Items that are not
-// files, and file items whose path throws, are skipped.
+// The first file item whose path can be made decides: a file inside a virtual folder gives its
+// URL (a regular one also goes to the front of the recent audio files; any other kind is left
+// for the load to refuse); one outside every folder shows "Cannot load file(s)!"; a folder or a
+// missing file loads nothing. Items that are not files, and file items whose path throws, are
+// skipped.
 pleatra_drop pleatra_resolve_drop(platform::gui::CDragContainer* drag, ::quendel::settings::global_settings* settings,
                                   ::quendel::filez::audio_pools* pools);
 

@@ -136,7 +136,8 @@ surround_manager_module_edit_view::surround_manager_module_edit_view(const fx_vi
             new manager_output_menu(engine, args.preset_context, out_address, *module));
         output_menus[std::size_t(k)] = outputs.get();
         row[output] = add_control(make_menu_control(*this, looks, manager_rect(output, y), row_tag(k, output),
-                                                    outputs.get(), out_address));
+                                                    outputs.get(), out_address, menu_look_56x13,
+                                                    menu_look_56x13_pressed));
         row[phase] = add_control(make_plain_switch(*this, manager_rect(phase, y), row_tag(k, phase), manager_phase_look));
         row[mute] = add_control(make_plain_switch(*this, manager_rect(mute, y), row_tag(k, mute), manager_mute_look));
         row[solo] = add_control(make_plain_switch(*this, manager_rect(solo, y), row_tag(k, solo), manager_solo_look));

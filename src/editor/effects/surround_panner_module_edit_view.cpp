@@ -155,11 +155,13 @@ surround_panner_module_edit_view::surround_panner_module_edit_view(const fx_view
     memory::intrusive_ptr<surround_panner_mode> modes(
         new surround_panner_mode(args.preset_context, module, args.sampler, this));
     mode_menu = modes.get();
-    add_control(make_fx_menu_control(*this, CRect(5, 34, 61, 47), tag_mode, modes.get(), "stereo"));
+    add_control(make_fx_menu_control(*this, CRect(5, 34, 61, 47), tag_mode, modes.get(), "stereo", menu_look_56x13,
+                                     menu_look_56x13_pressed));
     memory::intrusive_ptr<surround_panner_type> types(
         new surround_panner_type(args.preset_context, module, args.sampler, this));
     type_menu = types.get();
-    add_control(make_fx_menu_control(*this, CRect(125, 196, 181, 222), tag_type, types.get(), "free"));
+    add_control(make_fx_menu_control(*this, CRect(125, 196, 181, 222), tag_type, types.get(), "free",
+                                     menu_look_56x26, menu_look_56x26_pressed));
     for (std::size_t i = 6; i < std::size(panner_displays); ++i)
         add_control(make_value_display(*this, looks, panner_form(panner_displays[i])));
     meter = add_control(new surround_panner_vu_meter(panner_meter_rect, sheet, *module));

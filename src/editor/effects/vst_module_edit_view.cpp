@@ -40,7 +40,7 @@ vst_module_edit_view::vst_module_edit_view(const fx_view_args& args, dsp::sample
                                                                    14, true));
     name_field = add_control(new VST::Controls::text_edit(
         CRect(7, 23, 236, 35), this, tag_name, nullptr, CPoint(), 1.0, 0.0, nullptr, CPoint(), nullptr, CPoint(),
-        available, available, vst_name_ground, vst_name_ground, available, 0, true, slot->get_display_name(),
+        available, available, vst_name_ground, vst_name_ground, available, 0, true, slot->get_panel_view()->display_name,
         vst_name_length, get_font_name(), vst_name_font_size, CPoint(2, 0), 0, 0, 0, nullptr, CPoint(), 0, nullptr,
         ""));
     show_controls();
@@ -61,7 +61,8 @@ void vst_module_edit_view::update(CDrawContext* context) {
         editor_button->setValue(shown);
         editor_button->setDirty(true);
     }
-    const bool available_now = slot_available();
+    // The published view only: a loader may be swapping the plug-in meanwhile.
+    const bool available_now = slot->get_panel_view()->output.get_channel_count() > 0;
     if (available_now != available_shown) {
         available_shown = available_now;
         const CColor& c = available_now ? available : unavailable;
@@ -73,7 +74,7 @@ void vst_module_edit_view::update(CDrawContext* context) {
 
 void vst_module_edit_view::update_controls() {
     bypass_button->setValue(slot->is_bypassed() ? 1.0f : 0.0f);
-    name_field->set_text(slot->get_display_name());
+    name_field->set_text(slot->get_panel_view()->display_name);
 }
 
 void vst_module_edit_view::control_changed(platform::gui::CControl* control) {

@@ -42,7 +42,6 @@ protected:
 
 private:
     void show_controls();
-    bool slot_available() const { return slot->get_output_info().get_channel_count() > 0; }
 
     dsp::sampler::vst_dsp_fx_module* slot;
     VST::Controls::CVSTOnOffButton* editor_button = nullptr;

@@ -1,6 +1,7 @@
 #include "fx/convolution/impulse_file.h"
 
 #include <cmath>
+#include <vector>
 
 #include "audio/display/audio_data_dest_memory.h"
 #include "audio/pools/audio_load_context.h"
@@ -29,7 +30,12 @@ std::optional<converted_impulse> convert_impulse(::audio::audio_sample_source& s
     memory::buffers<float> read(uint64_t(length), channels);
     Audio::audio_data_dest_memory destination(read);
     Audio::tools::copy(destination, 0, source, channels, 0, length);
-    for (uint32_t c = 0; c < channels; ++c) zero_unusable_values(read.get(c), uint64_t(length));
+    std::vector<float*> pointers(channels);
+    for (uint32_t c = 0; c < channels; ++c) {
+        zero_unusable_values(read.get(c), uint64_t(length));
+        pointers[c] = read.get(c);
+    }
+    bound_impulse_peak(pointers.data(), channels, uint64_t(length));
     if (ratio == 1.0f) return converted_impulse{std::move(read), uint64_t(length), ratio};
 
     const auto frames = uint64_t(converted);

@@ -18,6 +18,18 @@ void zero_unusable_values(float* values, uint64_t n) noexcept {
     }
 }
 
+void bound_impulse_peak(float* const* channels, uint64_t count, uint64_t n) noexcept {
+    float peak = 0.0f;
+    for (uint64_t c = 0; c < count; ++c)
+        for (uint64_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(channels[c][i]));
+    if (!(peak > impulse_peak_limit)) return;
+    // Divided, not multiplied by the reciprocal: near the largest float that would be subnormal.
+    const float divisor = peak / impulse_peak_limit;
+    for (uint64_t c = 0; c < count; ++c)
+        for (uint64_t i = 0; i < n; ++i)
+            channels[c][i] = std::clamp(channels[c][i] / divisor, -impulse_peak_limit, impulse_peak_limit);
+}
+
 namespace {
 
 unsigned checked_log2_fft_size(uint64_t block_size) {

@@ -45,4 +45,12 @@ private:
 // Sets denormal and non-finite values to 0.
 void zero_unusable_values(float* values, uint64_t n) noexcept;
 
+// The loudest sample an impulse may hold: full scale, the most an integer file can give. A float
+// file may hold any value; one above full scale is scaled down whole (its shape and the balance
+// of its channels kept), so that no file makes a convolution louder than a full-scale integer
+// impulse of the same shape would. The values must be finite.
+inline constexpr float impulse_peak_limit = 1.0f;
+// Scales the channels' first n values together when their peak lies above the limit.
+void bound_impulse_peak(float* const* channels, uint64_t count, uint64_t n) noexcept;
+
 } // namespace dsp::sampler

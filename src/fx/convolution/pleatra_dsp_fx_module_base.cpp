@@ -233,6 +233,7 @@ void pleatra_dsp_fx_module_base::set_impulse(const pleatra_source& impulse, cons
         previous = std::move(impulse_);
         impulse_ = impulse;
         impulse_info_.store(pack_info(layout), std::memory_order_relaxed);
+        impulse_channels_.store(uint32_t(channels), std::memory_order_relaxed);
     }
     mark_shape_changed();
     prepare_impulse();
@@ -254,6 +255,20 @@ void pleatra_dsp_fx_module_base::select_impulse(const std::string& url, bool loa
     request_hi_cut_update(1);
 }
 
+void pleatra_dsp_fx_module_base::use_chosen_impulse(const std::string& url, const pleatra_source& source) {
+    if (!source || url.empty()) return;
+    if (url != copy_impulse_url()) {
+        pre_delay_.set(0.0f);
+        size_.set(100.0f);
+        tail_.set(50.0f);
+        hi_cut_.set(20000.0f);
+        tail_curve_.set(0.0f);
+        set_option(bit_view_page | bit_view_page_2, false);
+    }
+    set_impulse(source, url);
+    request_hi_cut_update(1);
+}
+
 void pleatra_dsp_fx_module_base::release_data() {
     pleatra_source dropped;
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(impulse_lock_);
@@ -262,9 +277,32 @@ void pleatra_dsp_fx_module_base::release_data() {
 
 void pleatra_dsp_fx_module_base::reload_data(quendel::filez::audio_load_context* context) {
     const audio_channel_info layout = get_impulse_channel_info();
-    const std::string url = impulse_url_;
+    const uint32_t channels_before = impulse_channels_.load(std::memory_order_relaxed);
+    const std::string url = copy_impulse_url();
+    if (url.empty() || !pools_ || !context) return;
+    // The pools read a file that changed since anew; a file that no longer reads leaves the
+    // module without an impulse, and nothing prepared from the old one plays on.
     load_impulse(url, context);
-    impulse_info_.store(pack_info(layout), std::memory_order_relaxed);
+    if (!has_impulse()) {
+        drop_prepared_states();
+        mark_shape_changed();
+        set_changed();
+        return;
+    }
+    // The layout chosen for the impulse stays while the file keeps its channels.
+    if (impulse_channels_.load(std::memory_order_relaxed) == channels_before &&
+        impulse_info_.exchange(pack_info(layout), std::memory_order_relaxed) != pack_info(layout))
+        prepare_impulse();
+}
+
+void pleatra_dsp_fx_module_base::drop_prepared_states() noexcept {
+    {
+        // Pointer work only: the states go to the reclaimer, freed below off the audio thread.
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(process_lock_);
+        states_.let_go_all();
+        ready_.store(false, std::memory_order_release);
+    }
+    handover_->collect();
 }
 
 audio_channel_info pleatra_dsp_fx_module_base::get_impulse_channel_info() const noexcept {

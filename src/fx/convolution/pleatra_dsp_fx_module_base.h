@@ -87,6 +87,10 @@ public:
     // The impulse menus: a different impulse starts from the neutral shape (no pre delay,
     // full size, tail 50, open hi cut, straight curve).
     void select_impulse(const std::string& url, bool load, const void* parent_window);
+    // An impulse a person chose (dropped, imported, picked from the recent files), read already
+    // at exactly its URL: a different URL starts from the neutral shape and the impulse page as
+    // select_impulse does; the same URL (its file read anew) keeps every setting.
+    void use_chosen_impulse(const std::string& url, const pleatra_source& source);
     void release_data() override;
     void reload_data(quendel::filez::audio_load_context* context) override;
 
@@ -242,6 +246,8 @@ protected:
     // Under the process lock: the newest finished state, swapped in.
     void install_newest() noexcept;
     void reset_signal() noexcept;
+    // The impulse is gone: what was prepared from it stops playing (between two blocks).
+    void drop_prepared_states() noexcept;
     void process_piece(float* const* channels, uint32_t offset, uint32_t n, render_buffers& ctx);
     // The wet input of every mapped channel (set a) through one state's convolvers into out.
     void convolve(pleatra_prepare_state& state, const std::array<float*, pleatra_max_channels>& a,
@@ -281,6 +287,7 @@ protected:
     std::mutex signal_memory_lock_;
     bool in_request_service_ = false;
     std::atomic<uint64_t> impulse_info_; // layout id and channel count, packed
+    std::atomic<uint32_t> impulse_channels_{0}; // of the last impulse taken, kept across a release
 
     pleatra_source impulse_;
     std::string impulse_url_;

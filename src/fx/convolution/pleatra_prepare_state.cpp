@@ -14,6 +14,7 @@
 #include "base/log/logbook.h"
 #include "base/memory/dynamic_memory.h"
 #include "base/memory/quick_allocator.h"
+#include "fx/convolution/ir_spectrum.h"
 #include "modulation/ahdsr_segment.h"
 
 namespace dsp::sampler {
@@ -131,6 +132,8 @@ bool pleatra_build_impulse(const pleatra_prepare_values& v, double rate_ratio, p
     Audio::tools::read(pointers.data(), 0, *source, channels, int64_t(v.skip), int64_t(length));
     all.resize(used);
     for (auto& channel : all) zero_non_finite(channel, length);
+    pointers.resize(used);
+    bound_impulse_peak(pointers.data(), used, length);
 
     // Step 3: the module's rate.
     const uint64_t converted = checked_frames(std::floor(double(length) / rate_ratio + 0.5), "converted impulse");

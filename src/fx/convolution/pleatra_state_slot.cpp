@@ -54,6 +54,13 @@ void pleatra_state_slot::advance(uint64_t n) noexcept {
     if (fade_position_ >= fade_delay + fade_frames) end_fade();
 }
 
+void pleatra_state_slot::let_go_all() noexcept {
+    let_go(handover_.take_newest());
+    end_fade();
+    let_go(playing_);
+    playing_ = nullptr;
+}
+
 void pleatra_state_slot::end_fade() noexcept {
     let_go(fading_);
     fading_ = nullptr;

@@ -45,6 +45,9 @@ public:
     void advance(uint64_t n) noexcept;
     // Ends a crossfade at once (a reset): only the playing state remains.
     void end_fade() noexcept;
+    // Lets every state go, those still waiting in the hand-over too: nothing plays until the
+    // next install (the impulse is gone).
+    void let_go_all() noexcept;
 
     pleatra_prepare_state* playing() const noexcept { return playing_; }
     pleatra_prepare_state* fading() const noexcept { return fading_; }

@@ -343,6 +343,40 @@ TEST(Ogg, StreamsThatAreNoVorbisAreRefused) {
     }
 }
 
+// An identification header whose rate no recording has: the stream with its first page's rate
+// field rewritten (and the page's checksum made anew, so that the page itself is sound).
+TEST(Ogg, ARateAboveTheSupportedIsRefused) {
+    std::string bytes = encode(generate(1, 3000));
+    ASSERT_GT(bytes.size(), 60u);
+    const std::size_t header_len = 27 + std::size_t(uint8_t(bytes[26]));
+    ASSERT_EQ(bytes.substr(header_len, 7), std::string("\x01vorbis", 7));
+    const struct {
+        uint32_t rate;
+        std::string error;
+    } rows[] = {
+        {768000, ""},
+        {768001, "ogg::ogg() the stream gives a sample rate of 768001 Hz, but at most 768000 Hz are supported!"},
+        {4000000000u, "ogg::ogg() the stream gives a sample rate of 4000000000 Hz, but at most 768000 Hz are supported!"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.rate);
+        for (int b = 0; b < 4; ++b) bytes[header_len + 12 + std::size_t(b)] = char(r.rate >> (8 * b) & 0xFF);
+        ogg_page page{};
+        page.header = reinterpret_cast<unsigned char*>(bytes.data());
+        page.header_len = long(header_len);
+        page.body = reinterpret_cast<unsigned char*>(bytes.data() + header_len);
+        page.body_len = 0;
+        for (std::size_t i = 27; i < header_len; ++i) page.body_len += uint8_t(bytes[i]);
+        ogg_page_checksum_set(&page);
+        if (r.error.empty()) {
+            ogg reader(memory_file_with(bytes));
+            EXPECT_EQ(reader.get_format().sample_rate, r.rate);
+        } else {
+            EXPECT_EQ(error_text([&] { ogg reader(memory_file_with(bytes)); }), r.error);
+        }
+    }
+}
+
 // Damage inside the stream, met while decoding: the read stops quietly at the hole with the
 // frames before it, and later reads go on behind it. (libvorbisfile 1.3 skips pages of unknown
 // links instead of reporting them, so a broken link cannot be made from file data.)

@@ -274,6 +274,13 @@ TEST(Wave, MalformedFilesAreRefusedOrClippedWithAClearError) {
          "wave::read_header() 10 channels, but at most 9 are supported!"},
         {"sample rate 0", riff(chunk("fmt ", fmt_payload(1, 1, 0, 16)) + data100),
          "wave::read_header() the format chunk gives a sample rate of 0!"},
+        {"sample rate 768001", riff(chunk("fmt ", fmt_payload(1, 1, 768001, 16)) + data100),
+         "wave::read_header() the format chunk gives a sample rate of 768001 Hz, but at most 768000 Hz are supported!"},
+        {"sample rate 4,000,000,000", riff(chunk("fmt ", fmt_payload(1, 1, 4000000000u, 16)) + data100),
+         "wave::read_header() the format chunk gives a sample rate of 4000000000 Hz, but at most 768000 Hz are "
+         "supported!"},
+        {"block align 0", riff(chunk("fmt ", le16(1) + le16(2) + le32(44100) + le32(0) + le16(0) + le16(16)) + data100),
+         "wave::read_header() the format chunk gives a block align of 0!"},
         {"65535 channels", riff(chunk("fmt ", fmt_payload(1, 65535, 44100, 16, 2)) + data100),
          "wave::read_header() 65535 channels, but at most 9 are supported!"},
         {"a chunk size past the end hides the data", riff(fmt16 + chunk_sized("LIST", 0x7FFFFFFF, "xx") + data100),

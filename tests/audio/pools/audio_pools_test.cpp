@@ -159,6 +159,30 @@ TEST_F(AudioPools, PurgeDeletesUnusedSourcesAndTheCountsReturnToZero) {
     EXPECT_EQ(pools.get_source_count(), 1u) << "made again on the next lookup";
 }
 
+// A plain file rewritten since its source was made (another size, another time) is read anew
+// by the next lookup; the source made before stays whole with whoever holds it, and a purge
+// after it is let go leaves the new one found.
+TEST_F(AudioPools, AChangedFileIsReadAnewWhileTheOldSourceStaysWithItsHolder) {
+    audio_file("room.wav", 2000);
+    auto& pools = make_pools();
+    const sample_url url("com.files.audio/room.wav");
+    counted_source before = pools.get_source(url, true);
+    expect_stream_frames(*before, 2000);
+    EXPECT_EQ(pools.get_source(url, true).get(), before.get()) << "unchanged: the same source";
+
+    file("home/audio files/room.wav", stream_wav_bytes(1500));
+    const counted_source after = pools.get_source(url, true);
+    ASSERT_NE(after.get(), before.get());
+    expect_stream_frames(*after, 1500);
+    expect_stream_frames(*before, 2000);
+    EXPECT_EQ(pools.get_source(url, true).get(), after.get());
+
+    before.reset();
+    pools.purge_unused();
+    EXPECT_EQ(pools.get_source(url, true).get(), after.get()) << "the purge took only the old one";
+    EXPECT_EQ(pools.get_cached_file_count(), 1u);
+}
+
 // A source still held when the pools go keeps the sample memory its pages come from.
 TEST_F(AudioPools, SourcesHeldPastTheTeardownKeepTheirMemory) {
     audio_file("long.wav", 100000);

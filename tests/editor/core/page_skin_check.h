@@ -38,6 +38,23 @@ public:
         });
         EXPECT_TRUE(found) << "(" << part.left << ", " << part.top << ", " << part.right << ", " << part.bottom << ")";
     }
+    // A control's look: the part it reads (its offset, its size) lies inside one region of the
+    // bitmap that is not a ground under a quarter of it or more, so a control never reads over
+    // the edge of its look into the one beside it. Frames of a strip may share one region.
+    void expect_look(const std::string& what, uint32_t bitmap, const platform::gui::CRect& part) {
+        SCOPED_TRACE(what + ", bitmap " + std::to_string(bitmap));
+        ++checked_;
+        const quendel::skin::bitmap_entry* b = skin_.find(int32_t(bitmap));
+        ASSERT_NE(b, nullptr);
+        const auto area = [](const platform::gui::CRect& r) { return int64_t(r.width()) * r.height(); };
+        const int64_t whole = int64_t(b->width) * b->height;
+        const bool found = std::any_of(b->regions.begin(), b->regions.end(), [&](const quendel::skin::region& r) {
+            const platform::gui::CRect at(r.footprint());
+            return r.kind != quendel::skin::region_kind::alpha && r.kind != quendel::skin::region_kind::key &&
+                   4 * area(at) < whole && platform::gui::CRect(at).bound(part) == part;
+        });
+        EXPECT_TRUE(found) << "(" << part.left << ", " << part.top << ", " << part.right << ", " << part.bottom << ")";
+    }
     // The part of the size of rect that starts at the point (rows of that height).
     static platform::gui::CRect at(const platform::gui::CPoint& p, const platform::gui::CRect& size,
                                    platform::gui::CCoord rows = 1) {

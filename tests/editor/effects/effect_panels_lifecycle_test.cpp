@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <thread>
@@ -27,6 +28,7 @@
 #include "editor/menus/standard_presets_menu.h"
 #include "engine/sampler_engine.h"
 #include "effect_view_fixture.h"
+#include "every_effect_panel.h"
 #include "fx/core/render_buffers.h"
 #include "fx/distortion/bit_reduction_dsp_fx_module.h"
 #include "fx/distortion/dual_distortion_dsp_fx_module.h"
@@ -41,6 +43,19 @@
 #include "fx/utility/spread_dsp_fx_module.h"
 #include "fx/utility/volume_dsp_fx_module.h"
 #include "fx/utility/xy_panorama_dsp_fx_module.h"
+
+// The sanitizers keep a count of the heap in use.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define EFFECT_PANELS_HEAP_COUNT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define EFFECT_PANELS_HEAP_COUNT 1
+#endif
+#endif
+#ifdef EFFECT_PANELS_HEAP_COUNT
+// The sanitizers' runtime answers it (not every compiler ships the header).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -201,6 +216,62 @@ TEST(EffectPanelsLifecycle, PanelsEditWhileTheChainRenders) {
     audio.join();
     EXPECT_GT(blocks.load(), 0);
     EXPECT_EQ(f.views().size(), 13u);
+}
+
+// Opening, drawing, folding and closing a panel a hundred times keeps no memory, and so does
+// building and clearing the list a hundred times between two idle passes: what a panel makes
+// goes with it, and what the frame and its port note of it stays bounded (the sanitizer's count
+// of the heap in use, where a sanitizer is built).
+TEST(EffectPanelsLifecycle, APanelOpenedAndClosedAgainAndAgainKeepsNoMemory) {
+#ifndef EFFECT_PANELS_HEAP_COUNT
+    GTEST_SKIP() << "the heap count comes from a sanitizer";
+#else
+    std::vector<std::string> growing;
+    for (const int32_t type : panel_types()) {
+        std::unique_ptr<dsp_fx_module> made = new_panel_module(type, {});
+        ASSERT_NE(made, nullptr) << type;
+        effect_list_fixture f;
+        f.chain.set_channel_info(audio_channel_info(1));
+        f.add(std::move(made));
+        const auto rebuild = [&] {
+            f.show();
+            f.list->clear_modules();
+            f.listener.messages.clear();
+        };
+        const auto cycle = [&] {
+            f.show();
+            f.settle();
+            f.driver.render();
+            module_fx_edit_view* v = f.view(0);
+            const CRect fold = v->get_fold_button()->getViewSize();
+            f.click(fold.left + 3, fold.top + 3);
+            f.settle();
+            f.click(fold.left + 3, fold.top + 3);
+            f.settle();
+            f.list->clear_modules();
+            // The test's own records: its listener's and the driver's logs.
+            f.listener.messages.clear();
+            gui_test::event_log().clear();
+            gui_test::host_calls().clear();
+        };
+        const auto growth = [](int rounds, const auto& step) {
+            const std::size_t start = __sanitizer_get_current_allocated_bytes();
+            for (int i = 0; i < rounds; ++i) step();
+            const std::size_t end = __sanitizer_get_current_allocated_bytes();
+            return end > start ? (end - start) / std::size_t(rounds) : 0;
+        };
+        // Caches, pools and the bounded records fill in the first rounds.
+        for (int i = 0; i < 40; ++i) cycle();
+        for (int i = 0; i < 100; ++i) rebuild();
+        // A block a pool adds now and then is no growth per cycle; a few bytes each cycle is.
+        if (const std::size_t per = growth(100, cycle); per > 8)
+            growing.push_back(std::to_string(type) + ": " + std::to_string(per) + " bytes an open and close");
+        if (const std::size_t per = growth(100, rebuild); per > 8)
+            growing.push_back(std::to_string(type) + ": " + std::to_string(per) + " bytes a rebuild");
+        f.settle();
+    }
+    EXPECT_TRUE(growing.empty()) << ::testing::PrintToString(growing);
+#endif
 }
 
 } // namespace

@@ -2,8 +2,13 @@
 // catalogue, with the frames the control draws.
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
+#include "controls/option_menu_control.h"
 #include "editor/core/page_skin_check.h"
 #include "editor/effects/fx_edit_view_list.h"
+#include "effect_view_fixture.h"
+#include "every_effect_panel.h"
 
 namespace {
 
@@ -115,4 +120,50 @@ TEST(EffectPanelsSkin, EveryPictureTheAmpAndModelerPanelsReadIsDrawn) {
         skin.expect_inside(what + " folded", m.background, CRect(0, m.open_height, 306, m.open_height + 18), true);
         skin.expect_inside(what + " pictures", m.strip, m.strip_rect);
     }
+}
+
+// Every option menu of every panel reads its looks at its own size: its look and its pressed
+// look in the header sheet each lie inside one region drawn there, so no menu shows the edge of
+// the look beside its own. Each panel of a new insert on a mono, a stereo and a 5.1 chain (the
+// layouts change the rows).
+TEST(EffectPanelsSkin, EveryMenusLooksAreDrawnAtTheMenusSize) {
+    using namespace effect_test;
+    construction_test::skin_regions skin;
+    const int32_t before = skin.checked();
+    for (const dsp::sampler::audio_channel_info layout :
+         {dsp::sampler::audio_channel_info(0), dsp::sampler::audio_channel_info(1),
+          dsp::sampler::audio_channel_info::from_channel_count(6)}) {
+        SCOPED_TRACE(std::to_string(layout.get_channel_count()) + " ch.");
+        // Every panel in one list: the looks do not depend on where a panel stands.
+        effect_list_fixture f(true);
+        f.chain.set_channel_info(layout);
+        for (const int32_t type : panel_types()) {
+            std::unique_ptr<dsp::sampler::dsp_fx_module> made = new_panel_module(type, {});
+            ASSERT_NE(made, nullptr) << type;
+            f.add(std::move(made));
+        }
+        f.show();
+        f.settle();
+        ASSERT_EQ(f.views().size(), panel_types().size());
+        CBitmap* header = (*f.bitmaps)[44];
+        for (module_fx_edit_view* view : f.views()) {
+            const CRect origin = view->getViewSize();
+            const std::string panel = "type " + std::to_string(view->get_module()->get_type_id()) + ", ";
+            for (VST::Controls::CVSTControl* c : view->get_controls()) {
+                const CRect r = c->getViewSize();
+                if (r.width() <= 0 || r.height() <= 0) continue;
+                if (!dynamic_cast<VST::Controls::dynamic_option_menu_ex*>(c)) continue;
+                const std::string what = panel + typeid(*c).name() + " tag " + std::to_string(c->getTag()) + " at (" +
+                                         std::to_string(int64_t(r.left - origin.left)) + ", " +
+                                         std::to_string(int64_t(r.top - origin.top)) + ")";
+                const auto look = [&](const char* which, CBitmap* bitmap, CPoint at) {
+                    if (bitmap == header) skin.expect_look(what + ", " + which, 44, skin.at(at, r));
+                };
+                look("its look", c->getBackground(), c->bitmap_offsets[0]);
+                look("pressed", c->get_bitmap(3), c->bitmap_offsets[3]);
+            }
+        }
+        f.list->clear_modules();
+    }
+    EXPECT_GT(skin.checked() - before, 300);
 }

@@ -8,6 +8,7 @@
 
 #include "controls/automated_menus.h"
 #include "effect_view_rig.h"
+#include "modulation_panel_checks.h"
 
 namespace {
 
@@ -55,6 +56,19 @@ TEST(MetalizerModuleEditView, TheSecondMenuItemsCanBeChosen) {
         EXPECT_EQ(tag == 12 ? rig.module->get_mode() : rig.module->get_quality(), 1);
         EXPECT_EQ(rig.module->get_parameter(target.parameter), 1.0f);
         EXPECT_TRUE(rig.sent().empty());
+    }
+}
+
+// "mode" and "quality", two items each, told apart by the value beside the text.
+TEST(MetalizerModuleEditView, TheTwoItemsOfEachMenuAreToldApart) {
+    const struct {
+        int32_t tag;
+        int32_t parameter;
+        const char* text;
+    } menus[] = {{12, 1, "mode"}, {13, 2, "quality"}};
+    for (const auto& m : menus) {
+        metalizer_rig rig(new_metalizer());
+        expect_two_items_told_apart(rig, m.tag, m.parameter, m.text);
     }
 }
 

@@ -7,8 +7,10 @@
 // it at 100 %.
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "controls/option_menu_control.h"
 #include "effect_view_rig.h"
 
 namespace effect_test {
@@ -106,6 +108,33 @@ template <class Rig> void expect_dry_wet_ends(Rig& rig, int32_t mix_tag) {
     for (std::size_t i = 0; i < frames; ++i)
         difference[i] = out[0][i] - in[i];
     EXPECT_GT(decibels(rms(difference, settle) / rms(in, settle)), -30.0);
+}
+
+// A menu of two items of one text, chosen item by item through the control's pop-up: the
+// control then shows the item's value beside the text, and the next pop-up checks that item.
+template <class Rig>
+void expect_two_items_told_apart(Rig& rig, int32_t tag, int32_t parameter, const std::string& text) {
+    for (const int item : {1, 0}) {
+        SCOPED_TRACE(text + " " + std::to_string(item));
+        const std::string label = text + " " + std::to_string(item);
+        rig.f.automation.writes.clear();
+        rig.choose(tag, label);
+        ASSERT_EQ(rig.f.automation.writes.size(), 1u);
+        EXPECT_EQ(rig.f.automation.writes[0].first.parameter, parameter);
+        EXPECT_EQ(rig.f.automation.writes[0].second, float(item));
+        // As the engine reads the parameter back.
+        rig.f.automation.reading = {1, double(item)};
+        rig.idle(2);
+        auto* control = dynamic_cast<VST::Controls::vst_option_menu*>(rig.control(tag));
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->text, label);
+        rig.responder.dismiss();
+        rig.click(tag);
+        rig.idle();
+        const std::string other = text + " " + std::to_string(1 - item);
+        EXPECT_NE(rig.responder.last_menu().find("[x] " + label), std::string::npos) << rig.responder.last_menu();
+        EXPECT_EQ(rig.responder.last_menu().find("[x] " + other), std::string::npos) << rig.responder.last_menu();
+    }
 }
 
 } // namespace effect_test

@@ -2,7 +2,12 @@
 // the link, the tempo analysis, drops, the impulse menus and the sound that follows the panel.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "base/platform/launch.h"
@@ -371,6 +376,238 @@ TEST(PleatraPanelDrops, TheLoadedFileDroppedAgainKeepsTheSettingsAndGoesFirst) {
     EXPECT_EQ(c.settings.recent_audio_files.get().front(), file);
 }
 
+// ---- impulse files that do not read ---------------------------------------------------------
+
+// A float WAV of one channel: zeros with the click's value at frame 10.
+std::string float_click_wav(float click, uint64_t frames = 4800, uint32_t rate = 48000) {
+    using namespace testing_support;
+    std::string data(frames * 4, '\0');
+    uint32_t bits;
+    std::memcpy(&bits, &click, 4);
+    for (int b = 0; b < 4; ++b) data[10 * 4 + std::size_t(b)] = char(bits >> (8 * b) & 0xFF);
+    return riff(chunk("fmt ", fmt_payload(3, 1, rate, 32)) + chunk("data", data));
+}
+
+// The files and what their reader says: each way of choosing one (a drop on the panel, the
+// import's dialog, the recent files of the impulse menu) on each edition ends in exactly one
+// alert, titled "Holvo Oberlune", naming the file with the reader's words. The impulse loaded
+// before stays, no search for a missing sample starts, and only regular files are listed.
+template <class Rig, class Make>
+void check_unreadable_impulses(Make make) {
+    using namespace testing_support;
+    const std::string pcm = std::string(400, '\0');
+    const std::string fmt16 = chunk("fmt ", fmt_payload(1, 2, 44100, 16));
+    struct file_case {
+        const char* name;
+        std::string bytes;  // written as a regular file, unless pipe or loop
+        const char* words;  // of the reader (or of the file's opening)
+        bool pipe = false;
+        bool loop = false;
+    };
+    const std::string bad_aiff_comm = std::string("\0\1", 2) + std::string("\0\0\0\x64", 4) + std::string("\0\x10", 2) +
+                                      std::string("\x7F\xFF", 2) + std::string(8, '\0');
+    const file_case files[] = {
+        {"no format.wav", riff(chunk("data", pcm)), "wave::read_header() no format chunk found!"},
+        {"no channels.wav", riff(chunk("fmt ", fmt_payload(1, 0, 44100, 16, 2)) + chunk("data", pcm)),
+         "the format chunk gives no channels!"},
+        {"no rate.wav", riff(chunk("fmt ", fmt_payload(1, 1, 0, 16)) + chunk("data", pcm)), "a sample rate of 0!"},
+        {"zero bits.wav", riff(chunk("fmt ", fmt_payload(1, 1, 44100, 0, 2)) + chunk("data", pcm)),
+         "WAV supports only 8/16/20/24/32 bit!"},
+        {"64 bits.wav", riff(chunk("fmt ", fmt_payload(3, 1, 44100, 64)) + chunk("data", pcm)),
+         "WAV supports only 8/16/20/24/32 bit!"},
+        {"huge rate.wav", riff(chunk("fmt ", fmt_payload(1, 1, 4000000000u, 16)) + chunk("data", pcm)),
+         "a sample rate of 4000000000 Hz"},
+        {"no block align.wav",
+         riff(chunk("fmt ", le16(1) + le16(2) + le32(44100) + le32(0) + le16(0) + le16(16)) + chunk("data", pcm)),
+         "a block align of 0!"},
+        {"bad rate.aif",
+         "FORM" + std::string("\0\0\0\x2E", 4) + "AIFF" + "COMM" + std::string("\0\0\0\x12", 4) + bad_aiff_comm + "SSND" +
+             std::string("\0\0\0\x08", 4) + std::string(8, '\0'),
+         "the sample rate is out of range!"},
+        {"not vorbis.ogg", "OggS" + std::string(200, '\x5A'), "ogg file not a vorbis file"},
+        {"empty.wav", "", "File is Corrupt or File Format unknown."},
+        {"pipe.wav", "", "it is a named pipe, not a regular file", true},
+        {"loop.wav", "", "Too many levels of symbolic links", false, true},
+    };
+    enum way { drop, import, recent };
+    for (const file_case& fc : files) {
+        for (const way w : {drop, import, recent}) {
+            SCOPED_TRACE(std::string(fc.name) + (w == drop ? ", dropped" : w == import ? ", imported" : ", recent"));
+            pleatra_content c;
+            const std::string good = c.impulse({"good.wav", 2, 48000, 16, 4800});
+            const std::string path = c.tree.tmp / ("home/audio files/" + std::string(fc.name));
+            if (fc.pipe) {
+                ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            } else if (fc.loop) {
+                std::filesystem::create_symlink(path + ".other", path);
+                std::filesystem::create_symlink(path, path + ".other");
+            } else {
+                c.tree.file("home/audio files/" + std::string(fc.name), fc.bytes);
+            }
+            Rig r(c, make(c));
+            choose_impulse(r, c, c.url_of(good));
+            ASSERT_TRUE(r.module().has_impulse());
+            const std::string kept = r.module().copy_impulse_url();
+            const bool listed_kind = !fc.pipe && !fc.loop;
+            switch (w) {
+            case drop: EXPECT_TRUE(r.rig.f.driver.drop({path}, 100, 120)); break;
+            case import: {
+                platform::ui::file_dialog_answer answer;
+                answer.confirmed = true;
+                answer.paths = {path};
+                r.rig.responder.queue_file_dialog_answer(answer);
+                r.rig.choose(pleatra_panel::tag_impulse_menu, "Import Audio File");
+                break;
+            }
+            case recent:
+                c.settings.add_recent_audio_file(files::filepath(path));
+                if (!listed_kind) {
+                    // Only regular files are offered: the pipe and the loop are left out.
+                    VST::quendel::ir_model_menu& menu = *r.rig.view->get_impulse_menu();
+                    menu.prepare(nullptr, CPoint());
+                    std::string all;
+                    for (auto* n = menu.items().first(); n; n = menu.items().next_of(n))
+                        for (auto* k = n->children().first(); k; k = n->children().next_of(k)) all += k->get()->label;
+                    EXPECT_EQ(all.find(fc.name), std::string::npos);
+                    EXPECT_TRUE(r.rig.responder.alerts_asked().empty());
+                    continue;
+                }
+                r.rig.choose(pleatra_panel::tag_impulse_menu, std::string("Recent Audio File(s) / ") + fc.name);
+                break;
+            }
+            r.rig.idle();
+            const auto alerts = r.rig.responder.alerts_asked();
+            ASSERT_EQ(alerts.size(), 1u);
+            EXPECT_EQ(alerts[0].title, "Holvo Oberlune");
+            EXPECT_NE(alerts[0].message.find(fc.name), std::string::npos) << alerts[0].message;
+            EXPECT_NE(alerts[0].message.find(fc.words), std::string::npos) << alerts[0].message;
+            EXPECT_TRUE(r.rig.responder.forms_asked().empty()) << "no missing-sample question";
+            EXPECT_TRUE(r.rig.responder.lists_asked().empty()) << "no missing-sample search";
+            EXPECT_EQ(r.module().copy_impulse_url(), kept);
+            EXPECT_TRUE(r.module().has_impulse());
+            const std::vector<std::string> recent_files = c.settings.recent_audio_files.get();
+            if (!listed_kind) {
+                EXPECT_EQ(std::find(recent_files.begin(), recent_files.end(), path), recent_files.end());
+            }
+        }
+    }
+}
+
+TEST(PleatraImpulseFiles, AFileThatDoesNotReadEndsInOneAlertNamingIt) {
+    check_unreadable_impulses<le_rig>([](pleatra_content& c) { return le_module(c); });
+}
+
+TEST(PleatraImpulseFiles, AFileThatDoesNotReadEndsInOneAlertNamingItOnThePro) {
+    check_unreadable_impulses<pro_rig>([](pleatra_content& c) { return pro_module(c); });
+}
+
+// Float impulses above full scale: a click of 100 and of 1e30 play no louder than a click at
+// full scale, through the panel's drop and at the panel's faders.
+TEST(PleatraImpulseFiles, NoImpulseFilePlaysLouderThanAFullScaleOne) {
+    const float clicks[] = {1.0f, 100.0f, 1e30f};
+    std::vector<double> peaks;
+    for (const float click : clicks) {
+        SCOPED_TRACE(click);
+        pleatra_content c;
+        const std::string file = c.tree.file("home/audio files/click.wav", float_click_wav(click));
+        le_rig r(c, le_module(c));
+        ASSERT_TRUE(r.rig.f.driver.drop({file}, 100, 120));
+        ASSERT_TRUE(r.rig.responder.alerts_asked().empty());
+        ASSERT_TRUE(wait_prepared(r));
+        r.rig.turn(pleatra_panel::tag_wet_fader, 1.0f);
+        r.rig.turn(pleatra_panel::tag_dry_fader, 0.0f);
+        r.rig.process({std::vector<float>(9600, 0.0f), std::vector<float>(9600, 0.0f)});
+        std::vector<float> pulse(9600, 0.0f);
+        pulse[100] = 0.5f;
+        const auto out = r.rig.process({pulse, pulse});
+        double peak = 0.0;
+        for (const auto& channel : out)
+            for (float v : channel) {
+                ASSERT_TRUE(std::isfinite(v));
+                peak = std::max(peak, double(std::fabs(v)));
+            }
+        peaks.push_back(peak);
+    }
+    ASSERT_GT(peaks[0], 0.0);
+    EXPECT_NEAR(peaks[1], peaks[0], peaks[0] * 1e-3);
+    EXPECT_NEAR(peaks[2], peaks[0], peaks[0] * 1e-3);
+    EXPECT_LT(peaks[0], 0.5) << "the input click's own level";
+}
+
+// A file that changed on disk: the module's data read again takes the file as it is now (or
+// nothing, when it no longer reads, and then nothing prepared from it plays on); the same file
+// dropped again is read anew when its size or time changed, keeping the panel's settings. The
+// panel's lines always say what the module holds.
+template <class Rig, class Make>
+void check_changed_impulse_file(Make make) {
+    pleatra_content c;
+    impulse_description stereo{"room.wav", 2, 48000, 16, 96000};
+    const std::string path = c.impulse(stereo);
+    Rig r(c, make(c));
+    ASSERT_TRUE(r.rig.f.driver.drop({path}, 100, 120));
+    r.rig.idle(2);
+    EXPECT_EQ(pleatra_text_of(r.rig.control(pleatra_panel::tag_length)), "2.000 sec");
+    EXPECT_EQ(pleatra_text_of(r.rig.control(pleatra_panel::tag_format)), "2 ch. / 16 bit / 48 kHz / wav");
+    ASSERT_TRUE(wait_prepared(r));
+    const auto reread = [&] {
+        quendel::filez::audio_load_context context(c.pools, false);
+        r.module().release_data();
+        c.pools.purge_unused();
+        r.module().reload_data(&context);
+        r.rig.idle(2);
+    };
+    const auto tail_after_click = [&] {
+        r.rig.turn(pleatra_panel::tag_wet, 1.0f);
+        r.rig.turn(pleatra_panel::tag_dry, 0.0f);
+        r.rig.process({std::vector<float>(9600, 0.0f), std::vector<float>(9600, 0.0f)});
+        std::vector<float> pulse(24000, 0.0f);
+        pulse[10] = 0.5f;
+        const auto out = r.rig.process({pulse, pulse});
+        return effect_test::rms(out[0], 200);
+    };
+    EXPECT_GT(tail_after_click(), 1e-4) << "the reverb sounds";
+
+    // Cut to its header: it no longer reads.
+    c.tree.file("home/audio files/room.wav", impulse_bytes(stereo).substr(0, 44));
+    reread();
+    EXPECT_FALSE(r.module().has_impulse());
+    EXPECT_EQ(pleatra_text_of(r.rig.control(pleatra_panel::tag_length)), "");
+    EXPECT_EQ(pleatra_text_of(r.rig.control(pleatra_panel::tag_format)), "");
+    EXPECT_LT(tail_after_click(), 1e-6) << "nothing plays on from the impulse that went";
+
+    // A mono file of one second in its place.
+    impulse_description mono{"room.wav", 1, 44100, 24, 44100};
+    c.tree.file("home/audio files/room.wav", impulse_bytes(mono));
+    reread();
+    ASSERT_TRUE(r.module().has_impulse());
+    EXPECT_EQ(r.module().copy_impulse()->get_channels(), 1u);
+    EXPECT_EQ(pleatra_text_of(r.rig.control(pleatra_panel::tag_length)), "1.000 sec");
+    EXPECT_EQ(pleatra_text_of(r.rig.control(pleatra_panel::tag_format)), "1 ch. / 24 bit / 44.1 kHz / wav");
+    ASSERT_TRUE(wait_prepared(r));
+    EXPECT_GT(tail_after_click(), 1e-4);
+
+    // Changed once more, then dropped again: read anew, the size the panel set kept.
+    r.rig.turn(pleatra_panel::tag_size, 0.5f);
+    impulse_description longer{"room.wav", 2, 48000, 16, 192000};
+    c.tree.file("home/audio files/room.wav", impulse_bytes(longer));
+    ASSERT_TRUE(r.rig.f.driver.drop({path}, 100, 120));
+    r.rig.idle(2);
+    EXPECT_TRUE(r.rig.responder.alerts_asked().empty());
+    EXPECT_EQ(r.module().copy_impulse()->get_length(), 192000);
+    EXPECT_FLOAT_EQ(r.module().get_size(), 50.0f);
+    EXPECT_EQ(pleatra_text_of(r.rig.control(pleatra_panel::tag_length)), "3.000 sec");
+    EXPECT_EQ(pleatra_text_of(r.rig.control(pleatra_panel::tag_format)), "2 ch. / 16 bit / 48 kHz / wav");
+    // Unchanged, dropped again: the module as it was.
+    const auto* held = r.module().copy_impulse().get();
+    ASSERT_TRUE(r.rig.f.driver.drop({path}, 100, 120));
+    EXPECT_EQ(r.module().copy_impulse().get(), held);
+}
+
+TEST(PleatraImpulseFiles, TheModuleShowsWhatItHoldsWhenItsFileChangesOrGoes) {
+    check_changed_impulse_file<le_rig>([](pleatra_content& c) { return le_module(c); });
+    check_changed_impulse_file<pro_rig>([](pleatra_content& c) { return pro_module(c); });
+}
+
 // ---- impulse menus ----------------------------------------------------------------------------
 
 std::string pleatra_dump(platform::option_menu::menu& m) {
@@ -471,10 +708,11 @@ TEST(PleatraImpulseMenus, FailedChoicesAlertAndKeepTheImpulse) {
     const std::size_t alerts_before = r.rig.responder.alerts_asked().size();
     import_file(broken, true);
     EXPECT_EQ(r.module().copy_impulse_url(), c.url_of(kept));
-    // The loader's own question about the file comes first, then the panel's alert.
+    // One alert, the panel's, with the reader's words: no question of the loader's first.
     alerts = r.rig.responder.alerts_asked();
-    ASSERT_GT(alerts.size(), alerts_before);
+    ASSERT_EQ(alerts.size(), alerts_before + 1);
     EXPECT_EQ(alerts.back().title, "Holvo Oberlune");
+    EXPECT_NE(alerts.back().message.find("broken.wav"), std::string::npos) << alerts.back().message;
     const std::size_t alerts_after = alerts.size();
     import_file("", false);
     EXPECT_EQ(r.module().copy_impulse_url(), c.url_of(kept));
@@ -581,6 +819,36 @@ TEST(PleatraPanelThreads, TheDisplayReadsNoFreedSource) {
 
 // A preset loaded on another thread while the panel writes the module's shared fields: the
 // page bits, the switches, the pad, the info lines and keep dry/wet.
+// The impulse's file rewritten, cut and read again while a host thread renders the chain and
+// the panel idles: what stops playing stops between two blocks, and nothing is freed under the
+// block (clean under the thread sanitizer where it is built).
+TEST(PleatraPanelThreads, TheFileReadAgainWhileTheChainRenders) {
+    pleatra_content c;
+    impulse_description stereo{"room.wav", 2, 48000, 16, 9600};
+    const std::string path = c.impulse(stereo);
+    le_rig r(c, le_module(c));
+    ASSERT_TRUE(r.rig.f.driver.drop({path}, 100, 120));
+    ASSERT_TRUE(wait_prepared(r));
+    std::atomic<bool> stop{false};
+    std::thread host([&] {
+        dsp::sampler::render_buffers ctx(64);
+        std::vector<float> left(64, 0.1f), right(64, -0.1f);
+        float* channels[2] = {left.data(), right.data()};
+        while (!stop.load()) r.rig.f.chain.process(channels, 64, ctx);
+    });
+    for (int i = 0; i < 6; ++i) {
+        const impulse_description now{"room.wav", uint32_t(1 + i % 2), 48000, 16, uint64_t(4800 + 960 * i)};
+        c.tree.file("home/audio files/room.wav", i % 3 == 2 ? impulse_bytes(now).substr(0, 44) : impulse_bytes(now));
+        quendel::filez::audio_load_context context(c.pools, false);
+        r.module().release_data();
+        r.module().reload_data(&context);
+        r.rig.idle();
+        EXPECT_EQ(r.module().has_impulse(), i % 3 != 2) << i;
+    }
+    stop = true;
+    host.join();
+}
+
 TEST(PleatraPanelThreads, APresetLoadWhileThePanelWrites) {
     pleatra_content c;
     pro_rig r(c, pro_module(c));

@@ -91,7 +91,13 @@ TEST(WahWahModuleEditView, TheSecondModeItemIsModeOne) {
     menu->last_flags = -1;
     menu->update();
     EXPECT_EQ(menu->value, 1);
-    EXPECT_EQ(menu->get_text(), "wah wah");
+    EXPECT_EQ(menu->get_text(), "wah wah 1");
+}
+
+// The mode menu's two "wah wah" items, told apart by the value beside the text.
+TEST(WahWahModuleEditView, TheTwoModeItemsAreToldApart) {
+    wah_rig rig(new_wah());
+    expect_two_items_told_apart(rig, 11, 7, "wah wah");
 }
 
 } // namespace

@@ -28,7 +28,7 @@ pleatra_prepare_values values_for(const generated_impulse& impulse, float rate =
 
 // Steps 1 to 5 against arithmetic written out here: length, kept frames, the fade and reverse.
 TEST(pleatra_build_impulse, size_tail_and_reverse_against_direct_computation) {
-    const generated_impulse ramp(1, 1024, 44100.0f, [](uint64_t f, uint32_t) { return 1.0f + float(f) * 0.001f; });
+    const generated_impulse ramp(1, 1024, 44100.0f, [](uint64_t f, uint32_t) { return 0.25f + float(f) * 0.0005f; });
     struct case_row {
         const char* what;
         float size, tail, curve;
@@ -117,14 +117,14 @@ TEST(pleatra_build_impulse, an_impulse_at_another_rate_is_resampled_to_the_modul
 }
 
 TEST(pleatra_build_impulse, skip_and_empty_inputs) {
-    const generated_impulse ramp(1, 1000, 44100.0f, [](uint64_t f, uint32_t) { return float(f); });
+    const generated_impulse ramp(1, 1000, 44100.0f, [](uint64_t f, uint32_t) { return float(f) / 1000.0f; });
     pleatra_impulse out;
     float tempo = 0;
     pleatra_prepare_values v = values_for(ramp);
     v.skip = 250;
     ASSERT_TRUE(pleatra_build_impulse(v, 1.0, out, tempo));
     EXPECT_EQ(out.length, 750u);
-    EXPECT_EQ(out.channels[0][0], 250.0f);
+    EXPECT_EQ(out.channels[0][0], 0.25f);
     // Nothing to prepare: skip past the end, no rate, no source.
     v.skip = 1000;
     EXPECT_FALSE(pleatra_build_impulse(v, 1.0, out, tempo));
@@ -144,6 +144,31 @@ TEST(pleatra_build_impulse, samples_that_are_not_numbers_become_zero) {
     EXPECT_EQ(out.channels[0][3], 0.0f);
     EXPECT_EQ(out.channels[0][4], 0.0f);
     EXPECT_EQ(out.channels[0][5], 0.5f);
+}
+
+// Finite values above full scale: the impulse is scaled down whole to a peak of full scale, its
+// shape and the balance of its channels kept; one within full scale is copied as it is.
+TEST(pleatra_build_impulse, an_impulse_above_full_scale_is_scaled_down_whole) {
+    const struct {
+        const char* what;
+        float peak;
+        float expected_peak;
+    } rows[] = {{"within full scale", 0.75f, 0.75f}, {"full scale", 1.0f, 1.0f}, {"100", 100.0f, 1.0f},
+                {"1e30", 1e30f, 1.0f}, {"the largest float", 3.4e38f, 1.0f}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const float peak = r.peak;
+        // The click on the first channel; the second a quarter of it, negative.
+        const generated_impulse clicks(2, 64, 44100.0f, [peak](uint64_t f, uint32_t c) {
+            return f == 10 ? (c == 0 ? peak : -0.25f * peak) : 0.0f;
+        });
+        pleatra_impulse out;
+        float tempo = 0;
+        ASSERT_TRUE(pleatra_build_impulse(values_for(clicks), 1.0, out, tempo));
+        EXPECT_FLOAT_EQ(out.channels[0][10], r.expected_peak);
+        EXPECT_FLOAT_EQ(out.channels[1][10], -0.25f * r.expected_peak);
+        EXPECT_EQ(out.channels[0][9], 0.0f);
+    }
 }
 
 TEST(pleatra_build_impulse, a_length_that_does_not_fit_fails_instead_of_allocating) {
