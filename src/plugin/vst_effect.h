@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/product_version.h"
 #include "engine/sampler_engine.h"
 #include "modulation/media_synchronization.h"
 #include "plugin/editor_link.h"
@@ -31,7 +32,8 @@ public:
     static constexpr int32_t program_count = 1;
     static constexpr int32_t parameter_count = 128;
     static constexpr int32_t unique_id = VST_FOUR_CC('z', 'r', 'l', '2');
-    static constexpr int32_t version = 1030;
+    // The product's version as the host reads it (vendor version and AEffect::version).
+    static constexpr int32_t version = oberlune::vst_version;
     static constexpr const char* default_program_name = "Default";
     static constexpr const char* autoload_file_name = "Autoload.qwip";
     // The host time the plug-in asks for each block: playing, position, tempo, bars, signature.
