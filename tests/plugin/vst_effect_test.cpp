@@ -13,9 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "base/err/exception.h"
+#include "base/product_version.h"
 #include "engine/automation_item.h"
 #include "engine/counting_source.h"
 #include "engine/layer_audio.h"
+#include "modulation/dsp_modifier.h"
+#include "modulation/dsp_modifier_tables.h"
 #include "plugin/layer_patch.h"
 #include "vst_test_host.h"
 
@@ -96,6 +100,29 @@ TEST_F(VstEffect, AnswersTheHostsQuestions) {
         EXPECT_EQ(dispatch(effCanDo, 0, 0, const_cast<char*>(yes)), 1) << yes;
     EXPECT_EQ(dispatch(effCanDo, 0, 0, const_cast<char*>("offline")), -1);
     EXPECT_EQ(dispatch(effCanDo, 0, 0, const_cast<char*>("bypass")), 0);
+}
+
+// One version, the build's: answered to the host in the byte fields the hosts here read (a
+// version number of decimal digits read that way shows 1030 as 0.4.6), and written at the head
+// of the log.
+TEST_F(VstEffect, TellsTheHostAndTheLogTheBuildsOneVersion) {
+    open();
+    const auto answered = uint32_t(dispatch(effGetVendorVersion));
+    const std::string decoded = std::to_string(answered >> 16 & 0xFF) + "." + std::to_string(answered >> 8 & 0xFF) +
+                                "." + std::to_string(answered & 0xFF);
+    EXPECT_EQ(decoded, oberlune::version_text);
+    EXPECT_EQ(answered >> 24, 0u);
+    EXPECT_EQ(uint32_t(effect->version), answered);
+    char text[256] = {};
+    dispatch(effGetProductString, 0, 0, text);
+    EXPECT_STREQ(text, "Oberlune");
+    // Something is logged, so the log file with its head exists.
+    err::log("version test", err::log_level_error, err::log_file_and_console);
+    std::string heads;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp / "logs"))
+        heads += temp_folder::read(entry.path().string());
+    EXPECT_NE(heads.find(std::string("Holvo Oberlune version ") + oberlune::version_text + "\r\n"), std::string::npos)
+        << heads;
 }
 
 TEST_F(VstEffect, ParametersKeepTheirLastValueWhereverItCameFrom) {
@@ -262,6 +289,77 @@ TEST_F(VstEffect, TheStateChunkIsTheProjectAndRoundTrips) {
     EXPECT_EQ(restored.get_selected_multi()[0].get_zone_count(), 2u);
     // Saved again, the restored project gives the same bytes.
     EXPECT_TRUE(chunk() == saved) << "the restored project saves other bytes";
+}
+
+// A turned custom knob comes back with the host's song, and so does what it drives: the
+// knob shows its value again, a note through the section modulation it feeds sounds as it did
+// before the save, and the knob's next turn glides on from there (not up from 0).
+TEST_F(VstEffect, TheStateChunkKeepsCustomControlValuesAndWhatTheyModulate) {
+    const std::string kit = make_kit(44100);
+    dsp::sampler::automation_item knob;
+    knob.target_type = dsp::sampler::automation_item::target_custom_control;
+    knob.parameter = 3;
+    const auto layer = [&]() -> dsp::sampler::layer_audio& {
+        return plugin->get_engine().get_project().get_selected_multi()[0];
+    };
+    const auto peak_of = [](const std::vector<float>& x) {
+        float p = 0.0f;
+        for (float v : x) p = std::max(p, std::fabs(v));
+        return p;
+    };
+    // settle: blocks before the note, long enough for a value's 0.1 s glide.
+    const auto play = [&](int settle) {
+        for (int i = 0; i < settle; ++i) block();
+        test_support::host_events on;
+        on.add(0x90, 60, 100, 0);
+        send(on);
+        std::vector<float> heard;
+        for (int i = 0; i < 6; ++i) {
+            const auto out = block();
+            heard.insert(heard.end(), out[0].begin(), out[0].end());
+        }
+        test_support::host_events off;
+        off.add(0x80, 60, 0, 0);
+        send(off);
+        for (int i = 0; i < 20; ++i) block();
+        return heard;
+    };
+
+    open();
+    ASSERT_EQ(load(kit), 1) << request_error();
+    {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer().get_layer_lock());
+        auto volume = std::make_unique<dsp::sampler::dsp_modifier>();
+        volume->set_source_kind(dsp::sampler::source_custom_control);
+        volume->set_controller(3);
+        volume->set_destination(dsp::sampler::destination_volume);
+        volume->set_lower(-30.0f);
+        volume->set_upper(0.0f);
+        ASSERT_NE(layer().add_section_modifier_unlocked(-1, std::move(volume)), 0);
+    }
+    layer().set_automation_value(knob, 0.665f);
+    const std::string saved = chunk();
+    const std::vector<float> before = play(40);
+    close();
+
+    open();
+    ASSERT_EQ(set_chunk(saved), 1) << request_error();
+    EXPECT_FLOAT_EQ(layer().get_custom_control(3).value, 0.665f);
+    EXPECT_FLOAT_EQ(float(layer().get_automation_value(knob).value), 0.665f) << "what the knob shows";
+    const std::vector<float> after = play(2);
+    ASSERT_EQ(after.size(), before.size());
+    float difference = 0.0f;
+    for (std::size_t i = 0; i < after.size(); ++i) difference = std::max(difference, std::fabs(after[i] - before[i]));
+    const float peak = peak_of(before);
+    EXPECT_GT(peak, 0.01f) << "the note sounded";
+    EXPECT_LT(difference, 1e-5f) << "the reloaded layer renders as the saved one did";
+
+    // A small turn right away: the note starts near the level of the value restored.
+    layer().set_automation_value(knob, 0.7f);
+    EXPECT_GT(peak_of(play(0)), peak * 0.8f) << "the glide starts at the restored value";
+    // And the knob still drives the modulation: at 0 the note is far quieter.
+    layer().set_automation_value(knob, 0.0f);
+    EXPECT_LT(peak_of(play(40)), peak * 0.2f);
 }
 
 // The host's song brings back the layout chosen for a layer, and the layer's mixer channel
