@@ -330,9 +330,9 @@ public:
     void set_pre_read_seconds(float seconds) noexcept { pre_read_seconds_ = seconds; }
 
     // ---- editor previews (the layer lock, so no edit removes the zone under them) -----------------
-    void preview_zone(int32_t zone_id, int32_t file_kind, const float* gain_factor, float gain);
+    void preview_zone(int32_t zone_id, int32_t file_kind, const std::atomic<float>* gain_factor, float gain);
     // The frames [start, end) of the zone's sample; a zone that is gone plays nothing.
-    void preview_zone_range(int32_t zone_id, int32_t start_frame, int32_t end_frame, const float* gain_factor,
+    void preview_zone_range(int32_t zone_id, int32_t start_frame, int32_t end_frame, const std::atomic<float>* gain_factor,
                             float gain);
     void stop_preview();
 

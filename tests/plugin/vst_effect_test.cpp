@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "audio/cache/audio_sample_source.h"
+#include "audio/files/wave_file_writer.h"
+#include "audio_thread_allocations.h"
 #include "base/err/exception.h"
 #include "base/product_version.h"
 #include "engine/automation_item.h"
@@ -20,6 +23,7 @@
 #include "engine/layer_audio.h"
 #include "modulation/dsp_modifier.h"
 #include "modulation/dsp_modifier_tables.h"
+#include "plugin/global_data.h"
 #include "plugin/layer_patch.h"
 #include "vst_test_host.h"
 
@@ -360,6 +364,101 @@ TEST_F(VstEffect, TheStateChunkKeepsCustomControlValuesAndWhatTheyModulate) {
     // And the knob still drives the modulation: at 0 the note is far quieter.
     layer().set_automation_value(knob, 0.0f);
     EXPECT_LT(peak_of(play(40)), peak * 0.2f);
+}
+
+// The browser's audition and the sample editor's play, started as the editor starts them, are
+// heard through the plug-in's process call on the main output, end when stopped (after their
+// short release), and the blocks that play them take nothing from the heap.
+TEST_F(VstEffect, PreviewsAreHeardInTheBlockAndStopWithoutAllocatingOnTheAudioThread) {
+    // A full-scale sine, one second, on C3.
+    tmp.folder("tone");
+    const std::string file = tmp / "tone/tone_C3.wav";
+    {
+        std::vector<float> sine(44100);
+        for (std::size_t i = 0; i < sine.size(); ++i) sine[i] = float(std::sin(2.0 * M_PI * 441.0 * double(i) / 44100.0));
+        audiofiles::wave_file_writer writer(file, 1, 44100);
+        const float* channels[] = {sine.data()};
+        writer.write(channels, sine.size());
+        writer.finish();
+    }
+    struct row {
+        const char* what;
+        bool with_layer;
+        std::function<void(App::CVSTEffect&)> start;
+        std::function<void(App::CVSTEffect&)> stop;
+    };
+    const auto engine_section = [](App::CVSTEffect& p, auto&& act) {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(p.get_engine().get_critical_section());
+        act(p.get_engine().get_project());
+    };
+    const auto audition = [&](App::CVSTEffect& p) {
+        oberlune::global_data& global = p.get_global_data();
+        const quendel::filez::sample_url url(files::filepath(file), global.get_file_access());
+        std::string reason;
+        quendel::filez::counted_source source = global.get_audio_pools().get_audio(url, false, reason);
+        ASSERT_TRUE(source) << reason;
+        engine_section(p, [&](project& current) { current.play_preview(*source, url.to_string(), 0, 1.0f); });
+    };
+    const auto stop_audition = [&](App::CVSTEffect& p) {
+        engine_section(p, [](project& current) { current.stop_preview(); });
+    };
+    const auto zone_layer = [](App::CVSTEffect& p) -> dsp::sampler::layer_audio& {
+        return p.get_engine().get_project().get_selected_multi()[0];
+    };
+    const row rows[] = {
+        {"the browser's audition without a layer", false, audition, stop_audition},
+        {"the browser's audition in the selected layer", true, audition, stop_audition},
+        {"the sample editor's play of a zone", true,
+         [&](App::CVSTEffect& p) {
+             dsp::sampler::layer_audio& layer = zone_layer(p);
+             layer.preview_zone(layer.get_first_audio_zone()->get_id(), 1, nullptr, 1.0f);
+         },
+         [&](App::CVSTEffect& p) { zone_layer(p).stop_preview(); }},
+        {"the sample editor's play of a range", true,
+         [&](App::CVSTEffect& p) {
+             dsp::sampler::layer_audio& layer = zone_layer(p);
+             layer.preview_zone_range(layer.get_first_audio_zone()->get_id(), 1000, 40000, nullptr, 1.0f);
+         },
+         [&](App::CVSTEffect& p) { zone_layer(p).stop_preview(); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        open();
+        if (r.with_layer) ASSERT_EQ(load(tmp / "tone"), 1) << request_error();
+        r.start(*plugin);
+        if (HasFatalFailure()) return;
+        std::vector<std::vector<float>> out(std::size_t(effect->numOutputs), std::vector<float>(256));
+        std::vector<float*> outputs;
+        for (auto& c : out) outputs.push_back(c.data());
+        const auto render = [&](int blocks) {
+            double sum = 0.0;
+            for (int b = 0; b < blocks; ++b) {
+                {
+                    const audio::audio_thread_scope audio_thread;
+                    effect->processReplacing(effect, nullptr, outputs.data(), 256);
+                }
+                for (const auto& c : out)
+                    for (float v : c) sum += double(v) * double(v);
+            }
+            return std::sqrt(sum / double(blocks * 256 * effect->numOutputs));
+        };
+        std::size_t allocations = 0, frees = 0;
+        double playing = 0.0, stopped = 0.0;
+        {
+            testing_support::audio_thread_allocations counter;
+            playing = render(40);
+            r.stop(*plugin);
+            render(10); // the 2048 frames of release
+            stopped = render(4);
+            allocations = counter.allocations();
+            frees = counter.frees();
+        }
+        EXPECT_GT(20.0 * std::log10(playing), -40.0) << "rms " << playing;
+        EXPECT_EQ(stopped, 0.0);
+        EXPECT_EQ(allocations, 0u);
+        EXPECT_EQ(frees, 0u);
+        close();
+    }
 }
 
 // The host's song brings back the layout chosen for a layer, and the layer's mixer channel

@@ -422,31 +422,40 @@ TEST(EditorEvents, AnInsertParameterChangeMovesTheEffectAndItsAssignment) {
     EXPECT_EQ(values, (std::map<int32_t, float>{{0, 0.75f}, {1, 0.125f}}));
 }
 
+// The selected layer's preview voices audition the file, or the project's own when no single
+// layer is selected; the same item again stops it.
 TEST(EditorEvents, ThePreviewTogglesOnTheSameItemAndLogsAFailureOnce) {
-    event_editor f;
-    dsp::sampler::layer_audio* layer = f.layer_with({});
-    using namespace testing_support;
-    std::string data;
-    for (int i = 0; i < 4000; ++i) data += sample_bytes(uint16_t(i * 7), 2);
-    const std::string path = f.tmp.file("audition/pad.wav", riff(chunk("fmt ", fmt_payload(1, 1, 44100, 16)) + chunk("data", data)));
-    const files::file_access& access = f.plugin->get_global_data().get_file_access();
-    quendel::filez::sample_url item(files::filepath(path), access);
-    {
-        test_support::log_capture started;
+    for (const bool with_layer : {true, false}) {
+        SCOPED_TRACE(with_layer ? "a selected layer" : "no layer");
+        event_editor f;
+        dsp::sampler::layer_audio* layer = with_layer ? f.layer_with({}) : nullptr;
+        dsp::sampler::preview_voice_list& list = layer ? layer->get_preview() : f.plugin->get_engine().get_project().get_preview();
+        using namespace testing_support;
+        std::string data;
+        for (int i = 0; i < 4000; ++i) data += sample_bytes(uint16_t(i * 7), 2);
+        const std::string path =
+            f.tmp.file("audition/pad.wav", riff(chunk("fmt ", fmt_payload(1, 1, 44100, 16)) + chunk("data", data)));
+        const files::file_access& access = f.plugin->get_global_data().get_file_access();
+        quendel::filez::sample_url item(files::filepath(path), access);
+        {
+            test_support::log_capture started;
+            f.send(0x1002D, &item);
+            for (const auto& e : started.at_level(err::log_level_error)) ADD_FAILURE() << e.message;
+        }
+        EXPECT_TRUE(list.has_voices());
+        EXPECT_EQ(list.get_item().to_string(), item.to_string());
+        EXPECT_TRUE(f.plugin->get_engine().get_project().is_previewing(item));
         f.send(0x1002D, &item);
-        for (const auto& e : started.at_level(err::log_level_error)) ADD_FAILURE() << e.message;
-    }
-    EXPECT_TRUE(layer->get_preview().has_voices());
-    EXPECT_EQ(layer->get_preview().get_item().to_string(), item.to_string());
-    f.send(0x1002D, &item);
-    EXPECT_EQ(layer->get_preview().get_item().to_string(), "") << "the same item again stops it";
+        EXPECT_EQ(list.get_item().to_string(), "") << "the same item again stops it";
+        EXPECT_FALSE(f.plugin->get_engine().get_project().is_previewing(item));
 
-    test_support::log_capture log;
-    quendel::filez::sample_url missing(item.get_kind(), item.get_folder(), "gone.wav");
-    for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(f.send(0x1002D, &missing));
-    std::size_t logged = 0;
-    for (const auto& e : log.at_level(err::log_level_error)) logged += e.message.rfind("preview: ", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(logged, 1u);
+        test_support::log_capture log;
+        quendel::filez::sample_url missing(item.get_kind(), item.get_folder(), "gone.wav");
+        for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(f.send(0x1002D, &missing));
+        std::size_t logged = 0;
+        for (const auto& e : log.at_level(err::log_level_error)) logged += e.message.rfind("preview: ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(logged, 1u);
+    }
 }
 
 } // namespace
