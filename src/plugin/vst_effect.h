@@ -103,6 +103,13 @@ public:
     // Bit c for every MIDI channel c + 1 on which an enabled layer hears the host's MIDI (port 0).
     uint32_t heard_midi_channels();
 
+    // GUI thread, with no engine lock held: when the state differs from the one the host saw
+    // last (the chunk getChunk handed out, the one setChunk took, or the state at the start),
+    // the host is told that it changed (audioMasterUpdateDisplay, which hosts take as their
+    // project being modified) and the state counts as seen. True when the host was told. Each
+    // call serialises the state, so the editor calls it only once input has come.
+    bool tell_host_if_state_changed();
+
 private:
     // The editor's side of program changes and state loading; null without an editor.
     editor_link* get_editor_link() const noexcept;
@@ -115,6 +122,9 @@ private:
     void after_install(std::size_t installed) override;
     static int32_t output_channel_count(const sampler_engine_settings& settings) noexcept;
     void load_project_bytes(std::string_view bytes);
+    // The state as getChunk saves it (the open custom panel's own state is not asked for).
+    std::string serialised_state();
+    static uint64_t state_digest(std::string_view bytes) noexcept;
     void add_loaded_layer(std::unique_ptr<dsp::sampler::layer_audio> layer);
     dsp::sampler::multi_host_objects host_objects();
     void autoload();
@@ -147,6 +157,10 @@ private:
     std::string program_name_ = default_program_name;
     // The last chunk handed to the host; it stays valid until the next getChunk.
     std::string chunk_;
+    // The digest of the state the host saw last; the generation moves on with every state the
+    // host sets, so that a comparison begun before one is dropped.
+    std::atomic<uint64_t> seen_state_{0};
+    std::atomic<uint64_t> state_generation_{0};
     mutable platform::sys::spin_lock error_lock_;
     std::string last_error_;
 
