@@ -103,7 +103,6 @@ std::size_t CVSTEffectEditor::deferred_event_count() const {
 }
 
 void CVSTEffectEditor::editor_event(int32_t id, void* data) {
-    edits_to_check.store(true, std::memory_order_relaxed);
     if (!on_gui_thread()) {
         // The plug-in object serialises its state: the panel's state goes into the layer now.
         if (id == App::editor_events::save_panel_state) {
@@ -122,6 +121,9 @@ void CVSTEffectEditor::editor_event(int32_t id, void* data) {
             deferred_events_.push_back(id);
         return;
     }
+    // An event of the editor's own views may have edited; what other threads send (a program
+    // change the host's MIDI made, the state a host restores) is no edit of the musician's.
+    edits_to_check.store(true, std::memory_order_relaxed);
     run_event_frame(id, data);
 }
 

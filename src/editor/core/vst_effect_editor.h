@@ -128,7 +128,7 @@ public:
     // So the host hears of every edit that changes the state, at most once a pass, and only
     // from the GUI thread.
     void tell_host_of_edits();
-    // Set by controls' changes and events on any thread; taken by the pass.
+    // Set by controls' changes and the editor's own events; taken by the pass.
     std::atomic<bool> edits_to_check{false};
     uint32_t inputs_seen = 0;
 
