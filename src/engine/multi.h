@@ -113,7 +113,7 @@ public:
     }
     // The same inside the block, under the set's process lock as push_work takes it.
     template <class F>
-    void for_each_layer_in_block(F&& visit) noexcept {
+    void for_each_layer_in_block(F&& visit) {
         synchronization::scoped_lock<synchronization::spin_lock> hold(process_lock_);
         for (layer_audio& layer : layers_) visit(layer);
     }

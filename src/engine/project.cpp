@@ -141,7 +141,7 @@ void project::process_piece(float* const* outputs, int32_t block) {
 // preview volume, whatever the layers' channels do (an empty, muted or disabled layer still
 // auditions). The voices write whole groups of four frames, so they render into this thread's
 // scratch, which is added into exactly the host's frames.
-void project::render_previews(int32_t frames) noexcept {
+void project::render_previews(int32_t frames) {
     const auto n = static_cast<uint32_t>(std::max(frames, 0));
     float* host[2] = {nullptr, nullptr};
     audio_channel_info layout(1);

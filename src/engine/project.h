@@ -401,7 +401,7 @@ private:
     // One block of at most block_size_ frames.
     void process_piece(float* const* outputs, int32_t frames);
     // After the mixer: every preview list adds its voices to the first stereo output.
-    void render_previews(int32_t frames) noexcept;
+    void render_previews(int32_t frames);
     // The list that auditions for the editor: the selected layer's, else the project's own.
     // The caller holds the critical section.
     dsp::sampler::preview_voice_list& audition_list();

@@ -101,7 +101,7 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
     reserve_for_blocks(block_size_);
     autoload();
     // The state the host starts from, for the editor to tell it of edits.
-    if (editors) seen_state_.store(state_digest(serialised_state()), std::memory_order_relaxed);
+    if (editors) note_state_seen();
     // Last: the editor reads the engine and the state it holds from here on.
     if (editors) setEditor(editors->make_editor(*this));
     engine_->get_program_changes().set_install_observer(this);
@@ -455,7 +455,7 @@ int32_t CVSTEffect::setChunk(void* data, intptr_t size, bool /*is_preset*/) {
         // What the host restored is its own state: saved again as this build saves it, so
         // that a stored file of another form counts as unchanged.
         state_generation_.fetch_add(1, std::memory_order_acq_rel);
-        if (editor_) seen_state_.store(state_digest(serialised_state()), std::memory_order_relaxed);
+        if (editor_) note_state_seen();
         set_error(std::string());
         return 1;
     } catch (const err::exception& e) {
@@ -473,6 +473,17 @@ std::string CVSTEffect::serialised_state() {
 }
 
 uint64_t CVSTEffect::state_digest(std::string_view bytes) noexcept { return std::hash<std::string_view>{}(bytes); }
+
+void CVSTEffect::note_state_seen() noexcept {
+    try {
+        seen_state_.store(state_digest(serialised_state()), std::memory_order_relaxed);
+    } catch (const err::exception& e) {
+        // The next comparison then tells the host once more than needed, nothing worse.
+        err::log(std::string("CVSTEffect: the state could not be compared: ") + e.what(), error_level,
+                 log_file_and_console);
+    } catch (...) {
+    }
+}
 
 bool CVSTEffect::tell_host_if_state_changed() {
     const uint64_t generation = state_generation_.load(std::memory_order_acquire);

@@ -125,6 +125,8 @@ private:
     // The state as getChunk saves it (the open custom panel's own state is not asked for).
     std::string serialised_state();
     static uint64_t state_digest(std::string_view bytes) noexcept;
+    // The state as it is now is the one the host has.
+    void note_state_seen() noexcept;
     void add_loaded_layer(std::unique_ptr<dsp::sampler::layer_audio> layer);
     dsp::sampler::multi_host_objects host_objects();
     void autoload();

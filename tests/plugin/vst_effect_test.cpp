@@ -424,7 +424,9 @@ TEST_F(VstEffect, PreviewsAreHeardInTheBlockAndStopWithoutAllocatingOnTheAudioTh
     for (const row& r : rows) {
         SCOPED_TRACE(r.what);
         open();
-        if (r.with_layer) ASSERT_EQ(load(tmp / "tone"), 1) << request_error();
+        if (r.with_layer) {
+            ASSERT_EQ(load(tmp / "tone"), 1) << request_error();
+        }
         r.start(*plugin);
         if (HasFatalFailure()) return;
         std::vector<std::vector<float>> out(std::size_t(effect->numOutputs), std::vector<float>(256));
