@@ -113,8 +113,8 @@ public:
     float get_output_level(int32_t side) const noexcept {
         return output_levels_[std::size_t(side & 1)].load(std::memory_order_relaxed);
     }
-    // The editor page to show: with the per-layer flag the selected layer's own page (0 without
-    // a single selected layer), else the project's. Critical section.
+    // The editor page to show: 0 without a single selected layer; else with the per-layer flag
+    // the selected layer's own page, without it the project's. Critical section.
     int32_t get_edit_page();
     void set_edit_page(int32_t page) noexcept { edit_page_ = page; }
     // Any thread: the audio thread sets and clears the host-tempo bit while a save reads them.
