@@ -285,6 +285,7 @@ CMouseEventResult CFrame::dispatchMouseDown(const CPoint& where, int32_t buttons
 CMouseEventResult CFrame::dispatchMouseDown(const CPoint& where, int32_t buttons, int32_t now) {
     if (closed_) return kMouseEventNotHandled;
     dispatch_guard guard(this);
+    ++input_count_;
     const int32_t button = buttons & button_bits;
     const int32_t elapsed = ticks_between(previous_press_ticks_, now);
     const bool is_double = have_previous_press_ && button == previous_press_button_ && elapsed >= 0 &&
@@ -320,6 +321,7 @@ CMouseEventResult CFrame::dispatchMouseMoved(const CPoint& where, int32_t button
     pointer_ = where;
     last_buttons_ = buttons;
     if (mouse_down_view_) {
+        ++input_count_;
         CPoint p = where;
         return CViewContainer::onMouseMoved(p, buttons);
     }
@@ -367,6 +369,7 @@ void CFrame::update_hover(const CPoint& where, int32_t buttons) {
 CMouseEventResult CFrame::dispatchMouseUp(const CPoint& where, int32_t buttons) {
     if (closed_) return kMouseEventNotHandled;
     dispatch_guard guard(this);
+    ++input_count_;
     pointer_ = where;
     last_buttons_ = buttons;
     CPoint p = where;
@@ -376,6 +379,7 @@ CMouseEventResult CFrame::dispatchMouseUp(const CPoint& where, int32_t buttons) 
 bool CFrame::dispatchWheel(const CPoint& where, int32_t axis, float distance, int32_t buttons) {
     if (closed_) return false;
     dispatch_guard guard(this);
+    ++input_count_;
     pointer_ = where;
     last_buttons_ = buttons;
     return CViewContainer::onWheel(where, axis, distance, buttons);
@@ -384,6 +388,7 @@ bool CFrame::dispatchWheel(const CPoint& where, int32_t axis, float distance, in
 int32_t CFrame::dispatchKeyDown(VstKeyCode& key) {
     if (closed_) return -1;
     dispatch_guard guard(this);
+    ++input_count_;
     int32_t result = -1;
     if (focus_) {
         CView* v = focus_;
@@ -450,6 +455,7 @@ void CFrame::dispatchDragLeave(CDragContainer* drag, const CPoint& where) {
 bool CFrame::dispatchDrop(CDragContainer* drag, const CPoint& where) {
     if (closed_ || !drag) return false;
     dispatch_guard guard(this);
+    ++input_count_;
     pointer_ = where;
     update_drag_target(drag, where);
     if (!drag_target_) return false;

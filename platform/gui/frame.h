@@ -92,6 +92,10 @@ public:
 
     // True while the press being handled is a double click.
     bool isDoubleClick() const { return in_press_ && (press_buttons_ & kDoubleClick) != 0; }
+    // Counts the musician's input that may change something: presses, releases, moves while a
+    // view holds a press, wheel turns, keys and drops (hover and key releases do not count).
+    // An owner compares it with the count it saw last.
+    uint32_t getInputCount() const { return input_count_; }
 
     // Events from the port, in frame coordinates.
     CMouseEventResult dispatchMouseDown(const CPoint& where, int32_t buttons);
@@ -147,6 +151,7 @@ private:
     int32_t last_buttons_ = 0;
     CCursorType cursor_ = kCursorDefault;
 
+    uint32_t input_count_ = 0;
     bool in_press_ = false;
     bool press_noted_ = false;
     int32_t press_buttons_ = 0;

@@ -332,9 +332,9 @@ public:
     void set_pre_read_seconds(float seconds) noexcept { pre_read_seconds_ = seconds; }
 
     // ---- editor previews (the layer lock, so no edit removes the zone under them) -----------------
-    void preview_zone(int32_t zone_id, int32_t file_kind, const float* gain_factor, float gain);
+    void preview_zone(int32_t zone_id, int32_t file_kind, const std::atomic<float>* gain_factor, float gain);
     // The frames [start, end) of the zone's sample; a zone that is gone plays nothing.
-    void preview_zone_range(int32_t zone_id, int32_t start_frame, int32_t end_frame, const float* gain_factor,
+    void preview_zone_range(int32_t zone_id, int32_t start_frame, int32_t end_frame, const std::atomic<float>* gain_factor,
                             float gain);
     void stop_preview();
 
@@ -492,10 +492,12 @@ public:
     // False, nothing written, when capacity is below the size.
     bool write_quick_edit_chunk(void* buffer, std::size_t capacity) const;
     // Each "cccr" replaces the control of its index (0..127) but its current value; an "auct"
-    // replaces the custom-control items and applies its own. Throws err::runtime_error
+    // replaces the custom-control items and applies its own. A stored layer's own page
+    // (with_values) gives each control its stored value as well: a preset keeps the values
+    // turned, a reloaded layer has the ones it was saved with. Throws err::runtime_error
     // "quick edit presets chunk is not valid!" for another tag and "version of quick edit
     // presets chunk is not valid!" for a version above 1100.
-    void read_quick_edit_chunk(const chunks::chunk& stored);
+    void read_quick_edit_chunk(const chunks::chunk& stored, bool with_values = false);
     // A loader's zone, with the id it was stored with; the caller rebuilds the structure after.
     void take_loaded_zone(zone_ptr z);
     patch_info& get_info() noexcept { return info_; }

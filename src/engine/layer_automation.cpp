@@ -626,15 +626,22 @@ void layer_audio::read_controller_values(const chunks::chunk& stored) {
     const float wheel = view.float_at(tail + 4);
     const float pressure = view.float_at(tail + 8);
 
+    // A stored value is there at once, as a value that came long ago and settled: no ramp from
+    // 0 that no block would ever run on (the layer's blocks only move values changed since).
     auto enter = [](modifier::external_mod_source& v, float x) {
-        if (is_stored(x)) v.set_value(0, held(x, 0.0f));
+        if (!is_stored(x)) return;
+        v.reset(held(x, 0.0f));
+        v.add_point(0, held(x, 0.0f));
     };
     for (std::size_t i = 0; i < 128; ++i) {
         enter(value_at(i), controllers[i]);
         enter(value_at(host_base + i), host[i]);
         if (current) enter(value_at(custom_base + i), custom[i]);
     }
-    if (is_stored(bend)) bend_->set_value(0, held(bend, -1.0f));
+    if (is_stored(bend)) {
+        bend_->reset(held(bend, -1.0f));
+        bend_->add_point(0, held(bend, -1.0f));
+    }
     enter(*wheel_, wheel);
     enter(*channel_pressure_, pressure);
 

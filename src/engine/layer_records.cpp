@@ -202,7 +202,7 @@ bool layer_audio::write_quick_edit_chunk(void* buffer, std::size_t capacity) con
     return true;
 }
 
-void layer_audio::read_quick_edit_chunk(const chunks::chunk& stored) {
+void layer_audio::read_quick_edit_chunk(const chunks::chunk& stored, bool with_values) {
     if (stored.get_tag() != quick_edit_tag) throw err::runtime_error("quick edit presets chunk is not valid!");
     const uint64_t size = stored.get_size();
     if (size >= 4 && chunks::read_be32(stored.get_bytes()) > quick_edit_version)
@@ -222,6 +222,7 @@ void layer_audio::read_quick_edit_chunk(const chunks::chunk& stored) {
             if (r.word(8) == cccr_version && index >= 0 && index < custom_control_count) {
                 dsp::sampler::custom_control& c = controls_[std::size_t(index)];
                 c.index = index;
+                if (with_values) c.value = std::clamp(r.real(16, 0.0f), 0.0f, 1.0f);
                 c.colour = r.integer(20);
                 c.send_note = r.integer(24);
                 c.note = std::clamp(r.integer(28), -1, 127);

@@ -323,7 +323,7 @@ voice* layer_audio::start_zone_voice(int32_t frame_offset, zone& z, const midi::
 
 // ---- editor previews ---------------------------------------------------------------------------
 
-void layer_audio::preview_zone(int32_t zone_id, int32_t file_kind, const float* gain_factor, float gain) {
+void layer_audio::preview_zone(int32_t zone_id, int32_t file_kind, const std::atomic<float>* gain_factor, float gain) {
     shared_hold hold(layer_lock_);
     zone_ptr z;
     {
@@ -335,7 +335,7 @@ void layer_audio::preview_zone(int32_t zone_id, int32_t file_kind, const float* 
 }
 
 void layer_audio::preview_zone_range(int32_t zone_id, int32_t start_frame, int32_t end_frame,
-                                     const float* gain_factor, float gain) {
+                                     const std::atomic<float>* gain_factor, float gain) {
     shared_hold hold(layer_lock_);
     const zone_ptr z = get_zone_by_id(zone_id);
     if (z) preview_.play_zone_range(*z, start_frame, end_frame, 1, gain_factor, gain);

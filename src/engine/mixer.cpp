@@ -431,6 +431,23 @@ void mixer::begin_block(float* const* outputs) noexcept {
     }
 }
 
+bool mixer::get_preview_output(float* (&channels)[2], sampler::audio_channel_info& configuration) noexcept {
+    channels[0] = channels[1] = nullptr;
+    hold h(lock_);
+    const channel* out = find_output_locked(channel::output_stereo, 0);
+    if (out == nullptr) return false;
+    const int32_t layout = out->get_configuration().get_layout_id();
+    float* const* table = out->get_output_table();
+    if ((layout != layout_mono && layout != layout_stereo) || table == nullptr || table[0] == nullptr) return false;
+    channels[0] = table[0];
+    if (layout == layout_stereo) {
+        if (table[1] == nullptr) return false;
+        channels[1] = table[1];
+    }
+    configuration = out->get_configuration();
+    return true;
+}
+
 // Sources first, then buses, then outputs: a channel reaches its target in the same block only
 // when the target comes later; what it writes into one already processed is overwritten by
 // that target's first writer of the next block.

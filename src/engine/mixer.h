@@ -173,6 +173,10 @@ public:
     void process(int32_t frames) noexcept;
     // Audio thread: the outputs' meter values, count of them.
     void get_output_levels(float* levels, int32_t count) noexcept;
+    // Audio thread, after process: the host buffers the first stereo output filled this block
+    // (null where it has none) and its layout, where the preview voices are added. False when
+    // there is no such output or it has no host buffers of its own (a surround layout).
+    bool get_preview_output(float* (&channels)[2], sampler::audio_channel_info& configuration) noexcept;
     int32_t get_meter_countdown() const noexcept { return meter_countdown_; }
     // Every insert chain starts afresh.
     void reset();

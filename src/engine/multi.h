@@ -111,6 +111,12 @@ public:
         synchronization::scoped_lock<synchronization::critical_section> hold(list_section_);
         for (layer_audio& layer : layers_) visit(layer);
     }
+    // The same inside the block, under the set's process lock as push_work takes it.
+    template <class F>
+    void for_each_layer_in_block(F&& visit) {
+        synchronization::scoped_lock<synchronization::spin_lock> hold(process_lock_);
+        for (layer_audio& layer : layers_) visit(layer);
+    }
     // Whether a layer of the set answers to the key as its layer keyswitch. Called by note-on
     // inside the block, which the list edits wait for; takes no lock.
     bool answers_layer_keyswitch(int32_t key) const noexcept;

@@ -1,6 +1,7 @@
 #include "engine/preview_voice_list.h"
 
 #include <cmath>
+#include <utility>
 
 #include "audio/cache/audio_sample_source.h"
 #include "audio/tools/loop_region.h"
@@ -33,7 +34,7 @@ preview_voice_list::preview_voice_list(float sample_rate) : sample_rate_(sample_
 preview_voice_list::~preview_voice_list() { voices_.clear(); }
 
 void preview_voice_list::play_file(audio::audio_sample_source& source, const std::string& url_text, int32_t file_kind,
-                                   const float* gain_factor, float gain) {
+                                   const std::atomic<float>* gain_factor, float gain) {
     if (source.is_empty()) return;
     {
         // The start of the sample comes into the cache before the voice needs it.
@@ -42,7 +43,6 @@ void preview_voice_list::play_file(audio::audio_sample_source& source, const std
     }
     stop();
     position_.store(0, std::memory_order_relaxed);
-    item_ = quendel::filez::sample_url(url_text);
 
     voice_settings s;
     s.note = 255;
@@ -55,15 +55,15 @@ void preview_voice_list::play_file(audio::audio_sample_source& source, const std
     s.pre_read_seconds = float(pre_read_seconds);
     s.loop = audio::loop_region::from_source_loop(source.get_loop());
     s.loop.set_mode(file_loop_mode(file_kind));
-    start(std::make_unique<voice>(s, &source), gain_factor);
+    start(std::make_unique<voice>(s, &source), gain_factor, quendel::filez::sample_url(url_text));
 }
 
-void preview_voice_list::play_zone(zone& z, int32_t file_kind, const float* gain_factor, float gain) {
+void preview_voice_list::play_zone(zone& z, int32_t file_kind, const std::atomic<float>* gain_factor, float gain) {
     play_zone_frames(z, 0, -1, false, file_kind, gain_factor, gain);
 }
 
 void preview_voice_list::play_zone_range(zone& z, int32_t start_frame, int32_t end_frame, int32_t file_kind,
-                                         const float* gain_factor, float gain) {
+                                         const std::atomic<float>* gain_factor, float gain) {
     play_zone_frames(z, start_frame, end_frame, true, file_kind, gain_factor, gain);
 }
 
@@ -74,11 +74,10 @@ int32_t preview_voice_list::zone_loop_mode(const zone& z, int32_t file_kind) noe
 }
 
 void preview_voice_list::play_zone_frames(zone& z, int32_t start_frame, int32_t end_frame, bool ranged,
-                                          int32_t file_kind, const float* gain_factor, float gain) {
+                                          int32_t file_kind, const std::atomic<float>* gain_factor, float gain) {
     if (z.is_midi_file() || z.sample().get_source().is_empty()) return;
     stop();
     position_.store(0, std::memory_order_relaxed);
-    item_ = quendel::filez::sample_url(z.sample().get_url());
 
     const audio::audio_sample_source& source = z.sample().get_source();
     voice_settings s;
@@ -97,41 +96,51 @@ void preview_voice_list::play_zone_frames(zone& z, int32_t start_frame, int32_t 
     s.end_frame = ranged ? end_frame : z.sample().get_end_frame();
     s.play_mode = z.get_play_mode();
     start(ranged ? std::make_unique<voice>(voice::preview_range{}, s, z.sample()) : std::make_unique<voice>(s, z.sample()),
-          gain_factor);
+          gain_factor, quendel::filez::sample_url(z.sample().get_url()));
 }
 
-void preview_voice_list::start(std::unique_ptr<voice> v, const float* gain_factor) {
+// Everything is made before the lock, which only relinks and swaps; what the swap displaces
+// goes after it.
+void preview_voice_list::start(std::unique_ptr<voice> v, const std::atomic<float>* gain_factor,
+                               quendel::filez::sample_url item) {
     v->get_volume_list().add(preview_envelope());
-    gain_factor_.store(gain_factor, std::memory_order_relaxed);
+    voice_list made;
+    made.push_back(std::move(v));
     hold h(lock_);
-    voices_.push_back(std::move(v));
+    gain_factor_.store(gain_factor, std::memory_order_relaxed);
+    voices_.splice(voices_.end(), made);
+    std::swap(item_, item);
     count_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void preview_voice_list::stop() {
+    quendel::filez::sample_url none;
     hold h(lock_);
     update_position();
     for (voice& v : voices_)
         if (!v.is_released()) v.note_off(127, 0);
-    item_ = quendel::filez::sample_url();
+    std::swap(item_, none);
 }
 
 void preview_voice_list::clear() {
-    hold h(lock_);
-    voices_.clear();
-    count_.store(0, std::memory_order_relaxed);
-    item_ = quendel::filez::sample_url();
-    position_.store(0, std::memory_order_relaxed);
+    voice_list gone;
+    quendel::filez::sample_url none;
+    {
+        hold h(lock_);
+        gone.splice(gone.end(), voices_);
+        count_.store(0, std::memory_order_relaxed);
+        std::swap(item_, none);
+        position_.store(0, std::memory_order_relaxed);
+    }
 }
 
 bool preview_voice_list::render(float* const* outputs, uint32_t frames, const audio_channel_info& output,
                                 render_buffers& scratch, float gain_a, float gain_b) {
     hold h(lock_);
     if (voices_.empty()) return false;
-    const float* factor = gain_factor_.load(std::memory_order_relaxed);
-    const float live = factor != nullptr ? *factor : 1.0f;
-    for (voice& v : voices_)
-        v.render(outputs, frames, output, {gain_a * live, gain_a * live}, {gain_b, gain_b}, scratch);
+    const std::atomic<float>* factor = gain_factor_.load(std::memory_order_relaxed);
+    const float live = factor != nullptr ? factor->load(std::memory_order_relaxed) : 1.0f;
+    for (voice& v : voices_) v.render(outputs, frames, output, {gain_a * live, gain_a * live}, {gain_b, gain_b}, scratch);
     update_position();
     remove_finished();
     return true;
@@ -145,6 +154,12 @@ bool preview_voice_list::idle() {
     return true;
 }
 
+bool preview_voice_list::is_playing(const quendel::filez::sample_url& item) const {
+    if (!has_voices() || item.empty()) return false;
+    hold h(lock_);
+    return !voices_.empty() && item_ == item;
+}
+
 const voice* preview_voice_list::newest() const noexcept {
     hold h(lock_);
     const voice* last = nullptr;
@@ -153,10 +168,8 @@ const voice* preview_voice_list::newest() const noexcept {
 }
 
 void preview_voice_list::update_position() noexcept {
-    const voice* last = nullptr;
-    for (voice& v : voices_) last = &v;
-    if (last != nullptr)
-        position_.store(int32_t(const_cast<voice*>(last)->get_reader().position), std::memory_order_relaxed);
+    if (voices_.empty()) return;
+    position_.store(int32_t(voices_.back().get_reader().position), std::memory_order_relaxed);
 }
 
 void preview_voice_list::remove_finished() noexcept {

@@ -7,12 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "audio/tools/block_operations.h"
 #include "base/err/exception.h"
 #include "base/memory/intrusive_ptr.h"
 #include "base/sync/async_task.h"
 #include "engine/layer_audio.h"
 #include "sys/scheduling.h"
 #include "engine/layer_destructor_job.h"
+#include "fx/core/render_buffers.h"
 #include "modulation/media_synchronization.h"
 #include "modulation/modulator_pools.h"
 #include "voice/voice.h"
@@ -27,6 +29,8 @@ namespace {
 constexpr float volume_ramp_ms = 40.0f;
 constexpr float initial_sample_rate = 44100.0f;
 constexpr float one_over_440 = 0.0022727272f;
+// The previews are added after the mixer's output limit and held to it again.
+constexpr float preview_limit = 2.0f;
 // Layer channels made by the project carry this output type and index; nothing reads them.
 constexpr int32_t layer_channel_output_type = dsp::mixer::channel::output_stereo;
 constexpr int32_t layer_channel_output_index = 1;
@@ -119,6 +123,7 @@ void project::process_piece(float* const* outputs, int32_t block) {
         if (set.get_layer_count() > 0) set.push_work(block, dispatcher_);
     dispatcher_.run();
     mixer_.process(block);
+    render_previews(block);
     float levels[2];
     {
         // Edits link and unlink channels under the mixer's lock, which the block also takes.
@@ -128,6 +133,62 @@ void project::process_piece(float* const* outputs, int32_t block) {
     output_levels_[0].store(levels[0], std::memory_order_relaxed);
     output_levels_[1].store(levels[1], std::memory_order_relaxed);
     release_queue_.release_due();
+}
+
+// ---- previews --------------------------------------------------------------------------------
+
+// The browser's audition and the sample editor's play are heard on the main output at the
+// preview volume, whatever the layers' channels do (an empty, muted or disabled layer still
+// auditions). The voices write whole groups of four frames, so they render into this thread's
+// scratch, which is added into exactly the host's frames.
+void project::render_previews(int32_t frames) {
+    const auto n = static_cast<uint32_t>(std::max(frames, 0));
+    float* host[2] = {nullptr, nullptr};
+    audio_channel_info layout(1);
+    const bool heard = n > 0 && mixer_.get_preview_output(host, layout);
+    dsp::sampler::render_buffers& scratch = dispatcher_.get_scratch();
+    memory::buffers<float>& mix = scratch[dsp::sampler::render_buffers::scratch_0];
+    const uint32_t channels = layout.get_channel_count() >= 2 ? 2u : 1u;
+    bool cleared = false;
+    bool sounded = false;
+    const auto render = [&](dsp::sampler::preview_voice_list& list) {
+        if (!list.has_voices()) return;
+        if (!heard) {
+            list.idle();
+            return;
+        }
+        if (!cleared) {
+            Audio::tools::clear_channels_simd(mix.channels(), n, channels);
+            cleared = true;
+        }
+        sounded |= list.render(mix.channels(), n, layout, scratch, 1.0f, 0.0f);
+    };
+    render(preview_);
+    for (multi& set : multis_) set.for_each_layer_in_block([&](layer_audio& layer) { render(layer.get_preview()); });
+    if (!sounded) return;
+    for (uint32_t c = 0; c < channels; ++c)
+        Audio::tools::add_limited_ramp(host[c], mix.get(c), n, 1.0f, 1.0f, preview_limit);
+}
+
+dsp::sampler::preview_voice_list& project::audition_list() {
+    layer_audio* layer = get_selected_layer();
+    return layer != nullptr ? layer->get_preview() : preview_;
+}
+
+void project::play_preview(audio::audio_sample_source& source, const std::string& url_text, int32_t file_kind,
+                           float gain) {
+    section_hold hold(section_);
+    audition_list().play_file(source, url_text, file_kind, &preview_gain_, gain);
+}
+
+void project::stop_preview() {
+    section_hold hold(section_);
+    audition_list().stop();
+}
+
+bool project::is_previewing(const quendel::filez::sample_url& item) {
+    section_hold hold(section_);
+    return audition_list().is_playing(item);
 }
 
 // ---- MIDI ------------------------------------------------------------------------------------
@@ -506,6 +567,7 @@ void project::reset_hard() {
     auto hold = hold_all();
     wait_for_layer_workers();
     for (multi& set : multis_) set.reset_hard();
+    preview_.clear();
     release_queue_.flush();
 }
 
@@ -660,7 +722,7 @@ bool project::set_follow_host_tempo(bool on) noexcept {
 
 void project::set_preview_volume_normalized(float x) noexcept {
     preview_volume_.set_normalized(dsp::values::clamp_control(x));
-    preview_gain_ = preview_volume_.get_gain();
+    preview_gain_.store(preview_volume_.get_gain(), std::memory_order_relaxed);
 }
 
 void project_set_master_tune(project& p, float x) noexcept {

@@ -338,9 +338,16 @@ public:
     // The preview voices' volume, -120..0 dB, and the gain factor they read live in each block.
     const dsp::values::volume<-120, 0, 10>& get_preview_volume() const noexcept { return preview_volume_; }
     void set_preview_volume_normalized(float x) noexcept;
-    const float* get_preview_gain_factor() const noexcept { return &preview_gain_; }
-    // The project's own preview voices: the browser auditions through them while no single
-    // layer is selected (a selected layer auditions through its own).
+    const std::atomic<float>* get_preview_gain_factor() const noexcept { return &preview_gain_; }
+
+    // ---- previews: the editor starts and stops them, the block renders them ------------------
+    // Under the critical section: auditions the source through the selected layer's preview
+    // voices, or the project's own when no single layer is selected, at the preview volume.
+    void play_preview(audio::audio_sample_source& source, const std::string& url_text, int32_t file_kind, float gain);
+    void stop_preview();
+    // Whether the item is the one the selected layer's (or the project's) preview voices play,
+    // and they still sound.
+    bool is_previewing(const quendel::filez::sample_url& item);
     dsp::sampler::preview_voice_list& get_preview() noexcept { return preview_; }
     // The descriptive texts saved with the project (the name is the project's own) and the
     // automation of the mixer's channels.
@@ -393,6 +400,11 @@ private:
     void ensure_room(uint64_t added, uint64_t removed, const char* operation) const;
     // One block of at most block_size_ frames.
     void process_piece(float* const* outputs, int32_t frames);
+    // After the mixer: every preview list adds its voices to the first stereo output.
+    void render_previews(int32_t frames);
+    // The list that auditions for the editor: the selected layer's, else the project's own.
+    // The caller holds the critical section.
+    dsp::sampler::preview_voice_list& audition_list();
     // Room for the host's output pointers of a block rendered in pieces.
     void fit_piece_outputs();
     // Before an edit deletes or changes layers: no late render worker is still inside one.
@@ -408,7 +420,8 @@ private:
     float volume_target_ = std::numeric_limits<float>::quiet_NaN();
     std::atomic<float> volume_request_{std::numeric_limits<float>::quiet_NaN()};
     dsp::values::volume<-120, 0, 10> preview_volume_{0.0f};
-    float preview_gain_ = 1.0f;
+    std::atomic<float> preview_gain_{1.0f};
+    // Browser previews while no single layer is selected.
     dsp::sampler::preview_voice_list preview_;
     dsp::values::pitch<-60, 60, 100> transpose_;
     dsp::values::straight_float<380, 500, 100> reference_pitch_;

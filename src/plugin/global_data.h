@@ -15,6 +15,7 @@
 #include "audio/pools/audio_pools.h"
 #include "base/files/file_access.h"
 #include "base/files/filepath.h"
+#include "base/product_version.h"
 #include "base/sync/async_task.h"
 #include "engine/layer_update_source.h"
 #include "plugin/global_settings.h"
@@ -27,7 +28,7 @@
 namespace oberlune {
 
 inline constexpr const char* product_name = "Holvo Oberlune";
-inline constexpr const char* product_version = "1.0.3";
+inline constexpr const char* product_version = version_text;
 
 class global_data : public vst::vst_library_pool_call_back,
                     public quendel::filez::audio_load_host,

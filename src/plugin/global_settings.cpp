@@ -169,7 +169,7 @@ void global_settings::reset() {
     debug_mode = false;
     default_author_name.clear();
     default_author_weblink.clear();
-    default_root_key = 36;
+    default_root_key = initial_root_key;
     std::fill(std::begin(import_layouts), std::end(import_layouts), -1);
     user_folder.clear();
     for (std::string& link : quick_links) link.clear();
@@ -256,7 +256,7 @@ void global_settings::normalize() {
     rf_hdd_cache_time = std::clamp(rf_hdd_cache_time, 0, max_cache_time_ms);
     minimum_mb_ram_to_use = std::clamp(minimum_mb_ram_to_use, 0, max_minimum_mb_ram);
     set_cpu_cores_to_use(cpu_cores_to_use);
-    if (default_root_key < 0 || default_root_key > 127) default_root_key = 36;
+    if (default_root_key < 0 || default_root_key > 127) default_root_key = initial_root_key;
     for (int32_t n = first_import_channels; n <= last_import_channels; ++n) {
         int32_t& layout = import_layouts[n - first_import_channels];
         if (layout != -1 && dsp::sampler::audio_channel_info::channels_of_layout(layout) != n) layout = -1;

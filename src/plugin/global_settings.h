@@ -141,8 +141,10 @@ public:
     bool debug_mode = false;
     std::string default_author_name;
     std::string default_author_weblink;
-    // "default root key": stored as a note name, held as the note number.
-    int32_t default_root_key = 36;
+    // "default root key": stored as a note name, held as the note number. The import's key
+    // offset is 60 minus it, so at C3 (60) keys read from file names are taken as they are.
+    static constexpr int32_t initial_root_key = 60;
+    int32_t default_root_key = initial_root_key;
     // "import type for 3 channels" .. "for 9 channels": layout ids, -1 none.
     int32_t import_layouts[last_import_channels - first_import_channels + 1] = {-1, -1, -1, -1, -1, -1, -1};
     // "user folder", "quick link 1".."quick link 3": absolute paths, empty for none.

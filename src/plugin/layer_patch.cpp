@@ -618,7 +618,7 @@ void layer_patch_reader::read_layer(const chunks::chunk& payload) {
         } else if (tag == ::tuning::chunk_tag) {
             layer.get_tuning() = ::tuning(sub);
         } else if (tag == layer_audio::quick_edit_tag) {
-            layer.read_quick_edit_chunk(sub);
+            layer.read_quick_edit_chunk(sub, true);
         } else if (tag == layer_audio::ladc_tag) {
             controller_values = sub;
         } else if (tag == dsp::sampler::lua_performance::chunk_tag) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 #include "base/err/exception.h"
@@ -99,6 +100,8 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
     midi_out_list_.resize((sizeof(VstEvents) + midi_out_capacity * sizeof(VstEvent*)) / sizeof(uint64_t) + 1);
     reserve_for_blocks(block_size_);
     autoload();
+    // The state the host starts from, for the editor to tell it of edits.
+    if (editors) note_state_seen();
     // Last: the editor reads the engine and the state it holds from here on.
     if (editors) setEditor(editors->make_editor(*this));
     engine_->get_program_changes().set_install_observer(this);
@@ -437,6 +440,8 @@ int32_t CVSTEffect::getChunk(void** data, bool /*is_preset*/) {
     }
     chunk_ = std::move(bytes);
     *data = chunk_.data();
+    // The host holds this state now: only a change from it is news to the host.
+    seen_state_.store(state_digest(chunk_), std::memory_order_relaxed);
     set_error(std::string());
     return int32_t(chunk_.size());
 }
@@ -445,7 +450,12 @@ int32_t CVSTEffect::setChunk(void* data, intptr_t size, bool /*is_preset*/) {
     try {
         // A count no chunk of ours can have is the host's mistake: no byte is read for it.
         if (size <= 0 || size > largest_chunk) throw err::runtime_error(project_patch_reader::size_error);
+        state_generation_.fetch_add(1, std::memory_order_acq_rel);
         replace_with_editor([&] { load_project_bytes(std::string_view(static_cast<const char*>(data), std::size_t(size))); });
+        // What the host restored is its own state: saved again as this build saves it, so
+        // that a stored file of another form counts as unchanged.
+        state_generation_.fetch_add(1, std::memory_order_acq_rel);
+        if (editor_) note_state_seen();
         set_error(std::string());
         return 1;
     } catch (const err::exception& e) {
@@ -453,6 +463,36 @@ int32_t CVSTEffect::setChunk(void* data, intptr_t size, bool /*is_preset*/) {
         set_error(std::string("CVSTEffect::setChunk() the project was not loaded: ") + e.what());
         return 0;
     }
+}
+
+std::string CVSTEffect::serialised_state() {
+    std::string bytes;
+    project_patch_format format;
+    engine_->save_project_chunk(bytes, format);
+    return bytes;
+}
+
+uint64_t CVSTEffect::state_digest(std::string_view bytes) noexcept { return std::hash<std::string_view>{}(bytes); }
+
+void CVSTEffect::note_state_seen() noexcept {
+    try {
+        seen_state_.store(state_digest(serialised_state()), std::memory_order_relaxed);
+    } catch (const err::exception& e) {
+        // The next comparison then tells the host once more than needed, nothing worse.
+        err::log(std::string("CVSTEffect: the state could not be compared: ") + e.what(), error_level,
+                 log_file_and_console);
+    } catch (...) {
+    }
+}
+
+bool CVSTEffect::tell_host_if_state_changed() {
+    const uint64_t generation = state_generation_.load(std::memory_order_acquire);
+    const uint64_t now = state_digest(serialised_state());
+    // A state the host set meanwhile is its own; this comparison came too early for it.
+    if (generation != state_generation_.load(std::memory_order_acquire)) return false;
+    if (now == seen_state_.exchange(now, std::memory_order_acq_rel)) return false;
+    updateDisplay();
+    return true;
 }
 
 void CVSTEffect::load_project_bytes(std::string_view bytes) {

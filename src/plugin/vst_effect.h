@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/product_version.h"
 #include "engine/sampler_engine.h"
 #include "modulation/media_synchronization.h"
 #include "plugin/editor_link.h"
@@ -31,7 +32,8 @@ public:
     static constexpr int32_t program_count = 1;
     static constexpr int32_t parameter_count = 128;
     static constexpr int32_t unique_id = VST_FOUR_CC('z', 'r', 'l', '2');
-    static constexpr int32_t version = 1030;
+    // The product's version as the host reads it (vendor version and AEffect::version).
+    static constexpr int32_t version = oberlune::vst_version;
     static constexpr const char* default_program_name = "Default";
     static constexpr const char* autoload_file_name = "Autoload.qwip";
     // The host time the plug-in asks for each block: playing, position, tempo, bars, signature.
@@ -101,6 +103,13 @@ public:
     // Bit c for every MIDI channel c + 1 on which an enabled layer hears the host's MIDI (port 0).
     uint32_t heard_midi_channels();
 
+    // GUI thread, with no engine lock held: when the state differs from the one the host saw
+    // last (the chunk getChunk handed out, the one setChunk took, or the state at the start),
+    // the host is told that it changed (audioMasterUpdateDisplay, which hosts take as their
+    // project being modified) and the state counts as seen. True when the host was told. Each
+    // call serialises the state, so the editor calls it only once input has come.
+    bool tell_host_if_state_changed();
+
 private:
     // The editor's side of program changes and state loading; null without an editor.
     editor_link* get_editor_link() const noexcept;
@@ -113,6 +122,11 @@ private:
     void after_install(std::size_t installed) override;
     static int32_t output_channel_count(const sampler_engine_settings& settings) noexcept;
     void load_project_bytes(std::string_view bytes);
+    // The state as getChunk saves it (the open custom panel's own state is not asked for).
+    std::string serialised_state();
+    static uint64_t state_digest(std::string_view bytes) noexcept;
+    // The state as it is now is the one the host has.
+    void note_state_seen() noexcept;
     void add_loaded_layer(std::unique_ptr<dsp::sampler::layer_audio> layer);
     dsp::sampler::multi_host_objects host_objects();
     void autoload();
@@ -145,6 +159,10 @@ private:
     std::string program_name_ = default_program_name;
     // The last chunk handed to the host; it stays valid until the next getChunk.
     std::string chunk_;
+    // The digest of the state the host saw last; the generation moves on with every state the
+    // host sets, so that a comparison begun before one is dropped.
+    std::atomic<uint64_t> seen_state_{0};
+    std::atomic<uint64_t> state_generation_{0};
     mutable platform::sys::spin_lock error_lock_;
     std::string last_error_;
 

@@ -385,14 +385,16 @@ TEST(KeyMenus, ReferenceToneKey) {
     }
 }
 
+// The setting starts at C3, where keys read from file names import as they are named, and the
+// menu's default (a command-click) goes back there.
 TEST(KeyMenus, DefaultRootKeySetting) {
     quendel::settings::global_settings settings;
-    pref_root_key_menu m(nullptr, nullptr, 36, &settings);
-    EXPECT_EQ(shown(m), "C 1");
+    pref_root_key_menu m(nullptr, nullptr, quendel::settings::global_settings::initial_root_key, &settings);
+    EXPECT_EQ(shown(m), "C 3");
     choose(m, 48);
     EXPECT_EQ(settings.default_root_key, 48);
     m.select_default();
-    EXPECT_EQ(settings.default_root_key, 36);
+    EXPECT_EQ(settings.default_root_key, 60);
 }
 
 // The browsers' keys: types 4 and 5 keep one, the others read 0 and ignore a new one.

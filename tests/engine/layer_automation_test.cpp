@@ -651,6 +651,8 @@ TEST(LayerAutomation, ReverbAutomationOnTheAudioThreadOnlyAsksForAPreparation) {
     items.add(item);
     layer.set_automation(items);
     layer.queue_host_parameter(3, 0.8f);
+    dsp::sampler::pleatra_pro_dsp_fx_module& reverb = layer.get_convolution();
+    const uint64_t delivered = reverb.get_handover().delivered();
     {
         const audio::audio_thread_scope audio_thread;
         engine_fixture::malloc_probe probe;
@@ -660,12 +662,10 @@ TEST(LayerAutomation, ReverbAutomationOnTheAudioThreadOnlyAsksForAPreparation) {
             EXPECT_EQ(probe.releases(), 0u);
         }
     }
-    dsp::sampler::pleatra_pro_dsp_fx_module& reverb = layer.get_convolution();
     EXPECT_FLOAT_EQ(reverb.get_size(), 80.0f);
-    EXPECT_TRUE(reverb.has_preparation_request());
     EXPECT_FLOAT_EQ(reverb.get_state_slot().playing()->get_values().size, 100.0f) << "the old impulse plays on";
 
-    const uint64_t delivered = reverb.get_handover().delivered();
+    // The request waits for the service, whose own poll (every 10 ms) may take it first.
     dsp::sampler::pleatra_request_service::instance().serve_now();
     EXPECT_FALSE(reverb.has_preparation_request());
     // The shared worker prepares; the next block takes its state.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -99,8 +100,10 @@ TEST(PreviewVoiceList, StopEmptiesTheItemAndTheListEndsByItself) {
     EXPECT_FALSE(list.has_voices());
 
     rated_source source(44100);
-    const float silent = 0.0f; // the project's preview volume at -120 dB
+    const std::atomic<float> silent{0.0f}; // the project's preview volume at -120 dB
     list.play_file(source, "/a.wav", 1, &silent, 1.0f);
+    // The voice holds the file's source for as long as it plays: no purge of the pools takes it.
+    EXPECT_GT(source.get_reference_count(), 0);
     output out(512);
     EXPECT_TRUE(out.render(list));
     EXPECT_EQ(out.peak(), 0.0f) << "silent, still running";
@@ -109,6 +112,7 @@ TEST(PreviewVoiceList, StopEmptiesTheItemAndTheListEndsByItself) {
     EXPECT_TRUE(list.has_voices()) << "fading";
     for (int i = 0; i < 6 && list.has_voices(); ++i) out.render(list);
     EXPECT_FALSE(list.has_voices()) << "the faded voice is gone without a further stop";
+    EXPECT_EQ(source.get_reference_count(), 0) << "and its hold on the source with it";
     EXPECT_FALSE(out.render(list));
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -15,6 +17,7 @@
 #include "engine/layer_audio.h"
 #include "engine_fixtures.h"
 #include "fake_layers.h"
+#include "layer_fixtures.h"
 #include "platform/pitchtime/allocation_probe.h"
 #include "sys/scheduling.h"
 
@@ -443,6 +446,40 @@ TEST(Project, ChannelIdsFollowRenumberedLayersEvenWhereIdsOverlap) {
                                                                        {0, 3, 0, "A layer 02"}}));
 }
 
+// The project's own preview voices (the browser's audition without a selected layer) are added
+// into the first stereo output after the mixer, into exactly the host's frames, at the preview
+// volume; at -120 dB they still run, silent, and a stop ends them after their release.
+TEST(Project, PreviewsPlayIntoTheMainOutputAtThePreviewVolume) {
+    sampler_engine_settings settings;
+    settings.stereo_outputs = 1;
+    project p({}, settings, {});
+    p.get_mixer().rebuild_outputs();
+    testing_support::paged_test_source source(200000, 1, 4096);
+    const quendel::filez::sample_url item("/samples/a.wav");
+    p.play_preview(source, item.to_string(), 0, 1.0f);
+    constexpr int32_t n = 61; // no whole number of groups of four
+    std::vector<float> left(n + 3, 9.0f), right(n + 3, 9.0f);
+    float* outputs[2] = {left.data(), right.data()};
+    const auto peak = [&] {
+        p.process(outputs, n);
+        float most = 0.0f;
+        for (int32_t i = 0; i < n; ++i) most = std::max({most, std::fabs(left[i]), std::fabs(right[i])});
+        return most;
+    };
+    EXPECT_GT(peak(), 0.05f);
+    for (int32_t i = n; i < n + 3; ++i) EXPECT_TRUE(left[i] == 9.0f && right[i] == 9.0f) << "past the host's frames";
+    p.set_preview_volume_normalized(0.0f);
+    EXPECT_EQ(peak(), 0.0f);
+    EXPECT_TRUE(p.is_previewing(item)) << "silent, still running";
+    p.set_preview_volume_normalized(1.0f);
+    EXPECT_GT(peak(), 0.05f);
+    p.stop_preview();
+    EXPECT_FALSE(p.is_previewing(item));
+    for (int i = 0; i < 40; ++i) peak(); // the release of 2048 frames
+    EXPECT_EQ(peak(), 0.0f);
+    EXPECT_FALSE(p.get_preview().has_voices());
+}
+
 TEST(Project, ABlockRendersEveryLayerAndLeavesTheOutputsSilent) {
     sampler_engine_settings settings;
     settings.stereo_outputs = 1;
@@ -663,6 +700,36 @@ TEST(Project, VolumesFromTheEditorReachTheRampsThroughTheBlocksOwnRequest) {
     p.process(outputs, 64);
     EXPECT_EQ(p.get_volume_ramp().get_target(), p.get_volume_ramp().get_value().get_gain());
     EXPECT_EQ(s.get_volume_ramp().get_target(), s.get_volume_ramp().get_value().get_gain());
+    expect_locks_free(p);
+}
+
+// The editor starts, stops and asks about previews (and moves their volume) while blocks render
+// them: the lists' lock and the volume's one word keep both sides whole.
+TEST(Project, PreviewsStartAndStopWhileBlocksRenderThem) {
+    sampler_engine_settings settings;
+    settings.stereo_outputs = 1;
+    project p({}, settings, {});
+    p.get_mixer().rebuild_outputs();
+    testing_support::paged_test_source source(200000, 2, 4096);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        std::vector<float> left(64), right(64);
+        float* outputs[2] = {left.data(), right.data()};
+        while (!stop.load()) p.process(outputs, 64);
+    });
+    int heard = 0;
+    for (int i = 0; i < 300; ++i) {
+        const quendel::filez::sample_url item("/samples/" + std::to_string(i % 3) + ".wav");
+        if (p.is_previewing(item)) p.stop_preview();
+        else p.play_preview(source, item.to_string(), 0, 1.0f);
+        heard += p.is_previewing(item) ? 1 : 0;
+        p.set_preview_volume_normalized(float(i % 10) / 10.0f);
+        if (i % 50 == 0) p.get_preview().clear();
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_GT(heard, 0);
+    p.get_preview().clear();
     expect_locks_free(p);
 }
 

@@ -1,5 +1,7 @@
 #include "gui_driver.h"
 
+#include <mutex>
+
 #include "gui/drag_container.h"
 #include "gui/ticks.h"
 #include "probe_bitmap.h"
@@ -33,8 +35,38 @@ std::vector<host_call>& host_calls() {
     return calls;
 }
 
+std::vector<std::thread::id>& host_call_threads() {
+    static std::vector<std::thread::id> threads;
+    return threads;
+}
+
+namespace {
+std::mutex& host_records_lock() {
+    static std::mutex lock;
+    return lock;
+}
+} // namespace
+
+std::vector<std::thread::id> host_call_threads_of(int32_t opcode) {
+    std::lock_guard<std::mutex> hold(host_records_lock());
+    std::vector<std::thread::id> threads;
+    for (std::size_t i = 0; i < host_calls().size() && i < host_call_threads().size(); ++i)
+        if (host_calls()[i].opcode == opcode) threads.push_back(host_call_threads()[i]);
+    return threads;
+}
+
+void clear_host_calls() {
+    std::lock_guard<std::mutex> hold(host_records_lock());
+    host_calls().clear();
+    host_call_threads().clear();
+}
+
 intptr_t recording_host(AEffect*, int32_t opcode, int32_t index, intptr_t value, void*, float) {
-    host_calls().push_back({opcode, index, value});
+    {
+        std::lock_guard<std::mutex> hold(host_records_lock());
+        host_calls().push_back({opcode, index, value});
+        host_call_threads().push_back(std::this_thread::get_id());
+    }
     switch (opcode) {
     case audioMasterVersion:
         return kVstVersion;

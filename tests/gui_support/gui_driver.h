@@ -5,6 +5,7 @@
 // probe views.
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui/control.h"
@@ -38,8 +39,16 @@ struct host_call {
     intptr_t value;
     friend bool operator==(const host_call&, const host_call&) = default;
 };
+// The plug-in may call from its audio thread as well: the records are taken under a lock, and
+// the test reads them once the other threads are done.
 intptr_t recording_host(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 std::vector<host_call>& host_calls();
+// The thread of each recorded call, in the same order.
+std::vector<std::thread::id>& host_call_threads();
+// Under the records' lock, while the plug-in may still call: the threads of the calls of one
+// opcode so far, and a fresh start of both records.
+std::vector<std::thread::id> host_call_threads_of(int32_t opcode);
+void clear_host_calls();
 
 // One shared log of what views and listeners were told, as short texts ("a.down 3,4 b=2").
 std::vector<std::string>& event_log();

@@ -91,7 +91,10 @@ TEST(GlobalSettings, ReaderClampsAndDefaults) {
         {"mono outputs = -1", &global_settings::mono_outputs, 0},
         {"default root key = C3", &global_settings::default_root_key, 60},
         {"default root key = 48", &global_settings::default_root_key, 48},
-        {"default root key = X9", &global_settings::default_root_key, 36},
+        {"default root key = X9", &global_settings::default_root_key, 60},
+        {"default root key = C1", &global_settings::default_root_key, 36},
+        {"default root key =", &global_settings::default_root_key, 60},
+        {"", &global_settings::default_root_key, 60},
         {"standard output channel = surround 1", &global_settings::standard_output_channel, 0},
     };
     for (const clamp_case& c : cases) {

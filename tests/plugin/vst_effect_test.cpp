@@ -13,9 +13,17 @@
 #include <thread>
 #include <vector>
 
+#include "audio/cache/audio_sample_source.h"
+#include "audio/files/wave_file_writer.h"
+#include "audio_thread_allocations.h"
+#include "base/err/exception.h"
+#include "base/product_version.h"
 #include "engine/automation_item.h"
 #include "engine/counting_source.h"
 #include "engine/layer_audio.h"
+#include "modulation/dsp_modifier.h"
+#include "modulation/dsp_modifier_tables.h"
+#include "plugin/global_data.h"
 #include "plugin/layer_patch.h"
 #include "vst_test_host.h"
 
@@ -96,6 +104,29 @@ TEST_F(VstEffect, AnswersTheHostsQuestions) {
         EXPECT_EQ(dispatch(effCanDo, 0, 0, const_cast<char*>(yes)), 1) << yes;
     EXPECT_EQ(dispatch(effCanDo, 0, 0, const_cast<char*>("offline")), -1);
     EXPECT_EQ(dispatch(effCanDo, 0, 0, const_cast<char*>("bypass")), 0);
+}
+
+// One version, the build's: answered to the host in the byte fields the hosts here read (a
+// version number of decimal digits read that way shows 1030 as 0.4.6), and written at the head
+// of the log.
+TEST_F(VstEffect, TellsTheHostAndTheLogTheBuildsOneVersion) {
+    open();
+    const auto answered = uint32_t(dispatch(effGetVendorVersion));
+    const std::string decoded = std::to_string(answered >> 16 & 0xFF) + "." + std::to_string(answered >> 8 & 0xFF) +
+                                "." + std::to_string(answered & 0xFF);
+    EXPECT_EQ(decoded, oberlune::version_text);
+    EXPECT_EQ(answered >> 24, 0u);
+    EXPECT_EQ(uint32_t(effect->version), answered);
+    char text[256] = {};
+    dispatch(effGetProductString, 0, 0, text);
+    EXPECT_STREQ(text, "Oberlune");
+    // Something is logged, so the log file with its head exists.
+    err::log("version test", err::log_level_error, err::log_file_and_console);
+    std::string heads;
+    for (const auto& entry : std::filesystem::directory_iterator(tmp / "logs"))
+        heads += temp_folder::read(entry.path().string());
+    EXPECT_NE(heads.find(std::string("Holvo Oberlune version ") + oberlune::version_text + "\r\n"), std::string::npos)
+        << heads;
 }
 
 TEST_F(VstEffect, ParametersKeepTheirLastValueWhereverItCameFrom) {
@@ -262,6 +293,174 @@ TEST_F(VstEffect, TheStateChunkIsTheProjectAndRoundTrips) {
     EXPECT_EQ(restored.get_selected_multi()[0].get_zone_count(), 2u);
     // Saved again, the restored project gives the same bytes.
     EXPECT_TRUE(chunk() == saved) << "the restored project saves other bytes";
+}
+
+// A turned custom knob comes back with the host's song, and so does what it drives: the
+// knob shows its value again, a note through the section modulation it feeds sounds as it did
+// before the save, and the knob's next turn glides on from there (not up from 0).
+TEST_F(VstEffect, TheStateChunkKeepsCustomControlValuesAndWhatTheyModulate) {
+    const std::string kit = make_kit(44100);
+    dsp::sampler::automation_item knob;
+    knob.target_type = dsp::sampler::automation_item::target_custom_control;
+    knob.parameter = 3;
+    const auto layer = [&]() -> dsp::sampler::layer_audio& {
+        return plugin->get_engine().get_project().get_selected_multi()[0];
+    };
+    const auto peak_of = [](const std::vector<float>& x) {
+        float p = 0.0f;
+        for (float v : x) p = std::max(p, std::fabs(v));
+        return p;
+    };
+    // settle: blocks before the note, long enough for a value's 0.1 s glide.
+    const auto play = [&](int settle) {
+        for (int i = 0; i < settle; ++i) block();
+        test_support::host_events on;
+        on.add(0x90, 60, 100, 0);
+        send(on);
+        std::vector<float> heard;
+        for (int i = 0; i < 6; ++i) {
+            const auto out = block();
+            heard.insert(heard.end(), out[0].begin(), out[0].end());
+        }
+        test_support::host_events off;
+        off.add(0x80, 60, 0, 0);
+        send(off);
+        for (int i = 0; i < 20; ++i) block();
+        return heard;
+    };
+
+    open();
+    ASSERT_EQ(load(kit), 1) << request_error();
+    {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer().get_layer_lock());
+        auto volume = std::make_unique<dsp::sampler::dsp_modifier>();
+        volume->set_source_kind(dsp::sampler::source_custom_control);
+        volume->set_controller(3);
+        volume->set_destination(dsp::sampler::destination_volume);
+        volume->set_lower(-30.0f);
+        volume->set_upper(0.0f);
+        ASSERT_NE(layer().add_section_modifier_unlocked(-1, std::move(volume)), 0);
+    }
+    layer().set_automation_value(knob, 0.665f);
+    const std::string saved = chunk();
+    const std::vector<float> before = play(40);
+    close();
+
+    open();
+    ASSERT_EQ(set_chunk(saved), 1) << request_error();
+    EXPECT_FLOAT_EQ(layer().get_custom_control(3).value, 0.665f);
+    EXPECT_FLOAT_EQ(float(layer().get_automation_value(knob).value), 0.665f) << "what the knob shows";
+    const std::vector<float> after = play(2);
+    ASSERT_EQ(after.size(), before.size());
+    float difference = 0.0f;
+    for (std::size_t i = 0; i < after.size(); ++i) difference = std::max(difference, std::fabs(after[i] - before[i]));
+    const float peak = peak_of(before);
+    EXPECT_GT(peak, 0.01f) << "the note sounded";
+    EXPECT_LT(difference, 1e-5f) << "the reloaded layer renders as the saved one did";
+
+    // A small turn right away: the note starts near the level of the value restored.
+    layer().set_automation_value(knob, 0.7f);
+    EXPECT_GT(peak_of(play(0)), peak * 0.8f) << "the glide starts at the restored value";
+    // And the knob still drives the modulation: at 0 the note is far quieter.
+    layer().set_automation_value(knob, 0.0f);
+    EXPECT_LT(peak_of(play(40)), peak * 0.2f);
+}
+
+// The browser's audition and the sample editor's play, started as the editor starts them, are
+// heard through the plug-in's process call on the main output, end when stopped (after their
+// short release), and the blocks that play them take nothing from the heap.
+TEST_F(VstEffect, PreviewsAreHeardInTheBlockAndStopWithoutAllocatingOnTheAudioThread) {
+    // A full-scale sine, one second, on C3.
+    tmp.folder("tone");
+    const std::string file = tmp / "tone/tone_C3.wav";
+    {
+        std::vector<float> sine(44100);
+        for (std::size_t i = 0; i < sine.size(); ++i) sine[i] = float(std::sin(2.0 * M_PI * 441.0 * double(i) / 44100.0));
+        audiofiles::wave_file_writer writer(file, 1, 44100);
+        const float* channels[] = {sine.data()};
+        writer.write(channels, sine.size());
+        writer.finish();
+    }
+    struct row {
+        const char* what;
+        bool with_layer;
+        std::function<void(App::CVSTEffect&)> start;
+        std::function<void(App::CVSTEffect&)> stop;
+    };
+    const auto engine_section = [](App::CVSTEffect& p, auto&& act) {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(p.get_engine().get_critical_section());
+        act(p.get_engine().get_project());
+    };
+    const auto audition = [&](App::CVSTEffect& p) {
+        oberlune::global_data& global = p.get_global_data();
+        const quendel::filez::sample_url url(files::filepath(file), global.get_file_access());
+        std::string reason;
+        quendel::filez::counted_source source = global.get_audio_pools().get_audio(url, false, reason);
+        ASSERT_TRUE(source) << reason;
+        engine_section(p, [&](project& current) { current.play_preview(*source, url.to_string(), 0, 1.0f); });
+    };
+    const auto stop_audition = [&](App::CVSTEffect& p) {
+        engine_section(p, [](project& current) { current.stop_preview(); });
+    };
+    const auto zone_layer = [](App::CVSTEffect& p) -> dsp::sampler::layer_audio& {
+        return p.get_engine().get_project().get_selected_multi()[0];
+    };
+    const row rows[] = {
+        {"the browser's audition without a layer", false, audition, stop_audition},
+        {"the browser's audition in the selected layer", true, audition, stop_audition},
+        {"the sample editor's play of a zone", true,
+         [&](App::CVSTEffect& p) {
+             dsp::sampler::layer_audio& layer = zone_layer(p);
+             layer.preview_zone(layer.get_first_audio_zone()->get_id(), 1, nullptr, 1.0f);
+         },
+         [&](App::CVSTEffect& p) { zone_layer(p).stop_preview(); }},
+        {"the sample editor's play of a range", true,
+         [&](App::CVSTEffect& p) {
+             dsp::sampler::layer_audio& layer = zone_layer(p);
+             layer.preview_zone_range(layer.get_first_audio_zone()->get_id(), 1000, 40000, nullptr, 1.0f);
+         },
+         [&](App::CVSTEffect& p) { zone_layer(p).stop_preview(); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        open();
+        if (r.with_layer) {
+            ASSERT_EQ(load(tmp / "tone"), 1) << request_error();
+        }
+        r.start(*plugin);
+        if (HasFatalFailure()) return;
+        std::vector<std::vector<float>> out(std::size_t(effect->numOutputs), std::vector<float>(256));
+        std::vector<float*> outputs;
+        for (auto& c : out) outputs.push_back(c.data());
+        const auto render = [&](int blocks) {
+            double sum = 0.0;
+            for (int b = 0; b < blocks; ++b) {
+                {
+                    const audio::audio_thread_scope audio_thread;
+                    effect->processReplacing(effect, nullptr, outputs.data(), 256);
+                }
+                for (const auto& c : out)
+                    for (float v : c) sum += double(v) * double(v);
+            }
+            return std::sqrt(sum / double(blocks * 256 * effect->numOutputs));
+        };
+        std::size_t allocations = 0, frees = 0;
+        double playing = 0.0, stopped = 0.0;
+        {
+            testing_support::audio_thread_allocations counter;
+            playing = render(40);
+            r.stop(*plugin);
+            render(10); // the 2048 frames of release
+            stopped = render(4);
+            allocations = counter.allocations();
+            frees = counter.frees();
+        }
+        EXPECT_GT(20.0 * std::log10(playing), -40.0) << "rms " << playing;
+        EXPECT_EQ(stopped, 0.0);
+        EXPECT_EQ(allocations, 0u);
+        EXPECT_EQ(frees, 0u);
+        close();
+    }
 }
 
 // The host's song brings back the layout chosen for a layer, and the layer's mixer channel

@@ -10,13 +10,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "base/err/exception.h"
 #include "control_gallery.h"
+#include "tool_command_line.h"
 
 #include "gui/bitmap.h"
 #include "gui/control.h"
@@ -43,6 +43,14 @@ static_assert(page_top + control_gallery::page_height + 10 == demo_height);
 
 // The first page: the toolkit's own views.
 constexpr const char* toolkit_page = "toolkit";
+constexpr const char* usage =
+    "usage: gui_demo [--skin-gallery <png>] [--gallery-catalogue <txt>] [--page <name>] [--screenshot <png>]\n"
+    "A window that hosts the editor toolkit and the control gallery's pages, for trying them by hand.\n"
+    "  --skin-gallery <png>        the skin's contact sheet, shown on the toolkit page\n"
+    "  --gallery-catalogue <txt>   the control gallery's catalogue\n"
+    "  --page <name>               the page shown first (\"toolkit\" or a gallery page)\n"
+    "  --screenshot <png>          draws, writes the window as a PNG and ends\n"
+    "  --help                      this text\n";
 
 // A labelled box; the gallery's views derive from it.
 class labelled : public CControl {
@@ -373,23 +381,15 @@ bool find_page(const std::string& name, size_t& index) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string gallery, screenshot, page = toolkit_page;
-    std::string catalogue = OBERLUNE_GALLERY_CATALOGUE;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--skin-gallery") == 0) gallery = argv[i + 1];
-        else if (std::strcmp(argv[i], "--screenshot") == 0) screenshot = argv[i + 1];
-        else if (std::strcmp(argv[i], "--gallery-catalogue") == 0) catalogue = argv[i + 1];
-        else if (std::strcmp(argv[i], "--page") == 0) page = argv[i + 1];
-        else {
-            std::fprintf(stderr, "usage: gui_demo [--skin-gallery <png>] [--gallery-catalogue <txt>] [--page <name>] "
-                                 "[--screenshot <png>]\n");
-            return 2;
-        }
-    }
-    if (argc % 2 == 0) {
-        std::fprintf(stderr, "gui_demo: %s needs a value\n", argv[argc - 1]);
-        return 2;
-    }
+    oberlune_tools::command_line line(argc, argv, "gui_demo", usage,
+                                      {{"--skin-gallery", true}, {"--screenshot", true}, {"--gallery-catalogue", true},
+                                       {"--page", true}});
+    if (line.status() >= 0) return line.status();
+    if (!line.positional().empty()) return line.refuse_with("takes no file of its own: " + line.positional()[0]);
+    const std::string gallery = line.value("--skin-gallery");
+    const std::string screenshot = line.value("--screenshot");
+    const std::string page = line.value("--page", toolkit_page);
+    const std::string catalogue = line.value("--gallery-catalogue", OBERLUNE_GALLERY_CATALOGUE);
     size_t first_page = 0;
     if (!find_page(page, first_page)) {
         std::fprintf(stderr, "gui_demo: no page \"%s\"; the pages are %s", page.c_str(), toolkit_page);

@@ -15,6 +15,7 @@
 #include "base/err/exception.h"
 #include "base/files/hdd_file.h"
 #include "base/files/replacement_file.h"
+#include "tool_command_line.h"
 
 namespace {
 
@@ -115,12 +116,17 @@ void write_bytes(const std::string& path, const std::string& bytes) {
 
 } // namespace
 
+constexpr const char* usage =
+    "usage: oberlune-demo <folder>\n"
+    "Writes a small instrument of synthesised tones (<folder>/instrument/tone_C1.wav to tone_C5.wav)\n"
+    "and a MIDI file to play on it (<folder>/demo.mid).\n"
+    "  --help    this text\n";
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: oberlune-demo <folder>\n");
-        return 2;
-    }
-    const std::string folder = argv[1];
+    oberlune_tools::command_line line(argc, argv, "oberlune-demo", usage, {});
+    if (line.status() >= 0) return line.status();
+    if (line.positional().size() != 1) return line.refuse_with("needs one folder");
+    const std::string folder = line.positional()[0];
     const std::string instrument = folder + "/instrument";
     mkdir(folder.c_str(), 0777);
     mkdir(instrument.c_str(), 0777);

@@ -145,13 +145,16 @@ files::filepath get_factory_content_path() {
     }
 }
 
+// A minimal system or a container often has no documents folder yet: it is made, private to
+// the user as the desktop's own folders are, and only a folder that cannot be made is an error.
 files::filepath get_user_documents_path() {
     std::string path = environment("OBERLUNE_DOCUMENTS_DIR");
     if (path.empty()) path = absolute_environment("XDG_DOCUMENTS_DIR");
     if (path.empty()) path = documents_from_user_dirs();
     if (path.empty() && !home_folder().empty()) path = home_folder() + "/Documents";
-    if (!is_folder(path))
-        throw err::runtime_error("get_user_documents_path() cannot get the documents path!\nfull path: \"" + path + "\"");
+    const std::string message = "get_user_documents_path() cannot get the documents path!";
+    if (path.empty() || path[0] != '/') throw err::runtime_error(message);
+    if (!is_folder(path)) make_private_folders(path, message);
     return files::filepath(path);
 }
 

@@ -28,7 +28,7 @@ files::filepath get_preferences_path();
 files::filepath get_log_path();
 // The installed factory content; empty when it is not installed.
 files::filepath get_factory_content_path();
-// The user's documents folder; an error when it does not exist.
+// The user's documents folder, made (mode 0700) when missing; an error only when it cannot be.
 files::filepath get_user_documents_path();
 
 } // namespace platform

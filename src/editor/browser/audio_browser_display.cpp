@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/err/exception.h"
+#include "base/files/file_access.h"
 #include "base/files/file_name.h"
 #include "base/platform/dialogs.h"
 #include "editor/browser/browser_kind_support.h"
@@ -40,6 +41,20 @@ audio_browser_display::audio_browser_display(const CRect& size, VST::Controls::C
 
 audio_browser_display::~audio_browser_display() = default;
 
+bool audio_browser_display::engine_previews(const filez::sample_url& url) {
+    if (url.empty()) return false;
+    audio_kind_section_hold hold(engine.get_critical_section());
+    return engine.get_project().is_previewing(url);
+}
+
+void audio_browser_display::update(CDrawContext* context) {
+    basic_browser_display::update(context);
+    const bool now = engine_previews(last_preview);
+    if (now == previewing) return;
+    previewing = now;
+    setDirty(true);
+}
+
 void audio_browser_display::get_item_name(const row_type& row, std::string& text) const {
     text = row.item->name;
     if (!row.is_folder() && row.item->format_kind != browser_audio_item::not_read) strings::remove_extension(text);
@@ -52,6 +67,13 @@ void audio_browser_display::get_cell_text(CDrawContext* context, const CRect& ce
     if (row.flags & files::browser_flag_separator_line) return;
     if (c.id == 0 || c.id == 1 || c.id == 10) {
         basic_browser_display::get_cell_text(context, cell, row, c);
+        // The state the idle pass keeps, so that only while something is auditioned a row's
+        // file is looked up.
+        if (c.id != 0 || !previewing || row.is_folder() || !row.item->file.is_valid()) return;
+        if (filez::sample_url(info.file_access.get_url_for_file(row.item->file)) != last_preview) return;
+        CRect marker = cell;
+        marker.left += 14 - 8;
+        draw_cell_text(context, marker, row, "*", column::align_left, c);
         return;
     }
     const browser_audio_item& item = *row.item;
@@ -71,8 +93,11 @@ void audio_browser_display::get_cell_text(CDrawContext* context, const CRect& ce
 
 void audio_browser_display::audition(const filez::sample_url& url) {
     if (url.get_kind() == filez::sample_url::kind_empty) return;
-    last_preview = url;
+    // Its normal form, as the engine keeps the item it auditions.
+    last_preview = filez::sample_url(url.to_string());
     tell_listener(event_audition_file, &last_preview);
+    previewing = engine_previews(last_preview);
+    setDirty(true);
 }
 
 void audio_browser_display::preview_item(int32_t row) { audition(info.row_sample_url(row)); }
@@ -102,6 +127,11 @@ void audio_browser_display::on_item_chosen(int32_t row, int32_t) {
 void audio_browser_display::import_selected(bool ask) {
     filez::audio_pools* pools = engine.get_services().pools;
     if (!pools) return;
+    {
+        // An audition would play on over the import, and over the question before it.
+        audio_kind_section_hold hold(engine.get_critical_section());
+        engine.get_project().stop_preview();
+    }
     std::vector<filez::sample_url> urls;
     try {
         info.collect_selected_urls(urls);

@@ -33,7 +33,11 @@ public:
                           sampler_engine& sampler, const settings::global_settings* global_settings);
     ~audio_browser_display() override;
 
+    // After the basic update, once per idle pass: whether the file last handed to the preview
+    // still sounds; the list is redrawn when that changes (a preview that ended loses its "*").
+    void update(CDrawContext* context) override;
     void get_item_name(const row_type& row, std::string& text) const override;
+    // The name cell of the file being auditioned carries a "*" to the left of its name.
     void get_cell_text(CDrawContext* context, const CRect& cell, const row_type& row, const column& c) override;
     void preview_item(int32_t row) override;
     void on_file_clicked(int32_t row) override;
@@ -42,16 +46,20 @@ public:
 
     // The one selected file auditioned; nothing with none or several.
     void audition_selected();
-    // The selected files (and all below selected folders) into the selected layer.
+    // The selected files (and all below selected folders) into the selected layer; a running
+    // preview stops first.
     void import_selected(bool ask);
     std::string get_info_text(const row_type& row) const;
 
     filez::sample_url last_preview;
+    // The engine's last answer whether last_preview is being auditioned.
+    bool previewing = false;
     sampler_engine& engine; // not owned
     const settings::global_settings* settings; // not owned; may be null
 
 private:
     void audition(const filez::sample_url& url);
+    bool engine_previews(const filez::sample_url& url);
 };
 
 } // namespace quendel

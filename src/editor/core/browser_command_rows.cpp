@@ -63,11 +63,10 @@ template <class Display> Display* commands_list(dispatch_call& call, int32_t tag
     return call.editor.control_as<Display>(tag);
 }
 
-// The audition plays through the selected layer: its preview stops.
+// The audition plays through the selected layer, or the project without one: it stops.
 void commands_stop_preview(dispatch_call& call) {
-    if (dsp::sampler::layer_audio* layer =
-            in_engine_section(call.editor.engine, [&] { return call.set.get_selected_layer(); }))
-        layer->stop_preview();
+    sampler_engine& engine = call.editor.engine;
+    in_engine_section(engine, [&] { engine.get_project().stop_preview(); });
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // into the lines; a text longer than its line takes is cut there, between characters.
 #include "editor/core/construct_info_pages.h"
 
+#include "base/product_version.h"
+
 #include "controls/buttons.h"
 #include "controls/text_edit.h"
 #include "editor/core/construction_areas.h"
@@ -57,7 +59,8 @@ const button_row page_web_buttons[] = {{-391, 0}, {-392, 1}, {-393, 2}};
 
 // The version, our credits, and the build's word size.
 constexpr std::string_view info_version =
-    "Version 3.3.0.134 (Jan. 28. 2016) - Oberlune by Holvo, pitch and time kit by Holvo (64 bit)";
+    sizeof(void*) == 8 ? "Version " OBERLUNE_VERSION_TEXT " - Oberlune by Holvo, pitch and time kit by Holvo (64 bit)"
+                       : "Version " OBERLUNE_VERSION_TEXT " - Oberlune by Holvo, pitch and time kit by Holvo (32 bit)";
 static_assert(info_version.size() <= size_t(version_limit));
 
 // The headlines are labels: not editable, in the first font style.

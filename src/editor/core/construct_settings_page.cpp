@@ -397,7 +397,8 @@ menu_holder make_model(construction_plan& plan, const menu_row& r) {
     case settings_menu::root_key: {
         // The control takes its model's text when it is made: the stored key, not an empty one
         // until the first update.
-        menu_holder keys = make_menu<pref_root_key_menu>(owner, &e.engine, 36, &e.settings);
+        menu_holder keys = make_menu<pref_root_key_menu>(
+            owner, &e.engine, ::quendel::settings::global_settings::initial_root_key, &e.settings);
         keys->update();
         return keys;
     }

@@ -122,6 +122,9 @@ void CVSTEffectEditor::editor_event(int32_t id, void* data) {
             deferred_events_.push_back(id);
         return;
     }
+    // An event of the editor's own views may have edited; what other threads send (a program
+    // change the host's MIDI made, the state a host restores) is no edit of the musician's.
+    edits_to_check.store(true, std::memory_order_relaxed);
     run_event_frame(id, data);
 }
 
@@ -512,24 +515,22 @@ void CVSTEffectEditor::preview_toggle(void* data) {
         err::log(line, err::log_level_error, err::log_file_and_console);
     };
     try {
+        // The selected layer's preview voices audition, or the project's own without a single
+        // selected layer; the file being auditioned stops instead.
         const auto& item = *static_cast<const quendel::filez::sample_url*>(data);
-        dsp::sampler::layer_audio* layer = locked_selected_layer();
-        // Without a single selected layer the project's own voices audition.
-        project& current = engine.get_project();
-        dsp::sampler::preview_voice_list& preview = layer ? layer->get_preview() : current.get_preview();
-        const std::string text = item.to_string();
-        if (preview.has_voices() && preview.get_item().to_string() == text) {
-            preview.stop();
+        if (in_engine_section(engine, [&] { return engine.get_project().is_previewing(item); })) {
+            in_engine_section(engine, [&] { engine.get_project().stop_preview(); });
             return;
         }
+        const std::string text = item.to_string();
         std::string reason;
         quendel::filez::counted_source source = audio_pools.get_audio(item, false, reason);
         if (!source) {
             failed(reason.empty() ? std::string("cannot find file: ").append(text) : reason);
             return;
         }
-        if (layer) preview.play_file(*source, text, 0, nullptr, 1.0f);
-        else preview.play_file(*source, text, 0, current.get_preview_gain_factor(), 1.0f);
+        // The voice keeps a count of its own on the source for as long as it plays.
+        in_engine_section(engine, [&] { engine.get_project().play_preview(*source, text, 0, 1.0f); });
     } catch (const err::exception& e) {
         failed(e.what());
     } catch (const std::exception& e) {

@@ -19,6 +19,7 @@
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "engine/selected_layer.h"
 #include "gui/frame.h"
+#include "plugin/vst_effect.h"
 
 using VST::quendel::clamp_unit;
 using VST::quendel::fourth_root;
@@ -110,6 +111,28 @@ void CVSTEffectEditor::idle() {
     if (dsp::sampler::obl_gui_vst_fx_gui* windows = shared_menus.get_effect_windows()) windows->idle();
     // What the pass's views posted, shown outside the regions and the pass.
     alerts.show_pending();
+    tell_host_of_edits();
+}
+
+void CVSTEffectEditor::tell_host_of_edits() {
+    platform::gui::CFrame* frame = getFrame();
+    if (frame) {
+        const uint32_t inputs = frame->getInputCount();
+        if (inputs != inputs_seen) {
+            inputs_seen = inputs;
+            edits_to_check.store(true, std::memory_order_relaxed);
+        }
+        // A drag goes on: its release is input too, and the comparison waits for it.
+        if (frame->getMouseDownView() != nullptr) return;
+    }
+    if (!edits_to_check.exchange(false, std::memory_order_relaxed)) return;
+    try {
+        static_cast<App::CVSTEffect*>(getEffect())->tell_host_if_state_changed();
+    } catch (const err::exception& e) {
+        alerts.log_once(std::string("telling the host of an edit: ") + e.what());
+    } catch (const std::exception& e) {
+        alerts.log_once(std::string("telling the host of an edit: ") + e.what());
+    }
 }
 
 void CVSTEffectEditor::run_idle_steps() {

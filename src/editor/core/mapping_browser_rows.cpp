@@ -16,6 +16,7 @@
 #include "editor/menus/browser_import_menu.h"
 #include "engine/import/import_audio_files.h"
 #include "engine/import/import_info.h"
+#include "engine/selected_layer.h"
 #include "gui/frame.h"
 #include "plugin/global_settings.h"
 
@@ -144,6 +145,8 @@ void mapping_import(dispatch_call& call) {
     std::vector<::quendel::filez::sample_url> files;
     mapping_rows_browser(call).collect_selected_urls(files);
     if (files.empty()) return;
+    // A running audition stops before the files load.
+    in_engine_section(editor.engine, [&] { editor.engine.get_project().stop_preview(); });
     mapping_rows_closing closing(editor);
     editor.message(mapping_rows_cover_on, nullptr);
     // The cover is drawn before the files load.

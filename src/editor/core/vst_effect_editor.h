@@ -121,6 +121,17 @@ public:
     // Every numbered event reaches editor_event from here.
     int32_t message(int32_t id, void* data) override;
 
+    // ---- telling the host of edits (editor_idle.cpp) ------------------------------------------
+    // At the end of an idle pass, outside every region and engine lock: once the musician's
+    // input, a control's change or an event came since the last look, and no press is being
+    // dragged, the plug-in compares its state with the host's and tells the host of a change.
+    // So the host hears of every edit that changes the state, at most once a pass, and only
+    // from the GUI thread.
+    void tell_host_of_edits();
+    // Set by controls' changes and the editor's own events; taken by the pass.
+    std::atomic<bool> edits_to_check{false};
+    uint32_t inputs_seen = 0;
+
     // ---- the dispatcher (editor_value_changed.cpp, dispatch_*.cpp, layer_dispatch.cpp) ----------
     // Every control's change: the row of its tag in the whole plug-in's list, the browser
     // commands and the selected layer's lists, inside controller_region. A failing row ends the

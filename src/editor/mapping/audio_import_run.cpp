@@ -12,6 +12,7 @@
 #include "engine/import/import_info.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
+#include "engine/selected_layer.h"
 #include "gui/ticks.h"
 #include "plugin/audio_import_chooser.h"
 #include "plugin/global_settings.h"
@@ -79,6 +80,8 @@ bool audio_import_run::start(int32_t layer_id, std::vector<::quendel::filez::sam
     const bool whole_sample = layer->reads_whole_samples();
     import_mode mode;
     if (!dsp::sampler::choose_import_layout(mode, urls.size(), mode_word, key, chooser_, parent_frame)) return false;
+    // A running audition stops before the files load.
+    in_engine_section(engine_, [&] { engine_.get_project().stop_preview(); });
     if (!worker_) {
         worker_ = std::make_unique<synchronization::async_task>(import_worker_queue);
         worker_->run();

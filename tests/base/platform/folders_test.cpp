@@ -84,7 +84,7 @@ TEST(Folders, DesktopDefaultsApplyWithoutOverrides) {
     EXPECT_EQ(platform::get_user_documents_path().get_path(), tmp / "home/Documents");
 }
 
-TEST(Folders, MissingContentIsEmptyAndMissingDocumentsAnError) {
+TEST(Folders, MissingContentIsEmptyAndAnUnmakeablePreferencesFolderAnError) {
     temp_folder tmp;
     scoped_environment env;
     isolate(env, tmp);
@@ -92,16 +92,59 @@ TEST(Folders, MissingContentIsEmptyAndMissingDocumentsAnError) {
     EXPECT_FALSE(platform::get_factory_content_path().is_valid());
     env.set("OBERLUNE_CONTENT_DIR", tmp / "not-installed");
     EXPECT_FALSE(platform::get_factory_content_path().is_valid());
-    try {
-        platform::get_user_documents_path();
-        ADD_FAILURE() << "a missing documents folder was accepted";
-    } catch (const err::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("get_user_documents_path() cannot get the documents path!", 0), 0u);
-    }
-    // A preferences override that cannot become a folder is an error too.
+    // A preferences override that cannot become a folder is an error.
     tmp.file("blocker", "");
     env.set("OBERLUNE_PREFS_DIR", tmp / "blocker/prefs");
     EXPECT_THROW(platform::get_preferences_path(), err::runtime_error);
+}
+
+// A minimal install or a container has no documents folder: the one the desktop rule names is
+// made, private to the user, and only a folder that cannot be made is an error.
+TEST(Folders, AMissingDocumentsFolderIsMadeWhereTheDesktopRuleNamesIt) {
+    struct row {
+        const char* what;
+        const char* user_dirs; // the line of user-dirs.dirs, or none
+        const char* variable;  // XDG_DOCUMENTS_DIR below tmp, or none
+        const char* expected;  // below tmp; null: an error
+    };
+    const row rows[] = {
+        {"no desktop settings", nullptr, nullptr, "home/Documents"},
+        {"the desktop's settings", "XDG_DOCUMENTS_DIR=\"$HOME/Papers/2026\"", nullptr, "home/Papers/2026"},
+        {"an absolute path in them", "XDG_DOCUMENTS_DIR=\"@/elsewhere/docs\"", nullptr, "elsewhere/docs"},
+        {"the variable first", "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"", "own/docs", "own/docs"},
+        {"a file in the way", nullptr, nullptr, nullptr},
+    };
+    for (const row& r : rows) {
+        temp_folder tmp;
+        scoped_environment env;
+        isolate(env, tmp);
+        env.set("XDG_CONFIG_HOME", tmp / "config");
+        if (r.user_dirs) {
+            std::string line = r.user_dirs;
+            if (const auto at = line.find('@'); at != std::string::npos) line.replace(at, 1, tmp.path());
+            tmp.file("config/user-dirs.dirs", "# written by xdg-user-dirs-update\n" + line + "\n");
+        }
+        if (r.variable) env.set("XDG_DOCUMENTS_DIR", tmp / r.variable);
+        if (!r.expected) {
+            tmp.file("home/Documents", "not a folder");
+            try {
+                platform::get_user_documents_path();
+                ADD_FAILURE() << r.what << ": a documents folder that cannot be made was accepted";
+            } catch (const err::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("get_user_documents_path() cannot get the documents path!", 0), 0u);
+                EXPECT_NE(std::string(e.what()).find(tmp / "home/Documents"), std::string::npos) << e.what();
+            }
+            continue;
+        }
+        const files::filepath documents = platform::get_user_documents_path();
+        EXPECT_EQ(documents.get_path(), tmp / r.expected) << r.what;
+        EXPECT_TRUE(documents.is_folder()) << r.what;
+        struct stat info;
+        ASSERT_EQ(stat((tmp / r.expected).c_str(), &info), 0) << r.what;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << r.what;
+        // Asked again, the folder is there: nothing changes.
+        EXPECT_EQ(platform::get_user_documents_path().get_path(), tmp / r.expected) << r.what;
+    }
 }
 
 TEST(Folders, BundleIsTheObjectHoldingThisCode) {

@@ -10,12 +10,14 @@
 #include "audio/files/aiff_writer.h"
 #include "audio/files/ogg_encoder.h"
 #include "audio/files/wave_writer.h"
+#include "audio/pools/audio_pools.h"
 #include "base/files/memory_file.h"
 #include "base/files/whole_file.h"
 #include "browser_kinds_fixture.h"
 #include "editor/browser/audio_browser_display.h"
 #include "editor/browser/audio_browser_info.h"
 #include "editor/browser/layer_browser_display.h"
+#include "gui/draw_context.h"
 #include "plugin/oberlune_libraries.h"
 
 namespace {
@@ -263,6 +265,85 @@ TEST(audio_browser_display, ClicksAuditionThroughTheEditor) {
     EXPECT_EQ(f.auditioned.size(), 3u);
     f.click(8, platform::gui::kRButton);  // a folder auditions nothing
     EXPECT_EQ(f.auditioned.size(), 3u);
+}
+
+// The name cell of the file being auditioned carries a "*" before the name while its voice
+// sounds; the idle pass after the preview ended (stopped, or played out) takes it away. An
+// import stops a running audition before anything else.
+TEST(audio_browser_display, TheAuditionedFileIsMarkedWhileItSoundsAndAnImportStopsIt) {
+    audio_display_fixture f;
+    f.write("kick.wav", wav(1, 44100, 16, 441));
+    f.write("snare.wav", wav(1, 44100, 16, 441));
+    auto& d = f.make_display();
+    project& current = f.engine().get_project();
+    // The editor's answer to the audition event (its 0x1002D): stop the file auditioned, else
+    // play it through the engine.
+    f.listener.on_event = [&](int32_t id, void* data) {
+        if (id != quendel::event_audition_file) return;
+        const auto& url = *static_cast<quendel::filez::sample_url*>(data);
+        if (current.is_previewing(url)) {
+            current.stop_preview();
+            return;
+        }
+        std::string reason;
+        quendel::filez::counted_source source = f.global().get_audio_pools().get_audio(url, false, reason);
+        ASSERT_TRUE(source) << reason;
+        current.play_preview(*source, url.to_string(), 0, 1.0f);
+    };
+    // The pixels left of a row's name (a file's name, indented below its folder, starts at 26),
+    // where the marker goes.
+    const auto marker_place = [&](int row) {
+        platform::gui::COffscreenContext picture(551, 160);
+        d.draw(&picture);
+        std::vector<uint32_t> pixels;
+        for (int y = row * 16; y < row * 16 + 16; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const platform::gui::CColor c = picture.getPixel(x, y);
+                pixels.push_back(uint32_t(c.red) << 24 | uint32_t(c.green) << 16 | uint32_t(c.blue) << 8 | c.alpha);
+            }
+        return pixels;
+    };
+    const auto idle = [&] {
+        f.driver.idle();
+        f.driver.idle();
+    };
+    const quendel::filez::sample_url kick(f.global().get_file_access().get_url_for_file(files::filepath(f.audio("kick.wav"))));
+    f.info->auto_preview = false;
+    f.click(24, platform::gui::kLButton); // the kick's row selected, nothing auditioned
+    idle();
+    const auto plain_kick = marker_place(1);
+    const auto plain_snare = marker_place(2);
+
+    f.click(24, platform::gui::kRButton);
+    ASSERT_TRUE(current.is_previewing(kick));
+    EXPECT_TRUE(d.previewing);
+    idle();
+    EXPECT_NE(marker_place(1), plain_kick) << "the kick is marked";
+    EXPECT_EQ(marker_place(2), plain_snare) << "only the file auditioned";
+    std::filesystem::create_directories(std::string(OBERLUNE_REVIEW_DIR) + "/browser");
+    EXPECT_TRUE(f.driver.save_png(std::string(OBERLUNE_REVIEW_DIR) + "/browser/audio_file_auditioned.png"));
+    // Stopped elsewhere (the page's stop button): the next idle pass takes the marker away.
+    current.stop_preview();
+    idle();
+    EXPECT_FALSE(d.previewing);
+    EXPECT_EQ(marker_place(1), plain_kick);
+
+    // Played out by itself: the 441 frames end, the voice goes, so does the marker.
+    f.click(24, platform::gui::kRButton);
+    idle();
+    EXPECT_NE(marker_place(1), plain_kick);
+    f.render_blocks(60);
+    EXPECT_FALSE(current.is_previewing(kick));
+    idle();
+    EXPECT_FALSE(d.previewing);
+    EXPECT_EQ(marker_place(1), plain_kick);
+
+    // An import stops the audition that runs.
+    f.click(24, platform::gui::kRButton);
+    ASSERT_TRUE(current.is_previewing(kick));
+    d.import_selected(false);
+    EXPECT_FALSE(current.is_previewing(kick));
+    EXPECT_FALSE(current.get_preview().has_voices() && !current.get_preview().get_item().empty());
 }
 
 TEST(audio_browser_display, ADoubleClickImportsEachSelectedFileOnceIntoOneLayer) {

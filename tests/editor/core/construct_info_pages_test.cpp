@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/product_version.h"
 #include "construction_test_support.h"
 #include "controls/buttons.h"
 #include "controls/text_edit.h"
@@ -184,8 +185,9 @@ TEST_F(InfoPages, TheVersionLineIsOursAndNotEditable) {
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version->getParentView(), editor->settings_page);
     const std::string text = version->get_text();
-    EXPECT_EQ(text, "Version 3.3.0.134 (Jan. 28. 2016) - Oberlune by Holvo, pitch and time kit by Holvo (64 bit)");
-    EXPECT_EQ(text.rfind("Version 3.3.0.134 (Jan. 28. 2016)", 0), 0u);
+    // The build's one version, the one the log and the host are told.
+    EXPECT_EQ(text, std::string("Version ") + oberlune::version_text +
+                        " - Oberlune by Holvo, pitch and time kit by Holvo (64 bit)");
     EXPECT_TRUE(text.ends_with("(64 bit)"));
     EXPECT_LE(text.size(), size_t(version->max_length));
     EXPECT_EQ(version->max_length, 256);

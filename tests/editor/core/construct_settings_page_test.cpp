@@ -447,7 +447,7 @@ TEST_F(SettingsPage, RootKeyMemoryFiguresHiddenNumberAndTheRemoveButton) {
     auto* root = at<vst_option_menu>(-414);
     auto* keys = dynamic_cast<pref_root_key_menu*>(root->get_menu());
     ASSERT_NE(keys, nullptr);
-    EXPECT_EQ(keys->default_key, 36);
+    EXPECT_EQ(keys->default_key, 60) << "C3, the setting's own start, for a command-click";
     EXPECT_EQ(keys->settings, &settings());
     std::vector<std::string> top;
     for (auto* n = keys->items().first(); n; n = dynamic_cast<platform::option_menu::node*>(n->next))

@@ -8,6 +8,7 @@
 #include <map>
 #include <typeindex>
 
+#include "base/product_version.h"
 #include "construction_test_support.h"
 #include "controls/ahdsr_display.h"
 #include "controls/automation_controls.h"
@@ -449,7 +450,7 @@ const manifest_row manifest[] = {
     {364, checked, "modules_edit_text", page_1, {95, 4, 498, 19}, false, 0.5f, 0, "edit me"},
     {365, checked, "CVSTImageControl", page_1, {0, 209, 573, 592}, true, 0.5f, 0, nullptr},
     {366, empty},
-    {367, checked, "text_edit", settings_page, {21, 557, 436, 573}, false, 0.5f, 0, "Version 3.3.0.134 (Jan. 28. 2016) - Oberlune by Holvo, pitch and time kit by Holvo (64 bit)"},
+    {367, checked, "text_edit", settings_page, {21, 557, 436, 573}, false, 0.5f, 0, "Version " OBERLUNE_VERSION_TEXT " - Oberlune by Holvo, pitch and time kit by Holvo (64 bit)"},
     {368, checked, "CVSTOnOffButton", page_1, {515, 213, 568, 228}, false, 0, 0, nullptr},
     {369, checked, "dsp_fx_module_edit_view", page_1, {244, 249, 572, 592}, true, 0.5f, 0, nullptr},
     {370, checked, "dynamic_option_menu_ex", page_1, {253, 235, 331, 247}, true, 0.5f, 0, nullptr},
@@ -496,7 +497,7 @@ const manifest_row manifest[] = {
     {411, empty},
     {412, checked, "CVSTOnOffButton", left_strip, {88, 156, 122, 171}, false, 0, 0, nullptr},
     {413, empty},
-    {414, checked, "vst_option_menu", settings_tab_d, {158, 23, 202, 38}, false, 0.5f, 0, "C 1"},
+    {414, checked, "vst_option_menu", settings_tab_d, {158, 23, 202, 38}, false, 0.5f, 0, "C 3"},
     {415, checked, "CVSTOnOffButton", left_strip, {88, 27, 122, 42}, false, 0, 0, nullptr},
     {416, checked, "CVSTOnOffButton", left_strip, {88, 45, 122, 60}, false, 0, 0, nullptr},
     {417, checked, "CVSTOnOffButton", page_1, {233, 213, 289, 228}, false, 0, 0, nullptr},

@@ -510,8 +510,10 @@ TEST(EditorEvents, ThePreviewTogglesOnTheSameItemAndLogsAFailureOnce) {
         }
         EXPECT_TRUE(voices.has_voices());
         EXPECT_EQ(voices.get_item().to_string(), item.to_string());
+        EXPECT_TRUE(f.current().is_previewing(item));
         f.send(0x1002D, &item);
         EXPECT_EQ(voices.get_item().to_string(), "") << "the same item again stops it";
+        EXPECT_FALSE(f.current().is_previewing(item));
 
         test_support::log_capture log;
         quendel::filez::sample_url missing(item.get_kind(), item.get_folder(), "gone.wav");

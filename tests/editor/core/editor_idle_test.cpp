@@ -1,6 +1,8 @@
 // The idle pass with recording controls at the tags it sets.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <chrono>
 #include <clocale>
 #include <cmath>
@@ -12,6 +14,7 @@
 #include "editor/core/engine_keyboard_display.h"
 #include "editor_fixture.h"
 #include "engine/layer_fixtures.h"
+#include "fx/utility/volume_dsp_fx_module.h"
 #include "controls/skin/engine_keyboard_layout.h"
 
 namespace {
@@ -280,6 +283,146 @@ TEST_F(EditorIdle, AResizeRequestTakesEffectAtTheNextPassAndReloadsTheKeyboard) 
         EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
                                 [&](const CRect& r) { return !CRect(r).bound(keyboard_rect).isEmpty(); }));
     }
+}
+
+// A view that takes a press and holds it until the release, as a knob or the zone map does.
+class pressable : public platform::gui::CView {
+public:
+    explicit pressable(const platform::gui::CRect& r) : CView(r) {}
+    platform::gui::CMouseEventResult onMouseDown(platform::gui::CPoint&, const int32_t&) override {
+        return platform::gui::kMouseEventHandled;
+    }
+    platform::gui::CMouseEventResult onMouseMoved(platform::gui::CPoint&, const int32_t&) override {
+        return platform::gui::kMouseEventHandled;
+    }
+    platform::gui::CMouseEventResult onMouseUp(platform::gui::CPoint&, const int32_t&) override {
+        return platform::gui::kMouseEventHandled;
+    }
+};
+
+// The host hears of every edit that changes the state (audioMasterUpdateDisplay, which Ardour
+// takes as its session being modified): once, from the idle pass after the input that made it,
+// on the GUI thread while blocks render on another; never for input that changes nothing, not
+// during a drag before its release, and not for the state the host saved or restored itself.
+TEST_F(EditorIdle, TheHostIsToldOfEachEditOnceFromTheIdlePassOnTheGuiThread) {
+    put_pass_controls();
+    ASSERT_TRUE(open());
+    dsp::sampler::layer_audio* layer = add_layer();
+    {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
+        layer->add_zone(test_support::midi_zone(60, 60));
+    }
+    driver.click(890, 640);
+    idle();
+    auto* held = new pressable(platform::gui::CRect(880, 0, 898, 18));
+    driver.frame()->addView(held);
+    gui_test::clear_host_calls();
+
+    AEffect* effect = plugin->getAeffect();
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        std::vector<std::vector<float>> out(std::size_t(effect->numOutputs), std::vector<float>(64));
+        std::vector<float*> outputs;
+        for (auto& c : out) outputs.push_back(c.data());
+        while (!stop.load()) {
+            effect->processReplacing(effect, nullptr, outputs.data(), 64);
+            ++blocks;
+        }
+    });
+    const auto told = [] { return gui_test::host_call_threads_of(audioMasterUpdateDisplay).size(); };
+    const auto nothing_clicked = [&] { driver.click(890, 640); }; // an empty place of the window
+    int32_t effect_id = 0;
+    struct row {
+        const char* what;
+        std::function<void()> edit;
+        bool changes;
+    };
+    const row rows[] = {
+        {"the layer's volume knob", [&] {
+             auto* knob = control<platform::gui::CControl>(-2);
+             knob->setValue(0.3f);
+             editor->valueChanged(nullptr, knob);
+         }, true},
+        {"a click on nothing", nothing_clicked, false},
+        {"a layer added", [&] {
+             engine().new_layer()->set_selected(false);
+             nothing_clicked();
+         }, true},
+        {"a zone moved", [&] {
+             const auto zones = layer->get_zones();
+             layer->edit_zones([&] {
+                 zones[0]->set_key_low(62);
+                 zones[0]->set_key_high(62);
+             });
+             nothing_clicked();
+         }, true},
+        {"an effect added", [&] {
+             effect_id = layer->get_default_section()->effects().add_module(
+                 std::make_unique<dsp::sampler::volume_dsp_fx_module>("volume", 0, 2, 0.0f));
+             nothing_clicked();
+         }, true},
+        {"an effect's knob turned", [&] {
+             layer->get_default_section()->effects().set_module_parameter(effect_id, 0, 0.25f);
+             driver.key('a');
+         }, true},
+        {"a key that changes nothing", [&] { driver.key('b'); }, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::size_t before = told();
+        r.edit();
+        idle();
+        EXPECT_EQ(told(), before + (r.changes ? 1 : 0));
+        idle();
+        nothing_clicked();
+        idle();
+        EXPECT_EQ(told(), before + (r.changes ? 1 : 0)) << "once for one edit";
+    }
+
+    // A drag: the host hears at its release, not at each step.
+    std::size_t before = told();
+    driver.mouse_down(889, 9);
+    auto* knob = control<platform::gui::CControl>(-2);
+    for (float v : {0.4f, 0.5f, 0.6f}) {
+        driver.mouse_move(889, 10, platform::gui::kLButton);
+        knob->setValue(v);
+        editor->valueChanged(nullptr, knob);
+        idle();
+        EXPECT_EQ(told(), before) << "while the press is held";
+    }
+    driver.mouse_up(889, 10);
+    idle();
+    EXPECT_EQ(told(), before + 1);
+
+    // What the host saves is what it has: no news until the next edit.
+    before = told();
+    void* data = nullptr;
+    const intptr_t size = dispatch(effGetChunk, 0, 0, &data);
+    ASSERT_GT(size, 0);
+    const std::string saved(static_cast<const char*>(data), std::size_t(size));
+    nothing_clicked();
+    idle();
+    EXPECT_EQ(told(), before);
+    // Nor what it restores, though the restored project differs from the one before.
+    knob->setValue(0.9f);
+    editor->valueChanged(nullptr, knob);
+    idle();
+    EXPECT_EQ(told(), before + 1);
+    std::string bytes = saved;
+    ASSERT_EQ(dispatch(effSetChunk, 0, intptr_t(bytes.size()), bytes.data()), 1);
+    for (int i = 0; i < 3; ++i) {
+        nothing_clicked();
+        idle();
+    }
+    EXPECT_EQ(told(), before + 1) << "the host's own state is no edit";
+
+    while (blocks.load() < 50) std::this_thread::yield();
+    stop.store(true);
+    audio.join();
+    const std::vector<std::thread::id> threads = gui_test::host_call_threads_of(audioMasterUpdateDisplay);
+    EXPECT_EQ(threads.size(), 7u);
+    for (const std::thread::id& t : threads) EXPECT_EQ(t, std::this_thread::get_id()) << "only from the GUI thread";
 }
 
 } // namespace

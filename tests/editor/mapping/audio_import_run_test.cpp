@@ -271,12 +271,28 @@ TEST_F(AudioImportRun, RefusedFilesAreNamedInOneAlertAfterThePass) {
 
 TEST_F(AudioImportRun, KeysFromNamesFollowTheDefaultRootKey) {
     gate.allow(SIZE_MAX);
-    editor->settings.default_root_key = 72; // C4: the offset is -12
-    ASSERT_TRUE(run->start(layer->get_id(), {url_of(tmp.file("drop/Piano_C4.wav", wav_bytes()))}, 0x201, 0));
-    idle_until_done();
-    const auto zones = layer->get_zones();
-    ASSERT_EQ(zones.size(), 1u);
-    EXPECT_EQ(zones[0]->get_key_low(), 60);
+    struct row {
+        int32_t root_key; // -1: as the fixture's settings file left it (it names none)
+        const char* name;
+        int32_t key;
+    };
+    const row rows[] = {
+        {-1, "Tone C3.wav", 60}, // with no root key stored, a name's key is the key it names
+        {-1, "saw_C1.wav", 36},
+        {-1, "Bell G8.wav", 127}, // the top key is no longer past the keyboard
+        {72, "Piano_C4.wav", 60}, // C4: the offset is -12
+    };
+    for (const row& r : rows) {
+        dsp::sampler::layer_audio* target = add_layer();
+        driver.idle();
+        if (r.root_key >= 0) editor->settings.default_root_key = r.root_key;
+        ASSERT_TRUE(run->start(target->get_id(), {url_of(tmp.file(std::string("drop/") + r.name, wav_bytes()))}, 0x201, 0));
+        idle_until_done();
+        const auto zones = target->get_zones();
+        ASSERT_EQ(zones.size(), 1u) << r.name;
+        EXPECT_EQ(zones[0]->get_key_low(), r.key) << r.name;
+        EXPECT_EQ(zones[0]->get_key_high(), r.key) << r.name;
+    }
 }
 
 TEST(ImportProgressView, ALongNameIsCutBetweenCharacters) {
