@@ -419,8 +419,8 @@ private:
     // the next block takes (NaN: none waits).
     float volume_target_ = std::numeric_limits<float>::quiet_NaN();
     std::atomic<float> volume_request_{std::numeric_limits<float>::quiet_NaN()};
-    dsp::values::volume<-120, 0, 10> preview_volume_{0.0f};
-    std::atomic<float> preview_gain_{1.0f};
+    dsp::values::volume<-120, 0, 10> preview_volume_{-6.0f};
+    std::atomic<float> preview_gain_{dsp::values::volume_base::gain_of(-6.0f)};
     // Browser previews while no single layer is selected.
     dsp::sampler::preview_voice_list preview_;
     dsp::values::pitch<-60, 60, 100> transpose_;
