@@ -272,9 +272,31 @@ void lua_obl_display::log_failure(const std::string& what, const std::string& te
     err::log("custom panel script: " + what + " failed: " + error, err::log_level_error, err::log_file_and_console);
 }
 
+void lua_obl_display::begin_load_budget() {
+    load_budget_ = std::make_unique<corvath::lua_shared_budget>(corvath::lua::get_limits(false));
+    set_shared_budget(load_budget_.get());
+}
+
+void lua_obl_display::end_load_budget() {
+    set_shared_budget(nullptr);
+    load_budget_.reset();
+}
+
+bool lua_obl_display::scripts_may_run() noexcept {
+    check_load_budget();
+    return !scripts_stopped_;
+}
+
+void lua_obl_display::check_load_budget() noexcept {
+    if (scripts_stopped_ || !load_budget_ || !load_budget_->is_spent()) return;
+    scripts_stopped_ = true;
+    err::log("custom panel script: the panel's load spent its budget; its scripts are stopped", err::log_level_error,
+             err::log_file_and_console);
+}
+
 template <class F>
 bool lua_obl_display::run_call(const std::string& what, const std::string* text, F&& piece) {
-    if (running_) return false;
+    if (running_ || !scripts_may_run()) return false;
     if (text != nullptr && stopped_texts_.count(*text) != 0) return false;
     running_ = true;
     int status = 0;
@@ -295,6 +317,7 @@ bool lua_obl_display::run_call(const std::string& what, const std::string* text,
         lua_settop(L, 0);
     }
     running_ = false;
+    check_load_budget();
     if (status != 0) {
         log_failure(what, text != nullptr ? *text : what, error);
         if (stopped && text != nullptr && stopped_texts_.size() < max_logged) stopped_texts_.insert(*text);
@@ -303,6 +326,7 @@ bool lua_obl_display::run_call(const std::string& what, const std::string* text,
 }
 
 bool lua_obl_display::has_function(const char* name) {
+    if (!scripts_may_run()) return false;
     entry hold(*this);
     lua_State* L = get_state();
     bool found = false;
@@ -318,15 +342,20 @@ bool lua_obl_display::has_function(const char* name) {
 void lua_obl_display::add_control(const std::string& name, CView* view) {
     if (view == nullptr || name.empty() || running_) return;
     if (views_.insert(view).second) view->remember();
-    entry hold(*this);
-    lua_State* L = get_state();
-    corvath::run_protected(*this, L, false, [&](lua_State* S) {
-        lua_pushlstring(S, name.data(), name.size());
-        push_control(S, view);
-        lua_settable(S, LUA_GLOBALSINDEX);
-        return 0;
-    });
-    lua_settop(L, 0);
+    // The global's store may run a script (a __newindex on the globals).
+    if (!scripts_may_run()) return;
+    {
+        entry hold(*this);
+        lua_State* L = get_state();
+        corvath::run_protected(*this, L, false, [&](lua_State* S) {
+            lua_pushlstring(S, name.data(), name.size());
+            push_control(S, view);
+            lua_settable(S, LUA_GLOBALSINDEX);
+            return 0;
+        });
+        lua_settop(L, 0);
+    }
+    check_load_budget();
 }
 
 bool lua_obl_display::run_chunk(std::string_view bytes, const std::string& chunk_name) {
@@ -386,7 +415,8 @@ void lua_obl_display::update_ui() {
 }
 
 void lua_obl_display::save_ui_state() {
-    if (layer_id_ == 0 || running_ || !restored_) return;
+    // Stopped scripts may have left ui_state half restored: the layer keeps the text it has.
+    if (layer_id_ == 0 || running_ || !restored_ || scripts_stopped_) return;
     bool refused = false;
     std::optional<std::string> text;
     {

@@ -175,8 +175,15 @@ TEST(CustomPanelEditor, SwitchingAHundredTimesLeavesNothingBehind) {
             int32_t background_references;
             std::size_t events;
         };
+        // A kept engine holds garbage until its collector runs: what is live after a full
+        // collection is what the switches left.
+        quendel::lua_obl_display& engine = *p.f.editor->custom_panel_engine;
+        {
+            corvath::lua::entry hold(engine);
+            corvath::lua::collect(engine.get_state());
+        }
         return figures{p.panel()->getNbViews(), quendel::lua_obl_display::live_count(),
-                       p.f.editor->custom_panel_engine->get_memory().get_live_bytes(),
+                       engine.get_memory().get_live_bytes(),
                        p.panel()->getBackground()->getNbReference(), p.f.editor->custom_panel_events.size()};
     };
     const auto first = measure();
@@ -187,7 +194,8 @@ TEST(CustomPanelEditor, SwitchingAHundredTimesLeavesNothingBehind) {
     const auto last = measure();
     EXPECT_EQ(last.views, first.views);
     EXPECT_EQ(last.engines, first.engines);
-    EXPECT_EQ(last.engines, 1);
+    // The panel shown and the other layer's, kept built aside.
+    EXPECT_EQ(last.engines, 2);
     EXPECT_EQ(last.lua_bytes, first.lua_bytes);
     EXPECT_EQ(last.background_references, first.background_references);
     EXPECT_EQ(last.events, first.events);

@@ -201,19 +201,23 @@ TEST(CustomPanelLoader, ImportedFilesRunBeforeInitUiAndServeTheHandlers) {
     EXPECT_EQ(global_of(*b.display, "clicks"), "2");
 }
 
-TEST(CustomPanelLoader, LoopsInScriptsAreCutAndTheNextClickStillWorks) {
+TEST(CustomPanelLoader, ALoopWhileLoadingStopsThePanelsScriptsAndALoopInAHandlerOnlyItself) {
     panel_test::short_budgets budgets;
     struct row {
         const char* name;
         std::string lib;
         std::string panel;
+        const char* clicks;  // after two clicks on the counting button
+        std::size_t alerts;
     };
     const std::string counting = "<value_changed>clicks = (clicks or 0) + 1</value_changed>";
+    // A loop while the panel loads spends the load's one budget: the panel is shown without its
+    // scripts and says so once. A handler that loops later is cut alone.
     const row rows[] = {
-        {"init_ui", "function init_ui() while true do end end", button(40, counting)},
-        {"imported file", "while true do end", button(40, counting)},
-        {"value_changed", "", button(0, "<value_changed>while true do end</value_changed>") + button(40, counting)},
-        {"update_ui", "function update_ui() while true do end end", button(40, counting)},
+        {"init_ui", "function init_ui() while true do end end", button(40, counting), "nil", 1},
+        {"imported file", "while true do end", button(40, counting), "nil", 1},
+        {"update_ui", "function update_ui() while true do end end", button(40, counting), "nil", 1},
+        {"value_changed", "", button(0, "<value_changed>while true do end</value_changed>") + button(40, counting), "2", 0},
     };
     for (const row& r : rows) {
         editor_test::editor_fixture f;
@@ -222,10 +226,14 @@ TEST(CustomPanelLoader, LoopsInScriptsAreCutAndTheNextClickStillWorks) {
         b.environment.engine = &f.engine();
         b.file("lib.lua", r.lib);
         b.load_and_take("<p><import_lua file_ref=\"lib.lua\"/>" + r.panel + "</p>");
+        EXPECT_EQ(b.views(), r.panel == button(40, counting) ? 1 : 2) << r.name;
         b.driver.click(10, 20);  // the looping handler, where there is one
         b.driver.click(50, 20);
         b.driver.click(50, 20);
-        EXPECT_EQ(global_of(*b.display, "clicks"), "2") << r.name;
+        EXPECT_EQ(global_of(*b.display, "clicks"), r.clicks) << r.name;
+        EXPECT_EQ(b.display->scripts_stopped(), r.alerts != 0) << r.name;
+        EXPECT_EQ(b.alerts.alerts.size(), r.alerts) << r.name;
+        if (r.alerts != 0) EXPECT_EQ(b.alerts.alerts[0], quendel::custom_panel_loader::scripts_stopped_text) << r.name;
         EXPECT_GE(b.display->get_failures(), 1u) << r.name;
     }
 }
@@ -265,9 +273,11 @@ TEST(CustomPanelLoader, AMissingPictureIsToldOncePerLoad) {
 TEST(CustomPanelLoader, DeepNestingLoadsWithoutCrashAndDeeperContentIsSkipped) {
     panel_bench b;
     std::string panel = "<p>";
-    for (int i = 0; i < 10000; ++i) panel += "<container><position>0,0,500,500</position><content>";
+    // Far deeper than a panel nests, within the elements a panel may have.
+    const int deep = quendel::custom_panel_loader::max_elements - 2;
+    for (int i = 0; i < deep; ++i) panel += "<container><position>0,0,500,500</position><content>";
     panel += button(0);
-    for (int i = 0; i < 10000; ++i) panel += "</content></container>";
+    for (int i = 0; i < deep; ++i) panel += "</content></container>";
     panel += button(40) + "</p>";
     b.load(panel);
     // The outermost containers up to the limit, then the button after them at the top level.
