@@ -49,11 +49,15 @@ constexpr uint32_t layer_carried_flags = layer_audio::flag_selected | layer_audi
 
 } // namespace
 
-std::string read_whole_layer_file(const files::filepath& file) {
+std::string read_whole_layer_file(const files::filepath& file, uint64_t limit) {
     if (files::classify_browser_entry(file) != files::browser_entry_kind::file)
         throw files::error::file("read_whole_layer_file() this is no file!", file.get_path(), file.get_name());
     files::hdd_file in(file, files::File_Read_Access);
     const uint64_t size = in.size();
+    if (size > limit)
+        throw files::error::file("read_whole_layer_file() the file is larger than " + std::to_string(limit) +
+                                     " bytes and is not read!",
+                                 file.get_path(), file.get_name());
     std::string bytes(std::size_t(size), '\0');
     uint64_t done = 0;
     while (done < size) {
