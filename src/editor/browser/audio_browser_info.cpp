@@ -364,10 +364,11 @@ filez::sample_url audio_browser_info::row_sample_url(int32_t row) {
     return filez::sample_url(file_access.get_url_for_file(item.file));
 }
 
-void audio_browser_info::collect_selected_urls(std::vector<filez::sample_url>& urls) {
+bool audio_browser_info::collect_selected_urls(std::vector<filez::sample_url>& urls) {
     std::vector<files::filepath> chosen;
-    get_selected_files(chosen);
+    const bool complete = get_selected_files(chosen);
     for (const files::filepath& file : chosen) urls.emplace_back(file_access.get_url_for_file(file));
+    return complete;
 }
 
 void audio_browser_info::go_to_root() {

@@ -101,8 +101,9 @@ public:
     bool match_search_word(const browser_audio_item& item, const std::string& word, int32_t search_type) const;
     // The row's file as a sample URL; empty (kind -1) for a folder or a row past the list.
     filez::sample_url row_sample_url(int32_t row);
-    // The selected files and every file below a selected folder, each once, in list order.
-    void collect_selected_urls(std::vector<filez::sample_url>& urls);
+    // The selected files and every file below a selected folder, each once, in list order;
+    // false when the folders' walk stopped short at its bound.
+    bool collect_selected_urls(std::vector<filez::sample_url>& urls);
     // The root ("/") shown as a new step of the history, or rescanned when it is shown.
     void go_to_root();
     // Narrowing the rows: 0 for all.

@@ -7,6 +7,7 @@
 #include "base/files/file_name.h"
 #include "base/files/hdd_file.h"
 #include "base/platform/dialogs.h"
+#include "editor/browser/browser_kind_support.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "plugin/hd_access.h"
@@ -146,7 +147,7 @@ void layer_browser_display::load_selected() {
     files::filepath file;
     std::string bytes;
     try {
-        info.get_selected_files(chosen);
+        tell_if_stopped_short(info.get_selected_files(chosen), getFrame());
         if (chosen.empty()) return;
         // Made anew from its path: a file that is gone throws the path error.
         file = files::filepath(chosen.front().get_path());
@@ -195,7 +196,7 @@ void layer_browser_display::load_selected() {
 void layer_browser_display::append_selected() {
     std::vector<files::filepath> chosen;
     try {
-        info.get_selected_files(chosen);
+        tell_if_stopped_short(info.get_selected_files(chosen), getFrame());
     } catch (...) {
         report_error();
         return;

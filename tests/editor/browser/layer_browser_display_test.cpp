@@ -21,6 +21,7 @@
 #include "base/files/file_error.h"
 #include "base/special_files.h"
 #include "base/test_temp_folder.h"
+#include "editor/browser/browser_kind_support.h"
 #include "editor/browser/obl_browser_headline.h"
 #include "gui/bitmap.h"
 #include "gui/fonts.h"
@@ -222,6 +223,24 @@ TEST(layer_browser_display, ALayerFileIsReadWholeOnlyWhenItIsARegularFileTheRead
     // A smaller limit (a reader of its own) refuses by the same size test.
     EXPECT_THROW(quendel::read_whole_layer_file(files::filepath(plain), 7), files::error::file);
     EXPECT_EQ(quendel::read_whole_layer_file(files::filepath(plain), 8), "lyrc....");
+}
+
+TEST(layer_browser_display, AddingAFolderThatLinksToAHugeFolderTakesWhatItFoundAndSaysSo) {
+    layer_display_fixture f;
+    const std::string folder = std::string(layer_fixture::layers) + "/Linked";
+    f.write_layer(folder + "/first.qwil", {{0, "first"}});
+    // The link leads to more entries than a collection reads: none of them a layer.
+    for (std::size_t i = 0; i < files::browser_walk_bound::max_entries + 10; ++i)
+        f.tmp.file("elsewhere/f" + std::to_string(i), "");
+    std::filesystem::create_directory_symlink(f.tmp / "elsewhere", f.tmp / (folder + "/zz elsewhere"));
+    auto& d = f.make_display();
+    ASSERT_EQ(f.rows(), strings_list{"Linked"});
+    f.info->select_row(0);
+    d.append_selected();
+    const std::vector<std::string> alerts = f.alerts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.front(), quendel::collection_stopped_short_message);
+    EXPECT_EQ(f.set_names(), strings_list{"first"});
 }
 
 TEST(layer_browser_display, AThrowingListenerStillHearsTheClosingEvents) {
