@@ -303,9 +303,11 @@ int lua::load_text(lua_State* L, std::string_view text, const std::string& name)
 }
 
 void lua::start_call(lua_State* L, bool on_audio_thread) noexcept {
-    shared_call_ = shared_ != nullptr && !on_audio_thread;
+    shared_call_ = shared_ != nullptr && !on_audio_thread && shared_thread_ == std::this_thread::get_id();
     meter_.start(shared_call_ ? shared_->narrowed(get_limits(false)) : get_limits(on_audio_thread));
-    lua_sethook(L, count_hook, LUA_MASKCOUNT, hook_period);
+    // A call under a spent shared budget is stopped at its first instruction.
+    const bool spent = shared_call_ && shared_->is_spent();
+    lua_sethook(L, count_hook, LUA_MASKCOUNT, spent ? 1 : hook_period);
 }
 
 void lua::finish_call() noexcept {

@@ -22,6 +22,7 @@
 #include "gui/view_container.h"
 #include "gui/window_port.h"
 #include "script/lua.h"
+#include "special_files_beside.h"
 
 namespace panel_description_fuzz {
 
@@ -40,7 +41,8 @@ std::string picture(int w, int h) {
     return std::string(png.begin(), png.end());
 }
 
-// The library the descriptions refer to: "a.png", "pics/b.png", "lib.lua", "loop.lua".
+// The library the descriptions refer to: "a.png", "pics/b.png", "lib.lua", "loop.lua", and a
+// pipe, a socket and a device as "fifo.png", "socket.lua" and the like.
 struct library {
     library() {
         root = fs::temp_directory_path() / ("oberlune-panel-fuzz-" + std::to_string(::getpid()));
@@ -50,6 +52,8 @@ struct library {
         std::ofstream(root / "base/config/demo/pics/b.png", std::ios::binary) << picture(120, 40);
         std::ofstream(root / "base/config/demo/lib.lua") << "function init_ui() x = 1 end function f() return 2 end";
         std::ofstream(root / "base/config/demo/loop.lua") << "while true do end";
+        fuzz_input::make_special_files_beside(root / "base/config/demo", "png");
+        fuzz_input::make_special_files_beside(root / "base/config/demo", "lua");
         files = std::make_unique<files::file_access>(files::filepath((root / "base").string()),
                                                      files::filepath((root / "home").string()), files::filepath(),
                                                      files::filepath(), files::filepath(), files::filepath(), nullptr);

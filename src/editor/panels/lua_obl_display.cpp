@@ -273,13 +273,20 @@ void lua_obl_display::log_failure(const std::string& what, const std::string& te
 }
 
 void lua_obl_display::begin_load_budget() {
-    load_budget_ = std::make_unique<corvath::lua_shared_budget>(corvath::lua::get_limits(false));
+    auto budget = std::make_unique<corvath::lua_shared_budget>(corvath::lua::get_limits(false));
+    // Under the state: a save on the host's thread reads the state's budget as it starts.
+    entry hold(*this);
+    load_budget_ = std::move(budget);
     set_shared_budget(load_budget_.get());
 }
 
 void lua_obl_display::end_load_budget() {
-    set_shared_budget(nullptr);
-    load_budget_.reset();
+    std::unique_ptr<corvath::lua_shared_budget> ended;
+    {
+        entry hold(*this);
+        set_shared_budget(nullptr);
+        ended = std::move(load_budget_);
+    }
 }
 
 bool lua_obl_display::scripts_may_run() noexcept {

@@ -119,7 +119,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> restored_{false};
     std::unique_ptr<corvath::lua_shared_budget> load_budget_;
-    bool scripts_stopped_ = false;
+    std::atomic<bool> scripts_stopped_{false};
     uint64_t failures_ = 0;
     std::set<std::string> logged_;
     std::set<std::string> stopped_texts_;
