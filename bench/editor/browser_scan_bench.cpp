@@ -547,10 +547,10 @@ struct search_library {
             if (i < 100) fs::create_directories(folder);
             std::ofstream(folder / ("Hit " + std::to_string(i) + ".wav"), std::ios::binary) << wav;
         }
+        fs::create_directories(shared().root / "search base");
         access = std::make_unique<files::file_access>(files::filepath(shared().root / "search base"),
                                                       files::filepath(home), files::filepath(), files::filepath(),
                                                       files::filepath(), files::filepath(), shared().libraries.get());
-        fs::create_directories(shared().root / "search base");
     }
     fs::path home;
     std::unique_ptr<files::file_access> access;

@@ -107,6 +107,8 @@ struct flat_folder {
         std::ofstream(linked / "Mine.qwp") << "dfxm";
         std::error_code ignored;
         std::filesystem::create_directory_symlink("/usr", linked / "usr", ignored);
+        // The user's folders are there already, as after the menus' first pop-ups.
+        for (const char* name : {"Two Thousand", "Linked"}) std::filesystem::create_directories(f.folder / "home" / "presets" / name);
         age_folders(f.folder);
     }
     std::filesystem::path folder;

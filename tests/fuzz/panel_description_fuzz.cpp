@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/err/exception.h"
 #include "base/files/file_access.h"
 #include "controls/bitmap_cache.h"
 #include "controls/fake_automation.h"
@@ -108,7 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         quendel::custom_panel_loader loader(std::string(reinterpret_cast<const char*>(data), size),
                                             "com.files.base/config/demo", environment);
-        loader.load();
+        // A description the loader refuses whole throws its error, as the editor catches it.
+        try {
+            loader.load();
+        } catch (const err::exception&) {
+        }
         loader.take_display(display);
         loader.take_events(events);
     }

@@ -17,6 +17,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "base/err/exception.h"
 #include "base/files/file_access.h"
 #include "controls/vst_control.h"
 #include "editor/panels/custom_panel_loader.h"
@@ -83,7 +84,10 @@ void import_from_files(const std::string& text) {
     environment.alerts = &alerts;
     {
         quendel::custom_panel_loader loader(description, "com.files.base/config/demo", environment);
-        loader.load();
+        try {
+            loader.load();
+        } catch (const err::exception&) {
+        }
     }
     frame->forget();
 }

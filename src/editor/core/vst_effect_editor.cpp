@@ -412,6 +412,10 @@ void CVSTEffectEditor::release_unused_panel_pictures() {
 }
 
 void CVSTEffectEditor::rebuild_custom_panel() {
+    if (in_idle_regions_) {
+        panel_rebuild_pending_ = true;
+        return;
+    }
     if (frame_) frame_->setFocusView(nullptr);
     // A layer retired since the last rebuild may be one a kept panel names.
     if (layers_retired_.exchange(false)) panel_shelf.clear();

@@ -420,6 +420,10 @@ private:
     // Raised when a layer or project is retired: the panels kept aside may name layers that
     // are going, and are dropped at the next rebuild.
     std::atomic<bool> layers_retired_{false};
+    // Set while the idle pass holds its regions: a panel rebuild asked for then waits until the
+    // pass has left them, so that no thread waits for the editor while it reads a panel's files.
+    bool in_idle_regions_ = false;
+    bool panel_rebuild_pending_ = false;
     // What waits for the end of an idle pass; released outside every region.
     struct retired_set {
         std::vector<memory::intrusive_ptr<dsp::sampler::layer_destructor_job>> layers;

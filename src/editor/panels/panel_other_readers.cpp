@@ -229,8 +229,14 @@ void custom_panel_loader::read_import_lua() {
                 alert("Cannot import the script \"" + reference + "\": it is larger than " +
                       std::to_string(max_import_bytes >> 20) + " MB");
         } catch (const err::exception& e) {
-            // A file that is missing imports nothing, as before; one that cannot be read is told.
-            alert("Cannot import the script \"" + reference + "\"\n" + e.what());
+            // A file that is missing imports nothing, silently; one there that cannot be read
+            // (a pipe, a device, no permission) is told.
+            bool there = false;
+            try {
+                there = env_.files->url_exists(url);
+            } catch (...) {
+            }
+            if (there) alert("Cannot import the script \"" + reference + "\"\n" + e.what());
             bytes = nullptr;
         }
         if (bytes && bytes->get_size() > 0)

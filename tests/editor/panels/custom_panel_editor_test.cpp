@@ -3,7 +3,9 @@
 // loading, and nothing left behind by rebuilds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 extern "C" {
 #include <lua.h>
@@ -245,6 +247,41 @@ TEST(CustomPanelEditor, ABuiltPanelIsKeptAcrossSwitchesUntilItsDescriptionOrScri
     EXPECT_NE(p.f.editor->custom_panel_engine, a_engine);
     EXPECT_EQ(p.panel()->getNbViews(), 4);
     EXPECT_TRUE(p.f.ui.alerts_asked().empty());
+}
+
+TEST(CustomPanelEditor, TheIdlePassBuildsAPanelWithoutHoldingTheEditorsRegion) {
+    // An import that runs until the load's budget stops it: the load takes a while.
+    panel_test::short_budgets budgets(20000000, 5.0);
+    panel_editor p("<panel><import_lua file_ref=\"panel.lua\"/></panel>", "while true do end");
+    dsp::sampler::layer_audio* plain = p.f.add_layer();
+    ASSERT_TRUE(p.f.open());
+    dsp::sampler::layer_audio* demo = p.demo_layer(false);
+    p.f.current().get_selected_multi().deselect_all_layers();
+    demo->set_selected(true);
+    (void)plain;
+    // The plug-in object's thread asks for the editor's region while the panel loads, as it
+    // does to replace the project: it must not wait for the panel's files and scripts.
+    const int64_t engines = quendel::lua_obl_display::live_count();
+    std::atomic<bool> done{false};
+    std::atomic<int> entered{-1};
+    std::thread host([&] {
+        while (!done.load()) {
+            if (quendel::lua_obl_display::live_count() > engines) {
+                const bool got = p.f.editor->get_editor_region().try_enter();
+                if (got) p.f.editor->get_editor_region().leave();
+                entered = got ? 1 : 0;
+                return;
+            }
+            std::this_thread::yield();
+        }
+    });
+    p.f.editor->link_full_update();
+    p.f.editor->idle();
+    done = true;
+    host.join();
+    EXPECT_EQ(entered.load(), 1);
+    EXPECT_TRUE(p.f.editor->main_view->is_custom_panel_shown());
+    EXPECT_TRUE(p.f.editor->custom_panel_engine->scripts_stopped());
 }
 
 TEST(CustomPanelEditor, APanelBuiltWithoutLayerRunsNothingAndAMissingPictureIsOneAlert) {

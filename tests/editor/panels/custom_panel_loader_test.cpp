@@ -282,10 +282,11 @@ TEST(CustomPanelLoader, PicturesAndScriptsThatAreNoFilesAreRefusedWithoutWaiting
         ASSERT_TRUE(specials.make(kind, b.tmp / "content/config/demo/lib.lua")) << what;
         testing_support::within_bound("a panel naming " + what, [&] {
             b.load_and_take("<p><background file_ref=\"pics/back.png\"/><import_lua file_ref=\"lib.lua\"/>"
-                            "<import_lua file_ref=\"fine.lua\"/><knob id=\"custom control 1\"><position>0,0,20,20</position>"
+                            "<import_lua file_ref=\"gone.lua\"/><import_lua file_ref=\"fine.lua\"/><knob id=\"custom control 1\"><position>0,0,20,20</position>"
                             "</knob></p>");
         });
-        // The rest of the panel is there; each file is named in its alert.
+        // The rest of the panel is there; each file is named in its alert (a missing import is
+        // passed over silently, as always).
         EXPECT_EQ(b.views(), 1) << what;
         EXPECT_EQ(global_of(*b.display, "fine"), "true") << what;
         ASSERT_EQ(b.alerts.alerts.size(), 2u) << what;
