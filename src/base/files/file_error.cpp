@@ -15,7 +15,12 @@ std::string compose_path_error(const std::string& message, const std::string& fu
     return text;
 }
 
-std::string system_reason_line(int system_error) { return "reason: " + system_reason(system_error); }
+// Appended, not added: g++ 12's optimiser warns falsely about "text" + string temporaries.
+std::string system_reason_line(int system_error) {
+    std::string line("reason: ");
+    line.append(system_reason(system_error));
+    return line;
+}
 
 } // namespace
 
@@ -65,12 +70,14 @@ std::string system_reason(int system_error) {
     char buffer[256];
     // The GNU form returns the text, which need not be in the buffer.
     const char* text = ::strerror_r(system_error, buffer, sizeof buffer);
-    return std::string(text) + " (error id " + std::to_string(system_error) + ")";
+    std::string reason(text);
+    reason.append(" (error id ").append(std::to_string(system_error)).append(")");
+    return reason;
 }
 
 std::string with_path_and_reason(const std::string& message, const std::string& full_path, int system_error) {
     std::string text = file::compose(message, full_path, std::string());
-    if (system_error != 0) text += "\n" + system_reason_line(system_error);
+    if (system_error != 0) text.append("\n").append(system_reason_line(system_error));
     return text;
 }
 
