@@ -28,7 +28,8 @@ using binder = corvath::lua_class_binder;
 using platform::gui::CRect;
 using platform::gui::CView;
 
-int64_t live_engines = 0;
+// Atomic only for the tests that watch it from another thread.
+std::atomic<int64_t> live_engines{0};
 
 CView* view_of(void* self) { return static_cast<lua_vst_control*>(self)->live_view(); }
 

@@ -217,7 +217,9 @@ TEST(layer_browser_display, ALayerFileIsReadWholeOnlyWhenItIsARegularFileTheRead
                 EXPECT_EQ(e.get_full_path(), r.path);
             }
             EXPECT_EQ(error.substr(0, error.find('\n')), r.error) << r.path;
-            if (r.error.empty()) EXPECT_EQ(bytes, "lyrc....");
+            if (r.error.empty()) {
+                EXPECT_EQ(bytes, "lyrc....");
+            }
         });
     }
     // A smaller limit (a reader of its own) refuses by the same size test.

@@ -70,6 +70,15 @@ struct panel_editor {
         lua_settop(L, 0);
         return out;
     }
+    // A global of the shown panel's engine, set from outside its scripts.
+    void mark(const char* text) {
+        quendel::lua_obl_display& d = *f.editor->custom_panel_engine;
+        corvath::lua::entry hold(d);
+        lua_State* L = d.get_state();
+        lua_pushstring(L, text);
+        lua_setglobal(L, "mark");
+        lua_settop(L, 0);
+    }
     // The toggle at (10, 10) of the panel, in the frame's coordinates.
     void click_toggle() {
         const CRect area = panel()->getFrameRect();
@@ -204,38 +213,37 @@ TEST(CustomPanelEditor, SwitchingAHundredTimesLeavesNothingBehind) {
 }
 
 TEST(CustomPanelEditor, ABuiltPanelIsKeptAcrossSwitchesUntilItsDescriptionOrScriptChanges) {
-    // The script counts its runs: it runs once per build.
+    // Each build runs the script once; a mark the test leaves in an engine stays only as long as
+    // that engine is kept.
     panel_editor p(demo_panel, "builds = (builds or 0) + 1 function update_ui() seen = ui_state.clicks or 0 end");
     dsp::sampler::layer_audio* a = p.demo_layer();
     dsp::sampler::layer_audio* b = p.demo_layer(false);
     ASSERT_TRUE(p.f.open());
-    platform::gui::CView* a_view = p.panel()->getView(0);
-    quendel::lua_obl_display* a_engine = p.f.editor->custom_panel_engine;
+    p.mark("a");
     p.click_toggle();
     p.select(b);
-    platform::gui::CView* b_view = p.panel()->getView(0);
-    EXPECT_NE(b_view, a_view);
+    EXPECT_EQ(p.global("mark"), "nil");
+    p.mark("b");
     // Back to a: its panel as it was, its update_ui run again with the state it left.
     p.select(a);
-    EXPECT_EQ(p.panel()->getView(0), a_view);
-    EXPECT_EQ(p.f.editor->custom_panel_engine, a_engine);
+    EXPECT_EQ(p.global("mark"), "a");
     EXPECT_EQ(p.global("builds"), "1");
     EXPECT_EQ(p.global("seen"), "1");
     EXPECT_EQ(p.panel()->getNbViews(), 3);
     EXPECT_EQ(p.f.editor->custom_panel_events.size(), 1u);
     // A full update with a still selected leaves the panel alone.
     p.f.editor->full_gui_update();
-    EXPECT_EQ(p.f.editor->custom_panel_engine, a_engine);
+    EXPECT_EQ(p.global("mark"), "a");
     // A changed script builds both panels anew.
     p.f.tmp.file("content/config/demo/panel.lua", "builds = (builds or 0) + 10 function update_ui() end");
     p.select(b);
-    EXPECT_NE(p.panel()->getView(0), b_view);
+    EXPECT_EQ(p.global("mark"), "nil");
     EXPECT_EQ(p.global("builds"), "10");
     p.select(a);
-    EXPECT_NE(p.f.editor->custom_panel_engine, a_engine);
+    EXPECT_EQ(p.global("mark"), "nil");
     EXPECT_EQ(p.global("builds"), "10");
     // So does another description (the layer now of a second product).
-    a_engine = p.f.editor->custom_panel_engine;
+    p.mark("a again");
     p.f.tmp.file("content/config/demo/other.xml",
                  "<root><product_config><name>Other</name><oberlune><quick_edit size=\"573,592\" version=\"1\">" + demo_panel +
                      "<knob id=\"custom control 2\"><position>200,10,240,50</position></knob></quick_edit></oberlune>"
@@ -244,7 +252,7 @@ TEST(CustomPanelEditor, ABuiltPanelIsKeptAcrossSwitchesUntilItsDescriptionOrScri
     global.get_products().read_config_folders(global.get_file_access(), &global.get_libraries());
     a->get_info().set(quendel::product_config_text, "Other");
     p.f.editor->full_gui_update();
-    EXPECT_NE(p.f.editor->custom_panel_engine, a_engine);
+    EXPECT_EQ(p.global("mark"), "nil");
     EXPECT_EQ(p.panel()->getNbViews(), 4);
     EXPECT_TRUE(p.f.ui.alerts_asked().empty());
 }

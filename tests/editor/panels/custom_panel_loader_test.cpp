@@ -234,7 +234,9 @@ TEST(CustomPanelLoader, ALoopWhileLoadingStopsThePanelsScriptsAndALoopInAHandler
         EXPECT_EQ(global_of(*b.display, "clicks"), r.clicks) << r.name;
         EXPECT_EQ(b.display->scripts_stopped(), r.alerts != 0) << r.name;
         EXPECT_EQ(b.alerts.alerts.size(), r.alerts) << r.name;
-        if (r.alerts != 0) EXPECT_EQ(b.alerts.alerts[0], quendel::custom_panel_loader::scripts_stopped_text) << r.name;
+        if (r.alerts != 0) {
+            EXPECT_EQ(b.alerts.alerts[0], quendel::custom_panel_loader::scripts_stopped_text) << r.name;
+        }
         EXPECT_GE(b.display->get_failures(), 1u) << r.name;
     }
 }
