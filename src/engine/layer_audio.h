@@ -95,8 +95,8 @@ struct multi_host_objects;
 struct custom_control {
     int32_t index = 0;
     float value = 0.0f;
-    int32_t send_note = 0;     // 1: the control plays its note
-    int32_t auto_note_off = 1; // 1: the note-off follows the note-on at once
+    int32_t send_note = 1;     // 1: the control plays its note
+    int32_t auto_note_off = 0; // 1: the note-off follows the note-on at once
     int32_t note = -1;         // -1: none
     std::string name = "- -";
     uint32_t flags = 0;
@@ -306,13 +306,15 @@ public:
     void reset_arranger();
     // Previews from the editor (the layer lock as writer). A region plays from its start at its
     // own tempo; a MIDI file's preview remembers which file plays, so that toggling it again
-    // stops it and toggling another file restarts with that one.
+    // stops it and toggling another file restarts with that one. A file plays at the speed
+    // code given (the region's speed codes: 0 as written, 1 half, 2 double, 3 quarter, 4 four
+    // times).
     void play_midi_region(midi::midi_region_ex* region);
     bool is_previewing_midi_file(const midi_file_identity& identity) const;
     void toggle_midi_file_preview(const midi::midi_region_ex& region, const midi_file_identity& identity,
-                                  bool own_tempo);
+                                  bool own_tempo, int32_t speed = 0);
     void start_midi_file_preview(const midi::midi_region_ex& region, const midi_file_identity& identity,
-                                 bool own_tempo);
+                                 bool own_tempo, int32_t speed = 0);
     midi::arrange_engine* get_arrange_engine() const noexcept { return arranger_.get(); }
     midi::play_back_list* get_play_back_list() const noexcept { return players_.get(); }
 
@@ -698,8 +700,9 @@ public:
     // Layer lock: the lookups rebuilt and the layer hard-reset, then the sample data of every
     // zone no voice started since the counts were reset goes.
     void release_unused_zone_samples();
-    // The selected zones read their loop and play mode from their samples again (voices stop).
-    void update_zone_file_info();
+    // The selected zones, or only the zone given (the sample page's, selected or not), read
+    // their loop, play mode and slice length from their samples again (voices stop).
+    void update_zone_file_info(const zone* only = nullptr);
     void release_effect_data();
     void reload_effect_data(quendel::filez::audio_load_context* loader);
 
@@ -878,7 +881,12 @@ public:
     void set_vst_fx(const vst_dsp_fx_module& module);
     // 1: the layer plays through the pitch-and-time kit (Elastique), 0 standard playback.
     int32_t get_data_mode() const noexcept { return data_mode_; }
+    // The main view's page the layer remembers (when the project keeps a page per layer).
     int32_t get_edit_page() const noexcept { return edit_page_; }
+    // The quick-edit page's custom-control page, 0 to 7, that the page menu chose; a value
+    // outside that range shows none of the eight pages.
+    int32_t get_custom_control_page() const noexcept { return custom_control_page_; }
+    void set_custom_control_page(int32_t page) noexcept { custom_control_page_ = page; }
     // What the zone editor remembers of the layer: its zoom levels (shift counts) and the first
     // key and velocity row it showed. The editor holds them to its ranges when it reads them.
     struct zone_editor_state {
@@ -1396,6 +1404,7 @@ private:
     uint8_t hand_mode_ = 0;
     int8_t data_source_ = read_from_disk;
     int32_t edit_page_ = 0;
+    int32_t custom_control_page_ = 0;
     zone_editor_state zone_editor_;
     uint32_t view_options_ = 0;
     int32_t picture_ = no_picture;

@@ -7,12 +7,14 @@
 // The engine and the list are made outside the audio thread once the layer has something that
 // plays regions; every track stops before what it reads (a zone's region, a module) can go.
 #include <algorithm>
+#include <memory>
 
 #include "engine/layer_audio.h"
 #include "modulation/arpeggiator_dsp_module.h"
 #include "modulation/arrange_engine.h"
 #include "modulation/arranger_dsp_module.h"
 #include "modulation/dsp_modifier_tables.h"
+#include "modulation/midi_region_ex.h"
 #include "modulation/play_back_list.h"
 #include "modulation/step_sequenzer_midi_module.h"
 
@@ -131,20 +133,29 @@ bool layer_audio::is_previewing_midi_file(const midi_file_identity& identity) co
 }
 
 void layer_audio::toggle_midi_file_preview(const midi::midi_region_ex& region, const midi_file_identity& identity,
-                                           bool own_tempo) {
+                                           bool own_tempo, int32_t speed) {
     if (is_previewing_midi_file(identity)) reset_arranger();
-    else start_midi_file_preview(region, identity, own_tempo);
+    else start_midi_file_preview(region, identity, own_tempo, speed);
 }
 
 void layer_audio::start_midi_file_preview(const midi::midi_region_ex& region, const midi_file_identity& identity,
-                                          bool own_tempo) {
+                                          bool own_tempo, int32_t speed) {
+    // A region of its own at the asked speed, with its own play list, built before the lock:
+    // the list's speed is what the track plays by.
+    std::unique_ptr<midi::midi_region_ex> at_speed;
+    if (speed != region.speed) {
+        midi::midi_region copy(region);
+        copy.speed = speed;
+        at_speed = std::make_unique<midi::midi_region_ex>();
+        at_speed->assign_and_rebuild(copy);
+    }
     exclusive hold(layer_lock_);
     prepare_midi_players(true);
     if (!arranger_) return;
     arranger_->notify_tracks(-1, 0, 0);
     preview_identity_ = identity;
     // The preview track keeps a copy of the region, sharing its play list.
-    preview_track_ = start_preview(region, own_tempo);
+    preview_track_ = start_preview(at_speed ? *at_speed : region, own_tempo);
 }
 
 int32_t layer_audio::start_preview(const midi::midi_region_ex& region, bool own_tempo) {

@@ -448,18 +448,14 @@ void layer_audio::release_unused_zone_samples() {
         if (!z->is_midi_file() && !is_in_use(*z)) z->sample().release_audio();
 }
 
-void layer_audio::update_zone_file_info() {
+void layer_audio::update_zone_file_info(const zone* only) {
     {
         exclusive hold(layer_lock_);
         reset_hard();
         {
             shared_hold zones(zone_lock_);
-            for (const zone_ptr& z : zones_) {
-                if (!z->is_selected() || z->is_midi_file() || !z->sample().has_source()) continue;
-                z->update_play_mode();
-                const int64_t length = z->sample().get_source().get_length();
-                z->sample().slices().set_length(int32_t(std::clamp<int64_t>(length, 0, INT32_MAX)));
-            }
+            for (const zone_ptr& z : zones_)
+                if (only ? z.get() == only : z->is_selected()) z->update_slice_mode();
         }
         modified_ = 1;
         refresh_sections_locked();

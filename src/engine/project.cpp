@@ -339,10 +339,11 @@ layer_audio* project::get_selected_layer() {
 
 int32_t project::get_edit_page() {
     section_hold hold(section_);
-    if ((flags_ & flag_edit_page_per_layer) == 0) return edit_page_;
     multi* set = find_selected_multi();
     layer_audio* layer = set != nullptr ? set->get_selected_layer() : nullptr;
-    return layer != nullptr ? layer->get_edit_page() : 0;
+    // Without a single selected layer only page 0 has something to show.
+    if (layer == nullptr) return 0;
+    return (flags_ & flag_edit_page_per_layer) != 0 ? layer->get_edit_page() : edit_page_;
 }
 
 uint32_t project::count_selected_layers() {
@@ -529,6 +530,7 @@ void project::set_sample_rate(float rate) {
     spin_hold hold(parameter_lock_);
     sample_rate_ = rate;
     mixer_.set_sample_rate(rate);
+    preview_.set_sample_rate(rate);
     for (multi& set : multis_) set.set_sample_rate(rate);
 }
 

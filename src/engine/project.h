@@ -23,6 +23,7 @@
 #include "engine/layer_dispatcher.h"
 #include "engine/mixer.h"
 #include "engine/multi.h"
+#include "engine/preview_voice_list.h"
 #include "fx/core/parameter_values.h"
 #include "engine/automation_item.h"
 #include "modulation/dsp_module.h"
@@ -112,8 +113,8 @@ public:
     float get_output_level(int32_t side) const noexcept {
         return output_levels_[std::size_t(side & 1)].load(std::memory_order_relaxed);
     }
-    // The editor page to show: with the per-layer flag the selected layer's own page (0 without
-    // a single selected layer), else the project's. Critical section.
+    // The editor page to show: 0 without a single selected layer; else with the per-layer flag
+    // the selected layer's own page, without it the project's. Critical section.
     int32_t get_edit_page();
     void set_edit_page(int32_t page) noexcept { edit_page_ = page; }
     // Any thread: the audio thread sets and clears the host-tempo bit while a save reads them.
@@ -338,6 +339,9 @@ public:
     const dsp::values::volume<-120, 0, 10>& get_preview_volume() const noexcept { return preview_volume_; }
     void set_preview_volume_normalized(float x) noexcept;
     const float* get_preview_gain_factor() const noexcept { return &preview_gain_; }
+    // The project's own preview voices: the browser auditions through them while no single
+    // layer is selected (a selected layer auditions through its own).
+    dsp::sampler::preview_voice_list& get_preview() noexcept { return preview_; }
     // The descriptive texts saved with the project (the name is the project's own) and the
     // automation of the mixer's channels.
     patch_info& get_info() noexcept { return info_; }
@@ -405,6 +409,7 @@ private:
     std::atomic<float> volume_request_{std::numeric_limits<float>::quiet_NaN()};
     dsp::values::volume<-120, 0, 10> preview_volume_{0.0f};
     float preview_gain_ = 1.0f;
+    dsp::sampler::preview_voice_list preview_;
     dsp::values::pitch<-60, 60, 100> transpose_;
     dsp::values::straight_float<380, 500, 100> reference_pitch_;
     float tuning_factor_ = 1.0f;

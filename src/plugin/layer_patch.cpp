@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -164,7 +165,7 @@ void write_info(std::string& out, const layer_audio& layer) {
     const std::string ui_state = layer.get_ui_state();
     const bool own_view = layer.get_view_options() != layer_audio::default_view_options ||
                           layer.get_data_source() != layer_audio::read_from_disk ||
-                          layer.get_picture() != layer_audio::no_picture;
+                          layer.get_picture() != layer_audio::no_picture || layer.get_custom_control_page() != 0;
     if (ui_state.empty() && !own_view) return;
     open_chunk c(out, layer_info_tag, layer_info_version);
     if (!ui_state.empty()) append_text(out, 1, ui_state);
@@ -173,6 +174,7 @@ void write_info(std::string& out, const layer_audio& layer) {
         append_word(out, layer.get_view_options());
         append_word(out, uint32_t(layer.get_data_source()));
         append_word(out, uint32_t(layer.get_picture()));
+        append_word(out, uint32_t(layer.get_custom_control_page()));
         view.close();
     }
     c.close();
@@ -401,17 +403,27 @@ int32_t import_sections(layer_audio& target, layer_audio& from, const dsp::sampl
         // Added sections are shown, never edit-selected; what they bring comes selected.
         copy->set_flag(keygroup::flag_edit_selected, false);
         copy->set_flag(keygroup::flag_shown, true);
+        std::vector<std::unique_ptr<dsp::sampler::dsp_modifier>> added;
         for (auto& m : copy->modifiers()) {
             m.set_flags(m.get_flags() | dsp::sampler::modifier_selected);
             // A locked assignment keeps the file's module ids.
-            if (m.has_flag(dsp::sampler::modifier_locked)) continue;
-            if (auto found = module_ids.find(m.get_source_module_id()); m.is_module_source() && found != module_ids.end())
-                m.set_source_module_id(found->second);
-            if (auto found = module_ids.find(m.get_destination_object_id());
-                m.is_continuous_destination() && found != module_ids.end())
-                m.set_destination_object_id(found->second);
+            if (!m.has_flag(dsp::sampler::modifier_locked)) {
+                if (auto found = module_ids.find(m.get_source_module_id());
+                    m.is_module_source() && found != module_ids.end())
+                    m.set_source_module_id(found->second);
+                if (auto found = module_ids.find(m.get_destination_object_id());
+                    m.is_continuous_destination() && found != module_ids.end())
+                    m.set_destination_object_id(found->second);
+            }
+            if (!m.has_flag(dsp::sampler::modifier_permanent)) added.push_back(std::make_unique<dsp::sampler::dsp_modifier>(m));
         }
+        // The copy keeps only the assignments a list keeps when it is replaced, with ids of the
+        // target; the others are added as the section's own adding takes them: ids of the
+        // target, and none that only the layer section may have.
+        copy->keep_flagged_modifiers();
+        for (auto& kept : copy->modifiers()) kept.set_id(target.next_id());
         target.get_sections().push_back(std::move(copy));
+        for (auto& a : added) target.add_section_modifier_unlocked(section_ids[s.get_id()], std::move(a));
     }
     for (auto& m : from.get_modules()) {
         std::string framed(m.get_chunk_size(), '\0');
@@ -551,6 +563,8 @@ void layer_patch_reader::read_view(const chunks::chunk& sub) {
     layer_->set_data_source(int8_t(chunks::read_be32(p + 8) == 1 ? layer_audio::read_from_ram : layer_audio::read_from_disk));
     // Written from the picture's coming on; older records leave the layer without one.
     if (sub.get_size() >= 16) layer_->set_picture(int32_t(chunks::read_be32(p + 12)));
+    // Likewise the custom-control page, held to the eight pages.
+    if (sub.get_size() >= 20) layer_->set_custom_control_page(std::clamp(int32_t(chunks::read_be32(p + 16)), 0, 7));
 }
 
 // The built-in inserts come back whole, their bypass switches included: a temporary read from

@@ -240,6 +240,13 @@ void zone::update_play_mode() {
     }
 }
 
+void zone::update_slice_mode() {
+    if (is_midi_file() || !sample_->has_source()) return;
+    update_play_mode();
+    const int64_t length = sample_->get_source().get_length();
+    sample_->slices().set_length(int32_t(std::clamp<int64_t>(length, 0, INT32_MAX)));
+}
+
 void zone::extend_loop_end() {
     audio::loop_region loop = sample_->get_loop();
     if (loop.get_mode() == 0) return;

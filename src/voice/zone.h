@@ -181,6 +181,9 @@ public:
     // ---- further operations ----
     // The part read again from its source; the play mode follows its loop mode.
     void update_play_mode();
+    // The same, and the slice data made to the sample's length again: what the sample page's
+    // "update audio file information" reads anew. Nothing without a sample source.
+    void update_slice_mode();
     // One frame more of loop, within the sample; crossfade and pitch marks brought along.
     void extend_loop_end();
     // Measures the tempo from the whole sample and stores it (held to 0..999) as the sample

@@ -624,8 +624,16 @@ TEST(LayerAutomation, GroupTwoReadsAndSetsTheLayerReverb) {
         EXPECT_NEAR(float(read.value), r.value, 1e-5f);
     }
     EXPECT_FLOAT_EQ(layer.get_convolution_level(), 12.5f);
-    for (int32_t none : {-1, 23, -2})
+    for (int32_t none : {23, -2})
         EXPECT_EQ(layer.get_automation_value(reverb_value(none)).tag, dsp::sampler::tagged_value::tag_none) << none;
+    // -1 is the reverb's own switch: 1 while bypassed.
+    for (const float bypassed : {1.0f, 0.0f}) {
+        layer.set_automation_value(reverb_value(-1), bypassed);
+        EXPECT_EQ(layer.get_convolution().is_bypassed(), bypassed == 1.0f);
+        const dsp::sampler::tagged_value read = layer.get_automation_value(reverb_value(-1));
+        EXPECT_EQ(read.tag, dsp::sampler::tagged_value::tag_normalized);
+        EXPECT_EQ(float(read.value), bypassed);
+    }
 }
 
 // A host parameter on the reverb's size, applied on the audio thread: the value is taken at

@@ -202,8 +202,7 @@ TEST(LayerMidi, ACustomControlPlaysItsNoteOnceWhenCrossingTheMiddle) {
         r.source_number = 64;
         return r;
     }());
-    layer.toggle_custom_control_send_note(3); // plays its note now
-    layer.toggle_custom_control_auto_note_off(3);  // note-off waits for the way down
+    // A new control plays its note, and its note-off waits for the way down.
     EXPECT_EQ(layer.get_custom_control(3).send_note, 1);
     EXPECT_EQ(layer.get_custom_control(3).auto_note_off, 0);
 

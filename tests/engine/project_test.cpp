@@ -609,6 +609,8 @@ TEST(Project, TheEditPageIsTheProjectsOrWithTheFlagTheSingleSelectedLayers) {
         {"the layer's page", true, 1, 6},
         {"per layer without a selected layer", true, 0, 0},
         {"per layer with two selected", true, 2, 0},
+        {"project-wide without a selected layer", false, 0, 0},
+        {"project-wide with two selected", false, 2, 0},
     };
     for (const auto& r : rows) {
         project p;

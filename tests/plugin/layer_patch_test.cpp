@@ -370,7 +370,7 @@ TEST(LayerPatch, ThePanelStateTravelsWithTheLayer) {
 // The mapping page's view options, the layer's data source and its picture travel in the
 // information record too; a layer with the defaults writes no record, a newer view record is
 // passed over.
-TEST(LayerPatch, TheViewOptionsAndDataSourceTravelWithTheLayer) {
+TEST(LayerPatch, TheViewOptionsDataSourceAndCustomControlPageTravelWithTheLayer) {
     auto layer = patch_testing::rich_layer("view");
     const std::string plain = save(*layer);
     EXPECT_EQ(plain.find("lyvw"), std::string::npos);
@@ -378,22 +378,26 @@ TEST(LayerPatch, TheViewOptionsAndDataSourceTravelWithTheLayer) {
         uint32_t view_options;
         int8_t source;
         int32_t picture;
-    } rows[] = {{0xD | layer_audio::view_alphabetical, layer_audio::read_from_disk, -1},
-                {0x0, layer_audio::read_from_disk, -1},
-                {0xD, layer_audio::read_from_ram, -1},
-                {0xD, layer_audio::read_from_disk, 23}};
+        int32_t custom_page;
+    } rows[] = {{0xD | layer_audio::view_alphabetical, layer_audio::read_from_disk, -1, 0},
+                {0x0, layer_audio::read_from_disk, -1, 0},
+                {0xD, layer_audio::read_from_ram, -1, 0},
+                {0xD, layer_audio::read_from_disk, 23, 0},
+                {0xD, layer_audio::read_from_disk, -1, 5}};
     for (const auto& r : rows) {
         layer->set_view_options(r.view_options);
         layer->set_data_source(r.source);
         layer->set_picture(r.picture);
+        layer->set_custom_control_page(r.custom_page);
         const std::string bytes = save(*layer);
-        // The information record's header, and the view record of 24 bytes.
-        EXPECT_EQ(bytes.size(), plain.size() + 12 + 24) << r.view_options;
+        // The information record's header, and the view record of 28 bytes.
+        EXPECT_EQ(bytes.size(), plain.size() + 12 + 28) << r.view_options;
         auto back = load(bytes);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->get_view_options(), r.view_options);
         EXPECT_EQ(back->get_data_source(), r.source);
         EXPECT_EQ(back->get_picture(), r.picture);
+        EXPECT_EQ(back->get_custom_control_page(), r.custom_page);
         EXPECT_EQ(save(*back), bytes);
 
         std::string newer = bytes;
@@ -410,6 +414,19 @@ TEST(LayerPatch, TheViewOptionsAndDataSourceTravelWithTheLayer) {
     auto old = load(plain);
     ASSERT_NE(old, nullptr);
     EXPECT_EQ(old->get_view_options(), layer_audio::default_view_options);
+    EXPECT_EQ(old->get_custom_control_page(), 0);
+
+    // A page past the eighth, as a damaged file may hold it, is held to the last.
+    layer->set_custom_control_page(3);
+    std::string far = save(*layer);
+    patch_files::scramble_layer_bytes(reinterpret_cast<uint8_t*>(far.data()) + 8, far.size() - 8);
+    const std::size_t record = far.find("lyvw");
+    ASSERT_NE(record, std::string::npos);
+    chunks::write_be32(reinterpret_cast<uint8_t*>(far.data()) + record + 8 + 16, 40);
+    patch_files::scramble_layer_bytes(reinterpret_cast<uint8_t*>(far.data()) + 8, far.size() - 8);
+    auto held = load(far);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->get_custom_control_page(), 7);
 }
 
 // The layer's layout, and the one every chain of it renders in.

@@ -550,7 +550,9 @@ template <class Item, class Info>
 bool browser_tree<Item, Info>::is_folder_path(const std::string& path) {
     region_hold hold(region_);
     const node_type* node = find_node(path);
-    return node && node->is_folder();
+    // The root holds the kind's merged roots, whether or not the folder it is named after
+    // exists: "/" is always a place to go back to.
+    return node && (node == &root_ || node->is_folder());
 }
 
 template <class Item, class Info>

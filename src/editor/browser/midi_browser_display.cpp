@@ -72,6 +72,12 @@ dsp::sampler::layer_audio* midi_browser_display::selected_layer() {
     return engine.get_project().get_selected_layer();
 }
 
+// The speed the preview-speed menu chose for the project.
+int32_t midi_browser_display::preview_speed() {
+    midi_section_hold hold(engine.get_critical_section());
+    return engine.get_project().get_midi_preview_speed();
+}
+
 void midi_browser_display::update(CDrawContext* context) {
     basic_browser_display::update(context);
     // Once per idle pass, not per row.
@@ -124,7 +130,7 @@ void midi_browser_display::preview_item(int32_t row) {
     const row_type& seen = *seen_row(row);
     if (seen.is_folder() || !seen.item->info_read) return;
     last_preview = midi_file_identity_for(seen.item->path);
-    layer->toggle_midi_file_preview(seen.item->midi_region, last_preview, info.preview_at_file_tempo);
+    layer->toggle_midi_file_preview(seen.item->midi_region, last_preview, info.preview_at_file_tempo, preview_speed());
     previewing = layer->is_previewing_midi_file(last_preview);
     setDirty(true);
 }
@@ -145,7 +151,7 @@ void midi_browser_display::preview_selected_file() {
         }
     if (count != 1) return;
     last_preview = midi_file_identity_for(only->item->path);
-    layer->start_midi_file_preview(only->item->midi_region, last_preview, info.preview_at_file_tempo);
+    layer->start_midi_file_preview(only->item->midi_region, last_preview, info.preview_at_file_tempo, preview_speed());
     previewing = layer->is_previewing_midi_file(last_preview);
     setDirty(true);
 }

@@ -59,6 +59,7 @@ public:
 
 private:
     dsp::sampler::layer_audio* selected_layer();
+    int32_t preview_speed();
     void import_file(dsp::sampler::layer_audio& layer, const files::filepath& file, int32_t& key, int32_t key_mode);
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "editor/core/construct_section_page.h"
 #include "editor/core/construction_areas.h"
 #include "editor/core/construction_families.h"
 #include "editor/core/vst_effect_editor.h"
@@ -29,19 +30,15 @@ fx_view_context mixer_strip_effect_views(construction_plan& plan) {
     // The strip is its own effect column's listener.
     c.bitmaps = e.effect_view_bitmaps;
     c.header_bitmap = plan.bitmap(44);
-    c.colour_1 = palette(107, 2);
+    set_effect_view_colours(c);
     c.font_name = construction_font;
     c.preset_context = e.menu_owner_block.data();
-    c.colour_4 = palette(17, 2);
-    c.colour_5 = palette(12, 2);
     c.automation_menu = e.shared_menus.get_automation_options();
     c.bitmap_b = plan.bitmap(45);
     c.bitmap_c = plan.bitmap(47);
     c.file_services = {&e.settings, &e.audio_pools, &e.audio_pools};
-    c.colour_values = {palette(47, 2), palette(17, 7), palette(47, 2), palette(117, 2), palette(32, 2), palette(112, 2)};
     c.engine = &e.engine;
     c.automation = e.shared_menus.get_automation_access();
-    c.more_colour_values = {palette(32, 2), palette(12, 2)};
     return c;
 }
 

@@ -455,20 +455,16 @@ void section_make_effect_column(construction_plan& plan) {
     c.listener = &e;
     c.bitmaps = e.effect_view_bitmaps;
     c.header_bitmap = plan.bitmap(44);
-    c.colour_1 = palette(107, 2);
+    set_effect_view_colours(c);
     c.colour_2 = palette(32, 7);
     c.font_name = construction_font;
     c.preset_context = e.menu_owner_block.data();
-    c.colour_4 = palette(17, 2);
-    c.colour_5 = palette(12, 2);
     c.automation_menu = e.shared_menus.get_automation_options();
     c.bitmap_b = plan.bitmap(45);
     c.bitmap_c = plan.bitmap(47);
     c.file_services = {&e.settings, &e.audio_pools, &e.audio_pools};
-    c.colour_values = {palette(47, 2), palette(17, 7), palette(47, 2), palette(117, 2), palette(32, 2), palette(112, 2)};
     c.engine = &e.engine;
     c.automation = e.shared_menus.get_automation_access();
-    c.more_colour_values = {palette(32, 2), palette(12, 2)};
     fx_scroll_bar_setup bar;
     bar.rect = effect_column_bar;
     bar.listener = &e.effect_listener;
@@ -540,6 +536,14 @@ void construct_section_page(construction_plan& plan) {
     section_make_routing_editor(plan);
 
     section_make_effect_column(plan);
+}
+
+void set_effect_view_colours(fx_view_context& c) {
+    c.colour_1 = palette(107, 2);
+    c.colour_4 = palette(17, 2);
+    c.colour_5 = palette(12, 2);
+    c.colour_values = {palette(47, 2), palette(17, 7), palette(47, 2), palette(117, 2), palette(32, 2), palette(112, 2)};
+    c.more_colour_values = {palette(32, 2), palette(12, 2)};
 }
 
 } // namespace VST::quendel

@@ -132,3 +132,15 @@ void link_envelope_display(construction_plan& plan);
 void link_filter_pad(construction_plan& plan);
 
 } // namespace VST::quendel::section_page
+
+namespace VST::quendel {
+
+struct fx_view_context;
+
+// The palette colours every effect view is built with, in the section page's effect column
+// and in the mixer strips' effect panels alike: colour 1, which the views write their values
+// and menu texts in, palette (107, 2); colours 4 and 5 and the colour values of the
+// automation states and the file panels. The palette must have been read.
+void set_effect_view_colours(fx_view_context& context);
+
+} // namespace VST::quendel

@@ -10,6 +10,7 @@
 #include "base/err/exception.h"
 #include "controls/mapping_lists.h"
 #include "controls/option_menu_control.h"
+#include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/event_views.h"
 #include "editor/core/main_view.h"
 #include "editor/core/module_rack.h"
@@ -200,10 +201,7 @@ void CVSTEffectEditor::release_retired(retired_set& retired) {
 }
 
 int32_t CVSTEffectEditor::editor_selected_page() {
-    return in_engine_section(engine, [this] {
-        project& current = engine.get_project();
-        return current.get_selected_layer() ? current.get_edit_page() : 0;
-    });
+    return in_engine_section(engine, [this] { return engine.get_project().get_edit_page(); });
 }
 
 dsp::sampler::layer_audio* CVSTEffectEditor::locked_selected_layer() { return lookup_selected_layer(engine); }
@@ -368,12 +366,14 @@ void CVSTEffectEditor::run_event_case(int32_t id, void* data) {
         break;
     case 0x10031: parameter_change(data); break;
     case 0x10032:
-        // Sections have no play mode of their own here: the shown zone's says whether it loops.
-        if (locked_selected_layer() && audio_editor_zone.zone)
-            if (auto* editor_view = dynamic_cast<VST::quendel::sample_editor_binding*>(sample_editor)) {
-                editor_view->set_loop_mode((audio_editor_zone.zone->get_play_mode() & ~0x4) == 2);
-                sample_editor->setDirty(true);
-            }
+        // Play modes are the zones' here: the first selected zone's says whether it loops
+        // (forward, or forward and backward), and the loop controls follow it either way.
+        if (dsp::sampler::layer_audio* layer = locked_selected_layer())
+            if (const dsp::sampler::zone_ptr first = layer->get_first_selected_zone())
+                if (auto* editor_view = dynamic_cast<VST::quendel::sample_editor_binding*>(sample_editor)) {
+                    editor_view->set_loop_mode((first->get_play_mode() & ~0x4) == 2);
+                    sample_editor->setDirty(true);
+                }
         break;
     case 0x10038: update_browser_controls(); break;
     case 0x10039: list_to_end(event_legato_list); break;
@@ -397,7 +397,10 @@ void CVSTEffectEditor::run_event_case(int32_t id, void* data) {
         if (main_view) main_view->set_page(editor_selected_page());
         frame_dirty();
         break;
-    case 0x10042: break; // the layer browser's refresh comes with the browser pages
+    case 0x10042:
+        // A layer written from the layer menu joins the layer browser's rows.
+        if (global_browser_info) global_browser_info->layers.refresh();
+        break;
     case 0x10043:
         if (dsp::sampler::layer_audio* layer = locked_selected_layer()) layer->reapply_controller_automation();
         break;
@@ -513,8 +516,9 @@ void CVSTEffectEditor::preview_toggle(void* data) {
     try {
         const auto& item = *static_cast<const quendel::filez::sample_url*>(data);
         dsp::sampler::layer_audio* layer = locked_selected_layer();
-        if (!layer) return;
-        dsp::sampler::preview_voice_list& preview = layer->get_preview();
+        // Without a single selected layer the project's own voices audition.
+        project& current = engine.get_project();
+        dsp::sampler::preview_voice_list& preview = layer ? layer->get_preview() : current.get_preview();
         const std::string text = item.to_string();
         if (preview.has_voices() && preview.get_item().to_string() == text) {
             preview.stop();
@@ -526,7 +530,8 @@ void CVSTEffectEditor::preview_toggle(void* data) {
             failed(reason.empty() ? std::string("cannot find file: ").append(text) : reason);
             return;
         }
-        preview.play_file(*source, text, 0, nullptr, 1.0f);
+        if (layer) preview.play_file(*source, text, 0, nullptr, 1.0f);
+        else preview.play_file(*source, text, 0, current.get_preview_gain_factor(), 1.0f);
     } catch (const err::exception& e) {
         failed(e.what());
     } catch (const std::exception& e) {

@@ -86,7 +86,8 @@ void CVSTEffectEditor::update_browser_controls() {
     set_value(*this, -542, info.has_file_option() ? 1.0f : 0.0f);
     set_shown(*this, -541, false);
     set_shown(*this, -542, file_browser);
-    set_text(*this, -545, search);
+    // The field reports what is typed while typing goes on: its report never ends the edit.
+    refresh_text(*this, -545, search);
     for (const browser_update_set& set : browser_update_sets)
         for (int32_t i = 0; i < set.count; ++i)
             set_shown(*this, set.tags[i], set.shown(type));

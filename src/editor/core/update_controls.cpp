@@ -57,6 +57,12 @@ void set_text(const table& t, int32_t tag, const std::string& text) {
     field->setDirty(true);
 }
 
+void refresh_text(const table& t, int32_t tag, const std::string& text) {
+    auto* field = t.control_as<VST::Controls::text_edit>(tag);
+    if (!field || field->editing) return;
+    set_text(t, tag, text);
+}
+
 void set_address(const table& t, int32_t tag, const dsp::sampler::automation_item& address) {
     using namespace VST::quendel;
     platform::gui::CView* view = t.control_by_tag(tag);

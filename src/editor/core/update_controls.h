@@ -22,6 +22,9 @@ void set_shown(const table& t, int32_t tag, bool shown);
 void redraw(const table& t, int32_t tag);
 // A text field's text and edit copy; its editing state cleared, redrawn.
 void set_text(const table& t, int32_t tag, const std::string& text);
+// The same for a refresh while the user may be typing: a field in edit keeps its edit and the
+// text typed so far, which it reports itself.
+void refresh_text(const table& t, int32_t tag, const std::string& text);
 // The address into the control's target (knobs and buttons through set_automation_item, an
 // automation option menu into its own target and its menu's), then a redraw.
 void set_address(const table& t, int32_t tag, const dsp::sampler::automation_item& address);

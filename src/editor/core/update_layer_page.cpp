@@ -1,7 +1,6 @@
 // The layer page: the layer strip's knobs and displays, the names of the 128 custom controls on
 // the eight custom pages, the one page the layer has chosen, and the automation addresses of
 // the strip's controls and of page 0's knobs and buttons.
-#include <algorithm>
 #include <string>
 
 #include "editor/core/construct_custom_pages.h"
@@ -45,7 +44,8 @@ void CVSTEffectEditor::update_layer_page() {
     // A selected layer set the project does not have ends the update here.
     dsp::sampler::multi* set = in_engine_section(engine, [this] { return &engine.get_project().get_selected_multi(); });
     dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
-    const int32_t page = layer ? std::clamp(layer->get_edit_page(), 0, pages::page_count - 1) : 0;
+    // A page outside the eight shows none of them.
+    const int32_t page = layer ? layer->get_custom_control_page() : 0;
 
     float volume = 0, pan = 0, tune = 0, tone = 0, frequency = 0, resonance = 0, reverb = 0;
     if (layer) {

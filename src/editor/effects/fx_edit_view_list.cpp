@@ -191,7 +191,9 @@ fx_view_setup fx_view_args::base(int32_t open_height) const {
     s.background = background;
     s.header = header;
     s.font_name = font_name;
-    s.colour_a = colour_2;
+    // Values and menu texts are written in colour 1, at rest and while pressed or typed: the
+    // second colour is a ground colour, too dark for text on the views' looks.
+    s.colour_a = colour_1;
     s.colour_b = colour_1;
     s.automation_menu = automation_menu;
     s.open_height = open_height;

@@ -154,7 +154,8 @@ Controls::CMouseEventResult zone_editor::onMouseDown(Controls::CPoint& where, co
             open_zone_menu(*this, CPoint(where.x + origin.x, where.y + origin.y));
         }
         endEdit();
-        if (frame) frame->setFocusView(nullptr);
+        // A choice that put a name field into editing (a new section) keeps the focus there.
+        if (frame && frame->getFocusView() == this) frame->setFocusView(nullptr);
         return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     }
 

@@ -37,7 +37,6 @@ using rack_item = platform::option_menu::menu_item_ex<modifier_preset_item>;
 using rack_exclusive = dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock>;
 using rack_shared = dsp::sampler::shared_hold;
 
-constexpr const char* rack_temp_folder = "com.files.home/temp";
 constexpr const char* rack_line = "---------";
 constexpr const char* rack_long_line = "-------------";
 constexpr int32_t rack_heading = -10;
@@ -439,7 +438,7 @@ void dsp_module_options::paste() {
 void dsp_module_options::copy(bool selected) {
     try {
         if (sources.files == nullptr) return;
-        const files::filepath temp = sources.files->get_file_reference_for_url(rack_temp_folder);
+        const files::filepath temp = pasteboard_folder(*sources.files);
         if (!temp.is_valid()) return;
         const files::filepath file = files::create_unique_file(temp, "qwp");
         const std::string url = sources.files->get_url_for_file(file);

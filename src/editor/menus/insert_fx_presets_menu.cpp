@@ -19,7 +19,6 @@ namespace VST::quendel {
 
 namespace {
 
-constexpr const char* bank_temp_folder = "com.files.home/temp";
 constexpr uint32_t bank_mfxc = chunks::make_tag("mfxc");
 
 // Sized and written under the chain's lock each; a chain that grew between is asked again.
@@ -197,7 +196,7 @@ void insert_fx_presets_base_menu::copy(bool selected) {
         if (sources.files == nullptr) return;
         const std::string bytes = selected ? save_selected() : save_chain();
         if (bytes.empty()) return;
-        const files::filepath temp = sources.files->get_file_reference_for_url(bank_temp_folder);
+        const files::filepath temp = pasteboard_folder(*sources.files);
         if (!temp.is_valid()) return;
         const files::filepath file = files::create_unique_file(temp, "qwp");
         write_preset_file(file.get_path(), bytes);

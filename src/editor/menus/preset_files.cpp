@@ -88,6 +88,8 @@ files::filepath pasteboard_file() noexcept {
     }
 }
 
+files::filepath pasteboard_folder(const files::file_access& files) { return files.get_folder_for_url("com.files.home/temp"); }
+
 std::optional<chunks::chunk> preset_chunk_of(std::string_view bytes) {
     if (bytes.size() < chunks::raw_chunk_header::header_size) return std::nullopt;
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());

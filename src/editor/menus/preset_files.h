@@ -45,6 +45,9 @@ std::string read_preset_url(const files::file_access& files, const std::string& 
 std::string read_file_head(const files::filepath& path, std::size_t count) noexcept;
 // The pasteboard's first file when it is a regular file now; the empty path otherwise.
 files::filepath pasteboard_file() noexcept;
+// "com.files.home/temp", where a copy for the pasteboard is written: made when missing (a
+// user's first session has none), the empty path when it cannot be.
+files::filepath pasteboard_folder(const files::file_access& files);
 
 // The chunk a preset file begins with (tag, size, payload); none when its size runs past
 // the bytes or no header is there.

@@ -87,7 +87,7 @@ void presets_url_base_menu_ex::paste(platform::option_menu::native_view* view) {
 void presets_url_base_menu_ex::copy(platform::option_menu::native_view* view) {
     try {
         if (sources.files == nullptr) return;
-        const files::filepath temp = sources.files->get_file_reference_for_url("com.files.home/temp");
+        const files::filepath temp = pasteboard_folder(*sources.files);
         if (!temp.is_valid()) return;
         const files::filepath file = files::create_unique_file(temp, extensions);
         const std::string url = sources.files->get_url_for_file(file);

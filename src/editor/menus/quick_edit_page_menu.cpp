@@ -26,18 +26,18 @@ void quick_edit_custom_controls_page_mode::prepare(platform::option_menu::native
     const dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
     if (!layer) return;
     set_checked_all(items().first(), nullptr, false);
-    set_checked_path(quick_edit_page_item(*this, layer->get_edit_page()), true);
+    set_checked_path(quick_edit_page_item(*this, layer->get_custom_control_page()), true);
 }
 
 void quick_edit_custom_controls_page_mode::item_selected(platform::option_menu::native_view* view, node* item) {
     if (const int* page = data_of(item); page && *page >= 0 && *page < quick_edit_pages)
-        if (dsp::sampler::layer_audio* layer = lookup_selected_layer(engine)) layer->set_edit_page(*page);
+        if (dsp::sampler::layer_audio* layer = lookup_selected_layer(engine)) layer->set_custom_control_page(*page);
     menu::item_selected(view, item);
 }
 
 std::string quick_edit_custom_controls_page_mode::get_text() {
     const dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
-    const node* n = layer ? quick_edit_page_item(*this, layer->get_edit_page()) : nullptr;
+    const node* n = layer ? quick_edit_page_item(*this, layer->get_custom_control_page()) : nullptr;
     return n ? n->get()->short_label : std::string();
 }
 

@@ -15,7 +15,6 @@ constexpr uint32_t standard_dfxm = chunks::make_tag("dfxm");
 constexpr uint32_t standard_dsmd = chunks::make_tag("dsmd");
 constexpr uint32_t standard_voah = chunks::make_tag("voah");
 constexpr uint32_t standard_cmsm = chunks::make_tag("cmsm");
-constexpr const char* standard_temp_folder = "com.files.home/temp";
 
 } // namespace
 
@@ -108,7 +107,7 @@ void standard_presets_menu::copy() {
         if (sources.files == nullptr) return;
         preset_target_ptr target = get_target();
         if (!target) return;
-        const files::filepath temp = sources.files->get_file_reference_for_url(standard_temp_folder);
+        const files::filepath temp = pasteboard_folder(*sources.files);
         if (!temp.is_valid()) return;
         const std::string bytes = target->save_chunk();
         const files::filepath file = files::create_unique_file(temp, "qwp");

@@ -14,7 +14,9 @@
 #include "controls/keyboard_key_display.h"
 #include "controls/picture_controls.h"
 #include "editor/core/editor_palette.h"
+#include "editor/menus/mini_presets_menu.h"
 #include "editor/menus/quick_edit_presets_menu.h"
+#include "editor/menus/section_replace_menu.h"
 #include "editor/panels/custom_panel_loader.h"
 #include "editor/panels/lua_obl_display.h"
 #include "editor/panels/panel_values.h"
@@ -37,6 +39,8 @@ constexpr uint32_t menu_background = 8;
 constexpr uint32_t flat_edit_downwards = 0x08000000u;  // style bit 27
 constexpr uint32_t velocity_top_to_bottom = 0x10000;
 constexpr int32_t menu_step_pixels = 10;
+constexpr uint32_t preset_menu_style = 0x100000;    // style bit 20
+constexpr int32_t small_presets_message = 0x1003D;  // the module views refresh their controls
 
 class bitmap_reference {
 public:
@@ -95,32 +99,40 @@ void custom_panel_loader::read_option_menu() {
     };
     for (const preset_menu& m : preset_menus) {
         if (!strings::equal_no_case(e.id, m.id)) continue;
-        if (m.class_name == preset_menus[0].class_name && env_.engine != nullptr) {
-            // The layer's automation presets, telling the editor as its own menu does.
-            const memory::intrusive_ptr<platform::option_menu::menu> presets(new VST::quendel::quick_edit_presets_base_menu(
-                *env_.engine, dynamic_cast<VST::Controls::CVSTControlListener*>(env_.listener),
-                "com.files.main/presets/Custom Control Automation", env_.menu_owner, "", "qwp"));
-            CBitmap* background = default_bitmap(menu_background);
-            const CColor none{0, 0, 0, 0};
-            auto* control = new VST::Controls::vst_option_menu(
-                e.rect, env_.listener, 0, background, background, CPoint(), 0x100000, none, none, f.font, f.default_colour,
-                f.offset, f.size, f.align, presets.get(), std::string(), false, menu_step_pixels, CPoint(), CPoint(),
-                f.editing_colour, CPoint(), CPoint(), CRect());
-            finish(control, e);
+        const bool quick_edit = m.class_name == preset_menus[0].class_name;
+        const bool sections = m.class_name == preset_menus[1].class_name;
+        const std::string folder =
+            quick_edit ? std::string("com.files.main/presets/Custom Control Automation") : resolve_folder(data_source);
+        if (env_.engine == nullptr) {
+            // Without an engine there is no layer to load into: what it would be handed is kept.
+            pending_creation p;
+            p.element = e.tag;
+            p.class_name = m.class_name;
+            p.rect = e.rect;
+            p.folder = folder;
+            p.address = sections ? section : address;
+            p.auto_refresh = auto_refresh;
+            pending_.push_back(std::move(p));
             return;
         }
-        // pending: the section and module preset menus (the section files of `folder` with the
-        // section text, the module presets of `folder` with the address) each with a
-        // vst_option_menu of style bit 20, bitmaps 8 and 8 and the format's text settings.
-        pending_creation p;
-        p.element = e.tag;
-        p.class_name = m.class_name;
-        p.rect = e.rect;
-        p.folder = m.class_name == preset_menus[0].class_name ? std::string("com.files.main/presets/Custom Control Automation")
-                                                              : resolve_folder(data_source);
-        p.address = m.class_name == preset_menus[1].class_name ? section : address;
-        p.auto_refresh = auto_refresh;
-        pending_.push_back(std::move(p));
+        // Each menu tells the editor of what it loaded as its own menus do.
+        auto* to = dynamic_cast<VST::Controls::CVSTControlListener*>(env_.listener);
+        memory::intrusive_ptr<platform::option_menu::menu> presets;
+        if (quick_edit)
+            presets = new VST::quendel::quick_edit_presets_base_menu(*env_.engine, to, folder, env_.menu_owner, "", "qwp");
+        else if (sections)
+            presets = new VST::quendel::section_replace_menu(*env_.engine, section, to, folder, env_.menu_owner, "",
+                                                             "qwis", auto_refresh);
+        else
+            presets = new VST::quendel::mini_presets_menu(*env_.engine, address, to, folder, env_.menu_owner, "", "qwp",
+                                                          small_presets_message, auto_refresh);
+        CBitmap* background = default_bitmap(menu_background);
+        const CColor none{0, 0, 0, 0};
+        auto* control = new VST::Controls::vst_option_menu(
+            e.rect, env_.listener, 0, background, background, CPoint(), preset_menu_style, none, none, f.font,
+            f.default_colour, f.offset, f.size, f.align, presets.get(), std::string(), false, menu_step_pixels, CPoint(),
+            CPoint(), f.editing_colour, CPoint(), CPoint(), CRect());
+        finish(control, e);
         return;
     }
 

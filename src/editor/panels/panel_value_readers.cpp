@@ -10,6 +10,7 @@
 #include "controls/number_pattern.h"
 #include "controls/value_formatters.h"
 #include "editor/core/editor_palette.h"
+#include "editor/menus/preset_kick_buttons.h"
 #include "editor/panels/custom_panel_controls.h"
 #include "editor/panels/custom_panel_loader.h"
 #include "editor/panels/panel_values.h"
@@ -553,24 +554,36 @@ void custom_panel_loader::read_kick_button() {
         {"small presets menu previous", "VST::quendel::small_presets_kick_button", false, 0},
         {"small presets menu next", "VST::quendel::small_presets_kick_button", false, 1},
     };
-    for (const folder_button& b : folder_buttons) {
-        if (!strings::equal_no_case(e.id, b.id)) continue;
-        // pending: the folder buttons of the preset menus step through `folder` with the
-        // section or address text, bitmap 121 and the background_gfx height and offset.
-        pending_creation p;
-        p.element = e.tag;
-        p.class_name = b.class_name;
-        p.rect = e.rect;
-        p.folder = folder;
-        p.address = b.section ? section : address;
-        p.direction = b.direction;
-        pending_.push_back(std::move(p));
-        return;
-    }
     const loaded picture(load_bitmap(e.background.url));
     CBitmap* strip = picture ? picture.get() : default_bitmap(button_strip);
     const CPoint at = picture ? e.background.offset : CPoint();
     const int32_t height = frame_height_in(strip, picture ? e.background.height : 2);
+    for (const folder_button& b : folder_buttons) {
+        if (!strings::equal_no_case(e.id, b.id)) continue;
+        if (env_.engine == nullptr) {
+            // Without an engine there is no layer to step: what it would be handed is kept.
+            pending_creation p;
+            p.element = e.tag;
+            p.class_name = b.class_name;
+            p.rect = e.rect;
+            p.folder = folder;
+            p.address = b.section ? section : address;
+            p.direction = b.direction;
+            pending_.push_back(std::move(p));
+            return;
+        }
+        // The folder buttons step through the preset or section files of their folder; each is
+        // its own listener and tells the editor what it loaded. No automation.
+        auto* to = dynamic_cast<VST::Controls::CVSTControlListener*>(env_.listener);
+        VST::Controls::CVSTKickButton* button =
+            b.section ? static_cast<VST::Controls::CVSTKickButton*>(new VST::quendel::section_replace_kick_button(
+                            *env_.engine, section, to, folder, b.direction, e.rect, 0, height, strip, nullptr, at, 0u,
+                            false))
+                      : new VST::quendel::small_presets_kick_button(*env_.engine, address, to, folder, b.direction,
+                                                                    e.rect, 0, height, strip, nullptr, at, 0u, false);
+        finish(button, e);
+        return;
+    }
     const menu_ref menu(env_.automation_menu);
     const bool custom = panel_target::is_custom(target);
     const automation_item item = custom ? item_for(target) : unbound_button_item();

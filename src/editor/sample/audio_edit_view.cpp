@@ -666,7 +666,12 @@ void audio_edit_view::show_end() {
 }
 
 void audio_edit_view::update_audio_file_information() {
-    if (dsp::sampler::layer_audio* layer = live_layer()) layer->refresh_sections();
+    if (dsp::sampler::layer_audio* layer = live_layer()) {
+        // The shown zone reads its sample again (a file changed on disk); the layer's
+        // sections are refreshed either way.
+        if (zone) layer->update_zone_file_info(zone.get());
+        else layer->refresh_sections();
+    }
     refresh_markers();
     if (look.editor_listener)
         if (auto* to = dynamic_cast<VST::Controls::CVSTControlListener*>(look.editor_listener)) to->message(0x10000, nullptr);

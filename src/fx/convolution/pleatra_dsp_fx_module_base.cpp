@@ -471,6 +471,8 @@ void pleatra_dsp_fx_module_base::set_string(uint32_t index, const std::string& t
 }
 
 float pleatra_dsp_fx_module_base::get_parameter(int32_t index) const {
+    // -1 is the module itself, as the layer's own reverb switch addresses it.
+    if (index == -1) return is_bypassed() ? 1.0f : 0.0f;
     if (index < 0 || index >= parameter_limit()) return -1.0f;
     switch (index) {
     case 0: return pre_delay_.get_normalized();
@@ -497,6 +499,7 @@ float pleatra_dsp_fx_module_base::get_parameter(int32_t index) const {
 
 void pleatra_dsp_fx_module_base::set_parameter(int32_t index, float value) {
     switch (index) {
+    case -1: set_bypass_value(value); return;
     case 0: set_pre_delay_normalized(value); break;
     case 1: set_size_normalized(value); break;
     case 2: set_tail_normalized(value); break;

@@ -12,6 +12,8 @@
 #include "editor/browser/layer_browser_display.h"
 #include "editor/browser/midi_browser_display.h"
 #include "editor/browser/midi_files_browser_info.h"
+#include "editor/midi/midi_menus.h"
+#include "gui_support/menu_responder.h"
 #include "modulation/midi_file_importer.h"
 
 namespace {
@@ -333,6 +335,44 @@ TEST(midi_browser_display, ARightClickPreviewsAndASecondStops) {
     EXPECT_TRUE(d.previewing);
     f.driver.idle();
     EXPECT_FALSE(d.previewing);
+}
+
+// The preview plays at the speed the browser's preview-speed menu chose: a file whose one note
+// starts its third beat pair (two seconds in, at 120 bpm) sounds it after two seconds divided
+// by the speed.
+TEST(midi_browser_display, ThePreviewPlaysAtTheChosenSpeed) {
+    const struct {
+        const char* item;
+        double seconds;
+    } rows[] = {{"1 x speed", 2.0}, {"2 x speed", 1.0}, {"1/ 2 x speed", 4.0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.item);
+        midi_fixture f;
+        smf two_bars;
+        two_bars.bars = 2;
+        two_bars.bpm = 120.0;
+        f.write("Groove.mid", two_bars);
+        dsp::sampler::layer_audio* layer = f.add_layer("player");
+        f.make_display();
+        f.render_blocks(1);
+        // The menu of the page's preview-speed control, chosen as a person does.
+        gui_test::menu_responder responder;
+        const platform::ui::scoped_back_end answers{responder};
+        const memory::intrusive_ptr<VST::quendel::preview_midi_speed_menu> speeds(
+            new VST::quendel::preview_midi_speed_menu(nullptr, &f.engine()));
+        responder.choose(r.item);
+        ASSERT_TRUE(speeds->popup(f.driver.frame(), {}));
+        f.driver.advance_ms(1000);
+        f.driver.mouse_down(200, 8, platform::gui::kRButton);
+        f.driver.mouse_up(200, 8);
+        const int32_t before = layer->get_note_serial();
+        double heard = -1.0;
+        for (int block = 0; block < int(5.0 * 44100.0 / 64) && heard < 0.0; ++block) {
+            f.render_blocks(1);
+            if (layer->get_note_serial() != before) heard = double(block + 1) * 64.0 / 44100.0;
+        }
+        EXPECT_NEAR(heard, r.seconds, 0.05);
+    }
 }
 
 } // namespace

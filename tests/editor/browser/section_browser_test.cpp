@@ -225,6 +225,71 @@ TEST(section_browser_display, OneSelectedLayerGetsTheSectionsAfterItsOwn) {
     EXPECT_EQ(zones, (std::vector<std::pair<int32_t, bool>>{{ids[0], false}, {ids[1], true}}));
 }
 
+// What the loaded section's assignments become: those kept when a list is replaced stay once,
+// the others are added as the section's own adding takes them, with the layer's own ids, and an
+// assignment from a source only the layer section may have is dropped.
+TEST(section_browser_display, ALoadedSectionTakesItsAssignmentsAsTheSectionAddsThem) {
+    section_fixture f;
+    dsp::sampler::layer_audio source("source", 150);
+    dsp::sampler::keygroup_settings settings;
+    settings.id = 100;
+    settings.name = "strings";
+    auto section = std::make_unique<dsp::sampler::keygroup>(settings);
+    const struct {
+        int32_t id;
+        int32_t source_kind;
+        uint32_t flags;
+    } stored[] = {{120, dsp::sampler::source_lfo, 0},
+                  {121, dsp::sampler::source_mod_wheel, dsp::sampler::modifier_permanent},
+                  {122, dsp::sampler::source_arpeggiator, 0},
+                  {123, dsp::sampler::source_velocity, 0}};
+    for (const auto& a : stored) {
+        auto m = std::make_unique<dsp::sampler::dsp_modifier>();
+        m->set_id(a.id);
+        m->set_source_kind(a.source_kind);
+        m->set_source_module_id(140);
+        m->set_destination(1);
+        m->set_flags(a.flags);
+        section->modifiers().add(std::move(m));
+    }
+    source.get_sections().push_back(std::move(section));
+    auto lfo = dsp::sampler::lfo_dsp_module::create_for_rack("lfo", 1, nullptr);
+    lfo->set_module_id(140);
+    source.get_modules().add(std::move(lfo));
+    std::string bytes;
+    patch_files::create_section_file_chunk(bytes, source, 100);
+    f.tmp.file(std::string(sections_folder) + "one.qwis", bytes);
+    dsp::sampler::layer_audio* layer = f.add_layer("own");
+    auto& d = f.make_display();
+    f.info->select_row(0);
+    d.on_item_chosen(0, 0);
+
+    const dsp::sampler::keygroup* added = nullptr;
+    for (const dsp::sampler::keygroup& s : layer->get_sections())
+        if (s.get_name() == "strings") added = &s;
+    ASSERT_NE(added, nullptr);
+    std::vector<int32_t> kinds, ids;
+    for (const auto& m : added->modifiers()) {
+        kinds.push_back(m.get_source_kind());
+        ids.push_back(m.get_id());
+        EXPECT_TRUE(m.has_flag(dsp::sampler::modifier_selected));
+    }
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<int32_t>{dsp::sampler::source_velocity, dsp::sampler::source_mod_wheel,
+                                           dsp::sampler::source_lfo}));
+    // Every id is the layer's own: none the file's, none twice in the layer.
+    std::vector<int32_t> every{added->get_id()};
+    for (const auto& m : layer->get_modules()) every.push_back(m.get_module_id());
+    for (const dsp::sampler::keygroup& s : layer->get_sections())
+        for (const auto& m : s.modifiers())
+            if (&s != added) every.push_back(m.get_id());
+    for (int32_t id : ids) {
+        EXPECT_TRUE(id < 120 || id > 123) << id;
+        EXPECT_EQ(std::count(every.begin(), every.end(), id), 0) << id;
+        every.push_back(id);
+    }
+}
+
 TEST(section_browser_display, WithoutOneSelectedLayerANewLayerTakesEveryFile) {
     for (int selected : {0, 2}) {
         section_fixture f;

@@ -24,6 +24,8 @@ protected:
     void show_page_6() {
         current().set_edit_page(6);
         editor->full_gui_update();
+        // Without a single layer the update shows page 0: the mixer's tab is chosen then.
+        editor->main_view->set_page(6);
         dispatch(effEditIdle);
         driver.render();
     }

@@ -26,6 +26,8 @@
 #include "editor/core/engine_keyboard_display.h"
 #include "editor/int_menu_rows.h"
 #include "editor/menus/preset_kick_buttons.h"
+#include "fx/convolution/pleatra_pro_dsp_fx_module.h"
+#include "fx/filters/filter2_dsp_fx_module.h"
 #include "editor/menus/quick_edit_page_menu.h"
 #include "editor/menus/standard_presets_menu.h"
 #include "editor/panels/custom_panel_controls.h"
@@ -194,6 +196,32 @@ TEST_F(QuickEditPage, DefaultsAndTextsOfTheKnobsAndDisplays) {
 
 // The frequency shows 100 to 20000 Hz whatever value reaches its formatter; the displays keep
 // their lengths.
+// The bypass switches of the two lower sections show their module's state and switch it at a
+// click: the layer's filter and its convolution reverb alike.
+TEST_F(QuickEditPage, TheBypassSwitchesShowAndSwitchTheirModules) {
+    dsp::sampler::layer_audio* layer = open_with_layer();
+    editor->full_gui_update();
+    const struct {
+        int32_t tag;
+        const dsp::sampler::dsp_fx_module& module;
+    } rows[] = {{-510, layer->get_filter()}, {-511, layer->get_convolution()}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.tag);
+        dispatch(effEditIdle);
+        bool bypassed = r.module.is_bypassed();
+        EXPECT_EQ(value(r.tag), bypassed ? 1.0f : 0.0f);
+        for (int click = 0; click < 2; ++click) {
+            driver.advance_ms(1000);
+            const CPoint c = centre(control<platform::gui::CView>(r.tag));
+            driver.click(c.x, c.y);
+            dispatch(effEditIdle);
+            bypassed = !bypassed;
+            EXPECT_EQ(r.module.is_bypassed(), bypassed) << click;
+            EXPECT_EQ(value(r.tag), bypassed ? 1.0f : 0.0f) << click;
+        }
+    }
+}
+
 TEST_F(QuickEditPage, TheFrequencyDisplayStaysWithinItsRange) {
     ASSERT_TRUE(open());
     auto* d = at<VST::Controls::CVSTParamDisplayDeluxe>(-506);

@@ -4,6 +4,7 @@
 // views whose areas have not come.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,9 +17,16 @@
 #include "base/sync/log_capture.h"
 #include "controls/slider.h"
 #include "controls/zone_param_display.h"
+#include "editor/browser/browser_test_kind.h"
+#include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/event_views.h"
+#include "editor/core/main_view.h"
+#include "editor/mapping/layer_edit.h"
+#include "editor/mapping/layer_edit_view.h"
+#include "editor/mapping/layer_patch_name.h"
 #include "editor/mapping/zone_editor.h"
 #include "fx/filters/cut_filter_dsp_fx_module.h"
+#include "gui_support/menu_responder.h"
 #include "update_fixture.h"
 #include "voice/voice_test_sources.h"
 
@@ -329,6 +337,29 @@ TEST(EditorEvents, TheFullUpdateEventRunsOnlyWhileOpen) {
 
 // ---- notes, learn requests, parameters, previews -------------------------------------------------------
 
+// After a full update the main view shows the page the project remembers, and the page tabs
+// light that page, as long as one layer is selected; without one, page 0 and its tab.
+TEST(EditorEvents, TheFullUpdateShowsTheRememberedPageOnlyWithASingleLayer) {
+    const struct {
+        const char* what;
+        int selected;
+        int32_t page;
+    } rows[] = {{"one layer", 1, 5}, {"no layer", 0, 0}, {"two layers", 2, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        event_editor f;
+        f.add_layer(false);
+        f.add_layer(false);
+        f.current().get_selected_multi().deselect_all_layers();
+        int n = 0;
+        f.current().get_selected_multi().for_each_layer([&](dsp::sampler::layer_audio& l) { l.set_selected(n++ < r.selected); });
+        f.current().set_edit_page(5);
+        f.send(0x1000F);
+        EXPECT_EQ(f.editor->main_view->get_page(), r.page);
+        EXPECT_FLOAT_EQ(f.value(-302), float(r.page) / 8.0f);
+    }
+}
+
 TEST(EditorEvents, NotesOutsideTheMidiRangeSendNothing) {
     event_editor f;
     dsp::sampler::layer_audio* layer = f.layer_with({{}});
@@ -422,31 +453,93 @@ TEST(EditorEvents, AnInsertParameterChangeMovesTheEffectAndItsAssignment) {
     EXPECT_EQ(values, (std::map<int32_t, float>{{0, 0.75f}, {1, 0.125f}}));
 }
 
-TEST(EditorEvents, ThePreviewTogglesOnTheSameItemAndLogsAFailureOnce) {
+// A layer saved from the layer menu of its slot joins the rows of the open layer browser.
+TEST(EditorEvents, ALayerSavedFromTheLayerMenuJoinsTheLayerBrowser) {
     event_editor f;
+    gui_test::menu_responder responder;
+    const platform::ui::scoped_back_end answers{responder};
+    const std::string home =
+        f.plugin->get_global_data().get_file_access().get_file_reference_for_url("com.files.home").get_path();
+    std::filesystem::create_directories(home + "/layers");
     dsp::sampler::layer_audio* layer = f.layer_with({});
-    using namespace testing_support;
-    std::string data;
-    for (int i = 0; i < 4000; ++i) data += sample_bytes(uint16_t(i * 7), 2);
-    const std::string path = f.tmp.file("audition/pad.wav", riff(chunk("fmt ", fmt_payload(1, 1, 44100, 16)) + chunk("data", data)));
-    const files::file_access& access = f.plugin->get_global_data().get_file_access();
-    quendel::filez::sample_url item(files::filepath(path), access);
-    {
-        test_support::log_capture started;
-        f.send(0x1002D, &item);
-        for (const auto& e : started.at_level(err::log_level_error)) ADD_FAILURE() << e.message;
-    }
-    EXPECT_TRUE(layer->get_preview().has_voices());
-    EXPECT_EQ(layer->get_preview().get_item().to_string(), item.to_string());
-    f.send(0x1002D, &item);
-    EXPECT_EQ(layer->get_preview().get_item().to_string(), "") << "the same item again stops it";
+    layer->set_name("Pad");
+    f.send(0x10019);
+    f.send(0x1000F);
+    quendel::layer_browser_info& browser = f.editor->global_browser_info->layers;
+    const auto listed = [&] {
+        EXPECT_TRUE(browser_test::wait_idle(browser));
+        browser.rebuild_visible_list();
+        const std::vector<std::string> rows = browser_test::row_names(browser);
+        return std::any_of(rows.begin(), rows.end(), [](const std::string& r) { return r.find("Pad") != std::string::npos; });
+    };
+    browser.reset_home_tree();
+    EXPECT_FALSE(listed());
 
-    test_support::log_capture log;
-    quendel::filez::sample_url missing(item.get_kind(), item.get_folder(), "gone.wav");
-    for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(f.send(0x1002D, &missing));
-    std::size_t logged = 0;
-    for (const auto& e : log.at_level(err::log_level_error)) logged += e.message.rfind("preview: ", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(logged, 1u);
+    auto* list = dynamic_cast<VST::quendel::layer_edit_view*>(f.editor->layer_edit_view);
+    ASSERT_NE(list, nullptr);
+    ASSERT_FALSE(list->get_slots().empty());
+    const platform::gui::CRect at = list->getFrameRect();
+    const platform::gui::CRect slot = list->get_slots().front()->getViewSize();
+    responder.queue_file_dialog_answer({true, {home + "/layers/Pad.qwil"}});
+    responder.choose("save");
+    f.driver.click(at.left + slot.left + 60, at.top + slot.top + 8);
+    f.driver.idle();
+    ASSERT_TRUE(std::filesystem::exists(home + "/layers/Pad.qwil")) << responder.last_menu();
+    EXPECT_TRUE(listed());
+}
+
+// With a single selected layer the layer's own voices audition; without one the project's.
+TEST(EditorEvents, ThePreviewTogglesOnTheSameItemAndLogsAFailureOnce) {
+    for (const bool with_layer : {true, false}) {
+        SCOPED_TRACE(with_layer ? "a selected layer" : "no selected layer");
+        event_editor f;
+        dsp::sampler::layer_audio* layer = f.layer_with({});
+        if (!with_layer) layer->set_selected(false);
+        dsp::sampler::preview_voice_list& voices = with_layer ? layer->get_preview() : f.current().get_preview();
+        using namespace testing_support;
+        std::string data;
+        for (int i = 0; i < 4000; ++i) data += sample_bytes(uint16_t(i * 7), 2);
+        const std::string path =
+            f.tmp.file("audition/pad.wav", riff(chunk("fmt ", fmt_payload(1, 1, 44100, 16)) + chunk("data", data)));
+        const files::file_access& access = f.plugin->get_global_data().get_file_access();
+        quendel::filez::sample_url item(files::filepath(path), access);
+        {
+            test_support::log_capture started;
+            f.send(0x1002D, &item);
+            for (const auto& e : started.at_level(err::log_level_error)) ADD_FAILURE() << e.message;
+        }
+        EXPECT_TRUE(voices.has_voices());
+        EXPECT_EQ(voices.get_item().to_string(), item.to_string());
+        f.send(0x1002D, &item);
+        EXPECT_EQ(voices.get_item().to_string(), "") << "the same item again stops it";
+
+        test_support::log_capture log;
+        quendel::filez::sample_url missing(item.get_kind(), item.get_folder(), "gone.wav");
+        for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(f.send(0x1002D, &missing));
+        std::size_t logged = 0;
+        for (const auto& e : log.at_level(err::log_level_error)) logged += e.message.rfind("preview: ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(logged, 1u);
+    }
+}
+
+// The sample editor's loop controls follow the first selected zone's play mode: on for loop
+// forward and loop forward/backward, off for the others, however many zones are selected.
+TEST(EditorEvents, TheLoopControlsFollowTheFirstSelectedZonesPlayMode) {
+    event_editor f;
+    dsp::sampler::layer_audio* layer = f.layer_with({{}, {}});
+    const struct {
+        int32_t mode;
+        bool loop;
+    } rows[] = {{zone::play_loop_forward, true}, {zone::play_sample, false}, {zone::play_loop_forward_backward, true},
+                {3, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.mode);
+        layer->get_zones()[0]->set_play_mode(r.mode);
+        layer->get_zones()[1]->set_play_mode(r.loop ? zone::play_sample : zone::play_loop_forward);
+        f.samples.loop = !r.loop;
+        f.send(0x10032);
+        EXPECT_EQ(f.samples.loop, r.loop);
+    }
 }
 
 } // namespace

@@ -82,6 +82,7 @@ TEST_F(FullGuiUpdate, WithoutOneSelectedLayerTheLayerStripShowsNothingAndIsDisab
 }
 
 TEST_F(FullGuiUpdate, ThePageSwitchShowsTheProjectsPageInEighths) {
+    add_layer();
     ASSERT_TRUE(open());
     for (const auto& [page, shown] : std::vector<std::pair<int32_t, float>>{{3, 0.375f}, {0, 0.0f}, {8, 1.0f}}) {
         SCOPED_TRACE(page);

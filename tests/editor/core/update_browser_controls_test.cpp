@@ -4,9 +4,11 @@
 // of the browser lists, and a type outside 0 to 5.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "browser_rows_fixture.h"
@@ -146,6 +148,82 @@ TEST_F(BrowserControls, ThePathSearchAndOptionsOfTheShownType) {
     EXPECT_EQ(text(-545), "");
     EXPECT_EQ(value(-542), 1.0f);
     EXPECT_EQ(value(-566), 1.0f);
+}
+
+// The search field reports what is typed after a pause, and the page's refresh that follows
+// leaves the edit going: the keys after the pause are the field's, the search grows, the text
+// enters the recent searches after typing settles, and Return ends the edit.
+TEST_F(BrowserControls, TypingGoesOnAfterTheSearchFieldsReport) {
+    editor->main_view->set_page(5);
+    show_type(info_type::type_layers);
+    dispatch(effEditIdle);
+    auto* field = control<VST::Controls::text_edit>(-545);
+    ASSERT_NE(field, nullptr);
+    const CRect r = field->getFrameRect();
+    driver.click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    const auto type = [&](const std::string& keys) {
+        for (char k : keys) EXPECT_EQ(driver.key(k), 1) << "the field takes " << k;
+    };
+    const auto pause = [&](int32_t ms) {
+        driver.advance_ms(ms);
+        driver.idle();
+    };
+    type("bow");
+    pause(400);
+    EXPECT_EQ(browser().get_search_string(), "bow");
+    EXPECT_TRUE(field->editing);
+    type("ed");
+    pause(400);
+    EXPECT_EQ(browser().get_search_string(), "bowed");
+    EXPECT_EQ(field->get_text(), "bowed");
+    EXPECT_TRUE(browser().get_recent_searches().empty());
+    pause(2100);
+    EXPECT_EQ(browser().get_recent_searches(), std::vector<std::string>{"bowed"});
+    type(" strings");
+    driver.key(13, VKEY_RETURN);
+    EXPECT_FALSE(field->editing);
+    EXPECT_EQ(browser().get_search_string(), "bowed strings");
+    EXPECT_EQ(browser().get_recent_searches(), (std::vector<std::string>{"bowed strings", "bowed"}));
+}
+
+// The factory content here has no folder of the kind: the browser's root holds the user's
+// folders all the same, and the browser page's "Back" and the mapping page's root button go
+// back to it from a folder.
+TEST_F(BrowserControls, BackAndTheMappingRootReturnToTheRootWithoutAFactoryFolder) {
+    const std::string home = plugin->get_global_data().get_file_access().get_file_reference_for_url("com.files.home").get_path();
+    tmp.file(home.substr(tmp.path().size() + 1) + "/layers/Keys/piano.qwil", "not read");
+    write_audio("drums/kick.wav", short_wav());
+    ASSERT_FALSE(std::filesystem::exists(tmp / "content/layers"));
+    ASSERT_FALSE(std::filesystem::exists(tmp / "content/audio"));
+    // Into the first folder of the browser's rows, as a double click on it goes.
+    const auto into_first_folder = [](auto& info) {
+        info.reset_home_tree();
+        EXPECT_TRUE(browser_test::wait_idle(info));
+        info.rebuild_visible_list();
+        std::vector<typename std::remove_reference_t<decltype(info)>::info_type> rows;
+        info.get_visible_list(rows);
+        const auto folder = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.is_folder(); });
+        if (folder == rows.end()) return std::string();
+        info.open_path(folder->tree_path());
+        return info.current_path;
+    };
+    const std::string layers_folder = into_first_folder(browser().layers);
+    ASSERT_NE(layers_folder, "/");
+    ASSERT_FALSE(layers_folder.empty());
+    show_type(info_type::type_layers);
+    press(-540);
+    EXPECT_EQ(browser().layers.current_path, "/");
+    EXPECT_EQ(browser().layers.history_index, 0u);
+
+    // The mapping page's rows work on the selected layer; no volume of the machine is listed.
+    add_layer();
+    quendel::audio_browser_info& mapping = *editor->mapping_browser_info;
+    mapping.mount_table = "/nothing /nothing tmpfs rw 0 0\n";
+    const std::string audio_folder = into_first_folder(mapping);
+    ASSERT_NE(audio_folder, "/");
+    ASSERT_FALSE(audio_folder.empty());
+    press(-400);
+    EXPECT_EQ(mapping.current_path, "/");
 }
 
 TEST_F(BrowserControls, ATypeOutside0To5GivesOneAlertAndChangesNothing) {

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <filesystem>
 
+#include "controls/option_menu_control.h"
 #include "editor/core/construct_custom_pages.h"
+#include "editor/core/main_view.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
+#include "gui_support/menu_responder.h"
 #include "update_fixture.h"
 
 namespace layer_page_tests {
@@ -56,7 +59,7 @@ TEST_F(LayerPageUpdate, TheVolumeKnobTurnsOnACubeLawAndTheFilterKnobOnAFourthRoo
 TEST_F(LayerPageUpdate, CustomControlNamesGoToTheirPagesAndOnlyTheChosenPageShows) {
     layer_audio* layer = add_layer();
     for (int32_t k = 0; k < layer_audio::custom_control_count; ++k) layer->set_custom_control_name(k, numbered("cc ", k));
-    layer->set_edit_page(5);
+    layer->set_custom_control_page(5);
     ASSERT_TRUE(open());
     EXPECT_EQ(text(-739), "cc 45");
     EXPECT_EQ(text(-715), "cc 37");
@@ -65,10 +68,10 @@ TEST_F(LayerPageUpdate, CustomControlNamesGoToTheirPagesAndOnlyTheChosenPageShow
     std::vector<int32_t> expected;
     for (int32_t e = 870; e <= 909; ++e) expected.push_back(e);
     EXPECT_EQ(shown_entries(), expected);
-    // A page read from a file past the last one shows the last.
-    layer->set_edit_page(40);
+    // A page past the last one shows none of the eight.
+    layer->set_custom_control_page(40);
     editor->update_layer_page();
-    EXPECT_EQ(shown_entries().front(), 950);
+    EXPECT_TRUE(shown_entries().empty());
 }
 
 TEST_F(LayerPageUpdate, TheAutomationAddressesNameTheLayer) {
@@ -101,7 +104,7 @@ TEST_F(LayerPageUpdate, TheAutomationAddressesNameTheLayer) {
 TEST_F(LayerPageUpdate, TwoSelectedLayersShowNothingAndKeepTheAddresses) {
     layer_audio* first = add_layer();
     first->set_custom_control_name(3, "growl");
-    first->set_edit_page(2);
+    first->set_custom_control_page(2);
     ASSERT_TRUE(open());
     add_layer(false)->set_selected(true);
     editor->update_layer_page();
@@ -113,6 +116,95 @@ TEST_F(LayerPageUpdate, TwoSelectedLayersShowNothingAndKeepTheAddresses) {
     EXPECT_EQ(target(-618).layer_id, first->get_id());
 }
 
+// The page menu chooses the layer's custom-control page, which is not the page the main view
+// shows: the tabs, a full update and a page kept per layer leave it as chosen, and the menu's
+// text names the page shown.
+TEST_F(LayerPageUpdate, TheChosenCustomPageOutlivesThePageTabsAndTheUpdates) {
+    gui_test::menu_responder responder;
+    const platform::ui::scoped_back_end answers{responder};
+    add_layer();
+    ASSERT_TRUE(open());
+    const auto click = [&](const CRect& r, platform::gui::CCoord x) {
+        driver.advance_ms(1000);  // no two clicks make a double click
+        driver.click(r.left + x, (r.top + r.bottom) / 2);
+        dispatch(effEditIdle);
+    };
+    // The tabs' left edges in the page switch; the tab of page n is the n-th.
+    const int32_t tab_bounds[] = {0, 74, 140, 202, 295, 323, 389, 437, 529, 571};
+    const auto tab = [&](int32_t page) {
+        const CRect r = control<platform::gui::CView>(-302)->getFrameRect();
+        click(r, (tab_bounds[page] + tab_bounds[page + 1]) / 2);
+    };
+    const auto choose = [&](const std::string& item) {
+        responder.choose(item);
+        const CRect r = control<platform::gui::CView>(-790)->getFrameRect();
+        click(r, r.width() / 2);
+    };
+    const auto menu_text = [&] {
+        dispatch(effEditIdle);
+        return control<VST::Controls::vst_option_menu>(-790)->text;
+    };
+    const auto page_entries = [](int32_t page) {
+        std::vector<int32_t> out;
+        for (int32_t e = pages::page_bases[std::size_t(page)]; e < pages::page_bases[std::size_t(page)] + 40; ++e)
+            out.push_back(e);
+        return out;
+    };
+
+    choose("page 5");
+    EXPECT_EQ(shown_entries(), page_entries(4));
+    EXPECT_EQ(menu_text(), "page 5");
+    const struct {
+        const char* step;
+        int32_t tab;
+    } visits[] = {{"the mixer and back", 6}, {"the sections and back", 1}, {"the browser and back", 5}};
+    for (const auto& v : visits) {
+        SCOPED_TRACE(v.step);
+        tab(v.tab);
+        EXPECT_EQ(editor->main_view->get_page(), v.tab);
+        tab(0);
+        EXPECT_EQ(editor->main_view->get_page(), 0);
+        // What the layer keeps shows again at the next full update.
+        editor->full_gui_update();
+        EXPECT_EQ(shown_entries(), page_entries(4));
+        EXPECT_EQ(menu_text(), "page 5");
+    }
+    // With a page kept per layer, a custom page is no main page to go to.
+    current().set_flags(current().get_flags() | project::flag_edit_page_per_layer);
+    choose("page 4");
+    editor->message(0x1000F, nullptr);
+    EXPECT_EQ(editor->main_view->get_page(), 0);
+    EXPECT_EQ(shown_entries(), page_entries(3));
+    EXPECT_EQ(menu_text(), "page 4");
+}
+
+// A custom button given a note in its automation menu plays it at its first click, as a new
+// custom control does: the note on at the press, the note off when it is switched off again.
+TEST_F(LayerPageUpdate, ACustomButtonGivenANotePlaysIt) {
+    layer_audio* layer = add_layer();
+    ASSERT_TRUE(open());
+    gui_test::menu_responder responder;
+    const platform::ui::scoped_back_end answers{responder};
+    const CRect r = control<platform::gui::CView>(-634)->getFrameRect();
+    const CPoint c((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    responder.choose("note ( -- ) / C / C 3");
+    driver.click(c.x, c.y, platform::gui::kRButton);
+    dispatch(effEditIdle);
+    ASSERT_TRUE(responder.unresolved().empty()) << responder.last_menu();
+    EXPECT_EQ(layer->get_custom_control(8).note, 60);
+    for (const uint8_t status : {uint8_t(0x90), uint8_t(0x80)}) {
+        SCOPED_TRACE(int(status));
+        driver.advance_ms(1000);
+        driver.click(c.x, c.y);
+        dispatch(effEditIdle);
+        layer->route_pending(64);
+        ASSERT_EQ(layer->get_pending().size(), 1u);
+        EXPECT_EQ(layer->get_pending().begin()->status(), status);
+        EXPECT_EQ(layer->get_pending().begin()->data1(), 60);
+        layer->dispatch_pending(64);
+    }
+}
+
 // The custom controls' page 5 with its names, as the layer chose it.
 TEST_F(LayerPageUpdate, ReviewPictureOfNamedCustomControlsOnPageFive) {
     const std::string folder = std::string(OBERLUNE_REVIEW_DIR) + "/update";
@@ -121,7 +213,7 @@ TEST_F(LayerPageUpdate, ReviewPictureOfNamedCustomControlsOnPageFive) {
     const char* names[] = {"Cutoff", "Drive", "Air", "Body", "Width", "Hall", "Attack", "Release",
                            "Mute", "Legato", "Pedal", "Octave", "Hold", "Chord", "Latch", "Dry"};
     for (int32_t j = 0; j < 16; ++j) layer->set_custom_control_name(80 + j, names[j]);
-    layer->set_edit_page(5);
+    layer->set_custom_control_page(5);
     current().set_edit_page(0);
     ASSERT_TRUE(open());
     driver.render();

@@ -17,6 +17,7 @@
 #include "base/test_temp_folder.h"
 #include "controls/bitmap_cache.h"
 #include "controls/fake_automation.h"
+#include "editor/core/construct_section_page.h"
 #include "editor/core/editor_palette.h"
 #include "editor/effects/dsp_fx_module_edit_view.h"
 #include "editor/effects/filter_module_edit_view.h"
@@ -129,6 +130,23 @@ public:
     VST::Controls::bitmap_cache cache;
 };
 
+// The palette colours the editor reads at each opening, read from the build's skin whatever
+// pictures the fixture draws with.
+inline void read_build_palette() {
+    const std::string before = CBitmap::getResourcesFolder();
+    CBitmap::setResourcesFolder(OBERLUNE_SKIN_RESOURCES);
+    {
+        VST::Controls::bitmap_cache skin;
+        if (CBitmap* palette = skin.get(VST::quendel::palette_bitmap)) {
+            const CRect area(0, 0, palette->getWidth(), palette->getHeight());
+            platform::gui::COffscreenContext picture(area.width(), area.height(), platform::gui::kBlackCColor);
+            palette->draw(&picture, area);
+            VST::quendel::read_palette_colours(picture);
+        }
+    }
+    CBitmap::setResourcesFolder(before);
+}
+
 // The probe pictures of the effect views: the page ground (12), the header sheet (44), the
 // knob strips (45, 47) and each view's look (open height + 18 rows).
 inline std::map<uint32_t, std::pair<CCoord, CCoord>> effect_probes() {
@@ -186,12 +204,11 @@ public:
         c.bitmaps.cache = &bitmaps->cache;
         c.bitmaps.numbers = VST::quendel::fx_view_bitmap_numbers;
         c.header_bitmap = (*bitmaps)[44];
-        c.colour_1 = {240, 180, 60, 255};
-        c.colour_2 = {216, 221, 227, 255};
+        // The colours the editor's construction gives, from the palette of the build's skin.
+        read_build_palette();
+        VST::quendel::set_effect_view_colours(c);
         c.bitmap_b = (*bitmaps)[45];
         c.bitmap_c = (*bitmaps)[47];
-        c.colour_values = {CColor{}, CColor{}, CColor{}, CColor{86, 184, 112, 255}, CColor{240, 180, 60, 255},
-                           CColor{200, 80, 60, 255}};
         c.automation = &automation;
         c.engine = engine;
         c.file_services = fixture_file_services;

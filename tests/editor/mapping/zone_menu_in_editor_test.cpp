@@ -79,4 +79,38 @@ TEST_F(ZoneMenuInEditor, TheSectionMenusNewSectionStartsRenamingIt) {
     EXPECT_EQ(layer->get_zones()[0]->get_section_id(), made->get_id());
 }
 
+// A new section made from the zone map's own right-click menu is named as typed: the map lets
+// the name field keep the focus the new section gave it.
+TEST_F(ZoneMenuInEditor, ASectionMadeFromTheMapsMenuTakesTheTypedName) {
+    with_standard_areas();
+    ASSERT_TRUE(open());
+    gui_test::menu_responder responder;
+    const platform::ui::scoped_back_end answers{responder};
+    dsp::sampler::layer_audio* layer = add_layer();
+    dsp::sampler::zone_settings keys;
+    keys.key_low = keys.key_high = keys.root_key = 12;
+    keys.flags = dsp::sampler::zone::flag_selected;
+    layer->add_zone(dsp::sampler::zone(keys, dsp::sampler::zone_sample(nullptr, nullptr, "")));
+    current().set_edit_page(2);
+    editor->full_gui_update();
+    auto* field = control<VST::quendel::section_text_edit>(-51);
+    auto* map = control<platform::gui::CView>(-28);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(map, nullptr);
+    const platform::gui::CRect r = map->getFrameRect();
+    responder.choose("create new section for selected audio file(s)");
+    driver.click(r.left + 40, r.top + 40, platform::gui::kRButton);
+    ASSERT_TRUE(responder.unresolved().empty()) << responder.last_menu();
+    EXPECT_EQ(driver.frame()->getFocusView(), field);
+    ASSERT_TRUE(field->editing);
+    const int32_t made = field->section_id;
+    ASSERT_NE(layer->find_section(made), nullptr);
+    driver.key('a', 0, MODIFIER_COMMAND);  // the whole default name, replaced by what is typed
+    for (char c : std::string("Strings")) EXPECT_EQ(driver.key(c), 1) << c;
+    driver.key(13, VKEY_RETURN);
+    EXPECT_FALSE(field->editing);
+    ASSERT_NE(layer->find_section(made), nullptr);
+    EXPECT_EQ(layer->find_section(made)->get_name(), "Strings");
+}
+
 } // namespace

@@ -49,8 +49,8 @@ std::unique_ptr<keygroup> rack_section(const std::string& name) {
 }
 
 struct rack_case : preset_test::preset_fixture {
+    // As in a user's first session, no temporary folder yet: a copy makes it.
     rack_case() {
-        folder("home/temp");
         strings_id = layer->add_keygroup(rack_section("Strings"));
         brass_id = layer->add_keygroup(rack_section("Brass"));
         select_only({strings_id});

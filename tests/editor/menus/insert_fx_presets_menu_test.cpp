@@ -25,8 +25,8 @@ constexpr const char* bank_folder_url = "com.files.main/presets/insert fx bank";
 constexpr int32_t bank_event = 0x10044;
 
 struct bank_case : preset_test::preset_fixture {
+    // As in a user's first session, no temporary folder yet: a copy makes it.
     bank_case() {
-        folder("home/temp");
         folder("home/presets/insert fx bank");
         for (auto& s : layer->get_sections())
             if (s.is_layer_section()) section_id = s.get_id();

@@ -41,7 +41,8 @@ public:
 constexpr uint32_t text_tag = chunks::make_tag("TEXT");
 
 struct ex_case : preset_test::preset_fixture {
-    ex_case() { folder("home/temp"); }
+    // As in a user's first session, no temporary folder yet: a copy makes it.
+    ex_case() = default;
     void paste_board(const std::string& path) {
         platform::ui::pasteboard_content content;
         content.has_files = true;

@@ -15,7 +15,7 @@ TEST(QuickEditPageMenu, EachLayerShowsAndKeepsItsOwnPage) {
     EXPECT_EQ(m.get_text(), "page 1");
     EXPECT_NE(f.opened(m).find("[x] page 1\n"), std::string::npos);
     ASSERT_TRUE(f.choose(m, "page 3"));
-    EXPECT_EQ(f.layer->get_edit_page(), 2);
+    EXPECT_EQ(f.layer->get_custom_control_page(), 2);
     EXPECT_EQ(m.get_text(), "page 3");
     const std::string tree = f.opened(m);
     EXPECT_NE(tree.find("[x] page 3\n"), std::string::npos);
@@ -24,26 +24,26 @@ TEST(QuickEditPageMenu, EachLayerShowsAndKeepsItsOwnPage) {
     dsp::sampler::layer_audio* other = f.engine.new_layer();
     f.layer->set_selected(false);
     other->set_selected(true);
-    other->set_edit_page(6);
+    other->set_custom_control_page(6);
     EXPECT_EQ(m.get_text(), "page 7");
     f.choose(m, "page 8");
-    EXPECT_EQ(other->get_edit_page(), 7);
-    EXPECT_EQ(f.layer->get_edit_page(), 2);
+    EXPECT_EQ(other->get_custom_control_page(), 7);
+    EXPECT_EQ(f.layer->get_custom_control_page(), 2);
 }
 
 TEST(QuickEditPageMenu, WithoutASingleLayerOrWithAPageOutOfRangeTheTextIsEmpty) {
     routing_test::routing_fixture f;
     quick_edit_custom_controls_page_mode m(nullptr, f.engine);
     for (int page : {-1, 8, 1000}) {
-        f.layer->set_edit_page(page);
+        f.layer->set_custom_control_page(page);
         EXPECT_EQ(m.get_text(), "") << page;
         EXPECT_EQ(f.opened(m).find("[x]"), std::string::npos) << page;
     }
-    f.layer->set_edit_page(4);
+    f.layer->set_custom_control_page(4);
     f.layer->set_selected(false);
     EXPECT_EQ(m.get_text(), "");
     ASSERT_TRUE(f.choose(m, "page 2"));
-    EXPECT_EQ(f.layer->get_edit_page(), 4);
+    EXPECT_EQ(f.layer->get_custom_control_page(), 4);
 }
 
 } // namespace

@@ -26,7 +26,8 @@ constexpr uint32_t dfxm = chunks::make_tag("dfxm");
 constexpr const char* folder_url = "com.files.main/presets/Quick edit Filter";
 
 struct standard_case : preset_test::preset_fixture {
-    standard_case() { folder("home/temp"); }
+    // As in a user's first session, no temporary folder yet: a copy makes it.
+    standard_case() = default;
     std::unique_ptr<standard_presets_menu> make(uint32_t tag = dfxm, int32_t type = 39) {
         return std::make_unique<standard_presets_menu>(sources(), engine, "layer/filter", &listener, folder_url,
                                                        nullptr, "", type, "qwp", tag, 0x1003D);

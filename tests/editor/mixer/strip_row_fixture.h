@@ -90,8 +90,9 @@ public:
         c.header_bitmap = (*bitmaps)[44];
         c.bitmap_b = (*bitmaps)[45];
         c.bitmap_c = (*bitmaps)[47];
-        c.colour_values = {CColor{}, CColor{}, CColor{}, CColor{86, 184, 112, 255}, CColor{240, 180, 60, 255},
-                           CColor{200, 80, 60, 255}};
+        // The colours the editor's construction gives the strips' effect views.
+        effect_test::read_build_palette();
+        VST::quendel::set_effect_view_colours(c);
         c.automation = &automation;
         c.engine = &engine;
         p.effect_views = c;

@@ -15,7 +15,10 @@ extern "C" {
 #include "editor/graphics/graphic_library_holder.h"
 #include "editor/panels/lua_obl_display.h"
 #include "editor/panels/panel_source.h"
+#include "fx/filters/filter2_dsp_fx_module.h"
+#include "gui_support/menu_responder.h"
 #include "panel_fixture.h"
+#include "plugin/layer_patch.h"
 #include "plugin/graphics_library_maker.h"
 
 namespace custom_panel_editor_test {
@@ -307,6 +310,87 @@ TEST(CustomPanelEditor, APanelBuiltWithoutLayerRunsNothingAndAMissingPictureIsOn
     p.f.current().get_selected_multi().deselect_all_layers();
     p.f.editor->rebuild_custom_panel();
     EXPECT_EQ(p.f.editor->custom_panel_engine, nullptr);
+}
+
+// The folder buttons and the two preset menus of a panel: the small presets' buttons step
+// through the presets of their folder into the module the address names, the replace-section
+// buttons through the section files of theirs into the named section, and each menu loads what
+// is chosen from its folder.
+TEST(CustomPanelEditor, TheFolderButtonsAndPresetMenusLoadFromTheirFolders) {
+    const std::string folders = " data_source=\"presets\" adress=\"layer/filter\"";
+    const std::string sections = " data_source=\"sections\" section=\"Strings\"";
+    const auto at = [](int x) { return "<position>" + std::to_string(x) + ",300," + std::to_string(x + 60) + ",320</position>"; };
+    panel_editor p("<panel>"
+                   "<kick_button id=\"small presets menu next\"" + folders + ">" + at(10) + "</kick_button>"
+                   "<kick_button id=\"Small Presets Menu Previous\"" + folders + ">" + at(80) + "</kick_button>"
+                   "<option_menu id=\"small presets menu\"" + folders + ">" + at(150) + "</option_menu>"
+                   "<kick_button id=\"replace section menu next\"" + sections + ">" + at(220) + "</kick_button>"
+                   "<kick_button id=\"replace section menu previous\"" + sections + ">" + at(290) + "</kick_button>"
+                   "<option_menu id=\"replace section menu\"" + sections + ">" + at(360) + "</option_menu>"
+                   "</panel>");
+    // Two filter presets of different frequencies, and two section files of different polyphony.
+    const auto filter_preset = [](float frequency) {
+        dsp::sampler::layer_audio source("source", 0);
+        source.get_filter().set_parameter(0, frequency);
+        std::string b(source.get_filter().get_chunk_size(), '\0');
+        source.get_filter().save_chunk(b.data(), uint32_t(b.size()));
+        return b;
+    };
+    const auto section_file = [](int32_t polyphony) {
+        dsp::sampler::layer_audio source("source", 0);
+        dsp::sampler::keygroup_settings s;
+        s.name = "Stored";
+        s.polyphony = polyphony;
+        const int32_t id = source.add_keygroup(std::make_unique<dsp::sampler::keygroup>(s));
+        std::string out;
+        patch_files::create_section_file_chunk(out, source, id);
+        return out;
+    };
+    p.f.tmp.file("content/config/demo/presets/A.qwp", filter_preset(0.25f));
+    p.f.tmp.file("content/config/demo/presets/B.qwp", filter_preset(0.75f));
+    p.f.tmp.file("content/config/demo/sections/Bright.qwis", section_file(7));
+    p.f.tmp.file("content/config/demo/sections/Dark.qwis", section_file(9));
+    dsp::sampler::layer_audio* layer = p.demo_layer();
+    dsp::sampler::keygroup_settings strings;
+    strings.name = "Strings";
+    layer->add_keygroup(std::make_unique<dsp::sampler::keygroup>(strings));
+    ASSERT_TRUE(p.f.open());
+    ASSERT_NE(p.panel(), nullptr);
+    EXPECT_EQ(p.panel()->getNbViews(), 6);
+    gui_test::menu_responder responder;
+    const platform::ui::scoped_back_end answers{responder};
+    const CRect area = p.panel()->getFrameRect();
+    const auto press = [&](int x, const char* item = nullptr) {
+        if (item) responder.choose(item);
+        p.f.driver.advance_ms(1000);
+        p.f.driver.click(area.left + x + 30, area.top + 310);
+        p.f.driver.idle();
+    };
+    const auto frequency = [&] { return layer->get_filter().get_parameter(0); };
+    // The replaced section keeps its name.
+    const auto polyphony = [&] {
+        for (const dsp::sampler::keygroup& s : layer->get_sections())
+            if (s.get_name() == "Strings") return s.polyphony.get();
+        return -1;
+    };
+    press(10);
+    EXPECT_FLOAT_EQ(frequency(), 0.25f) << "the first preset of the folder";
+    press(10);
+    EXPECT_FLOAT_EQ(frequency(), 0.75f) << "the next one";
+    press(80);
+    EXPECT_FLOAT_EQ(frequency(), 0.25f) << "back to the one before";
+    press(150, "B");
+    EXPECT_FLOAT_EQ(frequency(), 0.75f) << "the menu's choice";
+    press(220);
+    EXPECT_EQ(polyphony(), 7) << "the first section file";
+    press(220);
+    EXPECT_EQ(polyphony(), 9) << "the next one";
+    press(290);
+    EXPECT_EQ(polyphony(), 7) << "back to the one before";
+    press(360, "Dark");
+    EXPECT_EQ(polyphony(), 9) << "the menu's choice";
+    EXPECT_TRUE(responder.unresolved().empty());
+    EXPECT_TRUE(p.f.ui.alerts_asked().empty());
 }
 
 } // namespace custom_panel_editor_test

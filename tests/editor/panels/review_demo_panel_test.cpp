@@ -42,9 +42,8 @@ TEST(ReviewDemoPanel, EveryElementKindOnPageZero) {
     platform::gui::CViewContainer* panel = f.editor->custom_panel_container;
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(f.editor->main_view->is_custom_panel_shown());
-    // Every element that has its class: the pending kick button and section menu make nothing
-    // yet.
-    EXPECT_EQ(panel->getNbViews(), 24);
+    // Every element, the folder kick button and the section menu among them.
+    EXPECT_EQ(panel->getNbViews(), 26);
     EXPECT_TRUE(f.ui.alerts_asked().empty());
     std::filesystem::create_directories(std::string(OBERLUNE_REVIEW_DIR) + "/panels");
     EXPECT_TRUE(f.driver.save_png(std::string(OBERLUNE_REVIEW_DIR) + "/panels/demo_panel.png"));

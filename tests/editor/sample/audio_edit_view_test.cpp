@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/files/audiofile.h"
 #include "audio/tools/static_buffer_sample_source.h"
 #include "base/sync/log_capture.h"
 #include "controls/param_display_deluxe.h"
@@ -258,6 +259,46 @@ TEST(SampleEditPage, ChannelMenuAndFileUpdate) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front(), "event: 65536") << "0x10000 to the editor, which then runs the selection";
     EXPECT_NE(page.get_sample(), nullptr) << "the selection ran again and kept the zone";
+}
+
+// A sample whose file now has a loop, or lost it: "update audio file information" reads it
+// again, and the shown zone's play mode follows its loop.
+class looped_page_source : public sample_page_source {
+public:
+    looped_page_source(int32_t mode) : sample_page_source(20000, 2) {
+        loop.start = 1000;
+        loop.end = 9000;
+        loop.mode = mode;
+    }
+    const audiofiles::audiofile_loop& get_loop() const override { return loop; }
+    audiofiles::audiofile_loop loop;
+};
+
+TEST(SampleEditPage, UpdatingTheFileInformationGivesTheZoneThePlayModeOfItsLoop) {
+    const struct {
+        int32_t loop_mode;
+        int32_t play_mode;
+        int32_t expected;
+    } rows[] = {{audiofiles::audiofile::loop_forward, zone::play_sample, zone::play_loop_forward},
+                {audiofiles::audiofile::loop_alternating, zone::play_sample, zone::play_loop_forward_backward},
+                {audiofiles::audiofile::loop_off, zone::play_loop_forward, zone::play_sample}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.loop_mode);
+        sample_page_editor f;
+        dsp::sampler::layer_audio* layer = f.add_layer();
+        auto source = std::make_unique<looped_page_source>(r.loop_mode);
+        dsp::sampler::zone_settings keys = test_support::zone_keys(0, 30, 33);
+        keys.flags = zone::flag_selected;
+        zone z(keys, dsp::sampler::zone_sample(source.get(), nullptr, "file:/samples/pad.wav"));
+        z.set_play_mode(r.play_mode);
+        layer->add_zone(std::move(z));
+        f.sources.push_back(std::move(source));
+        f.editor->message(0x10000, nullptr);
+        ASSERT_NE(f.page().get_sample(), nullptr);
+        ASSERT_EQ(layer->get_zones()[0]->get_play_mode(), r.play_mode);
+        f.page().get_info_menu()->select(VST::quendel::audio_info_display_options::action_update_file, 0);
+        EXPECT_EQ(layer->get_zones()[0]->get_play_mode(), r.expected);
+    }
 }
 
 TEST(SampleEditPage, ZonesGoneOnAnotherThreadStayReadableUntilTheNextIdleClears) {
