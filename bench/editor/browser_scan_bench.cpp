@@ -7,7 +7,9 @@
 // posting, the longest posting while a scan runs; a sort click against a stable sort of the
 // names with the same comparison; an idle pass with the rows shown against a full redraw of
 // the 898 x 765 frame. Then the section, MIDI-file and audio-file kinds over folders of their
-// own, each against the plain walk of its folder.
+// own, each against the plain walk of its folder, and the audio browser's search over a
+// library of 20,000 WAV files (the computer's root volume mounted beside it) against a plain
+// recursive listing of the library.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -528,6 +530,69 @@ void BM_audio_folder_open(benchmark::State& state) {
     state.counters["x_plain_walk"] = whole / kinds().plain_walk_seconds(kinds().audio);
 }
 
+// ---- the audio browser's search ------------------------------------------------------------------
+
+// A library of 20,000 WAV files in 100 folders as the user's audio folder, with the computer's
+// own root volume mounted as well: the search reads the library's headers and never the disk
+// from "/". Reference: a plain recursive listing of the library.
+struct search_library {
+    static constexpr int files = 20000;
+    search_library() {
+        shared();
+        home = shared().root / "search home";
+        const fs::path audio = home / "audio files";
+        const std::string wav = kinds_wav_file();
+        for (int i = 0; i < files; ++i) {
+            const fs::path folder = audio / ("Kit " + std::to_string(i % 100));
+            if (i < 100) fs::create_directories(folder);
+            std::ofstream(folder / ("Hit " + std::to_string(i) + ".wav"), std::ios::binary) << wav;
+        }
+        fs::create_directories(shared().root / "search base");
+        access = std::make_unique<files::file_access>(files::filepath(shared().root / "search base"),
+                                                      files::filepath(home), files::filepath(), files::filepath(),
+                                                      files::filepath(), files::filepath(), shared().libraries.get());
+    }
+    fs::path home;
+    std::unique_ptr<files::file_access> access;
+};
+
+search_library& library_of_20000() {
+    static search_library l;
+    return l;
+}
+
+void BM_plain_recursive_listing_of_20000_audio_files(benchmark::State& state) {
+    const fs::path audio = library_of_20000().home / "audio files";
+    for (auto _ : state) {
+        const auto start = clock_type::now();
+        benchmark::DoNotOptimize(walk(files::filepath(audio), false));
+        state.SetIterationTime(seconds_since(start));
+    }
+}
+
+void BM_audio_search_over_20000_files(benchmark::State& state) {
+    search_library& lib = library_of_20000();
+    bench_audio_info info(files::filepath(lib.home / "audio files"), *lib.access, *shared().libraries,
+                          shared().plugin->get_engine());
+    info.mount_table = "/dev/root / ext4 rw 0 0\n";
+    info.reset_home_tree();
+    while (info.is_scanning()) pause();
+    std::size_t found = 0;
+    for (auto _ : state) {
+        info.set_search_string("");
+        while (info.is_scanning()) pause();
+        const auto start = clock_type::now();
+        // A word that eleven of the files hold.
+        info.set_search_string("Hit 1999");
+        while (info.is_scanning()) pause();
+        state.SetIterationTime(seconds_since(start));
+        std::vector<quendel::browser_audio_item_info> rows;
+        info.get_visible_list(rows);
+        found = rows.size();
+    }
+    state.counters["results"] = double(found);
+}
+
 BENCHMARK_CAPTURE(BM_plain_walk, flat, "flat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_plain_walk, nested, "nested")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_walk_reading_4k, flat, "flat")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -545,5 +610,7 @@ BENCHMARK(BM_idle_pass)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterati
 BENCHMARK(BM_section_scan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_midi_scan)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_audio_folder_open)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_plain_recursive_listing_of_20000_audio_files)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_audio_search_over_20000_files)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

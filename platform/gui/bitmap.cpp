@@ -1,9 +1,12 @@
 #include "gui/bitmap.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <utility>
@@ -65,15 +68,31 @@ bool size_allowed(CCoord width, CCoord height) {
 }
 
 bool read_file(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
+    // Regular files only, opened without waiting: a pipe or a device in a picture's place
+    // would hold the GUI thread for as long as nothing writes to it.
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    struct stat info;
     // A PNG of the largest allowed size compresses far below this; larger files are refused.
-    if (length <= 0 || length > (std::streamoff(1) << 30)) return false;
-    in.seekg(0);
-    bytes.resize(static_cast<size_t>(length));
-    return bool(in.read(reinterpret_cast<char*>(bytes.data()), length));
+    const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+                        info.st_size <= (off_t(1) << 30);
+    if (usable) bytes.resize(size_t(info.st_size));
+    size_t done = 0;
+    while (usable && done < bytes.size()) {
+        const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += size_t(got);
+    }
+    ::close(fd);
+    if (!usable || done != bytes.size()) {
+        bytes.clear();
+        return false;
+    }
+    return true;
 }
 
 // The simplified reader keeps libpng's error jumps inside libpng: every failure comes back as
@@ -147,6 +166,15 @@ void CBitmap::setResourcesFolder(const std::string& folder) {
 std::string CBitmap::getResourcesFolder() {
     std::lock_guard<std::mutex> guard(resources_mutex);
     return resources_folder();
+}
+
+bool CBitmap::readPNGSize(const uint8_t* bytes, size_t size, CCoord& width, CCoord& height) {
+    png_image image;
+    if (!begin_png(image, bytes, size)) return false;
+    width = CCoord(image.width);
+    height = CCoord(image.height);
+    png_image_free(&image);
+    return true;
 }
 
 bool CBitmap::loadFromPNGData(const uint8_t* bytes, size_t size) {

@@ -41,6 +41,10 @@ public:
     static void setResourcesFolder(const std::string& folder);
     static std::string getResourcesFolder();
 
+    // The size a PNG's header gives, without decoding a pixel; false when the bytes are no PNG
+    // of an allowed size.
+    static bool readPNGSize(const uint8_t* bytes, size_t size, CCoord& width, CCoord& height);
+
     // Each replaces the picture and its size on success; on failure the bitmap is unchanged.
     bool loadFromPNGData(const uint8_t* bytes, size_t size);
     bool loadFromPNGFile(const std::string& path);

@@ -20,6 +20,9 @@ inline constexpr int32_t max_pixels = 1 << 16;
 inline constexpr int32_t max_grid_side = 64;
 // Font sizes in pixels.
 inline constexpr int32_t max_font_size = 512;
+// The elements of one custom panel (controls, pictures, containers, imports): the editor's idle
+// pass visits every control at each turn, and 20,000 of them took 166 ms a pass.
+inline constexpr int32_t max_panel_elements = 2000;
 
 constexpr int32_t count(int64_t n) noexcept { return int32_t(std::clamp<int64_t>(n, 0, max_count)); }
 constexpr int32_t grid_side(int64_t n) noexcept { return int32_t(std::clamp<int64_t>(n, 0, max_grid_side)); }

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <utility>
 
+#include "base/err/exception.h"
 #include "base/files/directory_iterator.h"
 #include "base/files/file_access.h"
 #include "base/files/file_name.h"
@@ -183,6 +184,12 @@ void products_items::handle_file(const files::filepath& file, const std::string&
 
 void products_items::read_config_file(const files::filepath& file, const std::string& base_url) {
     files::hdd_file in(file, files::File_Read_Access);
+    // A configuration is a few pages of text; a file far larger is no configuration.
+    if (in.size() > max_config_file_bytes) {
+        err::log("products: \"" + file.get_path() + "\" is too large to be a configuration and is not read",
+                 err::log_level_error, err::log_file_and_console);
+        return;
+    }
     memory::data_ptr text = files::read_whole_file(in);
     if (!text || text->get_size() == 0) return;
     read_config_text(std::move(text), base_url);

@@ -81,6 +81,8 @@ private:
 class products_items {
 public:
     static constexpr int scan_depth = 5;
+    // A configuration file larger than this is passed over unread.
+    static constexpr uint64_t max_config_file_bytes = uint64_t(16) << 20;
     static constexpr const char* base_config_url = "com.files.base/config";
     static constexpr const char* config_folder_name = "config";
 

@@ -303,14 +303,23 @@ int lua::load_text(lua_State* L, std::string_view text, const std::string& name)
 }
 
 void lua::start_call(lua_State* L, bool on_audio_thread) noexcept {
-    meter_.start(get_limits(on_audio_thread));
-    lua_sethook(L, count_hook, LUA_MASKCOUNT, hook_period);
+    shared_call_ = shared_ != nullptr && !on_audio_thread && shared_thread_ == std::this_thread::get_id();
+    meter_.start(shared_call_ ? shared_->narrowed(get_limits(false)) : get_limits(on_audio_thread));
+    // A call under a spent shared budget is stopped at its first instruction.
+    const bool spent = shared_call_ && shared_->is_spent();
+    lua_sethook(L, count_hook, LUA_MASKCOUNT, spent ? 1 : hook_period);
+}
+
+void lua::finish_call() noexcept {
+    meter_.finish();
+    if (shared_call_ && shared_ != nullptr) shared_->spend(meter_.get_spent(), meter_.is_stopped());
+    shared_call_ = false;
 }
 
 int lua::protected_call(lua_State* L, int nargs, int nresults, bool on_audio_thread) {
     start_call(L, on_audio_thread);
     int status = lua_pcall(L, nargs, nresults, 0);
-    meter_.finish();
+    finish_call();
     if (meter_.is_stopped()) {
         // Whatever the call ended with (the script may have caught the stop and returned, or
         // a refused block may have said "not enough memory"), it was stopped.

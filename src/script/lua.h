@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "script/lua_call_meter.h"
 #include "sys/spin_lock.h"
@@ -143,9 +144,19 @@ public:
     // not the text). A binary chunk is refused like a syntax error. Pushes the function, or
     // the error message; returns the lua_load status.
     static int load_text(lua_State* L, std::string_view text, const std::string& name);
-    // Starts a call's budget (audio or main) and arms the hook on L (the state or one of its
-    // threads).
+    // Starts a call's budget (audio or main; a main call narrowed to the shared budget while
+    // one is set) and arms the hook on L (the state or one of its threads).
     void start_call(lua_State* L, bool on_audio_thread) noexcept;
+    // Ends the running call's budget and takes what it spent from the shared budget.
+    void finish_call() noexcept;
+    // While set, every call the calling thread makes also spends from it; other threads' calls
+    // (a state save on the host's thread) keep their own budgets. Set and cleared holding the
+    // state (entry); the budget must outlive its use; null ends it.
+    void set_shared_budget(lua_shared_budget* budget) noexcept {
+        shared_ = budget;
+        shared_thread_ = std::this_thread::get_id();
+    }
+    lua_shared_budget* get_shared_budget() const noexcept { return shared_; }
     // lua_pcall under a fresh budget; the stack holds the function and its nargs arguments.
     // Returns the status; on failure the error value is on the stack. A call stopped for its
     // budget counts as failed even when the script caught the stop.
@@ -218,6 +229,9 @@ private:
     lua_memory memory_;
     lua_call_meter meter_;
     lua_State* state_ = nullptr;
+    lua_shared_budget* shared_ = nullptr;
+    std::thread::id shared_thread_;
+    bool shared_call_ = false;  // the running call spends from shared_
     platform::sys::spin_lock lock_;
 };
 

@@ -38,4 +38,36 @@ bool lua_call_meter::spend(int64_t units) noexcept {
     return true;
 }
 
+namespace {
+
+int64_t nanoseconds_of(double seconds) noexcept {
+    const double s = seconds > 0.0 ? seconds : 0.0;
+    // Far beyond any call when the limit is absurdly large.
+    return s < 1.0e6 ? int64_t(s * 1.0e9) : int64_t(1.0e15);
+}
+
+} // namespace
+
+lua_shared_budget::lua_shared_budget(const lua_limits& limits) noexcept
+    : left_(limits.instructions), deadline_ns_(lua_call_meter::now_ns() + nanoseconds_of(limits.seconds)) {}
+
+lua_limits lua_shared_budget::narrowed(const lua_limits& own) const noexcept {
+    const double seconds_left = double(deadline_ns_ - lua_call_meter::now_ns()) / 1.0e9;
+    lua_limits l;
+    l.instructions = own.instructions < left_ ? own.instructions : left_;
+    if (l.instructions < 0) l.instructions = 0;
+    l.seconds = own.seconds < seconds_left ? own.seconds : seconds_left;
+    if (l.seconds < 0.0) l.seconds = 0.0;
+    return l;
+}
+
+void lua_shared_budget::spend(int64_t units, bool stopped) noexcept {
+    left_ -= units > 0 ? units : 0;
+    if (stopped) stopped_ = true;
+}
+
+bool lua_shared_budget::is_spent() const noexcept {
+    return stopped_ || left_ <= 0 || lua_call_meter::now_ns() >= deadline_ns_;
+}
+
 } // namespace corvath

@@ -48,4 +48,24 @@ private:
     bool active_ = false;
 };
 
+// What several calls may spend together (all the scripts of one panel load): each call runs
+// under the smaller of its own limits and what is left here, and what it spends is taken from
+// here. A call stopped under it spends it: the calls after it are stopped at once.
+class lua_shared_budget {
+public:
+    // The deadline runs from now.
+    explicit lua_shared_budget(const lua_limits& limits) noexcept;
+
+    // A call's own limits narrowed to what is left.
+    lua_limits narrowed(const lua_limits& own) const noexcept;
+    void spend(int64_t units, bool stopped) noexcept;
+    bool is_spent() const noexcept;
+    int64_t get_left() const noexcept { return left_; }
+
+private:
+    int64_t left_;
+    int64_t deadline_ns_;
+    bool stopped_ = false;
+};
+
 } // namespace corvath

@@ -29,7 +29,7 @@ int run_protected(lua& owner, lua_State* L, bool on_audio_thread, F&& piece) {
             return p(S);
         },
         &piece);
-    owner.get_meter().finish();
+    owner.finish_call();
     if (owner.get_meter().is_stopped()) {
         // Whatever the piece ended with, it was stopped.
         if (status != 0) lua_pop(L, 1);

@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/err/exception.h"
 #include "base/files/file_access.h"
 #include "controls/bitmap_cache.h"
 #include "controls/fake_automation.h"
@@ -22,6 +23,7 @@
 #include "gui/view_container.h"
 #include "gui/window_port.h"
 #include "script/lua.h"
+#include "special_files_beside.h"
 
 namespace panel_description_fuzz {
 
@@ -40,7 +42,8 @@ std::string picture(int w, int h) {
     return std::string(png.begin(), png.end());
 }
 
-// The library the descriptions refer to: "a.png", "pics/b.png", "lib.lua", "loop.lua".
+// The library the descriptions refer to: "a.png", "pics/b.png", "lib.lua", "loop.lua", and a
+// pipe, a socket and a device as "fifo.png", "socket.lua" and the like.
 struct library {
     library() {
         root = fs::temp_directory_path() / ("oberlune-panel-fuzz-" + std::to_string(::getpid()));
@@ -50,6 +53,8 @@ struct library {
         std::ofstream(root / "base/config/demo/pics/b.png", std::ios::binary) << picture(120, 40);
         std::ofstream(root / "base/config/demo/lib.lua") << "function init_ui() x = 1 end function f() return 2 end";
         std::ofstream(root / "base/config/demo/loop.lua") << "while true do end";
+        fuzz_input::make_special_files_beside(root / "base/config/demo", "png");
+        fuzz_input::make_special_files_beside(root / "base/config/demo", "lua");
         files = std::make_unique<files::file_access>(files::filepath((root / "base").string()),
                                                      files::filepath((root / "home").string()), files::filepath(),
                                                      files::filepath(), files::filepath(), files::filepath(), nullptr);
@@ -104,7 +109,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         quendel::custom_panel_loader loader(std::string(reinterpret_cast<const char*>(data), size),
                                             "com.files.base/config/demo", environment);
-        loader.load();
+        // A description the loader refuses whole throws its error, as the editor catches it.
+        try {
+            loader.load();
+        } catch (const err::exception&) {
+        }
         loader.take_display(display);
         loader.take_events(events);
     }

@@ -11,15 +11,20 @@ namespace fuzz_seeds {
 
 inline std::vector<std::pair<std::string, std::string>> panel_description_seeds() {
     std::string deep = "<p>";
-    for (int i = 0; i < 2000; ++i) deep += "<container><position>0,0,500,500</position><content>";
+    for (int i = 0; i < 1990; ++i) deep += "<container><position>0,0,500,500</position><content>";
     deep += "<knob><position>0,0,20,20</position></knob>";
-    for (int i = 0; i < 2000; ++i) deep += "</content></container>";
+    for (int i = 0; i < 1990; ++i) deep += "</content></container>";
     deep += "</p>";
     std::string missing = "<p>";
     for (int i = 0; i < 20; ++i) missing += "<knob id=\"custom control 1\"><position>0,0,20,20</position><knob_gfx file_ref=\"gone.png\"/></knob>";
     missing += "</p>";
     return {
         {"demo.xml", panel_demo::demo_description},
+        {"special_files.xml",
+         "<p><background file_ref=\"fifo.png\"/><image><position>0,0,40,40</position><background_gfx "
+         "file_ref=\"socket.png\"/></image><knob id=\"custom control 1\"><position>0,0,40,40</position><knob_gfx "
+         "file_ref=\"device.png\" height=\"40\"/></knob><import_lua file_ref=\"fifo.lua\"/><import_lua "
+         "file_ref=\"socket.lua\"/><import_lua file_ref=\"device.lua\"/><import_lua file_ref=\"lib.lua\"/></p>"},
         {"deep.xml", deep},
         {"missing_pictures.xml", missing},
         {"references.xml",
@@ -53,6 +58,10 @@ inline std::vector<std::pair<std::string, std::string>> panel_description_seeds(
 
 inline std::vector<std::pair<std::string, std::string>> panel_script_seeds() {
     return {
+        // The target imports the file a first line of this form names, beside the input.
+        {"names_fifo.lua", "--file:fifo.lua\nx = 1"},
+        {"names_socket.lua", "--file:socket.lua\nx = 1"},
+        {"names_device.lua", "--file:device.lua\nx = 1"},
         {"controls.lua",
          "a:set_frame_size(10, 20) b:set_visible(false) v = a:get_value() a:set_value(3.2) "
          "ui_state = {clicks = 1, name = 'x', list = {1, 2, 3}} l, t, w, h = a:get_frame()"},

@@ -197,6 +197,10 @@ int main(int argc, char** argv) {
          "<?xml version=\"1.0\" ?>\n<root>\n\t<drag_n_drop>\n\t\t<type>saro slice</type>\n\t\t<data>\n"
          "\t\t\t<name>Marker3</name>\n\t\t</data>\n\t</drag_n_drop>\n</root>\n");
     for (const auto& [name, bytes] : fuzz_seeds::panel_script_seeds()) seed("panel_script", name, bytes);
+    // Pictures the toolkit reads from files: the pipe, socket and device beside them, by name
+    // and as numbered resources.
+    for (const char* stem : {"fifo", "socket", "device"}) seed("png_bitmap", std::string("names_") + stem, std::string("file:") + stem + ".png");
+    for (const char* number : {"900", "901", "902"}) seed("png_bitmap", std::string("resource_") + number, std::string("resource:") + number);
 
     // Note on and off, running status, a controller, pitch bend, a bare meta event, clock.
     {

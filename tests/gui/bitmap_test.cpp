@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/special_files.h"
 #include "gui/gui_log.h"
 #include "probe_bitmap.h"
 
@@ -282,6 +283,33 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+TEST(CBitmapTest, PicturesThatAreNoFilesAreRefusedWithoutWaiting) {
+    // A pipe in a picture's place would hold the GUI thread until something wrote to it; a
+    // device would be read without end. Numbered resources and picture files alike.
+    const resource_folder folder;
+    const std::filesystem::path root = std::filesystem::path(CBitmap::getResourcesFolder());
+    testing_support::special_files specials;
+    int32_t number = 200;
+    for (testing_support::special_kind kind : testing_support::special_kinds) {
+        const std::string path = (root / (std::to_string(number) + ".png")).string();
+        ASSERT_TRUE(specials.make(kind, path)) << testing_support::special_name(kind);
+        testing_support::within_bound(std::string("reading ") + testing_support::special_name(kind) + " as a picture", [&] {
+            bitmap_ref resource(new CBitmap(number));
+            EXPECT_FALSE(resource->isLoaded()) << testing_support::special_name(kind);
+            bitmap_ref file(new CBitmap(4, 4));
+            EXPECT_FALSE(file->loadFromPNGFile(path)) << testing_support::special_name(kind);
+            EXPECT_EQ(file->getWidth(), 4);
+        });
+        ++number;
+    }
+    // A regular file still loads.
+    const std::vector<uint8_t> bytes = gui_test::png_bytes(2, 3, std::vector<CColor>(6, CColor{1, 1, 1, 255}));
+    folder.write(number, bytes);
+    bitmap_ref plain(new CBitmap(4, 4));
+    EXPECT_TRUE(plain->loadFromPNGFile((root / (std::to_string(number) + ".png")).string()));
+    EXPECT_EQ(plain->getWidth(), 2);
+}
 
 std::vector<std::string>& toolkit_lines() {
     static std::vector<std::string> lines;

@@ -3,6 +3,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -20,8 +21,8 @@ directory_iterator::directory_iterator(const filepath& folder) : root_(folder) {
                           root_.get_path(), root_.get_name());
     DIR* folder_stream = ::opendir(root_.get_path().c_str());
     if (!folder_stream)
-        throw error::file("directory_iterator: no valid NSDirectoryEnumerator returned!", std::string(),
-                          std::string());
+        throw error::cannot_list_folder("directory_iterator: no valid NSDirectoryEnumerator returned!",
+                                        root_.get_path(), errno);
     enumerator_ = std::make_shared<enumerator>();
     while (const dirent* item = ::readdir(folder_stream)) {
         const std::string name = item->d_name;

@@ -60,6 +60,10 @@ cannot_open_file::cannot_open_file(const std::string& message, const std::string
     : file(composed_text{with_path_and_reason(message, full_path, system_error)}, full_path, std::string()) {}
 cannot_open_file::~cannot_open_file() = default;
 
+cannot_list_folder::cannot_list_folder(const std::string& message, const std::string& full_path, int system_error)
+    : file(composed_text{with_path_and_reason(message, full_path, system_error)}, full_path, std::string()) {}
+cannot_list_folder::~cannot_list_folder() = default;
+
 file_access_error::~file_access_error() = default;
 
 std::string system_reason(int system_error) {

@@ -68,6 +68,14 @@ public:
     ~cannot_open_file() override;
 };
 
+// A folder the system does not let be listed; the path and the system's reason follow the
+// message on lines of their own.
+class cannot_list_folder : public file {
+public:
+    cannot_list_folder(const std::string& message, const std::string& full_path, int system_error);
+    ~cannot_list_folder() override;
+};
+
 class file_access_error : public err::runtime_error {
 public:
     using err::runtime_error::runtime_error;

@@ -7,12 +7,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <memory>
 #include <vector>
 
 #include "base/err/exception.h"
 #include "base/files/folder_operations.h"
+#include "base/files/hdd_file.h"
 #include "base/strings/tokenizer.h"
 
 namespace platform {
@@ -68,8 +69,24 @@ files::filepath own_folder(const char* override_variable, const std::string& fal
     return files::filepath(path);
 }
 
+// The desktop's folder list is a few lines; what lies past this is not read.
+constexpr std::size_t user_dirs_limit = 64 * 1024;
+
 std::string documents_from_user_dirs() {
-    std::ifstream in(xdg_folder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+    // A regular file only, opened without waiting: this runs while the host loads the plug-in.
+    const int fd = files::open_regular_file(xdg_folder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
+    if (fd < 0) return std::string();
+    std::string text(user_dirs_limit, '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += std::size_t(got);
+    }
+    ::close(fd);
+    text.resize(done);
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         const std::string key = "XDG_DOCUMENTS_DIR=\"";

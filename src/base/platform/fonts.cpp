@@ -2,10 +2,13 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include "base/files/hdd_file.h"
+
 namespace platform {
 
 int register_font_file(const files::filepath& path) {
-    if (!path.is_valid()) return 0;
+    // The font library opens what it is given and waits on a pipe: regular files only.
+    if (!path.is_valid() || !files::is_regular_file(path.get_path())) return 0;
     // The result is not looked at: a file without fonts simply adds none.
     FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(path.get_path().c_str()));
     return 0;

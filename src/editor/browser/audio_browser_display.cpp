@@ -134,7 +134,7 @@ void audio_browser_display::import_selected(bool ask) {
     }
     std::vector<filez::sample_url> urls;
     try {
-        info.collect_selected_urls(urls);
+        tell_if_stopped_short(info.collect_selected_urls(urls), getFrame());
     } catch (...) {
         report_browser_error(getFrame());
         return;

@@ -184,6 +184,7 @@ void audio_browser_info::fill_scan_context(files::browser_scan_context& context)
     obl_browser_info::fill_scan_context(context);
     fill_library_context(context, engine, libraries);
     context.mount_table = mount_table;
+    context.shown_folder = shown_folder_;
 }
 
 bool audio_browser_info::has_no_filter() const {
@@ -211,6 +212,45 @@ bool audio_browser_info::is_within_filters(const browser_audio_item& item) const
 }
 
 std::vector<audio_browser_info::root> audio_browser_info::get_roots(const files::browser_scan_context& context) const {
+    return collect_roots(context, true, nullptr);
+}
+
+std::vector<audio_browser_info::root> audio_browser_info::get_search_roots(
+    const files::browser_scan_context& context) const {
+    std::vector<files::filepath> volumes;
+    std::vector<root> roots = collect_roots(context, false, &volumes);
+    const files::filepath& shown = context.shown_folder;
+    if (!shown.is_valid() || !shown.is_folder()) return roots;
+    const std::string path = shown.get_path();
+    const auto within = [&](const std::string& folder) {
+        return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                                  (folder.back() == '/' || path[folder.size()] == '/'));
+    };
+    // A volume's own folder is the whole disk; a folder inside another root is searched there.
+    for (const files::filepath& v : volumes)
+        if (v.get_path() == path) return roots;
+    for (const root& r : roots)
+        if (within(r.folder.get_path())) return roots;
+    roots.push_back({shown, audio_root_name(shown.get_name())});
+    return roots;
+}
+
+void audio_browser_info::on_navigate() {
+    obl_browser_info::on_navigate();
+    // A search begins from the root, which keeps the folder shown before it; going to the root
+    // otherwise shows no folder.
+    if (current_path == "/") {
+        if (!has_search_words()) shown_folder_ = files::filepath();
+        return;
+    }
+    audio_region_hold hold(region_);
+    const node_type* node = find_node(current_path);
+    shown_folder_ = node != nullptr && node != &get_root() && node->is_folder() ? node->item->file : files::filepath();
+}
+
+std::vector<audio_browser_info::root> audio_browser_info::collect_roots(const files::browser_scan_context& context,
+                                                                        bool with_volumes,
+                                                                        std::vector<files::filepath>* volume_folders) const {
     std::vector<root> roots;
     const auto add_url = [&](const std::string& url, const std::string& name) {
         try {
@@ -229,14 +269,16 @@ std::vector<audio_browser_info::root> audio_browser_info::get_roots(const files:
         } catch (...) {
         }
     }
+    if (!with_volumes && volume_folders == nullptr) return roots;
     try {
         files::volume_iterator volumes = context.mount_table.empty() ? files::volume_iterator()
                                                                      : files::volume_iterator(context.mount_table);
         for (; !volumes.at_end(); volumes.next()) {
             try {
-                if (!volumes.is_local() || !volumes.has_path()) continue;
+                if (!volumes.has_path()) continue;
                 const files::filepath folder = volumes.get_path();
-                if (folder.is_valid() && folder.is_folder())
+                if (volume_folders) volume_folders->push_back(folder);
+                if (with_volumes && volumes.is_local() && folder.is_valid() && folder.is_folder())
                     roots.push_back({folder, audio_root_name(volumes.get_name() + " (Volume)")});
             } catch (...) {
             }
@@ -279,7 +321,7 @@ void audio_browser_info::build_home_tree(const files::browser_scan_context& cont
 }
 
 void audio_browser_info::search(int32_t budget, const files::browser_scan_context& context) {
-    for (const root& r : get_roots(context)) {
+    for (const root& r : get_search_roots(context)) {
         if (is_superseded(context)) return;
         try {
             search_folder(r.folder, "//" + r.name, budget, context);
@@ -322,10 +364,11 @@ filez::sample_url audio_browser_info::row_sample_url(int32_t row) {
     return filez::sample_url(file_access.get_url_for_file(item.file));
 }
 
-void audio_browser_info::collect_selected_urls(std::vector<filez::sample_url>& urls) {
+bool audio_browser_info::collect_selected_urls(std::vector<filez::sample_url>& urls) {
     std::vector<files::filepath> chosen;
-    get_selected_files(chosen);
+    const bool complete = get_selected_files(chosen);
     for (const files::filepath& file : chosen) urls.emplace_back(file_access.get_url_for_file(file));
+    return complete;
 }
 
 void audio_browser_info::go_to_root() {

@@ -4,6 +4,9 @@
 // are opened; each file row carries the length, channels, bits, rate and type read from its
 // header (never its sample data). Searches by those properties, sort orders for every column,
 // and four filters that narrow the rows to files of the chosen rate, depth, channels and type.
+//
+// A search covers the user's audio folder, the quick link, the libraries' folders and the
+// folder shown when it began: never a whole volume, so one word never walks the disk from "/".
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -88,13 +91,19 @@ public:
     };
     // Worker: the roots that resolve to folders on disk, in order.
     std::vector<root> get_roots(const files::browser_scan_context& context) const;
+    // Worker: what a search walks: the roots but the volumes, then the folder shown unless it
+    // is a volume's own folder or lies in one of the others.
+    std::vector<root> get_search_roots(const files::browser_scan_context& context) const;
+    // Editor's thread: the rows follow, and the folder shown is kept for the next search.
+    void on_navigate() override;
     // Worker: one top-level folder, made or (when there) rescanned; nothing on any error.
     void add_root(const std::string& url, const std::string& display_name, const files::browser_scan_context& context);
     bool match_search_word(const browser_audio_item& item, const std::string& word, int32_t search_type) const;
     // The row's file as a sample URL; empty (kind -1) for a folder or a row past the list.
     filez::sample_url row_sample_url(int32_t row);
-    // The selected files and every file below a selected folder, each once, in list order.
-    void collect_selected_urls(std::vector<filez::sample_url>& urls);
+    // The selected files and every file below a selected folder, each once, in list order;
+    // false when the folders' walk stopped short at its bound.
+    bool collect_selected_urls(std::vector<filez::sample_url>& urls);
     // The root ("/") shown as a new step of the history, or rescanned when it is shown.
     void go_to_root();
     // Narrowing the rows: 0 for all.
@@ -116,6 +125,13 @@ public:
 
 protected:
     bool is_within_filters(const browser_audio_item& item) const override;
+
+private:
+    // The shown folder's file on disk while it is one of the tree's folders.
+    files::filepath shown_folder_;
+    // The roots but the volumes; with the volumes' own folders when asked.
+    std::vector<root> collect_roots(const files::browser_scan_context& context, bool volumes,
+                                    std::vector<files::filepath>* volume_folders) const;
 };
 
 // The sort order of a column (-1 to 10): whether a sorts before b.

@@ -1,5 +1,7 @@
 #include "editor/browser/browser_kind_support.h"
 
+#include "editor/browser/browser_tree.h"
+
 #include "base/err/exception.h"
 #include "base/files/file_access.h"
 #include "base/files/file_error.h"
@@ -58,6 +60,18 @@ void report_browser_error(const void* parent_frame) noexcept {
         platform::message_box(e.what(), platform::alert_title, parent_frame);
     } catch (...) {
         // A foreign error has no message a person could act on.
+    }
+}
+
+// The message names the bound.
+static_assert(files::browser_walk_bound::max_entries == 10000 && files::browser_walk_bound::max_seconds == 1.0);
+
+void tell_if_stopped_short(bool complete, const void* parent_frame) noexcept {
+    if (complete) return;
+    try {
+        platform::message_box(collection_stopped_short_message, platform::alert_title, parent_frame);
+    } catch (...) {
+        // The files found are taken all the same.
     }
 }
 

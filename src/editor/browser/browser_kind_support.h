@@ -77,6 +77,13 @@ void search_browser_roots(Tree& tree, const std::vector<files::filepath>& roots,
 // foreign error).
 void report_browser_error(const void* parent_frame) noexcept;
 
+// What a load or import says when the selected folders held more than a collection reads.
+inline constexpr const char* collection_stopped_short_message =
+    "The selected folders hold more than can be read at once (10000 entries or one second): "
+    "only the files found until then are taken.";
+// The alert with that text; nothing when the collection was complete.
+void tell_if_stopped_short(bool complete, const void* parent_frame) noexcept;
+
 // The numbered messages a display sends to its listener (the editor), when it takes them.
 int32_t tell_browser_listener(VST::Controls::CControlListener* listener, int32_t id, void* data);
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 
@@ -47,10 +48,29 @@ std::string browser_headline_path(const std::string& path) {
     return "/ " + path.substr(slash + 1);
 }
 
-void collect_browser_folder(const filepath& folder, int32_t alias_budget, std::vector<filepath>& files) {
+browser_walk_bound::browser_walk_bound()
+    : deadline_ns_(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch() +
+                       std::chrono::duration<double>(max_seconds))
+                       .count()) {}
+
+bool browser_walk_bound::take_entry() noexcept {
+    if (stopped_) return false;
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (++entries_ > max_entries || now >= deadline_ns_) stopped_ = true;
+    return !stopped_;
+}
+
+void collect_browser_folder(const filepath& folder, int32_t alias_budget, std::vector<filepath>& files,
+                            browser_walk_bound& bound) {
     if (is_system_folder(folder)) return;
     const directory_iterator end;
     for (directory_iterator it(folder); it != end; ++it) {
+        if (!bound.take_entry()) {
+            log_browser_skip("the rest of a folder", folder.get_path(), "the collection reached its bound");
+            return;
+        }
         const filepath& entry = it.current;
         const std::string& name = entry.get_name();
         if (!name.empty() && name[0] == '.') continue;
@@ -60,7 +80,7 @@ void collect_browser_folder(const filepath& folder, int32_t alias_budget, std::v
             const browser_entry_kind kind = classify_browser_entry(target);
             if (kind == browser_entry_kind::folder) {
                 if (alias && alias_budget == 0) continue;
-                collect_browser_folder(target, alias ? alias_budget - 1 : alias_budget, files);
+                collect_browser_folder(target, alias ? alias_budget - 1 : alias_budget, files, bound);
             } else if (kind == browser_entry_kind::file) {
                 files.push_back(target);
             }

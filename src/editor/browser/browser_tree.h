@@ -85,9 +85,30 @@ public:
 std::string browser_child_path(const std::string& folder_path, const std::string& name);
 // "/" and "/a/" give "/", "/a/Solo" gives "/ Solo".
 std::string browser_headline_path(const std::string& path);
+// What one collection of files on the editor's thread may read before it stops short: a
+// folder that links to a system folder, or a loop of links, would otherwise hold the host's
+// window for as long as the disk has entries.
+class browser_walk_bound {
+public:
+    static constexpr std::size_t max_entries = 10000;
+    static constexpr double max_seconds = 1.0;
+
+    browser_walk_bound();
+    // Counts one entry; false once past either bound, and from then on.
+    bool take_entry() noexcept;
+    bool stopped_short() const noexcept { return stopped_; }
+
+private:
+    std::size_t entries_ = 0;
+    int64_t deadline_ns_;
+    bool stopped_ = false;
+};
+
 // Everything under a folder with the given alias budget, files only (folders are walked, regular
-// files appended). An error on one entry skips it; an error opening the folder itself is thrown.
-void collect_browser_folder(const filepath& folder, int32_t alias_budget, std::vector<filepath>& files);
+// files appended), until the bound stops it. An error on one entry skips it; an error opening
+// the folder itself is thrown.
+void collect_browser_folder(const filepath& folder, int32_t alias_budget, std::vector<filepath>& files,
+                            browser_walk_bound& bound);
 
 } // namespace files
 
@@ -322,8 +343,9 @@ public:
     void toggle_folder(int32_t row, const Info* seen = nullptr);
     void open_folder_row(int32_t row, const Info* seen = nullptr);
     // Selected file rows, and every file below a selected folder row (its rows inside passed
-    // over), in row order. Errors opening a selected folder are thrown.
-    void get_selected_files(std::vector<filepath>& files);
+    // over), in row order. Errors opening a selected folder are thrown. False when the folders'
+    // walk stopped short at its bound: the files found until then are there.
+    bool get_selected_files(std::vector<filepath>& files);
     void set_sort_order(int32_t column, bool descending_order);
 
     int32_t get_row_count() const;
@@ -762,7 +784,7 @@ void browser_info<Item, Info>::open_folder_row(int32_t row, const Info* seen) {
 }
 
 template <class Item, class Info>
-void browser_info<Item, Info>::get_selected_files(std::vector<filepath>& files) {
+bool browser_info<Item, Info>::get_selected_files(std::vector<filepath>& files) {
     struct row {
         int32_t depth;
         bool selected;
@@ -783,16 +805,18 @@ void browser_info<Item, Info>::get_selected_files(std::vector<filepath>& files) 
     // The folders are walked outside the region: the disk is never read under it.
     constexpr int32_t none = std::numeric_limits<int32_t>::max();
     int32_t skip_depth = none;
+    browser_walk_bound bound;
     for (const row& r : rows) {
         if (r.depth > skip_depth) continue;
         if (r.selected && r.folder) {
-            collect_browser_folder(r.file, this->alias_budget, files);
+            if (!bound.stopped_short()) collect_browser_folder(r.file, this->alias_budget, files, bound);
             skip_depth = r.depth;
             continue;
         }
         if (r.selected) files.push_back(r.file);
         skip_depth = none;
     }
+    return !bound.stopped_short();
 }
 
 template <class Item, class Info>

@@ -47,6 +47,9 @@ struct browser_scan_context {
     // The audio browser's volumes: a mount table in the form of /proc/self/mounts, empty for
     // the volumes mounted now.
     std::string mount_table;
+    // The audio browser's folder shown when a search began (empty for none): searched besides
+    // the user's and the libraries' folders.
+    filepath shown_folder;
 
     bool has_search_words() const noexcept { return !words.empty(); }
 };

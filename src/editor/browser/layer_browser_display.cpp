@@ -7,6 +7,7 @@
 #include "base/files/file_name.h"
 #include "base/files/hdd_file.h"
 #include "base/platform/dialogs.h"
+#include "editor/browser/browser_kind_support.h"
 #include "engine/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "plugin/hd_access.h"
@@ -49,11 +50,15 @@ constexpr uint32_t layer_carried_flags = layer_audio::flag_selected | layer_audi
 
 } // namespace
 
-std::string read_whole_layer_file(const files::filepath& file) {
+std::string read_whole_layer_file(const files::filepath& file, uint64_t limit) {
     if (files::classify_browser_entry(file) != files::browser_entry_kind::file)
         throw files::error::file("read_whole_layer_file() this is no file!", file.get_path(), file.get_name());
     files::hdd_file in(file, files::File_Read_Access);
     const uint64_t size = in.size();
+    if (size > limit)
+        throw files::error::file("read_whole_layer_file() the file is larger than " + std::to_string(limit) +
+                                     " bytes and is not read!",
+                                 file.get_path(), file.get_name());
     std::string bytes(std::size_t(size), '\0');
     uint64_t done = 0;
     while (done < size) {
@@ -142,7 +147,7 @@ void layer_browser_display::load_selected() {
     files::filepath file;
     std::string bytes;
     try {
-        info.get_selected_files(chosen);
+        tell_if_stopped_short(info.get_selected_files(chosen), getFrame());
         if (chosen.empty()) return;
         // Made anew from its path: a file that is gone throws the path error.
         file = files::filepath(chosen.front().get_path());
@@ -191,7 +196,7 @@ void layer_browser_display::load_selected() {
 void layer_browser_display::append_selected() {
     std::vector<files::filepath> chosen;
     try {
-        info.get_selected_files(chosen);
+        tell_if_stopped_short(info.get_selected_files(chosen), getFrame());
     } catch (...) {
         report_error();
         return;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/chunks/chunk.h"
 #include "editor/browser/browser_display.h"
 #include "editor/browser/layer_browser_info.h"
 
@@ -75,8 +76,12 @@ private:
     std::unique_ptr<dsp::sampler::layer_audio> read_layer(const std::string& bytes);
 };
 
-// The whole file as it is now; a file that changed size while it was read, or is no regular
-// file, throws a file error.
-std::string read_whole_layer_file(const files::filepath& file);
+// What the layer reader takes at most: one chunk, its header and the largest payload a size
+// word can give.
+inline constexpr uint64_t max_layer_file_bytes = chunks::raw_chunk_header::header_size + chunks::raw_chunk_header::max_payload;
+
+// The whole file as it is now; a file that changed size while it was read, is larger than
+// limit (refused by its size, unread) or is no regular file, throws a file error.
+std::string read_whole_layer_file(const files::filepath& file, uint64_t limit = max_layer_file_bytes);
 
 } // namespace quendel

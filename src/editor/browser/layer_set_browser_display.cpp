@@ -136,7 +136,7 @@ void layer_set_browser_display::load_selected() {
     if (index < 0) return;
     std::vector<files::filepath> chosen;
     try {
-        info.get_selected_files(chosen);
+        tell_if_stopped_short(info.get_selected_files(chosen), getFrame());
     } catch (...) {
         report_browser_error(getFrame());
         return;
@@ -155,7 +155,7 @@ void layer_set_browser_display::append_selected() {
     if (index < 0) return;
     std::vector<files::filepath> chosen;
     try {
-        info.get_selected_files(chosen);
+        tell_if_stopped_short(info.get_selected_files(chosen), getFrame());
     } catch (...) {
         report_browser_error(getFrame());
         return;

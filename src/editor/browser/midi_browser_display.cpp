@@ -190,7 +190,7 @@ void midi_browser_display::import_file(dsp::sampler::layer_audio& layer, const f
 void midi_browser_display::import_selected(bool ask) {
     std::vector<files::filepath> chosen;
     try {
-        info.get_selected_files(chosen);
+        tell_if_stopped_short(info.get_selected_files(chosen), getFrame());
     } catch (...) {
         report_browser_error(getFrame());
         return;

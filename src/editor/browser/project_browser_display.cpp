@@ -69,7 +69,7 @@ void project_browser_display::load_selected() {
     files::filepath file;
     std::string bytes;
     try {
-        info.get_selected_files(chosen);
+        tell_if_stopped_short(info.get_selected_files(chosen), getFrame());
         if (chosen.empty()) return;
         // Made anew from its path: a file that is gone throws the path error.
         file = files::filepath(chosen.front().get_path());

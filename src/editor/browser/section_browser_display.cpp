@@ -101,7 +101,7 @@ void section_browser_display::load_selected() {
     dsp::sampler::layer_audio* target = section_kind_selected_layer(engine);
     std::vector<files::filepath> chosen;
     try {
-        info.get_selected_files(chosen);
+        tell_if_stopped_short(info.get_selected_files(chosen), getFrame());
     } catch (...) {
         report_browser_error(getFrame());
         return;

@@ -11,6 +11,7 @@
 #include "audio/pools/audio_pools.h"
 #include "base/err/exception.h"
 #include "base/files/file_error.h"
+#include "editor/browser/browser_kind_support.h"
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/dispatch_rows.h"
 #include "editor/core/main_view.h"
@@ -218,15 +219,19 @@ VST::quendel::browser_batch_option_menu* batch_menu_of(CVSTEffectEditor& editor)
 }
 
 // The selected files of the shown browser, a selected folder standing for every file inside.
-std::vector<files::filepath> batch_selected_files(::quendel::global_obl_browser_info& info, int32_t type) {
+// Past the walk's bound, says so and rewrites what was found.
+std::vector<files::filepath> batch_selected_files(::quendel::global_obl_browser_info& info, int32_t type,
+                                                  const void* frame) {
     std::vector<files::filepath> chosen;
+    bool complete = true;
     switch (type) {
-    case ::quendel::global_obl_browser_info::type_layers: info.layers.get_selected_files(chosen); break;
-    case ::quendel::global_obl_browser_info::type_layer_sets: info.layer_sets.get_selected_files(chosen); break;
-    case ::quendel::global_obl_browser_info::type_projects: info.projects.get_selected_files(chosen); break;
-    case ::quendel::global_obl_browser_info::type_sections: info.sections.get_selected_files(chosen); break;
+    case ::quendel::global_obl_browser_info::type_layers: complete = info.layers.get_selected_files(chosen); break;
+    case ::quendel::global_obl_browser_info::type_layer_sets: complete = info.layer_sets.get_selected_files(chosen); break;
+    case ::quendel::global_obl_browser_info::type_projects: complete = info.projects.get_selected_files(chosen); break;
+    case ::quendel::global_obl_browser_info::type_sections: complete = info.sections.get_selected_files(chosen); break;
     default: break;
     }
+    ::quendel::tell_if_stopped_short(complete, frame);
     return chosen;
 }
 
@@ -272,7 +277,7 @@ void run_batch(dispatch_call& call) {
     // Outside the six kinds the information's own error reaches the dispatcher's alert.
     if (type < 0 || type >= ::quendel::global_obl_browser_info::type_count) info.get_cur_file_path_name();
     if (type > ::quendel::global_obl_browser_info::type_sections) return;
-    const std::vector<files::filepath> chosen = batch_selected_files(info, type);
+    const std::vector<files::filepath> chosen = batch_selected_files(info, type, e.getFrame());
     if (chosen.empty()) return;
     batch::rewrite_files(e, type, chosen, operation, text);
     batch_refresh(info, type);

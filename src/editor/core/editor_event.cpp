@@ -171,6 +171,7 @@ std::vector<std::thread::id> CVSTEffectEditor::link_region_threads() const {
 }
 
 bool CVSTEffectEditor::hold_layers(const memory::intrusive_ptr<dsp::sampler::layer_destructor_job>& job) {
+    layers_retired_.store(true);
     if (!is_editor_open()) return false;
     std::lock_guard<std::mutex> hold(retired_lock_);
     retired_.layers.push_back(job);
@@ -178,6 +179,7 @@ bool CVSTEffectEditor::hold_layers(const memory::intrusive_ptr<dsp::sampler::lay
 }
 
 void CVSTEffectEditor::hold_object(std::shared_ptr<void> old) {
+    layers_retired_.store(true);
     if (!old || !is_editor_open()) return;
     std::lock_guard<std::mutex> hold(retired_lock_);
     retired_.objects.push_back(std::move(old));

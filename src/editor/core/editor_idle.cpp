@@ -4,6 +4,7 @@
 // writes nothing of the engine but the marks it clears.
 #include <charconv>
 #include <mutex>
+#include <utility>
 
 #include "audio/cache/qw_direct_from_disk_async.h"
 #include "audio/pools/audio_pools.h"
@@ -74,6 +75,11 @@ void CVSTEffectEditor::idle() {
     retired_set retired;
     {
         busy_hold editor_hold(editor_region, editor_busy);
+        struct regions_flag {
+            bool& flag;
+            explicit regions_flag(bool& f) : flag(f) { flag = true; }
+            ~regions_flag() { flag = false; }
+        } held(in_idle_regions_);
         // What was replaced before this pass goes after it, once its views are rebound.
         retired = take_retired();
         busy_hold controller_hold(controller_region, controller_busy);
@@ -104,6 +110,23 @@ void CVSTEffectEditor::idle() {
         if (resized)
             if (auto* keyboard = control_as<VST::quendel::engine_keyboard_display>(tag_keyboard))
                 keyboard->invalidate_state();
+    }
+    // Panels kept aside may name a layer retired meanwhile: they go while it is still there.
+    if (layers_retired_.exchange(false)) panel_shelf.clear();
+    // The panel the pass asked for, built outside the regions, before what this pass retired
+    // goes: its pictures and scripts are read while the plug-in object may replace the project
+    // meanwhile (a layer it retires waits for the end of the next pass, whose full update
+    // builds the panel again).
+    if (std::exchange(panel_rebuild_pending_, false)) {
+        try {
+            rebuild_custom_panel();
+        } catch (const err::exception& e) {
+            alerts.log_once(std::string("idle: ") + e.what());
+        } catch (const std::exception& e) {
+            alerts.log_once(std::string("idle: ") + e.what());
+        } catch (...) {
+            alerts.log_once("idle: unknown error");
+        }
     }
     release_retired(retired);
     // The hosted plug-ins' editor windows get their time here, outside the editor's regions,

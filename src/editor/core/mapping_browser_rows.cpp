@@ -9,6 +9,7 @@
 #include "audio/url/sample_url.h"
 #include "controls/option_menu_control.h"
 #include "editor/browser/audio_browser_info.h"
+#include "editor/browser/browser_kind_support.h"
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/dispatch_rows.h"
 #include "editor/core/main_view.h"
@@ -143,7 +144,7 @@ void mapping_import(dispatch_call& call) {
     const int32_t root_key = std::clamp<int32_t>(editor.settings.default_root_key, 0, 127);
     ::import_info context(call.layer, &editor.engine, 60 - root_key);
     std::vector<::quendel::filez::sample_url> files;
-    mapping_rows_browser(call).collect_selected_urls(files);
+    ::quendel::tell_if_stopped_short(mapping_rows_browser(call).collect_selected_urls(files), editor.getFrame());
     if (files.empty()) return;
     // A running audition stops before the files load.
     in_engine_section(editor.engine, [&] { editor.engine.get_project().stop_preview(); });

@@ -141,6 +141,8 @@ CVSTEffectEditor::~CVSTEffectEditor() {
         panel = std::exchange(custom_panel_engine, nullptr);
     }
     if (panel) panel->release();
+    shown_panel_origin.reset();
+    panel_shelf.clear();
     // Then taken apart in this order, each step whatever the one before did: nothing reaches
     // the table or a kept view any more; the shared menus let go (the layer options menu, then
     // the automation options menu), and a control that took its own reference keeps its menu
@@ -218,6 +220,9 @@ void CVSTEffectEditor::close() {
     // The panel's state goes into its layer; its script and handlers go before its views.
     store_ui_state();
     renew_custom_panel(0, false);
+    // The panels kept aside go with the views: their ui_state is in their layers already.
+    panel_shelf.clear();
+    release_unused_panel_pictures();
     if (!is_open) return;
     // The worker finishes the file it is on; the run lets go of its cover while the views exist.
     audio_import->stop();
@@ -349,6 +354,7 @@ void CVSTEffectEditor::renew_custom_panel(int32_t layer_id, bool remove_views) {
         old = std::exchange(custom_panel_engine, fresh);
     }
     if (old) old->release();
+    shown_panel_origin.reset();
     if (remove_views && custom_panel_container) {
         custom_panel_container->removeAll();
         custom_panel_container->setBackground(bitmaps->get(quendel::panel_page_picture));
@@ -356,12 +362,69 @@ void CVSTEffectEditor::renew_custom_panel(int32_t layer_id, bool remove_views) {
     }
 }
 
+void CVSTEffectEditor::shelve_custom_panel() {
+    if (!shown_panel_origin || !custom_panel_container) return;
+    std::unique_ptr<quendel::panel_origin> origin = std::move(shown_panel_origin);
+    // Only a panel whose layer is still there can come back to it.
+    dsp::sampler::layer_audio* layer = engine.get_layer(origin->layer_id);
+    if (layer == nullptr || layer != origin->layer) return;
+    auto kept = std::make_unique<quendel::built_panel>();
+    kept->origin = std::move(*origin);
+    kept->saved_ui_state = layer->get_ui_state();
+    // The hover ends without running anything, then the views leave with their handlers.
+    custom_panel_events.clear_focus();
+    kept->events.swap(custom_panel_events);
+    {
+        std::lock_guard<std::mutex> hold(panel_lock_);
+        kept->display = std::exchange(custom_panel_engine, nullptr);
+    }
+    kept->take_views(*custom_panel_container, bitmaps->get(quendel::panel_page_picture));
+    panel_shelf.put(std::move(kept));
+}
+
+void CVSTEffectEditor::show_kept_panel(std::unique_ptr<quendel::built_panel> kept) {
+    custom_panel_events.clear();
+    if (custom_panel_container) {
+        custom_panel_container->removeAll();
+        kept->give_views(*custom_panel_container);
+    }
+    quendel::lua_obl_display* display = kept->display;
+    {
+        std::lock_guard<std::mutex> hold(panel_lock_);
+        // The engine shown until now goes with the record.
+        std::swap(custom_panel_engine, kept->display);
+    }
+    custom_panel_events.swap(kept->events);
+    shown_panel_origin = std::make_unique<quendel::panel_origin>(std::move(kept->origin));
+    kept.reset();
+    // The layer's state back into the script, as after a build, under one load's budget.
+    display->begin_load_budget();
+    display->update_ui();
+    display->end_load_budget();
+    if (display->scripts_stopped())
+        alerts.post(quendel::custom_panel_loader::scripts_stopped_text, quendel::panel_alert_title);
+}
+
+void CVSTEffectEditor::release_unused_panel_pictures() {
+    oberlune::global_data& global = static_cast<App::CVSTEffect*>(getEffect())->get_global_data();
+    if (quendel::filez::graphic_library* graphics = quendel::filez::graphic_library_in(global.get_graphics_library()))
+        graphics->release_unused();
+}
+
 void CVSTEffectEditor::rebuild_custom_panel() {
+    if (in_idle_regions_) {
+        panel_rebuild_pending_ = true;
+        return;
+    }
     if (frame_) frame_->setFocusView(nullptr);
+    // A layer retired since the last rebuild may be one a kept panel names.
+    if (layers_retired_.exchange(false)) panel_shelf.clear();
     dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);
     if (!layer) {
         store_ui_state();
+        shelve_custom_panel();
         renew_custom_panel(0, true);
+        release_unused_panel_pictures();
         return;
     }
     if (!layer->shows_custom_panel()) {
@@ -373,9 +436,32 @@ void CVSTEffectEditor::rebuild_custom_panel() {
     const bool found = custom_panel_container &&
                        global.get_products().get_quick_edit(quendel::panel_product_name(*layer), panel) &&
                        !panel.panel.empty();
+    const files::file_access& files = global.get_file_access();
+    quendel::panel_origin wanted;
+    wanted.layer = layer;
+    wanted.layer_id = layer->get_id();
+    wanted.layer_set = in_engine_section(engine, [this] { return engine.get_project().get_selected_multi_position(); });
+    wanted.description = panel.panel;
+    wanted.base_url = panel.base_url;
+    // The panel shown is this layer's and nothing it was built from changed: it stays.
+    if (found && shown_panel_origin && shown_panel_origin->same_source(wanted) &&
+        shown_panel_origin->scripts_unchanged(files)) {
+        if (main_view) main_view->set_custom_panel_shown(true);
+        return;
+    }
     store_ui_state();
+    shelve_custom_panel();
     bool shown = false;
     if (found) {
+        // Built before for this layer, unchanged since, and the layer keeps the state it left.
+        std::unique_ptr<quendel::built_panel> kept = panel_shelf.take(wanted);
+        if (kept && kept->origin.scripts_unchanged(files) && kept->saved_ui_state == layer->get_ui_state()) {
+            custom_panel_events.clear_focus();
+            show_kept_panel(std::move(kept));
+            shown = true;
+        }
+    }
+    if (found && !shown) {
         panel_alert_queue queue(alerts);
         quendel::panel_environment environment;
         environment.container = custom_panel_container;
@@ -385,7 +471,7 @@ void CVSTEffectEditor::rebuild_custom_panel() {
         environment.engine = &engine;
         environment.automation = shared_menus.get_automation_access();
         environment.automation_menu = shared_menus.get_automation_options();
-        environment.files = &global.get_file_access();
+        environment.files = &files;
         environment.graphics = quendel::filez::graphic_library_in(global.get_graphics_library());
         environment.listener = this;
         environment.menu_owner = menu_owner_block.data();
@@ -400,12 +486,17 @@ void CVSTEffectEditor::rebuild_custom_panel() {
                 loader.take_display(custom_panel_engine);
             }
             loader.take_events(custom_panel_events);
+            auto origin = std::make_unique<quendel::panel_origin>(std::move(wanted));
+            for (const std::string& url : loader.get_imports())
+                origin->scripts.push_back(quendel::panel_script_stamp::of(files, url));
+            shown_panel_origin = std::move(origin);
             shown = true;
         } catch (const err::exception& e) {
             alerts.post(e.what(), quendel::panel_alert_title);
         }
     }
     if (!shown) renew_custom_panel(layer->get_id(), true);
+    release_unused_panel_pictures();
     if (main_view) main_view->set_custom_panel_shown(shown);
     if (root_container) root_container->invalid();
     if (custom_panel_container) custom_panel_container->invalid();

@@ -30,6 +30,7 @@
 #include "editor/core/scroll_listeners.h"
 #include "editor/effects/dsp_fx_module_edit_view.h"
 #include "editor/menus/editor_shared_menus.h"
+#include "editor/panels/built_panels.h"
 #include "editor/panels/control_events.h"
 #include "editor/modulation/dsp_module_edit_view.h"
 #include "engine/layer_destructor_job.h"
@@ -313,6 +314,10 @@ public:
     // layer while no panel is shown) and its handler texts.
     quendel::lua_obl_display* custom_panel_engine = nullptr;
     quendel::control_events_list custom_panel_events;
+    // What the shown panel was built from (none while no built panel is shown), and the panels
+    // of the last layers shown, kept built aside.
+    std::unique_ptr<quendel::panel_origin> shown_panel_origin;
+    quendel::built_panel_shelf panel_shelf;
     // Set by the event handler and by the plug-in object (under editor_region).
     std::atomic<bool> full_update_pending{false};
     VST::quendel::editor_alerts alerts;
@@ -372,6 +377,12 @@ private:
     // an empty handler list in place of the old ones; the panel's views go when asked.
     void store_ui_state();
     void renew_custom_panel(int32_t layer_id, bool remove_views);
+    // The shown built panel onto the shelf (its ui_state stored first); nothing without one.
+    void shelve_custom_panel();
+    // The kept panel back into the container as the shown one; its update_ui runs again.
+    void show_kept_panel(std::unique_ptr<quendel::built_panel> kept);
+    // The pictures no panel of the process uses any more go.
+    void release_unused_panel_pictures();
     // The custom panel's hover: the view under the pointer to the handler list.
     void hover_custom_panel();
     void clear_views();
@@ -417,6 +428,13 @@ private:
     std::vector<int32_t> deferred_events_;
     // Guards custom_panel_engine against a replacement while another thread saves its state.
     std::mutex panel_lock_;
+    // Raised when a layer or project is retired: the panels kept aside may name layers that
+    // are going, and are dropped at the next rebuild.
+    std::atomic<bool> layers_retired_{false};
+    // Set while the idle pass holds its regions: a panel rebuild asked for then waits until the
+    // pass has left them, so that no thread waits for the editor while it reads a panel's files.
+    bool in_idle_regions_ = false;
+    bool panel_rebuild_pending_ = false;
     // What waits for the end of an idle pass; released outside every region.
     struct retired_set {
         std::vector<memory::intrusive_ptr<dsp::sampler::layer_destructor_job>> layers;

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <memory>
 
 #include "base/chunks/byte_order.h"
 #include "base/err/exception.h"
+#include "base/files/file_error.h"
 #include "base/files/file_name.h"
+#include "base/files/hdd_file.h"
 #include "base/platform/console.h"
 #include "base/platform/dialogs.h"
 #include "engine/sampler_engine.h"
@@ -37,17 +39,19 @@ bool is_regular_file(const files::filepath& path) noexcept {
 }
 
 std::string read_preset_file(const files::filepath& path) {
-    // Never opened unless regular: a FIFO would hold the editor until something writes to it.
-    struct stat info;
-    if (!path.is_valid() || ::stat(path.get_path().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
-        throw err::runtime_error("cannot read the preset! it is no file: " + path.get_path());
-    if (uint64_t(info.st_size) >= preset_read_limit)
+    if (!path.is_valid()) throw err::runtime_error("cannot read the preset! it is no file: " + path.get_path());
+    // Opened once, regular files only and without waiting on a pipe; the size is that file's.
+    std::unique_ptr<files::hdd_file> in;
+    try {
+        in = std::make_unique<files::hdd_file>(path, files::File_Read_Access);
+    } catch (const files::error::cannot_open_file& e) {
+        throw err::runtime_error(std::string("cannot read the preset! ") + e.what());
+    }
+    const uint64_t size = in->size();
+    if (size >= preset_read_limit)
         throw err::runtime_error("cannot read the preset! the file is too large: " + path.get_path());
-    std::ifstream in(path.get_path(), std::ios::binary);
-    if (!in) throw err::runtime_error("cannot open the file! it does not exist? " + path.get_path());
-    std::string bytes(std::size_t(info.st_size), '\0');
-    in.read(bytes.data(), std::streamsize(bytes.size()));
-    bytes.resize(std::size_t(in.gcount()));
+    std::string bytes(std::size_t(size), '\0');
+    if (size != 0) bytes.resize(std::size_t(in->read_at(bytes.data(), 0, size)));
     return bytes;
 }
 
@@ -64,11 +68,10 @@ std::string read_preset_url(const files::file_access& files, const std::string& 
 
 std::string read_file_head(const files::filepath& path, std::size_t count) noexcept {
     try {
-        if (!is_regular_file(path)) return {};
-        std::ifstream in(path.get_path(), std::ios::binary);
+        if (!path.is_valid() || count == 0) return {};
+        const files::hdd_file in(path, files::File_Read_Access);
         std::string bytes(count, '\0');
-        in.read(bytes.data(), std::streamsize(count));
-        bytes.resize(std::size_t(in.gcount()));
+        bytes.resize(std::size_t(in.read_at(bytes.data(), 0, count)));
         return bytes;
     } catch (...) {
         return {};

@@ -6,8 +6,15 @@
 // current preset carries a check mark, and the control shows the menu's display text. What a
 // chosen item does is the subclasses'. GUI thread only; folders are read here, never on the
 // audio thread, and the library list is only copied.
+//
+// A walk on the GUI thread has a bound (max_walk_entries entries, max_walk_seconds): past it
+// the walk stops and the menu says so in a disabled last item. What add_preset_roots lists is
+// kept with the stamps of every folder it read, and listed again only when one of them, the
+// libraries or the library filter changed: a pop-up over folders that did not change reads
+// one stamp per folder, not every entry.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "controls/option_menu.h"
 #include "editor/menus/preset_files.h"
@@ -44,6 +51,10 @@ public:
     using node = platform::option_menu::node;
     // How many aliases in a row a walk follows.
     static constexpr int alias_depth = 10;
+    // What one walk reads at most before it stops short, and the item that then says so.
+    static constexpr std::size_t max_walk_entries = 10000;
+    static constexpr double max_walk_seconds = 0.5;
+    static constexpr const char* walk_stopped_text = "(more entries than the menu lists)";
 
     // extensions are ":"-separated ("qwp"); the owner goes to the menu base unchanged.
     presets_url_base_menu(const preset_sources& sources, sampler_engine& engine, const std::string& folder_url,
@@ -70,6 +81,8 @@ public:
     // stay.
     void select_item_by_url();
     void remove_all_items() { clear_children(items().first(), nullptr); }
+    // The walks add_preset_roots made, a listing replayed being none (tests).
+    std::size_t get_walk_count() const noexcept { return walks_; }
 
     preset_sources sources;
     sampler_engine& engine;
@@ -93,6 +106,56 @@ private:
     // During add_preset_roots: the last item of the target before the walk (null: none), so
     // sorting places among the walk's own items only.
     node* walk_start_ = nullptr;
+
+    // A folder as a walk found it: it changed when it appears, goes, or its entries change.
+    struct folder_stamp {
+        std::string path;
+        bool present = false;
+        int64_t modified_ns = 0;
+        int64_t changed_ns = 0;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        static folder_stamp of(const std::string& path);
+        bool operator==(const folder_stamp& other) const = default;
+    };
+    // One item as add_preset_roots made it, with its submenu.
+    struct listed_item {
+        std::string label;
+        std::string short_label;
+        int32_t flags = 0;
+        preset_item data;
+        std::vector<listed_item> children;
+    };
+    struct listing {
+        bool valid = false;
+        std::string filter;                  // the library filter it was made under
+        std::vector<std::string> libraries;  // name, root and location of each
+        std::vector<folder_stamp> folders;
+        std::vector<listed_item> items;
+    };
+    // The running walk's bound and the stamps it records (null: none runs).
+    struct walk_state {
+        std::size_t entries = 0;
+        int64_t deadline_ns = 0;
+        bool stopped = false;
+        std::vector<folder_stamp>* stamps = nullptr;
+    };
+    // Starts a walk's bound unless one runs; true when this call started it.
+    bool begin_walk(walk_state& state, std::vector<folder_stamp>* stamps);
+    // Counts one entry against the running walk's bound; false past it.
+    bool take_walk_entry();
+    void end_walk(walk_state& state, node* target);
+    std::vector<std::string> library_key(const std::string& only) const;
+    // The roots' walk itself (add_preset_roots' listing).
+    void walk_roots(node* target, const std::string& only);
+    bool listing_is_current(const std::string& filter, const std::vector<std::string>& libraries) const;
+    void keep_listing(platform::option_menu::node_list& list, node* kept_last, std::string filter, std::vector<std::string> libraries,
+                      std::vector<folder_stamp> folders);
+    void replay_listing(node* target, const std::vector<listed_item>& items);
+
+    walk_state* walk_ = nullptr;
+    listing listing_;
+    std::size_t walks_ = 0;
 };
 
 } // namespace VST::quendel

@@ -31,6 +31,18 @@ using tag_flags = xml::tag_data_ref;
 
 namespace panel_loader_detail {
 
+// The elements the dispatcher reads; every other tag is a wrapper or a child.
+bool is_element_name(std::string_view name) {
+    static constexpr std::string_view names[] = {
+        "background",   "knob",     "fader",          "switch",        "parameter_display", "on_off_button",
+        "kick_button",  "step_button", "text_display", "custom_control_text", "vu_meter",   "option_menu",
+        "keyboard_key", "slice_keyboard_key", "container", "import_lua", "image",          "slice_edit",
+    };
+    for (std::string_view n : names)
+        if (n == name) return true;
+    return false;
+}
+
 memory::data_ptr copy_of(const std::string& text) {
     auto* d = new memory::heap_data(text.empty() ? 1 : text.size(), text.size());
     if (!text.empty()) std::memcpy(d->get_mutable_data(), text.data(), text.size());
@@ -84,6 +96,15 @@ custom_panel_loader::custom_panel_loader(const std::string& description, const s
     layer_id_ = s.layer_id;
     display_ = new lua_obl_display(env_.engine, layer_set_, layer_id_);
     display_->add_reference();
+    element_count_ = count_elements(description, max_elements + 1);
+}
+
+int32_t custom_panel_loader::count_elements(const std::string& description, int32_t limit) {
+    xml::xml_iterator it(copy_of(description));
+    int32_t count = 0;
+    for (; !it.at_end() && count < limit; it.next())
+        if ((it.get_tag().get_flags() & tag_flags::tag_opening) && is_element_name(it.get_tag().get_name())) ++count;
+    return count;
 }
 
 custom_panel_loader::~custom_panel_loader() {
@@ -97,6 +118,9 @@ void custom_panel_loader::take_display(lua_obl_display*& holder) noexcept { std:
 void custom_panel_loader::take_events(control_events_list& list) noexcept { events_.swap(list); }
 
 void custom_panel_loader::load() {
+    if (element_count_ > max_elements)
+        throw err::runtime_error("The panel description has more than " + std::to_string(max_elements) +
+                                 " elements; the panel is not shown.");
     if (env_.container != nullptr) {
         env_.container->removeAll();
         // The previous panel's picture goes with it.
@@ -104,9 +128,13 @@ void custom_panel_loader::load() {
         env_.container->setBackgroundOffset(CPoint());
     }
     current_ = env_.container;
+    // One budget for every script of the load.
+    display_->begin_load_budget();
     if (current_ != nullptr) read_elements(0);
     display_->init_ui();
     display_->update_ui();
+    display_->end_load_budget();
+    if (display_->scripts_stopped()) alert(scripts_stopped_text);
 }
 
 // ---- the document ----------------------------------------------------------------------------------
@@ -371,8 +399,28 @@ void custom_panel_loader::alert(const std::string& text) {
 
 CBitmap* custom_panel_loader::load_bitmap(const std::string& url) {
     if (url.empty() || env_.graphics == nullptr) return nullptr;
+    // A picture the panel has already counted costs nothing more.
+    std::string key = url;
+    for (char& c : key) c = strings::upper_ascii(c);
+    const bool counted = picture_urls_.count(key) != 0;
+    const uint64_t left = max_picture_pixels - picture_pixels_;
     try {
-        return env_.graphics->get_bitmap(filez::sample_url(url));
+        CBitmap* bitmap = env_.graphics->get_bitmap(filez::sample_url(url),
+                                                    counted ? filez::cached_graphics::no_pixel_limit : left);
+        if (!counted) {
+            picture_urls_.insert(key);
+            if (pictures_.insert(bitmap).second)
+                picture_pixels_ += uint64_t(bitmap->getWidth()) * uint64_t(bitmap->getHeight());
+        }
+        return bitmap;
+    } catch (const filez::picture_too_large& e) {
+        // One alert for the load; the pictures refused after it are logged.
+        if (!picture_budget_told_) {
+            picture_budget_told_ = true;
+            alert(e.what());
+        } else {
+            err::log(std::string("custom panel: ") + e.what(), err::log_level_error, err::log_file_and_console);
+        }
     } catch (const err::runtime_error& e) {
         alert(e.what());
     } catch (...) {

@@ -14,7 +14,11 @@
 // - file references stay inside the description's library (resolve_path);
 // - an error while one element is read shows its message in an "Alert!" and reading goes on;
 //   a picture that is missing is told once per distinct file and load, the rest logged;
-// - scripts run in the engine's sandbox under its budgets (lua_obl_display).
+// - a description of more than max_elements elements is refused whole, with one alert;
+// - all the panel's pictures together have max_picture_pixels: a picture past it is refused
+//   from its header (one alert for the load, the rest logged), and only regular files are read;
+// - scripts run in the engine's sandbox, all of one load under one budget (lua_obl_display):
+//   a load that spends it is shown without its scripts, with one alert.
 //
 // Elements whose control classes come with other parts of the editor (the folder kick
 // buttons, the preset and section menus) are read in full and create nothing yet; what they
@@ -30,6 +34,7 @@
 #include <vector>
 
 #include "base/xml/xml_iterator.h"
+#include "controls/control_bounds.h"
 #include "engine/automation_item.h"
 #include "editor/panels/control_events.h"
 #include "gui/geometry.h"
@@ -117,6 +122,14 @@ public:
     static constexpr std::size_t max_alerts = 32;
     // Imported files larger than a script state can hold are passed over unread.
     static constexpr uint64_t max_import_bytes = 16u * 1024u * 1024u;
+    // The editor's own area (its tall window), and what all the pictures of one panel may
+    // have together: four editors' worth, some 11 MB of pixels.
+    static constexpr uint64_t editor_area = 898u * 765u;
+    static constexpr uint64_t max_picture_pixels = 4 * editor_area;
+    // The elements one description may have (see control_bounds.h).
+    static constexpr int32_t max_elements = VST::Controls::bounds::max_panel_elements;
+    static constexpr const char* scripts_stopped_text =
+        "The panel's scripts ran longer than a panel may take to load and were stopped; the panel is shown without them.";
 
     // Reads the selected layer, its set and id under the engine's critical section and makes
     // the panel's script engine and an empty handler list. folder_url is the configuration
@@ -128,7 +141,8 @@ public:
     custom_panel_loader& operator=(const custom_panel_loader&) = delete;
 
     // Empties the panel container (its own picture back in place), reads the description, then
-    // init_ui and update_ui.
+    // init_ui and update_ui, all the scripts under one budget. A description of more than
+    // max_elements elements throws err::runtime_error before anything is changed.
     void load();
     // Exchange the new engine and handler list with the editor's; the loader destroys the old
     // ones with itself.
@@ -150,6 +164,13 @@ public:
     int32_t get_layer_id() const { return layer_id_; }
     // Alerts shown and texts only logged in this load (tests).
     std::size_t get_alert_count() const { return alerted_.size(); }
+    // The pixels of the distinct pictures this load took.
+    uint64_t get_picture_pixels() const { return picture_pixels_; }
+    // The URLs of the files import_lua elements named, in order (once each).
+    const std::vector<std::string>& get_imports() const { return imports_; }
+    // The description's elements, counted as the loader would read them; stops counting
+    // past limit.
+    static int32_t count_elements(const std::string& description, int32_t limit);
 
     // ---- the shapes of what elements carry (the readers' own) ---------------------------------
     struct graphics_ref {
@@ -262,6 +283,13 @@ private:
     control_events_list events_;
     std::vector<pending_creation> pending_;
     std::set<std::string> alerted_;
+    // The pictures counted against max_picture_pixels, by URL (case folded) and by bitmap.
+    std::set<std::string> picture_urls_;
+    std::set<const platform::gui::CBitmap*> pictures_;
+    uint64_t picture_pixels_ = 0;
+    bool picture_budget_told_ = false;
+    int32_t element_count_ = 0;
+    std::vector<std::string> imports_;
 };
 
 } // namespace quendel

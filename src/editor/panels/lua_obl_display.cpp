@@ -28,7 +28,8 @@ using binder = corvath::lua_class_binder;
 using platform::gui::CRect;
 using platform::gui::CView;
 
-int64_t live_engines = 0;
+// Atomic only for the tests that watch it from another thread.
+std::atomic<int64_t> live_engines{0};
 
 CView* view_of(void* self) { return static_cast<lua_vst_control*>(self)->live_view(); }
 
@@ -272,9 +273,38 @@ void lua_obl_display::log_failure(const std::string& what, const std::string& te
     err::log("custom panel script: " + what + " failed: " + error, err::log_level_error, err::log_file_and_console);
 }
 
+void lua_obl_display::begin_load_budget() {
+    auto budget = std::make_unique<corvath::lua_shared_budget>(corvath::lua::get_limits(false));
+    // Under the state: a save on the host's thread reads the state's budget as it starts.
+    entry hold(*this);
+    load_budget_ = std::move(budget);
+    set_shared_budget(load_budget_.get());
+}
+
+void lua_obl_display::end_load_budget() {
+    std::unique_ptr<corvath::lua_shared_budget> ended;
+    {
+        entry hold(*this);
+        set_shared_budget(nullptr);
+        ended = std::move(load_budget_);
+    }
+}
+
+bool lua_obl_display::scripts_may_run() noexcept {
+    check_load_budget();
+    return !scripts_stopped_;
+}
+
+void lua_obl_display::check_load_budget() noexcept {
+    if (scripts_stopped_ || !load_budget_ || !load_budget_->is_spent()) return;
+    scripts_stopped_ = true;
+    err::log("custom panel script: the panel's load spent its budget; its scripts are stopped", err::log_level_error,
+             err::log_file_and_console);
+}
+
 template <class F>
 bool lua_obl_display::run_call(const std::string& what, const std::string* text, F&& piece) {
-    if (running_) return false;
+    if (running_ || !scripts_may_run()) return false;
     if (text != nullptr && stopped_texts_.count(*text) != 0) return false;
     running_ = true;
     int status = 0;
@@ -295,6 +325,7 @@ bool lua_obl_display::run_call(const std::string& what, const std::string* text,
         lua_settop(L, 0);
     }
     running_ = false;
+    check_load_budget();
     if (status != 0) {
         log_failure(what, text != nullptr ? *text : what, error);
         if (stopped && text != nullptr && stopped_texts_.size() < max_logged) stopped_texts_.insert(*text);
@@ -303,6 +334,7 @@ bool lua_obl_display::run_call(const std::string& what, const std::string* text,
 }
 
 bool lua_obl_display::has_function(const char* name) {
+    if (!scripts_may_run()) return false;
     entry hold(*this);
     lua_State* L = get_state();
     bool found = false;
@@ -318,15 +350,20 @@ bool lua_obl_display::has_function(const char* name) {
 void lua_obl_display::add_control(const std::string& name, CView* view) {
     if (view == nullptr || name.empty() || running_) return;
     if (views_.insert(view).second) view->remember();
-    entry hold(*this);
-    lua_State* L = get_state();
-    corvath::run_protected(*this, L, false, [&](lua_State* S) {
-        lua_pushlstring(S, name.data(), name.size());
-        push_control(S, view);
-        lua_settable(S, LUA_GLOBALSINDEX);
-        return 0;
-    });
-    lua_settop(L, 0);
+    // The global's store may run a script (a __newindex on the globals).
+    if (!scripts_may_run()) return;
+    {
+        entry hold(*this);
+        lua_State* L = get_state();
+        corvath::run_protected(*this, L, false, [&](lua_State* S) {
+            lua_pushlstring(S, name.data(), name.size());
+            push_control(S, view);
+            lua_settable(S, LUA_GLOBALSINDEX);
+            return 0;
+        });
+        lua_settop(L, 0);
+    }
+    check_load_budget();
 }
 
 bool lua_obl_display::run_chunk(std::string_view bytes, const std::string& chunk_name) {
@@ -386,7 +423,8 @@ void lua_obl_display::update_ui() {
 }
 
 void lua_obl_display::save_ui_state() {
-    if (layer_id_ == 0 || running_ || !restored_) return;
+    // Stopped scripts may have left ui_state half restored: the layer keeps the text it has.
+    if (layer_id_ == 0 || running_ || !restored_ || scripts_stopped_) return;
     bool refused = false;
     std::optional<std::string> text;
     {

@@ -5,7 +5,10 @@
 // script functions init_ui and update_ui.
 //
 // Panel scripts and saved ui_state texts come from content libraries and files, so nothing
-// they do may reach past the panel: every text runs in a protected call under the main budget;
+// they do may reach past the panel: every text runs in a protected call under the main budget,
+// and all the scripts of one load (imports, named controls, init_ui, the saved ui_state,
+// update_ui) share one budget of that size: a load that spends it stops the panel's scripts
+// for good, and the panel is shown without them;
 // one that is stopped for running too long is not run again (a hover text that loops would
 // otherwise hold the editor at every pointer move); errors are logged once per text and
 // error, at level 4, and never shown. The saved ui_state runs in an empty environment. A text
@@ -18,6 +21,7 @@
 // GUI thread only; the reference count is not atomic.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -72,6 +76,12 @@ public:
     // Runs a handler text; false when it failed, was stopped or was passed over.
     bool run_text(const std::string& text, const std::string& chunk_name);
 
+    // The one budget of a load (lua::get_limits(false)) from now until end_load_budget.
+    void begin_load_budget();
+    void end_load_budget();
+    // A load spent its budget: nothing of the panel's scripts runs any more.
+    bool scripts_stopped() const noexcept { return scripts_stopped_; }
+
     void init_ui();
     // The layer's saved ui_state (in an empty environment), then update_ui.
     void update_ui();
@@ -98,6 +108,9 @@ private:
     bool run_call(const std::string& what, const std::string* text, F&& piece);
     void log_failure(const std::string& what, const std::string& text, const std::string& error);
     bool has_function(const char* name);
+    // Whether a script may run now; a load's budget spent stops them for good.
+    bool scripts_may_run() noexcept;
+    void check_load_budget() noexcept;
 
     sampler_engine* engine_;
     int32_t layer_set_index_;
@@ -105,6 +118,8 @@ private:
     // Read by a state save on the host's thread while the GUI thread runs the panel.
     std::atomic<bool> running_{false};
     std::atomic<bool> restored_{false};
+    std::unique_ptr<corvath::lua_shared_budget> load_budget_;
+    std::atomic<bool> scripts_stopped_{false};
     uint64_t failures_ = 0;
     std::set<std::string> logged_;
     std::set<std::string> stopped_texts_;

@@ -231,13 +231,24 @@ void custom_panel_loader::read_import_lua() {
     const std::string reference = attribute("file_ref");
     const std::string url = resolve_path(reference);
     if (!url.empty() && env_.files != nullptr) {
+        if (std::find(imports_.begin(), imports_.end(), url) == imports_.end()) imports_.push_back(url);
         memory::data_ptr bytes;
         try {
+            // Regular files only: a pipe or a device is refused before it could hold the editor.
             const memory::intrusive_ptr<files::hdd_file> source = env_.files->get_file_for_url(url);
             if (source && source->size() <= max_import_bytes) bytes = files::read_whole_file(*source);
-            else if (source) err::log("custom panel: " + reference + " is too large to import", err::log_level_error,
-                                      err::log_file_and_console);
-        } catch (const err::exception&) {
+            else if (source)
+                alert("Cannot import the script \"" + reference + "\": it is larger than " +
+                      std::to_string(max_import_bytes >> 20) + " MB");
+        } catch (const err::exception& e) {
+            // A file that is missing imports nothing, silently; one there that cannot be read
+            // (a pipe, a device, no permission) is told.
+            bool there = false;
+            try {
+                there = env_.files->url_exists(url);
+            } catch (...) {
+            }
+            if (there) alert("Cannot import the script \"" + reference + "\"\n" + e.what());
             bytes = nullptr;
         }
         if (bytes && bytes->get_size() > 0)

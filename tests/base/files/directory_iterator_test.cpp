@@ -1,8 +1,12 @@
 #include "base/files/directory_iterator.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -75,6 +79,47 @@ TEST(DirectoryIterator, RefusesWhatIsNoFolder) {
         } catch (const files::error::file& e) {
             EXPECT_EQ(std::string(e.what()).substr(0, r.message.size()), r.message);
         }
+    }
+}
+
+// The folder's own error, with its path and the reason: no descriptor left, or (for anyone but
+// the superuser, who lists every folder) no permission. settle runs before the error is read
+// (the sanitizers' checks need descriptors of their own).
+template <class Settle>
+std::string listing_error(const files::filepath& folder, Settle settle) {
+    try {
+        files::directory_iterator it(folder);
+    } catch (const files::error::file& e) {
+        settle();
+        EXPECT_EQ(e.get_full_path(), folder.get_path());
+        return e.what();
+    }
+    settle();
+    return "no error";
+}
+
+std::string expected_listing_error(const files::filepath& folder, int error) {
+    return "directory_iterator: no valid NSDirectoryEnumerator returned!\nfull path: \"" + folder.get_path() +
+           "\"\nreason: " + std::strerror(error) + " (error id " + std::to_string(error) + ")";
+}
+
+TEST(DirectoryIterator, AFolderThatCannotBeListedIsNamedWithTheSystemsReason) {
+    temp_folder tmp;
+    const files::filepath plain(tmp.folder("plain"));
+    // The next descriptor is past the limit.
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    const int next = ::dup(0);
+    ::close(next);
+    rlimit low = saved;
+    low.rlim_cur = rlim_t(next);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    EXPECT_EQ(listing_error(plain, [&] { ::setrlimit(RLIMIT_NOFILE, &saved); }), expected_listing_error(plain, EMFILE));
+    if (::geteuid() != 0) {
+        const files::filepath locked(tmp.folder("locked"));
+        ::chmod(locked.get_path().c_str(), 0);
+        EXPECT_EQ(listing_error(locked, [&] { ::chmod(locked.get_path().c_str(), 0755); }),
+                  expected_listing_error(locked, EACCES));
     }
 }
 

@@ -4,6 +4,7 @@
 // their "//" paths, and the orders of the columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -179,6 +180,44 @@ TEST(audio_browser_info, SearchesByPropertyWithRootPaths) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].item->path, "//AUDIO FILES/Drums/kick.wav");
     EXPECT_EQ(quendel::browser_item_folder(rows[0].item->path), "//AUDIO FILES/Drums");
+}
+
+TEST(audio_browser_info, ASearchCoversTheUsersAndLibrariesFoldersAndTheFolderShownNeverAWholeVolume) {
+    audio_fixture f;
+    f.write("kick.wav", wav(2, 44100, 16, 100));
+    // A volume (a disk holding anything at all) with a file of the same name deep inside.
+    const std::string disk = f.tmp.folder("disk");
+    f.tmp.file("disk/elsewhere/deeper/kick.wav", wav(1, 44100, 16, 100));
+    f.tmp.file("disk/other/kick.wav", wav(1, 44100, 16, 100));
+    audio_browser_info& b = f.make("/dev/sdb1 " + disk + " ext4 rw 0 0\n");
+    const auto found = [&](const char* word) {
+        b.set_search_type_filter(0);
+        b.set_search_string(word);
+        f.settle(b);
+        std::vector<quendel::browser_audio_item_info> rows;
+        b.get_visible_list(rows);
+        strings_list paths;
+        for (const auto& r : rows) paths.push_back(r.item->path);
+        std::sort(paths.begin(), paths.end());
+        b.set_search_string("");
+        f.settle(b);
+        return paths;
+    };
+    EXPECT_EQ(found("kick"), strings_list{"//AUDIO FILES/kick.wav"});
+    // The folder shown when the search begins is searched too; the volume's own folder is not.
+    b.open_path("/disk (Volume)");
+    f.settle(b);
+    EXPECT_EQ(found("kick"), strings_list{"//AUDIO FILES/kick.wav"});
+    b.open_path("/disk (Volume)");
+    f.settle(b);
+    b.open_path("/disk (Volume)/elsewhere");
+    f.settle(b);
+    ASSERT_EQ(b.current_path, "/disk (Volume)/elsewhere");
+    EXPECT_EQ(found("kick"), (strings_list{"//AUDIO FILES/kick.wav", "//elsewhere/deeper/kick.wav"}));
+    // Back at the root nothing but the user's and the libraries' folders.
+    b.go_to_root();
+    f.settle(b);
+    EXPECT_EQ(found("kick"), strings_list{"//AUDIO FILES/kick.wav"});
 }
 
 TEST(audio_browser_info, RootsOfQuickLinksLibrariesAndVolumes) {

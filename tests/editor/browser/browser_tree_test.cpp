@@ -285,4 +285,28 @@ TEST(browser_tree, SelectedFilesCollectOpenFoldersOnceAndSelfLinksFourTimes) {
     EXPECT_EQ(names, (strings_list(4, "three.qwil")));
 }
 
+TEST(browser_tree, ACollectionThroughALinkToAHugeFolderOrALoopStopsAtItsBoundAndSaysSo) {
+    tree_fixture f;
+    // A stand-in for a system folder behind a link: more entries than a collection reads.
+    const std::size_t huge = files::browser_walk_bound::max_entries + 2000;
+    for (std::size_t i = 0; i < huge; ++i) f.tmp.file("system/d" + std::to_string(i % 4) + "/f" + std::to_string(i), "");
+    f.tmp.file("r/C/mine.qwil", "x");
+    std::filesystem::create_directory_symlink(f.tmp / "system", f.tmp / "r/C/system");
+    std::filesystem::create_directory_symlink(f.tmp / "r/C", f.tmp / "r/C/loop");
+    f.tmp.file("r/D/a.qwil", "x");
+    auto b = f.make({"r"});
+    ASSERT_EQ(row_names(*b), (strings_list{"C", "D"}));
+    std::vector<files::filepath> chosen;
+    b->select_row(0);
+    EXPECT_FALSE(b->get_selected_files(chosen));
+    EXPECT_LE(chosen.size(), files::browser_walk_bound::max_entries);
+    EXPECT_GE(chosen.size(), 1u);
+    // A folder within the bound is collected whole, as before.
+    b->select_row(1);
+    chosen.clear();
+    EXPECT_TRUE(b->get_selected_files(chosen));
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].get_name(), "a.qwil");
+}
+
 } // namespace

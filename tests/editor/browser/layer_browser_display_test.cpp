@@ -6,6 +6,7 @@
 #include "editor/browser/layer_browser_display.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,10 @@
 #include <vector>
 
 #include "base/files/file_access.h"
+#include "base/files/file_error.h"
+#include "base/special_files.h"
+#include "base/test_temp_folder.h"
+#include "editor/browser/browser_kind_support.h"
 #include "editor/browser/obl_browser_headline.h"
 #include "gui/bitmap.h"
 #include "gui/fonts.h"
@@ -178,6 +183,66 @@ TEST(layer_browser_display, ADamagedFileIsReportedAndTheLoadStillEnds) {
     layer_patch_reader reader(bytes, f.engine().get_services().host, layer_patch_reader::layer_chunk, false, nullptr);
     ASSERT_TRUE(reader.failed());
     EXPECT_EQ(f.alerts(), strings_list{reader.get_error()});
+}
+
+TEST(layer_browser_display, ALayerFileIsReadWholeOnlyWhenItIsARegularFileTheReaderCanTake) {
+    testing_support::temp_folder tmp;
+    testing_support::special_files specials;
+    const std::string plain = tmp.file("plain.qwil", "lyrc....");
+    // Sparse: past what one chunk can hold, and no disk taken.
+    const std::string huge = tmp.file("huge.qwil", "");
+    ASSERT_EQ(::truncate(huge.c_str(), off_t(quendel::max_layer_file_bytes + 1)), 0);
+    struct row {
+        std::string path;
+        std::string error;  // the message's first line; empty: read whole
+    };
+    std::vector<row> rows{
+        {plain, ""},
+        {huge, "read_whole_layer_file() the file is larger than " + std::to_string(quendel::max_layer_file_bytes) +
+                   " bytes and is not read!"},
+    };
+    for (testing_support::special_kind kind : testing_support::special_kinds) {
+        const std::string path = tmp / (std::string(testing_support::special_name(kind)).substr(2) + ".qwil");
+        ASSERT_TRUE(specials.make(kind, path));
+        rows.push_back({path, "read_whole_layer_file() this is no file!"});
+    }
+    for (const row& r : rows) {
+        testing_support::within_bound("reading " + r.path, [&] {
+            std::string error;
+            std::string bytes;
+            try {
+                bytes = quendel::read_whole_layer_file(files::filepath(r.path));
+            } catch (const files::error::file& e) {
+                error = e.what();
+                EXPECT_EQ(e.get_full_path(), r.path);
+            }
+            EXPECT_EQ(error.substr(0, error.find('\n')), r.error) << r.path;
+            if (r.error.empty()) {
+                EXPECT_EQ(bytes, "lyrc....");
+            }
+        });
+    }
+    // A smaller limit (a reader of its own) refuses by the same size test.
+    EXPECT_THROW(quendel::read_whole_layer_file(files::filepath(plain), 7), files::error::file);
+    EXPECT_EQ(quendel::read_whole_layer_file(files::filepath(plain), 8), "lyrc....");
+}
+
+TEST(layer_browser_display, AddingAFolderThatLinksToAHugeFolderTakesWhatItFoundAndSaysSo) {
+    layer_display_fixture f;
+    const std::string folder = std::string(layer_fixture::layers) + "/Linked";
+    f.write_layer(folder + "/first.qwil", {{0, "first"}});
+    // The link leads to more entries than a collection reads: none of them a layer.
+    for (std::size_t i = 0; i < files::browser_walk_bound::max_entries + 10; ++i)
+        f.tmp.file("elsewhere/f" + std::to_string(i), "");
+    std::filesystem::create_directory_symlink(f.tmp / "elsewhere", f.tmp / (folder + "/zz elsewhere"));
+    auto& d = f.make_display();
+    ASSERT_EQ(f.rows(), strings_list{"Linked"});
+    f.info->select_row(0);
+    d.append_selected();
+    const std::vector<std::string> alerts = f.alerts();
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.front(), quendel::collection_stopped_short_message);
+    EXPECT_EQ(f.set_names(), strings_list{"first"});
 }
 
 TEST(layer_browser_display, AThrowingListenerStillHearsTheClosingEvents) {

@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include "base/special_files.h"
 #include "preset_menu_fixture.h"
 
 namespace {
@@ -84,6 +90,70 @@ TEST(PresetsUrlBaseMenu, AFifoAndALinkLoopAreLeftOutAndTheRestIsListed) {
     f.link(f.tmp / "home/odd/loop-a", "home/odd/loop-b");
     f.link(f.tmp / "home/odd/missing", "home/odd/dangling");
     EXPECT_EQ(f.shown(*f.make("com.files.home/odd")), "[ ] Good\n");
+}
+
+TEST(PresetsUrlBaseMenu, AWalkThroughALinkToAHugeFolderOrALoopStopsAtItsBoundAndSaysSo) {
+    base_menu_case f;
+    f.file("base/presets/Delay/Warm.qwp");
+    // A stand-in for a system folder behind a link, and a link back to the folder itself.
+    for (std::size_t i = 0; i < presets_url_base_menu::max_walk_entries + 2000; ++i)
+        f.file("system/d" + std::to_string(i % 4) + "/p" + std::to_string(i) + ".qwp");
+    f.link(f.tmp / "system", "base/presets/Delay/system");
+    f.link(f.tmp / "base/presets/Delay", "base/presets/Delay/loop");
+    auto m = f.make("com.files.main/presets/Delay", "", false);
+    testing_support::within_bound("a preset menu over a huge folder", [&] { m->prepare(nullptr, {}); });
+    std::size_t listed = 0;
+    const std::function<void(platform::option_menu::node_list&)> count = [&](platform::option_menu::node_list& level) {
+        for (platform::option_menu::node* n = level.first(); n; n = level.next_of(n)) {
+            ++listed;
+            count(n->children());
+        }
+    };
+    count(m->items());
+    EXPECT_LE(listed, presets_url_base_menu::max_walk_entries + 8);
+    ASSERT_NE(m->items().last(), nullptr);
+    EXPECT_EQ(m->items().last()->get()->label, presets_url_base_menu::walk_stopped_text);
+    EXPECT_TRUE(m->items().last()->get()->flags & platform::option_menu::disabled);
+}
+
+TEST(PresetsUrlBaseMenu, FoldersAreListedOnceAndAgainWhenOneOfThemChanges) {
+    base_menu_case f;
+    f.file("base/presets/Delay/Warm.qwp");
+    f.file("base/presets/Delay/Sub/Tape.qwp");
+    f.folder("home/presets/Delay");
+    const std::string lib = f.add_library("Strings Library", "guid-1");
+    f.file("lib-guid-1/presets/Delay/Air.qwp");
+    // Folders that changed a while ago; one changed just now is listed at every pop-up until
+    // its clock has moved on.
+    const auto settle = [&](const std::string& relative) {
+        const timespec hour_ago[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        ::utimensat(AT_FDCWD, (f.tmp / relative).c_str(), hour_ago, 0);
+    };
+    for (const char* folder : {"base/presets/Delay", "base/presets/Delay/Sub", "home/presets/Delay", "lib-guid-1/presets/Delay"})
+        settle(folder);
+    auto m = f.make("com.files.main/presets/Delay");
+    const std::string first = f.shown(*m);
+    EXPECT_EQ(first, "[ ] Air\n[ ] Sub >\n  [ ] Tape\n[ ] Warm\n-----\n");
+    EXPECT_EQ(m->get_walk_count(), 1u);
+    EXPECT_EQ(f.shown(*m), first);
+    EXPECT_EQ(f.shown(*m), first);
+    EXPECT_EQ(m->get_walk_count(), 1u) << "unchanged folders are not read again";
+    // A preset saved into a sub-folder, a new root, another library filter: listed anew.
+    f.file("base/presets/Delay/Sub/Echo.qwp");
+    settle("base/presets/Delay/Sub");
+    f.shown(*m);
+    EXPECT_EQ(m->get_walk_count(), 2u);
+    f.file("lib-guid-1/presets/Delay/Zeta.qwp");
+    f.shown(*m);
+    EXPECT_EQ(m->get_walk_count(), 3u);
+    settle("lib-guid-1/presets/Delay");
+    EXPECT_EQ(f.shown(*m), "[ ] Air\n[ ] Sub >\n  [ ] Echo\n  [ ] Tape\n[ ] Warm\n[ ] Zeta\n-----\n");
+    EXPECT_EQ(m->get_walk_count(), 4u);
+    f.engine.get_project().set_library_filter("Strings Library");
+    f.shown(*m);
+    EXPECT_EQ(m->get_walk_count(), 5u);
+    f.shown(*m);
+    EXPECT_EQ(m->get_walk_count(), 5u);
 }
 
 TEST(PresetsUrlBaseMenu, AKeptTreeKeepsOldMarksAndAnUnknownUrlMarksNothing) {

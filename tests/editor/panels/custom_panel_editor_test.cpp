@@ -3,7 +3,9 @@
 // loading, and nothing left behind by rebuilds.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 extern "C" {
 #include <lua.h>
@@ -70,6 +72,15 @@ struct panel_editor {
         std::string out = lua_isnil(L, -1) ? "nil" : lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
         lua_settop(L, 0);
         return out;
+    }
+    // A global of the shown panel's engine, set from outside its scripts.
+    void mark(const char* text) {
+        quendel::lua_obl_display& d = *f.editor->custom_panel_engine;
+        corvath::lua::entry hold(d);
+        lua_State* L = d.get_state();
+        lua_pushstring(L, text);
+        lua_setglobal(L, "mark");
+        lua_settop(L, 0);
     }
     // The toggle at (10, 10) of the panel, in the frame's coordinates.
     void click_toggle() {
@@ -178,8 +189,15 @@ TEST(CustomPanelEditor, SwitchingAHundredTimesLeavesNothingBehind) {
             int32_t background_references;
             std::size_t events;
         };
+        // A kept engine holds garbage until its collector runs: what is live after a full
+        // collection is what the switches left.
+        quendel::lua_obl_display& engine = *p.f.editor->custom_panel_engine;
+        {
+            corvath::lua::entry hold(engine);
+            corvath::lua::collect(engine.get_state());
+        }
         return figures{p.panel()->getNbViews(), quendel::lua_obl_display::live_count(),
-                       p.f.editor->custom_panel_engine->get_memory().get_live_bytes(),
+                       engine.get_memory().get_live_bytes(),
                        p.panel()->getBackground()->getNbReference(), p.f.editor->custom_panel_events.size()};
     };
     const auto first = measure();
@@ -190,10 +208,91 @@ TEST(CustomPanelEditor, SwitchingAHundredTimesLeavesNothingBehind) {
     const auto last = measure();
     EXPECT_EQ(last.views, first.views);
     EXPECT_EQ(last.engines, first.engines);
-    EXPECT_EQ(last.engines, 1);
+    // The panel shown and the other layer's, kept built aside.
+    EXPECT_EQ(last.engines, 2);
     EXPECT_EQ(last.lua_bytes, first.lua_bytes);
     EXPECT_EQ(last.background_references, first.background_references);
     EXPECT_EQ(last.events, first.events);
+}
+
+TEST(CustomPanelEditor, ABuiltPanelIsKeptAcrossSwitchesUntilItsDescriptionOrScriptChanges) {
+    // Each build runs the script once; a mark the test leaves in an engine stays only as long as
+    // that engine is kept.
+    panel_editor p(demo_panel, "builds = (builds or 0) + 1 function update_ui() seen = ui_state.clicks or 0 end");
+    dsp::sampler::layer_audio* a = p.demo_layer();
+    dsp::sampler::layer_audio* b = p.demo_layer(false);
+    ASSERT_TRUE(p.f.open());
+    p.mark("a");
+    p.click_toggle();
+    p.select(b);
+    EXPECT_EQ(p.global("mark"), "nil");
+    p.mark("b");
+    // Back to a: its panel as it was, its update_ui run again with the state it left.
+    p.select(a);
+    EXPECT_EQ(p.global("mark"), "a");
+    EXPECT_EQ(p.global("builds"), "1");
+    EXPECT_EQ(p.global("seen"), "1");
+    EXPECT_EQ(p.panel()->getNbViews(), 3);
+    EXPECT_EQ(p.f.editor->custom_panel_events.size(), 1u);
+    // A full update with a still selected leaves the panel alone.
+    p.f.editor->full_gui_update();
+    EXPECT_EQ(p.global("mark"), "a");
+    // A changed script builds both panels anew.
+    p.f.tmp.file("content/config/demo/panel.lua", "builds = (builds or 0) + 10 function update_ui() end");
+    p.select(b);
+    EXPECT_EQ(p.global("mark"), "nil");
+    EXPECT_EQ(p.global("builds"), "10");
+    p.select(a);
+    EXPECT_EQ(p.global("mark"), "nil");
+    EXPECT_EQ(p.global("builds"), "10");
+    // So does another description (the layer now of a second product).
+    p.mark("a again");
+    p.f.tmp.file("content/config/demo/other.xml",
+                 "<root><product_config><name>Other</name><oberlune><quick_edit size=\"573,592\" version=\"1\">" + demo_panel +
+                     "<knob id=\"custom control 2\"><position>200,10,240,50</position></knob></quick_edit></oberlune>"
+                     "</product_config></root>");
+    oberlune::global_data& global = p.f.plugin->get_global_data();
+    global.get_products().read_config_folders(global.get_file_access(), &global.get_libraries());
+    a->get_info().set(quendel::product_config_text, "Other");
+    p.f.editor->full_gui_update();
+    EXPECT_EQ(p.global("mark"), "nil");
+    EXPECT_EQ(p.panel()->getNbViews(), 4);
+    EXPECT_TRUE(p.f.ui.alerts_asked().empty());
+}
+
+TEST(CustomPanelEditor, TheIdlePassBuildsAPanelWithoutHoldingTheEditorsRegion) {
+    // An import that runs until the load's budget stops it: the load takes a while.
+    panel_test::short_budgets budgets(20000000, 5.0);
+    panel_editor p("<panel><import_lua file_ref=\"panel.lua\"/></panel>", "while true do end");
+    dsp::sampler::layer_audio* plain = p.f.add_layer();
+    ASSERT_TRUE(p.f.open());
+    dsp::sampler::layer_audio* demo = p.demo_layer(false);
+    p.f.current().get_selected_multi().deselect_all_layers();
+    demo->set_selected(true);
+    (void)plain;
+    // The plug-in object's thread asks for the editor's region while the panel loads, as it
+    // does to replace the project: it must not wait for the panel's files and scripts.
+    const int64_t engines = quendel::lua_obl_display::live_count();
+    std::atomic<bool> done{false};
+    std::atomic<int> entered{-1};
+    std::thread host([&] {
+        while (!done.load()) {
+            if (quendel::lua_obl_display::live_count() > engines) {
+                const bool got = p.f.editor->get_editor_region().try_enter();
+                if (got) p.f.editor->get_editor_region().leave();
+                entered = got ? 1 : 0;
+                return;
+            }
+            std::this_thread::yield();
+        }
+    });
+    p.f.editor->link_full_update();
+    p.f.editor->idle();
+    done = true;
+    host.join();
+    EXPECT_EQ(entered.load(), 1);
+    EXPECT_TRUE(p.f.editor->main_view->is_custom_panel_shown());
+    EXPECT_TRUE(p.f.editor->custom_panel_engine->scripts_stopped());
 }
 
 TEST(CustomPanelEditor, APanelBuiltWithoutLayerRunsNothingAndAMissingPictureIsOneAlert) {

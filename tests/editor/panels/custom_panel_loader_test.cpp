@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "../core/editor_fixture.h"
+#include "base/special_files.h"
 #include "controls/automation_controls.h"
 #include "controls/picture_controls.h"
 #include "editor/panels/custom_panel_controls.h"
@@ -201,19 +202,23 @@ TEST(CustomPanelLoader, ImportedFilesRunBeforeInitUiAndServeTheHandlers) {
     EXPECT_EQ(global_of(*b.display, "clicks"), "2");
 }
 
-TEST(CustomPanelLoader, LoopsInScriptsAreCutAndTheNextClickStillWorks) {
+TEST(CustomPanelLoader, ALoopWhileLoadingStopsThePanelsScriptsAndALoopInAHandlerOnlyItself) {
     panel_test::short_budgets budgets;
     struct row {
         const char* name;
         std::string lib;
         std::string panel;
+        const char* clicks;  // after two clicks on the counting button
+        std::size_t alerts;
     };
     const std::string counting = "<value_changed>clicks = (clicks or 0) + 1</value_changed>";
+    // A loop while the panel loads spends the load's one budget: the panel is shown without its
+    // scripts and says so once. A handler that loops later is cut alone.
     const row rows[] = {
-        {"init_ui", "function init_ui() while true do end end", button(40, counting)},
-        {"imported file", "while true do end", button(40, counting)},
-        {"value_changed", "", button(0, "<value_changed>while true do end</value_changed>") + button(40, counting)},
-        {"update_ui", "function update_ui() while true do end end", button(40, counting)},
+        {"init_ui", "function init_ui() while true do end end", button(40, counting), "nil", 1},
+        {"imported file", "while true do end", button(40, counting), "nil", 1},
+        {"update_ui", "function update_ui() while true do end end", button(40, counting), "nil", 1},
+        {"value_changed", "", button(0, "<value_changed>while true do end</value_changed>") + button(40, counting), "2", 0},
     };
     for (const row& r : rows) {
         editor_test::editor_fixture f;
@@ -222,10 +227,16 @@ TEST(CustomPanelLoader, LoopsInScriptsAreCutAndTheNextClickStillWorks) {
         b.environment.engine = &f.engine();
         b.file("lib.lua", r.lib);
         b.load_and_take("<p><import_lua file_ref=\"lib.lua\"/>" + r.panel + "</p>");
+        EXPECT_EQ(b.views(), r.panel == button(40, counting) ? 1 : 2) << r.name;
         b.driver.click(10, 20);  // the looping handler, where there is one
         b.driver.click(50, 20);
         b.driver.click(50, 20);
-        EXPECT_EQ(global_of(*b.display, "clicks"), "2") << r.name;
+        EXPECT_EQ(global_of(*b.display, "clicks"), r.clicks) << r.name;
+        EXPECT_EQ(b.display->scripts_stopped(), r.alerts != 0) << r.name;
+        EXPECT_EQ(b.alerts.alerts.size(), r.alerts) << r.name;
+        if (r.alerts != 0) {
+            EXPECT_EQ(b.alerts.alerts[0], quendel::custom_panel_loader::scripts_stopped_text) << r.name;
+        }
         EXPECT_GE(b.display->get_failures(), 1u) << r.name;
     }
 }
@@ -262,12 +273,149 @@ TEST(CustomPanelLoader, AMissingPictureIsToldOncePerLoad) {
     EXPECT_EQ(b.alerts.alerts.size(), 4u) << "a new load tells again";
 }
 
+TEST(CustomPanelLoader, PicturesAndScriptsThatAreNoFilesAreRefusedWithoutWaiting) {
+    for (testing_support::special_kind kind : testing_support::special_kinds) {
+        const std::string what = testing_support::special_name(kind);
+        panel_bench b;
+        b.file("fine.lua", "fine = true");
+        b.tmp.folder("content/config/demo/pics");
+        testing_support::special_files specials;
+        ASSERT_TRUE(specials.make(kind, b.tmp / "content/config/demo/pics/back.png")) << what;
+        ASSERT_TRUE(specials.make(kind, b.tmp / "content/config/demo/lib.lua")) << what;
+        testing_support::within_bound("a panel naming " + what, [&] {
+            b.load_and_take("<p><background file_ref=\"pics/back.png\"/><import_lua file_ref=\"lib.lua\"/>"
+                            "<import_lua file_ref=\"gone.lua\"/><import_lua file_ref=\"fine.lua\"/><knob id=\"custom control 1\"><position>0,0,20,20</position>"
+                            "</knob></p>");
+        });
+        // The rest of the panel is there; each file is named in its alert (a missing import is
+        // passed over silently, as always).
+        EXPECT_EQ(b.views(), 1) << what;
+        EXPECT_EQ(global_of(*b.display, "fine"), "true") << what;
+        ASSERT_EQ(b.alerts.alerts.size(), 2u) << what;
+        EXPECT_EQ(b.alerts.alerts[0], "Cannot find file: \"config/demo/pics/back.png\"") << what;
+        EXPECT_EQ(b.alerts.alerts[1].rfind("Cannot import the script \"lib.lua\"\n", 0), 0u) << b.alerts.alerts[1];
+        EXPECT_NE(b.alerts.alerts[1].find(what + ", not a regular file"), std::string::npos) << b.alerts.alerts[1];
+    }
+}
+
+TEST(CustomPanelLoader, ThePanelsPicturesShareOnePixelBudget) {
+    using loader = quendel::custom_panel_loader;
+    // Two thirds of the budget each: the first fits, the second is past what is left, and a
+    // picture over the whole budget never fits.
+    const int32_t side = int32_t(std::sqrt(double(loader::max_picture_pixels) * 2.0 / 3.0));
+    const int32_t huge = int32_t(std::sqrt(double(loader::max_picture_pixels))) + 2;
+    panel_bench b;
+    b.file("a.png", panel_test::plain_png(side, side));
+    b.file("b.png", panel_test::plain_png(side, side));
+    b.file("huge.png", panel_test::plain_png(huge, huge));
+    b.file("small.png", panel_test::plain_png(10, 10));
+    const auto image = [](const char* file) {
+        return std::string("<image><position>0,0,20,20</position><background_gfx file_ref=\"") + file + "\"/></image>";
+    };
+    b.load("<p>" + image("huge.png") + image("a.png") + image("a.png") + image("b.png") + image("small.png") +
+           image("huge.png") + "</p>");
+    // The huge picture is refused from its header, with one alert for the load; the same
+    // picture twice counts once.
+    EXPECT_EQ(b.views(), 3);
+    ASSERT_EQ(b.alerts.alerts.size(), 1u);
+    EXPECT_EQ(b.alerts.alerts[0].rfind("Cannot load picture: \"config/demo/huge.png\"\nits " + std::to_string(huge) + " x " +
+                                           std::to_string(huge) + " pixels",
+                                       0),
+              0u)
+        << b.alerts.alerts[0];
+    EXPECT_EQ(b.loader->get_picture_pixels(), uint64_t(side) * uint64_t(side) + 100u);
+    // Neither refused picture was decoded into the cache.
+    EXPECT_EQ(b.graphics.size(), 2u);
+}
+
+TEST(CustomPanelLoader, APanelsPicturesGoWhenNoPanelHoldsThem) {
+    panel_bench b;
+    b.file("back.png", panel_test::plain_png(300, 200));
+    b.file("knob.png", panel_test::plain_png(40, 40));
+    b.load("<p><background file_ref=\"back.png\"/><image><position>0,0,20,20</position>"
+           "<background_gfx file_ref=\"knob.png\"/></image></p>");
+    EXPECT_EQ(b.graphics.size(), 2u);
+    EXPECT_EQ(b.graphics.release_unused(), 0u) << "the panel holds both";
+    // A new panel without pictures replaces it.
+    b.load("<p/>");
+    EXPECT_EQ(b.graphics.release_unused(), 2u);
+    EXPECT_EQ(b.graphics.size(), 0u);
+}
+
+TEST(CustomPanelLoader, ADescriptionPastTheElementLimitIsRefusedWhole) {
+    using loader = quendel::custom_panel_loader;
+    const auto panel_of = [](int32_t knobs) {
+        std::string d = "<p>";
+        for (int32_t i = 0; i < knobs; ++i) d += "<knob id=\"custom control 1\"><position>0,0,20,20</position></knob>";
+        return d + "</p>";
+    };
+    {
+        panel_bench b;
+        b.load(panel_of(loader::max_elements));
+        EXPECT_EQ(b.views(), loader::max_elements);
+        EXPECT_TRUE(b.alerts.alerts.empty());
+    }
+    for (int32_t knobs : {loader::max_elements + 1, 20000}) {
+        panel_bench b;
+        b.load("<p><knob id=\"custom control 1\"><position>0,0,20,20</position></knob></p>");
+        std::string refused;
+        try {
+            b.load(panel_of(knobs));
+        } catch (const err::runtime_error& e) {
+            refused = e.what();
+        }
+        EXPECT_EQ(refused, "The panel description has more than " + std::to_string(loader::max_elements) +
+                               " elements; the panel is not shown.")
+            << knobs;
+        EXPECT_EQ(b.views(), 1) << "nothing changed before the refusal";
+    }
+    EXPECT_EQ(loader::count_elements("<p><x><knob/></x><position/><import_lua/></p>", 100), 2);
+}
+
+TEST(CustomPanelLoader, AllTheScriptsOfALoadShareOneBudget) {
+    // Each piece alone stays within a call's budget; together they spend the load's.
+    panel_test::short_budgets budgets(2000000, 30.0);
+    editor_test::editor_fixture f;
+    f.add_layer();
+    struct row {
+        const char* name;
+        std::string panel;
+        const char* counter;
+        const char* ran;  // the counter after the load
+    };
+    std::string imports, named;
+    for (int i = 0; i < 40; ++i) {
+        imports += "<import_lua file_ref=\"spin" + std::to_string(i) + ".lua\"/>";
+        named += "<knob id=\"custom control 1\" name=\"k" + std::to_string(i) + "\"><position>0,0,20,20</position></knob>";
+    }
+    const row rows[] = {
+        {"40 imports", imports, "imports", "2"},
+        {"40 named controls", "<import_lua file_ref=\"hook.lua\"/>" + named, "stores", "2"},
+    };
+    for (const row& r : rows) {
+        panel_bench b;
+        b.environment.engine = &f.engine();
+        // More than half a call's budget each: the first runs whole, the second is stopped and
+        // none after it starts.
+        const std::string spin = "local n = 0 for i = 1, 600000 do n = n + i end ";
+        for (int i = 0; i < 40; ++i) b.file("spin" + std::to_string(i) + ".lua", "imports = (imports or 0) + 1 " + spin);
+        b.file("hook.lua", "setmetatable(_G, {__newindex = function(t, k, v) rawset(t, 'stores', (rawget(t, 'stores') or 0) + 1) "
+                           "rawset(t, k, v) " + spin + "end})");
+        b.load_and_take("<p>" + r.panel + "</p>");
+        EXPECT_TRUE(b.display->scripts_stopped()) << r.name;
+        EXPECT_EQ(global_of(*b.display, r.counter), r.ran) << r.name;
+        EXPECT_EQ(b.alerts.alerts, std::vector<std::string>{quendel::custom_panel_loader::scripts_stopped_text}) << r.name;
+    }
+}
+
 TEST(CustomPanelLoader, DeepNestingLoadsWithoutCrashAndDeeperContentIsSkipped) {
     panel_bench b;
     std::string panel = "<p>";
-    for (int i = 0; i < 10000; ++i) panel += "<container><position>0,0,500,500</position><content>";
+    // Far deeper than a panel nests, within the elements a panel may have.
+    const int deep = quendel::custom_panel_loader::max_elements - 2;
+    for (int i = 0; i < deep; ++i) panel += "<container><position>0,0,500,500</position><content>";
     panel += button(0);
-    for (int i = 0; i < 10000; ++i) panel += "</content></container>";
+    for (int i = 0; i < deep; ++i) panel += "</content></container>";
     panel += button(40) + "</p>";
     b.load(panel);
     // The outermost containers up to the limit, then the button after them at the top level.
