@@ -139,19 +139,20 @@ void layer_audio::drop_from_lookup(const zone* z) noexcept {
 void layer_audio::remove_zone(int32_t zone_id) {
     reset_hard();
     modified_ = 1;
-    zone_ptr removed; // let go of after the zone lock
+    zone_vector removed; // retired after the zone lock
     {
         exclusive zones(zone_lock_);
         const auto it = std::find_if(zones_.begin(), zones_.end(), [&](const zone_ptr& z) { return z->get_id() == zone_id; });
         if (it != zones_.end()) {
             remove_zone_remember_items(remember_, it->get());
-            removed = *it;
+            removed.push_back(*it);
             zones_.erase(it);
         }
     }
-    if (removed) drop_from_lookup(removed.get());
+    for (const zone_ptr& z : removed) drop_from_lookup(z.get());
     zones_changed_ = 1;
     zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+    retire_zones(removed);
 }
 
 // Removes under both locks every zone the predicate names, keeping the order of the others,
@@ -174,6 +175,7 @@ void layer_audio::remove_zones_if(bool (*remove)(const layer_audio&, const zone&
     for (const zone_ptr& z : removed) drop_from_lookup(z.get());
     zones_changed_ = 1;
     zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+    retire_zones(removed);
 }
 
 void layer_audio::remove_selected_zones() {
@@ -222,6 +224,8 @@ void layer_audio::clear_dangling_zone_sections() {
         if (z->get_section_id() != 0 && sections_.find_by_id(z->get_section_id()) == nullptr) z->set_section(0);
 }
 
+// The copy is made aside; only the exchange of the steps holds the locks. The replaced step
+// goes through the retirement list.
 void layer_audio::save_undo_zones() {
     modified_ = 1;
     zone_vector snapshot;
@@ -229,21 +233,43 @@ void layer_audio::save_undo_zones() {
         shared_hold zones(zone_lock_);
         snapshot = copy_all_zones(zones_);
     }
-    exclusive zones(zone_lock_);
-    undo_zones_.swap(snapshot);
-    undo_available_ = 1;
-    redo_available_ = 0;
+    keep_undo_zones(std::move(snapshot));
 }
 
 void layer_audio::keep_undo_zones(zone_vector snapshot) {
     modified_ = 1;
     {
+        exclusive hold(layer_lock_);
         exclusive zones(zone_lock_);
         undo_zones_.swap(snapshot);
         undo_available_ = 1;
         redo_available_ = 0;
     }
-    // The replaced step goes here, after the lock.
+    retire_zones(snapshot);
+}
+
+// A zone that leaves the layer is let go of only once nothing reads its sample part: a voice
+// or a queued release counts its crossfading source. Until then it waits here, and every
+// later retirement (and the layer's end, after its voices) looks again. What may go now is
+// handed back in `leaving`, for the caller to let go of after its locks.
+void layer_audio::retire_zones(zone_vector& leaving) {
+    exclusive zones(zone_lock_);
+    for (zone_ptr& z : leaving)
+        if (z) retired_zones_.push_back(std::move(z));
+    leaving.clear();
+    auto kept = retired_zones_.begin();
+    for (zone_ptr& z : retired_zones_) {
+        if (z->sample().get_source().get_reference_count() == 0)
+            leaving.push_back(std::move(z));
+        else
+            *kept++ = std::move(z);
+    }
+    retired_zones_.erase(kept, retired_zones_.end());
+}
+
+std::size_t layer_audio::get_retired_zone_count() const {
+    shared_hold zones(zone_lock_);
+    return retired_zones_.size();
 }
 
 void layer_audio::edit_zones(const std::function<void()>& change) {
