@@ -1,5 +1,7 @@
 #include "gui_driver.h"
 
+#include <mutex>
+
 #include "gui/drag_container.h"
 #include "gui/ticks.h"
 #include "probe_bitmap.h"
@@ -34,7 +36,13 @@ std::vector<host_call>& host_calls() {
 }
 
 intptr_t recording_host(AEffect*, int32_t opcode, int32_t index, intptr_t value, void*, float) {
-    host_calls().push_back({opcode, index, value});
+    // A host is called from its audio thread (the time info) and its GUI thread alike; the
+    // tests read the record once their threads are done.
+    static std::mutex record_lock;
+    {
+        std::lock_guard<std::mutex> hold(record_lock);
+        host_calls().push_back({opcode, index, value});
+    }
     switch (opcode) {
     case audioMasterVersion:
         return kVstVersion;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,13 +194,17 @@ TEST(PluginEvents, ProgramChangesInstallWholeLayersWhileTheVolumeKnobMoves) {
         });
         ASSERT_NE(id, 0);
         f.engine().get_program_changes().queue(id, 0, 5);
-        const bool replaced = test_support::eventually([&] {
-            f.change(-498, float(round % 4) / 4.0f);
+        // The knob moves on while the install links the new layer, before the editor hears of it.
+        const auto gone = [&] { return in_engine_section(f.engine(), [&] { return f.engine().get_layer(id); }) == nullptr; };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!gone() && std::chrono::steady_clock::now() < deadline) f.change(-498, float(round % 4) / 4.0f);
+        ASSERT_TRUE(gone()) << round;
+        for (int step = 0; step < 50; ++step) f.change(-498, float(step % 4) / 4.0f);
+        const bool rebound = test_support::eventually([&] {
             f.dispatch(effEditIdle);
-            return in_engine_section(f.engine(), [&] { return f.engine().get_layer(id); }) == nullptr &&
-                   f.editor->retired_count() == 0;
+            return f.editor->retired_count() == 0;
         });
-        ASSERT_TRUE(replaced) << round;
+        ASSERT_TRUE(rebound) << round;
     }
     stop = true;
     audio.join();
