@@ -1,5 +1,7 @@
 #include "base/files/file_error.h"
 
+#include <cstring>
+
 namespace files::error {
 
 namespace {
@@ -13,6 +15,13 @@ std::string compose_path_error(const std::string& message, const std::string& fu
     return text;
 }
 
+// Appended, not added: g++ 12's optimiser warns falsely about "text" + string temporaries.
+std::string system_reason_line(int system_error) {
+    std::string line("reason: ");
+    line.append(system_reason(system_error));
+    return line;
+}
+
 } // namespace
 
 std::string file::compose(const std::string& message, const std::string& full_path, const std::string& name) {
@@ -24,6 +33,8 @@ std::string file::compose(const std::string& message, const std::string& full_pa
 
 file::file(const std::string& message, const std::string& full_path, const std::string& name)
     : err::runtime_error(compose(message, full_path, name)), full_path_(full_path), name_(name) {}
+file::file(composed_text text, const std::string& full_path, const std::string& name)
+    : err::runtime_error(text.text), full_path_(full_path), name_(name) {}
 file::~file() = default;
 
 file_path::file_path(const std::string& message, const std::string& full_path, const std::string& name,
@@ -45,10 +56,25 @@ folder_not_found::folder_not_found(const std::string& message, const std::string
     : file_path(message, full_path, name) {}
 folder_not_found::~folder_not_found() = default;
 
-cannot_open_file::cannot_open_file(const std::string& message, const std::string& full_path)
-    : file(message, full_path, std::string()) {}
+cannot_open_file::cannot_open_file(const std::string& message, const std::string& full_path, int system_error)
+    : file(composed_text{with_path_and_reason(message, full_path, system_error)}, full_path, std::string()) {}
 cannot_open_file::~cannot_open_file() = default;
 
 file_access_error::~file_access_error() = default;
+
+std::string system_reason(int system_error) {
+    char buffer[256];
+    // The GNU form returns the text, which need not be in the buffer.
+    const char* text = ::strerror_r(system_error, buffer, sizeof buffer);
+    std::string reason(text);
+    reason.append(" (error id ").append(std::to_string(system_error)).append(")");
+    return reason;
+}
+
+std::string with_path_and_reason(const std::string& message, const std::string& full_path, int system_error) {
+    std::string text = file::compose(message, full_path, std::string());
+    if (system_error != 0) text.append("\n").append(system_reason_line(system_error));
+    return text;
+}
 
 } // namespace files::error

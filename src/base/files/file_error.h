@@ -19,6 +19,13 @@ public:
     // The message, then the path line and the name line where they are not empty.
     static std::string compose(const std::string& message, const std::string& full_path, const std::string& name);
 
+protected:
+    struct composed_text {
+        std::string text;
+    };
+    // The text as it stands, already composed.
+    file(composed_text text, const std::string& full_path, const std::string& name);
+
 private:
     std::string full_path_;
     std::string name_;
@@ -56,7 +63,8 @@ public:
 
 class cannot_open_file : public file {
 public:
-    cannot_open_file(const std::string& message, const std::string& full_path);
+    // With a system error number, its reason follows the path on a line of its own.
+    cannot_open_file(const std::string& message, const std::string& full_path, int system_error = 0);
     ~cannot_open_file() override;
 };
 
@@ -65,5 +73,12 @@ public:
     using err::runtime_error::runtime_error;
     ~file_access_error() override;
 };
+
+// The message, the path line, and the system's reason for the error number on a line of its own
+// (no reason line for 0).
+std::string with_path_and_reason(const std::string& message, const std::string& full_path, int system_error);
+
+// The system's text for an error number, with the number: "No space left on device (error id 28)".
+std::string system_reason(int system_error);
 
 } // namespace files::error

@@ -14,9 +14,19 @@ namespace files {
 // the descriptor, or -1 with errno set.
 int open_retrying(const std::string& path, int flags, mode_t mode = 0666);
 
+// What open_regular_file answers for a folder, pipe, socket or device.
+constexpr int not_regular = -2;
+
+// Opens path for reading if it is a regular file, without ever waiting on a pipe or a device:
+// the descriptor, not_regular, or -1 with errno set.
+int open_regular_file(const std::string& path);
+
+// The path names a regular file (after links).
+bool is_regular_file(const std::string& path) noexcept;
+
 class hdd_file : public file {
 public:
-    // Opens path for reading (File_Read_Access) or writing (File_Write_Access; created with mode
+    // Opens path for reading (File_Read_Access: regular files only, refused at once otherwise) or writing (File_Write_Access; created with mode
     // 0666 less the umask, emptied unless append is set). Writes start at position 0 until the
     // caller seeks, also with append. A failure throws cannot_open_file.
     hdd_file(const filepath& path, int32_t access, bool append = false);

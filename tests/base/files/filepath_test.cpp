@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -279,6 +280,7 @@ TEST(FileError, TextsCarryPathAndNameLines) {
     const files::error::file_path path_error("missing", "/p/q", "q", 0);
     const files::error::file_path with_id("missing", "/p", "", -3);
     const files::error::cannot_open_file open_error("cannot open the file! it does not exist?", "/p");
+    const files::error::cannot_open_file with_reason("cannot open the file! it does not exist?", "/p", ENOSPC);
     err::set_log_hook(nullptr);
 
     EXPECT_STREQ(plain.what(), "plain");
@@ -287,11 +289,13 @@ TEST(FileError, TextsCarryPathAndNameLines) {
                                     "file/folder name: \"q\"");
     EXPECT_STREQ(with_id.what(), "missing\nfull path: \"/p\"\nerror id: -3\nfull path: \"/p\"");
     EXPECT_STREQ(open_error.what(), "cannot open the file! it does not exist?\nfull path: \"/p\"");
+    EXPECT_STREQ(with_reason.what(), "cannot open the file! it does not exist?\nfull path: \"/p\"\n"
+                                     "reason: No space left on device (error id 28)");
     EXPECT_EQ(path_error.get_full_path(), "/p/q");
     EXPECT_EQ(path_error.get_name(), "q");
     EXPECT_EQ(with_id.get_error_id(), -3);
     // Each logs its final text once when it is made.
-    ASSERT_EQ(g_logged.size(), 5u);
+    ASSERT_EQ(g_logged.size(), 6u);
     EXPECT_EQ(g_logged[2], path_error.what());
 }
 

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -36,7 +39,9 @@ TEST(HddFile, ShortFileReadsWhatItHoldsThenThrows) {
     EXPECT_EQ(got, 10u);
     EXPECT_EQ(std::string(buffer, 10), "0123456789");
     EXPECT_EQ(f.get_position(), 10);
-    EXPECT_EQ(error_text([&] { f.read(buffer, 1, got); }), "hdd_file::read() cannot read from file!");
+    EXPECT_EQ(error_text([&] { f.read(buffer, 1, got); }),
+              "hdd_file::read() cannot read from file!\nfull path: \"" + path.get_path() +
+                  "\"\nreason: nothing left to read at byte 10");
 
     // Seeks: to the current position is no change; before the start is refused.
     f.seek(-4, files::seek_from_end);
@@ -72,11 +77,55 @@ TEST(HddFile, OpeningFailuresNameTheFile) {
         hdd_file f(path, files::File_Read_Access);
         ADD_FAILURE() << "opened a deleted file";
     } catch (const files::error::cannot_open_file& e) {
-        EXPECT_EQ(std::string(e.what()), "cannot open the file! it does not exist?\nfull path: \"" + path.get_path() + "\"");
+        EXPECT_EQ(std::string(e.what()), "cannot open the file! it does not exist?\nfull path: \"" + path.get_path() +
+                                             "\"\nreason: No such file or directory (error id 2)");
+    }
+    // Permission is told apart from absence (root reads every file, so only as a user).
+    if (geteuid() != 0) {
+        const filepath locked(tmp.file("locked", "x"));
+        chmod(locked.get_path().c_str(), 0);
+        EXPECT_NE(error_text([&] { hdd_file f(locked, files::File_Read_Access); }).find("\nreason: Permission denied"),
+                  std::string::npos);
     }
     EXPECT_THROW(hdd_file(filepath(), files::File_Read_Access), files::error::cannot_open_file);
     EXPECT_THROW(hdd_file(filepath(), files::File_Write_Access), files::error::cannot_open_file);
     EXPECT_THROW(hdd_file(filepath(tmp.folder("dir")), files::File_Write_Access), files::error::cannot_open_file);
+}
+
+TEST(HddFile, ReadingRefusesEverythingButRegularFilesAtOnce) {
+    // A pipe without a writer would block open() for ever; a device or socket is no file to
+    // read. Each is refused before anything waits, naming the file and what it is.
+    testing_support::temp_folder tmp;
+    const std::string fifo = tmp / "pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socket_path = tmp / "socket.wav";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string link_to_pipe = tmp / "link.wav";
+    ASSERT_EQ(symlink(fifo.c_str(), link_to_pipe.c_str()), 0);
+    struct {
+        std::string path;
+        const char* kind;
+    } const cases[] = {
+        {fifo, "a named pipe"},
+        {link_to_pipe, "a named pipe"},
+        {socket_path, "a socket"},
+        {"/dev/null", "a device"},
+        {"/dev/zero", "a device"},
+        {tmp.folder("folder.wav"), "a folder"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(error_text([&] { hdd_file f(filepath(c.path), files::File_Read_Access); }),
+                  std::string("cannot open the file! it is ") + c.kind + ", not a regular file\nfull path: \"" +
+                      c.path + "\"")
+            << c.path;
+        EXPECT_FALSE(files::is_regular_file(c.path)) << c.path;
+    }
+    ::close(sock);
+    EXPECT_TRUE(files::is_regular_file(tmp.file("plain.wav", "RIFF")));
 }
 
 TEST(HddFile, NewFilesGetReadAndWriteModeLessTheUmask) {
@@ -139,9 +188,10 @@ TEST(HddFile, DescriptorZeroIsAValidDescriptor) {
 
 void on_signal(int) {}
 
-TEST(HddFile, InterruptedAndPartialTransfersComplete) {
-    // A pipe between two file objects hands data over in pieces, and signals without
-    // SA_RESTART interrupt both sides; every byte must still arrive in one read and one write.
+TEST(HddFile, InterruptedAndPartialWritesComplete) {
+    // A pipe takes a write in pieces, and signals without SA_RESTART interrupt both sides; every
+    // byte must still go in one write. (Reading takes regular files only, so the reading side is
+    // the plain system call.)
     testing_support::temp_folder tmp;
     const std::string fifo = tmp / "fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -170,12 +220,17 @@ TEST(HddFile, InterruptedAndPartialTransfersComplete) {
     });
     std::thread reader([&] {
         reader_thread = pthread_self();
-        try {
-            hdd_file in(filepath(fifo), files::File_Read_Access);
-            in.read(received.data(), received.size(), got);
-        } catch (const err::exception&) {
-            ++failures;
+        int fd;
+        while ((fd = ::open(fifo.c_str(), O_RDONLY)) < 0 && errno == EINTR) {
         }
+        if (fd < 0) ++failures;
+        while (fd >= 0 && got < received.size()) {
+            const ssize_t n = ::read(fd, received.data() + got, received.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += uint64_t(n);
+        }
+        if (fd >= 0) ::close(fd);
         done = true;
     });
     // Interrupts both sides while they open, wait and transfer (bounded: at most ~0.3 s).

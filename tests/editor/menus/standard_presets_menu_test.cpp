@@ -188,7 +188,9 @@ TEST(StandardPresetsMenu, ASaveThatFailsPartWayKeepsTheOldFileAndTheUrl) {
     EXPECT_EQ(testing_support::temp_folder::read(user + "/Bright.qwp"), old_bytes);
     EXPECT_EQ(f.layer->get_filter().get_preset_url(), "com.files.home/presets/Quick edit Filter/Before.qwp");
     int lines = 0;
-    for (std::size_t at = console.find("Bright.qwp"); at != std::string::npos; at = console.find("Bright.qwp", at + 1)) ++lines;
+    for (std::size_t at = console.find("cannot save the preset!"); at != std::string::npos;
+         at = console.find("cannot save the preset!", at + 1))
+        ++lines;
     EXPECT_EQ(lines, 1) << console;
     EXPECT_TRUE(f.alert_texts().empty());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(user), {}), 1) << "no temporary file is left";

@@ -271,7 +271,9 @@ TEST(ImportAudioFiles, FilesTheReadersRefuseAreNamedWithTheReadersText) {
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, "Holvo Oberlune");
     EXPECT_EQ(alerts[0].message.rfind(import_info::load_header, 0), 0u);
-    for (const std::string& line : refused) EXPECT_NE(alerts[0].message.find(line), std::string::npos) << line;
+    // A long reason is cut in the alert (the log keeps it whole).
+    for (const std::string& line : refused)
+        EXPECT_NE(alerts[0].message.find(line.substr(0, import_info::summary_line_bytes - 3)), std::string::npos) << line;
     for (const import_refusal& r : rig.refusals) {
         const std::string line = "audio import: " + r.file_name + " not imported: " + r.reason;
         EXPECT_EQ(std::count(log_lines.begin(), log_lines.end(), line), 1) << line;
