@@ -1259,9 +1259,10 @@ private:
     void send_control_note(int32_t index, bool on, int32_t frame_offset);
     void release_control_note(int32_t index);
     void remove_zones_if(bool (*remove)(const layer_audio&, const zone&));
-    // Takes zones that left the layer (no lock of the caller's but the layer lock) and hands
-    // back those nothing reads any more, for the caller to let go of after its locks.
+    // Zones that left the layer: those a voice still reads wait in the retirement list; the
+    // others stay with the caller, who lets go of them after its locks.
     void retire_zones(zone_vector& leaving);
+    void retire_zone(zone_ptr& leaving);
     void exchange_undo_zones();
     void select_zones_where(bool (*pick)(const zone&, int32_t), int32_t section_id);
     void move_selected_zones_to(int32_t section_id);
@@ -1377,7 +1378,8 @@ private:
     std::string tuning_url_;
     std::string quick_edit_preset_url_;
     zone_vector undo_zones_;
-    // Under the zone lock: zones gone from the layer whose sample parts a voice still read.
+    // Zones gone from the layer whose sample parts a voice still read; no block takes the lock.
+    mutable std::mutex retired_lock_;
     zone_vector retired_zones_;
     uint8_t undo_available_ = 0;
     uint8_t redo_available_ = 0;

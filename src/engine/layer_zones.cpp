@@ -139,42 +139,44 @@ void layer_audio::drop_from_lookup(const zone* z) noexcept {
 void layer_audio::remove_zone(int32_t zone_id) {
     reset_hard();
     modified_ = 1;
-    zone_vector removed; // retired after the zone lock
+    zone_ptr removed; // let go of after the zone lock
     {
         exclusive zones(zone_lock_);
         const auto it = std::find_if(zones_.begin(), zones_.end(), [&](const zone_ptr& z) { return z->get_id() == zone_id; });
         if (it != zones_.end()) {
             remove_zone_remember_items(remember_, it->get());
-            removed.push_back(*it);
+            removed = *it;
             zones_.erase(it);
         }
     }
-    for (const zone_ptr& z : removed) drop_from_lookup(z.get());
+    if (removed) drop_from_lookup(removed.get());
     zones_changed_ = 1;
     zone_change_count_.fetch_add(1, std::memory_order_relaxed);
-    retire_zones(removed);
+    retire_zone(removed);
 }
 
 // Removes under both locks every zone the predicate names, keeping the order of the others,
 // and takes them out of the key lists before the render runs again.
 void layer_audio::remove_zones_if(bool (*remove)(const layer_audio&, const zone&)) {
     zone_vector removed; // let go of after the locks
-    exclusive hold(layer_lock_);
-    reset_hard();
-    modified_ = 1;
     {
-        exclusive zones(zone_lock_);
-        for (const zone_ptr& z : zones_)
-            if (remove(*this, *z)) {
-                remove_zone_remember_items(remember_, z.get());
-                removed.push_back(z);
-            }
-        zones_.erase(std::remove_if(zones_.begin(), zones_.end(), [&](const zone_ptr& z) { return remove(*this, *z); }),
-                     zones_.end());
+        exclusive hold(layer_lock_);
+        reset_hard();
+        modified_ = 1;
+        {
+            exclusive zones(zone_lock_);
+            for (const zone_ptr& z : zones_)
+                if (remove(*this, *z)) {
+                    remove_zone_remember_items(remember_, z.get());
+                    removed.push_back(z);
+                }
+            zones_.erase(std::remove_if(zones_.begin(), zones_.end(), [&](const zone_ptr& z) { return remove(*this, *z); }),
+                         zones_.end());
+        }
+        for (const zone_ptr& z : removed) drop_from_lookup(z.get());
+        zones_changed_ = 1;
+        zone_change_count_.fetch_add(1, std::memory_order_relaxed);
     }
-    for (const zone_ptr& z : removed) drop_from_lookup(z.get());
-    zones_changed_ = 1;
-    zone_change_count_.fetch_add(1, std::memory_order_relaxed);
     retire_zones(removed);
 }
 
@@ -249,26 +251,30 @@ void layer_audio::keep_undo_zones(zone_vector snapshot) {
 }
 
 // A zone that leaves the layer is let go of only once nothing reads its sample part: a voice
-// or a queued release counts its crossfading source. Until then it waits here, and every
-// later retirement (and the layer's end, after its voices) looks again. What may go now is
-// handed back in `leaving`, for the caller to let go of after its locks.
+// or a queued release counts its crossfading source. One that is still read waits in the
+// retirement list, which every later retirement (and the layer's end, after its voices) looks
+// at again. The list has a lock of its own that no block takes: the zones the caller may let go
+// of now stay in `leaving`, and the caller lets go of them after its locks.
 void layer_audio::retire_zones(zone_vector& leaving) {
-    exclusive zones(zone_lock_);
+    const auto read = [](const zone_ptr& z) { return z && z->sample().get_source().get_reference_count() != 0; };
+    std::lock_guard<std::mutex> hold(retired_lock_);
+    for (zone_ptr& z : retired_zones_)
+        if (!read(z)) leaving.push_back(std::move(z));
+    const auto gone = [](const zone_ptr& z) { return !z; };
+    retired_zones_.erase(std::remove_if(retired_zones_.begin(), retired_zones_.end(), gone), retired_zones_.end());
     for (zone_ptr& z : leaving)
-        if (z) retired_zones_.push_back(std::move(z));
-    leaving.clear();
-    auto kept = retired_zones_.begin();
-    for (zone_ptr& z : retired_zones_) {
-        if (z->sample().get_source().get_reference_count() == 0)
-            leaving.push_back(std::move(z));
-        else
-            *kept++ = std::move(z);
-    }
-    retired_zones_.erase(kept, retired_zones_.end());
+        if (read(z)) retired_zones_.push_back(std::move(z));
+    leaving.erase(std::remove_if(leaving.begin(), leaving.end(), gone), leaving.end());
+}
+
+void layer_audio::retire_zone(zone_ptr& leaving) {
+    if (!leaving || leaving->sample().get_source().get_reference_count() == 0) return;
+    std::lock_guard<std::mutex> hold(retired_lock_);
+    retired_zones_.push_back(std::move(leaving));
 }
 
 std::size_t layer_audio::get_retired_zone_count() const {
-    shared_hold zones(zone_lock_);
+    std::lock_guard<std::mutex> hold(retired_lock_);
     return retired_zones_.size();
 }
 
