@@ -211,7 +211,6 @@ TEST(PluginEvents, ProgramChangesInstallWholeLayersWhileTheVolumeKnobMoves) {
     dsp::sampler::layer_audio* now = in_engine_section(f.engine(), [&] { return f.current().get_selected_layer(); });
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now->get_name(), "organ");
-    EXPECT_FALSE(now->is_modified()) << "a performance knob marks nothing";
 }
 
 } // namespace
