@@ -202,6 +202,18 @@ public:
     virtual void process_block(int32_t frames, render_buffers& scratch);
     // The block's work of a disabled layer, which is not rendered.
     virtual void idle_block(int32_t frames);
+    // Marks the thread that runs the layer's block (both of the above) for as long as it
+    // lives: the MIDI handlers list the controller values they touch only there.
+    class block_scope {
+    public:
+        explicit block_scope(const layer_audio& layer) noexcept;
+        ~block_scope();
+        block_scope(const block_scope&) = delete;
+        block_scope& operator=(const block_scope&) = delete;
+
+    private:
+        const layer_audio* previous_;
+    };
     // Ends the block of every controller value that received points; keeps listed only those
     // still ramping.
     void end_controller_block(int32_t frames);
@@ -226,6 +238,8 @@ public:
     // The velocity a note-on reaches the layer with, or -1 when the window drops it.
     int32_t map_velocity(int32_t velocity) const noexcept;
 
+    // A layer on every channel (MIDI channel -1) keeps each channel's notes apart.
+    bool hears_every_channel() const noexcept override { return midi_channel_ == -1; }
     // With a hosted instrument, every message but a note goes to it.
     void receive_message(midi::midi_message& message) override;
     void note_on(const midi::midi_message& message) override;
@@ -596,6 +610,9 @@ public:
     void clear_undo();
     void undo_zones();
     void redo_zones();
+    // Zones that left the layer while a voice still read their sample parts; each goes with the
+    // first retirement after its voices ended.
+    std::size_t get_retired_zone_count() const;
     bool has_undo() const noexcept { return undo_available_ != 0; }
     bool has_redo() const noexcept { return redo_available_ != 0; }
     // Selection, under the shared zone lock (the render only reads the bits).
@@ -1160,8 +1177,9 @@ public:
     uint32_t get_second_flags() const noexcept { return second_flags_; }
     void set_second_flags(uint32_t flags) noexcept { second_flags_ = flags; }
 
-    bool is_modified() const noexcept { return modified_ != 0; }
-    void set_modified(bool modified) noexcept { modified_ = modified ? 1 : 0; }
+    // Read by the editor while a block may mark it (a learned key range, automation).
+    bool is_modified() const noexcept { return modified_.load(std::memory_order_relaxed) != 0; }
+    void set_modified(bool modified) noexcept { modified_.store(modified ? 1 : 0, std::memory_order_relaxed); }
     // Raised by the block on note-ons and keyswitch changes; the editor's idle pass clears it.
     // The zone map's redraw request: raised by every note-on and note-off of the block, taken
     // (read and cleared in one exchange) by the map's drawing, so a request that comes while
@@ -1239,8 +1257,11 @@ public:
 private:
     void construct();
     modifier::external_mod_source& value_at(std::size_t index) const noexcept { return *values_[index]; }
-    // Lists the value as changed in this block and enters the point.
-    void touch(modifier::external_mod_source& value, int32_t frame_offset, float x);
+    // Lists the value (index into values_) as changed in this block and enters the point; off
+    // the layer's block the listing waits for the next block.
+    void touch(std::size_t index, int32_t frame_offset, float x);
+    // The block's side of touches made elsewhere: lists the values they asked for.
+    void take_outside_touches() noexcept;
     void reset_prefix();
     void set_layer_value(int32_t parameter, int32_t address, float v);
     tagged_value get_layer_value(int32_t parameter, int32_t address) const;
@@ -1248,6 +1269,10 @@ private:
     void send_control_note(int32_t index, bool on, int32_t frame_offset);
     void release_control_note(int32_t index);
     void remove_zones_if(bool (*remove)(const layer_audio&, const zone&));
+    // Zones that left the layer: those a voice still reads wait in the retirement list; the
+    // others stay with the caller, who lets go of them after its locks.
+    void retire_zones(zone_vector& leaving);
+    void retire_zone(zone_ptr& leaving);
     void exchange_undo_zones();
     void select_zones_where(bool (*pick)(const zone&, int32_t), int32_t section_id);
     void move_selected_zones_to(int32_t section_id);
@@ -1363,9 +1388,12 @@ private:
     std::string tuning_url_;
     std::string quick_edit_preset_url_;
     zone_vector undo_zones_;
+    // Zones gone from the layer whose sample parts a voice still read; no block takes the lock.
+    mutable std::mutex retired_lock_;
+    zone_vector retired_zones_;
     uint8_t undo_available_ = 0;
     uint8_t redo_available_ = 0;
-    uint8_t modified_ = 0;
+    std::atomic<uint8_t> modified_{0};
     patch_info info_;
 
     // Built by the structural rebuild.
@@ -1441,6 +1469,8 @@ private:
     // Reserved at construction, so that touching a value in a block never allocates.
     std::vector<modifier::external_mod_source*> changed_;
     std::size_t changed_count_ = 0;
+    // One bit per controller value touched from outside the block, taken by the next block.
+    std::array<std::atomic<uint64_t>, (controller_value_count + 63) / 64> outside_touches_{};
     std::vector<std::pair<int32_t, float>> host_queue_in_;
     std::vector<std::pair<int32_t, float>> host_queue_out_;
     mutable ranked_spin_lock learn_lock_{lock_rank::layer_learn};

@@ -25,15 +25,51 @@ constexpr float one_127th = 0.007874016f;
 
 // ---- controller values ---------------------------------------------------------------------------
 
-void layer_audio::touch(modifier::external_mod_source& value, int32_t frame_offset, float x) {
-    if (!value.get_aux_flag()) {
-        // The list is sized at construction; a full list grows (2n + 1) rather than lose a value.
-        if (changed_count_ == changed_.size()) changed_.resize(changed_.size() * 2 + 1);
+namespace {
+// The layer whose block runs on this thread, if any.
+thread_local const layer_audio* t_block_layer = nullptr;
+} // namespace
+
+layer_audio::block_scope::block_scope(const layer_audio& layer) noexcept : previous_(t_block_layer) {
+    t_block_layer = &layer;
+}
+
+layer_audio::block_scope::~block_scope() { t_block_layer = previous_; }
+
+// The changed list belongs to the thread that renders the layer. Inside the block a value is
+// listed at once; from any other thread (the editor's controls, automation) the value takes
+// its point under its own lock and a bit asks the next block to list it.
+void layer_audio::touch(std::size_t index, int32_t frame_offset, float x) {
+    modifier::external_mod_source& value = value_at(index);
+    if (t_block_layer != this) {
+        value.set_value(frame_offset, x);
+        outside_touches_[index >> 6].fetch_or(uint64_t(1) << (index & 63), std::memory_order_release);
+        return;
+    }
+    // Each value is listed once per block: the list, sized for all of them, never fills.
+    if (!value.get_aux_flag() && changed_count_ < changed_.size()) {
         changed_[changed_count_++] = &value;
         value.set_aux_flag(true);
         value.begin_block();
     }
     value.set_value(frame_offset, x);
+}
+
+void layer_audio::take_outside_touches() noexcept {
+    for (std::size_t word = 0; word < outside_touches_.size(); ++word) {
+        if (outside_touches_[word].load(std::memory_order_relaxed) == 0) continue;
+        uint64_t bits = outside_touches_[word].exchange(0, std::memory_order_acquire);
+        while (bits != 0) {
+            const std::size_t index = word * 64 + std::size_t(__builtin_ctzll(bits));
+            bits &= bits - 1;
+            modifier::external_mod_source& value = value_at(index);
+            if (value.get_aux_flag() || changed_count_ == changed_.size()) continue;
+            // The point is in already; the ramp it started runs on from where the last block ended.
+            changed_[changed_count_++] = &value;
+            value.set_aux_flag(true);
+            value.begin_block();
+        }
+    }
 }
 
 modifier::external_source_ptr layer_audio::poly_aftertouch(uint8_t key) const {
@@ -56,22 +92,22 @@ modifier::external_source_ptr layer_audio::custom_control(int32_t index) const {
 
 void layer_audio::modulation_wheel(int32_t frame_offset, float value) {
     last_wheel_.store(value, std::memory_order_relaxed);
-    touch(*wheel_, frame_offset, value);
+    touch(poly_any + 2, frame_offset, value);
 }
 
 void layer_audio::channel_pressure(int32_t frame_offset, float pressure) {
-    touch(*channel_pressure_, frame_offset, pressure);
+    touch(poly_any + 3, frame_offset, pressure);
 }
 
 void layer_audio::pitch_bend(int32_t frame_offset, float value) {
     last_pitch_bend_.store(value, std::memory_order_relaxed);
-    touch(*bend_, frame_offset, value);
+    touch(poly_any + 1, frame_offset, value);
 }
 
 void layer_audio::poly_pressure(uint8_t key, int32_t frame_offset, float pressure) {
     if (key > 127) return;
-    touch(value_at(poly_base + key), frame_offset, pressure);
-    touch(value_at(poly_any), frame_offset, pressure);
+    touch(poly_base + key, frame_offset, pressure);
+    touch(poly_any, frame_offset, pressure);
 }
 
 void layer_audio::all_sound_off(int32_t) { voices_.all_notes_off(); }
@@ -88,7 +124,7 @@ void layer_audio::control_change(uint8_t controller, uint8_t value, int32_t fram
         spin_hold hold(automation_lock_);
         drive_automation(automation_item::kind_midi, controller, x);
     }
-    touch(value_at(controller), frame_offset, x);
+    touch(controller, frame_offset, x);
 }
 
 void layer_audio::bank_select(int32_t bank, int32_t) {
@@ -169,7 +205,7 @@ void layer_audio::apply_host_parameters(int32_t frame_offset) {
             spin_hold hold(automation_lock_);
             drive_automation(automation_item::kind_host, index, value);
         }
-        touch(value_at(host_base + std::size_t(index)), frame_offset, value);
+        touch(host_base + std::size_t(index), frame_offset, value);
     }
     host_queue_out_.clear();
 }
@@ -249,7 +285,12 @@ void layer_audio::reset_soft() {
     for (dsp_module& m : modules_) m.all_notes_off(0);
 }
 
+// A disabled layer's MIDI, notes and voices are the same state a reset clears: the block holds
+// the layer lock as the render does, so a mute from the editor (its reset under the lock held
+// exclusively) waits for it.
 void layer_audio::idle_block(int32_t frames) {
+    shared_hold hold(layer_lock_);
+    const block_scope in_block(*this);
     meter_levels_[0].store(0.0f, std::memory_order_relaxed);
     meter_levels_[1].store(0.0f, std::memory_order_relaxed);
     route_pending(frames);
@@ -264,7 +305,7 @@ void layer_audio::idle_block(int32_t frames) {
 void layer_audio::set_custom_control_value(int32_t index, float value) {
     if (index < 0 || index >= custom_control_count) return;
     complete_learn_requests(learn_request::kind_custom, index);
-    touch(value_at(custom_base + std::size_t(index)), 0, value);
+    touch(custom_base + std::size_t(index), 0, value);
     dsp::sampler::custom_control& c = controls_[std::size_t(index)];
     // Not a number on either side: the value stays as it is.
     if (std::isnan(value) || std::isnan(c.value)) return;

@@ -249,7 +249,7 @@ void layer_audio::note_on(const midi::midi_message& message) {
 
     const bool in_range = k >= 0 && k <= 127 && (k >= key_low_ || key_low_ == -10) && (k <= key_high_ || key_high_ == -10);
     if (in_range || (generated && k >= 0 && k <= 127)) {
-        held_notes_.press(note);
+        held_notes_.press(note, hears_every_channel());
         process_note_on(note, message.offset);
     }
     if (keyswitches_.count_note(sections_.begin(), sections_.end())) keyboard_display_changed_ = 1;

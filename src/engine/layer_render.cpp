@@ -99,6 +99,7 @@ void layer_audio::process_block(int32_t frames, render_buffers& scratch) {
     if (loading_requested_.load() != 0) return;
 
     shared_hold hold(layer_lock_);
+    const block_scope in_block(*this);
     if (solo_recompute_ != 0) {
         solo_recompute_ = 0;
         update_solo_state();
@@ -111,6 +112,7 @@ void layer_audio::process_block(int32_t frames, render_buffers& scratch) {
     publish_held_keys();
     for (const auto& l : legatos_) l->note_buffer().advance(frames);
     apply_host_parameters(0);
+    take_outside_touches();
     end_controller_block(frames);
     render_block(frames, scratch);
     frame_counter_ += frames;

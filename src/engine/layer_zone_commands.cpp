@@ -1,7 +1,9 @@
 // The zone menu's commands on the selected zones: root keys, play modes, mute and solo, loop
 // ends, the area selection of the mapping view and the common values that tick the menus.
-// They walk the zone list under the shared zone lock: flags and values are single-word stores
-// the render may read at any time, and the list itself does not change under them.
+// A note start reads a zone's root key, play mode and loop together: the commands that write
+// them hold the layer lock and the zone lock exclusively, as the zone map's drags do, so no
+// block starts a voice over a zone half-changed. Flags are single atomic words and change under
+// the shared zone lock.
 #include <algorithm>
 
 #include "engine/layer_audio.h"
@@ -30,9 +32,13 @@ int32_t common_bit(const zone_vector& zones, uint32_t flag, bool skip_midi_files
 
 template <class Change>
 void layer_audio::for_selected_zones(Change&& change) {
-    shared_hold zones(zone_lock_);
-    for (const zone_ptr& z : zones_)
-        if (z->is_selected()) change(*z);
+    exclusive layer(layer_lock_);
+    {
+        exclusive zones(zone_lock_);
+        for (const zone_ptr& z : zones_)
+            if (z->is_selected()) change(*z);
+    }
+    zone_change_count_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void layer_audio::root_key_up() {
@@ -85,10 +91,13 @@ int32_t layer_audio::get_selected_zones_play_mode() const {
     return mode;
 }
 
+// The key lists mark the sections with release zones: rebuilt in the same hold.
 void layer_audio::set_selected_zones_play_mode(int32_t mode) {
     save_undo_zones();
-    for_selected_zones([mode](zone& z) { z.set_play_mode(mode); });
-    refresh_sections();
+    edit_zones([&] {
+        for (const zone_ptr& z : zones_)
+            if (z->is_selected()) z->set_play_mode(mode);
+    });
 }
 
 void layer_audio::increment_selected_zones_loop_end() {
@@ -97,12 +106,16 @@ void layer_audio::increment_selected_zones_loop_end() {
 
 void layer_audio::mute_selected_zones() {
     save_undo_zones();
-    for_selected_zones([](zone& z) { z.set_flag(zone::flag_mute, true); });
+    shared_hold zones(zone_lock_);
+    for (const zone_ptr& z : zones_)
+        if (z->is_selected()) z->set_flag(zone::flag_mute, true);
 }
 
 void layer_audio::unmute_selected_zones() {
     save_undo_zones();
-    for_selected_zones([](zone& z) { z.set_flag(zone::flag_mute, false); });
+    shared_hold zones(zone_lock_);
+    for (const zone_ptr& z : zones_)
+        if (z->is_selected()) z->set_flag(zone::flag_mute, false);
 }
 
 int32_t layer_audio::get_selected_zones_mute() const {

@@ -32,28 +32,32 @@ int32_t common_flag(const zone_vector& zones, uint32_t flag) noexcept {
 // ---- undo ------------------------------------------------------------------------------------------
 
 void layer_audio::clear_undo() {
-    zone_vector dropped; // let go of after the lock
+    zone_vector dropped;
     {
         exclusive zones(zone_lock_);
         dropped.swap(undo_zones_);
         undo_available_ = 0;
         redo_available_ = 0;
     }
+    retire_zones(dropped);
 }
 
-// The exchange stops the voices first: they read the sample parts of the zones that go to the
-// undo buffer, which the next snapshot lets go of.
+// The exchange stops the voices first, and the key lists are rebuilt before any block runs
+// again: a note started from the old lists would play a zone that now waits in the undo
+// buffer, which the next snapshot lets go of under that voice.
 void layer_audio::exchange_undo_zones() {
     {
         exclusive hold(layer_lock_);
         reset_hard();
-        exclusive zones(zone_lock_);
-        zones_.swap(undo_zones_);
+        {
+            exclusive zones(zone_lock_);
+            zones_.swap(undo_zones_);
+        }
         zones_changed_ = 1;
         zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+        refresh_sections_locked();
     }
     rebuild_remember_list();
-    refresh_sections();
 }
 
 void layer_audio::undo_zones() {

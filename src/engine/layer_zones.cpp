@@ -152,28 +152,32 @@ void layer_audio::remove_zone(int32_t zone_id) {
     if (removed) drop_from_lookup(removed.get());
     zones_changed_ = 1;
     zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+    retire_zone(removed);
 }
 
 // Removes under both locks every zone the predicate names, keeping the order of the others,
 // and takes them out of the key lists before the render runs again.
 void layer_audio::remove_zones_if(bool (*remove)(const layer_audio&, const zone&)) {
     zone_vector removed; // let go of after the locks
-    exclusive hold(layer_lock_);
-    reset_hard();
-    modified_ = 1;
     {
-        exclusive zones(zone_lock_);
-        for (const zone_ptr& z : zones_)
-            if (remove(*this, *z)) {
-                remove_zone_remember_items(remember_, z.get());
-                removed.push_back(z);
-            }
-        zones_.erase(std::remove_if(zones_.begin(), zones_.end(), [&](const zone_ptr& z) { return remove(*this, *z); }),
-                     zones_.end());
+        exclusive hold(layer_lock_);
+        reset_hard();
+        modified_ = 1;
+        {
+            exclusive zones(zone_lock_);
+            for (const zone_ptr& z : zones_)
+                if (remove(*this, *z)) {
+                    remove_zone_remember_items(remember_, z.get());
+                    removed.push_back(z);
+                }
+            zones_.erase(std::remove_if(zones_.begin(), zones_.end(), [&](const zone_ptr& z) { return remove(*this, *z); }),
+                         zones_.end());
+        }
+        for (const zone_ptr& z : removed) drop_from_lookup(z.get());
+        zones_changed_ = 1;
+        zone_change_count_.fetch_add(1, std::memory_order_relaxed);
     }
-    for (const zone_ptr& z : removed) drop_from_lookup(z.get());
-    zones_changed_ = 1;
-    zone_change_count_.fetch_add(1, std::memory_order_relaxed);
+    retire_zones(removed);
 }
 
 void layer_audio::remove_selected_zones() {
@@ -222,6 +226,8 @@ void layer_audio::clear_dangling_zone_sections() {
         if (z->get_section_id() != 0 && sections_.find_by_id(z->get_section_id()) == nullptr) z->set_section(0);
 }
 
+// The copy is made aside; only the exchange of the steps holds the locks. The replaced step
+// goes through the retirement list.
 void layer_audio::save_undo_zones() {
     modified_ = 1;
     zone_vector snapshot;
@@ -229,21 +235,47 @@ void layer_audio::save_undo_zones() {
         shared_hold zones(zone_lock_);
         snapshot = copy_all_zones(zones_);
     }
-    exclusive zones(zone_lock_);
-    undo_zones_.swap(snapshot);
-    undo_available_ = 1;
-    redo_available_ = 0;
+    keep_undo_zones(std::move(snapshot));
 }
 
 void layer_audio::keep_undo_zones(zone_vector snapshot) {
     modified_ = 1;
     {
+        exclusive hold(layer_lock_);
         exclusive zones(zone_lock_);
         undo_zones_.swap(snapshot);
         undo_available_ = 1;
         redo_available_ = 0;
     }
-    // The replaced step goes here, after the lock.
+    retire_zones(snapshot);
+}
+
+// A zone that leaves the layer is let go of only once nothing reads its sample part: a voice
+// or a queued release counts its crossfading source. One that is still read waits in the
+// retirement list, which every later retirement (and the layer's end, after its voices) looks
+// at again. The list has a lock of its own that no block takes: the zones the caller may let go
+// of now stay in `leaving`, and the caller lets go of them after its locks.
+void layer_audio::retire_zones(zone_vector& leaving) {
+    const auto read = [](const zone_ptr& z) { return z && z->sample().get_source().get_reference_count() != 0; };
+    std::lock_guard<std::mutex> hold(retired_lock_);
+    for (zone_ptr& z : retired_zones_)
+        if (!read(z)) leaving.push_back(std::move(z));
+    const auto gone = [](const zone_ptr& z) { return !z; };
+    retired_zones_.erase(std::remove_if(retired_zones_.begin(), retired_zones_.end(), gone), retired_zones_.end());
+    for (zone_ptr& z : leaving)
+        if (read(z)) retired_zones_.push_back(std::move(z));
+    leaving.erase(std::remove_if(leaving.begin(), leaving.end(), gone), leaving.end());
+}
+
+void layer_audio::retire_zone(zone_ptr& leaving) {
+    if (!leaving || leaving->sample().get_source().get_reference_count() == 0) return;
+    std::lock_guard<std::mutex> hold(retired_lock_);
+    retired_zones_.push_back(std::move(leaving));
+}
+
+std::size_t layer_audio::get_retired_zone_count() const {
+    std::lock_guard<std::mutex> hold(retired_lock_);
+    return retired_zones_.size();
 }
 
 void layer_audio::edit_zones(const std::function<void()>& change) {

@@ -308,10 +308,8 @@ int32_t sampler_engine::insert_layer(int32_t replace_id, std::unique_ptr<layer_a
     // A layer that went to the job task is no longer ours to touch.
     if (!in_place) return 0;
     current().update_layer_channel(replace_id, placed);
-    // Any block that began before the edit has ended once the process lock is ours again.
-    // Still under the outer lock, so no other edit can delete the layer meanwhile.
-    { spin_hold wait_for_block(process_lock_); }
-    placed.set_modified(false);
+    // Still under the outer lock, so no other edit can delete the layer meanwhile. Its modified
+    // mark was cleared when it was readied: other threads read it once it is linked.
     return placed.get_id();
 }
 
@@ -327,14 +325,18 @@ layer_audio* sampler_engine::new_layer() {
     return made;
 }
 
+// The deleted layers go the way replaced ones go: an open editor's views may still point at
+// them, so they wait at the retirement gate, then die on the job task.
 void sampler_engine::delete_selected_layers() {
-    dsp::sampler::layer_list deleted;
+    memory::intrusive_ptr<dsp::sampler::layer_destructor_job> job(new dsp::sampler::layer_destructor_job(this));
     {
+        dsp::sampler::layer_list deleted;
         auto hold = hold_all();
         current().delete_selected_layers(&deleted);
         bump_change_counter();
+        while (!deleted.empty()) job->take_layer(dsp::sampler::layer_list::unlink_node(deleted.begin()));
     }
-    deleted.clear();
+    if (job->size() != 0) retire_layers(job);
 }
 
 void sampler_engine::remove_unused_custom_channels() {

@@ -115,11 +115,13 @@ void midi_base::route_note_on(midi_message& message) {
     // Velocity 0 is a note-on here: the layer turns it into a note-off before queueing.
     held_note note{message.data1(), message.data1(), 0, message.channel(), module_notes_.get_pedal_state(), message.data2()};
     const bool consumed = module_note_on(note, message.offset);
-    module_notes_.press(note);
+    const bool per_channel = hears_every_channel();
+    module_notes_.press(note, per_channel);
     if (!consumed) return;
     message.flags |= midi_message::consumed;
     consumed_notes_.press(
-        held_note{message.data1(), message.data1(), 0, message.channel(), consumed_notes_.get_pedal_state(), message.data2()});
+        held_note{message.data1(), message.data1(), 0, message.channel(), consumed_notes_.get_pedal_state(), message.data2()},
+        per_channel);
 }
 
 void midi_base::route_note_off(midi_message& message) {

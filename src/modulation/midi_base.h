@@ -42,6 +42,8 @@ public:
     const midi_message_list& get_pending() const noexcept { return pending_; }
 
     // ---- decoding and routing ----
+    // A receiver that hears every channel keeps a held note per key and channel.
+    virtual bool hears_every_channel() const noexcept { return false; }
     virtual void receive_message(midi_message& message);
     virtual void route_message(midi_message& message);
 

@@ -8,11 +8,11 @@ using guard = platform::sys::scoped_lock<platform::sys::spin_lock>;
 
 note_list::note_list() { notes_.reserve(reserved_notes); }
 
-void note_list::press(held_note note) {
+void note_list::press(held_note note, bool per_channel) {
     note.flags |= uint8_t((pedal_state_ & pedal_sustain) | held_note::key_down);
     guard hold(lock_);
     for (held_note& n : notes_) {
-        if (n.note == note.note && n.key == note.key) {
+        if (n.note == note.note && n.key == note.key && (!per_channel || n.channel == note.channel)) {
             n.flags |= held_note::key_down;
             return;
         }

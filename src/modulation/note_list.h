@@ -47,8 +47,9 @@ public:
     const std::vector<held_note>& get_notes() const noexcept { return notes_; }
 
     // A key goes down: flags gain the sustain pedal's bit and key_down. An entry with the same
-    // note and key only gets key_down again; otherwise the note is appended.
-    void press(held_note note);
+    // note and key (and channel, for a player that hears every channel, whose channels each
+    // end their own notes) only gets key_down again; otherwise the note is appended.
+    void press(held_note note, bool per_channel = false);
     // The first entry of this key and channel that is down goes up with this velocity.
     // False when there is none.
     bool lift(uint8_t key, uint8_t channel, uint8_t release_velocity) noexcept;

@@ -31,6 +31,8 @@ int32_t add_learning_assignment(layer_audio& layer) {
 
 TEST(LayerMidi, ControllersBecomePointsListedOncePerBlock) {
     layer_audio layer("layer", 0);
+    // The handlers run inside the layer's block.
+    const layer_audio::block_scope in_block(layer);
     receive(layer, 0xB0, 74, 127, 10);
     receive(layer, 0xB0, 74, 0, 20);
     EXPECT_TRUE(layer.midi_controller(74)->is_active());

@@ -163,6 +163,52 @@ TEST(LayerNotes, HeldNotesFollowKeysAndPedals) {
     }
 }
 
+// A layer on every channel keeps a record per key and channel, so each channel's note-off ends
+// its own note and the pedals let go of both; a layer on one channel keeps merging a key
+// struck again into its record.
+TEST(LayerNotes, HeldNotesOfALayerOnEveryChannelEndChannelByChannel) {
+    struct step {
+        uint8_t status, data1, data2;
+    };
+    struct row {
+        const char* name;
+        int32_t channel;
+        std::vector<step> steps;
+        key_list held;
+        int32_t voices;
+    };
+    const row rows[] = {
+        {"both pedals down, the key struck and released on each channel, both pedals up",
+         -1,
+         {{0xB0, 64, 127}, {0xB1, 64, 127}, {0x90, 60, 100}, {0x80, 60, 0}, {0x91, 60, 100}, {0x81, 60, 0},
+          {0xB0, 64, 0}, {0xB1, 64, 0}},
+         {},
+         0},
+        {"the second channel's note-off ends its own note", -1, {{0x90, 60, 100}, {0x91, 60, 100}, {0x81, 60, 0}},
+         {"60:1"}, 0},
+        {"and the first channel's ends the other", -1,
+         {{0x90, 60, 100}, {0x91, 60, 100}, {0x81, 60, 0}, {0x80, 60, 0}}, {}, 0},
+        {"under the pedal both channels' notes wait for it", -1,
+         {{0xB0, 64, 127}, {0x90, 60, 100}, {0x91, 60, 100}, {0x80, 60, 0}, {0x81, 60, 0}},
+         {"60:2", "60:2"},
+         2},
+        {"one channel: the key struck twice is one record", 0, {{0x90, 60, 100}, {0x90, 60, 100}}, {"60:1"}, 2},
+        {"one channel: one note-off ends it", 0, {{0x90, 60, 100}, {0x90, 60, 100}, {0x80, 60, 0}}, {}, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        note_layer n;
+        n.layer.set_midi_input(0, r.channel);
+        for (const step& s : r.steps) {
+            n.send(s.status, s.data1, s.data2);
+            n.block();
+        }
+        n.block();
+        EXPECT_EQ(n.held(), r.held);
+        EXPECT_EQ(n.layer.get_voices().count_active(), r.voices);
+    }
+}
+
 // The repetition note replays the previous key; -2 learns the next key, which already replays.
 TEST(LayerNotes, TheRepetitionNoteReplaysThePreviousKey) {
     note_layer n;

@@ -52,6 +52,29 @@ TEST(LayerZones, RemovingAZoneByIdResetsAndMarksEvenWhenNoneHasIt) {
     EXPECT_EQ(z.layer.get_zone_change_count(), z.changes + 2);
 }
 
+// A zone that leaves the layer while something still reads its sample part (a voice counts the
+// part's crossfading source) waits, and goes with the first retirement after it was let go of.
+TEST(LayerZones, ARemovedZoneWaitsForWhatStillReadsItsSamplePart) {
+    zoned_layer z({true, false});
+    audio::counted_hold<audio::audio_sample_source> reader;
+    {
+        const dsp::sampler::zone_ptr leaving = z.layer.get_zone_by_id(z.ids[0]);
+        reader = audio::counted_hold<audio::audio_sample_source>(&leaving->sample().get_source());
+    }
+    z.layer.remove_zone(z.ids[0]);
+    EXPECT_EQ(z.zone_ids(), std::vector<int32_t>{z.ids[1]});
+    EXPECT_EQ(z.layer.get_retired_zone_count(), 1u);
+    z.layer.clear_undo();
+    EXPECT_EQ(z.layer.get_retired_zone_count(), 1u) << "still read";
+    reader.reset();
+    z.layer.clear_undo();
+    EXPECT_EQ(z.layer.get_retired_zone_count(), 0u);
+    // An undo step replaced by the next one goes at once when nothing reads it.
+    z.layer.save_undo_zones();
+    z.layer.save_undo_zones();
+    EXPECT_EQ(z.layer.get_retired_zone_count(), 0u);
+}
+
 TEST(LayerZones, DeleteAndTrimAskFirst) {
     struct row {
         const char* what;

@@ -581,7 +581,8 @@ TEST(SamplerEngine, EditsDeleteWhatTheyRemoveOnlyAfterTheirLocks) {
         r.place(engine, std::make_unique<lock_watching_layer>(engine, deleted, under_lock));
         ASSERT_EQ(deleted.load(), 0);
         r.remove(engine);
-        EXPECT_EQ(deleted.load(), 1);
+        // Deleted layers go on the job task, as replaced ones do.
+        EXPECT_TRUE(eventually([&] { return deleted.load() == 1; }));
         EXPECT_EQ(under_lock.load(), 0) << "deleted while the edit held the engine";
     }
 }

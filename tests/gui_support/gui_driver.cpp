@@ -62,6 +62,7 @@ void clear_host_calls() {
 }
 
 intptr_t recording_host(AEffect*, int32_t opcode, int32_t index, intptr_t value, void*, float) {
+    // A host is called from its audio thread (the time info) and its GUI thread alike.
     {
         std::lock_guard<std::mutex> hold(host_records_lock());
         host_calls().push_back({opcode, index, value});

@@ -25,6 +25,9 @@ public:
     int throwing_key = -1;
     std::vector<float> values; // the decoded values of volume, balance, wheel, bend, pressure
     bool post_on_route = false;
+    bool every_channel = false;
+
+    bool hears_every_channel() const noexcept override { return every_channel; }
 
     static std::string at(int32_t offset) { return " @" + std::to_string(offset); }
 
@@ -165,6 +168,40 @@ TEST(midi_base, a_note_pressed_under_the_sustain_pedal_stays_sustained) {
     r.send(0xB0, 64, 0);
     r.block(16);
     EXPECT_EQ(r.take_log()[0], "module_note_off 60 v0 @0");
+}
+
+// A receiver on every channel offers the modules one note per key and channel, each ended by
+// its own channel's note-off; a key struck again on its channel stays one note, as it does on
+// a receiver of one channel.
+TEST(midi_base, module_notes_of_a_receiver_on_every_channel_are_per_key_and_channel) {
+    const struct {
+        const char* name;
+        bool every_channel;
+        uint8_t first, second, off;
+        std::size_t left; // module notes still held, of channel 0
+    } rows[] = {
+        {"every channel, two channels", true, 0x90, 0x91, 0x81, 1},
+        {"every channel, one channel twice", true, 0x90, 0x90, 0x80, 0},
+        {"one channel, struck twice", false, 0x90, 0x90, 0x80, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        recorder r;
+        r.every_channel = row.every_channel;
+        r.module_keys = {60};
+        r.send(row.first, 60, 100, 0);
+        r.send(row.second, 60, 100, 1);
+        r.send(row.off, 60, 0, 2);
+        r.block(16);
+        EXPECT_EQ(r.take_log(), lines{"module_note_off 60 v0 @2"}) << "the module took the note-off too";
+        ASSERT_EQ(r.get_module_notes().size(), row.left);
+        // The note-off was the module's: the consumed record of its channel went up.
+        for (const held_note& n : r.get_consumed_notes().get_notes())
+            EXPECT_EQ(n.flags & held_note::key_down, n.channel == 0 && row.left != 0 ? held_note::key_down : 0);
+        if (row.left == 0) continue;
+        EXPECT_EQ(r.get_module_notes()[0].channel, 0);
+        EXPECT_EQ(r.get_module_notes()[0].flags & held_note::key_down, held_note::key_down);
+    }
 }
 
 TEST(midi_base, sostenuto_holds_only_the_notes_present_when_it_went_down) {

@@ -1,7 +1,8 @@
 #pragma once
 // The synchronous streaming cache: a page that is not there is read on the calling thread,
-// and the cache keeps a bounded list of pages, dropping the oldest ones nobody holds. The
-// audio pools use it for samples whose file bytes they already hold in memory.
+// and the cache keeps a bounded list of pages, dropping the oldest ones nobody holds. Never
+// for the audio thread, which must not read a file: the audio pools decode the pages of a
+// sample kept as file bytes with the asynchronous cache.
 #include <cstdint>
 
 #include "audio/cache/cached_audio_file.h"

@@ -41,6 +41,16 @@ void* paged_memory::allocate(std::size_t bytes) {
     return block;
 }
 
+void paged_memory::reserve_blocks(std::size_t bytes, uint64_t count) {
+    if (bytes == 0 || count == 0) return;
+    memory::quick_allocator_impl* pool = nullptr;
+    if (bytes >= half_page_ && bytes <= page_size_) pool = big_pages_;
+    else if (bytes <= largest_small_block) pool = pool_for_class(bytes);
+    else if (bytes < page_size_) pool = big_pages_;
+    if (pool == nullptr) return;
+    while (pool->get_free_blocks() < static_cast<int64_t>(count)) pool->grow();
+}
+
 void paged_memory::free(void* block, std::size_t bytes) {
     if (bytes == page_size_ || (bytes >= half_page_ && bytes < page_size_)) {
         big_pages_->free(block);

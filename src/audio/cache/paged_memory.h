@@ -33,6 +33,10 @@ public:
 
     // Tops the pools up ahead of need; does nothing until sample data has been taken.
     void prefill(uint64_t megabytes);
+    // Makes sure the pool that serves blocks of this size holds at least `count` free ones, so
+    // that taking them later (on the audio thread) grows nothing; sizes the heap serves are
+    // not reserved. For loading threads, never the audio thread.
+    void reserve_blocks(std::size_t bytes, uint64_t count);
 
     // The size of one page's channel buffer with its alignment slack.
     uint64_t get_page_buffer_size() const noexcept { return page_size_; }

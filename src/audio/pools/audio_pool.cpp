@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "audio/cache/direct_from_disk.h"
+#include "audio/cache/direct_from_disk_async.h"
 #include "audio/cache/direct_from_mem.h"
 #include "audio/files/open_audio_file.h"
 #include "base/err/assert.h"
@@ -15,9 +15,6 @@ namespace quendel::filez {
 
 namespace {
 
-// The cache of a sample wanted whole while "memory 32 bit mode" is off: few small pages.
-constexpr uint64_t memory_copy_pages = 30;
-constexpr uint64_t memory_copy_page_frames = 1024;
 constexpr uint64_t copy_piece = 1u << 20;
 
 // The file's bytes in memory, copied piece by piece: a sample file may be far larger than
@@ -39,6 +36,36 @@ files::file_ptr copy_into_memory(files::file& source) {
     return copy;
 }
 
+// A sample wanted whole while "memory 32 bit mode" is off: the file's bytes stay in memory and
+// its pages are decoded from them by the read worker, as streamed pages are read from disk.
+// The memory of every page is reserved here, off the audio thread, and the first page is
+// decoded now: a note never waits for it, and the audio thread never decodes or allocates.
+std::unique_ptr<audiofiles::cache::audiofile> make_file_bytes_source(std::unique_ptr<audiofiles::audiofile>& reader,
+                                                                   paged_memory& memory,
+                                                                   const source_settings& settings) {
+    const uint64_t length = uint64_t(std::max<int64_t>(reader->get_length(), 0));
+    const uint64_t channels = reader->get_format().channels;
+    const uint64_t page_frames = std::max<uint64_t>(settings.page_frames, 1);
+    auto made = std::make_unique<audiofiles::cache::direct_from_disk_async_ex>(*settings.audio_task, reader.release(),
+                                                                              memory, page_frames, 0);
+    const uint64_t whole_pages = length / page_frames;
+    const uint64_t rest = length % page_frames;
+    const auto buffer_bytes = [](uint64_t frames) { return std::size_t((frames * sizeof(float) + 31) & ~uint64_t(15)); };
+    memory.reserve_blocks(buffer_bytes(page_frames), whole_pages * channels);
+    memory.reserve_blocks(buffer_bytes(rest), rest != 0 ? channels : 0);
+    audiofiles::cache::direct_from_disk_async_ex::reserve_pools(whole_pages + (rest != 0 ? 1 : 0));
+    if (length != 0) {
+        try {
+            made->get(0);
+        } catch (const err::exception& e) {
+            // The page is asked for again when a note needs it (a late page plays silence).
+            err::log(std::string("audio_pool::create_source() ") + e.what(), err::log_level_warning,
+                     err::log_file_and_console);
+        }
+    }
+    return made;
+}
+
 } // namespace
 
 ::audio::audio_sample_source* create_sample_source(const files::file_ptr& file, bool whole_sample,
@@ -53,8 +80,7 @@ files::file_ptr copy_into_memory(files::file& source) {
     // allocation leaves it with us, and a failed constructor deletes it.
     std::unique_ptr<audiofiles::cache::audiofile> made;
     if (keep_bytes)
-        made = std::make_unique<audiofiles::cache::direct_from_disk>(reader.release(), memory, memory_copy_pages,
-                                                                     memory_copy_page_frames, 0);
+        made = make_file_bytes_source(reader, memory, settings);
     else if (may_stream && reader->get_length() >= stream_length_threshold)
         made = std::make_unique<qw_direct_from_disk_async>(*settings.audio_task, reader.release(), memory,
                                                            settings.page_frames, *settings.statistics, 0);

@@ -43,9 +43,9 @@ inline bool is_unused(const ::audio::audio_sample_source& source) noexcept {
 // Samples of at least this many frames are streamed unless they are wanted whole.
 inline constexpr uint64_t stream_length_threshold = 44100;
 
-// A new source of count 0 over an audio file: streamed, decoded whole, or decoded on demand
-// from a memory copy of the file's bytes, by the whole-sample flag, the settings and the
-// length. The reader's errors pass to the caller.
+// A new source of count 0 over an audio file: streamed, decoded whole, or kept as a memory
+// copy of the file's bytes whose pages the read worker decodes (the first one at once), by the
+// whole-sample flag, the settings and the length. The reader's errors pass to the caller.
 ::audio::audio_sample_source* create_sample_source(const files::file_ptr& file, bool whole_sample,
                                                    const source_settings& settings);
 

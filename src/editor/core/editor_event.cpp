@@ -170,19 +170,27 @@ std::vector<std::thread::id> CVSTEffectEditor::link_region_threads() const {
     return link_threads_;
 }
 
+// What waits here goes at the end of the next pass, whose full update rebinds every view that
+// may still show it (a deletion the editor did not start has told the views nothing).
 bool CVSTEffectEditor::hold_layers(const memory::intrusive_ptr<dsp::sampler::layer_destructor_job>& job) {
     layers_retired_.store(true);
     if (!is_editor_open()) return false;
-    std::lock_guard<std::mutex> hold(retired_lock_);
-    retired_.layers.push_back(job);
+    {
+        std::lock_guard<std::mutex> hold(retired_lock_);
+        retired_.layers.push_back(job);
+    }
+    full_update_pending.store(true);
     return true;
 }
 
 void CVSTEffectEditor::hold_object(std::shared_ptr<void> old) {
     layers_retired_.store(true);
     if (!old || !is_editor_open()) return;
-    std::lock_guard<std::mutex> hold(retired_lock_);
-    retired_.objects.push_back(std::move(old));
+    {
+        std::lock_guard<std::mutex> hold(retired_lock_);
+        retired_.objects.push_back(std::move(old));
+    }
+    full_update_pending.store(true);
 }
 
 std::size_t CVSTEffectEditor::retired_count() const {

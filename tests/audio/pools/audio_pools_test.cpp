@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/cache/direct_from_disk.h"
+#include "audio/cache/direct_from_disk_async.h"
 #include "audio/cache/direct_from_mem.h"
 #include "audio/cache/qw_direct_from_disk_async.h"
 #include "audio/packages/package_test_support.h"
@@ -109,13 +109,17 @@ TEST_F(AudioPools, ChoosesStreamingOrMemoryByLengthFlagAndSettings) {
                 pools.get_source(sample_url(std::string(root) + r.name), r.whole_sample);
             auto* memory = dynamic_cast<audiofiles::cache::direct_from_mem*>(source.get());
             auto* stream = dynamic_cast<quendel::filez::qw_direct_from_disk_async*>(source.get());
-            auto* copy = dynamic_cast<audiofiles::cache::direct_from_disk*>(source.get());
+            // The file's bytes, decoded page by page by the read worker; not streamed from disk.
+            auto* paged = dynamic_cast<audiofiles::cache::direct_from_disk_async_ex*>(source.get());
+            auto* copy = stream == nullptr ? paged : nullptr;
             EXPECT_EQ(memory != nullptr, r.made == in_memory);
             EXPECT_EQ(stream != nullptr, r.made == streamed);
             ASSERT_EQ(copy != nullptr, r.made == memory_copy);
             if (copy) {
-                EXPECT_EQ(copy->get_max_pages(), 30u);
-                EXPECT_EQ(copy->get_page_frames(), 1024u);
+                EXPECT_EQ(copy->get_page_frames(), 24576u);
+                EXPECT_EQ(copy->get_page_state(0), audiofiles::cache::direct_from_disk_async_ex::page_state::loaded)
+                    << "the first page is decoded when the sample is made";
+                EXPECT_EQ(copy->get_page_state(1), audiofiles::cache::direct_from_disk_async_ex::page_state::absent);
             }
             if (stream) {
                 EXPECT_EQ(stream->get_page_frames(), 24576u);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "base/sync/log_capture.h"
 #include "engine/fake_layers.h"
 #include "engine/selected_layer.h"
+#include "editor/core/main_view.h"
 #include "editor/mapping/zone_editor.h"
 #include "plugin/layer_patch.h"
 #include "update_fixture.h"
@@ -137,6 +139,78 @@ TEST(PluginEvents, AProgramChangeInstalledWhileTheEditorIdlesReplacesTheShownLay
     EXPECT_EQ(zones->get_layer(), now) << "the full update at the next pass rebound the zone editor";
     for (const std::thread::id& t : f.editor->link_region_threads()) EXPECT_NE(t, audio_id.load());
     EXPECT_FALSE(f.editor->link_region_threads().empty()) << "the install held the editor's region";
+}
+
+// The layers a deletion takes out of the set wait for the editor as replaced ones do: a view
+// that still shows one (here the zone map, which the strip's drop path leaves bound) draws it
+// safely until the next idle pass has rebound every view, and only then does the layer go.
+TEST(PluginEvents, DeletedLayersWaitUntilTheViewsThatShowThemAreRebound) {
+    update_editor f;
+    dsp::sampler::layer_audio* shown = f.add_layer();
+    shown->add_zone(dsp::sampler::zone(test_support::zone_keys(0, 40, 50), dsp::sampler::zone_sample(nullptr, nullptr, "x")));
+    ASSERT_TRUE(f.open());
+    f.editor->main_view->set_page(2);
+    f.editor->message(0x1000F, nullptr);
+    auto* zones = f.control<VST::quendel::zone_editor>(-28);
+    ASSERT_TRUE(zones && zones->get_layer() == shown);
+
+    f.engine().delete_selected_layers();
+    EXPECT_EQ(f.current().get_layer_count(), 0u);
+    EXPECT_EQ(f.editor->retired_count(), 1u) << "held by the editor's gate";
+    // Drawn before the editor heard of it: the map reads a layer that is still there.
+    f.driver.render();
+    EXPECT_EQ(zones->get_layer(), shown);
+    f.dispatch(effEditIdle);
+    EXPECT_NE(zones->get_layer(), shown) << "the pass rebound the map";
+    EXPECT_EQ(f.editor->retired_count(), 0u);
+    f.driver.render();
+}
+
+// The host's blocks run and the GUI thread moves the layer's volume knob (which reads and
+// writes the layer's modified mark) while program changes install new layers in its place:
+// each layer is whole, its mark included, before a block or the editor can reach it.
+TEST(PluginEvents, ProgramChangesInstallWholeLayersWhileTheVolumeKnobMoves) {
+    update_editor f;
+    dsp::sampler::layer_audio organ("organ", 0);
+    std::string bytes;
+    patch_files::create_layer_chunk(bytes, organ);
+    f.tmp.file("docs/HOLVO/Oberlune/layers/midi programs/Bank 000/005 organ.qwil", bytes);
+    f.add_layer();
+    ASSERT_TRUE(f.open());
+    f.dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    f.dispatch(effSetBlockSize, 0, 64);
+    ASSERT_NE(f.control<platform::gui::CControl>(-498), nullptr);
+
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        std::vector<float> left(64), right(64);
+        float* outputs[2] = {left.data(), right.data()};
+        while (!stop.load()) f.plugin->processReplacing(nullptr, outputs, 64);
+    });
+    for (int round = 0; round < 8; ++round) {
+        const int32_t id = in_engine_section(f.engine(), [&] {
+            const dsp::sampler::layer_audio* now = f.current().get_selected_layer();
+            return now ? now->get_id() : 0;
+        });
+        ASSERT_NE(id, 0);
+        f.engine().get_program_changes().queue(id, 0, 5);
+        // The knob moves on while the install links the new layer, before the editor hears of it.
+        const auto gone = [&] { return in_engine_section(f.engine(), [&] { return f.engine().get_layer(id); }) == nullptr; };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!gone() && std::chrono::steady_clock::now() < deadline) f.change(-498, float(round % 4) / 4.0f);
+        ASSERT_TRUE(gone()) << round;
+        for (int step = 0; step < 50; ++step) f.change(-498, float(step % 4) / 4.0f);
+        const bool rebound = test_support::eventually([&] {
+            f.dispatch(effEditIdle);
+            return f.editor->retired_count() == 0;
+        });
+        ASSERT_TRUE(rebound) << round;
+    }
+    stop = true;
+    audio.join();
+    dsp::sampler::layer_audio* now = in_engine_section(f.engine(), [&] { return f.current().get_selected_layer(); });
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->get_name(), "organ");
 }
 
 } // namespace

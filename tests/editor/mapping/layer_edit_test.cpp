@@ -179,14 +179,19 @@ TEST_F(LayerSlot, TheNameTakesItsBorderAndNothingOfAGoneLayer) {
     EXPECT_FALSE(name.hitTest(CPoint(155, 20)));
     EXPECT_FALSE(name.hitTest(CPoint(154, 21)));
     EXPECT_FALSE(slot(1).get_name_control()->hitTest(CPoint(50, 10)));
-    // The layer goes behind the list's back: the slot shows "click here..." and takes nothing.
+    // The layer goes behind the list's back: until the editor's next pass rebuilds the list, the
+    // slot shows "click here..." and takes nothing.
     engine().delete_selected_layers();
-    driver.idle();
+    driver.frame()->idle();
     EXPECT_EQ(name.text, "click here...");
     EXPECT_FALSE(name.hitTest(CPoint(50, 10)));
     click(at_slot(0, 60, 8));
-    driver.idle();
+    driver.frame()->idle();
     EXPECT_TRUE(menu->popped_for.empty());
+    // The pass (which the deleted layer waited for) leaves a slot for the layer that is left.
+    driver.idle();
+    ASSERT_EQ(list->get_slots().size(), 1u);
+    EXPECT_EQ(slot(0).get_name_control()->text, "layer 2");
 }
 
 } // namespace
