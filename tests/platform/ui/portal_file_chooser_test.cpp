@@ -185,7 +185,9 @@ TEST_F(PortalFileChooser, WithoutAPortalThatCanServeOthersAreAsked) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         bus_->stop_portal();
-        if (r.mode) ASSERT_TRUE(start(r.mode));
+        if (r.mode) {
+            ASSERT_TRUE(start(r.mode));
+        }
         portal_file_chooser portal;
         portal_owner owner;
         const chooser_outcome outcome = portal.run(r.q, owner);
