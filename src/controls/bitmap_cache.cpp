@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <string>
-#include <system_error>
+#include <exception>
 #include <utility>
 
 #include "base/err/exception.h"
@@ -66,9 +66,11 @@ bitmap_decode_batch::bitmap_decode_batch(bitmap_cache& cache, const std::vector<
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const std::size_t wanted = std::min<std::size_t>({pictures_.size(), std::size_t(most_workers), std::size_t(cores - 1)});
     try {
+        workers_.reserve(wanted);
         for (std::size_t i = 0; i < wanted; ++i) workers_.emplace_back([this] { drain(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the pictures decode here, at finish, as they would have in the draw.
+    } catch (const std::exception&) {
+        // No thread (or no room for one) to be had: what no worker takes decodes here, at
+        // finish, as it would have in the draw.
     }
 }
 
