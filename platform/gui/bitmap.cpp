@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csetjmp>
+#include <cstring>
 #include <cstdio>
 #include <iterator>
 #include <mutex>
@@ -133,6 +135,50 @@ bool decode_png(const uint8_t* bytes, size_t size, CCoord& width, CCoord& height
     return true;
 }
 
+// The rows [0, y] of a plain 8-bit RGB or RGBA PNG (what the skin generator writes), and the
+// pixel at x of the last in the decoder's words; false for any other form and for bytes that fail.
+struct png_bytes {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+bool read_png_pixel(const uint8_t* bytes, size_t size, CCoord x, CCoord y, uint32_t& word) {
+    png_structp png = png_create_read_struct(
+        PNG_LIBPNG_VER_STRING, nullptr, [](png_structp p, png_const_charp) { png_longjmp(p, 1); },
+        [](png_structp, png_const_charp) {});
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    png_bytes source{bytes, size, 0};
+    std::vector<uint8_t> row;
+    bool done = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_read_fn(png, &source, [](png_structp p, png_bytep out, size_t n) {
+            auto* from = static_cast<png_bytes*>(png_get_io_ptr(p));
+            if (from->size - from->at < n) png_error(p, "short");
+            std::memcpy(out, from->data + from->at, n);
+            from->at += n;
+        });
+        png_read_info(png, info);
+        const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+        const int type = png_get_color_type(png, info);
+        const bool plain = png_get_bit_depth(png, info) == 8 && png_get_interlace_type(png, info) == PNG_INTERLACE_NONE &&
+                           (type == PNG_COLOR_TYPE_RGB || type == PNG_COLOR_TYPE_RGB_ALPHA) &&
+                           !png_get_valid(png, info, PNG_INFO_tRNS) && size_allowed(CCoord(width), CCoord(height));
+        if (plain && x >= 0 && y >= 0 && x < CCoord(width) && y < CCoord(height)) {
+            const size_t channels = type == PNG_COLOR_TYPE_RGB ? 3 : 4;
+            row.resize(size_t(width) * channels);
+            for (CCoord r = 0; r <= y; ++r) png_read_row(png, row.data(), nullptr);
+            const uint8_t* p = row.data() + size_t(x) * channels;
+            const uint32_t alpha = channels == 4 ? p[3] : 255;
+            word = alpha << 24 | uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+            done = true;
+        }
+    }
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return done;
+}
+
 } // namespace
 
 CBitmap::CBitmap(CCoord width, CCoord height) {
@@ -221,6 +267,22 @@ CColor CBitmap::getPixel(CCoord x, CCoord y) const {
     decode_pending();
     if (x < 0 || y < 0 || x >= width_ || y >= height_ || pixels_.empty()) return kTransparentCColor;
     return colour_of(pixels_[size_t(y) * size_t(width_) + size_t(x)]);
+}
+
+bool CBitmap::peekPixel(CCoord x, CCoord y, CColor& colour) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+    {
+        std::lock_guard<std::mutex> hold(decode_mutex_);
+        if (pending_.load(std::memory_order_relaxed)) {
+            uint32_t word = 0;
+            if (!read_png_pixel(png_.data(), png_.size(), x, y, word)) return false;
+            colour = colour_of(word);
+            return true;
+        }
+    }
+    if (pixels_.empty()) return false;
+    colour = colour_of(pixels_[size_t(y) * size_t(width_) + size_t(x)]);
+    return true;
 }
 
 void CBitmap::setTransparentColor(const CColor& colour) {

@@ -56,6 +56,13 @@ public:
     CCoord getHeight() const { return height_; }
     // The stored pixel; transparent black outside the picture and in one that did not decode.
     CColor getPixel(CCoord x, CCoord y) const;
+    // The pixel as getPixel gives it, without decoding the whole of a resource that waits: its
+    // rows up to y are read, the rest stays waiting. False (colour unchanged) where that cannot
+    // be done (no such pixel, bytes that fail, a form the row reader leaves to the full decode).
+    bool peekPixel(CCoord x, CCoord y, CColor& colour) const;
+    // The pixels of a resource that waits, decoded now (on any thread: a draw meanwhile waits
+    // for them); nothing for a picture decoded already.
+    void decodePending() const { decode_pending(); }
 
     void setNoAlpha(bool no_alpha) { no_alpha_ = no_alpha; }
     bool getNoAlpha() const { return no_alpha_; }

@@ -1,6 +1,8 @@
 #include "controls/bitmap_cache.h"
 
+#include <algorithm>
 #include <string>
+#include <exception>
 #include <utility>
 
 #include "base/err/exception.h"
@@ -53,6 +55,37 @@ CBitmap* bitmap_cache::get(uint32_t number) {
         entry = loaded;
     }
     return entry;
+}
+
+bitmap_decode_batch::bitmap_decode_batch(bitmap_cache& cache, const std::vector<uint32_t>& numbers) {
+    for (uint32_t number : numbers)
+        if (CBitmap* b = cache.get(number)) {
+            b->remember();
+            pictures_.push_back(b);
+        }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t wanted = std::min<std::size_t>({pictures_.size(), std::size_t(most_workers), std::size_t(cores - 1)});
+    try {
+        workers_.reserve(wanted);
+        for (std::size_t i = 0; i < wanted; ++i) workers_.emplace_back([this] { drain(); });
+    } catch (const std::exception&) {
+        // No thread (or no room for one) to be had: what no worker takes decodes here, at
+        // finish, as it would have in the draw.
+    }
+}
+
+bitmap_decode_batch::~bitmap_decode_batch() { finish(); }
+
+void bitmap_decode_batch::drain() {
+    for (std::size_t i = next_.fetch_add(1); i < pictures_.size(); i = next_.fetch_add(1)) pictures_[i]->decodePending();
+}
+
+void bitmap_decode_batch::finish() {
+    drain();
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
+    for (CBitmap* b : pictures_) b->forget();
+    pictures_.clear();
 }
 
 } // namespace VST::Controls

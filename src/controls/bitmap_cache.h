@@ -3,7 +3,9 @@
 // number + 127 and shared by every control that shows them. Every editor of the process shares
 // one cache (process_wide), and the custom panel loader shares it with the editor, so each
 // lookup holds the cache's spin lock for the whole lookup and load.
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "gui/bitmap.h"
@@ -47,6 +49,29 @@ private:
     platform::sys::spin_lock lock_;
     std::vector<platform::gui::CBitmap*> entries_;  // each holds one reference
     bool prepared_ = false;
+};
+
+// Pictures of a cache decoded on a few worker threads while the caller goes on (building the
+// views that show them): a first opening decodes its first page's pictures side by side, not
+// one after the other in its first draw. finish (or the end of the batch) decodes what no
+// worker has taken yet and waits for the workers. Made, finished and ended on one thread.
+class bitmap_decode_batch {
+public:
+    static constexpr unsigned most_workers = 3;
+
+    bitmap_decode_batch(bitmap_cache& cache, const std::vector<uint32_t>& numbers);
+    ~bitmap_decode_batch();
+    bitmap_decode_batch(const bitmap_decode_batch&) = delete;
+    bitmap_decode_batch& operator=(const bitmap_decode_batch&) = delete;
+
+    void finish();
+
+private:
+    void drain();
+
+    std::vector<platform::gui::CBitmap*> pictures_;  // each holds one reference until finish
+    std::atomic<std::size_t> next_{0};
+    std::vector<std::thread> workers_;
 };
 
 } // namespace VST::Controls

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "gui/draw_context.h"
 #include "probe_bitmap.h"
 
 namespace {
@@ -93,6 +94,50 @@ TEST_F(BitmapCache, ControlsKeepTheirOwnReferences) {
     }
     EXPECT_EQ(kept->getNbReference(), 1);  // the cache let go of its own
     kept->forget();
+}
+
+// Pictures decoded by a batch's workers while this thread draws them: each draws whole, a
+// missing or undecodable one is skipped, and the batch lets go of every
+// reference it took, at finish or at its end.
+TEST_F(BitmapCache, ABatchDecodesItsPicturesBesideTheDrawsAndLetsGoOfThem) {
+    bitmap_cache cache;
+    std::vector<uint32_t> numbers;
+    for (uint32_t n = 20; n < 32; ++n) {
+        std::vector<CColor> pixels;
+        for (platform::gui::CCoord y = 0; y < 30; ++y)
+            for (platform::gui::CCoord x = 0; x < 40; ++x) pixels.push_back(gui_test::probe_colour(x, y));
+        write(n, gui_test::png_bytes(40, 30, pixels));
+        numbers.push_back(n);
+    }
+    const std::vector<uint8_t> good = gui_test::png_bytes(6, 4, std::vector<CColor>(24, CColor{9, 8, 7, 255}));
+    write(40, std::vector<uint8_t>(good.begin(), good.end() - 14));  // its header reads, its pixels do not
+    numbers.push_back(40);
+    numbers.push_back(41);  // no file
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        cache.init();
+        {
+            VST::Controls::bitmap_decode_batch batch(cache, numbers);
+            for (uint32_t n : numbers) {
+                CBitmap* b = cache.get(n);
+                if (n == 41) {
+                    EXPECT_EQ(b, nullptr);
+                    continue;
+                }
+                ASSERT_NE(b, nullptr);
+                platform::gui::COffscreenContext o(40, 30, CColor{1, 2, 3, 255});
+                b->draw(&o, {0, 0, 40, 30});
+                if (n == 40) {
+                    EXPECT_EQ(o.getPixel(2, 2), (CColor{1, 2, 3, 255}));
+                    continue;
+                }
+                EXPECT_EQ(gui_test::source_at(o.getPixel(37, 29)), platform::gui::CPoint(37, 29)) << n;
+            }
+            if (round == 1) batch.finish();
+        }
+        for (uint32_t n : numbers)
+            if (CBitmap* b = cache.get(n)) EXPECT_EQ(b->getNbReference(), 1) << n;
+    }
 }
 
 } // namespace

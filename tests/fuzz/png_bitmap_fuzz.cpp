@@ -2,7 +2,8 @@
 // decodes, never crashes, leaks or takes pixel memory past its size bound; what decodes draws.
 // The bytes are read from a file too, in a folder that holds a pipe, a socket and a device
 // beside it ("fifo.png", numbered resource 900, ...): an input "file:<name>" or
-// "resource:<number>" names one of them, and none may make the reader wait.
+// "resource:<number>" names one of them, and none may make the reader wait. As resource 903 the
+// bytes wait for their first use: a pixel peeked from its first rows, then the whole decode.
 #include <unistd.h>
 
 #include <cstddef>
@@ -71,6 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* from_file = new platform::gui::CBitmap(10, 10);
     if (!name.empty() && from_file->loadFromPNGFile((pictures.root / name).string())) draw(from_file);
     from_file->forget();
+    // The same bytes as a numbered resource, whose pixels wait: peeked at two corners (the
+    // row reader), then drawn (the whole decode).
+    std::ofstream(pictures.root / "903.png", std::ios::binary | std::ios::trunc) << text;
+    auto* waiting = new platform::gui::CBitmap(903);
+    if (waiting->isLoaded()) {
+        platform::gui::CColor c;
+        (void)waiting->peekPixel(0, 0, c);
+        (void)waiting->peekPixel(waiting->getWidth() - 1, waiting->getHeight() - 1, c);
+        draw(waiting);
+    }
+    waiting->forget();
     if (text.rfind("resource:", 0) == 0) {
         auto* resource = new platform::gui::CBitmap(int32_t(std::atoi(text.c_str() + 9)));
         if (resource->isLoaded()) draw(resource);

@@ -1,6 +1,7 @@
 #include "gui/bitmap.h"
 
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -405,6 +406,93 @@ TEST(CBitmapTest, AResourceWhosePixelsFailToDecodeDrawsNothingAndIsLoggedOnce) {
     int said = 0;
     for (const std::string& line : toolkit_lines()) said += line.find("cannot decode") != std::string::npos ? 1 : 0;
     EXPECT_EQ(said, 2) << "once for each picture";
+}
+
+// A pixel peeked from a resource that waits is the one its decode gives, for pictures with and
+// without alpha; the picture still waits, so rows past the one peeked that cannot be read show
+// only at the full decode. Where a pixel cannot be peeked the answer says so.
+TEST(CBitmapTest, APeekedPixelIsTheDecodedOneAndLeavesTheRestWaiting) {
+    const auto encoded = [](int32_t format, CCoord width, CCoord height, const std::vector<CColor>& pixels) {
+        std::vector<uint8_t> rows;
+        for (const CColor& c : pixels) {
+            rows.insert(rows.end(), {c.red, c.green, c.blue});
+            if (format == PNG_FORMAT_RGBA) rows.push_back(c.alpha);
+        }
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = png_uint_32(width);
+        image.height = png_uint_32(height);
+        image.format = png_uint_32(format);
+        png_alloc_size_t size = 0;
+        EXPECT_TRUE(png_image_write_get_memory_size(image, size, 0, rows.data(), 0, nullptr));
+        std::vector<uint8_t> bytes(size);
+        EXPECT_TRUE(png_image_write_to_memory(&image, bytes.data(), &size, 0, rows.data(), 0, nullptr));
+        bytes.resize(size);
+        return bytes;
+    };
+    std::vector<CColor> pixels;
+    for (CCoord y = 0; y < 5; ++y)
+        for (CCoord x = 0; x < 7; ++x) {
+            CColor c = probe_colour(x, y);
+            c.alpha = uint8_t(35 * x + 8 * y);
+            pixels.push_back(c);
+        }
+    const resource_folder folder;
+    struct Case {
+        const char* name;
+        int32_t format;
+    };
+    int32_t number = 800;
+    for (const Case& k : {Case{"with alpha", PNG_FORMAT_RGBA}, Case{"without alpha", PNG_FORMAT_RGB}}) {
+        SCOPED_TRACE(k.name);
+        const std::vector<uint8_t> bytes = encoded(k.format, 7, 5, pixels);
+        folder.write(++number, bytes);
+        bitmap_ref eager(new CBitmap(1, 1));
+        ASSERT_TRUE(eager->loadFromPNGData(bytes.data(), bytes.size()));
+        for (CCoord y = 0; y < 5; ++y)
+            for (CCoord x = 0; x < 7; ++x) {
+                bitmap_ref waiting(new CBitmap(number));
+                CColor seen = kTransparentCColor;
+                ASSERT_TRUE(waiting->peekPixel(x, y, seen)) << x << "," << y;
+                EXPECT_EQ(seen, eager->getPixel(x, y)) << x << "," << y;
+                // Once decoded, the same answer from the pixels.
+                EXPECT_EQ(waiting->getPixel(x, y), seen);
+                ASSERT_TRUE(waiting->peekPixel(x, y, seen));
+                EXPECT_EQ(seen, eager->getPixel(x, y));
+            }
+        bitmap_ref waiting(new CBitmap(number));
+        CColor unchanged{4, 5, 6, 7};
+        for (const CPoint outside : {CPoint(-1, 0), CPoint(0, -1), CPoint(7, 0), CPoint(0, 5)})
+            EXPECT_FALSE(waiting->peekPixel(outside.x, outside.y, unchanged));
+        EXPECT_EQ(unchanged, (CColor{4, 5, 6, 7}));
+    }
+
+    // The first rows read, the last ones cut off: the peek answers from the first row, the full
+    // decode still fails and the picture draws nothing.
+    // Noise, so that the file holds many compressed chunks and the cut falls far past the first.
+    std::vector<CColor> tall(40 * 400);
+    uint32_t noise = 12345;
+    for (CColor& c : tall) {
+        noise = noise * 1664525u + 1013904223u;
+        c = CColor{uint8_t(noise >> 24), uint8_t(noise >> 16), uint8_t(noise >> 8), uint8_t(noise >> 4)};
+    }
+    const std::vector<uint8_t> whole = encoded(PNG_FORMAT_RGBA, 40, 400, tall);
+    folder.write(900, std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)));
+    toolkit_lines().clear();
+    set_log_hook(&keep_toolkit_line);
+    {
+        bitmap_ref cut(new CBitmap(900));
+        CColor corner;
+        ASSERT_TRUE(cut->peekPixel(3, 0, corner));
+        EXPECT_EQ(corner, tall[3]);
+        EXPECT_FALSE(cut->peekPixel(3, 399, corner));
+        EXPECT_EQ(cut->getPixel(3, 0), kTransparentCColor);
+        EXPECT_FALSE(cut->peekPixel(3, 0, corner)) << "no pixels after the failed decode";
+    }
+    set_log_hook(nullptr);
+    int said = 0;
+    for (const std::string& line : toolkit_lines()) said += line.find("cannot decode") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(said, 1);
 }
 
 // Two threads drawing a picture first at once: one decode, each gets the whole picture.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csetjmp>
 #include <cstring>
 #include <fstream>
 
@@ -262,19 +263,41 @@ picture paint_bitmap(const bitmap_entry& bitmap, const std::string& file_name) {
     return p;
 }
 
+// Rows stored unfiltered: the skin's flat colours compress about as well without the filters,
+// and the editor's first opening decodes its pictures without undoing one per row.
 std::vector<uint8_t> encode_png(const picture& p) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(p.width);
-    image.height = png_uint_32(p.height);
-    image.format = PNG_FORMAT_RGBA;
     // CColor is four bytes in the order red, green, blue, alpha: the rows are the pixels.
     static_assert(sizeof(CColor) == 4);
-    png_alloc_size_t size = 0;
-    if (!png_image_write_get_memory_size(image, size, 0, p.pixels.data(), 0, nullptr)) return {};
-    std::vector<uint8_t> bytes(size);
-    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, p.pixels.data(), 0, nullptr)) return {};
-    bytes.resize(size);
+    if (p.width <= 0 || p.height <= 0 || p.pixels.size() != size_t(p.width) * size_t(p.height)) return {};
+    png_structp png = png_create_write_struct(
+        PNG_LIBPNG_VER_STRING, nullptr, [](png_structp s, png_const_charp) { png_longjmp(s, 1); },
+        [](png_structp, png_const_charp) {});
+    if (!png) return {};
+    png_infop info = png_create_info_struct(png);
+    std::vector<uint8_t> bytes;
+    std::vector<png_bytep> rows(size_t(p.height));
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = reinterpret_cast<png_bytep>(const_cast<CColor*>(p.pixels.data() + y * size_t(p.width)));
+    bool done = false;
+    if (info && setjmp(png_jmpbuf(png)) == 0) {
+        png_set_write_fn(
+            png, &bytes,
+            [](png_structp s, png_bytep data, size_t n) {
+                auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(s));
+                out->insert(out->end(), data, data + n);
+            },
+            [](png_structp) {});
+        png_set_IHDR(png, info, png_uint_32(p.width), png_uint_32(p.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+        png_write_info(png, info);
+        png_write_image(png, rows.data());
+        png_write_end(png, nullptr);
+        done = true;
+    }
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    if (!done) return {};
     return bytes;
 }
 

@@ -80,7 +80,16 @@ const skin_source skin_sources[skin_colours::count] = {
 CColor read(const COffscreenContext& picture, pixel p) { return picture.getPixel(p.x, p.y); }
 
 // Draws the bitmap over the picture's whole area at (0, 0) and answers the pixel at (0, 0).
+// An opaque bitmap lands there as its own corner: that pixel alone is read (from its first
+// row) and put in the corner, so that a picture shown on no opened page is not decoded for it.
 CColor corner_after_drawing(COffscreenContext& context, CBitmap& bitmap) {
+    CColor corner;
+    if (bitmap.getNoAlpha() && context.getWidth() > 0 && context.getHeight() > 0 && bitmap.peekPixel(0, 0, corner)) {
+        corner.alpha = 255;
+        context.setFillColor(corner);
+        context.drawRect(CRect(0, 0, 1, 1), platform::gui::kDrawFilled);
+        return corner;
+    }
     bitmap.draw(&context, CRect(0, 0, context.getWidth(), context.getHeight()));
     return context.getPixel(0, 0);
 }

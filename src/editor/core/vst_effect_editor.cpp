@@ -190,8 +190,17 @@ bool CVSTEffectEditor::open(void* parent) {
     return true;
 }
 
+namespace {
+
+// The pictures the first page draws, largest first: decoded side by side while the views are
+// built (the palette and the corners read below need no more than they read).
+const std::vector<uint32_t> first_page_pictures = {1, 122, 30, 28, 2, 8, 111, 112, 32, 121, 27};
+
+} // namespace
+
 void CVSTEffectEditor::initializeGui() {
     log_step("initialize gui");
+    VST::Controls::bitmap_decode_batch first_page(*bitmaps, first_page_pictures);
     CBitmap* palette = bitmaps->get(VST::quendel::palette_bitmap);
     if (!palette) alerts.log_once("initializeGui: the skin has no palette (bitmap 11): its colours read opaque black");
     const CRect area(0, 0, palette ? palette->getWidth() : 0, palette ? palette->getHeight() : 0);
@@ -212,6 +221,7 @@ void CVSTEffectEditor::initializeGui() {
         restore_page();
         rebuild_custom_panel();
     }
+    first_page.finish();
 }
 
 void CVSTEffectEditor::close() {
