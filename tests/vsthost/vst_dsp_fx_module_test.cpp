@@ -337,6 +337,7 @@ TEST(vst_dsp_fx_module, plugin_replaced_while_a_thread_renders) {
 // (under ThreadSanitizer): every chunk holds one whole attach's id and name.
 TEST(vst_dsp_fx_module, saving_while_another_thread_attaches) {
     auto m = slot(test_plugins::effect_stereo_id);
+    m->attach(test_plugins::effect_stereo_id, "effect", "");
     std::atomic<bool> stop{false};
     std::thread loader([&] {
         for (int i = 0; !stop.load(); ++i) {
