@@ -95,7 +95,7 @@ vst_dsp_fx_module::~vst_dsp_fx_module() {
 void vst_dsp_fx_module::mark_unresponsive(const char* what) const noexcept {
     if (unresponsive_.exchange(true, std::memory_order_acq_rel)) return;
     try {
-        err::log("vst fx: \"" + display_name_ + "\" did not answer " + what + " within " +
+        err::log("vst fx: \"" + copy_record().display_name + "\" did not answer " + what + " within " +
                      std::to_string(call_bound_.count()) + " ms; the slot is unresponsive and passes audio unchanged",
                  err::log_level_error, err::log_file_and_console);
     } catch (...) {
@@ -167,10 +167,15 @@ void vst_dsp_fx_module::apply_queued_parameters() noexcept {
         if (taken[i].index >= 0 && taken[i].index < e->numParams) e->setParameter(e, taken[i].index, taken[i].value);
 }
 
+vst_dsp_fx_module::record vst_dsp_fx_module::copy_record() const {
+    std::lock_guard<std::mutex> hold(record_lock_);
+    return {unique_id_, display_name_, state_bytes_};
+}
+
 void vst_dsp_fx_module::install(runtime& r) {
     if (!lock_for_editor()) return; // the new plug-in goes with r
     auto view = std::make_shared<panel_view>();
-    view->display_name = display_name_;
+    view->display_name = copy_record().display_name;
     {
         guard hold(slot_lock_, std::adopt_lock);
         plugin_.swap(r.plugin);
@@ -211,9 +216,7 @@ void vst_dsp_fx_module::attach(int32_t unique_id, const std::string& display_nam
         if (slot_lock_.is_locked()) return; // the audio thread is inside it: nothing can be swapped
         unresponsive_.store(false, std::memory_order_release);
     }
-    unique_id_ = unique_id;
     std::string name = display_name;
-    state_bytes_ = state_bytes;
 
     runtime next;
     std::optional<err::runtime_error> failure;
@@ -250,7 +253,7 @@ void vst_dsp_fx_module::attach(int32_t unique_id, const std::string& display_nam
     if (next.plugin) {
         if (name.empty()) next.plugin->get_effect_name(name);
         if (name.empty()) next.plugin->get_product_string(name);
-        if (!state_bytes_.empty()) next.plugin->set_state(state_bytes_.data(), state_bytes_.size());
+        if (!state_bytes.empty()) next.plugin->set_state(state_bytes.data(), state_bytes.size());
         next.output = negotiate(*next.plugin, get_channel_info()).value_or(audio_channel_info(-1, 0));
     } else if (unique_id != 0 && name.empty()) {
         name = "unknown";
@@ -265,13 +268,19 @@ void vst_dsp_fx_module::attach(int32_t unique_id, const std::string& display_nam
             } catch (...) {
             }
         }
-        display_name_ = name;
+        {
+            record stored{unique_id, name, state_bytes};
+            std::lock_guard<std::mutex> hold(record_lock_);
+            unique_id_ = stored.unique_id;
+            display_name_.swap(stored.display_name);
+            state_bytes_.swap(stored.state_bytes);
+        } // the old name and state go here, outside the lock
         install(next);
     }
     next.plugin.reset(); // the old instance, no longer reachable from the audio thread or the editor
     // Every attach is news for the panel: another plug-in, another name, none at all.
     set_changed();
-    if (failure && state_bytes_.empty()) throw *failure;
+    if (failure && state_bytes.empty()) throw *failure;
 }
 
 vst_dsp_fx_module& vst_dsp_fx_module::operator=(const vst_dsp_fx_module& other) {
@@ -280,7 +289,8 @@ vst_dsp_fx_module& vst_dsp_fx_module::operator=(const vst_dsp_fx_module& other) 
     list_ = other.list_;
     gui_ = other.gui_;
     stored_value_ = other.stored_value_;
-    attach(other.unique_id_, other.display_name_, other.state_bytes_);
+    const record theirs = other.copy_record();
+    attach(theirs.unique_id, theirs.display_name, theirs.state_bytes);
     return *this;
 }
 
@@ -557,28 +567,32 @@ bool vst_dsp_fx_module::is_plugin_editor_open() const {
 // ---- the chunk ----
 
 uint32_t vst_dsp_fx_module::get_chunk_size() const {
-    if (plugin_ && lock_for_editor()) {
+    auto bank = std::make_shared<std::string>();
+    bool read = false;
+    // An empty slot has no state to ask for (the published view says so without the slot lock).
+    if (get_panel_view()->identity && lock_for_editor()) {
         guard hold(slot_lock_, std::adopt_lock);
-        auto bank = std::make_shared<std::string>();
-        if (call_plugin([bank](obl_oberlune_plugin& p) { p.get_state(*bank); }) && !bank->empty())
-            state_bytes_ = *bank;
+        read = call_plugin([bank](obl_oberlune_plugin& p) { p.get_state(*bank); }) && !bank->empty();
     }
+    std::lock_guard<std::mutex> hold(record_lock_);
+    if (read) state_bytes_.swap(*bank); // the old bytes go with bank, outside the lock
     return uint32_t(192 + display_name_.size() + state_bytes_.size() + get_preset_url().size());
 }
 
 bool vst_dsp_fx_module::save_chunk(void* buffer, uint32_t capacity) const {
-    const uint32_t size = uint32_t(192 + display_name_.size() + state_bytes_.size() + get_preset_url().size());
+    const record saved = copy_record();
+    const uint32_t size = uint32_t(192 + saved.display_name.size() + saved.state_bytes.size() + get_preset_url().size());
     if (capacity < size) return false;
     uint8_t* chunk = begin_fx_chunk(buffer, capacity, record_size, state_version);
     if (!chunk) return false;
     std::memset(chunk + record_size, 0, size - record_size);
     dfxm::put_word(chunk, dfxm::size_offset, size - 8);
-    dfxm::put_int(chunk, 96, unique_id_);
+    dfxm::put_int(chunk, 96, saved.unique_id);
     dfxm::put_int(chunk, 100, stored_value_);
     uint8_t* at = chunk + record_size;
-    at += chunks::string_chunk::write_framed(at, k_kind_name, display_name_);
-    std::memcpy(at, state_bytes_.data(), state_bytes_.size());
-    at += state_bytes_.size();
+    at += chunks::string_chunk::write_framed(at, k_kind_name, saved.display_name);
+    std::memcpy(at, saved.state_bytes.data(), saved.state_bytes.size());
+    at += saved.state_bytes.size();
     chunks::string_chunk::write_framed(at, k_kind_url, get_preset_url());
     return true;
 }

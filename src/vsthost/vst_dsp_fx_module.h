@@ -127,10 +127,11 @@ public:
     void close_plugin_editor();
     bool is_plugin_editor_open() const;
 
-    int32_t get_unique_id() const noexcept { return unique_id_; }
+    // What the chunk saves: copies, as attach may rewrite them on another thread meanwhile.
+    int32_t get_unique_id() const { return copy_record().unique_id; }
     int32_t get_stored_value() const noexcept { return stored_value_; }
-    const std::string& get_display_name() const noexcept { return display_name_; }
-    const std::string& get_state_bytes() const noexcept { return state_bytes_; }
+    std::string get_display_name() const { return copy_record().display_name; }
+    std::string get_state_bytes() const { return copy_record().state_bytes; }
     const audio_channel_info& get_output_info() const noexcept { return output_; }
     bool has_plugin() const noexcept { return plugin_ != nullptr; }
     // Whether the plug-in is an instrument, which makes the slot its layer's sound source; the
@@ -139,6 +140,13 @@ public:
     vst::vst_plugin* get_plugin() const noexcept { return plugin_.get(); }
 
 private:
+    // The plug-in's id, name and state bytes as the chunk saves them, copied whole.
+    struct record {
+        int32_t unique_id = 0;
+        std::string display_name;
+        std::string state_bytes;
+    };
+    record copy_record() const;
     // What the block uses, made away from the audio thread and swapped in whole.
     struct runtime {
         std::unique_ptr<obl_oberlune_plugin> plugin;
@@ -170,12 +178,16 @@ private:
     bool find_queued(int32_t index, float& value) const noexcept;
 
     vst::vst_master* master_;
-    int32_t unique_id_ = 0;
     int32_t stored_value_;
+    // Guards the record: written by attach and by reading the plug-in's state, read by the
+    // chunk's writers and the log on other threads. The audio thread never takes it; it is
+    // held only to copy or assign the record's fields.
+    mutable std::mutex record_lock_;
+    int32_t unique_id_ = 0;
     std::string display_name_;
+    mutable std::string state_bytes_;
     vst::vst_library_pool* list_;
     std::unique_ptr<obl_oberlune_plugin> plugin_;
-    mutable std::string state_bytes_;
     obl_gui_vst_fx_gui* gui_;
     audio_channel_info output_{-1, 0};
     int32_t inputs_ = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -330,6 +331,39 @@ TEST(vst_dsp_fx_module, plugin_replaced_while_a_thread_renders) {
     stop = true;
     audio.join();
     EXPECT_TRUE(m->has_plugin());
+}
+
+// The host saves the slot while a loader thread attaches other plug-ins under other names
+// (under ThreadSanitizer): every chunk holds one whole attach's id and name.
+TEST(vst_dsp_fx_module, saving_while_another_thread_attaches) {
+    auto m = slot(test_plugins::effect_stereo_id);
+    m->attach(test_plugins::effect_stereo_id, "effect", "");
+    std::atomic<bool> stop{false};
+    std::thread loader([&] {
+        for (int i = 0; !stop.load(); ++i) {
+            if (i % 2) m->attach(test_plugins::sine_id, "a sine of a rather longer name than the effect's", "");
+            else m->attach(test_plugins::effect_stereo_id, "effect", "");
+        }
+    });
+    int whole = 0;
+    for (int i = 0; i < 200; ++i) {
+        std::vector<uint8_t> b = saved(*m);
+        if (b.empty()) continue; // an attach between sizing and saving: the host asks again
+        // A shorter name than the size was asked for leaves zeros after the chunk.
+        b.resize(std::min<std::size_t>(b.size(), chunks::read_be32(b.data() + 4) + 8u));
+        auto copy = vst_dsp_fx_module::create_from_chunk(nullptr, nullptr, nullptr, chunk_of(b));
+        ASSERT_NE(copy, nullptr);
+        const int32_t id = copy->get_unique_id();
+        const std::string name = copy->get_display_name();
+        EXPECT_TRUE((id == test_plugins::sine_id && name.rfind("a sine", 0) == 0) ||
+                    (id == test_plugins::effect_stereo_id && name == "effect"))
+            << id << " " << name;
+        ++whole;
+        EXPECT_FALSE(m->get_display_name().empty());
+    }
+    stop = true;
+    loader.join();
+    EXPECT_GT(whole, 0);
 }
 
 TEST(vst_dsp_fx_module, steady_processing_allocates_nothing) {

@@ -8,6 +8,7 @@
 #include "controls/option_menu_control.h"
 #include "controls/text_edit.h"
 #include "controls/value_formatters.h"
+#include "editor/effects/display_looks.h"
 #include "editor/effects/filter_view_controls.h"
 #include "editor/effects/fx_view_pairs.h"
 
@@ -18,8 +19,6 @@ namespace {
 constexpr uint32_t amp_control_style = 0x100000;
 constexpr int32_t amp_font_size = 8;
 constexpr CColor amp_black{0, 0, 0, 255};
-constexpr CPoint amp_display_look{1, 215};
-constexpr CPoint amp_display_typing_look{102, 215};
 
 // Static text: a click on it passes to what lies below.
 class amp_static_text : public VST::Controls::text_edit {
@@ -74,13 +73,14 @@ automation_param_display* amp_make_display(const module_fx_edit_view& view, cons
     auto* listener = const_cast<module_fx_edit_view*>(&view);
     CBitmap* header = view.get_header_bitmap();
     const VST::Controls::menu_ref menu(view.get_automation_menu());
+    const display_looks at = display_looks_for(rect);
     return new automation_param_display(
         rect, listener, p.field_tag, view.get_engine(), menu, CPoint(), control_address(view, p.parameter),
         looks.background, header, p.scale, p.offset, p.field_steps, p.field_step_offset, 10.0, header,
         amp_control_style, 2, 3, view.get_font_name(), view.get_colour_a(), looks.assigned, looks.bypassed,
         looks.learn, amp_black, amp_black, CPoint(-4, 0), amp_font_size, 1, VST::Controls::format_percent_one_decimal,
-        true, amp_look_at(rect.left, rect.top), amp_display_look, amp_display_look, view.get_colour_b(), header,
-        amp_display_typing_look, nullptr, CPoint(), "", 32, amp_black, 0, 0, 0, nullptr, view.get_menu_flag() != 0,
+        true, amp_look_at(rect.left, rect.top), at.look, at.look, view.get_colour_b(), header,
+        at.typing, nullptr, CPoint(), "", 32, amp_black, 0, 0, 0, nullptr, view.get_menu_flag() != 0,
         false);
 }
 

@@ -182,8 +182,9 @@ void delay_module_edit_view::build_groups(const fx_view_args& args, bool with_li
     note(delay_note_rows[2]);
     for (int i = 9; i < 12; ++i) display(delay_group_rows[i]);
     group.push_back(add_control(make_sync_switch(*this, CRect(245, 27, 301, 41), tag_sync, 41)));
-    // The filter delay's link switch of the mono and stereo panels: made, never shown.
-    if (with_link) group.push_back(add_control(make_plain_switch(*this, CRect(245, 47, 301, 61), 27, CPoint(170, 1456))));
+    // The filter delay's link switch of the mono and stereo panels: made, never shown; its
+    // look is the wide link look, as the list's narrow one is 25 pixels wide.
+    if (with_link) group.push_back(add_control(make_plain_switch(*this, CRect(245, 47, 301, 61), 27, CPoint(171, 476))));
 }
 
 void delay_module_edit_view::build_list(const fx_view_args& args) {

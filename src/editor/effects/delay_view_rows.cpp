@@ -78,12 +78,12 @@ VST::Controls::text_edit* make_row_label(const module_fx_edit_view& view, const 
 }
 
 automation_on_off_button* make_sync_switch(const module_fx_edit_view& view, const CRect& rect, int32_t tag,
-                                           int32_t parameter, CPoint look) {
+                                           int32_t parameter, CPoint look, int32_t frame_height) {
     constexpr uint32_t sync_style = 0x40000000;
     auto* listener = const_cast<module_fx_edit_view*>(&view);
     return new automation_on_off_button(rect, listener, tag, view.get_engine(), delay_menu_of(view), CPoint(),
                                         control_address(view, parameter, 0.0f), view.get_header_bitmap(), nullptr,
-                                        sync_style, look, 14, true, view.get_menu_flag() != 0, false);
+                                        sync_style, look, frame_height, true, view.get_menu_flag() != 0, false);
 }
 
 VST::Controls::CVSTOnOffButton* make_plain_switch(const module_fx_edit_view& view, const CRect& rect, int32_t tag,

@@ -53,7 +53,8 @@ VST::Controls::text_edit* make_row_label(const module_fx_edit_view& view, const 
                                          const std::string& text, CPoint look);
 // The sync switch of the delay panels (its frames at (349, 1568) of the sheet) over the parameter.
 automation_on_off_button* make_sync_switch(const module_fx_edit_view& view, const CRect& rect, int32_t tag,
-                                           int32_t parameter, CPoint look = CPoint(349, 1568));
+                                           int32_t parameter, CPoint look = CPoint(349, 1568),
+                                           int32_t frame_height = 14);
 // A plain switch of 14-row frames from the sheet, bound to nothing.
 VST::Controls::CVSTOnOffButton* make_plain_switch(const module_fx_edit_view& view, const CRect& rect, int32_t tag,
                                                   CPoint look, int32_t frame_height = 14, uint32_t style = 0);

@@ -11,6 +11,7 @@
 #include "controls/mixer_peak_info.h"
 #include "controls/param_display_deluxe.h"
 #include "controls/vu_meter.h"
+#include "editor/effects/display_looks.h"
 #include "editor/effects/fx_edit_view_list.h"
 #include "editor/menus/standard_presets_menu.h"
 #include "gui/frame.h"
@@ -22,8 +23,6 @@ namespace {
 constexpr uint32_t dynamics_control_style = 0x100000;
 constexpr int32_t dynamics_font_size = 8;
 constexpr CColor dynamics_black{0, 0, 0, 255};
-constexpr CPoint dynamics_display_look{1, 215};
-constexpr CPoint dynamics_typing_look{102, 215};
 constexpr int32_t dynamics_level_lit_rows = 6;
 constexpr int32_t dynamics_meter_rows = 21;
 constexpr uint32_t dynamics_meter_style = 9;
@@ -54,11 +53,12 @@ VST::Controls::CVSTParamDisplayDeluxe* make_plain_display(const module_fx_edit_v
                                                            const plain_display_form& form) {
     CBitmap* header = view.get_header_bitmap();
     const CPoint corner(form.rect.left, form.rect.top);
+    const display_looks at = display_looks_for(form.rect);
     return new VST::Controls::CVSTParamDisplayDeluxe(
         form.rect, dynamics_listener_of(view), form.tag, background, header, form.scale, form.offset, form.steps, 0.0,
         form.drag_multiple, header, dynamics_control_style, 2, 3, view.get_font_name(), view.get_colour_a(),
         dynamics_black, dynamics_black, CPoint(-3, 0), dynamics_font_size, 2, form.format, true, corner,
-        dynamics_display_look, dynamics_display_look, view.get_colour_b(), header, dynamics_typing_look, nullptr,
+        at.look, at.look, view.get_colour_b(), header, at.typing, nullptr,
         CPoint(), "", 32, dynamics_black, 0, 0, 0, nullptr);
 }
 
@@ -101,7 +101,8 @@ VST::Controls::difference_meter* make_channel_meter(const module_fx_edit_view& v
 mixer_peak_info* make_peak_readout(const module_fx_edit_view& view, CBitmap* background, const CColor& over_colour) {
     return new mixer_peak_info(dynamics_readout_rect, dynamics_listener_of(view), 41, background,
                                CPoint(dynamics_readout_rect.left, dynamics_readout_rect.top), view.get_header_bitmap(),
-                               dynamics_display_look, dynamics_typing_look, view.get_font_name(), view.get_colour_a(),
+                               display_looks_for(dynamics_readout_rect).look,
+                               display_looks_for(dynamics_readout_rect).typing, view.get_font_name(), view.get_colour_a(),
                                over_colour, dynamics_font_size);
 }
 
@@ -128,7 +129,8 @@ meter_band layout_meter_band(int32_t channel_count) {
             s.rect = CRect(dynamics_meter_rect.left, 99 + d + row(k), dynamics_meter_rect.right, 98 + d + row(k + 1));
         else
             s.rect = dynamics_meter_rect;
-        s.picture = k == 0 ? channel_meter_picture : CPoint(1, 833 + d + row(k));
+        // A meter laid aside reads the picture's top, inside the unlit image whatever it keeps.
+        s.picture = k == 0 || k >= std::size_t(n) ? channel_meter_picture : CPoint(1, 833 + d + row(k));
     }
     // The last meter draws the picture's bottom slice.
     band.slots[std::size_t(n - 1)].picture = CPoint(1, 855 + b[n - 1] - b[n]);

@@ -7,6 +7,7 @@
 #include "controls/automation_controls.h"
 #include "controls/automation_option_menu.h"
 #include "controls/option_menu_control.h"
+#include "editor/effects/display_looks.h"
 #include "editor/effects/fx_edit_view_list.h"
 #include "editor/menus/standard_presets_menu.h"
 
@@ -18,8 +19,6 @@ constexpr uint32_t filter_control_style = 0x100000;
 constexpr int32_t filter_font_size = 8;
 constexpr CColor opaque_black{0, 0, 0, 255};
 // The header sheet's looks of a display: dragged or highlighted, and typed into.
-constexpr CPoint display_look{1, 215};
-constexpr CPoint display_typing_look{102, 215};
 constexpr CPoint preset_look{330, 1};
 constexpr CPoint preset_pressed_look{330, 15};
 
@@ -55,13 +54,14 @@ automation_param_display* make_value_display(const module_fx_edit_view& view, co
     CBitmap* header = view.get_header_bitmap();
     // The view's own look behind the text, from the display's own corner.
     const CPoint corner(form.rect.left, form.rect.top);
+    const display_looks at = display_looks_for(form.rect);
     auto* display = new automation_param_display(
         form.rect, listener, form.tag, view.get_engine(), shared_menu_of(view), CPoint(),
         control_address(view, form.parameter, form.curve), looks.background, header, form.scale, form.offset,
         form.steps, 0.0, form.drag_multiple, header, form.style, 2, 3, view.get_font_name(),
         view.get_colour_a(), looks.assigned, looks.bypassed, looks.learn, opaque_black, opaque_black, form.text_inset,
-        filter_font_size, 2, form.format, true, corner, display_look, display_look, view.get_colour_b(), header,
-        display_typing_look, nullptr, CPoint(), "", 32, opaque_black, 0, 0, 0, nullptr, view.get_menu_flag() != 0,
+        filter_font_size, 2, form.format, true, corner, at.look, at.look, view.get_colour_b(), header,
+        at.typing, nullptr, CPoint(), "", 32, opaque_black, 0, 0, 0, nullptr, view.get_menu_flag() != 0,
         false);
     display->step_callback = form.step;
     return display;
@@ -70,9 +70,11 @@ automation_param_display* make_value_display(const module_fx_edit_view& view, co
 automation_knob* make_knob(const module_fx_edit_view& view, const filter_view_looks& looks, const knob_spec& form) {
     auto* listener = const_cast<module_fx_edit_view*>(&view);
     const CRect rect(form.corner.x, form.corner.y, form.corner.x + form.width, form.corner.y + 40);
+    // The narrow knob's frames stand beside the 40-pixel ones in the strip.
+    const CPoint frames = form.width == 38 ? CPoint(40, 0) : CPoint();
     return new automation_knob(rect, listener, form.tag, view.get_engine(), shared_menu_of(view), CPoint(),
                                control_address(view, form.parameter, form.curve), 53, 40, float(form.steps), 0.0f,
-                               looks.knob_strip, looks.knob_strip, -150, 150, CPoint(), false, filter_control_style,
+                               looks.knob_strip, looks.knob_strip, -150, 150, frames, false, filter_control_style,
                                view.get_menu_flag() != 0, false);
 }
 

@@ -29,6 +29,9 @@ constexpr CPoint manager_display_look{57, 1456};
 constexpr CPoint manager_display_dragged{57, 1469};
 constexpr CPoint manager_note_look{113, 1456};
 constexpr CPoint manager_link_look{60, 1557};
+constexpr CPoint manager_sync_look{410, 420};
+// The switches are 13 rows high, and so are their frames.
+constexpr int32_t manager_frame = 13;
 constexpr CPoint manager_solo_look{117, 1557};
 constexpr CPoint manager_mute_look{140, 1557};
 constexpr CPoint manager_phase_look{168, 1557};
@@ -138,12 +141,15 @@ surround_manager_module_edit_view::surround_manager_module_edit_view(const fx_vi
         row[output] = add_control(make_menu_control(*this, looks, manager_rect(output, y), row_tag(k, output),
                                                     outputs.get(), out_address, menu_look_56x13,
                                                     menu_look_56x13_pressed));
-        row[phase] = add_control(make_plain_switch(*this, manager_rect(phase, y), row_tag(k, phase), manager_phase_look));
-        row[mute] = add_control(make_plain_switch(*this, manager_rect(mute, y), row_tag(k, mute), manager_mute_look));
-        row[solo] = add_control(make_plain_switch(*this, manager_rect(solo, y), row_tag(k, solo), manager_solo_look));
+        row[phase] = add_control(
+            make_plain_switch(*this, manager_rect(phase, y), row_tag(k, phase), manager_phase_look, manager_frame));
+        row[mute] = add_control(
+            make_plain_switch(*this, manager_rect(mute, y), row_tag(k, mute), manager_mute_look, manager_frame));
+        row[solo] = add_control(
+            make_plain_switch(*this, manager_rect(solo, y), row_tag(k, solo), manager_solo_look, manager_frame));
     }
-    sync = add_control(make_sync_switch(*this, CRect(185, 22, 241, 35), tag_sync, 22));
-    link = add_control(make_plain_switch(*this, CRect(245, 22, 301, 35), tag_link, manager_link_look));
+    sync = add_control(make_sync_switch(*this, CRect(185, 22, 241, 35), tag_sync, 22, manager_sync_look, manager_frame));
+    link = add_control(make_plain_switch(*this, CRect(245, 22, 301, 35), tag_link, manager_link_look, manager_frame));
     if (panel) panel->remember();
     update_layout();
     for (const auto& row : rows) {

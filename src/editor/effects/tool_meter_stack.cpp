@@ -4,6 +4,7 @@
 
 #include "controls/mixer_peak_info.h"
 #include "controls/vu_meter.h"
+#include "editor/effects/display_looks.h"
 #include "gui/frame.h"
 
 namespace VST::quendel {
@@ -51,15 +52,14 @@ vu_meter* make_stack_bar(const module_fx_edit_view& view, const CRect& rect, int
 
 mixer_peak_info* make_stack_readout(const module_fx_edit_view& view, const CRect& rect, int32_t tag,
                                     CBitmap* background, const CColor& over_colour) {
-    constexpr CPoint look{1, 215};
-    constexpr CPoint typing_look{102, 215};
+    const display_looks at = display_looks_for(rect);
     constexpr int32_t font_size = 8;
     // A list that hands no over colour (plain black, unreadable on the well) gets a warning red.
     constexpr CColor unset{};
     constexpr CColor warning_red{240, 90, 72, 255};
     const CColor over = over_colour == unset ? warning_red : over_colour;
     auto* readout = new mixer_peak_info(rect, const_cast<module_fx_edit_view*>(&view), tag, background,
-                                        CPoint(rect.left, rect.top), view.get_header_bitmap(), look, typing_look,
+                                        CPoint(rect.left, rect.top), view.get_header_bitmap(), at.look, at.typing,
                                         view.get_font_name(), view.get_colour_a(), over, font_size);
     readout->setValue(-120.0f);
     return readout;
@@ -107,7 +107,15 @@ stack_layout layout_stack(const stack_form& form, int32_t channel_count,
         b.rect = b.placed ? CRect(form.left, form.top + s.margin + row[i], form.right,
                                   form.top - 1 + s.margin + row[i + 1])
                           : previous[i];
-        b.picture = i == 0 ? form.picture : CPoint(form.picture.x, form.picture.y + s.margin + row[i]);
+        if (b.placed) {
+            b.picture = i == 0 ? form.picture : CPoint(form.picture.x, form.picture.y + s.margin + row[i]);
+        } else {
+            // A bar laid aside keeps reading the picture's rows under its kept rectangle, inside
+            // the unlit image (band - 1 rows), so its lit twin stays inside the lit one.
+            const CCoord rows = std::clamp<CCoord>(b.rect.height(), 0, form.band - 1);
+            const CCoord from = std::clamp<CCoord>(b.rect.top - form.top, 0, form.band - 1 - rows);
+            b.picture = CPoint(form.picture.x, form.picture.y + from);
+        }
     }
     // The last bar ends on the picture's bottom row.
     if (n > 0)

@@ -299,6 +299,8 @@ void pleatra_dsp_fx_module_base::drop_prepared_states() noexcept {
     {
         // Pointer work only: the states go to the reclaimer, freed below off the audio thread.
         platform::sys::scoped_lock<platform::sys::spin_lock> hold(process_lock_);
+        // A preparation of the old impulse still running hands nothing over when it ends.
+        handover_->retire();
         states_.let_go_all();
         ready_.store(false, std::memory_order_release);
     }

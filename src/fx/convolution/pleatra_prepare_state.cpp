@@ -227,6 +227,11 @@ pleatra_handover::pleatra_handover() : queue_(capacity) {}
 pleatra_handover::~pleatra_handover() { clear(); }
 
 void pleatra_handover::deliver(pleatra_prepare_state* state) noexcept {
+    if (state->generation_ != generation()) {
+        // Prepared from an impulse that went while it ran.
+        delete state;
+        return;
+    }
     platform::sys::scoped_lock<platform::sys::spin_lock> hold(writer_lock_);
     // Only the preparing side writes the count (under the writer lock); it is published after
     // the state is in place, so whoever sees it also sees the state and all the work before it.
@@ -254,6 +259,11 @@ pleatra_prepare_state* pleatra_handover::take_newest() noexcept {
         drop(newest);
         newest = next;
     }
+    // Delivered before a retire that came after its check: dropped here all the same.
+    if (newest && newest->generation_ != generation()) {
+        drop(newest);
+        return nullptr;
+    }
     return newest;
 }
 
@@ -275,7 +285,9 @@ bool pleatra_handover::has_pending() const noexcept {
 
 async_pleatra_prepare_job::async_pleatra_prepare_job(const pleatra_prepare_values& values, pleatra_handover_ptr target,
                                                      real_fft& fft)
-    : state_(new pleatra_prepare_state(values, fft)), target_(std::move(target)) {}
+    : state_(new pleatra_prepare_state(values, fft)), target_(std::move(target)) {
+    pleatra_handover::stamp(*state_, target_->generation());
+}
 
 async_pleatra_prepare_job::~async_pleatra_prepare_job() { delete state_; }
 

@@ -100,7 +100,8 @@ public:
 private:
     friend class pleatra_handover;
     pleatra_prepare_values values_;
-    uint64_t sequence_ = 0; // delivery number, given by the hand-over
+    uint64_t sequence_ = 0;   // delivery number, given by the hand-over
+    uint64_t generation_ = 0; // the hand-over's generation when the preparation was asked for
     double rate_ratio_ = 1.0;
     uint64_t impulse_channels_ = 0;
     uint64_t prepared_length_ = 0;
@@ -125,11 +126,18 @@ public:
     pleatra_handover& operator=(const pleatra_handover&) = delete;
 
     // Preparing side (one at a time, under the writer lock): queues a finished state; when the
-    // queue is full it waits in the newest-state slot, replacing an older one there.
+    // queue is full it waits in the newest-state slot, replacing an older one there. A state
+    // of an earlier generation is destroyed instead.
     void deliver(pleatra_prepare_state* state) noexcept;
-    // Audio thread: the newest finished state, or null. Every other state taken goes to the
-    // reclaimer. Lock-free, allocates nothing.
+    // Audio thread: the newest finished state of the current generation, or null. Every other
+    // state taken goes to the reclaimer. Lock-free, allocates nothing.
     pleatra_prepare_state* take_newest() noexcept;
+    // The impulse went: every preparation asked for until now, running or finished, is of no
+    // use; what it hands over later is dropped, never played.
+    void retire() noexcept { generation_.fetch_add(1, std::memory_order_acq_rel); }
+    uint64_t generation() const noexcept { return generation_.load(std::memory_order_acquire); }
+    // The generation a new preparation belongs to, taken when it is asked for.
+    static void stamp(pleatra_prepare_state& state, uint64_t generation) noexcept { state.generation_ = generation; }
     // Audio thread: a state no longer wanted.
     void drop(pleatra_prepare_state* state) noexcept;
     // Any thread but the audio thread: destroys what the audio thread let go of.
@@ -151,6 +159,7 @@ private:
     platform::sys::spin_lock writer_lock_;
     reclaimer reclaimer_;
     std::atomic<uint64_t> delivered_{0};
+    std::atomic<uint64_t> generation_{0};
 };
 
 using pleatra_handover_ptr = memory::intrusive_ptr<pleatra_handover>;

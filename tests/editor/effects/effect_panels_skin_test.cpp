@@ -2,9 +2,16 @@
 // catalogue, with the frames the control draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <typeinfo>
 
+#include "controls/buttons.h"
+#include "controls/difference_meter.h"
 #include "controls/option_menu_control.h"
+#include "controls/param_display_deluxe.h"
+#include "controls/text_edit.h"
+#include "controls/vu_meter.h"
 #include "editor/core/page_skin_check.h"
 #include "editor/effects/fx_edit_view_list.h"
 #include "effect_view_fixture.h"
@@ -166,4 +173,86 @@ TEST(EffectPanelsSkin, EveryMenusLooksAreDrawnAtTheMenusSize) {
         f.list->clear_modules();
     }
     EXPECT_GT(skin.checked() - before, 300);
+}
+
+// Every control of every panel, shown or hidden, against the looks it draws: its ground, its
+// pressed look, a display's highlight and typing look, each read at its offset over the
+// control's size. A panel look must be drawn at exactly that size; a frame of a button, knob
+// or picture strip of its width and height (and a button's frames as far apart as the
+// strip's); a meter bar reads rows of the meter's unlit image, its lit twin the meter's
+// offset below. A panel's own picture under a control is that panel's ground, checked
+// with the panel. Each panel of a new insert on a mono, a stereo and a 5.1 chain.
+TEST(EffectPanelsSkin, EveryControlsLooksFitTheControlsSize) {
+    using namespace effect_test;
+    namespace skin = quendel::skin;
+    construction_test::skin_regions regions;
+    int32_t checked = 0;
+    for (const dsp::sampler::audio_channel_info layout :
+         {dsp::sampler::audio_channel_info(0), dsp::sampler::audio_channel_info(1),
+          dsp::sampler::audio_channel_info::from_channel_count(6)}) {
+        SCOPED_TRACE(std::to_string(layout.get_channel_count()) + " ch.");
+        effect_list_fixture f(true);
+        std::map<const CBitmap*, int32_t> numbers;
+        for (const skin::bitmap_entry& b : regions.catalogue().bitmaps())
+            if (CBitmap* p = (*f.bitmaps)[uint32_t(b.number)]) numbers[p] = b.number;
+        f.chain.set_channel_info(layout);
+        for (const int32_t type : panel_types()) f.add(new_panel_module(type, {}));
+        f.show();
+        f.settle();
+        ASSERT_EQ(f.views().size(), panel_types().size());
+        for (module_fx_edit_view* view : f.views()) {
+            const CRect origin = view->getViewSize();
+            const std::string panel = "type " + std::to_string(view->get_module()->get_type_id()) + ", ";
+            for (VST::Controls::CVSTControl* c : view->get_controls()) {
+                const CRect r = c->getViewSize();
+                if (r.width() <= 0 || r.height() <= 0) continue;
+                const std::string what = panel + typeid(*c).name() + " tag " + std::to_string(c->getTag()) + " at (" +
+                                         std::to_string(int64_t(r.left - origin.left)) + ", " +
+                                         std::to_string(int64_t(r.top - origin.top)) + ") " +
+                                         std::to_string(int64_t(r.width())) + " x " + std::to_string(int64_t(r.height()));
+                int32_t lit_offset = -1;
+                if (auto* m = dynamic_cast<VST::quendel::vu_meter*>(c)) lit_offset = m->lit_offset;
+                if (auto* m = dynamic_cast<VST::Controls::difference_meter*>(c)) lit_offset = m->lit_offset;
+                // A button steps through frames its own frame height apart.
+                int32_t frame_height = -1;
+                if (auto* b = dynamic_cast<VST::Controls::strip_button*>(c)) frame_height = b->frame_height;
+                const auto look = [&](const char* which, const CBitmap* bitmap, CPoint at) {
+                    if (!bitmap || bitmap == view->getBackground()) return;
+                    const auto named = numbers.find(bitmap);
+                    ASSERT_NE(named, numbers.end()) << what << ", " << which << ": a picture not of the skin";
+                    const skin::bitmap_entry* b = regions.catalogue().find(named->second);
+                    ASSERT_NE(b, nullptr);
+                    const CRect part = construction_test::skin_regions::at(at, r);
+                    ++checked;
+                    const bool fits = std::any_of(b->regions.begin(), b->regions.end(), [&](const skin::region& g) {
+                        const CRect& e = g.rect;
+                        switch (g.kind) {
+                        case skin::region_kind::panel: return e == part;
+                        case skin::region_kind::buttons:
+                        case skin::region_kind::knob:
+                        case skin::region_kind::strip:
+                            return e.left == part.left && e.width() == part.width() &&
+                                   g.frame_height == part.height() &&
+                                   (frame_height < 0 || frame_height == g.frame_height) && part.top >= e.top &&
+                                   part.bottom <= e.bottom &&
+                                   int64_t(part.top - e.top) % int64_t(g.frame_height) == 0;
+                        case skin::region_kind::meter:
+                            return CRect(e).bound(part) == part && (lit_offset < 0 || lit_offset == g.lit_offset);
+                        default: return false;
+                        }
+                    });
+                    EXPECT_TRUE(fits) << what << ", " << which << ": bitmap " << named->second << " (" << part.left
+                                      << ", " << part.top << ", " << part.right << ", " << part.bottom << ")";
+                };
+                look("its look", c->getBackground(), c->bitmap_offsets[0]);
+                if (dynamic_cast<VST::Controls::CVSTParamDisplayDeluxe*>(c))
+                    look("highlighted", c->get_bitmap(0), c->bitmap_offsets[2]);
+                look("pressed", c->get_bitmap(3), c->bitmap_offsets[3]);
+                if (auto* field = dynamic_cast<VST::Controls::text_edit*>(c))
+                    look("typing", field->alt_bitmap, field->alt_offset);
+            }
+        }
+        f.list->clear_modules();
+    }
+    EXPECT_GT(checked, 1000);
 }

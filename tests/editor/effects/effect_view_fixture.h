@@ -153,7 +153,7 @@ inline std::map<uint32_t, std::pair<CCoord, CCoord>> effect_probes() {
     return {
         {12, {573, 592}},
         {44, {500, 1940}},
-        {45, {40, 2120}},
+        {45, {78, 2120}},
         {47, {40, 2120}},
         {48, {306, 115}},  // x filter
         {58, {306, 140}},  // six-band EQ

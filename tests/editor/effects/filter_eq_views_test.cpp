@@ -15,6 +15,7 @@
 #include "controls/buttons.h"
 #include "controls/option_menu_control.h"
 #include "controls/skin/skin_catalogue.h"
+#include "controls/text_edit.h"
 #include "controls/vu_meter.h"
 #include "controls/xy_pad.h"
 #include "editor/effects/cut_filter_module_edit_view.h"
@@ -292,14 +293,15 @@ TEST(FilterEqViewsSkin, EveryControlsPictureLiesInsideARegionOfItsBitmap) {
                 inside(what, t.bitmap, r);
                 inside(what + " frames", 44, at(c->bitmap_offsets[0], r, 2));
             } else if (dynamic_cast<VST::quendel::automation_knob*>(c)) {
-                inside(what, 45, CRect(0, 0, r.width(), 40 * 53));
+                inside(what, 45, CRect(c->bitmap_offsets[0].x, 0, c->bitmap_offsets[0].x + r.width(), 40 * 53));
             } else if (dynamic_cast<VST::quendel::automation_vst_option_menu*>(c) ||
                        dynamic_cast<VST::Controls::dynamic_option_menu_ex*>(c)) {
                 inside(what, 44, at(c->bitmap_offsets[0], r));
             } else {
                 inside(what, t.bitmap, r);
-                inside(what + " dragged", 44, at(CPoint(1, 215), r));
-                inside(what + " typed", 44, at(CPoint(102, 215), r));
+                inside(what + " dragged", 44, at(c->bitmap_offsets[2], r));
+                if (auto* field = dynamic_cast<VST::Controls::text_edit*>(c))
+                    inside(what + " typed", 44, at(field->alt_offset, r));
             }
         }
     }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "base/platform/launch.h"
@@ -606,6 +607,70 @@ void check_changed_impulse_file(Make make) {
 TEST(PleatraImpulseFiles, TheModuleShowsWhatItHoldsWhenItsFileChangesOrGoes) {
     check_changed_impulse_file<le_rig>([](pleatra_content& c) { return le_module(c); });
     check_changed_impulse_file<pro_rig>([](pleatra_content& c) { return pro_module(c); });
+}
+
+// A job on the module's preparation thread that holds it until opened.
+class pleatra_gate_job : public synchronization::async_job {
+public:
+    void execute() override {
+        started.set_value();
+        opened.get_future().wait();
+    }
+    std::promise<void> started, opened;
+};
+class pleatra_marker_job : public synchronization::async_job {
+public:
+    void execute() override { ran.set_value(); }
+    std::promise<void> ran;
+};
+
+// A preparation the panel asked for before the file was cut and the module's data read again
+// ends after the reload failed: what it made of the old impulse is dropped, never played.
+template <class Rig, class Make>
+void check_late_preparation_after_a_failed_reload(Make make) {
+    pleatra_content c;
+    impulse_description stereo{"room.wav", 2, 48000, 16, 96000};
+    const std::string path = c.impulse(stereo);
+    Rig r(c, make(c));
+    ASSERT_TRUE(r.rig.f.driver.drop({path}, 100, 120));
+    r.rig.idle(2);
+    ASSERT_TRUE(wait_prepared(r));
+    r.rig.turn(pleatra_panel::tag_wet, 1.0f);
+    r.rig.turn(pleatra_panel::tag_dry, 0.0f);
+    ASSERT_TRUE(wait_prepared(r));
+    dsp::sampler::async_pleatra_task* task = r.module().get_preparation_task();
+    ASSERT_NE(task, nullptr);
+
+    // The preparation thread held; the panel's size asks for a preparation behind it.
+    memory::intrusive_ptr<pleatra_gate_job> gate(new pleatra_gate_job);
+    task->add_job(gate);
+    gate->started.get_future().wait();
+    r.rig.turn(pleatra_panel::tag_size, 0.5f);
+
+    c.tree.file("home/audio files/room.wav", impulse_bytes(stereo).substr(0, 44));
+    quendel::filez::audio_load_context context(c.pools, false);
+    r.module().release_data();
+    c.pools.purge_unused();
+    r.module().reload_data(&context);
+    ASSERT_FALSE(r.module().has_impulse());
+
+    // The preparation runs now and ends.
+    memory::intrusive_ptr<pleatra_marker_job> marker(new pleatra_marker_job);
+    task->add_job(marker);
+    gate->opened.set_value();
+    ASSERT_EQ(marker->ran.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+
+    r.rig.process({std::vector<float>(9600, 0.0f), std::vector<float>(9600, 0.0f)});
+    EXPECT_EQ(r.module().get_state_slot().playing(), nullptr) << "a state of the impulse that went";
+    std::vector<float> pulse(24000, 0.0f);
+    pulse[10] = 0.5f;
+    const auto out = r.rig.process({pulse, pulse});
+    EXPECT_LT(effect_test::rms(out[0], 200), 1e-6) << "the old impulse sounds again";
+}
+
+TEST(PleatraImpulseFiles, APreparationEndingAfterAFailedReloadPlaysNothing) {
+    check_late_preparation_after_a_failed_reload<le_rig>([](pleatra_content& c) { return le_module(c); });
+    check_late_preparation_after_a_failed_reload<pro_rig>([](pleatra_content& c) { return pro_module(c); });
 }
 
 // ---- impulse menus ----------------------------------------------------------------------------

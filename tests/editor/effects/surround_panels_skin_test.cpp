@@ -18,10 +18,10 @@ TEST(SurroundPanelsSkin, EveryPictureTheyReadIsDrawn) {
     };
     const part header[] = {
         {"downmix, off and on", CRect(1, 1557, 59, 1585)},
-        {"manager link, off and on", CRect(60, 1557, 116, 1585)},
-        {"manager solo, off and on", CRect(117, 1557, 139, 1585)},
-        {"manager mute, off and on", CRect(140, 1557, 167, 1585)},
-        {"manager phase, off and on", CRect(168, 1557, 200, 1585)},
+        {"manager link, off and on", CRect(60, 1557, 116, 1583)},
+        {"manager solo, off and on", CRect(117, 1557, 139, 1583)},
+        {"manager mute, off and on", CRect(140, 1557, 167, 1583)},
+        {"manager phase, off and on", CRect(168, 1557, 200, 1583)},
         {"manager sync, off and on", CRect(349, 1568, 405, 1596)},
         {"row label", CRect(201, 1557, 224, 1571)},
         {"row display", CRect(57, 1456, 113, 1469)},

@@ -60,7 +60,7 @@ TEST(ToolPanelsSkin, EveryOtherPictureTheyReadIsDrawn) {
         {"reference tone key up, up and pressed", CRect(362, 1375, 376, 1423)},
         {"reference tone key menu", CRect(377, 1375, 431, 1399)},
         {"reference tone key menu pressed", CRect(377, 1399, 431, 1423)},
-        {"readouts' looks", CRect(1, 215, 55, 227)},
+        {"readouts' looks", CRect(1, 215, 55, 226)},
     };
     for (const part& p : header) skin.expect_inside(p.what, 44, p.rect);
     const struct {
