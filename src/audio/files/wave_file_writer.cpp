@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/err/exception.h"
+#include "base/files/file_error.h"
 #include "base/files/hdd_file.h"
 #include "base/files/replacement_file.h"
 
@@ -38,7 +39,7 @@ wave_file_writer::wave_file_writer(const std::string& target, uint32_t channels,
                                  std::to_string(sample_rate) + " Hz cannot be written: " + target);
     replacement_ = std::make_unique<files::replacement_file>(target);
     if (!replacement_->is_open())
-        throw err::runtime_error(err::with_error_id("wave_file_writer: cannot create a file beside " + target, errno));
+        throw err::runtime_error("cannot write the WAV file " + target + ": " + files::error::system_reason(errno));
     file_ = std::make_unique<files::hdd_file>(files::filepath(replacement_->get_path()), files::File_Write_Access);
     write_header();
 }
@@ -93,7 +94,8 @@ void wave_file_writer::finish() {
     write_header();
     file_.reset();
     if (!replacement_->replace_target())
-        throw err::runtime_error(err::with_error_id("wave_file_writer: cannot write " + replacement_->get_target(), errno));
+        throw err::runtime_error("cannot write the WAV file " + replacement_->get_target() + ": " +
+                                 files::error::system_reason(errno));
 }
 
 } // namespace audiofiles
