@@ -312,7 +312,9 @@ void CVSTEffect::processReplacing(float** /*inputs*/, float** outputs, int32_t f
     try {
         receiver_.set_block_offset(0);
         synchronize_time(frames);
-        engine_->process(outputs, frames);
+        // A host rendering offline (a bounce, the render tool) waits for the disk rather than
+        // hearing silence; a real-time block never waits.
+        engine_->process(outputs, frames, getCurrentProcessLevel() == kVstProcessLevelOffline);
         // Channels a host's arrangement gave beyond what the engine fills.
         for (int32_t c = engine_channels_.load(std::memory_order_relaxed); c < effect_.numOutputs; ++c)
             if (outputs[c]) std::fill_n(outputs[c], frames, 0.0f);
@@ -542,7 +544,7 @@ void CVSTEffect::load_file(const std::string& path) {
     quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
     const dsp::sampler::multi_host_objects host = host_objects();
     if (file.is_folder()) {
-        add_loaded_layer(oberlune::build_wav_folder_layer(file, host, context));
+        for (auto& layer : oberlune::build_wav_folder_layers(file, host, context)) add_loaded_layer(std::move(layer));
         return;
     }
     files::hdd_file source(file, files::File_Read_Access);
