@@ -156,31 +156,42 @@ dsp::sampler::automation_item controller_item(int32_t controller, int32_t target
     return item;
 }
 
-// What a General MIDI part does with its channel's messages, in the layer's own settings and
-// assignments: velocity and the channel volume (CC 7) and expression (CC 11) follow the
-// usual 40 log10(value / 127) dB closely (within 3 dB down to -30 dB), pan (CC 10) goes
+// A modulation assignment of the layer section, lower at the source's 0 (-1 for the bend) and
+// upper at its 1, in the destination's unit.
+std::unique_ptr<dsp::sampler::dsp_modifier> assignment(dsp::sampler::layer_audio& layer, int32_t source,
+                                                       int32_t destination, float lower, float upper, float curve) {
+    auto made = std::make_unique<dsp::sampler::dsp_modifier>();
+    made->set_id(layer.next_id());
+    made->set_source_kind(source);
+    made->set_destination(destination);
+    made->set_lower(lower);
+    made->set_upper(upper);
+    made->set_curve(curve);
+    return made;
+}
+
+// What a General MIDI part does with its channel's messages, in the layer's own assignments:
+// velocity follows the usual 40 log10(value / 127) dB, the channel volume (CC 7) and
+// expression (CC 11) follow it closely (within 3 dB down to -30 dB), pan (CC 10) goes
 // from left to right, pitch bend reaches 2 semitones either way. Sustain (CC 64) is the
-// layer's own. Until a controller comes the layer plays as at volume 100, full expression,
-// centred.
+// layer's own. Until a controller comes the layer plays as at volume 100 (its own 0 dB), full
+// expression, centred.
 void follow_the_player(dsp::sampler::layer_audio& layer, dsp::sampler::keygroup& section) {
     using dsp::sampler::automation_item;
-    layer.set_velocity_depth(-48.0f, 55.0f);
-    // From -60 dB at 0, bent so that 64 gives -12 dB and 100 gives -4.5 dB.
-    constexpr float floor = volume_at(-60.0f), full = volume_at(0.0f), bend = 2.1f;
-    const automation_item volume = controller_item(7, automation_item::target_layer_value, 0, 0, floor, full, bend);
-    layer.apply_automation_item(volume);
-    // A player's channels start at volume 100.
-    layer.set_layer_value_normalized(0, volume.map_forward(100.0f / 127.0f));
-    layer.apply_automation_item(
-        controller_item(11, automation_item::target_section_parameter, section.get_id(), 14, floor, full, bend));
+    // A note's velocity sets its gain from nothing to full along (velocity / 127)^2, exactly the
+    // usual curve: the curve -11.1 makes the power 2.
+    section.modifiers().add(assignment(layer, dsp::sampler::source_velocity, dsp::sampler::destination_volume,
+                                       -120.0f, 0.0f, -100.0f / 9.0f));
+    // From -60 dB at 0 to 0 dB at 127, bent so that 64 gives -12 dB and 100 -4.5 dB. A player's
+    // channel starts at volume 100: the layer's own 0 dB stands for it, 127 is +4.5 dB.
+    constexpr float bend = 2.1f, at_100 = 4.46f;
+    layer.apply_automation_item(controller_item(7, automation_item::target_layer_value, 0, 0, volume_at(-60.0f + at_100),
+                                                volume_at(at_100), bend));
+    layer.apply_automation_item(controller_item(11, automation_item::target_section_parameter, section.get_id(), 14,
+                                                volume_at(-60.0f), volume_at(0.0f), bend));
     layer.apply_automation_item(controller_item(10, automation_item::target_layer_value, 0, 1, 0.0f, 1.0f, 0.0f));
-    auto bend_assignment = std::make_unique<dsp::sampler::dsp_modifier>();
-    bend_assignment->set_id(layer.next_id());
-    bend_assignment->set_source_kind(dsp::sampler::source_pitchbend);
-    bend_assignment->set_destination(dsp::sampler::destination_pitch);
-    bend_assignment->set_upper(2.0f);
-    bend_assignment->set_lower(-2.0f);
-    section.modifiers().add(std::move(bend_assignment));
+    section.modifiers().add(
+        assignment(layer, dsp::sampler::source_pitchbend, dsp::sampler::destination_pitch, -2.0f, 2.0f, 0.0f));
 }
 
 } // namespace

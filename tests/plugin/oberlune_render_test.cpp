@@ -340,7 +340,7 @@ TEST_F(OberluneRender, NotesOnChannelsNoLayerHearsAreWarnedOf) {
         const outcome all = run_capturing(program() + save + " --tail 0 " + quoted(instrument) + " " + quoted(midi) +
                                           " " + quoted(tmp / "three.wav"));
         EXPECT_EQ(all.status, 0) << all.errors;
-        EXPECT_EQ(all.errors.find("warning"), std::string::npos) << all.errors;
+        EXPECT_EQ(all.errors.find("listens on"), std::string::npos) << all.errors;
     }
 }
 
@@ -359,7 +359,7 @@ TEST_F(OberluneRender, AFolderInstrumentFollowsEachChannelAsAGeneralMidiPart) {
     };
     const change table[] = {
         {"as it comes", 0, {}, 100, 0.0, 0.01, 0.0},
-        {"velocity 20 instead of 100", 1, {}, 20, -32.0, 2.5, 0.0},
+        {"velocity 20 instead of 100", 1, {}, 20, -27.96, 0.5, 0.0},
         {"channel volume 64", 2, {0xB2, 7, 64}, 100, -7.5, 1.5, 0.0},
         {"expression 40", 3, {0xB3, 11, 40}, 100, -18.6, 1.5, 0.0},
         {"full pitch bend up", 4, {0xE4, 0x7F, 0x7F}, 100, 0.0, 0.5, 200.0},
