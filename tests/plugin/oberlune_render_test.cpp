@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -408,21 +409,37 @@ TEST_F(OberluneRender, AFolderInstrumentFollowsEachChannelAsAGeneralMidiPart) {
 // A saved project streams its samples from disk: rendered offline, every block waits for the
 // pages it needs, so ten renders are one and the same file.
 TEST_F(OberluneRender, TenRendersOfAStreamedProjectAreByteIdentical) {
-    for (int key : {45, 57, 69, 81}) tmp.file("samples/tone_" + std::to_string(key) + ".wav", decaying_tone(uint32_t(400 >> ((key - 45) / 12)), 88200));
+    // Low roots played high: a voice runs through its sample up to 16 times as fast as it
+    // plays, so its pages are asked for faster than any real-time player would.
+    for (int key : {24, 30, 36})
+        tmp.file("samples/tone_" + std::to_string(key) + ".wav", decaying_tone(uint32_t(400 - 4 * key), 176400));
+    // Two new notes every 50 ms, each held 0.5 s, in large blocks: many pages asked for at once.
     std::string events;
-    // Chords of every sample at once, again and again: many pages asked for in one block.
-    for (int chord = 0; chord < 6; ++chord) {
-        for (int c = 0; c < 4; ++c) events += event(c == 0 && chord > 0 ? 240 : 0, {0x90 | c, 45 + 12 * c, 100});
-        for (int c = 0; c < 4; ++c) events += event(c == 0 ? 240 : 0, {0x80 | c, 45 + 12 * c, 0});
+    std::vector<std::pair<uint32_t, std::vector<int>>> timeline;
+    for (int n = 0; n < 60; ++n) {
+        const uint32_t at = uint32_t(n) * 48;
+        for (int k = 0; k < 2; ++k) {
+            const int key = 72 + (n * 5 + k * 7) % 13;
+            timeline.push_back({at, {0x90 | k, key, 100}});
+            timeline.push_back({at + 480, {0x80 | k, key, 0}});
+        }
     }
-    const std::string midi = tmp.file("chords.mid", header(0, 1, 480) + track(events + end_of_track()));
-    ASSERT_EQ(render("--tail 0.1 --save-project " + quoted(tmp / "streamed.qwip"), tmp / "samples", midi, tmp / "folder.wav"), 0);
+    std::stable_sort(timeline.begin(), timeline.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    uint32_t now = 0;
+    for (const auto& [at, message] : timeline) {
+        events += event(at - now, {message[0], message[1], message[2]});
+        now = at;
+    }
+    const std::string midi = tmp.file("held.mid", header(0, 1, 480) + track(events + end_of_track()));
+    const std::string options = "--block 8192 --tail 0.1";
+    ASSERT_EQ(render(options + " --save-project " + quoted(tmp / "streamed.qwip"), tmp / "samples", midi, tmp / "folder.wav"), 0);
     const std::string folder = temp_folder::read(tmp / "folder.wav");
+    int differing = 0;
     for (int i = 0; i < 10; ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_EQ(render("--tail 0.1", tmp / "streamed.qwip", midi, tmp / "project.wav"), 0);
-        EXPECT_TRUE(temp_folder::read(tmp / "project.wav") == folder) << "the project's render differs from the folder's";
+        ASSERT_EQ(render(options, tmp / "streamed.qwip", midi, tmp / "project.wav"), 0);
+        if (temp_folder::read(tmp / "project.wav") != folder) ++differing;
     }
+    EXPECT_EQ(differing, 0) << "of ten renders of the project, against the folder's render";
 }
 
 // Where the WAV and the project go: a regular or missing file is replaced (keeping its mode), a
