@@ -544,7 +544,7 @@ void CVSTEffect::load_file(const std::string& path) {
     quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
     const dsp::sampler::multi_host_objects host = host_objects();
     if (file.is_folder()) {
-        for (auto& layer : oberlune::build_wav_folder_layers(file, host, context)) add_loaded_layer(std::move(layer));
+        add_loaded_layer(oberlune::build_wav_folder_layer(file, host, context));
         return;
     }
     files::hdd_file source(file, files::File_Read_Access);

@@ -196,16 +196,14 @@ void follow_the_player(dsp::sampler::layer_audio& layer, dsp::sampler::keygroup&
 
 } // namespace
 
-std::vector<std::unique_ptr<dsp::sampler::layer_audio>> build_wav_folder_layers(
-    const files::filepath& folder, const dsp::sampler::multi_host_objects& host,
-    quendel::filez::audio_load_context& context) {
+std::unique_ptr<dsp::sampler::layer_audio> build_wav_folder_layer(const files::filepath& folder,
+                                                                  const dsp::sampler::multi_host_objects& host,
+                                                                  quendel::filez::audio_load_context& context) {
     const std::vector<wav_folder_sample> samples = plan_wav_folder(folder);
-    std::vector<std::unique_ptr<dsp::sampler::layer_audio>> layers;
-    for (int32_t channel = 0; channel < wav_folder_channels; ++channel) {
-        auto layer = std::make_unique<dsp::sampler::layer_audio>(
-            folder.get_name() + " " + std::to_string(channel + 1), 0, host, &context);
-        // One part a channel, as a General MIDI player has: each follows its own controllers.
-        layer->set_midi_input(0, channel);
+    {
+        auto layer = std::make_unique<dsp::sampler::layer_audio>(folder.get_name(), 0, host, &context);
+        // A folder of samples is one instrument: every channel of a file plays it.
+        layer->set_midi_input(0, -1);
         std::unique_lock<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
         dsp::sampler::keygroup* section = layer->get_default_section();
         if (section == nullptr) throw err::runtime_error("cannot make a layer for the folder " + folder.get_path());
@@ -230,9 +228,8 @@ std::vector<std::unique_ptr<dsp::sampler::layer_audio>> build_wav_folder_layers(
             layer->add_zone(dsp::sampler::zone(settings, part));
         }
         follow_the_player(*layer, *section);
-        layers.push_back(std::move(layer));
+        return layer;
     }
-    return layers;
 }
 
 } // namespace oberlune

@@ -2,8 +2,8 @@
 // An instrument made from a folder of WAV files, one zone per file: each file name ends with its
 // root key as a note name or number ("piano_C3.wav", "pad 60.wav"), and the zones share
 // the keyboard, each reaching halfway to its neighbours' root keys (the lowest down to key
-// 0, the highest up to key 127). A file's own loop ("smpl" chunk) loops its zone; each MIDI
-// channel has a layer of its own, which releases its notes over wav_folder_release_ms.
+// 0, the highest up to key 127). A file's own loop ("smpl" chunk) loops its zone; the layer
+// listens on every MIDI channel and releases its notes over wav_folder_release_ms.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,14 +38,12 @@ int32_t root_key_of_file_name(const std::string& file_name);
 // be read or holds no WAV file, a file name without a root key, or two files on one key.
 std::vector<wav_folder_sample> plan_wav_folder(const files::filepath& folder);
 
-// The parts of a folder instrument: one layer for each MIDI channel, named after the folder and
-// the channel ("piano 1" .. "piano 16"), each with a zone for each planned sample, read through
-// the context's pools, looped where the file has a loop, and following its channel's velocity,
-// volume, expression, pan, sustain and pitch bend as a General MIDI part does. Throws
-// err::runtime_error naming the file the pools cannot read, and why.
-inline constexpr int32_t wav_folder_channels = 16;
-std::vector<std::unique_ptr<dsp::sampler::layer_audio>> build_wav_folder_layers(
-    const files::filepath& folder, const dsp::sampler::multi_host_objects& host,
-    quendel::filez::audio_load_context& context);
+// A layer named after the folder with a zone for each planned sample, read through the context's
+// pools, looped where the file has a loop, that follows velocity, channel volume, expression,
+// pan, sustain and pitch bend as a General MIDI part does. Throws err::runtime_error naming the
+// file the pools cannot read, and why.
+std::unique_ptr<dsp::sampler::layer_audio> build_wav_folder_layer(const files::filepath& folder,
+                                                                  const dsp::sampler::multi_host_objects& host,
+                                                                  quendel::filez::audio_load_context& context);
 
 } // namespace oberlune

@@ -106,12 +106,14 @@ void write_file_bytes(const std::string& path, const void* data, std::size_t siz
     files::replacement_file replacement(path);
     if (!replacement.is_open())
         throw err::runtime_error("cannot write the project " + path + ": " + files::error::system_reason(errno));
-    {
+    try {
         files::hdd_file out(files::filepath(replacement.get_path()), files::File_Write_Access);
         uint64_t written = 0;
         out.write(data, size, written);
         // On disk before the rename: a crash then leaves the old file or the whole new one.
         out.sync();
+    } catch (const err::exception& e) {
+        throw err::runtime_error("cannot write the project " + path + ": " + files::error::reason_in(e.what()));
     }
     if (!replacement.replace_target())
         throw err::runtime_error("cannot write the project " + path + ": " + files::error::system_reason(errno));

@@ -21,6 +21,7 @@
 
 #include "audio/files/wave_channels.h"
 #include "audio/files/wave_writer.h"
+#include "base/private_mounts.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
 #include "engine/layer_audio.h"
@@ -345,35 +346,37 @@ TEST_F(OberluneRender, NotesOnChannelsNoLayerHearsAreWarnedOf) {
     }
 }
 
-// One note after each change a General MIDI player follows, each on a channel of its own, then
-// channel 1 again after a change on channel 2: each channel follows only its own messages.
-TEST_F(OberluneRender, AFolderInstrumentFollowsEachChannelAsAGeneralMidiPart) {
+// One note after each change a General MIDI player follows, on channels of their own; each change
+// is undone after its note (the folder is one part that every channel plays).
+TEST_F(OberluneRender, AFolderInstrumentFollowsTheControllersAsAGeneralMidiPart) {
     tmp.file("samples/tone_69.wav", looped_tone(100)); // 441 Hz, looped
     struct change {
         const char* name;
         int channel;
         std::vector<int> message; // sent just before the note (empty: none)
+        std::vector<int> undo;    // sent after it
         int velocity;
         double level_db;  // the note's level against the first one
         double tolerance_db;
         double cents;     // its pitch against the first one
     };
     const change table[] = {
-        {"as it comes", 0, {}, 100, 0.0, 0.01, 0.0},
-        {"velocity 20 instead of 100", 1, {}, 20, -27.96, 0.5, 0.0},
-        {"channel volume 64", 2, {0xB2, 7, 64}, 100, -7.5, 1.5, 0.0},
-        {"expression 40", 3, {0xB3, 11, 40}, 100, -18.6, 1.5, 0.0},
-        {"full pitch bend up", 4, {0xE4, 0x7F, 0x7F}, 100, 0.0, 0.5, 200.0},
-        {"channel volume 0 on channel 6, note on channel 1", 0, {0xB5, 7, 0}, 100, 0.0, 0.1, 0.0},
-        {"pan 0", 6, {0xB6, 10, 0}, 100, NAN, 0.0, 0.0},
+        {"as it comes", 0, {}, {}, 100, 0.0, 0.01, 0.0},
+        {"velocity 20 instead of 100", 1, {}, {}, 20, -27.96, 0.5, 0.0},
+        {"channel volume 64", 2, {0xB2, 7, 64}, {0xB2, 7, 100}, 100, -7.5, 1.5, 0.0},
+        {"expression 40", 3, {0xB3, 11, 40}, {0xB3, 11, 127}, 100, -18.6, 1.5, 0.0},
+        {"full pitch bend up", 4, {0xE4, 0x7F, 0x7F}, {0xE4, 0x00, 0x40}, 100, 0.0, 0.5, 200.0},
+        {"channel volume 100 again", 5, {}, {}, 100, 0.0, 0.1, 0.0},
+        {"pan 0", 6, {0xB6, 10, 0}, {0xB6, 10, 64}, 100, NAN, 0.0, 0.0},
     };
     constexpr uint32_t step = 480; // 0.5 s
     std::string events;
     for (const change& c : table) {
         std::string before;
         if (!c.message.empty()) before = event(0, {c.message[0], c.message[1], c.message[2]});
+        const std::string after = c.undo.empty() ? event(0, {0xB0, 1, 0}) : event(0, {c.undo[0], c.undo[1], c.undo[2]});
         events += before + event(0, {0x90 | c.channel, 69, c.velocity}) + event(384, {0x80 | c.channel, 69, 0}) +
-                  event(step - 384, {0xB0, 1, 0});
+                  event(step - 384, {0xB0, 1, 0}) + after;
     }
     const std::string midi = tmp.file("changes.mid", header(0, 1, 480) + track(events + end_of_track()));
     const outcome o = run_capturing(program() + " --tail 0.1 " + quoted(tmp / "samples") + " " + quoted(midi) + " " +
@@ -497,6 +500,21 @@ TEST_F(OberluneRender, OutputsReplaceOnlyFilesAndWriteThroughPipesAndDevices) {
     // Nothing hidden left beside any of them.
     for (const auto& item : std::filesystem::recursive_directory_iterator(tmp.path()))
         EXPECT_NE(item.path().filename().string()[0], '.') << item.path();
+}
+
+// A disk that fills during the render: the WAV file, not the hidden one, and the system's reason,
+// on one line; nothing left behind.
+TEST_F(OberluneRender, AFullDiskIsSaidWithTheOutputAndTheReason) {
+    tmp.file("samples/tone_60.wav", looped_tone(200));
+    const std::string midi = tmp.file("one.mid", header(0, 1, 480) + track(event(0, {0x90, 60, 100}) + event(48, {0x80, 60, 0}) + end_of_track()));
+    const std::string full = tmp.folder("full");
+    const testing_support::small_folder small(full, 64 * 1024);
+    if (!small.made()) GTEST_SKIP() << "no small file system can be mounted here";
+    const outcome o = run_capturing(program() + " --tail 2 " + quoted(tmp / "samples") + " " + quoted(midi) + " " +
+                                    quoted(full + "/out.wav"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.errors, "oberlune-render: cannot write the WAV file " + full + "/out.wav: No space left on device (error id 28)\n");
+    EXPECT_TRUE(std::filesystem::is_empty(full));
 }
 
 // Ctrl-C and SIGTERM in the middle of a render: no hidden WAV left beside the output, no private

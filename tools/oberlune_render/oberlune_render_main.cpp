@@ -47,8 +47,9 @@ const char* const usage =
     "  --allow-truncated     play the part of a truncated MIDI file that is there (else: exit 1)\n"
     "  --quiet, -q           no progress (warnings and errors are still said)\n"
     "The output is a 32-bit float WAV; the end says its peak, and warns when samples pass 0 dBFS.\n"
-    "A folder instrument plays on every channel as one General MIDI part would: velocity, channel\n"
-    "volume (CC 7), expression (CC 11), pan (CC 10), sustain (CC 64) and pitch bend (+-2 semitones).\n"
+    "A folder instrument is one part that every channel plays, following velocity, channel volume\n"
+    "(CC 7), expression (CC 11), pan (CC 10), sustain (CC 64) and pitch bend (+-2 semitones) as a\n"
+    "General MIDI part does; a controller of any channel acts on the whole part.\n"
     "Relative paths, also in the OBERLUNE_*_DIR folders, are taken from the working folder.\n";
 
 struct options {

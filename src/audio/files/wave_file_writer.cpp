@@ -67,9 +67,18 @@ void wave_file_writer::write_header() {
     put32(at, uint32_t(frames_));
     put_tag(at, "data");
     put32(at, uint32_t(data_bytes));
-    file_->seek(0, files::seek_from_start);
-    uint64_t written = 0;
-    file_->write(header, header_bytes, written);
+    put(0, header, header_bytes);
+}
+
+// Writes at an offset of the new file; a failure names the target, not the hidden file.
+void wave_file_writer::put(uint64_t offset, const void* bytes, uint64_t count) {
+    try {
+        file_->seek(int64_t(offset), files::seek_from_start);
+        uint64_t written = 0;
+        file_->write(bytes, count, written);
+    } catch (const err::exception& e) {
+        throw err::runtime_error("cannot write the WAV file " + replacement_->get_target() + ": " + files::error::reason_in(e.what()));
+    }
 }
 
 void wave_file_writer::write(const float* const* channels, uint64_t frames) {
@@ -84,9 +93,7 @@ void wave_file_writer::write(const float* const* channels, uint64_t frames) {
             std::memcpy(&bits, &channels[c][i], 4);
             put32(at, bits);
         }
-    file_->seek(int64_t(header_bytes + frames_ * channels_ * bytes_per_sample), files::seek_from_start);
-    uint64_t written = 0;
-    file_->write(scratch_.data(), scratch_.size(), written);
+    put(header_bytes + frames_ * channels_ * bytes_per_sample, scratch_.data(), scratch_.size());
     frames_ += frames;
 }
 

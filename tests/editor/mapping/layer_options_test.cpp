@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "base/read_only_folder.h"
+#include "base/private_mounts.h"
 #include "editor/menus/menu_review.h"
 #include "layer_options_fixture.h"
 
