@@ -492,6 +492,15 @@ TEST_F(OberluneRender, OutputsReplaceOnlyFilesAndWriteThroughPipesAndDevices) {
             }
         }
     }
+    // Standard output through a pipe: the WAV and nothing after it.
+    ASSERT_EQ(run(program() + " --tail 0 " + quoted(tmp / "samples") + " " + quoted(midi) + " /dev/stdout | cat > " +
+                  quoted(tmp / "piped.wav")),
+              0);
+    const std::string piped = temp_folder::read(tmp / "piped.wav");
+    ASSERT_GE(piped.size(), 8u);
+    EXPECT_EQ(piped.substr(0, 4), "RIFF");
+    EXPECT_EQ(piped.size(), 8u + (uint8_t(piped[4]) | uint8_t(piped[5]) << 8 | uint8_t(piped[6]) << 16 |
+                                  uint32_t(uint8_t(piped[7])) << 24));
     // The project to save follows a link too.
     ASSERT_EQ(::symlink("linked/saved.qwip", (tmp / "project link.qwip").c_str()), 0);
     EXPECT_EQ(render("--tail 0 --save-project " + quoted(tmp / "project link.qwip"), tmp / "samples", midi, "/dev/null"), 0);

@@ -2,6 +2,7 @@
 // offline and writes a WAV file.
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -320,7 +321,12 @@ int main(int argc, char** argv) {
             std::snprintf(peak_text, sizeof peak_text, "peak %+.1f dBFS", 20.0 * std::log10(double(result.peak)));
         else
             std::snprintf(peak_text, sizeof peak_text, "silent");
-        std::printf("oberlune-render: wrote %s (%.2f s, %d channels, %zu MIDI messages, %s)\n",
+        // A WAV written to standard output ("/dev/stdout", a pipe) gets no text after it.
+        struct stat out_info, stdout_info;
+        const bool wav_on_stdout = ::stat(o.request.output_path.c_str(), &out_info) == 0 &&
+                                   ::fstat(STDOUT_FILENO, &stdout_info) == 0 && out_info.st_dev == stdout_info.st_dev &&
+                                   out_info.st_ino == stdout_info.st_ino;
+        std::fprintf(wav_on_stdout ? stderr : stdout, "oberlune-render: wrote %s (%.2f s, %d channels, %zu MIDI messages, %s)\n",
                     o.request.output_path.c_str(), double(result.frames) / double(o.request.sample_rate),
                     int(result.channels), result.midi_messages, peak_text);
         return 0;
