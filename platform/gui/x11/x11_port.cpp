@@ -79,12 +79,15 @@ public:
         set.event_mask = modal_events;
         set.background_pixmap = None;
         set.border_pixel = 0;
+        const Window owner = port.host_top_level();
         if (!port.conn_->trapped([&] {
                 window_ = XCreateWindow(d, port.root_, int(where.left), int(where.top), unsigned(width),
                                         unsigned(height), 0, depth, InputOutput, visual,
                                         CWOverrideRedirect | CWSaveUnder | CWEventMask | CWBackPixmap | CWBorderPixel,
                                         &set);
                 gc_ = XCreateGC(d, window_, 0, nullptr);
+                // Owned by the host's window that holds the editor, before anyone sees it mapped.
+                if (owner) XSetTransientForHint(d, window_, owner);
                 XMapRaised(d, window_);
             })) {
             // No window: the loop sees its port lost at once.
@@ -92,9 +95,6 @@ public:
             port_ = nullptr;
             return;
         }
-        // Owned by the host's window that holds the editor.
-        if (const Window owner = port.host_top_level())
-            port.conn_->trapped([&] { XSetTransientForHint(d, window_, owner); });
         port.conn_->trapped([&] {
             Window focus = None;
             int revert = 0;
