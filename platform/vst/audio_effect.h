@@ -45,6 +45,8 @@ public:
     // Calls to the host; each answers 0 when the host gave no callback.
     intptr_t callHost(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f);
     int32_t getMasterVersion();
+    // The host's kVstProcessLevel... for the running call; 0 where it does not say.
+    int32_t getCurrentProcessLevel() { return static_cast<int32_t>(callHost(audioMasterGetCurrentProcessLevel)); }
     VstTimeInfo* getTimeInfo(int32_t filter);
     // Sets the parameter here and tells the host, which records it as automation.
     void setParameterAutomated(int32_t index, float value);

@@ -272,6 +272,15 @@ typedef struct VstTimeInfo {
     int32_t flags;
 } VstTimeInfo;
 
+// What audioMasterGetCurrentProcessLevel answers.
+enum VstProcessLevels {
+    kVstProcessLevelUnknown = 0,
+    kVstProcessLevelUser = 1,
+    kVstProcessLevelRealtime = 2,
+    kVstProcessLevelPrefetch = 3,
+    kVstProcessLevelOffline = 4
+};
+
 enum {
     kVstTransportChanged = 1,
     kVstTransportPlaying = 1 << 1,

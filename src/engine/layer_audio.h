@@ -1242,6 +1242,9 @@ public:
 
     // The layer's sounding voices, newest first; owned by the thread that renders the layer.
     active_voices_ex& get_voices() noexcept { return voices_; }
+    // Whether the block about to run has voices to render here: the dispatcher wakes a worker
+    // only for layers that do (a wake-up costs more than a layer without voices).
+    virtual bool has_voices_to_render() const noexcept { return voices_.get_active_count() > 0; }
     const active_voices_ex& get_voices() const noexcept { return voices_; }
 
     ranked_ticket_lock& get_layer_lock() noexcept { return layer_lock_; }

@@ -103,10 +103,18 @@ void layer_dispatcher::run() noexcept {
     // Reports of workers that overran an earlier block would only wake us early.
     while (done_.try_wait()) {
     }
+    // The audio thread renders one busy layer itself; a worker more than the others need would
+    // only cost its wake-up and the wait for its report.
+    std::size_t to_wake = !counted_ ? workers_.size() : busy_items_ > 0 ? busy_items_ - 1 : 0;
+    busy_items_ = 0;
+    counted_ = false;
     for (auto& worker : workers_) {
+        if (to_wake == 0) break;
         // A late worker is neither woken nor waited for: it has a block of its own to end.
         if (worker->busy_.load(std::memory_order_acquire)) continue;
+        --to_wake;
         worker->block_ = block;
+        worker->waits_for_pages_ = audio::audio_thread_scope::waits_for_pages();
         worker->busy_.store(true, std::memory_order_relaxed);
         try {
             worker->wake_.signal();
@@ -233,7 +241,11 @@ void layer_dispatcher::process_guarded(const layer_work_item& item, render_buffe
 }
 
 void layer_dispatcher::serve(layer_process_thread_ex& worker) noexcept {
-    drain(worker.block_, &worker, worker.scratch_);
+    {
+        // An offline block waits for its pages on the workers too.
+        const audio::audio_thread_scope block_scope(worker.waits_for_pages_);
+        drain(worker.block_, &worker, worker.scratch_);
+    }
 
     // Sequentially consistent with the waiter count below (see wait_for_late_workers).
     worker.busy_.store(false, std::memory_order_seq_cst);
@@ -289,6 +301,8 @@ bool layer_dispatcher::any_worker_busy() const noexcept {
 void layer_dispatcher::close_block() noexcept {
     synchronization::scoped_lock<synchronization::spin_lock> hold(ring_lock_);
     ring_.clear();
+    busy_items_ = 0;
+    counted_ = false;
     ++block_;
 }
 

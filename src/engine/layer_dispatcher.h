@@ -70,6 +70,8 @@ private:
     // The block it was woken for; written by the audio thread before the wake-up, read by
     // the worker after it.
     uint64_t block_ = 0;
+    // The block renders offline: sample reads wait for their pages. Written and read as block_.
+    bool waits_for_pages_ = false;
     // The layer it is rendering and that layer's block (set under the ring lock when the
     // item is taken; the layer is cleared when the render is over).
     std::atomic<layer_audio*> holding_{nullptr};
@@ -101,6 +103,14 @@ public:
     // Audio thread, before run. A full ring throws Container::error::fifo_stack_overflow
     // and keeps the items pushed before.
     void push(const layer_work_item& item) { ring_.push(item); }
+    // The same, saying whether the item's layer has voices to render. Once a block's pushes say
+    // so, run wakes no more workers than the busy items need beside the audio thread's own: a
+    // worker woken for a layer without voices costs more than that layer's render.
+    void push(const layer_work_item& item, bool busy) {
+        ring_.push(item);
+        counted_ = true;
+        if (busy) ++busy_items_;
+    }
     std::size_t get_pending_count() const noexcept { return ring_.size(); }
 
     // Audio thread: renders every pushed item exactly once, here and on the workers, and
@@ -155,6 +165,9 @@ private:
     // Guards taking items and the block number.
     synchronization::spin_lock ring_lock_;
     // Advanced when a block closes: a worker that overran its block takes nothing of the next.
+    // The block's busy items, when its pushes said (counted_).
+    std::size_t busy_items_ = 0;
+    bool counted_ = false;
     uint64_t block_ = 0;
     synchronization::semaphore done_{0};
     render_buffers scratch_;

@@ -408,8 +408,11 @@ void multi::push_work(int32_t frames, layer_dispatcher& dispatcher) {
         volume_ramp_.set_target(asked);
     block_gains_[0] = volume_ramp_.get_current();
     block_gains_[1] = volume_ramp_.advance(static_cast<uint64_t>(std::max(frames, 0)));
-    for (layer_audio& layer : layers_)
-        dispatcher.push({&layer, layer.is_disabled() ? layer_work_item::idle : layer_work_item::render, frames});
+    for (layer_audio& layer : layers_) {
+        const bool rendered = !layer.is_disabled();
+        dispatcher.push({&layer, rendered ? layer_work_item::render : layer_work_item::idle, frames},
+                        rendered && layer.has_voices_to_render());
+    }
 }
 
 bool multi::answers_layer_keyswitch(int32_t key) const noexcept {

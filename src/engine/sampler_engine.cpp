@@ -88,10 +88,10 @@ sampler_engine::~sampler_engine() {
 
 // ---- audio thread ----------------------------------------------------------------------------
 
-void sampler_engine::process(float* const* outputs, int32_t frames) {
+void sampler_engine::process(float* const* outputs, int32_t frames, bool offline) {
     // The caller's thread is the host's audio thread: reads of late disk pages give silence
-    // instead of waiting.
-    const audio::audio_thread_scope audio_thread;
+    // instead of waiting, unless the block renders offline.
+    const audio::audio_thread_scope audio_thread(offline);
     frames = std::max(frames, 0);
     {
         std::unique_lock<dsp::sampler::ranked_spin_lock> hold(process_lock_, std::try_to_lock);

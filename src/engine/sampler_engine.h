@@ -74,7 +74,9 @@ public:
     // mono + 2 x stereo output channels are written silent. The host messages that waited for
     // the MIDI lock are handed on first. Then, unless an edit holds the engine by now, every
     // waiting program change is requested for loading.
-    void process(float* const* outputs, int32_t frames);
+    // offline: the host renders faster than real time and said so; reads of disk pages then
+    // wait instead of playing silence.
+    void process(float* const* outputs, int32_t frames, bool offline = false);
 
     // ---- housekeeping (a host thread that is not the audio thread) ------------------------------
     // Logs what the rendering threads only noted (failed renders, late workers, voices without

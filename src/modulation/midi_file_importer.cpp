@@ -315,9 +315,20 @@ void read_all(const uint8_t* data, std::size_t size, Sink& sink, found_values& f
 void import(const uint8_t* bytes, std::size_t size, midi::midi_region& region, std::size_t max_messages) {
     if (size == 0) return;
     if (bytes == nullptr || size < header_size || std::memcmp(bytes, "MThd", 4) != 0) refuse();
+    // A header longer than its 6 bytes: the rest is skipped, as the format asks of readers.
+    const uint32_t header_length = chunks::read_be32(bytes + 4);
+    if (header_length < 6 || size - 8 < header_length) refuse();
+    if (header_length > 6) {
+        std::vector<uint8_t> shortened(bytes, bytes + header_size);
+        shortened[7] = 6;
+        shortened[4] = shortened[5] = shortened[6] = 0;
+        shortened.insert(shortened.end(), bytes + 8 + header_length, bytes + size);
+        import(shortened.data(), shortened.size(), region, max_messages);
+        return;
+    }
     const uint32_t track_count = uint32_t(bytes[10]) << 8 | bytes[11];
     const uint32_t division = uint32_t(bytes[12]) << 8 | bytes[13];
-    if (division == 0) refuse();
+    if (division == 0) throw err::runtime_error("midi_file_importer::import() the division is 0 (no ticks a beat)!");
 
     found_values found;
     if (can_merge(region)) {

@@ -312,7 +312,9 @@ void CVSTEffect::processReplacing(float** /*inputs*/, float** outputs, int32_t f
     try {
         receiver_.set_block_offset(0);
         synchronize_time(frames);
-        engine_->process(outputs, frames);
+        // A host rendering offline (a bounce, the render tool) waits for the disk rather than
+        // hearing silence; a real-time block never waits.
+        engine_->process(outputs, frames, getCurrentProcessLevel() == kVstProcessLevelOffline);
         // Channels a host's arrangement gave beyond what the engine fills.
         for (int32_t c = engine_channels_.load(std::memory_order_relaxed); c < effect_.numOutputs; ++c)
             if (outputs[c]) std::fill_n(outputs[c], frames, 0.0f);

@@ -1,13 +1,20 @@
 #include "plugin/wav_folder_layer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <mutex>
 
 #include "audio/pools/audio_load_context.h"
 #include "audio/url/sample_url.h"
+#include "engine/automation_item.h"
+#include "modulation/dsp_modifier.h"
 #include "base/err/exception.h"
 #include "base/files/directory_iterator.h"
+#include "base/files/hdd_file.h"
 #include "base/strings/conversions.h"
 #include "modulation/note_names.h"
 #include "voice/keygroup.h"
@@ -29,22 +36,73 @@ bool is_wav_name(const std::string& name) {
 
 } // namespace
 
+namespace {
+
+bool is_separator(char c) noexcept { return c == '_' || c == '-' || c == ' ' || c == '.'; }
+bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// The key a whole word names: a note name with its octave, a sharp ("#") or flat ("b") between
+// them, C3 being key 60 ("C3", "Db3", "A#-1"), or a number 0..127; -1 otherwise.
+int32_t key_of_word(std::string_view word) noexcept {
+    if (word.empty()) return -1;
+    std::size_t at = 0;
+    int64_t key = 0;
+    if (!is_digit(word[0])) {
+        static constexpr int pitch_classes[] = {9, 11, 0, 2, 4, 5, 7, 11}; // A..H
+        const char letter = char(word[0] >= 'a' ? word[0] - 'a' + 'A' : word[0]);
+        if (letter < 'A' || letter > 'H') return -1;
+        key = pitch_classes[letter - 'A'];
+        at = 1;
+        if (at < word.size() && word[at] == '#') {
+            ++key;
+            ++at;
+        } else if (at < word.size() && word[at] == 'b') {
+            --key;
+            ++at;
+        }
+        const bool below_zero = at < word.size() && word[at] == '-';
+        if (below_zero) ++at;
+        if (at == word.size()) return -1;
+        int64_t octave = 0;
+        for (; at < word.size(); ++at) {
+            if (!is_digit(word[at]) || octave > 100) return -1;
+            octave = octave * 10 + (word[at] - '0');
+        }
+        key += 12 * (below_zero ? -octave : octave) + 24;
+    } else {
+        for (; at < word.size(); ++at) {
+            if (!is_digit(word[at]) || key > 1000) return -1;
+            key = key * 10 + (word[at] - '0');
+        }
+    }
+    return key >= 0 && key <= 127 ? int32_t(key) : -1;
+}
+
+// What keeps the pools from reading a sample: the system's reason, else its contents.
+std::string why_unreadable(const std::string& path) {
+    const int fd = files::open_regular_file(path);
+    if (fd == files::not_regular) return "it is not a regular file";
+    if (fd < 0) return std::strerror(errno);
+    char head[12] = {};
+    const ssize_t got = ::read(fd, head, sizeof head);
+    ::close(fd);
+    if (got < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return "it is not a WAV file (no RIFF WAVE header)";
+    return "its format or its chunks cannot be read (a WAV file of PCM or float samples with whole chunks plays)";
+}
+
+} // namespace
+
 int32_t root_key_of_file_name(const std::string& file_name) {
     const std::string stem = stem_of(file_name);
-    const std::size_t split = stem.find_last_of("_ ");
-    const std::string word = split == std::string::npos ? stem : stem.substr(split + 1);
-    // Only a whole word counts: a note name with its octave ("C3", "A#-1") or a number.
-    std::size_t at = 0;
-    const bool named = !word.empty() && std::string_view("ABCDEFGHabcdefgh").find(word[0]) != std::string_view::npos;
-    if (named) {
-        at = 1;
-        if (at < word.size() && word[at] == '#') ++at;
-        if (at < word.size() && word[at] == '-') ++at;
+    // The longest ending that starts the stem or follows a separator and names a key: so the
+    // "-" of "C-2" stays the octave's sign while "Piano-F#2" splits at it.
+    for (std::size_t start = 0; start < stem.size(); ++start) {
+        if (start > 0 && !is_separator(stem[start - 1])) continue;
+        const int32_t key = key_of_word(std::string_view(stem).substr(start));
+        if (key >= 0) return key;
     }
-    if (at == word.size()) return -1;
-    for (std::size_t i = at; i < word.size(); ++i)
-        if (word[i] < '0' || word[i] > '9') return -1;
-    return midi::note_from_name(word);
+    return -1;
 }
 
 std::vector<wav_folder_sample> plan_wav_folder(const files::filepath& folder) {
@@ -78,34 +136,100 @@ std::vector<wav_folder_sample> plan_wav_folder(const files::filepath& folder) {
     return samples;
 }
 
+namespace {
+
+// Layer volume and section volume run linearly in dB from -120 to +12 over 0..1.
+constexpr float volume_at(float db) noexcept { return (db + 120.0f) / 132.0f; }
+
+// A controller of the channel drives a layer value (group 0) or a value of the layer section.
+dsp::sampler::automation_item controller_item(int32_t controller, int32_t target_type, int32_t section_id,
+                                              int32_t parameter, float minimum, float maximum, float curve) {
+    dsp::sampler::automation_item item;
+    item.kind = dsp::sampler::automation_item::kind_midi;
+    item.source_number = controller;
+    item.target_type = target_type;
+    item.section_id = section_id;
+    item.parameter = parameter;
+    item.minimum = minimum;
+    item.maximum = maximum;
+    item.curve = curve;
+    return item;
+}
+
+// A modulation assignment of the layer section, lower at the source's 0 (-1 for the bend) and
+// upper at its 1, in the destination's unit.
+std::unique_ptr<dsp::sampler::dsp_modifier> assignment(dsp::sampler::layer_audio& layer, int32_t source,
+                                                       int32_t destination, float lower, float upper, float curve) {
+    auto made = std::make_unique<dsp::sampler::dsp_modifier>();
+    made->set_id(layer.next_id());
+    made->set_source_kind(source);
+    made->set_destination(destination);
+    made->set_lower(lower);
+    made->set_upper(upper);
+    made->set_curve(curve);
+    return made;
+}
+
+// What a General MIDI part does with its channel's messages, in the layer's own assignments:
+// velocity follows the usual 40 log10(value / 127) dB, the channel volume (CC 7) and
+// expression (CC 11) follow it closely (within 3 dB down to -30 dB), pan (CC 10) goes
+// from left to right, pitch bend reaches 2 semitones either way. Sustain (CC 64) is the
+// layer's own. Until a controller comes the layer plays as at volume 100 (its own 0 dB), full
+// expression, centred.
+void follow_the_player(dsp::sampler::layer_audio& layer, dsp::sampler::keygroup& section) {
+    using dsp::sampler::automation_item;
+    // A note's velocity sets its gain from nothing to full along (velocity / 127)^2, exactly the
+    // usual curve: the curve -11.1 makes the power 2.
+    section.modifiers().add(assignment(layer, dsp::sampler::source_velocity, dsp::sampler::destination_volume,
+                                       -120.0f, 0.0f, -100.0f / 9.0f));
+    // From -60 dB at 0 to 0 dB at 127, bent so that 64 gives -12 dB and 100 -4.5 dB. A player's
+    // channel starts at volume 100: the layer's own 0 dB stands for it, 127 is +4.5 dB.
+    constexpr float bend = 2.1f, at_100 = 4.46f;
+    layer.apply_automation_item(controller_item(7, automation_item::target_layer_value, 0, 0, volume_at(-60.0f + at_100),
+                                                volume_at(at_100), bend));
+    layer.apply_automation_item(controller_item(11, automation_item::target_section_parameter, section.get_id(), 14,
+                                                volume_at(-60.0f), volume_at(0.0f), bend));
+    layer.apply_automation_item(controller_item(10, automation_item::target_layer_value, 0, 1, 0.0f, 1.0f, 0.0f));
+    section.modifiers().add(
+        assignment(layer, dsp::sampler::source_pitchbend, dsp::sampler::destination_pitch, -2.0f, 2.0f, 0.0f));
+}
+
+} // namespace
+
 std::unique_ptr<dsp::sampler::layer_audio> build_wav_folder_layer(const files::filepath& folder,
                                                                   const dsp::sampler::multi_host_objects& host,
                                                                   quendel::filez::audio_load_context& context) {
     const std::vector<wav_folder_sample> samples = plan_wav_folder(folder);
-    auto layer = std::make_unique<dsp::sampler::layer_audio>(folder.get_name(), 0, host, &context);
-    // A folder of samples is one instrument: every channel of a file plays it.
-    layer->set_midi_input(0, -1);
-    std::unique_lock<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
-    if (dsp::sampler::keygroup* section = layer->get_default_section())
+    {
+        auto layer = std::make_unique<dsp::sampler::layer_audio>(folder.get_name(), 0, host, &context);
+        // A folder of samples is one instrument: every channel of a file plays it.
+        layer->set_midi_input(0, -1);
+        std::unique_lock<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
+        dsp::sampler::keygroup* section = layer->get_default_section();
+        if (section == nullptr) throw err::runtime_error("cannot make a layer for the folder " + folder.get_path());
         section->envelope().release_time.set(wav_folder_release_ms);
-    for (const wav_folder_sample& sample : samples) {
-        const std::string url =
-            quendel::filez::sample_url(quendel::filez::sample_url::kind_root, sample.file.get_path()).to_string();
-        dsp::sampler::zone_sample part(nullptr, nullptr, std::string());
-        part.replace_audio(url, context, true);
-        if (!part.has_source()) throw err::runtime_error("cannot read the sample " + sample.file.get_path());
-        dsp::sampler::zone_settings settings;
-        settings.root_key = sample.root_key;
-        settings.key_low = sample.key_low;
-        settings.key_high = sample.key_high;
-        settings.name = stem_of(sample.file.get_name()).substr(0, dsp::sampler::zone::name_limit);
-        const int32_t loop_mode = part.get_loop().get_mode() & 0xFF;
-        settings.play_mode = loop_mode == 1   ? dsp::sampler::zone::play_loop_forward
-                             : loop_mode == 2 ? dsp::sampler::zone::play_loop_forward_backward
-                                              : dsp::sampler::zone::play_sample;
-        layer->add_zone(dsp::sampler::zone(settings, part));
+        for (const wav_folder_sample& sample : samples) {
+            const std::string url =
+                quendel::filez::sample_url(quendel::filez::sample_url::kind_root, sample.file.get_path()).to_string();
+            dsp::sampler::zone_sample part(nullptr, nullptr, std::string());
+            part.replace_audio(url, context, true);
+            if (!part.has_source())
+                throw err::runtime_error("cannot read the sample " + sample.file.get_path() + ": " +
+                                         why_unreadable(sample.file.get_path()));
+            dsp::sampler::zone_settings settings;
+            settings.root_key = sample.root_key;
+            settings.key_low = sample.key_low;
+            settings.key_high = sample.key_high;
+            settings.name = stem_of(sample.file.get_name()).substr(0, dsp::sampler::zone::name_limit);
+            const int32_t loop_mode = part.get_loop().get_mode() & 0xFF;
+            settings.play_mode = loop_mode == 1   ? dsp::sampler::zone::play_loop_forward
+                                 : loop_mode == 2 ? dsp::sampler::zone::play_loop_forward_backward
+                                                  : dsp::sampler::zone::play_sample;
+            layer->add_zone(dsp::sampler::zone(settings, part));
+        }
+        follow_the_player(*layer, *section);
+        return layer;
     }
-    return layer;
 }
 
 } // namespace oberlune

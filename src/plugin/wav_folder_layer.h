@@ -1,5 +1,5 @@
 #pragma once
-// A layer made from a folder of WAV files, one zone per file: each file name ends with its
+// An instrument made from a folder of WAV files, one zone per file: each file name ends with its
 // root key as a note name or number ("piano_C3.wav", "pad 60.wav"), and the zones share
 // the keyboard, each reaching halfway to its neighbours' root keys (the lowest down to key
 // 0, the highest up to key 127). A file's own loop ("smpl" chunk) loops its zone; the layer
@@ -28,8 +28,9 @@ struct wav_folder_sample {
     int32_t key_high = 127;
 };
 
-// The root key a file name ends with: the last word of its stem (split at "_" and " ") when
-// it is a note name with octave or a number 0..127; -1 otherwise.
+// The root key a file name ends with: the last word of its stem (after "_", "-", " " or ".")
+// when it is a note name with octave, C3 being key 60, with "#" or "b" for a sharp or flat
+// ("piano_Db3.wav", "Piano-F#2.wav", "bass A#-1.wav"), or a number 0..127; -1 otherwise.
 int32_t root_key_of_file_name(const std::string& file_name);
 
 // The WAV files of the folder (by name, ".wav" in any case) with their key ranges, ordered by
@@ -37,8 +38,10 @@ int32_t root_key_of_file_name(const std::string& file_name);
 // be read or holds no WAV file, a file name without a root key, or two files on one key.
 std::vector<wav_folder_sample> plan_wav_folder(const files::filepath& folder);
 
-// A layer named after the folder with a zone for each planned sample, read through the
-// context's pools, looped where the file has a loop. Throws err::runtime_error naming the file the pools cannot read.
+// A layer named after the folder with a zone for each planned sample, read through the context's
+// pools, looped where the file has a loop, that follows velocity, channel volume, expression,
+// pan, sustain and pitch bend as a General MIDI part does. Throws err::runtime_error naming the
+// file the pools cannot read, and why.
 std::unique_ptr<dsp::sampler::layer_audio> build_wav_folder_layer(const files::filepath& folder,
                                                                   const dsp::sampler::multi_host_objects& host,
                                                                   quendel::filez::audio_load_context& context);

@@ -404,7 +404,8 @@ float_buffers_data_page_reference x_fade_audio_sample_source::get_region(const s
     const uint64_t p = uint64_t(frame);
     uint64_t first = 0, end = 0;
     place(s.begin, s.end, s.xend, s.length, p, first, end);
-    const bool audio_thread = audio::audio_thread_scope::active();
+    // An offline block builds and waits as other threads do.
+    const bool audio_thread = audio::audio_thread_scope::active() && !audio::audio_thread_scope::waits_for_pages();
     // Taken when the first wait begins: a page that is there costs no clock read.
     std::chrono::steady_clock::time_point deadline{};
     bool waiting = false;

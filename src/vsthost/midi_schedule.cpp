@@ -237,7 +237,7 @@ midi_time_map read_time_map(const uint8_t* data, std::size_t size, uint32_t trac
 
 // ---- schedule ------------------------------------------------------------------------------------
 
-midi_schedule schedule_midi_file(const std::string& bytes, double sample_rate, const std::string& name,
+midi_schedule schedule_midi_file(const std::string& given, double sample_rate, const std::string& name,
                                  std::size_t max_messages, bool allow_truncated) {
     const auto too_many = [&] {
         return err::runtime_error("the MIDI file " + name + " holds more than " +
@@ -247,13 +247,27 @@ midi_schedule schedule_midi_file(const std::string& bytes, double sample_rate, c
     const auto not_midi = [&](const std::string& why) {
         return err::runtime_error("cannot read the MIDI file " + name + ": not a MIDI file (" + why + ")");
     };
-    if (bytes.empty()) throw not_midi("it is empty");
-    if (bytes.size() < 4 || bytes.compare(0, 4, "MThd") != 0) throw not_midi("it does not begin with \"MThd\"");
+    if (given.empty()) throw not_midi("it is empty");
+    if (given.size() < 4 || given.compare(0, 4, "MThd") != 0) throw not_midi("it does not begin with \"MThd\"");
     const std::string truncated_text = "the MIDI file " + name + " is truncated: ";
-    if (bytes.size() < header_size) throw err::runtime_error(truncated_text + "it ends inside its header");
+    if (given.size() < header_size) throw err::runtime_error(truncated_text + "it ends inside its header");
+    // A header may be longer than its 6 bytes: readers skip the rest, and so does this one.
+    const uint32_t header_length = chunks::read_be32(reinterpret_cast<const uint8_t*>(given.data()) + 4);
+    if (header_length < 6)
+        throw not_midi("its header holds " + std::to_string(header_length) + " bytes, fewer than the 6 it needs");
+    if (given.size() - 8 < header_length) throw err::runtime_error(truncated_text + "it ends inside its header");
+    std::string shortened;
+    if (header_length > 6) {
+        shortened = given.substr(0, 8) + given.substr(8, 6) + given.substr(8 + std::size_t(header_length));
+        shortened[4] = shortened[5] = shortened[6] = 0;
+        shortened[7] = 6;
+    }
+    const std::string& bytes = header_length > 6 ? shortened : given;
 
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     const uint32_t division = uint32_t(data[12]) << 8 | data[13];
+    if (division == 0)
+        throw err::runtime_error("cannot read the MIDI file " + name + ": its division is 0 (no ticks a beat)");
     if ((division & 0x8000) && (division & 0xFF) == 0)
         throw err::runtime_error("cannot read the MIDI file " + name + ": its SMPTE division gives 0 ticks a frame");
     const file_layout layout = read_layout(data, bytes.size());

@@ -1,6 +1,11 @@
 #include "vsthost/offline_render.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +14,7 @@
 
 #include "audio/files/wave_file_writer.h"
 #include "base/err/exception.h"
+#include "base/files/file_error.h"
 #include "base/files/filepath.h"
 #include "base/files/hdd_file.h"
 #include "base/files/replacement_file.h"
@@ -26,27 +32,91 @@ constexpr int32_t oberlune_unique_id = VST_FOUR_CC('z', 'r', 'l', '2');
 constexpr int32_t max_block_size = 8192;
 constexpr uint32_t max_sample_rate = 768000;
 
+// Why a path cannot be read as a file: the system's reason, or what it is instead.
+std::string unreadable_reason(const std::string& path, int system_error) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) return "it is a folder, not a file";
+        if (!S_ISREG(info.st_mode)) return "it is a device, pipe or socket, not a file";
+    }
+    return std::strerror(system_error);
+}
+
 std::string read_file_bytes(const std::string& path, const char* what) {
-    try {
-        files::hdd_file source(files::filepath(path), files::File_Read_Access);
-        memory::data_ptr bytes = files::read_whole_file(source);
-        return std::string(reinterpret_cast<const char*>(bytes->get_data()), std::size_t(bytes->get_size()));
-    } catch (const err::exception& e) {
-        throw err::runtime_error(std::string("cannot read the ") + what + " " + path + ": " + e.what());
+    const auto fail = [&](const std::string& why) {
+        return err::runtime_error(std::string("cannot read the ") + what + " " + path + ": " + why);
+    };
+    const int fd = files::open_regular_file(path);
+    if (fd < 0) throw fail(unreadable_reason(path, errno));
+    std::string bytes;
+    char piece[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int saved = errno;
+            ::close(fd);
+            throw fail(std::strerror(saved));
+        }
+        if (got == 0) break;
+        bytes.append(piece, std::size_t(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// An instrument the plug-in would refuse with its own words: said here with the system's reason.
+void check_instrument_readable(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0) return; // the plug-in names a missing one itself
+    if (S_ISDIR(info.st_mode)) {
+        DIR* folder = ::opendir(path.c_str());
+        if (folder == nullptr)
+            throw err::runtime_error("cannot read the folder " + path + ": " + std::strerror(errno));
+        ::closedir(folder);
+        return;
+    }
+    const int fd = files::open_regular_file(path);
+    if (fd < 0) throw err::runtime_error("cannot read the instrument " + path + ": " + unreadable_reason(path, errno));
+    ::close(fd);
+}
+
+// The channels a folder instrument cannot follow as a General MIDI player would: notes on
+// channel 10 (drums there) and program changes, each said once.
+void warn_of_what_a_folder_cannot_follow(const midi_schedule& schedule, const std::string& midi_path,
+                                         std::vector<std::string>& warnings) {
+    if (schedule.note_channels & (1u << 9))
+        warnings.push_back("the MIDI file " + midi_path +
+                           " has notes on channel 10 (drums in General MIDI): the folder instrument plays them "
+                           "as its own notes");
+    uint16_t programs = 0;
+    for (const timed_midi_message& m : schedule.messages)
+        if ((m.data[0] & 0xF0) == 0xC0) programs = uint16_t(programs | 1u << (m.data[0] & 0x0F));
+    if (programs != 0) {
+        std::string channels;
+        for (int c = 0; c < 16; ++c)
+            if (programs & (1u << c)) channels += (channels.empty() ? "" : ", ") + std::to_string(c + 1);
+        warnings.push_back("the MIDI file " + midi_path + " changes programs (channel" +
+                           (channels.find(',') == std::string::npos ? " " : "s ") + channels +
+                           "): a folder instrument has one sound and ignores them");
     }
 }
 
 void write_file_bytes(const std::string& path, const void* data, std::size_t size) {
     files::replacement_file replacement(path);
-    if (!replacement.is_open()) throw err::runtime_error("cannot create a file beside " + path);
-    {
+    if (!replacement.is_open())
+        throw err::runtime_error("cannot write the project " + path + ": " + files::error::system_reason(errno));
+    try {
         files::hdd_file out(files::filepath(replacement.get_path()), files::File_Write_Access);
         uint64_t written = 0;
         out.write(data, size, written);
         // On disk before the rename: a crash then leaves the old file or the whole new one.
         out.sync();
+    } catch (const err::exception& e) {
+        throw err::runtime_error("cannot write the project " + path + ": " + files::error::reason_in(e.what()));
     }
-    if (!replacement.replace_target()) throw err::runtime_error("cannot write " + path);
+    if (!replacement.replace_target())
+        throw err::runtime_error("cannot write the project " + path + ": " + files::error::system_reason(errno));
 }
 
 // A length in frames as hours, minutes and seconds ("27:01:05").
@@ -135,6 +205,10 @@ void refuse_writing_over_inputs(const offline_render_request& request) {
 
 } // namespace
 
+render_stopped::render_stopped(int signal_number)
+    : err::runtime_error("stopped by signal " + std::to_string(signal_number) + ": nothing written"),
+      signal_(signal_number) {}
+
 // ---- host time ---------------------------------------------------------------------------------
 
 offline_render_master::offline_render_master(int32_t block_size, const midi_time_map& time)
@@ -170,8 +244,6 @@ offline_render_result render_offline(const offline_render_request& request, cons
 
     refuse_writing_over_inputs(request);
     std::error_code missing;
-    if (!std::filesystem::is_regular_file(request.midi_path, missing))
-        throw err::runtime_error("cannot read the MIDI file " + request.midi_path + ": there is no such file");
     const midi_schedule schedule =
         schedule_midi_file(read_file_bytes(request.midi_path, "MIDI file"), request.sample_rate, request.midi_path,
                            max_scheduled_messages, request.allow_truncated);
@@ -189,7 +261,14 @@ offline_render_result render_offline(const offline_render_request& request, cons
             clock_text(most, request.sample_rate) + " at " + std::to_string(request.sample_rate) + " Hz");
 
     if (!std::filesystem::is_regular_file(request.plugin_path, missing))
-        throw err::runtime_error("no plug-in at " + request.plugin_path);
+        throw err::runtime_error("no plug-in at " + request.plugin_path +
+                                 " (name it with --plugin <file> or the OBERLUNE_PLUGIN variable)");
+    bool folder_instrument = false;
+    if (!request.instrument_path.empty()) {
+        check_instrument_readable(request.instrument_path);
+        folder_instrument = std::filesystem::is_directory(request.instrument_path, missing);
+    }
+    if (folder_instrument) warn_of_what_a_folder_cannot_follow(schedule, request.midi_path, result.warnings);
     const files::filepath plugin_file(request.plugin_path);
     dynamic_vst_bundle_library library(plugin_file);
     offline_render_master master(request.block_size, schedule.time);
@@ -232,6 +311,8 @@ offline_render_result render_offline(const offline_render_request& request, cons
     std::size_t next = 0;
     midi::midi_message_list block_messages;
     for (uint64_t start = 0; start < total;) {
+        if (request.stop != nullptr)
+            if (const int signal = request.stop->load(std::memory_order_relaxed); signal != 0) throw render_stopped(signal);
         const int32_t frames = int32_t(std::min<uint64_t>(uint64_t(request.block_size), total - start));
         master.set_block_start(start);
         block_messages.clear();
@@ -242,6 +323,12 @@ offline_render_result render_offline(const offline_render_request& request, cons
         if (!block_messages.empty()) plugin->get_midi_destination().receive_messages(block_messages);
         plugin->process_replacing(input_pointers.empty() ? nullptr : input_pointers.data(), output_pointers.data(),
                                   frames);
+        for (uint32_t c = 0; c < channels; ++c)
+            for (int32_t i = 0; i < frames; ++i) {
+                const float magnitude = std::fabs(output_pointers[c][i]);
+                if (magnitude > 1.0f) ++result.clipped;
+                if (magnitude > result.peak) result.peak = magnitude;
+            }
         writer.write(output_pointers.data(), uint64_t(frames));
         // Between blocks this thread is the host's idle thread too, as a real host's would be.
         plugin->dispatch(effIdle);
@@ -253,6 +340,14 @@ offline_render_result render_offline(const offline_render_request& request, cons
     plugin.reset();
     writer.finish();
 
+    if (result.clipped != 0) {
+        char peak[32];
+        std::snprintf(peak, sizeof peak, "%+.1f", 20.0 * std::log10(double(result.peak)));
+        result.warnings.push_back(std::to_string(result.clipped) + " samples of " + request.output_path +
+                                  " are above 0 dBFS (peak " + peak +
+                                  " dBFS): a player that takes the WAV as fixed point clips them; lower the layer's "
+                                  "volume");
+    }
     result.frames = writer.get_frames();
     result.channels = channels;
     result.midi_messages = schedule.messages.size();

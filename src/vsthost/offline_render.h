@@ -3,12 +3,14 @@
 // instrument file (Oberlune only), plays a Standard MIDI File through it in host-sized blocks
 // with host time, and writes the first stereo pair of its outputs to a WAV file. Every failure
 // is an err::runtime_error whose message names the file concerned.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/err/exception.h"
 #include "vsthost/midi_schedule.h"
 #include "vsthost/vst_master.h"
 
@@ -31,6 +33,19 @@ struct offline_render_request {
     // A MIDI file that ends before its tracks do plays the part that is there (a warning)
     // instead of failing.
     bool allow_truncated = false;
+    // When set and no longer 0 (a signal's number), the render stops between blocks with
+    // render_stopped and leaves no output behind.
+    const std::atomic<int>* stop = nullptr;
+};
+
+// A render stopped through offline_render_request::stop.
+class render_stopped : public err::runtime_error {
+public:
+    explicit render_stopped(int signal_number);
+    int get_signal() const noexcept { return signal_; }
+
+private:
+    int signal_;
 };
 
 // The host side of the render: the time of the running block, and the host's block size.
@@ -42,6 +57,8 @@ public:
     // tempo, beat, bar and time signature at its first frame.
     void set_block_start(uint64_t frame) noexcept;
     intptr_t get_block_size() override { return block_size_; }
+    // Renders faster than real time: the plug-in may wait for its disk reads.
+    intptr_t get_current_process_level() override { return kVstProcessLevelOffline; }
 
 private:
     int32_t block_size_;
@@ -52,7 +69,11 @@ struct offline_render_result {
     uint64_t frames = 0;
     uint32_t channels = 0;
     std::size_t midi_messages = 0;
-    // What the render went on despite: a truncated file, notes on channels no layer hears.
+    // The largest magnitude written, and the samples past full scale (above 1.0: 0 dBFS).
+    float peak = 0.0f;
+    uint64_t clipped = 0;
+    // What the render went on despite: a truncated file, notes on channels no layer hears,
+    // what a folder instrument cannot follow, samples past full scale.
     std::vector<std::string> warnings;
 };
 

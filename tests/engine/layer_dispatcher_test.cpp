@@ -143,6 +143,27 @@ TEST_P(LayerDispatcherThreads, ScratchGrowsBeforeTheLongerBlockIsRendered) {
 INSTANTIATE_TEST_SUITE_P(Threads, LayerDispatcherThreads, ::testing::Values(1u, 2u, 4u),
                          [](const auto& info) { return std::to_string(info.param) + "_threads"; });
 
+// Pushes that say which layers have voices: no worker is woken for layers without, and the
+// busy ones are shared out as before. Waking a worker for nothing to do only costs time.
+TEST(LayerDispatcher, WorkersAreWokenOnlyForLayersWithVoices) {
+    layer_dispatcher dispatcher(4);
+    auto layers = make_layers(8);
+    for (int block = 0; block < 50; ++block) {
+        dispatcher.begin_block();
+        for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64}, false);
+        dispatcher.run();
+        for (auto& layer : layers) ASSERT_EQ(layer->thread.load(), std::this_thread::get_id()) << "block " << block;
+    }
+    std::set<std::thread::id> threads;
+    for (int block = 0; block < 200 && threads.size() < 2; ++block) {
+        dispatcher.begin_block();
+        for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64}, true);
+        dispatcher.run();
+        for (auto& layer : layers) threads.insert(layer->thread.load());
+    }
+    EXPECT_GE(threads.size(), 2u);
+}
+
 TEST(LayerDispatcher, OneProcessorRendersEverythingOnTheCallingThread) {
     layer_dispatcher dispatcher(1);
     auto layers = make_layers(100);

@@ -224,7 +224,11 @@ TEST(midi_file_importer, hostile_files) {
         {"no MThd", "MThx" + header(0, 1, 960).substr(4) + track(on), invalid, {}},
         {"header of 13 bytes", header(0, 0, 960).substr(0, 13), invalid, {}},
         {"no MTrk", header(0, 1, 960) + "MTrx" + be32(4) + on, invalid, {}},
-        {"division 0", header(0, 1, 0) + track(on), invalid, {}},
+        {"division 0", header(0, 1, 0) + track(on), "midi_file_importer::import() the division is 0 (no ticks a beat)!", {}},
+        // A longer header is allowed: its extra bytes are skipped.
+        {"header of 8 bytes", "MThd" + be32(8) + bytes({0, 0, 0, 1, 960 >> 8, 960 & 255, 0x55, 0x55}) + track(on), "",
+         {{0, 0, 0, 60, 100, 0}}},
+        {"header of 5 bytes", "MThd" + be32(5) + bytes({0, 0, 0, 1, 3}) + track(on), invalid, {}},
         {"65535 tracks declared, one present", header(1, 65535, 960) + track(on), invalid, {{0, 0, 0, 60, 100, 0}}},
         {"cut in a delta", header(0, 1, 960) + track(on + bytes({0x81})), "", {{0, 0, 0, 60, 100, 0}}},
         {"cut in a note", header(0, 1, 960) + track(on + event(5, {0x90, 61})), "", {{0, 5, 0, 60, 100, 0}}},

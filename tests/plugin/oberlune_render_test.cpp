@@ -3,15 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/files/wave_channels.h"
 #include "audio/files/wave_writer.h"
+#include "base/private_mounts.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
 #include "engine/layer_audio.h"
@@ -64,6 +74,21 @@ std::string looped_tone(uint32_t period) {
                                  testing_support::chunk("smpl", testing_support::smpl_payload({{0, loop_start, frames - 1}})) +
                                  testing_support::chunk("data", data));
 }
+
+// A mono 16-bit WAV of a sine of a whole-frame period that decays over its length, unlooped: long
+// enough that a project streams it from disk.
+std::string decaying_tone(uint32_t period, uint32_t frames) {
+    std::string data;
+    for (uint32_t f = 0; f < frames; ++f) {
+        const double level = 12000.0 * std::exp(-3.0 * double(f) / double(frames));
+        data += testing_support::sample_bytes(
+            uint16_t(int16_t(std::lround(level * std::sin(2.0 * M_PI * double(f % period) / double(period))))), 2);
+    }
+    return testing_support::riff(testing_support::chunk("fmt ", testing_support::fmt_payload(1, 1, 44100, 16)) +
+                                 testing_support::chunk("data", data));
+}
+
+double decibels(double ratio) { return 20.0 * std::log10(ratio); }
 
 double rms(const std::vector<float>& x, std::size_t from, std::size_t to) {
     double sum = 0.0;
@@ -148,7 +173,10 @@ TEST_F(OberluneRender, FailuresExitNonZeroWithTheirMessageAndWithoutAWav) {
     const std::string empty_midi = tmp.file("empty.mid", "");
     const std::string cut_midi = tmp.file("cut.mid", whole.substr(0, whole.size() - 5));
     const std::string wav = tmp.file("samples/tone_60.wav", looped_tone(200));
+    const std::string not_wav = tmp.file("bad/tone_60.wav", "not a WAV file at all");
+    const std::string division_0 = tmp.file("division 0.mid", header(0, 1, 0) + whole.substr(14));
     tmp.folder("empty");
+    tmp.folder("folder.mid");
     const std::string out = tmp / "out.wav";
     struct failure {
         const char* name;
@@ -157,14 +185,25 @@ TEST_F(OberluneRender, FailuresExitNonZeroWithTheirMessageAndWithoutAWav) {
         std::string message; // a line of the error output
     };
     const failure table[] = {
-        {"missing plug-in", "--plugin " + quoted(tmp / "none.so"), "-", midi, out, 1, "no plug-in at " + tmp / "none.so"},
+        {"missing plug-in", "--plugin " + quoted(tmp / "none.so"), "-", midi, out, 1,
+         "no plug-in at " + tmp / "none.so" + " (name it with --plugin <file> or the OBERLUNE_PLUGIN variable)"},
         {"unreadable instrument", "", tmp / "nothing.qwip", midi, out, 1,
          "cannot load " + tmp / "nothing.qwip" + ": no such file or folder: " + tmp / "nothing.qwip"},
         {"folder without samples", "", tmp / "empty", midi, out, 1,
          "cannot load " + tmp / "empty" + ": no WAV file in the folder " + tmp / "empty"},
         {"no MIDI notes", "", "-", no_notes, out, 1, "no MIDI notes in " + no_notes},
         {"missing MIDI file", "", "-", tmp / "gone.mid", out, 1,
-         "cannot read the MIDI file " + tmp / "gone.mid" + ": there is no such file"},
+         "cannot read the MIDI file " + tmp / "gone.mid" + ": No such file or directory"},
+        {"a folder as the MIDI file", "", "-", tmp / "folder.mid", out, 1,
+         "cannot read the MIDI file " + tmp / "folder.mid" + ": it is a folder, not a file"},
+        {"a MIDI file of division 0", "", "-", division_0, out, 1,
+         "cannot read the MIDI file " + division_0 + ": its division is 0 (no ticks a beat)"},
+        {"a sample that is no WAV file", "", tmp / "bad", midi, out, 1,
+         "cannot load " + tmp / "bad" + ": cannot read the sample " + not_wav + ": it is not a WAV file (no RIFF WAVE header)"},
+        {"an output name too long for the folder", "", tmp / "samples", midi, tmp / (std::string(300, 'n') + ".wav"), 1,
+         "cannot write the WAV file " + tmp / (std::string(300, 'n') + ".wav") + ": File name too long (error id 36)"},
+        {"a rate past 32 bits", "--rate 4294975296", "-", midi, out, 2,
+         "oberlune-render: --rate needs a whole number of Hz from 8000 to 768000, not 4294975296"},
         {"a MIDI file of no bytes", "", "-", empty_midi, out, 1,
          "cannot read the MIDI file " + empty_midi + ": not a MIDI file (it is empty)"},
         {"a truncated MIDI file", "", "-", cut_midi, out, 1,
@@ -303,8 +342,259 @@ TEST_F(OberluneRender, NotesOnChannelsNoLayerHearsAreWarnedOf) {
         const outcome all = run_capturing(program() + save + " --tail 0 " + quoted(instrument) + " " + quoted(midi) +
                                           " " + quoted(tmp / "three.wav"));
         EXPECT_EQ(all.status, 0) << all.errors;
-        EXPECT_EQ(all.errors.find("warning"), std::string::npos) << all.errors;
+        EXPECT_EQ(all.errors.find("listens on"), std::string::npos) << all.errors;
     }
+}
+
+// One note after each change a General MIDI player follows, on channels of their own; each change
+// is undone after its note (the folder is one part that every channel plays).
+TEST_F(OberluneRender, AFolderInstrumentFollowsTheControllersAsAGeneralMidiPart) {
+    tmp.file("samples/tone_69.wav", looped_tone(100)); // 441 Hz, looped
+    struct change {
+        const char* name;
+        int channel;
+        std::vector<int> message; // sent just before the note (empty: none)
+        std::vector<int> undo;    // sent after it
+        int velocity;
+        double level_db;  // the note's level against the first one
+        double tolerance_db;
+        double cents;     // its pitch against the first one
+    };
+    const change table[] = {
+        {"as it comes", 0, {}, {}, 100, 0.0, 0.01, 0.0},
+        {"velocity 20 instead of 100", 1, {}, {}, 20, -27.96, 0.5, 0.0},
+        {"channel volume 64", 2, {0xB2, 7, 64}, {0xB2, 7, 100}, 100, -7.5, 1.5, 0.0},
+        {"expression 40", 3, {0xB3, 11, 40}, {0xB3, 11, 127}, 100, -18.6, 1.5, 0.0},
+        {"full pitch bend up", 4, {0xE4, 0x7F, 0x7F}, {0xE4, 0x00, 0x40}, 100, 0.0, 0.5, 200.0},
+        {"channel volume 100 again", 5, {}, {}, 100, 0.0, 0.1, 0.0},
+        {"pan 0", 6, {0xB6, 10, 0}, {0xB6, 10, 64}, 100, NAN, 0.0, 0.0},
+    };
+    constexpr uint32_t step = 480; // 0.5 s
+    std::string events;
+    for (const change& c : table) {
+        std::string before;
+        if (!c.message.empty()) before = event(0, {c.message[0], c.message[1], c.message[2]});
+        const std::string after = c.undo.empty() ? event(0, {0xB0, 1, 0}) : event(0, {c.undo[0], c.undo[1], c.undo[2]});
+        events += before + event(0, {0x90 | c.channel, 69, c.velocity}) + event(384, {0x80 | c.channel, 69, 0}) +
+                  event(step - 384, {0xB0, 1, 0}) + after;
+    }
+    const std::string midi = tmp.file("changes.mid", header(0, 1, 480) + track(events + end_of_track()));
+    const outcome o = run_capturing(program() + " --tail 0.1 " + quoted(tmp / "samples") + " " + quoted(midi) + " " +
+                                    quoted(tmp / "changes.wav"));
+    ASSERT_EQ(o.status, 0) << o.errors;
+    const auto channels = testing_support::read_wave_channels(tmp / "changes.wav");
+    const std::vector<float>& left = channels.at(0);
+    const std::vector<float>& right = channels.at(1);
+    const auto window_start = [&](std::size_t i) { return std::size_t(std::llround((i * step + 96) * frames_per_tick)); };
+    const std::size_t window = 8192;
+    const double reference = rms(left, window_start(0), window_start(0) + window);
+    ASSERT_GT(reference, 0.01);
+    const double reference_hz = measured_frequency(left, window_start(0), 441.0);
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        const change& c = table[i];
+        SCOPED_TRACE(c.name);
+        const std::size_t from = window_start(i);
+        ASSERT_LT(from + 2 * window, left.size());
+        const double l = rms(left, from, from + window), r = rms(right, from, from + window);
+        if (std::isnan(c.level_db)) {
+            // Hard left: the right side is silent, the left sounds.
+            EXPECT_GT(l, 0.5 * reference);
+            EXPECT_LT(r, 1e-4 * l);
+            continue;
+        }
+        EXPECT_NEAR(decibels(l / reference), c.level_db, c.tolerance_db);
+        EXPECT_NEAR(decibels(r / l), 0.0, 0.1) << "centred";
+        const double hz = measured_frequency(left, from, reference_hz * std::pow(2.0, c.cents / 1200.0));
+        EXPECT_NEAR(1200.0 * std::log2(hz / reference_hz), c.cents, 5.0);
+    }
+}
+
+// A saved project streams its samples from disk: rendered offline, every block waits for the
+// pages it needs, so ten renders are one and the same file.
+TEST_F(OberluneRender, TenRendersOfAStreamedProjectAreByteIdentical) {
+    // Low roots played high: a voice runs through its sample up to 16 times as fast as it
+    // plays, so its pages are asked for faster than any real-time player would.
+    for (int key : {24, 30, 36})
+        tmp.file("samples/tone_" + std::to_string(key) + ".wav", decaying_tone(uint32_t(400 - 4 * key), 176400));
+    // Two new notes every 50 ms, each held 0.5 s, in large blocks: many pages asked for at once.
+    std::string events;
+    std::vector<std::pair<uint32_t, std::vector<int>>> timeline;
+    for (int n = 0; n < 60; ++n) {
+        const uint32_t at = uint32_t(n) * 48;
+        for (int k = 0; k < 2; ++k) {
+            const int key = 72 + (n * 5 + k * 7) % 13;
+            timeline.push_back({at, {0x90 | k, key, 100}});
+            timeline.push_back({at + 480, {0x80 | k, key, 0}});
+        }
+    }
+    std::stable_sort(timeline.begin(), timeline.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    uint32_t now = 0;
+    for (const auto& [at, message] : timeline) {
+        events += event(at - now, {message[0], message[1], message[2]});
+        now = at;
+    }
+    const std::string midi = tmp.file("held.mid", header(0, 1, 480) + track(events + end_of_track()));
+    const std::string options = "--block 8192 --tail 0.1";
+    ASSERT_EQ(render(options + " --save-project " + quoted(tmp / "streamed.qwip"), tmp / "samples", midi, tmp / "folder.wav"), 0);
+    const std::string folder = temp_folder::read(tmp / "folder.wav");
+    int differing = 0;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_EQ(render(options, tmp / "streamed.qwip", midi, tmp / "project.wav"), 0);
+        if (temp_folder::read(tmp / "project.wav") != folder) ++differing;
+    }
+    EXPECT_EQ(differing, 0) << "of ten renders of the project, against the folder's render";
+}
+
+// Where the WAV and the project go: a regular or missing file is replaced (keeping its mode), a
+// link keeps pointing at its file, a pipe and a device get the bytes and stay what they are.
+TEST_F(OberluneRender, OutputsReplaceOnlyFilesAndWriteThroughPipesAndDevices) {
+    tmp.file("samples/tone_60.wav", looped_tone(200));
+    const std::string midi = tmp.file("one.mid", header(0, 1, 480) + track(event(0, {0x90, 60, 100}) + event(48, {0x80, 60, 0}) + end_of_track()));
+    tmp.file("old.wav", "old");
+    ::chmod((tmp / "old.wav").c_str(), 0640);
+    tmp.file("linked/real.wav", "old");
+    ASSERT_EQ(::symlink("linked/real.wav", (tmp / "link.wav").c_str()), 0);
+    ASSERT_EQ(::mkfifo((tmp / "pipe.wav").c_str(), 0600), 0);
+    const bool device = ::mknod((tmp / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    struct target {
+        const char* name;
+        std::string output;
+        std::string holder; // the file that holds the WAV afterwards ("": none to read)
+        mode_t kind;        // what the output path is afterwards
+        mode_t mode;        // the holder's mode afterwards (0: not checked)
+    };
+    std::vector<target> table = {
+        {"missing", tmp / "new.wav", tmp / "new.wav", S_IFREG, 0},
+        {"regular, mode 0640", tmp / "old.wav", tmp / "old.wav", S_IFREG, 0640},
+        {"symbolic link", tmp / "link.wav", tmp / "linked/real.wav", S_IFLNK, 0},
+        {"named pipe", tmp / "pipe.wav", "", S_IFIFO, 0},
+        {"/dev/null", "/dev/null", "", S_IFCHR, 0},
+    };
+    if (device) table.push_back({"a device made here", tmp / "null", "", S_IFCHR, 0});
+    for (const target& t : table) {
+        SCOPED_TRACE(t.name);
+        std::string heard;
+        std::thread reader;
+        if (t.kind == S_IFIFO) reader = std::thread([&] { heard = temp_folder::read(t.output); });
+        const outcome o = run_capturing(program() + " --tail 0 " + quoted(tmp / "samples") + " " + quoted(midi) + " " +
+                                        quoted(t.output));
+        if (reader.joinable()) reader.join();
+        EXPECT_EQ(o.status, 0) << o.errors;
+        struct stat info;
+        ASSERT_EQ(::lstat(t.output.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & S_IFMT, t.kind);
+        if (t.kind == S_IFIFO) EXPECT_EQ(heard.substr(0, 4), "RIFF");
+        if (!t.holder.empty()) {
+            EXPECT_EQ(temp_folder::read(t.holder).substr(0, 4), "RIFF");
+            if (t.mode != 0) {
+                ASSERT_EQ(::stat(t.holder.c_str(), &info), 0);
+                EXPECT_EQ(info.st_mode & 07777, t.mode);
+            }
+        }
+    }
+    // Standard output through a pipe: the WAV and nothing after it.
+    ASSERT_EQ(run(program() + " --tail 0 " + quoted(tmp / "samples") + " " + quoted(midi) + " /dev/stdout | cat > " +
+                  quoted(tmp / "piped.wav")),
+              0);
+    const std::string piped = temp_folder::read(tmp / "piped.wav");
+    ASSERT_GE(piped.size(), 8u);
+    EXPECT_EQ(piped.substr(0, 4), "RIFF");
+    EXPECT_EQ(piped.size(), 8u + (uint8_t(piped[4]) | uint8_t(piped[5]) << 8 | uint8_t(piped[6]) << 16 |
+                                  uint32_t(uint8_t(piped[7])) << 24));
+    // The project to save follows a link too.
+    ASSERT_EQ(::symlink("linked/saved.qwip", (tmp / "project link.qwip").c_str()), 0);
+    EXPECT_EQ(render("--tail 0 --save-project " + quoted(tmp / "project link.qwip"), tmp / "samples", midi, "/dev/null"), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp / "project link.qwip"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(tmp / "linked/saved.qwip"));
+    // Nothing hidden left beside any of them.
+    for (const auto& item : std::filesystem::recursive_directory_iterator(tmp.path()))
+        EXPECT_NE(item.path().filename().string()[0], '.') << item.path();
+}
+
+// A disk that fills during the render: the WAV file, not the hidden one, and the system's reason,
+// on one line; nothing left behind.
+TEST_F(OberluneRender, AFullDiskIsSaidWithTheOutputAndTheReason) {
+    tmp.file("samples/tone_60.wav", looped_tone(200));
+    const std::string midi = tmp.file("one.mid", header(0, 1, 480) + track(event(0, {0x90, 60, 100}) + event(48, {0x80, 60, 0}) + end_of_track()));
+    const std::string full = tmp.folder("full");
+    const testing_support::small_folder small(full, 64 * 1024);
+    if (!small.made()) GTEST_SKIP() << "no small file system can be mounted here";
+    const outcome o = run_capturing(program() + " --tail 2 " + quoted(tmp / "samples") + " " + quoted(midi) + " " +
+                                    quoted(full + "/out.wav"));
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.errors, "oberlune-render: cannot write the WAV file " + full + "/out.wav: No space left on device (error id 28)\n");
+    EXPECT_TRUE(std::filesystem::is_empty(full));
+}
+
+// Ctrl-C and SIGTERM in the middle of a render: no hidden WAV left beside the output, no private
+// settings folder left in the temporary folder, and the shell's exit status for the signal.
+TEST_F(OberluneRender, SignalsStopTheRenderAndLeaveNothingBehind) {
+    tmp.file("samples/tone_60.wav", looped_tone(200));
+    const std::string midi = tmp.file("one.mid", header(0, 1, 480) + track(event(0, {0x90, 60, 100}) + event(48, {0x80, 60, 0}) + end_of_track()));
+    const std::string private_tmp = tmp.folder("private tmp");
+    env.set("TMPDIR", private_tmp);
+    tmp.folder("out");
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        SCOPED_TRACE(signal);
+        const std::string out = tmp / "out/long.wav";
+        std::vector<std::string> args = {OBERLUNE_RENDER_PROGRAM, "--quiet", "--plugin", OBERLUNE_PLUGIN_FILE,
+                                         "--threads", "2", "--tail", "3600", tmp / "samples", midi, out};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        // Until the hidden WAV is being written beside the output.
+        bool writing = false;
+        for (int i = 0; i < 600 && !writing; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            for (const auto& item : std::filesystem::directory_iterator(tmp / "out"))
+                writing = writing || item.path().filename().string()[0] == '.';
+        }
+        ASSERT_TRUE(writing);
+        ::kill(child, signal);
+        int wait_status = 0;
+        ASSERT_EQ(::waitpid(child, &wait_status, 0), child);
+        ASSERT_TRUE(WIFEXITED(wait_status));
+        EXPECT_EQ(WEXITSTATUS(wait_status), status);
+        EXPECT_TRUE(std::filesystem::is_empty(tmp / "out"));
+        EXPECT_TRUE(std::filesystem::is_empty(private_tmp));
+    }
+}
+
+// What the render says at its end: the output's peak, samples past full scale counted, and once
+// each what a folder instrument cannot follow; a project follows program changes itself.
+TEST_F(OberluneRender, TheEndSaysThePeakAndWarnsOfClippingAndOfWhatAFolderCannotFollow) {
+    tmp.file("samples/tone_69.wav", looped_tone(100));
+    std::string events;
+    // Eight channels on one key at once: in phase, the sum passes full scale.
+    for (int c = 0; c < 8; ++c) events += event(0, {0xC0 | c, 5}) + event(0, {0x90 | c, 69, 127});
+    events += event(0, {0x99, 38, 100}) + event(0, {0xC1, 7});
+    for (int c = 0; c < 8; ++c) events += event(c == 0 ? 480 : 0, {0x80 | c, 69, 0});
+    events += event(0, {0x89, 38, 0});
+    // A header longer than 6 bytes, as the format allows.
+    const std::string file = "MThd" + std::string("\0\0\0\x08", 4) +
+                             std::string("\0\0\0\x01\x01\xE0\0\0", 8) + track(events + end_of_track());
+    const std::string midi = tmp.file("loud.mid", file);
+    const std::string stdout_file = tmp / "said.txt";
+    const outcome o = run_capturing(program() + " --tail 0 --save-project " + quoted(tmp / "loud.qwip") + " " +
+                                    quoted(tmp / "samples") + " " + quoted(midi) + " " + quoted(tmp / "loud.wav") + " > " +
+                                    quoted(stdout_file));
+    ASSERT_EQ(o.status, 0) << o.errors;
+    const std::string said = temp_folder::read(stdout_file);
+    EXPECT_NE(said.find("dBFS)"), std::string::npos) << said;
+    const auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = o.errors.find(text); at != std::string::npos; at = o.errors.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(" are above 0 dBFS (peak +"), 1u) << o.errors;
+    EXPECT_EQ(count("has notes on channel 10 (drums in General MIDI)"), 1u) << o.errors;
+    EXPECT_EQ(count("changes programs (channels 1, 2, 3, 4, 5, 6, 7, 8)"), 1u) << o.errors;
+    const outcome project = run_capturing(program() + " --tail 0 " + quoted(tmp / "loud.qwip") + " " + quoted(midi) + " " +
+                                          quoted(tmp / "loud.wav"));
+    EXPECT_EQ(project.status, 0) << project.errors;
+    EXPECT_EQ(project.errors.find("changes programs"), std::string::npos) << project.errors;
 }
 
 } // namespace

@@ -34,6 +34,9 @@ TEST(WavFolderLayer, RootKeyIsTheLastWordOfTheName) {
     const named table[] = {
         {"piano_C3.wav", 60}, {"pad 61.WAV", 61}, {"C-2.wav", 0},     {"G8.wav", 127},    {"bass_A#1.wav", 46},
         {"tone_c3.wav", 60},  {"67.wav", 67},     {"A3_soft.wav", -1}, {"piano.wav", -1}, {"tone_128.wav", -1},
+        // Flats, and every separator; the "-" of a low octave stays its sign.
+        {"piano_Db3.wav", 61}, {"Piano-F#2.wav", 54}, {"pad-60.wav", 60}, {"drum.C3.wav", 60}, {"bass Bb-1.wav", 22},
+        {"low-C-2.wav", 0},    {"Cb3.wav", 59},       {"tone_036.wav", 36}, {"horn_Eb.wav", -1}, {"piano_Xb3.wav", -1},
     };
     for (const named& n : table) EXPECT_EQ(root_key_of_file_name(n.file), n.key) << n.file;
 }

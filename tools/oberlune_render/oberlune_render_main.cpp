@@ -1,8 +1,17 @@
 // oberlune-render: plays a Standard MIDI File through Oberlune.so (or another VST instrument)
 // offline and writes a WAV file.
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,18 +31,26 @@ namespace fs = std::filesystem;
 const char* const usage =
     "usage: oberlune-render [options] <instrument> <midi file> <output.wav>\n"
     "  <instrument>          a project (.qwip), layer set (.qwis) or layer (.qwil) file, a folder of WAV\n"
-    "                        files whose names end with their root key (\"piano_C3.wav\"), or \"-\" for\n"
-    "                        the plug-in's start state (the autoload project)\n"
+    "                        files whose names end with their root key, or \"-\" for the plug-in's start\n"
+    "                        state (the autoload project). The root key is the last word of the name\n"
+    "                        (after \"_\", \"-\", \" \" or \".\"): a note name with its octave, C3 being\n"
+    "                        key 60, a \"#\" or \"b\" for sharp or flat (\"piano_C3.wav\", \"piano_Db3.wav\",\n"
+    "                        \"Piano-F#2.wav\", \"bass A#-1.wav\"), or a key number 0..127 (\"pad 60.wav\")\n"
     "  --plugin <file>       the plug-in (default: $OBERLUNE_PLUGIN, else Oberlune.so beside or above\n"
-    "                        this program)\n"
-    "  --rate <hz>           sample rate (44100)\n"
-    "  --block <frames>      host block size (256)\n"
-    "  --tail <seconds>      rendered after the last MIDI event (2)\n"
+    "                        this program, else the installed Oberlune/Oberlune.so in ../lib/vst beside\n"
+    "                        its bin folder, ~/.vst, /usr/local/lib/vst or /usr/lib/vst)\n"
+    "  --rate <hz>           sample rate, 8000..768000 (44100)\n"
+    "  --block <frames>      host block size, 1..8192 (256)\n"
+    "  --tail <seconds>      rendered after the last MIDI event, 0..3600 (2)\n"
     "  --threads <n>         Oberlune's \"cpu cores to use\" for this render, 1 or more (default: the\n"
     "                        settings')\n"
     "  --save-project <file> also write the loaded instrument as a project file\n"
     "  --allow-truncated     play the part of a truncated MIDI file that is there (else: exit 1)\n"
-    "  --quiet               no progress\n"
+    "  --quiet, -q           no progress (warnings and errors are still said)\n"
+    "The output is a 32-bit float WAV; the end says its peak, and warns when samples pass 0 dBFS.\n"
+    "A folder instrument is one part that every channel plays, following velocity, channel volume\n"
+    "(CC 7), expression (CC 11), pan (CC 10), sustain (CC 64) and pitch bend (+-2 semitones) as a\n"
+    "General MIDI part does; a controller of any channel acts on the whole part.\n"
     "Relative paths, also in the OBERLUNE_*_DIR folders, are taken from the working folder.\n";
 
 struct options {
@@ -65,6 +82,16 @@ int thread_count(const char* text) {
     return int(count);
 }
 
+// A whole number in [low, high], checked before it is narrowed: a value past the type would
+// wrap to one in range.
+int64_t whole_in_range(const std::string& option, const char* text, int64_t low, int64_t high, const char* unit) {
+    const double value = number_argument(option, text);
+    if (!(value >= double(low) && value <= double(high) && value == std::floor(value)))
+        fail_usage(option + " needs a whole number of " + unit + " from " + std::to_string(low) + " to " +
+                   std::to_string(high) + ", not " + text);
+    return int64_t(value);
+}
+
 // An absolute path without "." and ".." elements, as the system would resolve the given one
 // from the working folder (a symbolic link before ".." is followed, as the system does); the
 // last element keeps its own name. Nothing needs to exist.
@@ -80,25 +107,6 @@ std::string resolved_path(const std::string& given) {
     return (error ? absolute : parent / absolute.filename()).string();
 }
 
-// The plug-in's error texts may carry one line twice (a path error names its path in two
-// passes): each line is shown once.
-std::string without_repeated_lines(const std::string& text) {
-    std::vector<std::string> seen;
-    std::string out;
-    std::size_t at = 0;
-    while (at <= text.size()) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        const std::string line = text.substr(at, end - at);
-        if (line.empty() || std::find(seen.begin(), seen.end(), line) == seen.end()) {
-            if (!out.empty()) out += '\n';
-            out += line;
-            seen.push_back(line);
-        }
-        at = end + 1;
-    }
-    return out;
-}
-
 std::string program_folder(const char* argv0) {
     std::error_code error;
     fs::path self = fs::read_symlink("/proc/self/exe", error);
@@ -106,12 +114,21 @@ std::string program_folder(const char* argv0) {
     return self.parent_path().string();
 }
 
+// Beside the program (a build folder), above it (the build's tools/), where an install puts
+// it beside the program's bin folder, then the VST folders of the user and of the system.
 std::string default_plugin(const char* argv0) {
     if (const char* set = std::getenv("OBERLUNE_PLUGIN"); set && *set) return resolved_path(set);
     const fs::path folder = program_folder(argv0);
-    for (const fs::path& candidate : {folder / "Oberlune.so", folder.parent_path() / "Oberlune.so",
-                                      folder.parent_path().parent_path() / "Oberlune.so"})
-        if (fs::exists(candidate)) return candidate.string();
+    std::vector<fs::path> candidates = {folder / "Oberlune.so", folder.parent_path() / "Oberlune.so",
+                                        folder.parent_path().parent_path() / "Oberlune.so",
+                                        folder.parent_path() / "lib/vst/Oberlune/Oberlune.so"};
+    if (const char* home = std::getenv("HOME"); home && *home)
+        candidates.push_back(fs::path(home) / ".vst/Oberlune/Oberlune.so");
+    candidates.push_back("/usr/local/lib/vst/Oberlune/Oberlune.so");
+    candidates.push_back("/usr/lib/vst/Oberlune/Oberlune.so");
+    std::error_code error;
+    for (const fs::path& candidate : candidates)
+        if (fs::is_regular_file(candidate, error)) return candidate.string();
     return (folder / "Oberlune.so").string();
 }
 
@@ -127,18 +144,22 @@ options parse(int argc, char** argv) {
         if (arg == "--plugin")
             o.request.plugin_path = value();
         else if (arg == "--rate")
-            o.request.sample_rate = uint32_t(number_argument(arg, value()));
+            o.request.sample_rate = uint32_t(whole_in_range(arg, value(), 8000, 768000, "Hz"));
         else if (arg == "--block")
-            o.request.block_size = int32_t(number_argument(arg, value()));
-        else if (arg == "--tail")
-            o.request.tail_seconds = number_argument(arg, value());
+            o.request.block_size = int32_t(whole_in_range(arg, value(), 1, 8192, "frames"));
+        else if (arg == "--tail") {
+            const char* text = value();
+            o.request.tail_seconds = number_argument(arg, text);
+            if (!(o.request.tail_seconds >= 0.0 && o.request.tail_seconds <= 3600.0))
+                fail_usage("--tail needs 0 to 3600 seconds, not " + std::string(text));
+        }
         else if (arg == "--threads")
             o.threads = thread_count(value());
         else if (arg == "--save-project")
             o.request.state_path = value();
         else if (arg == "--allow-truncated")
             o.request.allow_truncated = true;
-        else if (arg == "--quiet")
+        else if (arg == "--quiet" || arg == "-q")
             o.quiet = true;
         else if (arg == "--help" || arg == "-h") {
             std::fputs(usage, stdout);
@@ -165,15 +186,29 @@ void resolve_folder_variables() {
             setenv(name, resolved_path(value).c_str(), 1);
 }
 
+// The signal that stops the render (SIGINT, SIGTERM, SIGHUP), 0 while none came.
+std::atomic<int> g_stop{0};
+// The private settings folder, for the signal thread to remove should the render not stop in time.
+std::mutex g_folder_lock;
+std::string g_private_folder;
+
 // The plug-in reads its settings from its preferences folder: a render with its own thread
 // count gets a private copy of that folder, removed afterwards.
 class private_preferences {
 public:
     explicit private_preferences(int threads) {
         if (threads <= 0) return;
-        char pattern[] = "/tmp/oberlune-render-XXXXXX";
-        if (!mkdtemp(pattern)) throw err::runtime_error("cannot make a folder for the render's settings in /tmp");
+        const char* set = std::getenv("TMPDIR");
+        const std::string temporary = set != nullptr && set[0] == '/' ? set : "/tmp";
+        std::string pattern = temporary + "/oberlune-render-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw err::runtime_error("cannot make a folder for the render's settings in " + temporary + ": " +
+                                     std::strerror(errno));
         folder_ = pattern;
+        {
+            std::lock_guard<std::mutex> hold(g_folder_lock);
+            g_private_folder = folder_;
+        }
         const files::filepath own = platform::get_preferences_path();
         std::error_code error;
         for (const fs::directory_entry& item : fs::directory_iterator(own.get_path(), error))
@@ -186,8 +221,10 @@ public:
     }
     ~private_preferences() {
         if (folder_.empty()) return;
+        std::lock_guard<std::mutex> hold(g_folder_lock);
         std::error_code error;
         fs::remove_all(folder_, error);
+        g_private_folder.clear();
     }
     private_preferences(const private_preferences&) = delete;
     private_preferences& operator=(const private_preferences&) = delete;
@@ -196,35 +233,111 @@ private:
     std::string folder_;
 };
 
+// Takes the stop signals on a thread of its own (blocked everywhere else, so the plug-in's
+// threads never see them): the render stops at its next block and cleans up after itself; a
+// render held up longer (a long load) is ended here, its private folder removed. The exit
+// status is 128 + the signal's number, as a shell's own.
+void start_signal_thread() {
+    sigset_t stops;
+    sigemptyset(&stops);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, s);
+    pthread_sigmask(SIG_BLOCK, &stops, nullptr);
+    std::thread([stops] {
+        int signal = 0;
+        if (sigwait(&stops, &signal) != 0) return;
+        g_stop.store(signal);
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        std::lock_guard<std::mutex> hold(g_folder_lock);
+        std::error_code error;
+        if (!g_private_folder.empty()) fs::remove_all(g_private_folder, error);
+        std::fprintf(stderr, "oberlune-render: stopped by signal %d\n", signal);
+        std::_Exit(128 + signal);
+    }).detach();
+}
+
+// An error on one line: the plug-in's and the file layer's texts put the path and the system's
+// reason on lines of their own ("full path: ...", "reason: ..."); each line is said once.
+std::string one_line(const std::string& text) {
+    std::string out;
+    std::string previous;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.erase(0, 1);
+        if (line.empty() || out.find(line) != std::string::npos) continue;
+        const std::string path_tag = "full path: ", name_tag = "file/folder name: ", reason_tag = "reason: ";
+        if (line.rfind(name_tag, 0) == 0) continue;
+        if (line.rfind(path_tag, 0) == 0) {
+            std::string path = line.substr(path_tag.size());
+            if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
+            if (out.find(path) != std::string::npos) continue;
+            line = path;
+        } else if (line.rfind(reason_tag, 0) == 0) {
+            line = line.substr(reason_tag.size());
+        } else if (line.rfind("error id: ", 0) == 0) {
+            line = std::strerror(std::atoi(line.c_str() + 10));
+        }
+        if (!out.empty()) out += ": ";
+        out += line;
+    }
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const options o = parse(argc, argv);
     resolve_folder_variables();
+    start_signal_thread();
+    // The progress line ends with its own line break only at 100 %: a message after a part of it
+    // starts on a line of its own.
+    bool mid_line = false;
+    const auto say_error = [&](const std::string& text) {
+        std::fprintf(stderr, "%soberlune-render: %s\n", mid_line ? "\n" : "", one_line(text).c_str());
+    };
     try {
         private_preferences preferences(o.threads);
         int shown = -1;
+        vst::offline_render_request request = o.request;
+        request.stop = &g_stop;
         vst::render_progress progress;
         if (!o.quiet)
-            progress = [&shown](double fraction) {
+            progress = [&shown, &mid_line](double fraction) {
                 const int step = int(fraction * 10.0);
                 if (step == shown) return;
                 shown = step;
                 std::fprintf(stderr, "\roberlune-render: %3d%%", step * 10);
+                mid_line = step != 10;
                 if (step == 10) std::fputc('\n', stderr);
                 std::fflush(stderr);
             };
-        const vst::offline_render_result result = vst::render_offline(o.request, progress);
+        const vst::offline_render_result result = vst::render_offline(request, progress);
         for (const std::string& warning : result.warnings)
             std::fprintf(stderr, "oberlune-render: warning: %s\n", warning.c_str());
-        std::printf("oberlune-render: wrote %s (%.2f s, %d channels, %zu MIDI messages)\n",
+        char peak_text[48];
+        if (result.peak > 0.0f)
+            std::snprintf(peak_text, sizeof peak_text, "peak %+.1f dBFS", 20.0 * std::log10(double(result.peak)));
+        else
+            std::snprintf(peak_text, sizeof peak_text, "silent");
+        // A WAV written to standard output ("/dev/stdout", a pipe) gets no text after it.
+        struct stat out_info, stdout_info;
+        const bool wav_on_stdout = ::stat(o.request.output_path.c_str(), &out_info) == 0 &&
+                                   ::fstat(STDOUT_FILENO, &stdout_info) == 0 && out_info.st_dev == stdout_info.st_dev &&
+                                   out_info.st_ino == stdout_info.st_ino;
+        std::fprintf(wav_on_stdout ? stderr : stdout, "oberlune-render: wrote %s (%.2f s, %d channels, %zu MIDI messages, %s)\n",
                     o.request.output_path.c_str(), double(result.frames) / double(o.request.sample_rate),
-                    int(result.channels), result.midi_messages);
+                    int(result.channels), result.midi_messages, peak_text);
         return 0;
+    } catch (const vst::render_stopped& stopped) {
+        say_error(stopped.what());
+        return 128 + stopped.get_signal();
     } catch (const err::exception& e) {
-        std::fprintf(stderr, "\noberlune-render: %s\n", without_repeated_lines(e.what()).c_str());
+        say_error(e.what());
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "\noberlune-render: %s\n", without_repeated_lines(e.what()).c_str());
+        say_error(e.what());
     }
+    if (const int signal = g_stop.load(); signal != 0) return 128 + signal;
     return 1;
 }

@@ -6,12 +6,20 @@ namespace audio {
 
 namespace {
 thread_local int t_audio_thread_depth = 0;
+thread_local bool t_waits_for_pages = false;
 alignas(16) const float k_silence[float_buffers_data_page_reference::max_silence_frames] = {};
 } // namespace
 
-audio_thread_scope::audio_thread_scope() noexcept { ++t_audio_thread_depth; }
-audio_thread_scope::~audio_thread_scope() { --t_audio_thread_depth; }
+audio_thread_scope::audio_thread_scope(bool waits_for_pages) noexcept : outer_waits_(t_waits_for_pages) {
+    ++t_audio_thread_depth;
+    t_waits_for_pages = waits_for_pages;
+}
+audio_thread_scope::~audio_thread_scope() {
+    --t_audio_thread_depth;
+    t_waits_for_pages = outer_waits_;
+}
 bool audio_thread_scope::active() noexcept { return t_audio_thread_depth != 0; }
+bool audio_thread_scope::waits_for_pages() noexcept { return t_audio_thread_depth != 0 && t_waits_for_pages; }
 
 float_buffers_data_page_reference float_buffers_data_page_reference::silence(uint64_t first, uint64_t frames,
                                                                            uint64_t channels) noexcept {

@@ -39,14 +39,23 @@ using page_reference_list = Container::value_list<float_buffers_data_page_refere
 // Marks the calling thread, while it lives, as one that renders audio: sample reads there
 // never wait for a page (a late page plays silence) and log nothing themselves. Held around
 // a host's process call and around the render of every worker that renders voices.
+//
+// An offline render (a host rendering faster than real time, which says so) marks its blocks
+// with waits_for_pages: sample reads there wait for their pages as any other thread's do, so a
+// render never depends on the disk's speed. Nested scopes restore the outer one's mark.
 class audio_thread_scope {
 public:
-    audio_thread_scope() noexcept;
+    explicit audio_thread_scope(bool waits_for_pages = false) noexcept;
     ~audio_thread_scope();
     audio_thread_scope(const audio_thread_scope&) = delete;
     audio_thread_scope& operator=(const audio_thread_scope&) = delete;
 
     static bool active() noexcept;
+    // Inside an offline block: late pages are waited for.
+    static bool waits_for_pages() noexcept;
+
+private:
+    bool outer_waits_;
 };
 
 class audio_sample_source : public memory::reference_counter_ex {

@@ -129,6 +129,8 @@ uint64_t direct_from_disk_async_ex::get_resident_pages() {
     if (frame < 0 || frame >= get_length())
         throw err::out_of_range("direct_from_disk_async_ex::get() dwStartFrame is out of range!");
     const bool audio_thread = ::audio::audio_thread_scope::active();
+    // An offline block waits as other threads do, but never throws out of the block.
+    const bool offline = ::audio::audio_thread_scope::waits_for_pages();
     const uint64_t index = uint64_t(frame) / page_frames_;
     ::audio::counted_hold<float_buffers_data_page> page;
     try {
@@ -142,9 +144,19 @@ uint64_t direct_from_disk_async_ex::get_resident_pages() {
         return late_page(uint64_t(frame));
     }
     if (!page->is_done()) {
-        if (audio_thread) return late_page(uint64_t(frame));
+        if (audio_thread && !offline) return late_page(uint64_t(frame));
         // Never under the lock: the worker needs nothing from us, but other readers do.
-        wait_until_done(*page, index);
+        if (!audio_thread) {
+            wait_until_done(*page, index);
+        } else {
+            try {
+                wait_until_done(*page, index);
+            } catch (...) {
+                return late_page(uint64_t(frame));
+            }
+            scoped_lock hold(budget_.lock());
+            budget_.hold(*page);
+        }
     }
     if (!audio_thread) report_late_pages();
     return ::audio::float_buffers_data_page_reference(page.get());

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/err/exception.h"
+#include "base/files/file_error.h"
 #include "base/files/hdd_file.h"
 #include "base/files/replacement_file.h"
 
@@ -38,7 +39,7 @@ wave_file_writer::wave_file_writer(const std::string& target, uint32_t channels,
                                  std::to_string(sample_rate) + " Hz cannot be written: " + target);
     replacement_ = std::make_unique<files::replacement_file>(target);
     if (!replacement_->is_open())
-        throw err::runtime_error(err::with_error_id("wave_file_writer: cannot create a file beside " + target, errno));
+        throw err::runtime_error("cannot write the WAV file " + target + ": " + files::error::system_reason(errno));
     file_ = std::make_unique<files::hdd_file>(files::filepath(replacement_->get_path()), files::File_Write_Access);
     write_header();
 }
@@ -66,9 +67,18 @@ void wave_file_writer::write_header() {
     put32(at, uint32_t(frames_));
     put_tag(at, "data");
     put32(at, uint32_t(data_bytes));
-    file_->seek(0, files::seek_from_start);
-    uint64_t written = 0;
-    file_->write(header, header_bytes, written);
+    put(0, header, header_bytes);
+}
+
+// Writes at an offset of the new file; a failure names the target, not the hidden file.
+void wave_file_writer::put(uint64_t offset, const void* bytes, uint64_t count) {
+    try {
+        file_->seek(int64_t(offset), files::seek_from_start);
+        uint64_t written = 0;
+        file_->write(bytes, count, written);
+    } catch (const err::exception& e) {
+        throw err::runtime_error("cannot write the WAV file " + replacement_->get_target() + ": " + files::error::reason_in(e.what()));
+    }
 }
 
 void wave_file_writer::write(const float* const* channels, uint64_t frames) {
@@ -83,9 +93,7 @@ void wave_file_writer::write(const float* const* channels, uint64_t frames) {
             std::memcpy(&bits, &channels[c][i], 4);
             put32(at, bits);
         }
-    file_->seek(int64_t(header_bytes + frames_ * channels_ * bytes_per_sample), files::seek_from_start);
-    uint64_t written = 0;
-    file_->write(scratch_.data(), scratch_.size(), written);
+    put(header_bytes + frames_ * channels_ * bytes_per_sample, scratch_.data(), scratch_.size());
     frames_ += frames;
 }
 
@@ -93,7 +101,8 @@ void wave_file_writer::finish() {
     write_header();
     file_.reset();
     if (!replacement_->replace_target())
-        throw err::runtime_error(err::with_error_id("wave_file_writer: cannot write " + replacement_->get_target(), errno));
+        throw err::runtime_error("cannot write the WAV file " + replacement_->get_target() + ": " +
+                                 files::error::system_reason(errno));
 }
 
 } // namespace audiofiles

@@ -35,6 +35,7 @@ public:
 
 private:
     void write_header();
+    void put(uint64_t offset, const void* bytes, uint64_t count);
 
     std::unique_ptr<files::replacement_file> replacement_;
     std::unique_ptr<files::hdd_file> file_;

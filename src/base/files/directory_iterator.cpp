@@ -21,7 +21,7 @@ directory_iterator::directory_iterator(const filepath& folder) : root_(folder) {
                           root_.get_path(), root_.get_name());
     DIR* folder_stream = ::opendir(root_.get_path().c_str());
     if (!folder_stream)
-        throw error::cannot_list_folder("directory_iterator: no valid NSDirectoryEnumerator returned!",
+        throw error::cannot_list_folder("directory_iterator: cannot list the folder!",
                                         root_.get_path(), errno);
     enumerator_ = std::make_shared<enumerator>();
     while (const dirent* item = ::readdir(folder_stream)) {

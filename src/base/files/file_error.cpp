@@ -75,6 +75,15 @@ std::string system_reason(int system_error) {
     return reason;
 }
 
+std::string reason_in(const std::string& text) {
+    const std::string tag = "\nreason: ";
+    const std::size_t at = text.find(tag);
+    if (at == std::string::npos) return text;
+    const std::size_t start = at + tag.size();
+    const std::size_t end = text.find('\n', start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
 std::string with_path_and_reason(const std::string& message, const std::string& full_path, int system_error) {
     std::string text = file::compose(message, full_path, std::string());
     if (system_error != 0) text.append("\n").append(system_reason_line(system_error));

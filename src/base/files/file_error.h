@@ -89,4 +89,8 @@ std::string with_path_and_reason(const std::string& message, const std::string& 
 // The system's text for an error number, with the number: "No space left on device (error id 28)".
 std::string system_reason(int system_error);
 
+// The reason line with_path_and_reason put into a text, without its tag; the text itself when
+// it has none. For a message of one line that names the file the caller knows.
+std::string reason_in(const std::string& text);
+
 } // namespace files::error

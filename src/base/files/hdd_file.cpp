@@ -90,7 +90,7 @@ void hdd_file::open(bool append) {
             throw error::cannot_open_file("cannot open the file! it is " + kind_of(posix) + ", not a regular file",
                                           posix);
         if (descriptor_ < 0)
-            throw error::cannot_open_file("cannot open the file! it does not exist?", posix, posix.empty() ? 0 : errno);
+            throw error::cannot_open_file("cannot open the file for reading!", posix, posix.empty() ? 0 : errno);
     }
 }
 

@@ -1,10 +1,14 @@
 #include "base/files/replacement_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 #include "base/files/hdd_file.h"
 #include "base/strings/conversions.h"
@@ -16,8 +20,47 @@ namespace {
 constexpr int name_attempts = 16;
 // Enough of the target's name to tell whose a left-over temporary file was.
 constexpr std::size_t kept_name_bytes = 32;
+// As the system itself gives up on a chain of links.
+constexpr int most_links = 40;
 
 bool is_utf8_continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string temporary_folder() {
+    const char* set = std::getenv("TMPDIR");
+    return set != nullptr && set[0] == '/' ? std::string(set) : std::string("/tmp");
+}
+
+// A name longer than the folder allows would only fail at the rename, after all the writing.
+bool name_fits(const std::string& path) noexcept {
+    long most = ::pathconf(folder_of(path).c_str(), _PC_NAME_MAX);
+    if (most <= 0) most = NAME_MAX;
+    return name_of(path).size() <= std::size_t(most);
+}
+
+bool write_all(int descriptor, const char* data, std::size_t size) noexcept {
+    while (size > 0) {
+        const ssize_t put = ::write(descriptor, data, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = EIO;
+            return false;
+        }
+        data += put;
+        size -= std::size_t(put);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -30,18 +73,66 @@ std::string replacement_file::hidden_prefix(const std::string& target) {
     return target.substr(0, name_start) + "." + target.substr(name_start, kept) + ".";
 }
 
+std::string replacement_file::followed_path(const std::string& path) {
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode)) return path;
+        // Also resolves the system's own links (/proc/self/fd/1 to the file it writes).
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+        return real ? std::string(real.get()) : path;
+    }
+    // A dangling link: the file it names is the one to make.
+    std::string at = path;
+    for (int hop = 0; hop < most_links; ++hop) {
+        if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+        char buffer[PATH_MAX];
+        const ssize_t length = ::readlink(at.c_str(), buffer, sizeof buffer - 1);
+        if (length <= 0) return at;
+        const std::string next(buffer, std::size_t(length));
+        at = next[0] == '/' ? next : folder_of(at) + "/" + next;
+    }
+    return at;
+}
+
 replacement_file::replacement_file(std::string target) : target_(std::move(target)) {
-    const std::string prefix = hidden_prefix(target_);
+    destination_ = followed_path(target_);
+    struct stat info;
+    if (::stat(destination_.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            errno = EISDIR;
+            return;
+        }
+        if (S_ISREG(info.st_mode)) {
+            keeps_mode_ = true;
+            mode_ = info.st_mode & 07777;
+        } else {
+            through_ = true;
+        }
+    }
+    if (through_) {
+        make_hidden_file(temporary_folder() + "/" + hidden_prefix(name_of(destination_)));
+        return;
+    }
+    if (!name_fits(destination_)) {
+        errno = ENAMETOOLONG;
+        return;
+    }
+    make_hidden_file(hidden_prefix(destination_));
+}
+
+bool replacement_file::make_hidden_file(const std::string& prefix) {
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
         const std::string candidate = prefix + strings::random_digits() + ".tmp";
-        const int fd = open_retrying(candidate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
+        // Gathered bytes for a device stay private until written through.
+        const int fd = open_retrying(candidate, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, through_ ? 0600 : 0666);
         if (fd >= 0) {
             ::close(fd);
             path_ = candidate;
-            return;
+            return true;
         }
-        if (errno != EEXIST) return;
+        if (errno != EEXIST) return false;
     }
+    return false;
 }
 
 replacement_file::~replacement_file() {
@@ -53,9 +144,36 @@ bool replacement_file::replace_target() noexcept {
         errno = ENOENT;
         return false;
     }
-    if (std::rename(path_.c_str(), target_.c_str()) != 0) return false;
+    if (through_) return write_through();
+    if (keeps_mode_ && ::chmod(path_.c_str(), mode_) != 0) return false;
+    if (std::rename(path_.c_str(), destination_.c_str()) != 0) return false;
     replaced_ = true;
     return true;
+}
+
+// Never waits for a reader: a pipe without one is refused at once (ENXIO).
+bool replacement_file::write_through() noexcept {
+    const int out = open_retrying(destination_, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (out < 0) return false;
+    const int flags = ::fcntl(out, F_GETFL);
+    if (flags >= 0) ::fcntl(out, F_SETFL, flags & ~O_NONBLOCK);
+    const int in = open_retrying(path_, O_RDONLY | O_CLOEXEC);
+    bool written = in >= 0;
+    char piece[1 << 16];
+    while (written) {
+        const ssize_t got = ::read(in, piece, sizeof piece);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            written = got == 0;
+            break;
+        }
+        written = write_all(out, piece, std::size_t(got));
+    }
+    const int saved = errno;
+    if (in >= 0) ::close(in);
+    ::close(out);
+    errno = saved;
+    return written;
 }
 
 } // namespace files

@@ -14,16 +14,6 @@ namespace files {
 
 namespace {
 
-// The file that writing to path really changes: a link's target.
-std::string real_target(const filepath& path) {
-    struct stat info;
-    if (::lstat(path.get_path().c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        std::unique_ptr<char, decltype(&std::free)> target(realpath(path.get_path().c_str(), nullptr), &std::free);
-        if (target) return target.get();
-    }
-    return path.get_path();
-}
-
 constexpr const char* cannot_write_message =
     "cannot open file for write access! it may be opened by another application?";
 
@@ -31,16 +21,13 @@ constexpr const char* cannot_write_message =
 
 void write_data_to_file(const filepath& path, const memory::data& buffer) {
     if (!path.is_valid()) throw error::cannot_open_file(cannot_write_message, std::string());
-    const std::string target = real_target(path);
+    const std::string target = path.get_path();
+    // Follows a link, keeps the replaced file's mode, writes a device or pipe through.
     replacement_file temporary(target);
     // Rewriting the file in place instead would leave it half-written after a crash.
     if (!temporary.is_open())
-        throw error::cannot_open_file(
-            err::with_error_id("write_data_to_file() cannot create a new file beside the file to replace it safely!",
-                               errno),
-            target);
-    struct stat old_file;
-    if (::stat(target.c_str(), &old_file) == 0) ::chmod(temporary.get_path().c_str(), old_file.st_mode & 07777);
+        throw error::cannot_open_file("write_data_to_file() cannot create a new file beside the file to replace it safely!",
+                                      target, errno);
     {
         hdd_file out(filepath(temporary.get_path()), File_Write_Access);
         uint64_t written = 0;
@@ -48,8 +35,8 @@ void write_data_to_file(const filepath& path, const memory::data& buffer) {
         out.sync();
     }
     if (!temporary.replace_target())
-        throw error::cannot_open_file(
-            err::with_error_id("write_data_to_file() cannot replace the file with the new contents!", errno), target);
+        throw error::cannot_open_file("write_data_to_file() cannot replace the file with the new contents!", target,
+                                      errno);
 }
 
 void append_data_to_file(const filepath& path, const memory::data& buffer) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -308,6 +309,47 @@ TEST_F(DirectFromDiskAsync, OnTheAudioThreadALatePageIsSilenceNowAndALogLineLate
         }
         EXPECT_EQ(direct_from_disk_async_ex::get_unreported_late_pages(), 0u);
     }
+}
+
+// An offline block (a host rendering faster than real time) waits for a late page as any other
+// thread does, so a render never depends on the disk's speed; a read that never comes still
+// ends in silence, without an error leaving the block.
+TEST_F(DirectFromDiskAsync, AnOfflineBlockWaitsForALatePage) {
+    constexpr uint64_t n = 4096;
+    auto* reader = new controlled_reader(memory_stream_wav(3 * n, 2));
+    reader->hold_reads();
+    direct_from_disk_async_ex source(task, reader, memory, n, 0);
+    std::thread disk([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        reader->open_reads();
+    });
+    audio::float_buffers_data_page_reference page;
+    {
+        audio::audio_thread_scope offline(true);
+        EXPECT_TRUE(audio::audio_thread_scope::waits_for_pages());
+        EXPECT_NO_THROW(page = source.get(int64_t(n + 100)));
+        {
+            audio::audio_thread_scope real_time;
+            EXPECT_FALSE(audio::audio_thread_scope::waits_for_pages()) << "a nested real-time scope never waits";
+        }
+        EXPECT_TRUE(audio::audio_thread_scope::waits_for_pages());
+    }
+    disk.join();
+    ASSERT_NE(page.get_page(), nullptr);
+    EXPECT_EQ(page.get_buffer(1)[100], stream_sample(n + 100 + 1000));
+    EXPECT_EQ(direct_from_disk_async_ex::get_unreported_late_pages(), 0u) << "nothing played as silence";
+
+    auto stopped = std::make_unique<synchronization::async_task>(16);
+    direct_from_disk_async_ex never(*stopped, memory_stream_wav(3 * n, 2), memory, n, 0);
+    never.set_wait_limit_ms(50);
+    {
+        audio::audio_thread_scope offline(true);
+        EXPECT_NO_THROW(page = never.get(int64_t(n + 100)));
+    }
+    EXPECT_EQ(page.get_page(), nullptr);
+    EXPECT_EQ(page.get_end(), n + 100 + audio::float_buffers_data_page_reference::max_silence_frames);
+    direct_from_disk_async_ex::report_late_pages();
+    stopped.reset();
 }
 
 // The last frames of a sample: the silence ends where the sample does.

@@ -99,7 +99,7 @@ std::string listing_error(const files::filepath& folder, Settle settle) {
 }
 
 std::string expected_listing_error(const files::filepath& folder, int error) {
-    return "directory_iterator: no valid NSDirectoryEnumerator returned!\nfull path: \"" + folder.get_path() +
+    return "directory_iterator: cannot list the folder!\nfull path: \"" + folder.get_path() +
            "\"\nreason: " + std::strerror(error) + " (error id " + std::to_string(error) + ")";
 }
 

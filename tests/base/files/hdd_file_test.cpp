@@ -77,7 +77,7 @@ TEST(HddFile, OpeningFailuresNameTheFile) {
         hdd_file f(path, files::File_Read_Access);
         ADD_FAILURE() << "opened a deleted file";
     } catch (const files::error::cannot_open_file& e) {
-        EXPECT_EQ(std::string(e.what()), "cannot open the file! it does not exist?\nfull path: \"" + path.get_path() +
+        EXPECT_EQ(std::string(e.what()), "cannot open the file for reading!\nfull path: \"" + path.get_path() +
                                              "\"\nreason: No such file or directory (error id 2)");
     }
     // Permission is told apart from absence (root reads every file, so only as a user).

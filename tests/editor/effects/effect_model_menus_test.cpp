@@ -236,7 +236,7 @@ TEST(MicModelMenu, TheShippedSetupFileReads) {
     mic_fixture f;
     const std::filesystem::path repository =
         std::filesystem::path(OBERLUNE_TEST_DATA).parent_path().parent_path();
-    std::ifstream in(repository / "Resources" / "mic_modeler_setup.txt", std::ios::binary);
+    std::ifstream in(repository / "resources" / "bundle" / "mic_modeler_setup.txt", std::ios::binary);
     ASSERT_TRUE(in);
     std::ostringstream bytes;
     bytes << in.rdbuf();

@@ -337,10 +337,10 @@ TEST(ImpulseModelMenus, TheShippedListsAreTheirSourcesAndTheCabinetsModelsLoad) 
     for (const char* name : {"cabinet_modeler_setup.txt", "preamp_modeler_setup.txt", "mic_modeler_setup.txt"}) {
         const std::string clear = impulse_repository_file(std::string("resources/model_lists/") + name);
         ASSERT_FALSE(clear.empty()) << name;
-        EXPECT_EQ(impulse_scrambled(clear), impulse_repository_file(std::string("Resources/") + name)) << name;
+        EXPECT_EQ(impulse_scrambled(clear), impulse_repository_file(std::string("resources/bundle/") + name)) << name;
     }
     menu_env e;
-    e.env.content.tree.file("res/cabinet_shipped.txt", impulse_repository_file("Resources/cabinet_modeler_setup.txt"));
+    e.env.content.tree.file("res/cabinet_shipped.txt", impulse_repository_file("resources/bundle/cabinet_modeler_setup.txt"));
     const char* models[] = {"Open Back 1x12", "Closed 2x12", "Closed 4x12", "Ported 4x10", "Sealed 1x15"};
     for (uint32_t i = 0; i < 5; ++i)
         e.env.content.tree.file(std::string("base/Impulses/Cabinet Modeler/") + models[i] + ".wav",

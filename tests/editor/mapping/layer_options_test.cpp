@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/private_mounts.h"
 #include "editor/menus/menu_review.h"
 #include "layer_options_fixture.h"
 
@@ -407,7 +408,6 @@ TEST(LayerOptionsCommands, AFailedWriteLosesNoFileSaysSoOnceAndLeavesTheLayerMod
 }
 
 TEST(LayerOptionsCommands, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop the super-user";
     fixture f;
     dsp::sampler::layer_audio* layer = f.add_layer();
     layer->set_name("Lead");
@@ -416,9 +416,11 @@ TEST(LayerOptionsCommands, SaveIntoAReadOnlyFolderKeepsTheOldFile) {
     const std::string old_bytes = layer_bytes("on disk");
     const std::string path = f.file("home/layers/ro/Lead.qwil", old_bytes);
     layer->set_file_url("com.files.home/layers/ro/Lead.qwil");
-    ::chmod((f.tmp / "home/layers/ro").c_str(), 0555);
-    f.choose("save");
-    ::chmod((f.tmp / "home/layers/ro").c_str(), 0755);
+    {
+        const testing_support::read_only_folder read_only(f.tmp / "home/layers/ro");
+        if (!read_only.made()) GTEST_SKIP() << "neither a read-only mount nor a folder's mode can be had here";
+        f.choose("save");
+    }
     EXPECT_EQ(f.alerts().size(), 1u);
     EXPECT_EQ(layer->get_name(), "Lead");
     EXPECT_EQ(testing_support::temp_folder::read(path), old_bytes);

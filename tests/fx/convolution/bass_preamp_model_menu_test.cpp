@@ -104,7 +104,7 @@ TEST_F(model_menu_test, reads_sections_submenus_separators_and_volumes) {
 
 TEST_F(model_menu_test, the_shipped_setup_file_reads) {
     const std::filesystem::path repository = std::filesystem::path(OBERLUNE_TEST_DATA).parent_path().parent_path();
-    std::ifstream in(repository / "Resources" / "preamp_modeler_setup.txt", std::ios::binary);
+    std::ifstream in(repository / "resources" / "bundle" / "preamp_modeler_setup.txt", std::ios::binary);
     ASSERT_TRUE(in);
     std::ostringstream bytes;
     bytes << in.rdbuf();
