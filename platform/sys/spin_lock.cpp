@@ -1,6 +1,7 @@
 #include "sys/spin_lock.h"
 
 #include <sched.h>
+#include <time.h>
 
 namespace platform::sys {
 
@@ -12,12 +13,23 @@ void cpu_pause() noexcept {
 #endif
 }
 
+// A real-time waiter's sched_yield gives the processor only to threads of its own priority: a
+// holder of normal priority preempted on this processor would never run again until the kernel
+// throttles real-time threads (most of a second). After a short while of yielding the waiter
+// sleeps a little each round instead, so any holder runs and the wait lasts as long as the
+// holder's own work.
 void spin_pause(unsigned& round) noexcept {
-    if (round < 64) {
+    constexpr unsigned pausing_rounds = 64;
+    constexpr unsigned yielding_rounds = 256;
+    if (round < pausing_rounds) {
         cpu_pause();
         ++round;
-    } else {
+    } else if (round < pausing_rounds + yielding_rounds) {
         sched_yield();
+        ++round;
+    } else {
+        const timespec nap{0, 20'000};
+        nanosleep(&nap, nullptr);
     }
 }
 

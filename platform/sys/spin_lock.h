@@ -37,8 +37,8 @@ private:
 // One processor pause: tells the core that this is a spin-wait loop.
 void cpu_pause() noexcept;
 
-// One spin-wait step: a CPU pause for the first rounds, then give the time slice away,
-// so a preempted holder on the same core can run.
+// One spin-wait step: a CPU pause for the first rounds, then give the time slice away, then
+// short sleeps, so a preempted holder on the same core runs even when the waiter is real-time.
 void spin_pause(unsigned& round) noexcept;
 
 } // namespace platform::sys

@@ -249,21 +249,6 @@ void direct_from_disk_async_ex::wait_until_done(const float_buffers_data_page& p
     }
 }
 
-int raise_read_worker_priority(synchronization::thread& worker) noexcept {
-    static std::atomic<bool> refusal_logged{false};
-    const int rc = worker.try_set_priority(SCHED_FIFO, read_worker_priority_level);
-    if (rc == 0 || refusal_logged.exchange(true)) return rc;
-    try {
-        err::log(err::with_error_id("raise_read_worker_priority() the read worker runs at normal priority: real-time "
-                                    "scheduling refused",
-                                    rc),
-                 err::log_level_warning, log_file_and_console);
-    } catch (...) {
-        // Only the text could fail; the worker runs on either way.
-    }
-    return rc;
-}
-
 // --- the read job ------------------------------------------------------------------------
 
 async_read_job::async_read_job(direct_from_disk_async_ex& source, float_buffers_data_page& page,

@@ -110,12 +110,6 @@ private:
     std::atomic<uint64_t> waits_{0};
 };
 
-// The read worker's priority: first-in first-out at this level of 1..99, so that it runs
-// before normal threads (the audio thread itself never waits for it). Returns 0 or the error
-// number; a refusal (no privileges) is logged once per process.
-inline constexpr int read_worker_priority_level = 65;
-int raise_read_worker_priority(synchronization::thread& worker) noexcept;
-
 // Reads one page on the audio task. It keeps its source and its page counted until it ends;
 // whatever way it ends, the page is then loaded or failed, never left waited for.
 class async_read_job : public synchronization::async_job_ex {

@@ -388,19 +388,6 @@ TEST_F(DirectFromDiskAsync, ReadJobsKeepTheirSourceCountedUntilTheyEnd) {
     settle(source);
 }
 
-// The request names a real-time policy with a priority inside its range: it is granted, or
-// refused for want of privileges, never refused as invalid; a refusal is told once.
-TEST_F(DirectFromDiskAsync, TheReadWorkerAsksForARealTimePriorityAndTellsOfARefusalOnce) {
-    test_support::log_capture log;
-    synchronization::async_task worker(16);
-    worker.run();
-    const int first = audiofiles::cache::raise_read_worker_priority(worker);
-    const int second = audiofiles::cache::raise_read_worker_priority(worker);
-    EXPECT_TRUE(first == 0 || first == EPERM) << first;
-    EXPECT_EQ(second, first);
-    EXPECT_LE(log.at_level(corvath::log_warning).size(), first == 0 ? 0u : 1u);
-}
-
 TEST_F(DirectFromDiskAsync, RefusesSamplesAPageCannotHold) {
     struct ten_channels : audiofiles::audiofile {
         ten_channels() : audiofile(nullptr) {
