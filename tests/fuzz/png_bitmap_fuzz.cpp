@@ -2,7 +2,8 @@
 // decodes, never crashes, leaks or takes pixel memory past its size bound; what decodes draws.
 // The bytes are read from a file too, in a folder that holds a pipe, a socket and a device
 // beside it ("fifo.png", numbered resource 900, ...): an input "file:<name>" or
-// "resource:<number>" names one of them, and none may make the reader wait.
+// "resource:<number>" names one of them, and none may make the reader wait. The bytes are also
+// a numbered skin picture, whose pixels are decoded at its first use.
 #include <unistd.h>
 
 #include <cstddef>
@@ -71,6 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto* from_file = new platform::gui::CBitmap(10, 10);
     if (!name.empty() && from_file->loadFromPNGFile((pictures.root / name).string())) draw(from_file);
     from_file->forget();
+    // A skin picture read by its number: the size at once, the pixels decoded at the first draw.
+    {
+        std::ofstream(pictures.root / "1000.png", std::ios::binary | std::ios::trunc) << text;
+        auto* numbered = new platform::gui::CBitmap(int32_t(1000));
+        if (numbered->isLoaded()) draw(numbered);
+        numbered->forget();
+    }
     if (text.rfind("resource:", 0) == 0) {
         auto* resource = new platform::gui::CBitmap(int32_t(std::atoi(text.c_str() + 9)));
         if (resource->isLoaded()) draw(resource);

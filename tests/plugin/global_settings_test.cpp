@@ -163,7 +163,7 @@ TEST(GlobalSettings, TheProblemSaidIsTheFilesOwn) {
     };
     const row rows[] = {
         {std::string("\x93\x07\xfe random bytes\x01\x02", 18), "is not a settings file"},
-        {"", "is not a settings file"},
+        {"", "it is empty"},
         {"[Other]\r\nversion = 1.0.3\r\n", "is not a settings file"},
         {"[Setup]\r\nversion = 1.0.2\r\n", "is older than version 1.0.3"},
         {"[Setup]\r\nrf-hdd preload = 900\r\n", "is older than version 1.0.3"},

@@ -218,8 +218,14 @@ TEST_F(DirectFromDiskAsync, AFailedReadGivesSilenceForItsPageLogsOnceAndIsReadAg
         for (const auto& e : log.at_level(8)) waiting_lines += e.message == "waiting for audio data";
         EXPECT_EQ(waiting_lines, int(source.get_waits()));
 
-        // Once nobody holds it, the failed page goes, and the next request reads it again.
+        // Read again while the file is still bad: silence again, and no second line.
         settle(source);
+        source.clear();
+        EXPECT_EQ(source.get(2 * n + 9).get_buffer(0)[9], 0.0f);
+        settle(source);
+        EXPECT_EQ(log.at_level(3).size(), 1u) << "one line per file and cause, not one per read";
+
+        // Once nobody holds it, the failed page goes, and the next request reads it again.
         reader->fail_frames(0, 0, controlled_reader::fault::none);
         source.clear();
         EXPECT_EQ(source.get_page_state(2), state::absent);

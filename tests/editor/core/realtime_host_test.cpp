@@ -7,6 +7,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +62,16 @@ int shared_processor() {
     for (int i = 0; i < CPU_SETSIZE; ++i)
         if (CPU_ISSET(i, &set)) return i;
     return -1;
+}
+
+// The resident set of the process, in MB.
+double resident_mb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 bool pin_to(int processor) {
@@ -168,8 +179,17 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
 
     ASSERT_TRUE(open_editor());
     int restores = 0, parameter_calls = 0, openings = 1, idles = 0;
-    const auto stop_at = std::chrono::steady_clock::now() + std::chrono::duration<double>(realtime_seconds());
+    const auto began = std::chrono::steady_clock::now();
+    const auto stop_at = began + std::chrono::duration<double>(realtime_seconds());
+    // A long run (the soak) tells its memory every five minutes.
+    auto next_report = began + std::chrono::minutes(5);
     for (int round = 0; std::chrono::steady_clock::now() < stop_at; ++round) {
+        if (std::chrono::steady_clock::now() >= next_report) {
+            std::printf("real-time host: at %.0f s, RSS %.1f MB\n",
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), resident_mb());
+            std::fflush(stdout);
+            next_report += std::chrono::minutes(5);
+        }
         // The mixer page and the MIDI browser by turns, idled as a host idles its editor.
         show(round % 2 == 0 ? 6 : 5, round % 2 != 0);
         for (int i = 0; i < 4; ++i, ++idles) {
@@ -193,6 +213,7 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
     audio.join();
     dispatch(effEditIdle);
     dispatch(effEditClose);
+    std::printf("real-time host: at the end, RSS %.1f MB\n", resident_mb());
 
     ASSERT_GT(block_ms.size(), 100u);
     std::vector<double> sorted = block_ms;
