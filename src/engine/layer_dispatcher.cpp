@@ -28,12 +28,18 @@ constexpr std::chrono::microseconds spin_before_sleeping{20};
 // host may change it, and reading it costs a system call.
 constexpr uint32_t scheduling_check_blocks = 4096;
 
-// A host without real-time privileges refuses every worker of every project alike: say
-// so once per process.
+// A host without real-time privileges refuses every worker of every project alike: said
+// once per process, by the housekeeping (the refusal is met on the audio thread).
 std::atomic<bool> g_priority_refusal_logged{false};
+std::atomic<int> g_priority_refusal{0};
 
-void take_scheduling(synchronization::thread& worker, const platform::sys::audio_scheduling& audio) {
+void take_scheduling(synchronization::thread& worker, const platform::sys::audio_scheduling& audio) noexcept {
     const int rc = worker.try_set_priority(audio.policy, audio.priority);
+    if (rc != 0) g_priority_refusal.store(rc, std::memory_order_relaxed);
+}
+
+void log_priority_refusal() {
+    const int rc = g_priority_refusal.load(std::memory_order_relaxed);
     if (rc == 0 || g_priority_refusal_logged.exchange(true)) return;
     err::log(err::with_error_id("layer_dispatcher::run() the audio thread's real-time priority refused, "
                                 "layer worker threads run at normal priority",
@@ -102,11 +108,7 @@ void layer_dispatcher::follow_audio_thread() noexcept {
     if (now == workers_scheduling_) return;
     workers_scheduling_ = now;
     // Only on a change: the first block, or a host that changed its thread's priority.
-    try {
-        for (auto& worker : workers_) take_scheduling(*worker, now);
-    } catch (...) {
-        // Only the log line can throw; the workers keep what they had.
-    }
+    for (auto& worker : workers_) take_scheduling(*worker, now);
 }
 
 layer_dispatcher::~layer_dispatcher() {
@@ -205,6 +207,7 @@ void layer_dispatcher::log_failures() {
         err::log("layer_dispatcher::run() a layer a late worker was still rendering was skipped (" +
                      std::to_string(skipped) + (skipped == 1 ? " time)" : " times)"),
                  error_level, log_file_and_console);
+    log_priority_refusal();
     // Voices ended on the rendering threads by missing sample data are logged here too.
     voice::log_failed_voices();
 }

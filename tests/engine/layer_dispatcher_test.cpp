@@ -303,6 +303,8 @@ TEST(LayerDispatcher, RefusedRealTimePriorityIsLoggedAtMostOnce) {
         layer_dispatcher dispatcher(3);
         for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64});
         dispatcher.run();
+        // The housekeeping says it, not the audio thread that met it.
+        dispatcher.log_failures();
     }
     for (auto& layer : layers) EXPECT_EQ(layer->renders, 3) << "workers run at whatever priority they got";
     std::size_t refusals = 0;

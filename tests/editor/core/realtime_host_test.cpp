@@ -4,6 +4,7 @@
 // page and the MIDI browser, opening, idling and closing the editor. No block may wait behind
 // the GUI thread. Skipped, with a message, where real-time scheduling is refused (CI runs as
 // root). OBERLUNE_REALTIME_SECONDS sets the length (20 s unless said).
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -72,6 +73,15 @@ double resident_mb() {
         std::fclose(f);
     }
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// What the heap holds: handed out, and free but kept by the allocator (MB).
+std::string heap_text() {
+    const struct mallinfo2 m = mallinfo2();
+    char text[96];
+    std::snprintf(text, sizeof text, "heap in use %.1f MB, kept free %.1f MB", double(m.uordblks + m.hblkhd) / 1048576.0,
+                  double(m.fordblks) / 1048576.0);
+    return text;
 }
 
 bool pin_to(int processor) {
@@ -178,6 +188,7 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
     engine().receive_midi(0, midi::midi_message(0x90, 60, 100, 0, 0));
 
     ASSERT_TRUE(open_editor());
+    std::printf("real-time host: at the start, RSS %.1f MB, %s\n", resident_mb(), heap_text().c_str());
     int restores = 0, parameter_calls = 0, openings = 1, idles = 0;
     const auto began = std::chrono::steady_clock::now();
     const auto stop_at = began + std::chrono::duration<double>(realtime_seconds());
@@ -185,8 +196,9 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
     auto next_report = began + std::chrono::minutes(5);
     for (int round = 0; std::chrono::steady_clock::now() < stop_at; ++round) {
         if (std::chrono::steady_clock::now() >= next_report) {
-            std::printf("real-time host: at %.0f s, RSS %.1f MB\n",
-                        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), resident_mb());
+            std::printf("real-time host: at %.0f s, RSS %.1f MB, %s\n",
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), resident_mb(),
+                        heap_text().c_str());
             std::fflush(stdout);
             next_report += std::chrono::minutes(5);
         }
@@ -213,7 +225,7 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
     audio.join();
     dispatch(effEditIdle);
     dispatch(effEditClose);
-    std::printf("real-time host: at the end, RSS %.1f MB\n", resident_mb());
+    std::printf("real-time host: at the end, RSS %.1f MB, %s\n", resident_mb(), heap_text().c_str());
 
     ASSERT_GT(block_ms.size(), 100u);
     std::vector<double> sorted = block_ms;
