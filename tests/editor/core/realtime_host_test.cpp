@@ -195,6 +195,9 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
     // A long run (the soak) tells its memory every five minutes.
     auto next_report = began + std::chrono::minutes(5);
     for (int round = 0; std::chrono::steady_clock::now() < stop_at; ++round) {
+        // The test host records what the GUI thread tells it: kept short, so that the memory
+        // figures are the plug-in's.
+        if (round % 64 == 0) gui_test::clear_host_calls();
         if (std::chrono::steady_clock::now() >= next_report) {
             std::printf("real-time host: at %.0f s, RSS %.1f MB, %s\n",
                         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), resident_mb(),
