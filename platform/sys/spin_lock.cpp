@@ -1,6 +1,7 @@
 #include "sys/spin_lock.h"
 
 #include <sched.h>
+#include <time.h>
 
 namespace platform::sys {
 
@@ -12,10 +13,35 @@ void cpu_pause() noexcept {
 #endif
 }
 
+// A real-time waiter's sched_yield gives the processor only to threads of its own priority: a
+// holder of normal priority preempted on this processor would never run again until the kernel
+// throttles real-time threads (most of a second). After a short while of yielding, a real-time
+// waiter sleeps a little each round instead, so any holder runs and the wait lasts as long as
+// the holder's own work. A waiter of normal priority goes on yielding, which lets such a holder
+// run, and takes a lock that others take often as soon as it comes free.
 void spin_pause(unsigned& round) noexcept {
-    if (round < 64) {
+    constexpr unsigned pausing_rounds = 64;
+    constexpr unsigned yielding_rounds = 256;
+    constexpr unsigned yield_for_good = 0xFFFFFFFEu;
+    constexpr unsigned nap_for_good = 0xFFFFFFFFu;
+    if (round < pausing_rounds) {
         cpu_pause();
         ++round;
+        return;
+    }
+    if (round < pausing_rounds + yielding_rounds) {
+        sched_yield();
+        ++round;
+        return;
+    }
+    if (round == pausing_rounds + yielding_rounds) {
+        // Asked once per wait, past the short ones.
+        const int policy = sched_getscheduler(0);
+        round = policy == SCHED_FIFO || policy == SCHED_RR ? nap_for_good : yield_for_good;
+    }
+    if (round == nap_for_good) {
+        const timespec nap{0, 20'000};
+        nanosleep(&nap, nullptr);
     } else {
         sched_yield();
     }

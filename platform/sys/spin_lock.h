@@ -37,8 +37,9 @@ private:
 // One processor pause: tells the core that this is a spin-wait loop.
 void cpu_pause() noexcept;
 
-// One spin-wait step: a CPU pause for the first rounds, then give the time slice away,
-// so a preempted holder on the same core can run.
+// One spin-wait step: a CPU pause for the first rounds, then give the time slice away; a
+// real-time waiter then sleeps briefly each round, so a preempted holder of normal priority on
+// the same core runs. round starts at 0 for each wait.
 void spin_pause(unsigned& round) noexcept;
 
 } // namespace platform::sys

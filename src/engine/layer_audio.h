@@ -383,10 +383,13 @@ public:
     void remove_first_learn_request(const learn_request& request);
     std::vector<learn_request> get_learn_requests() const;
     void complete_learn_requests(int32_t kind, int32_t number);
+    // The same with the learn lock held.
+    void complete_learn_requests_locked(int32_t kind, int32_t number);
 
     // From the layer set when the host changes a parameter; applied at the next block.
     void queue_host_parameter(int32_t index, float value);
     // The render's side: swaps the queues and drives each pair (kind 0 items, learn kind 1).
+    // It only tries the locks: pairs that meet a held one wait for the next block.
     void apply_host_parameters(int32_t frame_offset);
 
     // ---- controller values (modulation sources) -------------------------------------------------
@@ -1476,6 +1479,7 @@ private:
     std::array<std::atomic<uint64_t>, (controller_value_count + 63) / 64> outside_touches_{};
     std::vector<std::pair<int32_t, float>> host_queue_in_;
     std::vector<std::pair<int32_t, float>> host_queue_out_;
+    std::size_t host_queue_next_ = 0; // the first pair of host_queue_out_ not yet applied
     mutable ranked_spin_lock learn_lock_{lock_rank::layer_learn};
     std::vector<learn_request> learns_;
     int32_t pending_bank_ = -1;

@@ -20,20 +20,28 @@ namespace dsp::sampler {
 
 namespace {
 
-constexpr int worker_priority_level = 99;
 constexpr int error_level = err::log_level_error;
 constexpr int warning_level = err::log_level_warning;
 using err::log_file_and_console;
 constexpr std::chrono::microseconds spin_before_sleeping{20};
+// The audio thread's scheduling is read again after this many blocks on the same thread: a
+// host may change it, and reading it costs a system call.
+constexpr uint32_t scheduling_check_blocks = 4096;
 
-// A host without real-time privileges refuses every worker of every project alike: say
-// so once per process.
+// A host without real-time privileges refuses every worker of every project alike: said
+// once per process, by the housekeeping (the refusal is met on the audio thread).
 std::atomic<bool> g_priority_refusal_logged{false};
+std::atomic<int> g_priority_refusal{0};
 
-void request_real_time(synchronization::thread& worker) {
-    const int rc = worker.try_set_priority(SCHED_FIFO, worker_priority_level);
+void take_scheduling(synchronization::thread& worker, const platform::sys::audio_scheduling& audio) noexcept {
+    const int rc = worker.try_set_priority(audio.policy, audio.priority);
+    if (rc != 0) g_priority_refusal.store(rc, std::memory_order_relaxed);
+}
+
+void log_priority_refusal() {
+    const int rc = g_priority_refusal.load(std::memory_order_relaxed);
     if (rc == 0 || g_priority_refusal_logged.exchange(true)) return;
-    err::log(err::with_error_id("layer_dispatcher::layer_dispatcher() real-time priority refused, "
+    err::log(err::with_error_id("layer_dispatcher::run() the audio thread's real-time priority refused, "
                                 "layer worker threads run at normal priority",
                                 rc),
              warning_level, log_file_and_console);
@@ -82,10 +90,25 @@ layer_dispatcher::layer_dispatcher(std::size_t processors)
     workers_.reserve(processors_ - 1);
     for (std::size_t i = 0; i + 1 < processors_; ++i)
         workers_.push_back(std::make_unique<layer_process_thread_ex>(*this, initial_scratch_frames));
-    for (auto& worker : workers_) {
-        worker->run();
-        request_real_time(*worker);
-    }
+    // They run at normal priority until the first block tells them the audio thread's.
+    for (auto& worker : workers_) worker->run();
+}
+
+// The workers render the audio thread's layers while it waits for them: they take its
+// priority, never more (a higher one would starve the host's own audio threads).
+void layer_dispatcher::follow_audio_thread() noexcept {
+    // A number of each thread's own: a new thread may reuse an ended one's handle.
+    static std::atomic<uint64_t> thread_numbers{0};
+    thread_local const uint64_t this_thread = thread_numbers.fetch_add(1) + 1;
+    if (driver_ == this_thread && ++blocks_since_check_ < scheduling_check_blocks) return;
+    driver_ = this_thread;
+    blocks_since_check_ = 0;
+    const platform::sys::audio_scheduling now = platform::sys::get_thread_scheduling(pthread_self());
+    platform::sys::note_audio_scheduling(now);
+    if (now == workers_scheduling_) return;
+    workers_scheduling_ = now;
+    // Only on a change: the first block, or a host that changed its thread's priority.
+    for (auto& worker : workers_) take_scheduling(*worker, now);
 }
 
 layer_dispatcher::~layer_dispatcher() {
@@ -97,6 +120,7 @@ layer_dispatcher::~layer_dispatcher() {
 void layer_dispatcher::begin_block() noexcept { close_block(); }
 
 void layer_dispatcher::run() noexcept {
+    follow_audio_thread();
     const uint64_t block = block_;
     const layer_work_item first = take(block, nullptr);
 
@@ -191,6 +215,7 @@ void layer_dispatcher::log_failures() {
         err::log("layer_dispatcher::run() a layer a late worker was still rendering was skipped (" +
                      std::to_string(skipped) + (skipped == 1 ? " time)" : " times)"),
                  error_level, log_file_and_console);
+    log_priority_refusal();
     // Voices ended on the rendering threads by missing sample data are logged here too.
     voice::log_failed_voices();
 }

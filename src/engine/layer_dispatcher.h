@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <vector>
 
 #include "base/containers/fifo_stack.h"
@@ -23,6 +24,7 @@
 #include "base/sync/semaphore.h"
 #include "base/sync/thread.h"
 #include "fx/core/render_buffers.h"
+#include "sys/scheduling.h"
 
 namespace dsp::sampler {
 
@@ -87,7 +89,8 @@ public:
     static constexpr uint32_t default_wait_limit_ms = 2000;
 
     // processors: the threads that render, the audio thread included (at least 1); one
-    // fewer worker threads are started, each asking for the highest real-time priority.
+    // fewer worker threads are started, at normal priority until a block runs: then they take
+    // the priority of the audio thread that runs the blocks.
     explicit layer_dispatcher(std::size_t processors);
     layer_dispatcher(const layer_dispatcher&) = delete;
     layer_dispatcher& operator=(const layer_dispatcher&) = delete;
@@ -184,6 +187,12 @@ private:
     std::atomic<bool> first_failure_claimed_{false};
     std::atomic<bool> first_failure_ready_{false};
     char first_failure_[256] = {};
+
+    // The audio thread's side only: the thread that ran the last block and what the workers took.
+    void follow_audio_thread() noexcept;
+    uint64_t driver_ = 0; // the thread's number, 0 before the first block
+    uint32_t blocks_since_check_ = 0;
+    platform::sys::audio_scheduling workers_scheduling_{};
 
     // Last, so the workers end before anything they use goes.
     std::vector<std::unique_ptr<layer_process_thread_ex>> workers_;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <mutex>
+#include <vector>
 
 #include "engine/deferred_release_queue.h"
 #include "engine/layer_audio.h"
@@ -19,6 +21,33 @@ namespace dsp::sampler {
 namespace {
 
 using spin_hold = ranked_hold<ranked_spin_lock>;
+
+// Appends under the lock, which the block takes too: a list that needs more room grows outside
+// it, and the hold covers only the copy into the grown list.
+template <class T>
+void push_outside_growth(ranked_spin_lock& lock, std::vector<T>& list, const T& item) {
+    std::vector<T> grown;
+    for (;;) {
+        std::size_t needed = 0;
+        {
+            spin_hold hold(lock);
+            if (list.size() < list.capacity()) {
+                list.push_back(item);
+                return;
+            }
+            if (grown.capacity() > list.size()) {
+                grown.assign(list.begin(), list.end());
+                grown.push_back(item);
+                list.swap(grown);
+                break;
+            }
+            needed = list.size();
+        }
+        grown.clear();
+        grown.reserve(std::max<std::size_t>(16, 2 * needed));
+    }
+    // The old storage is freed here, after the hold.
+}
 constexpr float one_127th = 0.007874016f;
 
 } // namespace
@@ -139,10 +168,7 @@ void layer_audio::program_change(uint8_t program, int32_t) {
 
 // ---- learn requests ---------------------------------------------------------------------------------
 
-void layer_audio::add_learn_request(const learn_request& request) {
-    spin_hold hold(learn_lock_);
-    learns_.push_back(request);
-}
+void layer_audio::add_learn_request(const learn_request& request) { push_outside_growth(learn_lock_, learns_, request); }
 
 void layer_audio::remove_learn_request(int32_t request_id) {
     spin_hold hold(learn_lock_);
@@ -161,14 +187,30 @@ void layer_audio::remove_first_learn_request(const learn_request& request) {
 }
 
 std::vector<learn_request> layer_audio::get_learn_requests() const {
-    spin_hold hold(learn_lock_);
-    return learns_;
+    // The block takes the lock: the copy's room is made before it.
+    std::vector<learn_request> copy;
+    for (;;) {
+        std::size_t count = 0;
+        {
+            spin_hold hold(learn_lock_);
+            count = learns_.size();
+            if (count <= copy.capacity()) {
+                copy.assign(learns_.begin(), learns_.end());
+                return copy;
+            }
+        }
+        copy.reserve(count + 4);
+    }
 }
 
 // Requests of the kind all go, satisfied or not: one whose section or assignment vanished is
 // dropped by the next message of its kind.
 void layer_audio::complete_learn_requests(int32_t kind, int32_t number) {
     spin_hold hold(learn_lock_);
+    complete_learn_requests_locked(kind, number);
+}
+
+void layer_audio::complete_learn_requests_locked(int32_t kind, int32_t number) {
     if (learns_.empty()) return;
     for (const learn_request& r : learns_) {
         if (r.kind != kind) continue;
@@ -187,27 +229,36 @@ void layer_audio::complete_learn_requests(int32_t kind, int32_t number) {
 // ---- host parameters ------------------------------------------------------------------------------
 
 void layer_audio::queue_host_parameter(int32_t index, float value) {
-    spin_hold hold(host_queue_lock_);
-    host_queue_in_.emplace_back(index, value);
+    push_outside_growth(host_queue_lock_, host_queue_in_, std::pair<int32_t, float>(index, value));
 }
 
+// The block only tries the locks that other threads take: a pair that meets one held waits,
+// with those after it, for the next block, instead of the block waiting for a thread of lower
+// priority.
 void layer_audio::apply_host_parameters(int32_t frame_offset) {
-    {
-        spin_hold hold(host_queue_lock_);
-        if (host_queue_in_.empty()) return;
-        // Both keep their capacity: the swap hands over storage, the clear below keeps it.
+    if (host_queue_next_ == host_queue_out_.size()) {
+        std::unique_lock<ranked_spin_lock> hold(host_queue_lock_, std::try_to_lock);
+        if (!hold.owns_lock() || host_queue_in_.empty()) return;
+        // Both keep their capacity: the swap hands over storage, the clear keeps it.
+        host_queue_out_.clear();
+        host_queue_next_ = 0;
         host_queue_in_.swap(host_queue_out_);
     }
-    for (const auto& [index, value] : host_queue_out_) {
+    for (; host_queue_next_ < host_queue_out_.size(); ++host_queue_next_) {
+        const auto [index, value] = host_queue_out_[host_queue_next_];
         if (index < 0 || index >= controller_count) continue;
-        complete_learn_requests(learn_request::kind_host, index);
         {
-            spin_hold hold(automation_lock_);
+            // In rank order: the automation lock, then the learn lock inside it.
+            std::unique_lock<ranked_spin_lock> automation(automation_lock_, std::try_to_lock);
+            if (!automation.owns_lock()) return;
+            std::unique_lock<ranked_spin_lock> learn(learn_lock_, std::try_to_lock);
+            if (!learn.owns_lock()) return;
+            complete_learn_requests_locked(learn_request::kind_host, index);
+            learn.unlock();
             drive_automation(automation_item::kind_host, index, value);
         }
         touch(host_base + std::size_t(index), frame_offset, value);
     }
-    host_queue_out_.clear();
 }
 
 // ---- resets ----------------------------------------------------------------------------------------

@@ -200,10 +200,19 @@ public:
         return speaker_maps_[k][i].load(std::memory_order_relaxed);
     }
 
-    // Visits every channel in list order under the mixer lock.
+    // Visits every channel in list order under the mixer lock, which the block takes: for a
+    // visit that only copies a few words, never one that formats or allocates.
     template <class F>
     void for_each_channel(F&& visit) {
         sampler::ranked_hold<sampler::ranked_spin_lock> hold(lock_);
+        for (const channel& c : channels_) visit(c);
+    }
+    // Visits every channel in list order under the edit section, which every change of the
+    // list holds and the block never takes: the visit may format and allocate (the mixer
+    // views' rows and strips). Fields the block writes are read one word at a time.
+    template <class F>
+    void read_each_channel(F&& visit) {
+        sampler::ranked_hold<sampler::ranked_section> hold(edit_);
         for (const channel& c : channels_) visit(c);
     }
     // The same for a caller that holds the mixer lock (the mixer views' menus), which may change them.

@@ -246,17 +246,35 @@ void sampler_engine::assign_project(std::unique_ptr<project>&& loaded) {
     loaded->set_outputs(settings_.stereo_outputs, settings_.mono_outputs, settings_.surround_mode,
                         settings_.cache_time_ms);
     loaded->get_mixer().rebuild_outputs();
+    // Whole before any block or message reaches it: the rate, the host's channel count and its
+    // block size. The new project is made ready for them before the locks, which the block
+    // tries (it renders silence while they are held); under them only a value that changed
+    // meanwhile is applied again.
+    struct host_setup {
+        float rate;
+        int32_t channels;
+        uint64_t block;
+        bool operator==(const host_setup&) const = default;
+    };
+    const auto setup_now = [&] {
+        spin_hold hold(process_lock_);
+        return host_setup{get_sample_rate(), get_output_channel_count(), block_size_};
+    };
+    const auto apply = [&](const host_setup& s) {
+        loaded->set_sample_rate(s.rate);
+        if (s.channels != -1) loaded->set_output_channel_count(s.channels);
+        if (s.block != 0) loaded->set_block_size(s.block);
+    };
+    const host_setup prepared = setup_now();
+    apply(prepared);
     std::unique_ptr<project> old;
     {
         // No program of the old project may replace a layer of the new one.
         const auto paused = program_changes_.pause_posting();
         auto hold = hold_all();
         program_changes_.forget_project(paused);
-        // Whole before any block or message reaches it: the rate, the host's channel count
-        // and its block size as they are now, under the locks that change them.
-        loaded->set_sample_rate(get_sample_rate());
-        if (const int32_t host = get_output_channel_count(); host != -1) loaded->set_output_channel_count(host);
-        if (block_size_ != 0) loaded->set_block_size(block_size_);
+        if (const host_setup now{get_sample_rate(), get_output_channel_count(), block_size_}; !(now == prepared))
+            apply(now);
         old.reset(project_.exchange(loaded.release(), std::memory_order_acq_rel));
     }
     bump_change_counter();

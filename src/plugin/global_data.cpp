@@ -13,6 +13,8 @@
 #include "base/platform/local_time.h"
 #include "fx/core/wave_tables.h"
 #include "sys/critical_region.h"
+#include "sys/scheduling.h"
+#include "sys/spin_lock.h"
 #include "ui/back_end.h"
 
 namespace oberlune {
@@ -51,6 +53,19 @@ files::filepath sub_folder(const files::filepath& folder, const char* name) {
     } catch (const err::exception&) {
         return files::filepath();
     }
+}
+
+// The disk and convert threads run just below the host's audio thread, which tells its
+// scheduling on each change (see layer_dispatcher). The lock is held only to set the pair.
+platform::sys::spin_lock following_lock;
+synchronization::thread* following[2] = {};
+
+void follow_audio_thread(const platform::sys::audio_scheduling& audio) noexcept {
+    const platform::sys::audio_scheduling below = platform::sys::scheduling_below(audio);
+    platform::sys::scoped_lock<platform::sys::spin_lock> hold(following_lock);
+    // A refusal (no privileges) leaves them at normal priority, which is below it too.
+    for (synchronization::thread* t : following)
+        if (t != nullptr) (void)t->try_set_priority(below.policy, below.priority);
 }
 
 // A host may end its process without closing us (a crash elsewhere, a quick quit). The exit
@@ -155,12 +170,17 @@ global_data::global_data() {
     step("start convert task");
     convert_task_ = std::make_unique<synchronization::async_task>(task_capacity);
     convert_task_->run();
-    convert_task_->posix_set_priority(SCHED_FIFO, task_priority);
     step("start audio task");
     audio_task_ = std::make_unique<synchronization::async_task>(task_capacity);
     audio_task_->run();
-    // The disk reads of streamed samples run here: real-time scheduling where the system allows.
-    audiofiles::cache::raise_read_worker_priority(*audio_task_);
+    // The disk reads of streamed samples run here. Both threads start at normal priority and
+    // follow the host's audio thread once it renders, just below it.
+    {
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(following_lock);
+        following[0] = convert_task_.get();
+        following[1] = audio_task_.get();
+    }
+    platform::sys::set_audio_scheduling_listener(&follow_audio_thread);
 
     step("initialize audio pools");
     quendel::filez::audio_pools_settings pool_settings;
@@ -185,6 +205,11 @@ global_data::~global_data() {
     vst_libraries_.reset();
     graphics_.reset();
     pools_.reset();
+    platform::sys::set_audio_scheduling_listener(nullptr);
+    {
+        platform::sys::scoped_lock<platform::sys::spin_lock> hold(following_lock);
+        following[0] = following[1] = nullptr;
+    }
     audio_task_.reset();
     convert_task_.reset();
     step("global_data: destructed");

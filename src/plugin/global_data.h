@@ -35,7 +35,6 @@ class global_data : public vst::vst_library_pool_call_back,
                     public dsp::sampler::layer_update_source {
 public:
     static constexpr std::size_t task_capacity = 65536;
-    static constexpr int task_priority = 65;
     // Files of the user's temp folder older than this many days go at teardown.
     static constexpr int32_t temp_file_days = 1;
 

@@ -1,5 +1,7 @@
 #include "plugin/global_settings.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -47,9 +49,9 @@ constexpr const char* key_root_key = "default root key";
 constexpr const char* key_user_folder = "user folder";
 constexpr const char* output_channel_names[] = {"stereo", "surround 1", "surround 2", "surround 3"};
 
+// Through the error hook, which the logbook takes, so that tests can read what is said.
 void log_problem(const std::string& text) {
-    corvath::logbook::message("global_settings: " + text, corvath::log_error,
-                              corvath::log_to_file | corvath::log_to_console);
+    err::log("global_settings: " + text, err::log_level_error, err::log_file_and_console);
 }
 
 std::string import_key(int32_t channels) { return "import type for " + std::to_string(channels) + " channels"; }
@@ -179,7 +181,14 @@ void global_settings::reset() {
 void global_settings::read() {
     if (!folder_.is_valid()) return;
     try {
-        if (!folder_.has_file(settings_file_name)) return;
+        if (!folder_.has_file(settings_file_name)) {
+            // A folder (or anything else but a file) by that name is passed over, and said so.
+            const std::string path = folder_.get_path() + "/" + settings_file_name;
+            struct stat info {};
+            if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+                log_problem("\"settings.cfg\" is not a regular file, the defaults are used\n" + path);
+            return;
+        }
         files::hdd_file in(files::filepath(folder_, settings_file_name), files::File_Read_Access);
         if (in.size() > max_settings_file_size) {
             log_problem("\"settings.cfg\" is too large to be a settings file; the defaults are used");
@@ -203,6 +212,11 @@ void global_settings::read_text(const std::string& text) {
         return;
     }
     const int32_t section = config.find_section(settings_section);
+    // What has no settings section is no settings file at all: its version means nothing.
+    if (section == 0) {
+        log_problem("\"settings.cfg\" is not a settings file, the defaults are used");
+        return;
+    }
     if (parse_version(config.get_string(key_version, std::string(), section)) < parse_version(settings_version)) {
         log_problem("\"settings.cfg\" is older than version " + std::string(settings_version) +
                     "; the defaults are used");

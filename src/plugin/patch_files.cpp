@@ -22,7 +22,11 @@ namespace {
 constexpr uint64_t info_limit = 1 << 20;
 
 // Reads exactly count bytes at position of the file, unscrambled for a layer; false at the end.
+// False for bytes past the end of the file: the file's read throws when nothing is left.
 bool read_at(files::file& f, uint64_t position, uint8_t* out, uint64_t count, bool scrambled) {
+    const uint64_t size = f.size();
+    if (position > size || count > size - position) return false;
+    if (count == 0) return true;
     f.seek(int64_t(position), files::seek_from_start);
     uint64_t got = 0;
     f.read(out, count, got);

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <thread>
@@ -12,6 +14,10 @@
 
 #include "../base/sync/log_capture.h"
 #include "fake_layers.h"
+#include "sys/scheduling.h"
+
+#include <pthread.h>
+#include <sched.h>
 
 namespace {
 
@@ -318,12 +324,96 @@ TEST(LayerDispatcher, RefusedRealTimePriorityIsLoggedAtMostOnce) {
         layer_dispatcher dispatcher(3);
         for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64});
         dispatcher.run();
+        // The housekeeping says it, not the audio thread that met it.
+        dispatcher.log_failures();
     }
     for (auto& layer : layers) EXPECT_EQ(layer->renders, 3) << "workers run at whatever priority they got";
     std::size_t refusals = 0;
     for (const auto& entry : log.at_level(5))
         if (entry.message.find("real-time priority refused") != std::string::npos) ++refusals;
     EXPECT_LE(refusals, 1u);
+}
+
+// A layer that notes the scheduling of each thread that renders it.
+class scheduling_layer : public counting_layer {
+public:
+    void process_block(int32_t frames, dsp::sampler::render_buffers& scratch) override {
+        const platform::sys::audio_scheduling now = platform::sys::get_thread_scheduling(pthread_self());
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            seen.push_back({std::this_thread::get_id(), now});
+        }
+        // Long enough that the woken workers take items too.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        counting_layer::process_block(frames, scratch);
+    }
+    std::mutex lock;
+    std::vector<std::pair<std::thread::id, platform::sys::audio_scheduling>> seen;
+};
+
+// The workers render for the audio thread while it waits: they take its priority, never one
+// above it, and follow a host whose audio thread runs at normal priority back down.
+TEST(LayerDispatcher, WorkersTakeThePriorityOfTheAudioThreadThatRunsTheBlocks) {
+    using platform::sys::audio_scheduling;
+    const int fifo_low = sched_get_priority_min(SCHED_FIFO);
+    struct row {
+        const char* what;
+        audio_scheduling audio;
+    };
+    const row rows[] = {
+        {"real-time audio thread", {SCHED_FIFO, fifo_low + 19}},
+        {"a second, higher one", {SCHED_FIFO, fifo_low + 29}},
+        {"normal priority", {SCHED_OTHER, 0}},
+    };
+    layer_dispatcher dispatcher(3);
+    std::vector<std::unique_ptr<scheduling_layer>> layers;
+    for (int i = 0; i < 32; ++i) layers.push_back(std::make_unique<scheduling_layer>());
+    for (const row& r : rows) {
+        for (auto& layer : layers) layer->seen.clear();
+        std::thread::id audio_id;
+        int refused = 0;
+        // A new thread for each row, as a host that restarts its audio engine has.
+        std::thread audio([&] {
+            audio_id = std::this_thread::get_id();
+            if (r.audio.policy != SCHED_OTHER) {
+                sched_param param{};
+                param.sched_priority = r.audio.priority;
+                refused = pthread_setschedparam(pthread_self(), r.audio.policy, &param);
+                if (refused != 0) return;
+            }
+            for (int block = 0; block < 20; ++block) {
+                dispatcher.begin_block();
+                for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64});
+                dispatcher.run();
+            }
+        });
+        audio.join();
+        if (refused != 0) {
+            std::printf("%s: skipped, real-time scheduling refused here (%d)\n", r.what, refused);
+            continue;
+        }
+        int by_workers = 0;
+        for (auto& layer : layers)
+            for (const auto& [thread, scheduling] : layer->seen) {
+                // The first block's items may have gone to workers before they heard.
+                if (thread == audio_id) continue;
+                ++by_workers;
+                EXPECT_LE(scheduling.priority, r.audio.priority) << r.what << ": a worker above the audio thread";
+            }
+        EXPECT_GT(by_workers, 0) << r.what;
+        // After the first block, every worker runs as the audio thread does.
+        int matching = 0;
+        for (auto& layer : layers)
+            for (std::size_t i = 1; i < layer->seen.size(); ++i)
+                if (layer->seen[i].first != audio_id) matching += layer->seen[i].second == r.audio ? 1 : 0;
+        EXPECT_GT(matching, 0) << r.what;
+        for (auto& layer : layers)
+            for (std::size_t i = 1; i < layer->seen.size(); ++i)
+                if (layer->seen[i].first != audio_id)
+                    EXPECT_TRUE(layer->seen[i].second == r.audio)
+                        << r.what << ": a worker at policy " << layer->seen[i].second.policy << " priority "
+                        << layer->seen[i].second.priority;
+    }
 }
 
 } // namespace

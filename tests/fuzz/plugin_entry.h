@@ -65,9 +65,12 @@ public:
         dispatch(effIdle);
     }
 
+    sampler_engine& engine() { return effect_object_->get_engine(); }
+
 private:
     plugin() {
-        effect_ = (new App::CVSTEffect(&host_callback))->getAeffect();
+        effect_object_ = new App::CVSTEffect(&host_callback);
+        effect_ = effect_object_->getAeffect();
         dispatch(effOpen);
         dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
         dispatch(effSetBlockSize, 0, 256);
@@ -77,6 +80,7 @@ private:
         return opcode == audioMasterVersion ? 2400 : 0;
     }
 
+    App::CVSTEffect* effect_object_ = nullptr;
     AEffect* effect_ = nullptr;
     std::string empty_;
 };

@@ -1,6 +1,7 @@
 #include "seed_patch_files.h"
 
 #include "fx/convolution/pleatra_pro_dsp_fx_module.h"
+#include "plain_layer_chunks.h"
 #include "plugin/layer_patch.h"
 #include "plugin/patch_fixtures.h"
 
@@ -45,6 +46,17 @@ std::vector<std::tuple<std::string, std::string, std::string>> patch_file_seeds(
     bytes.clear();
     patch_files::create_project_chunk(bytes, *project);
     out.emplace_back("project_patch", "one_set", bytes);
+    // The plaintext targets' seeds: the same files with their layer chunks unscrambled.
+    const std::size_t written = out.size();
+    for (std::size_t i = 0; i < written; ++i) {
+        const auto [target, name, scrambled] = out[i];
+        if (target != "layer_patch" && target != "section_file_patch" && target != "layer_set_patch" &&
+            target != "project_patch")
+            continue;
+        std::string plain = scrambled;
+        fuzz_plain::toggle_layer_chunk_scrambling(plain);
+        out.emplace_back(target + "_plain", name, plain);
+    }
     return out;
 }
 

@@ -175,7 +175,18 @@ int main(int argc, char** argv) {
          "function prepare_voice(v) v:set_volume(v:get_volume() * 0.5) v:append_volume_asr(5, 0.8, 50)\n"
          "  local s, e = v:get_slice_by_name('a') if s >= 0 then v:set_start_frame(s) end end\n"
          "function note_on() last = string.format('%d/%d', NOTE, VELOCITY):gsub('/', ':') end\n");
-    for (const auto& [target, name, bytes] : fuzz_seeds::patch_file_seeds()) seed(target, name, bytes);
+    for (const auto& [target, name, bytes] : fuzz_seeds::patch_file_seeds()) {
+        seed(target, name, bytes);
+        // The browsers read the same files for their information.
+        if (target == "layer_set_patch") seed("browser_layer_set_item", name, bytes);
+        if (target == "project_patch") seed("browser_project_item", name, bytes);
+    }
+    seed("browser_audio_item", "tone.wav", wav);
+    seed("browser_audio_item", "tone.aiff", fuzz_seeds::aiff_seed());
+    seed("browser_audio_item", "tone.ogg", fuzz_seeds::ogg_seed());
+    seed("images_setup", "two.txt",
+         "[Animals]\r\nmenu = yes\r\n[Animals/Cat]\r\nimage_id = 3\r\n[Animals/Dog]\r\nimage_id = 4\r\n"
+         "[Plain]\r\nimage_id = 12\r\n");
     for (const auto& [name, bytes] : fuzz_seeds::convolution_dfxm_seeds()) seed("convolution_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::impulse_model_dfxm_seeds()) seed("impulse_model_dfxm", name, bytes);
     for (const auto& [name, bytes] : fuzz_seeds::hd_drp_set_seeds()) seed("hd_drp_set", name, bytes);
@@ -210,6 +221,7 @@ int main(int argc, char** argv) {
                                   event(0, {0xF0, 3, 0x7E, 0x10, 0xF7}) + event(100, {62, 0}) + end_of_track();
         seed("smf", "format0.mid", header(0, 1, 480) + track(tempo(0, 500000) + event(0, {0xFF, 0x58, 4, 6, 3, 24, 8}) + notes));
         seed("smf", "format1.mid", header(1, 2, 96) + track(tempo(0, 350000) + end_of_track()) + track(notes));
+        seed("browser_midi_item", "format1.mid", header(1, 2, 96) + track(tempo(0, 350000) + end_of_track()) + track(notes));
         seed("midi_schedule", "format0.mid", header(0, 1, 480) + track(tempo(0, 500000) + notes));
         seed("midi_schedule", "format1.mid", header(1, 2, 96) + track(tempo(0, 350000) + end_of_track()) + track(notes));
         // A tempo map and time signatures in a track of their own; an SMPTE division; a cut file.

@@ -62,7 +62,11 @@ void clear_host_calls() {
 }
 
 intptr_t recording_host(AEffect*, int32_t opcode, int32_t index, intptr_t value, void*, float) {
-    // A host is called from its audio thread (the time info) and its GUI thread alike.
+    // The audio thread's time query of every block is answered at once, unrecorded, with no
+    // lock, as a real-time host answers it: a record of each would grow without end, and the
+    // lock would let the GUI thread's records hold up a block.
+    if (opcode == audioMasterGetTime) return 0;
+    // A host is called from its audio thread and its GUI thread alike.
     {
         std::lock_guard<std::mutex> hold(host_records_lock());
         host_calls().push_back({opcode, index, value});

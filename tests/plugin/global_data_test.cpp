@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -207,6 +212,84 @@ TEST_F(GlobalData, AHostThatExitsWithoutClosingThePlugInExitsCleanly) {
     }
     EXPECT_EQ(failures.size(), 0u) << runs
                                    << " runs; the first failure: " << (failures.empty() ? "" : failures[0]);
+}
+
+// A preference file that is a named pipe, a folder or a socket (a prank, a broken sync tool)
+// never hangs the host at load: the plug-in starts within a second with its defaults and says
+// which file it passed over. The host is a process of its own, killed when it hangs.
+TEST_F(GlobalData, APreferenceFileThatIsNoRegularFileNeverHangsTheStart) {
+    enum kind { named_pipe, folder, socket_file };
+    const auto make = [](const std::string& path, kind k) {
+        if (k == named_pipe) return mkfifo(path.c_str(), 0644) == 0;
+        if (k == folder) return ::mkdir(path.c_str(), 0755) == 0;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (path.size() >= sizeof address.sun_path) return false;
+        path.copy(address.sun_path, path.size());
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool bound = s >= 0 && ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (s >= 0) ::close(s);
+        return bound;
+    };
+    const char* kind_names[] = {"a named pipe", "a folder", "a socket"};
+    for (const char* file : {"settings.cfg", "libraries.xml", "vst_settings.cfg"}) {
+        for (kind k : {named_pipe, folder, socket_file}) {
+            const std::string what = std::string(file) + " as " + kind_names[k];
+            std::filesystem::remove_all(tmp / "prefs");
+            std::filesystem::remove_all(tmp / "logs");
+            tmp.folder("prefs");
+            tmp.folder("logs");
+            ASSERT_TRUE(make(tmp / ("prefs/" + std::string(file)), k)) << what;
+
+            const std::string output = tmp / "host.txt";
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
+            std::string program = OBERLUNE_EXIT_HOST, plugin = OBERLUNE_PLUGIN_FILE, none = "-", blocks = "1";
+            std::string close = "close";
+            char* argv[] = {program.data(), plugin.data(), none.data(), blocks.data(), close.data(), nullptr};
+            pid_t pid = 0;
+            const auto start = std::chrono::steady_clock::now();
+            ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            int status = 0;
+            bool ended = false;
+            // Far longer than a start takes, even under the sanitizers on a busy machine.
+            while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+                if (waitpid(pid, &status, WNOHANG) == pid) {
+                    ended = true;
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (!ended) {
+                ::kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+            std::ifstream text(output);
+            std::stringstream said;
+            said << text.rdbuf();
+            ASSERT_TRUE(ended) << what << ": the host hung at load";
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << ":\n" << said.str().substr(0, 4000);
+            std::printf("%s: started in %.2f s\n", what.c_str(), seconds);
+            // The log names the file it passed over.
+            std::string logged;
+            for (const auto& entry : std::filesystem::directory_iterator(tmp / "logs")) {
+                std::ifstream log(entry.path());
+                std::stringstream all;
+                all << log.rdbuf();
+                logged += all.str();
+            }
+            EXPECT_NE((logged + said.str()).find(file), std::string::npos) << what << ": no line names the file";
+            // The start reads the defaults, never the bytes of a device: a file the plug-in
+            // writes itself may take the name (by a rename), a folder keeps it.
+            struct stat info {};
+            ASSERT_EQ(::lstat((tmp / ("prefs/" + std::string(file))).c_str(), &info), 0) << what;
+            if (k == folder) EXPECT_TRUE(S_ISDIR(info.st_mode)) << what;
+        }
+    }
 }
 
 } // namespace

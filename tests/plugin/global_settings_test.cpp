@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../base/sync/log_capture.h"
 #include "base/test_environment.h"
 #include "base/test_file_size_limit.h"
 #include "base/test_temp_folder.h"
@@ -151,6 +152,32 @@ TEST(GlobalSettings, OlderOrBrokenFilesGiveTheDefaults) {
     global_settings newer;
     newer.read_text("[Setup]\r\nversion = 1.1\r\nrf-hdd preload = 900\r\n");
     EXPECT_EQ(newer.rf_hdd_preload, 900);
+}
+
+// What is wrong with the file is said first as what it is: random bytes are no settings file,
+// not an old one.
+TEST(GlobalSettings, TheProblemSaidIsTheFilesOwn) {
+    struct row {
+        std::string text;
+        const char* said;
+    };
+    const row rows[] = {
+        {std::string("\x93\x07\xfe random bytes\x01\x02", 18), "is not a settings file"},
+        {"", "it is empty"},
+        {"[Other]\r\nversion = 1.0.3\r\n", "is not a settings file"},
+        {"[Setup]\r\nversion = 1.0.2\r\n", "is older than version 1.0.3"},
+        {"[Setup]\r\nrf-hdd preload = 900\r\n", "is older than version 1.0.3"},
+    };
+    for (const row& r : rows) {
+        test_support::log_capture log;
+        global_settings settings;
+        settings.read_text(r.text);
+        std::string all;
+        for (const auto& entry : log.at_level(err::log_level_error)) all += entry.message + "\n";
+        EXPECT_NE(all.find(r.said), std::string::npos) << r.text << " said: " << all;
+        if (std::string(r.said) != "is older than version 1.0.3")
+            EXPECT_EQ(all.find("older"), std::string::npos) << r.text;
+    }
 }
 
 TEST(GlobalSettings, FolderKeysMustBeAbsolute) {

@@ -39,11 +39,17 @@ TEST(PatchFiles, InfoOfEveryKindIsReadWithoutLoadingTheFile) {
         {"e.qwip", layer_bytes, patch_files::project_tag, false, "", 1, ""},    // another kind
         {"f.qwil", "lyrc", patch_files::layer_tag, false, "", 1, ""},           // under 8 bytes
         {"g.qwil", layer_bytes.substr(0, 300), patch_files::layer_tag, true, "", 1, ""}, // cut short
+        {"h.qwil", "", patch_files::layer_tag, false, "", 1, ""},                      // empty
+        {"i.qwis", set_bytes.substr(0, 7), patch_files::layer_set_tag, false, "", 1, ""}, // one byte short of a head
+        {"j.qwip", project_bytes.substr(0, 8), patch_files::project_tag, true, "", 1, ""}, // the head alone
     };
     for (const row& r : rows) {
         const files::filepath path(tmp.file(r.file, r.bytes));
         patch_info info;
-        EXPECT_EQ(patch_files::read_patch_file_info(path, r.tag, info), r.found) << r.file;
+        bool found = false;
+        // Documented to answer false for what is no such file: never to throw.
+        EXPECT_NO_THROW(found = patch_files::read_patch_file_info(path, r.tag, info)) << r.file;
+        EXPECT_EQ(found, r.found) << r.file;
         EXPECT_EQ(info.get_name(), r.name) << r.file;
         EXPECT_EQ(info.get(r.text), r.value) << r.file;
     }

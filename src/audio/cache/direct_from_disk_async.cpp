@@ -19,6 +19,8 @@ using scoped_lock = platform::sys::scoped_lock<platform::sys::spin_lock>;
 constexpr int waiting_log_level = err::log_level_debug;
 constexpr int held_pages_log_level = err::log_level_error;
 constexpr int late_pages_log_level = err::log_level_warning;
+// As the task logs a job's error.
+constexpr int read_error_log_level = err::log_level_critical;
 using err::log_file_and_console;
 
 // Late pages of the audio thread, counted there and logged elsewhere.
@@ -261,19 +263,25 @@ void direct_from_disk_async_ex::wait_until_done(const float_buffers_data_page& p
     }
 }
 
-int raise_read_worker_priority(synchronization::thread& worker) noexcept {
-    static std::atomic<bool> refusal_logged{false};
-    const int rc = worker.try_set_priority(SCHED_FIFO, read_worker_priority_level);
-    if (rc == 0 || refusal_logged.exchange(true)) return rc;
-    try {
-        err::log(err::with_error_id("raise_read_worker_priority() the read worker runs at normal priority: real-time "
-                                    "scheduling refused",
-                                    rc),
-                 err::log_level_warning, log_file_and_console);
-    } catch (...) {
-        // Only the text could fail; the worker runs on either way.
+void direct_from_disk_async_ex::log_read_error(const std::string& text) noexcept {
+    // FNV-1a over the text without its digits: the offsets and counts of each page differ.
+    uint64_t hash = 1469598103934665603ull;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9') continue;
+        hash = (hash ^ uint8_t(c)) * 1099511628211ull;
     }
-    return rc;
+    hash |= 1;
+    for (std::atomic<uint64_t>& slot : logged_errors_) {
+        uint64_t seen = slot.load(std::memory_order_acquire);
+        if (seen == hash) return;
+        if (seen == 0 && slot.compare_exchange_strong(seen, hash, std::memory_order_acq_rel)) break;
+        if (seen == hash) return;
+    }
+    try {
+        err::log(text, read_error_log_level, log_file_and_console);
+    } catch (...) {
+        // Only the text could fail; the page is failed either way.
+    }
 }
 
 // --- the read job ------------------------------------------------------------------------
@@ -300,6 +308,12 @@ void async_read_job::execute() {
             throw error::audio_file_error("async_read_job::execute() cannot read any data from a file!");
         if (frames_read < page.get_size())
             throw error::audio_file_error("async_read_job::execute() cannot read all the data that was requested!");
+    } catch (const err::exception& e) {
+        page.set_failed();
+        direct_from_disk_async_ex::report_late_pages();
+        // Said here, once per cause of this file: the task would say it for every page.
+        source_->log_read_error(e.what());
+        return;
     } catch (...) {
         page.set_failed();
         direct_from_disk_async_ex::report_late_pages();

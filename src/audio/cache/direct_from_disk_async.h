@@ -20,6 +20,7 @@
 // - Pools: pages, jobs and page-list nodes come from quick-allocator pools and page buffers
 //   from the page allocator; reserve_pools tops the pools up outside the audio thread, so that
 //   requesting a page there takes nothing from the heap in steady state.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -85,6 +86,10 @@ public:
     // blocks each; for the loading thread, never the audio thread.
     static void reserve_pools(uint64_t pages);
 
+    // A read job's error: logged the first time for each cause in this file, so that a file
+    // that went bad is told once, not once per page (the page's place in the text aside).
+    void log_read_error(const std::string& text) noexcept;
+
     CORVATH_POOLED_CLASS(direct_from_disk_async_ex)
 
 private:
@@ -108,13 +113,9 @@ private:
     uint64_t resident_ = 0;
     std::atomic<uint32_t> wait_limit_ms_{default_wait_limit_ms};
     std::atomic<uint64_t> waits_{0};
+    // The causes logged, as hashes (0 free); a cause beyond them is logged each time.
+    std::array<std::atomic<uint64_t>, 4> logged_errors_{};
 };
-
-// The read worker's priority: first-in first-out at this level of 1..99, so that it runs
-// before normal threads (the audio thread itself never waits for it). Returns 0 or the error
-// number; a refusal (no privileges) is logged once per process.
-inline constexpr int read_worker_priority_level = 65;
-int raise_read_worker_priority(synchronization::thread& worker) noexcept;
 
 // Reads one page on the audio task. It keeps its source and its page counted until it ends;
 // whatever way it ends, the page is then loaded or failed, never left waited for.
@@ -124,7 +125,7 @@ public:
     ~async_read_job() override;
 
     // Fills the page from the reader; a reader error, no frames or too few frames fail the
-    // page and throw (the task logs the error).
+    // page, and the source logs the error once per cause.
     void execute() override;
 
     CORVATH_POOLED_CLASS(async_read_job)

@@ -1,5 +1,7 @@
 #include "base/files/file_error.h"
 
+#include <cerrno>
+
 #include <cstring>
 
 namespace files::error {
@@ -18,6 +20,8 @@ std::string compose_path_error(const std::string& message, const std::string& fu
 // Appended, not added: g++ 12's optimiser warns falsely about "text" + string temporaries.
 std::string system_reason_line(int system_error) {
     std::string line("reason: ");
+    // Said as such: the system's own text ("No space left on device") does not say "disk".
+    if (system_error == ENOSPC || system_error == EDQUOT) line.append("the disk is full: ");
     line.append(system_reason(system_error));
     return line;
 }

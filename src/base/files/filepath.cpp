@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -102,9 +103,12 @@ void filepath::update_file_info() {
     flags_ = 0;
     if (path_.empty()) return;
     struct stat info;
-    if (lstat(path_.c_str(), &info) != 0)
-        throw error::file_path("filepath::update_file_info() call to CFURLCopyResourcePropertyForKey failed!", path_,
-                               name_, 0);
+    if (lstat(path_.c_str(), &info) != 0) {
+        const int reason = errno;
+        throw error::file_path("filepath::update_file_info() cannot read the file's information!\nreason: " +
+                                   error::system_reason(reason),
+                               path_, name_, 0);
+    }
     if (S_ISDIR(info.st_mode)) flags_ |= flag_folder;
     name_ = last_component(path_);
     if (!name_.empty() && name_[0] == '.') flags_ |= flag_hidden;
@@ -115,16 +119,16 @@ bool filepath::is_alias() const {
     if (path_.empty()) return false;
     struct stat info;
     if (lstat(path_.c_str(), &info) != 0)
-        throw err::runtime_error("filepath::is_alias() CFURLCopyResourcePropertyForKey failed!\nfull path: \"" +
-                                 path_ + "\"");
+        throw err::runtime_error(
+            error::with_path_and_reason("filepath::is_alias() cannot read the file's information!", path_, errno));
     return S_ISLNK(info.st_mode);
 }
 
 tools::date_time filepath::last_modified() const {
     struct stat info;
     if (path_.empty() || lstat(path_.c_str(), &info) != 0)
-        throw err::runtime_error("filepath::last_modified() CFURLCopyResourcePropertyForKey failed!\nfull path: \"" +
-                                 path_ + "\"");
+        throw err::runtime_error(error::with_path_and_reason("filepath::last_modified() cannot read the file's information!",
+                                                             path_, path_.empty() ? 0 : errno));
     const double unix_seconds = double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) * 1e-9;
     return platform::date_time_from_absolute_time(unix_seconds - platform::absolute_time_unix_offset);
 }

@@ -78,7 +78,10 @@ shared_ifile::shared_ifile(const file_ptr& _file_data) : file_(_file_data) {
 uint64_t shared_ifile::read_at(void* destination, uint64_t offset, uint64_t count) {
     if (disk_) {
         const uint64_t got = disk_->read_at(destination, offset, count);
-        if (got == 0) throw err::exception("hdd_file::read() cannot read from file!");
+        if (got == 0)
+            throw err::exception(error::with_path_and_reason("hdd_file::read() cannot read from file!",
+                                                             disk_->get_filepath().get_path(), 0) +
+                                 "\nreason: nothing left to read at byte " + std::to_string(offset));
         return got;
     }
     platform::sys::scoped_lock<platform::sys::critical_region> hold(lock_);

@@ -74,14 +74,14 @@ private:
 
 using marker_ptr = memory::intrusive_ptr<marker>;
 
-// Shared by plain counts, one thread at a time.
-class marker_list : public memory::reference_counter {
+// Counted atomically: a published list (the slice data's) is shared with other threads.
+class marker_list : public memory::reference_counter_ex {
 public:
     marker_list() = default;
     explicit marker_list(int32_t length) noexcept : length_(length) {}
     // Shares the other's markers; id counter and length are copied too.
     marker_list(const marker_list& other)
-        : memory::reference_counter(), markers_(other.markers_), last_id_(other.last_id_),
+        : memory::reference_counter_ex(), markers_(other.markers_), last_id_(other.last_id_),
           length_(other.length_) {}
     marker_list& operator=(const marker_list&) = delete;
     virtual ~marker_list() = default;

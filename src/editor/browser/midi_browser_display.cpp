@@ -104,8 +104,8 @@ void midi_browser_display::get_cell_text(CDrawContext* context, const CRect& cel
     if (c.id == 0 || c.id == 1 || c.id == 10) {
         basic_browser_display::get_cell_text(context, cell, row, c);
         if (c.id != 0 || row.is_folder()) return;
-        dsp::sampler::layer_audio* layer = selected_layer();
-        if (!layer || !layer->is_previewing_midi_file(midi_file_identity_for(row.item->path))) return;
+        // From what the idle pass read once: a row drawn takes no lock that the block takes.
+        if (!previewing || !(midi_file_identity_for(row.item->path) == last_preview)) return;
         CRect marker = cell;
         marker.left += 14 - 8;
         draw_cell_text(context, marker, row, "*", column::align_left, c);

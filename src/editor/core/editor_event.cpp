@@ -104,6 +104,7 @@ std::size_t CVSTEffectEditor::deferred_event_count() const {
 }
 
 void CVSTEffectEditor::editor_event(int32_t id, void* data) {
+    if (on_gui_thread() && tearing_down) return;
     if (!on_gui_thread()) {
         // The plug-in object serialises its state: the panel's state goes into the layer now.
         if (id == App::editor_events::save_panel_state) {

@@ -270,7 +270,7 @@ void CVSTEffectEditor::valueChanged(platform::gui::CDrawContext*, platform::gui:
 
 void CVSTEffectEditor::editor_value_changed(platform::gui::CControl* control) {
     using namespace VST::quendel::dispatch;
-    if (!control) return;
+    if (!control || tearing_down) return;
     edits_to_check.store(true, std::memory_order_relaxed);
     const float value = control->getValue();
     // A question is answered before the region is entered: no one waiting for the region waits

@@ -123,6 +123,7 @@ CVSTEffectEditor::CVSTEffectEditor(App::CVSTEffect* effect)
 }
 
 CVSTEffectEditor::~CVSTEffectEditor() {
+    tearing_down = true;
     engine.set_retirement_gate(nullptr);
     // Every browser's scan is superseded at once, so that closing the plug-in waits for at most
     // one file read per worker when the members join them after this body.

@@ -131,6 +131,9 @@ public:
     void tell_host_of_edits();
     // Set by controls' changes and the editor's own events; taken by the pass.
     std::atomic<bool> edits_to_check{false};
+    // Set first in the destructor: a field that commits as its view goes sends no event then
+    // (the regions and views an event reaches are being taken apart).
+    bool tearing_down = false;
     uint32_t inputs_seen = 0;
 
     // ---- the dispatcher (editor_value_changed.cpp, dispatch_*.cpp, layer_dispatch.cpp) ----------

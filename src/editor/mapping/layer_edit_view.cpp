@@ -61,9 +61,15 @@ void layer_edit_view::destroy_slots() {
     }
 }
 
-void layer_edit_view::drop_slots() {
-    // Nothing the frame or a gesture holds may point at a slot once it is gone.
+// Before the region: a focused field of a slot commits as it loses the focus, and its commit
+// sends an editor event, which takes the editor's regions (always taken before this one).
+void layer_edit_view::end_slot_focus() {
     if (platform::gui::CFrame* frame = getFrame()) frame->setFocusView(nullptr);
+}
+
+void layer_edit_view::drop_slots() {
+    // Nothing the frame or a gesture holds may point at a slot once it is gone; the focus
+    // ended before the region was taken.
     anchor_ = nullptr;
     before_marker_ = after_marker_ = -1;
     reordering_ = false;
@@ -81,6 +87,7 @@ void layer_edit_view::set_layer_set(project* shown, dsp::sampler::multi* set) {
         clear();
         return;
     }
+    end_slot_focus();
     {
         strip_region_hold hold(region_);
         drop_slots();
@@ -111,6 +118,7 @@ void layer_edit_view::release_shared_menus() {
 }
 
 void layer_edit_view::clear() {
+    end_slot_focus();
     {
         strip_region_hold hold(region_);
         drop_slots();

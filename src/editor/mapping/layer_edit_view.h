@@ -112,6 +112,7 @@ public:
 
 private:
     // The shared part of rebuild and clear: focus gone, gestures ended, slots destroyed.
+    void end_slot_focus();
     void drop_slots();
     void destroy_slots();
     layer_edit* slot_at_index(int32_t index) const;

@@ -81,7 +81,7 @@ void channel_edit_view::rebuild_items() {
     context.strips.clear();
     if (!mixer_) return;
     std::vector<dsp::mixer::channel*> shown;
-    mixer_->for_each_channel([&](const dsp::mixer::channel& c) {
+    mixer_->read_each_channel([&](const dsp::mixer::channel& c) {
         if ((c.get_flags() & strip_hidden_flag) == 0) shown.push_back(const_cast<dsp::mixer::channel*>(&c));
     });
     for (dsp::mixer::channel* c : shown) {

@@ -53,7 +53,8 @@ bool mixer_selected_channels_display::row_on(int32_t flags) const { return (flag
 std::vector<mixer_list_row> mixer_channels_display::read_rows() const {
     std::vector<mixer_list_row> rows;
     if (!mixer) return rows;
-    mixer->for_each_channel([&](const channel& c) {
+    // Names are formatted here: not under the lock the block takes.
+    mixer->read_each_channel([&](const channel& c) {
         mixer_list_row r;
         r.id = c.get_id();
         r.on = row_on(c.get_flags());

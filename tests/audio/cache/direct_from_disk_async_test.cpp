@@ -219,8 +219,14 @@ TEST_F(DirectFromDiskAsync, AFailedReadGivesSilenceForItsPageLogsOnceAndIsReadAg
         for (const auto& e : log.at_level(8)) waiting_lines += e.message == "waiting for audio data";
         EXPECT_EQ(waiting_lines, int(source.get_waits()));
 
-        // Once nobody holds it, the failed page goes, and the next request reads it again.
+        // Read again while the file is still bad: silence again, and no second line.
         settle(source);
+        source.clear();
+        EXPECT_EQ(source.get(2 * n + 9).get_buffer(0)[9], 0.0f);
+        settle(source);
+        EXPECT_EQ(log.at_level(3).size(), 1u) << "one line per file and cause, not one per read";
+
+        // Once nobody holds it, the failed page goes, and the next request reads it again.
         reader->fail_frames(0, 0, controlled_reader::fault::none);
         source.clear();
         EXPECT_EQ(source.get_page_state(2), state::absent);
@@ -428,19 +434,6 @@ TEST_F(DirectFromDiskAsync, ReadJobsKeepTheirSourceCountedUntilTheyEnd) {
     EXPECT_EQ(source.get_reference_count(), 3) << "three pages, three jobs";
     reader->open_reads();
     settle(source);
-}
-
-// The request names a real-time policy with a priority inside its range: it is granted, or
-// refused for want of privileges, never refused as invalid; a refusal is told once.
-TEST_F(DirectFromDiskAsync, TheReadWorkerAsksForARealTimePriorityAndTellsOfARefusalOnce) {
-    test_support::log_capture log;
-    synchronization::async_task worker(16);
-    worker.run();
-    const int first = audiofiles::cache::raise_read_worker_priority(worker);
-    const int second = audiofiles::cache::raise_read_worker_priority(worker);
-    EXPECT_TRUE(first == 0 || first == EPERM) << first;
-    EXPECT_EQ(second, first);
-    EXPECT_LE(log.at_level(corvath::log_warning).size(), first == 0 ? 0u : 1u);
 }
 
 TEST_F(DirectFromDiskAsync, RefusesSamplesAPageCannotHold) {

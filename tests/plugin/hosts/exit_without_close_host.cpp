@@ -1,7 +1,8 @@
 // A host that leaves the way hosts do after a crash elsewhere or a quick quit: it loads
 // Oberlune.so, loads a folder of long WAV files (streamed from disk), starts a chord and plays a
 // few blocks, then returns from main while the plug-in is open and its disk reads are queued.
-//   exit_without_close_host <Oberlune.so> <folder of WAV files> [blocks]
+//   exit_without_close_host <Oberlune.so> <folder of WAV files, or - for none> [blocks] [close]
+// With "close" it closes the plug-in before it returns, as an orderly host does.
 // Exit status: 0 when main returned; 2 for a set-up that failed (said on stderr).
 #include <dlfcn.h>
 
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
     dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
     dispatch(effSetBlockSize, 0, 256, nullptr, 0.0f);
     std::string folder = argv[2];
-    if (!dispatch(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_file,
+    if (folder != "-" && !dispatch(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_file,
                   folder.data(), 0.0f))
         return fail("the folder did not load: " + folder);
     dispatch(effMainsChanged, 0, 1, nullptr, 0.0f);
@@ -70,6 +71,11 @@ int main(int argc, char** argv) {
         outputs.push_back(b.data());
     for (int i = 0; i < blocks; ++i)
         effect->processReplacing(effect, nullptr, outputs.data(), 256);
+    if (argc > 4 && std::string(argv[4]) == "close") {
+        dispatch(effMainsChanged, 0, 0, nullptr, 0.0f);
+        dispatch(effClose, 0, 0, nullptr, 0.0f);
+        return 0;
+    }
     // No effMainsChanged, no effClose, no dlclose: the process ends with the plug-in open.
     return 0;
 }

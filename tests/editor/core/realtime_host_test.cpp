@@ -1,0 +1,247 @@
+// The plug-in in a host whose audio thread runs at real-time priority (SCHED_FIFO, as hosts on
+// JACK and PipeWire run it), sharing one processor with the host's GUI thread: 64-frame blocks
+// paced in real time while the GUI thread restores states, sets parameters and shows the mixer
+// page and the MIDI browser, opening, idling and closing the editor. No block may wait behind
+// the GUI thread. Skipped, with a message, where real-time scheduling is refused (CI runs as
+// root). OBERLUNE_REALTIME_SECONDS sets the length (20 s unless said).
+#include <malloc.h>
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/tools/static_buffer_sample_source.h"
+#include "editor/browser/global_obl_browser_info.h"
+#include "editor/core/main_view.h"
+#include "engine/engine_locks.h"
+#include "modulation/midi_message.h"
+#include "update_fixture.h"
+#include "voice/zone.h"
+
+namespace {
+
+using update_test::update_editor;
+
+// The sanitizers make every block several times slower than it is: there the bound only tells
+// a wait behind the GUI thread (which lasted up to a second) from a slow block.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double worst_block_ms = 20.0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr double worst_block_ms = 20.0;
+#else
+constexpr double worst_block_ms = 2.0;
+#endif
+#else
+constexpr double worst_block_ms = 2.0;
+#endif
+
+double realtime_seconds() {
+    const char* text = std::getenv("OBERLUNE_REALTIME_SECONDS");
+    const double seconds = text != nullptr ? std::atof(text) : 0.0;
+    return seconds > 0.0 ? seconds : 20.0;
+}
+
+// The first processor this process may run on: the audio and GUI threads share it, so that a
+// lower-priority holder of a lock is preempted by the audio thread, as on a busy machine.
+int shared_processor() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+        if (CPU_ISSET(i, &set)) return i;
+    return -1;
+}
+
+// The resident set of the process, in MB.
+double resident_mb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// What the heap holds: handed out, and free but kept by the allocator (MB).
+std::string heap_text() {
+    const struct mallinfo2 m = mallinfo2();
+    char text[96];
+    std::snprintf(text, sizeof text, "heap in use %.1f MB, kept free %.1f MB", double(m.uordblks + m.hblkhd) / 1048576.0,
+                  double(m.fordblks) / 1048576.0);
+    return text;
+}
+
+bool pin_to(int processor) {
+    if (processor < 0) return false;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(processor, &set);
+    return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
+}
+
+class RealTimeHost : public ::testing::Test, public update_editor {
+protected:
+    static constexpr int32_t block = 64;
+    static constexpr int64_t frames = 44100 * 4;
+
+    RealTimeHost() : data_(std::size_t(frames), 0.25f) {
+        channels_[0] = data_.data();
+        source_ = std::make_unique<audio::static_buffer_sample_source>(channels_, frames, 1, 0, 44100.0f);
+        for (int n = 0; n < 3; ++n) {
+            dsp::sampler::layer_audio* layer = add_layer_with_sections(2, 1);
+            dsp::sampler::zone_settings s;
+            s.key_low = 0;
+            s.key_high = 127;
+            s.root_key = 60;
+            s.play_mode = dsp::sampler::zone::play_sample;
+            dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
+            layer->add_zone(dsp::sampler::zone(s, dsp::sampler::zone_sample(source_.get(), nullptr, "constant")));
+        }
+        dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        dispatch(effSetBlockSize, 0, block);
+        dispatch(effMainsChanged, 0, 1);
+    }
+    ~RealTimeHost() override {
+        dispatch(effClose);
+        plugin = nullptr;
+    }
+    bool open_editor() { return dispatch(effEditOpen, 0, 0, &host_window_) == 1; }
+    void show(int32_t page, bool midi_browser) {
+        if (midi_browser && editor->global_browser_info)
+            editor->global_browser_info->browser_type = quendel::global_obl_browser_info::type_midi_files;
+        current().set_edit_page(page);
+        if (editor->main_view) editor->main_view->set_page(page);
+    }
+    std::string state() {
+        void* data = nullptr;
+        const intptr_t size = dispatch(effGetChunk, 0, 0, &data);
+        return size > 0 && data ? std::string(static_cast<const char*>(data), std::size_t(size)) : std::string();
+    }
+
+    std::vector<float> data_;
+    float* channels_[1] = {};
+    std::unique_ptr<audio::static_buffer_sample_source> source_;
+    int host_window_ = 0;
+};
+
+TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersChange) {
+    const int processor = shared_processor();
+    const std::string saved = state();
+    ASSERT_FALSE(saved.empty());
+    AEffect* effect = plugin->getAeffect();
+
+    std::atomic<int> started{0}; // 1 running, -1 refused
+    std::atomic<bool> stop{false};
+    std::vector<double> block_ms;
+    block_ms.reserve(std::size_t(realtime_seconds() * 1000.0) + 1024);
+    int refused = 0;
+    std::thread audio([&] {
+        sched_param param{};
+        param.sched_priority = 70;
+        refused = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+        if (refused != 0 || !pin_to(processor)) {
+            started.store(-1);
+            return;
+        }
+        started.store(1);
+        std::vector<float> left(block), right(block);
+        float* outputs[2] = {left.data(), right.data()};
+        // 64 frames at 44.1 kHz: a block every 1.451 ms, on an absolute schedule.
+        const long period_ns = 1'451'247;
+        timespec next{};
+        clock_gettime(CLOCK_MONOTONIC, &next);
+        while (!stop.load(std::memory_order_relaxed)) {
+            const auto before = std::chrono::steady_clock::now();
+            effect->processReplacing(effect, nullptr, outputs, block);
+            const auto after = std::chrono::steady_clock::now();
+            if (block_ms.size() < block_ms.capacity())
+                block_ms.push_back(std::chrono::duration<double, std::milli>(after - before).count());
+            next.tv_nsec += period_ns;
+            while (next.tv_nsec >= 1'000'000'000) {
+                next.tv_nsec -= 1'000'000'000;
+                ++next.tv_sec;
+            }
+            clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+        }
+    });
+    while (started.load() == 0) std::this_thread::yield();
+    if (started.load() < 0) {
+        audio.join();
+        GTEST_SKIP() << "real-time scheduling refused here (error " << refused
+                     << "): run as root or with an rtprio limit to see blocks beside the editor";
+    }
+    // This thread is the host's GUI thread, on the audio thread's processor.
+    const bool pinned = pin_to(processor);
+    engine().receive_midi(0, midi::midi_message(0x90, 60, 100, 0, 0));
+
+    ASSERT_TRUE(open_editor());
+    std::printf("real-time host: at the start, RSS %.1f MB, %s\n", resident_mb(), heap_text().c_str());
+    int restores = 0, parameter_calls = 0, openings = 1, idles = 0;
+    const auto began = std::chrono::steady_clock::now();
+    const auto stop_at = began + std::chrono::duration<double>(realtime_seconds());
+    // A long run (the soak) tells its memory every five minutes.
+    auto next_report = began + std::chrono::minutes(5);
+    for (int round = 0; std::chrono::steady_clock::now() < stop_at; ++round) {
+        // The test host records what the GUI thread tells it: kept short, so that the memory
+        // figures are the plug-in's.
+        if (round % 64 == 0) gui_test::clear_host_calls();
+        if (std::chrono::steady_clock::now() >= next_report) {
+            std::printf("real-time host: at %.0f s, RSS %.1f MB, %s\n",
+                        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count(), resident_mb(),
+                        heap_text().c_str());
+            std::fflush(stdout);
+            next_report += std::chrono::minutes(5);
+        }
+        // The mixer page and the MIDI browser by turns, idled as a host idles its editor.
+        show(round % 2 == 0 ? 6 : 5, round % 2 != 0);
+        for (int i = 0; i < 4; ++i, ++idles) {
+            driver.advance_ms(30);
+            dispatch(effEditIdle);
+            for (int32_t p = 0; p < 16; ++p, ++parameter_calls)
+                effect->setParameter(effect, (round * 16 + p) % 128, float((round + p) % 100) / 99.0f);
+        }
+        if (round % 3 == 0) {
+            ASSERT_EQ(dispatch(effSetChunk, 0, intptr_t(saved.size()), const_cast<char*>(saved.data())), 1);
+            ++restores;
+            engine().receive_midi(0, midi::midi_message(0x90, 60, 100, 0, 0));
+        }
+        if (round % 10 == 9) {
+            dispatch(effEditClose);
+            ASSERT_TRUE(open_editor());
+            ++openings;
+        }
+    }
+    stop.store(true);
+    audio.join();
+    dispatch(effEditIdle);
+    dispatch(effEditClose);
+    std::printf("real-time host: at the end, RSS %.1f MB, %s\n", resident_mb(), heap_text().c_str());
+
+    ASSERT_GT(block_ms.size(), 100u);
+    std::vector<double> sorted = block_ms;
+    std::sort(sorted.begin(), sorted.end());
+    const auto at = [&](double q) { return sorted[std::min(sorted.size() - 1, std::size_t(q * double(sorted.size())))]; };
+    const auto over = std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 2.0; });
+    std::printf("real-time host: %zu blocks in %.0f s (%s), %d restores, %d parameter calls, %d idle passes, "
+                "%d openings\n  block ms: median %.3f, 99%% %.3f, 99.9%% %.3f, worst %.3f; %lld over 2 ms\n",
+                sorted.size(), realtime_seconds(), pinned ? "one processor shared with the GUI thread" : "not pinned",
+                restores, parameter_calls, idles, openings, at(0.5), at(0.99), at(0.999), sorted.back(),
+                static_cast<long long>(over));
+    EXPECT_GT(restores, 1);
+    EXPECT_LE(sorted.back(), worst_block_ms) << over << " blocks over 2 ms";
+}
+
+} // namespace
