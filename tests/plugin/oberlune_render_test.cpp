@@ -522,7 +522,7 @@ TEST_F(OberluneRender, AFullDiskIsSaidWithTheOutputAndTheReason) {
     const outcome o = run_capturing(program() + " --tail 2 " + quoted(tmp / "samples") + " " + quoted(midi) + " " +
                                     quoted(full + "/out.wav"));
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.errors, "oberlune-render: cannot write the WAV file " + full + "/out.wav: No space left on device (error id 28)\n");
+    EXPECT_EQ(o.errors, "oberlune-render: cannot write the WAV file " + full + "/out.wav: the disk is full: No space left on device (error id 28)\n");
     EXPECT_TRUE(std::filesystem::is_empty(full));
 }
 

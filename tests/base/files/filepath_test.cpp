@@ -290,7 +290,7 @@ TEST(FileError, TextsCarryPathAndNameLines) {
     EXPECT_STREQ(with_id.what(), "missing\nfull path: \"/p\"\nerror id: -3\nfull path: \"/p\"");
     EXPECT_STREQ(open_error.what(), "cannot open the file! it does not exist?\nfull path: \"/p\"");
     EXPECT_STREQ(with_reason.what(), "cannot open the file! it does not exist?\nfull path: \"/p\"\n"
-                                     "reason: No space left on device (error id 28)");
+                                     "reason: the disk is full: No space left on device (error id 28)");
     EXPECT_EQ(path_error.get_full_path(), "/p/q");
     EXPECT_EQ(path_error.get_name(), "q");
     EXPECT_EQ(with_id.get_error_id(), -3);
