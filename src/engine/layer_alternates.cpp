@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/layer_audio.h"
-#include "engine/multi.h"
+#include "engine/layer_holders.h"
 
 namespace dsp::sampler {
 
@@ -121,7 +121,7 @@ void layer_audio::layer_keyswitch(int32_t key) {
     if (default_section_ != nullptr && keyswitches_.learn_section(*default_section_, key))
         layer_keyswitch_key_.store(key, std::memory_order_relaxed);
     if (!keyswitches_.has_layer_keyswitch()) return;
-    const bool other = layer_set_ != nullptr ? layer_set_->answers_layer_keyswitch(key) : get_layer_keyswitch_key() == key;
+    const bool other = layer_set_ != nullptr ? answers_layer_keyswitch(*layer_set_, key) : get_layer_keyswitch_key() == key;
     const int32_t own = default_section_ != nullptr ? default_section_->keyswitch_key : keygroup::keyswitch_none;
     if (own == key) {
         modified_ = 1;

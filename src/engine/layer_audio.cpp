@@ -6,8 +6,8 @@
 
 #include "audio/pools/audio_load_context.h"
 #include "engine/deferred_release_queue.h"
+#include "engine/layer_host_objects.h"
 #include "engine/lua_performance.h"
-#include "engine/multi.h"
 #include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "fx/filters/filter2_dsp_fx_module.h"

@@ -1,7 +1,6 @@
 #include "engine/layer_destructor_job.h"
 
 #include "audio/pools/audio_pools.h"
-#include "engine/sampler_engine.h"
 
 namespace dsp::sampler {
 
@@ -10,7 +9,7 @@ layer_destructor_job::~layer_destructor_job() = default;
 void layer_destructor_job::execute() {
     layers_.clear();
     if (engine_ == nullptr) return;
-    quendel::filez::audio_pools* pools = engine_->get_services().pools;
+    quendel::filez::audio_pools* pools = engine_->get_layer_pools();
     if (pools == nullptr) return;
     // Reads still queued may hold sources of the layers just deleted.
     pools->wait_for_pending_jobs();

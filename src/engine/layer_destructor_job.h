@@ -6,14 +6,13 @@
 
 #include "base/sync/async_job.h"
 #include "engine/layer_audio.h"
-
-class sampler_engine;
+#include "engine/layer_retirement.h"
 
 namespace dsp::sampler {
 
 class layer_destructor_job : public synchronization::async_job {
 public:
-    explicit layer_destructor_job(sampler_engine* engine) noexcept : engine_(engine) {}
+    explicit layer_destructor_job(layer_retirement* engine) noexcept : engine_(engine) {}
     // A job dropped unexecuted still deletes its layers.
     ~layer_destructor_job() override;
 
@@ -22,11 +21,11 @@ public:
 
     void execute() override;
 
-    sampler_engine* get_engine() const noexcept { return engine_; }
+    layer_retirement* get_engine() const noexcept { return engine_; }
     std::size_t size() const noexcept { return layers_.size(); }
 
 private:
-    sampler_engine* engine_;
+    layer_retirement* engine_;
     layer_list layers_;
 };
 

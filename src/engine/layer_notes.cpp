@@ -11,7 +11,7 @@
 #include "engine/automation_receiver.h"
 #include "engine/layer_audio.h"
 #include "engine/layer_note_sources.h"
-#include "engine/lua_performance.h"
+#include "engine/layer_script_calls.h"
 #include "modulation/dsp_modifier_tables.h"
 #include "vsthost/vst_dsp_fx_module.h"
 
@@ -361,7 +361,7 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
     if (layer_section == nullptr || layer_section->has_flag(keygroup::flag_keyswitch_muted)) return;
     const midi::midi_message on(uint8_t(0x90 | (note.channel & 0x0F)), note.note, note.velocity, 0, frame_offset);
     for (dsp_module& m : modules_) m.note_on(on);
-    if (script_ != nullptr) script_->note_on(int8_t(note.note), int8_t(note.velocity));
+    if (script_ != nullptr) script_note_on(*script_, int8_t(note.note), int8_t(note.velocity));
     note_events_.add_note_on_event(note.note, note.velocity, frame_offset);
 
     section_stack stack;

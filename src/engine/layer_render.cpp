@@ -15,9 +15,8 @@
 #include "audio/tools/block_operations.h"
 #include "base/err/exception.h"
 #include "engine/layer_audio.h"
+#include "engine/layer_holders.h"
 #include "engine/mixer.h"
-#include "engine/multi.h"
-#include "engine/project.h"
 #include "fx/core/layout_mixing.h"
 #include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "fx/core/render_buffers.h"
@@ -244,8 +243,8 @@ void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
     if (const float pan = pan_request_.exchange(none_asked, std::memory_order_relaxed); !std::isnan(pan))
         pan_.set_target(pan);
     segment chain = advance(volume_, n);
-    if (project_ != nullptr) chain = times(chain, {project_->get_block_start_gain(), project_->get_block_end_gain()});
-    if (layer_set_ != nullptr) chain = times(chain, {layer_set_->get_block_start_gain(), layer_set_->get_block_end_gain()});
+    if (project_ != nullptr) chain = times(chain, {block_start_gain(*project_), block_end_gain(*project_)});
+    if (layer_set_ != nullptr) chain = times(chain, {block_start_gain(*layer_set_), block_end_gain(*layer_set_)});
     const segment layer_gain = times(chain, advance(layer_section->volume(), n));
     const segment layer_pan = plus(advance(pan_, n), advance(layer_section->pan(), n));
 
@@ -338,7 +337,7 @@ void layer_audio::measure_and_write(int32_t frames, render_buffers& scratch, seg
             out = mixer_->find_channel(default_section_->output_channel);
             if (out != nullptr && out->get_kind() != mixer::channel::kind_custom) out = nullptr;
         }
-        if (out == nullptr && layer_set_ != nullptr) out = mixer_->find_layer_channel(layer_set_->get_index(), id_, 0);
+        if (out == nullptr && layer_set_ != nullptr) out = mixer_->find_layer_channel(index_of(*layer_set_), id_, 0);
         if (out != nullptr) out->write_input(mix.channels(), output_configuration_, n, gain, pan);
     }
 

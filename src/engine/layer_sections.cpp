@@ -7,9 +7,8 @@
 #include "base/platform/dialogs.h"
 #include "base/strings/conversions.h"
 #include "engine/layer_audio.h"
+#include "engine/layer_holders.h"
 #include "engine/mixer.h"
-#include "engine/multi.h"
-#include "engine/project.h"
 #include "engine/unique_name.h"
 
 namespace dsp::sampler {
@@ -194,10 +193,10 @@ void layer_audio::delete_all_sections(::project& owner, const void* parent_windo
     if (sections_.empty()) return;
     if (!platform::message_box_yes_no("Are you sure to delete all Sections?", dialog_title, parent_window)) return;
     {
-        ranked_hold<ranked_spin_lock> outer(owner.get_outer_lock());
-        const int32_t set_index = layer_set_ != nullptr ? layer_set_->get_index() : 0;
+        ranked_hold<ranked_spin_lock> outer(outer_lock_of(owner));
+        const int32_t set_index = layer_set_ != nullptr ? index_of(*layer_set_) : 0;
         for (const keygroup& s : sections_)
-            if (is_ordinary(s)) owner.get_mixer().remove_layer_channel(set_index, id_, s.get_id());
+            if (is_ordinary(s)) mixer_of(owner).remove_layer_channel(set_index, id_, s.get_id());
         remove_free_sections();
     }
     rebuild_remember_list();

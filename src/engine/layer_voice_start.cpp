@@ -10,10 +10,9 @@
 #include <cmath>
 
 #include "engine/layer_audio.h"
+#include "engine/layer_holders.h"
 #include "engine/layer_note_sources.h"
-#include "engine/lua_performance.h"
-#include "engine/multi.h"
-#include "engine/project.h"
+#include "engine/layer_script_calls.h"
 #include "modulation/ahdsr_dsp_module.h"
 #include "modulation/ahdsr_mod.h"
 #include "modulation/ramp_mod.h"
@@ -152,10 +151,8 @@ voice* layer_audio::start_zone_voice(int32_t frame_offset, zone& z, const midi::
     if (!z.has_flag(zone::flag_fixed_pitch)) {
         pitch *= std::exp2(double(std::clamp(k - z.get_root_key(), -120, 120)) / 12.0);
         double n = double(k) + double(tune_.get()) + double(z.pitch().get()) + double(part.pitch().get());
-        if (project_ != nullptr && (project_->get_flags() & project::flag_tune_by_reference_pitch) == 0)
-            n += double(project_->get_transpose());
-        if (layer_set_ != nullptr && (layer_set_->get_flags() & multi::flag_tune_by_reference_pitch) == 0)
-            n += double(layer_set_->get_transpose());
+        if (project_ != nullptr && !tunes_by_reference_pitch(*project_)) n += double(transpose_of(*project_));
+        if (layer_set_ != nullptr && !tunes_by_reference_pitch(*layer_set_)) n += double(transpose_of(*layer_set_));
         for (std::size_t i = 0; i < stack.size(); ++i) n += double(stack[i]->transpose.get());
         n = (std::abs(n) + 127.0 - std::abs(n - 127.0)) / 2.0;
         // Both neighbouring entries come from one whole table, even while the editor replaces it.
@@ -163,10 +160,8 @@ voice* layer_audio::start_zone_voice(int32_t frame_offset, zone& z, const midi::
         pitch *= std::exp2(t / 12.0);
     }
     // Reference pitch: not followed live, taken at the note.
-    if (project_ != nullptr && (project_->get_flags() & project::flag_tune_by_reference_pitch) != 0)
-        pitch *= double(project_->get_tuning_factor());
-    if (layer_set_ != nullptr && (layer_set_->get_flags() & multi::flag_tune_by_reference_pitch) != 0)
-        pitch *= double(layer_set_->get_tuning_factor());
+    if (project_ != nullptr && tunes_by_reference_pitch(*project_)) pitch *= double(tuning_factor_of(*project_));
+    if (layer_set_ != nullptr && tunes_by_reference_pitch(*layer_set_)) pitch *= double(tuning_factor_of(*layer_set_));
 
     note_time_values values;
     values.pitch_ratio = pitch;
@@ -208,7 +203,7 @@ voice* layer_audio::start_zone_voice(int32_t frame_offset, zone& z, const midi::
     for (std::size_t i = stack.size(); i-- > 0;) stack[i]->prepare_voice();
     if (script_ != nullptr) {
         prep->owner_zone = &z;
-        script_->prepare_voice(*prep);
+        script_prepare_voice(*script_, *prep);
     }
     if (prep->bypass) return nullptr;
 

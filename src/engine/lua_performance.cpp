@@ -2,6 +2,7 @@
 
 #include "base/chunks/byte_order.h"
 #include "base/err/exception.h"
+#include "engine/layer_script_calls.h"
 
 namespace dsp::sampler {
 
@@ -61,5 +62,8 @@ void lua_performance::save_chunk(std::string& out) {
     engine_->save_chunk(out);
     chunks::write_be32(reinterpret_cast<uint8_t*>(out.data()) + at + 4, uint32_t(out.size() - at - 8));
 }
+
+void script_note_on(lua_performance& script, int8_t key, int8_t velocity) noexcept { script.note_on(key, velocity); }
+void script_prepare_voice(lua_performance& script, voice_preparation& prep) noexcept { script.prepare_voice(prep); }
 
 } // namespace dsp::sampler

@@ -11,7 +11,6 @@
 #include "base/memory/intrusive_ptr.h"
 #include "base/sync/async_task.h"
 #include "engine/layer_destructor_job.h"
-#include "engine/sampler_engine.h"
 #include "engine/layer_dispatcher.h"
 #include "engine/layer_update_source.h"
 #include "engine/project.h"
@@ -308,7 +307,7 @@ void multi::prepare_layer(int32_t replace_id, layer_audio& layer) {
 }
 
 void multi::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& layer,
-                         synchronization::async_task_ex& job_task, sampler_engine* engine) {
+                         synchronization::async_task_ex& job_task, layer_retirement* engine) {
     if (!layer) return;
     all_locks hold(*this);
     const auto old = find_replaced(replace_id);

@@ -16,12 +16,12 @@
 #include "base/files/filepath.h"
 #include "base/sync/locks.h"
 #include "engine/layer_audio.h"
+#include "engine/layer_host_objects.h"
 #include "fx/core/parameter_values.h"
 #include "script/patch_info.h"
 #include "voice/smoothed_value.h"
 
 class project;
-class sampler_engine;
 class automation_receiver;
 class media_synchronization;
 
@@ -43,22 +43,9 @@ class audio_pools;
 namespace dsp::sampler {
 
 class layer_dispatcher;
+class layer_retirement;
 class layer_update_source;
 class obl_gui_vst_fx_gui;
-
-// What a set hands to every layer it creates; the set only passes them through.
-struct multi_host_objects {
-    oberlune::global_data* global_data = nullptr;
-    automation_receiver* automation = nullptr;
-    media_synchronization* clock = nullptr;
-    vst::vst_master* plugin_host = nullptr;
-    obl_gui_vst_fx_gui* effect_windows = nullptr;
-    vst::vst_library_pool* plugin_libraries = nullptr;
-    // The process-wide audio pools the layers' own reverbs read their impulses through.
-    quendel::filez::audio_pools* audio_pools = nullptr;
-    // The products' layer updates; none: layers are taken in as they are.
-    layer_update_source* layer_updates = nullptr;
-};
 
 class multi {
 public:
@@ -151,7 +138,7 @@ public:
     // Puts the layer in place of the layer with replace_id, which goes to the job task to be
     // deleted there; with an id no layer has, appends it (refused like append_layer).
     void insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& layer, synchronization::async_task_ex& job_task,
-                      sampler_engine* engine);
+                      layer_retirement* engine);
     // Takes every selected layer out of the set: into removed, for the caller to delete once
     // it has let go of its locks, or without it deleted here and now.
     void delete_selected_layers(layer_list* removed = nullptr);

@@ -507,7 +507,7 @@ void project::prepare_layer(int32_t replace_id, layer_audio& layer) {
 }
 
 bool project::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& layer,
-                           synchronization::async_task_ex& job_task, sampler_engine* engine) {
+                           synchronization::async_task_ex& job_task, dsp::sampler::layer_retirement* engine) {
     if (!layer) return false;
     multi* target = replace_id != 0 ? find_multi_of_layer(replace_id) : &get_selected_multi();
     if (target == nullptr) {

@@ -33,8 +33,6 @@
 #include "script/patch_info.h"
 #include "voice/smoothed_value.h"
 
-class sampler_engine;
-
 namespace synchronization {
 class async_task_ex;
 }
@@ -259,7 +257,7 @@ public:
     // holds sends the new layer itself to the job task: then false, and the layer is no
     // longer the caller's to touch.
     bool insert_layer(int32_t replace_id, std::unique_ptr<dsp::sampler::layer_audio>&& layer,
-                      synchronization::async_task_ex& job_task, sampler_engine* engine);
+                      synchronization::async_task_ex& job_task, dsp::sampler::layer_retirement* engine);
     // The replaced layer's channel takes the new layer's id; without one, the layer gets a
     // channel of its own.
     void update_layer_channel(int32_t replace_id, dsp::sampler::layer_audio& layer);

@@ -23,6 +23,7 @@
 #include "base/sync/periodic_thread.h"
 #include "engine/engine_locks.h"
 #include "engine/engine_settings.h"
+#include "engine/layer_retirement.h"
 #include "engine/multi.h"
 #include "engine/project.h"
 #include "engine/recent_information_list.h"
@@ -36,7 +37,7 @@ class audio_pools;
 class audio_load_context;
 }
 
-class sampler_engine {
+class sampler_engine final : public dsp::sampler::layer_retirement {
 public:
     static constexpr int32_t midi_port_count = 32;
     static constexpr int32_t midi_channel_count = 16;
@@ -236,7 +237,8 @@ public:
     // An open editor's gate (null: none). Replaced layers and projects wait for it.
     void set_retirement_gate(dsp::sampler::retirement_gate* gate) noexcept { gate_.store(gate, std::memory_order_release); }
     // The deletion of replaced layers: to the gate, else to the job task.
-    void retire_layers(const memory::intrusive_ptr<dsp::sampler::layer_destructor_job>& job);
+    void retire_layers(const memory::intrusive_ptr<dsp::sampler::layer_destructor_job>& job) override;
+    quendel::filez::audio_pools* get_layer_pools() const noexcept override { return services_.pools; }
     dsp::sampler::program_change_queue& get_program_changes() noexcept { return program_changes_; }
 
 private:
