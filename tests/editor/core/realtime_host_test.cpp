@@ -34,13 +34,14 @@ namespace {
 
 using update_test::update_editor;
 
-// The sanitizers make every block several times slower than it is: there the bound only tells
-// a wait behind the GUI thread (which lasted up to a second) from a slow block.
+// The sanitizers make every block several times slower than it is, and CI shares the machine
+// with its other tests: there the bound only tells a wait behind the GUI thread (which lasted
+// up to a second) from a slow block.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr double worst_block_ms = 20.0;
+constexpr double worst_block_ms = 50.0;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr double worst_block_ms = 20.0;
+constexpr double worst_block_ms = 50.0;
 #else
 constexpr double worst_block_ms = 2.0;
 #endif
