@@ -136,7 +136,9 @@ TEST_F(BitmapCache, ABatchDecodesItsPicturesBesideTheDrawsAndLetsGoOfThem) {
             if (round == 1) batch.finish();
         }
         for (uint32_t n : numbers)
-            if (CBitmap* b = cache.get(n)) EXPECT_EQ(b->getNbReference(), 1) << n;
+            if (CBitmap* b = cache.get(n)) {
+                EXPECT_EQ(b->getNbReference(), 1) << n;
+            }
     }
 }
 
