@@ -278,7 +278,8 @@ std::vector<uint8_t> encode_png(const picture& p) {
     std::vector<png_bytep> rows(size_t(p.height));
     for (size_t y = 0; y < rows.size(); ++y)
         rows[y] = reinterpret_cast<png_bytep>(const_cast<CColor*>(p.pixels.data() + y * size_t(p.width)));
-    bool done = false;
+    // Written between setjmp and a longjmp that may come back to it.
+    volatile bool done = false;
     if (info && setjmp(png_jmpbuf(png)) == 0) {
         png_set_write_fn(
             png, &bytes,
