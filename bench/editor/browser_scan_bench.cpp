@@ -33,7 +33,7 @@
 #include "editor/browser/layer_browser_info.h"
 #include "editor/browser/midi_files_browser_info.h"
 #include "editor/browser/section_browser_info.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "gui/frame.h"
 #include "gui/window_port.h"

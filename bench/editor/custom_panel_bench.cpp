@@ -26,7 +26,7 @@
 #include "editor/core/vst_effect_editor.h"
 #include "editor/graphics/graphic_library_holder.h"
 #include "editor/panels/panel_source.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "gui/bitmap.h"
 #include "gui/frame.h"

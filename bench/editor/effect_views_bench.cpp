@@ -675,7 +675,7 @@ BENCHMARK(BM_filter_delay_redraw_only)->Unit(benchmark::kMicrosecond);
 // panels, every meter new at every pass, target under 1 ms a pass.
 #include "editor/effects/calibration_module_edit_view.h"
 #include "editor/effects/level_meter_pro_module_edit_view.h"
-#include "engine/calibration_dsp_fx_module.h"
+#include "engine/tools/calibration_dsp_fx_module.h"
 #include "fx/utility/level_meter_pro_dsp_fx_module.h"
 
 namespace {

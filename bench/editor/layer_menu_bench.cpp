@@ -15,7 +15,7 @@
 #include "menu_folders_bench.h"
 #include "base/files/file_access.h"
 #include "editor/mapping/layer_options.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "plugin/global_settings.h"
 #include "plugin/hd_access.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "controls/mapping_lists.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "gui/draw_context.h"
 #include "open_editor_bench.h"
 #include "voice/alternate.h"

@@ -20,7 +20,7 @@
 #include "editor/midi/arranger_chord_menu.h"
 #include "editor/midi/midi_edit_view.h"
 #include "editor/midi/midi_import_menus.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "eq_response_reference.h"
 #include "gui/bitmap.h"

@@ -8,9 +8,9 @@
 
 #include "editor/core/main_view.h"
 #include "editor/mixer/channel_edit_view.h"
-#include "engine/mixer.h"
-#include "engine/mixer_channel.h"
-#include "engine/project.h"
+#include "engine/mixer/mixer.h"
+#include "engine/mixer/mixer_channel.h"
+#include "engine/project/project.h"
 #include "open_editor_bench.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "editor/modulation/free_envelope_display.h"
 #include "editor/modulation/modulation_menus.h"
 #include "editor/modulation/step_displays.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "eq_response_reference.h"
 #include "gui/bitmap.h"

@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "editor/core/vst_effect_editor.h"
-#include "engine/layer_audio.h"
-#include "engine/multi.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/project/multi.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "gui/bitmap.h"

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "editor/mapping/zone_editor.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "gui/draw_context.h"
 #include "open_editor_bench.h"
 #include "voice/keygroup.h"

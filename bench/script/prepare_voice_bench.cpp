@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/layer_bench_rig.h"
-#include "engine/lua_performance.h"
+#include "engine/layer/layer_bench_rig.h"
+#include "engine/script/lua_performance.h"
 #include "voice/memory_sample.h"
 
 namespace {

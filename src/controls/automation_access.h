@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/automation_item.h"
+#include "engine/automation/automation_item.h"
 
 class sampler_engine;
 

@@ -2,7 +2,7 @@
 
 #include "controls/bitmap_parts.h"
 #include "controls/control_bounds.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/selected_layer.h"
 
 namespace VST::quendel {

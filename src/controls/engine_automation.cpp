@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "controls/automation_access.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/selected_layer.h"
 
 namespace VST::quendel {

@@ -4,7 +4,7 @@
 #include <atomic>
 
 #include "controls/browser_key_info.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "fx/utility/reference_tone_dsp_fx_module.h"

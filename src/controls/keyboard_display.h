@@ -8,7 +8,7 @@
 
 #include "controls/quendel_names.h"
 #include "controls/skin/octave_keyboard_layout.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 
 class sampler_engine;
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "controls/clip_scope.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/selected_layer.h"
 #include "gui/bitmap.h"
 

@@ -1,7 +1,7 @@
 #include "controls/mapping_lists.h"
 
-#include "engine/layer_audio.h"
-#include "engine/project.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "gui/frame.h"

@@ -6,7 +6,7 @@
 #include "base/err/exception.h"
 #include "base/memory/intrusive_ptr.h"
 #include "base/sync/async_task.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 
 namespace dsp::sampler {

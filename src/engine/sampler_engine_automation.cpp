@@ -5,8 +5,8 @@
 // audio thread completes learns and moves values there).
 #include <cmath>
 
-#include "engine/automation_receiver.h"
-#include "engine/layer_audio.h"
+#include "engine/automation/automation_receiver.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 
 using dsp::sampler::automation_container;

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "base/containers/latest_values.h"
-#include "engine/automation_receiver.h"
+#include "engine/automation/automation_receiver.h"
 #include "modulation/midi_message.h"
 #include "sys/spin_lock.h"
 

@@ -17,7 +17,7 @@
 #include "base/files/filepath.h"
 #include "base/product_version.h"
 #include "base/sync/async_task.h"
-#include "engine/layer_update_source.h"
+#include "engine/project/layer_update_source.h"
 #include "plugin/global_settings.h"
 #include "plugin/graphics_library_maker.h"
 #include "plugin/hd_access.h"

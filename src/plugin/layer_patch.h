@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/layer_audio.h"
-#include "engine/multi.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/project/multi.h"
 
 namespace quendel::filez {
 class audio_load_context;

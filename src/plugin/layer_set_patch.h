@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/multi.h"
+#include "engine/project/multi.h"
 
 namespace quendel::filez {
 class audio_load_context;

@@ -12,7 +12,7 @@
 #include "base/chunks/chunk.h"
 #include "base/chunks/chunk_input_stream.h"
 #include "base/err/exception.h"
-#include "engine/multi.h"
+#include "engine/project/multi.h"
 #include "fx/core/fx_factory.h"
 
 namespace patch_files {

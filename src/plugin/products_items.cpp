@@ -14,7 +14,7 @@
 #include "base/strings/conversions.h"
 #include "base/xml/xml_iterator.h"
 #include "base/xml/xml_text.h"
-#include "engine/layer_playback.h"
+#include "engine/layer/layer_playback.h"
 #include "plugin/oberlune_libraries.h"
 
 namespace quendel::config {

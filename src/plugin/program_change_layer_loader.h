@@ -8,8 +8,8 @@
 #include <string>
 
 #include "base/files/filepath.h"
-#include "engine/multi.h"
 #include "engine/program_change_queue.h"
+#include "engine/project/multi.h"
 
 namespace files {
 class library_list;

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "engine/engine_settings.h"
-#include "engine/project.h"
-#include "engine/project_chunk_format.h"
+#include "engine/project/project.h"
+#include "engine/project/project_chunk_format.h"
 
 namespace quendel::filez {
 class audio_load_context;

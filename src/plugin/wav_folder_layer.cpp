@@ -10,7 +10,7 @@
 
 #include "audio/pools/audio_load_context.h"
 #include "audio/url/sample_url.h"
-#include "engine/automation_item.h"
+#include "engine/automation/automation_item.h"
 #include "modulation/dsp_modifier.h"
 #include "base/err/exception.h"
 #include "base/files/directory_iterator.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/files/filepath.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 
 namespace quendel::filez {
 class audio_load_context;

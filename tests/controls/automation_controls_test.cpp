@@ -12,7 +12,7 @@
 
 #include "bitmap_control_bench.h"
 #include "controls/value_formatters.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "automation_looks.h"
 #include "fake_automation.h"

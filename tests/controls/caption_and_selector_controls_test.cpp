@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "bitmap_control_bench.h"
-#include "engine/multi.h"
+#include "engine/project/multi.h"
 #include "engine_bench.h"
 #include "gui/fonts.h"
 #include "voice/alternate.h"

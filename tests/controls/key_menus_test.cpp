@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "controls/browser_key_info.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "fx/utility/reference_tone_dsp_fx_module.h"
 #include "key_menu_test_support.h"

@@ -11,7 +11,7 @@
 
 #include "audio/tools/static_buffer_sample_source.h"
 #include "meter_probe.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "voice/zone.h"

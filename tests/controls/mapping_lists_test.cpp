@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "gui/fonts.h"
 #include "gui/frame.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/multi.h"
+#include "engine/project/multi.h"
 #include "engine_bench.h"
 
 namespace {

@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "fake_layers.h"
-#include "engine/mixer.h"
-#include "engine/multi.h"
-#include "engine/project.h"
+#include "engine/mixer/mixer.h"
+#include "engine/project/multi.h"
+#include "engine/project/project.h"
 #include "engine/program_change_queue.h"
 
 namespace test_support {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "base/err/exception.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "fx/core/render_buffers.h"
 
 namespace test_support {

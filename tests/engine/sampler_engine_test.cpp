@@ -17,7 +17,7 @@
 #include "base/sync/async_job.h"
 #include "audio/tools/static_buffer_sample_source.h"
 #include "base/sync/log_capture.h"
-#include "engine/project_chunk_format.h"
+#include "engine/project/project_chunk_format.h"
 #include "engine_fixtures.h"
 #include "counting_source.h"
 #include "fake_layers.h"

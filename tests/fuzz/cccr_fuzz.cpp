@@ -8,7 +8,7 @@
 
 #include "base/chunks/byte_order.h"
 #include "base/err/exception.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,8 +8,8 @@
 
 #include "audio/tools/static_buffer_sample_source.h"
 #include "engine/engine_locks.h"
-#include "engine/layer_audio.h"
-#include "engine/layer_playback.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/layer/layer_playback.h"
 #include "fx/core/render_buffers.h"
 #include "voice/zone.h"
 

@@ -15,8 +15,8 @@
 
 #include "base/files/file_access.h"
 
-#include "engine/layer_audio.h"
-#include "engine/lua_performance_engine.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/script/lua_performance_engine.h"
 #include "fuzz_input.h"
 #include "special_files_beside.h"
 #include "voice/voice_preparation.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/err/exception.h"
-#include "engine/layer_audio.h"
-#include "engine/lua_performance_engine.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/script/lua_performance_engine.h"
 #include "fuzz_input.h"
 #include "voice/voice_preparation.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/err/exception.h"
-#include "engine/layer_audio.h"
-#include "engine/lua_performance.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/script/lua_performance.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 
 #include "base/chunks/chunk.h"
 #include "base/err/exception.h"
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -18,7 +18,7 @@
 #include "base/files/memory_file.h"
 #include "base/files/whole_file.h"
 #include "base/xml/xml_writer.h"
-#include "engine/hostile_scripts.h"
+#include "engine/script/hostile_scripts.h"
 #include "fuzz_input.h"
 #include "modulation/midi_region.h"
 #include "modulation/arpeggiator_dsp_module.h"

@@ -16,7 +16,7 @@
 
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "gui/draw_context.h"
 #include "hosted_effect.h"
 #include "plugin/layer_patch.h"

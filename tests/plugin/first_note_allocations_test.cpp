@@ -20,7 +20,7 @@
 #include "base/memory/dynamic_memory.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "plugin/global_data.h"
 #include "plugin/layer_patch.h"
 #include "plugin/patch_files.h"

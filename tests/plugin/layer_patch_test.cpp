@@ -5,7 +5,7 @@
 #include "../base/sync/log_capture.h"
 #include "audio/pools/pools_test_support.h"
 #include "base/chunks/byte_order.h"
-#include "engine/lua_performance.h"
+#include "engine/script/lua_performance.h"
 #include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "patch_fixtures.h"

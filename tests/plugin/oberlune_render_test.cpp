@@ -24,7 +24,7 @@
 #include "base/private_mounts.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "modulation/smf_writer.h"
 #include "plugin/layer_patch.h"
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/layer_audio.h"
-#include "engine/layer_fixtures.h"
-#include "engine/multi.h"
-#include "engine/project.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/layer/layer_fixtures.h"
+#include "engine/project/multi.h"
+#include "engine/project/project.h"
 #include "fx/distortion/tube_distortion_dsp_fx_module.h"
 #include "modulation/dsp_modifier.h"
 #include "modulation/dsp_modifier_tables.h"

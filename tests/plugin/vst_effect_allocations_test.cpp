@@ -19,7 +19,7 @@
 #include "audio_thread_allocations.h"
 #include "base/test_environment.h"
 #include "base/test_temp_folder.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "modulation/dsp_modifier.h"
 #include "modulation/dsp_modifier_tables.h"
 #include "modulation/lfo_dsp_module.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "plugin/layer_patch.h"
 #include "plugin/project_patch.h"
 #include "vst_test_host.h"

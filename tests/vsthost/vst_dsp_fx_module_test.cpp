@@ -522,8 +522,8 @@ TEST(vst_dsp_fx_module, a_slot_starts_its_call_thread_with_its_first_call) {
 // ---- a layer whose slot holds an instrument ----
 
 #include "audio/tools/static_buffer_sample_source.h"
-#include "engine/layer_audio.h"
-#include "engine/multi.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/project/multi.h"
 
 TEST(vst_dsp_fx_module, a_hosted_instrument_is_the_layers_sound_and_takes_its_midi) {
     plugins& p = shared();

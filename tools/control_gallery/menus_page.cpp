@@ -15,7 +15,7 @@
 #include "controls/option_menu.h"
 #include "controls/option_menu_control.h"
 #include "controls/pitch_options.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "gallery_engine.h"
 #include "gui/drawn_menu.h"
 #include "gui/frame.h"

@@ -10,7 +10,7 @@
 #include "editor/browser/layer_browser_display.h"
 #include "engine/import/import_audio_files.h"
 #include "engine/import/import_info.h"
-#include "engine/project.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 #include "plugin/global_settings.h"
 

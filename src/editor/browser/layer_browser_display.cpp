@@ -8,7 +8,7 @@
 #include "base/files/hdd_file.h"
 #include "base/platform/dialogs.h"
 #include "editor/browser/browser_kind_support.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "plugin/hd_access.h"
 #include "plugin/layer_patch.h"

@@ -8,7 +8,7 @@
 #include "base/platform/dialogs.h"
 #include "editor/browser/browser_kind_support.h"
 #include "editor/browser/layer_browser_display.h"
-#include "engine/multi.h"
+#include "engine/project/multi.h"
 #include "engine/sampler_engine.h"
 #include "plugin/layer_set_patch.h"
 

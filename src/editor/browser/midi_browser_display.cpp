@@ -8,7 +8,7 @@
 #include "base/strings/conversions.h"
 #include "editor/browser/browser_kind_support.h"
 #include "editor/browser/layer_browser_display.h"
-#include "engine/project.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 #include "modulation/midi_file_importer.h"
 #include "voice/zone.h"

@@ -8,7 +8,7 @@
 
 #include "editor/browser/browser_display.h"
 #include "editor/browser/midi_files_browser_info.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 
 class sampler_engine;
 

@@ -9,7 +9,7 @@
 #include "base/platform/dialogs.h"
 #include "editor/browser/browser_kind_support.h"
 #include "editor/browser/layer_browser_display.h"
-#include "engine/project.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 #include "plugin/project_patch.h"
 

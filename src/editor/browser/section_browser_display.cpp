@@ -11,8 +11,8 @@
 #include "editor/browser/browser_kind_support.h"
 #include "editor/browser/layer_browser_display.h"
 #include "editor/menus/preset_target.h"
-#include "engine/layer_audio.h"
-#include "engine/project.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 #include "plugin/layer_patch.h"
 

@@ -14,7 +14,7 @@
 #include "controls/text_edit.h"
 #include "controls/value_formatters.h"
 #include "editor/core/construction_plan.h"
-#include "engine/automation_item.h"
+#include "engine/automation/automation_item.h"
 #include "gui/draw_context.h"
 #include "gui/fonts.h"
 

@@ -17,7 +17,7 @@
 #include "editor/core/main_view.h"
 #include "editor/core/view_bindings.h"
 #include "editor/core/vst_effect_editor.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "gui/frame.h"

@@ -13,7 +13,7 @@
 #include <span>
 #include <string>
 
-#include "engine/automation_item.h"
+#include "engine/automation/automation_item.h"
 
 class CVSTEffectEditor;
 class project;

@@ -15,7 +15,7 @@
 #include "editor/core/main_view.h"
 #include "editor/core/vst_effect_editor.h"
 #include "vsthost/obl_gui_vst_fx_gui.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "engine/selected_layer.h"

@@ -12,7 +12,7 @@
 #include "controls/text_edit.h"
 #include "editor/core/dispatch_rows.h"
 #include "editor/core/vst_effect_editor.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "gui/control.h"

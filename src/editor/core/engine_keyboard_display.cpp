@@ -6,7 +6,7 @@
 
 #include "controls/bitmap_parts.h"
 #include "controls/skin/engine_keyboard_layout.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/selected_layer.h"
 #include "gui/frame.h"
 

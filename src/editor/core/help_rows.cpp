@@ -14,7 +14,7 @@
 #include "editor/core/dispatch_rows.h"
 #include "editor/core/vst_effect_editor.h"
 #include "engine/sampler_engine.h"
-#include "engine/multi.h"
+#include "engine/project/multi.h"
 #include "plugin/global_data.h"
 #include "plugin/global_settings.h"
 

@@ -5,7 +5,7 @@
 // by pointer (null while no list is built). GUI thread only.
 #include <cstdint>
 
-#include "engine/automation_item.h"
+#include "engine/automation/automation_item.h"
 
 namespace dsp::sampler {
 class dsp_fx_chain;

@@ -9,7 +9,7 @@
 #include "base/platform/dialogs.h"
 #include "editor/core/dispatch_rows.h"
 #include "editor/core/vst_effect_editor.h"
-#include "engine/multi.h"
+#include "engine/project/multi.h"
 #include "engine/sampler_engine.h"
 #include "plugin/global_data.h"
 #include "plugin/oberlune_libraries.h"

@@ -2,7 +2,7 @@
 
 #include "base/err/exception.h"
 #include "editor/core/editor_alerts.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/selected_layer.h"
 #include "gui/bitmap.h"
 

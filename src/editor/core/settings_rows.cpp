@@ -13,7 +13,7 @@
 #include "base/platform/launch.h"
 #include "editor/core/dispatch_rows.h"
 #include "editor/core/vst_effect_editor.h"
-#include "engine/project.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 #include "gui/control.h"
 #include "gui/view_container.h"

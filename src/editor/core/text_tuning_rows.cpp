@@ -5,9 +5,9 @@
 #include "base/platform/launch.h"
 #include "controls/tune_item_edit.h"
 #include "editor/core/vst_effect_editor.h"
-#include "engine/layer_audio.h"
-#include "engine/multi.h"
-#include "engine/project.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/project/multi.h"
+#include "engine/project/project.h"
 #include "voice/tuning.h"
 
 namespace VST::quendel::dispatch {

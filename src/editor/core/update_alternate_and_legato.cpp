@@ -5,9 +5,9 @@
 #include "editor/core/vst_effect_editor.h"
 #include "editor/mapping/alternate_name_fields.h"
 #include "editor/mapping/alternate_step_tables.h"
-#include "engine/layer_audio.h"
-#include "engine/multi.h"
-#include "engine/project.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/project/multi.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 

@@ -9,7 +9,7 @@
 #include "editor/core/update_controls.h"
 #include "editor/core/vst_effect_editor.h"
 #include "editor/menus/browser_import_menu.h"
-#include "engine/project.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 
 using namespace VST::quendel::update;

@@ -9,7 +9,7 @@
 #include "controls/listener_ex.h"
 #include "controls/option_menu_control.h"
 #include "editor/core/control_values.h"
-#include "engine/automation_item.h"
+#include "engine/automation/automation_item.h"
 
 namespace VST::quendel::update {
 

@@ -11,9 +11,9 @@
 #include "editor/core/vst_effect_editor.h"
 #include "editor/mapping/zone_editor.h"
 #include "controls/slider.h"
-#include "engine/layer_audio.h"
-#include "engine/multi.h"
-#include "engine/project.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/project/multi.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 

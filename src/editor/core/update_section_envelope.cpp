@@ -5,7 +5,7 @@
 
 #include "editor/core/update_controls.h"
 #include "editor/core/vst_effect_editor.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/selected_layer.h"
 
 using namespace VST::quendel::update;

@@ -5,7 +5,7 @@
 #include "controls/tune_item_edit.h"
 #include "editor/core/update_controls.h"
 #include "editor/core/vst_effect_editor.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/selected_layer.h"
 #include "gui/view_container.h"
 

@@ -33,7 +33,7 @@
 #include "editor/panels/built_panels.h"
 #include "editor/panels/control_events.h"
 #include "editor/modulation/dsp_module_edit_view.h"
-#include "engine/layer_destructor_job.h"
+#include "engine/layer/layer_destructor_job.h"
 #include "engine/retirement_gate.h"
 #include "plugin/editor_link.h"
 #include "sys/critical_region.h"

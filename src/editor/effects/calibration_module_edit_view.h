@@ -7,7 +7,7 @@
 
 #include "editor/effects/fx_edit_view_list.h"
 #include "editor/effects/tool_meter_stack.h"
-#include "engine/calibration_dsp_fx_module.h"
+#include "engine/tools/calibration_dsp_fx_module.h"
 
 namespace VST::Controls {
 class dynamic_option_menu_ex;

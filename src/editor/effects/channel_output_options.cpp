@@ -1,8 +1,8 @@
 #include "editor/effects/channel_output_options.h"
 
-#include "engine/layer_audio.h"
-#include "engine/mixer.h"
-#include "engine/project.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/mixer/mixer.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "fx/convolution/pleatra_dsp_fx_module.h"

@@ -9,7 +9,7 @@
 // reads its numerator, denominator and tempo.
 #include "controls/picture_controls.h"
 #include "editor/effects/fx_edit_view_list.h"
-#include "engine/metronome_dsp_fx_module.h"
+#include "engine/tools/metronome_dsp_fx_module.h"
 
 namespace VST::Controls {
 class CVSTOnOffButton;

@@ -1,7 +1,7 @@
 #include "editor/mapping/alternate_name_fields.h"
 
-#include "engine/layer_audio.h"
-#include "engine/project.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 #include "gui/frame.h"
 

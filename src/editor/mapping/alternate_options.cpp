@@ -4,8 +4,8 @@
 #include <string>
 
 #include "base/platform/dialogs.h"
-#include "engine/layer_audio.h"
-#include "engine/project.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 
 namespace VST::quendel {

@@ -5,7 +5,7 @@
 #include "controls/control_bounds.h"
 #include "editor/core/view_bindings.h"
 #include "editor/mapping/alternates_section_select.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "gui/draw_context.h"
 #include "gui/frame.h"
 

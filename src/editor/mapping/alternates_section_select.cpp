@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 
 namespace VST::quendel {
 

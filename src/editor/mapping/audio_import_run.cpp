@@ -10,7 +10,7 @@
 #include "editor/core/editor_alerts.h"
 #include "engine/import/audio_import_load.h"
 #include "engine/import/import_info.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "gui/ticks.h"

@@ -10,7 +10,7 @@
 #include "base/files/crypted_file_key.h"
 #include "base/files/hdd_file.h"
 #include "base/platform/folders.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/selected_layer.h"
 
 namespace VST::quendel {

@@ -11,7 +11,7 @@
 #include "base/files/file_name.h"
 #include "base/files/folder_operations.h"
 #include "base/strings/conversions.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "plugin/global_data.h"
 #include "plugin/hd_access.h"

@@ -20,7 +20,7 @@
 #include "editor/mapping/layer_options_reports.h"
 #include "editor/menus/preset_files.h"
 #include "engine/import/dropped_files.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "plugin/hd_access.h"

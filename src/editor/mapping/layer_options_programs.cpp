@@ -16,7 +16,7 @@
 #include "base/platform/dialogs.h"
 #include "editor/mapping/layer_options.h"
 #include "editor/mapping/layer_options_reports.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "plugin/hd_access.h"
 #include "plugin/modal_dialogs.h"

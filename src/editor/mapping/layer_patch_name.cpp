@@ -2,7 +2,7 @@
 #include "editor/mapping/layer_patch_name.h"
 
 #include "editor/mapping/layer_options_target.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 
 namespace VST::quendel {

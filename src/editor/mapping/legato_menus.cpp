@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/platform/dialogs.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 

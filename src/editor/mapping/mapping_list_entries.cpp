@@ -3,7 +3,7 @@
 #include <atomic>
 #include <memory>
 
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "gui/frame.h"
 #include "voice/alternate.h"
 #include "voice/keygroup.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/automation_item.h"
+#include "engine/automation/automation_item.h"
 #include "controls/clip_scope.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "gui/frame.h"
 #include "gui/ticks.h"
 #include "voice/alternate.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "controls/automation_options.h"
-#include "engine/layer_audio.h"
-#include "engine/zone_clipboard.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/project/zone_clipboard.h"
 #include "gui/frame.h"
 #include "voice/alternate.h"
 #include "voice/keygroup.h"

@@ -1,6 +1,6 @@
 #include "editor/mapping/multi_dropdown.h"
 
-#include "engine/multi.h"
+#include "engine/project/multi.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 

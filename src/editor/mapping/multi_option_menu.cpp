@@ -8,7 +8,7 @@
 #include "base/files/file_access.h"
 #include "base/platform/dialogs.h"
 #include "editor/browser/global_obl_browser_info.h"
-#include "engine/multi.h"
+#include "engine/project/multi.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "plugin/hd_access.h"

@@ -1,6 +1,6 @@
 #include "editor/mapping/playback_mode_menu.h"
 
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 
 namespace VST::quendel {
 

@@ -1,7 +1,7 @@
 #include "editor/mapping/section_name_field.h"
 
-#include "engine/layer_audio.h"
-#include "engine/project.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 #include "gui/frame.h"
 

@@ -9,9 +9,9 @@
 #include "audio/pools/audio_load_context.h"
 #include "editor/mapping/zone_editor.h"
 #include "editor/menus/typed_menus.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/project/zone_clipboard.h"
 #include "engine/sampler_engine.h"
-#include "engine/zone_clipboard.h"
 #include "gui/frame.h"
 
 namespace VST::quendel {

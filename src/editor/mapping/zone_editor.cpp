@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/err/exception.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "gui/bitmap.h"
 #include "voice/active_voices.h"
 

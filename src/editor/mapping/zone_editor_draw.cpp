@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "base/err/exception.h"
-#include "engine/layer_audio.h"
-#include "engine/locked_pointer_list.h"
-#include "engine/zone_clipboard.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/layer/locked_pointer_list.h"
+#include "engine/project/zone_clipboard.h"
 #include "gui/bitmap.h"
 #include "gui/frame.h"
 #include "gui/ticks.h"

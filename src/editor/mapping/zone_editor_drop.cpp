@@ -29,7 +29,7 @@
 #include "engine/engine_locks.h"
 #include "engine/import/dropped_files.h"
 #include "engine/import/import_info.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "gui/drag_container.h"
 #include "gui/frame.h"

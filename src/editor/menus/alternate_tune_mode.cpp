@@ -1,6 +1,6 @@
 #include "editor/menus/alternate_tune_mode.h"
 
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/selected_layer.h"
 
 namespace VST::quendel {

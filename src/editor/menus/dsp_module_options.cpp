@@ -10,7 +10,7 @@
 #include "base/strings/conversions.h"
 #include "controls/module_rack_chunk.h"
 #include "editor/menus/presets_url_base_menu.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "modulation/ahdsr_dsp_module.h"

@@ -11,10 +11,10 @@
 #include "base/platform/dialogs.h"
 #include "editor/menus/preset_files.h"
 #include "editor/menus/typed_menus.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/project/zone_clipboard.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
-#include "engine/zone_clipboard.h"
 #include "plugin/global_data.h"
 #include "plugin/hd_access.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/layer_audio.h"
-#include "engine/mixer.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/mixer/mixer.h"
 #include "engine/sampler_engine.h"
 #include "editor/menus/output_options.h"
 

@@ -1,8 +1,8 @@
 #include "editor/menus/output_options.h"
 
 #include "editor/menus/bus_send_options.h"
-#include "engine/mixer.h"
-#include "engine/mixer_channel.h"
+#include "engine/mixer/mixer.h"
+#include "engine/mixer/mixer_channel.h"
 #include "engine/sampler_engine.h"
 
 namespace VST::quendel {

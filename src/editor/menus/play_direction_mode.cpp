@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/selected_layer.h"
 
 namespace VST::quendel {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/chunks/chunk.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "fx/core/dsp_fx_module.h"
 #include "fx/core/fx_factory.h"
 #include "modulation/dsp_module_list.h"

@@ -12,7 +12,7 @@
 #include "base/platform/dialogs.h"
 #include "editor/menus/preset_files.h"
 #include "editor/menus/preset_target.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "plugin/global_data.h"

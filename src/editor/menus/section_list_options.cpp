@@ -4,7 +4,7 @@
 #include "base/err/exception.h"
 #include "base/platform/dialogs.h"
 #include "editor/menus/preset_files.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "plugin/global_data.h"

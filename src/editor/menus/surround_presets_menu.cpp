@@ -5,7 +5,7 @@
 #include "base/err/exception.h"
 #include "base/files/file_name.h"
 #include "base/platform/dialogs.h"
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 #include "engine/sampler_engine.h"
 
 namespace VST::quendel {

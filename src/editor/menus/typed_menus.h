@@ -9,8 +9,8 @@
 
 #include "base/strings/tokenizer.h"
 #include "controls/option_menu.h"
-#include "engine/audio_channel_connection.h"
-#include "engine/midi_connect.h"
+#include "engine/mixer/audio_channel_connection.h"
+#include "engine/mixer/midi_connect.h"
 
 namespace VST::quendel {
 

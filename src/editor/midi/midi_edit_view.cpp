@@ -16,7 +16,7 @@
 #include "controls/value_formatters.h"
 #include "editor/midi/measure_bar_position_display.h"
 #include "editor/midi/midi_menus.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "modulation/midi_region.h"
 
 namespace VST::quendel {

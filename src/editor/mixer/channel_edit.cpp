@@ -17,7 +17,7 @@
 #include "editor/menus/output_options.h"
 #include "editor/mixer/channel_edit_send_button.h"
 #include "editor/mixer/mixer_volume.h"
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 #include "engine/sampler_engine.h"
 #include "gui/draw_context.h"
 #include "gui/frame.h"

@@ -9,8 +9,8 @@
 #include "editor/mixer/channel_edit.h"
 #include "editor/mixer/channel_edit_view.h"
 #include "editor/mixer/mixer_volume.h"
-#include "engine/mixer.h"
-#include "engine/project.h"
+#include "engine/mixer/mixer.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 #include "gui/frame.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "controls/vst_control.h"
-#include "engine/automation_item.h"
+#include "engine/automation/automation_item.h"
 
 class sampler_engine;
 

@@ -1,6 +1,6 @@
 #include "editor/mixer/channel_edit_send_button.h"
 
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 #include "gui/frame.h"
 
 namespace VST::quendel {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "editor/mixer/channel_edit.h"
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 #include "gui/draw_context.h"
 #include "gui/frame.h"
 

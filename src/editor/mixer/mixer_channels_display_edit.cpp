@@ -3,7 +3,7 @@
 #include "controls/buttons.h"
 #include "controls/option_menu_control.h"
 #include "editor/menus/midi_in_menu.h"
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 
 namespace VST::quendel {
 

@@ -2,7 +2,7 @@
 
 #include "base/platform/dialogs.h"
 #include "controls/vst_control.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 
 namespace VST::quendel {

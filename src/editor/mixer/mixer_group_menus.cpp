@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/platform/dialogs.h"
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 #include "gui/frame.h"
 
 namespace VST::quendel {

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "controls/option_menu_control.h"
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 
 namespace VST::quendel {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 
 namespace VST::quendel {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/mixer.h"
-#include "engine/project.h"
+#include "engine/mixer/mixer.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 

@@ -19,7 +19,7 @@
 #include "editor/modulation/dsp_modifier_edit_view.h"
 #include "editor/modulation/dsp_module_edit_view.h"
 #include "editor/modulation/modulation_menus.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/selected_layer.h"
 #include "gui/draw_context.h"
 #include "modulation/dsp_modifier.h"

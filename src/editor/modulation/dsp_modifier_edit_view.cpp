@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "editor/modulation/dsp_module_edit_view.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/selected_layer.h"
 #include "gui/frame.h"
 

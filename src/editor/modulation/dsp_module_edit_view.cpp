@@ -14,7 +14,7 @@
 #include "editor/modulation/step_seq2_module_edit_view.h"
 #include "editor/modulation/step_seq_module_edit_view.h"
 #include "editor/modulation/step_seq_pro_module_edit_view.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/selected_layer.h"
 #include "gui/frame.h"
 

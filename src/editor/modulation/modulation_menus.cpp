@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/selected_layer.h"
 #include "modulation/dsp_modifier.h"
 #include "modulation/dsp_module_list.h"

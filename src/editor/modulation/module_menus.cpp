@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "editor/core/module_rack.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/selected_layer.h"
 #include "modulation/arpeggiator_dsp_module.h"
 #include "modulation/lfo_dsp_module.h"

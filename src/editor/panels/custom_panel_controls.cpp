@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/strings/conversions.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 

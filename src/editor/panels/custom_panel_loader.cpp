@@ -14,7 +14,7 @@
 #include "editor/graphics/graphic_library.h"
 #include "editor/panels/lua_obl_display.h"
 #include "editor/panels/panel_values.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "gui/bitmap.h"

@@ -35,7 +35,7 @@
 
 #include "base/xml/xml_iterator.h"
 #include "controls/control_bounds.h"
-#include "engine/automation_item.h"
+#include "engine/automation/automation_item.h"
 #include "editor/panels/control_events.h"
 #include "gui/geometry.h"
 

@@ -10,7 +10,7 @@ extern "C" {
 
 #include "base/err/exception.h"
 #include "controls/vst_control.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "editor/panels/panel_values.h"
 #include "editor/sample/saro_slice_edit_view.h"

@@ -1,6 +1,6 @@
 #include "editor/panels/panel_source.h"
 
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 
 namespace quendel {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/automation_item.h"
+#include "engine/automation/automation_item.h"
 #include "gui/geometry.h"
 
 namespace quendel {

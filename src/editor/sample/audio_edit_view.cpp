@@ -16,7 +16,7 @@
 #include "controls/text_edit.h"
 #include "controls/value_formatters.h"
 #include "editor/sample/sample_edit_menus.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "engine/selected_layer.h"
 #include "voice/zone_sample.h"

@@ -25,7 +25,7 @@
 #include "editor/sample/saro_slice_pads.h"
 #include "engine/engine_locks.h"
 #include "engine/import/audio_import_load.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "gui/drag_container.h"
 #include "voice/zone_sample.h"

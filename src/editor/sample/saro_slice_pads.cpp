@@ -8,7 +8,7 @@
 #include "base/tools/marker.h"
 #include "controls/bitmap_parts.h"
 #include "editor/sample/saro_slice_state.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "gui/drag_container.h"
 #include "voice/zone_sample.h"
 

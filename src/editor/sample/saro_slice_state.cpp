@@ -5,8 +5,8 @@
 #include "base/memory/data.h"
 #include "base/notifications/notification_center.h"
 #include "base/xml/tiny_xml.h"
-#include "engine/layer_audio.h"
-#include "engine/lua_performance.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/script/lua_performance.h"
 
 namespace VST::quendel::saro_slice {
 

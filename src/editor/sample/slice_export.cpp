@@ -14,7 +14,7 @@
 #include "base/tools/marker.h"
 #include "editor/sample/audio_edit_view.h"
 #include "engine/import/dropped_files.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "modulation/midi_file_importer.h"
 #include "modulation/note_names.h"
 #include "plugin/global_settings.h"

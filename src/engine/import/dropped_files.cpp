@@ -9,7 +9,7 @@
 #include "base/files/file_kind.h"
 #include "base/files/hdd_file.h"
 #include "engine/engine_locks.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "modulation/midi_region_ex.h"
 #include "voice/zone.h"

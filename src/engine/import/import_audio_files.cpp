@@ -3,7 +3,7 @@
 #include "audio/pools/audio_pools.h"
 #include "base/platform/dialogs.h"
 #include "engine/import/audio_import_load.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 
 namespace dsp::sampler {
 

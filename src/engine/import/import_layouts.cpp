@@ -9,7 +9,7 @@
 #include "audio/pools/audio_pools.h"
 #include "base/err/exception.h"
 #include "engine/import/import_info.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 
 namespace {
 

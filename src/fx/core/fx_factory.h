@@ -49,7 +49,7 @@ struct fx_load_context {
 
 using fx_factory = std::unique_ptr<dsp_fx_module> (*)(const chunks::chunk& chunk, const fx_load_context& context);
 
-// The factory of a type built here, or null. Its table is in engine/fx_type_table.cpp, above the
+// The factory of a type built here, or null. Its table is in engine/tools/fx_type_table.cpp, above the
 // effect families and the hosted-plug-in slot, so that the framework never includes them.
 fx_factory find_fx_factory(int32_t type_id) noexcept;
 

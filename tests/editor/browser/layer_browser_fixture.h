@@ -14,7 +14,7 @@
 #include "base/test_temp_folder.h"
 #include "browser_test_kind.h"
 #include "editor/browser/layer_browser_info.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "gui_driver.h"
 #include "plugin/layer_patch.h"

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/multi.h"
+#include "engine/project/multi.h"
 #include "section_text_rows_fixture.h"
 #include "voice/alternate.h"
 #include "voice/legato.h"

@@ -18,7 +18,7 @@
 #include "editor/core/batch_operations.h"
 #include "editor/core/update_controls.h"
 #include "editor/menus/browser_batch_option_menu.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "plugin/layer_patch.h"
 #include "plugin/patch_files.h"
 #include "whole_plugin_rows_fixture.h"

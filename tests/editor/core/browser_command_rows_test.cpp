@@ -11,7 +11,7 @@
 #include "controls/option_menu_control.h"
 #include "editor/browser/browser_test_kind.h"
 #include "editor/menus/browser_import_menu.h"
-#include "engine/multi.h"
+#include "engine/project/multi.h"
 
 namespace browser_command_tests {
 

@@ -16,7 +16,7 @@
 #include "editor/mapping/alternate_step_tables.h"
 #include "editor/mapping/alternates_section_select.h"
 #include "editor/mapping/legato_menus.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "gui/bitmap_recorder.h"
 #include "page_skin_check.h"
 

@@ -15,7 +15,7 @@
 #include "controls/caption_and_selector_controls.h"
 #include "controls/peak_lamp.h"
 #include "controls/vu_meter.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "gui/bitmap_recorder.h"
 
 namespace left_column_tests {

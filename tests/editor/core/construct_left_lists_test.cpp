@@ -12,7 +12,7 @@
 #include "controls/mapping_lists.h"
 #include "controls/option_menu_control.h"
 #include "editor/mixer/mixer_edit_options.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "gui/bitmap_recorder.h"
 #include "page_skin_check.h"
 

@@ -10,7 +10,7 @@
 
 #include "construction_test_support.h"
 #include "editor/mixer/channel_edit_view.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "plugin/global_settings.h"
 
 namespace mixer_page_tests {

@@ -31,8 +31,8 @@
 #include "editor/menus/quick_edit_page_menu.h"
 #include "editor/menus/standard_presets_menu.h"
 #include "editor/panels/custom_panel_controls.h"
-#include "engine/automation_item.h"
-#include "engine/layer_audio.h"
+#include "engine/automation/automation_item.h"
+#include "engine/layer/layer_audio.h"
 #include "gui/bitmap_recorder.h"
 
 namespace quick_edit_page_tests {

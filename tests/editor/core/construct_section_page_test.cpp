@@ -30,7 +30,7 @@
 #include "editor/core/construction_areas.h"
 #include "editor/mixer/channel_edit_view.h"
 #include "editor/modulation/module_menus.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "gui/bitmap_recorder.h"
 #include "editor/int_menu_rows.h"
 #include "voice/keygroup.h"

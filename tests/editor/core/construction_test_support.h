@@ -12,7 +12,7 @@
 #include "controls/param_display_deluxe.h"
 #include "controls/skin/skin_catalogue.h"
 #include "editor_fixture.h"
-#include "engine/multi.h"
+#include "engine/project/multi.h"
 #include "probe_bitmap.h"
 
 namespace construction_test {

@@ -22,7 +22,7 @@
 #include "editor/core/main_view.h"
 #include "editor/core/oberlune_editor_factory.h"
 #include "editor/core/vst_effect_editor.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "gui/bitmap.h"
 #include "gui/frame.h"

@@ -13,7 +13,7 @@
 #include "base/sync/log_capture.h"
 #include "editor/core/engine_keyboard_display.h"
 #include "editor_fixture.h"
-#include "engine/layer_fixtures.h"
+#include "engine/layer/layer_fixtures.h"
 #include "fx/utility/volume_dsp_fx_module.h"
 #include "controls/skin/engine_keyboard_layout.h"
 

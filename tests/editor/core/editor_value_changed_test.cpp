@@ -18,7 +18,7 @@
 #include "editor/core/dispatch_rows.h"
 #include "editor/core/engine_keyboard_display.h"
 #include "editor/core/main_view.h"
-#include "engine/zone_clipboard.h"
+#include "engine/project/zone_clipboard.h"
 #include "plugin/global_settings.h"
 #include "update_fixture.h"
 

@@ -8,7 +8,7 @@
 #include "controls/skin/engine_keyboard_layout.h"
 #include "editor/core/editor_palette.h"
 #include "editor_fixture.h"
-#include "engine/layer_fixtures.h"
+#include "engine/layer/layer_fixtures.h"
 #include "probe_bitmap.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "editor/core/dispatch_rows.h"
-#include "engine/multi.h"
-#include "engine/project.h"
+#include "engine/project/multi.h"
+#include "engine/project/project.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "layer_rows_fixture.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/project.h"
+#include "engine/project/project.h"
 #include "gui/view_container.h"
 #include "plugin/global_settings.h"
 #include "whole_plugin_rows_fixture.h"

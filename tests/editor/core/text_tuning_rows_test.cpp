@@ -10,7 +10,7 @@
 #include "controls/buttons.h"
 #include "controls/tune_item_edit.h"
 #include "editor/core/text_tuning_rows.h"
-#include "engine/multi.h"
+#include "engine/project/multi.h"
 #include "section_text_rows_fixture.h"
 #include "voice/tuning.h"
 

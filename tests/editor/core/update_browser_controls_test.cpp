@@ -15,7 +15,7 @@
 #include "controls/option_menu_control.h"
 #include "editor/core/main_view.h"
 #include "editor/menus/browser_import_menu.h"
-#include "engine/project.h"
+#include "engine/project/project.h"
 
 namespace update_browser_tests {
 

@@ -16,8 +16,8 @@
 #include "controls/automation_option_menu.h"
 #include "controls/text_edit.h"
 #include "editor/core/view_bindings.h"
-#include "engine/layer_fixtures.h"
-#include "engine/multi.h"
+#include "engine/layer/layer_fixtures.h"
+#include "engine/project/multi.h"
 #include "vsthost/vst_dsp_fx_module.h"
 #include "vsthost/vst_library_pool.h"
 

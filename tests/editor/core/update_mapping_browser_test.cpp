@@ -11,7 +11,7 @@
 
 #include "editor/browser/audio_browser_info.h"
 #include "editor/core/main_view.h"
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 #include "fx/core/audio_channel_info.h"
 #include "plugin/global_settings.h"
 #include "update_fixture.h"

@@ -23,7 +23,7 @@
 #include "editor/mapping/playback_mode_menu.h"
 #include "editor/core/zone_page_rows.h"
 #include "engine/sampler_engine.h"
-#include "engine/zone_clipboard.h"
+#include "engine/project/zone_clipboard.h"
 #include "layer_rows_fixture.h"
 #include "voice/zone.h"
 #include "voice/zone_sample.h"

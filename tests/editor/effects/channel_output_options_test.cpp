@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "editor/menus/routing_menu_fixture.h"
-#include "engine/mixer.h"
-#include "engine/mixer_channel.h"
-#include "engine/multi.h"
-#include "engine/project.h"
+#include "engine/mixer/mixer.h"
+#include "engine/mixer/mixer_channel.h"
+#include "engine/project/multi.h"
+#include "engine/project/project.h"
 #include "engine/selected_layer.h"
 #include "fx/convolution/pleatra_dsp_fx_module.h"
 #include "fx/convolution/pleatra_pro_dsp_fx_module.h"

@@ -13,7 +13,7 @@
 #include "editor/effects/insert_effect_chooser.h"
 #include "editor/menus/menu_review.h"
 #include "editor/menus/routing_menu_fixture.h"
-#include "engine/project.h"
+#include "engine/project/project.h"
 #include "engine/selected_layer.h"
 #include "gui/drawn_menu.h"
 #include "vsthost/vst_library_pool.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "editor/menus/keygroups_menu_fixture.h"
-#include "engine/mixer.h"
-#include "engine/mixer_channel.h"
+#include "engine/mixer/mixer.h"
+#include "engine/mixer/mixer_channel.h"
 
 namespace alternate_options_tests {
 

@@ -13,8 +13,8 @@
 #include "editor/mapping/alternates_section_select.h"
 #include "editor/mapping/legato_menus.h"
 #include "editor/menus/menu_review.h"
-#include "engine/mixer.h"
-#include "engine/mixer_channel.h"
+#include "engine/mixer/mixer.h"
+#include "engine/mixer/mixer_channel.h"
 #include "gui/frame.h"
 
 namespace alternate_page_editor_tests {

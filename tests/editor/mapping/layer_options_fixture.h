@@ -22,7 +22,7 @@
 #include "editor/core/editor_fixture.h"
 #include "editor/int_menu_rows.h"
 #include "editor/menus/menu_review.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "plugin/global_settings.h"
 #include "plugin/hd_access.h"

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/layer_fixtures.h"
+#include "engine/layer/layer_fixtures.h"
 #include "layer_strip_fixture.h"
 #include "voice/voice_test_sources.h"
 

@@ -14,7 +14,7 @@
 #include "editor/mapping/mapping_list_entries.h"
 #include "editor/mapping/mapping_list_frame.h"
 #include "editor/mapping/mapping_list_sections.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "gui/fonts.h"
 #include "gui/frame.h"

@@ -3,9 +3,9 @@
 // the field hides, and the layer leaving ends an edit without a commit.
 #include <gtest/gtest.h>
 
-#include "engine/mixer.h"
-#include "engine/mixer_channel.h"
-#include "engine/project.h"
+#include "engine/mixer/mixer.h"
+#include "engine/mixer/mixer_channel.h"
+#include "engine/project/project.h"
 #include "mapping_list_fixture.h"
 
 namespace mapping_list_test {

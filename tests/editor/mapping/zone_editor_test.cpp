@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "zone_map_fixture.h"
 
 namespace zone_editor_tests {

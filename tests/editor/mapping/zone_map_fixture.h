@@ -13,8 +13,8 @@
 
 #include "controls/vst_control.h"
 #include "editor/mapping/zone_editor.h"
-#include "engine/layer_audio.h"
-#include "engine/zone_clipboard.h"
+#include "engine/layer/layer_audio.h"
+#include "engine/project/zone_clipboard.h"
 #include "gui/bitmap.h"
 #include "gui/frame.h"
 #include "gui/window_port.h"

@@ -7,7 +7,7 @@
 #include "editor/mapping/zone_edit_options.h"
 #include "controls/option_menu_control.h"
 #include "editor/menus/keygroups_options.h"
-#include "engine/zone_clipboard.h"
+#include "engine/project/zone_clipboard.h"
 #include "gui_support/menu_responder.h"
 #include "ui/scripted_back_end.h"
 

@@ -16,7 +16,7 @@
 #include "editor/core/editor_fixture.h"
 #include "editor/core/main_view.h"
 #include "editor/mapping/zone_editor.h"
-#include "engine/layer_fixtures.h"
+#include "engine/layer/layer_fixtures.h"
 #include "gui_support/menu_responder.h"
 #include "voice/voice_test_sources.h"
 #include "voice/zone.h"

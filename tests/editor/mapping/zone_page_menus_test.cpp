@@ -14,8 +14,8 @@
 #include "editor/menus/keygroups_menu_fixture.h"
 #include "editor/menus/menu_review.h"
 #include "editor/menus/typed_menus.h"
-#include "engine/mixer.h"
-#include "engine/mixer_channel.h"
+#include "engine/mixer/mixer.h"
+#include "engine/mixer/mixer_channel.h"
 #include "gui/fonts.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "base/chunks/byte_order.h"
-#include "engine/mixer.h"
-#include "engine/mixer_channel.h"
-#include "engine/project.h"
+#include "engine/mixer/mixer.h"
+#include "engine/mixer/mixer_channel.h"
+#include "engine/project/project.h"
 #include "fx/core/dsp_fx_chain.h"
 #include "fx/delay/delay_dsp_fx_module.h"
 #include "fx/utility/chromatic_tuner_dsp_fx_module.h"

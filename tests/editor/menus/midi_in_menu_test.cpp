@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 #include "routing_menu_fixture.h"
 
 namespace {

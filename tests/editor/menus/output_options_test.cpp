@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/mixer.h"
-#include "engine/mixer_channel.h"
+#include "engine/mixer/mixer.h"
+#include "engine/mixer/mixer_channel.h"
 #include "routing_menu_fixture.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "controls/vst_control.h"
 #include "editor/int_menu_rows.h"
 #include "editor/menus/preset_files.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 
 namespace preset_test {

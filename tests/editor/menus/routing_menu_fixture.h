@@ -9,7 +9,7 @@
 
 #include "controls/option_menu.h"
 #include "controls/vst_control.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "editor/int_menu_rows.h"
 #include "voice/keygroup.h"

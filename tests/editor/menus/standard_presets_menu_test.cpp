@@ -12,7 +12,7 @@
 #include <filesystem>
 
 #include "base/test_file_size_limit.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "fx/filters/filter2_dsp_fx_module.h"
 #include "preset_menu_fixture.h"
 #include "voice/volume_ahdsr.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 #include "preset_menu_fixture.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "controls/param_display_deluxe.h"
 #include "controls/text_edit.h"
 #include "editor/midi/measure_bar_position_display.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "gui/bitmap_recorder.h"
 #include "gui/frame.h"

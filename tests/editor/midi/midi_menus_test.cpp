@@ -12,7 +12,7 @@
 #include "controls/automated_menus.h"
 #include "controls/fake_automation.h"
 #include "editor/int_menu_rows.h"
-#include "engine/project.h"
+#include "engine/project/project.h"
 #include "engine/sampler_engine.h"
 #include "modulation/arpeggiator_dsp_module.h"
 #include "modulation/midi_region.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "editor/menus/routing_menu_fixture.h"
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 
 namespace mixer_edit_options_tests {
 

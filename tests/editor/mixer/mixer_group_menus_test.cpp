@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 #include "ui/scripted_back_end.h"
 
 namespace group_menu_tests {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "editor/mixer/mixer_channels_display_edit.h"
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 #include "gui/draw_context.h"
 #include "gui_driver.h"
 

@@ -18,8 +18,8 @@
 #include "editor/mixer/avail_libraries_display_edit.h"
 #include "editor/mixer/mixer_channels_display_edit.h"
 #include "editor/mixer/surround_output.h"
-#include "engine/mixer.h"
-#include "engine/project.h"
+#include "engine/mixer/mixer.h"
+#include "engine/project/project.h"
 #include "plugin/global_data.h"
 #include "plugin/oberlune_libraries.h"
 

@@ -15,7 +15,7 @@
 #include "editor/menus/routing_menu_fixture.h"
 #include "editor/mixer/channel_edit.h"
 #include "editor/mixer/channel_edit_view.h"
-#include "engine/mixer.h"
+#include "engine/mixer/mixer.h"
 #include "engine/sampler_engine.h"
 #include "menu_responder.h"
 #include "ui/scripted_back_end.h"

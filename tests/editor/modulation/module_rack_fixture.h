@@ -15,7 +15,7 @@
 #include "controls/fake_automation.h"
 #include "controls/param_display_deluxe.h"
 #include "editor/modulation/dsp_module_edit_view.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "modulation/ahdsr_dsp_module.h"
 #include "modulation/dsp_modifier.h"

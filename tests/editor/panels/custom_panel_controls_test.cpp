@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../core/editor_fixture.h"
-#include "engine/automation_item.h"
+#include "engine/automation/automation_item.h"
 #include "panel_fixture.h"
 #include "probe_bitmap.h"
 

@@ -20,7 +20,7 @@
 #include "controls/text_edit.h"
 #include "editor/core/update_fixture.h"
 #include "editor/sample/sample_edit_menus.h"
-#include "engine/layer_fixtures.h"
+#include "engine/layer/layer_fixtures.h"
 #include "voice/zone_sample.h"
 
 namespace {

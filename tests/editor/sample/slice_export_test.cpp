@@ -19,7 +19,7 @@
 #include "editor/core/update_fixture.h"
 #include "editor/sample/audio_edit_view.h"
 #include "editor/sample/sample_edit_menus.h"
-#include "engine/layer_fixtures.h"
+#include "engine/layer/layer_fixtures.h"
 #include "ui/scripted_back_end.h"
 #include "voice/auto_slice_detector.h"
 #include "voice/keygroup.h"

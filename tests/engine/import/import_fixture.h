@@ -14,7 +14,7 @@
 #include "audio/pools/pools_test_support.h"
 #include "engine/import/import_audio_files.h"
 #include "engine/import/import_info.h"
-#include "engine/layer_audio.h"
+#include "engine/layer/layer_audio.h"
 
 namespace import_test {
 

@@ -13,8 +13,8 @@
 #include "fx/distortion/dual_distortion_dsp_fx_module.h"
 #include "fx/distortion/lofi_dsp_fx_module.h"
 #include "fx/distortion/tube_distortion_dsp_fx_module.h"
-#include "engine/calibration_dsp_fx_module.h"
-#include "engine/metronome_dsp_fx_module.h"
+#include "engine/tools/calibration_dsp_fx_module.h"
+#include "engine/tools/metronome_dsp_fx_module.h"
 #include "special_package.h"
 
 using namespace dsp::sampler;
