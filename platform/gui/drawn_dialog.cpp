@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/draw_context.h"
+#include "gui/drawn_look.h"
 #include "gui/fonts.h"
 #include "gui/text.h"
 
@@ -10,15 +11,10 @@ namespace platform::gui {
 
 namespace {
 
-constexpr CColor window_colour{236, 236, 236, 255};
-constexpr CColor border_colour{110, 110, 110, 255};
-constexpr CColor text_colour{20, 20, 20, 255};
-constexpr CColor button_colour{250, 250, 250, 255};
+using namespace drawn_look;
 constexpr CColor default_colour{50, 100, 200, 255};
 constexpr CColor list_colour{255, 255, 255, 255};
 constexpr CColor chosen_colour{50, 100, 200, 255};
-constexpr CCoord text_size = 11;
-constexpr CCoord title_size = 13;
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The drawn file dialog's picture: only the rows in view are drawn.
 #include "gui/draw_context.h"
 #include "gui/drawn_file_dialog.h"
+#include "gui/drawn_look.h"
 #include "gui/fonts.h"
 #include "gui/text.h"
 
@@ -8,20 +9,15 @@ namespace platform::gui {
 
 namespace {
 
-constexpr CColor window_colour{236, 236, 236, 255};
-constexpr CColor border_colour{110, 110, 110, 255};
-constexpr CColor text_colour{20, 20, 20, 255};
+using namespace drawn_look;
 constexpr CColor places_colour{226, 226, 226, 255};
 constexpr CColor list_colour{255, 255, 255, 255};
 constexpr CColor chosen_colour{50, 100, 200, 255};
 constexpr CColor cursor_colour{200, 215, 240, 255};
 constexpr CColor folder_colour{200, 160, 60, 255};
-constexpr CColor button_colour{250, 250, 250, 255};
 constexpr CColor error_colour{180, 30, 30, 255};
 constexpr CColor bar_colour{215, 215, 215, 255};
 constexpr CColor thumb_colour{150, 150, 150, 255};
-constexpr CCoord text_size = 11;
-constexpr CCoord title_size = 13;
 
 } // namespace
 

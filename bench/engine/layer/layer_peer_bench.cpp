@@ -202,13 +202,17 @@ struct our_instrument : layer_bench::one_layer_project {
     std::vector<std::unique_ptr<audio::static_buffer_sample_source>> sources;
 };
 
+// The MIDI file's events, or none with the benchmark skipped when the material is missing.
+std::vector<timed_event> material_events(benchmark::State& state, const std::string& folder, const char* file) {
+    std::vector<timed_event> events = read_midi(folder + "/" + file);
+    if (events.empty()) state.SkipWithError("no benchmark material: run make_material.py into OBERLUNE_BENCH_MATERIAL");
+    return events;
+}
+
 void ours(benchmark::State& state, const char* file) {
     const std::string folder = material_folder();
-    const std::vector<timed_event> events = read_midi(folder + "/" + file);
-    if (events.empty()) {
-        state.SkipWithError("no benchmark material: run make_material.py into OBERLUNE_BENCH_MATERIAL");
-        return;
-    }
+    const std::vector<timed_event> events = material_events(state, folder, file);
+    if (events.empty()) return;
     layer_bench::block_clock clock;
     for (auto _ : state) {
         clock = layer_bench::block_clock();
@@ -233,11 +237,8 @@ void ours(benchmark::State& state, const char* file) {
 
 void peer(benchmark::State& state, const char* file) {
     const std::string folder = material_folder();
-    const std::vector<timed_event> events = read_midi(folder + "/" + file);
-    if (events.empty()) {
-        state.SkipWithError("no benchmark material: run make_material.py into OBERLUNE_BENCH_MATERIAL");
-        return;
-    }
+    const std::vector<timed_event> events = material_events(state, folder, file);
+    if (events.empty()) return;
     layer_bench::block_clock clock;
     for (auto _ : state) {
         clock = layer_bench::block_clock();

@@ -3,7 +3,9 @@
 // for what moves on its own (voices, wheels, meters, memory) and for the marks it raises. It
 // writes nothing of the engine but the marks it clears.
 #include <charconv>
+#include <exception>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #include "audio/cache/qw_direct_from_disk_async.h"
@@ -27,6 +29,20 @@ using VST::quendel::fourth_root;
 using VST::quendel::no_value;
 
 namespace {
+
+// Runs one step of the pass; an error ends that step only, logged once with what it was.
+template <class Alerts, class Step>
+void run_logging_errors(Alerts& alerts, const char* what, Step&& step) {
+    try {
+        step();
+    } catch (const err::exception& e) {
+        alerts.log_once(std::string(what) + e.what());
+    } catch (const std::exception& e) {
+        alerts.log_once(std::string(what) + e.what());
+    } catch (...) {
+        alerts.log_once(std::string(what) + "unknown error");
+    }
+}
 
 // The controls the pass sets.
 enum tag : int32_t {
@@ -84,7 +100,8 @@ void CVSTEffectEditor::idle() {
         retired = take_retired();
         busy_hold controller_hold(controller_region, controller_busy);
         bool resized = false;
-        try {
+        // An error ends the pass here; the next one runs as usual.
+        run_logging_errors(alerts, "idle: ", [&] {
             // What other threads sent since the last pass, before anything is drawn.
             run_deferred_events();
             if (full_update_pending.exchange(false)) {
@@ -98,14 +115,7 @@ void CVSTEffectEditor::idle() {
             }
             apply_pending_parameters();
             run_idle_steps();
-        } catch (const err::exception& e) {
-            // The pass ends here; the next one runs as usual.
-            alerts.log_once(std::string("idle: ") + e.what());
-        } catch (const std::exception& e) {
-            alerts.log_once(std::string("idle: ") + e.what());
-        } catch (...) {
-            alerts.log_once("idle: unknown error");
-        }
+        });
         // After a resize the keyboard reloads its state though no counter moved.
         if (resized)
             if (auto* keyboard = control_as<VST::quendel::engine_keyboard_display>(tag_keyboard))
@@ -117,17 +127,8 @@ void CVSTEffectEditor::idle() {
     // goes: its pictures and scripts are read while the plug-in object may replace the project
     // meanwhile (a layer it retires waits for the end of the next pass, whose full update
     // builds the panel again).
-    if (std::exchange(panel_rebuild_pending_, false)) {
-        try {
-            rebuild_custom_panel();
-        } catch (const err::exception& e) {
-            alerts.log_once(std::string("idle: ") + e.what());
-        } catch (const std::exception& e) {
-            alerts.log_once(std::string("idle: ") + e.what());
-        } catch (...) {
-            alerts.log_once("idle: unknown error");
-        }
-    }
+    if (std::exchange(panel_rebuild_pending_, false))
+        run_logging_errors(alerts, "idle: ", [&] { rebuild_custom_panel(); });
     release_retired(retired);
     // The hosted plug-ins' editor windows get their time here, outside the editor's regions,
     // since a hosted editor may take its time and call back.
