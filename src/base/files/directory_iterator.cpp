@@ -3,6 +3,8 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -48,23 +50,28 @@ directory_iterator& directory_iterator::operator++() {
 
 namespace {
 
-// File systems that hold no files of a person's: the kernel's views and the system's memory.
-bool is_pseudo_file_system(const std::string& type) {
-    static const std::set<std::string> pseudo = {
-        "autofs",   "binfmt_misc", "bpf",        "cgroup",    "cgroup2", "configfs", "debugfs",  "devpts",
-        "devtmpfs", "efivarfs",    "fusectl",    "hugetlbfs", "mqueue",  "nsfs",     "proc",     "pstore",
-        "ramfs",    "rpc_pipefs",  "securityfs", "sysfs",     "tmpfs",   "tracefs",  "squashfs",
-    };
-    return pseudo.count(type) != 0;
+// Tables of constants, never destroyed: a browser's worker may still read them while the
+// exit handlers of a host that never closed the plug-in destroy the process's statics.
+template <std::size_t N>
+bool is_one_of(const std::array<std::string_view, N>& names, const std::string& type) {
+    return std::find(names.begin(), names.end(), type) != names.end();
 }
 
-bool is_network_file_system(const std::string& type) {
-    static const std::set<std::string> network = {
-        "9p",         "afs",       "ceph",  "cifs", "davfs", "fuse.davfs2", "fuse.rclone", "fuse.s3fs",
-        "fuse.sshfs", "glusterfs", "ncpfs", "nfs",  "nfs4",  "smb3",        "smbfs",
-    };
-    return network.count(type) != 0;
-}
+// File systems that hold no files of a person's: the kernel's views and the system's memory.
+constexpr std::array<std::string_view, 23> pseudo_file_systems = {
+    "autofs",   "binfmt_misc", "bpf",        "cgroup",    "cgroup2", "configfs", "debugfs",  "devpts",
+    "devtmpfs", "efivarfs",    "fusectl",    "hugetlbfs", "mqueue",  "nsfs",     "proc",     "pstore",
+    "ramfs",    "rpc_pipefs",  "securityfs", "sysfs",     "tmpfs",   "tracefs",  "squashfs",
+};
+
+constexpr std::array<std::string_view, 15> network_file_systems = {
+    "9p",         "afs",       "ceph",  "cifs", "davfs", "fuse.davfs2", "fuse.rclone", "fuse.s3fs",
+    "fuse.sshfs", "glusterfs", "ncpfs", "nfs",  "nfs4",  "smb3",        "smbfs",
+};
+
+bool is_pseudo_file_system(const std::string& type) { return is_one_of(pseudo_file_systems, type); }
+
+bool is_network_file_system(const std::string& type) { return is_one_of(network_file_systems, type); }
 
 bool is_system_mount_point(const std::string& path) {
     for (const char* prefix : {"/proc", "/sys", "/dev"}) {

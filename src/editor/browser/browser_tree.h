@@ -433,7 +433,7 @@ template <class Item, class Info>
 browser_tree<Item, Info>::browser_tree(const filepath& root_folder)
     : root_(std::make_shared<const Item>("/", root_folder.get_name(), root_folder, 0), nullptr, browser_flag_open),
       compare_(&browser_detail::by_path<Item>),
-      task_(std::make_unique<async_browser_task>()) {}
+      task_(std::make_unique<async_browser_task>(&generation_)) {}
 
 template <class Item, class Info>
 browser_tree<Item, Info>::~browser_tree() {

@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
 #include <cerrno>
 #include <cstring>
 
@@ -31,10 +35,65 @@ bool is_below_folder(const std::string& path, const char* folder) {
 
 } // namespace
 
-async_browser_task::async_browser_task() : async_task(job_capacity) { run(); }
+namespace {
+
+// The live workers. Never destroyed: the exit handler and a late destructor may still use it
+// after the statics of this file would have gone.
+struct live_browser_tasks {
+    std::mutex lock;
+    std::vector<async_browser_task*> tasks;
+};
+
+live_browser_tasks& live_tasks() {
+    static live_browser_tasks* live = new live_browser_tasks;
+    return *live;
+}
+
+void stop_browser_tasks_at_exit() noexcept { (void)async_browser_task::stop_all_at_exit(); }
+
+} // namespace
+
+async_browser_task::async_browser_task(std::atomic<uint64_t>* generation)
+    : async_task(job_capacity), generation_(generation) {
+    {
+        live_browser_tasks& live = live_tasks();
+        std::lock_guard<std::mutex> hold(live.lock);
+        // Again whenever the first worker starts anew: statics first made since the last
+        // registration go before the handler that protects them otherwise.
+        if (live.tasks.empty()) std::atexit(stop_browser_tasks_at_exit);
+        live.tasks.push_back(this);
+    }
+    run();
+}
 
 // Joined here, while the worker still finds this class's jobs behind its virtual calls.
-async_browser_task::~async_browser_task() { shut_down(); }
+async_browser_task::~async_browser_task() {
+    {
+        live_browser_tasks& live = live_tasks();
+        std::lock_guard<std::mutex> hold(live.lock);
+        live.tasks.erase(std::remove(live.tasks.begin(), live.tasks.end(), this), live.tasks.end());
+    }
+    shut_down();
+}
+
+std::size_t async_browser_task::stop_all_at_exit() noexcept {
+    live_browser_tasks& live = live_tasks();
+    // Held throughout: a tree destroyed on another thread meanwhile waits to unlist its task.
+    std::lock_guard<std::mutex> hold(live.lock);
+    // Every scan is told first, so that the workers wind down side by side.
+    for (async_browser_task* task : live.tasks)
+        if (task->generation_) task->generation_->fetch_add(1, std::memory_order_acq_rel);
+    std::size_t stopped = 0;
+    for (async_browser_task* task : live.tasks) {
+        try {
+            if (task->is_running()) task->stop_and_wait();
+            ++stopped;
+        } catch (...) {
+            // A worker that cannot be woken sleeps on and touches nothing.
+        }
+    }
+    return stopped;
+}
 
 browser_entry_kind classify_browser_entry(const filepath& target) {
     struct stat info;

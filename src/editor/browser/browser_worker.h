@@ -67,12 +67,26 @@ public:
 
 // One worker thread with room for 1024 waiting jobs, at the default priority; it runs from
 // construction until destruction, which drops the queued jobs unrun and joins the thread.
+//
+// A host may end its process without closing the plug-in, the editor and its browsers still
+// alive: the exit handlers then destroy statics a running scan reads. So every live worker is
+// known to the process, and a handler registered as the first of them starts (later than the
+// statics made before it, which therefore outlive it) raises each tree's generation, so the
+// scan ends at its next step, and joins the workers before those statics go.
 class async_browser_task : public synchronization::async_task {
 public:
     static constexpr std::size_t job_capacity = 1024;
 
-    async_browser_task();
+    // generation: the tree's, raised at exit; it must outlive the task.
+    explicit async_browser_task(std::atomic<uint64_t>* generation = nullptr);
     ~async_browser_task() override;
+
+    // What the exit handler does (tests): supersedes and joins every live worker; they run
+    // no job afterwards. The workers stopped so far.
+    static std::size_t stop_all_at_exit() noexcept;
+
+private:
+    std::atomic<uint64_t>* generation_;
 };
 
 // What an entry is once links are followed.

@@ -10,9 +10,16 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -20,6 +27,8 @@
 #include <vector>
 
 #include "browser_test_kind.h"
+#include "editor/browser/audio_browser_info.h"
+#include "editor/core/editor_fixture.h"
 
 namespace {
 
@@ -306,6 +315,71 @@ TEST(browser_worker, HostileEntriesAreSkippedWithALogLineEachAndTheRestIsListed)
     EXPECT_EQ(rows, expected);
     close(sock);
     chmod((r + "/locked").c_str(), 0700);
+}
+
+// A host that ends its process without closing the plug-in (a quick quit, a crash elsewhere):
+// the exit handlers run while the browsers' workers scan. The child process, this program run
+// again for the test below, makes the plug-in and opens the editor, lets the mapping page's
+// audio browser read a long mount table for its volumes and leaves from inside that read.
+// Its workers must stop before the statics they read go (under AddressSanitizer the read met a
+// destroyed table of file system names).
+constexpr const char* exit_child_variable = "OBERLUNE_BROWSER_EXIT_CHILD";
+
+TEST(browser_worker_exit, Child) {
+    if (std::getenv(exit_child_variable) == nullptr) GTEST_SKIP() << "run by AHostThatExitsWhileARootScanRuns";
+    editor_test::editor_fixture f;
+    ASSERT_TRUE(f.open());
+    quendel::audio_browser_info& browser = *f.editor->mapping_browser_info;
+    std::string mounts;
+    // Kernel mount points: each line is classified by its type and passed over.
+    for (int i = 0; i < 200000; ++i) mounts += "none /proc/m" + std::to_string(i) + " ext4 rw 0 0\n";
+    browser.mount_table = mounts;
+    const uint64_t jobs_before = browser.get_jobs_run();
+    browser.reset_home_tree();
+    // Leave once the scan has begun: it reads the table for a good while after.
+    const auto start = std::chrono::steady_clock::now();
+    while (browser.get_jobs_run() == jobs_before &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::fflush(nullptr);
+    std::exit(0);
+}
+
+TEST(browser_worker_exit, AHostThatExitsWhileARootScanRunsExitsCleanly) {
+    testing_support::temp_folder tmp;
+    const std::string output = tmp / "child.txt";
+    std::vector<std::string> words = {"/proc/self/exe", "--gtest_filter=browser_worker_exit.Child"};
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables = {std::string(exit_child_variable) + "=1"};
+    // The plug-in is left open on purpose: what it holds at exit is no leak.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    variables.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") + "detect_leaks=0");
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("ASAN_OPTIONS=", 0) != 0) variables.push_back(*e);
+    std::vector<char*> envp;
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    std::ifstream text(output);
+    std::stringstream said;
+    said << text.rdbuf();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                              : "signal " + std::to_string(WTERMSIG(status)))
+        << ":\n" << said.str().substr(0, 6000);
+    EXPECT_EQ(said.str().find("Sanitizer"), std::string::npos) << said.str().substr(0, 6000);
 }
 
 } // namespace
