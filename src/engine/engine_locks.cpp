@@ -57,6 +57,8 @@ void note_lock_released(lock_rank rank) noexcept {
     }
 }
 
+bool holds_lock_rank(lock_rank rank) noexcept { return t_held.holds(rank); }
+
 } // namespace dsp::sampler
 
 #endif

@@ -49,11 +49,14 @@ inline constexpr bool lock_order_checked = true;
 void note_lock_waited_for(lock_rank rank, bool reentrant) noexcept;
 void note_lock_tried(lock_rank rank) noexcept;
 void note_lock_released(lock_rank rank) noexcept;
+// Whether this thread holds a lock of the rank (tests count what is done under a lock).
+bool holds_lock_rank(lock_rank rank) noexcept;
 #else
 inline constexpr bool lock_order_checked = false;
 inline void note_lock_waited_for(lock_rank, bool) noexcept {}
 inline void note_lock_tried(lock_rank) noexcept {}
 inline void note_lock_released(lock_rank) noexcept {}
+inline bool holds_lock_rank(lock_rank) noexcept { return false; }
 #endif
 
 class ranked_spin_lock {

@@ -479,7 +479,8 @@ void channel_edit::draw_group_label(CDrawContext* context) {
     if (!mixer_) return;
     std::vector<dsp::mixer::channel_group> groups;
     {
-        strip_hold hold(mixer_->get_lock());
+        // The groups' section, which the block never takes: the copy allocates.
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(mixer_->get_edit_section());
         groups = mixer_->get_groups().get_groups();
     }
     const int32_t id = channel_->get_id();

@@ -21,6 +21,8 @@ namespace {
 using mixer_channel = dsp::mixer::channel;
 using dsp::mixer::channel_group;
 using listener_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
+// The groups' section, taken before the block's lock: the groups are read under both.
+using groups_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_section>;
 
 bool listener_group_has(const channel_group& g, int32_t id) {
     return std::any_of(g.members.begin(), g.members.end(), [id](const auto& m) { return m.channel_id == id; });
@@ -86,6 +88,7 @@ void channel_edit_listener::valueChanged(VST::Controls::CDrawContext*, platform:
 void channel_edit_listener::edit_volume(float normalized) {
     const float k_db = strip_volume::db_of_normalized(normalized);
     if (mixer) {
+        groups_hold groups_held(mixer->get_edit_section());
         listener_hold hold(mixer->get_lock());
         channel->set_volume_db(k_db);
         const float k = channel->get_volume_db();
@@ -129,6 +132,7 @@ void channel_edit_listener::edit_volume(float normalized) {
 void channel_edit_listener::edit_mute(bool on) {
     const bool every_channel = (buttons & platform::gui::kAlt) != 0;
     if (mixer) {
+        groups_hold groups_held(mixer->get_edit_section());
         listener_hold hold(mixer->get_lock());
         if (every_channel)
             mixer->set_mute_all(false);
@@ -157,6 +161,7 @@ void channel_edit_listener::edit_mute(bool on) {
 void channel_edit_listener::edit_solo(bool on) {
     const bool every_channel = (buttons & platform::gui::kAlt) != 0;
     if (mixer) {
+        groups_hold groups_held(mixer->get_edit_section());
         listener_hold hold(mixer->get_lock());
         if (every_channel)
             mixer->set_solo_all(false);
@@ -169,9 +174,7 @@ void channel_edit_listener::edit_solo(bool on) {
                 if (c && !c->is_output()) c->set_flag_bits(mixer_channel::flag_solo, on);
             };
             if (listener_all_channels_active(groups)) {
-                std::vector<mixer_channel*> all;
-                mixer->for_each_channel_held([&](mixer_channel& c) { all.push_back(&c); });
-                for (mixer_channel* c : all) solo_member(c);
+                mixer->for_each_channel_held([&](mixer_channel& c) { solo_member(&c); });
             } else {
                 for (const channel_group& g : groups) {
                     if (g.id == channel_group::all_channels_id || !listener_group_active(g) || !listener_group_has(g, channel->get_id()))

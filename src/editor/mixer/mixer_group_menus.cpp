@@ -12,6 +12,8 @@ namespace {
 
 using platform::option_menu::node;
 using mixer_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
+// The groups' own section: the block never takes it, so what it guards may allocate.
+using groups_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_section>;
 using dsp::mixer::channel;
 using dsp::mixer::channel_group;
 
@@ -50,7 +52,7 @@ void mixer_group_text_edit::begin_edit(int32_t mode, int32_t group_id) {
     std::string name;
     bool found = false;
     {
-        mixer_hold hold(mixer_->get_lock());
+        groups_hold hold(mixer_->get_edit_section());
         if (const channel_group* g = mixer_->get_groups().find(group_id)) {
             name = g->name;
             found = true;
@@ -85,6 +87,7 @@ void mixer_group_text_edit::takeFocus() {
 void mixer_group_text_edit::looseFocus() {
     if (edit_mode_ == mode_none) return;
     if (modified && mixer_) {
+        groups_hold hold(mixer_->get_edit_section());
         if (channel_group* g = mixer_->get_groups().find(group_id_)) g->name = text;
     }
     if (mixer_) mixer_->set_changed();
@@ -135,18 +138,18 @@ void mixer_groups_options::prepare(platform::option_menu::native_view*, const pl
     node* insert_menu = add_submenu(nullptr, "insert to group", {insert, 0});
     node* remove_menu = add_submenu(nullptr, "remove from group", {remove_selected, 0});
     add_item(nullptr, group_menu_separator, {0, 0}, platform::option_menu::separator);
-    const int32_t switches = mixer_ ? mixer_->get_group_edit_flags() : 0;
+    int32_t switches = 0;
+    std::vector<std::pair<std::string, int32_t>> groups;
+    if (mixer_) {
+        groups_hold hold(mixer_->get_edit_section());
+        switches = mixer_->get_group_edit_flags();
+        for (const channel_group& g : mixer_->get_groups().get_groups())
+            if (g.id != channel_group::all_channels_id) groups.emplace_back(g.name, g.id);
+    }
     const auto mark = [&](int32_t bit) { return (switches & bit) == 0 ? int32_t(platform::option_menu::checked) : 0; };
     add_item(nullptr, "edit volume", {edit_volume, 0}, mark(dsp::mixer::mixer::edit_link_volume));
     add_item(nullptr, "edit mute", {edit_mute, 0}, mark(dsp::mixer::mixer::edit_link_mute));
     add_item(nullptr, "edit solo", {edit_solo, 0}, mark(dsp::mixer::mixer::edit_link_solo));
-    if (!mixer_) return;
-    std::vector<std::pair<std::string, int32_t>> groups;
-    {
-        mixer_hold hold(mixer_->get_lock());
-        for (const channel_group& g : mixer_->get_groups().get_groups())
-            if (g.id != channel_group::all_channels_id) groups.emplace_back(g.name, g.id);
-    }
     // "all channels" can be neither renamed, deleted nor changed here.
     for (const auto& [name, id] : groups) {
         add_item(rename_menu, name, {rename, id});
@@ -168,7 +171,8 @@ void mixer_groups_options::run(const mixer_menu_value& value) {
     case create: {
         int32_t made = 0;
         {
-            mixer_hold hold(m.get_lock());
+            // Channels' flags and volumes are single words: read without the block's lock.
+            groups_hold hold(m.get_edit_section());
             channel_group g;
             g.name = m.get_groups().unique_name(group_prefix);
             g.flags = channel_group::flag_active;
@@ -188,7 +192,7 @@ void mixer_groups_options::run(const mixer_menu_value& value) {
     case rename: {
         bool found = false;
         {
-            mixer_hold hold(m.get_lock());
+            groups_hold hold(m.get_edit_section());
             found = m.get_groups().find(id) != nullptr;
         }
         if (found && name_field_) {
@@ -200,13 +204,13 @@ void mixer_groups_options::run(const mixer_menu_value& value) {
     case remove_group: {
         // Asked with no lock held: the block goes on while the question waits.
         if (!platform::message_box_ok_cancel(delete_question, alert_title)) return;
-        mixer_hold hold(m.get_lock());
+        groups_hold hold(m.get_edit_section());
         m.get_groups().remove(id);
         m.set_changed();
         return;
     }
     case insert: {
-        mixer_hold hold(m.get_lock());
+        groups_hold hold(m.get_edit_section());
         channel_group* g = m.get_groups().find(id);
         if (!g) return;
         const float reference = m.get_group_level(*g);
@@ -218,7 +222,7 @@ void mixer_groups_options::run(const mixer_menu_value& value) {
         return;
     }
     case remove_selected: {
-        mixer_hold hold(m.get_lock());
+        groups_hold hold(m.get_edit_section());
         channel_group* g = m.get_groups().find(id);
         if (!g) return;
         m.for_each_channel_held([&](channel& c) {
@@ -233,7 +237,7 @@ void mixer_groups_options::run(const mixer_menu_value& value) {
         const int32_t bit = action == edit_volume ? dsp::mixer::mixer::edit_link_volume
                             : action == edit_mute ? dsp::mixer::mixer::edit_link_mute
                                                   : dsp::mixer::mixer::edit_link_solo;
-        mixer_hold hold(m.get_lock());
+        groups_hold hold(m.get_edit_section());
         m.set_group_edit_flags(m.get_group_edit_flags() ^ bit);
         return;
     }
@@ -264,7 +268,7 @@ void mixer_show_options::prepare(platform::option_menu::native_view*, const plat
     if (!mixer_) return;
     std::vector<std::pair<std::string, int32_t>> groups;
     {
-        mixer_hold hold(mixer_->get_lock());
+        groups_hold hold(mixer_->get_edit_section());
         for (const channel_group& g : mixer_->get_groups().get_groups())
             if (g.id != channel_group::all_channels_id) groups.emplace_back(g.name, g.id);
     }
@@ -284,7 +288,9 @@ void mixer_show_options::run(const mixer_menu_value& value) {
     const auto [action, id] = value;
     // Which channels the action is about, and whether the others are hidden ("show only").
     const auto kind_is = [](int32_t kind) { return [kind](const channel& c) { return c.get_kind() == kind; }; };
+    // The hidden bits are stored under the block's lock, which is held for that walk alone.
     const auto by = [&](auto&& test, bool show, bool others_hidden) {
+        mixer_hold hold(m.get_lock());
         m.for_each_channel_held([&](channel& c) {
             if (test(c))
                 group_menu_set_hidden(c, !show);
@@ -293,7 +299,7 @@ void mixer_show_options::run(const mixer_menu_value& value) {
         });
         m.set_changed();
     };
-    mixer_hold hold(m.get_lock());
+    groups_hold groups(m.get_edit_section());
     switch (action) {
     case show_all: by([](const channel&) { return true; }, true, false); return;
     case show_selected: by(group_menu_selected, true, true); return;
@@ -310,6 +316,7 @@ void mixer_show_options::run(const mixer_menu_value& value) {
     case hide_group: {
         const channel_group* g = m.get_groups().find(id);
         if (!g) return;
+        // Copied under the groups' section only: the test below allocates nothing.
         const channel_group group = *g;
         by([&](const channel& c) { return group_menu_member(group, c.get_id()); }, action == show_group,
            action == show_group);

@@ -9,20 +9,19 @@ namespace VST::quendel {
 
 namespace {
 
-using groups_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock>;
+using groups_hold = dsp::sampler::ranked_hold<dsp::sampler::ranked_section>;
 
 } // namespace
 
 std::vector<mixer_list_row> mixer_groups_display::read_rows() const {
     std::vector<mixer_list_row> rows;
     if (!mixer) return rows;
-    groups_hold hold(mixer->get_lock());
+    // The groups' section, which the block never takes: the rows' texts are made under it.
+    groups_hold hold(mixer->get_edit_section());
     for (const dsp::mixer::channel_group& g : mixer->get_groups().get_groups()) {
         mixer_list_row r;
         r.id = g.id;
-        // The flags word changes in single atomic steps (set_group_active).
-        r.on = (std::atomic_ref<int32_t>(const_cast<int32_t&>(g.flags)).load(std::memory_order_relaxed) &
-                dsp::mixer::channel_group::flag_active) != 0;
+        r.on = (g.flags & dsp::mixer::channel_group::flag_active) != 0;
         r.text = g.name;
         rows.push_back(std::move(r));
     }

@@ -32,6 +32,7 @@ float normalized_of_fader(float f) noexcept { return float(std::pow(double(held_
 
 void store_volume_references(dsp::mixer::mixer* mixer) {
     if (!mixer) return;
+    dsp::sampler::ranked_hold<dsp::sampler::ranked_section> groups(mixer->get_edit_section());
     dsp::sampler::ranked_hold<dsp::sampler::ranked_spin_lock> hold(mixer->get_lock());
     mixer->store_drag_reference();
 }

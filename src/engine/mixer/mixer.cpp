@@ -361,16 +361,15 @@ void mixer::remove_from_all_channels_group(int32_t id) {
 }
 
 void mixer::set_group_active(int32_t group_id, bool on) {
-    hold h(lock_);
+    edit_hold e(edit_);
     channel_group* g = groups_.find(group_id);
     if (g == nullptr) return;
-    // One atomic change of the word: a reader without the lock sees it whole.
-    std::atomic_ref<int32_t> flags(g->flags);
     if (!on) {
-        flags.fetch_and(~channel_group::flag_active, std::memory_order_relaxed);
+        g->flags &= ~channel_group::flag_active;
         return;
     }
-    flags.fetch_or(channel_group::flag_active, std::memory_order_relaxed);
+    g->flags |= channel_group::flag_active;
+    // The volumes are single words; the list cannot change under the edit section.
     for (channel_group_member& m : g->members)
         if (const channel* c = find_channel_held(m.channel_id)) m.offset = m.drag_reference = c->get_volume_db();
 }
@@ -774,8 +773,9 @@ void mixer::read_chunk(const memory::data_ptr& data, const sampler::fx_load_cont
             midi_channel_ = int8_t(p[65]);
             group_edit_flags_ = int32_t(chunks::read_be32(p + 66));
         }
-        groups_.read_chunk(p + header, uint64_t(groups_size) + 8);
     }
+    // The block reads no group: the list is made under the edit section alone.
+    groups_.read_chunk(p + header, uint64_t(groups_size) + 8);
     const uint32_t stored = chunks::read_be32(p + 20);
     uint64_t at = header + uint64_t(groups_size) + 8;
     int32_t highest = 0;

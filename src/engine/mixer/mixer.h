@@ -120,6 +120,7 @@ public:
     bool has_solo(int32_t kind);
     void set_mute_all(bool on);
     void set_solo_all(bool on);
+    // The caller holds the edit section and the lock.
     void store_drag_reference();
 
     // ---- parameters, solo and groups ----------------------------------------------------
@@ -134,11 +135,16 @@ public:
     // Solo-silences the sources (layer and custom channels) and the buses apart; the caller
     // holds the lock.
     void update_solo() noexcept;
+    // The groups belong to the edit section, which the block never takes (no block reads a
+    // group): their readers and editors hold it (get_edit_section) and may allocate there. What
+    // a group edit changes in the channels the block reads takes the lock inside, for the
+    // stores only.
     channel_group_list& get_groups() noexcept { return groups_; }
     void add_to_all_channels_group(int32_t id, float volume_db);
     void remove_from_all_channels_group(int32_t id);
     float get_group_level(const channel_group& group) noexcept;
     void set_group_active(int32_t group_id, bool on);
+    // Under the edit section, as the groups.
     int32_t get_group_edit_flags() const noexcept { return group_edit_flags_; }
     void set_group_edit_flags(int32_t flags) noexcept { group_edit_flags_ = flags; }
     int32_t get_midi_port() const noexcept { return midi_port_; }
@@ -221,6 +227,8 @@ public:
         for (channel& c : channels_) visit(c);
     }
     sampler::ranked_spin_lock& get_lock() noexcept { return lock_; }
+    // Taken before the lock; re-entrant.
+    sampler::ranked_section& get_edit_section() noexcept { return edit_; }
 
 private:
     using channel_list = Container::owning_list<channel>;

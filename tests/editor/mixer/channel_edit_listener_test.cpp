@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "controls/text_edit.h"
+#include "editor/mixer/lock_allocation_probe.h"
 #include "editor/mixer/mixer_volume.h"
 #include "strip_row_fixture.h"
 
@@ -210,6 +212,39 @@ TEST(ChannelEditListener, CommandClickOnAPeakReadoutResetsEveryChannelAPlainClic
         EXPECT_EQ(reset, buttons ? f.channel_ids().size() : 1u);
         EXPECT_EQ(f.strip(0)->get_channel()->get_peak(), 0.0f);
     }
+}
+
+// A strip's edits that reach through the groups hold the mixer lock, which the block takes,
+// for stores alone: the fader, mute and solo through a group or "all channels", and the
+// strips' group labels drawn, allocate nothing under it.
+TEST(ChannelEditListener, GroupEditsAndLabelsAllocateNothingUnderTheMixerLock) {
+    if (!lock_allocation_test::lock_allocation_probe::available()) GTEST_SKIP() << "a build without lock records";
+    group_bench b({{0, -10.0f}, {1, -10.0f}});
+    const auto all_channels = [&](bool on) {
+        for (auto& g : b.f.mixer().get_groups().get_groups())
+            if (g.id == channel_group::all_channels_id) g.flags = on ? 1 : 0;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"a fader in the group", [&] { b.fader(0, -4.0f); }},
+        {"mute through the group", [&] { b.f.turn(b.strip_index(0), 31, 1.0f); }},
+        {"solo through the group", [&] { b.f.turn(b.strip_index(0), channel_edit::tag_solo, 1.0f); }},
+        {"solo through all channels", [&] {
+             all_channels(true);
+             b.f.turn(b.strip_index(1), channel_edit::tag_solo, 1.0f);
+             all_channels(false);
+         }},
+        {"the strips drawn with their group labels", [&] { b.f.driver.render(); }},
+    };
+    for (const auto& c : cases) {
+        lock_allocation_test::lock_allocation_probe probe(dsp::sampler::lock_rank::mixer);
+        c.act();
+        EXPECT_EQ(probe.count(), 0u) << c.what;
+    }
+    EXPECT_NEAR(b.db(1), -4.0f, 0.01f);
+    EXPECT_TRUE(b.f.find(b.ids[2])->is_soloed());
 }
 
 } // namespace strip_listener_tests

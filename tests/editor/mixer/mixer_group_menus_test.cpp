@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "editor/mixer/lock_allocation_probe.h"
+#include "editor/mixer/mixer_groups_edit_view.h"
 #include "engine/mixer/mixer.h"
 #include "ui/scripted_back_end.h"
 
@@ -319,6 +322,55 @@ TEST(MixerGroupMenus, TheShowMenuShowsAndHidesByChoice) {
 
 // The clearing every prepare runs: a range with its descendants, deepest first, back to the
 // pools; an empty range changes nothing.
+// The block takes the mixer lock in every block: no group edit, menu or list holds it across an
+// allocation (a name, a member list, a menu's texts). Each choice builds what it needs under the
+// groups' own section and takes the lock, if at all, for stores of single words.
+TEST(MixerGroupMenus, NoGroupEditAllocatesUnderTheMixerLock) {
+    if (!lock_allocation_test::lock_allocation_probe::available()) GTEST_SKIP() << "a build without lock records";
+    group_bench b;
+    const int32_t drums = b.add_group("drums", {b.bus_a});
+    b.select({b.bus_a, b.bus_b});
+    platform::ui::scripted_back_end ui;
+    platform::ui::scoped_back_end scope(ui);
+    auto* list = new mixer_groups_display(CRect(0, 0, 100, 100), nullptr, CPoint(), "Arial", 8, {});
+    list->mixer = &b.m;
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"the groups menu's items", [&] { b.groups.prepare(nullptr, CPoint()); }},
+        {"the show menu's items", [&] { b.show.prepare(nullptr, CPoint()); }},
+        {"create", [&] { b.groups.run({mixer_groups_options::create, 0}); }},
+        {"the name committed", [&] {
+             for (char ch : std::string("pads")) {
+                 VstKeyCode k{ch, 0, 0};
+                 b.field.onKeyDown(k);
+             }
+             b.field.looseFocus();
+         }},
+        {"rename", [&] { b.groups.run({mixer_groups_options::rename, drums}); }},
+        {"insert", [&] { b.groups.run({mixer_groups_options::insert, drums}); }},
+        {"remove from group", [&] { b.groups.run({mixer_groups_options::remove_selected, drums}); }},
+        {"an edit switch", [&] { b.groups.run({mixer_groups_options::edit_mute, 0}); }},
+        {"show only group", [&] { b.show.run({mixer_show_options::show_group, drums}); }},
+        {"hide group", [&] { b.show.run({mixer_show_options::hide_group, drums}); }},
+        {"the groups list's rows", [&] { (void)list->read_rows(); }},
+        {"delete", [&] {
+             ui.queue_alert_answer(0);  // OK
+             b.groups.run({mixer_groups_options::remove_group, drums});
+         }},
+    };
+    for (const auto& c : cases) {
+        lock_allocation_test::lock_allocation_probe probe(dsp::sampler::lock_rank::mixer);
+        c.act();
+        EXPECT_EQ(probe.count(), 0u) << c.what;
+    }
+    // The choices did their work.
+    EXPECT_EQ(b.group(drums), nullptr);
+    EXPECT_EQ(b.m.get_groups().find(b.m.get_groups().get_last_id())->name, "pads");
+    list->forget();
+}
+
 TEST(MixerGroupMenus, ClearingATreeReturnsEveryNodeDeepestFirst) {
     static std::vector<std::string> ended;
     struct counted_item : platform::option_menu::menu_item_ex<mixer_menu_value> {
