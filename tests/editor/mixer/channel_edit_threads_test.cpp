@@ -1,6 +1,6 @@
-// Faders, pans, sends, mutes, solos and selections moved on the strips while another thread
-// renders the engine's blocks: every field the block reads is written whole (the test runs
-// clean under ThreadSanitizer), and the outputs stay finite.
+// Faders, pans, sends, mutes, solos and selections moved on the strips, and the group menus
+// chosen, while another thread renders the engine's blocks: every field the block reads is
+// written whole (the tests run clean under ThreadSanitizer), and the outputs stay finite.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "editor/mixer/channel_edit.h"
+#include "editor/mixer/mixer_group_menus.h"
 #include "strip_row_fixture.h"
 
 namespace strip_thread_tests {
@@ -62,6 +63,73 @@ TEST(ChannelEditThreads, StripEditsWhileTheEngineRendersAreCleanAndFinite) {
     stop.store(true);
     audio.join();
     EXPECT_TRUE(finite.load());
+}
+
+// The groups menu and the show menu edit groups under the mixer's edit section while blocks
+// take the mixer lock; faders and mutes spread through the groups made.
+TEST(ChannelEditThreads, GroupMenusAndGroupEditsWhileTheEngineRenders) {
+    using VST::quendel::mixer_group_text_edit;
+    using VST::quendel::mixer_groups_options;
+    using VST::quendel::mixer_show_options;
+    strip_row_fixture f(routing_test::outputs(2, 2, false));
+    f.add_bus();
+    f.add_custom();
+    f.add_custom();
+    f.show();
+    auto* field = new mixer_group_text_edit(CRect(80, 1, 278, 14), nullptr, 3, nullptr, CPoint(), {}, {}, "Arial", 8);
+    mixer_groups_options groups(nullptr, field);
+    mixer_show_options show(nullptr);
+    field->set_mixer(&f.mixer());
+    groups.set_mixer(&f.mixer());
+    show.set_mixer(&f.mixer());
+    constexpr int32_t frames = 64;
+    f.engine.set_sample_rate(44100.0f);
+    f.engine.set_block_size(frames);
+    std::vector<std::vector<float>> buffers(6, std::vector<float>(frames));
+    std::vector<float*> outputs;
+    for (auto& b : buffers) outputs.push_back(b.data());
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> blocks{0};
+    std::atomic<bool> finite{true};
+    std::thread audio([&] {
+        while (!stop.load(std::memory_order_relaxed)) {
+            f.engine.process(outputs.data(), frames);
+            for (const auto& b : buffers)
+                for (float x : b)
+                    if (!std::isfinite(x)) finite.store(false);
+            blocks.fetch_add(1);
+        }
+    });
+    const std::size_t strips = f.strip_ids().size();
+    for (int32_t round = 0; round < 60; ++round) {
+        const std::size_t i = std::size_t(round) % strips;
+        f.strip(i)->set_selected(true);
+        f.strip((i + 1) % strips)->set_selected(round % 2 == 0);
+        groups.prepare(nullptr, CPoint());
+        groups.run({mixer_groups_options::create, 0});
+        field->looseFocus();
+        const int32_t made = [&] {
+            dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(f.mixer().get_edit_section());
+            return f.mixer().get_groups().get_last_id();
+        }();
+        f.mixer().set_group_active(made, true);
+        groups.run({mixer_groups_options::insert, made});
+        f.turn(i, channel_edit::tag_fader, float(round % 11) / 10.0f);
+        f.turn(i, channel_edit::tag_mute, round % 2 ? 1.0f : 0.0f);
+        show.prepare(nullptr, CPoint());
+        show.run({round % 2 ? mixer_show_options::show_group : mixer_show_options::hide_group, made});
+        show.run({mixer_show_options::show_all, 0});
+        groups.run({mixer_groups_options::remove_selected, made});
+        if (round % 3 == 0) groups.run({mixer_groups_options::edit_volume, 0});
+        f.strip(i)->set_selected(false);
+        f.driver.idle();
+        f.driver.render();
+    }
+    while (blocks.load() < 10) std::this_thread::yield();
+    stop.store(true);
+    audio.join();
+    EXPECT_TRUE(finite.load());
+    field->forget();
 }
 
 } // namespace strip_thread_tests
