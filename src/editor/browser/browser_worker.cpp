@@ -4,11 +4,10 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <mutex>
-#include <vector>
+#include <type_traits>
 #include <cerrno>
 #include <cstring>
 
@@ -37,17 +36,15 @@ bool is_below_folder(const std::string& path, const char* folder) {
 
 namespace {
 
-// The live workers. Never destroyed: the exit handler and a late destructor may still use it
-// after the statics of this file would have gone.
+// The live workers, linked through the tasks themselves. Constant-initialised and trivially
+// destructible: nothing of it is torn down at exit, when the handler and a late destructor may
+// still use it.
 struct live_browser_tasks {
     std::mutex lock;
-    std::vector<async_browser_task*> tasks;
+    async_browser_task* first = nullptr;
 };
-
-live_browser_tasks& live_tasks() {
-    static live_browser_tasks* live = new live_browser_tasks;
-    return *live;
-}
+live_browser_tasks live_tasks;
+static_assert(std::is_trivially_destructible_v<live_browser_tasks>);
 
 void stop_browser_tasks_at_exit() noexcept { (void)async_browser_task::stop_all_at_exit(); }
 
@@ -56,12 +53,13 @@ void stop_browser_tasks_at_exit() noexcept { (void)async_browser_task::stop_all_
 async_browser_task::async_browser_task(std::atomic<uint64_t>* generation)
     : async_task(job_capacity), generation_(generation) {
     {
-        live_browser_tasks& live = live_tasks();
-        std::lock_guard<std::mutex> hold(live.lock);
+        std::lock_guard<std::mutex> hold(live_tasks.lock);
         // Again whenever the first worker starts anew: statics first made since the last
         // registration go before the handler that protects them otherwise.
-        if (live.tasks.empty()) std::atexit(stop_browser_tasks_at_exit);
-        live.tasks.push_back(this);
+        if (live_tasks.first == nullptr) std::atexit(stop_browser_tasks_at_exit);
+        next_live_ = live_tasks.first;
+        if (next_live_) next_live_->previous_live_ = this;
+        live_tasks.first = this;
     }
     run();
 }
@@ -69,22 +67,22 @@ async_browser_task::async_browser_task(std::atomic<uint64_t>* generation)
 // Joined here, while the worker still finds this class's jobs behind its virtual calls.
 async_browser_task::~async_browser_task() {
     {
-        live_browser_tasks& live = live_tasks();
-        std::lock_guard<std::mutex> hold(live.lock);
-        live.tasks.erase(std::remove(live.tasks.begin(), live.tasks.end(), this), live.tasks.end());
+        std::lock_guard<std::mutex> hold(live_tasks.lock);
+        if (previous_live_) previous_live_->next_live_ = next_live_;
+        else live_tasks.first = next_live_;
+        if (next_live_) next_live_->previous_live_ = previous_live_;
     }
     shut_down();
 }
 
 std::size_t async_browser_task::stop_all_at_exit() noexcept {
-    live_browser_tasks& live = live_tasks();
     // Held throughout: a tree destroyed on another thread meanwhile waits to unlist its task.
-    std::lock_guard<std::mutex> hold(live.lock);
+    std::lock_guard<std::mutex> hold(live_tasks.lock);
     // Every scan is told first, so that the workers wind down side by side.
-    for (async_browser_task* task : live.tasks)
+    for (async_browser_task* task = live_tasks.first; task; task = task->next_live_)
         if (task->generation_) task->generation_->fetch_add(1, std::memory_order_acq_rel);
     std::size_t stopped = 0;
-    for (async_browser_task* task : live.tasks) {
+    for (async_browser_task* task = live_tasks.first; task; task = task->next_live_) {
         try {
             if (task->is_running()) task->stop_and_wait();
             ++stopped;

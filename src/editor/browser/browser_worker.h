@@ -87,6 +87,9 @@ public:
 
 private:
     std::atomic<uint64_t>* generation_;
+    // The process's list of live workers (under its lock).
+    async_browser_task* next_live_ = nullptr;
+    async_browser_task* previous_live_ = nullptr;
 };
 
 // What an entry is once links are followed.

@@ -4,7 +4,10 @@
 // page and the MIDI browser, opening, idling and closing the editor. No block may wait behind
 // the GUI thread. Skipped, with a message, where real-time scheduling is refused (CI runs as
 // root). OBERLUNE_REALTIME_SECONDS sets the length (20 s unless said).
+#include <execinfo.h>
 #include <malloc.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <pthread.h>
 #include <sched.h>
 #include <time.h>
@@ -93,6 +96,48 @@ bool pin_to(int processor) {
     return pthread_setaffinity_np(pthread_self(), sizeof set, &set) == 0;
 }
 
+// What the audio thread went through in a block over 2 ms: whether it ran all along (its own
+// processor time), slept (a lock's back-off sleeps, a wait in the kernel), was put aside
+// (preemptions), or met fresh pages (faults), and when in the run.
+struct slow_block {
+    double at_s = 0, ms = 0, on_processor_ms = 0;
+    long sleeps = 0, preemptions = 0, page_faults = 0;
+};
+
+double thread_processor_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The soak's diagnosis (OBERLUNE_REALTIME_STACKS=1): a watchdog on another processor records
+// where the audio thread and the GUI thread are while a block runs past 2 ms, once per such
+// block. The stacks are raw addresses (the test program is position-dependent: addr2line reads
+// them), taken by a signal handler into room made before the run.
+struct stack_sample {
+    void* frames[48] = {};
+    int depth = 0;
+};
+struct stall_sample {
+    double at_s = 0;
+    stack_sample audio, gui;
+};
+std::atomic<pthread_t> g_sampled_audio{};
+std::atomic<stack_sample*> g_audio_slot{nullptr};
+std::atomic<stack_sample*> g_gui_slot{nullptr};
+std::atomic<int> g_stacks_taken{0};
+
+void take_stack(int) {
+    stack_sample* slot = pthread_equal(pthread_self(), g_sampled_audio.load()) ? g_audio_slot.load() : g_gui_slot.load();
+    if (slot) slot->depth = backtrace(slot->frames, 48);
+    g_stacks_taken.fetch_add(1);
+}
+
+bool stacks_wanted() {
+    const char* text = std::getenv("OBERLUNE_REALTIME_STACKS");
+    return text != nullptr && std::string(text) == "1";
+}
+
 class RealTimeHost : public ::testing::Test, public update_editor {
 protected:
     static constexpr int32_t block = 64;
@@ -148,6 +193,15 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
     std::atomic<bool> stop{false};
     std::vector<double> block_ms;
     block_ms.reserve(std::size_t(realtime_seconds() * 1000.0) + 1024);
+    std::vector<slow_block> slow;
+    slow.reserve(4096);
+    const auto run_start = std::chrono::steady_clock::now();
+    // The start of the block in progress (steady clock, ns), 0 between blocks.
+    std::atomic<int64_t> block_started{0};
+    const auto steady_ns = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
     int refused = 0;
     std::thread audio([&] {
         sched_param param{};
@@ -157,6 +211,11 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
             started.store(-1);
             return;
         }
+        if (stacks_wanted()) {
+            void* warm[4];
+            (void)backtrace(warm, 4);  // loads the unwinder before the run
+            g_sampled_audio.store(pthread_self());
+        }
         started.store(1);
         std::vector<float> left(block), right(block);
         float* outputs[2] = {left.data(), right.data()};
@@ -165,11 +224,25 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
         timespec next{};
         clock_gettime(CLOCK_MONOTONIC, &next);
         while (!stop.load(std::memory_order_relaxed)) {
+            rusage usage_before{};
+            getrusage(RUSAGE_THREAD, &usage_before);
+            const double processor_before = thread_processor_ms();
             const auto before = std::chrono::steady_clock::now();
+            block_started.store(steady_ns(), std::memory_order_relaxed);
             effect->processReplacing(effect, nullptr, outputs, block);
+            block_started.store(0, std::memory_order_relaxed);
             const auto after = std::chrono::steady_clock::now();
-            if (block_ms.size() < block_ms.capacity())
-                block_ms.push_back(std::chrono::duration<double, std::milli>(after - before).count());
+            const double ms = std::chrono::duration<double, std::milli>(after - before).count();
+            if (block_ms.size() < block_ms.capacity()) block_ms.push_back(ms);
+            if (ms > 2.0 && slow.size() < slow.capacity()) {
+                rusage usage_after{};
+                getrusage(RUSAGE_THREAD, &usage_after);
+                slow.push_back({std::chrono::duration<double>(before - run_start).count(), ms,
+                                thread_processor_ms() - processor_before, usage_after.ru_nvcsw - usage_before.ru_nvcsw,
+                                usage_after.ru_nivcsw - usage_before.ru_nivcsw,
+                                usage_after.ru_minflt - usage_before.ru_minflt + usage_after.ru_majflt -
+                                    usage_before.ru_majflt});
+            }
             next.tv_nsec += period_ns;
             while (next.tv_nsec >= 1'000'000'000) {
                 next.tv_nsec -= 1'000'000'000;
@@ -184,8 +257,52 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
         GTEST_SKIP() << "real-time scheduling refused here (error " << refused
                      << "): run as root or with an rtprio limit to see blocks beside the editor";
     }
+    cpu_set_t others;
+    CPU_ZERO(&others);
+    if (sched_getaffinity(0, sizeof others, &others) == 0 && processor >= 0) CPU_CLR(processor, &others);
     // This thread is the host's GUI thread, on the audio thread's processor.
     const bool pinned = pin_to(processor);
+    std::vector<stall_sample> stalls(stacks_wanted() ? 64 : 0);
+    std::atomic<std::size_t> stalls_taken{0};
+    std::thread watchdog;
+    if (stacks_wanted()) {
+        void* warm[4];
+        (void)backtrace(warm, 4);
+        struct sigaction action {};
+        action.sa_handler = take_stack;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGRTMIN + 3, &action, nullptr);
+        const pthread_t gui = pthread_self();
+        watchdog = std::thread([&, gui] {
+            // Beside the two, and above the GUI thread, so it looks in time.
+            if (CPU_COUNT(&others) > 0) pthread_setaffinity_np(pthread_self(), sizeof others, &others);
+            sched_param watch{};
+            watch.sched_priority = 60;
+            (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &watch);
+            int64_t sampled = 0;
+            while (!stop.load(std::memory_order_relaxed) && stalls_taken.load() < stalls.size()) {
+                const int64_t start = block_started.load(std::memory_order_relaxed);
+                if (start != 0 && start != sampled && steady_ns() - start > 2'000'000) {
+                    sampled = start;
+                    stall_sample& s = stalls[stalls_taken.load()];
+                    s.at_s = double(start - std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                run_start.time_since_epoch()).count()) / 1e9;
+                    g_audio_slot.store(&s.audio);
+                    g_gui_slot.store(&s.gui);
+                    g_stacks_taken.store(0);
+                    pthread_kill(g_sampled_audio.load(), SIGRTMIN + 3);
+                    pthread_kill(gui, SIGRTMIN + 3);
+                    for (int i = 0; i < 500 && g_stacks_taken.load() < 2; ++i)
+                        std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    g_audio_slot.store(nullptr);
+                    g_gui_slot.store(nullptr);
+                    stalls_taken.fetch_add(1);
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    }
     engine().receive_midi(0, midi::midi_message(0x90, 60, 100, 0, 0));
 
     ASSERT_TRUE(open_editor());
@@ -227,6 +344,7 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
     }
     stop.store(true);
     audio.join();
+    if (watchdog.joinable()) watchdog.join();
     dispatch(effEditIdle);
     dispatch(effEditClose);
     std::printf("real-time host: at the end, RSS %.1f MB, %s\n", resident_mb(), heap_text().c_str());
@@ -241,6 +359,20 @@ TEST_F(RealTimeHost, NoBlockWaitsBehindTheEditorWhileStatesRestoreAndParametersC
                 sorted.size(), realtime_seconds(), pinned ? "one processor shared with the GUI thread" : "not pinned",
                 restores, parameter_calls, idles, openings, at(0.5), at(0.99), at(0.999), sorted.back(),
                 static_cast<long long>(over));
+    for (const slow_block& b : slow)
+        std::printf("  block over 2 ms at %.1f s: %.3f ms, %.3f ms on the processor, %ld sleeps, %ld preemptions, "
+                    "%ld page faults\n",
+                    b.at_s, b.ms, b.on_processor_ms, b.sleeps, b.preemptions, b.page_faults);
+    for (std::size_t i = 0; i < stalls_taken.load(); ++i) {
+        const auto print = [](const char* who, const stack_sample& stack) {
+            std::printf("    %s:", who);
+            for (int f = 0; f < stack.depth; ++f) std::printf(" %p", stack.frames[f]);
+            std::printf("\n");
+        };
+        std::printf("  stall at %.3f s\n", stalls[i].at_s);
+        print("audio", stalls[i].audio);
+        print("gui", stalls[i].gui);
+    }
     EXPECT_GT(restores, 1);
     EXPECT_LE(sorted.back(), worst_block_ms) << over << " blocks over 2 ms";
 }
