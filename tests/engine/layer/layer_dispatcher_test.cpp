@@ -409,10 +409,11 @@ TEST(LayerDispatcher, WorkersTakeThePriorityOfTheAudioThreadThatRunsTheBlocks) {
         EXPECT_GT(matching, 0) << r.what;
         for (auto& layer : layers)
             for (std::size_t i = 1; i < layer->seen.size(); ++i)
-                if (layer->seen[i].first != audio_id)
+                if (layer->seen[i].first != audio_id) {
                     EXPECT_TRUE(layer->seen[i].second == r.audio)
                         << r.what << ": a worker at policy " << layer->seen[i].second.policy << " priority "
                         << layer->seen[i].second.priority;
+                }
     }
 }
 
