@@ -287,7 +287,9 @@ TEST_F(GlobalData, APreferenceFileThatIsNoRegularFileNeverHangsTheStart) {
             // writes itself may take the name (by a rename), a folder keeps it.
             struct stat info {};
             ASSERT_EQ(::lstat((tmp / ("prefs/" + std::string(file))).c_str(), &info), 0) << what;
-            if (k == folder) EXPECT_TRUE(S_ISDIR(info.st_mode)) << what;
+            if (k == folder) {
+                EXPECT_TRUE(S_ISDIR(info.st_mode)) << what;
+            }
         }
     }
 }

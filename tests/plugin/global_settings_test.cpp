@@ -175,8 +175,9 @@ TEST(GlobalSettings, TheProblemSaidIsTheFilesOwn) {
         std::string all;
         for (const auto& entry : log.at_level(err::log_level_error)) all += entry.message + "\n";
         EXPECT_NE(all.find(r.said), std::string::npos) << r.text << " said: " << all;
-        if (std::string(r.said) != "is older than version 1.0.3")
+        if (std::string(r.said) != "is older than version 1.0.3") {
             EXPECT_EQ(all.find("older"), std::string::npos) << r.text;
+        }
     }
 }
 

@@ -483,7 +483,9 @@ TEST_F(OberluneRender, OutputsReplaceOnlyFilesAndWriteThroughPipesAndDevices) {
         struct stat info;
         ASSERT_EQ(::lstat(t.output.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & S_IFMT, t.kind);
-        if (t.kind == S_IFIFO) EXPECT_EQ(heard.substr(0, 4), "RIFF");
+        if (t.kind == S_IFIFO) {
+            EXPECT_EQ(heard.substr(0, 4), "RIFF");
+        }
         if (!t.holder.empty()) {
             EXPECT_EQ(temp_folder::read(t.holder).substr(0, 4), "RIFF");
             if (t.mode != 0) {
