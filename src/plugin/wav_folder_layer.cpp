@@ -194,10 +194,6 @@ void follow_the_player(dsp::sampler::layer_audio& layer, dsp::sampler::keygroup&
         assignment(layer, dsp::sampler::source_pitchbend, dsp::sampler::destination_pitch, -2.0f, 2.0f, 0.0f));
 }
 
-} // namespace
-
-namespace {
-
 // A layer of the planned samples that hears the channel (-1: every channel).
 std::unique_ptr<dsp::sampler::layer_audio> build_planned_layer(const files::filepath& folder,
                                                                const std::vector<wav_folder_sample>& samples,
