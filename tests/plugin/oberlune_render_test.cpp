@@ -487,8 +487,11 @@ TEST_F(OberluneRender, EachChannelOfAFolderInstrumentFollowsOnlyItsOwnController
             EXPECT_NEAR(1200.0 * std::log2(hz / reference_hz), s.cents, 5.0);
         }
         const double after_off = rms(left, late, end);
-        if (s.held) EXPECT_GT(after_off, 0.5 * reference);
-        else EXPECT_EQ(after_off, 0.0);
+        if (s.held) {
+            EXPECT_GT(after_off, 0.5 * reference);
+        } else {
+            EXPECT_EQ(after_off, 0.0);
+        }
     }
 }
 

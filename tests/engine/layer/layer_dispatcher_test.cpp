@@ -181,8 +181,11 @@ TEST(LayerDispatcher, WorkersAreWokenOnlyForWorkThatPaysForTheirWakeUp) {
             dispatcher.run();
             for (auto& layer : layers) threads.insert(layer->thread.load());
         }
-        if (r.shared) EXPECT_GE(threads.size(), 2u);
-        else EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        if (r.shared) {
+            EXPECT_GE(threads.size(), 2u);
+        } else {
+            EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        }
     }
 }
 
