@@ -578,6 +578,17 @@ void CVSTEffect::load_file(const std::string& path) {
     }
 }
 
+void CVSTEffect::load_folder_parts(const std::string& path, uint32_t channels) {
+    std::error_code missing;
+    if (!std::filesystem::exists(path, missing)) throw err::runtime_error("no such file or folder: " + path);
+    const files::filepath folder(path);
+    if (!folder.is_folder()) throw err::runtime_error("not a folder of WAV files: " + path);
+    quendel::filez::audio_load_context context(global_->get_audio_pools(), false, nullptr, &*global_);
+    // Every part is built before the first goes in: a failure leaves the project as it was.
+    for (auto& part : oberlune::build_wav_folder_parts(folder, channels, host_objects(), context))
+        add_loaded_layer(std::move(part));
+}
+
 intptr_t CVSTEffect::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) {
     if (index == kVstWheelVendor && value == kVstWheelRequest) return editor_ && editor_->onWheel(opt) ? 1 : 0;
     if (index != vst::oberlune_request::vendor || !ptr) return 0;
@@ -589,10 +600,15 @@ intptr_t CVSTEffect::vendorSpecific(int32_t index, intptr_t value, void* ptr, fl
         *static_cast<uint32_t*>(ptr) = heard_midi_channels();
         return 1;
     }
-    if (value == vst::oberlune_request::load_file) {
-        const std::string path(static_cast<const char*>(ptr));
+    if (value == vst::oberlune_request::load_file || value == vst::oberlune_request::load_folder_parts) {
+        const auto* parts = value == vst::oberlune_request::load_folder_parts
+                                ? static_cast<const vst::oberlune_request::folder_parts*>(ptr)
+                                : nullptr;
+        if (parts != nullptr && parts->path == nullptr) return 0;
+        const std::string path(parts != nullptr ? parts->path : static_cast<const char*>(ptr));
         try {
-            load_file(path);
+            if (parts != nullptr) load_folder_parts(path, parts->channels);
+            else load_file(path);
             set_error(std::string());
             return 1;
         } catch (const err::exception& e) {

@@ -100,6 +100,9 @@ public:
     // files. Throws err::exception with a message a person can act on; the current project
     // stays as it was when anything fails.
     void load_file(const std::string& path);
+    // Builds a folder of WAV files as one part for each MIDI channel of the mask (bit c:
+    // channel c + 1), each hearing its own channel only; all of them or, on failure, none.
+    void load_folder_parts(const std::string& path, uint32_t channels);
     // Bit c for every MIDI channel c + 1 on which an enabled layer hears the host's MIDI (port 0).
     uint32_t heard_midi_channels();
 

@@ -194,42 +194,63 @@ void follow_the_player(dsp::sampler::layer_audio& layer, dsp::sampler::keygroup&
         assignment(layer, dsp::sampler::source_pitchbend, dsp::sampler::destination_pitch, -2.0f, 2.0f, 0.0f));
 }
 
+// A layer of the planned samples that hears the channel (-1: every channel).
+std::unique_ptr<dsp::sampler::layer_audio> build_planned_layer(const files::filepath& folder,
+                                                               const std::vector<wav_folder_sample>& samples,
+                                                               const std::string& name, int32_t channel,
+                                                               const dsp::sampler::multi_host_objects& host,
+                                                               quendel::filez::audio_load_context& context) {
+    auto layer = std::make_unique<dsp::sampler::layer_audio>(name, 0, host, &context);
+    layer->set_midi_input(0, channel);
+    std::unique_lock<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
+    dsp::sampler::keygroup* section = layer->get_default_section();
+    if (section == nullptr) throw err::runtime_error("cannot make a layer for the folder " + folder.get_path());
+    section->envelope().release_time.set(wav_folder_release_ms);
+    for (const wav_folder_sample& sample : samples) {
+        const std::string url =
+            quendel::filez::sample_url(quendel::filez::sample_url::kind_root, sample.file.get_path()).to_string();
+        dsp::sampler::zone_sample part(nullptr, nullptr, std::string());
+        // The pools keep one source per file: every part's zone counts on the same one.
+        part.replace_audio(url, context, true);
+        if (!part.has_source())
+            throw err::runtime_error("cannot read the sample " + sample.file.get_path() + ": " +
+                                     why_unreadable(sample.file.get_path()));
+        dsp::sampler::zone_settings settings;
+        settings.root_key = sample.root_key;
+        settings.key_low = sample.key_low;
+        settings.key_high = sample.key_high;
+        settings.name = stem_of(sample.file.get_name()).substr(0, dsp::sampler::zone::name_limit);
+        const int32_t loop_mode = part.get_loop().get_mode() & 0xFF;
+        settings.play_mode = loop_mode == 1   ? dsp::sampler::zone::play_loop_forward
+                             : loop_mode == 2 ? dsp::sampler::zone::play_loop_forward_backward
+                                              : dsp::sampler::zone::play_sample;
+        layer->add_zone(dsp::sampler::zone(settings, part));
+    }
+    follow_the_player(*layer, *section);
+    return layer;
+}
+
 } // namespace
 
 std::unique_ptr<dsp::sampler::layer_audio> build_wav_folder_layer(const files::filepath& folder,
                                                                   const dsp::sampler::multi_host_objects& host,
                                                                   quendel::filez::audio_load_context& context) {
+    // A folder of samples is one instrument: every channel of a file plays it.
+    return build_planned_layer(folder, plan_wav_folder(folder), folder.get_name(), -1, host, context);
+}
+
+std::vector<std::unique_ptr<dsp::sampler::layer_audio>> build_wav_folder_parts(
+    const files::filepath& folder, uint32_t channels, const dsp::sampler::multi_host_objects& host,
+    quendel::filez::audio_load_context& context) {
+    if ((channels & 0xFFFFu) == 0)
+        throw err::runtime_error("no MIDI channel to make a part of the folder " + folder.get_path() + " for");
     const std::vector<wav_folder_sample> samples = plan_wav_folder(folder);
-    {
-        auto layer = std::make_unique<dsp::sampler::layer_audio>(folder.get_name(), 0, host, &context);
-        // A folder of samples is one instrument: every channel of a file plays it.
-        layer->set_midi_input(0, -1);
-        std::unique_lock<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
-        dsp::sampler::keygroup* section = layer->get_default_section();
-        if (section == nullptr) throw err::runtime_error("cannot make a layer for the folder " + folder.get_path());
-        section->envelope().release_time.set(wav_folder_release_ms);
-        for (const wav_folder_sample& sample : samples) {
-            const std::string url =
-                quendel::filez::sample_url(quendel::filez::sample_url::kind_root, sample.file.get_path()).to_string();
-            dsp::sampler::zone_sample part(nullptr, nullptr, std::string());
-            part.replace_audio(url, context, true);
-            if (!part.has_source())
-                throw err::runtime_error("cannot read the sample " + sample.file.get_path() + ": " +
-                                         why_unreadable(sample.file.get_path()));
-            dsp::sampler::zone_settings settings;
-            settings.root_key = sample.root_key;
-            settings.key_low = sample.key_low;
-            settings.key_high = sample.key_high;
-            settings.name = stem_of(sample.file.get_name()).substr(0, dsp::sampler::zone::name_limit);
-            const int32_t loop_mode = part.get_loop().get_mode() & 0xFF;
-            settings.play_mode = loop_mode == 1   ? dsp::sampler::zone::play_loop_forward
-                                 : loop_mode == 2 ? dsp::sampler::zone::play_loop_forward_backward
-                                                  : dsp::sampler::zone::play_sample;
-            layer->add_zone(dsp::sampler::zone(settings, part));
-        }
-        follow_the_player(*layer, *section);
-        return layer;
-    }
+    std::vector<std::unique_ptr<dsp::sampler::layer_audio>> parts;
+    for (int32_t channel = 0; channel < 16; ++channel)
+        if (channels & (1u << channel))
+            parts.push_back(build_planned_layer(folder, samples, folder.get_name() + " " + std::to_string(channel + 1),
+                                                channel, host, context));
+    return parts;
 }
 
 } // namespace oberlune

@@ -2,8 +2,9 @@
 // An instrument made from a folder of WAV files, one zone per file: each file name ends with its
 // root key as a note name or number ("piano_C3.wav", "pad 60.wav"), and the zones share
 // the keyboard, each reaching halfway to its neighbours' root keys (the lowest down to key
-// 0, the highest up to key 127). A file's own loop ("smpl" chunk) loops its zone; the layer
-// listens on every MIDI channel and releases its notes over wav_folder_release_ms.
+// 0, the highest up to key 127). A file's own loop ("smpl" chunk) loops its zone, and notes
+// release over wav_folder_release_ms. Loaded in the plug-in, the folder is one layer that
+// listens on every MIDI channel; the render tool asks for one part a channel instead.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -45,5 +46,15 @@ std::vector<wav_folder_sample> plan_wav_folder(const files::filepath& folder);
 std::unique_ptr<dsp::sampler::layer_audio> build_wav_folder_layer(const files::filepath& folder,
                                                                   const dsp::sampler::multi_host_objects& host,
                                                                   quendel::filez::audio_load_context& context);
+
+// The folder as the parts of a General MIDI player: one layer for each MIDI channel whose bit
+// is set in channels (bit c: channel c + 1), in channel order, named after the folder and the
+// channel ("piano 2"), each as build_wav_folder_layer makes it but hearing its own channel
+// only, so that it follows that channel's controllers alone. The folder is read once and every
+// part's zones hold the same sources of the pools, one a file. Throws err::runtime_error as
+// build_wav_folder_layer does, and for channels without a bit set.
+std::vector<std::unique_ptr<dsp::sampler::layer_audio>> build_wav_folder_parts(
+    const files::filepath& folder, uint32_t channels, const dsp::sampler::multi_host_objects& host,
+    quendel::filez::audio_load_context& context);
 
 } // namespace oberlune

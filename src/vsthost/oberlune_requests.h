@@ -13,6 +13,16 @@ inline constexpr int32_t vendor = VST_FOUR_CC('O', 'b', 'l', 'u');
 // ptr: a NUL-terminated path. A project (".qwip"), layer set (".qwis") or layer (".qwil")
 // file, told apart by its first tag, or a folder of WAV files that becomes one layer.
 inline constexpr intptr_t load_file = VST_FOUR_CC('l', 'o', 'a', 'd');
+// ptr: a folder_parts. The folder of WAV files as one layer for each MIDI channel asked for,
+// each hearing only its own channel, as a General MIDI player's parts do (the render tool's
+// folder instrument).
+inline constexpr intptr_t load_folder_parts = VST_FOUR_CC('p', 'r', 't', 's');
+struct folder_parts {
+    // NUL-terminated.
+    const char* path = nullptr;
+    // Bit c: a part for MIDI channel c + 1; at least one of the low 16 bits.
+    uint32_t channels = 0;
+};
 // ptr: a uint32_t that receives bit c set for every MIDI channel c + 1 on which a layer of the
 // project hears the host's MIDI.
 inline constexpr intptr_t get_heard_channels = VST_FOUR_CC('h', 'e', 'a', 'r');

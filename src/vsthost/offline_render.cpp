@@ -145,6 +145,18 @@ void load_instrument(vst_plugin& plugin, const std::string& path) {
         throw err::runtime_error(plugin_error(plugin, "Oberlune could not load " + path));
 }
 
+// A folder instrument plays as a General MIDI player's parts: one for each channel the file
+// has notes on, so that a controller acts on its own channel's notes alone.
+void load_folder_parts(vst_plugin& plugin, const std::string& path, uint16_t note_channels) {
+    if (plugin.get_unique_id() != oberlune_unique_id)
+        throw err::runtime_error("the plug-in is not Oberlune and cannot load " + path);
+    oberlune_request::folder_parts parts;
+    parts.path = path.c_str();
+    parts.channels = note_channels;
+    if (!plugin.dispatch(effVendorSpecific, oberlune_request::vendor, oberlune_request::load_folder_parts, &parts))
+        throw err::runtime_error(plugin_error(plugin, "Oberlune could not load " + path));
+}
+
 // The channels ("channel 3", "channels 2, 5 and 16") of the file's notes that no layer of
 // Oberlune hears; empty for another plug-in, which cannot tell.
 std::string unheard_channels(vst_plugin& plugin, uint16_t note_channels) {
@@ -286,7 +298,8 @@ offline_render_result render_offline(const offline_render_request& request, cons
 
     plugin->dispatch(effSetSampleRate, 0, 0, nullptr, float(request.sample_rate));
     plugin->dispatch(effSetBlockSize, 0, request.block_size);
-    if (!request.instrument_path.empty()) load_instrument(*plugin, request.instrument_path);
+    if (folder_instrument) load_folder_parts(*plugin, request.instrument_path, schedule.note_channels);
+    else if (!request.instrument_path.empty()) load_instrument(*plugin, request.instrument_path);
     if (const std::string unheard = unheard_channels(*plugin, schedule.note_channels); !unheard.empty())
         result.warnings.push_back("the MIDI file " + request.midi_path + " has notes on " + unheard +
                                   " that no layer of the instrument listens on");

@@ -18,8 +18,9 @@ namespace vst {
 
 struct offline_render_request {
     std::string plugin_path;
-    // A project, layer set or layer file or a folder of WAV files; empty: the plug-in's own
-    // start state (Oberlune's autoload project).
+    // A project, layer set or layer file or a folder of WAV files (one part for each channel
+    // the MIDI file has notes on); empty: the plug-in's own start state (Oberlune's autoload
+    // project).
     std::string instrument_path;
     std::string midi_path;
     std::string output_path;

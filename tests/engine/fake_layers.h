@@ -13,10 +13,13 @@
 
 namespace test_support {
 
+// Enough that a block of one such layer pays for waking every worker.
+inline constexpr std::size_t busy_voices = 1024;
+
 class counting_layer : public dsp::sampler::layer_audio {
 public:
-    // Busy as a layer with voices is, so the dispatcher shares it out to its workers.
-    bool has_voices_to_render() const noexcept override { return true; }
+    // Busy as a layer of many voices is, so the dispatcher shares it out to its workers.
+    std::size_t voices_to_render() const noexcept override { return busy_voices; }
     enum class failure { none, corvath_error, std_error, other };
 
     explicit counting_layer(failure fails = failure::none) : layer_audio("counting layer", 0), fails_(fails) {}
@@ -59,8 +62,8 @@ private:
 // block, told apart by their frames (a real layer is costly to make, and a ring holds 4096).
 class item_counting_layer : public dsp::sampler::layer_audio {
 public:
-    // Busy as a layer with voices is, so the dispatcher shares it out to its workers.
-    bool has_voices_to_render() const noexcept override { return true; }
+    // Busy as a layer of many voices is, so the dispatcher shares it out to its workers.
+    std::size_t voices_to_render() const noexcept override { return busy_voices; }
     static constexpr int32_t frame_limit = 256;
 
     item_counting_layer() : layer_audio("item counting layer", 0) {}
@@ -93,8 +96,8 @@ private:
 // Records the order in which one thread rendered or idled its layers.
 class ordered_layer : public dsp::sampler::layer_audio {
 public:
-    // Busy as a layer with voices is, so the dispatcher shares it out to its workers.
-    bool has_voices_to_render() const noexcept override { return true; }
+    // Busy as a layer of many voices is, so the dispatcher shares it out to its workers.
+    std::size_t voices_to_render() const noexcept override { return busy_voices; }
     struct record {
         const ordered_layer* layer;
         int32_t kind;
@@ -114,8 +117,8 @@ private:
 // Tells the test when it is deleted, and on which thread.
 class watched_layer : public dsp::sampler::layer_audio {
 public:
-    // Busy as a layer with voices is, so the dispatcher shares it out to its workers.
-    bool has_voices_to_render() const noexcept override { return true; }
+    // Busy as a layer of many voices is, so the dispatcher shares it out to its workers.
+    std::size_t voices_to_render() const noexcept override { return busy_voices; }
     watched_layer(std::atomic<bool>* deleted, std::atomic<std::thread::id>* deleted_on)
         : layer_audio("watched layer", 0), deleted_(deleted), deleted_on_(deleted_on) {}
     ~watched_layer() override {
@@ -132,8 +135,8 @@ private:
 // still going on when it was deleted.
 class stuck_layer : public dsp::sampler::layer_audio {
 public:
-    // Busy as a layer with voices is, so the dispatcher shares it out to its workers.
-    bool has_voices_to_render() const noexcept override { return true; }
+    // Busy as a layer of many voices is, so the dispatcher shares it out to its workers.
+    std::size_t voices_to_render() const noexcept override { return busy_voices; }
     explicit stuck_layer(std::atomic<bool>* deleted_while_inside = nullptr)
         : layer_audio("stuck layer", 0), deleted_while_inside_(deleted_while_inside) {}
     ~stuck_layer() override {
@@ -174,8 +177,8 @@ bool eventually(Condition&& condition) {
 // taken by the audio thread before the worker wakes, so the worker gets the stuck layer.
 class gate_layer : public dsp::sampler::layer_audio {
 public:
-    // Busy as a layer with voices is, so the dispatcher shares it out to its workers.
-    bool has_voices_to_render() const noexcept override { return true; }
+    // Busy as a layer of many voices is, so the dispatcher shares it out to its workers.
+    std::size_t voices_to_render() const noexcept override { return busy_voices; }
     explicit gate_layer(stuck_layer& stuck) : layer_audio("gate layer", 0), stuck_(&stuck) {}
     void process_block(int32_t, dsp::sampler::render_buffers&) override {
         if (stuck_ != nullptr && !eventually([&] { return stuck_->started.load(); })) timed_out = true;

@@ -346,8 +346,8 @@ TEST_F(OberluneRender, NotesOnChannelsNoLayerHearsAreWarnedOf) {
     }
 }
 
-// One note after each change a General MIDI player follows, on channels of their own; each change
-// is undone after its note (the folder is one part that every channel plays).
+// One note after each change a General MIDI player follows, on channels of their own, each change
+// undone after its note.
 TEST_F(OberluneRender, AFolderInstrumentFollowsTheControllersAsAGeneralMidiPart) {
     tmp.file("samples/tone_69.wav", looped_tone(100)); // 441 Hz, looped
     struct change {
@@ -406,6 +406,92 @@ TEST_F(OberluneRender, AFolderInstrumentFollowsTheControllersAsAGeneralMidiPart)
         EXPECT_NEAR(decibels(r / l), 0.0, 0.1) << "centred";
         const double hz = measured_frequency(left, from, reference_hz * std::pow(2.0, c.cents / 1200.0));
         EXPECT_NEAR(1200.0 * std::log2(hz / reference_hz), c.cents, 5.0);
+    }
+}
+
+// A General MIDI player's parts: each channel's controllers act on that channel's notes alone.
+// Notes on channels 1 to 3 in turn, each after or during another channel's changes, which are
+// never undone: channel 1 keeps its level, pitch and place, and notes end when their own
+// channel's pedal lets them.
+TEST_F(OberluneRender, EachChannelOfAFolderInstrumentFollowsOnlyItsOwnControllers) {
+    tmp.file("samples/tone_69.wav", looped_tone(100)); // 441 Hz, looped
+    using message = std::vector<int>;
+    struct step {
+        const char* name;
+        int channel;
+        std::vector<message> before; // just before the note
+        std::vector<message> during; // 25 ms into it
+        std::vector<message> after;  // at the end of the step
+        double level_db;             // against the first note; NaN: silent
+        double cents;
+        bool held;                   // still sounding well after its note-off
+    };
+    const step table[] = {
+        {"channel 1 as it comes", 0, {}, {}, {}, 0.0, 0.0, false},
+        {"channel 2 after its volume went to 0", 1, {{0xB1, 7, 0}}, {}, {}, NAN, 0.0, false},
+        {"channel 1 after channel 2's volume 0", 0, {}, {}, {}, 0.0, 0.0, false},
+        {"channel 2 at volume 100 bent a whole tone up", 1, {{0xB1, 7, 100}, {0xE1, 0x7F, 0x7F}}, {}, {}, 0.0, 200.0, false},
+        {"channel 1 after channel 2's bend", 0, {}, {}, {}, 0.0, 0.0, false},
+        {"channel 2's volume, expression, pan and bend during channel 1's note", 0, {},
+         {{0xB1, 7, 0}, {0xB1, 11, 0}, {0xB1, 10, 0}, {0xE1, 0, 0}}, {}, 0.0, 0.0, false},
+        {"channel 1 while channel 3's pedal is down", 0, {{0xB2, 64, 127}}, {}, {}, 0.0, 0.0, false},
+        {"channel 3 held by its own pedal", 2, {}, {}, {{0xB2, 64, 0}}, 0.0, 0.0, true},
+        {"channel 1 after channel 3's pedal", 0, {}, {}, {}, 0.0, 0.0, false},
+    };
+    constexpr uint32_t length = 480, during = 24, off = 300; // ticks: 0.5 s a step, the note 0.3125 s
+    std::string events;
+    const auto add = [&](uint32_t delta, const std::vector<message>& messages) {
+        for (const message& m : messages) {
+            events += event(delta, {m[0], m[1], m[2]});
+            delta = 0;
+        }
+        return delta;
+    };
+    uint32_t delta = 0;
+    for (const step& s : table) {
+        delta = add(delta, s.before);
+        events += event(delta, {0x90 | s.channel, 69, 100});
+        delta = add(during, s.during);
+        events += event(delta + off - during, {0x80 | s.channel, 69, 0});
+        delta = add(length - off, s.after);
+    }
+    const std::string midi = tmp.file("parts.mid", header(0, 1, 480) + track(events + end_of_track()));
+    const outcome o = run_capturing(program() + " --threads 1 --tail 0.5 " + quoted(tmp / "samples") + " " +
+                                    quoted(midi) + " " + quoted(tmp / "parts.wav"));
+    ASSERT_EQ(o.status, 0) << o.errors;
+    EXPECT_EQ(o.errors.find("warning"), std::string::npos) << o.errors;
+    // The parts render on any of the threads, into the same file.
+    ASSERT_EQ(render("--threads 3 --tail 0.5", tmp / "samples", midi, tmp / "three threads.wav"), 0);
+    EXPECT_EQ(temp_folder::read(tmp / "parts.wav"), temp_folder::read(tmp / "three threads.wav"));
+    const auto channels = testing_support::read_wave_channels(tmp / "parts.wav");
+    const std::vector<float>& left = channels.at(0);
+    const std::vector<float>& right = channels.at(1);
+    // The note's level from 0.1 s in, and what sounds from 0.36 s in (past its release).
+    const auto at = [&](std::size_t i, uint32_t tick) { return std::size_t(std::llround((i * length + tick) * frames_per_tick)); };
+    const std::size_t window = 8192;
+    const double reference = rms(left, at(0, 96), at(0, 96) + window);
+    ASSERT_GT(reference, 0.01);
+    const double reference_hz = measured_frequency(left, at(0, 96), 441.0);
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        const step& s = table[i];
+        SCOPED_TRACE(s.name);
+        const std::size_t from = at(i, 96), late = at(i, 360), end = at(i, 470);
+        ASSERT_LT(end, left.size());
+        const double l = rms(left, from, from + window), r = rms(right, from, from + window);
+        if (std::isnan(s.level_db)) {
+            EXPECT_LT(decibels(l / reference), -50.0);
+        } else {
+            EXPECT_NEAR(decibels(l / reference), s.level_db, 0.1);
+            EXPECT_NEAR(decibels(r / l), 0.0, 0.1) << "centred";
+            const double hz = measured_frequency(left, from, reference_hz * std::pow(2.0, s.cents / 1200.0));
+            EXPECT_NEAR(1200.0 * std::log2(hz / reference_hz), s.cents, 5.0);
+        }
+        const double after_off = rms(left, late, end);
+        if (s.held) {
+            EXPECT_GT(after_off, 0.5 * reference);
+        } else {
+            EXPECT_EQ(after_off, 0.0);
+        }
     }
 }
 

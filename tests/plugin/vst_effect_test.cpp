@@ -240,6 +240,70 @@ TEST_F(VstEffect, AFolderOfWavFilesBecomesALayer) {
     EXPECT_EQ(set[0].get_zone_count(), 2u);
 }
 
+// The render tool's folder instrument: a part for each channel asked for, each hearing only its
+// own channel, all playing the same samples, which the pools hold once. A request that cannot be
+// met adds no part.
+TEST_F(VstEffect, AFolderLoadsAsOnePartForEachChannelAskedFor) {
+    open();
+    const std::string kit = make_kit();
+    vst::oberlune_request::folder_parts parts;
+    const auto load_parts = [&](const std::string& path, uint32_t channels) {
+        parts.path = path.c_str();
+        parts.channels = channels;
+        return dispatch(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_folder_parts, &parts);
+    };
+    const auto heard = [&] {
+        uint32_t channels = 0;
+        dispatch(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::get_heard_channels, &channels);
+        return channels;
+    };
+    project& loaded = plugin->get_engine().get_project();
+    ASSERT_EQ(load_parts(kit, 1u << 0 | 1u << 1 | 1u << 4 | 1u << 15), 1) << request_error();
+    EXPECT_EQ(request_error(), "");
+    struct part {
+        const char* name;
+        int32_t channel;
+    };
+    const part expected[] = {{"kit 1", 0}, {"kit 2", 1}, {"kit 5", 4}, {"kit 16", 15}};
+    dsp::sampler::multi& set = loaded.get_selected_multi();
+    ASSERT_EQ(std::size_t(set.size()), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(set[i].get_name(), expected[i].name);
+        EXPECT_EQ(set[i].get_midi_input_channel(), expected[i].channel);
+        EXPECT_EQ(set[i].get_zone_count(), 2u);
+        EXPECT_EQ(set[i].is_selected(), i == 0) << "the first part is the one worked on";
+    }
+    EXPECT_EQ(heard(), 0x8013u);
+    // Two files, two sources, however many parts play them.
+    EXPECT_EQ(plugin->get_global_data().get_audio_pools().get_source_count(), 2u);
+
+    struct failure {
+        const char* name;
+        std::string path;
+        uint32_t channels;
+        std::string message;
+    };
+    const std::string file = tmp.file("text.qwip", "just some text");
+    tmp.file("empty/readme.txt", "x");
+    const failure failures[] = {
+        {"no channel", kit, 0, "cannot load " + kit + ": no MIDI channel to make a part of the folder " + kit + " for"},
+        {"channels past 16 only", kit, 1u << 16, "cannot load " + kit + ": no MIDI channel to make a part of the folder " + kit + " for"},
+        {"a file", file, 1, "cannot load " + file + ": not a folder of WAV files: " + file},
+        {"a missing folder", tmp / "missing", 1, "cannot load " + tmp / "missing" + ": no such file or folder: " + tmp / "missing"},
+        {"a folder without samples", tmp / "empty", 3, "cannot load " + tmp / "empty" + ": no WAV file in the folder " + tmp / "empty"},
+    };
+    for (const failure& f : failures) {
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(load_parts(f.path, f.channels), 0);
+        EXPECT_EQ(request_error(), f.message);
+        EXPECT_EQ(loaded.get_layer_count(), std::size(expected));
+    }
+    // The request without a path is refused.
+    parts.path = nullptr;
+    EXPECT_EQ(dispatch(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_folder_parts, &parts), 0);
+}
+
 TEST_F(VstEffect, NotesFromTheHostsEventsSound) {
     open();
     ASSERT_EQ(load(make_kit()), 1) << request_error();

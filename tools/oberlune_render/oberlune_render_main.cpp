@@ -48,9 +48,9 @@ const char* const usage =
     "  --allow-truncated     play the part of a truncated MIDI file that is there (else: exit 1)\n"
     "  --quiet, -q           no progress (warnings and errors are still said)\n"
     "The output is a 32-bit float WAV; the end says its peak, and warns when samples pass 0 dBFS.\n"
-    "A folder instrument is one part that every channel plays, following velocity, channel volume\n"
-    "(CC 7), expression (CC 11), pan (CC 10), sustain (CC 64) and pitch bend (+-2 semitones) as a\n"
-    "General MIDI part does; a controller of any channel acts on the whole part.\n"
+    "A folder instrument has a part for each channel the MIDI file plays notes on, as a General MIDI\n"
+    "player has: each follows its own channel's velocity, volume (CC 7), expression (CC 11), pan\n"
+    "(CC 10), sustain (CC 64) and pitch bend (+-2 semitones).\n"
     "Relative paths, also in the OBERLUNE_*_DIR folders, are taken from the working folder.\n";
 
 struct options {

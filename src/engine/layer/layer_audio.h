@@ -1245,9 +1245,12 @@ public:
 
     // The layer's sounding voices, newest first; owned by the thread that renders the layer.
     active_voices_ex& get_voices() noexcept { return voices_; }
-    // Whether the block about to run has voices to render here: the dispatcher wakes a worker
-    // only for layers that do (a wake-up costs more than a layer without voices).
-    virtual bool has_voices_to_render() const noexcept { return voices_.get_active_count() > 0; }
+    // What the block about to run renders here, in voices: its voices, and for effects that ran
+    // in the last block (section inserts, EQ, filter, reverb, a hosted plug-in) as many again as
+    // a worker's share. The dispatcher wakes a worker only for work that pays for the wake-up.
+    virtual std::size_t voices_to_render() const noexcept;
+    // A block's effects weigh as much as this many voices.
+    static constexpr std::size_t effect_voices = 64;
     const active_voices_ex& get_voices() const noexcept { return voices_; }
 
     ranked_ticket_lock& get_layer_lock() noexcept { return layer_lock_; }
@@ -1431,6 +1434,9 @@ private:
     // Loading handshake.
     std::atomic<uint8_t> loading_requested_{0};
     std::atomic<uint8_t> render_active_{0};
+    // Effects ran in the layer's last block: set by the thread that renders it, read when the
+    // next block is shared out.
+    std::atomic<bool> effects_rendered_{false};
     uint8_t zones_changed_ = 0;
     std::atomic<int32_t> section_mode_change_count_{0};
     std::atomic<int32_t> zone_change_count_{0};

@@ -127,10 +127,15 @@ void layer_dispatcher::run() noexcept {
     // Reports of workers that overran an earlier block would only wake us early.
     while (done_.try_wait()) {
     }
-    // The audio thread renders one busy layer itself; a worker more than the others need would
-    // only cost its wake-up and the wait for its report.
-    std::size_t to_wake = !counted_ ? workers_.size() : busy_items_ > 0 ? busy_items_ - 1 : 0;
+    // The audio thread renders one busy layer and one worker's worth of voice frames itself; a
+    // worker more than the rest needs would only cost its wake-up and the wait for its report.
+    std::size_t to_wake = workers_.size();
+    if (counted_) {
+        const std::size_t shares = voice_frames_ / voice_frames_per_worker;
+        to_wake = std::min(busy_items_ > 0 ? busy_items_ - 1 : 0, shares > 0 ? shares - 1 : 0);
+    }
     busy_items_ = 0;
+    voice_frames_ = 0;
     counted_ = false;
     for (auto& worker : workers_) {
         if (to_wake == 0) break;
@@ -327,6 +332,7 @@ void layer_dispatcher::close_block() noexcept {
     synchronization::scoped_lock<synchronization::spin_lock> hold(ring_lock_);
     ring_.clear();
     busy_items_ = 0;
+    voice_frames_ = 0;
     counted_ = false;
     ++block_;
 }

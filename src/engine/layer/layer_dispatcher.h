@@ -9,6 +9,7 @@
 // neither wake nor wait for it, and the layer it is still inside is skipped (no render, no
 // idle work) until it comes out. Edits that delete or change layers wait for late workers
 // first (wait_for_late_workers).
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -106,13 +107,20 @@ public:
     // Audio thread, before run. A full ring throws Container::error::fifo_stack_overflow
     // and keeps the items pushed before.
     void push(const layer_work_item& item) { ring_.push(item); }
-    // The same, saying whether the item's layer has voices to render. Once a block's pushes say
-    // so, run wakes no more workers than the busy items need beside the audio thread's own: a
-    // worker woken for a layer without voices costs more than that layer's render.
-    void push(const layer_work_item& item, bool busy) {
+    // Voice frames (voices times the block's frames) that pay for waking a worker: with less
+    // work for it, its wake-up and report cost more than its share saves (64 voices of a
+    // 256-frame block).
+    static constexpr std::size_t voice_frames_per_worker = 16384;
+    // The same, with the voices the item's layer renders. Once a block's pushes say so, run
+    // wakes a worker only for each voice_frames_per_worker of the block's voice frames past
+    // the audio thread's own share, and never more than the busy items need beside the one the
+    // audio thread renders: a worker woken for little or nothing costs more than it renders.
+    void push(const layer_work_item& item, std::size_t voices) {
         ring_.push(item);
         counted_ = true;
-        if (busy) ++busy_items_;
+        if (voices == 0) return;
+        ++busy_items_;
+        voice_frames_ += voices * std::size_t(std::max(item.frames, 1));
     }
     std::size_t get_pending_count() const noexcept { return ring_.size(); }
 
@@ -168,8 +176,9 @@ private:
     // Guards taking items and the block number.
     synchronization::spin_lock ring_lock_;
     // Advanced when a block closes: a worker that overran its block takes nothing of the next.
-    // The block's busy items, when its pushes said (counted_).
+    // The block's busy items and their voice frames, when its pushes said (counted_).
     std::size_t busy_items_ = 0;
+    std::size_t voice_frames_ = 0;
     bool counted_ = false;
     uint64_t block_ = 0;
     synchronization::semaphore done_{0};

@@ -225,12 +225,21 @@ uint32_t layer_audio::channel_count() const noexcept {
 
 // ---- the render ------------------------------------------------------------------------------------
 
+std::size_t layer_audio::voices_to_render() const noexcept {
+    const std::size_t voices = std::size_t(std::max(voices_.get_active_count(), 0));
+    return effects_rendered_.load(std::memory_order_relaxed) ? voices + effect_voices : voices;
+}
+
 void layer_audio::render_block(int32_t frames, render_buffers& scratch) {
     meter_levels_[0].store(0.0f, std::memory_order_relaxed);
     meter_levels_[1].store(0.0f, std::memory_order_relaxed);
+    effects_rendered_.store(false, std::memory_order_relaxed);
     if (is_disabled() || frames <= 0) return;
     // A reverb that is on rings on after the last zone has gone.
     if (zones_.empty() && section_effects_ == 0 && !plugin_slot_->has_plugin() && convolution_->is_bypassed()) return;
+    effects_rendered_.store(section_effects_ != 0 || plugin_slot_->has_plugin() || !convolution_->is_bypassed() ||
+                                !filter_->is_bypassed() || (get_flags() & layer_flag_eq_on) != 0,
+                            std::memory_order_relaxed);
     keygroup* layer_section = default_section_;
     if (layer_section == nullptr)
         throw err::runtime_error("No layer section avail! maybe you loaded an incompatible layer?");

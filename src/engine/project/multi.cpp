@@ -410,7 +410,7 @@ void multi::push_work(int32_t frames, layer_dispatcher& dispatcher) {
     for (layer_audio& layer : layers_) {
         const bool rendered = !layer.is_disabled();
         dispatcher.push({&layer, rendered ? layer_work_item::render : layer_work_item::idle, frames},
-                        rendered && layer.has_voices_to_render());
+                        rendered ? layer.voices_to_render() : 0);
     }
 }
 

@@ -149,25 +149,44 @@ TEST_P(LayerDispatcherThreads, ScratchGrowsBeforeTheLongerBlockIsRendered) {
 INSTANTIATE_TEST_SUITE_P(Threads, LayerDispatcherThreads, ::testing::Values(1u, 2u, 4u),
                          [](const auto& info) { return std::to_string(info.param) + "_threads"; });
 
-// Pushes that say which layers have voices: no worker is woken for layers without, and the
-// busy ones are shared out as before. Waking a worker for nothing to do only costs time.
-TEST(LayerDispatcher, WorkersAreWokenOnlyForLayersWithVoices) {
-    layer_dispatcher dispatcher(4);
-    auto layers = make_layers(8);
-    for (int block = 0; block < 50; ++block) {
-        dispatcher.begin_block();
-        for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64}, false);
-        dispatcher.run();
-        for (auto& layer : layers) ASSERT_EQ(layer->thread.load(), std::this_thread::get_id()) << "block " << block;
+// Pushes that say how many voices each layer renders: a worker is woken only for work that pays
+// for its wake-up (a share of voice_frames_per_worker voice frames past the audio thread's own),
+// never for layers without voices; more than that is shared out as before.
+TEST(LayerDispatcher, WorkersAreWokenOnlyForWorkThatPaysForTheirWakeUp) {
+    constexpr std::size_t share = layer_dispatcher::voice_frames_per_worker;
+    struct row {
+        const char* name;
+        std::size_t layers, voices; // voices of each layer
+        int32_t frames;
+        bool shared;                // some layer renders on a worker
+    };
+    const row table[] = {
+        {"no voices", 8, 0, 64, false},
+        {"a few voices in each of 8 layers", 8, 3, 256, false},
+        {"just under two shares", 8, (2 * share - 1) / (8 * 256), 256, false},
+        {"two shares", 8, 2 * share / (8 * 256), 256, true},
+        {"one layer of many voices: the audio thread's own", 1, 1024, 256, false},
+        {"many voices in each of 8 layers", 8, 1024, 64, true},
+        {"one voice each in long blocks", 8, 1, 8192, true},
+    };
+    for (const row& r : table) {
+        SCOPED_TRACE(r.name);
+        layer_dispatcher dispatcher(4);
+        dispatcher.resize(std::size_t(r.frames));
+        auto layers = make_layers(r.layers);
+        std::set<std::thread::id> threads;
+        for (int block = 0; block < (r.shared ? 2000 : 50) && threads.size() < 2; ++block) {
+            dispatcher.begin_block();
+            for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, r.frames}, r.voices);
+            dispatcher.run();
+            for (auto& layer : layers) threads.insert(layer->thread.load());
+        }
+        if (r.shared) {
+            EXPECT_GE(threads.size(), 2u);
+        } else {
+            EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        }
     }
-    std::set<std::thread::id> threads;
-    for (int block = 0; block < 200 && threads.size() < 2; ++block) {
-        dispatcher.begin_block();
-        for (auto& layer : layers) dispatcher.push({layer.get(), layer_work_item::render, 64}, true);
-        dispatcher.run();
-        for (auto& layer : layers) threads.insert(layer->thread.load());
-    }
-    EXPECT_GE(threads.size(), 2u);
 }
 
 TEST(LayerDispatcher, OneProcessorRendersEverythingOnTheCallingThread) {
