@@ -316,7 +316,7 @@ TEST(ResampleKernels, EverySampleFormatReadsAsFrameByFrameToTheLastBit) {
     } formats[] = {{"16-bit", sixteen_bit}, {"16-bit but one frame", sixteen_bit_but_one}, {"24-bit", twenty_four_bit},
                    {"float", any_float}};
     // Steps below, inside and above the range read eight frames at a time, positions on and off
-    // the step's grid, pages the reads' windows run off.
+    // the step's grid, pages the reads' windows run off, blocks that end inside a group of eight.
     const struct {
         float step;
         double start;
@@ -328,6 +328,8 @@ TEST(ResampleKernels, EverySampleFormatReadsAsFrameByFrameToTheLastBit) {
         {1.0f, 1000.0, false, 1, 100},    {1.0594631f, 1000.0, false, 1, 4096}, {1.0594631f, 300.0, true, 2, 4096},
         {0.94387431f, 1000.0, false, 2, 64}, {1.5f, 1000.5, false, 0, 4096}, {2.0f, 1000.0, true, 0, 4096},
         {2.25f, 999.0, false, 1, 4096},   {2.3f, 1000.0, false, 1, 4096},  {1.37f, 1000.1, false, 1, 4096},
+        {3.1f, 1000.0, true, 1, 4096},    {7.5f, 1000.0, false, 2, 4096},  {16.0f, 1000.0, false, 1, 4096},
+        {17.0f, 1000.0, false, 1, 4096},
     };
     for (const auto& format : formats) {
         for (const auto& row : rows) {
