@@ -228,6 +228,8 @@ __attribute__((target("avx2"))) bool on_16_bit_grid(const float* x, int64_t coun
         low = _mm256_min_ps(low, t);
         high = _mm256_max_ps(high, t);
         if (at == count - 8) break;
+        // Samples of another origin show it at once: the rest of the range is not scanned.
+        if (at == 0 && !_mm256_testz_si256(_mm256_castps_si256(rest), _mm256_castps_si256(rest))) return false;
     }
     // A sample that is not a number leaves one in the rest (min and max may drop it).
     const __m256 fine = _mm256_and_ps(
@@ -267,7 +269,8 @@ __attribute__((target("avx2"))) inline __m256 rounded(__m256 v) noexcept {
 
 // Frames [0, m) of a run added to the sink's outputs from output frame k on, eight at a time,
 // while the samples are of 16-bit origin and the reads' windows lie on the page; returns the
-// frames done (0 where the form does not apply): the caller reads the rest the other way.
+// frames done (0 where the form does not apply, -1 where the samples are of another origin):
+// the caller reads the rest the other way.
 template <int In>
 __attribute__((target("avx2,fma"))) int64_t add_run_grid(const view<In>& v, double pos, double step, int64_t m,
                                                          const run_sink& to, int64_t k_out) noexcept {
@@ -287,7 +290,7 @@ __attribute__((target("avx2,fma"))) int64_t add_run_grid(const view<In>& v, doub
     const int64_t read_hi = v.s > 0 ? v.o + i_last + 1 : v.o - i_first;
     if (read_hi - read_lo + 1 < 8) return 0;
     for (int c = 0; c < In; ++c)
-        if (!on_16_bit_grid(v.b[c] + read_lo, read_hi - read_lo + 1)) return 0;
+        if (!on_16_bit_grid(v.b[c] + read_lo, read_hi - read_lo + 1)) return -1;
 
     const __m256i lanes = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int32_t(q_step)));
     const __m128i shift = _mm_cvtsi32_si128(sh);
@@ -353,7 +356,7 @@ void interpolate_run(const view<In>& v, double pos, double step, int64_t from, i
 }
 
 // Frames [0, m) of a run added to the sink from output frame k on where a faster form applies;
-// returns the frames done.
+// returns the frames done, or -1 where the page's samples cannot take it.
 template <int In>
 int64_t add_run_direct(const view<In>& v, double pos, double step, int64_t m, const run_sink& sink, int64_t k) noexcept {
 #if defined(__x86_64__)
@@ -489,13 +492,25 @@ int64_t read(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, c
                         if (run_fits(v, limit) && exact_run(pos, step.v, g)) {
                             alignas(32) float ys[In][run_chunk];
                             const run_sink sink = out.sink();
+                            // A page found to hold samples of another origin is not checked again.
+                            bool direct = v.b[0] != it.other_origin_samples;
                             for (int64_t done = 0; done < g; done += run_chunk) {
                                 const int64_t m = std::min(run_chunk, g - done);
                                 const double at = pos + double(done) * step.v;
-                                const int64_t from = add_run_direct<In>(v, at, step.v, m, sink, k + done);
-                                if (from == m) continue;
-                                interpolate_run<In>(v, at, step.v, from, m, ys);
-                                out.put_run(k + done, ys, from, m);
+                                int64_t from = direct ? add_run_direct<In>(v, at, step.v, m, sink, k + done) : 0;
+                                if (from < 0) {
+                                    it.other_origin_samples = v.b[0];
+                                    direct = false;
+                                    from = 0;
+                                }
+                                if (from == 0) {
+                                    // Spelt out for the whole chunk, the common case of other samples.
+                                    interpolate_run<In>(v, at, step.v, 0, m, ys);
+                                    out.put_run(k + done, ys, 0, m);
+                                } else if (from < m) {
+                                    interpolate_run<In>(v, at, step.v, from, m, ys);
+                                    out.put_run(k + done, ys, from, m);
+                                }
                             }
                             k += g;
                             pos += double(g) * step.v;
