@@ -206,16 +206,18 @@ __attribute__((target("avx2"))) int64_t interpolate_groups_avx2(const view<In>& 
 
 // ---- samples of 16-bit origin: eight frames at a time in single precision ----
 //
-// A sample whose values are all k / 32768 (|k| at most 2^22) read at a step of 0.5 to 2.25
+// A sample whose values are all k / 32768 (|k| at most 2^21) read at a step of 0.5 to 2.25
 // through an exact run: its fraction f has at most 24 bits, b - a is exact in float, and
 // a + f (b - a) is exact in double, so lerp's double form rounds that exact value once to
 // float, as one fused multiply-add in float does. Same bits, without the conversions to
 // double and back; the positions come from integers (pos and step in units of the step's last
-// bit, exact as exact_run holds).
+// bit, exact as exact_run holds). Steps down to 2^-7 give fractions of up to 30 bits: there
+// a + f (b - a) is formed in double (still exact: |k| 2^30 times 3 stays below 2^53) and
+// rounded once, which needs only the conversions of the samples.
 
-constexpr double grid_step_low = 0.5, grid_step_high = 2.25;
+constexpr double grid_step_low = 0x1p-7, grid_step_high = 2.25;
 
-// Whether every sample of x[0, count) is k / 32768 with |k| <= 2^22; count at least 8.
+// Whether every sample of x[0, count) is k / 32768 with |k| <= 2^21; count at least 8.
 __attribute__((target("avx2"))) bool on_16_bit_grid(const float* x, int64_t count) noexcept {
     const __m256 scale = _mm256_set1_ps(32768.0f);
     // What is left over the whole numbers, and the extremes, gathered over the range.
@@ -233,8 +235,8 @@ __attribute__((target("avx2"))) bool on_16_bit_grid(const float* x, int64_t coun
     }
     // A sample that is not a number leaves one in the rest (min and max may drop it).
     const __m256 fine = _mm256_and_ps(
-        _mm256_and_ps(_mm256_cmp_ps(rest, _mm256_setzero_ps(), _CMP_EQ_OQ), _mm256_cmp_ps(high, _mm256_set1_ps(0x1p22f), _CMP_LE_OQ)),
-        _mm256_cmp_ps(low, _mm256_set1_ps(-0x1p22f), _CMP_GE_OQ));
+        _mm256_and_ps(_mm256_cmp_ps(rest, _mm256_setzero_ps(), _CMP_EQ_OQ), _mm256_cmp_ps(high, _mm256_set1_ps(0x1p21f), _CMP_LE_OQ)),
+        _mm256_cmp_ps(low, _mm256_set1_ps(-0x1p21f), _CMP_GE_OQ));
     return _mm256_movemask_ps(fine) == 0xFF;
 }
 
@@ -276,7 +278,7 @@ __attribute__((target("avx2,fma"))) int64_t add_run_grid(const view<In>& v, doub
                                                          const run_sink& to, int64_t k_out) noexcept {
     if (!(step >= grid_step_low && step <= grid_step_high) || m < 8) return 0;
     const int exponent = int((std::bit_cast<uint64_t>(step) >> 52) & 0x7FF);
-    const int sh = 1023 + 23 - exponent; // the fraction bits of a position: 22 to 24 here
+    const int sh = 1023 + 23 - exponent; // the fraction bits of a position: 22 to 30 here
     const double units = std::bit_cast<double>(uint64_t(1023 + sh) << 52);
     const int64_t q0 = int64_t(pos * units);
     const int64_t q_step = int64_t(step * units);
@@ -295,7 +297,8 @@ __attribute__((target("avx2,fma"))) int64_t add_run_grid(const view<In>& v, doub
     const __m256i lanes = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int32_t(q_step)));
     const __m128i shift = _mm_cvtsi32_si128(sh);
     const __m256i fraction_mask = _mm256_set1_epi32(int32_t(mask));
-    const __m256 fraction_unit = _mm256_set1_ps(std::bit_cast<float>(uint32_t(127 - sh) << 23));
+    const __m256 fraction_unit = _mm256_set1_ps(std::bit_cast<float>(uint32_t(127 - std::min(sh, 24)) << 23));
+    const __m256d wide_unit = _mm256_set1_pd(std::bit_cast<double>(uint64_t(1023 - sh) << 52));
     // Kept apart from what the loop writes, so that nothing of it is read again after a store.
     const run_sink sink = to;
     int64_t j = 0;
@@ -324,7 +327,23 @@ __attribute__((target("avx2,fma"))) int64_t add_run_grid(const view<In>& v, doub
             }
         }
         __m256 y[In];
-        for (int c = 0; c < In; ++c) y[c] = _mm256_fmadd_ps(f, _mm256_sub_ps(b[c], a[c]), a[c]);
+        if (sh <= 24) {
+            for (int c = 0; c < In; ++c) y[c] = _mm256_fmadd_ps(f, _mm256_sub_ps(b[c], a[c]), a[c]);
+        } else {
+            // A fraction of more than 24 bits: formed in double, where a + f (b - a) is still
+            // exact, then rounded once to float as lerp does.
+            const __m256i fraction = _mm256_and_si256(r, fraction_mask);
+            const __m256d f_low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(fraction)), wide_unit);
+            const __m256d f_high = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(fraction, 1)), wide_unit);
+            for (int c = 0; c < In; ++c) {
+                const __m256 d = _mm256_sub_ps(b[c], a[c]);
+                const __m128 low = _mm256_cvtpd_ps(_mm256_fmadd_pd(
+                    f_low, _mm256_cvtps_pd(_mm256_castps256_ps128(d)), _mm256_cvtps_pd(_mm256_castps256_ps128(a[c]))));
+                const __m128 high = _mm256_cvtpd_ps(_mm256_fmadd_pd(f_high, _mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)),
+                                                                    _mm256_cvtps_pd(_mm256_extractf128_ps(a[c], 1))));
+                y[c] = _mm256_set_m128(high, low);
+            }
+        }
         // Output after output, as the other forms add: the same sums in the same order.
         for (int o = 0; o < sink.count; ++o) {
             float* at = sink.out[o] + k_out + j;

@@ -329,7 +329,8 @@ TEST(ResampleKernels, EverySampleFormatReadsAsFrameByFrameToTheLastBit) {
         {0.94387431f, 1000.0, false, 2, 64}, {1.5f, 1000.5, false, 0, 4096}, {2.0f, 1000.0, true, 0, 4096},
         {2.25f, 999.0, false, 1, 4096},   {2.3f, 1000.0, false, 1, 4096},  {1.37f, 1000.1, false, 1, 4096},
         {3.1f, 1000.0, true, 1, 4096},    {7.5f, 1000.0, false, 2, 4096},  {16.0f, 1000.0, false, 1, 4096},
-        {17.0f, 1000.0, false, 1, 4096},
+        {17.0f, 1000.0, false, 1, 4096},  {0.3f, 1000.0, false, 1, 4096},  {0.25f, 1100.5, true, 2, 4096},
+        {0.0713f, 1000.0, false, 1, 100}, {0x1p-7f, 1000.0, false, 0, 4096}, {0.0075f, 1000.0, false, 0, 4096},
     };
     for (const auto& format : formats) {
         for (const auto& row : rows) {
