@@ -18,9 +18,12 @@ inline float wave(int64_t f, int c) { return float((f * 7 + c * 13) % 977) / 977
 
 class memory_pages : public audio::audio_sample_source {
 public:
-    explicit memory_pages(uint32_t channels) : channels_(channels), data_(channels, std::vector<float>(frames)) {
+    // sixteen_bit: the wave as a 16-bit file gives it (k / 32768), which the kernels read faster.
+    explicit memory_pages(uint32_t channels, bool sixteen_bit = false)
+        : channels_(channels), data_(channels, std::vector<float>(frames)) {
         for (uint32_t c = 0; c < channels; ++c)
-            for (int64_t f = 0; f < frames; ++f) data_[c][std::size_t(f)] = wave(f, int(c));
+            for (int64_t f = 0; f < frames; ++f)
+                data_[c][std::size_t(f)] = sixteen_bit ? float(int32_t(wave(f, int(c)) * 32768.0f)) / 32768.0f : wave(f, int(c));
     }
     int64_t get_length() const override { return frames; }
     uint32_t get_channels() const override { return channels_; }

@@ -1,7 +1,8 @@
 // Every family of the resampling read kernels reading a looped sample from in-memory pages, in
-// blocks of 512 outputs, at steps 1.0, 0.5, 1.37 and 2.0; beside them a plain linear
-// interpolation over one float array with the same arithmetic, the reference for the figures
-// (ns per output frame: the ns_per_frame counter).
+// blocks of 512 outputs, at steps 1.0, 0.5, 1.37 and 2.0 (a few also from samples of 16-bit
+// origin, which take a faster path); beside them a plain linear interpolation over one float
+// array with the same arithmetic, the reference for the figures (ns per output frame: the
+// ns_per_frame counter).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,6 +23,10 @@ constexpr double steps[] = {1.0, 0.5, 1.37, 2.0};
 
 bench_sample::memory_pages& sample() {
     static bench_sample::memory_pages pages(2);
+    return pages;
+}
+bench_sample::memory_pages& sample_16_bit() {
+    static bench_sample::memory_pages pages(2, true);
     return pages;
 }
 
@@ -52,9 +57,10 @@ void plain_loop(benchmark::State& state) {
 }
 
 template <class Call>
-void kernel(benchmark::State& state, Call call) {
+void kernel(benchmark::State& state, Call call, bool sixteen_bit = false) {
     const double step = steps[state.range(0)];
-    k::sample_iterator it(&sample(), 0, false, false, 1.0f, 0.0f, audio::loop_region(1, 0, frames, 0, 0));
+    k::sample_iterator it(sixteen_bit ? &sample_16_bit() : &sample(), 0, false, false, 1.0f, 0.0f,
+                          audio::loop_region(1, 0, frames, 0, 0));
     buffers b(step);
     for (auto _ : state) {
         call(it, b, float(step));
@@ -95,5 +101,17 @@ KERNEL_BENCH(stereo_add_gain_curves_step_curve,
                                                            b.step.data()));
 KERNEL_BENCH(stereo_add_step_curve,
              k::resample_stereo_add_step_curve(it, {b.a.data(), b.b.data()}, {0.7f, 0.3f}, block, b.step.data()));
+
+// The same reads of samples of 16-bit origin.
+#define KERNEL_BENCH_16_BIT(name, body)                                                                   \
+    void name(benchmark::State& state) {                                                                  \
+        kernel(state, [](k::sample_iterator& it, buffers& b, float s) { body; }, true);                   \
+    }                                                                                                     \
+    BENCHMARK(name)->DenseRange(0, 3)
+
+KERNEL_BENCH_16_BIT(channel_add_16_bit, k::resample_channel_add(it, b.a.data(), block, 0, 0.7f, s));
+KERNEL_BENCH_16_BIT(mono_to_stereo_add_16_bit,
+                    k::resample_mono_to_stereo_add(it, {b.a.data(), b.b.data()}, {0.7f, 0.3f}, block, s));
+KERNEL_BENCH_16_BIT(stereo_add_16_bit, k::resample_stereo_add(it, {b.a.data(), b.b.data()}, {0.7f, 0.3f}, block, s));
 
 } // namespace

@@ -78,6 +78,16 @@ inline float lerp(float a, float b, double f) noexcept { return float(double(a) 
 // A run is interpolated in chunks of this many frames into a buffer on the stack, then added.
 constexpr int64_t run_chunk = 64;
 
+// Where the frames of a run go, for the forms that add them straight away: up to two outputs,
+// output o taking source channel channel[o] times its gain curve or, without one, its gain.
+struct run_sink {
+    int count = 0;
+    float* out[2] = {};
+    const float* curve[2] = {};
+    float gain[2] = {};
+    int channel[2] = {};
+};
+
 // Whether pos + j * step for every j up to count is exactly what adding step j times reaches,
 // so that a run may take its positions in any order and still match the frame-by-frame read
 // to the last bit: so when pos and step are whole multiples of the step's last mantissa bit
@@ -116,6 +126,15 @@ void interpolate_run_plain(const view<In>& v, double pos, double step, int64_t f
 }
 
 #if defined(__x86_64__)
+bool has_avx2() noexcept {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+bool has_fma() noexcept {
+    static const bool yes = __builtin_cpu_supports("fma");
+    return yes;
+}
+
 // One group of four frames, the reads one by one: i the group's whole coordinates, f their
 // fractions.
 template <int In>
@@ -185,27 +204,185 @@ __attribute__((target("avx2"))) int64_t interpolate_groups_avx2(const view<In>& 
     return j;
 }
 
+// ---- samples of 16-bit origin: eight frames at a time in single precision ----
+//
+// A sample whose values are all k / 32768 (|k| at most 2^21) read at a step of 0.5 to 2.25
+// through an exact run: its fraction f has at most 24 bits, b - a is exact in float, and
+// a + f (b - a) is exact in double, so lerp's double form rounds that exact value once to
+// float, as one fused multiply-add in float does. Same bits, without the conversions to
+// double and back; the positions come from integers (pos and step in units of the step's last
+// bit, exact as exact_run holds). Steps down to 2^-7 give fractions of up to 30 bits: there
+// a + f (b - a) is formed in double (still exact: |k| 2^30 times 3 stays below 2^53) and
+// rounded once, which needs only the conversions of the samples.
+
+constexpr double grid_step_low = 0x1p-7, grid_step_high = 2.25;
+
+// Whether every sample of x[0, count) is k / 32768 with |k| <= 2^21; count at least 8.
+__attribute__((target("avx2"))) bool on_16_bit_grid(const float* x, int64_t count) noexcept {
+    const __m256 scale = _mm256_set1_ps(32768.0f);
+    // What is left over the whole numbers, and the extremes, gathered over the range.
+    __m256 rest = _mm256_setzero_ps();
+    __m256 low = _mm256_setzero_ps(), high = _mm256_setzero_ps();
+    for (int64_t at = 0;; at += 8) {
+        if (at > count - 8) at = count - 8; // the last load ends at the last sample
+        const __m256 t = _mm256_mul_ps(_mm256_loadu_ps(x + at), scale);
+        rest = _mm256_or_ps(rest, _mm256_sub_ps(t, _mm256_round_ps(t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)));
+        low = _mm256_min_ps(low, t);
+        high = _mm256_max_ps(high, t);
+        if (at == count - 8) break;
+        // Samples of another origin show it at once: the rest of the range is not scanned.
+        if (at == 0 && !_mm256_testz_si256(_mm256_castps_si256(rest), _mm256_castps_si256(rest))) return false;
+    }
+    // A sample that is not a number leaves one in the rest (min and max may drop it).
+    const __m256 fine = _mm256_and_ps(
+        _mm256_and_ps(_mm256_cmp_ps(rest, _mm256_setzero_ps(), _CMP_EQ_OQ), _mm256_cmp_ps(high, _mm256_set1_ps(0x1p21f), _CMP_LE_OQ)),
+        _mm256_cmp_ps(low, _mm256_set1_ps(-0x1p21f), _CMP_GE_OQ));
+    return _mm256_movemask_ps(fine) == 0xFF;
+}
+
+// The eight reads and partners of a group whose whole parts, counted from the group's base,
+// are k: the lanes' offsets into the window pair at address at and at + 1 are k - k_first
+// (ascending: at = o + base + k_first, a from the first window) or k_last - k (descending:
+// at = o - base - k_last - 1, a from the second). False where a window leaves the page
+// [first, last].
 template <int In>
-void interpolate_run_avx2(const view<In>& v, double pos, double step, int64_t m, float (*y)[run_chunk]) noexcept {
+__attribute__((target("avx2,fma"))) inline bool window_pairs(const view<In>& v, int64_t base, __m256i k, int32_t k_first,
+                                                             int32_t k_last, int64_t first, int64_t last, __m256* a,
+                                                             __m256* b) noexcept {
+    const bool up = v.s > 0;
+    const int64_t at = up ? v.o + base + k_first : v.o - base - k_last - 1;
+    if (at < first || at + 8 > last) return false;
+    const __m256i idx = up ? _mm256_sub_epi32(k, _mm256_set1_epi32(k_first)) : _mm256_sub_epi32(_mm256_set1_epi32(k_last), k);
+    for (int c = 0; c < In; ++c) {
+        const __m256 lower = _mm256_permutevar8x32_ps(_mm256_loadu_ps(v.b[c] + at), idx);
+        const __m256 upper = _mm256_permutevar8x32_ps(_mm256_loadu_ps(v.b[c] + at + 1), idx);
+        a[c] = up ? lower : upper;
+        b[c] = up ? upper : lower;
+    }
+    return true;
+}
+
+// Hides a product from the compiler's contraction into a fused multiply-add: the add step
+// rounds the product and the sum apart, as the other forms do.
+__attribute__((target("avx2"))) inline __m256 rounded(__m256 v) noexcept {
+    __asm__("" : "+x"(v));
+    return v;
+}
+
+// Frames [0, m) of a run added to the sink's outputs from output frame k on, eight at a time,
+// while the samples are of 16-bit origin and the reads' windows lie on the page; returns the
+// frames done (0 where the form does not apply, -1 where the samples are of another origin):
+// the caller reads the rest the other way.
+template <int In>
+__attribute__((target("avx2,fma"))) int64_t add_run_grid(const view<In>& v, double pos, double step, int64_t m,
+                                                         const run_sink& to, int64_t k_out) noexcept {
+    if (!(step >= grid_step_low && step <= grid_step_high) || m < 8) return 0;
+    const int exponent = int((std::bit_cast<uint64_t>(step) >> 52) & 0x7FF);
+    const int sh = 1023 + 23 - exponent; // the fraction bits of a position: 22 to 30 here
+    const double units = std::bit_cast<double>(uint64_t(1023 + sh) << 52);
+    const int64_t q0 = int64_t(pos * units);
+    const int64_t q_step = int64_t(step * units);
+    const int64_t mask = (int64_t(1) << sh) - 1;
+
+    // The samples the run reads, checked once.
+    const int64_t first = std::min(v.o + v.s * v.lo, v.o + v.s * v.hi);
+    const int64_t last = std::max(v.o + v.s * v.lo, v.o + v.s * v.hi);
+    const int64_t i_first = q0 >> sh, i_last = (q0 + (m - 1) * q_step) >> sh;
+    const int64_t read_lo = v.s > 0 ? v.o + i_first : v.o - i_last - 1;
+    const int64_t read_hi = v.s > 0 ? v.o + i_last + 1 : v.o - i_first;
+    if (read_hi - read_lo + 1 < 8) return 0;
+    for (int c = 0; c < In; ++c)
+        if (!on_16_bit_grid(v.b[c] + read_lo, read_hi - read_lo + 1)) return -1;
+
+    const __m256i lanes = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int32_t(q_step)));
+    const __m128i shift = _mm_cvtsi32_si128(sh);
+    const __m256i fraction_mask = _mm256_set1_epi32(int32_t(mask));
+    const __m256 fraction_unit = _mm256_set1_ps(std::bit_cast<float>(uint32_t(127 - std::min(sh, 24)) << 23));
+    const __m256d wide_unit = _mm256_set1_pd(std::bit_cast<double>(uint64_t(1023 - sh) << 52));
+    // Kept apart from what the loop writes, so that nothing of it is read again after a store.
+    const run_sink sink = to;
     int64_t j = 0;
-    if (step > 1.5) j = interpolate_groups_avx2<In, false, 1>(v, pos, step, 0, m, y);
-    else if (v.s > 0) j = interpolate_groups_avx2<In, true, 1>(v, pos, step, 0, m, y);
-    else j = interpolate_groups_avx2<In, true, -1>(v, pos, step, 0, m, y);
+    for (; j + 8 <= m; j += 8) {
+        const int64_t q = q0 + j * q_step;
+        const int64_t base = q >> sh;
+        const int32_t r0 = int32_t(q & mask);
+        const __m256i r = _mm256_add_epi32(_mm256_set1_epi32(r0), lanes);
+        const __m256i k = _mm256_srl_epi32(r, shift);
+        const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(r, fraction_mask)), fraction_unit);
+        const int32_t k7 = int32_t((int64_t(r0) + 7 * q_step) >> sh);
+        __m256 a[In], b[In];
+        if (k7 <= 7) {
+            if (!window_pairs<In>(v, base, k, 0, k7, first, last, a, b)) break;
+        } else {
+            // Wider than a window: each half from its own.
+            const int32_t k3 = int32_t((int64_t(r0) + 3 * q_step) >> sh);
+            const int32_t k4 = int32_t((int64_t(r0) + 4 * q_step) >> sh);
+            __m256 a2[In], b2[In];
+            if (!window_pairs<In>(v, base, k, 0, k3, first, last, a, b) ||
+                !window_pairs<In>(v, base, k, k4, k7, first, last, a2, b2))
+                break;
+            for (int c = 0; c < In; ++c) {
+                a[c] = _mm256_blend_ps(a[c], a2[c], 0xF0);
+                b[c] = _mm256_blend_ps(b[c], b2[c], 0xF0);
+            }
+        }
+        __m256 y[In];
+        if (sh <= 24) {
+            for (int c = 0; c < In; ++c) y[c] = _mm256_fmadd_ps(f, _mm256_sub_ps(b[c], a[c]), a[c]);
+        } else {
+            // A fraction of more than 24 bits: formed in double, where a + f (b - a) is still
+            // exact, then rounded once to float as lerp does.
+            const __m256i fraction = _mm256_and_si256(r, fraction_mask);
+            const __m256d f_low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(fraction)), wide_unit);
+            const __m256d f_high = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(fraction, 1)), wide_unit);
+            for (int c = 0; c < In; ++c) {
+                const __m256 d = _mm256_sub_ps(b[c], a[c]);
+                const __m128 low = _mm256_cvtpd_ps(_mm256_fmadd_pd(
+                    f_low, _mm256_cvtps_pd(_mm256_castps256_ps128(d)), _mm256_cvtps_pd(_mm256_castps256_ps128(a[c]))));
+                const __m128 high = _mm256_cvtpd_ps(_mm256_fmadd_pd(f_high, _mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)),
+                                                                    _mm256_cvtps_pd(_mm256_extractf128_ps(a[c], 1))));
+                y[c] = _mm256_set_m128(high, low);
+            }
+        }
+        // Output after output, as the other forms add: the same sums in the same order.
+        for (int o = 0; o < sink.count; ++o) {
+            float* at = sink.out[o] + k_out + j;
+            const __m256 g = sink.curve[o] != nullptr ? _mm256_loadu_ps(sink.curve[o] + k_out + j) : _mm256_set1_ps(sink.gain[o]);
+            const __m256 yo = In == 1 ? y[0] : y[sink.channel[o]];
+            _mm256_storeu_ps(at, _mm256_add_ps(_mm256_loadu_ps(at), rounded(_mm256_mul_ps(yo, g))));
+        }
+    }
+    return j;
+}
+
+template <int In>
+void interpolate_run_avx2(const view<In>& v, double pos, double step, int64_t j, int64_t m, float (*y)[run_chunk]) noexcept {
+    if (step > 1.5) j = interpolate_groups_avx2<In, false, 1>(v, pos, step, j, m, y);
+    else if (v.s > 0) j = interpolate_groups_avx2<In, true, 1>(v, pos, step, j, m, y);
+    else j = interpolate_groups_avx2<In, true, -1>(v, pos, step, j, m, y);
     interpolate_run_plain<In>(v, pos, step, j, m, y);
 }
 
-bool has_avx2() noexcept {
-    static const bool yes = __builtin_cpu_supports("avx2");
-    return yes;
-}
 #endif
 
+// Frames [from, m) of a run into y.
 template <int In>
-void interpolate_run(const view<In>& v, double pos, double step, int64_t m, float (*y)[run_chunk]) noexcept {
+void interpolate_run(const view<In>& v, double pos, double step, int64_t from, int64_t m, float (*y)[run_chunk]) noexcept {
 #if defined(__x86_64__)
-    if (has_avx2()) return interpolate_run_avx2<In>(v, pos, step, m, y);
+    if (has_avx2()) return interpolate_run_avx2<In>(v, pos, step, from, m, y);
 #endif
-    interpolate_run_plain<In>(v, pos, step, 0, m, y);
+    interpolate_run_plain<In>(v, pos, step, from, m, y);
+}
+
+// Frames [0, m) of a run added to the sink from output frame k on where a faster form applies;
+// returns the frames done, or -1 where the page's samples cannot take it.
+template <int In>
+int64_t add_run_direct(const view<In>& v, double pos, double step, int64_t m, const run_sink& sink, int64_t k) noexcept {
+#if defined(__x86_64__)
+    if (has_avx2() && has_fma()) return add_run_grid<In>(v, pos, step, m, sink, k);
+#endif
+    (void)v, (void)pos, (void)step, (void)m, (void)sink, (void)k;
+    return 0;
 }
 
 void add_run(float* out, const float* y, float g, int64_t m) noexcept {
@@ -229,7 +406,11 @@ struct add_one {
     float* out;
     float g;
     void put(int64_t k, const float* y) const noexcept { out[k] += y[0] * g; }
-    void put_run(int64_t k, const float (*y)[run_chunk], int64_t m) const noexcept { add_run(out + k, y[0], g, m); }
+    // Frames [from, m) of y to output frames k + from on.
+    void put_run(int64_t k, const float (*y)[run_chunk], int64_t from, int64_t m) const noexcept {
+        add_run(out + k + from, y[0] + from, g, m - from);
+    }
+    run_sink sink() const noexcept { return {1, {out, nullptr}, {nullptr, nullptr}, {g, 0.0f}, {0, 0}}; }
 };
 
 struct add_one_curve {
@@ -237,9 +418,10 @@ struct add_one_curve {
     float* out;
     const float* g;
     void put(int64_t k, const float* y) const noexcept { out[k] += y[0] * g[k]; }
-    void put_run(int64_t k, const float (*y)[run_chunk], int64_t m) const noexcept {
-        add_run_curve(out + k, y[0], g + k, m);
+    void put_run(int64_t k, const float (*y)[run_chunk], int64_t from, int64_t m) const noexcept {
+        add_run_curve(out + k + from, y[0] + from, g + k + from, m - from);
     }
+    run_sink sink() const noexcept { return {1, {out, nullptr}, {g, nullptr}, {0.0f, 0.0f}, {0, 0}}; }
 };
 
 // Stereo: channel 1 to the second output; mono to stereo: channel 0 to both.
@@ -254,9 +436,12 @@ struct add_two {
     }
     // One output after the other: each sample still gets the same sums in the same order,
     // even were both outputs one buffer.
-    void put_run(int64_t k, const float (*y)[run_chunk], int64_t m) const noexcept {
-        add_run(out.first + k, y[0], g.first, m);
-        add_run(out.second + k, y[Stereo ? 1 : 0], g.second, m);
+    void put_run(int64_t k, const float (*y)[run_chunk], int64_t from, int64_t m) const noexcept {
+        add_run(out.first + k + from, y[0] + from, g.first, m - from);
+        add_run(out.second + k + from, y[Stereo ? 1 : 0] + from, g.second, m - from);
+    }
+    run_sink sink() const noexcept {
+        return {2, {out.first, out.second}, {nullptr, nullptr}, {g.first, g.second}, {0, Stereo ? 1 : 0}};
     }
 };
 
@@ -269,9 +454,12 @@ struct add_two_curve {
         out.first[k] += y[0] * g.first[k];
         out.second[k] += y[Stereo ? 1 : 0] * g.second[k];
     }
-    void put_run(int64_t k, const float (*y)[run_chunk], int64_t m) const noexcept {
-        add_run_curve(out.first + k, y[0], g.first + k, m);
-        add_run_curve(out.second + k, y[Stereo ? 1 : 0], g.second + k, m);
+    void put_run(int64_t k, const float (*y)[run_chunk], int64_t from, int64_t m) const noexcept {
+        add_run_curve(out.first + k + from, y[0] + from, g.first + k + from, m - from);
+        add_run_curve(out.second + k + from, y[Stereo ? 1 : 0] + from, g.second + k + from, m - from);
+    }
+    run_sink sink() const noexcept {
+        return {2, {out.first, out.second}, {g.first, g.second}, {0.0f, 0.0f}, {0, Stereo ? 1 : 0}};
     }
 };
 
@@ -322,10 +510,26 @@ int64_t read(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, c
                         const int64_t g = std::min<int64_t>(n - k, int64_t(std::min(room, 4e15)));
                         if (run_fits(v, limit) && exact_run(pos, step.v, g)) {
                             alignas(32) float ys[In][run_chunk];
+                            const run_sink sink = out.sink();
+                            // A page found to hold samples of another origin is not checked again.
+                            bool direct = v.b[0] != it.other_origin_samples;
                             for (int64_t done = 0; done < g; done += run_chunk) {
                                 const int64_t m = std::min(run_chunk, g - done);
-                                interpolate_run<In>(v, pos + double(done) * step.v, step.v, m, ys);
-                                out.put_run(k + done, ys, m);
+                                const double at = pos + double(done) * step.v;
+                                int64_t from = direct ? add_run_direct<In>(v, at, step.v, m, sink, k + done) : 0;
+                                if (from < 0) {
+                                    it.other_origin_samples = v.b[0];
+                                    direct = false;
+                                    from = 0;
+                                }
+                                if (from == 0) {
+                                    // Spelt out for the whole chunk, the common case of other samples.
+                                    interpolate_run<In>(v, at, step.v, 0, m, ys);
+                                    out.put_run(k + done, ys, 0, m);
+                                } else if (from < m) {
+                                    interpolate_run<In>(v, at, step.v, from, m, ys);
+                                    out.put_run(k + done, ys, from, m);
+                                }
                             }
                             k += g;
                             pos += double(g) * step.v;

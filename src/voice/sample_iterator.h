@@ -97,6 +97,9 @@ public:
     int64_t pre_read_from = 0;
     // Set when a read failed: the sample data is not there and will not come.
     bool data_missing = false;
+    // The page (its first channel's samples) whose samples proved not all of 16-bit origin: the
+    // kernels read it without the single-precision form and without checking it again.
+    const float* other_origin_samples = nullptr;
 
 private:
     void start(bool forward_backward_once, float pre_read_seconds, uint32_t sample_rate) noexcept;

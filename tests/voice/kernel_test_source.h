@@ -27,6 +27,8 @@ public:
         : length_(length), channels_(channels), page_frames_(page_frames) {}
 
     static float x(int64_t frame, uint32_t channel) { return voice_sample(uint64_t(frame), channel); }
+    // The samples the pages are made of (x unless set before the first read).
+    float (*value)(int64_t frame, uint32_t channel) = x;
 
     int64_t get_length() const override { return int64_t(length_); }
     uint32_t get_channels() const override { return channels_; }
@@ -48,7 +50,7 @@ public:
         if (page.empty()) {
             page.resize(channels_);
             for (uint32_t c = 0; c < channels_; ++c)
-                for (uint64_t p = first; p < end; ++p) page[c].push_back(x(int64_t(p), c));
+                for (uint64_t p = first; p < end; ++p) page[c].push_back(value(int64_t(p), c));
         }
         float* buffers[10] = {};
         for (uint32_t c = 0; c < channels_; ++c) buffers[c] = page[c].data();

@@ -267,6 +267,106 @@ TEST(ResampleKernels, ConstantStepsReadAsFrameByFrameToTheLastBit) {
     }
 }
 
+// The samples as files of each format give them: 16-bit (k / 32768, read in single precision
+// where they may be), 16-bit but for one frame of another grid, 24-bit (k / 2^23) and float.
+float sixteen_bit(int64_t frame, uint32_t channel) { return generated_source::x(frame, channel); }
+float sixteen_bit_but_one(int64_t frame, uint32_t channel) {
+    return frame == 1203 ? 0.3f : generated_source::x(frame, channel);
+}
+float twenty_four_bit(int64_t frame, uint32_t channel) {
+    return float(int32_t((uint64_t(frame) * 2654435761u + channel * 40503u) % 16777216u) - 8388608) / 8388608.0f;
+}
+float any_float(int64_t frame, uint32_t channel) { return std::sin(0.37f * float(frame) + float(channel)) * 0.9f; }
+
+// The kernels that read a constant step many frames at a time, each beside the kernel that
+// reads frame by frame (a step curve) with the same gains.
+struct paired_kernels {
+    const char* name;
+    std::function<int64_t(sample_iterator&, float*, float*, float, int64_t)> runs;
+    std::function<int64_t(sample_iterator&, float*, float*, const float*, int64_t)> frames;
+};
+
+TEST(ResampleKernels, EverySampleFormatReadsAsFrameByFrameToTheLastBit) {
+    std::vector<float> gains0(256), gains1(256);
+    for (int64_t k = 0; k < 256; ++k) gains0[std::size_t(k)] = curve0(k), gains1[std::size_t(k)] = curve1(k);
+    const float* c0 = gains0.data();
+    const float* c1 = gains1.data();
+    const paired_kernels kernels[] = {
+        {"channel add", [](sample_iterator& it, float* a, float*, float s, int64_t n) { return it_::resample_channel_add(it, a, n, 1, g0, s); },
+         [](sample_iterator& it, float* a, float*, const float* s, int64_t n) { return it_::resample_channel_add_step_curve(it, a, n, s, 1, g0); }},
+        {"channel add gain curve",
+         [c0](sample_iterator& it, float* a, float*, float s, int64_t n) { return it_::resample_channel_add_gain_curve(it, a, c0, n, 0, s); },
+         [c0](sample_iterator& it, float* a, float*, const float* s, int64_t n) { return it_::resample_channel_add_gain_curve_step_curve(it, a, c0, n, s, 0); }},
+        {"mono to stereo add",
+         [](sample_iterator& it, float* a, float* b, float s, int64_t n) { return it_::resample_mono_to_stereo_add(it, {a, b}, {g0, g1}, n, s); },
+         [](sample_iterator& it, float* a, float* b, const float* s, int64_t n) { return it_::resample_mono_to_stereo_add_step_curve(it, {a, b}, {g0, g1}, n, s); }},
+        {"mono to stereo add gain curves",
+         [c0, c1](sample_iterator& it, float* a, float* b, float s, int64_t n) { return it_::resample_mono_to_stereo_add_gain_curves(it, {a, b}, {c0, c1}, n, s); },
+         [c0, c1](sample_iterator& it, float* a, float* b, const float* s, int64_t n) { return it_::resample_mono_to_stereo_add_gain_curves_step_curve(it, {a, b}, {c0, c1}, n, s); }},
+        {"stereo add",
+         [](sample_iterator& it, float* a, float* b, float s, int64_t n) { return it_::resample_stereo_add(it, {a, b}, {g0, g1}, n, s); },
+         [](sample_iterator& it, float* a, float* b, const float* s, int64_t n) { return it_::resample_stereo_add_step_curve(it, {a, b}, {g0, g1}, n, s); }},
+        {"stereo add gain curves",
+         [c0, c1](sample_iterator& it, float* a, float* b, float s, int64_t n) { return it_::resample_stereo_add_gain_curves(it, {a, b}, {c0, c1}, n, s); },
+         [c0, c1](sample_iterator& it, float* a, float* b, const float* s, int64_t n) { return it_::resample_stereo_add_gain_curves_step_curve(it, {a, b}, {c0, c1}, n, s); }},
+    };
+    const struct {
+        const char* name;
+        float (*value)(int64_t, uint32_t);
+    } formats[] = {{"16-bit", sixteen_bit}, {"16-bit but one frame", sixteen_bit_but_one}, {"24-bit", twenty_four_bit},
+                   {"float", any_float}};
+    // Steps below, inside and above the range read eight frames at a time, positions on and off
+    // the step's grid, pages the reads' windows run off, blocks that end inside a group of eight.
+    const struct {
+        float step;
+        double start;
+        bool reverse;
+        int mode;
+        uint64_t page;
+    } rows[] = {
+        {0.49f, 1000.0, false, 0, 4096},  {0.5f, 1000.25, false, 1, 4096}, {0.75f, 1001.0, true, 1, 100},
+        {1.0f, 1000.0, false, 1, 100},    {1.0594631f, 1000.0, false, 1, 4096}, {1.0594631f, 300.0, true, 2, 4096},
+        {0.94387431f, 1000.0, false, 2, 64}, {1.5f, 1000.5, false, 0, 4096}, {2.0f, 1000.0, true, 0, 4096},
+        {2.25f, 999.0, false, 1, 4096},   {2.3f, 1000.0, false, 1, 4096},  {1.37f, 1000.1, false, 1, 4096},
+        {3.1f, 1000.0, true, 1, 4096},    {7.5f, 1000.0, false, 2, 4096},  {16.0f, 1000.0, false, 1, 4096},
+        {17.0f, 1000.0, false, 1, 4096},  {0.3f, 1000.0, false, 1, 4096},  {0.25f, 1100.5, true, 2, 4096},
+        {0.0713f, 1000.0, false, 1, 100}, {0x1p-7f, 1000.0, false, 0, 4096}, {0.0075f, 1000.0, false, 0, 4096},
+    };
+    for (const auto& format : formats) {
+        for (const auto& row : rows) {
+            for (const paired_kernels& kernel : kernels) {
+                const std::string what = std::string(format.name) + " / " + kernel.name + " / step " + std::to_string(row.step) +
+                                         " from " + std::to_string(row.start) + (row.reverse ? " reversed" : "") + " mode " +
+                                         std::to_string(row.mode) + " page " + std::to_string(row.page);
+                generated_source source(6000, 2, row.page);
+                source.value = format.value;
+                const audio::loop_region loop = row.mode == 0 ? audio::loop_region() : audio::loop_region(row.mode, 1100, 2200, 0, 0);
+                sample_iterator runs(&source, 0, row.reverse, false, 1.0f, 0.0f, loop);
+                sample_iterator frames(&source, 0, row.reverse, false, 1.0f, 0.0f, loop);
+                runs.position = frames.position = row.start;
+                const std::vector<float> steps(256, row.step);
+                std::vector<float> a(256), b(256), c(256), d(256);
+                for (int n = 0; n < 8; ++n) {
+                    // Blocks of the lengths a voice renders after a late start.
+                    const int64_t block = n % 3 == 1 ? 253 : 256;
+                    std::fill(a.begin(), a.end(), base);
+                    std::fill(b.begin(), b.end(), base);
+                    std::fill(c.begin(), c.end(), base);
+                    std::fill(d.begin(), d.end(), base);
+                    ASSERT_EQ(kernel.runs(runs, a.data(), b.data(), row.step, block), block) << what;
+                    ASSERT_EQ(kernel.frames(frames, c.data(), d.data(), steps.data(), block), block) << what;
+                    ASSERT_EQ(runs.position, frames.position) << what << " block " << n;
+                    ASSERT_EQ(runs.ascending, frames.ascending) << what << " block " << n;
+                    for (int64_t k = 0; k < 256; ++k) {
+                        ASSERT_EQ(a[std::size_t(k)], c[std::size_t(k)]) << what << " block " << n << " at " << k;
+                        ASSERT_EQ(b[std::size_t(k)], d[std::size_t(k)]) << what << " block " << n << " at " << k;
+                    }
+                }
+            }
+        }
+    }
+}
+
 double x(int64_t frame) { return generated_source::x(frame, 0); }
 
 // Reads one output at a given position of an iterator over a 1000-frame sample.
