@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include <pixman.h>
+
 #include "gui/fonts.h"
 #include "gui/text.h"
 
@@ -32,7 +34,119 @@ void set_colour(cairo_t* cr, const CColor& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
+// ---- direct pixel paths ----
+// Plain fills and 1:1 copies under a rectangular clip are the same pixman operations cairo
+// would make for them; made here they skip cairo's per-call set-up (state, clip, pattern,
+// path), which costs more than the pixels of a small part.
+
+const cairo_user_data_key_t pixman_image_key{};
+
+void release_pixman_image(void* image) { pixman_image_unref(static_cast<pixman_image_t*>(image)); }
+
+// The pixman image over an image surface's pixels, made once and kept with the surface.
+pixman_image_t* pixman_image_of(cairo_surface_t* surface) {
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    if (void* kept = cairo_surface_get_user_data(surface, &pixman_image_key)) return static_cast<pixman_image_t*>(kept);
+    pixman_format_code_t format;
+    switch (cairo_image_surface_get_format(surface)) {
+    case CAIRO_FORMAT_ARGB32: format = PIXMAN_a8r8g8b8; break;
+    case CAIRO_FORMAT_RGB24: format = PIXMAN_x8r8g8b8; break;
+    default: return nullptr;
+    }
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    if (!data) return nullptr;
+    pixman_image_t* image = pixman_image_create_bits(format, cairo_image_surface_get_width(surface),
+                                                     cairo_image_surface_get_height(surface),
+                                                     reinterpret_cast<uint32_t*>(data),
+                                                     cairo_image_surface_get_stride(surface));
+    if (!image) return nullptr;
+    if (cairo_surface_set_user_data(surface, &pixman_image_key, image, release_pixman_image) != CAIRO_STATUS_SUCCESS) {
+        pixman_image_unref(image);
+        return nullptr;
+    }
+    return image;
+}
+
+// The colour as cairo hands it to pixman: premultiplied, each channel rounded to 16 bits.
+pixman_color_t pixman_colour_of(const CColor& c) {
+    const double alpha = c.alpha / 255.0;
+    const auto channel = [](double d) { return uint16_t(d * 65535.0 + 0.5); };
+    return pixman_color_t{channel(c.red / 255.0 * alpha), channel(c.green / 255.0 * alpha),
+                          channel(c.blue / 255.0 * alpha), channel(alpha)};
+}
+
+// Before pixels change behind cairo's back: what cairo holds of the surface is let go; after,
+// cairo learns that the rectangle changed.
+void begin_direct(cairo_surface_t* surface) { cairo_surface_flush(surface); }
+void end_direct(cairo_surface_t* surface, const CRect& changed) {
+    cairo_surface_mark_dirty_rectangle(surface, int(changed.left), int(changed.top), int(changed.width()),
+                                       int(changed.height()));
+}
+
 } // namespace
+
+bool CDrawContext::push_region_clip(const CRect* parts, size_t count) {
+    if (!cr_) return false;
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    for (size_t i = 0; i < count; ++i)
+        cairo_rectangle(cr_, double(parts[i].left), double(parts[i].top), double(parts[i].width()),
+                        double(parts[i].height()));
+    cairo_clip(cr_);
+    ++region_clips_;
+    return true;
+}
+
+void CDrawContext::pop_region_clip() {
+    if (!cr_ || region_clips_ == 0) return;
+    --region_clips_;
+    cairo_restore(cr_);
+}
+
+bool CDrawContext::fill_direct(const CRect* rects, size_t count, const CColor& colour) {
+    if (region_clips_ != 0) return false;
+    pixman_image_t* target = pixman_image_of(surface_);
+    if (!target) return false;
+    const CRect area = intersection(clip_, surfaceRect());
+    if (area.isEmpty() || colour.alpha == 0) return true;
+    // A few on the stack; a long run (dotted lines, a zone map's fades) in a buffer kept for
+    // the thread.
+    constexpr size_t local = 16;
+    pixman_box32_t on_stack[local];
+    thread_local std::vector<pixman_box32_t> many;
+    pixman_box32_t* boxes = on_stack;
+    if (count > local) {
+        many.resize(count);
+        boxes = many.data();
+    }
+    size_t n = 0;
+    CRect changed;
+    for (size_t i = 0; i < count; ++i) {
+        const CRect a = intersection(rects[i], area);
+        if (a.isEmpty()) continue;
+        boxes[n++] = pixman_box32_t{int32_t(a.left), int32_t(a.top), int32_t(a.right), int32_t(a.bottom)};
+        changed = n == 1 ? a
+                         : CRect(std::min(changed.left, a.left), std::min(changed.top, a.top),
+                                 std::max(changed.right, a.right), std::max(changed.bottom, a.bottom));
+    }
+    if (n == 0) return true;
+    const pixman_color_t c = pixman_colour_of(colour);
+    begin_direct(surface_);
+    if (colour.alpha == 255 || n == 1) {
+        pixman_image_fill_boxes(PIXMAN_OP_OVER, target, &c, int(n), boxes);
+    } else {
+        // One fill covers each pixel once, however its rectangles overlap: their union.
+        pixman_region32_t region;
+        if (pixman_region32_init_rects(&region, boxes, int(n))) {
+            int m = 0;
+            const pixman_box32_t* merged = pixman_region32_rectangles(&region, &m);
+            pixman_image_fill_boxes(PIXMAN_OP_OVER, target, &c, m, merged);
+        }
+        pixman_region32_fini(&region);
+    }
+    end_direct(surface_, changed);
+    return true;
+}
 
 // Limits drawing to the clip (and an optional further rectangle, both in surface
 // coordinates); nothing is drawn when that is empty.
@@ -164,7 +278,7 @@ void CDrawContext::drawPolygon(const CPoint* points, size_t count, CDrawStyle st
 void CDrawContext::drawRect(const CRect& rect, CDrawStyle style) {
     const CRect r = shifted(rect, offset_);
     if (r.isEmpty()) return;
-    if (style != kDrawStroked) {
+    if (style != kDrawStroked && !fill_direct(&r, 1, fill_colour_)) {
         operation op(*this, &r);
         if (op) {
             const CRect& a = op.area();
@@ -182,7 +296,7 @@ void CDrawContext::drawRect(const CRect& rect, CDrawStyle style) {
             CRect(r.right - 1, r.top + 1, r.right, r.bottom - 1),
         };
         for (const CRect& edge : edges) {
-            if (edge.isEmpty()) continue;
+            if (edge.isEmpty() || fill_direct(&edge, 1, frame_colour_)) continue;
             operation op(*this, &edge);
             if (!op) continue;
             const CRect& a = op.area();
@@ -230,6 +344,19 @@ void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
 
 void CDrawContext::fillRects(const CRect* rects, size_t count) {
     if (!rects || count == 0) return;
+    if (region_clips_ == 0 && pixman_image_of(surface_)) {
+        constexpr size_t chunk = 256;
+        CRect shifted_rects[chunk];
+        if (count <= chunk) {
+            for (size_t i = 0; i < count; ++i) shifted_rects[i] = shifted(rects[i], offset_);
+            if (fill_direct(shifted_rects, count, fill_colour_)) return;
+        } else {
+            thread_local std::vector<CRect> all;
+            all.resize(count);
+            for (size_t i = 0; i < count; ++i) all[i] = shifted(rects[i], offset_);
+            if (fill_direct(all.data(), count, fill_colour_)) return;
+        }
+    }
     operation op(*this);
     if (!op) return;
     cairo_new_path(cr_);
@@ -251,6 +378,7 @@ void CDrawContext::fillRects(const CRect* rects, size_t count) {
 void CDrawContext::drawPoint(const CPoint& point, const CColor& colour) {
     const CPoint p(add_saturated(point.x, offset_.x), add_saturated(point.y, offset_.y));
     const CRect pixel(p.x, p.y, add_saturated(p.x, 1), add_saturated(p.y, 1));
+    if (fill_direct(&pixel, 1, colour)) return;
     operation op(*this, &pixel);
     if (!op) return;
     set_colour(cr_, colour);
@@ -379,6 +507,21 @@ void paint_surface(CDrawContext* context, cairo_surface_t* source, const CPoint&
     context->getClipRect(clip);
     dest.bound(placed).bound(clip).bound(context->surfaceRect());
     if (dest.isEmpty()) return;
+    if (alpha >= 1.0 && context->plain_clip() && (op == CAIRO_OPERATOR_OVER || op == CAIRO_OPERATOR_SOURCE) &&
+        source != context->surface()) {
+        pixman_image_t* from = pixman_image_of(source);
+        pixman_image_t* to = pixman_image_of(context->surface());
+        if (from && to) {
+            begin_direct(source);
+            begin_direct(context->surface());
+            pixman_image_composite32(op == CAIRO_OPERATOR_SOURCE ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, from, nullptr, to,
+                                     int32_t(dest.left - origin_x), int32_t(dest.top - origin_y), 0, 0,
+                                     int32_t(dest.left), int32_t(dest.top), int32_t(dest.width()),
+                                     int32_t(dest.height()));
+            end_direct(context->surface(), dest);
+            return;
+        }
+    }
     cairo_t* cr = context->cairoContext();
     cairo_save(cr);
     cairo_new_path(cr);

@@ -18,6 +18,8 @@
 #include "gui/geometry.h"
 #include "gui/reference_counter.h"
 
+union pixman_image;
+
 namespace platform::gui {
 
 class CDrawContext : public CBaseObject {
@@ -79,6 +81,15 @@ public:
     void setOffset(const CPoint& offset) { offset_ = offset; }
     const CPoint& getOffset() const { return offset_; }
 
+    // Internal to the toolkit: a clip of several rectangles (surface coordinates) goes to cairo
+    // under the clip rectangle for the drawing between push and pop; one rectangle needs none,
+    // the clip rectangle is then the whole clip. Returns whether a clip was pushed.
+    bool push_region_clip(const CRect* parts, size_t count);
+    void pop_region_clip();
+    // True while the clip rectangle alone limits drawing: fills and copies may then write the
+    // pixels directly (the same pixman operations cairo would make, without its set-up).
+    bool plain_clip() const { return region_clips_ == 0; }
+
     // For the toolkit's own drawing (bitmaps, offscreen copies).
     cairo_t* cairoContext() const { return cr_; }
     cairo_surface_t* surface() const { return surface_; }
@@ -93,6 +104,9 @@ private:
     class operation;
     void stroke_path(const CPoint* points, size_t count, bool closed);
     void select_font();
+    // Fills the rectangles (surface coordinates, limited to the clip) straight into the pixels
+    // as one fill; false where only cairo can (a region clip, no pixman image).
+    bool fill_direct(const CRect* rects, size_t count, const CColor& colour);
 
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
@@ -108,6 +122,7 @@ private:
     CCoord font_size_ = 8;
     int32_t font_style_ = kNormalFace;
     cairo_font_face_t* font_face_ = nullptr;
+    int32_t region_clips_ = 0;
 };
 
 // A context with pixel memory of its own.

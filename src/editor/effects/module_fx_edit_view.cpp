@@ -152,8 +152,13 @@ void module_fx_edit_view::draw(CDrawContext* context) {
 }
 
 void module_fx_edit_view::draw_controls(CDrawContext* context) {
+    // Controls outside the clip would draw nothing: a redraw of a changed part skips them.
+    CRect clip;
+    context->getClipRect(clip);
+    const CPoint& at = context->getOffset();
+    clip.offset(-at.x, -at.y);
     for (VST::Controls::CVSTControl* c : controls)
-        if (c->isVisible()) c->draw(context);
+        if (c->isVisible() && !intersection(c->getViewSize(), clip).isEmpty()) c->draw(context);
 }
 
 // ---- mouse -----------------------------------------------------------------------------------
