@@ -75,6 +75,32 @@ pixman_color_t pixman_colour_of(const CColor& c) {
                           channel(c.blue / 255.0 * alpha), channel(alpha)};
 }
 
+// OVER of one premultiplied pixel over the rows of a box, as pixman computes it: each channel
+// d * (255 - alpha) / 255 rounded its way, plus the source, saturated. Spelt out here because
+// pixman's own call costs more than the few pixels of a thin box.
+void blend_box(pixman_image_t* image, const pixman_box32_t& box, uint32_t source) {
+    uint8_t* const data = reinterpret_cast<uint8_t*>(pixman_image_get_data(image));
+    const ptrdiff_t stride = pixman_image_get_stride(image);
+    const uint32_t ia = 255 - (source >> 24);
+    uint8_t s[4];
+    std::memcpy(s, &source, 4);
+    const size_t bytes = size_t(box.x2 - box.x1) * 4;
+    for (int32_t y = box.y1; y < box.y2; ++y) {
+        uint8_t* p = data + ptrdiff_t(y) * stride + ptrdiff_t(box.x1) * 4;
+        for (size_t j = 0; j < bytes; ++j) {
+            const uint32_t t = uint32_t(p[j]) * ia + 0x80;
+            const uint32_t v = ((t + (t >> 8)) >> 8) + s[j & 3];
+            p[j] = uint8_t(v > 255 ? 255 : v);
+        }
+    }
+}
+
+// The solid colour's pixel as pixman makes it from the 16-bit colour.
+uint32_t pixel_of(const pixman_color_t& c) {
+    return (uint32_t(c.alpha >> 8) << 24) | (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) |
+           uint32_t(c.blue >> 8);
+}
+
 // Before pixels change behind cairo's back: what cairo holds of the surface is let go; after,
 // cairo learns that the rectangle changed.
 void begin_direct(cairo_surface_t* surface) { cairo_surface_flush(surface); }
@@ -130,17 +156,22 @@ bool CDrawContext::fill_direct(const CRect* rects, size_t count, const CColor& c
                                  std::max(changed.right, a.right), std::max(changed.bottom, a.bottom));
     }
     if (n == 0) return true;
+    // Blending is spelt out for 32-bit pixels with alpha only; other surfaces go through cairo.
+    if (colour.alpha != 255 && pixman_image_get_format(target) != PIXMAN_a8r8g8b8) return false;
     const pixman_color_t c = pixman_colour_of(colour);
     begin_direct(surface_);
-    if (colour.alpha == 255 || n == 1) {
+    if (colour.alpha == 255) {
         pixman_image_fill_boxes(PIXMAN_OP_OVER, target, &c, int(n), boxes);
+    } else if (n == 1) {
+        blend_box(target, boxes[0], pixel_of(c));
     } else {
         // One fill covers each pixel once, however its rectangles overlap: their union.
         pixman_region32_t region;
         if (pixman_region32_init_rects(&region, boxes, int(n))) {
             int m = 0;
             const pixman_box32_t* merged = pixman_region32_rectangles(&region, &m);
-            pixman_image_fill_boxes(PIXMAN_OP_OVER, target, &c, m, merged);
+            const uint32_t pixel = pixel_of(c);
+            for (int i = 0; i < m; ++i) blend_box(target, merged[i], pixel);
         }
         pixman_region32_fini(&region);
     }

@@ -5,6 +5,7 @@
 
 #include "controls/automation_controls.h"
 #include "controls/buttons.h"
+#include "gui/frame.h"
 
 namespace VST::quendel {
 
@@ -159,6 +160,19 @@ void module_fx_edit_view::draw_controls(CDrawContext* context) {
     clip.offset(-at.x, -at.y);
     for (VST::Controls::CVSTControl* c : controls)
         if (c->isVisible() && !intersection(c->getViewSize(), clip).isEmpty()) c->draw(context);
+}
+
+bool module_fx_edit_view::invalidate_parts(const CRect* parts, std::size_t count) const {
+    platform::gui::CFrame* frame = getFrame();
+    const CView* list = getParentView();
+    if (!frame || !list) return false;
+    // The views lie in their list's coordinates.
+    const CRect at = list->getFrameRect();
+    for (std::size_t i = 0; i < count; ++i) {
+        CRect r = parts[i];
+        frame->invalidRect(r.offset(at.left, at.top));
+    }
+    return true;
 }
 
 // ---- mouse -----------------------------------------------------------------------------------

@@ -70,8 +70,30 @@ void circle_2d_control::draw(CDrawContext* context) {
             else
                 bitmap->draw(context, h, bitmap_offsets[1]);
         }
+        drawn_once = true;
+        drawn = look_now();
+        drawn_moving = moving_area();
+        drawn_moving.offset(size_.left, size_.top);
     }
     setDirty(false);
+}
+
+circle_2d_control::drawn_look circle_2d_control::look_now() const {
+    return drawn_look{size_,
+                      bitmap_offsets[0],
+                      bitmap_offsets[1],
+                      configuration.get_layout_id(),
+                      configuration.get_channel_count(),
+                      overlay_value(),
+                      getBackground()};
+}
+
+bool circle_2d_control::moved_parts(CRect& before, CRect& now) const {
+    if (!drawn_once || !(look_now() == drawn)) return false;
+    before = intersection(drawn_moving, size_);
+    now = moving_area();
+    now.offset(size_.left, size_.top).bound(size_);
+    return true;
 }
 
 void circle_2d_control::polar_of(double x, double y, float& a, float& d) {
@@ -152,6 +174,17 @@ int32_t surround_panner_circle_2d_control::ring_radius(float attenuance) {
     // At w = 1 the divisor is 0.09, never 0.
     const double k = (1.015 - std::sqrt(w)) * 6.0;
     return int32_t(double(handle_width + 2 * radius) / k);
+}
+
+float surround_panner_circle_2d_control::overlay_value() const { return module->get_parameter(12); }
+
+CRect surround_panner_circle_2d_control::moving_area() const {
+    const int32_t outer = ring_radius(module->get_parameter(12) * 100.0f);
+    const CPoint c = handle_center();
+    const CRect h = handle_rect();
+    // The rings' strokes lie inside their rectangles; one pixel more for safety.
+    return CRect(std::min(h.left, c.x - outer - 1), std::min(h.top, c.y - outer - 1), std::max(h.right, c.x + outer + 1),
+                 std::max(h.bottom, c.y + outer + 1));
 }
 
 void surround_panner_circle_2d_control::draw_overlay(CDrawContext* context) {

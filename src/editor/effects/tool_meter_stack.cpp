@@ -77,7 +77,7 @@ bool stack_view_dirty(const module_fx_edit_view& view,
         const CRect& r = c->getViewSize();
         if (std::find(bars.begin(), bars.end(), c) == bars.end()) {
             // Another control (a readout) goes as its own part; too many, the whole view.
-            if (other_count == others.size()) return true;
+            if (other_count + 1 == others.size()) return true;
             others[other_count++] = r;
             continue;
         }
@@ -87,14 +87,8 @@ bool stack_view_dirty(const module_fx_edit_view& view,
         any = true;
     }
     if (!any && other_count == 0) return false;
-    platform::gui::CFrame* frame = view.getFrame();
-    const CView* list = view.getParentView();
-    if (!frame || !list) return true;
-    // The views lie in their list's coordinates.
-    const CRect at = list->getFrameRect();
-    if (any) frame->invalidRect(band.offset(at.left, at.top));
-    for (std::size_t i = 0; i < other_count; ++i) frame->invalidRect(others[i].offset(at.left, at.top));
-    return false;
+    if (any) others[other_count++] = band;  // one slot stays free for the band
+    return !view.invalidate_parts(others.data(), other_count);
 }
 
 int32_t stack_channels(const dsp::sampler::audio_channel_info& info) {
