@@ -162,18 +162,30 @@ bool CDrawContext::fill_direct(const CRect* rects, size_t count, const CColor& c
     begin_direct(surface_);
     if (colour.alpha == 255) {
         pixman_image_fill_boxes(PIXMAN_OP_OVER, target, &c, int(n), boxes);
-    } else if (n == 1) {
-        blend_box(target, boxes[0], pixel_of(c));
     } else {
         // One fill covers each pixel once, however its rectangles overlap: their union.
         pixman_region32_t region;
-        if (pixman_region32_init_rects(&region, boxes, int(n))) {
-            int m = 0;
-            const pixman_box32_t* merged = pixman_region32_rectangles(&region, &m);
+        int m = 1;
+        const pixman_box32_t* merged = boxes;
+        const bool joined = n > 1 && pixman_region32_init_rects(&region, boxes, int(n));
+        if (joined) merged = pixman_region32_rectangles(&region, &m);
+        if (n == 1 || joined) {
             const uint32_t pixel = pixel_of(c);
-            for (int i = 0; i < m; ++i) blend_box(target, merged[i], pixel);
+            pixman_image_t* solid = nullptr;
+            for (int i = 0; i < m; ++i) {
+                const pixman_box32_t& b = merged[i];
+                const int64_t pixels = int64_t(b.x2 - b.x1) * int64_t(b.y2 - b.y1);
+                // Wide boxes go to pixman's vector code; thin ones are cheaper here.
+                if (pixels < 256 || (!solid && !(solid = pixman_image_create_solid_fill(&c)))) {
+                    blend_box(target, b, pixel);
+                    continue;
+                }
+                pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, target, 0, 0, 0, 0, b.x1, b.y1, b.x2 - b.x1,
+                                         b.y2 - b.y1);
+            }
+            if (solid) pixman_image_unref(solid);
         }
-        pixman_region32_fini(&region);
+        if (n > 1) pixman_region32_fini(&region);
     }
     end_direct(surface_, changed);
     return true;
@@ -515,6 +527,13 @@ void COffscreenContext::copyFrom(CDrawContext* destination, const CRect& destRec
     cairo_surface_flush(surface());
     paint_surface(destination, surface(), CPoint(getWidth(), getHeight()), destRect, srcOffset,
                   CAIRO_OPERATOR_SOURCE, 1.0);
+}
+
+void COffscreenContext::drawOver(CDrawContext* destination, const CRect& destRect, const CPoint& srcOffset) {
+    if (!hasPixels()) return;
+    cairo_surface_flush(surface());
+    paint_surface(destination, surface(), CPoint(getWidth(), getHeight()), destRect, srcOffset, CAIRO_OPERATOR_OVER,
+                  1.0);
 }
 
 bool COffscreenContext::savePNG(const std::string& path) const {

@@ -145,6 +145,9 @@ public:
     // Copies the pixels 1:1 into the destination rectangle of another context, from the source
     // offset, replacing what was there (within the rectangle and the destination's clip).
     void copyFrom(CDrawContext* destination, const CRect& destRect, const CPoint& srcOffset = CPoint());
+    // As copyFrom, but blended over what is there by the pixels' alpha: a picture drawn once
+    // onto transparent pixels then stands for drawing it again.
+    void drawOver(CDrawContext* destination, const CRect& destRect, const CPoint& srcOffset = CPoint());
 
     bool savePNG(const std::string& path) const;
 };

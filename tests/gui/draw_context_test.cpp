@@ -385,4 +385,33 @@ TEST(DirectPixelsTest, BitmapAndOffscreenCopiesMatchCairos) {
     bitmap->forget();
 }
 
+// Shapes drawn once onto transparent pixels and blended at another place give the pixels of
+// drawing them there: what a kept picture of opaque strokes relies on.
+TEST(DirectPixelsTest, OpaqueStrokesKeptInAPictureBlendToTheStrokedPixels) {
+    for (const CCoord size : {6, 21, 40, 64})
+        for (const CPoint at : {CPoint(0, 0), CPoint(7, 3), CPoint(-5, 12), CPoint(50, 50)}) {
+            COffscreenContext in_place(90, 90), blended(90, 90);
+            fill_varied(in_place);
+            fill_varied(blended);
+            const CColor outer{255, 0, 0, 255}, inner{240, 180, 60, 255};
+            const CCoord half = size / 2, quarter = size / 4;
+            for (COffscreenContext* c : {&in_place}) {
+                c->setClipRect(CRect(2, 2, 80, 85));
+                c->setFrameColor(outer);
+                c->drawEllipse(CRect(at.x, at.y, at.x + size, at.y + size));
+                c->setFrameColor(inner);
+                c->drawEllipse(CRect(at.x + half - quarter, at.y + half - quarter, at.x + half + quarter,
+                                     at.y + half + quarter));
+            }
+            COffscreenContext picture(size, size, kTransparentCColor);
+            picture.setFrameColor(outer);
+            picture.drawEllipse(CRect(0, 0, size, size));
+            picture.setFrameColor(inner);
+            picture.drawEllipse(CRect(half - quarter, half - quarter, half + quarter, half + quarter));
+            blended.setClipRect(CRect(2, 2, 80, 85));
+            picture.drawOver(&blended, CRect(at.x, at.y, at.x + size, at.y + size));
+            EXPECT_EQ(differing_bytes(in_place, blended), 0u) << size << " at " << at.x << "," << at.y;
+        }
+}
+
 } // namespace

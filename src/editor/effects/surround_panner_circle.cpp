@@ -198,11 +198,38 @@ void surround_panner_circle_2d_control::draw_overlay(CDrawContext* context) {
     CRect clip = size_;
     clip.bound(saved);
     context->setClipRect(clip);
+    const CRect outer_rect(c.x - outer, c.y - outer, c.x + outer, c.y + outer);
+    // Nothing of the rings reaches a clip that misses their square.
+    if (!intersection(outer_rect, clip).isEmpty()) draw_rings(context, outer_rect, outer, inner);
+    context->setClipRect(saved);
+}
+
+surround_panner_circle_2d_control::~surround_panner_circle_2d_control() {
+    if (rings) rings->forget();
+}
+
+void surround_panner_circle_2d_control::draw_rings(CDrawContext* context, const CRect& outer_rect, int32_t outer,
+                                                   int32_t inner) {
+    // Opaque rings only: blended from the picture they give exactly the stroked pixels.
+    const bool keep = outer > 0 && outer <= max_kept_radius && inner_ring.alpha == 255 && outer_ring.alpha == 255;
+    if (keep && (!rings || rings_outer != outer)) {
+        if (rings) rings->forget();
+        rings = new platform::gui::COffscreenContext(2 * outer, 2 * outer, platform::gui::kTransparentCColor);
+        rings_outer = outer;
+        rings->setFrameColor(outer_ring);
+        rings->drawEllipse(CRect(0, 0, 2 * outer, 2 * outer));
+        rings->setFrameColor(inner_ring);
+        rings->drawEllipse(CRect(outer - inner, outer - inner, outer + inner, outer + inner));
+    }
+    if (keep && rings->hasPixels()) {
+        rings->drawOver(context, outer_rect);
+        return;
+    }
+    const CPoint c(outer_rect.left + outer, outer_rect.top + outer);
     context->setFrameColor(outer_ring);
-    context->drawEllipse(CRect(c.x - outer, c.y - outer, c.x + outer, c.y + outer));
+    context->drawEllipse(outer_rect);
     context->setFrameColor(inner_ring);
     context->drawEllipse(CRect(c.x - inner, c.y - inner, c.x + inner, c.y + inner));
-    context->setClipRect(saved);
 }
 
 } // namespace VST::quendel

@@ -101,6 +101,7 @@ public:
     surround_panner_circle_2d_control(const CRect& size, VST::Controls::CVSTControlListener* listener, int32_t tag,
                                       CBitmap* bitmap, CPoint handle_look,
                                       const dsp::sampler::surround_panner_dsp_fx_module& module, CColor inner);
+    ~surround_panner_circle_2d_control() override;
     // The outer ring's radius for an attenuance of 0..100 (held there; NaN counts as 0).
     static int32_t ring_radius(float attenuance);
 
@@ -111,8 +112,15 @@ protected:
     float overlay_value() const override;
 
 private:
+    // Both rings drawn once around the centre of a transparent picture, blended at the
+    // handle's place while their size stays: the same pixels without stroking them each time.
+    static constexpr int32_t max_kept_radius = 160;
+    void draw_rings(CDrawContext* context, const CRect& outer_rect, int32_t outer, int32_t inner);
+
     const dsp::sampler::surround_panner_dsp_fx_module* module;
     CColor inner_ring;
+    platform::gui::COffscreenContext* rings = nullptr;
+    int32_t rings_outer = -1;
 };
 
 } // namespace VST::quendel
