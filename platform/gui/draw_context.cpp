@@ -6,6 +6,7 @@
 #include <limits>
 #include <vector>
 
+#include <emmintrin.h>
 #include <pixman.h>
 
 #include "gui/fonts.h"
@@ -82,17 +83,42 @@ void blend_box(pixman_image_t* image, const pixman_box32_t& box, uint32_t source
     uint8_t* const data = reinterpret_cast<uint8_t*>(pixman_image_get_data(image));
     const ptrdiff_t stride = pixman_image_get_stride(image);
     const uint32_t ia = 255 - (source >> 24);
-    uint8_t s[4];
-    std::memcpy(s, &source, 4);
-    const size_t bytes = size_t(box.x2 - box.x1) * 4;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i inverse = _mm_set1_epi16(int16_t(ia));
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i by257 = _mm_set1_epi16(0x101);
+    const __m128i add = _mm_set1_epi32(int32_t(source));
+    const int32_t width = box.x2 - box.x1;
+    const auto blend4 = [&](__m128i d) {
+        __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+        lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(lo, inverse), half), by257);
+        hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(hi, inverse), half), by257);
+        return _mm_adds_epu8(_mm_packus_epi16(lo, hi), add);
+    };
     for (int32_t y = box.y1; y < box.y2; ++y) {
         uint8_t* p = data + ptrdiff_t(y) * stride + ptrdiff_t(box.x1) * 4;
-        for (size_t j = 0; j < bytes; ++j) {
-            const uint32_t t = uint32_t(p[j]) * ia + 0x80;
-            const uint32_t v = ((t + (t >> 8)) >> 8) + s[j & 3];
-            p[j] = uint8_t(v > 255 ? 255 : v);
+        int32_t x = 0;
+        // Four pixels at a time: (t * 257) >> 16 equals (t + (t >> 8)) >> 8 for every t here.
+        for (; x + 4 <= width; x += 4, p += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                             blend4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+        // The last one to three through a copy, so that no pixel blends twice.
+        if (const int32_t rest = width - x; rest > 0) {
+            alignas(16) uint8_t tail[16] = {};
+            std::memcpy(tail, p, size_t(rest) * 4);
+            _mm_store_si128(reinterpret_cast<__m128i*>(tail), blend4(_mm_load_si128(reinterpret_cast<const __m128i*>(tail))));
+            std::memcpy(p, tail, size_t(rest) * 4);
         }
     }
+}
+
+// Opaque: the pixel in place of what is there.
+void fill_box(pixman_image_t* image, const pixman_box32_t& box, uint32_t pixel) {
+    uint8_t* const data = reinterpret_cast<uint8_t*>(pixman_image_get_data(image));
+    const ptrdiff_t stride = pixman_image_get_stride(image);
+    const size_t width = size_t(box.x2 - box.x1);
+    for (int32_t y = box.y1; y < box.y2; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(data + ptrdiff_t(y) * stride) + box.x1, width, pixel);
 }
 
 // The solid colour's pixel as pixman makes it from the 16-bit colour.
@@ -129,10 +155,12 @@ void CDrawContext::pop_region_clip() {
     cairo_restore(cr_);
 }
 
-bool CDrawContext::fill_direct(const CRect* rects, size_t count, const CColor& colour) {
+bool CDrawContext::fill_direct(const CRect* rects, size_t count, const CColor& colour, bool each) {
     if (region_clips_ != 0) return false;
     pixman_image_t* target = pixman_image_of(surface_);
     if (!target) return false;
+    // Blending is spelt out for 32-bit pixels with alpha only; other surfaces go through cairo.
+    if (colour.alpha != 255 && pixman_image_get_format(target) != PIXMAN_a8r8g8b8) return false;
     const CRect area = intersection(clip_, surfaceRect());
     if (area.isEmpty() || colour.alpha == 0) return true;
     // A few on the stack; a long run (dotted lines, a zone map's fades) in a buffer kept for
@@ -156,27 +184,26 @@ bool CDrawContext::fill_direct(const CRect* rects, size_t count, const CColor& c
                                  std::max(changed.right, a.right), std::max(changed.bottom, a.bottom));
     }
     if (n == 0) return true;
-    // Blending is spelt out for 32-bit pixels with alpha only; other surfaces go through cairo.
-    if (colour.alpha != 255 && pixman_image_get_format(target) != PIXMAN_a8r8g8b8) return false;
     const pixman_color_t c = pixman_colour_of(colour);
+    const uint32_t pixel = pixel_of(c);
     begin_direct(surface_);
     if (colour.alpha == 255) {
-        pixman_image_fill_boxes(PIXMAN_OP_OVER, target, &c, int(n), boxes);
+        // Opaque: the pixel replaces what is there, however the boxes overlap.
+        for (size_t i = 0; i < n; ++i) fill_box(target, boxes[i], pixel);
     } else {
         // One fill covers each pixel once, however its rectangles overlap: their union.
         pixman_region32_t region;
-        int m = 1;
+        int m = int(n);
         const pixman_box32_t* merged = boxes;
-        const bool joined = n > 1 && pixman_region32_init_rects(&region, boxes, int(n));
+        const bool joined = !each && n > 1 && pixman_region32_init_rects(&region, boxes, int(n));
         if (joined) merged = pixman_region32_rectangles(&region, &m);
-        if (n == 1 || joined) {
-            const uint32_t pixel = pixel_of(c);
+        if (each || n == 1 || joined) {
             pixman_image_t* solid = nullptr;
             for (int i = 0; i < m; ++i) {
                 const pixman_box32_t& b = merged[i];
                 const int64_t pixels = int64_t(b.x2 - b.x1) * int64_t(b.y2 - b.y1);
-                // Wide boxes go to pixman's vector code; thin ones are cheaper here.
-                if (pixels < 256 || (!solid && !(solid = pixman_image_create_solid_fill(&c)))) {
+                // Wide boxes go to pixman's own vector code; thin ones are cheaper here.
+                if (pixels < 1024 || (!solid && !(solid = pixman_image_create_solid_fill(&c)))) {
                     blend_box(target, b, pixel);
                     continue;
                 }
@@ -185,7 +212,7 @@ bool CDrawContext::fill_direct(const CRect* rects, size_t count, const CColor& c
             }
             if (solid) pixman_image_unref(solid);
         }
-        if (n > 1) pixman_region32_fini(&region);
+        if (!each && n > 1) pixman_region32_fini(&region);
     }
     end_direct(surface_, changed);
     return true;
@@ -385,21 +412,28 @@ void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
     }
 }
 
+bool CDrawContext::fill_shifted(const CRect* rects, size_t count, bool each) {
+    if (region_clips_ != 0 || !pixman_image_of(surface_)) return false;
+    constexpr size_t chunk = 256;
+    CRect on_stack[chunk];
+    thread_local std::vector<CRect> many;
+    CRect* shifted_rects = on_stack;
+    if (count > chunk) {
+        many.resize(count);
+        shifted_rects = many.data();
+    }
+    for (size_t i = 0; i < count; ++i) shifted_rects[i] = shifted(rects[i], offset_);
+    return fill_direct(shifted_rects, count, fill_colour_, each);
+}
+
+void CDrawContext::fillEachRect(const CRect* rects, size_t count) {
+    if (!rects || count == 0 || fill_shifted(rects, count, true)) return;
+    for (size_t i = 0; i < count; ++i) fillRect(rects[i]);
+}
+
 void CDrawContext::fillRects(const CRect* rects, size_t count) {
     if (!rects || count == 0) return;
-    if (region_clips_ == 0 && pixman_image_of(surface_)) {
-        constexpr size_t chunk = 256;
-        CRect shifted_rects[chunk];
-        if (count <= chunk) {
-            for (size_t i = 0; i < count; ++i) shifted_rects[i] = shifted(rects[i], offset_);
-            if (fill_direct(shifted_rects, count, fill_colour_)) return;
-        } else {
-            thread_local std::vector<CRect> all;
-            all.resize(count);
-            for (size_t i = 0; i < count; ++i) all[i] = shifted(rects[i], offset_);
-            if (fill_direct(all.data(), count, fill_colour_)) return;
-        }
-    }
+    if (fill_shifted(rects, count, false)) return;
     operation op(*this);
     if (!op) return;
     cairo_new_path(cr_);

@@ -55,6 +55,9 @@ public:
     // Many rectangles in the fill colour as one fill: for dotted lines and small outlines, where
     // one fill per pixel would cost far more than the pixels.
     void fillRects(const CRect* rects, size_t count);
+    // Each rectangle filled on its own, one after another: where two overlap, the colour
+    // blends there twice (fillRects blends their union once). For runs of rows of one colour.
+    void fillEachRect(const CRect* rects, size_t count);
     // The ellipse inside the rectangle: stroked through the centres of its outer pixels.
     void drawEllipse(const CRect& rect, CDrawStyle style = kDrawStroked);
     void drawPoint(const CPoint& point, const CColor& colour);
@@ -105,8 +108,10 @@ private:
     void stroke_path(const CPoint* points, size_t count, bool closed);
     void select_font();
     // Fills the rectangles (surface coordinates, limited to the clip) straight into the pixels
-    // as one fill; false where only cairo can (a region clip, no pixman image).
-    bool fill_direct(const CRect* rects, size_t count, const CColor& colour);
+    // as one fill, or each on its own; false where only cairo can (a region clip, no pixman
+    // image).
+    bool fill_direct(const CRect* rects, size_t count, const CColor& colour, bool each = false);
+    bool fill_shifted(const CRect* rects, size_t count, bool each);
 
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;

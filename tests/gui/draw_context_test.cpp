@@ -334,6 +334,8 @@ TEST(DirectPixelsTest, ShapesUnderClipAndOffsetMatchCairos) {
                                            const CRect parts[] = {{0, 0, 12, 12}, {6, 6, 20, 14}, {6, 6, 20, 14},
                                                                   {-10, -10, 2, 40}, {15, 3, 15, 20}};
                                            c.fillRects(parts, std::size(parts));
+                                           // Here overlaps blend twice.
+                                           c.fillEachRect(parts, std::size(parts));
                                            c.drawRect(CRect(2, 20, 26, 21));  // one row: top and bottom edges
                                            c.drawRect(CRect(4, 4, 28, 28), kDrawFilledAndStroked);
                                            c.drawPoint(CPoint(5, 5), colour);
@@ -355,6 +357,12 @@ TEST(DirectPixelsTest, OverlappingTranslucentPartsOfOneFillBlendOnce) {
     c.fillRects(parts, 2);
     EXPECT_EQ(c.getPixel(0, 0), c.getPixel(1, 0));
     EXPECT_EQ(c.getPixel(1, 0), c.getPixel(3, 0));
+    COffscreenContext each(4, 1, kBlackCColor);
+    each.setFillColor(CColor{255, 255, 255, 128});
+    each.fillEachRect(parts, 2);
+    EXPECT_EQ(each.getPixel(0, 0), c.getPixel(0, 0));
+    EXPECT_NE(each.getPixel(1, 0), each.getPixel(0, 0));
+    EXPECT_EQ(each.getPixel(3, 0), each.getPixel(0, 0));
 }
 
 TEST(DirectPixelsTest, BitmapAndOffscreenCopiesMatchCairos) {
