@@ -102,12 +102,29 @@ void blend_box(pixman_image_t* image, const pixman_box32_t& box, uint32_t source
         for (; x + 4 <= width; x += 4, p += 16)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
                              blend4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-        // The last one to three through a copy, so that no pixel blends twice.
-        if (const int32_t rest = width - x; rest > 0) {
-            alignas(16) uint8_t tail[16] = {};
-            std::memcpy(tail, p, size_t(rest) * 4);
-            _mm_store_si128(reinterpret_cast<__m128i*>(tail), blend4(_mm_load_si128(reinterpret_cast<const __m128i*>(tail))));
-            std::memcpy(p, tail, size_t(rest) * 4);
+        // The last one to three in the low lanes, so that no pixel blends twice.
+        const int32_t rest = width - x;
+        if (rest == 0) continue;
+        uint64_t low = 0;
+        uint32_t one = 0, third = 0;
+        if (rest == 1) {
+            std::memcpy(&one, p, 4);
+            low = one;
+        } else {
+            std::memcpy(&low, p, 8);
+        }
+        if (rest == 3) std::memcpy(&third, p + 8, 4);
+        const __m128i v = blend4(_mm_set_epi64x(int64_t(third), int64_t(low)));
+        low = uint64_t(_mm_cvtsi128_si64(v));
+        if (rest == 1) {
+            one = uint32_t(low);
+            std::memcpy(p, &one, 4);
+        } else {
+            std::memcpy(p, &low, 8);
+        }
+        if (rest == 3) {
+            third = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+            std::memcpy(p + 8, &third, 4);
         }
     }
 }
