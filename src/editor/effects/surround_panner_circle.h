@@ -58,6 +58,8 @@ public:
     // moves along, the surround form's rings), in the parent's coordinates. False when anything
     // else changed or nothing was drawn yet: then the whole circle is drawn again.
     bool moved_parts(CRect& before, CRect& now) const;
+    // Something other than the handle's place differs from the last drawing (or none was made).
+    bool look_changed() const { return !drawn_once || !(look_now() == drawn); }
 
     float angle = 0.0f;
     float distance = 0.0f;

@@ -248,7 +248,7 @@ void surround_panner_module_edit_view::update_controls() {
     const float distance_l = module->get_parameter(1) * 2.0f - 1.0f, distance_r = module->get_parameter(3) * 2.0f - 1.0f;
     for (int i = 0; i < 3; ++i) {
         const float angle = i == 2 ? angle_r : angle_l, distance = i == 2 ? distance_r : distance_l;
-        if (circles[i]->angle == angle && circles[i]->distance == distance) continue;
+        if (circles[i]->angle == angle && circles[i]->distance == distance && !circles[i]->look_changed()) continue;
         circles[i]->angle = angle;
         circles[i]->distance = distance;
         circles[i]->setDirty(true);
