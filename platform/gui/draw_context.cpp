@@ -6,6 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include <emmintrin.h>
+#include <pixman.h>
+
 #include "gui/fonts.h"
 #include "gui/text.h"
 
@@ -32,7 +35,205 @@ void set_colour(cairo_t* cr, const CColor& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
+// ---- direct pixel paths ----
+// Plain fills and 1:1 copies under a rectangular clip are the same pixman operations cairo
+// would make for them; made here they skip cairo's per-call set-up (state, clip, pattern,
+// path), which costs more than the pixels of a small part.
+
+const cairo_user_data_key_t pixman_image_key{};
+
+void release_pixman_image(void* image) { pixman_image_unref(static_cast<pixman_image_t*>(image)); }
+
+// The pixman image over an image surface's pixels, made once and kept with the surface.
+pixman_image_t* pixman_image_of(cairo_surface_t* surface) {
+    if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
+    if (void* kept = cairo_surface_get_user_data(surface, &pixman_image_key)) return static_cast<pixman_image_t*>(kept);
+    pixman_format_code_t format;
+    switch (cairo_image_surface_get_format(surface)) {
+    case CAIRO_FORMAT_ARGB32: format = PIXMAN_a8r8g8b8; break;
+    case CAIRO_FORMAT_RGB24: format = PIXMAN_x8r8g8b8; break;
+    default: return nullptr;
+    }
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    if (!data) return nullptr;
+    pixman_image_t* image = pixman_image_create_bits(format, cairo_image_surface_get_width(surface),
+                                                     cairo_image_surface_get_height(surface),
+                                                     reinterpret_cast<uint32_t*>(data),
+                                                     cairo_image_surface_get_stride(surface));
+    if (!image) return nullptr;
+    if (cairo_surface_set_user_data(surface, &pixman_image_key, image, release_pixman_image) != CAIRO_STATUS_SUCCESS) {
+        pixman_image_unref(image);
+        return nullptr;
+    }
+    return image;
+}
+
+// The colour as cairo hands it to pixman: premultiplied, each channel rounded to 16 bits.
+pixman_color_t pixman_colour_of(const CColor& c) {
+    const double alpha = c.alpha / 255.0;
+    const auto channel = [](double d) { return uint16_t(d * 65535.0 + 0.5); };
+    return pixman_color_t{channel(c.red / 255.0 * alpha), channel(c.green / 255.0 * alpha),
+                          channel(c.blue / 255.0 * alpha), channel(alpha)};
+}
+
+// OVER of one premultiplied pixel over the rows of a box, as pixman computes it: each channel
+// d * (255 - alpha) / 255 rounded its way, plus the source, saturated. Spelt out here because
+// pixman's own call costs more than the few pixels of a thin box.
+void blend_box(pixman_image_t* image, const pixman_box32_t& box, uint32_t source) {
+    uint8_t* const data = reinterpret_cast<uint8_t*>(pixman_image_get_data(image));
+    const ptrdiff_t stride = pixman_image_get_stride(image);
+    const uint32_t ia = 255 - (source >> 24);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i inverse = _mm_set1_epi16(int16_t(ia));
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i by257 = _mm_set1_epi16(0x101);
+    const __m128i add = _mm_set1_epi32(int32_t(source));
+    const int32_t width = box.x2 - box.x1;
+    const auto blend4 = [&](__m128i d) {
+        __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+        lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(lo, inverse), half), by257);
+        hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(hi, inverse), half), by257);
+        return _mm_adds_epu8(_mm_packus_epi16(lo, hi), add);
+    };
+    for (int32_t y = box.y1; y < box.y2; ++y) {
+        uint8_t* p = data + ptrdiff_t(y) * stride + ptrdiff_t(box.x1) * 4;
+        int32_t x = 0;
+        // Four pixels at a time: (t * 257) >> 16 equals (t + (t >> 8)) >> 8 for every t here.
+        for (; x + 4 <= width; x += 4, p += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p),
+                             blend4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+        // The last one to three in the low lanes, so that no pixel blends twice.
+        const int32_t rest = width - x;
+        if (rest == 0) continue;
+        uint64_t low = 0;
+        uint32_t one = 0, third = 0;
+        if (rest == 1) {
+            std::memcpy(&one, p, 4);
+            low = one;
+        } else {
+            std::memcpy(&low, p, 8);
+        }
+        if (rest == 3) std::memcpy(&third, p + 8, 4);
+        const __m128i v = blend4(_mm_set_epi64x(int64_t(third), int64_t(low)));
+        low = uint64_t(_mm_cvtsi128_si64(v));
+        if (rest == 1) {
+            one = uint32_t(low);
+            std::memcpy(p, &one, 4);
+        } else {
+            std::memcpy(p, &low, 8);
+        }
+        if (rest == 3) {
+            third = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+            std::memcpy(p + 8, &third, 4);
+        }
+    }
+}
+
+// Opaque: the pixel in place of what is there.
+void fill_box(pixman_image_t* image, const pixman_box32_t& box, uint32_t pixel) {
+    uint8_t* const data = reinterpret_cast<uint8_t*>(pixman_image_get_data(image));
+    const ptrdiff_t stride = pixman_image_get_stride(image);
+    const size_t width = size_t(box.x2 - box.x1);
+    for (int32_t y = box.y1; y < box.y2; ++y)
+        std::fill_n(reinterpret_cast<uint32_t*>(data + ptrdiff_t(y) * stride) + box.x1, width, pixel);
+}
+
+// The solid colour's pixel as pixman makes it from the 16-bit colour.
+uint32_t pixel_of(const pixman_color_t& c) {
+    return (uint32_t(c.alpha >> 8) << 24) | (uint32_t(c.red >> 8) << 16) | (uint32_t(c.green >> 8) << 8) |
+           uint32_t(c.blue >> 8);
+}
+
+// Before pixels change behind cairo's back: what cairo holds of the surface is let go; after,
+// cairo learns that the rectangle changed.
+void begin_direct(cairo_surface_t* surface) { cairo_surface_flush(surface); }
+void end_direct(cairo_surface_t* surface, const CRect& changed) {
+    cairo_surface_mark_dirty_rectangle(surface, int(changed.left), int(changed.top), int(changed.width()),
+                                       int(changed.height()));
+}
+
 } // namespace
+
+bool CDrawContext::push_region_clip(const CRect* parts, size_t count) {
+    if (!cr_) return false;
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    for (size_t i = 0; i < count; ++i)
+        cairo_rectangle(cr_, double(parts[i].left), double(parts[i].top), double(parts[i].width()),
+                        double(parts[i].height()));
+    cairo_clip(cr_);
+    ++region_clips_;
+    return true;
+}
+
+void CDrawContext::pop_region_clip() {
+    if (!cr_ || region_clips_ == 0) return;
+    --region_clips_;
+    cairo_restore(cr_);
+}
+
+bool CDrawContext::fill_direct(const CRect* rects, size_t count, const CColor& colour, bool each) {
+    if (region_clips_ != 0) return false;
+    pixman_image_t* target = pixman_image_of(surface_);
+    if (!target) return false;
+    // Blending is spelt out for 32-bit pixels with alpha only; other surfaces go through cairo.
+    if (colour.alpha != 255 && pixman_image_get_format(target) != PIXMAN_a8r8g8b8) return false;
+    const CRect area = intersection(clip_, surfaceRect());
+    if (area.isEmpty() || colour.alpha == 0) return true;
+    // A few on the stack; a long run (dotted lines, a zone map's fades) in a buffer kept for
+    // the thread.
+    constexpr size_t local = 16;
+    pixman_box32_t on_stack[local];
+    thread_local std::vector<pixman_box32_t> many;
+    pixman_box32_t* boxes = on_stack;
+    if (count > local) {
+        many.resize(count);
+        boxes = many.data();
+    }
+    size_t n = 0;
+    CRect changed;
+    for (size_t i = 0; i < count; ++i) {
+        const CRect a = intersection(rects[i], area);
+        if (a.isEmpty()) continue;
+        boxes[n++] = pixman_box32_t{int32_t(a.left), int32_t(a.top), int32_t(a.right), int32_t(a.bottom)};
+        changed = n == 1 ? a
+                         : CRect(std::min(changed.left, a.left), std::min(changed.top, a.top),
+                                 std::max(changed.right, a.right), std::max(changed.bottom, a.bottom));
+    }
+    if (n == 0) return true;
+    const pixman_color_t c = pixman_colour_of(colour);
+    const uint32_t pixel = pixel_of(c);
+    begin_direct(surface_);
+    if (colour.alpha == 255) {
+        // Opaque: the pixel replaces what is there, however the boxes overlap.
+        for (size_t i = 0; i < n; ++i) fill_box(target, boxes[i], pixel);
+    } else {
+        // One fill covers each pixel once, however its rectangles overlap: their union.
+        pixman_region32_t region;
+        int m = int(n);
+        const pixman_box32_t* merged = boxes;
+        const bool joined = !each && n > 1 && pixman_region32_init_rects(&region, boxes, int(n));
+        if (joined) merged = pixman_region32_rectangles(&region, &m);
+        if (each || n == 1 || joined) {
+            pixman_image_t* solid = nullptr;
+            for (int i = 0; i < m; ++i) {
+                const pixman_box32_t& b = merged[i];
+                const int64_t pixels = int64_t(b.x2 - b.x1) * int64_t(b.y2 - b.y1);
+                // Wide boxes go to pixman's own vector code; thin ones are cheaper here.
+                if (pixels < 1024 || (!solid && !(solid = pixman_image_create_solid_fill(&c)))) {
+                    blend_box(target, b, pixel);
+                    continue;
+                }
+                pixman_image_composite32(PIXMAN_OP_OVER, solid, nullptr, target, 0, 0, 0, 0, b.x1, b.y1, b.x2 - b.x1,
+                                         b.y2 - b.y1);
+            }
+            if (solid) pixman_image_unref(solid);
+        }
+        if (!each && n > 1) pixman_region32_fini(&region);
+    }
+    end_direct(surface_, changed);
+    return true;
+}
 
 // Limits drawing to the clip (and an optional further rectangle, both in surface
 // coordinates); nothing is drawn when that is empty.
@@ -164,7 +365,7 @@ void CDrawContext::drawPolygon(const CPoint* points, size_t count, CDrawStyle st
 void CDrawContext::drawRect(const CRect& rect, CDrawStyle style) {
     const CRect r = shifted(rect, offset_);
     if (r.isEmpty()) return;
-    if (style != kDrawStroked) {
+    if (style != kDrawStroked && !fill_direct(&r, 1, fill_colour_)) {
         operation op(*this, &r);
         if (op) {
             const CRect& a = op.area();
@@ -182,7 +383,7 @@ void CDrawContext::drawRect(const CRect& rect, CDrawStyle style) {
             CRect(r.right - 1, r.top + 1, r.right, r.bottom - 1),
         };
         for (const CRect& edge : edges) {
-            if (edge.isEmpty()) continue;
+            if (edge.isEmpty() || fill_direct(&edge, 1, frame_colour_)) continue;
             operation op(*this, &edge);
             if (!op) continue;
             const CRect& a = op.area();
@@ -228,8 +429,28 @@ void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
     }
 }
 
+bool CDrawContext::fill_shifted(const CRect* rects, size_t count, bool each) {
+    if (region_clips_ != 0 || !pixman_image_of(surface_)) return false;
+    constexpr size_t chunk = 256;
+    CRect on_stack[chunk];
+    thread_local std::vector<CRect> many;
+    CRect* shifted_rects = on_stack;
+    if (count > chunk) {
+        many.resize(count);
+        shifted_rects = many.data();
+    }
+    for (size_t i = 0; i < count; ++i) shifted_rects[i] = shifted(rects[i], offset_);
+    return fill_direct(shifted_rects, count, fill_colour_, each);
+}
+
+void CDrawContext::fillEachRect(const CRect* rects, size_t count) {
+    if (!rects || count == 0 || fill_shifted(rects, count, true)) return;
+    for (size_t i = 0; i < count; ++i) fillRect(rects[i]);
+}
+
 void CDrawContext::fillRects(const CRect* rects, size_t count) {
     if (!rects || count == 0) return;
+    if (fill_shifted(rects, count, false)) return;
     operation op(*this);
     if (!op) return;
     cairo_new_path(cr_);
@@ -251,6 +472,7 @@ void CDrawContext::fillRects(const CRect* rects, size_t count) {
 void CDrawContext::drawPoint(const CPoint& point, const CColor& colour) {
     const CPoint p(add_saturated(point.x, offset_.x), add_saturated(point.y, offset_.y));
     const CRect pixel(p.x, p.y, add_saturated(p.x, 1), add_saturated(p.y, 1));
+    if (fill_direct(&pixel, 1, colour)) return;
     operation op(*this, &pixel);
     if (!op) return;
     set_colour(cr_, colour);
@@ -358,6 +580,13 @@ void COffscreenContext::copyFrom(CDrawContext* destination, const CRect& destRec
                   CAIRO_OPERATOR_SOURCE, 1.0);
 }
 
+void COffscreenContext::drawOver(CDrawContext* destination, const CRect& destRect, const CPoint& srcOffset) {
+    if (!hasPixels()) return;
+    cairo_surface_flush(surface());
+    paint_surface(destination, surface(), CPoint(getWidth(), getHeight()), destRect, srcOffset, CAIRO_OPERATOR_OVER,
+                  1.0);
+}
+
 bool COffscreenContext::savePNG(const std::string& path) const {
     if (!hasPixels()) return false;
     return cairo_surface_write_to_png(surface(), path.c_str()) == CAIRO_STATUS_SUCCESS;
@@ -379,6 +608,21 @@ void paint_surface(CDrawContext* context, cairo_surface_t* source, const CPoint&
     context->getClipRect(clip);
     dest.bound(placed).bound(clip).bound(context->surfaceRect());
     if (dest.isEmpty()) return;
+    if (alpha >= 1.0 && context->plain_clip() && (op == CAIRO_OPERATOR_OVER || op == CAIRO_OPERATOR_SOURCE) &&
+        source != context->surface()) {
+        pixman_image_t* from = pixman_image_of(source);
+        pixman_image_t* to = pixman_image_of(context->surface());
+        if (from && to) {
+            begin_direct(source);
+            begin_direct(context->surface());
+            pixman_image_composite32(op == CAIRO_OPERATOR_SOURCE ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, from, nullptr, to,
+                                     int32_t(dest.left - origin_x), int32_t(dest.top - origin_y), 0, 0,
+                                     int32_t(dest.left), int32_t(dest.top), int32_t(dest.width()),
+                                     int32_t(dest.height()));
+            end_direct(context->surface(), dest);
+            return;
+        }
+    }
     cairo_t* cr = context->cairoContext();
     cairo_save(cr);
     cairo_new_path(cr);

@@ -18,6 +18,8 @@
 #include "gui/geometry.h"
 #include "gui/reference_counter.h"
 
+union pixman_image;
+
 namespace platform::gui {
 
 class CDrawContext : public CBaseObject {
@@ -53,6 +55,9 @@ public:
     // Many rectangles in the fill colour as one fill: for dotted lines and small outlines, where
     // one fill per pixel would cost far more than the pixels.
     void fillRects(const CRect* rects, size_t count);
+    // Each rectangle filled on its own, one after another: where two overlap, the colour
+    // blends there twice (fillRects blends their union once). For runs of rows of one colour.
+    void fillEachRect(const CRect* rects, size_t count);
     // The ellipse inside the rectangle: stroked through the centres of its outer pixels.
     void drawEllipse(const CRect& rect, CDrawStyle style = kDrawStroked);
     void drawPoint(const CPoint& point, const CColor& colour);
@@ -79,6 +84,15 @@ public:
     void setOffset(const CPoint& offset) { offset_ = offset; }
     const CPoint& getOffset() const { return offset_; }
 
+    // Internal to the toolkit: a clip of several rectangles (surface coordinates) goes to cairo
+    // under the clip rectangle for the drawing between push and pop; one rectangle needs none,
+    // the clip rectangle is then the whole clip. Returns whether a clip was pushed.
+    bool push_region_clip(const CRect* parts, size_t count);
+    void pop_region_clip();
+    // True while the clip rectangle alone limits drawing: fills and copies may then write the
+    // pixels directly (the same pixman operations cairo would make, without its set-up).
+    bool plain_clip() const { return region_clips_ == 0; }
+
     // For the toolkit's own drawing (bitmaps, offscreen copies).
     cairo_t* cairoContext() const { return cr_; }
     cairo_surface_t* surface() const { return surface_; }
@@ -93,6 +107,11 @@ private:
     class operation;
     void stroke_path(const CPoint* points, size_t count, bool closed);
     void select_font();
+    // Fills the rectangles (surface coordinates, limited to the clip) straight into the pixels
+    // as one fill, or each on its own; false where only cairo can (a region clip, no pixman
+    // image).
+    bool fill_direct(const CRect* rects, size_t count, const CColor& colour, bool each = false);
+    bool fill_shifted(const CRect* rects, size_t count, bool each);
 
     cairo_surface_t* surface_ = nullptr;
     cairo_t* cr_ = nullptr;
@@ -108,6 +127,7 @@ private:
     CCoord font_size_ = 8;
     int32_t font_style_ = kNormalFace;
     cairo_font_face_t* font_face_ = nullptr;
+    int32_t region_clips_ = 0;
 };
 
 // A context with pixel memory of its own.
@@ -130,6 +150,9 @@ public:
     // Copies the pixels 1:1 into the destination rectangle of another context, from the source
     // offset, replacing what was there (within the rectangle and the destination's clip).
     void copyFrom(CDrawContext* destination, const CRect& destRect, const CPoint& srcOffset = CPoint());
+    // As copyFrom, but blended over what is there by the pixels' alpha: a picture drawn once
+    // onto transparent pixels then stands for drawing it again.
+    void drawOver(CDrawContext* destination, const CRect& destRect, const CPoint& srcOffset = CPoint());
 
     bool savePNG(const std::string& path) const;
 };

@@ -115,20 +115,15 @@ region_clip::region_clip(CDrawContext* context, const std::vector<CRect>& parts)
     : context_(context), bounds_(bounding_rect(parts)) {
     if (!context_) return;
     context_->getClipRect(saved_clip_);
-    cairo_t* cr = context_->cairoContext();
-    if (cr) {
-        // The context's own clip is one rectangle; the exact parts go to cairo underneath it,
-        // so a view spanning two far-apart parts repaints nothing between them.
-        const CPoint& offset = context_->getOffset();
-        cairo_save(cr);
-        cairo_new_path(cr);
-        for (const CRect& p : parts)
-            cairo_rectangle(cr, double(p.left + offset.x), double(p.top + offset.y), double(p.width()),
-                            double(p.height()));
-        cairo_clip(cr);
+    const CPoint& offset = context_->getOffset();
+    // The context's own clip is one rectangle; the exact parts go to cairo underneath it,
+    // so a view spanning two far-apart parts repaints nothing between them.
+    if (parts.size() > 1) {
+        std::vector<CRect> shifted = parts;
+        for (CRect& p : shifted) p.offset(offset.x, offset.y);
+        pushed_ = context_->push_region_clip(shifted.data(), shifted.size());
     }
     CRect box = bounds_;
-    const CPoint& offset = context_->getOffset();
     box.offset(offset.x, offset.y).bound(saved_clip_);
     context_->setClipRect(box.offset(-offset.x, -offset.y));
     saved_ = true;
@@ -139,7 +134,7 @@ region_clip::~region_clip() {
     const CPoint& offset = context_->getOffset();
     CRect restore = saved_clip_;
     context_->setClipRect(restore.offset(-offset.x, -offset.y));
-    if (context_->cairoContext()) cairo_restore(context_->cairoContext());
+    if (pushed_) context_->pop_region_clip();
 }
 
 } // namespace platform::gui

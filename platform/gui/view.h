@@ -144,6 +144,7 @@ private:
     CRect saved_clip_;
     CRect bounds_;
     bool saved_ = false;
+    bool pushed_ = false;
 };
 
 // Internal to the toolkit: holds a reference to each view added for its lifetime, so that a

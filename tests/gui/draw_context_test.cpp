@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
+
+#include "gui/bitmap.h"
 
 namespace {
 
@@ -238,6 +241,185 @@ TEST(OffscreenTest, CopiesOneToOneIntoARectangle) {
             EXPECT_EQ(dest.getPixel(x, y), expected) << x << "," << y;
         }
     source.copyFrom(nullptr, {0, 0, 5, 5});
+}
+
+// ---- the direct pixel paths against cairo's own ----
+// A clip of two parts that together cover the surface sends every operation through cairo;
+// without it, fills and copies write the pixels themselves. Both must leave the same bytes.
+
+// Varied premultiplied pixels, the same in every context of the size.
+void fill_varied(COffscreenContext& c) {
+    cairo_surface_t* s = c.surface();
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    for (CCoord y = 0; y < c.getHeight(); ++y)
+        for (CCoord x = 0; x < c.getWidth(); ++x) {
+            const uint32_t a = uint32_t(x * 7 + y * 13) & 0xFF;
+            const uint32_t word = (a << 24) | ((uint32_t(x * 3) % (a + 1)) << 16) | ((uint32_t(y * 5) % (a + 1)) << 8) |
+                                  (uint32_t(x + y) % (a + 1));
+            std::memcpy(data + size_t(y) * size_t(stride) + size_t(x) * 4, &word, 4);
+        }
+    cairo_surface_mark_dirty(s);
+}
+
+class through_cairo {
+public:
+    explicit through_cairo(CDrawContext& c) : c_(c) {
+        const CRect all = c.surfaceRect();
+        const CRect halves[2] = {CRect(all.left, all.top, all.right, all.bottom / 2),
+                                 CRect(all.left, all.bottom / 2, all.right, all.bottom)};
+        c_.push_region_clip(halves, 2);
+    }
+    ~through_cairo() { c_.pop_region_clip(); }
+
+private:
+    CDrawContext& c_;
+};
+
+// The number of bytes that differ.
+size_t differing_bytes(const COffscreenContext& a, const COffscreenContext& b) {
+    cairo_surface_flush(a.surface());
+    cairo_surface_flush(b.surface());
+    const unsigned char* pa = cairo_image_surface_get_data(a.surface());
+    const unsigned char* pb = cairo_image_surface_get_data(b.surface());
+    const size_t n = size_t(cairo_image_surface_get_stride(a.surface())) * size_t(a.getHeight());
+    size_t count = 0;
+    for (size_t i = 0; i < n; ++i) count += pa[i] != pb[i] ? 1 : 0;
+    return count;
+}
+
+// Draws the same into a context written directly and into one through cairo.
+template <class Draw>
+size_t direct_against_cairo(CCoord w, CCoord h, Draw&& draw) {
+    COffscreenContext direct(w, h), reference(w, h);
+    fill_varied(direct);
+    fill_varied(reference);
+    EXPECT_TRUE(direct.plain_clip());
+    draw(direct);
+    {
+        through_cairo slow(reference);
+        EXPECT_FALSE(reference.plain_clip());
+        draw(reference);
+    }
+    EXPECT_TRUE(reference.plain_clip());
+    return differing_bytes(direct, reference);
+}
+
+TEST(DirectPixelsTest, FillsOfEveryColourAndAlphaMatchCairos) {
+    // Each pixel of a row takes four fills of other alphas over the varied ground.
+    EXPECT_EQ(direct_against_cairo(256, 64,
+                                   [](CDrawContext& c) {
+                                       for (int a = 0; a < 256; ++a)
+                                           for (CCoord x = 0; x < 256; ++x) {
+                                               c.setFillColor(CColor{uint8_t(x), uint8_t(255 - x),
+                                                                     uint8_t((x * 37) & 0xFF), uint8_t(a)});
+                                               c.fillRect(CRect(x, a % 64, x + 1, a % 64 + 1));
+                                           }
+                                   }),
+              0u);
+}
+
+TEST(DirectPixelsTest, ShapesUnderClipAndOffsetMatchCairos) {
+    const CColor translucent{200, 40, 90, 120};
+    const CColor opaque{10, 220, 30, 255};
+    EXPECT_EQ(direct_against_cairo(40, 30,
+                                   [&](CDrawContext& c) {
+                                       c.setOffset(CPoint(3, -2));
+                                       c.setClipRect(CRect(1, 1, 30, 25));
+                                       for (const CColor& colour : {translucent, opaque}) {
+                                           c.setFillColor(colour);
+                                           c.setFrameColor(colour);
+                                           // Overlapping parts of one fill take the colour once.
+                                           const CRect parts[] = {{0, 0, 12, 12}, {6, 6, 20, 14}, {6, 6, 20, 14},
+                                                                  {-10, -10, 2, 40}, {15, 3, 15, 20}};
+                                           c.fillRects(parts, std::size(parts));
+                                           // Here overlaps blend twice.
+                                           c.fillEachRect(parts, std::size(parts));
+                                           c.drawRect(CRect(2, 20, 26, 21));  // one row: top and bottom edges
+                                           c.drawRect(CRect(4, 4, 28, 28), kDrawFilledAndStroked);
+                                           c.drawPoint(CPoint(5, 5), colour);
+                                           c.drawPoint(CPoint(100, 5), colour);
+                                       }
+                                       // Many at once, past the small buffer.
+                                       std::vector<CRect> dots;
+                                       for (CCoord i = 0; i < 600; ++i) dots.push_back(CRect(i % 37, i / 37, i % 37 + 1, i / 37 + 2));
+                                       c.setFillColor(translucent);
+                                       c.fillRects(dots.data(), dots.size());
+                                   }),
+              0u);
+}
+
+TEST(DirectPixelsTest, OverlappingTranslucentPartsOfOneFillBlendOnce) {
+    COffscreenContext c(4, 1, kBlackCColor);
+    c.setFillColor(CColor{255, 255, 255, 128});
+    const CRect parts[] = {{0, 0, 3, 1}, {1, 0, 4, 1}};
+    c.fillRects(parts, 2);
+    EXPECT_EQ(c.getPixel(0, 0), c.getPixel(1, 0));
+    EXPECT_EQ(c.getPixel(1, 0), c.getPixel(3, 0));
+    COffscreenContext each(4, 1, kBlackCColor);
+    each.setFillColor(CColor{255, 255, 255, 128});
+    each.fillEachRect(parts, 2);
+    EXPECT_EQ(each.getPixel(0, 0), c.getPixel(0, 0));
+    EXPECT_NE(each.getPixel(1, 0), each.getPixel(0, 0));
+    EXPECT_EQ(each.getPixel(3, 0), each.getPixel(0, 0));
+}
+
+TEST(DirectPixelsTest, BitmapAndOffscreenCopiesMatchCairos) {
+    std::vector<CColor> pixels;
+    for (CCoord y = 0; y < 20; ++y)
+        for (CCoord x = 0; x < 24; ++x)
+            pixels.push_back(CColor{uint8_t(x * 10), uint8_t(y * 12), uint8_t(x * y), uint8_t((x * 11 + y * 17) & 0xFF)});
+    pixels[5] = CColor{1, 2, 3, 255};
+    auto* bitmap = new CBitmap(1, 1);
+    ASSERT_TRUE(bitmap->loadFromPixels(24, 20, pixels.data()));
+    COffscreenContext picture(12, 10, CColor{0, 0, 0, 0});
+    fill_varied(picture);
+    const auto draw_all = [&](CDrawContext& c) {
+        c.setOffset(CPoint(-1, 2));
+        c.setClipRect(CRect(0, 0, 28, 22));
+        for (const bool no_alpha : {false, true}) {
+            bitmap->setNoAlpha(no_alpha);
+            bitmap->draw(&c, CRect(-3, -3, 30, 30), CPoint(2, 1));
+            bitmap->draw(&c, CRect(5, 5, 9, 9));
+            bitmap->setTransparentColor(CColor{1, 2, 3, 255});
+            bitmap->drawTransparent(&c, CRect(1, 1, 20, 20), CPoint(0, 0));
+            bitmap->setTransparentColor(kTransparentCColor);
+        }
+        bitmap->drawAlphaBlend(&c, CRect(0, 0, 10, 10), CPoint(), 77);
+        picture.copyFrom(&c, CRect(10, 4, 40, 40), CPoint(1, 2));
+    };
+    EXPECT_EQ(direct_against_cairo(32, 26, draw_all), 0u);
+    bitmap->forget();
+}
+
+// Shapes drawn once onto transparent pixels and blended at another place give the pixels of
+// drawing them there: what a kept picture of opaque strokes relies on.
+TEST(DirectPixelsTest, OpaqueStrokesKeptInAPictureBlendToTheStrokedPixels) {
+    for (const CCoord size : {6, 21, 40, 64})
+        for (const CPoint at : {CPoint(0, 0), CPoint(7, 3), CPoint(-5, 12), CPoint(50, 50)}) {
+            COffscreenContext in_place(90, 90), blended(90, 90);
+            fill_varied(in_place);
+            fill_varied(blended);
+            const CColor outer{255, 0, 0, 255}, inner{240, 180, 60, 255};
+            const CCoord half = size / 2, quarter = size / 4;
+            for (COffscreenContext* c : {&in_place}) {
+                c->setClipRect(CRect(2, 2, 80, 85));
+                c->setFrameColor(outer);
+                c->drawEllipse(CRect(at.x, at.y, at.x + size, at.y + size));
+                c->setFrameColor(inner);
+                c->drawEllipse(CRect(at.x + half - quarter, at.y + half - quarter, at.x + half + quarter,
+                                     at.y + half + quarter));
+            }
+            COffscreenContext picture(size, size, kTransparentCColor);
+            picture.setFrameColor(outer);
+            picture.drawEllipse(CRect(0, 0, size, size));
+            picture.setFrameColor(inner);
+            picture.drawEllipse(CRect(half - quarter, half - quarter, half + quarter, half + quarter));
+            blended.setClipRect(CRect(2, 2, 80, 85));
+            picture.drawOver(&blended, CRect(at.x, at.y, at.x + size, at.y + size));
+            EXPECT_EQ(differing_bytes(in_place, blended), 0u) << size << " at " << at.x << "," << at.y;
+        }
 }
 
 } // namespace

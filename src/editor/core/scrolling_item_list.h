@@ -30,6 +30,7 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/err/exception.h"
 #include "controls/clip_scope.h"
@@ -80,6 +81,13 @@ public:
 
     // ---- the control ---------------------------------------------------------------------------
     void draw(CDrawContext* context) override;
+    // Part by part, so that far-apart changed parts do not redraw what lies between them.
+    void draw_region(CDrawContext* context, const std::vector<CRect>& region) override {
+        for (const CRect& part : platform::gui::region_inside(region, size_)) {
+            const platform::gui::region_clip clip(context, {part});
+            draw(context);
+        }
+    }
     // The toolkit's const poll may rebuild the items.
     bool isDirty() const override;
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
@@ -213,7 +221,7 @@ protected:
 private:
     Derived& derived() { return static_cast<Derived&>(*this); }
     const Derived& derived() const { return static_cast<const Derived&>(*this); }
-    void draw_content(CDrawContext* context);
+    void draw_content(CDrawContext* context, const CRect& clip);
     void set_auto_scroll(int32_t direction);
     void track_drop_target(const CPoint& point);
     int32_t drag_scroll_direction(const CPoint& p) const {
@@ -288,29 +296,45 @@ void scrolling_item_list<Derived, Item, Nodes>::draw(CDrawContext* context) {
         offscreen = new platform::gui::COffscreenContext(getWidth(), getHeight(), CColor{0, 0, 0, 255});
         ++offscreens_made_;
     }
+    // Only what the caller's clip lets through is drawn and copied: a redraw of one item's
+    // changed part (a meter band) leaves the rest of the column alone.
+    CRect clip(0, 0, getWidth(), getHeight());
+    if (context) {
+        CRect caller;
+        context->getClipRect(caller);
+        const CPoint& at = context->getOffset();
+        caller.offset(-at.x - size_.left, -at.y - size_.top);
+        clip.bound(caller);
+    }
     if (offscreen && offscreen->hasPixels()) {
         offscreen->setOffset(CPoint());
         offscreen->resetClipRect();
-        draw_content(offscreen);
-        if (context) offscreen->copyFrom(context, size_);
+        if (context && !clip.isEmpty()) {
+            offscreen->setClipRect(clip);
+            draw_content(offscreen, clip);
+            CRect to = clip;
+            offscreen->copyFrom(context, to.offset(size_.left, size_.top), CPoint(clip.left, clip.top));
+        } else if (!context) {
+            draw_content(offscreen, clip);
+        }
     } else if (context) {
         // No picture (none wanted, or one beyond any screen): straight onto the screen.
-        VST::Controls::clip_scope clip(context, size_);
+        VST::Controls::clip_scope clip_to(context, size_);
         platform::gui::offset_scope corner(context, CPoint(size_.left, size_.top));
-        draw_content(context);
+        draw_content(context, clip);
     }
     setDirty(false);
 }
 
 template <class Derived, class Item, class Nodes>
-void scrolling_item_list<Derived, Item, Nodes>::draw_content(CDrawContext* context) {
+void scrolling_item_list<Derived, Item, Nodes>::draw_content(CDrawContext* context, const CRect& clip) {
     Derived& d = derived();
     d.prepare_content();
     const CRect area(0, 0, getWidth(), getHeight());
     if (CBitmap* ground = getBackground()) ground->draw(context, area, background_origin_);
-    d.scroll_bar.draw(context);
+    if (!intersection(d.scroll_bar.getViewSize(), clip).isEmpty()) d.scroll_bar.draw(context);
     for (Item& item : d.item_nodes()) {
-        if (!in_view(item)) continue;
+        if (!in_view(item) || intersection(item.getViewSize(), clip).isEmpty()) continue;
         platform::gui::reference_hold hold(&item);
         item.draw(context);
     }

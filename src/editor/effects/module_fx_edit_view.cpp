@@ -5,6 +5,7 @@
 
 #include "controls/automation_controls.h"
 #include "controls/buttons.h"
+#include "gui/frame.h"
 
 namespace VST::quendel {
 
@@ -152,8 +153,26 @@ void module_fx_edit_view::draw(CDrawContext* context) {
 }
 
 void module_fx_edit_view::draw_controls(CDrawContext* context) {
+    // Controls outside the clip would draw nothing: a redraw of a changed part skips them.
+    CRect clip;
+    context->getClipRect(clip);
+    const CPoint& at = context->getOffset();
+    clip.offset(-at.x, -at.y);
     for (VST::Controls::CVSTControl* c : controls)
-        if (c->isVisible()) c->draw(context);
+        if (c->isVisible() && !intersection(c->getViewSize(), clip).isEmpty()) c->draw(context);
+}
+
+bool module_fx_edit_view::invalidate_parts(const CRect* parts, std::size_t count) const {
+    platform::gui::CFrame* frame = getFrame();
+    const CView* list = getParentView();
+    if (!frame || !list) return false;
+    // The views lie in their list's coordinates.
+    const CRect at = list->getFrameRect();
+    for (std::size_t i = 0; i < count; ++i) {
+        CRect r = parts[i];
+        frame->invalidRect(r.offset(at.left, at.top));
+    }
+    return true;
 }
 
 // ---- mouse -----------------------------------------------------------------------------------

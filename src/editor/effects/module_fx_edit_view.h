@@ -125,8 +125,11 @@ public:
     // 0x10031 with the address, the module id, the index (-1 the bypass) and the value, when
     // the view has a listener.
     void send_parameter_change(int32_t index, float value);
-    // Every visible child in order.
+    // Every visible child in order that the clip reaches.
     void draw_controls(CDrawContext* context);
+    // Hands rectangles of the view's list coordinates to the frame as parts to redraw; false
+    // (nothing sent) where the view has no frame or list to tell.
+    bool invalidate_parts(const CRect* parts, std::size_t count) const;
 
     dsp::sampler::dsp_fx_module* get_module() const { return module; }
     dsp::sampler::dsp_fx_chain::module_node* get_chain_node() const { return chain_node; }

@@ -70,8 +70,30 @@ void circle_2d_control::draw(CDrawContext* context) {
             else
                 bitmap->draw(context, h, bitmap_offsets[1]);
         }
+        drawn_once = true;
+        drawn = look_now();
+        drawn_moving = moving_area();
+        drawn_moving.offset(size_.left, size_.top);
     }
     setDirty(false);
+}
+
+circle_2d_control::drawn_look circle_2d_control::look_now() const {
+    return drawn_look{size_,
+                      bitmap_offsets[0],
+                      bitmap_offsets[1],
+                      configuration.get_layout_id(),
+                      configuration.get_channel_count(),
+                      overlay_value(),
+                      getBackground()};
+}
+
+bool circle_2d_control::moved_parts(CRect& before, CRect& now) const {
+    if (!drawn_once || !(look_now() == drawn)) return false;
+    before = intersection(drawn_moving, size_);
+    now = moving_area();
+    now.offset(size_.left, size_.top).bound(size_);
+    return true;
 }
 
 void circle_2d_control::polar_of(double x, double y, float& a, float& d) {
@@ -154,6 +176,17 @@ int32_t surround_panner_circle_2d_control::ring_radius(float attenuance) {
     return int32_t(double(handle_width + 2 * radius) / k);
 }
 
+float surround_panner_circle_2d_control::overlay_value() const { return module->get_parameter(12); }
+
+CRect surround_panner_circle_2d_control::moving_area() const {
+    const int32_t outer = ring_radius(module->get_parameter(12) * 100.0f);
+    const CPoint c = handle_center();
+    const CRect h = handle_rect();
+    // The rings' strokes lie inside their rectangles; one pixel more for safety.
+    return CRect(std::min(h.left, c.x - outer - 1), std::min(h.top, c.y - outer - 1), std::max(h.right, c.x + outer + 1),
+                 std::max(h.bottom, c.y + outer + 1));
+}
+
 void surround_panner_circle_2d_control::draw_overlay(CDrawContext* context) {
     const float attenuance = module->get_parameter(12) * 100.0f;
     const int32_t outer = ring_radius(attenuance);
@@ -165,11 +198,38 @@ void surround_panner_circle_2d_control::draw_overlay(CDrawContext* context) {
     CRect clip = size_;
     clip.bound(saved);
     context->setClipRect(clip);
+    const CRect outer_rect(c.x - outer, c.y - outer, c.x + outer, c.y + outer);
+    // Nothing of the rings reaches a clip that misses their square.
+    if (!intersection(outer_rect, clip).isEmpty()) draw_rings(context, outer_rect, outer, inner);
+    context->setClipRect(saved);
+}
+
+surround_panner_circle_2d_control::~surround_panner_circle_2d_control() {
+    if (rings) rings->forget();
+}
+
+void surround_panner_circle_2d_control::draw_rings(CDrawContext* context, const CRect& outer_rect, int32_t outer,
+                                                   int32_t inner) {
+    // Opaque rings only: blended from the picture they give exactly the stroked pixels.
+    const bool keep = outer > 0 && outer <= max_kept_radius && inner_ring.alpha == 255 && outer_ring.alpha == 255;
+    if (keep && (!rings || rings_outer != outer)) {
+        if (rings) rings->forget();
+        rings = new platform::gui::COffscreenContext(2 * outer, 2 * outer, platform::gui::kTransparentCColor);
+        rings_outer = outer;
+        rings->setFrameColor(outer_ring);
+        rings->drawEllipse(CRect(0, 0, 2 * outer, 2 * outer));
+        rings->setFrameColor(inner_ring);
+        rings->drawEllipse(CRect(outer - inner, outer - inner, outer + inner, outer + inner));
+    }
+    if (keep && rings->hasPixels()) {
+        rings->drawOver(context, outer_rect);
+        return;
+    }
+    const CPoint c(outer_rect.left + outer, outer_rect.top + outer);
     context->setFrameColor(outer_ring);
-    context->drawEllipse(CRect(c.x - outer, c.y - outer, c.x + outer, c.y + outer));
+    context->drawEllipse(outer_rect);
     context->setFrameColor(inner_ring);
     context->drawEllipse(CRect(c.x - inner, c.y - inner, c.x + inner, c.y + inner));
-    context->setClipRect(saved);
 }
 
 } // namespace VST::quendel

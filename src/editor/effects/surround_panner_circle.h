@@ -54,6 +54,13 @@ public:
     // growing downward; the centre itself gives angle 0.
     static void polar_of(double x, double y, float& angle, float& distance);
 
+    // When only the handle moved since the last drawing: its old and new places (with what
+    // moves along, the surround form's rings), in the parent's coordinates. False when anything
+    // else changed or nothing was drawn yet: then the whole circle is drawn again.
+    bool moved_parts(CRect& before, CRect& now) const;
+    // Something other than the handle's place differs from the last drawing (or none was made).
+    bool look_changed() const { return !drawn_once || !(look_now() == drawn); }
+
     float angle = 0.0f;
     float distance = 0.0f;
     dsp::sampler::audio_channel_info configuration{-1, 0};
@@ -61,13 +68,32 @@ public:
 protected:
     // Between the speakers and the handle.
     virtual void draw_overlay(CDrawContext* context) { (void)context; }
+    // What moves with the handle, relative to the control: the handle's rectangle.
+    virtual CRect moving_area() const { return handle_rect(); }
+    // Another value the overlay draws (the rings' size): 0 without one.
+    virtual float overlay_value() const { return 0.0f; }
     void gesture_cancelled() override;
 
 private:
     void follow(const CPoint& where);
+    // What the last drawing showed, but for where the handle stood.
+    struct drawn_look {
+        CRect size;
+        CPoint background;
+        CPoint handle;
+        int32_t layout = 0;
+        int32_t channels = 0;
+        float overlay = 0.0f;
+        CBitmap* bitmap = nullptr;
+        friend bool operator==(const drawn_look&, const drawn_look&) = default;
+    };
+    drawn_look look_now() const;
 
     CPoint grab_offset;
     bool dragging = false;
+    bool drawn_once = false;
+    drawn_look drawn;
+    CRect drawn_moving;
 };
 
 class surround_panner_circle_2d_control : public circle_2d_control {
@@ -77,15 +103,26 @@ public:
     surround_panner_circle_2d_control(const CRect& size, VST::Controls::CVSTControlListener* listener, int32_t tag,
                                       CBitmap* bitmap, CPoint handle_look,
                                       const dsp::sampler::surround_panner_dsp_fx_module& module, CColor inner);
+    ~surround_panner_circle_2d_control() override;
     // The outer ring's radius for an attenuance of 0..100 (held there; NaN counts as 0).
     static int32_t ring_radius(float attenuance);
 
 protected:
     void draw_overlay(CDrawContext* context) override;
+    // The handle with both rings around it.
+    CRect moving_area() const override;
+    float overlay_value() const override;
 
 private:
+    // Both rings drawn once around the centre of a transparent picture, blended at the
+    // handle's place while their size stays: the same pixels without stroking them each time.
+    static constexpr int32_t max_kept_radius = 160;
+    void draw_rings(CDrawContext* context, const CRect& outer_rect, int32_t outer, int32_t inner);
+
     const dsp::sampler::surround_panner_dsp_fx_module* module;
     CColor inner_ring;
+    platform::gui::COffscreenContext* rings = nullptr;
+    int32_t rings_outer = -1;
 };
 
 } // namespace VST::quendel

@@ -1,6 +1,7 @@
 #include "editor/effects/surround_panner_module_edit_view.h"
 
 #include <algorithm>
+#include <array>
 
 #include "base/memory/intrusive_ptr.h"
 #include "controls/automation_controls.h"
@@ -193,7 +194,13 @@ void surround_panner_module_edit_view::copy_configuration() const {
     }
 }
 
+surround_panner_module_edit_view::layout_key surround_panner_module_edit_view::current_layout() const {
+    const audio_channel_info info = module->get_channel_info();
+    return layout_key{is_open(), module->get_mode(), info.get_layout_id(), info.get_channel_count()};
+}
+
 void surround_panner_module_edit_view::relayout() {
+    laid_out = current_layout();
     const bool open = is_open();
     if (!open) {
         for (CVSTControl* c : controls) {
@@ -240,8 +247,10 @@ void surround_panner_module_edit_view::update_controls() {
     const float angle_l = module->get_parameter(0) * 360.0f, angle_r = module->get_parameter(2) * 360.0f;
     const float distance_l = module->get_parameter(1) * 2.0f - 1.0f, distance_r = module->get_parameter(3) * 2.0f - 1.0f;
     for (int i = 0; i < 3; ++i) {
-        circles[i]->angle = i == 2 ? angle_r : angle_l;
-        circles[i]->distance = i == 2 ? distance_r : distance_l;
+        const float angle = i == 2 ? angle_r : angle_l, distance = i == 2 ? distance_r : distance_l;
+        if (circles[i]->angle == angle && circles[i]->distance == distance && !circles[i]->look_changed()) continue;
+        circles[i]->angle = angle;
+        circles[i]->distance = distance;
         circles[i]->setDirty(true);
     }
     for (const panner_display& d : panner_displays)
@@ -250,14 +259,39 @@ void surround_panner_module_edit_view::update_controls() {
 }
 
 bool surround_panner_module_edit_view::isDirty() const {
-    if (!module->is_changed()) return module_fx_edit_view::isDirty();
-    auto* self = const_cast<surround_panner_module_edit_view*>(this);
-    meter->setDirty(true);
-    self->update_controls();
-    self->relayout();
-    copy_configuration();
-    module->clear_changed();
-    return true;
+    if (module->is_changed()) {
+        auto* self = const_cast<surround_panner_module_edit_view*>(this);
+        meter->setDirty(true);
+        self->update_controls();
+        // A moved source or a new value redraws its controls; a new mode, layout or fold state
+        // lays the panel out again and redraws it whole.
+        if (!(current_layout() == laid_out)) {
+            self->relayout();
+            copy_configuration();
+        }
+        module->clear_changed();
+    }
+    return dirty_parts();
+}
+
+bool surround_panner_module_edit_view::dirty_parts() const {
+    if (CVSTControl::isDirty() || get_height() != getHeight()) return true;
+    // Meter, displays and one circle's handle at most change together; more, the whole view.
+    std::array<CRect, 24> parts{};
+    std::size_t count = 0;
+    for (CVSTControl* c : controls) {
+        if (!c->isVisible() || !c->isDirty()) continue;
+        if (count + 2 > parts.size()) return true;
+        const auto* circle = dynamic_cast<const circle_2d_control*>(c);
+        CRect before, now;
+        if (circle && circle->moved_parts(before, now)) {
+            parts[count++] = before;
+            parts[count++] = now;
+        } else {
+            parts[count++] = c->getViewSize();
+        }
+    }
+    return count > 0 && !invalidate_parts(parts.data(), count);
 }
 
 int32_t surround_panner_module_edit_view::message(int32_t id, void* data) {

@@ -92,6 +92,18 @@ protected:
 private:
     void copy_configuration() const;
     void announce(int32_t index);
+    // What relayout() lays out from: the fold state, the mode and the layout.
+    struct layout_key {
+        bool open = false;
+        int32_t mode = -1;
+        int32_t layout = -2;
+        int32_t channels = -1;
+        friend bool operator==(const layout_key&, const layout_key&) = default;
+    };
+    layout_key current_layout() const;
+    // The changed children's parts to the frame: false when that is all the view needs.
+    bool dirty_parts() const;
+    layout_key laid_out;
 
     dsp::sampler::surround_panner_dsp_fx_module* module;
     VST::Controls::dynamic_option_menu_ex* preset_menu = nullptr;

@@ -70,23 +70,25 @@ bool stack_view_dirty(const module_fx_edit_view& view,
     if (view.VST::Controls::CVSTControl::isDirty() || view.get_height() != view.getHeight()) return true;
     bool any = false;
     CRect band;
+    std::array<CRect, 16> others{};
+    std::size_t other_count = 0;
     for (VST::Controls::CVSTControl* c : view.get_controls()) {
         if (!c->isVisible() || !c->isDirty()) continue;
-        if (std::find(bars.begin(), bars.end(), c) == bars.end()) return true;
         const CRect& r = c->getViewSize();
+        if (std::find(bars.begin(), bars.end(), c) == bars.end()) {
+            // Another control (a readout) goes as its own part; too many, the whole view.
+            if (other_count + 1 == others.size()) return true;
+            others[other_count++] = r;
+            continue;
+        }
         band = any ? CRect(std::min(band.left, r.left), std::min(band.top, r.top), std::max(band.right, r.right),
                            std::max(band.bottom, r.bottom))
                    : r;
         any = true;
     }
-    if (!any) return false;
-    platform::gui::CFrame* frame = view.getFrame();
-    const CView* list = view.getParentView();
-    if (!frame || !list) return true;
-    // The views lie in their list's coordinates.
-    const CRect at = list->getFrameRect();
-    frame->invalidRect(band.offset(at.left, at.top));
-    return false;
+    if (!any && other_count == 0) return false;
+    if (any) others[other_count++] = band;  // one slot stays free for the band
+    return !view.invalidate_parts(others.data(), other_count);
 }
 
 int32_t stack_channels(const dsp::sampler::audio_channel_info& info) {

@@ -65,10 +65,10 @@ vu_meter* make_stack_bar(const module_fx_edit_view& view, const CRect& rect, int
 mixer_peak_info* make_stack_readout(const module_fx_edit_view& view, const CRect& rect, int32_t tag,
                                     CBitmap* background, const CColor& over_colour);
 
-// The view's own dirty question without its bars: true when the view itself, its height or a
-// visible child other than the bars is dirty. Visible bars waiting to be drawn go to the frame
-// as one rectangle around them all, so that a new level redraws the band and not the panel
-// (true where the view has no frame or list to tell).
+// The view's own dirty question without its children: true when the view itself or its height
+// is dirty. Visible bars waiting to be drawn go to the frame as one rectangle around them all,
+// other dirty children (the readouts) each as its own, so that a new level redraws the band
+// and not the panel (true where the view has no frame or list to tell).
 bool stack_view_dirty(const module_fx_edit_view& view,
                       const std::array<VST::Controls::CVSTControl*, stack_bars>& bars);
 

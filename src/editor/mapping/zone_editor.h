@@ -295,9 +295,9 @@ private:
         Controls::CRect rect;
     };
     std::vector<fade_row> fade_rows;
-    std::vector<std::pair<uint64_t, uint32_t>> fade_order;
+    // The rows placed by alpha, lowest first.
+    std::vector<Controls::CRect> fade_sorted;
     platform::gui::CColor fade_colour;
-    std::vector<std::vector<Controls::CRect>> fade_layers;
     struct fill_layer {
         std::vector<uint8_t> cells;  // 128 x 128 key-by-velocity cells taken
         std::vector<fade_row> fills;

@@ -4,6 +4,7 @@
 #include "editor/mapping/zone_editor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -247,7 +248,8 @@ void zone_editor::add_zone_fill(CDrawContext* c, const CColor& colour, const CRe
 }
 
 void zone_editor::flush_fade_rows(CDrawContext* c) {
-    // The zones' fills, one call per layer and alpha.
+    // The zones' fills, one call per layer and alpha; a layer's zones never share a cell, so
+    // each fill covers its own pixels.
     for (std::size_t layer = 0; layer < fill_layers_used; ++layer) {
         std::vector<fade_row>& fills = fill_layers[layer].fills;
         std::stable_sort(fills.begin(), fills.end(), [](const fade_row& a, const fade_row& b) { return a.alpha < b.alpha; });
@@ -257,7 +259,7 @@ void zone_editor::flush_fade_rows(CDrawContext* c) {
             frame_edges.clear();
             while (end < fills.size() && fills[end].alpha == fills[first].alpha) frame_edges.push_back(fills[end++].rect);
             c->setFillColor(zone_map_with_alpha(fade_colour, fills[first].alpha));
-            c->fillRects(frame_edges.data(), frame_edges.size());
+            c->fillEachRect(frame_edges.data(), frame_edges.size());
             first = end;
         }
         fills.clear();
@@ -265,43 +267,20 @@ void zone_editor::flush_fade_rows(CDrawContext* c) {
     fill_layers_used = 0;
     frame_edges.clear();
     if (fade_rows.empty()) return;
-    // Sorted by alpha, row and left edge through packed keys (rows lie inside the view).
-    fade_order.clear();
-    for (std::size_t i = 0; i < fade_rows.size(); ++i) {
-        const fade_row& f = fade_rows[i];
-        const uint64_t key = (uint64_t(f.alpha) << 56) | (uint64_t(std::clamp<int64_t>(f.rect.top, 0, (1 << 20) - 1)) << 32) |
-                             uint64_t(std::clamp<int64_t>(f.rect.left + (1 << 30), 0, (int64_t(1) << 32) - 1));
-        fade_order.push_back({key, uint32_t(i)});
-    }
-    std::sort(fade_order.begin(), fade_order.end());
-    // Rows of one alpha, one call per layer: a row goes to the first layer whose last row
-    // it does not overlap (rows are one pixel high and sorted by row, then by left edge).
-    std::size_t first = 0;
-    while (first < fade_order.size()) {
-        const uint8_t alpha = fade_rows[fade_order[first].second].alpha;
-        std::size_t end = first;
-        while (end < fade_order.size() && fade_rows[fade_order[end].second].alpha == alpha) ++end;
-        std::size_t used = 0;
-        for (std::size_t i = first; i < end; ++i) {
-            const CRect& r = fade_rows[fade_order[i].second].rect;
-            std::size_t layer = 0;
-            for (; layer < used; ++layer) {
-                const CRect& last = fade_layers[layer].back();
-                if (last.top != r.top || last.right <= r.left) break;
-            }
-            if (layer == used) {
-                if (fade_layers.size() <= used) fade_layers.emplace_back();
-                fade_layers[used].clear();
-                ++used;
-            }
-            fade_layers[layer].push_back(r);
-        }
-        c->setFillColor(zone_map_with_alpha(fade_colour, alpha));
-        for (std::size_t layer = 0; layer < used; ++layer) {
-            c->fillRects(fade_layers[layer].data(), fade_layers[layer].size());
-            fade_layers[layer].clear();
-        }
-        first = end;
+    // Every row blended once, the lower alphas first; rows of one alpha and colour blend the
+    // same in any order, overlapping or not.
+    std::array<uint32_t, 257> start{};
+    for (const fade_row& f : fade_rows) ++start[std::size_t(f.alpha) + 1];
+    for (std::size_t a = 1; a < start.size(); ++a) start[a] += start[a - 1];
+    fade_sorted.resize(fade_rows.size());
+    std::array<uint32_t, 256> next{};
+    std::copy(start.begin(), start.begin() + 256, next.begin());
+    for (const fade_row& f : fade_rows) fade_sorted[next[f.alpha]++] = f.rect;
+    for (std::size_t a = 0; a < 256; ++a) {
+        const uint32_t from = start[a], to = start[a + 1];
+        if (from == to) continue;
+        c->setFillColor(zone_map_with_alpha(fade_colour, int32_t(a)));
+        c->fillEachRect(fade_sorted.data() + from, to - from);
     }
     fade_rows.clear();
 }

@@ -260,4 +260,28 @@ TEST(SurroundPannerModuleEditView, ASourceTurnedRightSoundsOnTheRight) {
     EXPECT_GT(decibels(r / std::max(ls, 1e-9)), 20.0);
 }
 
+// While sound plays and automation turns the source, each pass redraws the meter, the moved
+// handle (with its rings) and the readouts only; the screen stays what a full redraw draws.
+TEST(SurroundPannerModuleEditView, PassesThatRedrawTheChangedPartsLeaveTheFullPicture) {
+    for (const int32_t mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        panner_rig rig(make_panner(mode), audio_channel_info(panner_music_71), true);
+        ASSERT_NE(rig.view, nullptr);
+        rig.idle(2);
+        for (int n = 1; n <= 12; ++n) {
+            for (float& v : rig.view->get_meter()->values) v = 0.0f;
+            for (int32_t k = 0; k < 8; ++k) {
+                auto& m = const_cast<audio::level_meter&>(rig.module->get_meter(k));
+                m.decay(1000.0f);
+                m.set_level(0.3f + 0.07f * float((n + k) % 9));
+            }
+            rig.automate(0, float(n * 37 % 360) / 360.0f);
+            rig.automate(1, 0.5f + 0.04f * float(n % 10));
+            if (n == 6) rig.automate(12, 0.4f);  // the rings grow
+            rig.idle();
+            ASSERT_EQ(rig.screen_against_full_redraw(), 0u) << "pass " << n;
+        }
+    }
+}
+
 } // namespace

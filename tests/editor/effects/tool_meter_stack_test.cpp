@@ -146,4 +146,42 @@ TEST(ToolMeterStack, FoldingHidesTheStackAndOpeningShowsTheChannels) {
     EXPECT_FALSE(rig.view->get_bar(2)->isVisible());
 }
 
+// Every meter new at every pass: the band and the readouts are redrawn, not the panel, and the
+// screen stays what a full redraw draws.
+TEST(ToolMeterStack, PassesThatRedrawTheBandLeaveTheFullPicture) {
+    const auto run = [](auto& rig, auto&& feed) {
+        ASSERT_NE(rig.view, nullptr);
+        rig.idle(2);
+        for (int n = 1; n <= 10; ++n) {
+            feed(n);
+            rig.idle();
+            ASSERT_EQ(rig.screen_against_full_redraw(), 0u) << "pass " << n;
+        }
+    };
+    {
+        SCOPED_TRACE("level meter pro");
+        meter_pro_rig rig(new_level_meter_pro(), layout_of_channels(9), true);
+        run(rig, [&](int n) {
+            for (uint32_t k = 0; k < 9; ++k) {
+                const float level = 0.3f + 0.05f * float((n + int(k)) % 9) + (n == 7 ? 0.5f : 0.0f);
+                rig.module->get_peak_meter(k).decay(1000.0f);
+                rig.module->get_peak_meter(k).set_level(level);
+                rig.module->get_rms_meter(k).decay(1000.0f);
+                rig.module->get_rms_meter(k).set_level(level * 0.7f);
+            }
+        });
+    }
+    {
+        SCOPED_TRACE("calibration");
+        tool_content content;
+        calibration_rig rig(new_calibration(content), layout_of_channels(9), true);
+        run(rig, [&](int n) {
+            for (uint32_t k = 0; k < 9; ++k) {
+                rig.module->get_meter(k).decay(1000.0f);
+                rig.module->get_meter(k).set_level(0.3f + 0.05f * float((n + int(k)) % 9));
+            }
+        });
+    }
+}
+
 } // namespace
