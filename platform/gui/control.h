@@ -32,6 +32,8 @@ class CControl : public CView {
 public:
     CControl(const CRect& size, CControlListener* listener = nullptr, int32_t tag = 0, CBitmap* background = nullptr);
 
+    CControl* asControl() override { return this; }
+
     virtual void setValue(float value) { value_ = value; }
     virtual float getValue() const { return value_; }
     void setMin(float value) { min_ = value; }

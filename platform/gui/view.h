@@ -6,7 +6,9 @@
 // Views are reference counted: a container takes its caller's reference on addView and forgets
 // it on removal, and the frame holds one more while it hands a view an event, so a view that is
 // removed while its own handler runs lives until the handler returns.
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "gui/draw_context.h"
@@ -18,6 +20,7 @@ namespace platform::gui {
 
 class CBitmap;
 class CDragContainer;
+class CControl;
 class CFrame;
 class CViewContainer;
 
@@ -107,6 +110,9 @@ public:
     bool isDoubleClick() const;
 
     virtual bool isContainer() const { return false; }
+    // The view as a control, null for any other view: what a cast to CControl answers, without
+    // a walk through the type tree (the idle pass asks it of dozens of views).
+    virtual CControl* asControl() { return nullptr; }
 
 protected:
     friend class CViewContainer;
@@ -148,23 +154,65 @@ private:
 };
 
 // Internal to the toolkit: holds a reference to each view added for its lifetime, so that a
-// handler that removes (and so releases) views cannot pull them from under the caller.
+// handler that removes (and so releases) views cannot pull them from under the caller. The
+// first views are held in place: every idle pass holds each container's children this way,
+// and most containers have few.
 class held_views {
 public:
     held_views() = default;
     held_views(const held_views&) = delete;
     held_views& operator=(const held_views&) = delete;
     ~held_views() {
-        for (CView* v : views_) v->forget();
+        for (CView* v : views()) v->forget();
+        give_back();
     }
     void add(CView* view) {
+        if (more_.empty() && count_ < in_place) {
+            in_place_[count_++] = view;
+        } else {
+            if (more_.empty()) {
+                more_ = take_spare();
+                more_.reserve(2 * in_place);
+                more_.assign(in_place_, in_place_ + count_);
+            }
+            more_.push_back(view);
+        }
         view->remember();
-        views_.push_back(view);
     }
-    const std::vector<CView*>& views() const { return views_; }
+    std::span<CView* const> views() const {
+        if (more_.empty()) return {in_place_, count_};
+        return {more_.data(), more_.size()};
+    }
 
 private:
-    std::vector<CView*> views_;
+    static constexpr std::size_t in_place = 32;
+    // Longer lists keep their room for the next holder on the thread: a pass walks the same
+    // large containers every time.
+    static std::vector<std::vector<CView*>>& spares() {
+        thread_local std::vector<std::vector<CView*>> kept;
+        return kept;
+    }
+    static std::vector<CView*> take_spare() {
+        std::vector<std::vector<CView*>>& kept = spares();
+        if (kept.empty()) return {};
+        std::vector<CView*> room = std::move(kept.back());
+        kept.pop_back();
+        return room;
+    }
+    void give_back() noexcept {
+        if (more_.capacity() == 0) return;
+        more_.clear();
+        try {
+            std::vector<std::vector<CView*>>& kept = spares();
+            if (kept.size() < 16) kept.push_back(std::move(more_));
+        } catch (...) {
+            // Without room to keep it the list is freed, as it would be anyway.
+        }
+    }
+
+    CView* in_place_[in_place];
+    std::size_t count_ = 0;
+    std::vector<CView*> more_;
 };
 
 // The parts of region that lie inside area; empty when none does.

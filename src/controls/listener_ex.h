@@ -6,6 +6,7 @@
 // are reached by their entry alone. The table holds plain pointers: the views belong to the
 // frame's tree. GUI thread only.
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "controls/vst_control.h"
@@ -25,7 +26,12 @@ public:
     CView* control_by_tag(int32_t tag) const;
     template <class T>
     T* control_as(int32_t tag) const {
-        return dynamic_cast<T*>(control_by_tag(tag));
+        CView* view = control_by_tag(tag);
+        // The commonest ask is answered without a cast through the type tree.
+        if constexpr (std::is_same_v<T, platform::gui::CControl>)
+            return view != nullptr ? view->asControl() : nullptr;
+        else
+            return dynamic_cast<T*>(view);
     }
 
     std::vector<CView*> controls;

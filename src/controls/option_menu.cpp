@@ -1,5 +1,6 @@
 #include "controls/option_menu.h"
 
+#include "engine/layer/layer_changes.h"
 #include "gui/popup_menu.h"
 #include "ui/native_popup_menu.h"
 
@@ -66,6 +67,11 @@ bool menu::popup(native_view* view, const platform::gui::CPoint& point) {
     // Only a menu that references keep alive can be pulled away by an item action.
     memory::intrusive_ptr<menu> self;
     if (get_reference_count() > 0) self = this;
+    // An item may change or delete layers in ways of its own: a lookup kept over the pop-up is
+    // made again, also when the item's action fails.
+    struct after_popup {
+        ~after_popup() { dsp::sampler::note_layer_change(); }
+    } changes_noted;
     prepare(view, point);
     native_popup_menu::node root;
     lower_level(items_, root);

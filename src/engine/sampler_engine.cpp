@@ -276,6 +276,7 @@ void sampler_engine::assign_project(std::unique_ptr<project>&& loaded) {
         if (const host_setup now{get_sample_rate(), get_output_channel_count(), block_size_}; !(now == prepared))
             apply(now);
         old.reset(project_.exchange(loaded.release(), std::memory_order_acq_rel));
+        dsp::sampler::note_layer_change();
     }
     bump_change_counter();
     // An open editor's views may point into the old project: it waits for the editor then.

@@ -1,5 +1,32 @@
 #include "engine/selected_layer.h"
 
-dsp::sampler::layer_audio* lookup_selected_layer(sampler_engine& engine) {
+namespace {
+
+// The innermost pass open on this thread.
+thread_local selected_layer_pass* open_pass = nullptr;
+
+dsp::sampler::layer_audio* look_up(sampler_engine& engine) {
     return in_engine_section(engine, [&engine] { return engine.get_project().get_selected_layer(); });
+}
+
+} // namespace
+
+selected_layer_pass::selected_layer_pass(sampler_engine& engine) noexcept : engine_(engine), outer_(open_pass) {
+    open_pass = this;
+}
+
+selected_layer_pass::~selected_layer_pass() { open_pass = outer_; }
+
+dsp::sampler::layer_audio* lookup_selected_layer(sampler_engine& engine) {
+    selected_layer_pass* pass = open_pass;
+    if (pass == nullptr || &pass->engine_ != &engine) return look_up(engine);
+    const uint64_t count = dsp::sampler::get_layer_change_count();
+    const project* current = &engine.get_project();
+    if (pass->known_ && pass->count_ == count && pass->project_ == current) return pass->layer_;
+    // The count is read before the lookup: a change made meanwhile makes the next read look again.
+    pass->layer_ = look_up(engine);
+    pass->count_ = count;
+    pass->project_ = current;
+    pass->known_ = true;
+    return pass->layer_;
 }

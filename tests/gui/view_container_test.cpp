@@ -352,6 +352,50 @@ TEST(UpdatePass, AControlOutsideAnyChildListIsDrawnAndHitThroughItsOwner) {
     frame->forget();
 }
 
+// The pass holds every child of a container while it updates them, however many there are:
+// a child that removes all its later siblings still sees each of them updated once this pass
+// (none freed under the pass) and none the next. A second, nested pass over a container of
+// its own inside the update uses room of its own.
+TEST(UpdatePass, ChildrenRemovedByAnEarlierSiblingLiveToTheEndOfThePassAtAnyCount) {
+    for (const int count : {3, 32, 33, 100}) {
+        SCOPED_TRACE(count);
+        gui_driver driver;
+        CFrame* frame = make_frame(200, 100);
+        auto* inner = new CViewContainer(CRect(0, 0, 10, 10), frame);
+        for (int i = 0; i < 40; ++i) inner->addView(new counting_view(CRect(0, 0, 1, 1), {0, 0, 0, 255}));
+        std::vector<counting_view*> views;
+        for (int i = 0; i < count; ++i) {
+            views.push_back(new counting_view(CRect(0, 0, 1, 1), {0, 0, 0, 255}));
+            frame->addView(views.back());
+        }
+        int inner_updates = 0;
+        views.front()->on_update = [&] {
+            // Views held by this pass and by a nested one over another container.
+            inner->update(nullptr);
+            ++inner_updates;
+            for (std::size_t i = 1; i < views.size(); ++i) {
+                views[i]->remember();
+                frame->removeView(views[i]);
+            }
+        };
+        driver.attach(frame);
+        driver.idle();
+        EXPECT_EQ(inner_updates, 1);
+        for (counting_view* v : views) EXPECT_EQ(v->updates, 1);
+        for (std::size_t i = 1; i < views.size(); ++i) {
+            views[i]->updates = 0;
+            views[i]->forget();
+        }
+        EXPECT_EQ(frame->getNbViews(), 1);
+        views.resize(1);
+        views.front()->on_update = nullptr;
+        driver.idle();
+        EXPECT_EQ(views.front()->updates, 2);
+        inner->forget();
+        frame->forget();
+    }
+}
+
 TEST(ViewContainer, AddRemoveAndDrawOrder) {
     gui_driver driver;
     CFrame* frame = make_frame(100, 100);

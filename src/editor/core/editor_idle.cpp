@@ -160,6 +160,8 @@ void CVSTEffectEditor::tell_host_of_edits() {
 }
 
 void CVSTEffectEditor::run_idle_steps() {
+    // The pass's many controls read the selected layer once between two layer changes.
+    const selected_layer_pass lookups(engine);
     refresh_project_meters();
     AEffGUIEditor::idle();
     dsp::sampler::layer_audio* layer = lookup_selected_layer(engine);

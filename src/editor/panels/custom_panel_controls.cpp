@@ -84,8 +84,9 @@ void custom_text_edit::draw(CDrawContext* context) {
 void custom_text_edit::update(CDrawContext* context) {
     text_edit::update(context);
     const custom_control_look look = read_custom_control_look(engine, custom_control_index, true, true);
-    const std::string shown = look.layer ? look.name.substr(0, std::size_t(std::max(max_length, 0))) : std::string();
-    if (shown != text) set_text(shown);
+    const std::string_view shown =
+        look.layer ? look.name.substr(0, std::size_t(std::max(max_length, 0))) : std::string_view();
+    if (shown != text) set_text(std::string(shown));
     if (look.layer && look.assigned != last_assigned) {
         take_look(look);
         invalid();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "controls/automation_controls.h"
@@ -22,7 +23,8 @@ struct custom_control_look {
     bool layer = false;  // a layer was selected
     int32_t style = 0;
     bool assigned = false;
-    std::string name;
+    // The layer's own text, not a copy: read before anything may change the layer.
+    std::string_view name;
 };
 // Nothing read (layer false) without an engine, a selected layer or an index in 0..127.
 custom_control_look read_custom_control_look(sampler_engine* engine, int32_t index, bool with_assigned,

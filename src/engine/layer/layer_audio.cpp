@@ -85,6 +85,7 @@ layer_audio::layer_audio(std::string name, int32_t id_counter, const multi_host_
 // hand-off to the project's queue, and take their sample references with them. The remember
 // items let go of their pages before the zones they point at.
 layer_audio::~layer_audio() {
+    note_layer_change();
     preview_.clear();
     voices_.set_release_queue(nullptr);
     voices_.remove_all();

@@ -29,6 +29,7 @@
 #include "base/containers/item_list.h"
 #include "engine/automation/automation_item.h"
 #include "engine/engine_locks.h"
+#include "engine/layer/layer_changes.h"
 #include "engine/layer/layer_playback.h"
 #include "engine/layer/locked_pointer_list.h"
 #include "engine/layer/preview_voice_list.h"
@@ -1171,8 +1172,15 @@ public:
 
     // Flags are read by the audio thread while the editor changes them.
     uint32_t get_flags() const noexcept { return flags_.load(std::memory_order_relaxed); }
-    void set_flags(uint32_t mask) noexcept { flags_.fetch_or(mask, std::memory_order_relaxed); }
-    void clear_flags(uint32_t mask) noexcept { flags_.fetch_and(~mask, std::memory_order_relaxed); }
+    // A change of the selected mark moves the layer change count: kept lookups start again.
+    void set_flags(uint32_t mask) noexcept {
+        flags_.fetch_or(mask, std::memory_order_relaxed);
+        if ((mask & flag_selected) != 0) note_layer_change();
+    }
+    void clear_flags(uint32_t mask) noexcept {
+        flags_.fetch_and(~mask, std::memory_order_relaxed);
+        if ((mask & flag_selected) != 0) note_layer_change();
+    }
     bool is_disabled() const noexcept { return (get_flags() & flag_disabled) != 0; }
     bool is_selected() const noexcept { return (get_flags() & flag_selected) != 0; }
     bool ignores_program_changes() const noexcept { return (get_flags() & flag_ignore_program_changes) != 0; }

@@ -115,6 +115,7 @@ void layer_audio::read_fields(const chunks::chunk& stored) {
     id_ = r.integer(16);
     layer_number_ = std::clamp(r.integer(20), -1, 127);
     flags_.store(r.word(24), std::memory_order_relaxed);
+    note_layer_change();
     second_flags_ = r.word(28);
     volume_ = gain_ramp_init(r.real(32, 0.0f), 40.0f, 44100.0f);
     const values::straight_float<-100, 100, 1> pan(r.real(36, 0.0f));

@@ -166,11 +166,6 @@ void mixer::take_order_room(std::vector<channel*>& room) noexcept {
     if (room.capacity() > order_.capacity()) std::swap(order_, room);
 }
 
-channel* mixer::find_channel_held(int32_t id, channel_lookup& lookup) noexcept {
-    if (lookup.id != id || lookup.version != channels_version_) lookup = {id, channels_version_, find_channel_held(id)};
-    return lookup.found;
-}
-
 std::size_t mixer::get_channel_count() {
     hold h(lock_);
     return std::size_t(std::distance(channels_.begin(), channels_.end()));
@@ -461,8 +456,18 @@ void mixer::process(int32_t frames) noexcept {
         for (channel* c : order_) c->update_meters();
     }
     channel* const* order = order_.data();
-    for (std::size_t i = 0; i < sources_end_; ++i) order[i]->process_source(*this, n, *scratch_);
-    for (std::size_t i = sources_end_; i < buses_end_; ++i) order[i]->process_bus(*this, n, *scratch_);
+    // The next channel's block fields are on their way while this one mixes.
+    const auto ahead = [order, end = order_.size()](std::size_t i) {
+        if (i + 1 < end) order[i + 1]->prefetch_block_fields();
+    };
+    for (std::size_t i = 0; i < sources_end_; ++i) {
+        ahead(i);
+        order[i]->process_source(*this, n, *scratch_);
+    }
+    for (std::size_t i = sources_end_; i < buses_end_; ++i) {
+        ahead(i);
+        order[i]->process_bus(*this, n, *scratch_);
+    }
     // An output's layout may change without the list changing: the surround ones go last.
     for (std::size_t i = buses_end_; i < outputs_end_; ++i)
         if (order[i]->get_configuration().get_layout_id() <= layout_stereo)

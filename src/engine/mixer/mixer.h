@@ -86,7 +86,10 @@ public:
     // The caller holds the mixer lock (the block, parameter and group operations).
     channel* find_channel_held(int32_t id) noexcept;
     // As find_channel_held, answered from the lookup while the channels have not changed.
-    channel* find_channel_held(int32_t id, channel_lookup& lookup) noexcept;
+    channel* find_channel_held(int32_t id, channel_lookup& lookup) noexcept {
+        if (lookup.id != id || lookup.version != channels_version_) lookup = {id, channels_version_, find_channel_held(id)};
+        return lookup.found;
+    }
     std::size_t get_channel_count();
 
     // ---- layer renumbering ----------------------------------------------------------------

@@ -103,9 +103,8 @@ float sane_db(float db) noexcept { return std::isnan(db) ? -120.0f : db; }
 
 channel::channel(int32_t kind, const keys& keys, int32_t output_type, int32_t output_index, const std::string& name,
                  const sampler::audio_channel_info& configuration)
-    : kind_(kind), keys_(keys), name_(name), short_name_(name), output_type_(output_type),
-      output_index_(output_index), meters_(meter_count, audio::level_meter(meter_fall_rate)),
-      configuration_(configuration) {
+    : configuration_(configuration), kind_(kind), keys_(keys), name_(name), short_name_(name),
+      output_type_(output_type), output_index_(output_index), meters_(meter_count, audio::level_meter(meter_fall_rate)) {
     for (auto& send : sends_) sampler::smoothed_volume_init(send, 0, 0, 0.0f);
     fit_buffers(initial_frames, configuration_);
     chain_.set_channel_info(configuration_);
@@ -153,6 +152,7 @@ void channel::fit_buffers(uint64_t frames, const sampler::audio_channel_info& co
     configuration_ = configuration;
     if (count == 0 || !fits) std::swap(buffers_, other);
     own_ = buffers_ ? buffers_->channels() : nullptr;
+    own_frames_ = buffers_ ? buffers_->size() : 0;
 }
 
 // ---- settings ----------------------------------------------------------------------------------
@@ -307,7 +307,7 @@ void channel::write_input(const float* const* source, const sampler::audio_chann
     owner_hold h(owner_);
     float* const* destination = get_destination();
     if (destination == nullptr || source == nullptr || n == 0) return;
-    if (buffers_ && n > buffers_->size()) n = buffers_->size();
+    if (own_frames_ != 0 && n > own_frames_) n = own_frames_;
     // A constant gain and balance from a stereo source into a stereo channel: the copy or add
     // of mix_copy_ramp and mix_add_ramp, without their dispatch.
     if (gains.start == gains.end && balances.start == balances.end && configuration_.get_layout_id() == layout_stereo &&
@@ -436,7 +436,7 @@ inline void channel::feed_stereo(float* const* to, uint64_t n, float gain, bool 
 
 inline void channel::main_output(mixer& owner, uint64_t n, segment left, segment right, sampler::source_peaks& peaks) noexcept {
     if (route_kind_ != route_to_channel || target_id_ == 0) return;
-    channel* target = owner.find_channel_held(target_id_, lookups_[0]);
+    channel* target = owner.find_channel_held(target_id_, main_lookup_);
     if (target == nullptr || target == this || target->is_muted()) return;
     feed(*target, n, left, right, &peaks);
 }
@@ -459,7 +459,7 @@ void channel::process_source(mixer& owner, uint32_t n, sampler::render_buffers& 
             if (send.gain.is_resting()) live_sends_ &= uint8_t(~(1u << k));
             continue;
         }
-        channel* target = owner.find_channel_held(send.target_id, lookups_[k + 1]);
+        channel* target = owner.find_channel_held(send.target_id, send_lookups_[k]);
         if (target == nullptr || target == this) continue;
         if ((send.flags & sampler::smoothed_volume::pre_fader) == 0) {
             g.start *= main.start;

@@ -250,12 +250,36 @@ private:
     void main_output(mixer& owner, uint64_t n, sampler::value_ramp::segment left, sampler::value_ramp::segment right,
                      sampler::source_peaks& peaks) noexcept;
     void recompute_time() noexcept;
+    void prefetch_block_fields() const noexcept {
+        const char* at = reinterpret_cast<const char*>(gains_);
+        for (int line = 0; line < 4; ++line) __builtin_prefetch(at + 64 * line);
+    }
+
+    // What every block reads of every channel, in the first four cache lines, the insert
+    // chain's count among them: the block walks all channels, and the buffers it streams push
+    // the rest of each one out between two blocks.
+    alignas(64) sampler::value_ramp gains_[3] = {sampler::value_ramp(1.0f), sampler::value_ramp(1.0f), sampler::value_ramp(1.0f)};
+    // buffers_'s channel table, swapped with it: the block reaches a channel's samples in one step.
+    float* const* own_ = nullptr;
+    // The main target's.
+    channel_lookup main_lookup_;
+    shared_field<int32_t> flags_{0};
+    int32_t route_kind_ = route_outputs;
+    int32_t target_id_ = 0;
+    sampler::audio_channel_info configuration_;
+    uint8_t input_ = 0;
+    // Bit k: send k may feed a target or glide; the others stand still and feed nothing.
+    uint8_t live_sends_ = 0xFF;
+    shared_field<uint8_t> solo_silenced_{0};
+    float peaks_[meter_count] = {};
+    mixer* owner_ = nullptr;
+    // The frames the own buffers hold, 0 without them.
+    uint64_t own_frames_ = 0;
+    sampler::dsp_fx_chain chain_;
 
     int32_t id_ = 0;
     int32_t kind_;
     keys keys_;
-    int32_t route_kind_ = route_outputs;
-    int32_t target_id_ = 0;
     std::string name_;
     std::string short_name_;
     values::volume<-120, 12, 10> volume_{0.0f};
@@ -263,32 +287,19 @@ private:
     values::straight_float<-100, 100, 1> pan_{0.0f};
     int32_t time_ms_ = 0;
     int64_t time_frames_ = 0;
-    shared_field<int32_t> flags_{0};
     values::volume<-120, 12, 10> second_level_{0.0f};
     int8_t reserved_[2] = {-1, -1};
     std::array<sampler::smoothed_volume, send_count> sends_;
-    // Bit k: send k may feed a target or glide; the others stand still and feed nothing.
-    uint8_t live_sends_ = 0xFF;
-    // The main target's and each send's.
-    std::array<channel_lookup, send_count + 1> lookups_;
+    std::array<channel_lookup, send_count> send_lookups_;
     int32_t output_type_;
     int32_t output_index_;
     int32_t number_ = 0;
     std::unique_ptr<memory::buffers<float>> buffers_;
-    // buffers_'s channel table, swapped with it: the block reaches a channel's samples in one step.
-    float* const* own_ = nullptr;
-    mixer* owner_ = nullptr;
     std::vector<audio::level_meter> meters_;
-    uint8_t input_ = 0;
     float sample_rate_ = 44100.0f;
-    sampler::audio_channel_info configuration_;
     float* const* output_table_ = nullptr;
-    sampler::dsp_fx_chain chain_;
-    float peaks_[meter_count] = {};
     shared_field<float> meter_factors_[meter_count] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     shared_field<uint8_t> changed_{1};
-    sampler::value_ramp gains_[3] = {sampler::value_ramp(1.0f), sampler::value_ramp(1.0f), sampler::value_ramp(1.0f)};
-    shared_field<uint8_t> solo_silenced_{0};
 };
 
 } // namespace dsp::mixer

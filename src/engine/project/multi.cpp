@@ -60,7 +60,7 @@ multi::multi(std::string name, std::string info_text, int32_t value, float volum
     block_gains_[0] = block_gains_[1] = volume_ramp_.get_current();
 }
 
-multi::~multi() = default;
+multi::~multi() { note_layer_change(); }
 
 void multi::update_tuning_factor() noexcept {
     // 1/440 in single precision, as the project computes it.
@@ -251,6 +251,7 @@ void multi::append_layer(std::unique_ptr<layer_audio>&& layer) {
     if (project_ != nullptr) layer->set_id(id);
     layers_.push_back(std::move(layer));
     layer_count_.fetch_add(1, std::memory_order_relaxed);
+    note_layer_change();
 }
 
 void multi::adopt_layer(layer_node* node) {
@@ -264,6 +265,7 @@ void multi::adopt_layer(layer_node* node) {
     // The giving set is held by the caller (merge_into) or out of play (a set being merged in).
     if (from != nullptr && from != this) from->layer_count_.fetch_sub(1, std::memory_order_relaxed);
     modified_ = 1;
+    note_layer_change();
 }
 
 void multi::merge_into(multi& target) {
@@ -327,6 +329,7 @@ void multi::insert_layer(int32_t replace_id, std::unique_ptr<layer_audio>&& laye
         else job_task.add_job(job);
     }
     modified_ = 1;
+    note_layer_change();
 }
 
 void multi::delete_selected_layers(layer_list* removed) {
@@ -346,6 +349,7 @@ void multi::delete_selected_layers(layer_list* removed) {
         layer_count_.fetch_sub(1, std::memory_order_relaxed);
         it = next;
     }
+    note_layer_change();
 }
 
 void multi::reset_hard() {
@@ -477,6 +481,7 @@ layer_list::iterator multi::find_replaced(int32_t replace_id) noexcept {
 void multi::move_node(layer_list::iterator before, layer_node* moving) {
     if (before.link() == moving) return;
     layers_.link_node(before, layer_list::unlink_node(layer_list::iterator(moving)));
+    note_layer_change();
 }
 
 bool multi::set_volume_normalized(float x) noexcept {

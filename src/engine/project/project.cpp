@@ -65,7 +65,10 @@ project::project(const values& start, const sampler_engine_settings& settings,
 
 // Voices that ended handed their zones' sample sources to the queue; those sources live in
 // the zones, so the queue lets go of them before the layers go.
-project::~project() { release_queue_.flush(); }
+project::~project() {
+    dsp::sampler::note_layer_change();
+    release_queue_.flush();
+}
 
 // ---- block -----------------------------------------------------------------------------------
 
@@ -349,6 +352,7 @@ std::unique_ptr<multi> project::replace_multi(std::size_t index, std::unique_ptr
     release_queue_.flush();
     std::unique_ptr<multi> replaced = std::move(old.node()->holder());
     multis_.erase(old);
+    dsp::sampler::note_layer_change();
     mixer_.remove_layer_set_channels(static_cast<int32_t>(index));
     build_layer_channels(index);
     return replaced;
@@ -685,6 +689,7 @@ void project::link(std::unique_ptr<multi>&& set) {
     set_up(*set);
     multis_.push_back(std::move(set));
     ++multi_count_;
+    dsp::sampler::note_layer_change();
 }
 
 void project::link_with_channels(std::unique_ptr<multi>&& set) {

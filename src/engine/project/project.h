@@ -212,7 +212,10 @@ public:
     dsp::sampler::multi& get_selected_multi();
     int32_t get_selected_multi_index();
     int32_t get_selected_multi_position() const noexcept { return selected_multi_; }
-    void set_selected_multi(int32_t index) noexcept { selected_multi_ = index; }
+    void set_selected_multi(int32_t index) noexcept {
+        selected_multi_ = index;
+        dsp::sampler::note_layer_change();
+    }
 
     // ---- layers ----------------------------------------------------------------------------
     // The selected set's only selected layer; null unless exactly one is selected.

@@ -15,7 +15,10 @@
 #include "editor_fixture.h"
 #include "engine/layer/layer_fixtures.h"
 #include "fx/utility/volume_dsp_fx_module.h"
+#include "controls/option_menu.h"
 #include "controls/skin/engine_keyboard_layout.h"
+#include "engine/selected_layer.h"
+#include "gui_support/menu_responder.h"
 
 namespace {
 
@@ -423,6 +426,107 @@ TEST_F(EditorIdle, TheHostIsToldOfEachEditOnceFromTheIdlePassOnTheGuiThread) {
     const std::vector<std::thread::id> threads = gui_test::host_call_threads_of(audioMasterUpdateDisplay);
     EXPECT_EQ(threads.size(), 7u);
     for (const std::thread::id& t : threads) EXPECT_EQ(t, std::this_thread::get_id()) << "only from the GUI thread";
+}
+
+// Reads the selected layer in its update, as the pass's controls do, and the found layer's id
+// through the pointer: a layer freed meanwhile shows under AddressSanitizer.
+class layer_reader : public VST::Controls::CVSTControl {
+public:
+    layer_reader(int32_t tag, sampler_engine& engine) : CVSTControl(CRect(0, 0, 4, 4), nullptr, tag), engine_(engine) {}
+    void update(platform::gui::CDrawContext*) override {
+        found = lookup_selected_layer(engine_);
+        id = found != nullptr ? found->get_id() : 0;
+    }
+    dsp::sampler::layer_audio* found = nullptr;
+    int32_t id = -1;
+
+private:
+    sampler_engine& engine_;
+};
+
+// A menu popped up in the pass, as an option menu control pops its own; its one item acts.
+class acting_menu_view : public VST::Controls::CVSTControl {
+public:
+    acting_menu_view(int32_t tag, std::function<void()> act)
+        : CVSTControl(CRect(0, 0, 4, 4), nullptr, tag), menu_(std::move(act)) {
+        menu_.add_item(nullptr, "act", 1);
+    }
+    void update(platform::gui::CDrawContext*) override { menu_.popup(getFrame(), CPoint()); }
+
+private:
+    class acting_menu : public platform::option_menu::menu_ex<int> {
+    public:
+        explicit acting_menu(std::function<void()> act) : act_(std::move(act)) {}
+        void item_selected(platform::option_menu::native_view*, platform::option_menu::node*) override { act_(); }
+
+    private:
+        std::function<void()> act_;
+    };
+    acting_menu menu_;
+};
+
+// The pass's controls share one lookup of the selected layer until a layer changes: a menu
+// opened inside the pass that deletes, replaces or reselects the layer is seen by every
+// control after it, and no control reads a layer the menu freed.
+struct pass_editor : editor_fixture {
+    void idle() { dispatch(effEditIdle); }
+};
+
+TEST(EditorIdleLookups, AMenuThatChangesTheLayerInsideThePassIsSeenByTheControlsAfterIt) {
+    using dsp::sampler::layer_audio;
+    struct row {
+        const char* action;
+        // The menu's action on the shown layer and the other one; answers the layer shown after it.
+        std::function<layer_audio*(pass_editor&, layer_audio* shown, layer_audio* other)> act;
+    };
+    const row rows[] = {
+        {"deletes the layer, freed at once",
+         [](pass_editor& f, layer_audio*, layer_audio*) -> layer_audio* {
+             f.current().get_selected_multi().delete_selected_layers();
+             return nullptr;
+         }},
+        {"selects the other layer",
+         [](pass_editor&, layer_audio* shown, layer_audio* other) {
+             shown->set_selected(false);
+             other->set_selected(true);
+             return other;
+         }},
+        {"replaces the layer",
+         [](pass_editor& f, layer_audio* shown, layer_audio*) {
+             auto fresh = std::make_unique<layer_audio>("fresh", 0, f.current().get_host_objects(), nullptr);
+             fresh->set_selected(true);
+             layer_audio* made = fresh.get();
+             f.engine().insert_layer(shown->get_id(), std::move(fresh));
+             return made;
+         }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.action);
+        pass_editor f;
+        gui_test::menu_responder responder;
+        const platform::ui::scoped_back_end answers{responder};
+        layer_audio* other = f.add_layer(false);
+        layer_audio* shown = f.add_layer();
+        layer_audio* after = nullptr;
+        // Tags the pass sets nothing at, in the order the pass updates them.
+        auto* before_menu = new layer_reader(-901, f.engine());
+        auto* after_menu = new layer_reader(-903, f.engine());
+        f.put(901, before_menu);
+        f.put(902, new acting_menu_view(-902, [&] { after = r.act(f, shown, other); }));
+        f.put(903, after_menu);
+        ASSERT_TRUE(f.open());
+        ASSERT_NE(before_menu->getParentView(), nullptr);
+        responder.choose("act");
+        f.idle();
+        EXPECT_TRUE(responder.unresolved().empty());
+        EXPECT_EQ(before_menu->found, shown);
+        EXPECT_EQ(after_menu->found, after);
+        EXPECT_EQ(after_menu->id, after != nullptr ? after->get_id() : 0);
+        // The next pass, with nothing chosen, answers the same.
+        f.idle();
+        EXPECT_EQ(before_menu->found, after);
+        EXPECT_EQ(after_menu->found, after);
+    }
 }
 
 } // namespace
