@@ -7,7 +7,6 @@
 #include "audio/pools/audio_load_context.h"
 #include "engine/layer/deferred_release_queue.h"
 #include "engine/layer/layer_host_objects.h"
-#include "engine/script/lua_performance.h"
 #include "fx/convolution/pleatra_pro_dsp_fx_module.h"
 #include "fx/eq/dsp_eq_item.h"
 #include "fx/filters/filter2_dsp_fx_module.h"

@@ -30,7 +30,10 @@
 #include "engine/automation/automation_item.h"
 #include "engine/engine_locks.h"
 #include "engine/layer/layer_changes.h"
+#include "engine/layer/layer_legato.h"
+#include "engine/layer/layer_modules.h"
 #include "engine/layer/layer_playback.h"
+#include "engine/layer/layer_script_calls.h"
 #include "engine/layer/locked_pointer_list.h"
 #include "engine/layer/preview_voice_list.h"
 #include "fx/core/audio_channel_info.h"
@@ -116,31 +119,6 @@ struct learn_request {
     int32_t assignment_id = 0;
 };
 
-// How a voice takes part in a legato phrase: the definition of the running phrase (none for a
-// plain note) and at most one of the three roles.
-struct legato_start {
-    legato* definition = nullptr;
-    bool fade_out_delayed = false;      // a transition sound: sounds during the delay, then fades
-    bool start_delayed = false;         // waits the legato's delay, while a transition sound plays
-    bool fade_out_on_next_note = false; // a release sound: fades when the next note comes
-};
-
-// Which MIDI file a preview plays: an id and two texts (its folder and name, as the browser
-// knows them).
-struct midi_file_identity {
-    int32_t id = 0;
-    std::string folder;
-    std::string name;
-    bool operator==(const midi_file_identity&) const = default;
-};
-
-// The outcome of the legato check of a note-on.
-struct legato_check {
-    legato* definition = nullptr;
-    bool proceed = true;
-    int32_t from_key = -1; // -1: no earlier note of the phrase
-};
-
 // The alternates of a layer in list order.
 using alternate_list = Container::owning_list<alternate>;
 
@@ -197,7 +175,7 @@ public:
     layer_audio& operator=(const layer_audio&) = delete;
     ~layer_audio() override;
 
-    // ---- block -------------------------------------------------------------------------------
+    // ---- block (layer_render.cpp) ---------------------------------------------------------------
     // The render job of one block, on whichever thread the dispatcher chose, with that
     // thread's scratch.
     virtual void process_block(int32_t frames, render_buffers& scratch);
@@ -225,7 +203,7 @@ public:
     void update_solo_state();
     void update_section_effects_flag();
 
-    // ---- MIDI input and notes (layer_notes.cpp) ------------------------------------------------
+    // ---- MIDI input and notes (layer_notes.cpp) -------------------------------------------------
     // From the layer set: the message when it comes on the layer's port and, for a channel
     // message, on its channel (or the layer listens on every channel).
     void accept_midi_message(int32_t port, const midi::midi_message& message, bool selected_only);
@@ -353,17 +331,17 @@ public:
                             float gain);
     void stop_preview();
 
-    // ---- display ---------------------------------------------------------------------------------
+    // ---- display: the block's meters -------------------------------------------------------------
     float get_output_peak(int32_t side) const noexcept { return meter_levels_[side & 1].load(std::memory_order_relaxed); }
     const audio::level_meter& get_channel_meter(int32_t channel) const noexcept { return channel_meters_[std::size_t(channel)]; }
 
-    // ---- resets --------------------------------------------------------------------------------
+    // ---- resets (layer_midi.cpp) ----------------------------------------------------------------
     // Hard: everything stops and is let go at once (suspend, reloads, structural edits).
     // Soft: playing notes are released.
     virtual void reset_hard();
     virtual void reset_soft();
 
-    // ---- MIDI handlers ---------------------------------------------------------------------------
+    // ---- MIDI handlers (layer_midi.cpp) ---------------------------------------------------------
     void modulation_wheel(int32_t frame_offset, float value) override;
     void all_sound_off(int32_t frame_offset) override;
     void reset_all_controllers(int32_t frame_offset) override;
@@ -393,7 +371,7 @@ public:
     // It only tries the locks: pairs that meet a held one wait for the next block.
     void apply_host_parameters(int32_t frame_offset);
 
-    // ---- controller values (modulation sources) -------------------------------------------------
+    // ---- controller values, the modulation sources (layer_midi.cpp) -----------------------------
     modifier::external_source_ptr pitchbend() const override { return bend_; }
     modifier::external_source_ptr channel_aftertouch() const override { return channel_pressure_; }
     modifier::external_source_ptr poly_aftertouch(uint8_t key) const override;
@@ -404,7 +382,7 @@ public:
     // Controller values listed as changed in the running block.
     std::size_t get_changed_count() const noexcept { return changed_count_; }
 
-    // ---- custom controls ------------------------------------------------------------------------
+    // ---- custom controls (layer_midi.cpp) -------------------------------------------------------
     const dsp::sampler::custom_control& get_custom_control(int32_t index) const { return controls_.at(std::size_t(index)); }
     // Completes learns of kind 2, enters the value into its controller value and plays the
     // control's note when it crosses the middle.
@@ -419,7 +397,7 @@ public:
     // Layer lock and automation lock.
     void reapply_controller_automation();
 
-    // ---- automation (automation lock) -------------------------------------------------------------
+    // ---- automation, under the automation lock (layer_automation.cpp) ---------------------------
     // The caller holds the automation lock.
     void drive_automation(int32_t kind, int32_t number, float value);
     // Every MIDI-controller assignment that is not bypassed takes its controller's last value
@@ -451,7 +429,7 @@ public:
     // call, so items that drive custom controls in a ring end.
     void feed_back_and_set_target(const automation_item& target, float value);
 
-    // ---- custom controls and assignments (automation lock) ------------------------------------
+    // ---- custom controls and assignments, under the automation lock (layer_automation.cpp) ------
     // 1: a note button. A sounding note ends first.
     void set_custom_control_type(int32_t index, int32_t type);
     // On: the note-off follows the note-on at once. A sounding note ends first.
@@ -486,7 +464,7 @@ public:
     // version's fields.
     void read_controller_values(const chunks::chunk& stored);
 
-    // ---- stored records (the patch files hold them) --------------------------------------------
+    // ---- stored records the patch files hold (layer_records.cpp) --------------------------------
     // "lyrf": the layer's own values (identity, flags, levels, key and velocity windows, tone
     // and EQ, arranger and editing values, channel layout); layout in docs/formats.md.
     static constexpr uint32_t fields_tag = chunks::make_tag("lyrf");
@@ -521,7 +499,7 @@ public:
     patch_info& get_info() noexcept { return info_; }
     const patch_info& get_info() const noexcept { return info_; }
 
-    // ---- layer values ----------------------------------------------------------------------------
+    // ---- layer values (layer_audio.cpp, copies in layer_settings_transfer.cpp) ------------------
     float get_volume_db() const noexcept { return volume_.get_value().get(); }
     float get_pan() const noexcept { return pan_.get_value().get(); }
     float get_tune() const noexcept { return tune_.get(); }
@@ -566,7 +544,7 @@ public:
     // Takes over the quick-edit page: custom controls and automation items.
     void copy_quick_edit(const layer_audio& from);
 
-    // ---- settings ----------------------------------------------------------------------------------
+    // ---- settings (layer_audio.cpp) -------------------------------------------------------------
     void set_layer_disabled(bool disabled);
     void set_transpose(float normalized);
     void set_transpose_semitones(int32_t semitones);
@@ -575,7 +553,7 @@ public:
     void set_midi_input(int32_t port, int32_t channel);
     void clear_midi_queues();
 
-    // ---- structure -----------------------------------------------------------------------------------
+    // ---- structure (layer_audio.cpp, layer_section_replace.cpp) ---------------------------------
     // Section N becomes the first section of the loaded layer, with its zones and the modules
     // its assignments use (they move over with new ids); N keeps its volume, mute and editing
     // selection. An id no section has changes nothing.
@@ -591,7 +569,7 @@ public:
     void get_keyboard_state(uint8_t* map);
     void get_published_keyboard_state(uint8_t* map, int32_t* change_count);
 
-    // ---- zones ----------------------------------------------------------------------------------------
+    // ---- zones (layer_zones.cpp; edits layer_zone_edit.cpp; menu commands layer_zone_commands.cpp) --
     // Adds a copy; returns its id. The caller holds the layer lock.
     int32_t add_zone(const zone& z);
     void remove_zone(int32_t zone_id);
@@ -729,7 +707,7 @@ public:
     void release_effect_data();
     void reload_effect_data(quendel::filez::audio_load_context* loader);
 
-    // ---- sections and modules --------------------------------------------------------------------
+    // ---- sections and modules (layer_zones.cpp, layer_section_modulation.cpp) -------------------
     keygroups& get_sections() noexcept { return sections_; }
     const keygroups& get_sections() const noexcept { return sections_; }
     keygroup* find_section(int32_t id) const noexcept { return sections_.find_by_id(id); }
@@ -801,7 +779,7 @@ public:
     void set_section_option_b(float value) noexcept { set_section_option(keygroup::flag_tempo_sync, value); }
     void reset_editing_state();
 
-    // ---- the editor's edits of the layer's values and zones (layer strip, zone page) -------------
+    // ---- the layer strip's and zone page's edits (layer_zone_edit.cpp, layer_zone_tempo.cpp) -----
     // A layer value of the automation's group 0 (volume 0, pan 1, tune 2, velocity level range
     // 4, velocity level curve 19, velocity curve 20, time value 22, velocity offset 23) from a
     // control value held to 0..1, through the conversion automation uses; the volume's ramp
@@ -818,7 +796,7 @@ public:
     void count_zone_change() noexcept { zone_change_count_.fetch_add(1, std::memory_order_relaxed); }
     int32_t next_id() noexcept { return ++id_counter_; }
 
-    // ---- structure edits -----------------------------------------------------------------------
+    // ---- structure edits (layer_structure.cpp) --------------------------------------------------
     // Each takes the layer lock exclusively (the render waits a block at most) and the
     // automation lock inside it, and rebuilds routing and modulation before letting go.
     // Appends the section with the next id; returns it (0, nothing added, for null).
@@ -831,7 +809,7 @@ public:
     // When no section is edit-selected, the layer section becomes so.
     void ensure_edit_selection();
 
-    // ---- section editing ---------------------------------------------------------------------------
+    // ---- section editing (layer_sections.cpp, layer_structure.cpp) ------------------------------
     // Only ordinary sections (alternate link 0) are listed, selected, counted and deleted here; a
     // free section is one that no alternate contains.
     // Edit selection (flag 0x1000), no lock: an alternate id nobody has changes nothing.
@@ -1040,7 +1018,7 @@ public:
     int32_t get_selected_sections_keyswitch_mode() const;
     void set_selected_sections_keyswitch_mode(int32_t mode);
 
-    // ---- alternates ------------------------------------------------------------------------------
+    // ---- alternates (layer_alternates.cpp, layer_structure.cpp) ---------------------------------
     // Appends a copy with the next id; returns it. The caller has made its own section.
     int32_t add_alternate(const alternate& a);
     // The alternate goes, and its own section with it; err::runtime_error, nothing changed, for
@@ -1056,7 +1034,7 @@ public:
     // -1 without a selected alternate, else 1 or 0.
     float get_selected_alternate_switch() const noexcept;
 
-    // ---- legato entries ----------------------------------------------------------------------------
+    // ---- legato entries (layer_alternates.cpp, layer_structure.cpp) -----------------------------
     // Slots 1..6 in the legato editor's order: up, down, second up, second down, main (the
     // section the entry belongs to, -1 every section), extra.
     static constexpr int32_t legato_main_slot = 5;
@@ -1099,7 +1077,7 @@ public:
     // layer is marked modified. Nothing without a current alternate.
     void set_selected_alternate_flag(int32_t flag, float value);
 
-    // ---- keyswitches (note-on, on the thread that renders the layer) --------------------------------
+    // ---- keyswitches, at note-on on the thread that renders the layer (layer_alternates.cpp) ----
     // Layers of one set switch each other off by their layer keyswitch keys.
     void layer_keyswitch(int32_t key);
     // True when the key switched sections.
@@ -1112,7 +1090,7 @@ public:
     // Rebuilds the keyswitch tables and publishes the layer keyswitch key.
     void rebuild_keyswitches();
 
-    // ---- layers of the Saro format (loading or GUI thread) ------------------------------------------
+    // ---- layers of the Saro format, on the loading or GUI thread (layer_saro_import.cpp) --------
     // The custom panel the editor shows for the layer; empty for an ordinary layer. A Saro
     // layer once converted carries saro_panel_name, which marks it as converted.
     static constexpr const char* saro_panel_name = "SARO V1.0 VIEW A";
@@ -1135,10 +1113,10 @@ public:
     // effects and none yet, with its controls and host parameters.
     void import_saro_distortion_settings();
 
-    // ---- preview ---------------------------------------------------------------------------------------
+    // ---- preview voices (preview_voice_list.cpp) ------------------------------------------------
     preview_voice_list& get_preview() noexcept { return preview_; }
 
-    // ---- identity and flags ----------------------------------------------------------------------------
+    // ---- the performance script and the product's updates (engine/script/layer_script.cpp) ------
     // Starts the performance script again in a new engine (a newer version from the script
     // folders takes its place), keeping its dsp_state; a layer without one stays without. The
     // layer set calls it for every layer it takes in, before the layer renders and never on
@@ -1146,7 +1124,7 @@ public:
     void load_performance_script();
     // The performance script (null: none). Set while the layer does not render.
     lua_performance* get_script() const noexcept { return script_.get(); }
-    void set_script(std::unique_ptr<lua_performance> script);
+    void set_script(lua_performance_ptr script);
     // The library product the layer came from and the version of its updates it has had.
     const std::string& get_product_tag() const noexcept { return product_tag_; }
     void set_product_tag(std::string tag) { product_tag_ = std::move(tag); }
@@ -1155,8 +1133,8 @@ public:
     // Runs every update script of the product newer than the layer's update version, in
     // ascending order, each in an engine of its own. Never throws.
     void apply_layer_updates(const std::vector<layer_update_entry>& entries, const files::file_access* files);
-    void set_sample_rate(float rate);
 
+    // ---- identity and flags --------------------------------------------------------------------
     const std::string& get_name() const noexcept { return name_; }
     void set_name(const std::string& name) { name_ = name; }
     // Where the layer was loaded from, as a virtual-folder URL; empty for a layer made here.
@@ -1188,6 +1166,7 @@ public:
     uint32_t get_second_flags() const noexcept { return second_flags_; }
     void set_second_flags(uint32_t flags) noexcept { second_flags_ = flags; }
 
+    // ---- marks the editor reads and clears without a lock -----------------------------------------
     // Read by the editor while a block may mark it (a learned key range, automation).
     bool is_modified() const noexcept { return modified_.load(std::memory_order_relaxed) != 0; }
     void set_modified(bool modified) noexcept { modified_.store(modified ? 1 : 0, std::memory_order_relaxed); }
@@ -1219,6 +1198,7 @@ public:
     bool zones_changed() const noexcept { return zones_changed_ != 0; }
     int32_t get_zone_change_count() const noexcept { return zone_change_count_.load(std::memory_order_relaxed); }
 
+    // ---- MIDI input and program changes waiting to load -------------------------------------------
     int32_t get_midi_input_port() const noexcept { return midi_port_; }
     int32_t get_midi_input_channel() const noexcept { return midi_channel_; }
     // -1 when no program change waits to be loaded; the bank is the one selected with it.
@@ -1227,6 +1207,7 @@ public:
     int32_t get_pending_bank() const noexcept { return pending_bank_; }
     void set_pending_bank(int32_t bank) noexcept { pending_bank_ = bank; }
 
+    // ---- output layout and rates (layer_audio.cpp) ------------------------------------------------
     // The layout the layer renders in; its mixer channel follows it.
     const audio_channel_info& get_output_configuration() const noexcept { return output_configuration_; }
     // The caller holds the project's locks (project::set_selected_layer_channel_info): the
@@ -1236,9 +1217,11 @@ public:
     // read the layout before them; not an edit, so the layer stays unmodified.
     void fit_channel_layout();
 
+    void set_sample_rate(float rate);
     float get_sample_rate() const noexcept { return sample_rate_; }
     float get_render_sample_rate() const noexcept { return render_sample_rate_; }
 
+    // ---- the layer set's context, voices, locks and meters -----------------------------------------
     // The shared context a layer set hands to every layer it holds.
     multi* get_layer_set() const noexcept { return layer_set_; }
     void set_layer_set(multi* set) noexcept { layer_set_ = set; }
@@ -1364,7 +1347,7 @@ private:
     automation_receiver* receiver_ = nullptr;
     oberlune::global_data* global_data_ = nullptr;
 
-    // ---- layer values ----
+    // ---- layer values (layer_audio.cpp, copies in layer_settings_transfer.cpp) ------------------
     gain_ramp volume_;
     smoothed_value<values::straight_float<-100, 100, 1>> pan_;
     // The volume gain and pan target asked for from outside the block (NaN: none), taken by the
@@ -1464,7 +1447,7 @@ private:
     multi* layer_set_ = nullptr;
     zone_vector midi_file_zones_;
     std::vector<performance*> note_on_list_;
-    std::unique_ptr<lua_performance> script_;
+    lua_performance_ptr script_;
     std::string product_tag_;
     std::string update_version_;
 

@@ -21,7 +21,7 @@ void log_script_failure(const std::string& layer, const char* what) {
 
 } // namespace
 
-void layer_audio::set_script(std::unique_ptr<lua_performance> script) { script_ = std::move(script); }
+void layer_audio::set_script(lua_performance_ptr script) { script_ = std::move(script); }
 
 // A new engine from the script as it stands: its text, identity and dsp_state as a save would
 // write them, so the script runs again for the layer in its set, and a newer version in the

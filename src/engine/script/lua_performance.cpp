@@ -65,5 +65,6 @@ void lua_performance::save_chunk(std::string& out) {
 
 void script_note_on(lua_performance& script, int8_t key, int8_t velocity) noexcept { script.note_on(key, velocity); }
 void script_prepare_voice(lua_performance& script, voice_preparation& prep) noexcept { script.prepare_voice(prep); }
+void lua_performance_deleter::operator()(lua_performance* script) const noexcept { delete script; }
 
 } // namespace dsp::sampler
