@@ -152,6 +152,15 @@ void end_direct(cairo_surface_t* surface, const CRect& changed) {
                                        int(changed.height()));
 }
 
+// Room for count items: the caller's array on the stack when they fit, else its buffer (kept
+// for the thread, so a long run allocates once).
+template <class T, size_t N>
+T* room_for(size_t count, T (&on_stack)[N], std::vector<T>& many) {
+    if (count <= N) return on_stack;
+    many.resize(count);
+    return many.data();
+}
+
 } // namespace
 
 bool CDrawContext::push_region_clip(const CRect* parts, size_t count) {
@@ -182,14 +191,9 @@ bool CDrawContext::fill_direct(const CRect* rects, size_t count, const CColor& c
     if (area.isEmpty() || colour.alpha == 0) return true;
     // A few on the stack; a long run (dotted lines, a zone map's fades) in a buffer kept for
     // the thread.
-    constexpr size_t local = 16;
-    pixman_box32_t on_stack[local];
+    pixman_box32_t on_stack[16];
     thread_local std::vector<pixman_box32_t> many;
-    pixman_box32_t* boxes = on_stack;
-    if (count > local) {
-        many.resize(count);
-        boxes = many.data();
-    }
+    pixman_box32_t* boxes = room_for(count, on_stack, many);
     size_t n = 0;
     CRect changed;
     for (size_t i = 0; i < count; ++i) {
@@ -431,14 +435,9 @@ void CDrawContext::drawEllipse(const CRect& rect, CDrawStyle style) {
 
 bool CDrawContext::fill_shifted(const CRect* rects, size_t count, bool each) {
     if (region_clips_ != 0 || !pixman_image_of(surface_)) return false;
-    constexpr size_t chunk = 256;
-    CRect on_stack[chunk];
+    CRect on_stack[256];
     thread_local std::vector<CRect> many;
-    CRect* shifted_rects = on_stack;
-    if (count > chunk) {
-        many.resize(count);
-        shifted_rects = many.data();
-    }
+    CRect* shifted_rects = room_for(count, on_stack, many);
     for (size_t i = 0; i < count; ++i) shifted_rects[i] = shifted(rects[i], offset_);
     return fill_direct(shifted_rects, count, fill_colour_, each);
 }

@@ -16,29 +16,51 @@ namespace strip_thread_tests {
 
 using namespace strip_test;
 
+// The engine's blocks rendered on a thread of their own until finish(), which waits until
+// the edits met blocks in flight and says whether every output stayed finite.
+class rendering_thread {
+public:
+    explicit rendering_thread(strip_row_fixture& f) : f_(f) {
+        f_.engine.set_sample_rate(44100.0f);
+        f_.engine.set_block_size(frames);
+        for (auto& b : buffers_) outputs_.push_back(b.data());
+        thread_ = std::thread([this] {
+            while (!stop_.load(std::memory_order_relaxed)) {
+                f_.engine.process(outputs_.data(), frames);
+                for (const auto& b : buffers_)
+                    for (float x : b)
+                        if (!std::isfinite(x)) finite_.store(false);
+                blocks_.fetch_add(1);
+            }
+        });
+    }
+    ~rendering_thread() {
+        if (thread_.joinable()) finish();
+    }
+    bool finish() {
+        while (blocks_.load() < 10) std::this_thread::yield();
+        stop_.store(true);
+        thread_.join();
+        return finite_.load();
+    }
+
+private:
+    static constexpr int32_t frames = 64;
+    strip_row_fixture& f_;
+    std::vector<std::vector<float>> buffers_ = std::vector<std::vector<float>>(6, std::vector<float>(frames));
+    std::vector<float*> outputs_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int32_t> blocks_{0};
+    std::atomic<bool> finite_{true};
+    std::thread thread_;
+};
+
 TEST(ChannelEditThreads, StripEditsWhileTheEngineRendersAreCleanAndFinite) {
     strip_row_fixture f(routing_test::outputs(2, 2, false));
     const int32_t bus = f.add_bus();
     f.add_custom();
     f.show();
-    constexpr int32_t frames = 64;
-    f.engine.set_sample_rate(44100.0f);
-    f.engine.set_block_size(frames);
-    std::vector<std::vector<float>> buffers(6, std::vector<float>(frames));
-    std::vector<float*> outputs;
-    for (auto& b : buffers) outputs.push_back(b.data());
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> blocks{0};
-    std::atomic<bool> finite{true};
-    std::thread audio([&] {
-        while (!stop.load(std::memory_order_relaxed)) {
-            f.engine.process(outputs.data(), frames);
-            for (const auto& b : buffers)
-                for (float x : b)
-                    if (!std::isfinite(x)) finite.store(false);
-            blocks.fetch_add(1);
-        }
-    });
+    rendering_thread audio(f);
     const std::size_t strips = f.strip_ids().size();
     for (int32_t round = 0; round < 200; ++round) {
         const std::size_t i = std::size_t(round) % strips;
@@ -59,10 +81,7 @@ TEST(ChannelEditThreads, StripEditsWhileTheEngineRendersAreCleanAndFinite) {
         f.driver.idle();
     }
     // Every edit met blocks in flight.
-    while (blocks.load() < 10) std::this_thread::yield();
-    stop.store(true);
-    audio.join();
-    EXPECT_TRUE(finite.load());
+    EXPECT_TRUE(audio.finish());
 }
 
 // The groups menu and the show menu edit groups under the mixer's edit section while blocks
@@ -82,24 +101,7 @@ TEST(ChannelEditThreads, GroupMenusAndGroupEditsWhileTheEngineRenders) {
     field->set_mixer(&f.mixer());
     groups.set_mixer(&f.mixer());
     show.set_mixer(&f.mixer());
-    constexpr int32_t frames = 64;
-    f.engine.set_sample_rate(44100.0f);
-    f.engine.set_block_size(frames);
-    std::vector<std::vector<float>> buffers(6, std::vector<float>(frames));
-    std::vector<float*> outputs;
-    for (auto& b : buffers) outputs.push_back(b.data());
-    std::atomic<bool> stop{false};
-    std::atomic<int32_t> blocks{0};
-    std::atomic<bool> finite{true};
-    std::thread audio([&] {
-        while (!stop.load(std::memory_order_relaxed)) {
-            f.engine.process(outputs.data(), frames);
-            for (const auto& b : buffers)
-                for (float x : b)
-                    if (!std::isfinite(x)) finite.store(false);
-            blocks.fetch_add(1);
-        }
-    });
+    rendering_thread audio(f);
     const std::size_t strips = f.strip_ids().size();
     for (int32_t round = 0; round < 60; ++round) {
         const std::size_t i = std::size_t(round) % strips;
@@ -125,10 +127,7 @@ TEST(ChannelEditThreads, GroupMenusAndGroupEditsWhileTheEngineRenders) {
         f.driver.idle();
         f.driver.render();
     }
-    while (blocks.load() < 10) std::this_thread::yield();
-    stop.store(true);
-    audio.join();
-    EXPECT_TRUE(finite.load());
+    EXPECT_TRUE(audio.finish());
     field->forget();
 }
 
