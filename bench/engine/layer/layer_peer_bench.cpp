@@ -202,24 +202,32 @@ struct our_instrument : layer_bench::one_layer_project {
     std::vector<std::unique_ptr<audio::static_buffer_sample_source>> sources;
 };
 
-// The MIDI file's events, or none with the benchmark skipped when the material is missing.
-std::vector<timed_event> material_events(benchmark::State& state, const std::string& folder, const char* file) {
-    std::vector<timed_event> events = read_midi(folder + "/" + file);
-    if (events.empty()) state.SkipWithError("no benchmark material: run make_material.py into OBERLUNE_BENCH_MATERIAL");
-    return events;
-}
-
-void ours(benchmark::State& state, const char* file) {
+// Each run of the benchmark over the MIDI file's events, to one second past the last, timed
+// block by block into a fresh clock: run(folder, events, length, clock). Skipped when the
+// material is missing.
+template <class Run>
+void each_material_run(benchmark::State& state, const char* file, Run run) {
     const std::string folder = material_folder();
-    const std::vector<timed_event> events = material_events(state, folder, file);
-    if (events.empty()) return;
+    const std::vector<timed_event> events = read_midi(folder + "/" + file);
+    if (events.empty()) {
+        state.SkipWithError("no benchmark material: run make_material.py into OBERLUNE_BENCH_MATERIAL");
+        return;
+    }
+    const int64_t length = events.back().frame + int64_t(rate);
     layer_bench::block_clock clock;
     for (auto _ : state) {
         clock = layer_bench::block_clock();
+        clock.reserve(std::size_t(length / block + 1));
+        run(folder, events, length, clock);
+    }
+    clock.report(state);
+}
+
+void ours(benchmark::State& state, const char* file) {
+    each_material_run(state, file, [](const std::string& folder, const std::vector<timed_event>& events, int64_t length,
+                                      layer_bench::block_clock& clock) {
         our_instrument instrument(folder);
         const audio::audio_thread_scope audio_thread; // as the host's thread is
-        const int64_t length = events.back().frame + int64_t(rate);
-        clock.reserve(std::size_t(length / block + 1));
         std::size_t next = 0;
         for (int64_t start = 0; start < length; start += block) {
             // The host's MIDI of this block arrives before it.
@@ -229,19 +237,14 @@ void ours(benchmark::State& state, const char* file) {
             clock.time([&] { instrument.process(); });
             clock.count_voices(double(instrument.sounding()));
         }
-    }
-    clock.report(state);
+    });
 }
 
 // ---- the peer -------------------------------------------------------------------------------------
 
 void peer(benchmark::State& state, const char* file) {
-    const std::string folder = material_folder();
-    const std::vector<timed_event> events = material_events(state, folder, file);
-    if (events.empty()) return;
-    layer_bench::block_clock clock;
-    for (auto _ : state) {
-        clock = layer_bench::block_clock();
+    each_material_run(state, file, [](const std::string& folder, const std::vector<timed_event>& events, int64_t length,
+                                      layer_bench::block_clock& clock) {
         fluid_settings_t* settings = new_fluid_settings();
         fluid_settings_setnum(settings, "synth.sample-rate", rate);
         fluid_settings_setint(settings, "synth.polyphony", 1024);
@@ -252,9 +255,7 @@ void peer(benchmark::State& state, const char* file) {
         fluid_synth_sfload(synth, (folder + "/instrument.sf2").c_str(), 1);
         fluid_synth_set_interp_method(synth, -1, FLUID_INTERP_LINEAR);
         std::vector<float> left(block), right(block);
-        const int64_t length = events.back().frame + int64_t(rate);
         std::size_t next = 0;
-        clock.reserve(std::size_t(length / block + 1));
         for (int64_t start = 0; start < length; start += block) {
             clock.time([&] {
                 // Rendered in pieces up to each event, so its events land on their frames too.
@@ -287,8 +288,7 @@ void peer(benchmark::State& state, const char* file) {
         }
         delete_fluid_synth(synth);
         delete_fluid_settings(settings);
-    }
-    clock.report(state);
+    });
 }
 
 } // namespace

@@ -53,13 +53,19 @@ struct mixer_rig {
     float* outputs[3] = {out[0].data(), out[1].data(), out[2].data()};
 };
 
-void BM_MixerPass(benchmark::State& state) {
-    mixer_rig rig(0);
+// The rig's blocks, one after the other, as time per channel-frame.
+template <class Rig>
+void run_blocks(benchmark::State& state, Rig& rig) {
     for (auto _ : state) rig.run_block();
     state.SetItemsProcessed(state.iterations() * channels * block);
     state.counters["ns_per_channel_frame"] =
         benchmark::Counter(double(state.iterations()) * channels * block,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_MixerPass(benchmark::State& state) {
+    mixer_rig rig(0);
+    run_blocks(state, rig);
 }
 BENCHMARK(BM_MixerPass);
 
@@ -141,11 +147,7 @@ struct plain_add_rig {
 
 void BM_PlainAddReference(benchmark::State& state) {
     plain_add_rig rig;
-    for (auto _ : state) rig.run_block();
-    state.SetItemsProcessed(state.iterations() * channels * block);
-    state.counters["ns_per_channel_frame"] =
-        benchmark::Counter(double(state.iterations()) * channels * block,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    run_blocks(state, rig);
 }
 BENCHMARK(BM_PlainAddReference);
 
