@@ -196,6 +196,12 @@ void logbook_impl::write_locked(const std::string& text) {
 
 void logbook_impl::set_log_folder(const files::filepath& folder) {
     file_lock_holder hold(file_lock_);
+    // A file kept from the old folder would take every later line there (or lose it, if that
+    // folder is gone): the next line starts a file in the new one.
+    if (!(folder == log_folder_)) {
+        log_file_ = files::filepath();
+        if (serves_crash_handler_) crash_log::set_log_file(std::string());
+    }
     log_folder_ = folder;
     has_folder_.store(folder.is_valid(), std::memory_order_release);
     if (serves_crash_handler_) crash_log::set_folder(folder.get_path());

@@ -251,6 +251,38 @@ TEST(Logbook, UnwritableFolderNeitherThrowsNorHangsAndIsRetried) {
     book.set_thresholds(0, 0, 0);
 }
 
+// A new folder (a later instance in the same process) takes the lines from then on, even when
+// the old folder is gone.
+TEST(Logbook, ANewFolderTakesTheLinesThatFollow) {
+    temp_folder tmp;
+    const std::string first = tmp.folder("first");
+    const std::string second = tmp.folder("second");
+    logbook_impl book;
+    book.set_thresholds(4, 0, 0);
+    book.set_log_folder(files::filepath(first));
+    book.message("to the first", 4, 1);
+    ASSERT_EQ(file_names_in(first).size(), 1u);
+    std::filesystem::remove_all(first);
+
+    testing::internal::CaptureStderr();
+    book.set_log_folder(files::filepath(second));
+    book.message("to the second", 4, 1);
+    const std::string console = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(console.find("cannot"), std::string::npos) << console;
+    const files::filepath file = book.get_log_file();
+    ASSERT_TRUE(file.is_valid());
+    EXPECT_EQ(std::filesystem::path(file.get_path()).parent_path(), std::filesystem::path(second));
+    const std::string text = only_file_in(second);
+    EXPECT_NE(text.find("to the second"), std::string::npos);
+    EXPECT_EQ(text.find("to the first"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(first));
+
+    book.set_log_folder(files::filepath(second)); // the same folder keeps its file
+    book.message("still the same file", 4, 1);
+    EXPECT_EQ(file_names_in(second).size(), 1u);
+    book.set_thresholds(0, 0, 0);
+}
+
 TEST(Logbook, NameInUseIsNeverTakenOver) {
     temp_folder tmp;
     const files::filepath folder(tmp.path());
