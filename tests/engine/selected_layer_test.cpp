@@ -163,7 +163,9 @@ TEST(SelectedLayer, APassNeverAnswersPastAChangeOfTheSelectionTheLayersOrTheProj
         layer_audio* expected = r.make(engine, a, b);
         layer_audio* found = lookup_selected_layer(engine);
         EXPECT_EQ(found, expected);
-        if (found != nullptr) EXPECT_EQ(found->get_id(), expected->get_id());
+        if (found != nullptr) {
+            EXPECT_EQ(found->get_id(), expected->get_id());
+        }
         EXPECT_EQ(lookup_selected_layer(engine), expected);
     }
 }
