@@ -252,8 +252,11 @@ TEST(DrawnMenu, PanelsStayOnTheScreen) {
             EXPECT_TRUE(p.left >= 0 && p.top >= 0 && p.right <= 400 && p.bottom <= 300)
                 << r.x << "," << r.y << " level " << level;
         }
-        if (r.x < 100) EXPECT_GT(menu.panel(1).left, menu.panel(0).left) << "opens to the right";
-        else EXPECT_LT(menu.panel(1).left, menu.panel(0).left) << "no room: opens to the left";
+        if (r.x < 100) {
+            EXPECT_GT(menu.panel(1).left, menu.panel(0).left) << "opens to the right";
+        } else {
+            EXPECT_LT(menu.panel(1).left, menu.panel(0).left) << "no room: opens to the left";
+        }
     }
 }
 
