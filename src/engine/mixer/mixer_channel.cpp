@@ -345,6 +345,11 @@ void channel::update_gains() noexcept {
 void channel::write_input(const float* const* source, const sampler::audio_channel_info& source_configuration,
                           uint64_t n, segment gains, segment balances) noexcept {
     owner_hold h(owner_);
+    write_input_held(source, source_configuration, n, gains, balances);
+}
+
+void channel::write_input_held(const float* const* source, const sampler::audio_channel_info& source_configuration,
+                               uint64_t n, segment gains, segment balances) noexcept {
     float* const* destination = get_destination();
     if (destination == nullptr || source == nullptr || n == 0) return;
     if (own_frames_ != 0 && n > own_frames_) n = own_frames_;

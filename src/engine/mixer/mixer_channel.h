@@ -207,6 +207,9 @@ public:
     // Any thread: the first writer of a block replaces the channel's buffers, the others add.
     void write_input(const float* const* source, const sampler::audio_channel_info& source_configuration,
                      uint64_t n, sampler::value_ramp::segment gains, sampler::value_ramp::segment balances) noexcept;
+    // The same for a caller that holds the mixer lock.
+    void write_input_held(const float* const* source, const sampler::audio_channel_info& source_configuration,
+                          uint64_t n, sampler::value_ramp::segment gains, sampler::value_ramp::segment balances) noexcept;
     bool has_input() const noexcept { return input_ != 0; }
     // The buffers this channel's result lies in: its own (null when it has none).
     float* const* get_destination() const noexcept { return own_; }
@@ -253,6 +256,17 @@ private:
     void prefetch_block_fields() const noexcept {
         const char* at = reinterpret_cast<const char*>(&own_);
         for (int line = 0; line < 4; ++line) __builtin_prefetch(at + 64 * line);
+    }
+    // The meters' update reads their vector and factors, then the meters themselves.
+    void prefetch_meter_fields() const noexcept {
+        __builtin_prefetch(&meters_);
+        __builtin_prefetch(&meter_factors_[meter_count - 1]);
+    }
+    void prefetch_meters() const noexcept {
+        const char* at = reinterpret_cast<const char*>(meters_.data());
+        const auto bytes = sizeof(audio::level_meter) * std::size_t(std::min(get_channel_count(), meter_count));
+        for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(at + b);
+        if (bytes != 0) __builtin_prefetch(at + bytes - 1);
     }
 
     // What the layers' writes and a feed read of a channel, in its first cache line: a writer
