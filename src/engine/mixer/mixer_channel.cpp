@@ -342,14 +342,11 @@ void channel::update_gains() noexcept {
 
 // ---- block -----------------------------------------------------------------------------------
 
-void channel::write_input(const float* const* source, const sampler::audio_channel_info& source_configuration,
-                          uint64_t n, segment gains, segment balances) noexcept {
-    owner_hold h(owner_);
-    write_input_held(source, source_configuration, n, gains, balances);
-}
-
-void channel::write_input_held(const float* const* source, const sampler::audio_channel_info& source_configuration,
-                               uint64_t n, segment gains, segment balances) noexcept {
+// Kept inside the library, so that write_input takes it inline: a layer's write is the mixer's
+// commonest call.
+[[gnu::visibility("hidden")]] void channel::write_input_held(const float* const* source,
+                                                             const sampler::audio_channel_info& source_configuration,
+                                                             uint64_t n, segment gains, segment balances) noexcept {
     float* const* destination = get_destination();
     if (destination == nullptr || source == nullptr || n == 0) return;
     if (own_frames_ != 0 && n > own_frames_) n = own_frames_;
@@ -380,6 +377,12 @@ void channel::write_input_held(const float* const* source, const sampler::audio_
     } else {
         sampler::mix_add_ramp(destination, configuration_, source, source_configuration, n, gains, balances);
     }
+}
+
+void channel::write_input(const float* const* source, const sampler::audio_channel_info& source_configuration,
+                          uint64_t n, segment gains, segment balances) noexcept {
+    owner_hold h(owner_);
+    write_input_held(source, source_configuration, n, gains, balances);
 }
 
 float channel::get_peak() const noexcept {
