@@ -36,6 +36,7 @@
 #include "engine/layer/layer_script_calls.h"
 #include "engine/layer/locked_pointer_list.h"
 #include "engine/layer/preview_voice_list.h"
+#include "engine/mixer/layer_output_lookup.h"
 #include "fx/core/audio_channel_info.h"
 #include "fx/core/parameter_values.h"
 #include "fx/core/value_ramp.h"
@@ -1593,6 +1594,8 @@ private:
     // ---- the layer set's context ----
     ::project* project_ = nullptr;
     dsp::mixer::mixer* mixer_ = nullptr;
+    // The mixer channel the render's block went into last; the render's alone.
+    dsp::mixer::layer_output_lookup output_lookup_;
     int32_t stereo_outputs_ = 0;
     int32_t mono_outputs_ = 0;
     int32_t id_ = 0;

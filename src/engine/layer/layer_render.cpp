@@ -340,15 +340,12 @@ void layer_audio::measure_and_write(int32_t frames, render_buffers& scratch, seg
     float right = k == 2 ? channel_peaks_[1] : channel_peaks_[0];
     if (k > 2) left = right = all;
 
-    if ((left != 0.0f || right != 0.0f) && mixer_ != nullptr) {
-        mixer::channel* out = nullptr;
-        if (default_section_->output_channel != 0) {
-            out = mixer_->find_channel(default_section_->output_channel);
-            if (out != nullptr && out->get_kind() != mixer::channel::kind_custom) out = nullptr;
-        }
-        if (out == nullptr && layer_set_ != nullptr) out = mixer_->find_layer_channel(index_of(*layer_set_), id_, 0);
-        if (out != nullptr) out->write_input(mix.channels(), output_configuration_, n, gain, pan);
-    }
+    // The section's custom channel, else the layer's own: found and written in one hold of the
+    // mixer's lock.
+    if ((left != 0.0f || right != 0.0f) && mixer_ != nullptr)
+        mixer_->write_layer_output(output_lookup_, default_section_->output_channel,
+                                   layer_set_ != nullptr ? index_of(*layer_set_) : mixer::layer_output_lookup::no_set,
+                                   id_, mix.channels(), output_configuration_, n, gain, pan);
 
     raise_meters(left, right);
     const tools::channel_gains factors = tools::balance_gains(pan.start, gain.start);

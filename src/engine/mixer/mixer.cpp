@@ -128,9 +128,13 @@ channel* mixer::find_channel_held(int32_t id) noexcept {
 }
 
 void mixer::channels_changed() noexcept {
+    lookups_changed();
+    rebuild_order();
+}
+
+void mixer::lookups_changed() noexcept {
     static std::atomic<uint64_t> versions{0};
     channels_version_ = versions.fetch_add(1, std::memory_order_relaxed) + 1;
-    rebuild_order();
 }
 
 // Sources, buses, outputs, then any other kind, each in list order; the room for them was made
@@ -178,6 +182,7 @@ bool mixer::set_layer_channel_id(int32_t set_index, int32_t old_id, int32_t new_
     channel* c = find_layer_channel_locked(set_index, old_id, 0);
     if (c == nullptr) return false;
     c->set_layer_id(new_id);
+    lookups_changed();
     return true;
 }
 
@@ -190,6 +195,27 @@ void mixer::remap_layer_channel_ids(int32_t set_index, const std::vector<id_chan
     hold h(lock_);
     for (std::size_t i = 0; i < changes.size(); ++i)
         if (found[i] != nullptr) found[i]->set_layer_id(changes[i].new_id);
+    lookups_changed();
+}
+
+// ---- the layers' blocks ------------------------------------------------------------------------
+
+bool mixer::write_layer_output(layer_output_lookup& lookup, int32_t custom_id, int32_t set_index, int32_t layer_id,
+                               const float* const* source, const sampler::audio_channel_info& source_configuration,
+                               uint64_t n, sampler::value_ramp::segment gains,
+                               sampler::value_ramp::segment balances) noexcept {
+    hold h(lock_);
+    if (lookup.version != channels_version_ || lookup.custom_id != custom_id || lookup.set_index != set_index ||
+        lookup.layer_id != layer_id) {
+        channel* out = custom_id != 0 ? find_channel_held(custom_id) : nullptr;
+        if (out != nullptr && out->kind_ != channel::kind_custom) out = nullptr;
+        if (out == nullptr && set_index != layer_output_lookup::no_set)
+            out = find_layer_channel_locked(set_index, layer_id, 0);
+        lookup = {custom_id, set_index, layer_id, channels_version_, out};
+    }
+    if (lookup.found == nullptr) return false;
+    lookup.found->write_input_held(source, source_configuration, n, gains, balances);
+    return true;
 }
 
 // ---- removal ---------------------------------------------------------------------------------
@@ -453,7 +479,13 @@ void mixer::process(int32_t frames) noexcept {
     meter_countdown_ -= int32_t(n);
     if (meter_countdown_ <= 0) {
         meter_countdown_ = int32_t(sample_rate_ * meter_period) - int32_t(n);
-        for (channel* c : order_) c->update_meters();
+        // Each channel's meters live apart from its block fields: two steps of prefetch ahead.
+        const std::size_t count = order_.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + 2 < count) order_[i + 2]->prefetch_meter_fields();
+            if (i + 1 < count) order_[i + 1]->prefetch_meters();
+            order_[i]->update_meters();
+        }
     }
     channel* const* order = order_.data();
     // The next channel's block fields are on their way while this one mixes.

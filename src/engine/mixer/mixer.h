@@ -20,6 +20,7 @@
 
 #include "base/containers/item_list.h"
 #include "engine/engine_locks.h"
+#include "engine/mixer/layer_output_lookup.h"
 #include "engine/mixer/mixer_channel.h"
 #include "engine/mixer/mixer_groups.h"
 #include "fx/core/render_buffers.h"
@@ -91,6 +92,17 @@ public:
         return lookup.found;
     }
     std::size_t get_channel_count();
+
+    // ---- the layers' blocks -----------------------------------------------------------------
+    // Any thread: a layer's block into the channel it plays through, looked up and written
+    // under one hold of the lock: the custom channel custom_id when it names one, else the
+    // layer's own channel (none for a layer in no set: layer_output_lookup::no_set). The
+    // lookup is answered from the layer's memory of it while the channels, their ids
+    // included, stand as they were. False when there is no such channel.
+    bool write_layer_output(layer_output_lookup& lookup, int32_t custom_id, int32_t set_index, int32_t layer_id,
+                            const float* const* source, const sampler::audio_channel_info& source_configuration,
+                            uint64_t n, sampler::value_ramp::segment gains,
+                            sampler::value_ramp::segment balances) noexcept;
 
     // ---- layer renumbering ----------------------------------------------------------------
     struct id_change {
@@ -266,6 +278,8 @@ private:
     // Every change of the list of channels takes a number no mixer had before, so that no
     // lookup outlives its channel, even one that a channel brings from another mixer.
     void channels_changed() noexcept;
+    // A channel's id or keys changed: every lookup looks again.
+    void lookups_changed() noexcept;
     void rebuild_order() noexcept;
     std::vector<channel*> order_room(std::size_t added) const;
     void take_order_room(std::vector<channel*>& room) noexcept;

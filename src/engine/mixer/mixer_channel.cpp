@@ -9,6 +9,7 @@
 
 #include "audio/tools/block_operations.h"
 #include "engine/mixer/mixer.h"
+#include "engine/mixer/mixer_kernels.h"
 #include "fx/core/layout_mixing.h"
 #include "fx/core/render_buffers.h"
 
@@ -90,6 +91,44 @@ std::string stored_name(const uint8_t* p) {
     return std::string(reinterpret_cast<const char*>(p), end ? std::size_t(end - p) : name_field);
 }
 
+// The heap, giving blocks whose channel arrays (after the table of their pointers) start on a
+// cache line: the mixer's eight-frame loops then never split a load or a store across two
+// lines, which on 16-byte-aligned arrays costs every other one of them dearly.
+class line_aligned_heap final : public memory::dynamic_memory {
+public:
+    static constexpr uintptr_t line = 64;
+
+    // The one for buffers of count channels: their arrays start table_bytes in.
+    static line_aligned_heap& for_count(uint64_t count) noexcept {
+        static line_aligned_heap heaps[] = {line_aligned_heap(16), line_aligned_heap(32), line_aligned_heap(48),
+                                            line_aligned_heap(64), line_aligned_heap(80)};
+        const uint64_t table_bytes = (count * sizeof(float*) + 15) & ~uint64_t(15);
+        return heaps[std::clamp<uint64_t>(table_bytes / 16, 1, 5) - 1];
+    }
+
+    void* allocate(std::size_t bytes) override {
+        // The block starts table_bytes before a line, with room before it for the address to free.
+        auto* raw = static_cast<char*>(::operator new(bytes + table_bytes_ + line + sizeof(void*)));
+        const uintptr_t arrays = (reinterpret_cast<uintptr_t>(raw) + sizeof(void*) + table_bytes_ + line - 1) & ~(line - 1);
+        char* block = reinterpret_cast<char*>(arrays - table_bytes_);
+        std::memcpy(block - sizeof(void*), &raw, sizeof(void*));
+        return block;
+    }
+    void free(void* block, std::size_t) override {
+        void* raw;
+        std::memcpy(&raw, static_cast<char*>(block) - sizeof(void*), sizeof(void*));
+        ::operator delete(raw);
+    }
+    uint64_t get_max_size() const noexcept override { return ~uint64_t(0); }
+    void release_unused() noexcept override {}
+    int64_t get_bytes_in_use() const noexcept override { return 0; }
+    int64_t get_bytes_reserved() const noexcept override { return 0; }
+
+private:
+    explicit line_aligned_heap(uintptr_t table_bytes) noexcept : table_bytes_(table_bytes) {}
+    uintptr_t table_bytes_;
+};
+
 // A ramp at rest stays where it is: the block makes no call for it.
 inline segment next_block(sampler::value_ramp& ramp, uint32_t n) noexcept {
     if (ramp.is_resting()) return {ramp.get_current(), ramp.get_current()};
@@ -144,10 +183,11 @@ void channel::recompute_time() noexcept {
 // swap. They never shrink.
 void channel::fit_buffers(uint64_t frames, const sampler::audio_channel_info& configuration) {
     const auto count = static_cast<uint64_t>(std::max(configuration.get_channel_count(), 0));
-    const uint64_t size = std::max<uint64_t>({frames, buffers_ ? buffers_->size() : 0, 1});
+    // Whole cache lines per channel, so that every array starts on one.
+    const uint64_t size = (std::max<uint64_t>({frames, buffers_ ? buffers_->size() : 0, 1}) + 15) & ~uint64_t(15);
     const bool fits = buffers_ && buffers_->count() >= count && buffers_->size() >= size;
     std::unique_ptr<memory::buffers<float>> other;
-    if (count > 0 && !fits) other = std::make_unique<memory::buffers<float>>(size, count);
+    if (count > 0 && !fits) other = std::make_unique<memory::buffers<float>>(size, count, line_aligned_heap::for_count(count));
     owner_hold h(owner_);
     configuration_ = configuration;
     if (count == 0 || !fits) std::swap(buffers_, other);
@@ -302,9 +342,11 @@ void channel::update_gains() noexcept {
 
 // ---- block -----------------------------------------------------------------------------------
 
-void channel::write_input(const float* const* source, const sampler::audio_channel_info& source_configuration,
-                          uint64_t n, segment gains, segment balances) noexcept {
-    owner_hold h(owner_);
+// Kept inside the library, so that write_input takes it inline: a layer's write is the mixer's
+// commonest call.
+[[gnu::visibility("hidden")]] void channel::write_input_held(const float* const* source,
+                                                             const sampler::audio_channel_info& source_configuration,
+                                                             uint64_t n, segment gains, segment balances) noexcept {
     float* const* destination = get_destination();
     if (destination == nullptr || source == nullptr || n == 0) return;
     if (own_frames_ != 0 && n > own_frames_) n = own_frames_;
@@ -335,6 +377,12 @@ void channel::write_input(const float* const* source, const sampler::audio_chann
     } else {
         sampler::mix_add_ramp(destination, configuration_, source, source_configuration, n, gains, balances);
     }
+}
+
+void channel::write_input(const float* const* source, const sampler::audio_channel_info& source_configuration,
+                          uint64_t n, segment gains, segment balances) noexcept {
+    owner_hold h(owner_);
+    write_input_held(source, source_configuration, n, gains, balances);
 }
 
 float channel::get_peak() const noexcept {
@@ -542,9 +590,13 @@ void channel::process_output(uint32_t n, sampler::render_buffers& scratch, float
     }
     namespace tools = Audio::tools;
     if (!surround) {
-        peaks_[0] = tools::store_limited_ramp(host[0], own[0], n, left.start, left.end, output_limit, peaks_[0]);
-        if (stereo)
-            peaks_[1] = tools::store_limited_ramp(host[1], own[1], n, right.start, right.end, output_limit, peaks_[1]);
+        // A gain at rest, the usual case, takes the output's own loop.
+        const auto store = [&](float* to, const float* from, segment gain, float peak) {
+            return gain.start == gain.end ? store_limited(to, from, n, gain.start, output_limit, peak)
+                                          : tools::store_limited_ramp(to, from, n, gain.start, gain.end, output_limit, peak);
+        };
+        peaks_[0] = store(host[0], own[0], left, peaks_[0]);
+        if (stereo) peaks_[1] = store(host[1], own[1], right, peaks_[1]);
         return;
     }
     // The speakers get the output's own signal, unlimited but finite; its meters see it limited.

@@ -207,6 +207,9 @@ public:
     // Any thread: the first writer of a block replaces the channel's buffers, the others add.
     void write_input(const float* const* source, const sampler::audio_channel_info& source_configuration,
                      uint64_t n, sampler::value_ramp::segment gains, sampler::value_ramp::segment balances) noexcept;
+    // The same for a caller that holds the mixer lock.
+    void write_input_held(const float* const* source, const sampler::audio_channel_info& source_configuration,
+                          uint64_t n, sampler::value_ramp::segment gains, sampler::value_ramp::segment balances) noexcept;
     bool has_input() const noexcept { return input_ != 0; }
     // The buffers this channel's result lies in: its own (null when it has none).
     float* const* get_destination() const noexcept { return own_; }
@@ -251,30 +254,43 @@ private:
                      sampler::source_peaks& peaks) noexcept;
     void recompute_time() noexcept;
     void prefetch_block_fields() const noexcept {
-        const char* at = reinterpret_cast<const char*>(gains_);
+        const char* at = reinterpret_cast<const char*>(&own_);
         for (int line = 0; line < 4; ++line) __builtin_prefetch(at + 64 * line);
     }
+    // The meters' update reads their vector and factors, then the meters themselves.
+    void prefetch_meter_fields() const noexcept {
+        __builtin_prefetch(&meters_);
+        __builtin_prefetch(&meter_factors_[meter_count - 1]);
+    }
+    void prefetch_meters() const noexcept {
+        const char* at = reinterpret_cast<const char*>(meters_.data());
+        const auto bytes = sizeof(audio::level_meter) * std::size_t(std::min(get_channel_count(), meter_count));
+        for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(at + b);
+        if (bytes != 0) __builtin_prefetch(at + bytes - 1);
+    }
 
-    // What every block reads of every channel, in the first four cache lines, the insert
-    // chain's count among them: the block walks all channels, and the buffers it streams push
-    // the rest of each one out between two blocks.
-    alignas(64) sampler::value_ramp gains_[3] = {sampler::value_ramp(1.0f), sampler::value_ramp(1.0f), sampler::value_ramp(1.0f)};
+    // What the layers' writes and a feed read of a channel, in its first cache line: a writer
+    // or a source feeding it finds it there in one step. The block's own fields of a channel
+    // follow, the insert chain's count among them, within the first four lines: the block
+    // walks all channels, and the buffers it streams push the rest of each one out between two
+    // blocks.
     // buffers_'s channel table, swapped with it: the block reaches a channel's samples in one step.
-    float* const* own_ = nullptr;
-    // The main target's.
-    channel_lookup main_lookup_;
+    alignas(64) float* const* own_ = nullptr;
+    mixer* owner_ = nullptr;
+    // The frames the own buffers hold, 0 without them.
+    uint64_t own_frames_ = 0;
+    sampler::audio_channel_info configuration_;
     shared_field<int32_t> flags_{0};
     int32_t route_kind_ = route_outputs;
     int32_t target_id_ = 0;
-    sampler::audio_channel_info configuration_;
     uint8_t input_ = 0;
     // Bit k: send k may feed a target or glide; the others stand still and feed nothing.
     uint8_t live_sends_ = 0xFF;
     shared_field<uint8_t> solo_silenced_{0};
+    sampler::value_ramp gains_[3] = {sampler::value_ramp(1.0f), sampler::value_ramp(1.0f), sampler::value_ramp(1.0f)};
+    // The main target's.
+    channel_lookup main_lookup_;
     float peaks_[meter_count] = {};
-    mixer* owner_ = nullptr;
-    // The frames the own buffers hold, 0 without them.
-    uint64_t own_frames_ = 0;
     sampler::dsp_fx_chain chain_;
 
     int32_t id_ = 0;

@@ -162,6 +162,49 @@ TEST(Mixer, ChannelsAreFoundRenumberedAndRemovedByTheirKeys) {
     EXPECT_EQ(channel_names(m), (std::vector<std::string>{"L1.1"}));
 }
 
+// A layer's block goes into its section's custom channel, else its own channel, and the layer's
+// memory of that channel follows every change: two layers swapping their ids, a named channel
+// that is not a custom one, a removed channel (a stale answer would write into a freed one).
+TEST(Mixer, ALayersBlockFindsItsChannelAfterIdsSwapAndChannelsGo) {
+    mixer m(1, 0, false, 0);
+    m.rebuild_outputs();
+    m.set_block_size(8);
+    const int32_t first = m.add_channel(layer_channel(0, 1));
+    const int32_t second = m.add_channel(layer_channel(0, 2));
+    const int32_t custom = m.add_custom_channel(audio_channel_info(1));
+    const int32_t bus = m.add_bus(audio_channel_info(1));
+    const std::vector<float> ones(8, 1.0f);
+    const float* source[2] = {ones.data(), ones.data()};
+    const auto write = [&](dsp::mixer::layer_output_lookup& lookup, int32_t custom_id, int32_t set, int32_t layer) {
+        m.begin_block(nullptr);
+        const bool written =
+            m.write_layer_output(lookup, custom_id, set, layer, source, audio_channel_info(1), 8, {1.0f, 1.0f}, {0.0f, 0.0f});
+        std::vector<int32_t> fed;
+        m.for_each_channel([&](const channel& c) {
+            if (c.has_input()) fed.push_back(c.get_id());
+        });
+        EXPECT_EQ(written, !fed.empty());
+        return fed;
+    };
+    using ids = std::vector<int32_t>;
+    dsp::mixer::layer_output_lookup a, b;
+    EXPECT_EQ(write(a, 0, 0, 1), ids{first});
+    EXPECT_EQ(write(a, 0, 0, 1), ids{first}) << "answered again";
+    EXPECT_EQ(write(b, 0, 0, 2), ids{second});
+    EXPECT_EQ(write(a, custom, 0, 1), ids{custom}) << "the section's custom channel";
+    EXPECT_EQ(write(a, bus, 0, 1), ids{first}) << "a bus is no section output";
+    // The layers swap ids; each one's memory must follow its own channel.
+    m.remap_layer_channel_ids(0, {{1, 2}, {2, 1}});
+    EXPECT_EQ(write(a, 0, 0, 1), ids{second});
+    EXPECT_EQ(write(b, 0, 0, 2), ids{first});
+    EXPECT_TRUE(m.set_layer_channel_id(0, 2, 7));
+    EXPECT_EQ(write(b, 0, 0, 2), ids{}) << "renumbered away";
+    m.remove_layer_channel(0, 1, 0);
+    EXPECT_EQ(write(a, 0, 0, 1), ids{}) << "removed";
+    EXPECT_EQ(write(a, 0, dsp::mixer::layer_output_lookup::no_set, 7), ids{}) << "a layer in no set has no channel";
+    EXPECT_EQ(write(a, 0, 0, 7), ids{first});
+}
+
 TEST(Mixer, ABlockClearsTheHostOutputsItWasGiven) {
     constexpr int frames = 32;
     mixer m(2, 1, false, 0);
