@@ -320,9 +320,14 @@ private:
         uint8_t alpha;
         Controls::CRect rect;
     };
-    std::vector<fade_row> fade_rows;
+    // A crossfade row, kept small: there are thousands.
+    struct fade_run {
+        int32_t left, right, y;
+        uint8_t alpha;
+    };
+    std::vector<fade_run> fade_rows;
     // The rows placed by alpha, lowest first.
-    std::vector<Controls::CRect> fade_sorted;
+    std::vector<uint32_t> fade_sorted;
     platform::gui::CColor fade_colour;
     struct fill_layer {
         std::vector<uint8_t> cells;  // 128 x 128 key-by-velocity cells taken

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "base/err/exception.h"
 #include "engine/layer/layer_audio.h"
@@ -63,6 +64,34 @@ double zone_map_shape(double t, double s) {
     if (s > 0) return 1.0 - std::pow(1.0 - t, 9.0 * s + 1.0);
     if (s < 0) return std::pow(t, -9.0 * s + 1.0);
     return t;
+}
+
+// A crossfade's row alphas: its shape times the fill's alpha, rising (the rows above a zone) or
+// falling (below it). Zones of one fade share them, so the last few are kept.
+const std::vector<uint8_t>& zone_map_fade_alphas(int64_t rows, double s, int32_t alpha, bool falling) {
+    struct kept {
+        int64_t rows = -1;
+        double s = 0;
+        int32_t alpha = 0;
+        bool falling = false;
+        std::vector<uint8_t> alphas;
+    };
+    thread_local std::array<kept, 4> cache;
+    thread_local std::size_t next = 0;
+    for (const kept& k : cache)
+        if (k.rows == rows && k.s == s && k.alpha == alpha && k.falling == falling) return k.alphas;
+    kept& k = cache[next];
+    next = (next + 1) % cache.size();
+    k.rows = rows;
+    k.s = s;
+    k.alpha = alpha;
+    k.falling = falling;
+    k.alphas.resize(std::size_t(std::max<int64_t>(rows, 0)));
+    for (int64_t i = 0; i < rows; ++i) {
+        const int32_t shaped = int32_t(zone_map_shape(double(i) / double(rows), s) * alpha);
+        k.alphas[std::size_t(i)] = uint8_t(std::clamp(falling ? alpha - shaped : shaped, 0, 255));
+    }
+    return k.alphas;
 }
 
 } // namespace
@@ -328,23 +357,21 @@ void zone_editor::draw_zone_fill(CDrawContext* c, const zone& z) {
     if (const int32_t f = z.get_fade_high(); f != 0) {
         const int64_t rows = int64_t(f) * row_height + 1;
         const CCoord first = CCoord(127 - z.get_velocity_high() - f - velocity_scroll) * row_height;
-        const double s = z.fade_high_curve().get() * -0.01;
+        const std::vector<uint8_t>& alphas = zone_map_fade_alphas(rows, z.fade_high_curve().get() * -0.01, alpha, false);
         for (int64_t i = 0; i < rows && first + i < r.top; ++i) {
             const CCoord y = first + i;
             if (y < 0 || y >= h) continue;
-            add_fade_row(c, zone_map_with_alpha(colour, int32_t(zone_map_shape(double(i) / double(rows), s) * alpha)),
-                         CRect(left, y, right + 1, y + 1));
+            add_fade_row(c, zone_map_with_alpha(colour, alphas[std::size_t(i)]), CRect(left, y, right + 1, y + 1));
         }
     }
     if (const int32_t g = z.get_fade_low(); g != 0) {
         const int64_t rows = int64_t(g) * row_height;
-        const double s = z.fade_low_curve().get() * 0.01;
+        const std::vector<uint8_t>& alphas = zone_map_fade_alphas(rows, z.fade_low_curve().get() * 0.01, alpha, true);
         for (int64_t i = 0; i < rows; ++i) {
             const CCoord y = r.bottom + i;
             if (y < 0) continue;
             if (y >= h) break;
-            const int32_t a = alpha - int32_t(zone_map_shape(double(i) / double(rows), s) * alpha);
-            add_fade_row(c, zone_map_with_alpha(colour, a), CRect(left, y, right + 1, y + 1));
+            add_fade_row(c, zone_map_with_alpha(colour, alphas[std::size_t(i)]), CRect(left, y, right + 1, y + 1));
         }
     }
 }
@@ -359,7 +386,7 @@ void zone_editor::add_fade_row(CDrawContext* c, const CColor& colour, const CRec
     if (colour.alpha == 0) return;
     if ((!fade_rows.empty() || fill_layers_used != 0) && !zone_map_same_rgb(fade_colour, colour)) flush_fade_rows(c);
     fade_colour = colour;
-    fade_rows.push_back({colour.alpha, row});
+    fade_rows.push_back({int32_t(row.left), int32_t(row.right), int32_t(row.top), colour.alpha});
 }
 
 void zone_editor::add_zone_fill(CDrawContext* c, const CColor& colour, const CRect& rect, const zone& z) {
@@ -388,11 +415,10 @@ void zone_editor::add_zone_fill(CDrawContext* c, const CColor& colour, const CRe
 }
 
 void zone_editor::flush_fade_rows(CDrawContext* c) {
-    // The zones' fills, one call per layer and alpha; a layer's zones never share a cell, so
-    // each fill covers its own pixels.
+    // The zones' fills, one call per layer and run of an alpha; a layer's zones never share a
+    // cell, so each fill covers its own pixels and their order does not matter.
     for (std::size_t layer = 0; layer < fill_layers_used; ++layer) {
         std::vector<fade_row>& fills = fill_layers[layer].fills;
-        std::stable_sort(fills.begin(), fills.end(), [](const fade_row& a, const fade_row& b) { return a.alpha < b.alpha; });
         std::size_t first = 0;
         while (first < fills.size()) {
             std::size_t end = first;
@@ -409,17 +435,23 @@ void zone_editor::flush_fade_rows(CDrawContext* c) {
     // Every row blended once, the lower alphas first; rows of one alpha and colour blend the
     // same in any order, overlapping or not.
     std::array<uint32_t, 257> start{};
-    for (const fade_row& f : fade_rows) ++start[std::size_t(f.alpha) + 1];
+    for (const fade_run& f : fade_rows) ++start[std::size_t(f.alpha) + 1];
     for (std::size_t a = 1; a < start.size(); ++a) start[a] += start[a - 1];
     fade_sorted.resize(fade_rows.size());
     std::array<uint32_t, 256> next{};
     std::copy(start.begin(), start.begin() + 256, next.begin());
-    for (const fade_row& f : fade_rows) fade_sorted[next[f.alpha]++] = f.rect;
+    for (std::size_t i = 0; i < fade_rows.size(); ++i) fade_sorted[next[fade_rows[i].alpha]++] = uint32_t(i);
     for (std::size_t a = 0; a < 256; ++a) {
         const uint32_t from = start[a], to = start[a + 1];
         if (from == to) continue;
-        paint(c, zone_map_with_alpha(fade_colour, int32_t(a)), fade_sorted.data() + from, to - from);
+        frame_edges.clear();
+        for (uint32_t i = from; i < to; ++i) {
+            const fade_run& f = fade_rows[fade_sorted[i]];
+            frame_edges.push_back(CRect(f.left, f.y, f.right, f.y + 1));
+        }
+        paint(c, zone_map_with_alpha(fade_colour, int32_t(a)), frame_edges.data(), frame_edges.size());
     }
+    frame_edges.clear();
     fade_rows.clear();
 }
 
