@@ -40,6 +40,7 @@ public:
     void setFont(const std::string& name, CCoord size, int32_t style = kNormalFace);
     const std::string& getFontName() const { return font_name_; }
     CCoord getFontSize() const { return font_size_; }
+    int32_t getFontStyle() const { return font_style_; }
 
     // Lines in the frame colour: from the pen to the point, which becomes the pen.
     void moveTo(const CPoint& point) { pen_ = point; }

@@ -118,6 +118,7 @@ public:
         font_colour_ = c_->getFontColor();
         font_ = c_->getFontName();
         font_size_ = c_->getFontSize();
+        font_style_ = c_->getFontStyle();
     }
     ~map_place() {
         const CPoint at = c_->getOffset();
@@ -125,7 +126,8 @@ public:
         c_->setFillColor(fill_);
         c_->setFrameColor(frame_);
         c_->setFontColor(font_colour_);
-        if (font_ != c_->getFontName() || font_size_ != c_->getFontSize()) c_->setFont(font_, font_size_);
+        if (font_ != c_->getFontName() || font_size_ != c_->getFontSize() || font_style_ != c_->getFontStyle())
+            c_->setFont(font_, font_size_, font_style_);
     }
     map_place(const map_place&) = delete;
     map_place& operator=(const map_place&) = delete;
@@ -137,6 +139,7 @@ private:
     CColor fill_, frame_, font_colour_;
     std::string font_;
     CCoord font_size_ = 0;
+    int32_t font_style_ = 0;
 };
 
 } // namespace

@@ -42,7 +42,7 @@ TEST(ZoneMapNarrowPicture, DrawsTheSamePixelsAsTheFullWidth) {
     const struct {
         const char* what;
         std::function<void(map_fixture&)> fill;
-        bool narrow;  // whether the narrow picture applies
+        int32_t keyswitch_key;  // in view, the map draws at full width; -1 for none
     } layouts[] = {
         {"velocity layers of two overlapping sections, crossfaded",
          [](map_fixture& f) {
@@ -53,7 +53,7 @@ TEST(ZoneMapNarrowPicture, DrawsTheSamePixelsAsTheFullWidth) {
                      f.add(key, key + 1, v * 16, v * 16 + 15, false, b);
                  }
          },
-         true},
+         -1},
         {"overlaps of every width with crossfades of every curve and length",
          [](map_fixture& f) {
              const float curves[] = {-100, -55, -10, 0, 10, 45, 100};
@@ -68,7 +68,7 @@ TEST(ZoneMapNarrowPicture, DrawsTheSamePixelsAsTheFullWidth) {
              fade(f.add(72, 80, 30, 90), 40, 40, -100, 100);
              fade(f.add(0, 127, 64, 64), 63, 64, 30, -30);
          },
-         true},
+         -1},
         {"every state, the colour changing from zone to zone",
          [](map_fixture& f) {
              const int32_t hidden = f.add_section(false);
@@ -78,7 +78,7 @@ TEST(ZoneMapNarrowPicture, DrawsTheSamePixelsAsTheFullWidth) {
                  fade(f.add(key + 2, key + 5, 40, 70, key % 8 == 4, 0, true), 5, 30, -40, 40);
              }
          },
-         true},
+         -1},
         {"zones at both ends of the keys and velocities",
          [](map_fixture& f) {
              fade(f.add(0, 0, 0, 127), 0, 0);
@@ -88,7 +88,7 @@ TEST(ZoneMapNarrowPicture, DrawsTheSamePixelsAsTheFullWidth) {
              fade(f.add(30, 40, 127, 127), 10, 10);
              fade(f.add(50, 60, 0, 0), 10, 10);
          },
-         true},
+         -1},
         {"a keyswitch column: drawn at full width",
          [](map_fixture& f) {
              const int32_t section = f.add_section(true);
@@ -97,7 +97,7 @@ TEST(ZoneMapNarrowPicture, DrawsTheSamePixelsAsTheFullWidth) {
              s.set_flag(keygroup::flag_keyswitch_on, true);
              for (int32_t key = 40; key < 50; ++key) fade(f.add(key, key, 20, 80, key == 45, section), 10, 10);
          },
-         false},
+         45},
     };
     // (keys zoom, rows zoom)
     const int32_t zooms[][2] = {{0, 0}, {1, 2}, {2, 1}, {3, 4}, {0, 3}};
@@ -121,7 +121,11 @@ TEST(ZoneMapNarrowPicture, DrawsTheSamePixelsAsTheFullWidth) {
                     EXPECT_FALSE(f.map->drew_narrow());
                     f.map->set_narrow_drawing(true);
                     const std::vector<unsigned char> narrow = drawn_bytes(*f.map);
-                    EXPECT_EQ(f.map->drew_narrow(), layout.narrow);
+                    const CCoord w = f.map->get_key_width();
+                    const bool keyswitch_shown = layout.keyswitch_key >= 0 &&
+                                                 (layout.keyswitch_key + 1 - key) * w > 0 &&
+                                                 (layout.keyswitch_key - key) * w + 1 < map_fixture::map_rect.width();
+                    EXPECT_EQ(f.map->drew_narrow(), !keyswitch_shown);
                     EXPECT_EQ(differing(wide, narrow), 0u);
                 }
         }
@@ -142,6 +146,38 @@ TEST(ZoneMapNarrowPicture, KeysTooNarrowToGainDrawAtFullWidth) {
         EXPECT_FALSE(small->drew_narrow());
         small->set_layer(nullptr);
     }
+}
+
+// Drawn straight into the caller's context, the map leaves its state as it found it and draws
+// only inside the map and the clip.
+TEST(ZoneMapNarrowPicture, TheCallersContextIsLeftAsItWas) {
+    map_fixture f;
+    fade(f.add(0, 60, 0, 127, true), 10, 10);
+    f.map->set_key_offset(0);
+    platform::gui::COffscreenContext target(map_fixture::frame_rect.width(), map_fixture::frame_rect.height(),
+                                            CColor{9, 9, 9, 255});
+    const CColor fill{1, 2, 3, 4}, frame{5, 6, 7, 8}, font{9, 10, 11, 12};
+    target.setFillColor(fill);
+    target.setFrameColor(frame);
+    target.setFontColor(font);
+    target.setFont("Some Font", 13, platform::gui::kBoldFace);
+    target.setClipRect(CRect(0, 0, 300, 200));
+    f.map->draw(&target);
+    EXPECT_TRUE(f.map->drew_narrow());
+    EXPECT_EQ(target.getFillColor(), fill);
+    EXPECT_EQ(target.getFrameColor(), frame);
+    EXPECT_EQ(target.getFontColor(), font);
+    EXPECT_EQ(target.getFontName(), "Some Font");
+    EXPECT_EQ(target.getFontSize(), 13);
+    EXPECT_EQ(target.getFontStyle(), platform::gui::kBoldFace);
+    CRect clip;
+    EXPECT_EQ(target.getClipRect(clip), CRect(0, 0, 300, 200));
+    EXPECT_EQ(target.getOffset(), CPoint());
+    // Inside the map and the clip: drawn; outside either: the ground as it was.
+    EXPECT_NE(target.getPixel(150, 150), (CColor{9, 9, 9, 255}));
+    EXPECT_EQ(target.getPixel(350, 150), (CColor{9, 9, 9, 255}));
+    EXPECT_EQ(target.getPixel(99, 150), (CColor{9, 9, 9, 255}));
+    EXPECT_EQ(target.getPixel(150, 99), (CColor{9, 9, 9, 255}));
 }
 
 } // namespace zone_editor_draw_tests
