@@ -447,6 +447,19 @@ void zone_editor::flush_fade_rows(CDrawContext* c) {
     for (std::size_t a = 0; a < 256; ++a) {
         const uint32_t from = start[a], to = start[a + 1];
         if (from == to) continue;
+        if (drawing_narrow && a != 255) {
+            // Straight into the sideways picture: each row a strided run across its columns.
+            const CCoord h = size_.height();
+            const uint32_t pixel = platform::gui::fill_pixel(zone_map_with_alpha(fade_colour, int32_t(a)));
+            for (uint32_t i = from; i < to; ++i) {
+                const fade_run& f = fade_rows[fade_sorted[i]];
+                const CCoord left = std::max<CCoord>(f.left, 0), right = std::min<CCoord>(f.right, narrow_width);
+                if (f.y < 0 || f.y >= h || left >= right) continue;
+                platform::gui::blend_pixels(sideways.data() + std::size_t(left) * std::size_t(h) + std::size_t(f.y),
+                                            std::size_t(right - left), pixel, ptrdiff_t(h));
+            }
+            continue;
+        }
         frame_edges.clear();
         for (uint32_t i = from; i < to; ++i) {
             const fade_run& f = fade_rows[fade_sorted[i]];
