@@ -1,6 +1,8 @@
-// The zone map's drawing: one offscreen of the view's size, filled in the order the map is
-// read (ground and lines, keyswitch keys, zones, labels, the box, held notes) and copied in
-// one piece.
+// The zone map's drawing, in the order the map is read (ground and lines, keyswitch keys, zones,
+// labels, the box, held notes). Where it gives the same pixels, the ground, lines and zones go
+// into a narrow picture kept sideways (two columns per key) that is widened straight into the
+// context; otherwise everything is drawn into one offscreen of the view's size, copied in one
+// piece.
 #include "editor/mapping/zone_editor.h"
 
 #include <algorithm>
