@@ -586,6 +586,71 @@ void COffscreenContext::drawOver(CDrawContext* destination, const CRect& destRec
                   1.0);
 }
 
+uint32_t fill_pixel(const CColor& colour) { return pixel_of(pixman_colour_of(colour)); }
+
+void blend_pixels(uint32_t* pixels, size_t count, uint32_t pixel, ptrdiff_t step) {
+    // The arithmetic of blend_box, for one run.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i inverse = _mm_set1_epi16(int16_t(255 - (pixel >> 24)));
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i by257 = _mm_set1_epi16(0x101);
+    const __m128i add = _mm_set1_epi32(int32_t(pixel));
+    const auto blend4 = [&](__m128i d) {
+        __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+        lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(lo, inverse), half), by257);
+        hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(hi, inverse), half), by257);
+        return _mm_adds_epu8(_mm_packus_epi16(lo, hi), add);
+    };
+    const auto blend1 = [&](uint32_t& p) { p = uint32_t(_mm_cvtsi128_si32(blend4(_mm_cvtsi32_si128(int32_t(p))))); };
+    if (step != 1) {
+        for (size_t i = 0; i < count; ++i) blend1(pixels[ptrdiff_t(i) * step]);
+        return;
+    }
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i),
+                         blend4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i))));
+    for (; i < count; ++i) blend1(pixels[i]);
+}
+
+void draw_sideways(CDrawContext* context, const CRect& destRect, const uint32_t* kept, CCoord length, CCoord count,
+                   const CCoord* rows) {
+    if (!context || !kept || !rows || !context->cairoContext() || length <= 0 || count <= 0) return;
+    const CRect dest = shifted(destRect, context->getOffset());
+    CRect clip;
+    context->getClipRect(clip);
+    CRect area = intersection(dest, clip);
+    area.bound(context->surfaceRect());
+    if (area.isEmpty()) return;
+    pixman_image_t* to = pixman_image_of(context->surface());
+    if (!context->plain_clip() || !to || pixman_image_get_format(to) != PIXMAN_a8r8g8b8) {
+        // Through a copy of the area, which cairo then copies back under the clip.
+        COffscreenContext part(area.width(), area.height());
+        if (!part.hasPixels()) return;
+        part.setOffset(CPoint(-area.left, -area.top));
+        cairo_surface_flush(context->surface());
+        paint_surface(&part, context->surface(), CPoint(context->surfaceRect().width(), context->surfaceRect().height()),
+                      area, CPoint(area.left, area.top), CAIRO_OPERATOR_SOURCE, 1.0);
+        draw_sideways(&part, dest, kept, length, count, rows);
+        const CPoint at = context->getOffset();
+        part.copyFrom(context, CRect(area.left - at.x, area.top - at.y, area.right - at.x, area.bottom - at.y));
+        return;
+    }
+    uint8_t* const target = reinterpret_cast<uint8_t*>(pixman_image_get_data(to));
+    const ptrdiff_t stride = pixman_image_get_stride(to);
+    begin_direct(context->surface());
+    for (CCoord y = area.top; y < area.bottom; ++y) {
+        const CCoord j = y - dest.top;
+        if (j < 0 || j >= length) continue;
+        uint32_t* out = reinterpret_cast<uint32_t*>(target + ptrdiff_t(y) * stride);
+        const CCoord* row = rows + (area.left - dest.left);
+        const uint32_t* column = kept + j;
+        for (CCoord x = area.left; x < area.right; ++x, ++row)
+            if (uint64_t(*row) < uint64_t(count)) out[x] = column[ptrdiff_t(*row) * length];
+    }
+    end_direct(context->surface(), area);
+}
+
 bool COffscreenContext::savePNG(const std::string& path) const {
     if (!hasPixels()) return false;
     return cairo_surface_write_to_png(surface(), path.c_str()) == CAIRO_STATUS_SUCCESS;

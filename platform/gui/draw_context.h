@@ -40,6 +40,7 @@ public:
     void setFont(const std::string& name, CCoord size, int32_t style = kNormalFace);
     const std::string& getFontName() const { return font_name_; }
     CCoord getFontSize() const { return font_size_; }
+    int32_t getFontStyle() const { return font_style_; }
 
     // Lines in the frame colour: from the pen to the point, which becomes the pen.
     void moveTo(const CPoint& point) { pen_ = point; }
@@ -156,6 +157,21 @@ public:
 
     bool savePNG(const std::string& path) const;
 };
+
+// For a caller that composes a picture in its own memory of premultiplied ARGB pixels with
+// the fills' own arithmetic: the pixel a fill of the colour blends (or sets, when opaque), and
+// that pixel blended over a run of pixels exactly as a fill of it would blend there.
+// The run may be strided: count pixels, step pixels apart.
+uint32_t fill_pixel(const CColor& colour);
+void blend_pixels(uint32_t* pixels, size_t count, uint32_t pixel, ptrdiff_t step = 1);
+
+// Writes a picture kept on its side into the context: kept row r (length pixels) holds what
+// belongs in one column. Destination column destRect.left + i takes kept row rows[i] (left alone
+// where that is not one of the count rows), its pixel j on row destRect.top + j; within the
+// rectangle and the clip, replacing what was there. A picture drawn sideways keeps its tall
+// runs contiguous, and many columns may share one row.
+void draw_sideways(CDrawContext* context, const CRect& destRect, const uint32_t* kept, CCoord length, CCoord count,
+                   const CCoord* rows);
 
 // Internal to the toolkit: paints an image surface of size source_size placed so that its
 // pixel src_offset lands on dest_rect's top-left, limited to dest_rect and the clip.

@@ -422,4 +422,90 @@ TEST(DirectPixelsTest, OpaqueStrokesKeptInAPictureBlendToTheStrokedPixels) {
         }
 }
 
+// The raw pixels of a context, as words.
+std::vector<uint32_t> words_of(const COffscreenContext& c) {
+    cairo_surface_flush(c.surface());
+    const unsigned char* data = cairo_image_surface_get_data(c.surface());
+    const int stride = cairo_image_surface_get_stride(c.surface());
+    std::vector<uint32_t> out;
+    for (CCoord y = 0; y < c.getHeight(); ++y)
+        for (CCoord x = 0; x < c.getWidth(); ++x) {
+            uint32_t word;
+            std::memcpy(&word, data + size_t(y) * size_t(stride) + size_t(x) * 4, 4);
+            out.push_back(word);
+        }
+    return out;
+}
+
+// A caller's own runs of pixels, blended with the fills' arithmetic, against cairo filling the
+// same runs: every alpha, runs of one to nine pixels (the four-pixel steps and what is left).
+TEST(DirectPixelsTest, OwnRunsBlendAsCairosFills) {
+    COffscreenContext reference(45, 64);
+    fill_varied(reference);
+    std::vector<uint32_t> own = words_of(reference);
+    {
+        through_cairo slow(reference);
+        for (int a = 0; a < 256; ++a) {
+            const CColor colour{uint8_t(a * 7), uint8_t(255 - a), uint8_t((a * 37) & 0xFF), uint8_t(a)};
+            const CCoord y = a % 64, length = 1 + a % 9, left = (a / 64) * 10;
+            reference.setFillColor(colour);
+            reference.fillRect(CRect(left, y, left + length, y + 1));
+            uint32_t* run = own.data() + size_t(y) * 45 + size_t(left);
+            if (a == 255) std::fill_n(run, length, fill_pixel(colour));
+            else if (a != 0) blend_pixels(run, size_t(length), fill_pixel(colour));
+        }
+    }
+    EXPECT_EQ(own, words_of(reference));
+    // Strided: columns of one to nine pixels, one column per alpha.
+    COffscreenContext down(256, 12);
+    fill_varied(down);
+    own = words_of(down);
+    {
+        through_cairo slow(down);
+        for (int a = 1; a < 255; ++a) {
+            const CColor colour{uint8_t(255 - a), uint8_t(a * 3), uint8_t(a), uint8_t(a)};
+            const CCoord top = a % 3, length = 1 + a % 9;
+            down.setFillColor(colour);
+            down.fillRect(CRect(a, top, a + 1, top + length));
+            blend_pixels(own.data() + size_t(top) * 256 + size_t(a), size_t(length), fill_pixel(colour), 256);
+        }
+    }
+    EXPECT_EQ(own, words_of(down));
+}
+
+// A picture kept on its side written into columns, against the pixels placed one by one:
+// repeated and missing rows, under an offset, a clip, and a clip of several parts.
+TEST(DirectPixelsTest, SidewaysPicturesLandInTheirColumns) {
+    const CCoord length = 9, count = 5;
+    std::vector<uint32_t> kept;
+    for (CCoord r = 0; r < count; ++r)
+        for (CCoord j = 0; j < length; ++j) kept.push_back(0xFF000000u | uint32_t(r * 40 + j * 3) << 8 | uint32_t(j));
+    const std::vector<CCoord> rows = {0, 1, 1, 1, 2, -1, 3, 4, 4, 5, 0};
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several ? "a clip of several parts" : "a plain clip");
+        COffscreenContext c(20, 16);
+        fill_varied(c);
+        std::vector<uint32_t> expected = words_of(c);
+        const CPoint offset(3, 2);
+        const CRect clip(0, -1, 9, 7);  // caller's: surface x 3..12, y 1..9
+        const CRect dest(-1, 0, -1 + CCoord(rows.size()), 12);
+        for (CCoord i = 0; i < CCoord(rows.size()); ++i)
+            for (CCoord j = 0; j < 12; ++j) {
+                const CCoord x = dest.left + i + offset.x, y = dest.top + j + offset.y;
+                if (rows[size_t(i)] < 0 || rows[size_t(i)] >= count || j >= length) continue;
+                if (x < 3 || x >= 12 || y < 1 || y >= 9) continue;
+                expected[size_t(y) * 20 + size_t(x)] = kept[size_t(rows[size_t(i)]) * size_t(length) + size_t(j)];
+            }
+        c.setOffset(offset);
+        c.setClipRect(clip);
+        if (several) {
+            const CRect parts[] = {CRect(3, 1, 12, 5), CRect(3, 5, 12, 9)};
+            c.push_region_clip(parts, 2);
+        }
+        draw_sideways(&c, dest, kept.data(), length, count, rows.data());
+        if (several) c.pop_region_clip();
+        EXPECT_EQ(words_of(c), expected);
+    }
+}
+
 } // namespace

@@ -158,6 +158,10 @@ public:
 
     // ---- the toolkit's side ----
     void draw(Controls::CDrawContext* context) override;
+    // The zones go through a narrow picture where that gives the same pixels (the default);
+    // off, they are drawn at full width. Whether the last drawing went narrow.
+    void set_narrow_drawing(bool on) { narrow_allowed = on; }
+    bool drew_narrow() const { return drew_narrow_; }
     bool isDirty() const override;
     bool onWheel(const Controls::CPoint& where, int32_t axis, float distance, int32_t buttons) override;
     int32_t onKeyDown(VstKeyCode& key) override;
@@ -220,10 +224,26 @@ private:
     bool sounding(const dsp::sampler::zone& z) const;
 
     // ---- drawing ----
-    void draw_contents(platform::gui::CDrawContext* c);
+    // Ground, lines, keyswitch keys and zones; then what is drawn over them at full width.
+    void draw_picture(platform::gui::CDrawContext* c);
+    void draw_overlays(platform::gui::CDrawContext* c);
     void draw_background(platform::gui::CDrawContext* c);
     void draw_keyswitch_keys(platform::gui::CDrawContext* c);
     void draw_zones(platform::gui::CDrawContext* c);
+    // The ground, lines and zones go into a picture of two columns per key (its border column
+    // and one for the rest, whose pixels every one of those fills treats alike), kept sideways
+    // so that a zone's rows run contiguously, and widened into the map afterwards: the same
+    // pixels for far fewer operations. False where that would not hold (a keyswitch pattern,
+    // a translucent ground or MIDI frame) or gain nothing.
+    bool narrow_possible();
+    bool keyswitch_keys_shown() const;
+    // Fills of the map's picture: each rectangle on its own, or joined as one fill; into the
+    // sideways picture while drawing narrow.
+    void paint(platform::gui::CDrawContext* c, const platform::gui::CColor& colour, const Controls::CRect* rects,
+               std::size_t count, bool joined = false);
+    // The x of a key's border column (inner 0) or of the pixel after it (inner 1), in the map's
+    // pixels or in the narrow picture's columns.
+    Controls::CCoord column_x(int32_t key, int32_t inner) const;
     void draw_zone_fill(platform::gui::CDrawContext* c, const dsp::sampler::zone& z);
     // The crossfade rows of one fill colour are gathered and filled a few calls at a time: fills
     // of one colour give the same pixels in any order, so only a change of colour (and the end
@@ -289,14 +309,25 @@ private:
     ::quendel::settings::global_settings* settings = nullptr;
     ::quendel::filez::audio_pools* pools = nullptr;
     Controls::offscreen_slot offscreen;
+    bool narrow_allowed = true;
+    bool drawing_narrow = false;
+    bool drew_narrow_ = false;
+    Controls::CCoord narrow_width = 0;
+    std::vector<Controls::CCoord> wide_columns;  // each map x's narrow column
+    std::vector<uint32_t> sideways;              // narrow column c's rows at c x height
     dsp::sampler::zone_vector drawn;  // the zones of the drawing running
     struct fade_row {
         uint8_t alpha;
         Controls::CRect rect;
     };
-    std::vector<fade_row> fade_rows;
+    // A crossfade row, kept small: there are thousands.
+    struct fade_run {
+        int32_t left, right, y;
+        uint8_t alpha;
+    };
+    std::vector<fade_run> fade_rows;
     // The rows placed by alpha, lowest first.
-    std::vector<Controls::CRect> fade_sorted;
+    std::vector<uint32_t> fade_sorted;
     platform::gui::CColor fade_colour;
     struct fill_layer {
         std::vector<uint8_t> cells;  // 128 x 128 key-by-velocity cells taken

@@ -1,12 +1,16 @@
-// The zone map's drawing: one offscreen of the view's size, filled in the order the map is
-// read (ground and lines, keyswitch keys, zones, labels, the box, held notes) and copied in
-// one piece.
+// The zone map's drawing, in the order the map is read (ground and lines, keyswitch keys, zones,
+// labels, the box, held notes). Where it gives the same pixels, the ground, lines and zones go
+// into a narrow picture kept sideways (two columns per key) that is widened straight into the
+// context; otherwise everything is drawn into one offscreen of the view's size, copied in one
+// piece.
 #include "editor/mapping/zone_editor.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "base/err/exception.h"
 #include "engine/layer/layer_audio.h"
@@ -64,45 +68,141 @@ double zone_map_shape(double t, double s) {
     return t;
 }
 
+// A crossfade's row alphas: its shape times the fill's alpha, rising (the rows above a zone) or
+// falling (below it). Zones of one fade share them, so the last few are kept.
+const std::vector<uint8_t>& zone_map_fade_alphas(int64_t rows, double s, int32_t alpha, bool falling) {
+    struct kept {
+        int64_t rows = -1;
+        double s = 0;
+        int32_t alpha = 0;
+        bool falling = false;
+        std::vector<uint8_t> alphas;
+    };
+    thread_local std::array<kept, 4> cache;
+    thread_local std::size_t next = 0;
+    for (const kept& k : cache)
+        if (k.rows == rows && k.s == s && k.alpha == alpha && k.falling == falling) return k.alphas;
+    kept& k = cache[next];
+    next = (next + 1) % cache.size();
+    k.rows = rows;
+    k.s = s;
+    k.alpha = alpha;
+    k.falling = falling;
+    k.alphas.resize(std::size_t(std::max<int64_t>(rows, 0)));
+    for (int64_t i = 0; i < rows; ++i) {
+        const int32_t shaped = int32_t(zone_map_shape(double(i) / double(rows), s) * alpha);
+        k.alphas[std::size_t(i)] = uint8_t(std::clamp(falling ? alpha - shaped : shaped, 0, 255));
+    }
+    return k.alphas;
+}
+
 } // namespace
 
 // ---- drawing ---------------------------------------------------------------------------------------------
 
 bool zone_editor::isDirty() const { return CVSTControl::isDirty() || (layer && layer->zone_view_redraw_requested()); }
 
+namespace {
+
+// The map's overlays drawn straight into the context at the map's place: the offset moved to
+// its corner, the clip held to its rectangle, and the context's colours and font as they were
+// afterwards.
+class map_place {
+public:
+    map_place(CDrawContext* c, const CRect& place) : c_(c), offset_(c, CPoint(place.left, place.top)) {
+        c_->getClipRect(clip_);
+        const CPoint at = c_->getOffset();
+        CRect mine(at.x, at.y, at.x + place.width(), at.y + place.height());
+        mine.bound(clip_);
+        c_->setClipRect(CRect(mine.left - at.x, mine.top - at.y, mine.right - at.x, mine.bottom - at.y));
+        fill_ = c_->getFillColor();
+        frame_ = c_->getFrameColor();
+        font_colour_ = c_->getFontColor();
+        font_ = c_->getFontName();
+        font_size_ = c_->getFontSize();
+        font_style_ = c_->getFontStyle();
+    }
+    ~map_place() {
+        const CPoint at = c_->getOffset();
+        c_->setClipRect(CRect(clip_.left - at.x, clip_.top - at.y, clip_.right - at.x, clip_.bottom - at.y));
+        c_->setFillColor(fill_);
+        c_->setFrameColor(frame_);
+        c_->setFontColor(font_colour_);
+        if (font_ != c_->getFontName() || font_size_ != c_->getFontSize() || font_style_ != c_->getFontStyle())
+            c_->setFont(font_, font_size_, font_style_);
+    }
+    map_place(const map_place&) = delete;
+    map_place& operator=(const map_place&) = delete;
+
+private:
+    CDrawContext* c_;
+    platform::gui::offset_scope offset_;
+    CRect clip_;
+    CColor fill_, frame_, font_colour_;
+    std::string font_;
+    CCoord font_size_ = 0;
+    int32_t font_style_ = 0;
+};
+
+} // namespace
+
 void zone_editor::draw(Controls::CDrawContext* context) {
     const CCoord w = size_.width();
     const CCoord h = size_.height();
-    if (platform::gui::COffscreenContext* o = offscreen.get(w, h)) {
-        draw_contents(o);
-        o->copyFrom(context, size_);
+    const bool narrow_now = narrow_allowed && narrow_possible();
+    // Widened straight into the context where its clip is one rectangle, else through the
+    // offscreen.
+    const bool straight = narrow_now && context->plain_clip();
+    platform::gui::COffscreenContext* o = straight ? nullptr : offscreen.get(w, h);
+    if (!straight && !o) {
+        setDirty(false);
+        return;
     }
-    setDirty(false);
-}
-
-void zone_editor::draw_contents(CDrawContext* c) {
-    const CCoord w = size_.width();
-    const CCoord h = size_.height();
-    c->setFillColor(look.background);
-    c->fillRect(CRect(0, 0, w, h));
     // Taken before the list is copied: a note during this drawing asks again for the next one.
     if (layer) {
         layer->take_zone_view_redraw();
         layer->copy_zones_to(drawn);
     }
+    drew_narrow_ = narrow_now;
+    if (narrow_now) {
+        drawing_narrow = true;
+        draw_picture(o ? o : context);
+        drawing_narrow = false;
+        platform::gui::draw_sideways(o ? o : context, o ? CRect(0, 0, w, h) : size_, sideways.data(), h, narrow_width,
+                                     wide_columns.data());
+    } else {
+        draw_picture(o);
+    }
+    if (o) {
+        draw_overlays(o);
+        o->copyFrom(context, size_);
+    } else {
+        map_place place(context, size_);
+        draw_overlays(context);
+    }
+    drawn.clear();
+    setDirty(false);
+}
+
+void zone_editor::draw_picture(CDrawContext* c) {
+    const CRect all(0, 0, drawing_narrow ? narrow_width : size_.width(), size_.height());
+    paint(c, look.background, &all, 1);
     draw_background(c);
-    draw_keyswitch_keys(c);
+    if (!drawing_narrow) draw_keyswitch_keys(c);
     draw_zones(c);
+}
+
+void zone_editor::draw_overlays(CDrawContext* c) {
     draw_octave_labels(c);
     draw_interaction_box(c);
     draw_held_notes(c);
-    drawn.clear();
 }
 
 void zone_editor::draw_background(CDrawContext* c) {
     const CCoord w = size_.width();
     const CCoord h = size_.height();
-    if (layer) {
+    // Over an opaque ground (which the narrow picture needs) these fills change nothing.
+    if (layer && !drawing_narrow) {
         // Columns that a zone not shown covers; both colours are the palette's ground.
         std::array<bool, 128> hidden{};
         for (const zone_ptr& z : drawn)
@@ -119,14 +219,14 @@ void zone_editor::draw_background(CDrawContext* c) {
     for (int32_t row = 0; row < 128; row += 16) {
         const CCoord top = CCoord(row - velocity_scroll) * row_height;
         if (top < 0 || top >= h) continue;
-        c->setFillColor(row % 32 == 0 ? look.line_32 : look.line_16);
-        c->fillRect(CRect(0, top, w, top + 1));
+        const CRect line(0, top, drawing_narrow ? narrow_width : w, top + 1);
+        paint(c, row % 32 == 0 ? look.line_32 : look.line_16, &line, 1);
     }
     for (int32_t k = 0; k <= 128; ++k) {
         const CCoord x = CCoord(k - key_scroll) * key_width;
         if (x < 0 || x >= w) continue;
-        c->setFillColor(k % 12 == 0 ? look.line_32 : look.line_16);
-        c->fillRect(CRect(x, 0, x + 1, h));
+        const CRect line(column_x(k, 0), 0, column_x(k, 1), h);
+        paint(c, k % 12 == 0 ? look.line_32 : look.line_16, &line, 1);
     }
 }
 
@@ -147,6 +247,78 @@ void zone_editor::draw_keyswitch_keys(CDrawContext* c) {
             for (CCoord x = left; x < right; x += pw)
                 pattern->drawAlphaBlend(c, CRect(x, y, std::min(x + pw, right), std::min(y + ph, bottom)), CPoint(),
                                         keyswitch_alpha);
+    }
+}
+
+CCoord zone_editor::column_x(int32_t key, int32_t inner) const {
+    const CCoord k = CCoord(key) - CCoord(key_scroll);
+    return drawing_narrow ? 2 * k + inner : k * key_width + inner;
+}
+
+bool zone_editor::keyswitch_keys_shown() const {
+    platform::gui::CBitmap* pattern = look.keyswitch_pattern;
+    if (!layer || !pattern || !pattern->isLoaded()) return false;
+    for (const dsp::sampler::keygroup& s : layer->get_sections()) {
+        if (!s.has_flag(dsp::sampler::keygroup::flag_keyswitch_on) || s.keyswitch_key < 0 || s.keyswitch_key > 127)
+            continue;
+        const CCoord left = CCoord(s.keyswitch_key - key_scroll) * key_width + 1;
+        const CCoord right = CCoord(s.keyswitch_key + 1 - key_scroll) * key_width;
+        if (right > 0 && left < size_.width()) return true;
+    }
+    return false;
+}
+
+bool zone_editor::narrow_possible() {
+    const CCoord w = size_.width();
+    const CCoord h = size_.height();
+    // Frames blend as one fill per run of a colour, which the sideways picture does only for
+    // opaque colours; the map's own frame colours are.
+    if (key_width < 3 || look.background.alpha != 255 || look.midi_frame.alpha != 255 ||
+        look.midi_frame_selected.alpha != 255 || w <= 0 || h <= 0 || w > 16384 || h > 16384 || keyswitch_keys_shown())
+        return false;
+    // Column 2k is the border of the k-th key in view, 2k + 1 the rest of its column.
+    const CCoord keys_in_view = (w + key_width - 1) / key_width;
+    narrow_width = 0;
+    wide_columns.resize(std::size_t(w));
+    for (CCoord k = 0; k < keys_in_view; ++k) {
+        const CCoord left = k * key_width;
+        narrow_width += left + 1 < w ? 2 : 1;
+        for (CCoord x = left; x < std::min(left + key_width, w); ++x)
+            wide_columns[std::size_t(x)] = 2 * k + (x == left ? 0 : 1);
+    }
+    sideways.resize(std::size_t(narrow_width) * std::size_t(h));
+    return true;
+}
+
+void zone_editor::paint(CDrawContext* c, const CColor& colour, const CRect* rects, std::size_t count, bool joined) {
+    if (!drawing_narrow) {
+        c->setFillColor(colour);
+        if (count == 1) c->fillRect(rects[0]);
+        else if (joined) c->fillRects(rects, count);
+        else c->fillEachRect(rects, count);
+        return;
+    }
+    // Opaque, a joined fill sets each pixel as one fill each would; translucent ones are not
+    // joined here (see narrow_possible).
+    (void)joined;
+    if (colour.alpha == 0) return;
+    const CCoord h = size_.height();
+    const uint32_t pixel = platform::gui::fill_pixel(colour);
+    for (std::size_t i = 0; i < count; ++i) {
+        const CRect r = intersection(rects[i], CRect(0, 0, narrow_width, h));
+        if (r.isEmpty()) continue;
+        const std::size_t run = std::size_t(r.height());
+        if (run == 1 && colour.alpha != 255) {
+            // A row across columns: one strided run.
+            platform::gui::blend_pixels(sideways.data() + std::size_t(r.left) * std::size_t(h) + std::size_t(r.top),
+                                        std::size_t(r.width()), pixel, ptrdiff_t(h));
+            continue;
+        }
+        for (CCoord x = r.left; x < r.right; ++x) {
+            uint32_t* p = sideways.data() + std::size_t(x) * std::size_t(h) + std::size_t(r.top);
+            if (colour.alpha == 255) std::fill_n(p, run, pixel);
+            else platform::gui::blend_pixels(p, run, pixel);
+        }
     }
 }
 
@@ -183,28 +355,28 @@ void zone_editor::draw_zone_fill(CDrawContext* c, const zone& z) {
     if (r.right <= 0 || r.left >= size_.width()) return;
     const CCoord top = std::max<CCoord>(0, r.top);
     if (top >= r.bottom) return;
-    add_zone_fill(c, colour, CRect(r.left + 1, top, r.right, r.bottom), z);
+    const CCoord left = column_x(z.get_key_low(), 0);
+    const CCoord right = column_x(z.get_key_high() + 1, 0);
+    add_zone_fill(c, colour, CRect(left + 1, top, right, r.bottom), z);
     const int32_t alpha = colour.alpha;
     if (const int32_t f = z.get_fade_high(); f != 0) {
         const int64_t rows = int64_t(f) * row_height + 1;
         const CCoord first = CCoord(127 - z.get_velocity_high() - f - velocity_scroll) * row_height;
-        const double s = z.fade_high_curve().get() * -0.01;
+        const std::vector<uint8_t>& alphas = zone_map_fade_alphas(rows, z.fade_high_curve().get() * -0.01, alpha, false);
         for (int64_t i = 0; i < rows && first + i < r.top; ++i) {
             const CCoord y = first + i;
             if (y < 0 || y >= h) continue;
-            add_fade_row(c, zone_map_with_alpha(colour, int32_t(zone_map_shape(double(i) / double(rows), s) * alpha)),
-                         CRect(r.left, y, r.right + 1, y + 1));
+            add_fade_row(c, zone_map_with_alpha(colour, alphas[std::size_t(i)]), CRect(left, y, right + 1, y + 1));
         }
     }
     if (const int32_t g = z.get_fade_low(); g != 0) {
         const int64_t rows = int64_t(g) * row_height;
-        const double s = z.fade_low_curve().get() * 0.01;
+        const std::vector<uint8_t>& alphas = zone_map_fade_alphas(rows, z.fade_low_curve().get() * 0.01, alpha, true);
         for (int64_t i = 0; i < rows; ++i) {
             const CCoord y = r.bottom + i;
             if (y < 0) continue;
             if (y >= h) break;
-            const int32_t a = alpha - int32_t(zone_map_shape(double(i) / double(rows), s) * alpha);
-            add_fade_row(c, zone_map_with_alpha(colour, a), CRect(r.left, y, r.right + 1, y + 1));
+            add_fade_row(c, zone_map_with_alpha(colour, alphas[std::size_t(i)]), CRect(left, y, right + 1, y + 1));
         }
     }
 }
@@ -219,7 +391,7 @@ void zone_editor::add_fade_row(CDrawContext* c, const CColor& colour, const CRec
     if (colour.alpha == 0) return;
     if ((!fade_rows.empty() || fill_layers_used != 0) && !zone_map_same_rgb(fade_colour, colour)) flush_fade_rows(c);
     fade_colour = colour;
-    fade_rows.push_back({colour.alpha, row});
+    fade_rows.push_back({int32_t(row.left), int32_t(row.right), int32_t(row.top), colour.alpha});
 }
 
 void zone_editor::add_zone_fill(CDrawContext* c, const CColor& colour, const CRect& rect, const zone& z) {
@@ -248,18 +420,16 @@ void zone_editor::add_zone_fill(CDrawContext* c, const CColor& colour, const CRe
 }
 
 void zone_editor::flush_fade_rows(CDrawContext* c) {
-    // The zones' fills, one call per layer and alpha; a layer's zones never share a cell, so
-    // each fill covers its own pixels.
+    // The zones' fills, one call per layer and run of an alpha; a layer's zones never share a
+    // cell, so each fill covers its own pixels and their order does not matter.
     for (std::size_t layer = 0; layer < fill_layers_used; ++layer) {
         std::vector<fade_row>& fills = fill_layers[layer].fills;
-        std::stable_sort(fills.begin(), fills.end(), [](const fade_row& a, const fade_row& b) { return a.alpha < b.alpha; });
         std::size_t first = 0;
         while (first < fills.size()) {
             std::size_t end = first;
             frame_edges.clear();
             while (end < fills.size() && fills[end].alpha == fills[first].alpha) frame_edges.push_back(fills[end++].rect);
-            c->setFillColor(zone_map_with_alpha(fade_colour, fills[first].alpha));
-            c->fillEachRect(frame_edges.data(), frame_edges.size());
+            paint(c, zone_map_with_alpha(fade_colour, fills[first].alpha), frame_edges.data(), frame_edges.size());
             first = end;
         }
         fills.clear();
@@ -270,18 +440,36 @@ void zone_editor::flush_fade_rows(CDrawContext* c) {
     // Every row blended once, the lower alphas first; rows of one alpha and colour blend the
     // same in any order, overlapping or not.
     std::array<uint32_t, 257> start{};
-    for (const fade_row& f : fade_rows) ++start[std::size_t(f.alpha) + 1];
+    for (const fade_run& f : fade_rows) ++start[std::size_t(f.alpha) + 1];
     for (std::size_t a = 1; a < start.size(); ++a) start[a] += start[a - 1];
     fade_sorted.resize(fade_rows.size());
     std::array<uint32_t, 256> next{};
     std::copy(start.begin(), start.begin() + 256, next.begin());
-    for (const fade_row& f : fade_rows) fade_sorted[next[f.alpha]++] = f.rect;
+    for (std::size_t i = 0; i < fade_rows.size(); ++i) fade_sorted[next[fade_rows[i].alpha]++] = uint32_t(i);
     for (std::size_t a = 0; a < 256; ++a) {
         const uint32_t from = start[a], to = start[a + 1];
         if (from == to) continue;
-        c->setFillColor(zone_map_with_alpha(fade_colour, int32_t(a)));
-        c->fillEachRect(fade_sorted.data() + from, to - from);
+        if (drawing_narrow && a != 255) {
+            // Straight into the sideways picture: each row a strided run across its columns.
+            const CCoord h = size_.height();
+            const uint32_t pixel = platform::gui::fill_pixel(zone_map_with_alpha(fade_colour, int32_t(a)));
+            for (uint32_t i = from; i < to; ++i) {
+                const fade_run& f = fade_rows[fade_sorted[i]];
+                const CCoord left = std::max<CCoord>(f.left, 0), right = std::min<CCoord>(f.right, narrow_width);
+                if (f.y < 0 || f.y >= h || left >= right) continue;
+                platform::gui::blend_pixels(sideways.data() + std::size_t(left) * std::size_t(h) + std::size_t(f.y),
+                                            std::size_t(right - left), pixel, ptrdiff_t(h));
+            }
+            continue;
+        }
+        frame_edges.clear();
+        for (uint32_t i = from; i < to; ++i) {
+            const fade_run& f = fade_rows[fade_sorted[i]];
+            frame_edges.push_back(CRect(f.left, f.y, f.right, f.y + 1));
+        }
+        paint(c, zone_map_with_alpha(fade_colour, int32_t(a)), frame_edges.data(), frame_edges.size());
     }
+    frame_edges.clear();
     fade_rows.clear();
 }
 
@@ -297,8 +485,7 @@ void zone_editor::add_frame(CDrawContext* c, const CColor& colour, const CRect& 
 
 void zone_editor::flush_frames(CDrawContext* c) {
     if (frame_edges.empty()) return;
-    c->setFillColor(frame_run_colour);
-    c->fillRects(frame_edges.data(), frame_edges.size());
+    paint(c, frame_run_colour, frame_edges.data(), frame_edges.size(), true);
     frame_edges.clear();
 }
 
@@ -309,7 +496,8 @@ void zone_editor::draw_zone_frame(CDrawContext* c, const zone& z) {
     if (r.right < 0 || r.left > size_.width()) return;
     const CColor colour = z.is_midi_file() ? (z.is_selected() ? look.midi_frame_selected : look.midi_frame)
                                            : (z.is_selected() ? frame_selected_colour : frame_colour);
-    add_frame(c, colour, CRect(r.left, r.top, r.right + 1, r.bottom + 1));
+    add_frame(c, colour,
+              CRect(column_x(z.get_key_low(), 0), r.top, column_x(z.get_key_high() + 1, 0) + 1, r.bottom + 1));
 }
 
 void zone_editor::draw_octave_labels(CDrawContext* c) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 #include <thread>
 
 #include "editor/core/construction_test_support.h"
@@ -118,6 +119,20 @@ protected:
         std::filesystem::create_directories(folder);
         driver.render();
         EXPECT_TRUE(driver.save_png(folder + "/" + name + ".png"));
+        // The picture equals the map drawn at full width, byte for byte.
+        const std::vector<unsigned char> saved = window_bytes();
+        map()->set_narrow_drawing(false);
+        driver.render();
+        EXPECT_TRUE(window_bytes() == saved) << name;
+        map()->set_narrow_drawing(true);
+        driver.render();
+    }
+    std::vector<unsigned char> window_bytes() const {
+        platform::gui::COffscreenContext* image = driver.port()->image();
+        cairo_surface_flush(image->surface());
+        const unsigned char* data = cairo_image_surface_get_data(image->surface());
+        return std::vector<unsigned char>(
+            data, data + std::size_t(cairo_image_surface_get_stride(image->surface())) * std::size_t(image->getHeight()));
     }
     // One note-on from a thread of its own, as the host's audio thread plays it.
     void play(uint8_t key, uint8_t velocity) {
