@@ -206,7 +206,7 @@ __attribute__((target("avx2"))) int64_t interpolate_groups_avx2(const view<In>& 
 
 // ---- samples of 16-bit origin: eight frames at a time in single precision ----
 //
-// A sample whose values are all k / 32768 (|k| at most 2^21) read at a step of 0.5 to 2.25
+// A sample whose values are all k / 32768 (|k| at most 2^21) read at a step of 0.5 to 7
 // through an exact run: its fraction f has at most 24 bits, b - a is exact in float, and
 // a + f (b - a) is exact in double, so lerp's double form rounds that exact value once to
 // float, as one fused multiply-add in float does. Same bits, without the conversions to
@@ -215,7 +215,8 @@ __attribute__((target("avx2"))) int64_t interpolate_groups_avx2(const view<In>& 
 // a + f (b - a) is formed in double (still exact: |k| 2^30 times 3 stays below 2^53) and
 // rounded once, which needs only the conversions of the samples.
 
-constexpr double grid_step_low = 0x1p-7, grid_step_high = 2.25;
+// Up to 7, two neighbouring frames' reads and partners always lie within one window of eight.
+constexpr double grid_step_low = 0x1p-7, grid_step_high = 7.0;
 
 // Whether every sample of x[0, count) is k / 32768 with |k| <= 2^21; count at least 8.
 __attribute__((target("avx2"))) bool on_16_bit_grid(const float* x, int64_t count) noexcept {
@@ -246,7 +247,7 @@ __attribute__((target("avx2"))) bool on_16_bit_grid(const float* x, int64_t coun
 // at = o - base - k_last - 1, a from the second). False where a window leaves the page
 // [first, last] (unchecked: the caller knows they do not).
 template <int In, bool Checked = true>
-__attribute__((target("avx2,fma"))) inline bool window_pairs(const view<In>& v, int64_t base, __m256i k, int32_t k_first,
+__attribute__((target("avx2,fma"), always_inline)) inline bool window_pairs(const view<In>& v, int64_t base, __m256i k, int32_t k_first,
                                                              int32_t k_last, int64_t first, int64_t last, __m256* a,
                                                              __m256* b) noexcept {
     const bool up = v.s > 0;
@@ -285,7 +286,7 @@ struct grid_run {
 
 // The eight frames from frame j of the run into y; false where a window leaves the page.
 template <int In, bool Wide, bool Checked>
-__attribute__((target("avx2,fma"))) inline bool grid_group(const grid_run<In>& g, int64_t j, __m256* y) noexcept {
+__attribute__((target("avx2,fma"), always_inline)) inline bool grid_group(const grid_run<In>& g, int64_t j, __m256* y) noexcept {
     const view<In>& v = g.v;
     const int sh = g.sh;
     const int64_t mask = (int64_t(1) << sh) - 1;
@@ -301,16 +302,34 @@ __attribute__((target("avx2,fma"))) inline bool grid_group(const grid_run<In>& g
     if (k7 <= 7) {
         if (!window_pairs<In, Checked>(v, base, k, 0, k7, first, last, a, b)) return false;
     } else {
-        // Wider than a window: each half from its own.
         const int32_t k3 = int32_t((int64_t(r0) + 3 * g.q_step) >> sh);
         const int32_t k4 = int32_t((int64_t(r0) + 4 * g.q_step) >> sh);
         __m256 a2[In], b2[In];
-        if (!window_pairs<In, Checked>(v, base, k, 0, k3, first, last, a, b) ||
-            !window_pairs<In, Checked>(v, base, k, k4, k7, first, last, a2, b2))
-            return false;
-        for (int c = 0; c < In; ++c) {
-            a[c] = _mm256_blend_ps(a[c], a2[c], 0xF0);
-            b[c] = _mm256_blend_ps(b[c], b2[c], 0xF0);
+        if (k3 <= 7 && k7 - k4 <= 7) {
+            // Wider than a window: each half from its own.
+            if (!window_pairs<In, Checked>(v, base, k, 0, k3, first, last, a, b) ||
+                !window_pairs<In, Checked>(v, base, k, k4, k7, first, last, a2, b2))
+                return false;
+            for (int c = 0; c < In; ++c) {
+                a[c] = _mm256_blend_ps(a[c], a2[c], 0xF0);
+                b[c] = _mm256_blend_ps(b[c], b2[c], 0xF0);
+            }
+        } else {
+            // Wider than two: each pair of frames from its own window.
+            const int32_t k1 = int32_t((int64_t(r0) + g.q_step) >> sh);
+            const int32_t k2 = int32_t((int64_t(r0) + 2 * g.q_step) >> sh);
+            const int32_t k5 = int32_t((int64_t(r0) + 5 * g.q_step) >> sh);
+            const int32_t k6 = int32_t((int64_t(r0) + 6 * g.q_step) >> sh);
+            __m256 a3[In], b3[In], a4[In], b4[In];
+            if (!window_pairs<In, Checked>(v, base, k, 0, k1, first, last, a, b) ||
+                !window_pairs<In, Checked>(v, base, k, k2, k3, first, last, a2, b2) ||
+                !window_pairs<In, Checked>(v, base, k, k4, k5, first, last, a3, b3) ||
+                !window_pairs<In, Checked>(v, base, k, k6, k7, first, last, a4, b4))
+                return false;
+            for (int c = 0; c < In; ++c) {
+                a[c] = _mm256_blend_ps(_mm256_blend_ps(a[c], a2[c], 0x0C), _mm256_blend_ps(a3[c], a4[c], 0xC0), 0xF0);
+                b[c] = _mm256_blend_ps(_mm256_blend_ps(b[c], b2[c], 0x0C), _mm256_blend_ps(b3[c], b4[c], 0xC0), 0xF0);
+            }
         }
     }
     if constexpr (!Wide) {
@@ -335,7 +354,7 @@ __attribute__((target("avx2,fma"))) inline bool grid_group(const grid_run<In>& g
 }
 
 // Output o += y x gain, as the other forms add: the product rounded, then the sum.
-__attribute__((target("avx2"))) inline void grid_add(float* at, __m256 y, __m256 g) noexcept {
+__attribute__((target("avx2"), always_inline)) inline void grid_add(float* at, __m256 y, __m256 g) noexcept {
     _mm256_storeu_ps(at, _mm256_add_ps(_mm256_loadu_ps(at), rounded(_mm256_mul_ps(y, g))));
 }
 

@@ -315,7 +315,8 @@ TEST(ResampleKernels, EverySampleFormatReadsAsFrameByFrameToTheLastBit) {
         float (*value)(int64_t, uint32_t);
     } formats[] = {{"16-bit", sixteen_bit}, {"16-bit but one frame", sixteen_bit_but_one}, {"24-bit", twenty_four_bit},
                    {"float", any_float}};
-    // Steps below, inside and above the range read eight frames at a time, positions on and off
+    // Steps below, inside and above the range read eight frames at a time (up to 7, each pair of
+    // frames from its own window where a group is wider than two), positions on and off
     // the step's grid, pages the reads' windows run off, blocks that end inside a group of eight.
     const struct {
         float step;
@@ -331,6 +332,8 @@ TEST(ResampleKernels, EverySampleFormatReadsAsFrameByFrameToTheLastBit) {
         {3.1f, 1000.0, true, 1, 4096},    {7.5f, 1000.0, false, 2, 4096},  {16.0f, 1000.0, false, 1, 4096},
         {17.0f, 1000.0, false, 1, 4096},  {0.3f, 1000.0, false, 1, 4096},  {0.25f, 1100.5, true, 2, 4096},
         {0.0713f, 1000.0, false, 1, 100}, {0x1p-7f, 1000.0, false, 0, 4096}, {0.0075f, 1000.0, false, 0, 4096},
+        {2.6f, 1000.5, true, 1, 64},      {4.0f, 1000.0, true, 2, 4096},   {5.9932f, 1000.0, false, 1, 4096},
+        {6.5f, 1000.0, false, 1, 100},    {7.0f, 1000.25, false, 1, 4096},
     };
     for (const auto& format : formats) {
         for (const auto& row : rows) {
