@@ -241,6 +241,46 @@ __attribute__((target("avx2"))) bool on_16_bit_grid(const float* x, int64_t coun
     return _mm256_movemask_ps(fine) == 0xFF;
 }
 
+// Whether the samples at addresses [lo, hi] of the run's channels (at least eight) are of
+// 16-bit origin: only the part beyond what the iterator has found so in the same buffers of the
+// same page is checked, and the range found grows with it while the reads stay next to it.
+template <int In>
+__attribute__((target("avx2"))) bool on_grid(sample_iterator& it, const view<In>& v, int64_t lo, int64_t hi) noexcept {
+    const auto check = [&](int64_t from, int64_t to) {
+        for (int c = 0; c < In; ++c)
+            if (!on_16_bit_grid(v.b[c] + from, to - from + 1)) return false;
+        return true;
+    };
+    for (int e = 0; e < 2; ++e) {
+        const int at = e == 0 ? it.grid_newest : 1 - it.grid_newest;
+        sample_iterator::grid_range& known = it.grid_known[at];
+        bool same = known.low <= known.high && known.page.get_page() == it.page.get_page();
+        for (int c = 0; c < 2; ++c) same = same && known.samples[c] == (c < In ? v.b[c] : nullptr);
+        if (!same) continue;
+        it.grid_newest = at;
+        if (lo >= known.low && hi <= known.high) return true;
+        if (lo > known.high + 1 || hi < known.low - 1) break; // apart from it: found anew below
+        // Each new part widened to eight samples inside [lo, hi] where it is shorter.
+        if (lo < known.low && !check(lo, std::max(known.low - 1, lo + 7))) return false;
+        if (hi > known.high && !check(std::min(known.high + 1, hi - 7), hi)) return false;
+        known.low = std::min(known.low, lo);
+        known.high = std::max(known.high, hi);
+        return true;
+    }
+    if (!check(lo, hi)) return false;
+    // In place of the one of these buffers, else of the older one.
+    int at = 1 - it.grid_newest;
+    for (int e = 0; e < 2; ++e)
+        if (it.grid_known[e].samples[0] == v.b[0] && it.grid_known[e].page.get_page() == it.page.get_page()) at = e;
+    sample_iterator::grid_range& known = it.grid_known[at];
+    known.page.assign(it.page);
+    for (int c = 0; c < 2; ++c) known.samples[c] = c < In ? v.b[c] : nullptr;
+    known.low = lo;
+    known.high = hi;
+    it.grid_newest = at;
+    return true;
+}
+
 // The eight reads and partners of a group whose whole parts, counted from the group's base,
 // are k: the lanes' offsets into the window pair at address at and at + 1 are k - k_first
 // (ascending: at = o + base + k_first, a from the first window) or k_last - k (descending:
@@ -408,8 +448,8 @@ __attribute__((target("avx2,fma"))) int64_t grid_groups_checked(const grid_run<I
 // frames done (0 where the form does not apply, -1 where the samples are of another origin):
 // the caller reads the rest the other way.
 template <int In>
-__attribute__((target("avx2,fma"))) int64_t add_run_grid(const view<In>& v, double pos, double step, int64_t m,
-                                                         const run_sink& to, int64_t k_out) noexcept {
+__attribute__((target("avx2,fma"))) int64_t add_run_grid(sample_iterator& it, const view<In>& v, double pos,
+                                                         double step, int64_t m, const run_sink& to, int64_t k_out) noexcept {
     if (!(step >= grid_step_low && step <= grid_step_high) || m < 8) return 0;
     const int exponent = int((std::bit_cast<uint64_t>(step) >> 52) & 0x7FF);
     const int sh = 1023 + 23 - exponent; // the fraction bits of a position: 22 to 30 here
@@ -425,8 +465,7 @@ __attribute__((target("avx2,fma"))) int64_t add_run_grid(const view<In>& v, doub
     const int64_t read_lo = v.s > 0 ? v.o + i_first : v.o - i_last - 1;
     const int64_t read_hi = v.s > 0 ? v.o + i_last + 1 : v.o - i_first;
     if (read_hi - read_lo + 1 < 8) return 0;
-    for (int c = 0; c < In; ++c)
-        if (!on_16_bit_grid(v.b[c] + read_lo, read_hi - read_lo + 1)) return -1;
+    if (!on_grid<In>(it, v, read_lo, read_hi)) return -1;
 
     grid_run<In> g;
     g.v = v;
@@ -481,11 +520,12 @@ void interpolate_run(const view<In>& v, double pos, double step, int64_t from, i
 // Frames [0, m) of a run added to the sink from output frame k on where a faster form applies;
 // returns the frames done, or -1 where the page's samples cannot take it.
 template <int In>
-int64_t add_run_direct(const view<In>& v, double pos, double step, int64_t m, const run_sink& sink, int64_t k) noexcept {
+int64_t add_run_direct(sample_iterator& it, const view<In>& v, double pos, double step, int64_t m, const run_sink& sink,
+                       int64_t k) noexcept {
 #if defined(__x86_64__)
-    if (has_avx2() && has_fma()) return add_run_grid<In>(v, pos, step, m, sink, k);
+    if (has_avx2() && has_fma()) return add_run_grid<In>(it, v, pos, step, m, sink, k);
 #endif
-    (void)v, (void)pos, (void)step, (void)m, (void)sink, (void)k;
+    (void)it, (void)v, (void)pos, (void)step, (void)m, (void)sink, (void)k;
     return 0;
 }
 
@@ -620,7 +660,7 @@ int64_t read(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, c
                             for (int64_t done = 0; done < g; done += run_chunk) {
                                 const int64_t m = std::min(run_chunk, g - done);
                                 const double at = pos + double(done) * step.v;
-                                int64_t from = direct ? add_run_direct<In>(v, at, step.v, m, sink, k + done) : 0;
+                                int64_t from = direct ? add_run_direct<In>(it, v, at, step.v, m, sink, k + done) : 0;
                                 if (from < 0) {
                                     it.other_origin_samples = v.b[0];
                                     direct = false;
