@@ -655,25 +655,20 @@ int64_t read(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, c
                         if (run_fits(v, limit) && exact_run(pos, step.v, g)) {
                             alignas(32) float ys[In][run_chunk];
                             const run_sink sink = out.sink();
-                            // A page found to hold samples of another origin is not checked again.
-                            bool direct = v.b[0] != it.other_origin_samples;
-                            for (int64_t done = 0; done < g; done += run_chunk) {
-                                const int64_t m = std::min(run_chunk, g - done);
-                                const double at = pos + double(done) * step.v;
-                                int64_t from = direct ? add_run_direct<In>(it, v, at, step.v, m, sink, k + done) : 0;
-                                if (from < 0) {
+                            // The whole run eight frames at a time where it can; a page found to
+                            // hold samples of another origin is not checked again.
+                            int64_t done = 0;
+                            if (v.b[0] != it.other_origin_samples) {
+                                done = add_run_direct<In>(it, v, pos, step.v, g, sink, k);
+                                if (done < 0) {
                                     it.other_origin_samples = v.b[0];
-                                    direct = false;
-                                    from = 0;
+                                    done = 0;
                                 }
-                                if (from == 0) {
-                                    // Spelt out for the whole chunk, the common case of other samples.
-                                    interpolate_run<In>(v, at, step.v, 0, m, ys);
-                                    out.put_run(k + done, ys, 0, m);
-                                } else if (from < m) {
-                                    interpolate_run<In>(v, at, step.v, from, m, ys);
-                                    out.put_run(k + done, ys, from, m);
-                                }
+                            }
+                            for (int64_t m = 0; done < g; done += m) {
+                                m = std::min(run_chunk, g - done);
+                                interpolate_run<In>(v, pos + double(done) * step.v, step.v, 0, m, ys);
+                                out.put_run(k + done, ys, 0, m);
                             }
                             k += g;
                             pos += double(g) * step.v;
