@@ -287,9 +287,9 @@ __attribute__((target("avx2"))) bool on_grid(sample_iterator& it, const view<In>
 // at = o - base - k_last - 1, a from the second). False where a window leaves the page
 // [first, last] (unchecked: the caller knows they do not).
 template <int In, bool Checked = true>
-__attribute__((target("avx2,fma"), always_inline)) inline bool window_pairs(const view<In>& v, int64_t base, __m256i k, int32_t k_first,
-                                                             int32_t k_last, int64_t first, int64_t last, __m256* a,
-                                                             __m256* b) noexcept {
+__attribute__((target("avx2,fma"), always_inline)) inline bool window_pairs(const view<In>& v, int64_t base, __m256i k,
+                                                                            int32_t k_first, int32_t k_last, int64_t first,
+                                                                            int64_t last, __m256* a, __m256* b) noexcept {
     const bool up = v.s > 0;
     const int64_t at = up ? v.o + base + k_first : v.o - base - k_last - 1;
     if (Checked && (at < first || at + 8 > last)) return false;
@@ -326,7 +326,8 @@ struct grid_run {
 
 // The eight frames from frame j of the run into y; false where a window leaves the page.
 template <int In, bool Wide, bool Checked>
-__attribute__((target("avx2,fma"), always_inline)) inline bool grid_group(const grid_run<In>& g, int64_t j, __m256* y) noexcept {
+__attribute__((target("avx2,fma"), always_inline)) inline bool grid_group(const grid_run<In>& g, int64_t j,
+                                                                          __m256* y) noexcept {
     const view<In>& v = g.v;
     const int sh = g.sh;
     const int64_t mask = (int64_t(1) << sh) - 1;
@@ -424,6 +425,14 @@ __attribute__((target("avx2,fma"))) int64_t grid_groups(const grid_run<In>& g, i
     return j;
 }
 
+// The same for the run's fraction width.
+template <int In, int Outs, bool Curves>
+__attribute__((target("avx2,fma"))) int64_t grid_groups_of(const grid_run<In>& g, int64_t m, const run_sink& to,
+                                                           int64_t k_out) noexcept {
+    return g.sh > 24 ? grid_groups<In, true, Outs, Curves>(g, m, to, k_out)
+                     : grid_groups<In, false, Outs, Curves>(g, m, to, k_out);
+}
+
 // The groups with every window checked against the page, and any output form: stops at the
 // first group that leaves the page.
 template <int In>
@@ -436,7 +445,8 @@ __attribute__((target("avx2,fma"))) int64_t grid_groups_checked(const grid_run<I
         __m256 y[In];
         if (!(g.sh > 24 ? grid_group<In, true, true>(g, j, y) : grid_group<In, false, true>(g, j, y))) break;
         for (int o = 0; o < sink.count; ++o) {
-            const __m256 gain = sink.curve[o] != nullptr ? _mm256_loadu_ps(sink.curve[o] + k_out + j) : _mm256_set1_ps(sink.gain[o]);
+            const __m256 gain =
+                sink.curve[o] != nullptr ? _mm256_loadu_ps(sink.curve[o] + k_out + j) : _mm256_set1_ps(sink.gain[o]);
             grid_add(sink.out[o] + k_out + j, In == 1 ? y[0] : y[sink.channel[o]], gain);
         }
     }
@@ -448,8 +458,8 @@ __attribute__((target("avx2,fma"))) int64_t grid_groups_checked(const grid_run<I
 // frames done (0 where the form does not apply, -1 where the samples are of another origin):
 // the caller reads the rest the other way.
 template <int In>
-__attribute__((target("avx2,fma"))) int64_t add_run_grid(sample_iterator& it, const view<In>& v, double pos,
-                                                         double step, int64_t m, const run_sink& to, int64_t k_out) noexcept {
+__attribute__((target("avx2,fma"))) int64_t add_run_grid(sample_iterator& it, const view<In>& v, double pos, double step,
+                                                         int64_t m, const run_sink& to, int64_t k_out) noexcept {
     if (!(step >= grid_step_low && step <= grid_step_high) || m < 8) return 0;
     const int exponent = int((std::bit_cast<uint64_t>(step) >> 52) & 0x7FF);
     const int sh = 1023 + 23 - exponent; // the fraction bits of a position: 22 to 30 here
@@ -482,18 +492,13 @@ __attribute__((target("avx2,fma"))) int64_t add_run_grid(sample_iterator& it, co
     // Where every window of the run lies on the page (the whole parts run from i_first to
     // i_last; a window reaches eight samples past its start), the groups need no checks: one
     // loop for each fraction width and output form.
-    const bool on_page = v.s > 0 ? read_lo >= first && v.o + i_last + 8 <= last : read_lo >= first && v.o - i_first + 7 <= last;
+    const bool on_page = read_lo >= first && (v.s > 0 ? v.o + i_last + 8 <= last : v.o - i_first + 7 <= last);
     if (on_page) {
-        const bool wide = sh > 24;
         const bool curves = to.curve[0] != nullptr;
-        if (to.count == 2 && (to.curve[1] != nullptr) == curves) {
-            if (curves) return wide ? grid_groups<In, true, 2, true>(g, m, to, k_out) : grid_groups<In, false, 2, true>(g, m, to, k_out);
-            return wide ? grid_groups<In, true, 2, false>(g, m, to, k_out) : grid_groups<In, false, 2, false>(g, m, to, k_out);
-        }
-        if (to.count == 1) {
-            if (curves) return wide ? grid_groups<In, true, 1, true>(g, m, to, k_out) : grid_groups<In, false, 1, true>(g, m, to, k_out);
-            return wide ? grid_groups<In, true, 1, false>(g, m, to, k_out) : grid_groups<In, false, 1, false>(g, m, to, k_out);
-        }
+        if (to.count == 2 && (to.curve[1] != nullptr) == curves)
+            return curves ? grid_groups_of<In, 2, true>(g, m, to, k_out) : grid_groups_of<In, 2, false>(g, m, to, k_out);
+        if (to.count == 1)
+            return curves ? grid_groups_of<In, 1, true>(g, m, to, k_out) : grid_groups_of<In, 1, false>(g, m, to, k_out);
     }
     return grid_groups_checked<In>(g, m, to, k_out);
 }

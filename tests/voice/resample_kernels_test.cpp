@@ -374,9 +374,11 @@ TEST(ResampleKernels, EverySampleFormatReadsAsFrameByFrameToTheLastBit) {
 // once no reader holds them: its first page is of 16-bit origin, every later one not.
 class reused_memory_source : public generated_source {
 public:
-    explicit reused_memory_source(uint64_t page_frames) : generated_source(8 * page_frames, 1, page_frames), frames_(page_frames) {
+    explicit reused_memory_source(uint64_t page_frames)
+        : generated_source(8 * page_frames, 1, page_frames), frames_(page_frames) {
         for (slot& s : slots_)
-            s.page = std::make_unique<audio::float_data_page>(0, page_frames, 1, memory::virtual_allocator<char>(), 0, true);
+            s.page = std::make_unique<audio::float_data_page>(0, page_frames, 1, memory::virtual_allocator<char>(), 0,
+                                                              true);
     }
     audio::float_buffers_data_page_reference get(int64_t frame) override {
         const int64_t index = frame / int64_t(frames_);
@@ -427,7 +429,8 @@ TEST(ResampleKernels, SamplesFoundOf16BitOriginAreCheckedAgainOnAnotherPageInThe
             std::vector<float> a(256, 0.25f), b(256, 0.25f);
             ASSERT_EQ(it_::resample_channel_add(runs, a.data(), 256, 0, 0.7f, step), 256);
             ASSERT_EQ(it_::resample_channel_add_step_curve(frames, b.data(), 256, steps.data(), 0, 0.7f), 256);
-            for (std::size_t k = 0; k < 256; ++k) ASSERT_EQ(a[k], b[k]) << "step " << step << " block " << n << " at " << k;
+            for (std::size_t k = 0; k < 256; ++k)
+                ASSERT_EQ(a[k], b[k]) << "step " << step << " block " << n << " at " << k;
         }
     }
 }
