@@ -254,7 +254,7 @@ __attribute__((target("avx2"))) bool on_grid(sample_iterator& it, const view<In>
     for (int e = 0; e < 2; ++e) {
         const int at = e == 0 ? it.grid_newest : 1 - it.grid_newest;
         sample_iterator::grid_range& known = it.grid_known[at];
-        bool same = known.low <= known.high && known.page.get_page() == it.page.get_page();
+        bool same = known.low <= known.high && known.page.get() == it.page.get_page();
         for (int c = 0; c < 2; ++c) same = same && known.samples[c] == (c < In ? v.b[c] : nullptr);
         if (!same) continue;
         it.grid_newest = at;
@@ -271,9 +271,9 @@ __attribute__((target("avx2"))) bool on_grid(sample_iterator& it, const view<In>
     // In place of the one of these buffers, else of the older one.
     int at = 1 - it.grid_newest;
     for (int e = 0; e < 2; ++e)
-        if (it.grid_known[e].samples[0] == v.b[0] && it.grid_known[e].page.get_page() == it.page.get_page()) at = e;
+        if (it.grid_known[e].samples[0] == v.b[0] && it.grid_known[e].page.get() == it.page.get_page()) at = e;
     sample_iterator::grid_range& known = it.grid_known[at];
-    known.page.assign(it.page);
+    known.page.hold(it.page.get_page());
     for (int c = 0; c < 2; ++c) known.samples[c] = c < In ? v.b[c] : nullptr;
     known.low = lo;
     known.high = hi;
