@@ -12,6 +12,10 @@ active_voices_ex::~active_voices_ex() { remove_all(); }
 
 voice& active_voices_ex::add(std::unique_ptr<voice> v) {
     voice& added = *voices_.push_front(std::move(v));
+    voice*& newest = key_newest_[added.limit_key_];
+    added.key_older_ = newest;
+    if (newest != nullptr) newest->key_newer_ = &added;
+    newest = &added;
     ++unrendered_;
     return added;
 }
@@ -21,6 +25,9 @@ voice& active_voices_ex::add(std::unique_ptr<voice> v) {
 active_voices_ex::list_type::iterator active_voices_ex::remove(list_type::iterator position) noexcept {
     // The sample is held here across the voice's deletion, so the hand-off finds it alive.
     audio::counted_hold<audio::audio_sample_source> sample = position->get_reader().source;
+    voice& gone = *position;
+    (gone.key_newer_ != nullptr ? gone.key_newer_->key_older_ : key_newest_[gone.limit_key_]) = gone.key_older_;
+    if (gone.key_older_ != nullptr) gone.key_older_->key_newer_ = gone.key_newer_;
     list_type::iterator after = voices_.erase(position);
     if (sample && release_queue_ != nullptr) {
         try {
@@ -142,10 +149,12 @@ void active_voices_ex::next_note_on(int8_t key, int32_t velocity, int64_t frame_
     }
 }
 
+// The key's own voices, in the list's order: a pedal's release of hundreds of notes no longer
+// walks every voice for each of them.
 void active_voices_ex::note_off_key(uint8_t key, int32_t velocity, int64_t frame_offset) {
-    for (voice& v : voices_) {
+    for (voice* v = key_newest_[key]; v != nullptr; v = v->key_older_) {
         ++scanned_;
-        if (v.get_limit_key() == key && !v.is_fading(voice::fade_legato)) v.note_off(velocity, frame_offset);
+        if (!v->is_fading(voice::fade_legato)) v->note_off(velocity, frame_offset);
     }
 }
 

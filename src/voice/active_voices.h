@@ -93,6 +93,8 @@ private:
     list_type::iterator remove(list_type::iterator position) noexcept;
 
     list_type voices_;
+    // The newest voice of each limit key; the voices link on to the older ones of their key.
+    std::array<voice*, 256> key_newest_{};
     sample_release_target* release_queue_;
     // The newest voices, added since the last render: the front of the list.
     std::size_t unrendered_ = 0;

@@ -206,7 +206,7 @@ __attribute__((target("avx2"))) int64_t interpolate_groups_avx2(const view<In>& 
 
 // ---- samples of 16-bit origin: eight frames at a time in single precision ----
 //
-// A sample whose values are all k / 32768 (|k| at most 2^21) read at a step of 0.5 to 2.25
+// A sample whose values are all k / 32768 (|k| at most 2^21) read at a step of 0.5 to 7
 // through an exact run: its fraction f has at most 24 bits, b - a is exact in float, and
 // a + f (b - a) is exact in double, so lerp's double form rounds that exact value once to
 // float, as one fused multiply-add in float does. Same bits, without the conversions to
@@ -215,7 +215,8 @@ __attribute__((target("avx2"))) int64_t interpolate_groups_avx2(const view<In>& 
 // a + f (b - a) is formed in double (still exact: |k| 2^30 times 3 stays below 2^53) and
 // rounded once, which needs only the conversions of the samples.
 
-constexpr double grid_step_low = 0x1p-7, grid_step_high = 2.25;
+// Up to 7, two neighbouring frames' reads and partners always lie within one window of eight.
+constexpr double grid_step_low = 0x1p-7, grid_step_high = 7.0;
 
 // Whether every sample of x[0, count) is k / 32768 with |k| <= 2^21; count at least 8.
 __attribute__((target("avx2"))) bool on_16_bit_grid(const float* x, int64_t count) noexcept {
@@ -240,18 +241,58 @@ __attribute__((target("avx2"))) bool on_16_bit_grid(const float* x, int64_t coun
     return _mm256_movemask_ps(fine) == 0xFF;
 }
 
+// Whether the samples at addresses [lo, hi] of the run's channels (at least eight) are of
+// 16-bit origin: only the part beyond what the iterator has found so in the same buffers of the
+// same page is checked, and the range found grows with it while the reads stay next to it.
+template <int In>
+__attribute__((target("avx2"))) bool on_grid(sample_iterator& it, const view<In>& v, int64_t lo, int64_t hi) noexcept {
+    const auto check = [&](int64_t from, int64_t to) {
+        for (int c = 0; c < In; ++c)
+            if (!on_16_bit_grid(v.b[c] + from, to - from + 1)) return false;
+        return true;
+    };
+    for (int e = 0; e < 2; ++e) {
+        const int at = e == 0 ? it.grid_newest : 1 - it.grid_newest;
+        sample_iterator::grid_range& known = it.grid_known[at];
+        bool same = known.low <= known.high && known.page.get() == it.page.get_page();
+        for (int c = 0; c < 2; ++c) same = same && known.samples[c] == (c < In ? v.b[c] : nullptr);
+        if (!same) continue;
+        it.grid_newest = at;
+        if (lo >= known.low && hi <= known.high) return true;
+        if (lo > known.high + 1 || hi < known.low - 1) break; // apart from it: found anew below
+        // Each new part widened to eight samples inside [lo, hi] where it is shorter.
+        if (lo < known.low && !check(lo, std::max(known.low - 1, lo + 7))) return false;
+        if (hi > known.high && !check(std::min(known.high + 1, hi - 7), hi)) return false;
+        known.low = std::min(known.low, lo);
+        known.high = std::max(known.high, hi);
+        return true;
+    }
+    if (!check(lo, hi)) return false;
+    // In place of the one of these buffers, else of the older one.
+    int at = 1 - it.grid_newest;
+    for (int e = 0; e < 2; ++e)
+        if (it.grid_known[e].samples[0] == v.b[0] && it.grid_known[e].page.get() == it.page.get_page()) at = e;
+    sample_iterator::grid_range& known = it.grid_known[at];
+    known.page.hold(it.page.get_page());
+    for (int c = 0; c < 2; ++c) known.samples[c] = c < In ? v.b[c] : nullptr;
+    known.low = lo;
+    known.high = hi;
+    it.grid_newest = at;
+    return true;
+}
+
 // The eight reads and partners of a group whose whole parts, counted from the group's base,
 // are k: the lanes' offsets into the window pair at address at and at + 1 are k - k_first
 // (ascending: at = o + base + k_first, a from the first window) or k_last - k (descending:
 // at = o - base - k_last - 1, a from the second). False where a window leaves the page
-// [first, last].
-template <int In>
-__attribute__((target("avx2,fma"))) inline bool window_pairs(const view<In>& v, int64_t base, __m256i k, int32_t k_first,
-                                                             int32_t k_last, int64_t first, int64_t last, __m256* a,
-                                                             __m256* b) noexcept {
+// [first, last] (unchecked: the caller knows they do not).
+template <int In, bool Checked = true>
+__attribute__((target("avx2,fma"), always_inline)) inline bool window_pairs(const view<In>& v, int64_t base, __m256i k,
+                                                                            int32_t k_first, int32_t k_last, int64_t first,
+                                                                            int64_t last, __m256* a, __m256* b) noexcept {
     const bool up = v.s > 0;
     const int64_t at = up ? v.o + base + k_first : v.o - base - k_last - 1;
-    if (at < first || at + 8 > last) return false;
+    if (Checked && (at < first || at + 8 > last)) return false;
     const __m256i idx = up ? _mm256_sub_epi32(k, _mm256_set1_epi32(k_first)) : _mm256_sub_epi32(_mm256_set1_epi32(k_last), k);
     for (int c = 0; c < In; ++c) {
         const __m256 lower = _mm256_permutevar8x32_ps(_mm256_loadu_ps(v.b[c] + at), idx);
@@ -269,13 +310,156 @@ __attribute__((target("avx2"))) inline __m256 rounded(__m256 v) noexcept {
     return v;
 }
 
+// A run of add_run_grid: the page, the positions in units of 2^-sh and the constants of the
+// groups.
+template <int In>
+struct grid_run {
+    view<In> v;
+    int64_t q0 = 0, q_step = 0;
+    int sh = 0;
+    int64_t first = 0, last = 0; // the page's samples' addresses
+    __m256i lanes, fraction_mask;
+    __m128i shift;
+    __m256 fraction_unit;
+    __m256d wide_unit;
+};
+
+// The eight frames from frame j of the run into y; false where a window leaves the page.
+template <int In, bool Wide, bool Checked>
+__attribute__((target("avx2,fma"), always_inline)) inline bool grid_group(const grid_run<In>& g, int64_t j,
+                                                                          __m256* y) noexcept {
+    const view<In>& v = g.v;
+    const int sh = g.sh;
+    const int64_t mask = (int64_t(1) << sh) - 1;
+    const int64_t q = g.q0 + j * g.q_step;
+    const int64_t base = q >> sh;
+    const int32_t r0 = int32_t(q & mask);
+    const __m256i r = _mm256_add_epi32(_mm256_set1_epi32(r0), g.lanes);
+    const __m256i k = _mm256_srl_epi32(r, g.shift);
+    const int32_t k7 = int32_t((int64_t(r0) + 7 * g.q_step) >> sh);
+    // Unchecked, the run was found to lie on the page as a whole.
+    const int64_t first = g.first, last = g.last;
+    __m256 a[In], b[In];
+    if (k7 <= 7) {
+        if (!window_pairs<In, Checked>(v, base, k, 0, k7, first, last, a, b)) return false;
+    } else {
+        const int32_t k3 = int32_t((int64_t(r0) + 3 * g.q_step) >> sh);
+        const int32_t k4 = int32_t((int64_t(r0) + 4 * g.q_step) >> sh);
+        __m256 a2[In], b2[In];
+        if (k3 <= 7 && k7 - k4 <= 7) {
+            // Wider than a window: each half from its own.
+            if (!window_pairs<In, Checked>(v, base, k, 0, k3, first, last, a, b) ||
+                !window_pairs<In, Checked>(v, base, k, k4, k7, first, last, a2, b2))
+                return false;
+            for (int c = 0; c < In; ++c) {
+                a[c] = _mm256_blend_ps(a[c], a2[c], 0xF0);
+                b[c] = _mm256_blend_ps(b[c], b2[c], 0xF0);
+            }
+        } else {
+            // Wider than two: each pair of frames from its own window.
+            const int32_t k1 = int32_t((int64_t(r0) + g.q_step) >> sh);
+            const int32_t k2 = int32_t((int64_t(r0) + 2 * g.q_step) >> sh);
+            const int32_t k5 = int32_t((int64_t(r0) + 5 * g.q_step) >> sh);
+            const int32_t k6 = int32_t((int64_t(r0) + 6 * g.q_step) >> sh);
+            __m256 a3[In], b3[In], a4[In], b4[In];
+            if (!window_pairs<In, Checked>(v, base, k, 0, k1, first, last, a, b) ||
+                !window_pairs<In, Checked>(v, base, k, k2, k3, first, last, a2, b2) ||
+                !window_pairs<In, Checked>(v, base, k, k4, k5, first, last, a3, b3) ||
+                !window_pairs<In, Checked>(v, base, k, k6, k7, first, last, a4, b4))
+                return false;
+            for (int c = 0; c < In; ++c) {
+                a[c] = _mm256_blend_ps(_mm256_blend_ps(a[c], a2[c], 0x0C), _mm256_blend_ps(a3[c], a4[c], 0xC0), 0xF0);
+                b[c] = _mm256_blend_ps(_mm256_blend_ps(b[c], b2[c], 0x0C), _mm256_blend_ps(b3[c], b4[c], 0xC0), 0xF0);
+            }
+        }
+    }
+    if constexpr (!Wide) {
+        const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(r, g.fraction_mask)), g.fraction_unit);
+        for (int c = 0; c < In; ++c) y[c] = _mm256_fmadd_ps(f, _mm256_sub_ps(b[c], a[c]), a[c]);
+    } else {
+        // A fraction of more than 24 bits: formed in double, where a + f (b - a) is still
+        // exact, then rounded once to float as lerp does.
+        const __m256i fraction = _mm256_and_si256(r, g.fraction_mask);
+        const __m256d f_low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(fraction)), g.wide_unit);
+        const __m256d f_high = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(fraction, 1)), g.wide_unit);
+        for (int c = 0; c < In; ++c) {
+            const __m256 d = _mm256_sub_ps(b[c], a[c]);
+            const __m128 low = _mm256_cvtpd_ps(_mm256_fmadd_pd(
+                f_low, _mm256_cvtps_pd(_mm256_castps256_ps128(d)), _mm256_cvtps_pd(_mm256_castps256_ps128(a[c]))));
+            const __m128 high = _mm256_cvtpd_ps(_mm256_fmadd_pd(f_high, _mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)),
+                                                                _mm256_cvtps_pd(_mm256_extractf128_ps(a[c], 1))));
+            y[c] = _mm256_set_m128(high, low);
+        }
+    }
+    return true;
+}
+
+// Output o += y x gain, as the other forms add: the product rounded, then the sum.
+__attribute__((target("avx2"), always_inline)) inline void grid_add(float* at, __m256 y, __m256 g) noexcept {
+    _mm256_storeu_ps(at, _mm256_add_ps(_mm256_loadu_ps(at), rounded(_mm256_mul_ps(y, g))));
+}
+
+// The groups of a run whose windows all lie on the page, for one fraction width and one output
+// form (Outs outputs, gain curves or constants): no checks and no branches on the form inside.
+template <int In, bool Wide, int Outs, bool Curves>
+__attribute__((target("avx2,fma"))) int64_t grid_groups(const grid_run<In>& g, int64_t m, const run_sink& to,
+                                                        int64_t k_out) noexcept {
+    float* out[Outs];
+    const float* curve[Outs];
+    __m256 gain[Outs];
+    int channel[Outs];
+    for (int o = 0; o < Outs; ++o) {
+        out[o] = to.out[o] + k_out;
+        curve[o] = Curves ? to.curve[o] + k_out : nullptr;
+        gain[o] = _mm256_set1_ps(to.gain[o]);
+        channel[o] = In == 1 ? 0 : to.channel[o];
+    }
+    int64_t j = 0;
+    for (; j + 8 <= m; j += 8) {
+        __m256 y[In];
+        grid_group<In, Wide, false>(g, j, y);
+        // Output after output: the same sums in the same order.
+        for (int o = 0; o < Outs; ++o)
+            grid_add(out[o] + j, y[channel[o]], Curves ? _mm256_loadu_ps(curve[o] + j) : gain[o]);
+    }
+    return j;
+}
+
+// The same for the run's fraction width.
+template <int In, int Outs, bool Curves>
+__attribute__((target("avx2,fma"))) int64_t grid_groups_of(const grid_run<In>& g, int64_t m, const run_sink& to,
+                                                           int64_t k_out) noexcept {
+    return g.sh > 24 ? grid_groups<In, true, Outs, Curves>(g, m, to, k_out)
+                     : grid_groups<In, false, Outs, Curves>(g, m, to, k_out);
+}
+
+// The groups with every window checked against the page, and any output form: stops at the
+// first group that leaves the page.
+template <int In>
+__attribute__((target("avx2,fma"))) int64_t grid_groups_checked(const grid_run<In>& g, int64_t m, const run_sink& to,
+                                                                int64_t k_out) noexcept {
+    // Kept apart from what the loop writes, so that nothing of it is read again after a store.
+    const run_sink sink = to;
+    int64_t j = 0;
+    for (; j + 8 <= m; j += 8) {
+        __m256 y[In];
+        if (!(g.sh > 24 ? grid_group<In, true, true>(g, j, y) : grid_group<In, false, true>(g, j, y))) break;
+        for (int o = 0; o < sink.count; ++o) {
+            const __m256 gain =
+                sink.curve[o] != nullptr ? _mm256_loadu_ps(sink.curve[o] + k_out + j) : _mm256_set1_ps(sink.gain[o]);
+            grid_add(sink.out[o] + k_out + j, In == 1 ? y[0] : y[sink.channel[o]], gain);
+        }
+    }
+    return j;
+}
+
 // Frames [0, m) of a run added to the sink's outputs from output frame k on, eight at a time,
 // while the samples are of 16-bit origin and the reads' windows lie on the page; returns the
 // frames done (0 where the form does not apply, -1 where the samples are of another origin):
 // the caller reads the rest the other way.
 template <int In>
-__attribute__((target("avx2,fma"))) int64_t add_run_grid(const view<In>& v, double pos, double step, int64_t m,
-                                                         const run_sink& to, int64_t k_out) noexcept {
+__attribute__((target("avx2,fma"))) int64_t add_run_grid(sample_iterator& it, const view<In>& v, double pos, double step,
+                                                         int64_t m, const run_sink& to, int64_t k_out) noexcept {
     if (!(step >= grid_step_low && step <= grid_step_high) || m < 8) return 0;
     const int exponent = int((std::bit_cast<uint64_t>(step) >> 52) & 0x7FF);
     const int sh = 1023 + 23 - exponent; // the fraction bits of a position: 22 to 30 here
@@ -291,68 +475,32 @@ __attribute__((target("avx2,fma"))) int64_t add_run_grid(const view<In>& v, doub
     const int64_t read_lo = v.s > 0 ? v.o + i_first : v.o - i_last - 1;
     const int64_t read_hi = v.s > 0 ? v.o + i_last + 1 : v.o - i_first;
     if (read_hi - read_lo + 1 < 8) return 0;
-    for (int c = 0; c < In; ++c)
-        if (!on_16_bit_grid(v.b[c] + read_lo, read_hi - read_lo + 1)) return -1;
+    if (!on_grid<In>(it, v, read_lo, read_hi)) return -1;
 
-    const __m256i lanes = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int32_t(q_step)));
-    const __m128i shift = _mm_cvtsi32_si128(sh);
-    const __m256i fraction_mask = _mm256_set1_epi32(int32_t(mask));
-    const __m256 fraction_unit = _mm256_set1_ps(std::bit_cast<float>(uint32_t(127 - std::min(sh, 24)) << 23));
-    const __m256d wide_unit = _mm256_set1_pd(std::bit_cast<double>(uint64_t(1023 - sh) << 52));
-    // Kept apart from what the loop writes, so that nothing of it is read again after a store.
-    const run_sink sink = to;
-    int64_t j = 0;
-    for (; j + 8 <= m; j += 8) {
-        const int64_t q = q0 + j * q_step;
-        const int64_t base = q >> sh;
-        const int32_t r0 = int32_t(q & mask);
-        const __m256i r = _mm256_add_epi32(_mm256_set1_epi32(r0), lanes);
-        const __m256i k = _mm256_srl_epi32(r, shift);
-        const __m256 f = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(r, fraction_mask)), fraction_unit);
-        const int32_t k7 = int32_t((int64_t(r0) + 7 * q_step) >> sh);
-        __m256 a[In], b[In];
-        if (k7 <= 7) {
-            if (!window_pairs<In>(v, base, k, 0, k7, first, last, a, b)) break;
-        } else {
-            // Wider than a window: each half from its own.
-            const int32_t k3 = int32_t((int64_t(r0) + 3 * q_step) >> sh);
-            const int32_t k4 = int32_t((int64_t(r0) + 4 * q_step) >> sh);
-            __m256 a2[In], b2[In];
-            if (!window_pairs<In>(v, base, k, 0, k3, first, last, a, b) ||
-                !window_pairs<In>(v, base, k, k4, k7, first, last, a2, b2))
-                break;
-            for (int c = 0; c < In; ++c) {
-                a[c] = _mm256_blend_ps(a[c], a2[c], 0xF0);
-                b[c] = _mm256_blend_ps(b[c], b2[c], 0xF0);
-            }
-        }
-        __m256 y[In];
-        if (sh <= 24) {
-            for (int c = 0; c < In; ++c) y[c] = _mm256_fmadd_ps(f, _mm256_sub_ps(b[c], a[c]), a[c]);
-        } else {
-            // A fraction of more than 24 bits: formed in double, where a + f (b - a) is still
-            // exact, then rounded once to float as lerp does.
-            const __m256i fraction = _mm256_and_si256(r, fraction_mask);
-            const __m256d f_low = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(fraction)), wide_unit);
-            const __m256d f_high = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_extracti128_si256(fraction, 1)), wide_unit);
-            for (int c = 0; c < In; ++c) {
-                const __m256 d = _mm256_sub_ps(b[c], a[c]);
-                const __m128 low = _mm256_cvtpd_ps(_mm256_fmadd_pd(
-                    f_low, _mm256_cvtps_pd(_mm256_castps256_ps128(d)), _mm256_cvtps_pd(_mm256_castps256_ps128(a[c]))));
-                const __m128 high = _mm256_cvtpd_ps(_mm256_fmadd_pd(f_high, _mm256_cvtps_pd(_mm256_extractf128_ps(d, 1)),
-                                                                    _mm256_cvtps_pd(_mm256_extractf128_ps(a[c], 1))));
-                y[c] = _mm256_set_m128(high, low);
-            }
-        }
-        // Output after output, as the other forms add: the same sums in the same order.
-        for (int o = 0; o < sink.count; ++o) {
-            float* at = sink.out[o] + k_out + j;
-            const __m256 g = sink.curve[o] != nullptr ? _mm256_loadu_ps(sink.curve[o] + k_out + j) : _mm256_set1_ps(sink.gain[o]);
-            const __m256 yo = In == 1 ? y[0] : y[sink.channel[o]];
-            _mm256_storeu_ps(at, _mm256_add_ps(_mm256_loadu_ps(at), rounded(_mm256_mul_ps(yo, g))));
-        }
+    grid_run<In> g;
+    g.v = v;
+    g.q0 = q0;
+    g.q_step = q_step;
+    g.sh = sh;
+    g.first = first;
+    g.last = last;
+    g.lanes = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int32_t(q_step)));
+    g.shift = _mm_cvtsi32_si128(sh);
+    g.fraction_mask = _mm256_set1_epi32(int32_t(mask));
+    g.fraction_unit = _mm256_set1_ps(std::bit_cast<float>(uint32_t(127 - std::min(sh, 24)) << 23));
+    g.wide_unit = _mm256_set1_pd(std::bit_cast<double>(uint64_t(1023 - sh) << 52));
+    // Where every window of the run lies on the page (the whole parts run from i_first to
+    // i_last; a window reaches eight samples past its start), the groups need no checks: one
+    // loop for each fraction width and output form.
+    const bool on_page = read_lo >= first && (v.s > 0 ? v.o + i_last + 8 <= last : v.o - i_first + 7 <= last);
+    if (on_page) {
+        const bool curves = to.curve[0] != nullptr;
+        if (to.count == 2 && (to.curve[1] != nullptr) == curves)
+            return curves ? grid_groups_of<In, 2, true>(g, m, to, k_out) : grid_groups_of<In, 2, false>(g, m, to, k_out);
+        if (to.count == 1)
+            return curves ? grid_groups_of<In, 1, true>(g, m, to, k_out) : grid_groups_of<In, 1, false>(g, m, to, k_out);
     }
-    return j;
+    return grid_groups_checked<In>(g, m, to, k_out);
 }
 
 template <int In>
@@ -377,11 +525,12 @@ void interpolate_run(const view<In>& v, double pos, double step, int64_t from, i
 // Frames [0, m) of a run added to the sink from output frame k on where a faster form applies;
 // returns the frames done, or -1 where the page's samples cannot take it.
 template <int In>
-int64_t add_run_direct(const view<In>& v, double pos, double step, int64_t m, const run_sink& sink, int64_t k) noexcept {
+int64_t add_run_direct(sample_iterator& it, const view<In>& v, double pos, double step, int64_t m, const run_sink& sink,
+                       int64_t k) noexcept {
 #if defined(__x86_64__)
-    if (has_avx2() && has_fma()) return add_run_grid<In>(v, pos, step, m, sink, k);
+    if (has_avx2() && has_fma()) return add_run_grid<In>(it, v, pos, step, m, sink, k);
 #endif
-    (void)v, (void)pos, (void)step, (void)m, (void)sink, (void)k;
+    (void)it, (void)v, (void)pos, (void)step, (void)m, (void)sink, (void)k;
     return 0;
 }
 
@@ -511,25 +660,20 @@ int64_t read(sample_iterator& it, int64_t n, uint32_t channel, const Out& out, c
                         if (run_fits(v, limit) && exact_run(pos, step.v, g)) {
                             alignas(32) float ys[In][run_chunk];
                             const run_sink sink = out.sink();
-                            // A page found to hold samples of another origin is not checked again.
-                            bool direct = v.b[0] != it.other_origin_samples;
-                            for (int64_t done = 0; done < g; done += run_chunk) {
-                                const int64_t m = std::min(run_chunk, g - done);
-                                const double at = pos + double(done) * step.v;
-                                int64_t from = direct ? add_run_direct<In>(v, at, step.v, m, sink, k + done) : 0;
-                                if (from < 0) {
+                            // The whole run eight frames at a time where it can; a page found to
+                            // hold samples of another origin is not checked again.
+                            int64_t done = 0;
+                            if (v.b[0] != it.other_origin_samples) {
+                                done = add_run_direct<In>(it, v, pos, step.v, g, sink, k);
+                                if (done < 0) {
                                     it.other_origin_samples = v.b[0];
-                                    direct = false;
-                                    from = 0;
+                                    done = 0;
                                 }
-                                if (from == 0) {
-                                    // Spelt out for the whole chunk, the common case of other samples.
-                                    interpolate_run<In>(v, at, step.v, 0, m, ys);
-                                    out.put_run(k + done, ys, 0, m);
-                                } else if (from < m) {
-                                    interpolate_run<In>(v, at, step.v, from, m, ys);
-                                    out.put_run(k + done, ys, from, m);
-                                }
+                            }
+                            for (int64_t m = 0; done < g; done += m) {
+                                m = std::min(run_chunk, g - done);
+                                interpolate_run<In>(v, pos + double(done) * step.v, step.v, 0, m, ys);
+                                out.put_run(k + done, ys, 0, m);
                             }
                             k += g;
                             pos += double(g) * step.v;

@@ -88,7 +88,8 @@ void sample_iterator::start(bool forward_backward_once, float pre_read_seconds, 
 }
 
 sample_iterator::~sample_iterator() {
-    // The source's count goes with `source`; then the pages, saved ones first.
+    // The source's count goes with `source`; then the pages, saved and known ones first.
+    for (grid_range& g : grid_known) g.page.hold(nullptr);
     saved_state.second_page.reset();
     saved_state.page.reset();
     second_page.reset();

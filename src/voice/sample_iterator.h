@@ -100,6 +100,40 @@ public:
     // The page (its first channel's samples) whose samples proved not all of 16-bit origin: the
     // kernels read it without the single-precision form and without checking it again.
     const float* other_origin_samples = nullptr;
+    // One count of a page, or none: a range found in the page's memory holds it by this.
+    class page_hold {
+    public:
+        using page_type = audio::float_buffers_data_page_reference::page_type;
+        page_hold() noexcept = default;
+        page_hold(const page_hold& other) noexcept { hold(other.page_); }
+        page_hold& operator=(const page_hold& other) noexcept {
+            hold(other.page_);
+            return *this;
+        }
+        ~page_hold() { hold(nullptr); }
+        void hold(const page_type* page) noexcept {
+            if (page != nullptr) page->add_reference();
+            const page_type* old = page_;
+            page_ = page;
+            if (old != nullptr) old->remove_reference();
+        }
+        const page_type* get() const noexcept { return page_; }
+
+    private:
+        const page_type* page_ = nullptr;
+    };
+    // Samples found of 16-bit origin: addresses [low, high] of the buffers of the channels a
+    // run read on a page, so that a loop played again is not checked again. Two, for a loop
+    // over two pages (the sample's own and its crossfade's); each holds its page, so that the
+    // memory cannot come to hold another page while it is known (buffers no page holds stay
+    // unchanged while the source lives: their owner keeps them so).
+    struct grid_range {
+        page_hold page;
+        const float* samples[2] = {};
+        int64_t low = 0, high = -1;
+    };
+    grid_range grid_known[2];
+    int grid_newest = 0;
 
 private:
     void start(bool forward_backward_once, float pre_read_seconds, uint32_t sample_rate) noexcept;

@@ -28,6 +28,7 @@
 #include "voice/voice_follower.h"
 
 namespace dsp::sampler {
+class active_voices_ex;
 class render_buffers;
 class zone_sample;
 }
@@ -284,6 +285,12 @@ private:
 
     static std::atomic<uint64_t> failed_voices_;
     static std::atomic<uint64_t> refused_voices_;
+
+    // The owner's voices of the same limit key, newest first, so that a key's release visits
+    // that key's voices only: active_voices_ex keeps these links.
+    friend class active_voices_ex;
+    voice* key_newer_ = nullptr;
+    voice* key_older_ = nullptr;
 };
 
 } // namespace dsp::sampler

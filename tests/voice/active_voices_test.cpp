@@ -28,17 +28,24 @@ struct voice_row {
 // Voices added oldest first, so the list runs newest first as voice preparation leaves it.
 struct list_fixture {
     explicit list_fixture(const std::vector<voice_row>& rows) : z(1000, 1) {
-        for (const voice_row& r : rows) {
-            auto s = zone_fixture::settings();
-            s.note_event_number = r.event;
-            s.limit_key = r.key;
-            s.group_number = r.group;
-            s.zone_id = r.zone;
-            s.start_delay = 100;
-            auto v = z.make(s);
-            if (!r.alive) v->note_off(0, 10); // before its start: ends at once
-            voices.add(std::move(v));
-        }
+        for (const voice_row& r : rows) add(r);
+    }
+    void add(const voice_row& r) {
+        auto s = zone_fixture::settings();
+        s.note_event_number = r.event;
+        s.limit_key = r.key;
+        s.group_number = r.group;
+        s.zone_id = r.zone;
+        s.start_delay = 100;
+        auto v = z.make(s);
+        if (!r.alive) v->note_off(0, 10); // before its start: ends at once
+        voices.add(std::move(v));
+    }
+    // Released flags, oldest voice first.
+    std::string released() {
+        std::string out;
+        for (voice& v : voices.get_list()) out.insert(out.begin(), v.is_released() ? 'R' : '-');
+        return out;
     }
     // Fade flags of the given reason, oldest voice first (the order of the rows).
     std::string fades(voice::fade_reason reason) {
@@ -121,6 +128,35 @@ TEST(ActiveVoices, LegatoFadeAndNoteBroadcasts) {
     released.clear();
     for (voice& v : f.voices.get_list()) released.insert(released.begin(), v.is_released() ? 'R' : '-');
     EXPECT_EQ(released, "RRRR");
+}
+
+// A key's release reaches exactly the voices of that key still listed, whichever of them left
+// before (the newest, the oldest, one between) and whichever came after.
+TEST(ActiveVoices, AKeysReleaseFindsItsVoicesAfterRemovalsAndLaterStarts) {
+    struct release_case {
+        const char* what;
+        std::vector<voice_row> before; // the dead ones leave before the release
+        std::vector<voice_row> after;  // started after they left
+        uint8_t key;
+        std::string expected; // the voices left, oldest first
+    };
+    const std::vector<release_case> cases = {
+        {"newest, middle and oldest of the key gone",
+         {{1, 60, 1, false}, {2, 60, 1}, {3, 61, 1}, {4, 60, 1, false}, {5, 60, 1}, {6, 60, 1, false}},
+         {{7, 60, 1}, {8, 62, 1}}, 60, "R-RR-"},
+        {"another key between them", {{1, 61, 1}, {2, 60, 1, false}, {3, 61, 1}}, {{4, 61, 1}}, 61, "RRR"},
+        {"every voice of the key gone, then a new one", {{1, 60, 1, false}, {2, 60, 1, false}, {3, 64, 1}},
+         {{4, 60, 1}}, 60, "-R"},
+        {"a key with no voice", {{1, 60, 1}}, {}, 0, "-"},
+        {"the highest limit key", {{1, 255, 1}, {2, 255, 1, false}}, {{3, 255, 1}}, 255, "RR"},
+    };
+    for (const release_case& c : cases) {
+        list_fixture f(c.before);
+        f.voices.remove_finished();
+        for (const voice_row& r : c.after) f.add(r);
+        f.voices.note_off_key(c.key, 64, 0);
+        EXPECT_EQ(f.released(), c.expected) << c.what;
+    }
 }
 
 // A release queue that records hand-offs and refuses pushes beyond its room.

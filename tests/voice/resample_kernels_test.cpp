@@ -315,7 +315,8 @@ TEST(ResampleKernels, EverySampleFormatReadsAsFrameByFrameToTheLastBit) {
         float (*value)(int64_t, uint32_t);
     } formats[] = {{"16-bit", sixteen_bit}, {"16-bit but one frame", sixteen_bit_but_one}, {"24-bit", twenty_four_bit},
                    {"float", any_float}};
-    // Steps below, inside and above the range read eight frames at a time, positions on and off
+    // Steps below, inside and above the range read eight frames at a time (up to 7, each pair of
+    // frames from its own window where a group is wider than two), positions on and off
     // the step's grid, pages the reads' windows run off, blocks that end inside a group of eight.
     const struct {
         float step;
@@ -331,6 +332,8 @@ TEST(ResampleKernels, EverySampleFormatReadsAsFrameByFrameToTheLastBit) {
         {3.1f, 1000.0, true, 1, 4096},    {7.5f, 1000.0, false, 2, 4096},  {16.0f, 1000.0, false, 1, 4096},
         {17.0f, 1000.0, false, 1, 4096},  {0.3f, 1000.0, false, 1, 4096},  {0.25f, 1100.5, true, 2, 4096},
         {0.0713f, 1000.0, false, 1, 100}, {0x1p-7f, 1000.0, false, 0, 4096}, {0.0075f, 1000.0, false, 0, 4096},
+        {2.6f, 1000.5, true, 1, 64},      {4.0f, 1000.0, true, 2, 4096},   {5.9932f, 1000.0, false, 1, 4096},
+        {6.5f, 1000.0, false, 1, 100},    {7.0f, 1000.25, false, 1, 4096},
     };
     for (const auto& format : formats) {
         for (const auto& row : rows) {
@@ -363,6 +366,71 @@ TEST(ResampleKernels, EverySampleFormatReadsAsFrameByFrameToTheLastBit) {
                     }
                 }
             }
+        }
+    }
+}
+
+// A source whose pages take turns in five counted pages, as a cache's slots are used again
+// once no reader holds them: its first page is of 16-bit origin, every later one not.
+class reused_memory_source : public generated_source {
+public:
+    explicit reused_memory_source(uint64_t page_frames)
+        : generated_source(8 * page_frames, 1, page_frames), frames_(page_frames) {
+        for (slot& s : slots_)
+            s.page = std::make_unique<audio::float_data_page>(0, page_frames, 1, memory::virtual_allocator<char>(), 0,
+                                                              true);
+    }
+    audio::float_buffers_data_page_reference get(int64_t frame) override {
+        const int64_t index = frame / int64_t(frames_);
+        for (slot& s : slots_)
+            if (s.index == index) return page_of(s);
+        for (slot& s : slots_) {
+            if (s.page->get_reference_count() != 0) continue;
+            s.index = index;
+            for (uint64_t k = 0; k < frames_; ++k) {
+                const int64_t f = index * int64_t(frames_) + int64_t(k);
+                s.page->get_buffer(0)[k] = index == 0 ? sixteen_bit(f, 0) : any_float(f, 0);
+            }
+            return page_of(s);
+        }
+        throw err::runtime_error("reused_memory_source::get() every page is held");
+    }
+
+private:
+    struct slot {
+        std::unique_ptr<audio::float_data_page> page;
+        int64_t index = -1;
+    };
+    // The slot's page, counted, for the frames of the page it holds now.
+    struct page_reference : audio::float_buffers_data_page_reference {
+        page_reference(audio::float_data_page* page, uint64_t first, uint64_t end)
+            : audio::float_buffers_data_page_reference(page) {
+            float* buffers[audio::float_data_page::_max_buffers] = {page->get_buffer(0)};
+            set_window(first, end, 1, buffers);
+        }
+    };
+    audio::float_buffers_data_page_reference page_of(slot& s) const {
+        const uint64_t first = uint64_t(s.index) * frames_;
+        return page_reference(s.page.get(), first, first + frames_);
+    }
+    uint64_t frames_;
+    slot slots_[5];
+};
+
+// What was found of 16-bit origin is known for the page it was found on only, which the reader
+// holds meanwhile: where another page comes into the same memory, its samples are checked again.
+TEST(ResampleKernels, SamplesFoundOf16BitOriginAreCheckedAgainOnAnotherPageInTheSameMemory) {
+    for (const float step : {1.0f, 0.75f, 2.5f}) {
+        reused_memory_source for_runs(512), for_frames(512);
+        sample_iterator runs(&for_runs, 0, false, false, 1.0f, 0.0f, audio::loop_region());
+        sample_iterator frames(&for_frames, 0, false, false, 1.0f, 0.0f, audio::loop_region());
+        const std::vector<float> steps(256, step);
+        for (int n = 0; (n + 1) * 256 * double(step) < 7 * 512; ++n) {
+            std::vector<float> a(256, 0.25f), b(256, 0.25f);
+            ASSERT_EQ(it_::resample_channel_add(runs, a.data(), 256, 0, 0.7f, step), 256);
+            ASSERT_EQ(it_::resample_channel_add_step_curve(frames, b.data(), 256, steps.data(), 0, 0.7f), 256);
+            for (std::size_t k = 0; k < 256; ++k)
+                ASSERT_EQ(a[k], b[k]) << "step " << step << " block " << n << " at " << k;
         }
     }
 }
