@@ -188,6 +188,8 @@ void CFrame::invalidRect(const CRect& rect) {
 
 void CFrame::collect_dirty(CView* view, const CPoint& origin, held_views& dirty) {
     if (!view->isVisible()) return;
+    // Left out of the update while hidden and shown since: brought up to date before it draws.
+    CViewContainer::catch_up(view, context());
     if (view != this && view->isDirty()) {
         CRect r = view->getViewSize();
         add_pending(invalid_, intersection(r.offset(origin.x, origin.y), size_));

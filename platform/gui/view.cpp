@@ -1,6 +1,7 @@
 #include "gui/view.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "gui/bitmap.h"
 #include "gui/frame.h"
@@ -52,6 +53,15 @@ void CView::onDragLeave(CDrawContext*, CDragContainer*, const CPoint&) {}
 bool CView::onDrop(CDrawContext*, CDragContainer*, const CPoint&) { return false; }
 
 void CView::update(CDrawContext*) {}
+
+namespace {
+// Editors of several instances may run on several threads; the count is all they share.
+std::atomic<uint64_t> poll_generation{1};
+} // namespace
+
+void CView::pollNeedChanged() noexcept { poll_generation.fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t CView::pollGeneration() noexcept { return poll_generation.load(std::memory_order_relaxed); }
 
 void CView::setViewSize(const CRect& rect, bool invalidate) {
     if (invalidate) invalid();

@@ -56,7 +56,10 @@ public:
     CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
     bool onWheel(const CPoint& where, int32_t axis, float distance, int32_t buttons) override;
     // Runs update on every child, visible or not.
+    // Updates the children, leaving out the hidden ones that poll only what they show.
     void update(CDrawContext* context) override;
+    // A plain container: when every child polls only what it shows (kept between changes).
+    bool pollsOnlyWhatItShows() const override;
     void setParentFrame(CFrame* frame) override;
     bool isContainer() const override { return true; }
 
@@ -71,12 +74,20 @@ protected:
     void release_capture();
     // Drops every child without telling the frame (destruction).
     void release_children();
+    // Whether every child polls only what it shows, found again after a change of the answers.
+    bool children_poll_only_what_they_show() const;
+    // Brings a child left out while hidden up to date before it is drawn.
+    static void catch_up(CView* view, CDrawContext* context);
 
     std::vector<CView*> children_;
     CView* mouse_down_view_ = nullptr;  // holds a reference
     CColor background_colour_ = kBlackCColor;
     bool use_offscreen_ = false;
     COffscreenContext* offscreen_ = nullptr;
+
+private:
+    mutable uint64_t children_answer_generation_ = 0;
+    mutable bool children_answer_ = false;
 };
 
 } // namespace platform::gui
