@@ -22,6 +22,8 @@ namespace {
 
 using platform::gui::CView;
 using platform::gui::CViewContainer;
+using dsp::sampler::layer_audio;
+using platform::gui::CRect;
 using update_test::numbered;
 using update_test::update_editor;
 
