@@ -73,6 +73,7 @@ void CView::setViewSize(const CRect& rect, bool invalidate) {
 void CView::setVisible(bool state) {
     if (visible_ == state) return;
     visible_ = state;
+    pollNeedChanged();
     // Shown, the view paints; hidden, whatever lies under it does.
     if (frame_) frame_->invalidRect(getFrameRect());
 }

@@ -74,7 +74,8 @@ public:
     // view's answer change (a gesture or an edit begun or ended) calls pollNeedChanged.
     virtual bool pollsOnlyWhatItShows() const { return false; }
     static void pollNeedChanged() noexcept;
-    // Moves whenever an answer above or a container's list of children may have changed.
+    // Moves whenever an answer above, a visibility or a container's list of children may have
+    // changed.
     static uint64_t pollGeneration() noexcept;
 
     // Size. setViewSize also resets the mouseable area to the new rectangle; with invalidate

@@ -217,19 +217,30 @@ bool CViewContainer::onWheel(const CPoint& where, int32_t axis, float distance, 
     return false;
 }
 
-void CViewContainer::update(CDrawContext* context) {
+void CViewContainer::refresh_walk_lists() {
+    const uint64_t now = pollGeneration();
+    if (walk_generation_ == now) return;
     bool shown = true;
     for (const CView* v = this; v && shown; v = v->getParentView()) shown = v->isVisible();
-    // A hidden child that only polls what it shows is not touched below it: whole hidden pages
-    // cost one question each.
-    held_views children;
+    updated_children_.clear();
+    visible_children_.clear();
     for (CView* v : children_) {
+        if (v->isVisible()) visible_children_.push_back(v);
+        // A hidden child that only polls what it shows is not touched below it: whole hidden
+        // pages cost nothing.
         if ((!shown || !v->isVisible()) && v->pollsOnlyWhatItShows()) {
             v->update_skipped_ = true;
             continue;
         }
-        children.add(v);
+        updated_children_.push_back(v);
     }
+    walk_generation_ = now;
+}
+
+void CViewContainer::update(CDrawContext* context) {
+    refresh_walk_lists();
+    held_views children;
+    for (CView* v : updated_children_) children.add(v);
     for (CView* v : children.views()) {
         v->update_skipped_ = false;
         v->update(context);

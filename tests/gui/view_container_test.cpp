@@ -539,6 +539,31 @@ TEST(UpdatePass, ADrawingOutsideThePassUpdatesAViewShownSinceFirst) {
     frame->forget();
 }
 
+// A page shown by a later sibling's update, inside the pass that had left it out, is updated
+// before that pass draws it.
+TEST(UpdatePass, APageShownByALaterSiblingsUpdateIsUpdatedBeforeThatPassDrawsIt) {
+    gui_driver driver;
+    CFrame* frame = make_frame(200, 100);
+    CColor model{200, 0, 0, 255};
+    auto* page = new CViewContainer(CRect(0, 0, 100, 50), frame);
+    auto* a = new showing_view(CRect(10, 10, 40, 40), &model);
+    page->addView(a);
+    frame->addView(page);
+    auto* switcher = new counting_view(CRect(150, 60, 160, 70), {0, 0, 0, 255});
+    frame->addView(switcher);
+    driver.attach(frame);
+    page->setVisible(false);
+    driver.idle();
+    model = {0, 0, 200, 255};
+    driver.idle();
+    take(a);
+    switcher->on_update = [&] { page->setVisible(true); };
+    driver.idle();
+    EXPECT_EQ(take(a), (counts{1, 1, 1}));
+    EXPECT_EQ(driver.pixel(20, 20), model);
+    frame->forget();
+}
+
 TEST(ViewContainer, AddRemoveAndDrawOrder) {
     gui_driver driver;
     CFrame* frame = make_frame(100, 100);
