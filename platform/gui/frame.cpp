@@ -188,6 +188,8 @@ void CFrame::invalidRect(const CRect& rect) {
 
 void CFrame::collect_dirty(CView* view, const CPoint& origin, held_views& dirty) {
     if (!view->isVisible()) return;
+    // Left out of the update while hidden and shown since: brought up to date before it draws.
+    CViewContainer::catch_up(view, context());
     if (view != this && view->isDirty()) {
         CRect r = view->getViewSize();
         add_pending(invalid_, intersection(r.offset(origin.x, origin.y), size_));
@@ -199,7 +201,7 @@ void CFrame::collect_dirty(CView* view, const CPoint& origin, held_views& dirty)
                        origin.y + (view == this ? 0 : view->getViewSize().top));
     // isDirty may poll a model that changes the tree: walk a held copy of the list.
     held_views children;
-    for (CView* child : container->children_) children.add(child);
+    for (CView* child : container->visible_children()) children.add(child);
     for (CView* child : children.views()) collect_dirty(child, inner, dirty);
 }
 

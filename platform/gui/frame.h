@@ -18,11 +18,12 @@
 // - Wheel moves go to the view under the pointer, the axis passed through.
 // - Every view the frame keeps across events holds a reference; a view that leaves the tree
 //   loses capture, hover, drop target and focus (without looseFocus) at once.
-// - The update pass (idle, doIdleStuff): update on every view, visible or not; then the
-//   rectangles of the visible views whose isDirty is true (each asked once) together with the
-//   invalidated ones; then one drawing of the tree back to front, each view once, clipped to
-//   exactly those rectangles; then the port shows them. A pass never nests, and what is marked
-//   dirty while it draws waits for the next pass.
+// - The update pass (idle, doIdleStuff): update on every view, visible or not, except the
+//   hidden ones that poll only what they show (view.h), which are updated once shown, before
+//   they are drawn; then the rectangles of the visible views whose isDirty is true (each asked
+//   once) together with the invalidated ones; then one drawing of the tree back to front, each
+//   view once, clipped to exactly those rectangles; then the port shows them. A pass never
+//   nests, and what is marked dirty while it draws waits for the next pass.
 #include <cstdint>
 #include <memory>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "gui/view.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "gui/bitmap.h"
 #include "gui/frame.h"
@@ -53,6 +54,15 @@ bool CView::onDrop(CDrawContext*, CDragContainer*, const CPoint&) { return false
 
 void CView::update(CDrawContext*) {}
 
+namespace {
+// Editors of several instances may run on several threads; the count is all they share.
+std::atomic<uint64_t> poll_generation{1};
+} // namespace
+
+void CView::pollNeedChanged() noexcept { poll_generation.fetch_add(1, std::memory_order_relaxed); }
+
+uint64_t CView::pollGeneration() noexcept { return poll_generation.load(std::memory_order_relaxed); }
+
 void CView::setViewSize(const CRect& rect, bool invalidate) {
     if (invalidate) invalid();
     size_ = rect;
@@ -63,6 +73,7 @@ void CView::setViewSize(const CRect& rect, bool invalidate) {
 void CView::setVisible(bool state) {
     if (visible_ == state) return;
     visible_ = state;
+    pollNeedChanged();
     // Shown, the view paints; hidden, whatever lies under it does.
     if (frame_) frame_->invalidRect(getFrameRect());
 }

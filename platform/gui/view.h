@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <typeinfo>
 #include <vector>
 
 #include "gui/draw_context.h"
@@ -63,9 +64,19 @@ public:
     virtual void onDragLeave(CDrawContext* context, CDragContainer* drag, const CPoint& where);
     virtual bool onDrop(CDrawContext* context, CDragContainer* drag, const CPoint& where);
 
-    // The frame's update pass calls this on every view, visible or not, before it looks for
-    // dirty views: the place for a view to poll what it shows.
+    // The frame's update pass calls this before it looks for dirty views: the place for a view
+    // to poll what it shows. Views that answer pollsOnlyWhatItShows are left out while they or
+    // a container around them are hidden, and updated before they are next drawn; every other
+    // view is updated in every pass, visible or not.
     virtual void update(CDrawContext* context);
+    // True when update does nothing but bring what the view draws up to date. A class answers
+    // for its own objects only (see of_exact_class): a subclass may poll more. Whatever makes a
+    // view's answer change (a gesture or an edit begun or ended) calls pollNeedChanged.
+    virtual bool pollsOnlyWhatItShows() const { return false; }
+    static void pollNeedChanged() noexcept;
+    // Moves whenever an answer above, a visibility or a container's list of children may have
+    // changed.
+    static uint64_t pollGeneration() noexcept;
 
     // Size. setViewSize also resets the mouseable area to the new rectangle; with invalidate
     // the old and the new area repaint.
@@ -129,10 +140,19 @@ protected:
     CBitmap* background_ = nullptr;
     CPoint back_offset_;
     bool dirty_ = false;
+    // Left out of an update while hidden: the next pass or drawing that finds it shown
+    // updates it first.
+    bool update_skipped_ = false;
     bool visible_ = true;
     bool transparent_ = false;
     bool mouse_enabled_ = true;
 };
+
+// For pollsOnlyWhatItShows: whether the object is of exactly class T, not of a subclass.
+template <class T>
+bool of_exact_class(const T* object) noexcept {
+    return typeid(*object) == typeid(T);
+}
 
 // Internal to the toolkit: limits drawing to a set of rectangles (in the context's caller
 // coordinates) for its lifetime; the context's clip rectangle becomes their bounding box.

@@ -24,6 +24,7 @@ CViewContainer::~CViewContainer() {
 }
 
 void CViewContainer::release_children() {
+    pollNeedChanged();
     release_capture();
     std::vector<CView*> children;
     children.swap(children_);
@@ -36,6 +37,7 @@ void CViewContainer::release_children() {
 bool CViewContainer::addView(CView* view) {
     if (!view || view->getParentView() || view == this) return false;
     children_.push_back(view);
+    pollNeedChanged();
     view->setParentView(this);
     view->setParentFrame(frame_);
     view->invalid();
@@ -47,6 +49,7 @@ bool CViewContainer::removeView(CView* view, bool withForget) {
     if (it == children_.end()) return false;
     view->invalid();
     children_.erase(it);
+    pollNeedChanged();
     if (mouse_down_view_ == view) release_capture();
     view->setParentView(nullptr);
     if (frame_) frame_->onViewDetached();
@@ -59,6 +62,7 @@ void CViewContainer::removeAll(bool withForget) {
     release_capture();
     std::vector<CView*> children;
     children.swap(children_);
+    pollNeedChanged();
     for (CView* v : children) v->setParentView(nullptr);
     if (frame_) frame_->onViewDetached();
     if (withForget)
@@ -149,7 +153,11 @@ void CViewContainer::draw_contents(CDrawContext* context, const std::vector<CRec
     held_views children;
     for (CView* v : children_)
         if (v->isVisible()) children.add(v);
-    for (CView* v : children.views()) v->draw_region(context, local);
+    for (CView* v : children.views()) {
+        // Shown since the last pass (a drawing outside the pass): its values first.
+        catch_up(v, context);
+        v->draw_region(context, local);
+    }
     context->setOffset(saved);
 }
 
@@ -209,10 +217,54 @@ bool CViewContainer::onWheel(const CPoint& where, int32_t axis, float distance, 
     return false;
 }
 
+void CViewContainer::refresh_walk_lists() {
+    const uint64_t now = pollGeneration();
+    if (walk_generation_ == now) return;
+    bool shown = true;
+    for (const CView* v = this; v && shown; v = v->getParentView()) shown = v->isVisible();
+    updated_children_.clear();
+    visible_children_.clear();
+    for (CView* v : children_) {
+        if (v->isVisible()) visible_children_.push_back(v);
+        // A hidden child that only polls what it shows is not touched below it: whole hidden
+        // pages cost nothing.
+        if ((!shown || !v->isVisible()) && v->pollsOnlyWhatItShows()) {
+            v->update_skipped_ = true;
+            continue;
+        }
+        updated_children_.push_back(v);
+    }
+    walk_generation_ = now;
+}
+
 void CViewContainer::update(CDrawContext* context) {
+    refresh_walk_lists();
     held_views children;
-    for (CView* v : children_) children.add(v);
-    for (CView* v : children.views()) v->update(context);
+    for (CView* v : updated_children_) children.add(v);
+    for (CView* v : children.views()) {
+        v->update_skipped_ = false;
+        v->update(context);
+    }
+}
+
+bool CViewContainer::pollsOnlyWhatItShows() const {
+    return of_exact_class<CViewContainer>(this) && children_poll_only_what_they_show();
+}
+
+bool CViewContainer::children_poll_only_what_they_show() const {
+    const uint64_t now = pollGeneration();
+    if (children_answer_generation_ != now) {
+        children_answer_ = std::all_of(children_.begin(), children_.end(),
+                                       [](const CView* v) { return v->pollsOnlyWhatItShows(); });
+        children_answer_generation_ = now;
+    }
+    return children_answer_;
+}
+
+void CViewContainer::catch_up(CView* view, CDrawContext* context) {
+    if (!view->update_skipped_) return;
+    view->update_skipped_ = false;
+    view->update(context);
 }
 
 void CViewContainer::setParentFrame(CFrame* frame) {

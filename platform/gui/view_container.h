@@ -55,8 +55,10 @@ public:
     CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
     bool onWheel(const CPoint& where, int32_t axis, float distance, int32_t buttons) override;
-    // Runs update on every child, visible or not.
+    // Updates the children, leaving out the hidden ones that poll only what they show.
     void update(CDrawContext* context) override;
+    // A plain container: when every child polls only what it shows (kept between changes).
+    bool pollsOnlyWhatItShows() const override;
     void setParentFrame(CFrame* frame) override;
     bool isContainer() const override { return true; }
 
@@ -71,12 +73,30 @@ protected:
     void release_capture();
     // Drops every child without telling the frame (destruction).
     void release_children();
+    // Whether every child polls only what it shows, found again after a change of the answers.
+    bool children_poll_only_what_they_show() const;
+    // Brings a child left out while hidden up to date before it is drawn.
+    static void catch_up(CView* view, CDrawContext* context);
+    // The children an update visits, and the visible ones, as of the latest poll generation.
+    void refresh_walk_lists();
+    const std::vector<CView*>& visible_children() {
+        refresh_walk_lists();
+        return visible_children_;
+    }
 
     std::vector<CView*> children_;
     CView* mouse_down_view_ = nullptr;  // holds a reference
     CColor background_colour_ = kBlackCColor;
     bool use_offscreen_ = false;
     COffscreenContext* offscreen_ = nullptr;
+
+private:
+    mutable uint64_t children_answer_generation_ = 0;
+    mutable bool children_answer_ = false;
+    // Kept between passes: a pass over a page with nothing changed touches no hidden child.
+    uint64_t walk_generation_ = 0;
+    std::vector<CView*> updated_children_;
+    std::vector<CView*> visible_children_;
 };
 
 } // namespace platform::gui

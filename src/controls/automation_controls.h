@@ -10,6 +10,7 @@
 // GUI thread only.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "controls/automation_access.h"
@@ -199,6 +200,15 @@ public:
           owner(listener) {}
 
     void update(CDrawContext* context) override;
+    bool pollsOnlyWhatItShows() const override { return of_exact_class(this) && reads_only_its_target(); }
+    // Whether update does no more than read the target (and a text field's base is at rest):
+    // for subclasses that only draw differently.
+    bool reads_only_its_target() const {
+        if constexpr (std::is_base_of_v<VST::Controls::text_edit, Automation>)
+            return this->at_rest();
+        else
+            return true;
+    }
     // The control's own listener entry: delegate, the selected layer's target, then the owner.
     void valueChanged(CDrawContext* context, platform::gui::CControl* control) override;
     int32_t message(int32_t id, void* data) override;

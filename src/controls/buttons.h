@@ -55,6 +55,8 @@ public:
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
+    // Its update is the view's: nothing to poll.
+    bool pollsOnlyWhatItShows() const override { return of_exact_class(this); }
 
     repeat_timer repeat;
 };
@@ -97,6 +99,8 @@ public:
         return platform::gui::kMouseEventHandled;
     }
     int32_t onArrowKey(VstKeyCode& key) override;
+    // Its update is the view's: nothing to poll.
+    bool pollsOnlyWhatItShows() const override { return of_exact_class(this); }
 
     // The frame drawn for the current value and state.
     int32_t frame_for_value() const;

@@ -27,6 +27,8 @@ public:
     CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
     int32_t onArrowKey(VstKeyCode& key) override;
+    // Its update is the view's: nothing to poll.
+    bool pollsOnlyWhatItShows() const override { return of_exact_class(this); }
 
     // The strip of the custom panels: the bitmap replaces the background (retained before the
     // old one is released); with a bitmap the frame height and count are taken too.

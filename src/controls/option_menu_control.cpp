@@ -131,11 +131,27 @@ vst_option_menu::vst_option_menu(const CRect& size, CControlListener* listener, 
 
 vst_option_menu::~vst_option_menu() = default;
 
+class vst_option_menu::waiting_watch {
+public:
+    explicit waiting_watch(const vst_option_menu& m) : menu_(m), was_(waiting(m)) {}
+    ~waiting_watch() {
+        if (waiting(menu_) != was_) pollNeedChanged();
+    }
+    waiting_watch(const waiting_watch&) = delete;
+    waiting_watch& operator=(const waiting_watch&) = delete;
+
+private:
+    static bool waiting(const vst_option_menu& m) { return m.click_pending || m.popup_pending; }
+    const vst_option_menu& menu_;
+    bool was_;
+};
+
 bool vst_option_menu::hold_expired() const {
     return platform::gui::ticks_between(hold_deadline, platform::gui::current_ticks()) >= 0;
 }
 
 CMouseEventResult vst_option_menu::onMouseDown(CPoint& where, const int32_t& buttons) {
+    const waiting_watch watch(*this);
     if (!enabled) return disabled_click();
     if (style & style::no_mouse) return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
     if ((style & style::mouseable_area_only) && !mouseable_.pointInside(where))
@@ -160,6 +176,7 @@ CMouseEventResult vst_option_menu::onMouseDown(CPoint& where, const int32_t& but
 }
 
 CMouseEventResult vst_option_menu::onMouseMoved(CPoint& where, const int32_t& buttons) {
+    const waiting_watch watch(*this);
     if (!(buttons & platform::gui::kLButton)) return kMouseEventHandled;
     if (click_pending) {
         if (hold_expired()) {
@@ -198,6 +215,7 @@ void vst_option_menu::step(int32_t n) {
 }
 
 CMouseEventResult vst_option_menu::onMouseUp(CPoint&, const int32_t&) {
+    const waiting_watch watch(*this);
     if (click_pending) {
         popup_pending = true;
         click_pending = false;
@@ -212,6 +230,7 @@ CMouseEventResult vst_option_menu::onMouseUp(CPoint&, const int32_t&) {
 }
 
 void vst_option_menu::gesture_cancelled() {
+    const waiting_watch watch(*this);
     const bool was_dragging = dragging && owns_tracking();
     click_pending = false;
     popup_pending = false;
@@ -243,6 +262,7 @@ void vst_option_menu::update(CDrawContext*) {
     click_pending = false;
     dragging = false;
     popup_pending = false;
+    pollNeedChanged();
     run_popup();
 }
 

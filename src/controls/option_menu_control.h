@@ -35,6 +35,7 @@ public:
     CMouseEventResult onMouseEntered(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseExited(CPoint& where, const int32_t& buttons) override;
     void update(CDrawContext* context) override;
+    bool pollsOnlyWhatItShows() const override { return of_exact_class(this); }
     // Arrow keys do not change an option menu.
     int32_t onArrowKey(VstKeyCode& key) override;
 
@@ -87,6 +88,8 @@ public:
     CMouseEventResult onMouseEntered(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseExited(CPoint& where, const int32_t& buttons) override;
     void update(CDrawContext* context) override;
+    // Without a click or pop-up waiting, update only reads the menu's text.
+    bool pollsOnlyWhatItShows() const override { return of_exact_class(this) && !click_pending && !popup_pending; }
 
     // The text cut to fit rect with "..." (at its end, or at its beginning with style bit
     // 0x400000), whole characters only; nothing when not even one character fits.
@@ -113,6 +116,8 @@ protected:
     void gesture_cancelled() override;
 
 private:
+    // Tells the frame when a click or pop-up began or stopped waiting, at the end of a scope.
+    class waiting_watch;
     // Calls select_next n times (select_previous -n times), reversed by style bit 0x8000000.
     void step(int32_t n);
     bool hold_expired() const;

@@ -50,6 +50,7 @@ public:
     void draw(CDrawContext* context) override;
     // A hidden display is never drawn, so it never asks to be.
     bool isDirty() const override { return isVisible() && text_edit::isDirty(); }
+    bool pollsOnlyWhatItShows() const override { return of_exact_class(this) && at_rest(); }
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;

@@ -39,6 +39,8 @@ public:
 
     void draw(CDrawContext* context) override;
     bool hitTest(const CPoint&, int32_t = -1) override { return false; }
+    // Its update is the view's: nothing to poll.
+    bool pollsOnlyWhatItShows() const override { return of_exact_class(this); }
 };
 
 } // namespace VST::Controls

@@ -252,6 +252,7 @@ void text_edit::takeFocus() {
     settled = true;
     restart_caret();
     setDirty(true);
+    pollNeedChanged();
     in_focus_change_ = false;
     forget();
 }
@@ -272,6 +273,7 @@ void text_edit::looseFocus() {
     modified = false;
     text_settled();
     setDirty(true);
+    pollNeedChanged();
     forget();
 }
 
@@ -295,6 +297,7 @@ void text_edit::restart_idle_timer() {
     report_pending = true;
     settled = false;
     idle_time = current_ticks();
+    pollNeedChanged();
 }
 
 void text_edit::update(CDrawContext*) {
@@ -318,6 +321,7 @@ void text_edit::update(CDrawContext*) {
     }
     if (!settled && ticks_between(idle_time, now) > settle_delay_ms) {
         settled = true;
+        pollNeedChanged();
         if ((style & text_style::report_while_typing) != 0) text_settled();
     }
 }

@@ -56,6 +56,9 @@ public:
     bool takesTyping() const override { return editing; }
     // Caret blink and the delayed report and settle, while editing.
     void update(CDrawContext* context) override;
+    bool pollsOnlyWhatItShows() const override { return of_exact_class(this) && at_rest(); }
+    // No edit, report or settle waits: update has nothing to do.
+    bool at_rest() const { return !editing && !report_pending && settled; }
     int32_t onArrowKey(VstKeyCode& key) override;
 
     // Background, selection, text and caret, clipped to the field.

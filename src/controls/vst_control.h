@@ -29,6 +29,7 @@ using platform::gui::CDrawContext;
 using platform::gui::CMouseEventResult;
 using platform::gui::CPoint;
 using platform::gui::CRect;
+using platform::gui::of_exact_class;
 using platform::gui::CView;
 
 class CVSTControl;

@@ -396,6 +396,174 @@ TEST(UpdatePass, ChildrenRemovedByAnEarlierSiblingLiveToTheEndOfThePassAtAnyCoun
     }
 }
 
+// Shows the colour of a model it polls in update; answers that it polls only what it shows
+// while only_shows is set.
+class showing_view : public counting_view {
+public:
+    showing_view(const CRect& size, const CColor* model) : counting_view(size, *model), model(model) {}
+    void update(CDrawContext* context) override {
+        counting_view::update(context);
+        if (colour == *model) return;
+        colour = *model;
+        setDirty(true);
+    }
+    bool pollsOnlyWhatItShows() const override { return only_shows; }
+    const CColor* model;
+    bool only_shows = true;
+};
+
+// A container of a class of its own: walked as any view that polls more.
+class own_container : public CViewContainer {
+public:
+    using CViewContainer::CViewContainer;
+};
+
+// A hidden view that polls only what it shows is left out of the passes, and so is every view
+// of a hidden plain container that holds only such views; once shown, the pass updates it before
+// it draws. Views that poll anything else are updated in every pass, hidden or not.
+TEST(UpdatePass, HiddenViewsThatPollOnlyWhatTheyShowWaitUntilShownAndThenShowTheModelAtOnce) {
+    enum class place { alone, in_plain_container, in_own_container, in_nested_plain_containers };
+    for (const place where : {place::alone, place::in_plain_container, place::in_own_container,
+                              place::in_nested_plain_containers}) {
+        SCOPED_TRACE(int(where));
+        gui_driver driver;
+        CFrame* frame = make_frame(200, 100);
+        CColor model{200, 0, 0, 255};
+        auto* shows = new showing_view(CRect(10, 10, 40, 40), &model);
+        auto* polls = new showing_view(CRect(50, 10, 80, 40), &model);
+        polls->only_shows = false;
+        CView* hidden = shows;
+        switch (where) {
+        case place::alone: frame->addView(shows); break;
+        case place::in_plain_container:
+        case place::in_own_container: {
+            CViewContainer* c = where == place::in_plain_container ? new CViewContainer(CRect(0, 0, 100, 50), frame)
+                                                                    : new own_container(CRect(0, 0, 100, 50), frame);
+            c->addView(shows);
+            frame->addView(c);
+            hidden = c;
+            break;
+        }
+        case place::in_nested_plain_containers: {
+            auto* outer = new CViewContainer(CRect(0, 0, 100, 50), frame);
+            auto* inner = new CViewContainer(CRect(0, 0, 100, 50), frame);
+            inner->addView(shows);
+            outer->addView(inner);
+            frame->addView(outer);
+            hidden = outer;
+            break;
+        }
+        }
+        frame->addView(polls);
+        driver.attach(frame);
+        driver.idle();
+        hidden->setVisible(false);
+        polls->setVisible(false);
+        driver.idle();
+        take(shows);
+        take(polls);
+        model = {0, 0, 200, 255};
+        driver.idle();
+        driver.idle();
+        EXPECT_EQ(take(shows).updates, 0);
+        EXPECT_EQ(take(polls).updates, 2);
+        EXPECT_EQ(polls->colour, model);
+        hidden->setVisible(true);
+        driver.idle();
+        EXPECT_EQ(take(shows), (counts{1, 1, 1}));
+        EXPECT_EQ(driver.pixel(20, 20), model);
+        driver.idle();
+        EXPECT_EQ(take(shows).updates, 1);
+        frame->forget();
+    }
+}
+
+// The answers are asked again after every change of them and of a container's children: a
+// view that starts polling more (an edit begun), or a polling view added, is updated in the
+// next pass though its container is hidden.
+TEST(UpdatePass, AViewThatStartsPollingMoreInAHiddenContainerIsUpdatedAtTheNextPass) {
+    gui_driver driver;
+    CFrame* frame = make_frame(200, 100);
+    CColor model{200, 0, 0, 255};
+    auto* page = new CViewContainer(CRect(0, 0, 100, 50), frame);
+    auto* a = new showing_view(CRect(10, 10, 40, 40), &model);
+    page->addView(a);
+    frame->addView(page);
+    driver.attach(frame);
+    page->setVisible(false);
+    driver.idle();
+    driver.idle();
+    take(a);
+    a->only_shows = false;
+    driver.idle();
+    EXPECT_EQ(take(a).updates, 0);  // nobody said the answer changed
+    CView::pollNeedChanged();
+    driver.idle();
+    EXPECT_EQ(take(a).updates, 1);
+    a->only_shows = true;
+    CView::pollNeedChanged();
+    driver.idle();
+    EXPECT_EQ(take(a).updates, 0);
+    auto* b = new showing_view(CRect(50, 10, 80, 40), &model);
+    b->only_shows = false;
+    page->addView(b);
+    driver.idle();
+    EXPECT_EQ(take(b).updates, 1);
+    EXPECT_EQ(take(a).updates, 0);
+    frame->forget();
+}
+
+// A drawing outside the pass (the host's, or the first one of an opening) updates a view that
+// was left out while hidden and is shown now, before it draws it.
+TEST(UpdatePass, ADrawingOutsideThePassUpdatesAViewShownSinceFirst) {
+    gui_driver driver;
+    CFrame* frame = make_frame(200, 100);
+    CColor model{200, 0, 0, 255};
+    auto* page = new CViewContainer(CRect(0, 0, 100, 50), frame);
+    auto* a = new showing_view(CRect(10, 10, 40, 40), &model);
+    page->addView(a);
+    frame->addView(page);
+    driver.attach(frame);
+    page->setVisible(false);
+    driver.idle();
+    model = {0, 200, 0, 255};
+    driver.idle();
+    take(a);
+    page->setVisible(true);
+    auto* port = static_cast<headless_port*>(frame->getPort());
+    frame->drawRect(port->image(), frame->getViewSize());
+    EXPECT_EQ(take(a).updates, 1);
+    EXPECT_EQ(driver.pixel(20, 20), model);
+    driver.idle();
+    EXPECT_EQ(take(a).updates, 1);
+    frame->forget();
+}
+
+// A page shown by a later sibling's update, inside the pass that had left it out, is updated
+// before that pass draws it.
+TEST(UpdatePass, APageShownByALaterSiblingsUpdateIsUpdatedBeforeThatPassDrawsIt) {
+    gui_driver driver;
+    CFrame* frame = make_frame(200, 100);
+    CColor model{200, 0, 0, 255};
+    auto* page = new CViewContainer(CRect(0, 0, 100, 50), frame);
+    auto* a = new showing_view(CRect(10, 10, 40, 40), &model);
+    page->addView(a);
+    frame->addView(page);
+    auto* switcher = new counting_view(CRect(150, 60, 160, 70), {0, 0, 0, 255});
+    frame->addView(switcher);
+    driver.attach(frame);
+    page->setVisible(false);
+    driver.idle();
+    model = {0, 0, 200, 255};
+    driver.idle();
+    take(a);
+    switcher->on_update = [&] { page->setVisible(true); };
+    driver.idle();
+    EXPECT_EQ(take(a), (counts{1, 1, 1}));
+    EXPECT_EQ(driver.pixel(20, 20), model);
+    frame->forget();
+}
+
 TEST(ViewContainer, AddRemoveAndDrawOrder) {
     gui_driver driver;
     CFrame* frame = make_frame(100, 100);

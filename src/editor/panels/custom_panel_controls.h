@@ -43,6 +43,9 @@ public:
         : Base(std::forward<Args>(args)...), engine(engine_), style_step(style_step_) {}
 
     void draw(CDrawContext* context) override;
+    bool pollsOnlyWhatItShows() const override {
+        return platform::gui::of_exact_class(this) && this->reads_only_its_target();
+    }
 
     sampler_engine* engine;  // not owned
     int32_t style_step;
@@ -69,6 +72,9 @@ extern template class custom_style_form<obl_automation_horizontal_slider>;
 class custom_automation_kick_button : public obl_automation_kick_button {
 public:
     using obl_automation_kick_button::obl_automation_kick_button;
+    bool pollsOnlyWhatItShows() const override {
+        return platform::gui::of_exact_class(this) && reads_only_its_target();
+    }
 };
 
 // The value display of a custom control: its text in the assigned colour while the custom
@@ -82,6 +88,9 @@ public:
           unassigned_text_colour(unassigned) {}
 
     void draw(CDrawContext* context) override;
+    bool pollsOnlyWhatItShows() const override {
+        return platform::gui::of_exact_class(this) && reads_only_its_target();
+    }
 
     sampler_engine* engine;
     CColor assigned_text_colour;
@@ -102,6 +111,7 @@ public:
     void draw(CDrawContext* context) override;
     // The text field's update, then the name, and a redraw when the assigned state changed.
     void update(CDrawContext* context) override;
+    bool pollsOnlyWhatItShows() const override { return platform::gui::of_exact_class(this) && at_rest(); }
 
     sampler_engine* engine;
     colour_table colours;
