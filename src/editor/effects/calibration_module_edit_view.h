@@ -32,6 +32,9 @@ public:
     calibration_module_edit_view(const fx_view_args& args, dsp::sampler::calibration_dsp_fx_module& calibration);
 
     bool isDirty() const override;
+    // A redraw of the bars alone copies them from the kept pictures.
+    void draw(CDrawContext* context) override;
+    const kept_stack& get_kept_stack() const { return kept; }
     void update_controls() override;
     void update_layout();
 
@@ -62,6 +65,7 @@ private:
     std::array<vu_meter*, stack_bars> bars{};
     std::array<VST::Controls::CVSTControl*, stack_bars> bar_controls{};
     int32_t laid_out = 0;
+    kept_stack kept;
 };
 
 } // namespace VST::quendel

@@ -46,21 +46,41 @@ CRect circle_2d_control::handle_rect() const {
 }
 
 void circle_2d_control::draw(CDrawContext* context) {
+    draw_still(context);
+    draw_moving(context);
+}
+
+circle_2d_control::still_look circle_2d_control::still_now() const {
+    CBitmap* bitmap = getBackground();
+    return still_look{size_,
+                      bitmap_offsets[0],
+                      bitmap,
+                      bitmap ? bitmap->getChanges() : 0,
+                      configuration.get_layout_id(),
+                      configuration.get_channel_count()};
+}
+
+void circle_2d_control::draw_still(CDrawContext* context) {
+    CBitmap* bitmap = getBackground();
+    if (!context || !bitmap) return;
+    bitmap->drawTransparent(context, size_, bitmap_offsets[0]);
+    // The speakers of the layout, each lit at its place.
+    const int32_t layout = configuration.get_layout_id();
+    const int32_t channels =
+        std::clamp(configuration.get_channel_count(), 0, int32_t(dsp::sampler::audio_channel_info::position_count));
+    for (int32_t i = 0; i < channels; ++i) {
+        const int32_t p = dsp::sampler::audio_channel_info::position_of_channel(layout, i);
+        if (p < 0 || p > 10) continue;
+        CRect r = speaker_rects[p];
+        const CPoint from(speaker_images.x + r.left, speaker_images.y + r.top);
+        r.offset(size_.left, size_.top);
+        bitmap->drawTransparent(context, r, from);
+    }
+}
+
+void circle_2d_control::draw_moving(CDrawContext* context) {
     if (context) {
         CBitmap* bitmap = getBackground();
-        if (bitmap) bitmap->drawTransparent(context, size_, bitmap_offsets[0]);
-        // The speakers of the layout, each lit at its place.
-        const int32_t layout = configuration.get_layout_id();
-        const int32_t channels = std::clamp(configuration.get_channel_count(), 0,
-                                            int32_t(dsp::sampler::audio_channel_info::position_count));
-        for (int32_t i = 0; bitmap && i < channels; ++i) {
-            const int32_t p = dsp::sampler::audio_channel_info::position_of_channel(layout, i);
-            if (p < 0 || p > 10) continue;
-            CRect r = speaker_rects[p];
-            const CPoint from(speaker_images.x + r.left, speaker_images.y + r.top);
-            r.offset(size_.left, size_.top);
-            bitmap->drawTransparent(context, r, from);
-        }
         draw_overlay(context);
         if (bitmap) {
             CRect h = handle_rect();

@@ -10,6 +10,8 @@
 #include "controls/vu_meter.h"
 #include "editor/effects/fx_view_pairs.h"
 #include "editor/effects/surround_panner_menus.h"
+#include "gui/bitmap.h"
+#include "gui/draw_context.h"
 
 namespace VST::quendel {
 
@@ -175,6 +177,71 @@ surround_panner_module_edit_view::surround_panner_module_edit_view(const fx_view
         if (CVSTControl* c = find(d.tag)) c->setDefaultValue(d.default_value);
     find(tag_attenuance)->setDefaultValue(panner_attenuance.default_value);
     update_controls();
+}
+
+surround_panner_module_edit_view::~surround_panner_module_edit_view() { drop_kept_circles(); }
+
+void surround_panner_module_edit_view::drop_kept_circles() {
+    for (kept_circle& k : kept_circles) {
+        if (k.picture) k.picture->forget();
+        k = kept_circle{};
+    }
+}
+
+void surround_panner_module_edit_view::draw(CDrawContext* context) {
+    if (!draw_circle_from_kept(context)) module_fx_edit_view::draw(context);
+}
+
+bool surround_panner_module_edit_view::draw_circle_from_kept(CDrawContext* context) {
+    if (!is_open()) {
+        drop_kept_circles();
+        return false;
+    }
+    if (!context) return false;
+    CRect clip;
+    context->getClipRect(clip);
+    const CPoint& offset = context->getOffset();
+    clip.offset(-offset.x, -offset.y);
+    // One circle holds the clip, and no other control reaches it.
+    int found = -1;
+    for (int i = 0; i < 3; ++i)
+        if (circles[i]->isVisible() && intersection(clip, circles[i]->getViewSize()) == clip) found = i;
+    if (found < 0 || clip.isEmpty()) return false;
+    circle_2d_control* circle = circles[found];
+    for (CVSTControl* c : controls)
+        if (c != circle && c->isVisible() && !intersection(c->getViewSize(), clip).isEmpty()) return false;
+
+    kept_circle& k = kept_circles[found];
+    CBitmap* look = getBackground();
+    const CRect& at = getViewSize();
+    const CRect view(0, 0, at.width(), at.height());
+    const circle_2d_control::still_look still = circle->still_now();
+    const uint32_t look_changes = look ? look->getChanges() : 0;
+    if (!k.tried || !(k.still == still) || k.look != look || k.look_changes != look_changes || !(k.view == view) ||
+        !(k.origin == bitmap_offsets[0])) {
+        if (k.picture) k.picture->forget();
+        k = kept_circle{still, look, look_changes, view, bitmap_offsets[0], true, nullptr};
+        const CRect& r = circle->getViewSize();
+        auto* picture = new platform::gui::COffscreenContext(r.width(), r.height(), platform::gui::kTransparentCColor);
+        if (picture->hasPixels()) {
+            picture->setOffset(CPoint(-r.left, -r.top));
+            draw_look(picture);
+            circle->draw_still(picture);
+        }
+        ++circle_pictures;
+        if (picture->isOpaque())
+            k.picture = picture;
+        else
+            picture->forget();
+    }
+    if (!k.picture) return false;
+    const CRect& r = circle->getViewSize();
+    const CPoint from(clip.left - r.left, clip.top - r.top);
+    k.picture->copyParts(context, &clip, &from, 1);
+    circle->draw_moving(context);
+    draw_selection(context);
+    setDirty(false);
+    return true;
 }
 
 CVSTControl* surround_panner_module_edit_view::find(int32_t tag) const {
