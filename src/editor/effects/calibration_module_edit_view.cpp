@@ -105,8 +105,22 @@ void calibration_module_edit_view::poll_meters() {
     }
 }
 
+namespace {
+constexpr int32_t calibration_bar_images = 2;  // unlit and lit
+}
+
+bool calibration_module_edit_view::plain_bars() const {
+    for (const vu_meter* b : bars)
+        if (!b->meter_on && !b->plain_meter) return false;
+    return true;
+}
+
+bool calibration_module_edit_view::paints_whole_clip(CDrawContext* context) {
+    return plain_bars() && kept.ready(*this, context, is_open(), bar_controls, calibration_bar_images, bars[0]->lit_offset);
+}
+
 void calibration_module_edit_view::draw(CDrawContext* context) {
-    constexpr int32_t images = 2;  // unlit and lit
+    constexpr int32_t images = calibration_bar_images;
     const auto take = [](VST::Controls::CVSTControl& bar, kept_stack::part* into) {
         std::size_t n = 0;
         VST::Controls::meter_parts p;
@@ -115,10 +129,7 @@ void calibration_module_edit_view::draw(CDrawContext* context) {
         if (!p.lit.isEmpty()) into[n++] = {p.lit, p.lit_source};
         return n;
     };
-    // Only bars that draw as the plain meter are copied.
-    bool plain = true;
-    for (const vu_meter* b : bars) plain = plain && (b->meter_on || b->plain_meter);
-    if (!plain || !kept.draw(*this, context, is_open(), bar_controls, images, bars[0]->lit_offset, take))
+    if (!plain_bars() || !kept.draw(*this, context, is_open(), bar_controls, images, bars[0]->lit_offset, take))
         module_fx_edit_view::draw(context);
 }
 

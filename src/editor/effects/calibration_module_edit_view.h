@@ -34,6 +34,7 @@ public:
     bool isDirty() const override;
     // A redraw of the bars alone copies them from the kept pictures.
     void draw(CDrawContext* context) override;
+    bool paints_whole_clip(CDrawContext* context) override;
     const kept_stack& get_kept_stack() const { return kept; }
     void update_controls() override;
     void update_layout();
@@ -53,6 +54,8 @@ protected:
 
 private:
     void poll_meters();
+    // Every bar draws as the plain meter: only then are they copied.
+    bool plain_bars() const;
 
     dsp::sampler::calibration_dsp_fx_module* module;
     VST::Controls::dynamic_option_menu_ex* preset_menu = nullptr;

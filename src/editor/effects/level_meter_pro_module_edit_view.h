@@ -31,6 +31,7 @@ public:
     bool isDirty() const override;
     // A redraw of the bars alone copies them from the kept pictures.
     void draw(CDrawContext* context) override;
+    bool paints_whole_clip(CDrawContext* context) override;
     const kept_stack& get_kept_stack() const { return kept; }
     void update_controls() override;
     void layout_meters();

@@ -76,6 +76,9 @@ public:
     bool isDirty() const override;
     // A redraw inside a circle copies what stays under its handle from a kept picture.
     void draw(CDrawContext* context) override;
+    bool paints_whole_clip(CDrawContext* context) override {
+        return kept_circle_for(context) >= 0 || kept_meter_ready(context);
+    }
     void update_controls() override;
     int32_t message(int32_t id, void* data) override;
     // Shows what the fold state, the mode and the layout ask for, and sizes the meter.
@@ -87,6 +90,7 @@ public:
     // Whether circle i (0 single, 1 left, 2 right) has its still picture kept, and how many
     // such pictures were made so far.
     bool circle_kept(int i) const { return kept_circles[i].picture != nullptr; }
+    bool meter_kept() const { return meter_pictures.look != nullptr; }
     int32_t circle_pictures_made() const { return circle_pictures; }
     VST::Controls::CVSTControl* get_line() const { return line; }
     surround_panner_mode* get_mode_menu() const { return mode_menu; }
@@ -122,8 +126,38 @@ private:
         bool tried = false;
         platform::gui::COffscreenContext* picture = nullptr;
     };
-    bool draw_circle_from_kept(CDrawContext* context);
+    // The circle whose kept picture a drawing in the clip copies (made first where needed), -1
+    // where the view draws as usual.
+    int kept_circle_for(CDrawContext* context);
     void drop_kept_circles();
+    // The same for the meter: the look under it and the bitmap's rectangles its bars and its
+    // separators read, each opaque, while the look, the layout and the bitmap stay.
+    struct kept_meter_key {
+        CBitmap* look = nullptr;
+        uint32_t look_changes = 0;
+        CBitmap* images = nullptr;
+        uint32_t image_changes = 0;
+        CRect view;
+        CPoint origin;
+        CRect meter;  // view coordinates
+        CPoint bars;
+        CPoint separators;
+        int32_t separator_width = 0;
+        int32_t lit_offset = 0;
+        bool transparent = false;
+        friend bool operator==(const kept_meter_key&, const kept_meter_key&) = default;
+    };
+    struct kept_meter {
+        kept_meter_key key;
+        bool tried = false;
+        CRect rects[2];  // the bitmap's rectangles in pictures 1 and 2
+        platform::gui::COffscreenContext* look = nullptr;
+        platform::gui::COffscreenContext* pictures[2] = {};
+    };
+    bool kept_meter_ready(CDrawContext* context);
+    void draw_meter_from_kept(CDrawContext* context);
+    void drop_kept_meter();
+    kept_meter meter_pictures;
     kept_circle kept_circles[3];
     int32_t circle_pictures = 0;
 

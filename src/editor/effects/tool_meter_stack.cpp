@@ -207,9 +207,9 @@ void kept_stack::make(module_fx_edit_view& view, const key& k, const CRect& area
     picture->forget();
 }
 
-bool kept_stack::draw(module_fx_edit_view& view, CDrawContext* context, bool open,
-                      const std::array<VST::Controls::CVSTControl*, stack_bars>& bars, int32_t images,
-                      int32_t lit_offset, take_parts take) {
+bool kept_stack::ready(module_fx_edit_view& view, CDrawContext* context, bool open,
+                       const std::array<VST::Controls::CVSTControl*, stack_bars>& bars, int32_t images,
+                       int32_t lit_offset) {
     if (!open) {
         // Folded: nothing of the stack shows; the pictures go until it opens again.
         drop();
@@ -267,11 +267,37 @@ bool kept_stack::draw(module_fx_edit_view& view, CDrawContext* context, bool ope
         make(view, k, area);
     }
     if (!look_) return false;
+    clip_ = clip;
+    return true;
+}
 
+bool kept_stack::draw(module_fx_edit_view& view, CDrawContext* context, bool open,
+                      const std::array<VST::Controls::CVSTControl*, stack_bars>& bars, int32_t images,
+                      int32_t lit_offset, take_parts take) {
+    if (!ready(view, context, open, bars, images, lit_offset)) return false;
+    const CRect& at = view.getViewSize();
+    const CRect clip = clip_;
     CRect to = clip;
     to.offset(at.left, at.top);
-    const CPoint look_from(clip.left - area_.left, clip.top - area_.top);
-    look_->copyParts(context, &to, &look_from, 1);
+    // The bars cover their rows whole: the look shows only in the rows between them.
+    std::array<CRect, stack_bars + 1> gaps{};
+    std::array<CPoint, stack_bars + 1> gap_from{};
+    std::size_t gap_count = 0;
+    CCoord row = clip.top;
+    const auto gap_to = [&](CCoord bottom) {
+        bottom = std::min(bottom, clip.bottom);
+        if (bottom <= row) return;
+        gaps[gap_count] = CRect(to.left, at.top + row, to.right, at.top + bottom);
+        gap_from[gap_count++] = CPoint(clip.left - area_.left, row - area_.top);
+    };
+    for (std::size_t i = 0; i < stack_bars; ++i) {
+        const CRect& r = key_.bars[i];
+        if (r.isEmpty() || r.bottom <= row) continue;
+        gap_to(r.top);
+        row = std::max(row, r.bottom);
+    }
+    gap_to(clip.bottom);
+    look_->copyParts(context, gaps.data(), gap_from.data(), gap_count);
     std::array<CRect, stack_bars * parts_per_bar> dests{};
     std::array<CPoint, stack_bars * parts_per_bar> sources{};
     std::size_t n = 0;
@@ -286,10 +312,10 @@ bool kept_stack::draw(module_fx_edit_view& view, CDrawContext* context, bool ope
             if (intersection(read, images_) == read) {
                 dests[n] = p.dest;
                 sources[n++] = CPoint(p.source.x - images_.left, p.source.y - images_.top);
-            } else if (k.transparent) {
-                k.images->drawTransparent(context, p.dest, p.source);
+            } else if (key_.transparent) {
+                key_.images->drawTransparent(context, p.dest, p.source);
             } else {
-                k.images->draw(context, p.dest, p.source);
+                key_.images->draw(context, p.dest, p.source);
             }
         }
         bar->setDirty(false);

@@ -104,6 +104,11 @@ public:
               const std::array<VST::Controls::CVSTControl*, stack_bars>& bars, int32_t images, int32_t lit_offset,
               take_parts take);
 
+    // Whether draw() would draw from the pictures now (making them first where needed): it then
+    // paints every pixel of the clip, and nothing under the view there needs drawing.
+    bool ready(module_fx_edit_view& view, CDrawContext* context, bool open,
+               const std::array<VST::Controls::CVSTControl*, stack_bars>& bars, int32_t images, int32_t lit_offset);
+
     bool kept() const { return look_ != nullptr; }
     // Pictures made so far: once per look, layout and fold state in which the stack drew.
     int32_t made() const { return made_; }
@@ -130,6 +135,7 @@ private:
     key key_;
     bool tried_ = false;
     CRect area_;    // the stack in view coordinates
+    CRect clip_;    // the clip ready() found, in view coordinates
     CRect images_;  // the bitmap's rectangle kept in images
     platform::gui::COffscreenContext* look_ = nullptr;
     platform::gui::COffscreenContext* image_picture_ = nullptr;

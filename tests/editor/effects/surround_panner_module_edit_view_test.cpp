@@ -285,9 +285,10 @@ TEST(SurroundPannerModuleEditView, PassesThatRedrawTheChangedPartsLeaveTheFullPi
     }
 }
 
-// A moved handle redraws its circle from a kept picture of the look and the lit speakers; a
-// new skin, layout or fold state makes it again (a stale one would show the old look or the old
-// speakers), and the screen stays what a full redraw draws at every step.
+// A moved handle redraws its circle from a kept picture of the look and the lit speakers, new
+// levels the meter from kept pictures of the look and the bars; a new skin, layout or fold state
+// makes them again (a stale one would show the old look or the old speakers), and the screen
+// stays what a full redraw draws at every step.
 TEST(SurroundPannerModuleEditView, TheKeptCirclePictureIsMadeAgainForANewSkinLayoutOrFold) {
     panner_rig rig(make_panner(1), audio_channel_info(panner_music_71), true);
     ASSERT_NE(rig.view, nullptr);
@@ -295,6 +296,12 @@ TEST(SurroundPannerModuleEditView, TheKeptCirclePictureIsMadeAgainForANewSkinLay
     const auto passes = [&](int count) {
         for (int i = 0; i < count; ++i) {
             ++n;
+            for (float& v : rig.view->get_meter()->values) v = 0.0f;
+            for (int32_t k = 0; k < 8; ++k) {
+                auto& m = const_cast<audio::level_meter&>(rig.module->get_meter(k));
+                m.decay(1000.0f);
+                m.set_level(0.3f + 0.07f * float((n + k) % 9));
+            }
             rig.automate(0, float(n * 37 % 360) / 360.0f);
             rig.automate(1, 0.5f + 0.04f * float(n % 10));
             rig.idle();
@@ -304,6 +311,7 @@ TEST(SurroundPannerModuleEditView, TheKeptCirclePictureIsMadeAgainForANewSkinLay
     rig.idle(2);
     passes(3);
     EXPECT_TRUE(rig.view->circle_kept(0));
+    EXPECT_TRUE(rig.view->meter_kept());
     EXPECT_EQ(rig.view->circle_pictures_made(), 1);
     struct step {
         const char* name;
@@ -332,6 +340,7 @@ TEST(SurroundPannerModuleEditView, TheKeptCirclePictureIsMadeAgainForANewSkinLay
         ASSERT_EQ(rig.screen_against_full_redraw(), 0u);
         passes(s.kept ? 3 : 1);
         EXPECT_EQ(rig.view->circle_kept(0), s.kept);
+        EXPECT_EQ(rig.view->meter_kept(), s.kept);
         EXPECT_EQ(rig.view->circle_pictures_made(), s.made);
     }
 }
