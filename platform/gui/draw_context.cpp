@@ -643,6 +643,47 @@ void COffscreenContext::copyParts(CDrawContext* destination, const CRect* destRe
     if (begun) end_direct(destination->surface(), changed);
 }
 
+void COffscreenContext::drawSolidOver(CDrawContext* destination, const CRect& destRect, const CPoint& srcOffset) {
+    if (!hasPixels() || !destination) return;
+    pixman_image_t* from = pixman_image_of(surface());
+    pixman_image_t* to = pixman_image_of(destination->surface());
+    if (!from || !to || from == to || !destination->plain_clip() || pixman_image_get_format(from) != PIXMAN_a8r8g8b8 ||
+        pixman_image_get_format(to) != PIXMAN_a8r8g8b8) {
+        drawOver(destination, destRect, srcOffset);
+        return;
+    }
+    CCoord origin_x = 0, origin_y = 0;
+    const CRect d = landing(*destination, CPoint(getWidth(), getHeight()), destRect, srcOffset, origin_x, origin_y);
+    if (d.isEmpty()) return;
+    begin_direct(surface());
+    begin_direct(destination->surface());
+    const ptrdiff_t source_stride = pixman_image_get_stride(from), target_stride = pixman_image_get_stride(to);
+    const auto* s = reinterpret_cast<const uint8_t*>(pixman_image_get_data(from)) +
+                    ptrdiff_t(d.top - origin_y) * source_stride + ptrdiff_t(d.left - origin_x) * 4;
+    auto* t = reinterpret_cast<uint8_t*>(pixman_image_get_data(to)) + ptrdiff_t(d.top) * target_stride +
+              ptrdiff_t(d.left) * 4;
+    const int32_t width = int32_t(d.width());
+    const __m128i zero = _mm_setzero_si128();
+    for (CCoord y = d.top; y < d.bottom; ++y, s += source_stride, t += target_stride) {
+        int32_t x = 0;
+        // Four at a time: each target word kept where the source word is zero.
+        for (; x + 4 <= width; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 4));
+            const __m128i empty = _mm_cmpeq_epi32(v, zero);
+            if (_mm_movemask_epi8(empty) == 0xFFFF) continue;
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + x * 4));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t + x * 4),
+                             _mm_or_si128(_mm_and_si128(empty, w), _mm_andnot_si128(empty, v)));
+        }
+        for (; x < width; ++x) {
+            uint32_t word;
+            std::memcpy(&word, s + x * 4, 4);
+            if (word != 0) std::memcpy(t + x * 4, &word, 4);
+        }
+    }
+    end_direct(destination->surface(), d);
+}
+
 bool COffscreenContext::isOpaque() const {
     if (!hasPixels()) return false;
     cairo_surface_t* s = surface();

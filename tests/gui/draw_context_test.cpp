@@ -394,7 +394,8 @@ TEST(DirectPixelsTest, BitmapAndOffscreenCopiesMatchCairos) {
 }
 
 // Shapes drawn once onto transparent pixels and blended at another place give the pixels of
-// drawing them there: what a kept picture of opaque strokes relies on.
+// drawing them there: what a kept picture of opaque strokes relies on; so does laying their
+// solid pixels over without blending.
 TEST(DirectPixelsTest, OpaqueStrokesKeptInAPictureBlendToTheStrokedPixels) {
     for (const CCoord size : {6, 21, 40, 64})
         for (const CPoint at : {CPoint(0, 0), CPoint(7, 3), CPoint(-5, 12), CPoint(50, 50)}) {
@@ -419,6 +420,19 @@ TEST(DirectPixelsTest, OpaqueStrokesKeptInAPictureBlendToTheStrokedPixels) {
             blended.setClipRect(CRect(2, 2, 80, 85));
             picture.drawOver(&blended, CRect(at.x, at.y, at.x + size, at.y + size));
             EXPECT_EQ(differing_bytes(in_place, blended), 0u) << size << " at " << at.x << "," << at.y;
+            // Without blending arithmetic: the same bytes, here and (under a region clip) through cairo.
+            for (const bool slow : {false, true}) {
+                COffscreenContext solid(90, 90);
+                fill_varied(solid);
+                solid.setClipRect(CRect(2, 2, 80, 85));
+                if (slow) {
+                    through_cairo cairo_way(solid);
+                    picture.drawSolidOver(&solid, CRect(at.x, at.y, at.x + size, at.y + size));
+                } else {
+                    picture.drawSolidOver(&solid, CRect(at.x, at.y, at.x + size, at.y + size));
+                }
+                EXPECT_EQ(differing_bytes(in_place, solid), 0u) << size << " at " << at.x << "," << at.y << " " << slow;
+            }
         }
 }
 

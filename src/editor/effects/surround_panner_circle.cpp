@@ -224,6 +224,15 @@ void surround_panner_circle_2d_control::draw_overlay(CDrawContext* context) {
     context->setClipRect(saved);
 }
 
+void surround_panner_circle_2d_control::check_ring_pixels() {
+    rings_solid = rings->hasPixels();
+    for (CCoord y = 0; rings_solid && y < rings->getHeight(); ++y)
+        for (CCoord x = 0; rings_solid && x < rings->getWidth(); ++x) {
+            const uint8_t a = rings->getPixel(x, y).alpha;
+            rings_solid = a == 0 || a == 255;
+        }
+}
+
 surround_panner_circle_2d_control::~surround_panner_circle_2d_control() {
     if (rings) rings->forget();
 }
@@ -240,9 +249,14 @@ void surround_panner_circle_2d_control::draw_rings(CDrawContext* context, const 
         rings->drawEllipse(CRect(0, 0, 2 * outer, 2 * outer));
         rings->setFrameColor(inner_ring);
         rings->drawEllipse(CRect(outer - inner, outer - inner, outer + inner, outer + inner));
+        check_ring_pixels();
     }
     if (keep && rings->hasPixels()) {
-        rings->drawOver(context, outer_rect);
+        // Strokes without smoothing: each pixel is the stroke's or empty.
+        if (rings_solid)
+            rings->drawSolidOver(context, outer_rect);
+        else
+            rings->drawOver(context, outer_rect);
         return;
     }
     const CPoint c(outer_rect.left + outer, outer_rect.top + outer);

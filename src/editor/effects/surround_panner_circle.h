@@ -133,11 +133,14 @@ private:
     // handle's place while their size stays: the same pixels without stroking them each time.
     static constexpr int32_t max_kept_radius = 160;
     void draw_rings(CDrawContext* context, const CRect& outer_rect, int32_t outer, int32_t inner);
+    // Whether every pixel of the picture is the stroke's or empty.
+    void check_ring_pixels();
 
     const dsp::sampler::surround_panner_dsp_fx_module* module;
     CColor inner_ring;
     platform::gui::COffscreenContext* rings = nullptr;
     int32_t rings_outer = -1;
+    bool rings_solid = false;
 };
 
 } // namespace VST::quendel

@@ -184,6 +184,39 @@ surround_panner_module_edit_view::~surround_panner_module_edit_view() {
     drop_kept_meter();
 }
 
+bool surround_panner_module_edit_view::paints_whole_clip(CDrawContext* context) {
+    if (kept_circle_for(context) >= 0 || kept_meter_ready(context)) return true;
+    if (!context || !look_opaque()) return false;
+    // Under an opaque look nothing of what lies below the view shows.
+    CRect clip;
+    context->getClipRect(clip);
+    const CPoint& offset = context->getOffset();
+    clip.offset(-offset.x, -offset.y);
+    return intersection(clip, getViewSize()) == clip;
+}
+
+bool surround_panner_module_edit_view::look_opaque() {
+    look_test& t = whole_look;
+    CBitmap* look = getBackground();
+    const CRect& at = getViewSize();
+    const CRect view(0, 0, at.width(), at.height());
+    const uint32_t changes = look ? look->getChanges() : 0;
+    const bool open = is_open();
+    if (t.tried && t.look == look && t.look_changes == changes && t.view == view && t.origin == bitmap_offsets[0] &&
+        t.open == open)
+        return t.opaque;
+    t = look_test{look, changes, view, bitmap_offsets[0], open, true, false};
+    if (!look) return false;
+    auto* picture = new platform::gui::COffscreenContext(at.width(), at.height(), platform::gui::kTransparentCColor);
+    if (picture->hasPixels()) {
+        picture->setOffset(CPoint(-at.left, -at.top));
+        draw_look(picture);
+        t.opaque = picture->isOpaque();
+    }
+    picture->forget();
+    return t.opaque;
+}
+
 void surround_panner_module_edit_view::drop_kept_meter() {
     kept_meter& k = meter_pictures;
     for (platform::gui::COffscreenContext** p : {&k.look, &k.pictures[0], &k.pictures[1]}) {

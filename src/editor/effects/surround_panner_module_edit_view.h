@@ -76,9 +76,7 @@ public:
     bool isDirty() const override;
     // A redraw inside a circle copies what stays under its handle from a kept picture.
     void draw(CDrawContext* context) override;
-    bool paints_whole_clip(CDrawContext* context) override {
-        return kept_circle_for(context) >= 0 || kept_meter_ready(context);
-    }
+    bool paints_whole_clip(CDrawContext* context) override;
     void update_controls() override;
     int32_t message(int32_t id, void* data) override;
     // Shows what the fold state, the mode and the layout ask for, and sizes the meter.
@@ -91,6 +89,8 @@ public:
     // such pictures were made so far.
     bool circle_kept(int i) const { return kept_circles[i].picture != nullptr; }
     bool meter_kept() const { return meter_pictures.look != nullptr; }
+    // The open look covers the whole view opaquely (tested once per look, size and fold state).
+    bool look_opaque();
     int32_t circle_pictures_made() const { return circle_pictures; }
     VST::Controls::CVSTControl* get_line() const { return line; }
     surround_panner_mode* get_mode_menu() const { return mode_menu; }
@@ -158,6 +158,16 @@ private:
     void draw_meter_from_kept(CDrawContext* context);
     void drop_kept_meter();
     kept_meter meter_pictures;
+    struct look_test {
+        CBitmap* look = nullptr;
+        uint32_t look_changes = 0;
+        CRect view;
+        CPoint origin;
+        bool open = false;
+        bool tried = false;
+        bool opaque = false;
+    };
+    look_test whole_look;
     kept_circle kept_circles[3];
     int32_t circle_pictures = 0;
 

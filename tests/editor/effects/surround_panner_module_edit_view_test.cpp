@@ -312,6 +312,8 @@ TEST(SurroundPannerModuleEditView, TheKeptCirclePictureIsMadeAgainForANewSkinLay
     passes(3);
     EXPECT_TRUE(rig.view->circle_kept(0));
     EXPECT_TRUE(rig.view->meter_kept());
+    // The look hides the list's ground in every part.
+    EXPECT_TRUE(rig.view->look_opaque());
     EXPECT_EQ(rig.view->circle_pictures_made(), 1);
     struct step {
         const char* name;
