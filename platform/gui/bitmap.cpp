@@ -289,6 +289,7 @@ void CBitmap::setTransparentColor(const CColor& colour) {
     if (has_transparent_colour_ && colour == transparent_colour_) return;
     transparent_colour_ = colour;
     has_transparent_colour_ = true;
+    ++changes_;
     if (masked_) {
         cairo_surface_destroy(masked_);
         masked_ = nullptr;
@@ -306,6 +307,7 @@ void CBitmap::replace(CCoord width, CCoord height, std::vector<uint32_t>&& pixel
     width_ = width;
     height_ = height;
     pixels_ = std::move(pixels);
+    ++changes_;
 }
 
 void CBitmap::release_surfaces() {

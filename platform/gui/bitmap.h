@@ -64,11 +64,17 @@ public:
     // for them); nothing for a picture decoded already.
     void decodePending() const { decode_pending(); }
 
-    void setNoAlpha(bool no_alpha) { no_alpha_ = no_alpha; }
+    void setNoAlpha(bool no_alpha) {
+        if (no_alpha != no_alpha_) ++changes_;
+        no_alpha_ = no_alpha;
+    }
     bool getNoAlpha() const { return no_alpha_; }
     void setTransparentColor(const CColor& colour);
     CColor getTransparentColor() const { return transparent_colour_; }
     bool hasTransparentColor() const { return has_transparent_colour_; }
+    // Moves whenever what the picture draws may change (new pixels, the transparent colour,
+    // the no-alpha flag): a copy kept of its drawing is stale once it moved.
+    uint32_t getChanges() const { return changes_; }
 
     // Draws the picture so that its pixel at offset lands on dest's top-left, limited to dest,
     // the picture and the context's clip.
@@ -107,6 +113,7 @@ private:
     cairo_surface_t* premultiplied_ = nullptr;  // made on the first draw with alpha
     cairo_surface_t* masked_ = nullptr;         // made on the first draw with the transparent colour
     bool masked_no_alpha_ = true;               // the flag the masked copy was built under
+    uint32_t changes_ = 0;
 };
 
 } // namespace platform::gui

@@ -31,6 +31,25 @@ CRect shifted(const CRect& r, const CPoint& by) {
                  add_saturated(r.bottom, by.y));
 }
 
+// The surface pixels a source of source_size placed for dest_rect and src_offset reaches in
+// the context (limited to the rectangle, the source, the clip and the surface), and where the
+// source's origin lands.
+CRect landing(const CDrawContext& context, const CPoint& source_size, const CRect& dest_rect,
+              const CPoint& src_offset, CCoord& origin_x, CCoord& origin_y) {
+    CRect dest = shifted(dest_rect, context.getOffset());
+    // Where the whole source lands: reading stays inside it.
+    origin_x = add_saturated(dest.left, src_offset.x == std::numeric_limits<CCoord>::min()
+                                            ? std::numeric_limits<CCoord>::max()
+                                            : -src_offset.x);
+    origin_y = add_saturated(dest.top, src_offset.y == std::numeric_limits<CCoord>::min()
+                                           ? std::numeric_limits<CCoord>::max()
+                                           : -src_offset.y);
+    const CRect placed(origin_x, origin_y, add_saturated(origin_x, source_size.x), add_saturated(origin_y, source_size.y));
+    CRect clip;
+    context.getClipRect(clip);
+    return dest.bound(placed).bound(clip).bound(context.surfaceRect());
+}
+
 void set_colour(cairo_t* cr, const CColor& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
@@ -651,6 +670,106 @@ void draw_sideways(CDrawContext* context, const CRect& destRect, const uint32_t*
     end_direct(context->surface(), area);
 }
 
+void COffscreenContext::copyParts(CDrawContext* destination, const CRect* destRects, const CPoint* srcOffsets,
+                                  size_t count) {
+    if (!hasPixels() || !destination || !destRects || !srcOffsets || count == 0) return;
+    pixman_image_t* from = pixman_image_of(surface());
+    pixman_image_t* to = pixman_image_of(destination->surface());
+    // Between two 32-bit surfaces with alpha a copy is the bytes themselves; anything else (a
+    // region clip, another format, a copy onto itself) takes copyFrom's way part by part.
+    if (!from || !to || from == to || !destination->plain_clip() || pixman_image_get_format(from) != PIXMAN_a8r8g8b8 ||
+        pixman_image_get_format(to) != PIXMAN_a8r8g8b8) {
+        for (size_t i = 0; i < count; ++i) copyFrom(destination, destRects[i], srcOffsets[i]);
+        return;
+    }
+    const CPoint size(getWidth(), getHeight());
+    const auto* source_bits = reinterpret_cast<const uint8_t*>(pixman_image_get_data(from));
+    auto* target_bits = reinterpret_cast<uint8_t*>(pixman_image_get_data(to));
+    const ptrdiff_t source_stride = pixman_image_get_stride(from), target_stride = pixman_image_get_stride(to);
+    bool begun = false;
+    CRect changed;
+    for (size_t i = 0; i < count; ++i) {
+        CCoord origin_x = 0, origin_y = 0;
+        const CRect d = landing(*destination, size, destRects[i], srcOffsets[i], origin_x, origin_y);
+        if (d.isEmpty()) continue;
+        if (!begun) {
+            begin_direct(surface());
+            begin_direct(destination->surface());
+            begun = true;
+            changed = d;
+        }
+        changed = CRect(std::min(changed.left, d.left), std::min(changed.top, d.top), std::max(changed.right, d.right),
+                        std::max(changed.bottom, d.bottom));
+        const size_t bytes = size_t(d.width()) * 4;
+        const uint8_t* s = source_bits + ptrdiff_t(d.top - origin_y) * source_stride + ptrdiff_t(d.left - origin_x) * 4;
+        uint8_t* t = target_bits + ptrdiff_t(d.top) * target_stride + ptrdiff_t(d.left) * 4;
+        for (CCoord y = d.top; y < d.bottom; ++y, s += source_stride, t += target_stride) std::memcpy(t, s, bytes);
+    }
+    if (begun) end_direct(destination->surface(), changed);
+}
+
+void COffscreenContext::drawSolidOver(CDrawContext* destination, const CRect& destRect, const CPoint& srcOffset) {
+    if (!hasPixels() || !destination) return;
+    pixman_image_t* from = pixman_image_of(surface());
+    pixman_image_t* to = pixman_image_of(destination->surface());
+    if (!from || !to || from == to || !destination->plain_clip() || pixman_image_get_format(from) != PIXMAN_a8r8g8b8 ||
+        pixman_image_get_format(to) != PIXMAN_a8r8g8b8) {
+        drawOver(destination, destRect, srcOffset);
+        return;
+    }
+    CCoord origin_x = 0, origin_y = 0;
+    const CRect d = landing(*destination, CPoint(getWidth(), getHeight()), destRect, srcOffset, origin_x, origin_y);
+    if (d.isEmpty()) return;
+    begin_direct(surface());
+    begin_direct(destination->surface());
+    const ptrdiff_t source_stride = pixman_image_get_stride(from), target_stride = pixman_image_get_stride(to);
+    const auto* s = reinterpret_cast<const uint8_t*>(pixman_image_get_data(from)) +
+                    ptrdiff_t(d.top - origin_y) * source_stride + ptrdiff_t(d.left - origin_x) * 4;
+    auto* t = reinterpret_cast<uint8_t*>(pixman_image_get_data(to)) + ptrdiff_t(d.top) * target_stride +
+              ptrdiff_t(d.left) * 4;
+    const int32_t width = int32_t(d.width());
+    const __m128i zero = _mm_setzero_si128();
+    for (CCoord y = d.top; y < d.bottom; ++y, s += source_stride, t += target_stride) {
+        int32_t x = 0;
+        // Four at a time: each target word kept where the source word is zero.
+        for (; x + 4 <= width; x += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x * 4));
+            const __m128i empty = _mm_cmpeq_epi32(v, zero);
+            if (_mm_movemask_epi8(empty) == 0xFFFF) continue;
+            const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + x * 4));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(t + x * 4),
+                             _mm_or_si128(_mm_and_si128(empty, w), _mm_andnot_si128(empty, v)));
+        }
+        for (; x < width; ++x) {
+            uint32_t word;
+            std::memcpy(&word, s + x * 4, 4);
+            if (word != 0) std::memcpy(t + x * 4, &word, 4);
+        }
+    }
+    end_direct(destination->surface(), d);
+}
+
+bool COffscreenContext::isOpaque() const {
+    if (!hasPixels()) return false;
+    cairo_surface_t* s = surface();
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    if (!data) return false;
+    const int stride = cairo_image_surface_get_stride(s);
+    const size_t width = size_t(getWidth());
+    for (CCoord y = 0; y < getHeight(); ++y) {
+        const unsigned char* row = data + size_t(y) * size_t(stride);
+        uint32_t all = 0xFFFFFFFFu;
+        for (size_t x = 0; x < width; ++x) {
+            uint32_t word;
+            std::memcpy(&word, row + x * 4, 4);
+            all &= word;
+        }
+        if ((all >> 24) != 0xFF) return false;
+    }
+    return true;
+}
+
 bool COffscreenContext::savePNG(const std::string& path) const {
     if (!hasPixels()) return false;
     return cairo_surface_write_to_png(surface(), path.c_str()) == CAIRO_STATUS_SUCCESS;
@@ -659,18 +778,8 @@ bool COffscreenContext::savePNG(const std::string& path) const {
 void paint_surface(CDrawContext* context, cairo_surface_t* source, const CPoint& source_size,
                    const CRect& dest_rect, const CPoint& src_offset, cairo_operator_t op, double alpha) {
     if (!context || !source || !context->cairoContext()) return;
-    CRect dest = shifted(dest_rect, context->getOffset());
-    // Where the whole source lands: reading stays inside it.
-    const CCoord origin_x = add_saturated(dest.left, src_offset.x == std::numeric_limits<CCoord>::min()
-                                                         ? std::numeric_limits<CCoord>::max()
-                                                         : -src_offset.x);
-    const CCoord origin_y = add_saturated(dest.top, src_offset.y == std::numeric_limits<CCoord>::min()
-                                                        ? std::numeric_limits<CCoord>::max()
-                                                        : -src_offset.y);
-    const CRect placed(origin_x, origin_y, add_saturated(origin_x, source_size.x), add_saturated(origin_y, source_size.y));
-    CRect clip;
-    context->getClipRect(clip);
-    dest.bound(placed).bound(clip).bound(context->surfaceRect());
+    CCoord origin_x = 0, origin_y = 0;
+    const CRect dest = landing(*context, source_size, dest_rect, src_offset, origin_x, origin_y);
     if (dest.isEmpty()) return;
     if (alpha >= 1.0 && context->plain_clip() && (op == CAIRO_OPERATOR_OVER || op == CAIRO_OPERATOR_SOURCE) &&
         source != context->surface()) {

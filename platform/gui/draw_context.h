@@ -154,6 +154,16 @@ public:
     // As copyFrom, but blended over what is there by the pixels' alpha: a picture drawn once
     // onto transparent pixels then stands for drawing it again.
     void drawOver(CDrawContext* destination, const CRect& destRect, const CPoint& srcOffset = CPoint());
+    // copyFrom for each rectangle and its source offset in turn, with one set-up for all: many
+    // small parts (a stack of meter bars) cost their pixels rather than a copy's set-up each.
+    void copyParts(CDrawContext* destination, const CRect* destRects, const CPoint* srcOffsets, size_t count);
+    // drawOver for a picture whose pixels are each opaque or zero (strokes without smoothing
+    // on transparent pixels): the opaque ones replace what is there, the zero ones leave it,
+    // without blending arithmetic. Other pixels are the caller's mistake.
+    void drawSolidOver(CDrawContext* destination, const CRect& destRect, const CPoint& srcOffset = CPoint());
+    // Every pixel fully opaque (false without pixel memory): drawn over anything, the picture
+    // then gives its own pixels, as a copy of it does.
+    bool isOpaque() const;
 
     bool savePNG(const std::string& path) const;
 };

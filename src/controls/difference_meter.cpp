@@ -29,44 +29,43 @@ difference_meter::~difference_meter() = default;
 void difference_meter::draw(CDrawContext* context) {
     CBitmap* meter = getBackground();
     if (!meter) return;
-    first_level = clamp_level(first_level);
-    second_level = clamp_level(second_level);
-    if (!(style & meter_style::no_bitmap) && segment_size > 0) {
-        const CPoint o = bitmap_offsets[0];
-        const CCoord segments = std::max<CCoord>(0, size_.width() - 1) / segment_size;
-        const auto shown = [&](float level) {
-            const double v = (style & meter_style::complement) ? double(getMax()) - level : double(level);
-            return std::clamp(v, 0.0, 1.0);
-        };
-        const double a = shown(first_level), b = shown(second_level);
-        const CCoord na = segment_size * CCoord(std::trunc(double(segments) * a));
-        const CCoord nb = segment_size * CCoord(std::trunc(double(segments) * b)) + 1;
-        CCoord c1 = na, c2 = nb;
-        CPoint difference_source(o.x, o.y + 2 * CCoord(lit_offset));
-        // Compared as shown: with the complement the stored order is the reverse of the drawn one.
-        if (b < a) {
-            c1 = nb;
-            c2 = na;
-            difference_source.y += lit_offset;
-        }
-        const CCoord left = size_.left;
-        const struct {
-            CRect dest;
-            CPoint source;
-        } parts[] = {
-            {CRect(left + c2, size_.top, size_.right, size_.bottom), CPoint(o.x + c2, o.y)},
-            {CRect(left, size_.top, left + c1, size_.bottom), CPoint(o.x, o.y + lit_offset)},
-            {CRect(left + c1, size_.top, left + c2, size_.bottom), CPoint(difference_source.x + c1, difference_source.y)},
-        };
-        for (const auto& part : parts) {
-            if (part.dest.isEmpty()) continue;
-            if (getTransparency())
-                meter->drawTransparent(context, part.dest, part.source);
-            else
-                meter->draw(context, part.dest, part.source);
-        }
+    for (const part& p : take_parts()) {
+        if (p.dest.isEmpty()) continue;
+        if (getTransparency())
+            meter->drawTransparent(context, p.dest, p.source);
+        else
+            meter->draw(context, p.dest, p.source);
     }
     setDirty(false);
+}
+
+std::array<difference_meter::part, 3> difference_meter::take_parts() {
+    first_level = clamp_level(first_level);
+    second_level = clamp_level(second_level);
+    if ((style & meter_style::no_bitmap) || segment_size <= 0) return {};
+    const CPoint o = bitmap_offsets[0];
+    const CCoord segments = std::max<CCoord>(0, size_.width() - 1) / segment_size;
+    const auto shown = [&](float level) {
+        const double v = (style & meter_style::complement) ? double(getMax()) - level : double(level);
+        return std::clamp(v, 0.0, 1.0);
+    };
+    const double a = shown(first_level), b = shown(second_level);
+    const CCoord na = segment_size * CCoord(std::trunc(double(segments) * a));
+    const CCoord nb = segment_size * CCoord(std::trunc(double(segments) * b)) + 1;
+    CCoord c1 = na, c2 = nb;
+    CPoint difference_source(o.x, o.y + 2 * CCoord(lit_offset));
+    // Compared as shown: with the complement the stored order is the reverse of the drawn one.
+    if (b < a) {
+        c1 = nb;
+        c2 = na;
+        difference_source.y += lit_offset;
+    }
+    const CCoord left = size_.left;
+    return {{
+        {CRect(left + c2, size_.top, size_.right, size_.bottom), CPoint(o.x + c2, o.y)},
+        {CRect(left, size_.top, left + c1, size_.bottom), CPoint(o.x, o.y + lit_offset)},
+        {CRect(left + c1, size_.top, left + c2, size_.bottom), CPoint(difference_source.x + c1, difference_source.y)},
+    }};
 }
 
 CMouseEventResult difference_meter::onMouseDown(CPoint&, const int32_t&) { return platform::gui::kMouseEventHandled; }

@@ -31,29 +31,61 @@ multi_vu_meter::~multi_vu_meter() = default;
 
 int32_t multi_vu_meter::shown_channels() const { return std::clamp(channel_count, 0, max_channels); }
 
+template <class Bar, class Separator>
+void multi_vu_meter::lay_out(Bar&& bar, Separator&& separator) const {
+    const int32_t n = shown_channels();
+    const bool stacked = style & meter_style::horizontal;
+    const double e = double((stacked ? size_.height() : size_.width()) + 1);
+    for (int32_t i = 0; i < n; ++i) {
+        const CCoord h = CCoord(std::trunc(double(i) * e / n + 0.5));
+        const CCoord l = CCoord(std::trunc(double(i + 1) * e / n + 0.5));
+        const CRect r = stacked ? CRect(size_.left, size_.top + h, size_.right, size_.top + l - separator_width)
+                                : CRect(size_.left + h, size_.top, size_.left + l - separator_width, size_.bottom);
+        bar(i, r, get_channel_origin(i, h));
+        if (separator_width != 0 && i != n - 1) {
+            const CRect strip = stacked ? CRect(size_.left, size_.top + l - separator_width, size_.right, size_.top + l)
+                                        : CRect(size_.left + l - separator_width, size_.top, size_.left + l, size_.bottom);
+            separator(i, strip);
+        }
+    }
+}
+
 void multi_vu_meter::draw(CDrawContext* context) {
     const int32_t n = shown_channels();
     if (getBackground() && n > 0 && !(style & meter_style::no_bitmap)) {
         // The bands are laid out over one pixel more than the control holds: keep that pixel out.
         clip_scope clip(context, size_);
-        const bool stacked = style & meter_style::horizontal;
-        const double e = double((stacked ? size_.height() : size_.width()) + 1);
-        for (int32_t i = 0; i < n; ++i) {
-            const CCoord h = CCoord(std::trunc(double(i) * e / n + 0.5));
-            const CCoord l = CCoord(std::trunc(double(i + 1) * e / n + 0.5));
-            const CRect bar = stacked ? CRect(size_.left, size_.top + h, size_.right, size_.top + l - separator_width)
-                                      : CRect(size_.left + h, size_.top, size_.left + l - separator_width, size_.bottom);
-            draw_channel(context, bar, get_channel_origin(i, h), values[size_t(i)]);
-            if (separator_width != 0 && i != n - 1) {
-                const CRect strip = stacked ? CRect(size_.left, size_.top + l - separator_width, size_.right, size_.top + l)
-                                            : CRect(size_.left + l - separator_width, size_.top, size_.left + l, size_.bottom);
-                draw_separator(context, strip, i);
-            }
-        }
+        lay_out([&](int32_t i, const CRect& bar, const CPoint& origin) { draw_channel(context, bar, origin, values[size_t(i)]); },
+                [&](int32_t i, const CRect& strip) { draw_separator(context, strip, i); });
     }
     std::copy_n(values.begin(), n, drawn_values.begin());
     drawn_count = n;
     setDirty(false);
+}
+
+std::size_t multi_vu_meter::take_parts(part* into, std::size_t room) {
+    const int32_t n = shown_channels();
+    std::size_t count = 0;
+    // As draw() keeps its drawing inside the control.
+    const auto put = [&](const CRect& dest, const CPoint& source) {
+        const CRect d = intersection(dest, size_);
+        if (d.isEmpty() || count == room) return;
+        into[count++] = {d, CPoint(source.x + d.left - dest.left, source.y + d.top - dest.top)};
+    };
+    if (getBackground() && n > 0 && !(style & meter_style::no_bitmap)) {
+        lay_out(
+            [&](int32_t i, const CRect& bar, const CPoint& origin) {
+                if (segment_size <= 0) return;
+                const meter_parts p = layout_meter(bar, origin, lit_offset, style, lit_pixels(bar, values[size_t(i)]));
+                put(p.unlit, p.unlit_source);
+                put(p.lit, p.lit_source);
+            },
+            [&](int32_t i, const CRect& strip) { put(strip, get_separator_origin(i)); });
+    }
+    std::copy_n(values.begin(), n, drawn_values.begin());
+    drawn_count = n;
+    setDirty(false);
+    return count;
 }
 
 bool multi_vu_meter::isDirty() const {

@@ -4,6 +4,7 @@
 // values; the _ex form keeps the highest value offered and lets it fall back on its own.
 // GUI thread only.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "controls/vst_control.h"
@@ -20,6 +21,14 @@ public:
     ~multi_vu_meter() override;
 
     void draw(CDrawContext* context) override;
+    // The parts draw() paints for the bars and separators, in its order, each limited to the
+    // control, with draw()'s record of what it drew; the count put (at most room). For a caller
+    // that copies the parts itself; bars drawn by an overridden draw_channel are not covered.
+    struct part {
+        CRect dest;
+        CPoint source;
+    };
+    std::size_t take_parts(part* into, std::size_t room);
     // Dirty when the channel count or a value moved since the last draw, else the kit's rule.
     bool isDirty() const override;
 
@@ -50,6 +59,10 @@ public:
     CPoint separator_origin;
 
 protected:
+    // The bars' and separators' places in drawing order: bar(channel, rect, origin) and
+    // separator(channel, strip).
+    template <class Bar, class Separator>
+    void lay_out(Bar&& bar, Separator&& separator) const;
     // The lit pixels of value in rect (the complement taken with its style bit).
     CCoord lit_pixels(const CRect& rect, float value) const;
     void draw_part(CDrawContext* context, const CRect& dest, const CPoint& source);

@@ -113,19 +113,26 @@ void vu_meter::take_posted_value() {
 }
 
 void vu_meter::draw(CDrawContext* context) {
-    take_posted_value();
     CBitmap* meter = getBackground();
-    if (!meter) return;
+    if (!meter) {
+        take_posted_value();
+        return;
+    }
+    meter_parts parts;
+    if (take_parts(parts)) draw_meter_parts(context, meter, parts, getTransparency());
+    setDirty(false);
+}
+
+bool vu_meter::take_parts(meter_parts& parts) {
+    take_posted_value();
     bounceValue();
     if (std::isnan(value_)) value_ = getMin();
     // Without a segment size there are no segments to draw.
-    if (!(style & meter_style::no_bitmap) && segment_size > 0) {
-        const double v = (style & meter_style::complement) ? double(getMax()) - double(value_) : double(value_);
-        const CCoord n = meter_lit_length(size_, style, segment_size, v);
-        draw_meter_parts(context, meter, layout_meter(size_, bitmap_offsets[0], lit_offset, style, n),
-                         getTransparency());
-    }
-    setDirty(false);
+    if ((style & meter_style::no_bitmap) || segment_size <= 0) return false;
+    const double v = (style & meter_style::complement) ? double(getMax()) - double(value_) : double(value_);
+    const CCoord n = meter_lit_length(size_, style, segment_size, v);
+    parts = layout_meter(size_, bitmap_offsets[0], lit_offset, style, n);
+    return true;
 }
 
 void vu_meter::update(CDrawContext*) {

@@ -61,6 +61,10 @@ public:
     ~vu_meter() override;
 
     void draw(CDrawContext* context) override;
+    // The parts draw() paints, the value taken up and held as draw() does; false where it
+    // paints none. For a caller that copies the parts of many meters at once and then marks
+    // each clean.
+    bool take_parts(meter_parts& parts);
     // The drift (GUI thread).
     void update(CDrawContext* context) override;
     // Any thread: an atomic store of value^taper, nothing else.

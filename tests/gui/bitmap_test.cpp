@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -513,6 +514,36 @@ TEST(CBitmapTest, AResourcesFirstUseOnTwoThreadsDecodesItOnceForBoth) {
         b->draw(&o, {0, 0, 50, 40});
         EXPECT_EQ(source_at(o.getPixel(31, 17)), CPoint(31, 17));
     }
+}
+
+// The change count moves with every change of what the picture draws, and only then.
+TEST(CBitmapTest, TheChangeCountMovesWhenWhatThePictureDrawsChanges) {
+    auto* bitmap = new CBitmap(2, 2);
+    const std::vector<CColor> pixels(4, CColor{1, 2, 3, 255});
+    struct step {
+        const char* name;
+        std::function<void()> change;
+        bool moves;
+    };
+    const std::vector<step> steps = {
+        {"new pixels", [&] { ASSERT_TRUE(bitmap->loadFromPixels(2, 2, pixels.data())); }, true},
+        {"a transparent colour", [&] { bitmap->setTransparentColor(CColor{1, 2, 3, 255}); }, true},
+        {"the same transparent colour", [&] { bitmap->setTransparentColor(CColor{1, 2, 3, 255}); }, false},
+        {"alpha honoured", [&] { bitmap->setNoAlpha(false); }, true},
+        {"alpha honoured again", [&] { bitmap->setNoAlpha(false); }, false},
+        {"pixels that fail", [&] { EXPECT_FALSE(bitmap->loadFromPixels(0, 2, pixels.data())); }, false},
+        {"a draw", [&] {
+             COffscreenContext c(2, 2);
+             bitmap->draw(&c, CRect(0, 0, 2, 2));
+         }, false},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.name);
+        const uint32_t before = bitmap->getChanges();
+        s.change();
+        EXPECT_EQ(bitmap->getChanges() != before, s.moves);
+    }
+    bitmap->forget();
 }
 
 } // namespace

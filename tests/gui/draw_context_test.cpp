@@ -394,7 +394,8 @@ TEST(DirectPixelsTest, BitmapAndOffscreenCopiesMatchCairos) {
 }
 
 // Shapes drawn once onto transparent pixels and blended at another place give the pixels of
-// drawing them there: what a kept picture of opaque strokes relies on.
+// drawing them there: what a kept picture of opaque strokes relies on; so does laying their
+// solid pixels over without blending.
 TEST(DirectPixelsTest, OpaqueStrokesKeptInAPictureBlendToTheStrokedPixels) {
     for (const CCoord size : {6, 21, 40, 64})
         for (const CPoint at : {CPoint(0, 0), CPoint(7, 3), CPoint(-5, 12), CPoint(50, 50)}) {
@@ -419,6 +420,19 @@ TEST(DirectPixelsTest, OpaqueStrokesKeptInAPictureBlendToTheStrokedPixels) {
             blended.setClipRect(CRect(2, 2, 80, 85));
             picture.drawOver(&blended, CRect(at.x, at.y, at.x + size, at.y + size));
             EXPECT_EQ(differing_bytes(in_place, blended), 0u) << size << " at " << at.x << "," << at.y;
+            // Without blending arithmetic: the same bytes, here and (under a region clip) through cairo.
+            for (const bool slow : {false, true}) {
+                COffscreenContext solid(90, 90);
+                fill_varied(solid);
+                solid.setClipRect(CRect(2, 2, 80, 85));
+                if (slow) {
+                    through_cairo cairo_way(solid);
+                    picture.drawSolidOver(&solid, CRect(at.x, at.y, at.x + size, at.y + size));
+                } else {
+                    picture.drawSolidOver(&solid, CRect(at.x, at.y, at.x + size, at.y + size));
+                }
+                EXPECT_EQ(differing_bytes(in_place, solid), 0u) << size << " at " << at.x << "," << at.y << " " << slow;
+            }
         }
 }
 
@@ -506,6 +520,69 @@ TEST(DirectPixelsTest, SidewaysPicturesLandInTheirColumns) {
         if (several) c.pop_region_clip();
         EXPECT_EQ(words_of(c), expected);
     }
+}
+
+
+// Many parts copied in one go leave the bytes of copying each in turn through cairo: parts
+// inside, cut by the picture's edges, the clip and the surface, reading from outside the picture,
+// overlapping (the later wins), empty, and under an offset.
+TEST(DirectPixelsTest, CopiesOfManyPartsInOneGoMatchCairosOneByOne) {
+    COffscreenContext picture(14, 9, kTransparentCColor);
+    fill_varied(picture);
+    const CRect dests[] = {{0, 0, 5, 3},     {3, 2, 12, 6},   {20, 20, 40, 30}, {-4, -3, 3, 2},
+                           {8, 1, 8, 9},     {10, 10, 31, 25}, {2, 2, 9, 5},    {25, 0, 60, 40}};
+    const CPoint sources[] = {{0, 0}, {2, 1}, {0, 0}, {-2, 3}, {1, 1}, {5, 4}, {9, 6}, {-20, -3}};
+    static_assert(std::size(dests) == std::size(sources));
+    for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(clipped);
+        const auto copy_all = [&](CDrawContext& c, bool each) {
+            c.setOffset(CPoint(2, -1));
+            if (clipped) c.setClipRect(CRect(1, 1, 24, 19));
+            if (each)
+                for (std::size_t i = 0; i < std::size(dests); ++i) picture.copyFrom(&c, dests[i], sources[i]);
+            else
+                picture.copyParts(&c, dests, sources, std::size(dests));
+        };
+        COffscreenContext together(30, 22), reference(30, 22);
+        fill_varied(together);
+        fill_varied(reference);
+        copy_all(together, false);
+        {
+            through_cairo slow(reference);
+            copy_all(reference, true);
+        }
+        EXPECT_EQ(differing_bytes(together, reference), 0u);
+        // Under a region clip copyParts takes cairo's way too.
+        COffscreenContext slow_too(30, 22);
+        fill_varied(slow_too);
+        {
+            through_cairo slow(slow_too);
+            copy_all(slow_too, false);
+        }
+        EXPECT_EQ(differing_bytes(slow_too, reference), 0u);
+    }
+}
+
+TEST(OffscreenTest, OpaqueOnlyWhenEveryPixelIs) {
+    const struct {
+        const char* name;
+        CColor colour;
+        bool opaque;
+    } cases[] = {
+        {"an opaque colour", CColor{10, 200, 30, 255}, true},
+        {"alpha 254", CColor{10, 200, 30, 254}, false},
+        {"transparent", kTransparentCColor, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One pixel in the last row and column, put in place, decides.
+        COffscreenContext picture(7, 5, kBlackCColor);
+        EXPECT_TRUE(picture.isOpaque());
+        COffscreenContext pixel(1, 1, c.colour);
+        pixel.copyFrom(&picture, CRect(6, 4, 7, 5));
+        EXPECT_EQ(picture.isOpaque(), c.opaque);
+    }
+    EXPECT_FALSE(COffscreenContext(0, 5).isOpaque());
 }
 
 } // namespace

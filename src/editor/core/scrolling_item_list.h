@@ -20,7 +20,9 @@
 //   select_only(item, many)       a plain click's selection (many: two or more were selected)
 //   drop_item(target, after)      moves the pressed item next to the target
 //   update_items(context)         the items' idle update
-// and may replace the defaults of prepare_content(), drop_target_at(p), after_release(),
+// and may replace the defaults of prepare_content(), ground_hidden(context, clip) (true where
+// an item paints every pixel of the clip itself: the column's ground is not drawn there),
+// drop_target_at(p), after_release(),
 // selection_changed() (after every change of the selection a click made), draws_offscreen and
 // horizontal (a row whose items stand side by side and scroll sideways).
 // GUI thread only.
@@ -196,6 +198,7 @@ protected:
     static constexpr bool draws_offscreen = true;
     static constexpr bool horizontal = false;
     void prepare_content() {}
+    bool ground_hidden(CDrawContext*, const CRect&) { return false; }
     void selection_changed() {}
     platform::gui::CView* drop_target_at(const CPoint& where) { return child_at(where); }
     void after_release() {}
@@ -331,7 +334,8 @@ void scrolling_item_list<Derived, Item, Nodes>::draw_content(CDrawContext* conte
     Derived& d = derived();
     d.prepare_content();
     const CRect area(0, 0, getWidth(), getHeight());
-    if (CBitmap* ground = getBackground()) ground->draw(context, area, background_origin_);
+    if (CBitmap* ground = getBackground(); ground && !d.ground_hidden(context, clip))
+        ground->draw(context, area, background_origin_);
     if (!intersection(d.scroll_bar.getViewSize(), clip).isEmpty()) d.scroll_bar.draw(context);
     for (Item& item : d.item_nodes()) {
         if (!in_view(item) || intersection(item.getViewSize(), clip).isEmpty()) continue;

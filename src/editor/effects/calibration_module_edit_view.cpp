@@ -105,6 +105,34 @@ void calibration_module_edit_view::poll_meters() {
     }
 }
 
+namespace {
+constexpr int32_t calibration_bar_images = 2;  // unlit and lit
+}
+
+bool calibration_module_edit_view::plain_bars() const {
+    for (const vu_meter* b : bars)
+        if (!b->meter_on && !b->plain_meter) return false;
+    return true;
+}
+
+bool calibration_module_edit_view::paints_whole_clip(CDrawContext* context) {
+    return plain_bars() && kept.ready(*this, context, is_open(), bar_controls, calibration_bar_images, bars[0]->lit_offset);
+}
+
+void calibration_module_edit_view::draw(CDrawContext* context) {
+    constexpr int32_t images = calibration_bar_images;
+    const auto take = [](VST::Controls::CVSTControl& bar, kept_stack::part* into) {
+        std::size_t n = 0;
+        VST::Controls::meter_parts p;
+        if (!static_cast<vu_meter&>(bar).take_parts(p)) return n;
+        if (!p.unlit.isEmpty()) into[n++] = {p.unlit, p.unlit_source};
+        if (!p.lit.isEmpty()) into[n++] = {p.lit, p.lit_source};
+        return n;
+    };
+    if (!plain_bars() || !kept.draw(*this, context, is_open(), bar_controls, images, bars[0]->lit_offset, take))
+        module_fx_edit_view::draw(context);
+}
+
 bool calibration_module_edit_view::isDirty() const {
     auto* self = const_cast<calibration_module_edit_view*>(this);
     self->poll_meters();

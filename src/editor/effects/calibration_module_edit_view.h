@@ -32,6 +32,10 @@ public:
     calibration_module_edit_view(const fx_view_args& args, dsp::sampler::calibration_dsp_fx_module& calibration);
 
     bool isDirty() const override;
+    // A redraw of the bars alone copies them from the kept pictures.
+    void draw(CDrawContext* context) override;
+    bool paints_whole_clip(CDrawContext* context) override;
+    const kept_stack& get_kept_stack() const { return kept; }
     void update_controls() override;
     void update_layout();
 
@@ -50,6 +54,8 @@ protected:
 
 private:
     void poll_meters();
+    // Every bar draws as the plain meter: only then are they copied.
+    bool plain_bars() const;
 
     dsp::sampler::calibration_dsp_fx_module* module;
     VST::Controls::dynamic_option_menu_ex* preset_menu = nullptr;
@@ -62,6 +68,7 @@ private:
     std::array<vu_meter*, stack_bars> bars{};
     std::array<VST::Controls::CVSTControl*, stack_bars> bar_controls{};
     int32_t laid_out = 0;
+    kept_stack kept;
 };
 
 } // namespace VST::quendel

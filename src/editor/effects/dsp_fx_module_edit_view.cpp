@@ -108,6 +108,12 @@ void dsp_fx_module_edit_view::prepare_content() {
     layout_views();
 }
 
+bool dsp_fx_module_edit_view::ground_hidden(CDrawContext* context, const CRect& clip) {
+    for (module_fx_edit_view& v : views.views())
+        if (in_view(v) && intersection(v.getViewSize(), clip) == clip) return v.paints_whole_clip(context);
+    return false;
+}
+
 void dsp_fx_module_edit_view::select_only(module_fx_edit_view& v, bool) {
     views.deselect_all();
     v.set_selected(true);

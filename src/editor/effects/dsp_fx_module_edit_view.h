@@ -102,6 +102,8 @@ private:
     void update_items(CDrawContext* context) { views.update_all(context); }
     // Every view in sight re-reads its controls before the drawing, and the column is laid out.
     void prepare_content();
+    // A view that holds the clip and paints all of it from its kept pictures hides the ground.
+    bool ground_hidden(CDrawContext* context, const CRect& clip);
     void update_layout() { layout_views(); }
 
     fx_edit_view_list views;

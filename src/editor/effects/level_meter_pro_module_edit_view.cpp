@@ -72,6 +72,26 @@ void level_meter_pro_module_edit_view::poll_meters() {
     rms_readout->setValue(peak_readout_db(module->get_highest_rms()));
 }
 
+namespace {
+constexpr int32_t pro_bar_images = 4;  // unlit, lit, and the difference colour for each order
+}
+
+bool level_meter_pro_module_edit_view::paints_whole_clip(CDrawContext* context) {
+    return kept.ready(*this, context, is_open(), bar_controls, pro_bar_images, bars[0]->lit_offset);
+}
+
+void level_meter_pro_module_edit_view::draw(CDrawContext* context) {
+    constexpr int32_t images = pro_bar_images;
+    const auto take = [](VST::Controls::CVSTControl& bar, kept_stack::part* into) {
+        std::size_t n = 0;
+        for (const auto& p : static_cast<VST::Controls::difference_meter&>(bar).take_parts())
+            if (!p.dest.isEmpty()) into[n++] = {p.dest, p.source};
+        return n;
+    };
+    if (!kept.draw(*this, context, is_open(), bar_controls, images, bars[0]->lit_offset, take))
+        module_fx_edit_view::draw(context);
+}
+
 bool level_meter_pro_module_edit_view::isDirty() const {
     auto* self = const_cast<level_meter_pro_module_edit_view*>(this);
     self->poll_meters();

@@ -29,6 +29,10 @@ public:
     level_meter_pro_module_edit_view(const fx_view_args& args, dsp::sampler::level_meter_pro_dsp_fx_module& meter);
 
     bool isDirty() const override;
+    // A redraw of the bars alone copies them from the kept pictures.
+    void draw(CDrawContext* context) override;
+    bool paints_whole_clip(CDrawContext* context) override;
+    const kept_stack& get_kept_stack() const { return kept; }
     void update_controls() override;
     void layout_meters();
 
@@ -52,6 +56,7 @@ private:
     std::array<VST::Controls::difference_meter*, stack_bars> bars{};
     std::array<VST::Controls::CVSTControl*, stack_bars> bar_controls{};
     int32_t laid_out = 0;
+    kept_stack kept;
 };
 
 } // namespace VST::quendel

@@ -128,28 +128,35 @@ bool module_fx_edit_view::poll() {
 
 void module_fx_edit_view::draw(CDrawContext* context) {
     if (context) {
-        const CPoint origin = bitmap_offsets[0];
-        if (CBitmap* look = getBackground()) {
-            if (!is_open()) {
-                look->drawTransparent(context, size_, CPoint(origin.x, origin.y + bitmap_open_height));
-            } else {
-                // A view taller than its look keeps the look's last rows as its footer.
-                const CCoord footer_top = std::max(size_.top, size_.bottom - footer_height);
-                look->drawTransparent(context, CRect(size_.left, size_.top, size_.right, footer_top), origin);
-                look->drawTransparent(context, CRect(size_.left, footer_top, size_.right, size_.bottom),
-                                      CPoint(origin.x, origin.y + bitmap_open_height - footer_height));
-            }
-        }
+        draw_look(context);
         draw_controls(context);
-        CBitmap* header = get_header_bitmap();
-        if (is_selected() && header) {
-            for (CCoord top = size_.top; top < size_.bottom; top += overlay_band) {
-                const CRect band(size_.left, top, size_.right, std::min(top + overlay_band, size_.bottom));
-                header->drawAlphaBlend(context, band, selection_overlay, 255);
-            }
-        }
+        draw_selection(context);
     }
     setDirty(false);
+}
+
+void module_fx_edit_view::draw_look(CDrawContext* context) {
+    const CPoint origin = bitmap_offsets[0];
+    CBitmap* look = getBackground();
+    if (!look) return;
+    if (!is_open()) {
+        look->drawTransparent(context, size_, CPoint(origin.x, origin.y + bitmap_open_height));
+        return;
+    }
+    // A view taller than its look keeps the look's last rows as its footer.
+    const CCoord footer_top = std::max(size_.top, size_.bottom - footer_height);
+    look->drawTransparent(context, CRect(size_.left, size_.top, size_.right, footer_top), origin);
+    look->drawTransparent(context, CRect(size_.left, footer_top, size_.right, size_.bottom),
+                          CPoint(origin.x, origin.y + bitmap_open_height - footer_height));
+}
+
+void module_fx_edit_view::draw_selection(CDrawContext* context) {
+    CBitmap* header = get_header_bitmap();
+    if (!is_selected() || !header) return;
+    for (CCoord top = size_.top; top < size_.bottom; top += overlay_band) {
+        const CRect band(size_.left, top, size_.right, std::min(top + overlay_band, size_.bottom));
+        header->drawAlphaBlend(context, band, selection_overlay, 255);
+    }
 }
 
 void module_fx_edit_view::draw_controls(CDrawContext* context) {

@@ -127,6 +127,15 @@ public:
     void send_parameter_change(int32_t index, float value);
     // Every visible child in order that the clip reaches.
     void draw_controls(CDrawContext* context);
+    // The layers draw() paints under the controls (the look), and over them (the selection).
+    void draw_look(CDrawContext* context);
+    void draw_selection(CDrawContext* context);
+    // True when a drawing in the context's clip now paints every pixel there opaquely by itself
+    // (from pictures the view keeps), so that what lies under the view there need not be drawn.
+    virtual bool paints_whole_clip(CDrawContext* context) {
+        (void)context;
+        return false;
+    }
     // Hands rectangles of the view's list coordinates to the frame as parts to redraw; false
     // (nothing sent) where the view has no frame or list to tell.
     bool invalidate_parts(const CRect* parts, std::size_t count) const;

@@ -46,21 +46,41 @@ CRect circle_2d_control::handle_rect() const {
 }
 
 void circle_2d_control::draw(CDrawContext* context) {
+    draw_still(context);
+    draw_moving(context);
+}
+
+circle_2d_control::still_look circle_2d_control::still_now() const {
+    CBitmap* bitmap = getBackground();
+    return still_look{size_,
+                      bitmap_offsets[0],
+                      bitmap,
+                      bitmap ? bitmap->getChanges() : 0,
+                      configuration.get_layout_id(),
+                      configuration.get_channel_count()};
+}
+
+void circle_2d_control::draw_still(CDrawContext* context) {
+    CBitmap* bitmap = getBackground();
+    if (!context || !bitmap) return;
+    bitmap->drawTransparent(context, size_, bitmap_offsets[0]);
+    // The speakers of the layout, each lit at its place.
+    const int32_t layout = configuration.get_layout_id();
+    const int32_t channels =
+        std::clamp(configuration.get_channel_count(), 0, int32_t(dsp::sampler::audio_channel_info::position_count));
+    for (int32_t i = 0; i < channels; ++i) {
+        const int32_t p = dsp::sampler::audio_channel_info::position_of_channel(layout, i);
+        if (p < 0 || p > 10) continue;
+        CRect r = speaker_rects[p];
+        const CPoint from(speaker_images.x + r.left, speaker_images.y + r.top);
+        r.offset(size_.left, size_.top);
+        bitmap->drawTransparent(context, r, from);
+    }
+}
+
+void circle_2d_control::draw_moving(CDrawContext* context) {
     if (context) {
         CBitmap* bitmap = getBackground();
-        if (bitmap) bitmap->drawTransparent(context, size_, bitmap_offsets[0]);
-        // The speakers of the layout, each lit at its place.
-        const int32_t layout = configuration.get_layout_id();
-        const int32_t channels = std::clamp(configuration.get_channel_count(), 0,
-                                            int32_t(dsp::sampler::audio_channel_info::position_count));
-        for (int32_t i = 0; bitmap && i < channels; ++i) {
-            const int32_t p = dsp::sampler::audio_channel_info::position_of_channel(layout, i);
-            if (p < 0 || p > 10) continue;
-            CRect r = speaker_rects[p];
-            const CPoint from(speaker_images.x + r.left, speaker_images.y + r.top);
-            r.offset(size_.left, size_.top);
-            bitmap->drawTransparent(context, r, from);
-        }
         draw_overlay(context);
         if (bitmap) {
             CRect h = handle_rect();
@@ -204,6 +224,15 @@ void surround_panner_circle_2d_control::draw_overlay(CDrawContext* context) {
     context->setClipRect(saved);
 }
 
+void surround_panner_circle_2d_control::check_ring_pixels() {
+    rings_solid = rings->hasPixels();
+    for (CCoord y = 0; rings_solid && y < rings->getHeight(); ++y)
+        for (CCoord x = 0; rings_solid && x < rings->getWidth(); ++x) {
+            const uint8_t a = rings->getPixel(x, y).alpha;
+            rings_solid = a == 0 || a == 255;
+        }
+}
+
 surround_panner_circle_2d_control::~surround_panner_circle_2d_control() {
     if (rings) rings->forget();
 }
@@ -220,9 +249,14 @@ void surround_panner_circle_2d_control::draw_rings(CDrawContext* context, const 
         rings->drawEllipse(CRect(0, 0, 2 * outer, 2 * outer));
         rings->setFrameColor(inner_ring);
         rings->drawEllipse(CRect(outer - inner, outer - inner, outer + inner, outer + inner));
+        check_ring_pixels();
     }
     if (keep && rings->hasPixels()) {
-        rings->drawOver(context, outer_rect);
+        // Strokes without smoothing: each pixel is the stroke's or empty.
+        if (rings_solid)
+            rings->drawSolidOver(context, outer_rect);
+        else
+            rings->drawOver(context, outer_rect);
         return;
     }
     const CPoint c(outer_rect.left + outer, outer_rect.top + outer);

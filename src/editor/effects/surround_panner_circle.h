@@ -43,6 +43,21 @@ public:
                       CPoint handle_look);
 
     void draw(CDrawContext* context) override;
+    // draw() in two layers: what stays while the handle moves (the background and the lit
+    // speakers), then what moves with it (the overlay and the handle), which ends the drawing.
+    void draw_still(CDrawContext* context);
+    void draw_moving(CDrawContext* context);
+    // What draw_still() draws from: a picture kept of it stays right while this is unchanged.
+    struct still_look {
+        CRect size;
+        CPoint background;
+        CBitmap* bitmap = nullptr;
+        uint32_t bitmap_changes = 0;
+        int32_t layout = 0;
+        int32_t channels = 0;
+        friend bool operator==(const still_look&, const still_look&) = default;
+    };
+    still_look still_now() const;
     CMouseEventResult onMouseDown(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseMoved(CPoint& where, const int32_t& buttons) override;
     CMouseEventResult onMouseUp(CPoint& where, const int32_t& buttons) override;
@@ -118,11 +133,14 @@ private:
     // handle's place while their size stays: the same pixels without stroking them each time.
     static constexpr int32_t max_kept_radius = 160;
     void draw_rings(CDrawContext* context, const CRect& outer_rect, int32_t outer, int32_t inner);
+    // Whether every pixel of the picture is the stroke's or empty.
+    void check_ring_pixels();
 
     const dsp::sampler::surround_panner_dsp_fx_module* module;
     CColor inner_ring;
     platform::gui::COffscreenContext* rings = nullptr;
     int32_t rings_outer = -1;
+    bool rings_solid = false;
 };
 
 } // namespace VST::quendel

@@ -10,6 +10,8 @@
 #include "controls/vu_meter.h"
 #include "editor/effects/fx_view_pairs.h"
 #include "editor/effects/surround_panner_menus.h"
+#include "gui/bitmap.h"
+#include "gui/draw_context.h"
 
 namespace VST::quendel {
 
@@ -175,6 +177,236 @@ surround_panner_module_edit_view::surround_panner_module_edit_view(const fx_view
         if (CVSTControl* c = find(d.tag)) c->setDefaultValue(d.default_value);
     find(tag_attenuance)->setDefaultValue(panner_attenuance.default_value);
     update_controls();
+}
+
+surround_panner_module_edit_view::~surround_panner_module_edit_view() {
+    drop_kept_circles();
+    drop_kept_meter();
+}
+
+bool surround_panner_module_edit_view::paints_whole_clip(CDrawContext* context) {
+    if (kept_circle_for(context) >= 0 || kept_meter_ready(context)) return true;
+    if (!context || !look_opaque()) return false;
+    // Under an opaque look nothing of what lies below the view shows.
+    CRect clip;
+    context->getClipRect(clip);
+    const CPoint& offset = context->getOffset();
+    clip.offset(-offset.x, -offset.y);
+    return intersection(clip, getViewSize()) == clip;
+}
+
+bool surround_panner_module_edit_view::look_opaque() {
+    look_test& t = whole_look;
+    CBitmap* look = getBackground();
+    const CRect& at = getViewSize();
+    const CRect view(0, 0, at.width(), at.height());
+    const uint32_t changes = look ? look->getChanges() : 0;
+    const bool open = is_open();
+    if (t.tried && t.look == look && t.look_changes == changes && t.view == view && t.origin == bitmap_offsets[0] &&
+        t.open == open)
+        return t.opaque;
+    t = look_test{look, changes, view, bitmap_offsets[0], open, true, false};
+    if (!look) return false;
+    auto* picture = new platform::gui::COffscreenContext(at.width(), at.height(), platform::gui::kTransparentCColor);
+    if (picture->hasPixels()) {
+        picture->setOffset(CPoint(-at.left, -at.top));
+        draw_look(picture);
+        t.opaque = picture->isOpaque();
+    }
+    picture->forget();
+    return t.opaque;
+}
+
+void surround_panner_module_edit_view::drop_kept_meter() {
+    kept_meter& k = meter_pictures;
+    for (platform::gui::COffscreenContext** p : {&k.look, &k.pictures[0], &k.pictures[1]}) {
+        if (*p) (*p)->forget();
+        *p = nullptr;
+    }
+    k = kept_meter{};
+}
+
+bool surround_panner_module_edit_view::kept_meter_ready(CDrawContext* context) {
+    if (!is_open()) {
+        drop_kept_meter();
+        return false;
+    }
+    if (!context || !meter->isVisible() || !meter->getBackground()) return false;
+    CRect clip;
+    context->getClipRect(clip);
+    const CPoint& offset = context->getOffset();
+    clip.offset(-offset.x, -offset.y);
+    const CRect& m = meter->getViewSize();
+    if (clip.isEmpty() || !(intersection(clip, m) == clip)) return false;
+    for (CVSTControl* c : controls)
+        if (c != meter && c->isVisible() && !intersection(c->getViewSize(), clip).isEmpty()) return false;
+    const CRect& at = getViewSize();
+    kept_meter_key key;
+    key.look = getBackground();
+    key.look_changes = key.look ? key.look->getChanges() : 0;
+    key.images = meter->getBackground();
+    key.image_changes = key.images->getChanges();
+    key.view = CRect(0, 0, at.width(), at.height());
+    key.origin = bitmap_offsets[0];
+    key.meter = CRect(m.left - at.left, m.top - at.top, m.right - at.left, m.bottom - at.top);
+    key.bars = meter->bitmap_offsets[0];
+    key.separators = meter->separator_origin;
+    key.separator_width = meter->separator_width;
+    key.lit_offset = meter->lit_offset;
+    key.transparent = meter->getTransparency();
+    kept_meter& k = meter_pictures;
+    if (!k.tried || !(k.key == key)) {
+        drop_kept_meter();
+        k.key = key;
+        k.tried = true;
+        // What the bars read (both images under the meter's height) and what the separators read.
+        k.rects[0] = CRect(key.bars.x, key.bars.y, key.bars.x + m.width(), key.bars.y + m.height() + key.lit_offset);
+        k.rects[1] = CRect(key.separators.x, key.separators.y, key.separators.x + m.width(),
+                           key.separators.y + std::max<CCoord>(key.separator_width, 1));
+        auto* look = new platform::gui::COffscreenContext(m.width(), m.height(), platform::gui::kTransparentCColor);
+        bool opaque = look->hasPixels();
+        if (opaque) {
+            look->setOffset(CPoint(-m.left, -m.top));
+            draw_look(look);
+            opaque = look->isOpaque();
+        }
+        k.look = look;
+        for (int i = 0; i < 2 && opaque; ++i) {
+            const CRect& r = k.rects[i];
+            k.pictures[i] = new platform::gui::COffscreenContext(r.width(), r.height(), platform::gui::kTransparentCColor);
+            const CRect whole(0, 0, r.width(), r.height());
+            if (key.transparent)
+                key.images->drawTransparent(k.pictures[i], whole, CPoint(r.left, r.top));
+            else
+                key.images->draw(k.pictures[i], whole, CPoint(r.left, r.top));
+            opaque = k.pictures[i]->isOpaque();
+        }
+        if (!opaque) {
+            drop_kept_meter();
+            k.key = key;
+            k.tried = true;
+        }
+    }
+    return k.look != nullptr;
+}
+
+void surround_panner_module_edit_view::draw_meter_from_kept(CDrawContext* context) {
+    kept_meter& k = meter_pictures;
+    CRect clip;
+    context->getClipRect(clip);
+    const CPoint& offset = context->getOffset();
+    clip.offset(-offset.x, -offset.y);
+    const CRect& m = meter->getViewSize();
+    const CPoint look_from(clip.left - m.left, clip.top - m.top);
+    k.look->copyParts(context, &clip, &look_from, 1);
+    constexpr std::size_t most = 3 * VST::Controls::multi_vu_meter::max_channels;
+    std::array<VST::Controls::multi_vu_meter::part, most> parts{};
+    const std::size_t n = meter->take_parts(parts.data(), parts.size());
+    // Each part from the picture that holds what it reads, in order; a picture per run of them.
+    std::array<CRect, most> dests{};
+    std::array<CPoint, most> sources{};
+    std::size_t run = 0;
+    int run_picture = -1;
+    const auto flush = [&] {
+        if (run > 0) k.pictures[run_picture]->copyParts(context, dests.data(), sources.data(), run);
+        run = 0;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& p = parts[i];
+        const CRect read(p.source.x, p.source.y, p.source.x + p.dest.width(), p.source.y + p.dest.height());
+        int in = -1;
+        for (int j = 0; j < 2 && in < 0; ++j)
+            if (intersection(read, k.rects[j]) == read) in = j;
+        if (in != run_picture || in < 0) flush();
+        if (in < 0) {
+            if (k.key.transparent)
+                k.key.images->drawTransparent(context, p.dest, p.source);
+            else
+                k.key.images->draw(context, p.dest, p.source);
+            run_picture = -1;
+            continue;
+        }
+        run_picture = in;
+        dests[run] = p.dest;
+        sources[run++] = CPoint(p.source.x - k.rects[in].left, p.source.y - k.rects[in].top);
+    }
+    flush();
+    draw_selection(context);
+    setDirty(false);
+}
+
+void surround_panner_module_edit_view::drop_kept_circles() {
+    for (kept_circle& k : kept_circles) {
+        if (k.picture) k.picture->forget();
+        k = kept_circle{};
+    }
+}
+
+void surround_panner_module_edit_view::draw(CDrawContext* context) {
+    const int found = kept_circle_for(context);
+    if (found < 0) {
+        if (kept_meter_ready(context))
+            draw_meter_from_kept(context);
+        else
+            module_fx_edit_view::draw(context);
+        return;
+    }
+    CRect clip;
+    context->getClipRect(clip);
+    const CPoint& offset = context->getOffset();
+    clip.offset(-offset.x, -offset.y);
+    circle_2d_control* circle = circles[found];
+    const CRect& r = circle->getViewSize();
+    const CPoint from(clip.left - r.left, clip.top - r.top);
+    kept_circles[found].picture->copyParts(context, &clip, &from, 1);
+    circle->draw_moving(context);
+    draw_selection(context);
+    setDirty(false);
+}
+
+int surround_panner_module_edit_view::kept_circle_for(CDrawContext* context) {
+    if (!is_open()) {
+        drop_kept_circles();
+        return -1;
+    }
+    if (!context) return -1;
+    CRect clip;
+    context->getClipRect(clip);
+    const CPoint& offset = context->getOffset();
+    clip.offset(-offset.x, -offset.y);
+    // One circle holds the clip, and no other control reaches it.
+    int found = -1;
+    for (int i = 0; i < 3; ++i)
+        if (circles[i]->isVisible() && intersection(clip, circles[i]->getViewSize()) == clip) found = i;
+    if (found < 0 || clip.isEmpty()) return -1;
+    circle_2d_control* circle = circles[found];
+    for (CVSTControl* c : controls)
+        if (c != circle && c->isVisible() && !intersection(c->getViewSize(), clip).isEmpty()) return -1;
+
+    kept_circle& k = kept_circles[found];
+    CBitmap* look = getBackground();
+    const CRect& at = getViewSize();
+    const CRect view(0, 0, at.width(), at.height());
+    const circle_2d_control::still_look still = circle->still_now();
+    const uint32_t look_changes = look ? look->getChanges() : 0;
+    if (!k.tried || !(k.still == still) || k.look != look || k.look_changes != look_changes || !(k.view == view) ||
+        !(k.origin == bitmap_offsets[0])) {
+        if (k.picture) k.picture->forget();
+        k = kept_circle{still, look, look_changes, view, bitmap_offsets[0], true, nullptr};
+        const CRect& r = circle->getViewSize();
+        auto* picture = new platform::gui::COffscreenContext(r.width(), r.height(), platform::gui::kTransparentCColor);
+        if (picture->hasPixels()) {
+            picture->setOffset(CPoint(-r.left, -r.top));
+            draw_look(picture);
+            circle->draw_still(picture);
+        }
+        ++circle_pictures;
+        if (picture->isOpaque())
+            k.picture = picture;
+        else
+            picture->forget();
+    }
+    return k.picture ? found : -1;
 }
 
 CVSTControl* surround_panner_module_edit_view::find(int32_t tag) const {

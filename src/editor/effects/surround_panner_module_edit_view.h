@@ -71,8 +71,12 @@ public:
 
     static module_fx_edit_view* create(const fx_view_args& args);
     surround_panner_module_edit_view(const fx_view_args& args, dsp::sampler::surround_panner_dsp_fx_module& panner);
+    ~surround_panner_module_edit_view() override;
 
     bool isDirty() const override;
+    // A redraw inside a circle copies what stays under its handle from a kept picture.
+    void draw(CDrawContext* context) override;
+    bool paints_whole_clip(CDrawContext* context) override;
     void update_controls() override;
     int32_t message(int32_t id, void* data) override;
     // Shows what the fold state, the mode and the layout ask for, and sizes the meter.
@@ -81,6 +85,13 @@ public:
     VST::Controls::CVSTControl* find(int32_t tag) const;
     circle_2d_control* get_circle(int32_t tag) const;
     surround_panner_vu_meter* get_meter() const { return meter; }
+    // Whether circle i (0 single, 1 left, 2 right) has its still picture kept, and how many
+    // such pictures were made so far.
+    bool circle_kept(int i) const { return kept_circles[i].picture != nullptr; }
+    bool meter_kept() const { return meter_pictures.look != nullptr; }
+    // The open look covers the whole view opaquely (tested once per look, size and fold state).
+    bool look_opaque();
+    int32_t circle_pictures_made() const { return circle_pictures; }
     VST::Controls::CVSTControl* get_line() const { return line; }
     surround_panner_mode* get_mode_menu() const { return mode_menu; }
     surround_panner_type* get_type_menu() const { return type_menu; }
@@ -104,6 +115,61 @@ private:
     // The changed children's parts to the frame: false when that is all the view needs.
     bool dirty_parts() const;
     layout_key laid_out;
+    // The panel's look under a circle with the circle's still layer over it, kept while both
+    // stay; only an opaque picture is kept (a copy of it is then what drawing them gives).
+    struct kept_circle {
+        circle_2d_control::still_look still;
+        CBitmap* look = nullptr;
+        uint32_t look_changes = 0;
+        CRect view;
+        CPoint origin;
+        bool tried = false;
+        platform::gui::COffscreenContext* picture = nullptr;
+    };
+    // The circle whose kept picture a drawing in the clip copies (made first where needed), -1
+    // where the view draws as usual.
+    int kept_circle_for(CDrawContext* context);
+    void drop_kept_circles();
+    // The same for the meter: the look under it and the bitmap's rectangles its bars and its
+    // separators read, each opaque, while the look, the layout and the bitmap stay.
+    struct kept_meter_key {
+        CBitmap* look = nullptr;
+        uint32_t look_changes = 0;
+        CBitmap* images = nullptr;
+        uint32_t image_changes = 0;
+        CRect view;
+        CPoint origin;
+        CRect meter;  // view coordinates
+        CPoint bars;
+        CPoint separators;
+        int32_t separator_width = 0;
+        int32_t lit_offset = 0;
+        bool transparent = false;
+        friend bool operator==(const kept_meter_key&, const kept_meter_key&) = default;
+    };
+    struct kept_meter {
+        kept_meter_key key;
+        bool tried = false;
+        CRect rects[2];  // the bitmap's rectangles in pictures 1 and 2
+        platform::gui::COffscreenContext* look = nullptr;
+        platform::gui::COffscreenContext* pictures[2] = {};
+    };
+    bool kept_meter_ready(CDrawContext* context);
+    void draw_meter_from_kept(CDrawContext* context);
+    void drop_kept_meter();
+    kept_meter meter_pictures;
+    struct look_test {
+        CBitmap* look = nullptr;
+        uint32_t look_changes = 0;
+        CRect view;
+        CPoint origin;
+        bool open = false;
+        bool tried = false;
+        bool opaque = false;
+    };
+    look_test whole_look;
+    kept_circle kept_circles[3];
+    int32_t circle_pictures = 0;
 
     dsp::sampler::surround_panner_dsp_fx_module* module;
     VST::Controls::dynamic_option_menu_ex* preset_menu = nullptr;

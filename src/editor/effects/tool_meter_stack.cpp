@@ -5,6 +5,8 @@
 #include "controls/mixer_peak_info.h"
 #include "controls/vu_meter.h"
 #include "editor/effects/display_looks.h"
+#include "gui/bitmap.h"
+#include "gui/draw_context.h"
 #include "gui/frame.h"
 
 namespace VST::quendel {
@@ -150,6 +152,178 @@ int32_t place_stack(const module_fx_edit_view& view, const stack_form& form,
         if (bar->isVisible()) bar->setDirty(true);
     }
     return s.channels;
+}
+
+// ---- the kept stack ----
+
+kept_stack::~kept_stack() { drop(); }
+
+void kept_stack::drop() {
+    for (platform::gui::COffscreenContext** p : {&look_, &image_picture_}) {
+        if (*p) (*p)->forget();
+        *p = nullptr;
+    }
+}
+
+void kept_stack::make(module_fx_edit_view& view, const key& k, const CRect& area) {
+    drop();
+    const CRect& at = view.getViewSize();
+    // Every image of every shown bar, as the parts may read them.
+    CRect images;
+    bool any = false;
+    for (std::size_t i = 0; i < stack_bars; ++i) {
+        if (k.bars[i].isEmpty()) continue;
+        const CRect r(k.sources[i].x, k.sources[i].y, k.sources[i].x + k.bars[i].width(),
+                      k.sources[i].y + k.bars[i].height() + CCoord(k.image_count - 1) * k.lit_offset);
+        images = any ? CRect(std::min(images.left, r.left), std::min(images.top, r.top), std::max(images.right, r.right),
+                             std::max(images.bottom, r.bottom))
+                     : r;
+        any = true;
+    }
+    if (!any || !k.images || area.isEmpty() || images.isEmpty()) return;
+    auto* look = new platform::gui::COffscreenContext(area.width(), area.height(), platform::gui::kTransparentCColor);
+    auto* picture =
+        new platform::gui::COffscreenContext(images.width(), images.height(), platform::gui::kTransparentCColor);
+    if (look->hasPixels() && picture->hasPixels()) {
+        // The look as the view paints it there, from the stack's corner.
+        look->setOffset(CPoint(-(at.left + area.left), -(at.top + area.top)));
+        view.draw_look(look);
+        const CRect whole(0, 0, images.width(), images.height());
+        const CPoint from(images.left, images.top);
+        if (k.transparent)
+            k.images->drawTransparent(picture, whole, from);
+        else
+            k.images->draw(picture, whole, from);
+    }
+    ++made_;
+    if (look->isOpaque() && picture->isOpaque()) {
+        look_ = look;
+        image_picture_ = picture;
+        area_ = area;
+        images_ = images;
+        return;
+    }
+    look->forget();
+    picture->forget();
+}
+
+bool kept_stack::ready(module_fx_edit_view& view, CDrawContext* context, bool open,
+                       const std::array<VST::Controls::CVSTControl*, stack_bars>& bars, int32_t images,
+                       int32_t lit_offset) {
+    if (!open) {
+        // Folded: nothing of the stack shows; the pictures go until it opens again.
+        drop();
+        tried_ = false;
+        return false;
+    }
+    if (!context) return false;
+    const CRect& at = view.getViewSize();
+    key k;
+    k.look = view.getBackground();
+    k.look_changes = k.look ? k.look->getChanges() : 0;
+    k.view = at;
+    k.view.offset(-at.left, -at.top);
+    k.origin = view.bitmap_offsets[0];
+    k.open = open;
+    k.image_count = images;
+    k.lit_offset = lit_offset;
+    CRect area;
+    bool any = false;
+    for (std::size_t i = 0; i < stack_bars; ++i) {
+        VST::Controls::CVSTControl* bar = bars[i];
+        if (!bar->isVisible()) continue;
+        CBitmap* bitmap = bar->getBackground();
+        if (!bitmap || (any && (bitmap != k.images || bar->getTransparency() != k.transparent))) return false;
+        k.images = bitmap;
+        k.transparent = bar->getTransparency();
+        CRect r = bar->getViewSize();
+        r.offset(-at.left, -at.top);
+        k.bars[i] = r;
+        k.sources[i] = bar->bitmap_offsets[0];
+        area = any ? CRect(std::min(area.left, r.left), std::min(area.top, r.top), std::max(area.right, r.right),
+                           std::max(area.bottom, r.bottom))
+                   : r;
+        any = true;
+    }
+    if (!any) return false;
+    k.image_changes = k.images->getChanges();
+
+    // Only a clip inside the stack and over no other control.
+    CRect clip;
+    context->getClipRect(clip);
+    const CPoint& offset = context->getOffset();
+    clip.offset(-offset.x - at.left, -offset.y - at.top);
+    if (!(intersection(clip, area) == clip) || clip.isEmpty()) return false;
+    for (VST::Controls::CVSTControl* c : view.get_controls()) {
+        if (!c->isVisible() || std::find(bars.begin(), bars.end(), c) != bars.end()) continue;
+        CRect r = c->getViewSize();
+        r.offset(-at.left, -at.top);
+        if (!intersection(r, clip).isEmpty()) return false;
+    }
+
+    if (!tried_ || !(k == key_)) {
+        key_ = k;
+        tried_ = true;
+        make(view, k, area);
+    }
+    if (!look_) return false;
+    clip_ = clip;
+    return true;
+}
+
+bool kept_stack::draw(module_fx_edit_view& view, CDrawContext* context, bool open,
+                      const std::array<VST::Controls::CVSTControl*, stack_bars>& bars, int32_t images,
+                      int32_t lit_offset, take_parts take) {
+    if (!ready(view, context, open, bars, images, lit_offset)) return false;
+    const CRect& at = view.getViewSize();
+    const CRect clip = clip_;
+    CRect to = clip;
+    to.offset(at.left, at.top);
+    // The bars cover their rows whole: the look shows only in the rows between them.
+    std::array<CRect, stack_bars + 1> gaps{};
+    std::array<CPoint, stack_bars + 1> gap_from{};
+    std::size_t gap_count = 0;
+    CCoord row = clip.top;
+    const auto gap_to = [&](CCoord bottom) {
+        bottom = std::min(bottom, clip.bottom);
+        if (bottom <= row) return;
+        gaps[gap_count] = CRect(to.left, at.top + row, to.right, at.top + bottom);
+        gap_from[gap_count++] = CPoint(clip.left - area_.left, row - area_.top);
+    };
+    for (std::size_t i = 0; i < stack_bars; ++i) {
+        const CRect& r = key_.bars[i];
+        if (r.isEmpty() || r.bottom <= row) continue;
+        gap_to(r.top);
+        row = std::max(row, r.bottom);
+    }
+    gap_to(clip.bottom);
+    look_->copyParts(context, gaps.data(), gap_from.data(), gap_count);
+    std::array<CRect, stack_bars * parts_per_bar> dests{};
+    std::array<CPoint, stack_bars * parts_per_bar> sources{};
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < stack_bars; ++i) {
+        VST::Controls::CVSTControl* bar = bars[i];
+        if (!bar->isVisible() || intersection(bar->getViewSize(), to).isEmpty()) continue;
+        std::array<part, parts_per_bar> taken{};
+        const std::size_t count = std::min(take(*bar, taken.data()), parts_per_bar);
+        for (std::size_t j = 0; j < count; ++j) {
+            const part& p = taken[j];
+            const CRect read(p.source.x, p.source.y, p.source.x + p.dest.width(), p.source.y + p.dest.height());
+            if (intersection(read, images_) == read) {
+                dests[n] = p.dest;
+                sources[n++] = CPoint(p.source.x - images_.left, p.source.y - images_.top);
+            } else if (key_.transparent) {
+                key_.images->drawTransparent(context, p.dest, p.source);
+            } else {
+                key_.images->draw(context, p.dest, p.source);
+            }
+        }
+        bar->setDirty(false);
+    }
+    image_picture_->copyParts(context, dests.data(), sources.data(), n);
+    view.draw_selection(context);
+    view.setDirty(false);
+    return true;
 }
 
 } // namespace VST::quendel

@@ -75,4 +75,71 @@ bool stack_view_dirty(const module_fx_edit_view& view,
 // The channels a chain's configuration lays out: 0 without a layout, else its count.
 int32_t stack_channels(const dsp::sampler::audio_channel_info& info);
 
+// A redraw of the bars alone, made of copies: the view's look under the stack and the bars'
+// images, each kept as an opaque picture (drawn over anything, an opaque picture gives its own
+// pixels, so a copy of it is what drawing it gives), and a new level copies the look once and
+// each bar's parts from the images in one go, without the set-up of a drawing per part. The
+// pictures are made again when the look, the images' bitmap (its pixels or keying), the view's
+// size or place in its look, the stack's layout or the fold state changed; while a picture is
+// not opaque, or the clip reaches beyond the stack or over another control, the view draws as
+// usual. GUI thread only.
+class kept_stack {
+public:
+    struct part {
+        CRect dest;      // list coordinates, as the bar draws
+        CPoint source;   // in the bars' bitmap
+    };
+    // Puts bar i's parts (empty ones skipped) into the list and returns how many it put.
+    using take_parts = std::size_t (*)(VST::Controls::CVSTControl& bar, part* into);
+    static constexpr std::size_t parts_per_bar = 3;
+
+    kept_stack() = default;
+    ~kept_stack();
+    kept_stack(const kept_stack&) = delete;
+    kept_stack& operator=(const kept_stack&) = delete;
+
+    // Draws the view in the clip from the pictures; false (nothing drawn) where it draws as usual.
+    // images: how many images lie lit_offset rows apart in the bitmap under each bar's own.
+    bool draw(module_fx_edit_view& view, CDrawContext* context, bool open,
+              const std::array<VST::Controls::CVSTControl*, stack_bars>& bars, int32_t images, int32_t lit_offset,
+              take_parts take);
+
+    // Whether draw() would draw from the pictures now (making them first where needed): it then
+    // paints every pixel of the clip, and nothing under the view there needs drawing.
+    bool ready(module_fx_edit_view& view, CDrawContext* context, bool open,
+               const std::array<VST::Controls::CVSTControl*, stack_bars>& bars, int32_t images, int32_t lit_offset);
+
+    bool kept() const { return look_ != nullptr; }
+    // Pictures made so far: once per look, layout and fold state in which the stack drew.
+    int32_t made() const { return made_; }
+
+private:
+    struct key {
+        CBitmap* look = nullptr;
+        uint32_t look_changes = 0;
+        CBitmap* images = nullptr;
+        uint32_t image_changes = 0;
+        CRect view;
+        CPoint origin;
+        bool open = false;
+        bool transparent = false;
+        int32_t image_count = 0;
+        int32_t lit_offset = 0;
+        std::array<CRect, stack_bars> bars{};  // view coordinates, empty for hidden bars
+        std::array<CPoint, stack_bars> sources{};
+        friend bool operator==(const key&, const key&) = default;
+    };
+    void drop();
+    void make(module_fx_edit_view& view, const key& k, const CRect& area);
+
+    key key_;
+    bool tried_ = false;
+    CRect area_;    // the stack in view coordinates
+    CRect clip_;    // the clip ready() found, in view coordinates
+    CRect images_;  // the bitmap's rectangle kept in images
+    platform::gui::COffscreenContext* look_ = nullptr;
+    platform::gui::COffscreenContext* image_picture_ = nullptr;
+    int32_t made_ = 0;
+};
+
 } // namespace VST::quendel

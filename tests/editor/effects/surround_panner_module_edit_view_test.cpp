@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "controls/option_menu_control.h"
 #include "editor/effects/surround_panner_menus.h"
@@ -281,6 +282,68 @@ TEST(SurroundPannerModuleEditView, PassesThatRedrawTheChangedPartsLeaveTheFullPi
             rig.idle();
             ASSERT_EQ(rig.screen_against_full_redraw(), 0u) << "pass " << n;
         }
+    }
+}
+
+// A moved handle redraws its circle from a kept picture of the look and the lit speakers, new
+// levels the meter from kept pictures of the look and the bars; a new skin, layout or fold state
+// makes them again (a stale one would show the old look or the old speakers), and the screen
+// stays what a full redraw draws at every step.
+TEST(SurroundPannerModuleEditView, TheKeptCirclePictureIsMadeAgainForANewSkinLayoutOrFold) {
+    panner_rig rig(make_panner(1), audio_channel_info(panner_music_71), true);
+    ASSERT_NE(rig.view, nullptr);
+    int n = 0;
+    const auto passes = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            ++n;
+            for (float& v : rig.view->get_meter()->values) v = 0.0f;
+            for (int32_t k = 0; k < 8; ++k) {
+                auto& m = const_cast<audio::level_meter&>(rig.module->get_meter(k));
+                m.decay(1000.0f);
+                m.set_level(0.3f + 0.07f * float((n + k) % 9));
+            }
+            rig.automate(0, float(n * 37 % 360) / 360.0f);
+            rig.automate(1, 0.5f + 0.04f * float(n % 10));
+            rig.idle();
+            ASSERT_EQ(rig.screen_against_full_redraw(), 0u) << "pass " << n;
+        }
+    };
+    rig.idle(2);
+    passes(3);
+    EXPECT_TRUE(rig.view->circle_kept(0));
+    EXPECT_TRUE(rig.view->meter_kept());
+    // The look hides the list's ground in every part.
+    EXPECT_TRUE(rig.view->look_opaque());
+    EXPECT_EQ(rig.view->circle_pictures_made(), 1);
+    struct step {
+        const char* name;
+        std::function<void()> change;
+        bool kept;
+        int32_t made;
+    };
+    const std::vector<step> steps = {
+        {"a new skin",
+         [&] {
+             platform::gui::CBitmap* look = rig.view->getBackground();
+             const std::vector<platform::gui::CColor> pixels(size_t(look->getWidth()) * size_t(look->getHeight()),
+                                              platform::gui::CColor{40, 90, 60, 255});
+             ASSERT_TRUE(look->loadFromPixels(look->getWidth(), look->getHeight(), pixels.data()));
+             rig.f.frame->invalid();
+         },
+         true, 2},
+        {"5.1", [&] { rig.f.chain.set_channel_info(audio_channel_info(panner_music_51)); }, true, 3},
+        {"folded", [&] { rig.turn(PV::tag_fold, 0.0f); }, false, 3},
+        {"opened", [&] { rig.turn(PV::tag_fold, 1.0f); }, true, 4},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.change();
+        rig.idle(2);
+        ASSERT_EQ(rig.screen_against_full_redraw(), 0u);
+        passes(s.kept ? 3 : 1);
+        EXPECT_EQ(rig.view->circle_kept(0), s.kept);
+        EXPECT_EQ(rig.view->meter_kept(), s.kept);
+        EXPECT_EQ(rig.view->circle_pictures_made(), s.made);
     }
 }
 

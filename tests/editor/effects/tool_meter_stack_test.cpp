@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "controls/vu_meter.h"
@@ -176,6 +177,91 @@ TEST(ToolMeterStack, PassesThatRedrawTheBandLeaveTheFullPicture) {
         tool_content content;
         calibration_rig rig(new_calibration(content), layout_of_channels(9), true);
         run(rig, [&](int n) {
+            for (uint32_t k = 0; k < 9; ++k) {
+                rig.module->get_meter(k).decay(1000.0f);
+                rig.module->get_meter(k).set_level(0.3f + 0.05f * float((n + int(k)) % 9));
+            }
+        });
+    }
+}
+
+// A look of one opaque colour in place of the picture, as a new skin would give.
+inline void repaint_look(platform::gui::CBitmap& look, const CColor& colour) {
+    const std::vector<CColor> pixels(size_t(look.getWidth()) * size_t(look.getHeight()), colour);
+    ASSERT_TRUE(look.loadFromPixels(look.getWidth(), look.getHeight(), pixels.data()));
+}
+
+// The bars redrawn alone are copied from kept pictures of the look and of the bar images;
+// a new skin, layout or fold state makes them again (a stale one would leave the old look in
+// the band), and the screen stays what a full redraw draws at every step.
+TEST(ToolMeterStack, KeptPicturesAreMadeAgainForANewSkinLayoutOrFold) {
+    const auto check = [](auto& rig, auto&& feed) {
+        ASSERT_NE(rig.view, nullptr);
+        const auto& kept = rig.view->get_kept_stack();
+        int n = 0;
+        const auto passes = [&](int count) {
+            for (int i = 0; i < count; ++i) {
+                feed(++n);
+                rig.idle();
+                ASSERT_EQ(rig.screen_against_full_redraw(), 0u) << "pass " << n;
+            }
+        };
+        rig.idle(2);
+        passes(3);
+        EXPECT_TRUE(kept.kept());
+        EXPECT_EQ(kept.made(), 1);
+        struct step {
+            const char* name;
+            std::function<void()> change;
+            bool kept;
+            int32_t made;
+        };
+        const std::vector<step> steps = {
+            {"a new skin",
+             [&] {
+                 repaint_look(*rig.view->getBackground(), CColor{40, 90, 60, 255});
+                 rig.f.frame->invalid();
+             },
+             true, 2},
+            {"five channels", [&] { rig.f.chain.set_channel_info(layout_of_channels(5)); }, true, 3},
+            {"folded", [&] { rig.turn(module_fx_edit_view::tag_fold, 0.0f); }, false, 3},
+            {"opened", [&] { rig.turn(module_fx_edit_view::tag_fold, 1.0f); }, true, 4},
+            // A look with holes where the keying colour lies: not opaque, so drawn as usual.
+            {"a keyed look",
+             [&] {
+                 rig.view->getBackground()->setTransparentColor(CColor{40, 90, 60, 255});
+                 rig.f.frame->invalid();
+             },
+             false, 5},
+        };
+        for (const step& s : steps) {
+            SCOPED_TRACE(s.name);
+            s.change();
+            rig.idle(2);
+            ASSERT_EQ(rig.screen_against_full_redraw(), 0u);
+            passes(s.kept ? 3 : 1);
+            EXPECT_EQ(kept.kept(), s.kept);
+            EXPECT_EQ(kept.made(), s.made);
+        }
+    };
+    {
+        SCOPED_TRACE("level meter pro");
+        meter_pro_rig rig(new_level_meter_pro(), layout_of_channels(9), true);
+        check(rig, [&](int n) {
+            for (uint32_t k = 0; k < 9; ++k) {
+                const float level = 0.3f + 0.05f * float((n + int(k)) % 9);
+                rig.module->get_peak_meter(k).decay(1000.0f);
+                rig.module->get_peak_meter(k).set_level(level);
+                rig.module->get_rms_meter(k).decay(1000.0f);
+                rig.module->get_rms_meter(k).set_level(level * (n % 2 ? 0.7f : 1.2f));
+            }
+        });
+    }
+    {
+        SCOPED_TRACE("calibration");
+        tool_content content;
+        calibration_rig rig(new_calibration(content), layout_of_channels(9), true);
+        check(rig, [&](int n) {
             for (uint32_t k = 0; k < 9; ++k) {
                 rig.module->get_meter(k).decay(1000.0f);
                 rig.module->get_meter(k).set_level(0.3f + 0.05f * float((n + int(k)) % 9));
