@@ -478,20 +478,33 @@ TEST(UpdatePass, HiddenViewsThatPollOnlyWhatTheyShowWaitUntilShownAndThenShowThe
     }
 }
 
+// A frame with a plain page that holds one view polling only what it shows (and the extra view
+// given, beside the page); the page is hidden before the first pass.
+struct hidden_page_rig {
+    explicit hidden_page_rig(CView* beside = nullptr) {
+        page->addView(a);
+        frame->addView(page);
+        if (beside) frame->addView(beside);
+        driver.attach(frame);
+        page->setVisible(false);
+        driver.idle();
+    }
+    ~hidden_page_rig() { frame->forget(); }
+    gui_driver driver;
+    CFrame* frame = make_frame(200, 100);
+    CColor model{200, 0, 0, 255};
+    CViewContainer* page = new CViewContainer(CRect(0, 0, 100, 50), frame);
+    showing_view* a = new showing_view(CRect(10, 10, 40, 40), &model);
+};
+
 // The answers are asked again after every change of them and of a container's children: a
 // view that starts polling more (an edit begun), or a polling view added, is updated in the
 // next pass though its container is hidden.
 TEST(UpdatePass, AViewThatStartsPollingMoreInAHiddenContainerIsUpdatedAtTheNextPass) {
-    gui_driver driver;
-    CFrame* frame = make_frame(200, 100);
-    CColor model{200, 0, 0, 255};
-    auto* page = new CViewContainer(CRect(0, 0, 100, 50), frame);
-    auto* a = new showing_view(CRect(10, 10, 40, 40), &model);
-    page->addView(a);
-    frame->addView(page);
-    driver.attach(frame);
-    page->setVisible(false);
-    driver.idle();
+    hidden_page_rig r;
+    gui_driver& driver = r.driver;
+    CViewContainer* page = r.page;
+    showing_view* a = r.a;
     driver.idle();
     take(a);
     a->only_shows = false;
@@ -504,64 +517,47 @@ TEST(UpdatePass, AViewThatStartsPollingMoreInAHiddenContainerIsUpdatedAtTheNextP
     CView::pollNeedChanged();
     driver.idle();
     EXPECT_EQ(take(a).updates, 0);
-    auto* b = new showing_view(CRect(50, 10, 80, 40), &model);
+    auto* b = new showing_view(CRect(50, 10, 80, 40), &r.model);
     b->only_shows = false;
     page->addView(b);
     driver.idle();
     EXPECT_EQ(take(b).updates, 1);
     EXPECT_EQ(take(a).updates, 0);
-    frame->forget();
 }
 
 // A drawing outside the pass (the host's, or the first one of an opening) updates a view that
 // was left out while hidden and is shown now, before it draws it.
 TEST(UpdatePass, ADrawingOutsideThePassUpdatesAViewShownSinceFirst) {
-    gui_driver driver;
-    CFrame* frame = make_frame(200, 100);
-    CColor model{200, 0, 0, 255};
-    auto* page = new CViewContainer(CRect(0, 0, 100, 50), frame);
-    auto* a = new showing_view(CRect(10, 10, 40, 40), &model);
-    page->addView(a);
-    frame->addView(page);
-    driver.attach(frame);
-    page->setVisible(false);
-    driver.idle();
-    model = {0, 200, 0, 255};
+    hidden_page_rig r;
+    gui_driver& driver = r.driver;
+    CFrame* frame = r.frame;
+    showing_view* a = r.a;
+    r.model = {0, 200, 0, 255};
     driver.idle();
     take(a);
-    page->setVisible(true);
+    r.page->setVisible(true);
     auto* port = static_cast<headless_port*>(frame->getPort());
     frame->drawRect(port->image(), frame->getViewSize());
     EXPECT_EQ(take(a).updates, 1);
-    EXPECT_EQ(driver.pixel(20, 20), model);
+    EXPECT_EQ(driver.pixel(20, 20), r.model);
     driver.idle();
     EXPECT_EQ(take(a).updates, 1);
-    frame->forget();
 }
 
 // A page shown by a later sibling's update, inside the pass that had left it out, is updated
 // before that pass draws it.
 TEST(UpdatePass, APageShownByALaterSiblingsUpdateIsUpdatedBeforeThatPassDrawsIt) {
-    gui_driver driver;
-    CFrame* frame = make_frame(200, 100);
-    CColor model{200, 0, 0, 255};
-    auto* page = new CViewContainer(CRect(0, 0, 100, 50), frame);
-    auto* a = new showing_view(CRect(10, 10, 40, 40), &model);
-    page->addView(a);
-    frame->addView(page);
     auto* switcher = new counting_view(CRect(150, 60, 160, 70), {0, 0, 0, 255});
-    frame->addView(switcher);
-    driver.attach(frame);
-    page->setVisible(false);
-    driver.idle();
-    model = {0, 0, 200, 255};
-    driver.idle();
+    hidden_page_rig r(switcher);
+    CViewContainer* page = r.page;
+    showing_view* a = r.a;
+    r.model = {0, 0, 200, 255};
+    r.driver.idle();
     take(a);
     switcher->on_update = [&] { page->setVisible(true); };
-    driver.idle();
+    r.driver.idle();
     EXPECT_EQ(take(a), (counts{1, 1, 1}));
-    EXPECT_EQ(driver.pixel(20, 20), model);
-    frame->forget();
+    EXPECT_EQ(r.driver.pixel(20, 20), r.model);
 }
 
 TEST(ViewContainer, AddRemoveAndDrawOrder) {

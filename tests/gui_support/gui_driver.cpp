@@ -1,5 +1,7 @@
 #include "gui_driver.h"
 
+#include <cairo.h>
+
 #include <mutex>
 
 #include "gui/drag_container.h"
@@ -198,6 +200,22 @@ void gui_driver::render() {
     p->image()->setOffset(CPoint());
     p->image()->resetClipRect();
     f->drawRect(p->image(), f->getViewSize());
+}
+
+size_t screen_against_full_redraw(platform::gui::CFrame* frame) {
+    auto* port = static_cast<platform::gui::headless_port*>(frame->getPort());
+    platform::gui::COffscreenContext* screen = port->image();
+    const platform::gui::CRect all = frame->getViewSize();
+    platform::gui::COffscreenContext full(all.width(), all.height());
+    frame->drawRect(&full, all);
+    cairo_surface_flush(screen->surface());
+    cairo_surface_flush(full.surface());
+    const unsigned char* a = cairo_image_surface_get_data(screen->surface());
+    const unsigned char* b = cairo_image_surface_get_data(full.surface());
+    const size_t n = size_t(cairo_image_surface_get_stride(full.surface())) * size_t(all.height());
+    size_t differing = 0;
+    for (size_t i = 0; i < n; ++i) differing += a[i] != b[i] ? 1 : 0;
+    return differing;
 }
 
 bool gui_driver::save_png(const std::string& path) const {

@@ -50,6 +50,11 @@ std::vector<std::thread::id>& host_call_threads();
 std::vector<std::thread::id> host_call_threads_of(int32_t opcode);
 void clear_host_calls();
 
+// The bytes in which what the idle passes left on the frame's headless port differs from a full
+// redraw of the frame into a picture of its own: passes that redraw only the changed parts must
+// leave the same pixels.
+size_t screen_against_full_redraw(platform::gui::CFrame* frame);
+
 // One shared log of what views and listeners were told, as short texts ("a.down 3,4 b=2").
 std::vector<std::string>& event_log();
 

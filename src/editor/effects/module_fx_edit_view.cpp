@@ -279,4 +279,12 @@ void module_fx_edit_view::send_parameter_change(int32_t index, float value) {
     owner->message(message_parameter_change, &record);
 }
 
+void kept_look_key::take_look_of(module_fx_edit_view& view) {
+    look = view.getBackground();
+    look_changes = look ? look->getChanges() : 0;
+    const CRect& at = view.getViewSize();
+    this->view = CRect(0, 0, at.width(), at.height());
+    origin = view.bitmap_offsets[0];
+}
+
 } // namespace VST::quendel

@@ -70,6 +70,22 @@ struct fx_view_setup {
     dsp::sampler::dsp_fx_chain* chain = nullptr;
 };
 
+class module_fx_edit_view;
+
+// What a picture kept from a view's look depends on: the look and the bitmap its parts come
+// from, each with its change count, the view's size and the look's place under it.
+struct kept_look_key {
+    CBitmap* look = nullptr;
+    uint32_t look_changes = 0;
+    CBitmap* images = nullptr;
+    uint32_t image_changes = 0;
+    CRect view;  // at the view's own origin
+    CPoint origin;
+    // The look, its count, the view's size and the look's place as the view has them now.
+    void take_look_of(module_fx_edit_view& view);
+    friend bool operator==(const kept_look_key&, const kept_look_key&) = default;
+};
+
 class module_fx_edit_view : public VST::Controls::CVSTControl, public VST::Controls::CVSTControlListener {
 public:
     static constexpr int32_t folded_height = 18;

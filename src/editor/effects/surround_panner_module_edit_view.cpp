@@ -242,12 +242,9 @@ bool surround_panner_module_edit_view::kept_meter_ready(CDrawContext* context) {
         if (c != meter && c->isVisible() && !intersection(c->getViewSize(), clip).isEmpty()) return false;
     const CRect& at = getViewSize();
     kept_meter_key key;
-    key.look = getBackground();
-    key.look_changes = key.look ? key.look->getChanges() : 0;
+    key.take_look_of(*this);
     key.images = meter->getBackground();
     key.image_changes = key.images->getChanges();
-    key.view = CRect(0, 0, at.width(), at.height());
-    key.origin = bitmap_offsets[0];
     key.meter = CRect(m.left - at.left, m.top - at.top, m.right - at.left, m.bottom - at.top);
     key.bars = meter->bitmap_offsets[0];
     key.separators = meter->separator_origin;

@@ -132,13 +132,7 @@ private:
     void drop_kept_circles();
     // The same for the meter: the look under it and the bitmap's rectangles its bars and its
     // separators read, each opaque, while the look, the layout and the bitmap stay.
-    struct kept_meter_key {
-        CBitmap* look = nullptr;
-        uint32_t look_changes = 0;
-        CBitmap* images = nullptr;
-        uint32_t image_changes = 0;
-        CRect view;
-        CPoint origin;
+    struct kept_meter_key : kept_look_key {
         CRect meter;  // view coordinates
         CPoint bars;
         CPoint separators;

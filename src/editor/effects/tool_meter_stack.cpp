@@ -219,11 +219,7 @@ bool kept_stack::ready(module_fx_edit_view& view, CDrawContext* context, bool op
     if (!context) return false;
     const CRect& at = view.getViewSize();
     key k;
-    k.look = view.getBackground();
-    k.look_changes = k.look ? k.look->getChanges() : 0;
-    k.view = at;
-    k.view.offset(-at.left, -at.top);
-    k.origin = view.bitmap_offsets[0];
+    k.take_look_of(view);
     k.open = open;
     k.image_count = images;
     k.lit_offset = lit_offset;

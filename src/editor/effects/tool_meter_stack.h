@@ -114,13 +114,7 @@ public:
     int32_t made() const { return made_; }
 
 private:
-    struct key {
-        CBitmap* look = nullptr;
-        uint32_t look_changes = 0;
-        CBitmap* images = nullptr;
-        uint32_t image_changes = 0;
-        CRect view;
-        CPoint origin;
+    struct key : kept_look_key {
         bool open = false;
         bool transparent = false;
         int32_t image_count = 0;

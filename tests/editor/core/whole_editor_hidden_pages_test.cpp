@@ -4,8 +4,6 @@
 // is then what a full redraw draws.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "editor/panels/custom_panel_controls.h"
 #include "gui/view_container.h"
 #include "gui/window_port.h"
+#include "gui_driver.h"
 #include "update_fixture.h"
 
 namespace {
@@ -40,23 +39,7 @@ class HiddenPages : public ::testing::Test, public update_editor {
 protected:
     void idle() { dispatch(effEditIdle); }
 
-    // The bytes in which the screen after the passes differs from a full redraw of the frame.
-    size_t screen_against_full_redraw() {
-        platform::gui::CFrame* frame = editor->getFrame();
-        auto* port = static_cast<platform::gui::headless_port*>(frame->getPort());
-        platform::gui::COffscreenContext* screen = port->image();
-        const CRect all = frame->getViewSize();
-        platform::gui::COffscreenContext full(all.width(), all.height());
-        frame->drawRect(&full, all);
-        cairo_surface_flush(screen->surface());
-        cairo_surface_flush(full.surface());
-        const unsigned char* a = cairo_image_surface_get_data(screen->surface());
-        const unsigned char* b = cairo_image_surface_get_data(full.surface());
-        const size_t n = size_t(cairo_image_surface_get_stride(full.surface())) * size_t(all.height());
-        size_t differing = 0;
-        for (size_t i = 0; i < n; ++i) differing += a[i] != b[i] ? 1 : 0;
-        return differing;
-    }
+    size_t screen_against_full_redraw() { return gui_test::screen_against_full_redraw(editor->getFrame()); }
 
     // Changes made away from the editor: every custom control renamed and moved, and the
     // layer's MIDI input moved, each to a value of this round.

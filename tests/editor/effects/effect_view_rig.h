@@ -163,24 +163,7 @@ public:
     void idle(int passes = 1) {
         for (int i = 0; i < passes; ++i) f.driver.idle();
     }
-    // The bytes in which what the idle passes left on the screen differs from a full redraw of
-    // the frame into a picture of its own: a pass that redraws only the changed parts must
-    // leave the same pixels.
-    size_t screen_against_full_redraw() const {
-        auto* port = static_cast<platform::gui::headless_port*>(f.frame->getPort());
-        platform::gui::COffscreenContext* screen = port->image();
-        const CRect all = f.frame->getViewSize();
-        platform::gui::COffscreenContext full(all.width(), all.height());
-        f.frame->drawRect(&full, all);
-        cairo_surface_flush(screen->surface());
-        cairo_surface_flush(full.surface());
-        const unsigned char* a = cairo_image_surface_get_data(screen->surface());
-        const unsigned char* b = cairo_image_surface_get_data(full.surface());
-        const size_t n = size_t(cairo_image_surface_get_stride(full.surface())) * size_t(all.height());
-        size_t differing = 0;
-        for (size_t i = 0; i < n; ++i) differing += a[i] != b[i] ? 1 : 0;
-        return differing;
-    }
+    size_t screen_against_full_redraw() const { return gui_test::screen_against_full_redraw(f.frame); }
     std::vector<recording_listener::received> sent() const {
         return f.listener.of(VST::quendel::message_parameter_change);
     }

@@ -261,6 +261,18 @@ TEST(SurroundPannerModuleEditView, ASourceTurnedRightSoundsOnTheRight) {
     EXPECT_GT(decibels(r / std::max(ls, 1e-9)), 20.0);
 }
 
+// Pass n's news: every meter at a new level and the handle at a new place.
+void new_levels_and_handle(panner_rig& rig, int n) {
+    for (float& v : rig.view->get_meter()->values) v = 0.0f;
+    for (int32_t k = 0; k < 8; ++k) {
+        auto& m = const_cast<audio::level_meter&>(rig.module->get_meter(k));
+        m.decay(1000.0f);
+        m.set_level(0.3f + 0.07f * float((n + k) % 9));
+    }
+    rig.automate(0, float(n * 37 % 360) / 360.0f);
+    rig.automate(1, 0.5f + 0.04f * float(n % 10));
+}
+
 // While sound plays and automation turns the source, each pass redraws the meter, the moved
 // handle (with its rings) and the readouts only; the screen stays what a full redraw draws.
 TEST(SurroundPannerModuleEditView, PassesThatRedrawTheChangedPartsLeaveTheFullPicture) {
@@ -270,14 +282,7 @@ TEST(SurroundPannerModuleEditView, PassesThatRedrawTheChangedPartsLeaveTheFullPi
         ASSERT_NE(rig.view, nullptr);
         rig.idle(2);
         for (int n = 1; n <= 12; ++n) {
-            for (float& v : rig.view->get_meter()->values) v = 0.0f;
-            for (int32_t k = 0; k < 8; ++k) {
-                auto& m = const_cast<audio::level_meter&>(rig.module->get_meter(k));
-                m.decay(1000.0f);
-                m.set_level(0.3f + 0.07f * float((n + k) % 9));
-            }
-            rig.automate(0, float(n * 37 % 360) / 360.0f);
-            rig.automate(1, 0.5f + 0.04f * float(n % 10));
+            new_levels_and_handle(rig, n);
             if (n == 6) rig.automate(12, 0.4f);  // the rings grow
             rig.idle();
             ASSERT_EQ(rig.screen_against_full_redraw(), 0u) << "pass " << n;
@@ -296,14 +301,7 @@ TEST(SurroundPannerModuleEditView, TheKeptCirclePictureIsMadeAgainForANewSkinLay
     const auto passes = [&](int count) {
         for (int i = 0; i < count; ++i) {
             ++n;
-            for (float& v : rig.view->get_meter()->values) v = 0.0f;
-            for (int32_t k = 0; k < 8; ++k) {
-                auto& m = const_cast<audio::level_meter&>(rig.module->get_meter(k));
-                m.decay(1000.0f);
-                m.set_level(0.3f + 0.07f * float((n + k) % 9));
-            }
-            rig.automate(0, float(n * 37 % 360) / 360.0f);
-            rig.automate(1, 0.5f + 0.04f * float(n % 10));
+            new_levels_and_handle(rig, n);
             rig.idle();
             ASSERT_EQ(rig.screen_against_full_redraw(), 0u) << "pass " << n;
         }
