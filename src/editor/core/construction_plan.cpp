@@ -129,6 +129,7 @@ CViewContainer* construction_plan::make_container(container_id id, const contain
     containers_.emplace_back(id, placements_.size() - 1);
     auto* c = new CViewContainer(row.rect, editor_.getFrame(), bitmap(row.bitmap));
     placements_.back().view = c;
+    by_view_.emplace(c, placements_.size() - 1);
     if (row.offset.x != 0 || row.offset.y != 0) c->setBackgroundOffset(row.offset);
     if (row.offscreen_off) c->useOffscreen(false);
     if (row.opaque) c->setTransparency(false);
@@ -192,7 +193,9 @@ void construction_plan::record(placement&& p) {
         p.view->forget();
         throw;
     }
-    if (placements_.back().entry >= 0) by_entry_[size_t(placements_.back().entry)] = int32_t(placements_.size() - 1);
+    const size_t index = placements_.size() - 1;
+    if (placements_.back().entry >= 0) by_entry_[size_t(placements_.back().entry)] = int32_t(index);
+    if (placements_.back().view) by_view_.emplace(placements_.back().view, index);
 }
 
 void construction_plan::place_member_view(int32_t entry, CView* view, int32_t owner_entry) {
@@ -219,9 +222,8 @@ void construction_plan::closing(std::function<void(construction_plan&)> step) {
 }
 
 construction_plan::placement* construction_plan::find_placement(const CView* view) {
-    for (placement& p : placements_)
-        if (p.view == view) return &p;
-    return nullptr;
+    const auto found = by_view_.find(view);
+    return found == by_view_.end() ? nullptr : &placements_[found->second];
 }
 
 void construction_plan::handed_over(CView* view) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/err/exception.h"
@@ -246,6 +247,8 @@ private:
     CVSTEffectEditor& editor_;
     std::vector<placement> placements_;
     std::vector<int32_t> by_entry_;  // placement index of each entry, -1 for none
+    // Placement index of each view: the plan asks for every view it is handed, among thousands.
+    std::unordered_map<const platform::gui::CView*, size_t> by_view_;
     std::vector<pending_entry> pending_;
     std::vector<std::pair<container_id, size_t>> containers_;  // placement index of each
     std::vector<kept_member> kept_;
