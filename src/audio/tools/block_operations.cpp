@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace Audio::tools {
 
@@ -170,9 +173,49 @@ float write_limited_ramp(float* dst, const float* src, uint64_t n, float a, floa
     return peak;
 }
 
+#if defined(__x86_64__)
+// The ramp's gain at every frame is a + k * 0, which is a itself except that -0 becomes +0:
+// gain comes here already added to 0.
+__attribute__((target("avx"))) float store_limited_at_rest(float* dst, const float* src, uint64_t n, float gain,
+                                                       float limit, float peak) noexcept {
+    const __m256 g = _mm256_set1_ps(gain);
+    const __m256 hi = _mm256_set1_ps(limit);
+    const __m256 lo = _mm256_set1_ps(-limit);
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    __m256 top = _mm256_set1_ps(peak);
+    uint64_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        __m256 x = _mm256_mul_ps(_mm256_loadu_ps(src + k), g);
+        x = _mm256_and_ps(x, _mm256_cmp_ps(x, x, _CMP_ORD_Q)); // NaN lanes to 0
+        x = _mm256_min_ps(_mm256_max_ps(x, lo), hi);
+        _mm256_storeu_ps(dst + k, x);
+        top = _mm256_max_ps(top, _mm256_andnot_ps(sign, x));
+    }
+    float lanes[8];
+    _mm256_storeu_ps(lanes, top);
+    for (float x : lanes) peak = std::max(peak, x);
+    for (; k < n; ++k) {
+        const float x = src[k] * gain;
+        const float held = x != x ? 0.0f : std::min(std::max(x, -limit), limit);
+        dst[k] = held;
+        peak = std::max(peak, std::fabs(held));
+    }
+    return peak;
+}
+
+bool has_avx() noexcept {
+    static const bool yes = __builtin_cpu_supports("avx");
+    return yes;
+}
+#endif
+
 } // namespace
 
 float store_limited_ramp(float* dst, const float* src, uint64_t n, float a, float b, float limit, float peak) noexcept {
+#if defined(__x86_64__)
+    // A gain at rest (the outputs' usual case): eight frames at a time, the same bits.
+    if (a == b && std::isfinite(a) && has_avx()) return store_limited_at_rest(dst, src, n, a + 0.0f, limit, peak);
+#endif
     return write_limited_ramp<false>(dst, src, n, a, b, limit, peak);
 }
 

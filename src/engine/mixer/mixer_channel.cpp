@@ -9,7 +9,6 @@
 
 #include "audio/tools/block_operations.h"
 #include "engine/mixer/mixer.h"
-#include "engine/mixer/mixer_kernels.h"
 #include "fx/core/layout_mixing.h"
 #include "fx/core/render_buffers.h"
 
@@ -590,10 +589,8 @@ void channel::process_output(uint32_t n, sampler::render_buffers& scratch, float
     }
     namespace tools = Audio::tools;
     if (!surround) {
-        // A gain at rest, the usual case, takes the output's own loop.
         const auto store = [&](float* to, const float* from, segment gain, float peak) {
-            return gain.start == gain.end ? store_limited(to, from, n, gain.start, output_limit, peak)
-                                          : tools::store_limited_ramp(to, from, n, gain.start, gain.end, output_limit, peak);
+            return tools::store_limited_ramp(to, from, n, gain.start, gain.end, output_limit, peak);
         };
         peaks_[0] = store(host[0], own[0], left, peaks_[0]);
         if (stereo) peaks_[1] = store(host[1], own[1], right, peaks_[1]);

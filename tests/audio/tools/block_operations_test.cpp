@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -299,6 +301,39 @@ TEST(BlockOperations, MeteredMixesMatchThePlainKernelsAndMeterExactlyNFrames) {
             }
         }
     }
+}
+
+// A gain at rest takes its own eight-frame loop: the ramp's arithmetic (a + k * 0, so -0 becomes
+// +0; NaN to 0; clamped) to the last bit, at every length around the eight- and four-frame
+// groups, both alignments of the host's memory, gains that round, -0, and samples that are not
+// numbers, infinite or past the limit. Nothing beyond n is written.
+TEST(BlockOperations, AStoreAtRestIsTheRampsArithmeticToTheLastBit) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {std::nanf(""), inf, -inf, 3.5f, -2.0f, -0.0f, 1e-42f};
+    const float gains[] = {1.0f, 0.7071f, 0.0f, -0.0f, 1.9f, -1.3f};
+    const uint64_t lengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 255, 256, 257};
+    for (const float gain : gains)
+        for (const uint64_t n : lengths)
+            for (const uint64_t offset : {0u, 1u}) {
+                std::vector<float> src(n + 1);
+                for (uint64_t i = 0; i < n + 1; ++i) src[i] = std::sin(0.37f * float(i)) * 2.5f;
+                for (uint64_t i = 0; i < n; i += 5) src[i] = specials[(i / 5) % std::size(specials)];
+                std::vector<float> want(n + 2, 42.0f), got(n + 2, 42.0f);
+                float want_peak = 0.25f;
+                for (uint64_t k = 0; k < n; ++k) {
+                    const float x = src[offset + k] * (gain + float(k) * 0.0f);
+                    const float held = x != x ? 0.0f : std::min(std::max(x, -2.0f), 2.0f);
+                    want[offset + k] = held;
+                    want_peak = std::max(want_peak, std::fabs(held));
+                }
+                const float got_peak = Audio::tools::store_limited_ramp(got.data() + offset, src.data() + offset, n,
+                                                                        gain, gain, 2.0f, 0.25f);
+                EXPECT_EQ(std::bit_cast<uint32_t>(got_peak), std::bit_cast<uint32_t>(want_peak))
+                    << "gain " << gain << ", " << n << " frames";
+                for (uint64_t i = 0; i < n + 2; ++i)
+                    ASSERT_EQ(std::bit_cast<uint32_t>(got[i]), std::bit_cast<uint32_t>(want[i]))
+                        << "frame " << i << ", gain " << gain << ", " << n << " frames at offset " << offset;
+            }
 }
 
 TEST(BlockOperations, NonFiniteGainsBecomeZero) {
