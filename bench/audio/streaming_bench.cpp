@@ -212,7 +212,9 @@ void stream_voices(benchmark::State& state) {
     streamed_page_budget& budget = streamed_page_budget::process_wide();
     synchronization::async_task task(65536);
     task.run();
-    const bool worker_rt = audiofiles::cache::raise_read_worker_priority(task) == 0;
+    // The read worker runs just below the measuring thread, as it follows a real-time host's
+    // audio thread.
+    const bool worker_rt = task.try_set_priority(SCHED_FIFO, 79) == 0;
 
     // What the voices hold (the pinned start and the page playing) and what the idle budget
     // may keep, which holds the pages asked for ahead; one page per four voices spare for

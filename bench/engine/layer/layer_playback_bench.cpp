@@ -142,7 +142,8 @@ tone_files& files_on_disk() {
 struct streamed_setup {
     explicit streamed_setup(int32_t voices) : task(65536), memory(page_frames) {
         task.run();
-        audiofiles::cache::raise_read_worker_priority(task);
+        // Below a real-time audio thread where the system allows it, as the engine sets it.
+        task.try_set_priority(SCHED_FIFO, 79);
         const uint64_t pages = streamed_files * (uint64_t(bench_sample::frames) / page_frames + 1);
         direct_from_disk_async_ex::reserve_pools(pages);
         std::vector<void*> blocks;
