@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 #include "engine/mixer/mixer.h"
@@ -171,5 +172,40 @@ void BM_MixerOverPlainAdd(benchmark::State& state) {
     state.counters["ratio"] = mixer_ns / plain_ns;
 }
 BENCHMARK(BM_MixerOverPlainAdd);
+
+// The same in turns of 64 blocks each, timed in wall and in the thread's CPU time (whose clock
+// costs a system call, too much to read around every block): the time the machine's other
+// work takes the processor away is then left out of the CPU ratio.
+void BM_MixerOverPlainAddInTurns(benchmark::State& state) {
+    constexpr int32_t turn = 64;
+    mixer_rig mixing(0);
+    plain_add_rig adding;
+    const auto cpu_ns = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+    };
+    double mixer_wall = 0.0, plain_wall = 0.0, mixer_cpu = 0.0, plain_cpu = 0.0;
+    for (auto _ : state) {
+        const auto a = std::chrono::steady_clock::now();
+        const double ca = cpu_ns();
+        for (int32_t i = 0; i < turn; ++i) mixing.run_block();
+        const auto b = std::chrono::steady_clock::now();
+        const double cb = cpu_ns();
+        for (int32_t i = 0; i < turn; ++i) adding.run_block();
+        const auto c = std::chrono::steady_clock::now();
+        const double cc = cpu_ns();
+        mixer_wall += std::chrono::duration<double, std::nano>(b - a).count();
+        plain_wall += std::chrono::duration<double, std::nano>(c - b).count();
+        mixer_cpu += cb - ca;
+        plain_cpu += cc - cb;
+    }
+    const double blocks = double(state.iterations()) * turn;
+    state.counters["mixer_ns"] = mixer_wall / blocks;
+    state.counters["plain_add_ns"] = plain_wall / blocks;
+    state.counters["ratio_wall"] = mixer_wall / plain_wall;
+    state.counters["ratio_cpu"] = mixer_cpu / plain_cpu;
+}
+BENCHMARK(BM_MixerOverPlainAddInTurns);
 
 } // namespace

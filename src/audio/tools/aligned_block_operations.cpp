@@ -200,6 +200,14 @@ float metered_sse(float* dst, const float* src, uint64_t n, float x, float peak)
 #endif
 }
 
+// A copy's stores that miss the cache fetch their lines one after the other as they leave
+// the store buffer; asking for every line of the block first fetches them side by side.
+inline void fetch_for_copy(const float* dst, uint64_t n) noexcept {
+    const auto* at = reinterpret_cast<const char*>(dst);
+    const uint64_t bytes = simd_frames(n) * sizeof(float);
+    for (uint64_t b = 0; b < bytes; b += 64) __builtin_prefetch(at + b, 1);
+}
+
 #if defined(__x86_64__)
 // The same eight frames at a time: the mixer's busiest loops, on processors that have AVX.
 template <bool Copy, bool Unity, bool Peak>
@@ -207,6 +215,7 @@ __attribute__((target("avx"))) float metered_avx(float* dst, const float* src, u
                                                  float peak) noexcept {
     const __m256 g = _mm256_set1_ps(x);
     const __m256 sign = _mm256_set1_ps(-0.0f);
+    if constexpr (Copy) fetch_for_copy(dst, n);
     // Two running maxima, so that the chain of max does not hold up the loads and stores.
     __m256 a = _mm256_set1_ps(peak);
     __m256 a2 = a;
@@ -263,6 +272,10 @@ __attribute__((target("avx"))) void metered_pair_avx(float* const* dst, const fl
     float* const d1 = dst[1];
     const float* const s0 = src[0];
     const float* const s1 = src[1];
+    if constexpr (Copy) {
+        fetch_for_copy(d0, n);
+        fetch_for_copy(d1, n);
+    }
     __m256 a0 = _mm256_set1_ps(Peak ? peaks[0] : 0.0f);
     __m256 a1 = _mm256_set1_ps(Peak ? peaks[1] : 0.0f);
     const uint64_t whole = n & ~uint64_t(3);
@@ -305,6 +318,84 @@ __attribute__((target("avx"))) void metered_pair_avx(float* const* dst, const fl
     }
 }
 
+// The product as the narrower loops round it: without the barrier, g++ fuses it with the add
+// into one multiply-add, which AVX-512 has and which rounds once instead of twice.
+__attribute__((target("avx512f"), always_inline)) inline __m512 rounded(__m512 y) noexcept {
+    asm("" : "+v"(y));
+    return y;
+}
+
+// The pair at sixteen frames a pass, on processors that have AVX-512: half the loads and
+// stores of the loop above, each a whole cache line of an array that starts on one.
+template <bool Copy, bool Unity, bool Peak>
+__attribute__((target("avx512f"))) void metered_pair_avx512(float* const* dst, const float* const* src, uint64_t n,
+                                                           float x, float* peaks) noexcept {
+    const __m512 g = _mm512_set1_ps(x);
+    const __mmask16 all = 0xFFFF;
+    float* const d0 = dst[0];
+    float* const d1 = dst[1];
+    const float* const s0 = src[0];
+    const float* const s1 = src[1];
+    if constexpr (Copy) {
+        fetch_for_copy(d0, n);
+        fetch_for_copy(d1, n);
+    }
+    __m512 a0 = _mm512_set1_ps(Peak ? peaks[0] : 0.0f);
+    __m512 a1 = _mm512_set1_ps(Peak ? peaks[1] : 0.0f);
+    const uint64_t whole = n & ~uint64_t(3);
+    uint64_t k = 0;
+    for (; k + 16 <= whole; k += 16) {
+        const __m512 l = _mm512_loadu_ps(s0 + k);
+        const __m512 r = _mm512_loadu_ps(s1 + k);
+        const __m512 yl = Unity ? l : rounded(_mm512_mul_ps(l, g));
+        const __m512 yr = Unity ? r : rounded(_mm512_mul_ps(r, g));
+        _mm512_storeu_ps(d0 + k, Copy ? yl : _mm512_add_ps(_mm512_loadu_ps(d0 + k), yl));
+        _mm512_storeu_ps(d1 + k, Copy ? yr : _mm512_add_ps(_mm512_loadu_ps(d1 + k), yr));
+        if constexpr (Peak) {
+            a0 = _mm512_mask_max_ps(a0, all, _mm512_abs_ps(l), a0);
+            a1 = _mm512_mask_max_ps(a1, all, _mm512_abs_ps(r), a1);
+        }
+    }
+    // Through memory: g++ 12 warns on the 512-bit extracts, whose unused part it leaves undefined.
+    alignas(64) float wide[2][16];
+    _mm512_store_ps(wide[0], a0);
+    _mm512_store_ps(wide[1], a1);
+    const auto fold = [](const float* w) {
+        return _mm_max_ps(_mm_max_ps(_mm_load_ps(w), _mm_load_ps(w + 4)), _mm_max_ps(_mm_load_ps(w + 8), _mm_load_ps(w + 12)));
+    };
+    __m128 b0 = fold(wide[0]);
+    __m128 b1 = fold(wide[1]);
+    const __m128 g4 = _mm_set1_ps(x);
+    const __m128 sign4 = _mm_set1_ps(-0.0f);
+    for (; k < n; k += 4) {
+        const __m128 l = _mm_load_ps(s0 + k);
+        const __m128 r = _mm_load_ps(s1 + k);
+        const __m128 yl = Unity ? l : _mm_mul_ps(l, g4);
+        const __m128 yr = Unity ? r : _mm_mul_ps(r, g4);
+        _mm_store_ps(d0 + k, Copy ? yl : _mm_add_ps(_mm_load_ps(d0 + k), yl));
+        _mm_store_ps(d1 + k, Copy ? yr : _mm_add_ps(_mm_load_ps(d1 + k), yr));
+        if constexpr (Peak) {
+            const __m128 live = _mm_cmplt_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(float(n - k)));
+            b0 = _mm_max_ps(_mm_and_ps(_mm_andnot_ps(sign4, l), live), b0);
+            b1 = _mm_max_ps(_mm_and_ps(_mm_andnot_ps(sign4, r), live), b1);
+        }
+    }
+    if constexpr (Peak) {
+        float lanes[2][4];
+        _mm_storeu_ps(lanes[0], b0);
+        _mm_storeu_ps(lanes[1], b1);
+        for (int32_t j = 0; j < 2; ++j)
+            for (float lane : lanes[j]) peaks[j] = std::max(peaks[j], lane);
+    }
+}
+
+// AVX-512 from the processors that run it at full clock on: the older ones (which lack
+// VBMI2) slow the whole core down for a while after it, the voices' loops with it.
+bool has_avx512() noexcept {
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vbmi2");
+    return yes;
+}
+
 bool has_avx() noexcept {
     static const bool yes = __builtin_cpu_supports("avx");
     return yes;
@@ -335,6 +426,15 @@ void metered(float* dst, const float* src, uint64_t n, float x, float* peak) noe
 template <bool Copy>
 void metered_pair(float* const* dst, const float* const* src, uint64_t n, float x, float* peaks) noexcept {
 #if defined(__x86_64__)
+    if (has_avx512()) {
+        if (peaks != nullptr)
+            x == 1.0f ? metered_pair_avx512<Copy, true, true>(dst, src, n, x, peaks)
+                      : metered_pair_avx512<Copy, false, true>(dst, src, n, x, peaks);
+        else
+            x == 1.0f ? metered_pair_avx512<Copy, true, false>(dst, src, n, x, peaks)
+                      : metered_pair_avx512<Copy, false, false>(dst, src, n, x, peaks);
+        return;
+    }
     if (has_avx()) {
         if (peaks != nullptr)
             x == 1.0f ? metered_pair_avx<Copy, true, true>(dst, src, n, x, peaks)

@@ -24,13 +24,23 @@ void level_meter::set_range(float floor_db, float ceiling_db) noexcept {
 }
 
 void level_meter::set_level(float x) noexcept {
-    const double floor = floor_db_.load();
-    const double span = double(ceiling_db_.load()) - floor;
-    // A range of no width shows everything at or above the floor as full scale.
-    double e = span > 0.0 ? (to_db(x) - floor) / span : (to_db(x) >= floor ? 1.0 : 0.0);
-    e = std::clamp(std::isnan(e) ? 0.0 : e, 0.0, 1.0);
-    const double f = std::clamp(floor * (1.0 - e), std::min(floor, 0.0), 0.0);
-    const float value = f == floor ? 0.0f : shown(f);
+    const float floor_db = floor_db_.load();
+    const float ceiling_db = ceiling_db_.load();
+    // A level as the last one on the same scale shows as it did (a NaN never matches).
+    float value = shown_value_;
+    if (x != shown_level_ || floor_db != shown_floor_ || ceiling_db != shown_ceiling_) {
+        const double floor = floor_db;
+        const double span = double(ceiling_db) - floor;
+        // A range of no width shows everything at or above the floor as full scale.
+        double e = span > 0.0 ? (to_db(x) - floor) / span : (to_db(x) >= floor ? 1.0 : 0.0);
+        e = std::clamp(std::isnan(e) ? 0.0 : e, 0.0, 1.0);
+        const double f = std::clamp(floor * (1.0 - e), std::min(floor, 0.0), 0.0);
+        value = f == floor ? 0.0f : shown(f);
+        shown_level_ = x;
+        shown_floor_ = floor_db;
+        shown_ceiling_ = ceiling_db;
+        shown_value_ = value;
+    }
     value_ = value;
     held_ = std::min(std::max(held_.load(), value), 1.0f);
     if (x > maximum_) maximum_ = x;

@@ -7,6 +7,7 @@
 // field is a relaxed atomic (one plain move on the machines we run on, and no data race).
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 namespace audio {
 
@@ -71,6 +72,12 @@ private:
     relaxed<float> floor_db_ = -120.0f;
     relaxed<float> ceiling_db_ = 6.0f;
     relaxed<uint8_t> updated_ = 0;
+    // The last level set_level showed, on which scale, and its display value: the log and
+    // exp2 behind it are most of a meter's cost, and a steady level or silence repeats.
+    relaxed<float> shown_level_ = std::numeric_limits<float>::quiet_NaN();
+    relaxed<float> shown_floor_ = 0.0f;
+    relaxed<float> shown_ceiling_ = 0.0f;
+    relaxed<float> shown_value_ = 0.0f;
 };
 
 } // namespace audio

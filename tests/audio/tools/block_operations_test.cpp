@@ -248,7 +248,8 @@ TEST(BlockOperations, HostWritersTouchExactlyNFramesAtAnyAlignmentAndHoldTheLimi
 // bit, and meter the source's first n frames only: a loud sample in the padding is not theirs.
 TEST(BlockOperations, MeteredMixesMatchThePlainKernelsAndMeterExactlyNFrames) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (uint64_t n : {1u, 3u, 4u, 13u, 250u, 257u}) {
+    // Lengths around the 4-, 8- and 16-frame groups of the loops a processor may take.
+    for (uint64_t n : {1u, 3u, 4u, 13u, 16u, 17u, 31u, 44u, 250u, 257u}) {
         for (float x : {1.0f, 0.7f}) {
             for (bool add : {false, true}) {
                 memory_block src(simd_frames(n)), got(simd_frames(n)), want(simd_frames(n));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -115,6 +117,30 @@ TEST(LevelMeter, ResettingTheExtremesLeavesTheDisplayFalling) {
     EXPECT_EQ(meter.get_peak(), held);
     meter.set_level(0.5f);
     EXPECT_EQ(meter.get_maximum(), 0.5f) << "measuring starts again from nothing";
+}
+
+// A meter that shows level after level, repeats and changes of scale among them, shows each as
+// a new meter on that scale does, to the bit.
+TEST(LevelMeter, EveryLevelShowsAsOnAFreshMeterWhateverCameBefore) {
+    struct step {
+        float floor, ceiling, level;
+    } steps[] = {
+        {-120, 6, 0.25f}, {-120, 6, 0.25f}, {-60, 0, 0.25f}, {-60, 0, 0.25f}, {-60, 6, 0.25f},
+        {-60, 6, 0.5f},   {-60, 6, 0.25f},  {-60, 6, NAN},   {-60, 6, NAN},   {-60, 6, 0.0f},
+        {-60, 6, -0.0f},  {-60, 6, 3.0f},   {-60, 6, 3.0f},  {-120, 6, 3.0f}, {-120, -120, 3.0f},
+    };
+    level_meter meter(800.0f);
+    for (const step& s : steps) {
+        SCOPED_TRACE(testing::Message() << s.floor << ".." << s.ceiling << " dB, level " << s.level);
+        level_meter fresh(800.0f);
+        fresh.set_range(s.floor, s.ceiling);
+        fresh.set_level(s.level);
+        meter.set_range(s.floor, s.ceiling);
+        meter.decay(33.0f);
+        meter.set_reduction(0.5f);
+        meter.set_level(s.level);
+        EXPECT_EQ(std::bit_cast<uint32_t>(meter.get_value()), std::bit_cast<uint32_t>(fresh.get_value()));
+    }
 }
 
 } // namespace
