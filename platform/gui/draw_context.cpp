@@ -716,7 +716,6 @@ void draw_sideways(CDrawContext* context, const CRect& destRect, const uint32_t*
         uint32_t* const out = reinterpret_cast<uint32_t*>(target + ptrdiff_t(y) * stride);
         const uint32_t* const column = kept + (y - dest.top);
         for (const run& r : runs) {
-            _mm_prefetch(reinterpret_cast<const char*>(column + r.from + 16), _MM_HINT_T0);
             const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + r.from));
             uint32_t* const p = out + r.x;
             fill(p, r.width, _mm_shuffle_epi32(pixels, 0x00));
