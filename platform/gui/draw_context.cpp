@@ -693,7 +693,8 @@ void draw_sideways(CDrawContext* context, const CRect& destRect, const uint32_t*
         const CCoord r = row[x - area.left];
         CCoord end = x + 1;
         while (end < area.right && row[end - area.left] == r) ++end;
-        if (uint64_t(r) < uint64_t(count)) runs.push_back({int32_t(x), int32_t(end - x), ptrdiff_t(r) * ptrdiff_t(length)});
+        if (uint64_t(r) < uint64_t(count))
+            runs.push_back({int32_t(x), int32_t(end - x), ptrdiff_t(r) * ptrdiff_t(length)});
         x = end;
     }
     uint8_t* const target = reinterpret_cast<uint8_t*>(pixman_image_get_data(to));
