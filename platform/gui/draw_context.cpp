@@ -632,6 +632,31 @@ void blend_pixels(uint32_t* pixels, size_t count, uint32_t pixel, ptrdiff_t step
     for (; i < count; ++i) blend1(pixels[i]);
 }
 
+void blend_each_pixel(uint32_t* pixels, const uint32_t* sources, size_t count) {
+    // blend_pixels' arithmetic, with each lane's inverse alpha taken from its own source pixel.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(255);
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i by257 = _mm_set1_epi16(0x101);
+    const auto blend = [&](__m128i d, __m128i s) {
+        const __m128i s_lo = _mm_unpacklo_epi8(s, zero), s_hi = _mm_unpackhi_epi8(s, zero);
+        const __m128i inverse_lo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s_lo, 0xFF), 0xFF));
+        const __m128i inverse_hi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s_hi, 0xFF), 0xFF));
+        __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+        lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(lo, inverse_lo), half), by257);
+        hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(hi, inverse_hi), half), by257);
+        return _mm_adds_epu8(_mm_packus_epi16(lo, hi), s);
+    };
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i),
+                         blend(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(sources + i))));
+    for (; i < count; ++i)
+        pixels[i] = uint32_t(_mm_cvtsi128_si32(
+            blend(_mm_cvtsi32_si128(int32_t(pixels[i])), _mm_cvtsi32_si128(int32_t(sources[i])))));
+}
+
 void draw_sideways(CDrawContext* context, const CRect& destRect, const uint32_t* kept, CCoord length, CCoord count,
                    const CCoord* rows) {
     if (!context || !kept || !rows || !context->cairoContext() || length <= 0 || count <= 0) return;
@@ -655,17 +680,58 @@ void draw_sideways(CDrawContext* context, const CRect& destRect, const uint32_t*
         part.copyFrom(context, CRect(area.left - at.x, area.top - at.y, area.right - at.x, area.bottom - at.y));
         return;
     }
+    // Neighbouring columns that take one kept row form a run, written a vector at a time, and
+    // four rows at a time: a kept row holds their pixels side by side.
+    struct run {
+        int32_t x, width;
+        ptrdiff_t from;
+    };
+    thread_local std::vector<run> runs;
+    runs.clear();
+    const CCoord* row = rows + (area.left - dest.left);
+    for (CCoord x = area.left; x < area.right;) {
+        const CCoord r = row[x - area.left];
+        CCoord end = x + 1;
+        while (end < area.right && row[end - area.left] == r) ++end;
+        if (uint64_t(r) < uint64_t(count))
+            runs.push_back({int32_t(x), int32_t(end - x), ptrdiff_t(r) * ptrdiff_t(length)});
+        x = end;
+    }
     uint8_t* const target = reinterpret_cast<uint8_t*>(pixman_image_get_data(to));
     const ptrdiff_t stride = pixman_image_get_stride(to);
+    const auto fill = [](uint32_t* p, int32_t width, __m128i four) {
+        if (width < 4) {
+            const uint32_t pixel = uint32_t(_mm_cvtsi128_si32(four));
+            for (int32_t i = 0; i < width; ++i) p[i] = pixel;
+            return;
+        }
+        int32_t i = 0;
+        for (; i + 4 <= width; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
+        // The tail as one more store, overlapping what the run already wrote.
+        if (i < width) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + width - 4), four);
+    };
     begin_direct(context->surface());
-    for (CCoord y = area.top; y < area.bottom; ++y) {
-        const CCoord j = y - dest.top;
-        if (j < 0 || j >= length) continue;
-        uint32_t* out = reinterpret_cast<uint32_t*>(target + ptrdiff_t(y) * stride);
-        const CCoord* row = rows + (area.left - dest.left);
-        const uint32_t* column = kept + j;
-        for (CCoord x = area.left; x < area.right; ++x, ++row)
-            if (uint64_t(*row) < uint64_t(count)) out[x] = column[ptrdiff_t(*row) * length];
+    const CCoord first = std::max(area.top, dest.top), last = std::min(area.bottom, dest.top + length);
+    CCoord y = first;
+    for (; y + 4 <= last; y += 4) {
+        uint32_t* const out = reinterpret_cast<uint32_t*>(target + ptrdiff_t(y) * stride);
+        const uint32_t* const column = kept + (y - dest.top);
+        for (const run& r : runs) {
+            const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + r.from));
+            uint32_t* const p = out + r.x;
+            fill(p, r.width, _mm_shuffle_epi32(pixels, 0x00));
+            fill(reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(p) + stride), r.width,
+                 _mm_shuffle_epi32(pixels, 0x55));
+            fill(reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(p) + 2 * stride), r.width,
+                 _mm_shuffle_epi32(pixels, 0xAA));
+            fill(reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(p) + 3 * stride), r.width,
+                 _mm_shuffle_epi32(pixels, 0xFF));
+        }
+    }
+    for (; y < last; ++y) {
+        uint32_t* const out = reinterpret_cast<uint32_t*>(target + ptrdiff_t(y) * stride);
+        const uint32_t* const column = kept + (y - dest.top);
+        for (const run& r : runs) fill(out + r.x, r.width, _mm_set1_epi32(int32_t(column[r.from])));
     }
     end_direct(context->surface(), area);
 }

@@ -174,6 +174,9 @@ public:
 // The run may be strided: count pixels, step pixels apart.
 uint32_t fill_pixel(const CColor& colour);
 void blend_pixels(uint32_t* pixels, size_t count, uint32_t pixel, ptrdiff_t step = 1);
+// As blend_pixels over a run, each pixel with a fill pixel of its own; a zero one leaves its
+// pixel as it is, as a fill of no alpha does.
+void blend_each_pixel(uint32_t* pixels, const uint32_t* sources, size_t count);
 
 // Writes a picture kept on its side into the context: kept row r (length pixels) holds what
 // belongs in one column. Destination column destRect.left + i takes kept row rows[i] (left alone

@@ -488,40 +488,89 @@ TEST(DirectPixelsTest, OwnRunsBlendAsCairosFills) {
 }
 
 // A picture kept on its side written into columns, against the pixels placed one by one:
-// repeated and missing rows, under an offset, a clip, and a clip of several parts.
+// repeated and missing rows, under an offset, a clip, and a clip of several parts; columns taking
+// one row in runs of one to thirteen (the four-pixel stores and what is left), and kept rows
+// whose length leaves rows over after steps of four.
 TEST(DirectPixelsTest, SidewaysPicturesLandInTheirColumns) {
-    const CCoord length = 9, count = 5;
-    std::vector<uint32_t> kept;
-    for (CCoord r = 0; r < count; ++r)
-        for (CCoord j = 0; j < length; ++j) kept.push_back(0xFF000000u | uint32_t(r * 40 + j * 3) << 8 | uint32_t(j));
-    const std::vector<CCoord> rows = {0, 1, 1, 1, 2, -1, 3, 4, 4, 5, 0};
-    for (const bool several : {false, true}) {
-        SCOPED_TRACE(several ? "a clip of several parts" : "a plain clip");
-        COffscreenContext c(20, 16);
-        fill_varied(c);
-        std::vector<uint32_t> expected = words_of(c);
-        const CPoint offset(3, 2);
-        const CRect clip(0, -1, 9, 7);  // caller's: surface x 3..12, y 1..9
-        const CRect dest(-1, 0, -1 + CCoord(rows.size()), 12);
-        for (CCoord i = 0; i < CCoord(rows.size()); ++i)
-            for (CCoord j = 0; j < 12; ++j) {
-                const CCoord x = dest.left + i + offset.x, y = dest.top + j + offset.y;
-                if (rows[size_t(i)] < 0 || rows[size_t(i)] >= count || j >= length) continue;
-                if (x < 3 || x >= 12 || y < 1 || y >= 9) continue;
-                expected[size_t(y) * 20 + size_t(x)] = kept[size_t(rows[size_t(i)]) * size_t(length) + size_t(j)];
+    const struct {
+        const char* what;
+        CCoord length, count;
+        std::vector<CCoord> rows;
+        CCoord width;  // of the context
+    } cases[] = {
+        {"short runs", 9, 5, {0, 1, 1, 1, 2, -1, 3, 4, 4, 5, 0}, 20},
+        {"long runs", 11, 6,
+         [] {
+             std::vector<CCoord> rows;
+             const CCoord runs[][2] = {{0, 1}, {1, 9}, {2, 1}, {3, 9}, {-1, 2}, {4, 4}, {0, 13}, {5, 5}, {7, 6},
+                                       {2, 3}, {1, 7}, {3, 2}, {4, 8}, {5, 12}};
+             for (const auto& r : runs) rows.insert(rows.end(), std::size_t(r[1]), r[0]);
+             return rows;
+         }(),
+         90},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const CCoord length = k.length, count = k.count;
+        const std::vector<CCoord>& rows = k.rows;
+        std::vector<uint32_t> kept;
+        for (CCoord r = 0; r < count; ++r)
+            for (CCoord j = 0; j < length; ++j)
+                kept.push_back(0xFF000000u | uint32_t(r * 40 + j * 3) << 8 | uint32_t(j));
+        for (const bool several : {false, true}) {
+            SCOPED_TRACE(several ? "a clip of several parts" : "a plain clip");
+            const CCoord w = k.width;
+            COffscreenContext c(w, 16);
+            fill_varied(c);
+            std::vector<uint32_t> expected = words_of(c);
+            const CPoint offset(3, 2);
+            const CRect clip(0, -1, w - 11, 12);  // caller's: surface x 3..w - 8, y 1..14
+            const CRect dest(-1, 0, -1 + CCoord(rows.size()), 13);
+            for (CCoord i = 0; i < CCoord(rows.size()); ++i)
+                for (CCoord j = 0; j < 13; ++j) {
+                    const CCoord x = dest.left + i + offset.x, y = dest.top + j + offset.y;
+                    if (rows[size_t(i)] < 0 || rows[size_t(i)] >= count || j >= length) continue;
+                    if (x < 3 || x >= w - 8 || y < 1 || y >= 14) continue;
+                    expected[size_t(y) * size_t(w) + size_t(x)] =
+                        kept[size_t(rows[size_t(i)]) * size_t(length) + size_t(j)];
+                }
+            c.setOffset(offset);
+            c.setClipRect(clip);
+            if (several) {
+                const CRect parts[] = {CRect(3, 1, w - 8, 5), CRect(3, 5, w - 8, 14)};
+                c.push_region_clip(parts, 2);
             }
-        c.setOffset(offset);
-        c.setClipRect(clip);
-        if (several) {
-            const CRect parts[] = {CRect(3, 1, 12, 5), CRect(3, 5, 12, 9)};
-            c.push_region_clip(parts, 2);
+            draw_sideways(&c, dest, kept.data(), length, count, rows.data());
+            if (several) c.pop_region_clip();
+            EXPECT_EQ(words_of(c), expected);
         }
-        draw_sideways(&c, dest, kept.data(), length, count, rows.data());
-        if (several) c.pop_region_clip();
-        EXPECT_EQ(words_of(c), expected);
     }
 }
 
+// Runs whose pixels each blend a fill pixel of their own, against cairo filling each pixel with
+// its colour: every alpha (no alpha leaving the pixel, full alpha replacing it), runs of one to
+// thirteen pixels.
+TEST(DirectPixelsTest, RunsOfTheirOwnFillPixelsBlendAsCairosFills) {
+    COffscreenContext reference(14, 40);
+    fill_varied(reference);
+    std::vector<uint32_t> own = words_of(reference);
+    {
+        through_cairo slow(reference);
+        int a = 0;
+        for (CCoord y = 0; y < 40 && a < 256; ++y) {
+            const CCoord length = 1 + y % 13;
+            std::vector<uint32_t> sources;
+            for (CCoord x = 0; x < length; ++x, a = (a + 1) % 256) {
+                const CColor colour{uint8_t(a * 5), uint8_t(255 - a), uint8_t((a * 29) & 0xFF), uint8_t(a)};
+                reference.setFillColor(colour);
+                reference.fillRect(CRect(x, y, x + 1, y + 1));
+                sources.push_back(a == 0 ? 0 : fill_pixel(colour));
+            }
+            blend_each_pixel(own.data() + size_t(y) * 14, sources.data(), sources.size());
+        }
+    }
+    EXPECT_EQ(own, words_of(reference));
+}
 
 // Many parts copied in one go leave the bytes of copying each in turn through cairo: parts
 // inside, cut by the picture's edges, the clip and the surface, reading from outside the picture,

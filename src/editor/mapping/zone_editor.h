@@ -245,15 +245,21 @@ private:
     // pixels or in the narrow picture's columns.
     Controls::CCoord column_x(int32_t key, int32_t inner) const;
     void draw_zone_fill(platform::gui::CDrawContext* c, const dsp::sampler::zone& z);
-    // The crossfade rows of one fill colour are gathered and filled a few calls at a time: fills
-    // of one colour give the same pixels in any order, so only a change of colour (and the end
-    // of a pass) lets them out, and rows that would overlap in one call go into another.
+    // At full width the crossfade rows of one fill colour are gathered and filled a few calls at
+    // a time: fills of one colour give the same pixels in any order, so only a change of colour
+    // (and the end of a pass) lets them out, and rows that would overlap in one call go into
+    // another.
     void add_fade_row(platform::gui::CDrawContext* c, const platform::gui::CColor& colour, const Controls::CRect& row);
     // A zone's fill joins them the same way; zones that share a key-by-velocity cell go into
     // different calls, so each still blends over the other.
     void add_zone_fill(platform::gui::CDrawContext* c, const platform::gui::CColor& colour, const Controls::CRect& rect,
                        const dsp::sampler::zone& z);
+    // Drawing narrow, a crossfade goes whole: its rows over its columns of the sideways picture,
+    // from row top, with the rows' alphas.
+    void add_fade_strip(platform::gui::CDrawContext* c, const platform::gui::CColor& colour, Controls::CCoord left,
+                        Controls::CCoord right, Controls::CCoord top, const uint8_t* alphas, int64_t count);
     void flush_fade_rows(platform::gui::CDrawContext* c);
+    void blend_fade_strips();
     // Frames are opaque: one call per run of one colour gives the same pixels.
     void add_frame(platform::gui::CDrawContext* c, const platform::gui::CColor& colour, const Controls::CRect& ring);
     void flush_frames(platform::gui::CDrawContext* c);
@@ -329,8 +335,25 @@ private:
     // The rows placed by alpha, lowest first.
     std::vector<uint32_t> fade_sorted;
     platform::gui::CColor fade_colour;
+    // A crossfade of the narrow picture: columns [left, right), rows from top, alphas from
+    // strip_alphas[alphas].
+    struct fade_strip {
+        int32_t left, right, top, count;
+        std::size_t alphas;
+    };
+    std::vector<fade_strip> fade_strips;
+    std::vector<uint8_t> strip_alphas;
+    // Per sideways pixel while the strips blend: 0, the one alpha + 1 of its rows, or
+    // zone_map_several for rows of several alphas; all 0 between flushes.
+    std::vector<uint16_t> fade_marks;
+    struct late_blend {
+        uint32_t at;
+        uint8_t alpha;
+    };
+    std::vector<late_blend> late_blends;
+    std::vector<uint32_t> strip_sources, column_sources;
     struct fill_layer {
-        std::vector<uint8_t> cells;  // 128 x 128 key-by-velocity cells taken
+        std::array<uint64_t, 256> cells{};  // per key, the velocities taken (two words)
         std::vector<fade_row> fills;
     };
     std::vector<fill_layer> fill_layers;

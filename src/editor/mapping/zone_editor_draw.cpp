@@ -40,6 +40,7 @@ namespace {
 
 constexpr int32_t zone_map_label_row = 11;  // label height 9 and 2 of spacing
 constexpr int32_t zone_map_label_span = 33;
+constexpr uint16_t zone_map_several = 0xFFFF;  // a pixel's fade rows have more than one alpha
 
 const char* const zone_map_note_names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
@@ -339,6 +340,9 @@ void zone_editor::draw_zones(CDrawContext* c) {
 
 void zone_editor::draw_zone_fill(CDrawContext* c, const zone& z) {
     if (!layer) return;
+    // Out of view across, a zone draws nothing: that is settled before the costlier questions.
+    const CRect r = zone_rect(z);
+    if (r.right <= 0 || r.left >= size_.width()) return;
     const bool is_shown = shown(z);
     if (!is_shown && !z.is_selected()) return;
     if (z.is_midi_file() && (layer->get_second_flags() & hide_midi_zones) != 0) return;
@@ -350,9 +354,7 @@ void zone_editor::draw_zone_fill(CDrawContext* c, const zone& z) {
         else if (!z.sample().has_source()) colour = no_audio_fill;
         else colour = z.is_selected() ? audio_selected_fill : audio_fill;
     }
-    const CRect r = zone_rect(z);
     const CCoord h = size_.height();
-    if (r.right <= 0 || r.left >= size_.width()) return;
     const CCoord top = std::max<CCoord>(0, r.top);
     if (top >= r.bottom) return;
     const CCoord left = column_x(z.get_key_low(), 0);
@@ -363,20 +365,31 @@ void zone_editor::draw_zone_fill(CDrawContext* c, const zone& z) {
         const int64_t rows = int64_t(f) * row_height + 1;
         const CCoord first = CCoord(127 - z.get_velocity_high() - f - velocity_scroll) * row_height;
         const std::vector<uint8_t>& alphas = zone_map_fade_alphas(rows, z.fade_high_curve().get() * -0.01, alpha, false);
-        for (int64_t i = 0; i < rows && first + i < r.top; ++i) {
-            const CCoord y = first + i;
-            if (y < 0 || y >= h) continue;
-            add_fade_row(c, zone_map_with_alpha(colour, alphas[std::size_t(i)]), CRect(left, y, right + 1, y + 1));
+        if (drawing_narrow) {
+            // The rows above the zone, inside the view.
+            const int64_t from = std::max<int64_t>(0, -first), to = std::min<int64_t>(rows, std::min(r.top, h) - first);
+            if (from < to) add_fade_strip(c, colour, left, right + 1, first + from, alphas.data() + from, to - from);
+        } else {
+            for (int64_t i = 0; i < rows && first + i < r.top; ++i) {
+                const CCoord y = first + i;
+                if (y < 0 || y >= h) continue;
+                add_fade_row(c, zone_map_with_alpha(colour, alphas[std::size_t(i)]), CRect(left, y, right + 1, y + 1));
+            }
         }
     }
     if (const int32_t g = z.get_fade_low(); g != 0) {
         const int64_t rows = int64_t(g) * row_height;
         const std::vector<uint8_t>& alphas = zone_map_fade_alphas(rows, z.fade_low_curve().get() * 0.01, alpha, true);
-        for (int64_t i = 0; i < rows; ++i) {
-            const CCoord y = r.bottom + i;
-            if (y < 0) continue;
-            if (y >= h) break;
-            add_fade_row(c, zone_map_with_alpha(colour, alphas[std::size_t(i)]), CRect(left, y, right + 1, y + 1));
+        if (drawing_narrow) {
+            const int64_t from = std::max<int64_t>(0, -r.bottom), to = std::min<int64_t>(rows, h - r.bottom);
+            if (from < to) add_fade_strip(c, colour, left, right + 1, r.bottom + from, alphas.data() + from, to - from);
+        } else {
+            for (int64_t i = 0; i < rows; ++i) {
+                const CCoord y = r.bottom + i;
+                if (y < 0) continue;
+                if (y >= h) break;
+                add_fade_row(c, zone_map_with_alpha(colour, alphas[std::size_t(i)]), CRect(left, y, right + 1, y + 1));
+            }
         }
     }
 }
@@ -394,28 +407,46 @@ void zone_editor::add_fade_row(CDrawContext* c, const CColor& colour, const CRec
     fade_rows.push_back({int32_t(row.left), int32_t(row.right), int32_t(row.top), colour.alpha});
 }
 
+void zone_editor::add_fade_strip(CDrawContext* c, const CColor& colour, CCoord left, CCoord right, CCoord top,
+                                 const uint8_t* alphas, int64_t count) {
+    left = std::max<CCoord>(left, 0);
+    right = std::min(right, narrow_width);
+    if (left >= right || count <= 0 || top < 0 || top + count > size_.height()) return;
+    if ((!fade_strips.empty() || fill_layers_used != 0) && !zone_map_same_rgb(fade_colour, colour)) flush_fade_rows(c);
+    fade_colour = colour;
+    fade_strips.push_back({int32_t(left), int32_t(right), int32_t(top), int32_t(count), strip_alphas.size()});
+    strip_alphas.insert(strip_alphas.end(), alphas, alphas + count);
+}
+
 void zone_editor::add_zone_fill(CDrawContext* c, const CColor& colour, const CRect& rect, const zone& z) {
     if ((!fade_rows.empty() || fill_layers_used != 0) && !zone_map_same_rgb(fade_colour, colour)) flush_fade_rows(c);
     fade_colour = colour;
     const int32_t k0 = std::clamp(z.get_key_low(), 0, 127), k1 = std::clamp(z.get_key_high(), 0, 127);
     const int32_t v0 = std::clamp(z.get_velocity_low(), 0, 127), v1 = std::clamp(z.get_velocity_high(), 0, 127);
+    // The zone's velocities in each of a key's two words.
+    const auto span = [&](int32_t word) -> uint64_t {
+        const int32_t from = std::max(v0, word * 64), to = std::min(v1, word * 64 + 63);
+        return from > to ? 0 : (~uint64_t(0) >> (63 - (to - from))) << (from - word * 64);
+    };
+    const uint64_t low = span(0), high = span(1);
     const auto free_in = [&](const fill_layer& l) {
         for (int32_t k = k0; k <= k1; ++k)
-            for (int32_t v = v0; v <= v1; ++v)
-                if (l.cells[std::size_t(k * 128 + v)] != 0) return false;
+            if ((l.cells[std::size_t(2 * k)] & low) != 0 || (l.cells[std::size_t(2 * k + 1)] & high) != 0) return false;
         return true;
     };
     std::size_t layer = 0;
     while (layer < fill_layers_used && !free_in(fill_layers[layer])) ++layer;
     if (layer == fill_layers_used) {
         if (fill_layers.size() <= layer) fill_layers.emplace_back();
-        fill_layers[layer].cells.assign(128 * 128, 0);
+        fill_layers[layer].cells.fill(0);
         fill_layers[layer].fills.clear();
         ++fill_layers_used;
     }
     fill_layer& l = fill_layers[layer];
-    for (int32_t k = k0; k <= k1; ++k)
-        for (int32_t v = v0; v <= v1; ++v) l.cells[std::size_t(k * 128 + v)] = 1;
+    for (int32_t k = k0; k <= k1; ++k) {
+        l.cells[std::size_t(2 * k)] |= low;
+        l.cells[std::size_t(2 * k + 1)] |= high;
+    }
     l.fills.push_back({colour.alpha, rect});
 }
 
@@ -436,9 +467,10 @@ void zone_editor::flush_fade_rows(CDrawContext* c) {
     }
     fill_layers_used = 0;
     frame_edges.clear();
+    if (!fade_strips.empty()) blend_fade_strips();
     if (fade_rows.empty()) return;
-    // Every row blended once, the lower alphas first; rows of one alpha and colour blend the
-    // same in any order, overlapping or not.
+    // At full width every row blended once, the lower alphas first; rows of one alpha and colour
+    // blend the same in any order, overlapping or not.
     std::array<uint32_t, 257> start{};
     for (const fade_run& f : fade_rows) ++start[std::size_t(f.alpha) + 1];
     for (std::size_t a = 1; a < start.size(); ++a) start[a] += start[a - 1];
@@ -449,19 +481,6 @@ void zone_editor::flush_fade_rows(CDrawContext* c) {
     for (std::size_t a = 0; a < 256; ++a) {
         const uint32_t from = start[a], to = start[a + 1];
         if (from == to) continue;
-        if (drawing_narrow && a != 255) {
-            // Straight into the sideways picture: each row a strided run across its columns.
-            const CCoord h = size_.height();
-            const uint32_t pixel = platform::gui::fill_pixel(zone_map_with_alpha(fade_colour, int32_t(a)));
-            for (uint32_t i = from; i < to; ++i) {
-                const fade_run& f = fade_rows[fade_sorted[i]];
-                const CCoord left = std::max<CCoord>(f.left, 0), right = std::min<CCoord>(f.right, narrow_width);
-                if (f.y < 0 || f.y >= h || left >= right) continue;
-                platform::gui::blend_pixels(sideways.data() + std::size_t(left) * std::size_t(h) + std::size_t(f.y),
-                                            std::size_t(right - left), pixel, ptrdiff_t(h));
-            }
-            continue;
-        }
         frame_edges.clear();
         for (uint32_t i = from; i < to; ++i) {
             const fade_run& f = fade_rows[fade_sorted[i]];
@@ -471,6 +490,72 @@ void zone_editor::flush_fade_rows(CDrawContext* c) {
     }
     frame_edges.clear();
     fade_rows.clear();
+}
+
+void zone_editor::blend_fade_strips() {
+    // Rows of one alpha blend alike in any order, so a pixel whose rows all have one alpha takes
+    // them in the strips' order; only a pixel under rows of several alphas needs the order of
+    // alpha, lowest first, and its blends wait for that.
+    const std::size_t h = std::size_t(size_.height());
+    if (fade_marks.size() != sideways.size()) fade_marks.assign(sideways.size(), 0);
+    for (const fade_strip& s : fade_strips) {
+        const uint8_t* const alphas = strip_alphas.data() + s.alphas;
+        const int32_t count = s.count;
+        for (int32_t x = s.left; x < s.right; ++x) {
+            uint16_t* const mark = fade_marks.data() + std::size_t(x) * h + std::size_t(s.top);
+            for (int32_t i = 0; i < count; ++i) {
+                const uint16_t was = mark[i], mine = uint16_t(alphas[i] + 1);
+                const uint16_t now = was == 0 ? mine : was == mine ? was : zone_map_several;
+                mark[i] = alphas[i] == 0 ? was : now;
+            }
+        }
+    }
+    std::array<uint32_t, 256> pixels;
+    std::array<bool, 256> known{};
+    const auto source_of = [&](uint8_t a) {
+        if (!known[a]) {
+            pixels[a] = a == 0 ? 0 : platform::gui::fill_pixel(zone_map_with_alpha(fade_colour, a));
+            known[a] = true;
+        }
+        return pixels[a];
+    };
+    late_blends.clear();
+    for (const fade_strip& s : fade_strips) {
+        const uint8_t* const alphas = strip_alphas.data() + s.alphas;
+        const std::size_t count = std::size_t(s.count);
+        strip_sources.resize(count);
+        for (std::size_t i = 0; i < count; ++i) strip_sources[i] = source_of(alphas[i]);
+        for (int32_t x = s.left; x < s.right; ++x) {
+            const std::size_t at = std::size_t(x) * h + std::size_t(s.top);
+            uint16_t* const mark = fade_marks.data() + at;
+            bool waits = false;
+            for (std::size_t i = 0; i < count; ++i) waits |= mark[i] == zone_map_several;
+            if (!waits) {
+                platform::gui::blend_each_pixel(sideways.data() + at, strip_sources.data(), count);
+                std::fill_n(mark, count, uint16_t(0));
+                continue;
+            }
+            // A zero source leaves a waiting pixel for its turn; its mark stays for the strips
+            // still to come.
+            column_sources.resize(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                const bool late = mark[i] == zone_map_several && alphas[i] != 0;
+                column_sources[i] = late ? 0 : strip_sources[i];
+                if (late) late_blends.push_back({uint32_t(at + i), alphas[i]});
+                else if (mark[i] != zone_map_several) mark[i] = 0;
+            }
+            platform::gui::blend_each_pixel(sideways.data() + at, column_sources.data(), count);
+        }
+    }
+    fade_strips.clear();
+    strip_alphas.clear();
+    if (late_blends.empty()) return;
+    std::sort(late_blends.begin(), late_blends.end(),
+              [](const late_blend& a, const late_blend& b) { return a.alpha < b.alpha; });
+    for (const late_blend& b : late_blends) {
+        platform::gui::blend_pixels(sideways.data() + b.at, 1, source_of(b.alpha));
+        fade_marks[b.at] = 0;
+    }
 }
 
 void zone_editor::add_frame(CDrawContext* c, const CColor& colour, const CRect& r) {

@@ -89,6 +89,17 @@ TEST(ZoneMapNarrowPicture, DrawsTheSamePixelsAsTheFullWidth) {
              fade(f.add(50, 60, 0, 0), 10, 10);
          },
          -1},
+        {"fades of different alphas over the same pixels, in one colour and across colours",
+         [](map_fixture& f) {
+             // One zone's rising fade over another's falling one, a thin zone inside both, and
+             // a selected one (another colour) over all three.
+             fade(f.add(10, 20, 20, 40), 20, 0, 30, 0);
+             fade(f.add(15, 30, 50, 80), 0, 20, 0, -60);
+             fade(f.add(12, 25, 45, 47), 10, 10, 100, -100);
+             fade(f.add(18, 22, 55, 60, true), 12, 12);
+             fade(f.add(19, 21, 30, 35), 6, 6, -20, 20);
+         },
+         -1},
         {"a keyswitch column: drawn at full width",
          [](map_fixture& f) {
              const int32_t section = f.add_section(true);
