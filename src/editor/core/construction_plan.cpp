@@ -76,8 +76,8 @@ constexpr std::array<plan_entry_kind, construction_plan::entry_count> plan_entry
 
 plan_entry_kind plan_kind_of(int32_t entry) { return plan_entry_kinds[size_t(entry)]; }
 
-int32_t plan_tag_of(const CView* view) {
-    const auto* control = dynamic_cast<const CControl*>(view);
+int32_t plan_tag_of(CView* view) {
+    const CControl* control = view->asControl();
     return control ? control->getTag() : 0;
 }
 
@@ -353,7 +353,7 @@ void construction_plan::run_setters(const std::vector<placement*>& order) {
     for (placement* p : order) {
         CView& view = *p->view;
         if (p->then.default_value || p->then.value) {
-            if (auto* control = dynamic_cast<CControl*>(p->view)) {
+            if (CControl* control = p->view->asControl()) {
                 if (p->then.default_value) control->setDefaultValue(*p->then.default_value);
                 if (p->then.value) control->setValue(*p->then.value);
             }
