@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -559,17 +560,35 @@ void CDrawContext::resetClipRect() { clip_ = surfaceRect(); }
 
 COffscreenContext::COffscreenContext(CCoord width, CCoord height, const CColor& background) {
     if (width <= 0 || height <= 0 || width > max_side || height > max_side) return;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height));
-    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
-        attach(surface);
-        if (cairoContext()) {
-            cairo_t* cr = cairoContext();
-            cairo_save(cr);
-            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-            set_colour(cr, background);
-            cairo_paint(cr);
-            cairo_restore(cr);
-        }
+    // The colour below fills every pixel: the memory is taken as it is, not cleared first (a
+    // frame's backing surface is megabytes, made at every opening).
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, int(width));
+    if (stride <= 0) return;
+    auto* pixels = static_cast<unsigned char*>(std::malloc(size_t(stride) * size_t(height)));
+    if (!pixels) return;
+    cairo_surface_t* surface =
+        cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, int(width), int(height), stride);
+    static cairo_user_data_key_t pixels_key;
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &pixels_key, pixels, [](void* p) { std::free(p); }) !=
+            CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        std::free(pixels);
+        return;
+    }
+    attach(surface);
+    cairo_t* cr = cairoContext();
+    if (cr && cairo_status(cr) == CAIRO_STATUS_SUCCESS) {
+        cairo_save(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        set_colour(cr, background);
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    // Where the fill could not run, the pixels are transparent, as cleared memory was.
+    if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        std::memset(pixels, 0, size_t(stride) * size_t(height));
+        cairo_surface_mark_dirty(surface);
     }
     cairo_surface_destroy(surface);
 }

@@ -216,7 +216,10 @@ void legato_ghost_key_menu::key_selected(int value) {
 // ---- section keyswitch ----
 
 section_keyswitch_menu::section_keyswitch_menu(void* owner, sampler_engine* e, int32_t id, int default_key)
-    : key_option_menu_ex(owner, e, default_key, true, true), layer_id(id) {
+    : key_option_menu_ex(owner, e, default_key, true, true), layer_id(id) {}
+
+void section_keyswitch_menu::make_items() {
+    key_option_menu_ex::make_items();
     add_separator(nullptr, start_value);
     mode_items_[0] = add_item(nullptr, "default mode", default_mode_item);
     mode_items_[1] = add_item(nullptr, "next note mode", next_note_mode_item);

@@ -165,6 +165,8 @@ public:
     int32_t layer_id;
 
 protected:
+    // The keys, then the three mode items.
+    void make_items() override;
     void key_selected(int value) override;
 
 private:

@@ -48,6 +48,10 @@ key_option_menu_ex::key_option_menu_ex(void* owner, sampler_engine* the_engine, 
       has_none_item(none_item),
       has_learn_item(learn_item),
       default_key(default_value) {
+    defer_items();
+}
+
+void key_option_menu_ex::make_items() {
     if (has_none_item) {
         add_item(nullptr, " -- ", none_key);
         add_separator(nullptr, start_value);
@@ -73,6 +77,10 @@ void key_option_menu_ex::update() {
     } else if (key == multiple) {
         text = "multiple";
         value = multiple;
+    } else if (items_deferred() && key >= 0 && key < key_count) {
+        // The tree nobody has looked at yet holds the key once, under its label.
+        text = key_label(key);
+        value = key;
     } else {
         set_value(key);
     }

@@ -51,6 +51,9 @@ public:
     int default_key;
 
 protected:
+    // The none and learn items, then the twelve note submenus: made on the first look at the
+    // tree (most key menus of an editor are never opened).
+    void make_items() override;
     // The chosen value: a key, none_key or learn_key, or a value of an item the subclass added.
     virtual void key_selected(int value) = 0;
     // Chooses the item as the user would: through item_selected.

@@ -59,6 +59,19 @@ void menu_item_ex<int>::operator delete(void* p, std::size_t n) noexcept {
 
 menu::~menu() = default;
 
+void menu::make_deferred_items() {
+    if (!items_deferred_) return;
+    items_deferred_ = false;
+    try {
+        make_items();
+    } catch (...) {
+        // No half tree: the next look tries again.
+        items_.clear();
+        items_deferred_ = true;
+        throw;
+    }
+}
+
 void menu::item_selected(native_view* view, node* item) {
     if (delegate) delegate->menu_item_selected(view, item);
 }
@@ -74,7 +87,7 @@ bool menu::popup(native_view* view, const platform::gui::CPoint& point) {
     } changes_noted;
     prepare(view, point);
     native_popup_menu::node root;
-    lower_level(items_, root);
+    lower_level(items(), root);
     const native_popup_menu::node* chosen = platform::gui::popup(view, root, point);
     bool selected = false;
     if (chosen && chosen->item) {
@@ -88,12 +101,12 @@ bool menu::popup(native_view* view, const platform::gui::CPoint& point) {
 bool menu::popup_unavailable(native_view*, const platform::gui::CPoint&) { return false; }
 
 node* menu::append(node* parent, std::unique_ptr<menu_item> item) {
-    return (parent ? parent->children() : items_).append(std::move(item));
+    return (parent ? parent->children() : items()).append(std::move(item));
 }
 
-node_list& menu::list_of(const node* n) noexcept {
+node_list& menu::list_of(const node* n) {
     node* parent = n ? n->get_parent() : nullptr;
-    return parent ? parent->children() : items_;
+    return parent ? parent->children() : items();
 }
 
 void menu::set_checked_all(node* first, node* end, bool on) {

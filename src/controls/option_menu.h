@@ -135,12 +135,19 @@ public:
     // For a frame without a native view: shows nothing, chooses nothing.
     bool popup_unavailable(native_view* frame, const platform::gui::CPoint& point);
 
-    node_list& items() noexcept { return items_; }
-    const node_list& items() const noexcept { return items_; }
+    // The tree, made first where its making waits (see defer_items).
+    node_list& items() {
+        make_deferred_items();
+        return items_;
+    }
+    const node_list& items() const {
+        const_cast<menu*>(this)->make_deferred_items();
+        return items_;
+    }
     // Appends under the parent (null: the top level); returns the new node.
     node* append(node* parent, std::unique_ptr<menu_item> item);
     // The list a node lies in.
-    node_list& list_of(const node* n) noexcept;
+    node_list& list_of(const node* n);
 
     // Check marks, enabled and hidden bits over sibling ranges (recursive) or single items;
     // the single-item forms do nothing for the end (null).
@@ -169,11 +176,21 @@ public:
 
     menu_delegate* delegate = nullptr;
 
+protected:
+    // For a menu of many fixed items that most editors never look at (a key menu's 140): its
+    // constructor calls this, and make_items fills the tree on the first look at it (items,
+    // append, a pop-up), so the tree is the same whenever anyone sees it.
+    void defer_items() noexcept { items_deferred_ = true; }
+    bool items_deferred() const noexcept { return items_deferred_; }
+    virtual void make_items() {}
+
 private:
     node* find_selectable(node* first, node* end, const node* current, bool& found, bool forward);
+    void make_deferred_items();
 
     node_list items_;
     void* owner_;
+    bool items_deferred_ = false;
 };
 
 // The typed base of concrete menus, whose items are menu_item_ex<T>.

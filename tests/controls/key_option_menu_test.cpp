@@ -112,6 +112,30 @@ TEST(KeyOptionMenu, UpdateShowsTheKeyRead) {
     }
 }
 
+// The tree waits for its first look: what an update shows before must be what the tree
+// would show, and the tree made late must be the tree made at once.
+TEST(KeyOptionMenu, AKeyShowsAlikeWhetherOrNotTheTreeWasLookedAtFirst) {
+    for (const bool none : {false, true})
+        for (const bool learn : {false, true})
+            for (int key = 0; key < key_option_menu_ex::key_count; ++key) {
+                scripted_key_menu eager(none, learn), late(none, learn), stepped(none, learn);
+                ASSERT_NE(eager.items().first(), nullptr);
+                eager.key = late.key = stepped.key = key;
+                eager.update();
+                late.update();
+                stepped.update();
+                EXPECT_EQ(late.get_text(), eager.get_text()) << key;
+                EXPECT_EQ(late.value, eager.value) << key;
+                std::string a, b;
+                key_menu_test::dump_level(late.items(), 0, a);
+                key_menu_test::dump_level(eager.items(), 0, b);
+                ASSERT_EQ(a, b) << key;
+                // The first look may be a step: it goes on from the key shown.
+                stepped.select_next();
+                EXPECT_EQ(stepped.written, key < 127 ? std::vector<int>{key + 1} : std::vector<int>{}) << key;
+            }
+}
+
 TEST(KeyOptionMenu, SteppingChoosesByValue) {
     enum action { next, previous, fallback };
     const struct {

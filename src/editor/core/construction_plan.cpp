@@ -1,6 +1,7 @@
 #include "editor/core/construction_plan.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <utility>
 
@@ -50,14 +51,33 @@ constexpr plan_entry_range plan_positive_entries[] = {{238, 239}, {251, 259}};
 constexpr int32_t plan_remove_library_entry = 990;
 constexpr int32_t plan_remove_library_tag = -951;
 
+// What an entry of the table takes, from the ranges above: looked up for every placement.
+enum class plan_entry_kind : uint8_t { negative_tag, null, untagged, image, positive_tag, remove_library };
+
 template <size_t N>
-bool plan_in_ranges(const plan_entry_range (&ranges)[N], int32_t entry) {
-    return std::any_of(std::begin(ranges), std::end(ranges),
-                       [&](const plan_entry_range& r) { return entry >= r.first && entry <= r.last; });
+constexpr void plan_mark(std::array<plan_entry_kind, construction_plan::entry_count>& kinds,
+                         const plan_entry_range (&ranges)[N], plan_entry_kind kind) {
+    for (const plan_entry_range& r : ranges)
+        for (int32_t e = r.first; e <= r.last; ++e)
+            if (kinds[size_t(e)] == plan_entry_kind::negative_tag) kinds[size_t(e)] = kind;
 }
 
-int32_t plan_tag_of(const CView* view) {
-    const auto* control = dynamic_cast<const CControl*>(view);
+// The first range that holds an entry decides, in the order the rules are checked.
+constexpr std::array<plan_entry_kind, construction_plan::entry_count> plan_entry_kinds = [] {
+    std::array<plan_entry_kind, construction_plan::entry_count> kinds{};
+    plan_mark(kinds, plan_null_entries, plan_entry_kind::null);
+    if (kinds[size_t(plan_remove_library_entry)] == plan_entry_kind::negative_tag)
+        kinds[size_t(plan_remove_library_entry)] = plan_entry_kind::remove_library;
+    plan_mark(kinds, plan_untagged_entries, plan_entry_kind::untagged);
+    plan_mark(kinds, plan_image_entries, plan_entry_kind::image);
+    plan_mark(kinds, plan_positive_entries, plan_entry_kind::positive_tag);
+    return kinds;
+}();
+
+plan_entry_kind plan_kind_of(int32_t entry) { return plan_entry_kinds[size_t(entry)]; }
+
+int32_t plan_tag_of(CView* view) {
+    const CControl* control = view->asControl();
     return control ? control->getTag() : 0;
 }
 
@@ -89,18 +109,28 @@ construction_error::construction_error(int32_t entry, const std::string& message
 
 construction_error::~construction_error() = default;
 
-bool construction_plan::is_null_entry(int32_t entry) { return plan_in_ranges(plan_null_entries, entry); }
+bool construction_plan::is_null_entry(int32_t entry) {
+    return entry >= 0 && entry <= last_entry && plan_kind_of(entry) == plan_entry_kind::null;
+}
 
 bool construction_plan::tag_allowed(int32_t entry, int32_t tag) {
-    if (entry < 0 || entry > last_entry || is_null_entry(entry)) return false;
-    if (entry == plan_remove_library_entry) return tag == plan_remove_library_tag;
-    if (plan_in_ranges(plan_untagged_entries, entry)) return tag == 0;
-    if (plan_in_ranges(plan_image_entries, entry)) return tag == INT32_MIN;
-    if (plan_in_ranges(plan_positive_entries, entry)) return tag == entry;
+    if (entry < 0 || entry > last_entry) return false;
+    switch (plan_kind_of(entry)) {
+    case plan_entry_kind::null: return false;
+    case plan_entry_kind::remove_library: return tag == plan_remove_library_tag;
+    case plan_entry_kind::untagged: return tag == 0;
+    case plan_entry_kind::image: return tag == INT32_MIN;
+    case plan_entry_kind::positive_tag: return tag == entry;
+    case plan_entry_kind::negative_tag: break;
+    }
     return tag == -entry;
 }
 
-construction_plan::construction_plan(CVSTEffectEditor& editor) : editor_(editor), by_entry_(entry_count, -1) {}
+construction_plan::construction_plan(CVSTEffectEditor& editor) : editor_(editor), by_entry_(entry_count, -1) {
+    // About as many views as the editor has: no regrowth while the areas place them.
+    placements_.reserve(2048);
+    container_index_.fill(-1);
+}
 
 construction_plan::~construction_plan() { release_owned(); }
 
@@ -126,10 +156,10 @@ CViewContainer* construction_plan::make_container(container_id id, const contain
     if (has_container(id)) throw construction_error(at.entry, std::string(container_name(id)) + " is made twice");
     // The record first, so that the container is the plan's from its making on.
     placements_.push_back({nullptr, -1, parent, at, {}, {}, next_sequence_++, true});
-    containers_.emplace_back(id, placements_.size() - 1);
+    container_index_[size_t(id)] = int32_t(placements_.size() - 1);
     auto* c = new CViewContainer(row.rect, editor_.getFrame(), bitmap(row.bitmap));
     placements_.back().view = c;
-    by_view_.emplace(c, placements_.size() - 1);
+    by_view_.insert(c, placements_.size() - 1);
     if (row.offset.x != 0 || row.offset.y != 0) c->setBackgroundOffset(row.offset);
     if (row.offscreen_off) c->useOffscreen(false);
     if (row.opaque) c->setTransparency(false);
@@ -138,12 +168,11 @@ CViewContainer* construction_plan::make_container(container_id id, const contain
 }
 
 bool construction_plan::has_container(container_id id) const {
-    return std::any_of(containers_.begin(), containers_.end(), [&](const auto& c) { return c.first == id; });
+    return id < container_id::count && container_index_[size_t(id)] >= 0;
 }
 
 CViewContainer* construction_plan::container(container_id id) const {
-    for (const auto& [made, index] : containers_)
-        if (made == id) return static_cast<CViewContainer*>(placements_[index].view);
+    if (has_container(id)) return static_cast<CViewContainer*>(placements_[size_t(container_index_[size_t(id)])].view);
     throw construction_error(-1, std::string("the ") + container_name(id) + " is not made");
 }
 
@@ -195,7 +224,36 @@ void construction_plan::record(placement&& p) {
     }
     const size_t index = placements_.size() - 1;
     if (placements_.back().entry >= 0) by_entry_[size_t(placements_.back().entry)] = int32_t(index);
-    if (placements_.back().view) by_view_.emplace(placements_.back().view, index);
+    if (placements_.back().view) by_view_.insert(placements_.back().view, index);
+}
+
+size_t construction_plan::view_index::slot_of(const CView* view) const {
+    // A multiplicative hash of the address, above the heap's alignment.
+    const size_t mask = slots_.size() - 1;
+    for (size_t slot = size_t((reinterpret_cast<uintptr_t>(view) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & mask;;
+         slot = (slot + 1) & mask)
+        if (!slots_[slot].view || slots_[slot].view == view) return slot;
+}
+
+size_t construction_plan::view_index::find(const CView* view) const {
+    if (slots_.empty() || !view) return none;
+    const slot& s = slots_[slot_of(view)];
+    return s.view ? s.index : none;
+}
+
+void construction_plan::view_index::insert(const CView* view, size_t index) {
+    // At most half full, so that a probe ends soon.
+    if ((used_ + 1) * 2 > slots_.size()) {
+        std::vector<slot> old(std::max<size_t>(4096, slots_.size() * 2));
+        old.swap(slots_);
+        used_ = 0;
+        for (const slot& s : old)
+            if (s.view) insert(s.view, s.index);
+    }
+    slot& s = slots_[slot_of(view)];
+    if (s.view) return;  // the first placement of a view stays its own
+    s = {view, index};
+    ++used_;
 }
 
 void construction_plan::place_member_view(int32_t entry, CView* view, int32_t owner_entry) {
@@ -222,8 +280,8 @@ void construction_plan::closing(std::function<void(construction_plan&)> step) {
 }
 
 construction_plan::placement* construction_plan::find_placement(const CView* view) {
-    const auto found = by_view_.find(view);
-    return found == by_view_.end() ? nullptr : &placements_[found->second];
+    const size_t index = by_view_.find(view);
+    return index == view_index::none ? nullptr : &placements_[index];
 }
 
 void construction_plan::handed_over(CView* view) {
@@ -248,8 +306,9 @@ void construction_plan::commit(bool after_failure) {
     committed_ = true;
     try {
         fill_table();
-        add_views();
-        run_setters();
+        const std::vector<placement*> order = in_run_order();
+        add_views(order);
+        run_setters(order);
         take_members();
         for (auto& step : closings_) step(*this);
         set_kept_members();
@@ -268,22 +327,20 @@ void construction_plan::fill_table() {
         if (const int32_t p = by_entry_[size_t(i)]; p >= 0) table[size_t(i)] = placements_[size_t(p)].view;
 }
 
-// In the run's order, whatever order the areas placed them in.
-namespace {
-template <class Placement>
-std::vector<Placement*> plan_in_run_order(std::vector<Placement>& all) {
-    std::vector<Placement*> order;
-    for (Placement& p : all)
+// In the run's order, whatever order the areas placed them in (sequences are unique).
+std::vector<construction_plan::placement*> construction_plan::in_run_order() {
+    std::vector<placement*> order;
+    order.reserve(placements_.size());
+    for (placement& p : placements_)
         if (p.into) order.push_back(&p);
-    std::stable_sort(order.begin(), order.end(), [](const Placement* a, const Placement* b) {
+    std::sort(order.begin(), order.end(), [](const placement* a, const placement* b) {
         return a->at != b->at ? a->at < b->at : a->sequence < b->sequence;
     });
     return order;
 }
-} // namespace
 
-void construction_plan::add_views() {
-    for (placement* p : plan_in_run_order(placements_)) {
+void construction_plan::add_views(const std::vector<placement*>& order) {
+    for (placement* p : order) {
         CViewContainer* into = container(*p->into);
         if (!into->addView(p->view))
             throw construction_error(p->entry, plan_entry_text(p->entry) + " cannot be added to the " +
@@ -292,12 +349,14 @@ void construction_plan::add_views() {
     }
 }
 
-void construction_plan::run_setters() {
-    for (placement* p : plan_in_run_order(placements_)) {
+void construction_plan::run_setters(const std::vector<placement*>& order) {
+    for (placement* p : order) {
         CView& view = *p->view;
-        if (auto* control = dynamic_cast<CControl*>(p->view)) {
-            if (p->then.default_value) control->setDefaultValue(*p->then.default_value);
-            if (p->then.value) control->setValue(*p->then.value);
+        if (p->then.default_value || p->then.value) {
+            if (CControl* control = p->view->asControl()) {
+                if (p->then.default_value) control->setDefaultValue(*p->then.default_value);
+                if (p->then.value) control->setValue(*p->then.value);
+            }
         }
         if (p->then.mouseable_area) view.setMouseableArea(*p->then.mouseable_area);
         if (p->then.hidden) view.setVisible(false);

@@ -10,12 +10,12 @@
 // names the entry. Until the commit hands a view over, the plan owns it: an error anywhere
 // leaves no view behind, and after it every table entry is null or lies in the frame's tree.
 // GUI thread only.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "base/err/exception.h"
@@ -234,8 +234,9 @@ private:
     void check_entry(int32_t entry, platform::gui::CView* view);
     placement* find_placement(const platform::gui::CView* view);
     void fill_table();
-    void add_views();
-    void run_setters();
+    std::vector<placement*> in_run_order();
+    void add_views(const std::vector<placement*>& order);
+    void run_setters(const std::vector<placement*>& order);
     // The members that their owners added are theirs now.
     void take_members();
     void set_kept_members();
@@ -247,10 +248,26 @@ private:
     CVSTEffectEditor& editor_;
     std::vector<placement> placements_;
     std::vector<int32_t> by_entry_;  // placement index of each entry, -1 for none
-    // Placement index of each view: the plan asks for every view it is handed, among thousands.
-    std::unordered_map<const platform::gui::CView*, size_t> by_view_;
+    // Placement index of each view: the plan asks for every view it is handed, among thousands,
+    // so an open-addressed table in one block, not a node per view.
+    class view_index {
+    public:
+        static constexpr size_t none = SIZE_MAX;
+        size_t find(const platform::gui::CView* view) const;
+        void insert(const platform::gui::CView* view, size_t index);
+
+    private:
+        struct slot {
+            const platform::gui::CView* view = nullptr;
+            size_t index = 0;
+        };
+        size_t slot_of(const platform::gui::CView* view) const;
+        std::vector<slot> slots_;
+        size_t used_ = 0;
+    };
+    view_index by_view_;
     std::vector<pending_entry> pending_;
-    std::vector<std::pair<container_id, size_t>> containers_;  // placement index of each
+    std::array<int32_t, size_t(container_id::count)> container_index_;  // placement index, -1 for none
     std::vector<kept_member> kept_;
     std::vector<std::function<void(construction_plan&)>> links_;
     std::vector<std::function<void(construction_plan&)>> closings_;

@@ -34,8 +34,10 @@ channel_output_options::channel_output_options(sampler_engine* engine_ptr,
                                                bool mono_stereo_only)
     : menu_ex<audio_channel_info>(owner), engine(engine_ptr), listener(to), no_mono_stereo_(no_mono_stereo),
       filter_(filter), mono_stereo_only_(mono_stereo_only) {
-    build_items();
+    defer_items();
 }
+
+void channel_output_options::make_items() { build_items(); }
 
 void channel_output_options::add_layout_item(node* at, int32_t layout) {
     add_item(at, audio_channel_info::long_name(layout), audio_channel_info::short_name(layout),

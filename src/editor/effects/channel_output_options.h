@@ -47,6 +47,8 @@ protected:
     // Writes the chosen layout to the target and tells whoever listens.
     virtual void write(const dsp::sampler::audio_channel_info& configuration) = 0;
     void send(int32_t event);
+    // Up to sixty layouts, made when the tree is first looked at.
+    void make_items() override;
 
     sampler_engine* engine;
     VST::Controls::CVSTControlListener* listener;
