@@ -507,7 +507,12 @@ chooser_outcome portal_file_chooser::run(const file_dialog& question, chooser_ow
     DBusMessage* request = make_request(question, token, owner.transient_for());
     if (!request) return unavailable("the question cannot be put to the portal");
     message_ref reply(session.call(request, why));
-    if (!reply.message) return unavailable("the file chooser does not start (" + why + ")");
+    if (!reply.message) {
+        // The portal may have opened the dialog before the editor went or the wait ended: its
+        // request goes by the path it was to take, so that no chooser is left without an owner.
+        session.close_request(session.handles.front());
+        return unavailable("the file chooser does not start (" + why + ")");
+    }
     const char* handle = nullptr;
     if (!dbus_message_get_args(reply.message, nullptr, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID))
         return unavailable("the file chooser gave no request");

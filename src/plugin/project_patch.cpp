@@ -57,6 +57,17 @@ std::size_t create_project_chunk(std::string& out, project& source) {
     return body.size();
 }
 
+std::size_t project_flags_offset(std::string_view bytes) noexcept {
+    // The info chunk comes first in the project's payload, the flags first in the info's:
+    // each after its chunk's header and version word.
+    constexpr std::size_t info = chunks::raw_chunk_header::header_size + 4;
+    constexpr std::size_t flags = info + chunks::raw_chunk_header::header_size + 4;
+    const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (bytes.size() < flags + 4 || chunks::load_tag(p) != project_tag || chunks::load_tag(p + info) != project_info_tag)
+        return std::string_view::npos;
+    return flags;
+}
+
 } // namespace patch_files
 
 using namespace patch_files;

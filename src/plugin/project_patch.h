@@ -19,6 +19,9 @@ namespace patch_files {
 // Appends the project's chunk; returns the bytes appended. The caller holds the engine's
 // critical section (sampler_engine::save_project_chunk does).
 std::size_t create_project_chunk(std::string& out, project& source);
+// Where the project's flags word lies in bytes that begin with the chunk create_project_chunk
+// writes; npos for other bytes.
+std::size_t project_flags_offset(std::string_view bytes) noexcept;
 
 } // namespace patch_files
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 
+#include "base/chunks/byte_order.h"
 #include "base/err/exception.h"
 #include "base/files/file_kind.h"
 #include "base/files/hdd_file.h"
@@ -474,7 +475,19 @@ std::string CVSTEffect::serialised_state() {
     return bytes;
 }
 
-uint64_t CVSTEffect::state_digest(std::string_view bytes) noexcept { return std::hash<std::string_view>{}(bytes); }
+uint64_t CVSTEffect::state_digest(std::string_view bytes) noexcept {
+    const std::hash<std::string_view> hash;
+    const std::size_t at = patch_files::project_flags_offset(bytes);
+    if (at == std::string_view::npos) return hash(bytes);
+    // Each block sets the host-tempo flag as the host reports a tempo or none, whatever the
+    // musician did: a block that changes it is no edit, and it stays out of the comparison.
+    const uint32_t flags = chunks::read_be32(reinterpret_cast<const uint8_t*>(bytes.data()) + at) &
+                           ~project::flag_host_tempo_seen;
+    uint64_t digest = hash(bytes.substr(0, at));
+    for (const uint64_t part : {uint64_t(flags), uint64_t(hash(bytes.substr(at + 4)))})
+        digest ^= part + 0x9e3779b97f4a7c15u + (digest << 6) + (digest >> 2);
+    return digest;
+}
 
 void CVSTEffect::note_state_seen() noexcept {
     try {

@@ -127,6 +127,7 @@ private:
     void load_project_bytes(std::string_view bytes);
     // The state as getChunk saves it (the open custom panel's own state is not asked for).
     std::string serialised_state();
+    // What the comparison of states compares: the bytes, without what blocks rewrite on their own.
     static uint64_t state_digest(std::string_view bytes) noexcept;
     // The state as it is now is the one the host has.
     void note_state_seen() noexcept;

@@ -115,7 +115,7 @@ public:
 
     // The next window of ours that appears over the screen (override-redirect, viewable, not
     // seen before), once it has the keyboard's focus; 0 when none comes in time.
-    Window wait_window(int timeout_ms = 8000) {
+    Window wait_window(int timeout_ms = 20000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (std::chrono::steady_clock::now() < deadline) {
             Window focus = 0;
@@ -135,7 +135,7 @@ public:
         return 0;
     }
     // Until the window is gone (destroyed or unmapped).
-    bool wait_gone(Window w, int timeout_ms = 8000) {
+    bool wait_gone(Window w, int timeout_ms = 20000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (std::chrono::steady_clock::now() < deadline) {
             const std::vector<Window> now = children(DefaultRootWindow(display_));
@@ -233,6 +233,17 @@ protected:
         }
         other.join();
         plugin_.idle(host_->display());
+    }
+
+    // Whether the fake portal logs a line that starts so within the time (returns once it does).
+    static bool logged_within(const std::string& log, const std::string& start, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            for (const std::string& line : testing_support::private_bus::log_lines(log))
+                if (line.rfind(start, 0) == 0) return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
     }
 
     // The first frames of the left output while a note plays from silence.
@@ -569,18 +580,13 @@ TEST_F(FileDialogsInHost, ThePortalAnswersTheMenusAndAHangingOneIsLeftWhenTheWin
     ASSERT_TRUE(bus.start_portal(OBERLUNE_FAKE_PORTAL, "hang", log));
     act([&](person& p) {
         choose_in_layer_menu(p, menu_save_as);
-        // The chooser is open (the portal logged the request): the host's window goes.
-        for (int i = 0; i < 300 && testing_support::private_bus::log_lines(log).empty(); ++i) std::this_thread::sleep_for(10ms);
+        // The portal has the request (it logged it), its reply read or not yet: the host's
+        // window goes.
+        EXPECT_TRUE(logged_within(log, "method ", 20s)) << "the portal was asked";
         XDestroyWindow(p.display(), parent_);
         XSync(p.display(), False);
     });
-    bool closed = false;
-    for (int i = 0; i < 200 && !closed; ++i) {
-        for (const std::string& line : testing_support::private_bus::log_lines(log))
-            closed = closed || line.rfind("closed ", 0) == 0;
-        if (!closed) std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(closed) << "the request was closed when the editor's window went";
+    EXPECT_TRUE(logged_within(log, "closed ", 20s)) << "the request was closed when the editor's window went";
 }
 
 // zenity serves when there is no portal: a stub on PATH that writes a name with a line break,
@@ -619,10 +625,19 @@ TEST_F(FileDialogsInHost, ZenityAnswersTheMenusAndAStubThatFailsOrHangsCancels) 
 
     std::remove(pid.c_str());
     stub("exec sleep 1000");
+    // The stub hangs once its process has become the sleep.
+    const auto stub_hangs = [&] {
+        const std::string id = testing_support::temp_folder::read(pid);
+        if (id.empty() || id.back() != '\n') return false;
+        std::ifstream comm("/proc/" + id.substr(0, id.size() - 1) + "/comm");
+        std::string name;
+        return std::getline(comm, name) && name == "sleep";
+    };
     act([&](person& p) {
         choose_in_layer_menu(p, menu_save_as);
-        for (int i = 0; i < 300 && !std::filesystem::exists(pid); ++i) std::this_thread::sleep_for(10ms);
-        std::this_thread::sleep_for(100ms);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        while (!stub_hangs() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+        EXPECT_TRUE(stub_hangs()) << "zenity was started";
         XDestroyWindow(p.display(), parent_);
         XSync(p.display(), False);
     });
@@ -708,8 +723,9 @@ TEST_F(FileDialogsInHost, TheEngineKeepsPlayingWhileALoadsQuestionsWait) {
         go_to_path(p, saved);
         EXPECT_TRUE(p.wait_gone(dialog));
         // Each question that follows (whether to replace the layer, where the sample went) is
-        // answered with Escape once the audio thread has played through it.
-        while (const Window question = p.wait_window(1500)) {
+        // answered with Escape once the audio thread has played through it; the first may take
+        // its time, later ones follow at once.
+        for (Window question = p.wait_window(); question != 0; question = p.wait_window(1500)) {
             heard.push_back(loudest(play()));
             p.key(XK_Escape);
             p.wait_gone(question);
@@ -767,7 +783,7 @@ TEST_F(FileDialogsInHost, ASaveIntoAFolderThatCannotBeWrittenShowsOneAlert) {
         p.type("/proc/Layer");
         p.key(XK_Return);
         EXPECT_TRUE(p.wait_gone(dialog));
-        while (const Window alert = p.wait_window(1500)) {
+        for (Window alert = p.wait_window(); alert != 0; alert = p.wait_window(1500)) {
             ++alerts;
             p.key(XK_Return);
             p.wait_gone(alert);

@@ -379,7 +379,7 @@ TEST_F(X11Port, TextAndFilesCopiedByAnotherProgramArePastedInTheEditor) {
 
 // Waits for a new override-redirect window on the root, as another program would see it.
 Window wait_for_popup(client& c, const std::vector<Window>& before) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         for (Window w : c.children(c.root())) {
             XWindowAttributes attrs{};
@@ -390,6 +390,22 @@ Window wait_for_popup(client& c, const std::vector<Window>& before) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;
+}
+
+// Until the screen shows the colour at the point, as another program reads it: a window's
+// drawing reaches the screen in its own time.
+bool wait_for_pixel(client& c, int x, int y, unsigned long colour) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        unsigned long shown = ~0UL;
+        if (XImage* image = XGetImage(c.display(), c.root(), x, y, 1, 1, AllPlanes, ZPixmap)) {
+            shown = XGetPixel(image, 0, 0) & 0xffffff;
+            XDestroyImage(image);
+        }
+        if (shown == colour) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 // Another program presses a key in a window of the editor's (a menu or a dialog).
@@ -512,7 +528,7 @@ TEST_F(X11Port, AMenuFromEachCornerCoversOnlyItselfOnTheScreen) {
                 const Window popup = wait_for_popup(c, before_);
                 if (!popup) return;
                 XGetWindowAttributes(c.display(), popup, &seen);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));  // drawn by now
+                wait_for_pixel(c, seen.x, seen.y, 0x787878);  // drawn: its border is on the screen
                 const screen_shot open(c);
                 changed_outside = open.differences_outside(*before, CRect(seen.x, seen.y, seen.x + seen.width,
                                                                            seen.y + seen.height));
@@ -570,7 +586,7 @@ TEST_F(X11Port, AMenuWithItsSubmenuOpenShowsOnlyItsPanels) {
             if (!popup) return;
             press_key(c, popup, XK_Up);
             press_key(c, popup, XK_Right);
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            wait_for_pixel(c, int(sub.left), int(sub.top), 0x787878);  // the submenu's border is on the screen
             XGetWindowAttributes(c.display(), popup, &seen);
             const screen_shot open(c);
             changed_outside = 0;

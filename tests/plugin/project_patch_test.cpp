@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/chunks/byte_order.h"
 #include "engine/sampler_engine.h"
 #include "patch_fixtures.h"
 #include "plugin/layer_patch.h"
@@ -64,6 +65,30 @@ TEST(ProjectPatch, EngineStateRoundTripsThroughTheChunkFormat) {
     std::string again;
     other.save_project_chunk(again, format);
     EXPECT_EQ(patch_testing::first_difference(again, state), "equal");
+}
+
+// The comparison of host states finds the flags word where the writer put it, and nothing in
+// bytes of another kind.
+TEST(ProjectPatch, TheFlagsOffsetNamesTheWrittenFlagsWordAndNothingElse) {
+    auto p = patch_testing::rich_project();
+    p->set_flags(0x5A5A5A41u);
+    const std::string good = save(*p);
+    const std::size_t at = patch_files::project_flags_offset(good);
+    ASSERT_NE(at, std::string_view::npos);
+    ASSERT_LE(at + 4, good.size());
+    EXPECT_EQ(chunks::read_be32(reinterpret_cast<const uint8_t*>(good.data()) + at), 0x5A5A5A41u);
+    std::string layer;
+    patch_files::create_layer_chunk(layer, *patch_testing::rich_layer("a layer"));
+    const struct {
+        const char* what;
+        std::string bytes;
+    } others[] = {
+        {"nothing", ""},
+        {"a state cut before the flags", good.substr(0, at + 3)},
+        {"a layer", layer},
+        {"a project without its info first", good.substr(0, 12) + "pjtX" + good.substr(16)},
+    };
+    for (const auto& o : others) EXPECT_EQ(patch_files::project_flags_offset(o.bytes), std::string_view::npos) << o.what;
 }
 
 TEST(ProjectPatch, ErrorsNameWhatIsWrong) {

@@ -428,6 +428,58 @@ TEST_F(EditorIdle, TheHostIsToldOfEachEditOnceFromTheIdlePassOnTheGuiThread) {
     for (const std::thread::id& t : threads) EXPECT_EQ(t, std::this_thread::get_id()) << "only from the GUI thread";
 }
 
+// Each block sets the host-tempo flag as the host reports a tempo or none, and the state the
+// host saves holds the flag: a block that changes it is no edit, neither on its own nor after
+// an edit that the host has heard of already (a second time a pass later).
+TEST_F(EditorIdle, ABlockThatFollowsTheHostsTempoReportIsNoEdit) {
+    put_pass_controls();
+    ASSERT_TRUE(open());
+    add_layer();
+    const auto nothing_clicked = [&] { driver.click(890, 640); };
+    nothing_clicked();
+    idle();
+    gui_test::clear_host_calls();
+    AEffect* effect = plugin->getAeffect();
+    std::vector<std::vector<float>> out(std::size_t(effect->numOutputs), std::vector<float>(64));
+    std::vector<float*> outputs;
+    for (auto& c : out) outputs.push_back(c.data());
+    const auto told = [] { return gui_test::host_call_threads_of(audioMasterUpdateDisplay).size(); };
+    const auto host_tempo_flag = [&] { return current().get_flags() & project::flag_host_tempo_seen; };
+    ASSERT_NE(host_tempo_flag(), 0u) << "a new project starts with the flag";
+    const struct {
+        const char* what;
+        std::function<void()> block;
+        uint32_t flag_after;
+    } rows[] = {
+        // The test's host answers no time query.
+        {"a block of a host that reports no tempo", [&] { effect->processReplacing(effect, nullptr, outputs.data(), 64); }, 0u},
+        // As the block of a host that reports one sets it.
+        {"a block of a host that reports its tempo", [&] { current().set_host_tempo(64, 100.0); }, project::flag_host_tempo_seen},
+    };
+    int edits = 0;
+    for (const auto& r : rows) {
+        for (bool edit_first : {false, true}) {
+            SCOPED_TRACE(std::string(r.what) + (edit_first ? ", after an edit" : ""));
+            // The flag as a state the host restores may hold it, the other way round.
+            current().set_flags((current().get_flags() & ~project::flag_host_tempo_seen) |
+                                (r.flag_after ^ project::flag_host_tempo_seen));
+            const std::size_t before = told();
+            if (edit_first) {
+                auto* knob = control<platform::gui::CControl>(-2);
+                knob->setValue(edits++ % 2 == 0 ? 0.3f : 0.6f);
+                editor->valueChanged(nullptr, knob);
+                idle();
+                ASSERT_EQ(told(), before + 1);
+            }
+            r.block();
+            ASSERT_EQ(host_tempo_flag(), r.flag_after);
+            nothing_clicked();
+            idle();
+            EXPECT_EQ(told(), before + (edit_first ? 1 : 0));
+        }
+    }
+}
+
 // Reads the selected layer in its update, as the pass's controls do, and the found layer's id
 // through the pointer: a layer freed meanwhile shows under AddressSanitizer.
 class layer_reader : public VST::Controls::CVSTControl {

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/test_environment.h"
@@ -30,20 +32,37 @@ int portal_open_descriptors() {
     return count;
 }
 
-// Waits with a window id of its own; after a number of waits it says the editor has gone.
+// Waits with a window id of its own. Given the portal's log, the editor goes at the wait that
+// ends the given number of waits after the portal logged the request (0: the request's reply is
+// still unread then), whatever time that takes.
 class portal_owner : public plain_chooser_owner {
 public:
-    explicit portal_owner(int gone_after = -1) : gone_after_(gone_after) {}
+    portal_owner() = default;
+    portal_owner(std::string log, int waits_after_request)
+        : log_(std::move(log)), waits_after_request_(waits_after_request) {}
     unsigned long transient_for() const override { return 0x2a00007; }
     bool wait(std::vector<pollfd>& fds, int timeout_ms) override {
-        ++waits;
-        if (gone_after_ >= 0 && waits > gone_after_) return false;
-        return plain_chooser_owner::wait(fds, std::min(timeout_ms, 20));
+        if (gone) {
+            ++waits_after_gone;
+            return false;
+        }
+        const bool waited = plain_chooser_owner::wait(fds, std::min(timeout_ms, 20));
+        if (!log_.empty() && (requested_ || (requested_ = request_logged())) && waits_after_request_-- <= 0)
+            return gone = true, false;
+        return waited;
     }
-    int waits = 0;
+    bool gone = false;
+    int waits_after_gone = 0;
 
 private:
-    int gone_after_;
+    bool request_logged() const {
+        for (const std::string& line : testing_support::private_bus::log_lines(log_))
+            if (line.rfind("method ", 0) == 0) return true;
+        return false;
+    }
+    std::string log_;
+    int waits_after_request_ = 0;
+    bool requested_ = false;
 };
 
 class PortalFileChooser : public ::testing::Test {
@@ -150,24 +169,35 @@ TEST_F(PortalFileChooser, ACancelOrAPortalThatDiesGivesCancelled) {
     }
 }
 
-// The dialog stays open while the editor goes: the request is closed and nothing is chosen.
+// The dialog stays open while the editor goes: the request is closed and nothing is chosen,
+// also when the editor goes before the portal's reply to the request is read.
 TEST_F(PortalFileChooser, AHangingPortalIsLeftWhenTheEditorGoesAndItsRequestClosed) {
-    ASSERT_TRUE(start("hang"));
-    const int descriptors = portal_open_descriptors();
-    portal_file_chooser portal;
-    portal_owner owner(40);
-    const auto began = std::chrono::steady_clock::now();
-    const chooser_outcome outcome = portal.run(question(dialog_kind::save_file, "", {}, "take.wav"), owner);
-    EXPECT_EQ(outcome.kind, chooser_outcome::cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
-    EXPECT_EQ(portal_open_descriptors(), descriptors);
-    // The fake portal logs the Close once it reads it.
-    bool closed = false;
-    for (int i = 0; i < 100 && !closed; ++i) {
-        for (const std::string& line : logged()) closed = closed || line.rfind("closed /org/freedesktop/portal/desktop/request/", 0) == 0;
-        if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const struct {
+        const char* when;
+        int waits_after_request;
+    } rows[] = {{"the request's reply still unread", 0}, {"the dialog open", 10}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.when);
+        std::remove(log_.c_str());
+        ASSERT_TRUE(start("hang"));
+        const int descriptors = portal_open_descriptors();
+        portal_file_chooser portal;
+        portal_owner owner(log_, r.waits_after_request);
+        const chooser_outcome outcome = portal.run(question(dialog_kind::save_file, "", {}, "take.wav"), owner);
+        EXPECT_EQ(outcome.kind, chooser_outcome::cancelled);
+        EXPECT_TRUE(owner.gone);
+        EXPECT_EQ(owner.waits_after_gone, 0) << "left at once, not at the reply's time-out";
+        EXPECT_EQ(portal_open_descriptors(), descriptors);
+        // The fake portal logs the Close once it reads it.
+        bool closed = false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!closed && std::chrono::steady_clock::now() < deadline) {
+            for (const std::string& line : logged())
+                closed = closed || line.rfind("closed /org/freedesktop/portal/desktop/request/", 0) == 0;
+            if (!closed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(closed);
     }
-    EXPECT_TRUE(closed);
 }
 
 TEST_F(PortalFileChooser, WithoutAPortalThatCanServeOthersAreAsked) {

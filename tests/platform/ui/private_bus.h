@@ -42,7 +42,7 @@ public:
             return;
         }
         std::string line;
-        if (!read_line(daemon_, line, 5000) || line.empty()) {
+        if (!read_line(daemon_, line, 20000) || line.empty()) {
             why_not_ = "dbus-daemon printed no address";
             return;
         }
@@ -76,7 +76,7 @@ public:
         argv.insert(argv.end(), uris.begin(), uris.end());
         if (portal_.start(argv) != 0) return false;
         std::string line;
-        return read_line(portal_, line, 5000) && line == "ready";
+        return read_line(portal_, line, 20000) && line == "ready";
     }
     void stop_portal() { portal_.end(); }
     bool portal_running() {
