@@ -258,6 +258,9 @@ private:
     // from row top, with the rows' alphas.
     void add_fade_strip(platform::gui::CDrawContext* c, const platform::gui::CColor& colour, Controls::CCoord left,
                         Controls::CCoord right, Controls::CCoord top, const uint8_t* alphas, int64_t count);
+    // Fills, rows or strips waiting in fade_colour: a fill of another colour lets them out first,
+    // whichever kind came last (a zone scrolled above the view leaves only its low fade's strip).
+    bool fills_pending() const { return !fade_rows.empty() || !fade_strips.empty() || fill_layers_used != 0; }
     void flush_fade_rows(platform::gui::CDrawContext* c);
     void blend_fade_strips();
     // Frames are opaque: one call per run of one colour gives the same pixels.

@@ -356,10 +356,10 @@ void zone_editor::draw_zone_fill(CDrawContext* c, const zone& z) {
     }
     const CCoord h = size_.height();
     const CCoord top = std::max<CCoord>(0, r.top);
-    if (top >= r.bottom) return;
     const CCoord left = column_x(z.get_key_low(), 0);
     const CCoord right = column_x(z.get_key_high() + 1, 0);
-    add_zone_fill(c, colour, CRect(left + 1, top, right, r.bottom), z);
+    // A body scrolled above the view may still have its low fade in it.
+    if (top < r.bottom) add_zone_fill(c, colour, CRect(left + 1, top, right, r.bottom), z);
     const int32_t alpha = colour.alpha;
     if (const int32_t f = z.get_fade_high(); f != 0) {
         const int64_t rows = int64_t(f) * row_height + 1;
@@ -402,7 +402,7 @@ bool zone_map_same_rgb(const CColor& a, const CColor& b) { return a.red == b.red
 
 void zone_editor::add_fade_row(CDrawContext* c, const CColor& colour, const CRect& row) {
     if (colour.alpha == 0) return;
-    if ((!fade_rows.empty() || fill_layers_used != 0) && !zone_map_same_rgb(fade_colour, colour)) flush_fade_rows(c);
+    if (fills_pending() && !zone_map_same_rgb(fade_colour, colour)) flush_fade_rows(c);
     fade_colour = colour;
     fade_rows.push_back({int32_t(row.left), int32_t(row.right), int32_t(row.top), colour.alpha});
 }
@@ -412,14 +412,14 @@ void zone_editor::add_fade_strip(CDrawContext* c, const CColor& colour, CCoord l
     left = std::max<CCoord>(left, 0);
     right = std::min(right, narrow_width);
     if (left >= right || count <= 0 || top < 0 || top + count > size_.height()) return;
-    if ((!fade_strips.empty() || fill_layers_used != 0) && !zone_map_same_rgb(fade_colour, colour)) flush_fade_rows(c);
+    if (fills_pending() && !zone_map_same_rgb(fade_colour, colour)) flush_fade_rows(c);
     fade_colour = colour;
     fade_strips.push_back({int32_t(left), int32_t(right), int32_t(top), int32_t(count), strip_alphas.size()});
     strip_alphas.insert(strip_alphas.end(), alphas, alphas + count);
 }
 
 void zone_editor::add_zone_fill(CDrawContext* c, const CColor& colour, const CRect& rect, const zone& z) {
-    if ((!fade_rows.empty() || fill_layers_used != 0) && !zone_map_same_rgb(fade_colour, colour)) flush_fade_rows(c);
+    if (fills_pending() && !zone_map_same_rgb(fade_colour, colour)) flush_fade_rows(c);
     fade_colour = colour;
     const int32_t k0 = std::clamp(z.get_key_low(), 0, 127), k1 = std::clamp(z.get_key_high(), 0, 127);
     const int32_t v0 = std::clamp(z.get_velocity_low(), 0, 127), v1 = std::clamp(z.get_velocity_high(), 0, 127);

@@ -191,4 +191,26 @@ TEST(ZoneMapNarrowPicture, TheCallersContextIsLeftAsItWas) {
     EXPECT_EQ(target.getPixel(150, 99), (CColor{9, 9, 9, 255}));
 }
 
+// A zone whose body is scrolled above the view still shows the part of its low fade that
+// reaches into it, drawn narrow or at full width, and in its own colour when a zone of another
+// colour follows it.
+TEST(ZoneMapNarrowPicture, ALowFadeShowsUnderABodyScrolledAboveTheView) {
+    std::vector<unsigned char> drawn[2][2];  // [narrow][with the low fade]
+    for (const int32_t low_fade : {0, 40}) {
+        map_fixture f;
+        fade(f.add(10, 20, 100, 127), 0, low_fade);
+        f.add(30, 40, 0, 60, false, 0, false);
+        for (int32_t i = 0; i < 8 && f.map->get_max_velocity_scroll() < 28; ++i) f.map->zoom_velocities_in();
+        f.map->set_velocity_offset(28);
+        ASSERT_EQ(f.map->get_velocity_scroll(), 28);
+        for (const bool narrow : {false, true}) {
+            f.map->set_narrow_drawing(narrow);
+            drawn[narrow][low_fade != 0] = drawn_bytes(*f.map);
+            EXPECT_EQ(f.map->drew_narrow(), narrow);
+        }
+        EXPECT_EQ(differing(drawn[0][low_fade != 0], drawn[1][low_fade != 0]), 0u) << "low fade " << low_fade;
+    }
+    EXPECT_GT(differing(drawn[0][0], drawn[0][1]), 0u);
+}
+
 } // namespace zone_editor_draw_tests
