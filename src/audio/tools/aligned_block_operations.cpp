@@ -261,6 +261,40 @@ __attribute__((target("avx"))) float metered_avx(float* dst, const float* src, u
     return peak;
 }
 
+// The pair's last frames, four at a time from k on (the buffers are the project's own, padded
+// to whole groups; frames past n count in no peak), and the peaks folded from the wide loops'
+// lanes b0 and b1.
+template <bool Copy, bool Unity, bool Peak>
+inline void pair_tail(float* const* dst, const float* const* src, uint64_t k, uint64_t n, float x, float* peaks,
+                      __m128 b0, __m128 b1) noexcept {
+    float* const d0 = dst[0];
+    float* const d1 = dst[1];
+    const float* const s0 = src[0];
+    const float* const s1 = src[1];
+    const __m128 g4 = _mm_set1_ps(x);
+    const __m128 sign4 = _mm_set1_ps(-0.0f);
+    for (; k < n; k += 4) {
+        const __m128 l = _mm_load_ps(s0 + k);
+        const __m128 r = _mm_load_ps(s1 + k);
+        const __m128 yl = Unity ? l : _mm_mul_ps(l, g4);
+        const __m128 yr = Unity ? r : _mm_mul_ps(r, g4);
+        _mm_store_ps(d0 + k, Copy ? yl : _mm_add_ps(_mm_load_ps(d0 + k), yl));
+        _mm_store_ps(d1 + k, Copy ? yr : _mm_add_ps(_mm_load_ps(d1 + k), yr));
+        if constexpr (Peak) {
+            const __m128 live = _mm_cmplt_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(float(n - k)));
+            b0 = _mm_max_ps(_mm_and_ps(_mm_andnot_ps(sign4, l), live), b0);
+            b1 = _mm_max_ps(_mm_and_ps(_mm_andnot_ps(sign4, r), live), b1);
+        }
+    }
+    if constexpr (Peak) {
+        float lanes[2][4];
+        _mm_storeu_ps(lanes[0], b0);
+        _mm_storeu_ps(lanes[1], b1);
+        for (int32_t j = 0; j < 2; ++j)
+            for (float lane : lanes[j]) peaks[j] = std::max(peaks[j], lane);
+    }
+}
+
 // Both channels of a pair in one loop, eight frames of each a pass: two streams in flight and
 // one maximum chain for each side.
 template <bool Copy, bool Unity, bool Peak>
@@ -292,30 +326,9 @@ __attribute__((target("avx"))) void metered_pair_avx(float* const* dst, const fl
             a1 = _mm256_max_ps(_mm256_andnot_ps(sign, r), a1);
         }
     }
-    __m128 b0 = _mm_max_ps(_mm256_castps256_ps128(a0), _mm256_extractf128_ps(a0, 1));
-    __m128 b1 = _mm_max_ps(_mm256_castps256_ps128(a1), _mm256_extractf128_ps(a1, 1));
-    const __m128 g4 = _mm_set1_ps(x);
-    const __m128 sign4 = _mm_set1_ps(-0.0f);
-    for (; k < n; k += 4) {
-        const __m128 l = _mm_load_ps(s0 + k);
-        const __m128 r = _mm_load_ps(s1 + k);
-        const __m128 yl = Unity ? l : _mm_mul_ps(l, g4);
-        const __m128 yr = Unity ? r : _mm_mul_ps(r, g4);
-        _mm_store_ps(d0 + k, Copy ? yl : _mm_add_ps(_mm_load_ps(d0 + k), yl));
-        _mm_store_ps(d1 + k, Copy ? yr : _mm_add_ps(_mm_load_ps(d1 + k), yr));
-        if constexpr (Peak) {
-            const __m128 live = _mm_cmplt_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(float(n - k)));
-            b0 = _mm_max_ps(_mm_and_ps(_mm_andnot_ps(sign4, l), live), b0);
-            b1 = _mm_max_ps(_mm_and_ps(_mm_andnot_ps(sign4, r), live), b1);
-        }
-    }
-    if constexpr (Peak) {
-        float lanes[2][4];
-        _mm_storeu_ps(lanes[0], b0);
-        _mm_storeu_ps(lanes[1], b1);
-        for (int32_t j = 0; j < 2; ++j)
-            for (float lane : lanes[j]) peaks[j] = std::max(peaks[j], lane);
-    }
+    pair_tail<Copy, Unity, Peak>(dst, src, k, n, x, peaks,
+                                 _mm_max_ps(_mm256_castps256_ps128(a0), _mm256_extractf128_ps(a0, 1)),
+                                 _mm_max_ps(_mm256_castps256_ps128(a1), _mm256_extractf128_ps(a1, 1)));
 }
 
 // The product as the narrower loops round it: without the barrier, g++ fuses it with the add
@@ -363,30 +376,7 @@ __attribute__((target("avx512f"))) void metered_pair_avx512(float* const* dst, c
     const auto fold = [](const float* w) {
         return _mm_max_ps(_mm_max_ps(_mm_load_ps(w), _mm_load_ps(w + 4)), _mm_max_ps(_mm_load_ps(w + 8), _mm_load_ps(w + 12)));
     };
-    __m128 b0 = fold(wide[0]);
-    __m128 b1 = fold(wide[1]);
-    const __m128 g4 = _mm_set1_ps(x);
-    const __m128 sign4 = _mm_set1_ps(-0.0f);
-    for (; k < n; k += 4) {
-        const __m128 l = _mm_load_ps(s0 + k);
-        const __m128 r = _mm_load_ps(s1 + k);
-        const __m128 yl = Unity ? l : _mm_mul_ps(l, g4);
-        const __m128 yr = Unity ? r : _mm_mul_ps(r, g4);
-        _mm_store_ps(d0 + k, Copy ? yl : _mm_add_ps(_mm_load_ps(d0 + k), yl));
-        _mm_store_ps(d1 + k, Copy ? yr : _mm_add_ps(_mm_load_ps(d1 + k), yr));
-        if constexpr (Peak) {
-            const __m128 live = _mm_cmplt_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(float(n - k)));
-            b0 = _mm_max_ps(_mm_and_ps(_mm_andnot_ps(sign4, l), live), b0);
-            b1 = _mm_max_ps(_mm_and_ps(_mm_andnot_ps(sign4, r), live), b1);
-        }
-    }
-    if constexpr (Peak) {
-        float lanes[2][4];
-        _mm_storeu_ps(lanes[0], b0);
-        _mm_storeu_ps(lanes[1], b1);
-        for (int32_t j = 0; j < 2; ++j)
-            for (float lane : lanes[j]) peaks[j] = std::max(peaks[j], lane);
-    }
+    pair_tail<Copy, Unity, Peak>(dst, src, k, n, x, peaks, fold(wide[0]), fold(wide[1]));
 }
 
 // AVX-512 from the processors that run it at full clock on: the older ones (which lack
