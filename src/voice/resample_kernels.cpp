@@ -7,6 +7,8 @@
 #include <immintrin.h>
 #endif
 
+#include "audio/tools/block_operations.h"
+
 namespace dsp::Iterators {
 
 namespace {
@@ -218,37 +220,17 @@ __attribute__((target("avx2"))) int64_t interpolate_groups_avx2(const view<In>& 
 // Up to 7, two neighbouring frames' reads and partners always lie within one window of eight.
 constexpr double grid_step_low = 0x1p-7, grid_step_high = 7.0;
 
-// Whether every sample of x[0, count) is k / 32768 with |k| <= 2^21; count at least 8.
-__attribute__((target("avx2"))) bool on_16_bit_grid(const float* x, int64_t count) noexcept {
-    const __m256 scale = _mm256_set1_ps(32768.0f);
-    // What is left over the whole numbers, and the extremes, gathered over the range.
-    __m256 rest = _mm256_setzero_ps();
-    __m256 low = _mm256_setzero_ps(), high = _mm256_setzero_ps();
-    for (int64_t at = 0;; at += 8) {
-        if (at > count - 8) at = count - 8; // the last load ends at the last sample
-        const __m256 t = _mm256_mul_ps(_mm256_loadu_ps(x + at), scale);
-        rest = _mm256_or_ps(rest, _mm256_sub_ps(t, _mm256_round_ps(t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)));
-        low = _mm256_min_ps(low, t);
-        high = _mm256_max_ps(high, t);
-        if (at == count - 8) break;
-        // Samples of another origin show it at once: the rest of the range is not scanned.
-        if (at == 0 && !_mm256_testz_si256(_mm256_castps_si256(rest), _mm256_castps_si256(rest))) return false;
-    }
-    // A sample that is not a number leaves one in the rest (min and max may drop it).
-    const __m256 fine = _mm256_and_ps(
-        _mm256_and_ps(_mm256_cmp_ps(rest, _mm256_setzero_ps(), _CMP_EQ_OQ), _mm256_cmp_ps(high, _mm256_set1_ps(0x1p21f), _CMP_LE_OQ)),
-        _mm256_cmp_ps(low, _mm256_set1_ps(-0x1p21f), _CMP_GE_OQ));
-    return _mm256_movemask_ps(fine) == 0xFF;
-}
-
 // Whether the samples at addresses [lo, hi] of the run's channels (at least eight) are of
 // 16-bit origin: only the part beyond what the iterator has found so in the same buffers of the
 // same page is checked, and the range found grows with it while the reads stay next to it.
 template <int In>
 __attribute__((target("avx2"))) bool on_grid(sample_iterator& it, const view<In>& v, int64_t lo, int64_t hi) noexcept {
+    // v is a view of it.page, whose filler checked it whole: reads inside its window need no look.
+    const page_reference& p = it.page;
+    if (p.is_16_bit_origin() && lo >= 0 && hi < int64_t(p.get_end() - p.get_first())) return true;
     const auto check = [&](int64_t from, int64_t to) {
         for (int c = 0; c < In; ++c)
-            if (!on_16_bit_grid(v.b[c] + from, to - from + 1)) return false;
+            if (!Audio::tools::of_16_bit_origin(v.b[c] + from, uint64_t(to - from + 1))) return false;
         return true;
     };
     for (int e = 0; e < 2; ++e) {

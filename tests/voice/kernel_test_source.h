@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/cache/audio_sample_source.h"
+#include "audio/tools/block_operations.h"
 #include "audio/tools/static_buffer_sample_source.h"
 #include "base/err/exception.h"
 #include "voice/voice_test_sources.h"
@@ -29,6 +30,8 @@ public:
     static float x(int64_t frame, uint32_t channel) { return voice_sample(uint64_t(frame), channel); }
     // The samples the pages are made of (x unless set before the first read).
     float (*value)(int64_t frame, uint32_t channel) = x;
+    // Whether the pages carry what a sample pool's filler notes of their origin.
+    bool notes_origin = false;
 
     int64_t get_length() const override { return int64_t(length_); }
     uint32_t get_channels() const override { return channels_; }
@@ -53,8 +56,12 @@ public:
                 for (uint64_t p = first; p < end; ++p) page[c].push_back(value(int64_t(p), c));
         }
         float* buffers[10] = {};
-        for (uint32_t c = 0; c < channels_; ++c) buffers[c] = page[c].data();
-        return audio::unpaged_reference(first, end, channels_, buffers);
+        bool origin = notes_origin;
+        for (uint32_t c = 0; c < channels_; ++c) {
+            buffers[c] = page[c].data();
+            origin = origin && Audio::tools::of_16_bit_origin(buffers[c], end - first);
+        }
+        return audio::unpaged_reference(first, end, channels_, buffers, origin);
     }
 
     void pre_read(int64_t first_frame, int64_t frames, bool forward) override {

@@ -335,39 +335,48 @@ TEST(ResampleKernels, EverySampleFormatReadsAsFrameByFrameToTheLastBit) {
         {2.6f, 1000.5, true, 1, 64},      {4.0f, 1000.0, true, 2, 4096},   {5.9932f, 1000.0, false, 1, 4096},
         {6.5f, 1000.0, false, 1, 100},    {7.0f, 1000.25, false, 1, 4096},
     };
-    for (const auto& format : formats) {
-        for (const auto& row : rows) {
-            for (const paired_kernels& kernel : kernels) {
-                const std::string what = std::string(format.name) + " / " + kernel.name + " / step " + std::to_string(row.step) +
-                                         " from " + std::to_string(row.start) + (row.reverse ? " reversed" : "") + " mode " +
-                                         std::to_string(row.mode) + " page " + std::to_string(row.page);
-                generated_source source(6000, 2, row.page);
-                source.value = format.value;
-                const audio::loop_region loop = row.mode == 0 ? audio::loop_region() : audio::loop_region(row.mode, 1100, 2200, 0, 0);
-                sample_iterator runs(&source, 0, row.reverse, false, 1.0f, 0.0f, loop);
-                sample_iterator frames(&source, 0, row.reverse, false, 1.0f, 0.0f, loop);
-                runs.position = frames.position = row.start;
-                const std::vector<float> steps(256, row.step);
-                std::vector<float> a(256), b(256), c(256), d(256);
-                for (int n = 0; n < 8; ++n) {
-                    // Blocks of the lengths a voice renders after a late start.
-                    const int64_t block = n % 3 == 1 ? 253 : 256;
-                    std::fill(a.begin(), a.end(), base);
-                    std::fill(b.begin(), b.end(), base);
-                    std::fill(c.begin(), c.end(), base);
-                    std::fill(d.begin(), d.end(), base);
-                    ASSERT_EQ(kernel.runs(runs, a.data(), b.data(), row.step, block), block) << what;
-                    ASSERT_EQ(kernel.frames(frames, c.data(), d.data(), steps.data(), block), block) << what;
-                    ASSERT_EQ(runs.position, frames.position) << what << " block " << n;
-                    ASSERT_EQ(runs.ascending, frames.ascending) << what << " block " << n;
-                    for (int64_t k = 0; k < 256; ++k) {
-                        ASSERT_EQ(a[std::size_t(k)], c[std::size_t(k)]) << what << " block " << n << " at " << k;
-                        ASSERT_EQ(b[std::size_t(k)], d[std::size_t(k)]) << what << " block " << n << " at " << k;
+    // Each with pages that carry what their filler found of their origin, and without.
+    for (const bool noted : {false, true})
+        for (const auto& format : formats) {
+            for (const auto& row : rows) {
+                for (const paired_kernels& kernel : kernels) {
+                    const std::string what = std::string(noted ? "noted " : "") + format.name + " / " +
+                                             kernel.name + " / step " + std::to_string(row.step) + " from " +
+                                             std::to_string(row.start) + (row.reverse ? " reversed" : "") +
+                                             " mode " + std::to_string(row.mode) + " page " +
+                                             std::to_string(row.page);
+                    generated_source source(6000, 2, row.page);
+                    source.value = format.value;
+                    source.notes_origin = noted;
+                    const audio::loop_region loop =
+                        row.mode == 0 ? audio::loop_region() : audio::loop_region(row.mode, 1100, 2200, 0, 0);
+                    sample_iterator runs(&source, 0, row.reverse, false, 1.0f, 0.0f, loop);
+                    sample_iterator frames(&source, 0, row.reverse, false, 1.0f, 0.0f, loop);
+                    runs.position = frames.position = row.start;
+                    const std::vector<float> steps(256, row.step);
+                    std::vector<float> a(256), b(256), c(256), d(256);
+                    for (int n = 0; n < 8; ++n) {
+                        // Blocks of the lengths a voice renders after a late start.
+                        const int64_t block = n % 3 == 1 ? 253 : 256;
+                        std::fill(a.begin(), a.end(), base);
+                        std::fill(b.begin(), b.end(), base);
+                        std::fill(c.begin(), c.end(), base);
+                        std::fill(d.begin(), d.end(), base);
+                        ASSERT_EQ(kernel.runs(runs, a.data(), b.data(), row.step, block), block) << what;
+                        ASSERT_EQ(kernel.frames(frames, c.data(), d.data(), steps.data(), block), block)
+                            << what;
+                        ASSERT_EQ(runs.position, frames.position) << what << " block " << n;
+                        ASSERT_EQ(runs.ascending, frames.ascending) << what << " block " << n;
+                        for (int64_t k = 0; k < 256; ++k) {
+                            ASSERT_EQ(a[std::size_t(k)], c[std::size_t(k)])
+                                << what << " block " << n << " at " << k;
+                            ASSERT_EQ(b[std::size_t(k)], d[std::size_t(k)])
+                                << what << " block " << n << " at " << k;
+                        }
                     }
                 }
             }
         }
-    }
 }
 
 // A source whose pages take turns in five counted pages, as a cache's slots are used again

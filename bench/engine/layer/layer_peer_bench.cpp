@@ -188,6 +188,8 @@ struct our_instrument : layer_bench::one_layer_project {
             channel_pointers.push_back(w.frames.data());
             sources.push_back(std::make_unique<audio::static_buffer_sample_source>(
                 &channel_pointers.back(), int64_t(w.frames.size()), 1, 0, float(rate)));
+            // As the sample pools' loaders note it on the pages they fill.
+            sources.back()->note_16_bit_origin();
             add_looped_zone(sources.back().get(), name, root, i == 0 ? 0 : root - 1, i == keys - 1 ? 127 : root + 1,
                             w.loop_start, w.loop_end + 1);
         }

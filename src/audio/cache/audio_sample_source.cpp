@@ -1,5 +1,6 @@
 #include "audio/cache/audio_sample_source.h"
 
+#include "audio/tools/block_operations.h"
 #include "base/err/assert.h"
 
 namespace audio {
@@ -29,6 +30,13 @@ float_buffers_data_page_reference float_buffers_data_page_reference::silence(uin
     float_buffers_data_page_reference reference;
     reference.set_window(first, first + (frames < max_silence_frames ? frames : max_silence_frames), channels, zeros);
     return reference;
+}
+
+void note_16_bit_origin(float_data_page& page) noexcept {
+    bool all = true;
+    for (uint64_t k = 0; k < page.get_buffer_count() && all; ++k)
+        all = Audio::tools::of_16_bit_origin(page.get_buffer(k), page.get_size());
+    page.set_16_bit_origin(all);
 }
 
 audio_sample_source::audio_sample_source(int64_t initial_count) noexcept {

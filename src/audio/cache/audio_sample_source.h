@@ -33,6 +33,10 @@ public:
     CORVATH_POOLED_CLASS(float_buffers_data_page_reference)
 };
 
+// For the filler of a page, before it marks the page loaded: notes on the page whether every
+// sample is of 16-bit origin, so that voices need not look at it again.
+void note_16_bit_origin(float_data_page& page) noexcept;
+
 // Receives a counted reference to every page a pre-read asks for.
 using page_reference_list = Container::value_list<float_buffers_data_page_reference>;
 

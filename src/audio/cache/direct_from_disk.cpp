@@ -105,6 +105,7 @@ float_buffers_data_page* direct_from_disk::load(uint64_t frame) {
     audio_file_->seek(first);
     uint64_t frames_read = 0;
     audio_file_->read(channels, end - first, frames_read);
+    ::audio::note_16_bit_origin(*page);
     pages_.push_back(std::move(page));
     return &pages_.back();
 }

@@ -319,6 +319,7 @@ void async_read_job::execute() {
         direct_from_disk_async_ex::report_late_pages();
         throw;
     }
+    ::audio::note_16_bit_origin(page);
     page.set_loaded(true);
     // The worker may write the log: the audio thread's late pages are told here.
     direct_from_disk_async_ex::report_late_pages();

@@ -39,6 +39,7 @@ direct_from_mem::direct_from_mem(audiofiles::audiofile* _pAudioFile, memory::dyn
     audio_file_->read(channels, page_.get_size(), frames_read);
     if (frames_read != page_.get_size())
         throw err::runtime_error("direct_from_mem::direct_from_mem() cannot read all audio data from file!");
+    ::audio::note_16_bit_origin(page_);
 }
 
 direct_from_mem::~direct_from_mem() = default;

@@ -207,9 +207,50 @@ bool has_avx() noexcept {
     static const bool yes = __builtin_cpu_supports("avx");
     return yes;
 }
+
+bool has_avx2() noexcept {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+
+// n at least 8: the last load ends at the last sample.
+__attribute__((target("avx2"))) bool of_16_bit_origin_avx2(const float* x, uint64_t n) noexcept {
+    const __m256 scale = _mm256_set1_ps(32768.0f);
+    // What is left over the whole numbers, and the extremes, gathered over the range.
+    __m256 rest = _mm256_setzero_ps();
+    __m256 low = _mm256_setzero_ps(), high = _mm256_setzero_ps();
+    for (uint64_t at = 0;; at += 8) {
+        if (at > n - 8) at = n - 8;
+        const __m256 t = _mm256_mul_ps(_mm256_loadu_ps(x + at), scale);
+        rest = _mm256_or_ps(
+            rest, _mm256_sub_ps(t, _mm256_round_ps(t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)));
+        low = _mm256_min_ps(low, t);
+        high = _mm256_max_ps(high, t);
+        if (at == n - 8) break;
+        // Samples of another origin show it at once: the rest of the range is not scanned.
+        if (at == 0 && !_mm256_testz_si256(_mm256_castps_si256(rest), _mm256_castps_si256(rest)))
+            return false;
+    }
+    // A sample that is not a number leaves one in the rest (min and max may drop it).
+    const __m256 fine = _mm256_and_ps(_mm256_and_ps(_mm256_cmp_ps(rest, _mm256_setzero_ps(), _CMP_EQ_OQ),
+                                                    _mm256_cmp_ps(high, _mm256_set1_ps(0x1p21f), _CMP_LE_OQ)),
+                                      _mm256_cmp_ps(low, _mm256_set1_ps(-0x1p21f), _CMP_GE_OQ));
+    return _mm256_movemask_ps(fine) == 0xFF;
+}
 #endif
 
 } // namespace
+
+bool of_16_bit_origin(const float* buf, uint64_t n) noexcept {
+#if defined(__x86_64__)
+    if (n >= 8 && has_avx2()) return of_16_bit_origin_avx2(buf, n);
+#endif
+    for (uint64_t k = 0; k < n; ++k) {
+        const float t = buf[k] * 32768.0f;
+        if (!(std::fabs(t) <= 0x1p21f) || t != std::nearbyint(t)) return false;
+    }
+    return true;
+}
 
 float store_limited_ramp(float* dst, const float* src, uint64_t n, float a, float b, float limit, float peak) noexcept {
 #if defined(__x86_64__)

@@ -53,6 +53,10 @@ void flush_denormals(float* dst, const float* src, uint64_t n) noexcept;
 void add_denormal_guard(float* dst, const float* src, uint64_t n) noexcept;
 // max(peak, the largest magnitude in buf); NaN samples are passed over. Any alignment.
 float largest_magnitude(const float* buf, uint64_t n, float peak = 0.0f) noexcept;
+// Whether every sample is k / 32768 with |k| at most 2^21 (what 8- and 16-bit files decode to):
+// samples that can be interpolated in single precision with the same bits. Any alignment;
+// false for any NaN or infinity.
+bool of_16_bit_origin(const float* buf, uint64_t n) noexcept;
 // max(peak, the largest magnitude in buf), then every sample clamped to -limit..limit, NaN to 0.
 float clip_and_peak(float* buf, uint64_t n, float peak, float limit) noexcept;
 // For memory the project does not own (the host's outputs): exactly n frames, any alignment.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "audio/tools/block_operations.h"
 #include "base/err/exception.h"
 
 namespace audio {
@@ -12,16 +13,18 @@ namespace {
 // Sets the window of a reference directly: the page references only open that to their kin.
 class window_reference : public float_buffers_data_page_reference {
 public:
-    window_reference(uint64_t first, uint64_t end, uint64_t channels, float* const* buffers) noexcept {
+    window_reference(uint64_t first, uint64_t end, uint64_t channels, float* const* buffers,
+                     bool of_16_bit_origin) noexcept {
         set_window(first, end, channels, buffers);
+        unpaged_16_bit_origin_ = of_16_bit_origin;
     }
 };
 
 } // namespace
 
 float_buffers_data_page_reference unpaged_reference(uint64_t first, uint64_t end, uint64_t channels,
-                                                    float* const* buffers) noexcept {
-    return window_reference(first, end, channels, buffers);
+                                                    float* const* buffers, bool of_16_bit_origin) noexcept {
+    return window_reference(first, end, channels, buffers, of_16_bit_origin);
 }
 
 static_buffer_sample_source::static_buffer_sample_source(float* const* buffers, int64_t length, uint32_t channels,
@@ -42,7 +45,15 @@ static_buffer_sample_source::static_buffer_sample_source(float* const* buffers, 
 static_buffer_sample_source::~static_buffer_sample_source() = default;
 
 float_buffers_data_page_reference static_buffer_sample_source::get(int64_t) {
-    return unpaged_reference(0, uint64_t(length_), channels_, buffers_);
+    return unpaged_reference(0, uint64_t(length_), channels_, buffers_, of_16_bit_origin_);
+}
+
+bool static_buffer_sample_source::note_16_bit_origin() noexcept {
+    bool all = length_ > 0;
+    for (uint32_t c = 0; c < channels_ && all; ++c)
+        all = Audio::tools::of_16_bit_origin(buffers_[c], uint64_t(length_));
+    of_16_bit_origin_ = all;
+    return all;
 }
 
 } // namespace audio

@@ -10,8 +10,10 @@ namespace audio {
 
 // A page reference over buffers that no page holds: it counts nothing, so the buffers' owner
 // keeps them alive for as long as the reference is used.
+// of_16_bit_origin: the owner found every sample k / 32768 (|k| at most 2^21) and keeps them so.
 float_buffers_data_page_reference unpaged_reference(uint64_t first, uint64_t end, uint64_t channels,
-                                                    float* const* buffers) noexcept;
+                                                    float* const* buffers,
+                                                    bool of_16_bit_origin = false) noexcept;
 
 class static_buffer_sample_source : public audio_sample_source {
 public:
@@ -30,11 +32,16 @@ public:
     // The whole buffer, for any frame.
     float_buffers_data_page_reference get(int64_t frame) override;
 
+    // Looks whether every sample is of 16-bit origin, so that voices need not look as they
+    // play: only for an owner that no longer changes the buffers. Returns what it found.
+    bool note_16_bit_origin() noexcept;
+
 private:
     float* buffers_[float_data_page::_max_buffers] = {};
     int64_t length_;
     uint32_t channels_;
     float sample_rate_;
+    bool of_16_bit_origin_ = false;
     audiofiles::audiofile_loop loop_;
     tools::mark_pos_list markers_;
 };

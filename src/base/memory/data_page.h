@@ -64,6 +64,12 @@ public:
     bool is_loaded() const noexcept { return loaded_.load(std::memory_order_acquire) != 0; }
     void set_loaded(bool loaded) noexcept { loaded_.store(loaded ? 1 : 0, std::memory_order_release); }
 
+    // Float pages whose filler found every element k / 32768 (|k| at most 2^21), so that readers
+    // need not look again. Set by the filler before readers can see the data (before it marks
+    // the page loaded), never after; seen by whoever has seen the data.
+    bool is_16_bit_origin() const noexcept { return origin_16_bit_.load(std::memory_order_relaxed); }
+    void set_16_bit_origin(bool yes) noexcept { origin_16_bit_.store(yes, std::memory_order_relaxed); }
+
     // Bytes of one buffer block: room for the elements plus the alignment slack.
     uint64_t block_bytes() const noexcept { return (elements_ * sizeof(T) + 31) & ~uint64_t(15); }
 
@@ -80,6 +86,7 @@ private:
     T* aligned_[_max_buffers] = {};
     typename A::value_type* raw_[_max_buffers] = {};
     std::atomic<int32_t> loaded_{0};
+    std::atomic<bool> origin_16_bit_{false};
 };
 
 // A window on page buffers: the positions it may read and one pointer per buffer at first.
@@ -96,6 +103,9 @@ public:
     bool empty() const noexcept { return end_ <= first_; }
 
 protected:
+    // For windows no page holds: whether their owner found every element of 16-bit origin.
+    bool unpaged_16_bit_origin_ = false;
+
     void set_window(uint64_t first, uint64_t end, uint64_t count, T* const* buffers) noexcept {
         first_ = first;
         end_ = end;
@@ -134,15 +144,23 @@ public:
         page_type* old = page_;
         page_ = other.page_;
         this->set_window(other.first_, other.end_, other.count_, other.buffers_);
+        this->unpaged_16_bit_origin_ = other.unpaged_16_bit_origin_;
         if (old) old->remove_reference();
     }
 
     void reset() noexcept {
         drop();
         this->set_window(0, 0, 0, nullptr);
+        this->unpaged_16_bit_origin_ = false;
     }
 
     page_type* get_page() const noexcept { return page_; }
+
+    // Every element the window covers is k / 32768 with |k| at most 2^21, as its page's filler
+    // or, for a window no page holds, its owner found.
+    bool is_16_bit_origin() const noexcept {
+        return page_ != nullptr ? page_->is_16_bit_origin() : this->unpaged_16_bit_origin_;
+    }
 
 private:
     void point_at(page_type* page, uint64_t position) noexcept {

@@ -55,6 +55,7 @@ TEST_F(DirectFromDiskAsync, CutsTheSampleIntoPagesAndGivesTheFilesFrames) {
         EXPECT_EQ(last.get_first(), 98304u);
         EXPECT_EQ(last.get_end(), 100000u);
         EXPECT_EQ(last.get_page()->get_size(), 1696u);
+        EXPECT_TRUE(last.is_16_bit_origin()) << "noted by the read job";
         ASSERT_EQ(last.get_buffer_count(), 2u);
         for (uint64_t f : {98304u, 99000u, 99999u}) {
             EXPECT_EQ(last.get_buffer(0)[f - 98304], stream_sample(f));

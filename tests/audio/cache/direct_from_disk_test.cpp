@@ -29,6 +29,7 @@ TEST(DirectFromDisk, ReadsEachPageOnFirstUseAndGivesTheFilesFrames) {
         EXPECT_EQ(page.get_first(), r.first);
         EXPECT_EQ(page.get_end(), r.end);
         ASSERT_EQ(page.get_buffer_count(), 2u);
+        EXPECT_TRUE(page.is_16_bit_origin()) << "noted by the read";
         for (uint64_t f = r.first; f < r.end; f += 97) {
             EXPECT_EQ(page.get_buffer(0)[f - r.first], stream_sample(f));
             EXPECT_EQ(page.get_buffer(1)[f - r.first], stream_sample(f + 1000));

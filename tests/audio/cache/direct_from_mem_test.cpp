@@ -144,6 +144,38 @@ TEST(DirectFromMem, SamplesNoPageCanHoldOrThatReadShortAreRefusedAndLeaveNothing
     memory.release_unused();
 }
 
+// The page says whether its samples are all of 16-bit origin, whatever the file's format says:
+// voices then need not look at them as they play.
+TEST(DirectFromMem, ThePageNotesWhetherItsSamplesAreOf16BitOrigin) {
+    const auto wav = [](uint32_t tag, uint32_t bits, const std::string& data) {
+        return riff(chunk("fmt ", fmt_payload(tag, 1, 44100, bits)) + chunk("data", data));
+    };
+    std::string sixteen, twenty_four_on_grid, twenty_four, floats_on_grid, floats;
+    for (uint64_t f = 0; f < 300; ++f) {
+        sixteen += sample_bytes(f * 211, 2);
+        twenty_four_on_grid += sample_bytes((f * 211 % 65536) << 8, 3);
+        twenty_four += sample_bytes((f * 211 % 65536) << 8 | (f == 299 ? 1 : 0), 3);
+        floats_on_grid += float_bytes(float(int32_t(f) - 150) / 32768.0f);
+        floats += float_bytes(f == 7 ? 0.1f : float(int32_t(f) - 150) / 32768.0f);
+    }
+    const struct {
+        const char* what;
+        std::string file;
+        bool noted;
+    } rows[] = {
+        {"16-bit", wav(1, 16, sixteen), true},
+        {"24-bit holding 16-bit values", wav(1, 24, twenty_four_on_grid), true},
+        {"24-bit, the last sample off the grid", wav(1, 24, twenty_four), false},
+        {"float holding 16-bit values", wav(3, 32, floats_on_grid), true},
+        {"float, one sample off the grid", wav(3, 32, floats), false},
+    };
+    for (const auto& r : rows) {
+        paged_memory memory(24576);
+        direct_from_mem source(new audiofiles::wave(memory_file_with(r.file)), memory, 0);
+        EXPECT_EQ(source.get(0).is_16_bit_origin(), r.noted) << r.what;
+    }
+}
+
 TEST(DirectFromMem, StartsWithTheGivenReferenceCount) {
     paged_memory memory(24576);
     auto* source = new direct_from_mem(new audiofiles::wave(memory_file_with(stereo_wav(4))), memory, 2);

@@ -442,4 +442,44 @@ TEST(BlockOperations, ChannelOperations) {
     EXPECT_EQ(std::vector<float>(d1.v, d1.v + 5), (std::vector<float>{1, 2, 3, 4, 0}));
 }
 
+// One odd sample anywhere, in ranges shorter and longer than the eight the wide form takes at
+// once and at any alignment, makes the range of another origin.
+TEST(BlockOperations, SixteenBitOriginIsEverySampleOnTheGridWithinReach) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        float odd;
+        bool fits;
+    } values[] = {
+        {"-1", -1.0f, true},
+        {"+1", 1.0f, true},
+        {"-0", -0.0f, true},
+        {"the reach's top", 64.0f, true},
+        {"the reach's bottom", -64.0f, true},
+        {"past the top", 64.0f + 1.0f / 32768.0f, false},
+        {"a 24-bit step", 1.0f / 8388608.0f, false},
+        {"half a step", 0.5f / 32768.0f, false},
+        {"NaN", nan, false},
+        {"infinity", inf, false},
+        {"minus infinity", -inf, false},
+    };
+    std::vector<float> storage(64);
+    for (const auto& v : values) {
+        for (const uint64_t n : {1u, 7u, 8u, 9u, 16u, 23u, 40u}) {
+            for (const uint64_t shift : {0u, 1u, 3u}) {
+                for (uint64_t at = 0; at < n; ++at) {
+                    float* x = storage.data() + shift;
+                    for (uint64_t k = 0; k < n; ++k)
+                        x[k] = float(int32_t(k * 2654435761u % 65536u) - 32768) / 32768.0f;
+                    x[at] = v.odd;
+                    EXPECT_EQ(of_16_bit_origin(x, n), v.fits)
+                        << v.what << " at " << at << " of " << n << " shifted " << shift;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(of_16_bit_origin(storage.data(), 0));
+}
+
 } // namespace

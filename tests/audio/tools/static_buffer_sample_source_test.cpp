@@ -35,6 +35,23 @@ TEST(StaticBufferSampleSource, EveryFrameLiesInOneWindowOverTheCallersBuffers) {
     source.remove_reference();
 }
 
+// Only an owner that asks has its buffers looked at; the windows then carry what was found, in
+// copies too.
+TEST(StaticBufferSampleSource, WindowsCarryWhatTheOwnerHadFoundOfTheSamplesOrigin) {
+    float left[9] = {0.5f, -0.25f, 1.0f / 32768, 0, 0, 0, 0, 0, -1}, right[9] = {};
+    float* buffers[] = {left, right};
+    audio::static_buffer_sample_source source(buffers, 9, 2, 0, 44100.0f);
+    EXPECT_FALSE(source.get(0).is_16_bit_origin()) << "not looked at";
+    EXPECT_TRUE(source.note_16_bit_origin());
+    const auto page = source.get(4);
+    const audio::float_buffers_data_page_reference copy(page);
+    EXPECT_TRUE(page.is_16_bit_origin());
+    EXPECT_TRUE(copy.is_16_bit_origin());
+    right[8] = 0.1f;
+    EXPECT_FALSE(source.note_16_bit_origin()) << "any channel";
+    EXPECT_FALSE(source.get(0).is_16_bit_origin());
+}
+
 TEST(StaticBufferSampleSource, AnEmptyBufferHasALoopOfOneFrame) {
     float* none[] = {nullptr};
     audio::static_buffer_sample_source source(none, 0, 1, 0, 48000.0f);
