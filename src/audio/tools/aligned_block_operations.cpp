@@ -296,7 +296,9 @@ inline void pair_tail(float* const* dst, const float* const* src, uint64_t k, ui
 }
 
 // Both channels of a pair in one loop, eight frames of each a pass: two streams in flight and
-// one maximum chain for each side.
+// one maximum chain for each side. No fetch ahead of a copy here: on a processor that takes
+// this path (AVX without AVX-512), asking for the lines first made the mixer's pass some 9 %
+// slower.
 template <bool Copy, bool Unity, bool Peak>
 __attribute__((target("avx"))) void metered_pair_avx(float* const* dst, const float* const* src, uint64_t n,
                                                      float x, float* peaks) noexcept {
@@ -306,10 +308,6 @@ __attribute__((target("avx"))) void metered_pair_avx(float* const* dst, const fl
     float* const d1 = dst[1];
     const float* const s0 = src[0];
     const float* const s1 = src[1];
-    if constexpr (Copy) {
-        fetch_for_copy(d0, n);
-        fetch_for_copy(d1, n);
-    }
     __m256 a0 = _mm256_set1_ps(Peak ? peaks[0] : 0.0f);
     __m256 a1 = _mm256_set1_ps(Peak ? peaks[1] : 0.0f);
     const uint64_t whole = n & ~uint64_t(3);
