@@ -57,22 +57,29 @@ struct shown_display {
     platform::gui::COffscreenContext picture{600, 220};
 };
 
+// Out of line and starting a cache line of its own: its loop then sits where its own code puts
+// it. Inlined, the loop moved with the code around it and ran 24 or 34 ms by where it fell.
+[[gnu::noinline, gnu::aligned(64)]] void scan_into_columns(const long_sample& s, std::vector<float>& low,
+                                                           std::vector<float>& high) {
+    const int64_t per = frames / columns + 1;
+    for (int c = 0; c < columns; ++c) {
+        float lo = 0, hi = 0;
+        const int64_t a = c * per, b = std::min<int64_t>(a + per, frames);
+        for (const std::vector<float>* ch : {&s.left, &s.right})
+            for (int64_t f = a; f < b; ++f) {
+                lo = std::min(lo, (*ch)[std::size_t(f)]);
+                hi = std::max(hi, (*ch)[std::size_t(f)]);
+            }
+        low[std::size_t(c)] = lo;
+        high[std::size_t(c)] = hi;
+    }
+}
+
 void PlainMinMaxScanInto569Columns(benchmark::State& state) {
     long_sample& s = shared();
     std::vector<float> low(columns), high(columns);
     for (auto _ : state) {
-        const int64_t per = frames / columns + 1;
-        for (int c = 0; c < columns; ++c) {
-            float lo = 0, hi = 0;
-            const int64_t a = c * per, b = std::min<int64_t>(a + per, frames);
-            for (const std::vector<float>* ch : {&s.left, &s.right})
-                for (int64_t f = a; f < b; ++f) {
-                    lo = std::min(lo, (*ch)[std::size_t(f)]);
-                    hi = std::max(hi, (*ch)[std::size_t(f)]);
-                }
-            low[std::size_t(c)] = lo;
-            high[std::size_t(c)] = hi;
-        }
+        scan_into_columns(s, low, high);
         benchmark::DoNotOptimize(low.data());
         benchmark::DoNotOptimize(high.data());
     }
