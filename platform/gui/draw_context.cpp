@@ -96,25 +96,28 @@ pixman_color_t pixman_colour_of(const CColor& c) {
                           channel(c.blue / 255.0 * alpha), channel(alpha)};
 }
 
-// OVER of one premultiplied pixel over the rows of a box, as pixman computes it: each channel
-// d * (255 - alpha) / 255 rounded its way, plus the source, saturated. Spelt out here because
-// pixman's own call costs more than the few pixels of a thin box.
+// OVER of premultiplied pixels as pixman computes it, four at a time: each channel of d times
+// (255 - alpha) / 255 rounded its way, plus the source, saturated. The inverse alphas come per
+// 16-bit lane, for the low two pixels and the high two.
+inline __m128i over_lanes(__m128i d, __m128i inverse_lo, __m128i inverse_hi, __m128i source) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x80);
+    const __m128i by257 = _mm_set1_epi16(0x101);
+    __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
+    lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(lo, inverse_lo), half), by257);
+    hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(hi, inverse_hi), half), by257);
+    return _mm_adds_epu8(_mm_packus_epi16(lo, hi), source);
+}
+
+// OVER of one premultiplied pixel over the rows of a box. Spelt out here because pixman's own
+// call costs more than the few pixels of a thin box.
 void blend_box(pixman_image_t* image, const pixman_box32_t& box, uint32_t source) {
     uint8_t* const data = reinterpret_cast<uint8_t*>(pixman_image_get_data(image));
     const ptrdiff_t stride = pixman_image_get_stride(image);
-    const uint32_t ia = 255 - (source >> 24);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i inverse = _mm_set1_epi16(int16_t(ia));
-    const __m128i half = _mm_set1_epi16(0x80);
-    const __m128i by257 = _mm_set1_epi16(0x101);
+    const __m128i inverse = _mm_set1_epi16(int16_t(255 - (source >> 24)));
     const __m128i add = _mm_set1_epi32(int32_t(source));
     const int32_t width = box.x2 - box.x1;
-    const auto blend4 = [&](__m128i d) {
-        __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
-        lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(lo, inverse), half), by257);
-        hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(hi, inverse), half), by257);
-        return _mm_adds_epu8(_mm_packus_epi16(lo, hi), add);
-    };
+    const auto blend4 = [&](__m128i d) { return over_lanes(d, inverse, inverse, add); };
     for (int32_t y = box.y1; y < box.y2; ++y) {
         uint8_t* p = data + ptrdiff_t(y) * stride + ptrdiff_t(box.x1) * 4;
         int32_t x = 0;
@@ -627,18 +630,9 @@ void COffscreenContext::drawOver(CDrawContext* destination, const CRect& destRec
 uint32_t fill_pixel(const CColor& colour) { return pixel_of(pixman_colour_of(colour)); }
 
 void blend_pixels(uint32_t* pixels, size_t count, uint32_t pixel, ptrdiff_t step) {
-    // The arithmetic of blend_box, for one run.
-    const __m128i zero = _mm_setzero_si128();
     const __m128i inverse = _mm_set1_epi16(int16_t(255 - (pixel >> 24)));
-    const __m128i half = _mm_set1_epi16(0x80);
-    const __m128i by257 = _mm_set1_epi16(0x101);
     const __m128i add = _mm_set1_epi32(int32_t(pixel));
-    const auto blend4 = [&](__m128i d) {
-        __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
-        lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(lo, inverse), half), by257);
-        hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(hi, inverse), half), by257);
-        return _mm_adds_epu8(_mm_packus_epi16(lo, hi), add);
-    };
+    const auto blend4 = [&](__m128i d) { return over_lanes(d, inverse, inverse, add); };
     const auto blend1 = [&](uint32_t& p) { p = uint32_t(_mm_cvtsi128_si32(blend4(_mm_cvtsi32_si128(int32_t(p))))); };
     if (step != 1) {
         for (size_t i = 0; i < count; ++i) blend1(pixels[ptrdiff_t(i) * step]);
@@ -652,19 +646,14 @@ void blend_pixels(uint32_t* pixels, size_t count, uint32_t pixel, ptrdiff_t step
 }
 
 void blend_each_pixel(uint32_t* pixels, const uint32_t* sources, size_t count) {
-    // blend_pixels' arithmetic, with each lane's inverse alpha taken from its own source pixel.
+    // Each lane's inverse alpha from its own source pixel.
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi16(255);
-    const __m128i half = _mm_set1_epi16(0x80);
-    const __m128i by257 = _mm_set1_epi16(0x101);
     const auto blend = [&](__m128i d, __m128i s) {
         const __m128i s_lo = _mm_unpacklo_epi8(s, zero), s_hi = _mm_unpackhi_epi8(s, zero);
         const __m128i inverse_lo = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s_lo, 0xFF), 0xFF));
         const __m128i inverse_hi = _mm_sub_epi16(full, _mm_shufflehi_epi16(_mm_shufflelo_epi16(s_hi, 0xFF), 0xFF));
-        __m128i lo = _mm_unpacklo_epi8(d, zero), hi = _mm_unpackhi_epi8(d, zero);
-        lo = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(lo, inverse_lo), half), by257);
-        hi = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(hi, inverse_hi), half), by257);
-        return _mm_adds_epu8(_mm_packus_epi16(lo, hi), s);
+        return over_lanes(d, inverse_lo, inverse_hi, s);
     };
     size_t i = 0;
     for (; i + 4 <= count; i += 4)

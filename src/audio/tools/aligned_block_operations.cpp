@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -390,48 +391,39 @@ bool has_avx() noexcept {
 }
 #endif
 
+// Runs form(unity, peaks) with the gain's and the peaks' cases as compile-time constants
+// (std::true_type or std::false_type), so that each block takes one kernel for its cases.
+template <class Form> auto by_form(float x, bool peaks, Form&& form) {
+    using yes = std::true_type;
+    using no = std::false_type;
+    if (peaks) return x == 1.0f ? form(yes{}, yes{}) : form(no{}, yes{});
+    return x == 1.0f ? form(yes{}, no{}) : form(no{}, no{});
+}
+
 template <bool Copy>
 void metered(float* dst, const float* src, uint64_t n, float x, float* peak) noexcept {
     const float p = peak != nullptr ? *peak : 0.0f;
-    float r;
+    const float r = by_form(x, peak != nullptr, [&](auto unity, auto peaks) {
 #if defined(__x86_64__)
-    if (has_avx()) {
-        if (peak != nullptr)
-            r = x == 1.0f ? metered_avx<Copy, true, true>(dst, src, n, x, p) : metered_avx<Copy, false, true>(dst, src, n, x, p);
-        else
-            r = x == 1.0f ? metered_avx<Copy, true, false>(dst, src, n, x, p) : metered_avx<Copy, false, false>(dst, src, n, x, p);
-        if (peak != nullptr) *peak = r;
-        return;
-    }
+        if (has_avx())
+            return metered_avx<Copy, decltype(unity)::value, decltype(peaks)::value>(dst, src, n, x, p);
 #endif
-    if (peak != nullptr)
-        r = x == 1.0f ? metered_sse<Copy, true, true>(dst, src, n, x, p) : metered_sse<Copy, false, true>(dst, src, n, x, p);
-    else
-        r = x == 1.0f ? metered_sse<Copy, true, false>(dst, src, n, x, p) : metered_sse<Copy, false, false>(dst, src, n, x, p);
+        return metered_sse<Copy, decltype(unity)::value, decltype(peaks)::value>(dst, src, n, x, p);
+    });
     if (peak != nullptr) *peak = r;
 }
 
 template <bool Copy>
 void metered_pair(float* const* dst, const float* const* src, uint64_t n, float x, float* peaks) noexcept {
 #if defined(__x86_64__)
-    if (has_avx512()) {
-        if (peaks != nullptr)
-            x == 1.0f ? metered_pair_avx512<Copy, true, true>(dst, src, n, x, peaks)
-                      : metered_pair_avx512<Copy, false, true>(dst, src, n, x, peaks);
-        else
-            x == 1.0f ? metered_pair_avx512<Copy, true, false>(dst, src, n, x, peaks)
-                      : metered_pair_avx512<Copy, false, false>(dst, src, n, x, peaks);
-        return;
-    }
-    if (has_avx()) {
-        if (peaks != nullptr)
-            x == 1.0f ? metered_pair_avx<Copy, true, true>(dst, src, n, x, peaks)
-                      : metered_pair_avx<Copy, false, true>(dst, src, n, x, peaks);
-        else
-            x == 1.0f ? metered_pair_avx<Copy, true, false>(dst, src, n, x, peaks)
-                      : metered_pair_avx<Copy, false, false>(dst, src, n, x, peaks);
-        return;
-    }
+    if (has_avx512())
+        return by_form(x, peaks != nullptr, [&](auto unity, auto peak) {
+            metered_pair_avx512<Copy, decltype(unity)::value, decltype(peak)::value>(dst, src, n, x, peaks);
+        });
+    if (has_avx())
+        return by_form(x, peaks != nullptr, [&](auto unity, auto peak) {
+            metered_pair_avx<Copy, decltype(unity)::value, decltype(peak)::value>(dst, src, n, x, peaks);
+        });
 #endif
     for (int32_t j = 0; j < 2; ++j) metered<Copy>(dst[j], src[j], n, x, peaks != nullptr ? peaks + j : nullptr);
 }

@@ -361,36 +361,32 @@ void zone_editor::draw_zone_fill(CDrawContext* c, const zone& z) {
     // A body scrolled above the view may still have its low fade in it.
     if (top < r.bottom) add_zone_fill(c, colour, CRect(left + 1, top, right, r.bottom), z);
     const int32_t alpha = colour.alpha;
+    // A fade's rows from y = first + from to first + to - 1 (inside the view), row i with alphas[i]:
+    // one strip drawing narrow, else one row each.
+    const auto add_fade = [&](CCoord first, int64_t from, int64_t to, const std::vector<uint8_t>& alphas) {
+        if (drawing_narrow) {
+            if (from < to)
+                add_fade_strip(c, colour, left, right + 1, first + from, alphas.data() + from, to - from);
+            return;
+        }
+        for (int64_t i = from; i < to; ++i) {
+            const CCoord y = first + i;
+            add_fade_row(c, zone_map_with_alpha(colour, alphas[std::size_t(i)]),
+                         CRect(left, y, right + 1, y + 1));
+        }
+    };
     if (const int32_t f = z.get_fade_high(); f != 0) {
         const int64_t rows = int64_t(f) * row_height + 1;
         const CCoord first = CCoord(127 - z.get_velocity_high() - f - velocity_scroll) * row_height;
         const std::vector<uint8_t>& alphas = zone_map_fade_alphas(rows, z.fade_high_curve().get() * -0.01, alpha, false);
-        if (drawing_narrow) {
-            // The rows above the zone, inside the view.
-            const int64_t from = std::max<int64_t>(0, -first), to = std::min<int64_t>(rows, std::min(r.top, h) - first);
-            if (from < to) add_fade_strip(c, colour, left, right + 1, first + from, alphas.data() + from, to - from);
-        } else {
-            for (int64_t i = 0; i < rows && first + i < r.top; ++i) {
-                const CCoord y = first + i;
-                if (y < 0 || y >= h) continue;
-                add_fade_row(c, zone_map_with_alpha(colour, alphas[std::size_t(i)]), CRect(left, y, right + 1, y + 1));
-            }
-        }
+        // The rows above the zone.
+        add_fade(first, std::max<int64_t>(0, -first), std::min<int64_t>(rows, std::min(r.top, h) - first),
+                 alphas);
     }
     if (const int32_t g = z.get_fade_low(); g != 0) {
         const int64_t rows = int64_t(g) * row_height;
         const std::vector<uint8_t>& alphas = zone_map_fade_alphas(rows, z.fade_low_curve().get() * 0.01, alpha, true);
-        if (drawing_narrow) {
-            const int64_t from = std::max<int64_t>(0, -r.bottom), to = std::min<int64_t>(rows, h - r.bottom);
-            if (from < to) add_fade_strip(c, colour, left, right + 1, r.bottom + from, alphas.data() + from, to - from);
-        } else {
-            for (int64_t i = 0; i < rows; ++i) {
-                const CCoord y = r.bottom + i;
-                if (y < 0) continue;
-                if (y >= h) break;
-                add_fade_row(c, zone_map_with_alpha(colour, alphas[std::size_t(i)]), CRect(left, y, right + 1, y + 1));
-            }
-        }
+        add_fade(r.bottom, std::max<int64_t>(0, -r.bottom), std::min<int64_t>(rows, h - r.bottom), alphas);
     }
 }
 
