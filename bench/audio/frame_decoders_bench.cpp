@@ -80,7 +80,10 @@ void converter(benchmark::State& state) {
 void copy_reference(benchmark::State& state) {
     std::vector<uint8_t> in(page_bytes), out(page_bytes);
     for (auto _ : state) {
+        // Kept, so that the compiler cannot drop a copy of bytes nobody reads.
+        benchmark::DoNotOptimize(in.data());
         std::memcpy(out.data(), in.data(), page_bytes);
+        benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page_bytes));
@@ -89,8 +92,50 @@ void copy_reference(benchmark::State& state) {
 // 0 int8, 1 int16 be, 2 int16 le, 3 int24 be, 4 int24 le, 5 int32 be, 6 float32 be, 7 float32 le
 constexpr int64_t format_count = 8;
 
+// The readers' layouts, decoded as a reader decodes them (frame_decoding) and as the converters
+// did, each pair on one page.
+const sample_layout k_reader_layouts[] = {
+    {2, 4, 2, 16, false, sample_coding::signed_integer}, // WAV 16-bit
+    {2, 6, 3, 24, false, sample_coding::signed_integer}, // WAV 24-bit
+    {2, 8, 4, 24, false, sample_coding::signed_integer}, // WAV 24 in 32 bits
+    {2, 8, 4, 32, false, sample_coding::ieee_float},     // WAV float
+    {2, 4, 2, 16, true, sample_coding::signed_integer},  // AIFF 16-bit
+};
+constexpr int64_t reader_layout_count = 5;
+
+page& reader_page_of(int64_t index) {
+    static std::vector<std::unique_ptr<page>> pages(std::size(k_reader_layouts));
+    auto& p = pages[std::size_t(index)];
+    if (!p) p = std::make_unique<page>(k_reader_layouts[index]);
+    return *p;
+}
+
+void reader_decoding(benchmark::State& state) {
+    const sample_layout& layout = k_reader_layouts[state.range(0)];
+    page& p = reader_page_of(state.range(0));
+    const audiofiles::frame_decoding decode(layout);
+    for (auto _ : state) {
+        decode(p.bytes.data(), p.channels, p.frames);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.frames * layout.bytes_per_frame));
+}
+
+void reader_converter(benchmark::State& state) {
+    const sample_layout& layout = k_reader_layouts[state.range(0)];
+    page& p = reader_page_of(state.range(0));
+    const auto convert = audiofiles::choose_converter(layout);
+    for (auto _ : state) {
+        convert(p.bytes.data(), p.frames, layout, p.channels);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(p.frames * layout.bytes_per_frame));
+}
+
 } // namespace
 
 BENCHMARK(copy_reference);
 BENCHMARK(decoder)->DenseRange(0, format_count - 1);
 BENCHMARK(converter)->DenseRange(0, format_count - 1);
+BENCHMARK(reader_decoding)->DenseRange(0, reader_layout_count - 1);
+BENCHMARK(reader_converter)->DenseRange(0, reader_layout_count - 1);

@@ -5,23 +5,9 @@
 // bits below the valid bits are masked off.
 #include <cstdint>
 
+#include "audio/files/frame_decoders.h"
+
 namespace audiofiles {
-
-enum class sample_coding : int32_t {
-    unsigned_integer = 0, // 8-bit WAV: offset by 128
-    signed_integer = 1,
-    ieee_float = 2,
-};
-
-// How the samples of one frame lie in a file.
-struct sample_layout {
-    uint32_t channels = 0;
-    uint32_t bytes_per_frame = 0; // from one frame to the next; may exceed the samples it holds
-    uint32_t container_bytes = 0; // bytes of one sample, 1 to 4
-    uint32_t valid_bits = 0;      // significant bits, left-aligned in the container
-    bool big_endian = false;
-    sample_coding coding = sample_coding::signed_integer;
-};
 
 // Converts frames of interleaved bytes; output k receives channel k, a null output skips it.
 using sample_converter = void (*)(const uint8_t* source, uint64_t frames, const sample_layout& layout,

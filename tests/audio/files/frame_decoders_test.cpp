@@ -178,4 +178,57 @@ TEST(FrameDecoders, AgreeWithTheConvertersOnEveryLayoutBothRead) {
     }
 }
 
+// The readers' decoding against the converters they decoded through before, on every kind of
+// layout a WAV or AIFF header gives, with one channel left without a destination.
+TEST(FrameDecoding, DecodesEveryReadersLayoutAsTheConvertersDid) {
+    using audiofiles::sample_coding;
+    constexpr auto u = sample_coding::unsigned_integer, i = sample_coding::signed_integer, f = sample_coding::ieee_float;
+    struct row {
+        const char* name;
+        uint32_t container, valid;
+        bool big_endian;
+        sample_coding coding;
+        uint32_t padding; // bytes after a frame's samples
+        frame_decoder member; // null: masked
+    } rows[] = {
+        {"WAV 8-bit", 1, 8, false, u, 0, audiofiles::decode_uint8},
+        {"WAV 5 of 8 bits", 1, 5, false, u, 0, nullptr},
+        {"WAV 16-bit", 2, 16, false, i, 0, audiofiles::decode_int16_le},
+        {"WAV 12 of 16 bits", 2, 12, false, i, 0, nullptr},
+        {"WAV 16-bit, odd block align", 2, 16, false, i, 1, nullptr},
+        {"WAV 24-bit", 3, 24, false, i, 0, audiofiles::decode_int24_le},
+        {"WAV 20 of 24 bits", 3, 20, false, i, 0, nullptr},
+        {"WAV 32-bit integer", 4, 32, false, i, 0, audiofiles::decode_int32_le},
+        {"WAV 24 of 32 bits", 4, 24, false, i, 0, nullptr},
+        {"WAV 8 of 16 bits", 2, 8, false, i, 0, nullptr},
+        {"WAV float", 4, 32, false, f, 0, audiofiles::decode_float32_le},
+        {"WAV float, padded frames", 4, 32, false, f, 4, nullptr},
+        {"AIFF 8-bit", 1, 8, true, i, 0, audiofiles::decode_int8},
+        {"AIFF 16-bit", 2, 16, true, i, 0, audiofiles::decode_int16_be},
+        {"AIFF 20-bit", 3, 20, true, i, 0, nullptr},
+        {"AIFF 24-bit", 3, 24, true, i, 0, audiofiles::decode_int24_be},
+        {"AIFF 32-bit", 4, 32, true, i, 0, audiofiles::decode_int32_be},
+        {"AIFC fl32", 4, 32, true, f, 0, audiofiles::decode_float32_be},
+    };
+    for (const row& r : rows) {
+        for (uint32_t m : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::string(r.name) + ", " + std::to_string(m) + " channels");
+            const sample_layout layout{m, m * r.container + r.padding, r.container, r.valid, r.big_endian, r.coding};
+            const audiofiles::frame_decoding decoding(layout);
+            EXPECT_EQ(decoding.get_member(), r.member);
+            const uint64_t n = 257;
+            const std::vector<uint8_t> bytes = random_bytes(n * layout.bytes_per_frame, 5 * m + r.container + r.valid);
+            std::vector<std::vector<float>> decoded(m, std::vector<float>(n, -99.0f)), converted = decoded;
+            std::vector<float*> a, b;
+            for (uint32_t c = 0; c < m; ++c) {
+                a.push_back(c == 1 ? nullptr : decoded[c].data());
+                b.push_back(c == 1 ? nullptr : converted[c].data());
+            }
+            decoding(bytes.data(), a.data(), n);
+            audiofiles::choose_converter(layout)(bytes.data(), n, layout, b.data());
+            for (uint32_t c = 0; c < m; ++c) EXPECT_EQ(bits_of(decoded[c]), bits_of(converted[c])) << "channel " << c;
+        }
+    }
+}
+
 } // namespace
