@@ -510,22 +510,11 @@ TEST(LayerPatch, EffectItemsOfFilesFromBeforeTheTaperChangeAreConvertedByVersion
     // The rich layer's sections each hold a tube distortion (type 22), whose drive (parameter
     // 1) became cubic; its parameter 0 did not change.
     auto layer = patch_testing::rich_layer("old");
-    int32_t tube = 0;
-    layer->find_section(100)->effects().for_each_module([&](dsp::sampler::dsp_fx_module& m) { tube = m.get_id(); });
+    const int32_t tube = patch_testing::last_effect_id(*layer, 100);
     ASSERT_NE(tube, 0);
     dsp::sampler::automation_container items = layer->get_automation();
     const auto effect_item = [&](int32_t section, int32_t effect, int32_t parameter) {
-        automation_item i;
-        i.kind = automation_item::kind_midi;
-        i.source_number = 20 + parameter;
-        i.target_type = automation_item::target_section_insert;
-        i.section_id = section;
-        i.group_id = effect;
-        i.parameter = parameter;
-        i.minimum = 0.5f;
-        i.maximum = 1.0f;
-        i.value = 0.8f;
-        items.add(i);
+        items.add(patch_testing::effect_item(automation_item::target_section_insert, 0, section, effect, parameter));
     };
     effect_item(100, tube, 1); // converted
     effect_item(100, tube, 0); // a parameter whose taper stayed

@@ -297,23 +297,9 @@ TEST(ProjectPatch, EffectItemsOfOlderProjectsAreConvertedByVersion) {
     // The tube distortion (type 22): its drive (parameter 1) became cubic, parameter 0 did not.
     dsp::sampler::dsp_fx_chain& chain = channel->get_chain();
     chain.append_module(std::make_unique<dsp::sampler::tube_distortion_dsp_fx_module>(chain.make_instance_name(22), 77));
-    int32_t section_tube = 0;
-    layer.find_section(1000)->effects().for_each_module([&](dsp::sampler::dsp_fx_module& m) { section_tube = m.get_id(); });
+    const int32_t section_tube = patch_testing::last_effect_id(layer, 1000);
     ASSERT_NE(section_tube, 0);
-    const auto item = [](int32_t type, int32_t address, int32_t section, int32_t group, int32_t parameter) {
-        automation_item i;
-        i.kind = automation_item::kind_host;
-        i.source_number = 40 + parameter;
-        i.target_type = type;
-        i.address = address;
-        i.section_id = section;
-        i.group_id = group;
-        i.parameter = parameter;
-        i.minimum = 0.5f;
-        i.maximum = 1.0f;
-        i.value = 0.8f;
-        return i;
-    };
+    const auto item = patch_testing::effect_item;
     original->get_automation().add(item(automation_item::target_mixer_effect, channel->get_id(), 0, 77, 1));
     original->get_automation().add(item(automation_item::target_mixer_effect, channel->get_id(), 0, 77, 0));
     dsp::sampler::automation_container layer_items = layer.get_automation();
