@@ -339,7 +339,9 @@ TEST(ProjectPatch, EffectItemsOfOlderProjectsAreConvertedByVersion) {
         EXPECT_TRUE(near(of(project_items, automation_item::target_mixer_effect, 0), kept)) << "a parameter that kept its taper";
         EXPECT_TRUE(near(of(back->get_multi(0)[0].get_automation(), automation_item::target_section_insert, 1), expected))
             << "the layer's section effect";
-        if (r.version == patch_files::project_version) EXPECT_EQ(patch_testing::first_difference(save(*back), today), "equal");
+        if (r.version == patch_files::project_version) {
+            EXPECT_EQ(patch_testing::first_difference(save(*back), today), "equal");
+        }
     }
 }
 
