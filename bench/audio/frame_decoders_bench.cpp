@@ -68,12 +68,18 @@ void decoder(benchmark::State& state) {
 }
 
 void copy_reference(benchmark::State& state) {
-    std::vector<uint8_t> in(page_bytes), out(page_bytes);
+    // Source and destination half a page apart: at the same offset in their pages every load
+    // would wait on the store before it (4 KiB aliasing) and the copy would run many times
+    // slower than a copy does.
+    std::vector<uint8_t> buffer(3 * page_bytes);
+    for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = uint8_t(i * 37 + 11);
+    const uint8_t* in = buffer.data();
+    uint8_t* out = buffer.data() + page_bytes + page_bytes / 2;
     for (auto _ : state) {
         // Kept, so that the compiler cannot drop a copy of bytes nobody reads.
-        benchmark::DoNotOptimize(in.data());
-        std::memcpy(out.data(), in.data(), page_bytes);
-        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(in);
+        std::memcpy(out, in, page_bytes);
+        benchmark::DoNotOptimize(out);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(page_bytes));
