@@ -59,6 +59,8 @@ TEST_F(ProjectMenuInEditor, TheControlsTextFollowsTheProjectSavedAndLoaded) {
     ASSERT_NE(project_control(), nullptr);
     ASSERT_NE(menu(), nullptr);
     EXPECT_EQ(shown_text(), "new project");
+    // Opened on the instance's first project: nothing to save.
+    EXPECT_FALSE(oberlune::is_project_modified(engine()));
 
     const std::string folder = projects_folder();
     responder.queue_file_dialog_answer({true, {folder + "/Evening"}});
@@ -70,10 +72,13 @@ TEST_F(ProjectMenuInEditor, TheControlsTextFollowsTheProjectSavedAndLoaded) {
     responder.choose("clear");
     ASSERT_TRUE(menu()->popup(driver.frame(), {}));
     EXPECT_EQ(shown_text(), "new project");
+    // The editor taking the new project back changes nothing that would be asked for.
+    EXPECT_FALSE(oberlune::is_project_modified(engine()));
     responder.choose("project / Evening");
     ASSERT_TRUE(menu()->popup(driver.frame(), {}));
     EXPECT_EQ(current().get_file_url(), "com.files.home/projects/Evening.qwip");
     EXPECT_EQ(shown_text(), "Evening");
+    EXPECT_FALSE(oberlune::is_project_modified(engine()));
     EXPECT_FALSE(editor->main_view->is_busy_cover_shown());
     // Only the question of "clear".
     EXPECT_EQ(responder.alerts_asked().size(), 1u);
