@@ -116,7 +116,7 @@ bool project_browser_display::may_replace_project() {
         info.refresh();
         return true;
     };
-    // The Part's question only for a project that holds zones.
+    // The load question only where zones would be lost.
     const auto confirm = [&] {
         return engine.get_project().is_empty() ||
                platform::message_box_ok_cancel(project_load_question, platform::alert_title, getFrame());

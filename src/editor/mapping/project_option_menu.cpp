@@ -103,7 +103,7 @@ void project_option_menu_ex::item_selected(platform::option_menu::native_view* v
     const preset_item item = *chosen;
     try {
         if (!item.url.empty()) {
-            // The Part's question only for a project that holds zones.
+            // The load question only where zones would be lost.
             const bool ask = !in_engine_section(engine, [&] { return engine.get_project().is_empty(); });
             if (!may_replace(view, ask ? load_question : nullptr)) return;
             load_from_url(item.url, view);
