@@ -709,8 +709,9 @@ TEST(LayerNotes, AGlideSlidesFromTheChannelsOwnPreviousNote) {
 }
 
 // A layer envelope that a voice's next note releases is released by its own channel's next
-// note only. A phrase of layer envelopes that do not restart per note ends when no channel
-// holds a key any more, so that a note after it starts afresh.
+// note only. A layer envelope that does not restart per note runs through a phrase: a note
+// while a key is held joins it where it is (here past the 200 ms hold), and the phrase ends
+// when no channel holds a key any more, so that a note after it starts afresh.
 TEST(LayerNotes, LayerEnvelopesFollowTheNotesOfEachChannel) {
     struct row {
         const char* name;
@@ -721,6 +722,7 @@ TEST(LayerNotes, LayerEnvelopesFollowTheNotesOfEachChannel) {
         bool released;
         int32_t stage;
     };
+    using dsp::modifier::stage_decay;
     using dsp::modifier::stage_hold;
     constexpr int32_t next_note = dsp::sampler::envelope_release_on_next_note;
     const row rows[] = {
@@ -729,8 +731,12 @@ TEST(LayerNotes, LayerEnvelopesFollowTheNotesOfEachChannel) {
          dsp::modifier::stage_release},
         {"one channel: the next note releases it", 0, next_note, {{0x90, 60, 100}, {0x90, 64, 100}}, 60, 0, true,
          dsp::modifier::stage_release},
+        {"a note while the phrase's key is held joins it where it is", 0, 0, {{0x90, 60, 100, 40}, {0x90, 62, 100}}, 62, 0,
+         false, stage_decay},
         {"a note after the phrase starts it afresh", 0, 0, {{0x90, 60, 100}, {0x80, 60, 0, 40}, {0x90, 62, 100}}, 62, 0,
          false, stage_hold},
+        {"the phrase goes on while another channel holds the key", -1, 0,
+         {{0x90, 60, 100}, {0x91, 60, 100}, {0x81, 60, 0, 40}, {0x90, 62, 100}}, 62, 0, false, stage_decay},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
