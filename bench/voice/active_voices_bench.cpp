@@ -1,8 +1,9 @@
 // Note-ons and key releases in a full layer: one block of 256 frames renders 512 sustained
 // voices on 64 keys; one measured case first starts 64 new voices in that block (each: a pooled
 // voice at the front of the list, the next-note-on broadcast, the key, section, section-key and
-// layer limits), the other releases 64 keys (a pedal let go: each release walks the voices of
-// its key), the reference renders the same block without either. The release case also reports
+// layer limits), the other releases 64 keys on their channels (a pedal let go on a layer that
+// hears every channel: each release walks the voices of its key), the reference renders the
+// same block without either. The release case also reports
 // the voices its walks looked at per release (scanned_per_release: the voices of one key). Reported per case: mean, worst and p99
 // block time (ms), and the heap allocations counted inside the measured blocks after warm-up
 // (the global allocation hook below), which must be 0. Between blocks, untimed, the 64 oldest
@@ -67,6 +68,7 @@ dsp::sampler::voice_settings settings_for(int event, const dsp::sampler::zone_sa
     dsp::sampler::voice_settings s;
     s.note = uint8_t(36 + event % 64);
     s.limit_key = s.note;
+    s.channel = uint8_t(event % 16);
     s.velocity = 100;
     s.note_event_number = event;
     s.group_number = event % 4;
@@ -107,8 +109,9 @@ void layer_block(benchmark::State& state, notes what) {
             const auto start = std::chrono::steady_clock::now();
             if (what == notes::key_releases) {
                 const uint64_t walked = layer.get_scanned();
+                // As a layer on every channel releases them: each key on one channel.
                 for (int n = 0; n < note_ons; ++n)
-                    layer.note_off_key(uint8_t(36 + (event + n) % 64), 0, int64_t(n) * block / note_ons);
+                    layer.note_off_key(uint8_t(36 + (event + n) % 64), 0, int64_t(n) * block / note_ons, (event + n) % 16);
                 if (b >= warm_up) scanned += layer.get_scanned() - walked;
             }
             if (what == notes::note_ons) {
