@@ -172,6 +172,19 @@ TEST(LayerNotes, HeldNotesFollowKeysAndPedals) {
 
 namespace {
 
+// A message as a host sends it, then the blocks rendered after it.
+struct host_step {
+    uint8_t status, data1, data2;
+    int32_t blocks = 1;
+};
+
+void play(test_support::playing_project& p, const std::vector<host_step>& steps) {
+    for (const host_step& s : steps) {
+        p.send(s.status, s.data1, s.data2);
+        p.blocks(s.blocks, 256);
+    }
+}
+
 // Voices still sounding (neither released nor faded by a limit or a legato), per channel.
 std::map<int, int> sounding_per_channel(layer_audio& layer) {
     std::map<int, int> out;
@@ -191,14 +204,11 @@ std::map<int, int> sounding_per_channel(layer_audio& layer) {
 // channel's voices only, and a voice limit per key counts each channel's notes; a layer on one
 // channel merges a key struck twice into one note, as before.
 TEST(LayerNotes, ALayerOnEveryChannelEndsEachChannelsVoicesOnly) {
-    struct step {
-        uint8_t status, data1, data2;
-    };
     struct row {
         const char* name;
         int32_t channel;
         int32_t voices_per_key;
-        std::vector<step> steps;
+        std::vector<host_step> steps;
         std::map<int, int> sounding;
     };
     const row rows[] = {
@@ -237,10 +247,7 @@ TEST(LayerNotes, ALayerOnEveryChannelEndsEachChannelsVoicesOnly) {
         layer_audio& layer = p.layer();
         layer.set_midi_input(0, r.channel);
         layer.get_default_section()->voices_per_key.set(r.voices_per_key);
-        for (const step& s : r.steps) {
-            p.send(s.status, s.data1, s.data2);
-            p.block(256);
-        }
+        play(p, r.steps);
         p.block(256);
         EXPECT_EQ(sounding_per_channel(layer), r.sounding);
     }
@@ -250,13 +257,10 @@ TEST(LayerNotes, ALayerOnEveryChannelEndsEachChannelsVoicesOnly) {
 // hears every channel, at the velocity of that channel's note; a layer on one channel waits for
 // its last note.
 TEST(LayerNotes, ReleaseZonesFollowTheChannelOfTheirNote) {
-    struct step {
-        uint8_t status, data1, data2;
-    };
     struct row {
         const char* name;
         int32_t channel;
-        std::vector<step> steps;
+        std::vector<host_step> steps;
         std::vector<std::string> releases; // "channel:velocity", newest first
     };
     const row rows[] = {
@@ -279,10 +283,7 @@ TEST(LayerNotes, ReleaseZonesFollowTheChannelOfTheirNote) {
             dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer.get_layer_lock());
             layer.rebuild_structure();
         }
-        for (const step& s : r.steps) {
-            p.send(s.status, s.data1, s.data2);
-            p.block(256);
-        }
+        play(p, r.steps);
         std::vector<std::string> releases;
         for (const dsp::sampler::voice& v : layer.get_voices().get_list())
             if (v.get_zone_id() == release_zone)
@@ -295,13 +296,10 @@ TEST(LayerNotes, ReleaseZonesFollowTheChannelOfTheirNote) {
 // channel another channel's strike and release of the key leave it on; on a layer on one
 // channel the key's release ends it.
 TEST(LayerNotes, AHeldKeyswitchLastsWhileAChannelHoldsItsKey) {
-    struct step {
-        uint8_t status, data1, data2;
-    };
     struct row {
         const char* name;
         int32_t channel;
-        std::vector<step> steps;
+        std::vector<host_step> steps;
         const char* plays; // the section of the last note
     };
     const row rows[] = {
@@ -333,10 +331,7 @@ TEST(LayerNotes, AHeldKeyswitchLastsWhileAChannelHoldsItsKey) {
             layer.add_zone(dsp::sampler::zone(z, layer.get_zones().front()->sample()));
         }
         layer.refresh_sections();
-        for (const step& s : r.steps) {
-            p.send(s.status, s.data1, s.data2);
-            p.block(256);
-        }
+        play(p, r.steps);
         std::string plays;
         for (const dsp::sampler::voice& v : layer.get_voices().get_list())
             if (v.get_note() == 60 && names.count(v.get_group_number()) != 0) plays = names[v.get_group_number()];
@@ -653,16 +648,6 @@ struct channel_module_layer {
         dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(p.layer().get_layer_lock());
         p.layer().add_section_modifier_unlocked(-1, std::move(m));
     }
-    struct step {
-        uint8_t status, key, velocity;
-        int32_t blocks = 1; // rendered after the message
-    };
-    void play(const std::vector<step>& steps) {
-        for (const step& s : steps) {
-            p.send(s.status, s.key, s.velocity);
-            p.blocks(s.blocks, 256);
-        }
-    }
     // The newest voice of the key and channel.
     dsp::sampler::voice* voice_of(uint8_t key, uint8_t channel) {
         for (dsp::sampler::voice& v : p.layer().get_voices().get_list())
@@ -689,7 +674,7 @@ TEST(LayerNotes, AGlideSlidesFromTheChannelsOwnPreviousNote) {
     struct row {
         const char* name;
         int32_t channel;
-        std::vector<channel_module_layer::step> steps;
+        std::vector<host_step> steps;
         uint8_t key, note_channel;
         bool glides;
     };
@@ -701,7 +686,7 @@ TEST(LayerNotes, AGlideSlidesFromTheChannelsOwnPreviousNote) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         channel_module_layer m(r.channel, 0, 0);
-        m.play(r.steps);
+        play(m.p, r.steps);
         dsp::sampler::voice* v = m.voice_of(r.key, r.note_channel);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(channel_module_layer::last<dsp::modifier::ramp_mod>(v->get_pitch_list()) != nullptr, r.glides);
@@ -717,7 +702,7 @@ TEST(LayerNotes, LayerEnvelopesFollowTheNotesOfEachChannel) {
         const char* name;
         int32_t channel;
         int32_t envelope_flags;
-        std::vector<channel_module_layer::step> steps;
+        std::vector<host_step> steps;
         uint8_t key, note_channel;
         bool released;
         int32_t stage;
@@ -741,7 +726,7 @@ TEST(LayerNotes, LayerEnvelopesFollowTheNotesOfEachChannel) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         channel_module_layer m(r.channel, 0, r.envelope_flags);
-        m.play(r.steps);
+        play(m.p, r.steps);
         dsp::sampler::voice* v = m.voice_of(r.key, r.note_channel);
         ASSERT_NE(v, nullptr);
         auto* envelope = channel_module_layer::last<dsp::modifier::ahdsr_mod>(v->get_volume_list());
