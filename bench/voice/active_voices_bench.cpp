@@ -1,7 +1,10 @@
-// Note-ons into a full layer: one block of 256 frames renders 512 sustained voices; the
-// measured case first starts 64 new voices in that block (each: a pooled voice at the front of
-// the list, the next-note-on broadcast, the key, section, section-key and layer limits), the
-// reference renders the same block without note-ons. Reported per case: mean, worst and p99
+// Note-ons and key releases in a full layer: one block of 256 frames renders 512 sustained
+// voices on 64 keys; one measured case first starts 64 new voices in that block (each: a pooled
+// voice at the front of the list, the next-note-on broadcast, the key, section, section-key and
+// layer limits), the other releases 64 keys on their channels (a pedal let go on a layer that
+// hears every channel: each release walks the voices of its key), the reference renders the
+// same block without either. The release case also reports
+// the voices its walks looked at per release (scanned_per_release: the voices of one key). Reported per case: mean, worst and p99
 // block time (ms), and the heap allocations counted inside the measured blocks after warm-up
 // (the global allocation hook below), which must be 0. Between blocks, untimed, the 64 oldest
 // voices go so that the layer stays at 512.
@@ -65,6 +68,7 @@ dsp::sampler::voice_settings settings_for(int event, const dsp::sampler::zone_sa
     dsp::sampler::voice_settings s;
     s.note = uint8_t(36 + event % 64);
     s.limit_key = s.note;
+    s.channel = uint8_t(event % 16);
     s.velocity = 100;
     s.note_event_number = event;
     s.group_number = event % 4;
@@ -77,7 +81,9 @@ dsp::sampler::voice_settings settings_for(int event, const dsp::sampler::zone_sa
     return s;
 }
 
-void layer_block(benchmark::State& state, bool with_note_ons) {
+enum class notes { none, note_ons, key_releases };
+
+void layer_block(benchmark::State& state, notes what) {
     dsp::sampler::zone_sample part(&sample(), nullptr, "bench");
     part.set_loop(audio::loop_region(1, 1000, int32_t(bench_sample::frames - 1000), 0, 0));
     dsp::sampler::voice::reserve_pool(2 * (layer_voices + note_ons));
@@ -91,15 +97,24 @@ void layer_block(benchmark::State& state, bool with_note_ons) {
     std::vector<double> times;
     times.reserve(blocks);
     uint64_t allocations = 0;
+    uint64_t scanned = 0;
 
     for (auto _ : state) {
         times.clear();
         allocations = 0;
+        scanned = 0;
         for (int b = 0; b < warm_up + blocks; ++b) {
             g_counting.store(b >= warm_up, std::memory_order_relaxed);
             const uint64_t before = g_allocations.load(std::memory_order_relaxed);
             const auto start = std::chrono::steady_clock::now();
-            if (with_note_ons) {
+            if (what == notes::key_releases) {
+                const uint64_t walked = layer.get_scanned();
+                // As a layer on every channel releases them: each key on one channel.
+                for (int n = 0; n < note_ons; ++n)
+                    layer.note_off_key(uint8_t(36 + (event + n) % 64), 0, int64_t(n) * block / note_ons, (event + n) % 16);
+                if (b >= warm_up) scanned += layer.get_scanned() - walked;
+            }
+            if (what == notes::note_ons) {
                 for (int n = 0; n < note_ons; ++n, ++event) {
                     const auto s = settings_for(event, part);
                     const int64_t offset = int64_t(n) * block / note_ons;
@@ -141,13 +156,16 @@ void layer_block(benchmark::State& state, bool with_note_ons) {
     state.counters["p99_ms"] = times[std::size_t(double(times.size() - 1) * 0.99)];
     state.counters["worst_ms"] = times.back();
     state.counters["heap_allocations"] = double(allocations);
+    if (what == notes::key_releases) state.counters["scanned_per_release"] = double(scanned) / double(blocks * note_ons);
 }
 
-void block_without_note_ons(benchmark::State& s) { layer_block(s, false); }
-void block_with_64_note_ons(benchmark::State& s) { layer_block(s, true); }
+void block_without_note_ons(benchmark::State& s) { layer_block(s, notes::none); }
+void block_with_64_note_ons(benchmark::State& s) { layer_block(s, notes::note_ons); }
+void block_with_64_key_releases(benchmark::State& s) { layer_block(s, notes::key_releases); }
 
 } // namespace
 
 BENCHMARK(block_without_note_ons)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(block_with_64_note_ons)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(block_with_64_key_releases)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -122,6 +122,8 @@ public:
     void release_held_note(int32_t note) noexcept;
     std::size_t get_held_note_count() const noexcept { return held_notes_.size(); }
     int64_t get_phrase_start() const noexcept { return phrase_start_; }
+    // The block's end: the phrase start stays a time relative to the next block.
+    void move_phrase_start(int32_t frames) noexcept { phrase_start_ -= frames; }
 
 protected:
     dsp_module(const std::string& display_name, int32_t module_id, uint32_t flags, media_synchronization* clock,

@@ -47,8 +47,7 @@ void glide_dsp_module::take_settings(dsp_module& other) {
     curve_ = o.curve_;
     range_ = o.range_;
     // The other module's memory; a preset's is fresh (-1), so its first note does not glide.
-    previous_key_ = o.previous_key_;
-    current_key_ = o.current_key_;
+    memory_ = o.memory_;
 }
 
 void glide_dsp_module::set_sample_rate(float rate) {
@@ -96,16 +95,17 @@ bool glide_dsp_module::save_chunk(void* buffer, uint32_t capacity) const {
 
 std::optional<glide_dsp_module::slide> glide_dsp_module::next_note(int32_t key, int64_t time_offset_frames,
                                                                    int32_t range_offset,
-                                                                   std::size_t layer_held_notes) {
+                                                                   std::size_t layer_held_notes, int32_t scope) {
     if (is_off()) return std::nullopt;
+    note_memory& m = memory_[slot(scope)];
     // A repeated key keeps the memory and does not glide (it would otherwise slide again
     // from the key before it).
-    if (key == current_key_) return std::nullopt;
-    previous_key_ = current_key_;
-    current_key_ = key;
+    if (key == m.current) return std::nullopt;
+    m.previous = m.current;
+    m.current = key;
     const int32_t limit = get_range() + range_offset;
-    if (previous_key_ == -1 || previous_key_ == current_key_ || limit <= 0) return std::nullopt;
-    const int32_t interval = std::clamp(previous_key_ - current_key_, -limit, limit);
+    if (m.previous == -1 || m.previous == m.current || limit <= 0) return std::nullopt;
+    const int32_t interval = std::clamp(m.previous - m.current, -limit, limit);
     const int32_t flags = get_glide_flags();
     if ((flags & glide_legato_only) && layer_held_notes == 1) return std::nullopt;
     uint64_t length = uint64_t(std::max<int64_t>(0, int64_t(time_.get_frames()) + time_offset_frames));

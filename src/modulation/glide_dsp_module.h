@@ -1,11 +1,13 @@
 #pragma once
 // The glide module (type 2): portamento settings and a two-note memory. It renders nothing;
 // voice preparation asks it, for each new note, whether and how far to slide (next_note) and
-// builds a ramp_mod from the answer.
+// builds a ramp_mod from the answer. On a layer that hears every channel each channel glides
+// from its own previous note: the memory is kept per channel scope.
 //
 // Chunk: 'dsmd' (type 2, data version 1001), 144 bytes plus the preset name, big-endian:
 //   96 time ms (float)  100 glide flags  104 curve (float)  108 range (one byte; bit 7 set
 //   reads as 0)  109 zero  128 'strn' with the preset name
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 
 #include "fx/core/parameter_values.h"
 #include "modulation/dsp_module.h"
+#include "modulation/note_list.h"
 
 namespace dsp::sampler {
 
@@ -62,9 +65,10 @@ public:
     };
     // A new note reaches the module: updates the two-note memory and says whether it glides.
     // time_offset_frames and range_offset are the sums of the assignments aimed at the time and
-    // the key range; layer_held_notes counts the layer's held notes (legato only).
+    // the key range; layer_held_notes counts the layer's held notes of the scope (legato only).
+    // scope: the note's channel on a layer that hears every channel, else midi::every_channel.
     std::optional<slide> next_note(int32_t key, int64_t time_offset_frames, int32_t range_offset,
-                                   std::size_t layer_held_notes);
+                                   std::size_t layer_held_notes, int32_t scope = midi::every_channel);
 
     const values::time_frames<1>& get_time() const noexcept { return time_; }
     int32_t get_glide_flags() const noexcept { return glide_flags_.load(); }
@@ -76,8 +80,8 @@ public:
     void set_curve_normalized(float value) noexcept { curve_.set_normalized(value); }
     void set_range_normalized(float value) noexcept { range_.set_normalized(value); }
     void set_glide_flag(int32_t flag, bool on) noexcept;
-    int32_t get_previous_key() const noexcept { return previous_key_; }
-    int32_t get_current_key() const noexcept { return current_key_; }
+    int32_t get_previous_key(int32_t scope = midi::every_channel) const noexcept { return memory_of(scope).previous; }
+    int32_t get_current_key(int32_t scope = midi::every_channel) const noexcept { return memory_of(scope).current; }
 
 protected:
     std::unique_ptr<dsp_module> create_from_chunk(const chunks::chunk& chunk) const override;
@@ -88,8 +92,14 @@ private:
     shared_field<int32_t> glide_flags_;
     values::straight_float<-100, 100, 10> curve_;
     values::integer<0, 127> range_;
-    int32_t previous_key_ = -1;
-    int32_t current_key_ = -1;
+    struct note_memory {
+        int32_t previous = -1;
+        int32_t current = -1;
+    };
+    // Sixteen channels, then the merged memory of a layer on one channel.
+    static std::size_t slot(int32_t scope) noexcept { return scope >= 0 && scope < 16 ? std::size_t(scope) : 16; }
+    const note_memory& memory_of(int32_t scope) const noexcept { return memory_[slot(scope)]; }
+    std::array<note_memory, 17> memory_{};
 };
 
 } // namespace dsp::sampler

@@ -10,12 +10,12 @@ int32_t distance(int32_t now, int32_t then) noexcept { return int32_t(uint32_t(n
 } // namespace
 
 legato_history::note_on_result legato_history::note_on(const midi::held_note& note, int32_t group_id, int32_t time,
-                                                       int32_t min_distance, int32_t max_distance) {
+                                                       int32_t min_distance, int32_t max_distance, int32_t scope) {
     const int32_t now = on_time_base(time);
     // The most recent entry of the group; on equal distances the later one in the array.
     std::size_t chosen = entries_.size();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].group_id != group_id) continue;
+        if (entries_[i].group_id != group_id || !entries_[i].note.belongs_to(scope)) continue;
         if (chosen == entries_.size() || distance(now, entries_[i].time) <= distance(now, entries_[chosen].time))
             chosen = i;
     }
@@ -44,9 +44,11 @@ legato_history::note_on_result legato_history::note_on(const midi::held_note& no
     return result;
 }
 
-const legato_history_entry* legato_history::note_off(const midi::held_note& note, int32_t group_id, int32_t time) {
+const legato_history_entry* legato_history::note_off(const midi::held_note& note, int32_t group_id, int32_t time,
+                                                     int32_t scope) {
+    const auto in_group = [&](const legato_history_entry& e) { return e.group_id == group_id && e.note.belongs_to(scope); };
     std::size_t found = 0;
-    while (found < entries_.size() && !(entries_[found].note.note == note.note && entries_[found].group_id == group_id))
+    while (found < entries_.size() && !(entries_[found].note.note == note.note && in_group(entries_[found])))
         ++found;
     if (found == entries_.size()) return nullptr;
     const auto at = entries_.begin() + std::ptrdiff_t(found);
@@ -57,7 +59,7 @@ const legato_history_entry* legato_history::note_off(const midi::held_note& note
     }
     for (std::size_t i = found; i-- > 0;) {
         legato_history_entry& earlier = entries_[i];
-        if (earlier.group_id != group_id) continue;
+        if (!in_group(earlier)) continue;
         entries_.erase(at); // only later entries move, so `earlier` stays where it is
         if (earlier.state & legato_history_entry::sounding) return nullptr;
         earlier.state |= legato_history_entry::sounding;
@@ -70,8 +72,9 @@ const legato_history_entry* legato_history::note_off(const midi::held_note& note
     return &last_removed_;
 }
 
-void legato_history::remove_group(int32_t group_id) noexcept {
-    std::erase_if(entries_, [group_id](const legato_history_entry& e) { return e.group_id == group_id; });
+void legato_history::remove_group(int32_t group_id, int32_t scope) noexcept {
+    std::erase_if(entries_,
+                  [group_id, scope](const legato_history_entry& e) { return e.group_id == group_id && e.note.belongs_to(scope); });
 }
 
 } // namespace dsp::sampler

@@ -45,12 +45,13 @@ public:
     // before (inclusive and exclusive); otherwise it starts on its own, and an unchained entry
     // of the group that lay outside the window is dropped.
     note_on_result note_on(const midi::held_note& note, int32_t group_id, int32_t time, int32_t min_distance,
-                           int32_t max_distance);
+                           int32_t max_distance, int32_t scope = midi::every_channel);
     // A note ends: its first entry of the group leaves the history. Returns the earlier entry
     // of the group that sounds again (its time restarted at `time`), or the removed entry
     // itself marked ended when no earlier entry of the group remains, or null when nothing
     // changes what sounds. The pointer is valid until the next call.
-    const legato_history_entry* note_off(const midi::held_note& note, int32_t group_id, int32_t time);
+    const legato_history_entry* note_off(const midi::held_note& note, int32_t group_id, int32_t time,
+                                         int32_t scope = midi::every_channel);
 
     // The owner moves the time base on by each block's length, so that times of different
     // blocks compare; it wraps around, and distances stay right while below 2^31 frames.
@@ -59,8 +60,8 @@ public:
 
     const std::vector<legato_history_entry>& get_entries() const noexcept { return entries_; }
     void clear() noexcept { entries_.clear(); }
-    // Every entry of the group leaves (the phrase ends); the others keep their order.
-    void remove_group(int32_t group_id) noexcept;
+    // Every entry of the group (in the scope) leaves: the phrase ends; the others keep their order.
+    void remove_group(int32_t group_id, int32_t scope = midi::every_channel) noexcept;
 
 private:
     int32_t on_time_base(int32_t time) const noexcept { return int32_t(uint32_t(time) + uint32_t(time_base_)); }
@@ -71,7 +72,8 @@ private:
 };
 
 // A legato definition's buffer of the notes of its running phrase keeps the same history,
-// one owner (the section that played the note) per group.
+// one owner (the section that played the note) per group. On a layer that hears every channel
+// each channel plays its own phrases: the operations then take the note's channel as scope.
 using legato_note_buffer = legato_history;
 
 } // namespace dsp::sampler

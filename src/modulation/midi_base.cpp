@@ -94,14 +94,14 @@ void midi_base::route_message(midi_message& message) {
     switch (message.kind()) {
     case 0xB0:
         if (message.data1() == sustain_controller_) {
-            module_sustain(pedal_down(message.data2()), message.offset);
+            module_sustain(pedal_down(message.data2()), message.offset, scope_of(message));
             return;
         }
         switch (message.data1()) {
-        case 66: module_sostenuto(pedal_down(message.data2()), message.offset); break;
+        case 66: module_sostenuto(pedal_down(message.data2()), message.offset, scope_of(message)); break;
         case 120: all_sound_off_generators(message.offset); break;
-        case 121: reset_module_pedals(message.offset); break;
-        case 123: module_notes_off(message.offset); break;
+        case 121: reset_module_pedals(message.offset, scope_of(message)); break;
+        case 123: module_notes_off(message.offset, scope_of(message)); break;
         default: break;
         }
         return;
@@ -113,14 +113,16 @@ void midi_base::route_message(midi_message& message) {
 
 void midi_base::route_note_on(midi_message& message) {
     // Velocity 0 is a note-on here: the layer turns it into a note-off before queueing.
-    held_note note{message.data1(), message.data1(), 0, message.channel(), module_notes_.get_pedal_state(), message.data2()};
+    held_note note{message.data1(), message.data1(), 0, message.channel(), module_notes_.get_pedal_state(message.channel()),
+                   message.data2()};
     const bool consumed = module_note_on(note, message.offset);
     const bool per_channel = hears_every_channel();
     module_notes_.press(note, per_channel);
     if (!consumed) return;
     message.flags |= midi_message::consumed;
     consumed_notes_.press(
-        held_note{message.data1(), message.data1(), 0, message.channel(), consumed_notes_.get_pedal_state(), message.data2()},
+        held_note{message.data1(), message.data1(), 0, message.channel(), consumed_notes_.get_pedal_state(message.channel()),
+                  message.data2()},
         per_channel);
 }
 
@@ -131,24 +133,26 @@ void midi_base::route_note_off(midi_message& message) {
     release_module_notes(message.offset);
 }
 
-void midi_base::release_module_notes(int32_t frame_offset) { module_notes_.release(module_note_off_at(frame_offset)); }
+void midi_base::release_module_notes(int32_t frame_offset) {
+    module_notes_.release(module_note_off_at(frame_offset), module_announce());
+}
 
-void midi_base::module_notes_off(int32_t frame_offset) {
-    module_notes_.lift_all(127);
+void midi_base::module_notes_off(int32_t frame_offset, int32_t scope) {
+    module_notes_.lift_all(127, scope);
     release_module_notes(frame_offset);
 }
 
-void midi_base::module_sustain(bool on, int32_t frame_offset) {
-    module_notes_.sustain(on, module_note_off_at(frame_offset));
+void midi_base::module_sustain(bool on, int32_t frame_offset, int32_t scope) {
+    module_notes_.sustain(on, module_note_off_at(frame_offset), scope, module_announce());
 }
 
-void midi_base::module_sostenuto(bool on, int32_t frame_offset) {
-    module_notes_.sostenuto(on, module_note_off_at(frame_offset));
+void midi_base::module_sostenuto(bool on, int32_t frame_offset, int32_t scope) {
+    module_notes_.sostenuto(on, module_note_off_at(frame_offset), scope, module_announce());
 }
 
-void midi_base::reset_module_pedals(int32_t frame_offset) {
-    module_sostenuto(false, frame_offset);
-    module_sustain(false, frame_offset);
+void midi_base::reset_module_pedals(int32_t frame_offset, int32_t scope) {
+    module_sostenuto(false, frame_offset, scope);
+    module_sustain(false, frame_offset, scope);
     release_module_notes(frame_offset);
 }
 
@@ -191,7 +195,8 @@ void midi_base::receive_message(midi_message& message) {
 void midi_base::receive_control_change(const midi_message& message) {
     const int32_t at = message.offset;
     const uint8_t value = message.data2();
-    if (message.data1() == sustain_controller_) sustain_pedal(pedal_down(value), at);
+    const int32_t scope = scope_of(message);
+    if (message.data1() == sustain_controller_) sustain_pedal(pedal_down(value), at, scope);
     switch (message.data1()) {
     case 0:
     case 32:
@@ -225,17 +230,17 @@ void midi_base::receive_control_change(const midi_message& message) {
         balance(at, std::min(1.0f, v > 8191 ? float(v - 8192) / 8064.0f : float(v - 8192) / 8192.0f));
         break;
     }
-    case 66: sostenuto_pedal(pedal_down(value), at); break;
+    case 66: sostenuto_pedal(pedal_down(value), at, scope); break;
     case 68: legato_pedal(pedal_down(value), at); break;
     case 120:
-        clear_held_notes(at);
-        all_sound_off(at);
+        clear_held_notes(at, scope);
+        all_sound_off(at, scope);
         break;
     case 121:
-        release_pedals(at);
+        release_pedals(at, scope);
         reset_all_controllers(at);
         break;
-    case 123: all_notes_off(at); break;
+    case 123: all_notes_off(at, scope); break;
     default: break;
     }
     control_change(message.data1(), value, at);
@@ -252,9 +257,9 @@ void midi_base::post_message(const midi_message& message) {
 
 void midi_base::post_message_out(const midi_message& message) { post_message(message); }
 
-void midi_base::release_pedals(int32_t frame_offset) {
-    sostenuto_pedal(false, frame_offset);
-    sustain_pedal(false, frame_offset);
+void midi_base::release_pedals(int32_t frame_offset, int32_t scope) {
+    sostenuto_pedal(false, frame_offset, scope);
+    sustain_pedal(false, frame_offset, scope);
     legato_pedal(false, frame_offset);
 }
 
@@ -276,7 +281,7 @@ void midi_base::clear_queues() noexcept {
 void midi_base::modulation_wheel(int32_t, float) {}
 void midi_base::balance(int32_t, float) {}
 void midi_base::channel_volume(int32_t, float) {}
-void midi_base::all_sound_off(int32_t) {}
+void midi_base::all_sound_off(int32_t, int32_t) {}
 void midi_base::all_sound_off_generators(int32_t) {}
 void midi_base::reset_all_controllers(int32_t) {}
 void midi_base::note_on(const midi_message&) {}
@@ -301,9 +306,9 @@ void midi_base::sequence_continue(int32_t) {}
 void midi_base::sequence_stop(int32_t) {}
 void midi_base::active_sensing(int32_t) {}
 void midi_base::system_reset(int32_t) {}
-void midi_base::sustain_pedal(bool, int32_t) {}
-void midi_base::sostenuto_pedal(bool, int32_t) {}
-void midi_base::clear_held_notes(int32_t) {}
-void midi_base::all_notes_off(int32_t) {}
+void midi_base::sustain_pedal(bool, int32_t, int32_t) {}
+void midi_base::sostenuto_pedal(bool, int32_t, int32_t) {}
+void midi_base::clear_held_notes(int32_t, int32_t) {}
+void midi_base::all_notes_off(int32_t, int32_t) {}
 
 } // namespace midi

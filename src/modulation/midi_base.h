@@ -42,16 +42,23 @@ public:
     const midi_message_list& get_pending() const noexcept { return pending_; }
 
     // ---- decoding and routing ----
-    // A receiver that hears every channel keeps a held note per key and channel.
+    // A receiver that hears every channel keeps a held note per key and channel, and its pedals,
+    // all-notes-off and all-sound-off act on the notes of their own channel.
     virtual bool hears_every_channel() const noexcept { return false; }
+    // What a channel message's pedal or reset acts on: its channel, or every channel for a
+    // receiver that merges them.
+    int32_t scope_of(const midi_message& message) const noexcept {
+        return hears_every_channel() ? int32_t(message.channel()) : every_channel;
+    }
     virtual void receive_message(midi_message& message);
     virtual void route_message(midi_message& message);
 
     // ---- typed operations (empty here) ----
+    // `scope`: the channel whose notes the operation acts on, or every_channel (scope_of).
     virtual void modulation_wheel(int32_t frame_offset, float value);
     virtual void balance(int32_t frame_offset, float value);
     virtual void channel_volume(int32_t frame_offset, float db);
-    virtual void all_sound_off(int32_t frame_offset);
+    virtual void all_sound_off(int32_t frame_offset, int32_t scope);
     virtual void all_sound_off_generators(int32_t frame_offset);
     virtual void reset_all_controllers(int32_t frame_offset);
     virtual void note_on(const midi_message& message);
@@ -77,23 +84,25 @@ public:
     virtual void sequence_stop(int32_t frame_offset);
     virtual void active_sensing(int32_t frame_offset);
     virtual void system_reset(int32_t frame_offset);
-    virtual void sustain_pedal(bool on, int32_t frame_offset);
-    virtual void sostenuto_pedal(bool on, int32_t frame_offset);
+    virtual void sustain_pedal(bool on, int32_t frame_offset, int32_t scope);
+    virtual void sostenuto_pedal(bool on, int32_t frame_offset, int32_t scope);
     // Sostenuto, sustain and legato pedal up, in that order.
-    virtual void release_pedals(int32_t frame_offset);
-    virtual void clear_held_notes(int32_t frame_offset);
-    virtual void all_notes_off(int32_t frame_offset);
+    virtual void release_pedals(int32_t frame_offset, int32_t scope);
+    virtual void clear_held_notes(int32_t frame_offset, int32_t scope);
+    virtual void all_notes_off(int32_t frame_offset, int32_t scope);
     // A message made while a block runs; received in this block when posted during routing.
     virtual void post_message(const midi_message& message);
     // The same; a derived receiver also sends it to its MIDI output.
     virtual void post_message_out(const midi_message& message);
 
     // ---- the module notes, for routing and the owner's resets ----
+    // The modules hear keys, not channels: on a receiver that hears every channel a key goes up
+    // for them once no channel holds it any more.
     void release_module_notes(int32_t frame_offset);
-    void module_notes_off(int32_t frame_offset);
-    void module_sustain(bool on, int32_t frame_offset);
-    void module_sostenuto(bool on, int32_t frame_offset);
-    void reset_module_pedals(int32_t frame_offset);
+    void module_notes_off(int32_t frame_offset, int32_t scope);
+    void module_sustain(bool on, int32_t frame_offset, int32_t scope);
+    void module_sostenuto(bool on, int32_t frame_offset, int32_t scope);
+    void reset_module_pedals(int32_t frame_offset, int32_t scope);
     // Every queued and posted message and both held-note lists go (the owner's resets and a
     // change of its MIDI input).
     void clear_queues() noexcept;
@@ -106,6 +115,9 @@ private:
     void merge_into_pending(midi_message_list& from) noexcept;
     auto module_note_off_at(int32_t frame_offset) {
         return [this, frame_offset](const held_note& n) { module_note_off(n, frame_offset); };
+    }
+    note_list::announce module_announce() const noexcept {
+        return hears_every_channel() ? note_list::announce::each_note : note_list::announce::each_entry;
     }
 
     midi_message_list incoming_;

@@ -8,8 +8,12 @@ using guard = platform::sys::scoped_lock<platform::sys::spin_lock>;
 
 note_list::note_list() { notes_.reserve(reserved_notes); }
 
+bool note_list::holds_note(uint8_t note) const noexcept {
+    return std::any_of(notes_.begin(), notes_.end(), [note](const held_note& n) { return n.note == note && n.is_held(); });
+}
+
 void note_list::press(held_note note, bool per_channel) {
-    note.flags |= uint8_t((pedal_state_ & pedal_sustain) | held_note::key_down);
+    note.flags |= uint8_t((get_pedal_state(note.channel) & pedal_sustain) | held_note::key_down);
     guard hold(lock_);
     for (held_note& n : notes_) {
         if (n.note == note.note && n.key == note.key && (!per_channel || n.channel == note.channel)) {
@@ -33,17 +37,27 @@ bool note_list::lift(uint8_t key, uint8_t channel, uint8_t release_velocity) noe
     return false;
 }
 
-void note_list::lift_all(uint8_t release_velocity) noexcept {
+void note_list::lift_all(uint8_t release_velocity, int32_t scope) noexcept {
     for (held_note& n : notes_) {
-        if (n.flags & held_note::key_down) {
+        if ((n.flags & held_note::key_down) && n.belongs_to(scope)) {
             n.release_velocity = release_velocity;
             n.flags &= uint8_t(~held_note::key_down);
         }
     }
 }
 
-void note_list::set_all(uint8_t bits, bool on) noexcept {
-    for (held_note& n : notes_) n.flags = on ? uint8_t(n.flags | bits) : uint8_t(n.flags & ~bits);
+void note_list::set_all(uint8_t bits, bool on, int32_t scope) noexcept {
+    for (held_note& n : notes_)
+        if (n.belongs_to(scope)) n.flags = on ? uint8_t(n.flags | bits) : uint8_t(n.flags & ~bits);
+}
+
+void note_list::set_pedal(uint8_t bits, bool on, int32_t scope) noexcept {
+    const auto apply = [&](uint8_t& state) { state = on ? uint8_t(state | bits) : uint8_t(state & ~bits); };
+    if (scope == every_channel) {
+        for (uint8_t& state : pedal_states_) apply(state);
+    } else {
+        apply(pedal_states_[slot(uint8_t(scope))]);
+    }
 }
 
 void note_list::remove_released() noexcept {
@@ -52,10 +66,16 @@ void note_list::remove_released() noexcept {
                  notes_.end());
 }
 
-void note_list::clear() noexcept {
+void note_list::clear(int32_t scope) noexcept {
     guard hold(lock_);
-    notes_.clear();
-    pedal_state_ = 0;
+    if (scope == every_channel) {
+        notes_.clear();
+        pedal_states_.fill(0);
+        return;
+    }
+    notes_.erase(std::remove_if(notes_.begin(), notes_.end(), [scope](const held_note& n) { return n.belongs_to(scope); }),
+                 notes_.end());
+    pedal_states_[slot(uint8_t(scope))] = 0;
 }
 
 } // namespace midi

@@ -2,14 +2,23 @@
 // Held notes: the keys that are down or held by a pedal, with the sustain and sostenuto rules
 // that every player of notes shares (the layer's receiver, MIDI tracks, the arranger).
 //
+// A player that hears every channel keeps its notes and pedals per channel: a key struck on two
+// channels is two entries, and a pedal or an all-notes-off of one channel touches that channel's
+// entries only. A player that merges its channels gives every operation every_channel.
+//
 // A list has its own spin lock for appending and removing entries; flags, release velocities
-// and the pedal state are written by the one thread that plays the notes.
+// and the pedal states are written by the one thread that plays the notes.
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
 #include "sys/spin_lock.h"
 
 namespace midi {
+
+// What a pedal, an all-notes-off or a reset acts on: one channel (0..15), or every channel.
+inline constexpr int32_t every_channel = -1;
 
 struct held_note {
     enum flag : uint8_t {
@@ -28,83 +37,110 @@ struct held_note {
     uint8_t velocity = 0;
 
     bool is_held() const noexcept { return (flags & (key_down | sustained | sostenuto)) != 0; }
+    // Whether an operation on `scope` (a channel or every_channel) touches this note.
+    bool belongs_to(int32_t scope) const noexcept { return scope == every_channel || scope == channel; }
 };
 
 class note_list {
 public:
-    // Bit 1 of the pedal state: the sustain pedal is down.
+    // Bit 1 of a pedal state: the sustain pedal is down.
     static constexpr uint8_t pedal_sustain = held_note::sustained;
     static constexpr std::size_t reserved_notes = 128;
+
+    // How a release announces the entries that leave: each one (the player ends notes by entry),
+    // or each note once and only when no entry of that note is held any more (a player that hears
+    // keys, not channels, fed from a list kept per channel).
+    enum class announce : uint8_t { each_entry, each_note };
 
     note_list();
     note_list(const note_list&) = delete;
     note_list& operator=(const note_list&) = delete;
 
-    uint8_t get_pedal_state() const noexcept { return pedal_state_; }
+    // The pedals of the channel (held_note::no_channel: of the notes without one).
+    uint8_t get_pedal_state(uint8_t channel) const noexcept { return pedal_states_[slot(channel)]; }
     std::size_t size() const noexcept { return notes_.size(); }
     const held_note& operator[](std::size_t i) const noexcept { return notes_[i]; }
     held_note& operator[](std::size_t i) noexcept { return notes_[i]; }
     const std::vector<held_note>& get_notes() const noexcept { return notes_; }
+    // Whether an entry of the note is still held on any channel.
+    bool holds_note(uint8_t note) const noexcept;
 
-    // A key goes down: flags gain the sustain pedal's bit and key_down. An entry with the same
-    // note and key (and channel, for a player that hears every channel, whose channels each
-    // end their own notes) only gets key_down again; otherwise the note is appended.
+    // A key goes down: flags gain its channel's sustain bit and key_down. An entry with the same
+    // note and key (and channel, for a player that hears every channel, whose channels each end
+    // their own notes) only gets key_down again; otherwise the note is appended.
     void press(held_note note, bool per_channel = false);
     // The first entry of this key and channel that is down goes up with this velocity.
     // False when there is none.
     bool lift(uint8_t key, uint8_t channel, uint8_t release_velocity) noexcept;
-    // Every key that is down goes up with this velocity.
-    void lift_all(uint8_t release_velocity) noexcept;
+    // Every key of the scope that is down goes up with this velocity.
+    void lift_all(uint8_t release_velocity, int32_t scope = every_channel) noexcept;
 
-    // Entries that nothing holds any more: each that was not rejected is first announced to
-    // note_off(const held_note&), then all of them leave the list; the others keep their order.
+    // Entries that nothing holds any more: those that were not rejected are first announced to
+    // note_off(const held_note&) as `how` says, then all of them leave the list; the others keep
+    // their order.
     template <class NoteOff>
-    void release(NoteOff&& note_off);
+    void release(NoteOff&& note_off, announce how = announce::each_entry);
 
-    // Sustain down holds every entry; up lets go of them and releases.
+    // Sustain down holds every entry of the scope; up lets go of them and releases.
     template <class NoteOff>
-    void sustain(bool on, NoteOff&& note_off);
-    // Sostenuto down holds the entries present now (also released ones the sustain keeps);
-    // up lets go of them and releases.
+    void sustain(bool on, NoteOff&& note_off, int32_t scope = every_channel, announce how = announce::each_entry);
+    // Sostenuto down holds the entries of the scope present now (also released ones the sustain
+    // keeps); up lets go of them and releases.
     template <class NoteOff>
-    void sostenuto(bool on, NoteOff&& note_off);
+    void sostenuto(bool on, NoteOff&& note_off, int32_t scope = every_channel, announce how = announce::each_entry);
 
-    void clear() noexcept;
+    // The scope's entries leave without a note-off, and its pedals are up.
+    void clear(int32_t scope = every_channel) noexcept;
 
 private:
-    void set_all(uint8_t bits, bool on) noexcept;
+    // Sixteen channels, then the notes without a channel.
+    static constexpr std::size_t pedal_slots = 17;
+    static std::size_t slot(uint8_t channel) noexcept { return channel < 16 ? channel : pedal_slots - 1; }
+
+    void set_all(uint8_t bits, bool on, int32_t scope) noexcept;
+    void set_pedal(uint8_t bits, bool on, int32_t scope) noexcept;
     void remove_released() noexcept;
 
     platform::sys::spin_lock lock_;
     std::vector<held_note> notes_;
-    uint8_t pedal_state_ = 0;
+    std::array<uint8_t, pedal_slots> pedal_states_{};
 };
 
 template <class NoteOff>
-void note_list::release(NoteOff&& note_off) {
-    for (std::size_t i = 0; i < notes_.size(); ++i) {
-        const held_note n = notes_[i];
-        if (!n.is_held() && !(n.flags & held_note::rejected)) note_off(n);
+void note_list::release(NoteOff&& note_off, announce how) {
+    if (how == announce::each_entry) {
+        for (std::size_t i = 0; i < notes_.size(); ++i) {
+            const held_note n = notes_[i];
+            if (!n.is_held() && !(n.flags & held_note::rejected)) note_off(n);
+        }
+    } else {
+        // Two passes over the list, so that a pedal let go over many notes stays linear.
+        std::bitset<256> still_held;
+        for (const held_note& n : notes_)
+            if (n.is_held()) still_held.set(n.note);
+        std::bitset<256> announced;
+        for (std::size_t i = 0; i < notes_.size(); ++i) {
+            const held_note n = notes_[i];
+            if (n.is_held() || (n.flags & held_note::rejected) || still_held.test(n.note) || announced.test(n.note))
+                continue;
+            announced.set(n.note);
+            note_off(n);
+        }
     }
     remove_released();
 }
 
 template <class NoteOff>
-void note_list::sustain(bool on, NoteOff&& note_off) {
-    if (on) {
-        pedal_state_ |= pedal_sustain;
-        set_all(held_note::sustained, true);
-    } else {
-        pedal_state_ &= uint8_t(~pedal_sustain);
-        set_all(held_note::sustained, false);
-        release(note_off);
-    }
+void note_list::sustain(bool on, NoteOff&& note_off, int32_t scope, announce how) {
+    set_pedal(pedal_sustain, on, scope);
+    set_all(held_note::sustained, on, scope);
+    if (!on) release(note_off, how);
 }
 
 template <class NoteOff>
-void note_list::sostenuto(bool on, NoteOff&& note_off) {
-    set_all(held_note::sostenuto, on);
-    if (!on) release(note_off);
+void note_list::sostenuto(bool on, NoteOff&& note_off, int32_t scope, announce how) {
+    set_all(held_note::sostenuto, on, scope);
+    if (!on) release(note_off, how);
 }
 
 } // namespace midi

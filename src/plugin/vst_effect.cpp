@@ -9,7 +9,6 @@
 #include <functional>
 #include <mutex>
 
-#include "base/chunks/byte_order.h"
 #include "base/err/exception.h"
 #include "base/files/file_kind.h"
 #include "base/files/hdd_file.h"
@@ -18,6 +17,7 @@
 #include "plugin/layer_patch.h"
 #include "plugin/layer_set_patch.h"
 #include "plugin/project_patch.h"
+#include "plugin/project_save_question.h"
 #include "modulation/midi_message.h"
 #include "modulation/modulator_pools.h"
 #include "plugin/wav_folder_layer.h"
@@ -101,6 +101,8 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
     midi_out_list_.resize((sizeof(VstEvents) + midi_out_capacity * sizeof(VstEvent*)) / sizeof(uint64_t) + 1);
     reserve_for_blocks(block_size_);
     autoload();
+    // Nothing edited yet: the project loses nothing when it goes.
+    oberlune::note_project_saved(*engine_);
     // The state the host starts from, for the editor to tell it of edits.
     if (editors) note_state_seen();
     // Last: the editor reads the engine and the state it holds from here on.
@@ -475,19 +477,7 @@ std::string CVSTEffect::serialised_state() {
     return bytes;
 }
 
-uint64_t CVSTEffect::state_digest(std::string_view bytes) noexcept {
-    const std::hash<std::string_view> hash;
-    const std::size_t at = patch_files::project_flags_offset(bytes);
-    if (at == std::string_view::npos) return hash(bytes);
-    // Each block sets the host-tempo flag as the host reports a tempo or none, whatever the
-    // musician did: a block that changes it is no edit, and it stays out of the comparison.
-    const uint32_t flags = chunks::read_be32(reinterpret_cast<const uint8_t*>(bytes.data()) + at) &
-                           ~project::flag_host_tempo_seen;
-    uint64_t digest = hash(bytes.substr(0, at));
-    for (const uint64_t part : {uint64_t(flags), uint64_t(hash(bytes.substr(at + 4)))})
-        digest ^= part + 0x9e3779b97f4a7c15u + (digest << 6) + (digest >> 2);
-    return digest;
-}
+uint64_t CVSTEffect::state_digest(std::string_view bytes) noexcept { return oberlune::project_state_digest(bytes); }
 
 void CVSTEffect::note_state_seen() noexcept {
     try {
@@ -516,6 +506,7 @@ void CVSTEffect::load_project_bytes(std::string_view bytes) {
     project_patch_format format(&context);
     // The engine installs it whole, at the host's current rate, outputs and block size.
     engine_->load_project_chunk(bytes, format);
+    oberlune::note_project_saved(*engine_);
 }
 
 void CVSTEffect::add_loaded_layer(std::unique_ptr<dsp::sampler::layer_audio> layer) {
@@ -604,7 +595,34 @@ void CVSTEffect::load_folder_parts(const std::string& path, uint32_t channels) {
 
 intptr_t CVSTEffect::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) {
     if (index == kVstWheelVendor && value == kVstWheelRequest) return editor_ && editor_->onWheel(opt) ? 1 : 0;
-    if (index != vst::oberlune_request::vendor || !ptr) return 0;
+    if (index != vst::oberlune_request::vendor) return 0;
+    if (value == vst::oberlune_request::ask_save_project) {
+        editor_link* link = get_editor_link();
+        // The open panel's state goes into its layer first, as for getChunk.
+        if (link) link->link_event(editor_events::save_panel_state, nullptr);
+        std::string refusal = "\"Cancel\" was chosen";
+        const auto save = [&] {
+            return oberlune::save_project_with_dialog(*engine_, global_->get_hd_access(), &global_->get_file_access(),
+                                                      nullptr, &refusal);
+        };
+        try {
+            // No lock is held while the musician answers.
+            const oberlune::save_answer answer = oberlune::ask_to_save_project(*engine_, save, nullptr);
+            if (answer == oberlune::save_answer::cancelled) {
+                set_error("the save question was refused: " + refusal);
+                return 0;
+            }
+            set_error(std::string());
+            if (answer != oberlune::save_answer::saved) return 2;
+            // The editor shows the project's new name.
+            if (link) link->link_full_update();
+            return 1;
+        } catch (const err::exception& e) {
+            set_error(std::string("the save question could not be asked: ") + e.what());
+            return 0;
+        }
+    }
+    if (!ptr) return 0;
     if (value == vst::oberlune_request::get_error_text) {
         copy_text(static_cast<char*>(ptr), get_last_error().c_str(), vst::oberlune_request::error_text_size);
         return 1;

@@ -106,9 +106,9 @@ void active_voices_ex::limit_events(int32_t count, event_key by, Filter passes, 
     }
 }
 
-void active_voices_ex::limit_key_voices(uint8_t key, int32_t count, uint64_t fade_frames) {
+void active_voices_ex::limit_key_voices(uint8_t key, int32_t count, uint64_t fade_frames, int32_t scope) {
     limit_events(
-        count, event_key::event, [key](const voice& v) { return v.get_limit_key() == key; },
+        count, event_key::event, [key, scope](const voice& v) { return v.get_limit_key() == key && in_scope(v, scope); },
         [fade_frames](voice& v) { v.fade_out_for_key_limit(fade_frames); });
 }
 
@@ -119,48 +119,51 @@ void active_voices_ex::limit_section_voices(int32_t group_number, int32_t count,
 }
 
 void active_voices_ex::limit_section_key_voices(uint8_t key, int32_t group_number, int32_t count,
-                                                uint64_t fade_frames) {
+                                                uint64_t fade_frames, int32_t scope) {
     limit_events(
         count, event_key::event,
-        [key, group_number](const voice& v) { return v.get_limit_key() == key && v.get_group_number() == group_number; },
+        [key, group_number, scope](const voice& v) {
+            return v.get_limit_key() == key && v.get_group_number() == group_number && in_scope(v, scope);
+        },
         [fade_frames](voice& v) { v.fade_out_for_key_group_limit(fade_frames); });
 }
 
 void active_voices_ex::fade_out_for_legato(int64_t event_offset, const legato& definition, uint8_t key,
-                                           int32_t group_number) {
+                                           int32_t group_number, int32_t scope) {
     for (voice& v : voices_)
-        if (v.get_limit_key() == key && v.get_group_number() == group_number)
+        if (v.get_limit_key() == key && v.get_group_number() == group_number && in_scope(v, scope))
             v.fade_out_for_legato(event_offset, definition.fade_time.get_frames(), definition.fade_level.get());
 }
 
 void active_voices_ex::fade_out_for_legato(int64_t event_offset, const legato& definition, uint8_t key,
-                                           const int32_t* group_numbers, std::size_t count) {
+                                           const int32_t* group_numbers, std::size_t count, int32_t scope) {
     for (voice& v : voices_)
-        if (v.get_limit_key() == key && std::find(group_numbers, group_numbers + count, v.get_group_number()) != group_numbers + count)
+        if (v.get_limit_key() == key && in_scope(v, scope) &&
+            std::find(group_numbers, group_numbers + count, v.get_group_number()) != group_numbers + count)
             v.fade_out_for_legato(event_offset, definition.fade_time.get_frames(), definition.fade_level.get());
 }
 
 // ---- note broadcasts -------------------------------------------------------------------------
 
-void active_voices_ex::next_note_on(int8_t key, int32_t velocity, int64_t frame_offset) {
+void active_voices_ex::next_note_on(int8_t key, int32_t velocity, int64_t frame_offset, int32_t scope) {
     for (voice& v : voices_) {
         ++scanned_;
-        v.next_note_on(key, velocity, frame_offset);
+        if (in_scope(v, scope)) v.next_note_on(key, velocity, frame_offset);
     }
 }
 
 // The key's own voices, in the list's order: a pedal's release of hundreds of notes no longer
 // walks every voice for each of them.
-void active_voices_ex::note_off_key(uint8_t key, int32_t velocity, int64_t frame_offset) {
+void active_voices_ex::note_off_key(uint8_t key, int32_t velocity, int64_t frame_offset, int32_t scope) {
     for (voice* v = key_newest_[key]; v != nullptr; v = v->key_older_) {
         ++scanned_;
-        if (!v->is_fading(voice::fade_legato)) v->note_off(velocity, frame_offset);
+        if (!v->is_fading(voice::fade_legato) && in_scope(*v, scope)) v->note_off(velocity, frame_offset);
     }
 }
 
-void active_voices_ex::all_notes_off() {
+void active_voices_ex::all_notes_off(int32_t scope) {
     for (voice& v : voices_)
-        if (!v.is_released()) v.note_off(127, 0);
+        if (!v.is_released() && in_scope(v, scope)) v.note_off(127, 0);
 }
 
 // ---- queries ---------------------------------------------------------------------------------

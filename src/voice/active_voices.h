@@ -4,6 +4,9 @@
 // legato fade, note broadcasts, and the removal of every voice with the hand-off of its
 // sample to the release queue.
 //
+// The operations of a key or a note take a channel scope: on a layer that hears every channel
+// they touch the voices of the note's own channel only; midi::every_channel touches all.
+//
 // The list belongs to the thread that renders the layer. The editor reads counts only through
 // the snapshot that thread publishes (publish_snapshot), never the list itself.
 #include <array>
@@ -12,6 +15,7 @@
 #include <memory>
 
 #include "base/containers/item_list.h"
+#include "modulation/note_list.h"
 #include "voice/voice.h"
 
 namespace dsp::sampler {
@@ -50,22 +54,24 @@ public:
 
     // ---- limits: keep the newest `count` (voices, or note events), fade out the rest ------------
     void limit_voices(int32_t count, uint64_t fade_frames);
-    void limit_key_voices(uint8_t key, int32_t count, uint64_t fade_frames);
+    void limit_key_voices(uint8_t key, int32_t count, uint64_t fade_frames, int32_t scope = midi::every_channel);
     void limit_section_voices(int32_t group_number, int32_t count, uint64_t fade_frames);
-    void limit_section_key_voices(uint8_t key, int32_t group_number, int32_t count, uint64_t fade_frames);
+    void limit_section_key_voices(uint8_t key, int32_t group_number, int32_t count, uint64_t fade_frames,
+                                  int32_t scope = midi::every_channel);
     // Every voice of the key and section, alive or not, starts the legato definition's fade.
-    void fade_out_for_legato(int64_t event_offset, const legato& definition, uint8_t key, int32_t group_number);
+    void fade_out_for_legato(int64_t event_offset, const legato& definition, uint8_t key, int32_t group_number,
+                             int32_t scope = midi::every_channel);
     // The same for the voices of the key in any of `count` sections (a phrase plays through
     // its owner and the definition's targets).
     void fade_out_for_legato(int64_t event_offset, const legato& definition, uint8_t key, const int32_t* group_numbers,
-                             std::size_t count);
+                             std::size_t count, int32_t scope = midi::every_channel);
 
     // ---- note broadcasts ----------------------------------------------------------------------
-    void next_note_on(int8_t key, int32_t velocity, int64_t frame_offset);
+    void next_note_on(int8_t key, int32_t velocity, int64_t frame_offset, int32_t scope = midi::every_channel);
     // Voices of the key not in a legato fade-out.
-    void note_off_key(uint8_t key, int32_t velocity, int64_t frame_offset);
+    void note_off_key(uint8_t key, int32_t velocity, int64_t frame_offset, int32_t scope = midi::every_channel);
     // Voices not yet released, velocity 127 at offset 0.
-    void all_notes_off();
+    void all_notes_off(int32_t scope = midi::every_channel);
 
     // ---- queries on the rendering thread --------------------------------------------------------
     int32_t count_active() const noexcept;
@@ -93,6 +99,10 @@ private:
     list_type::iterator remove(list_type::iterator position) noexcept;
 
     list_type voices_;
+    static bool in_scope(const voice& v, int32_t scope) noexcept {
+        return scope == midi::every_channel || v.get_channel() == scope;
+    }
+
     // The newest voice of each limit key; the voices link on to the older ones of their key.
     std::array<voice*, 256> key_newest_{};
     sample_release_target* release_queue_;

@@ -100,6 +100,7 @@ voice::voice(form f, const voice_settings& s, zone_sample* part, audio::audio_sa
     : note_(s.note),
       velocity_(s.velocity),
       limit_key_(s.limit_key),
+      channel_(s.channel),
       note_event_number_(s.note_event_number),
       group_number_(s.group_number),
       note_on_offset_(f == form::full ? s.time_offset : 0),

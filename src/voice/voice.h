@@ -55,9 +55,11 @@ namespace dsp::sampler {
 // Everything a voice is constructed with. The short and preview forms ignore what they do not
 // take (see the constructors).
 struct voice_settings {
+    static constexpr uint8_t no_channel = 255;
     uint8_t note = 0;
     uint8_t velocity = 0;
     uint8_t limit_key = 0;
+    uint8_t channel = no_channel; // the MIDI channel of the note that started it
     int32_t note_event_number = 0;
     int32_t group_number = 0;
     float pitch_ratio = 1.0f;   // source frames per output frame
@@ -194,6 +196,8 @@ public:
     uint8_t get_note() const noexcept { return note_; }
     uint8_t get_velocity() const noexcept { return velocity_; }
     uint8_t get_limit_key() const noexcept { return limit_key_; }
+    // The note's channel (0..15), or voice_settings::no_channel for a note without one.
+    uint8_t get_channel() const noexcept { return channel_; }
     int32_t get_note_event_number() const noexcept { return note_event_number_; }
     int32_t get_group_number() const noexcept { return group_number_; }
     int64_t get_note_on_offset() const noexcept { return note_on_offset_; }
@@ -247,6 +251,7 @@ private:
     uint8_t note_;
     uint8_t velocity_;
     uint8_t limit_key_;
+    uint8_t channel_;
     int32_t note_event_number_;
     int32_t group_number_;
     int64_t note_on_offset_;

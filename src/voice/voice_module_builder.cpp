@@ -104,7 +104,7 @@ std::unique_ptr<modifier::value_modifier> voice_module_builder::build(module_kin
         if (module == nullptr) return nullptr;
         const module_parameter_values p = evaluate_module_parameters(*c_.stack, module->get_module_id(), c_.note, *c_.note_sources);
         const auto slide = module->next_note(c_.note.key, p.frames(glide_time, rate), p.keys(glide_key_range),
-                                             c_.layer_held_notes);
+                                             c_.layer_held_notes, c_.scope);
         if (!slide || slide->interval == 0) return nullptr;
         float start = 0.0f, end = 0.0f;
         if (pitch_glide) {

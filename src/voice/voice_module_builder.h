@@ -6,6 +6,7 @@
 // levels deep at most so that modules modulating each other end.
 #include <cstdint>
 
+#include "modulation/note_list.h"
 #include "voice/note_time_modulation.h"
 #include "voice/voice_modulation_wiring.h"
 
@@ -26,7 +27,8 @@ public:
         const voice_modulation_sources* sources = nullptr;
         double sample_rate = 44100.0;
         int64_t time_offset = 0;          // the note's frame in the block
-        std::size_t layer_held_notes = 0; // for the glide's legato-only flag
+        std::size_t layer_held_notes = 0; // of the note's scope, for the glide's legato-only flag
+        int32_t scope = midi::every_channel; // the note's channel on a layer that hears every channel
     };
 
     explicit voice_module_builder(const context& c) noexcept : c_(c) {}

@@ -1,7 +1,8 @@
 #pragma once
-// The vendor-specific dispatcher requests (effVendorSpecific) that Oberlune's own hosts send
-// to the Oberlune plug-in: the offline render host loads instruments through them. index is
-// the vendor word, value the request; the answer is 1 for done, 0 for failed.
+// The vendor-specific dispatcher requests (effVendorSpecific) that hosts send to the Oberlune
+// plug-in: the offline render host loads instruments through them, and any host may ask the
+// save question before it drops the plug-in. index is the vendor word, value the request; the
+// answer is 1 for done, 0 for failed, unless the request says otherwise.
 #include <cstddef>
 #include <cstdint>
 
@@ -29,5 +30,11 @@ inline constexpr intptr_t get_heard_channels = VST_FOUR_CC('h', 'e', 'a', 'r');
 // ptr: a buffer of error_text_size bytes; receives the last failed request's message.
 inline constexpr intptr_t get_error_text = VST_FOUR_CC('e', 'r', 'r', 't');
 inline constexpr std::size_t error_text_size = 1024;
+// ptr: unused. From the host's GUI thread before it drops the plug-in or its project: when the
+// project holds edits since it was last loaded or saved, the musician is asked "Do you want to
+// save this Project?". 1: the project was written to the file the musician chose; 2: nothing
+// written ("Don't Save", or no edits to lose: then nothing is asked); 0: refused ("Cancel", or
+// the file dialog cancelled or the write failed: get_error_text says which), keep the plug-in.
+inline constexpr intptr_t ask_save_project = VST_FOUR_CC('a', 's', 'k', 's');
 
 } // namespace vst::oberlune_request

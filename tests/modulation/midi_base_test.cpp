@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <set>
 #include <stdexcept>
@@ -30,6 +31,10 @@ public:
     bool hears_every_channel() const noexcept override { return every_channel; }
 
     static std::string at(int32_t offset) { return " @" + std::to_string(offset); }
+    // A channel's own pedal or reset names its channel.
+    static std::string in(const char* what, int32_t scope) {
+        return scope == midi::every_channel ? what : what + std::string(" ch") + std::to_string(scope);
+    }
 
     void note_on(const midi_message& m) override {
         if (m.data1() == throwing_key) throw std::runtime_error("note_on");
@@ -45,8 +50,10 @@ public:
     void module_note_off(const held_note& n, int32_t offset) override {
         log.push_back("module_note_off " + std::to_string(n.note) + " v" + std::to_string(n.release_velocity) + at(offset));
     }
-    void sustain_pedal(bool on, int32_t) override { log.push_back(on ? "sustain on" : "sustain off"); }
-    void sostenuto_pedal(bool on, int32_t) override { log.push_back(on ? "sostenuto on" : "sostenuto off"); }
+    void sustain_pedal(bool on, int32_t, int32_t scope) override { log.push_back(in(on ? "sustain on" : "sustain off", scope)); }
+    void sostenuto_pedal(bool on, int32_t, int32_t scope) override {
+        log.push_back(in(on ? "sostenuto on" : "sostenuto off", scope));
+    }
     void legato_pedal(bool on, int32_t) override { log.push_back(on ? "legato on" : "legato off"); }
     void control_change(uint8_t c, uint8_t v, int32_t) override {
         log.push_back("cc " + std::to_string(c) + " " + std::to_string(v));
@@ -58,10 +65,10 @@ public:
     void channel_pressure(int32_t, float v) override { values.push_back(v); }
     void bank_select(int32_t bank, int32_t) override { log.push_back("bank " + std::to_string(bank)); }
     void all_sound_off_generators(int32_t) override { log.push_back("stop generators"); }
-    void clear_held_notes(int32_t) override { log.push_back("clear held notes"); }
-    void all_sound_off(int32_t) override { log.push_back("all sound off"); }
+    void clear_held_notes(int32_t, int32_t scope) override { log.push_back(in("clear held notes", scope)); }
+    void all_sound_off(int32_t, int32_t scope) override { log.push_back(in("all sound off", scope)); }
     void reset_all_controllers(int32_t) override { log.push_back("reset controllers"); }
-    void all_notes_off(int32_t) override { log.push_back("all notes off"); }
+    void all_notes_off(int32_t, int32_t scope) override { log.push_back(in("all notes off", scope)); }
     void song_position(int32_t p, int32_t) override { log.push_back("song position " + std::to_string(p)); }
     void timing_clock(int32_t offset) override { log.push_back("clock" + at(offset)); }
     void sequence_stop(int32_t) override { log.push_back("stop"); }
@@ -170,19 +177,20 @@ TEST(midi_base, a_note_pressed_under_the_sustain_pedal_stays_sustained) {
     EXPECT_EQ(r.take_log()[0], "module_note_off 60 v0 @0");
 }
 
-// A receiver on every channel offers the modules one note per key and channel, each ended by
-// its own channel's note-off; a key struck again on its channel stays one note, as it does on
-// a receiver of one channel.
+// A receiver on every channel keeps one module note per key and channel, each ended by its own
+// channel's note-off; the modules, which hear keys, hear the key go up once no channel holds it.
+// A key struck again on its channel stays one note, as it does on a receiver of one channel.
 TEST(midi_base, module_notes_of_a_receiver_on_every_channel_are_per_key_and_channel) {
     const struct {
         const char* name;
         bool every_channel;
         uint8_t first, second, off;
         std::size_t left; // module notes still held, of channel 0
+        lines heard;      // by the modules at the note-off
     } rows[] = {
-        {"every channel, two channels", true, 0x90, 0x91, 0x81, 1},
-        {"every channel, one channel twice", true, 0x90, 0x90, 0x80, 0},
-        {"one channel, struck twice", false, 0x90, 0x90, 0x80, 0},
+        {"every channel, two channels", true, 0x90, 0x91, 0x81, 1, {}},
+        {"every channel, one channel twice", true, 0x90, 0x90, 0x80, 0, {"module_note_off 60 v0 @2"}},
+        {"one channel, struck twice", false, 0x90, 0x90, 0x80, 0, {"module_note_off 60 v0 @2"}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -193,7 +201,7 @@ TEST(midi_base, module_notes_of_a_receiver_on_every_channel_are_per_key_and_chan
         r.send(row.second, 60, 100, 1);
         r.send(row.off, 60, 0, 2);
         r.block(16);
-        EXPECT_EQ(r.take_log(), lines{"module_note_off 60 v0 @2"}) << "the module took the note-off too";
+        EXPECT_EQ(r.take_log(), row.heard);
         ASSERT_EQ(r.get_module_notes().size(), row.left);
         // The note-off was the module's: the consumed record of its channel went up.
         for (const held_note& n : r.get_consumed_notes().get_notes())
@@ -201,6 +209,63 @@ TEST(midi_base, module_notes_of_a_receiver_on_every_channel_are_per_key_and_chan
         if (row.left == 0) continue;
         EXPECT_EQ(r.get_module_notes()[0].channel, 0);
         EXPECT_EQ(r.get_module_notes()[0].flags & held_note::key_down, held_note::key_down);
+        r.send(0x80, 60, 0, 3);
+        r.block(16);
+        EXPECT_EQ(r.take_log(), lines{"module_note_off 60 v0 @3"}) << "the last channel's note-off";
+    }
+}
+
+// On a receiver that hears every channel the pedals, all-notes-off and the pedal reset of one
+// channel hold and release that channel's module notes only, and the typed operations learn the
+// channel; a receiver of one channel hears them for every channel.
+TEST(midi_base, pedals_and_resets_of_a_receiver_on_every_channel_act_on_their_channel) {
+    const struct {
+        const char* name;
+        bool every_channel;
+        std::vector<std::array<uint8_t, 3>> messages;
+        lines heard;
+        std::size_t left; // module notes
+    } rows[] = {
+        {"every channel: the sustain of channel 1 holds only its note",
+         true,
+         {{0xB1, 64, 127}, {0x90, 60, 100}, {0x91, 62, 100}, {0x80, 60, 0}, {0x81, 62, 0}},
+         {"module_note_off 60 v0 @0", "sustain on ch1", "cc 64 127"},
+         1},
+        {"every channel: its release lets go of its note",
+         true,
+         {{0xB1, 64, 127}, {0x91, 62, 100}, {0x81, 62, 0}, {0xB0, 64, 0}, {0xB1, 64, 0}},
+         {"module_note_off 62 v0 @0", "sustain on ch1", "cc 64 127", "sustain off ch0", "cc 64 0", "sustain off ch1",
+          "cc 64 0"},
+         0},
+        {"every channel: all notes off on channel 0",
+         true,
+         {{0x90, 60, 100}, {0x91, 62, 100}, {0xB0, 123, 0}},
+         {"module_note_off 60 v127 @0", "all notes off ch0", "cc 123 0"},
+         1},
+        {"every channel: all sound off and the pedal reset of channel 2",
+         true,
+         {{0xB2, 120, 0}, {0xB2, 121, 0}},
+         {"stop generators", "clear held notes ch2", "all sound off ch2", "cc 120 0", "sostenuto off ch2",
+          "sustain off ch2", "legato off", "reset controllers", "cc 121 0"},
+         0},
+        {"one channel: the sustain of channel 1 holds every note",
+         false,
+         {{0xB1, 64, 127}, {0x90, 60, 100}, {0x80, 60, 0}},
+         {"sustain on", "cc 64 127"},
+         1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        recorder r;
+        r.every_channel = row.every_channel;
+        for (const auto& m : row.messages) r.send(m[0], m[1], m[2]);
+        r.block(16);
+        // Routing comes first: the module notes' releases stand before the typed operations.
+        lines log = r.take_log();
+        // The notes themselves are logged too; only the pedals, resets and module notes count.
+        std::erase_if(log, [](const std::string& line) { return line.rfind("note_o", 0) == 0; });
+        EXPECT_EQ(log, row.heard);
+        EXPECT_EQ(r.get_module_notes().size(), row.left);
     }
 }
 

@@ -78,8 +78,8 @@ bool message_box_yes_no(const std::string& message, const std::string& title, co
     return ask(message, title, {"Yes", "No"}, ui::alert_style::informational, 1, parent) == 0;
 }
 
-int ask_save_changes(const std::string& title, const std::string& message) {
-    switch (ask(message, title, {"Save", "Don't Save", "Cancel"}, ui::alert_style::informational, 2)) {
+int ask_save_changes(const std::string& title, const std::string& message, const void* parent) {
+    switch (ask(message, title, {"Save", "Don't Save", "Cancel"}, ui::alert_style::informational, 2, parent)) {
     case 0: return 1;
     case 1: return 2;
     default: return 0; // "Cancel", and whatever else a back-end answers

@@ -21,7 +21,7 @@ bool message_box_ok_cancel(const std::string& message, const std::string& title,
 bool message_box_yes_no(const std::string& message, const std::string& title, const void* parent = nullptr);
 // "Save" (default), "Don't Save" and "Cancel" (the cancel button), informational: 1 for
 // "Save", 2 for "Don't Save", 0 for "Cancel" and for any other answer.
-int ask_save_changes(const std::string& title, const std::string& message);
+int ask_save_changes(const std::string& title, const std::string& message, const void* parent = nullptr);
 
 // The open dialogs: the start folder is used when it is valid; file types are not applied.
 // out_folder, when given and something was chosen, receives the parent of the (first) choice.

@@ -62,6 +62,13 @@ void audio_browser_display::get_item_name(const row_type& row, std::string& text
 
 std::string audio_browser_display::get_info_text(const row_type& row) const { return audio_info_text(*row.item); }
 
+// The message names the bound.
+static_assert(files::browser_walk_bound::max_entries == 10000 && files::browser_walk_bound::max_seconds == 1.0);
+
+std::string audio_browser_display::get_list_note() const {
+    return info.search_stopped_short() ? audio_search_stopped_short_message : std::string();
+}
+
 void audio_browser_display::get_cell_text(CDrawContext* context, const CRect& cell, const row_type& row,
                                           const column& c) {
     if (row.flags & files::browser_flag_separator_line) return;

@@ -19,6 +19,9 @@ class global_settings;
 namespace quendel {
 
 inline constexpr const char* audio_import_question = "Are you sure to import the selected Audio File(s)?";
+// The line under the results of a search that stopped at its bound in the folder shown.
+inline constexpr const char* audio_search_stopped_short_message =
+    "The search read 10000 entries or one second of the folder shown: only the files found until then are listed.";
 // The editor auditions the sample URL that comes with it, or stops it when it plays.
 inline constexpr int32_t event_audition_file = 0x1002D;
 
@@ -50,6 +53,7 @@ public:
     // preview stops first.
     void import_selected(bool ask);
     std::string get_info_text(const row_type& row) const;
+    std::string get_list_note() const override;
 
     filez::sample_url last_preview;
     // The engine's last answer whether last_preview is being auditioned.

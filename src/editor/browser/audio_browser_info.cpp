@@ -217,21 +217,25 @@ std::vector<audio_browser_info::root> audio_browser_info::get_roots(const files:
 
 std::vector<audio_browser_info::root> audio_browser_info::get_search_roots(
     const files::browser_scan_context& context) const {
-    std::vector<files::filepath> volumes;
+    std::vector<root> volumes;
     std::vector<root> roots = collect_roots(context, false, &volumes);
     const files::filepath& shown = context.shown_folder;
     if (!shown.is_valid() || !shown.is_folder()) return roots;
     const std::string path = shown.get_path();
+    // The system's own file system: one word would read every file of the computer.
+    if (path == "/") return roots;
     const auto within = [&](const std::string& folder) {
         return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
                                   (folder.back() == '/' || path[folder.size()] == '/'));
     };
-    // A volume's own folder is the whole disk; a folder inside another root is searched there.
-    for (const files::filepath& v : volumes)
-        if (v.get_path() == path) return roots;
+    // A folder inside another root is searched there.
     for (const root& r : roots)
         if (within(r.folder.get_path())) return roots;
-    roots.push_back({shown, audio_root_name(shown.get_name())});
+    // A disk's own folder goes by the name it has among the roots.
+    std::string name = audio_root_name(shown.get_name());
+    for (const root& v : volumes)
+        if (v.folder.get_path() == path) name = v.name;
+    roots.push_back({shown, name, true});
     return roots;
 }
 
@@ -250,7 +254,7 @@ void audio_browser_info::on_navigate() {
 
 std::vector<audio_browser_info::root> audio_browser_info::collect_roots(const files::browser_scan_context& context,
                                                                         bool with_volumes,
-                                                                        std::vector<files::filepath>* volume_folders) const {
+                                                                        std::vector<root>* volume_roots) const {
     std::vector<root> roots;
     const auto add_url = [&](const std::string& url, const std::string& name) {
         try {
@@ -269,7 +273,7 @@ std::vector<audio_browser_info::root> audio_browser_info::collect_roots(const fi
         } catch (...) {
         }
     }
-    if (!with_volumes && volume_folders == nullptr) return roots;
+    if (!with_volumes && volume_roots == nullptr) return roots;
     try {
         files::volume_iterator volumes = context.mount_table.empty() ? files::volume_iterator()
                                                                      : files::volume_iterator(context.mount_table);
@@ -277,9 +281,10 @@ std::vector<audio_browser_info::root> audio_browser_info::collect_roots(const fi
             try {
                 if (!volumes.has_path()) continue;
                 const files::filepath folder = volumes.get_path();
-                if (volume_folders) volume_folders->push_back(folder);
+                root volume{folder, audio_root_name(volumes.get_name() + " (Volume)")};
+                if (volume_roots) volume_roots->push_back(volume);
                 if (with_volumes && volumes.is_local() && folder.is_valid() && folder.is_folder())
-                    roots.push_back({folder, audio_root_name(volumes.get_name() + " (Volume)")});
+                    roots.push_back(std::move(volume));
             } catch (...) {
             }
         }
@@ -321,14 +326,26 @@ void audio_browser_info::build_home_tree(const files::browser_scan_context& cont
 }
 
 void audio_browser_info::search(int32_t budget, const files::browser_scan_context& context) {
+    search_stopped_short_.store(false, std::memory_order_release);
     for (const root& r : get_search_roots(context)) {
         if (is_superseded(context)) return;
+        files::browser_walk_bound bound;
         try {
-            search_folder(r.folder, "//" + r.name, budget, context);
+            search_folder(r.folder, "//" + r.name, budget, context, r.bounded ? &bound : nullptr);
         } catch (...) {
         }
+        if (!bound.stopped_short()) continue;
+        // The list says so: it changes for the display to draw it again.
+        audio_region_hold hold(region_);
+        if (is_superseded(context)) return;
+        search_stopped_short_.store(true, std::memory_order_release);
+        raise_change_count();
     }
     mark_missing_items(get_root(), context);
+}
+
+bool audio_browser_info::search_stopped_short() const {
+    return has_search_words() && search_stopped_short_.load(std::memory_order_acquire);
 }
 
 void audio_browser_info::update_sort_function() { set_compare_function(audio_comparator(sort_column)); }

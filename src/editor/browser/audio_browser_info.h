@@ -6,7 +6,11 @@
 // and four filters that narrow the rows to files of the chosen rate, depth, channels and type.
 //
 // A search covers the user's audio folder, the quick link, the libraries' folders and the
-// folder shown when it began: never a whole volume, so one word never walks the disk from "/".
+// folder shown when it began, a disk's own folder too: that one within the bound a collection
+// of files has (10000 entries or one second), and the list says when the search stopped
+// there. Started at the top of the browser or in "/", it walks no volume, so one word never
+// reads every file of every disk.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -88,12 +92,16 @@ public:
     struct root {
         files::filepath folder;
         std::string name; // as shown, without "/"
+        bool bounded = false; // a search reads it within a walk's bound
     };
     // Worker: the roots that resolve to folders on disk, in order.
     std::vector<root> get_roots(const files::browser_scan_context& context) const;
-    // Worker: what a search walks: the roots but the volumes, then the folder shown unless it
-    // is a volume's own folder or lies in one of the others.
+    // Worker: what a search walks: the roots but the volumes, then, bounded, the folder shown
+    // (a volume's own folder under its root's name) unless it is "/" or lies in one of the
+    // others.
     std::vector<root> get_search_roots(const files::browser_scan_context& context) const;
+    // Editor's thread: the search of the words now stopped at the bound of the folder shown.
+    bool search_stopped_short() const;
     // Editor's thread: the rows follow, and the folder shown is kept for the next search.
     void on_navigate() override;
     // Worker: one top-level folder, made or (when there) rescanned; nothing on any error.
@@ -129,9 +137,12 @@ protected:
 private:
     // The shown folder's file on disk while it is one of the tree's folders.
     files::filepath shown_folder_;
-    // The roots but the volumes; with the volumes' own folders when asked.
+    // The roots but the volumes; with the volumes when asked, and every volume listed (local or
+    // not) into volume_roots when given.
     std::vector<root> collect_roots(const files::browser_scan_context& context, bool volumes,
-                                    std::vector<files::filepath>* volume_folders) const;
+                                    std::vector<root>* volume_roots) const;
+    // Set by the worker when a search stopped at its bound, cleared when the next one begins.
+    std::atomic<bool> search_stopped_short_{false};
 };
 
 // The sort order of a column (-1 to 10): whether a sorts before b.

@@ -134,6 +134,9 @@ public:
     virtual void on_file_clicked(int32_t /*row*/) {}
     virtual void on_item_chosen(int32_t /*row*/, int32_t /*buttons*/) {}
     virtual void on_selection_click(int32_t /*row*/) {}
+    // A line drawn after the rows, which no click reaches (what a search could not do, say);
+    // none when empty.
+    virtual std::string get_list_note() const { return std::string(); }
 
     // The row under a y (the view's parent coordinates) in the rows last drawn; -1 for none and
     // for a row that is not selectable.
@@ -180,6 +183,7 @@ protected:
 private:
     void set_auto_scroll(const CPoint& where);
     void fill_background(CDrawContext* context, const CRect& rect, CCoord offset_y);
+    void draw_list_note(CDrawContext* context, const CRect& rect, const std::string& note);
 };
 
 // ---- drawing ------------------------------------------------------------------------------------
@@ -192,6 +196,19 @@ void basic_browser_display<Info>::fill_background(CDrawContext* context, const C
     }
     context->setFillColor(colours.background);
     context->fillRect(rect);
+}
+
+template <class Info>
+void basic_browser_display<Info>::draw_list_note(CDrawContext* context, const CRect& rect, const std::string& note) {
+    fill_background(context, rect, rect.top - size_.top);
+    CRect space = rect;
+    space.left += 5;
+    space.right -= 5;
+    space.bound(size_);
+    if (space.width() < 10) return;
+    context->setFont(font_name, font_size);
+    context->setFontColor(colours.disabled_text);
+    context->drawString(fit_text(context, space.width(), note), space, false, platform::gui::kLeftText);
 }
 
 template <class Info>
@@ -212,6 +229,12 @@ void basic_browser_display<Info>::draw(CDrawContext* context) {
         if (rect.bottom > size_.top && rect.top < size_.bottom) draw_row(context, rect, all, row);
         top += height;
         total += height;
+    }
+    if (const std::string note = get_list_note(); !note.empty()) {
+        const CRect rect(size_.left, top, size_.right, top + row_height);
+        if (rect.bottom > size_.top && rect.top < size_.bottom) draw_list_note(context, rect, note);
+        top += row_height;
+        total += row_height;
     }
     if (top < size_.bottom)
         fill_background(context, CRect(size_.left, std::max(top, size_.top), size_.right, size_.bottom), total + 1);

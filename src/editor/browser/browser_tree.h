@@ -230,8 +230,9 @@ public:
     void scan_folder_tree(node_type& folder, const filepath& disk_folder, int32_t budget,
                           const browser_scan_context& context);
     // Everything found below the folder becomes a child of the root, its path under tree_path.
+    // With a bound, each entry takes one from it, and the walk stops once it is used up.
     void search_folder(const filepath& disk_folder, const std::string& tree_path, int32_t budget,
-                       const browser_scan_context& context);
+                       const browser_scan_context& context, browser_walk_bound* bound = nullptr);
 
     // ---- what the jobs call ----------------------------------------------------------------------
     void run_home_tree_job(const browser_scan_context& context) noexcept;

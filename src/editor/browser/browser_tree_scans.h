@@ -250,7 +250,8 @@ void browser_tree<Item, Info>::scan_folder_tree(node_type& folder, const filepat
 
 template <class Item, class Info>
 void browser_tree<Item, Info>::search_folder(const filepath& disk_folder, const std::string& tree_path,
-                                             int32_t budget, const browser_scan_context& context) {
+                                             int32_t budget, const browser_scan_context& context,
+                                             browser_walk_bound* bound) {
     if (is_superseded(context)) return;
     if (is_system_folder(disk_folder)) {
         log_browser_skip("a system folder", disk_folder.get_path(), "never entered");
@@ -266,6 +267,10 @@ void browser_tree<Item, Info>::search_folder(const filepath& disk_folder, const 
     const directory_iterator end;
     for (directory_iterator it(disk_folder); it != end; ++it) {
         if (is_superseded(context)) return;
+        if (bound && !bound->take_entry()) {
+            log_browser_skip("the rest of a search", disk_folder.get_path(), "the search reached its bound");
+            return;
+        }
         const filepath& entry = it.current;
         const std::string& name = entry.get_name();
         if (!name.empty() && name[0] == '.') continue;
@@ -308,10 +313,10 @@ void browser_tree<Item, Info>::search_folder(const filepath& disk_folder, const 
         }
     }
     for (const below& f : folders) {
-        if (is_superseded(context)) return;
+        if (is_superseded(context) || (bound && bound->stopped_short())) return;
         if (f.alias && budget <= 0) continue;
         try {
-            search_folder(f.file, f.path, f.alias ? budget - 1 : budget, context);
+            search_folder(f.file, f.path, f.alias ? budget - 1 : budget, context, bound);
         } catch (...) {
             log_browser_skip("a folder", f.file.get_path(), current_error_text());
         }

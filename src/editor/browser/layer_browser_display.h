@@ -30,6 +30,8 @@ inline constexpr int32_t event_clear_audio_editor = 0x1003B;
 inline constexpr int32_t event_loading_ends = 0x10024;
 inline constexpr int32_t event_rebuild_layer_slots = 0x10019;
 inline constexpr int32_t event_refresh_pages = 0x1000F;
+// The open custom panel's state goes into its layer.
+inline constexpr int32_t event_store_panel = 0x10052;
 
 inline constexpr const char* layer_modified_question =
     "The current Layer has been modified! Are you sure to load the new Layer?";

@@ -11,7 +11,9 @@
 #include "editor/browser/layer_browser_display.h"
 #include "engine/project/project.h"
 #include "engine/sampler_engine.h"
+#include "plugin/global_data.h"
 #include "plugin/project_patch.h"
+#include "plugin/project_save_question.h"
 
 namespace quendel {
 
@@ -74,28 +76,52 @@ void project_browser_display::load_selected() {
         // Made anew from its path: a file that is gone throws the path error.
         file = files::filepath(chosen.front().get_path());
         if (!file.is_valid()) return;
-        if (!engine.get_project().is_empty() &&
-            !platform::message_box_ok_cancel(project_load_question, platform::alert_title, getFrame()))
-            return;
+        if (!may_replace_project()) return;
         bytes = read_whole_layer_file(file);
     } catch (...) {
         report_browser_error(getFrame());
         return;
     }
     if (bytes.empty()) return;
-    browser_closing_events closing(getListener(), {event_loading_ends, event_rebuild_layer_slots, event_refresh_pages});
-    try {
-        tell_listener(event_loading_begins, nullptr);
-        if (frame_ && !frame_->isClosed()) frame_->doIdleStuff();
-        std::unique_ptr<project> loaded = read_project(bytes);
-        if (!loaded) return;
-        loaded->set_file_url(info.file_access.get_url_for_file(file));
-        for (int32_t id : {event_reset_project_views, event_drop_layer_set, event_clear_audio_editor})
-            tell_listener(id, nullptr);
-        engine.assign_project(std::move(loaded));
-    } catch (...) {
-        report_browser_error(getFrame());
+    bool installed = false;
+    {
+        browser_closing_events closing(getListener(),
+                                       {event_loading_ends, event_rebuild_layer_slots, event_refresh_pages});
+        try {
+            tell_listener(event_loading_begins, nullptr);
+            if (frame_ && !frame_->isClosed()) frame_->doIdleStuff();
+            std::unique_ptr<project> loaded = read_project(bytes);
+            if (!loaded) return;
+            loaded->set_file_url(info.file_access.get_url_for_file(file));
+            for (int32_t id : {event_reset_project_views, event_drop_layer_set, event_clear_audio_editor})
+                tell_listener(id, nullptr);
+            engine.assign_project(std::move(loaded));
+            installed = true;
+        } catch (...) {
+            report_browser_error(getFrame());
+        }
     }
+    // As loaded, once the editor has taken it back.
+    if (installed) oberlune::note_project_saved(engine);
+}
+
+bool project_browser_display::may_replace_project() {
+    // The open panel's state is part of what would be lost.
+    tell_listener(event_store_panel, nullptr);
+    oberlune::global_data* data = engine.get_services().host.global_data;
+    const auto save = [&] {
+        if (!data || !oberlune::save_project_with_dialog(engine, data->get_hd_access(), &info.file_access, getFrame()))
+            return false;
+        // The new file is listed.
+        info.refresh();
+        return true;
+    };
+    // The load question only where zones would be lost.
+    const auto confirm = [&] {
+        return engine.get_project().is_empty() ||
+               platform::message_box_ok_cancel(project_load_question, platform::alert_title, getFrame());
+    };
+    return oberlune::may_replace_project(engine, save, confirm, getFrame());
 }
 
 } // namespace quendel

@@ -1,8 +1,8 @@
 #pragma once
 // The project browser's list: one row selected at a time through the mouse, names without their
 // extension, the files' texts in columns 11 to 20, and the load of the chosen file in place of
-// the whole project (after a question unless the project holds no zone), bracketed by the
-// editor's numbered events. The project is read whole on the editor's thread and built aside;
+// the whole project (after the save question when the project holds edits that no file holds,
+// else after a question unless it holds no zone), bracketed by the editor's numbered events. The project is read whole on the editor's thread and built aside;
 // the engine installs it with one swap under its locks.
 #include <cstdint>
 #include <memory>
@@ -46,6 +46,8 @@ public:
     sampler_engine& engine; // not owned
 
 private:
+    // The questions before a load: true when it may go on.
+    bool may_replace_project();
     // The project the reader builds from the bytes; null when it failed (its text shown) or
     // the user stopped the load.
     std::unique_ptr<project> read_project(const std::string& bytes);

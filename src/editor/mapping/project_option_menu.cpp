@@ -20,6 +20,7 @@
 #include "plugin/oberlune_libraries.h"
 #include "plugin/patch_files.h"
 #include "plugin/project_patch.h"
+#include "plugin/project_save_question.h"
 
 namespace VST::quendel {
 
@@ -102,7 +103,9 @@ void project_option_menu_ex::item_selected(platform::option_menu::native_view* v
     const preset_item item = *chosen;
     try {
         if (!item.url.empty()) {
-            if (!engine.get_project().is_empty() && !confirm(load_question, view)) return;
+            // The load question only where zones would be lost.
+            const bool ask = !in_engine_section(engine, [&] { return engine.get_project().is_empty(); });
+            if (!may_replace(view, ask ? load_question : nullptr)) return;
             load_from_url(item.url, view);
             return;
         }
@@ -128,7 +131,7 @@ void project_option_menu_ex::item_selected(platform::option_menu::native_view* v
 void project_option_menu_ex::load_chosen(platform::option_menu::native_view* view) {
     if (documents.hd == nullptr || sources.files == nullptr) return;
     const files::filepath file = documents.hd->choose_project_file(view);
-    if (!file.is_valid() || !confirm(load_question, view)) return;
+    if (!file.is_valid() || !may_replace(view, load_question)) return;
     const std::string url = sources.files->get_url_for_file(file);
     if (!url.empty()) load_from_url(url, view);
 }
@@ -148,7 +151,7 @@ void project_option_menu_ex::revert(platform::option_menu::native_view* view) {
 }
 
 void project_option_menu_ex::clear(platform::option_menu::native_view* view) {
-    if (!confirm(clear_question, view)) return;
+    if (!may_replace(view, clear_question)) return;
     const dsp::sampler::multi_host_objects& host = engine.get_services().host;
     project& old = engine.get_project();
     const int32_t stereo = old.get_stereo_outputs();
@@ -168,15 +171,20 @@ void project_option_menu_ex::clear(platform::option_menu::native_view* view) {
     }
     made->set_outputs(stereo, mono, surround, engine.get_settings().cache_time_ms);
     // The slot list is emptied from here on: it is built again whatever the installation does.
-    document_closing_events closing(listener, {document_layer_slots_rebuilt, document_full_update});
-    send_replacement_begins(listener, true);
-    engine.assign_project(std::move(made));
+    {
+        document_closing_events closing(listener, {document_layer_slots_rebuilt, document_full_update});
+        send_replacement_begins(listener, true);
+        engine.assign_project(std::move(made));
+    }
+    // A new project holds nothing to lose.
+    oberlune::note_project_saved(engine);
 }
 
 // ---- the documents ----------------------------------------------------------------------------
 
 void project_option_menu_ex::load_from_url(const std::string& url, platform::option_menu::native_view* view) {
     const document_access access{sources.files, listener};
+    bool installed = false;
     load_document_url(access, url, view, [&](const std::string& bytes, const files::filepath& file) {
         std::unique_ptr<::quendel::filez::audio_load_context> context;
         if (documents.pools) context = std::make_unique<::quendel::filez::audio_load_context>(*documents.pools, true, view);
@@ -193,7 +201,10 @@ void project_option_menu_ex::load_from_url(const std::string& url, platform::opt
         loaded->set_file_url(url);
         send_replacement_begins(listener, true);
         engine.assign_project(std::move(loaded));
+        installed = true;
     });
+    // Once the editor has taken the project back, which changes nothing of it.
+    if (installed) oberlune::note_project_saved(engine);
 }
 
 bool project_option_menu_ex::save_to_url(const std::string& url) {
@@ -208,8 +219,8 @@ bool project_option_menu_ex::save_to_url(const std::string& url) {
     return write_project(path, url, nullptr);
 }
 
-void project_option_menu_ex::save(platform::option_menu::native_view* view, bool ask) {
-    if (sources.files == nullptr) return;
+bool project_option_menu_ex::save(platform::option_menu::native_view* view, bool ask) {
+    if (sources.files == nullptr) return false;
     std::string path;
     std::string url;
     if (!ask) {
@@ -217,51 +228,34 @@ void project_option_menu_ex::save(platform::option_menu::native_view* view, bool
         path = existing_document_path(*sources.files, url);
     }
     if (path.empty()) {
-        if (documents.hd == nullptr) return;
-        files::filepath chosen;
-        std::string name = in_engine_section(engine, [&] { return engine.get_project().get_name(); });
-        if (!documents.hd->choose_project_save_location(chosen, name, view)) return;
-        if (name.empty() || !chosen.is_valid()) return;
-        path = document_target_in(chosen, name, extension).path;
+        if (documents.hd == nullptr) return false;
+        path = oberlune::choose_project_file_target(engine, *documents.hd, view);
+        if (path.empty()) return false;
         url.clear();
     }
-    write_project(path, url, view);
+    return write_project(path, url, view);
 }
 
 bool project_option_menu_ex::write_project(const std::string& path, std::string url,
                                            platform::option_menu::native_view* view) {
-    const std::string name = document_base_name(path);
-    const bool written = save_document_chunk(listener, path, view, [&](std::string& bytes) {
-        in_engine_section(engine, [&] {
-            // The file holds the new name; the project takes it only once the file is whole.
-            project& current = engine.get_project();
-            const std::string old_name = current.get_name();
-            current.set_name(name);
-            try {
-                patch_files::create_project_chunk(bytes, current);
-            } catch (...) {
-                current.set_name(old_name);
-                throw;
-            }
-            current.set_name(old_name);
-        });
-    });
-    if (!written) return false;
-    if (url.empty()) {
-        try {
-            url = sources.files->get_url_for_file(files::filepath(path));
-        } catch (const err::exception& e) {
-            err::log(std::string("project menu: no URL for the saved file: ") + e.what(), err::log_level_warning,
-                     err::log_file_and_console);
-        }
+    try {
+        // The custom panel's state goes into its layer first.
+        send_document_event(listener, document_store_panel);
+        oberlune::write_project_file(engine, path, url, sources.files);
+    } catch (...) {
+        report_document_error(view);
+        return false;
     }
-    in_engine_section(engine, [&] {
-        engine.get_project().set_name(name);
-        engine.get_project().set_file_url(url);
-    });
-    display_text = name;
+    display_text = document_base_name(path);
     if (documents.browsers) refresh_document_browser(&documents.browsers->projects);
     return true;
+}
+
+bool project_option_menu_ex::may_replace(platform::option_menu::native_view* view, const char* question) {
+    // The open panel's state is part of what would be lost.
+    send_document_event(listener, document_store_panel);
+    const auto confirmed = [&] { return question == nullptr || confirm(question, view); };
+    return oberlune::may_replace_project(engine, [&] { return save(view, true); }, confirmed, view);
 }
 
 } // namespace VST::quendel

@@ -3,7 +3,9 @@
 // project file from the factory, library and user folders, and three project preferences.
 // A load lies between the loading events on every path and installs the project only when it
 // read whole; a save writes a new file renamed onto the target, and the project takes its new
-// name and URL only once the file is whole. GUI thread only.
+// name and URL only once the file is whole. Before a load or a clear replaces a project with
+// edits that no file holds, the save question is asked instead of the menu's own. GUI thread
+// only.
 #include <cstdint>
 #include <string>
 
@@ -77,10 +79,14 @@ private:
     void load_chosen(platform::option_menu::native_view* view);
     void revert(platform::option_menu::native_view* view);
     void clear(platform::option_menu::native_view* view);
-    // "save" (ask false) writes over the project's file while it is a plain file.
-    void save(platform::option_menu::native_view* view, bool ask);
+    // "save" (ask false) writes over the project's file while it is a plain file. False when
+    // nothing was written (the dialog cancelled, or after the alert of a failure).
+    bool save(platform::option_menu::native_view* view, bool ask);
     // The name and URL change once the file is whole; an empty URL is the file's own.
     bool write_project(const std::string& path, std::string url, platform::option_menu::native_view* view);
+    // Before the project is replaced: the save question when it holds edits ("Save" is "save
+    // as..."), else the question given (null: none). True when the replacement may go on.
+    bool may_replace(platform::option_menu::native_view* view, const char* question);
 };
 
 } // namespace VST::quendel

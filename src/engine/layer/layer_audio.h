@@ -218,17 +218,23 @@ public:
     // The velocity a note-on reaches the layer with, or -1 when the window drops it.
     int32_t map_velocity(int32_t velocity) const noexcept;
 
-    // A layer on every channel (MIDI channel -1) keeps each channel's notes apart.
+    // A layer on every channel (MIDI channel -1) keeps each channel's notes, voices and pedals
+    // apart.
     bool hears_every_channel() const noexcept override { return midi_channel_ == -1; }
+    // What the note's release, limits and broadcasts touch: the voices of its own channel on a
+    // layer on every channel, all voices on a layer on one channel.
+    int32_t note_scope(const midi::held_note& note) const noexcept {
+        return hears_every_channel() ? int32_t(note.channel) : midi::every_channel;
+    }
     // With a hosted instrument, every message but a note goes to it.
     void receive_message(midi::midi_message& message) override;
     void note_on(const midi::midi_message& message) override;
     void note_off(const midi::midi_message& message) override;
-    void sustain_pedal(bool down, int32_t frame_offset) override;
-    void sostenuto_pedal(bool down, int32_t frame_offset) override;
-    void release_pedals(int32_t frame_offset) override;
-    void clear_held_notes(int32_t frame_offset) override;
-    void all_notes_off(int32_t frame_offset) override;
+    void sustain_pedal(bool down, int32_t frame_offset, int32_t scope) override;
+    void sostenuto_pedal(bool down, int32_t frame_offset, int32_t scope) override;
+    void release_pedals(int32_t frame_offset, int32_t scope) override;
+    void clear_held_notes(int32_t frame_offset, int32_t scope) override;
+    void all_notes_off(int32_t frame_offset, int32_t scope) override;
     void all_sound_off_generators(int32_t frame_offset) override;
     // Generated messages: the velocity offset of the layer section's "MIDI player velocity"
     // assignments applied; the sent form also leaves through the MIDI output on the layer's
@@ -344,7 +350,7 @@ public:
 
     // ---- MIDI handlers (layer_midi.cpp) ---------------------------------------------------------
     void modulation_wheel(int32_t frame_offset, float value) override;
-    void all_sound_off(int32_t frame_offset) override;
+    void all_sound_off(int32_t frame_offset, int32_t scope) override;
     void reset_all_controllers(int32_t frame_offset) override;
     void poly_pressure(uint8_t key, int32_t frame_offset, float pressure) override;
     void control_change(uint8_t controller, uint8_t value, int32_t frame_offset) override;
@@ -1532,7 +1538,7 @@ private:
     bool start_legato_transition(legato* v, const midi::held_note& note, int32_t frame_offset, int32_t from_key,
                                  const section_stack& stack);
     void start_legato_release(const midi::held_note& entry, legato* v, int32_t frame_offset, const section_stack& stack);
-    void fade_phrase_voices(int32_t frame_offset, const legato& v, uint8_t key, int32_t owner);
+    void fade_phrase_voices(int32_t frame_offset, const legato& v, uint8_t key, int32_t owner, int32_t scope);
     // Starts a legato target (a section, or an alternate through its own section).
     bool start_legato_target(performance* target, const midi::held_note& note, int32_t frame_offset,
                              const section_stack& stack, const legato_start& how, bool limits);
@@ -1547,7 +1553,7 @@ private:
                         const section_stack& stack, bool passes, Start start);
     void note_off_into_section(const midi::held_note& note, int32_t frame_offset, keygroup* s, section_stack stack);
     void apply_section_voice_limit(const keygroup& s);
-    void apply_key_voice_limit(uint8_t key, const keygroup& s);
+    void apply_key_voice_limit(const midi::held_note& note, const keygroup& s);
     // The first other zone of the section that would play the key at that velocity.
     zone_ptr find_alternative_zone(int32_t excluded_id, int32_t section_id, uint8_t key, int32_t velocity,
                                    bool solo) const;

@@ -2,7 +2,8 @@
 // that follows a note of the same owner still held continues the phrase. The earlier note's
 // voices fade, the definition's upward or downward target plays the new note (after a transition
 // sound of the second pair, by chance), and at note-off the phrase returns to the earlier note
-// when it is still held, or ends with the extra target's release sound, by chance.
+// when it is still held, or ends with the extra target's release sound, by chance. On a layer
+// that hears every channel each channel plays its own phrases.
 //
 // Runs inside the layer's block with the layer lock held as reader.
 #include <algorithm>
@@ -42,12 +43,13 @@ legato_check layer_audio::check_legato_note_on(legato* v, const midi::held_note&
                                                int32_t frame_offset) {
     if (v == nullptr || v->is_bypassed()) return {};
     legato_note_buffer& buffer = v->note_buffer();
-    const legato_note_buffer::note_on_result r = buffer.note_on(note, owner, frame_offset, 0, phrase_window);
+    const int32_t scope = note_scope(note);
+    const legato_note_buffer::note_on_result r = buffer.note_on(note, owner, frame_offset, 0, phrase_window, scope);
     const int32_t previous = r.legato ? int32_t(r.previous_note.note) : -1;
-    if (previous >= 0) fade_phrase_voices(frame_offset, *v, uint8_t(previous), owner);
+    if (previous >= 0) fade_phrase_voices(frame_offset, *v, uint8_t(previous), owner, scope);
     if (int32_t(note.note) == v->ghost_key) {
         // The ghost key ends the line and plays nothing here.
-        buffer.remove_group(owner);
+        buffer.remove_group(owner, scope);
         return {nullptr, false, -1};
     }
     if (previous < 0) return {};
@@ -57,7 +59,8 @@ legato_check layer_audio::check_legato_note_on(legato* v, const midi::held_note&
 
 // A phrase's voices were started by its owner or, along the phrase, by the definition's targets
 // (sections, or the members of an alternate); each carries the section that played it.
-void layer_audio::fade_phrase_voices(int32_t frame_offset, const legato& v, uint8_t key, int32_t owner) {
+void layer_audio::fade_phrase_voices(int32_t frame_offset, const legato& v, uint8_t key, int32_t owner,
+                                     int32_t scope) {
     constexpr std::size_t capacity = 64;
     int32_t groups[capacity];
     std::size_t n = 0;
@@ -81,7 +84,7 @@ void layer_audio::fade_phrase_voices(int32_t frame_offset, const legato& v, uint
         for (const alternate_record& record : alternate_sections_)
             if (record.owner == target) add_alternate(record);
     }
-    voices_.fade_out_for_legato(frame_offset, v, key, groups, n);
+    voices_.fade_out_for_legato(frame_offset, v, key, groups, n, scope);
 }
 
 bool layer_audio::start_legato_target(performance* target, const midi::held_note& note, int32_t frame_offset,
@@ -102,7 +105,7 @@ bool layer_audio::start_legato_target(performance* target, const midi::held_note
     }
     if (started && limits) {
         apply_section_voice_limit(*limited);
-        apply_key_voice_limit(note.note, *limited);
+        apply_key_voice_limit(note, *limited);
     }
     return started;
 }

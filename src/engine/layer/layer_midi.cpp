@@ -139,7 +139,7 @@ void layer_audio::poly_pressure(uint8_t key, int32_t frame_offset, float pressur
     touch(poly_any, frame_offset, pressure);
 }
 
-void layer_audio::all_sound_off(int32_t) { voices_.all_notes_off(); }
+void layer_audio::all_sound_off(int32_t, int32_t scope) { voices_.all_notes_off(scope); }
 
 void layer_audio::reset_all_controllers(int32_t) {
     for (const auto& value : values_) value->deactivate();
@@ -265,7 +265,7 @@ void layer_audio::apply_host_parameters(int32_t frame_offset) {
 
 void layer_audio::reset_prefix() {
     release_module_notes(0);
-    all_notes_off(0);
+    all_notes_off(0, midi::every_channel);
     clear_midi_queues();
     // The notes the pedals still hold and the pedals themselves go too: a sustain pedal left
     // down would hold every later note until it is pressed and released again.

@@ -3,6 +3,10 @@
 // each note through the layer section, the alternates and the sections to the zones that
 // start voices (and, at note-off, the release-triggered zones).
 //
+// On a layer that hears every channel, each channel's notes, voices, pedals, all-notes-off and
+// all-sound-off are its own; what the layer keeps per key only (keyswitches, the modules' held
+// keys, the sounding keys its effects follow) lets go of a key once no channel holds it.
+//
 // Everything but the input filter runs inside the layer's block, on the thread that renders
 // it, with the layer lock held as reader.
 #include <algorithm>
@@ -219,7 +223,7 @@ void layer_audio::note_on(const midi::midi_message& message) {
     if (k == repetition_note_.load(std::memory_order_relaxed) && previous_note_ != -1) k = previous_note_;
 
     midi::held_note note{uint8_t(std::clamp(k, 0, 127)), uint8_t(received), 0, message.channel(),
-                         held_notes_.get_pedal_state(), message.data2()};
+                         held_notes_.get_pedal_state(message.channel()), message.data2()};
     if (k != previous_note_) interval_upward_ = k > previous_note_ ? 1 : 0;
     if (interval_upward_ != 0) note.flags |= note_upward;
 
@@ -265,25 +269,25 @@ void layer_audio::release_notes(int32_t frame_offset) {
     held_notes_.release([&](const midi::held_note& n) { process_note_off(n, frame_offset); });
 }
 
-void layer_audio::all_notes_off(int32_t frame_offset) {
-    held_notes_.lift_all(127);
+void layer_audio::all_notes_off(int32_t frame_offset, int32_t scope) {
+    held_notes_.lift_all(127, scope);
     release_notes(frame_offset);
 }
 
-void layer_audio::sustain_pedal(bool down, int32_t frame_offset) {
-    held_notes_.sustain(down, [&](const midi::held_note& n) { process_note_off(n, frame_offset); });
+void layer_audio::sustain_pedal(bool down, int32_t frame_offset, int32_t scope) {
+    held_notes_.sustain(down, [&](const midi::held_note& n) { process_note_off(n, frame_offset); }, scope);
 }
 
-void layer_audio::sostenuto_pedal(bool down, int32_t frame_offset) {
-    held_notes_.sostenuto(down, [&](const midi::held_note& n) { process_note_off(n, frame_offset); });
+void layer_audio::sostenuto_pedal(bool down, int32_t frame_offset, int32_t scope) {
+    held_notes_.sostenuto(down, [&](const midi::held_note& n) { process_note_off(n, frame_offset); }, scope);
 }
 
-void layer_audio::release_pedals(int32_t frame_offset) {
-    midi_base::release_pedals(frame_offset);
+void layer_audio::release_pedals(int32_t frame_offset, int32_t scope) {
+    midi_base::release_pedals(frame_offset, scope);
     release_notes(frame_offset);
 }
 
-void layer_audio::clear_held_notes(int32_t) { held_notes_.clear(); }
+void layer_audio::clear_held_notes(int32_t, int32_t scope) { held_notes_.clear(scope); }
 
 // ---- note-on ------------------------------------------------------------------------------------
 
@@ -343,8 +347,11 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
     ++activity_count_;
     if (default_section_ != nullptr) modify_velocity(*default_section_, note);
     // The record in the list keeps the modulated velocity for the release zones.
-    for (std::size_t i = 0; i < held_notes_.size(); ++i)
-        if (held_notes_[i].note == note.note && held_notes_[i].key == note.key) held_notes_[i].velocity = note.velocity;
+    const int32_t scope = note_scope(note);
+    for (std::size_t i = 0; i < held_notes_.size(); ++i) {
+        midi::held_note& h = held_notes_[i];
+        if (h.note == note.note && h.key == note.key && h.belongs_to(scope)) h.velocity = note.velocity;
+    }
 
     if (plugin_slot_->holds_instrument()) {
         plugin_slot_->queue_midi(midi::midi_message(uint8_t(0x90 | (note.channel & 0x0F)), note.note, note.velocity, 0,
@@ -362,7 +369,7 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
     const midi::midi_message on(uint8_t(0x90 | (note.channel & 0x0F)), note.note, note.velocity, 0, frame_offset);
     for (dsp_module& m : modules_) m.note_on(on);
     if (script_ != nullptr) script_note_on(*script_, int8_t(note.note), int8_t(note.velocity));
-    note_events_.add_note_on_event(note.note, note.velocity, frame_offset);
+    note_events_.add_note_on_event(note.note, note.velocity, frame_offset, note.channel);
 
     section_stack stack;
     stack.push(layer_section);
@@ -378,7 +385,7 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
                                    inner.push(&g);
                                    if (note_on_through_alternate(note, frame_offset, *group.owner, inner, how)) {
                                        apply_section_voice_limit(g);
-                                       apply_key_voice_limit(note.note, g);
+                                       apply_key_voice_limit(note, g);
                                    }
                                });
             }
@@ -392,7 +399,7 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
                                inner.push(s);
                                if (note_on_into_section(note, frame_offset, s, inner, how)) {
                                    apply_section_voice_limit(*s);
-                                   apply_key_voice_limit(note.note, *s);
+                                   apply_key_voice_limit(note, *s);
                                }
                            });
         }
@@ -402,8 +409,9 @@ void layer_audio::process_note_on(midi::held_note& note, int32_t frame_offset) {
                        });
     }
     (void)serial;
-    voices_.next_note_on(int8_t(note.note), note.velocity, frame_offset);
-    voices_.limit_key_voices(note.note, layer_section->voices_per_key.get(), layer_section->voices_per_key_fade.get_frames());
+    voices_.next_note_on(int8_t(note.note), note.velocity, frame_offset, scope);
+    voices_.limit_key_voices(note.note, layer_section->voices_per_key.get(), layer_section->voices_per_key_fade.get_frames(),
+                             scope);
     voices_.limit_voices(layer_section->polyphony.get(), layer_section->polyphony_fade.get_frames());
     // Notes beyond the limits in one block take the place of the voices they push out before
     // those sound, so the scans of the next note stay as short as the limits.
@@ -486,8 +494,9 @@ void layer_audio::apply_section_voice_limit(const keygroup& s) {
     voices_.limit_section_voices(s.get_id(), s.polyphony.get(), s.polyphony_fade.get_frames());
 }
 
-void layer_audio::apply_key_voice_limit(uint8_t key, const keygroup& s) {
-    voices_.limit_section_key_voices(key, s.get_id(), s.voices_per_key.get(), s.voices_per_key_fade.get_frames());
+void layer_audio::apply_key_voice_limit(const midi::held_note& note, const keygroup& s) {
+    voices_.limit_section_key_voices(note.note, s.get_id(), s.voices_per_key.get(), s.voices_per_key_fade.get_frames(),
+                                     note_scope(note));
 }
 
 // ---- note-off -----------------------------------------------------------------------------------
@@ -497,7 +506,11 @@ void layer_audio::process_note_off(const midi::held_note& note, int32_t frame_of
     request_zone_view_redraw();
     held_notes_unpublished_ = 1;
     ++activity_count_;
-    if (keyswitches_.release(sections_.begin(), sections_.end(), note.note)) keyboard_display_changed_ = 1;
+    const int32_t scope = note_scope(note);
+    // Another channel still holds the key: what the layer keeps per key stays.
+    const bool key_still_held = scope != midi::every_channel && held_notes_.holds_note(note.note);
+    if (!key_still_held && keyswitches_.release(sections_.begin(), sections_.end(), note.note))
+        keyboard_display_changed_ = 1;
     if (plugin_slot_->holds_instrument()) {
         plugin_slot_->queue_midi(midi::midi_message(uint8_t(0x80 | (note.channel & 0x0F)), note.note,
                                                     note.release_velocity, 0, frame_offset));
@@ -508,7 +521,7 @@ void layer_audio::process_note_off(const midi::held_note& note, int32_t frame_of
         const midi::midi_message off(uint8_t(0x80 | (note.channel & 0x0F)), note.note, note.release_velocity, 0,
                                      frame_offset);
         for (dsp_module& m : modules_) m.note_off(off);
-        note_events_.add_note_off_event(note.note, note.release_velocity, frame_offset);
+        note_events_.add_note_off_event(note.note, note.release_velocity, frame_offset, scope);
         section_stack stack;
         stack.push(layer_section);
         if (passes_gates(*layer_section, note, false)) {
@@ -522,7 +535,7 @@ void layer_audio::process_note_off(const midi::held_note& note, int32_t frame_of
                                   inner.push(&g);
                                   if (note_on_through_alternate(back, frame_offset, *group.owner, inner, how)) {
                                       apply_section_voice_limit(g);
-                                      apply_key_voice_limit(back.note, g);
+                                      apply_key_voice_limit(back, g);
                                   }
                               });
                 if (!passes || !alternates_on || group.owner->has_flag(alternate::flag_bypass)) continue;
@@ -541,7 +554,7 @@ void layer_audio::process_note_off(const midi::held_note& note, int32_t frame_of
                                   inner.push(s);
                                   if (note_on_into_section(back, frame_offset, s, inner, how)) {
                                       apply_section_voice_limit(*s);
-                                      apply_key_voice_limit(back.note, *s);
+                                      apply_key_voice_limit(back, *s);
                                   }
                               });
                 if (!passes) continue;
@@ -556,9 +569,11 @@ void layer_audio::process_note_off(const midi::held_note& note, int32_t frame_of
             note_off_into_section(note, frame_offset, layer_section, stack);
         }
     }
-    voices_.note_off_key(note.note, note.velocity, frame_offset);
+    voices_.note_off_key(note.note, note.velocity, frame_offset, scope);
     note_activity_ = 1;
     if (sounding_notes_ > 0) --sounding_notes_;
+    if (!key_still_held)
+        for (dsp_module& m : modules_) m.release_held_note(note.note);
     if (held_notes_.size() == 1) split_point_.store(split_note_.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
@@ -566,7 +581,8 @@ template <class Start>
 void layer_audio::legato_return(legato* v, const midi::held_note& note, int32_t owner, int32_t frame_offset,
                                 const section_stack& stack, bool passes, Start start) {
     if (v == nullptr) return;
-    const legato_history_entry* found = v->note_buffer().note_off(note, owner, frame_offset);
+    const int32_t scope = note_scope(note);
+    const legato_history_entry* found = v->note_buffer().note_off(note, owner, frame_offset, scope);
     if (found == nullptr || !passes) return;
     const legato_history_entry e = *found;
     if ((e.state & legato_history_entry::ended) != 0) {
@@ -574,10 +590,10 @@ void layer_audio::legato_return(legato* v, const midi::held_note& note, int32_t 
         return;
     }
     if ((get_second_flags() & second_flag_legato_return_off) != 0) {
-        v->note_buffer().remove_group(owner);
+        v->note_buffer().remove_group(owner, scope);
         return;
     }
-    fade_phrase_voices(frame_offset, *v, note.note, owner);
+    fade_phrase_voices(frame_offset, *v, note.note, owner, scope);
     if (v->lowest_key <= note.note && note.note <= v->highest_key) {
         const bool transition = start_legato_transition(v, e.note, frame_offset, note.note, stack);
         if (!start_legato_continuation(v, e.note, frame_offset, note.note, transition, stack))
@@ -585,7 +601,7 @@ void layer_audio::legato_return(legato* v, const midi::held_note& note, int32_t 
     }
     if (default_section_ != nullptr)
         voices_.limit_key_voices(e.note.note, default_section_->voices_per_key.get(),
-                                 default_section_->voices_per_key_fade.get_frames());
+                                 default_section_->voices_per_key_fade.get_frames(), scope);
 }
 
 void layer_audio::note_off_into_section(const midi::held_note& note, int32_t frame_offset, keygroup* s,
@@ -606,8 +622,10 @@ void layer_audio::note_off_into_section(const midi::held_note& note, int32_t fra
     }
     const int32_t velocity = std::min(int32_t(v), 127);
     if (velocity <= 0) return;
+    // The last note off: of the note's own channel on a layer that hears every channel.
     bool held = false;
-    for (const midi::held_note& h : held_notes_.get_notes()) held |= h.is_held();
+    const int32_t scope = note_scope(note);
+    for (const midi::held_note& h : held_notes_.get_notes()) held |= h.is_held() && h.belongs_to(scope);
     midi::held_note played = note;
     played.velocity = uint8_t(velocity);
     const bool solo = any_zone_soloed_ != 0;

@@ -17,15 +17,19 @@ note_event_record::note_event_record() {
     midi::midi_message_list::reserve_nodes(int64_t(reserved_keys));
 }
 
-void note_event_record::add_note_on_event(uint8_t key, uint8_t velocity, int32_t frame_offset) {
+void note_event_record::add_note_on_event(uint8_t key, uint8_t velocity, int32_t frame_offset, uint8_t channel) {
     const uint8_t kind = sounding_.empty() ? note_event_first_on : note_event_further_on;
     events_.push_back(midi::midi_message(kind, key, velocity, 0, frame_offset));
     if (sounding_.empty()) first_note_offset_ = frame_offset;
-    sounding_.push_back(key);
+    sounding_.push_back(int32_t(key) | int32_t(channel) << 8);
 }
 
-void note_event_record::add_note_off_event(uint8_t key, uint8_t release_velocity, int32_t frame_offset) {
-    sounding_.erase(std::remove(sounding_.begin(), sounding_.end(), int32_t(key)), sounding_.end());
+void note_event_record::add_note_off_event(uint8_t key, uint8_t release_velocity, int32_t frame_offset, int32_t scope) {
+    sounding_.erase(std::remove_if(sounding_.begin(), sounding_.end(),
+                                   [&](int32_t entry) {
+                                       return (entry & 0xFF) == key && (scope == midi::every_channel || entry >> 8 == scope);
+                                   }),
+                    sounding_.end());
     const uint8_t kind = sounding_.empty() ? note_event_last_off : note_event_other_off;
     events_.push_back(midi::midi_message(kind, key, release_velocity, 0, frame_offset));
 }

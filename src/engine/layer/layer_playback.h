@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "modulation/layer_note_events.h"
+#include "modulation/note_list.h"
 
 namespace dsp::sampler {
 
@@ -17,11 +18,14 @@ class note_event_record {
 public:
     note_event_record();
 
-    // Kind 2 while other keys sound, else 1; the key then sounds (the offset is remembered when
-    // it is the first).
-    void add_note_on_event(uint8_t key, uint8_t velocity, int32_t frame_offset);
-    // Every sounding entry of the key goes first; kind 4 while others still sound, else 3.
-    void add_note_off_event(uint8_t key, uint8_t release_velocity, int32_t frame_offset);
+    // Kind 2 while other keys sound, else 1; the key then sounds on its channel (the offset is
+    // remembered when it is the first).
+    void add_note_on_event(uint8_t key, uint8_t velocity, int32_t frame_offset,
+                           uint8_t channel = midi::held_note::no_channel);
+    // Every sounding entry of the key in the scope (its channel on a layer that hears every
+    // channel) goes first; kind 4 while others still sound, else 3.
+    void add_note_off_event(uint8_t key, uint8_t release_velocity, int32_t frame_offset,
+                            int32_t scope = midi::every_channel);
     // The block's end: the first-note offset moves back by the block, the events go.
     void end_block(int32_t frames) noexcept;
     void clear() noexcept;
@@ -32,6 +36,7 @@ public:
 
 private:
     note_event_list events_;
+    // key | channel << 8
     std::vector<int32_t> sounding_;
     int32_t first_note_offset_ = 0;
 };

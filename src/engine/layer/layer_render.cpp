@@ -115,7 +115,10 @@ void layer_audio::process_block(int32_t frames, render_buffers& scratch) {
     end_controller_block(frames);
     render_block(frames, scratch);
     frame_counter_ += frames;
-    for (dsp_module& m : modules_) m.end_block(frames);
+    for (dsp_module& m : modules_) {
+        m.end_block(frames);
+        m.move_phrase_start(frames);
+    }
     note_events_.end_block(frames);
     for (alternate& a : alternates_) a.advance_timers(frames);
     voices_.publish_snapshot();

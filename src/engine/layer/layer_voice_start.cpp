@@ -221,6 +221,7 @@ voice* layer_audio::start_zone_voice(int32_t frame_offset, zone& z, const midi::
     s.note = uint8_t(k);
     s.velocity = uint8_t(v);
     s.limit_key = uint8_t(k);
+    s.channel = note.channel;
     s.note_event_number = note_event;
     s.group_number = group;
     s.pitch_ratio = prep->pitch;
@@ -301,7 +302,9 @@ voice* layer_audio::start_zone_voice(int32_t frame_offset, zone& z, const midi::
     c.sources = this;
     c.sample_rate = rate;
     c.time_offset = frame_offset;
-    c.layer_held_notes = held_notes_.size();
+    c.scope = note_scope(note);
+    c.layer_held_notes = std::size_t(std::count_if(held_notes_.get_notes().begin(), held_notes_.get_notes().end(),
+                                                   [&](const midi::held_note& h) { return h.belongs_to(c.scope); }));
     voice_module_builder builder(c);
     has_envelope |= wire_voice_modulation(stack, voice_wiring_note{uint8_t(k)}, *this, builder, fresh);
     if (!has_envelope) {

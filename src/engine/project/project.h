@@ -373,6 +373,10 @@ public:
     // The virtual URL of the file the project was loaded from or saved to; editor thread.
     const std::string& get_file_url() const noexcept { return file_url_; }
     void set_file_url(const std::string& url) { file_url_ = url; }
+    // The digest of the state the project had when it was last loaded or saved whole (0: none
+    // noted), which the save question compares the state now with. Any thread.
+    uint64_t get_saved_state() const noexcept { return saved_state_.load(std::memory_order_acquire); }
+    void set_saved_state(uint64_t digest) noexcept { saved_state_.store(digest, std::memory_order_release); }
     const std::string& get_library_filter() const noexcept { return library_filter_; }
     void set_library_filter(const std::string& filter) { library_filter_ = filter; }
 
@@ -455,6 +459,7 @@ private:
     float block_gains_[2] = {1.0f, 1.0f};
     std::string library_filter_;
     std::string file_url_;
+    std::atomic<uint64_t> saved_state_{0};
     patch_info info_;
     dsp::sampler::automation_container automation_;
     void dispatch_message(const midi::midi_message& message);

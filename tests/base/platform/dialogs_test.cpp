@@ -163,13 +163,17 @@ TEST(Dialogs, SaveChangesMapsTheThreeButtonsAndAnythingElseToCancel) {
             int button;
             int expected;
         } cases[] = {{0, 1}, {1, 2}, {2, 0}, {-1, 0}, {7, 0}};
+        // Over the editor it comes from.
+        const int editor_frame = 0;
         for (const auto& c : cases) {
             script.queue_alert_answer(c.button);
-            EXPECT_EQ(platform::ask_save_changes("Holvo Oberlune", "Do you want to save this Project?"), c.expected)
+            EXPECT_EQ(platform::ask_save_changes("Holvo Oberlune", "Do you want to save this Project?", &editor_frame),
+                      c.expected)
                 << "button " << c.button;
         }
         const std::vector<platform::ui::alert> asked = script.alerts_asked();
         ASSERT_EQ(asked.size(), 5u);
+        EXPECT_EQ(asked[0].parent, &editor_frame);
         EXPECT_EQ(asked[0].title, "Holvo Oberlune");
         EXPECT_EQ(asked[0].message, "Do you want to save this Project?");
         EXPECT_EQ(asked[0].buttons, (std::vector<std::string>{"Save", "Don't Save", "Cancel"}));

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <utility>
 
 #include "audio/files/aiff_writer.h"
 #include "audio/files/ogg_encoder.h"
@@ -182,42 +184,87 @@ TEST(audio_browser_info, SearchesByPropertyWithRootPaths) {
     EXPECT_EQ(quendel::browser_item_folder(rows[0].item->path), "//AUDIO FILES/Drums");
 }
 
-TEST(audio_browser_info, ASearchCoversTheUsersAndLibrariesFoldersAndTheFolderShownNeverAWholeVolume) {
+// Every entry a scan lists, from the worker.
+class listed_entries : public files::browser_scan_hook {
+public:
+    void entry(const files::filepath& e) override {
+        std::lock_guard<std::mutex> hold(lock_);
+        paths_.push_back(e.get_path());
+    }
+    strings_list take() {
+        std::lock_guard<std::mutex> hold(lock_);
+        return std::exchange(paths_, {});
+    }
+
+private:
+    std::mutex lock_;
+    strings_list paths_;
+};
+
+// The paths a search for the word finds, sorted, and every entry it listed; the search is
+// ended again afterwards.
+struct search_outcome {
+    strings_list found;
+    strings_list listed;
+};
+search_outcome search_for(kinds_fixture& f, audio_browser_info& b, listed_entries& hook, const char* word) {
+    hook.take();
+    b.set_search_type_filter(0);
+    b.set_search_string(word);
+    f.settle(b);
+    search_outcome out{{}, hook.take()};
+    std::vector<quendel::browser_audio_item_info> rows;
+    b.get_visible_list(rows);
+    for (const auto& r : rows) out.found.push_back(r.item->path);
+    std::sort(out.found.begin(), out.found.end());
+    b.set_search_string("");
+    f.settle(b);
+    return out;
+}
+
+// Where the musician stands when typing: a disk's own folder or a folder on it is searched
+// besides the user's folder; the top of the browser and the system's root file system walk
+// no volume at all.
+TEST(audio_browser_info, ASearchStartedOnADiskFindsItsFilesAndOneAtTheTopOrInTheSystemsRootWalksNoVolume) {
     audio_fixture f;
     f.write("kick.wav", wav(2, 44100, 16, 100));
-    // A volume (a disk holding anything at all) with a file of the same name deep inside.
     const std::string disk = f.tmp.folder("disk");
     f.tmp.file("disk/elsewhere/deeper/kick.wav", wav(1, 44100, 16, 100));
     f.tmp.file("disk/other/kick.wav", wav(1, 44100, 16, 100));
-    audio_browser_info& b = f.make("/dev/sdb1 " + disk + " ext4 rw 0 0\n");
-    const auto found = [&](const char* word) {
-        b.set_search_type_filter(0);
-        b.set_search_string(word);
-        f.settle(b);
-        std::vector<quendel::browser_audio_item_info> rows;
-        b.get_visible_list(rows);
-        strings_list paths;
-        for (const auto& r : rows) paths.push_back(r.item->path);
-        std::sort(paths.begin(), paths.end());
-        b.set_search_string("");
-        f.settle(b);
-        return paths;
+    audio_browser_info& b = f.make("/dev/sda1 / ext4 rw 0 0\n/dev/sdb1 " + disk + " ext4 rw 0 0\n");
+    listed_entries hook;
+    b.set_scan_hook(&hook);
+    const std::string system_root = "/" + quendel::audio_root_name("/ (Volume)");
+    const struct {
+        const char* where;
+        strings_list steps;  // the folders opened, one after the other
+        strings_list found;
+    } cases[] = {
+        {"the top of the browser", {}, {"//AUDIO FILES/kick.wav"}},
+        {"the disk's own folder",
+         {"/disk (Volume)"},
+         {"//AUDIO FILES/kick.wav", "//disk (Volume)/elsewhere/deeper/kick.wav", "//disk (Volume)/other/kick.wav"}},
+        {"a folder on the disk",
+         {"/disk (Volume)", "/disk (Volume)/elsewhere"},
+         {"//AUDIO FILES/kick.wav", "//elsewhere/deeper/kick.wav"}},
+        {"the system's root file system", {system_root}, {"//AUDIO FILES/kick.wav"}},
     };
-    EXPECT_EQ(found("kick"), strings_list{"//AUDIO FILES/kick.wav"});
-    // The folder shown when the search begins is searched too; the volume's own folder is not.
-    b.open_path("/disk (Volume)");
-    f.settle(b);
-    EXPECT_EQ(found("kick"), strings_list{"//AUDIO FILES/kick.wav"});
-    b.open_path("/disk (Volume)");
-    f.settle(b);
-    b.open_path("/disk (Volume)/elsewhere");
-    f.settle(b);
-    ASSERT_EQ(b.current_path, "/disk (Volume)/elsewhere");
-    EXPECT_EQ(found("kick"), (strings_list{"//AUDIO FILES/kick.wav", "//elsewhere/deeper/kick.wav"}));
-    // Back at the root nothing but the user's and the libraries' folders.
-    b.go_to_root();
-    f.settle(b);
-    EXPECT_EQ(found("kick"), strings_list{"//AUDIO FILES/kick.wav"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        b.go_to_root();
+        f.settle(b);
+        for (const std::string& step : c.steps) {
+            b.open_path(step);
+            f.settle(b);
+        }
+        ASSERT_EQ(b.current_path, c.steps.empty() ? "/" : c.steps.back());
+        const search_outcome outcome = search_for(f, b, hook, "kick");
+        EXPECT_EQ(outcome.found, c.found);
+        EXPECT_FALSE(b.search_stopped_short());
+        // Nothing outside the user's folder and the disk was read.
+        for (const std::string& entry : outcome.listed) EXPECT_EQ(entry.rfind(f.tmp.path(), 0), 0u) << entry;
+    }
+    b.set_scan_hook(nullptr);
 }
 
 TEST(audio_browser_info, RootsOfQuickLinksLibrariesAndVolumes) {
@@ -260,8 +307,8 @@ TEST(audio_browser_info, OrdersOfTheColumns) {
 struct audio_display_fixture : audio_fixture {
     quendel::audio_browser_display* display = nullptr;
     strings_list auditioned;
-    quendel::audio_browser_display& make_display() {
-        make();
+    quendel::audio_browser_display& make_display(const std::string& mounts = "/nothing /nothing tmpfs rw 0 0\n") {
+        make(mounts);
         VST::Controls::fill_browser_columns(info->display_config, VST::Controls::browser_column_set::audio_files);
         listener.on_event = [this](int32_t id, void* data) {
             if (id == quendel::event_audition_file)
@@ -282,6 +329,39 @@ struct audio_display_fixture : audio_fixture {
         driver.mouse_up(200, y);
     }
 };
+
+// A disk with more entries than a walk reads: the search lists what it found until it stopped,
+// and the list says so under its rows until the next search.
+TEST(audio_browser_display, ASearchOnADiskStopsAtTheBoundOfAWalkAndTheListSaysSo) {
+    audio_display_fixture f;
+    f.write("kick.wav", wav(1, 44100, 16, 100));
+    const std::string disk = f.tmp.folder("disk");
+    f.tmp.file("disk/first kick.wav", wav(1, 44100, 16, 100));
+    for (std::size_t i = 0; i < files::browser_walk_bound::max_entries + 10; ++i)
+        f.tmp.file("disk/many/f" + std::to_string(i), "");
+    auto& d = f.make_display("/dev/sdb1 " + disk + " ext4 rw 0 0\n");
+    audio_browser_info& b = *f.info;
+    b.open_path("/disk (Volume)");
+    f.settle(b);
+    b.set_search_type_filter(0);
+    b.set_search_string("kick");
+    f.settle(b);
+    f.driver.idle();
+    EXPECT_FALSE(d.isDirty()) << "the list with its note is drawn";
+    EXPECT_TRUE(b.search_stopped_short());
+    EXPECT_EQ(d.get_list_note(), quendel::audio_search_stopped_short_message);
+    // The disk's own files were read before its sub-folders.
+    EXPECT_EQ(f.rows(b), (strings_list{"first kick.wav", "kick.wav"}));
+    // A search that reads the disk whole says nothing.
+    std::filesystem::remove_all(f.tmp / "disk/many");
+    b.set_search_string("kick ");
+    f.settle(b);
+    EXPECT_FALSE(b.search_stopped_short());
+    EXPECT_EQ(d.get_list_note(), "");
+    b.set_search_string("");
+    f.settle(b);
+    EXPECT_EQ(d.get_list_note(), "");
+}
 
 TEST(audio_browser_display, ClicksAuditionThroughTheEditor) {
     audio_display_fixture f;

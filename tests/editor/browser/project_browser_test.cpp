@@ -10,6 +10,7 @@
 #include "editor/browser/layer_browser_display.h"
 #include "editor/browser/project_browser_display.h"
 #include "editor/browser/project_browser_info.h"
+#include "plugin/project_save_question.h"
 
 namespace {
 
@@ -21,8 +22,9 @@ using quendel::project_browser_display;
 using quendel::project_browser_info;
 
 constexpr const char* projects = "content/projects/";
-const strings_list project_whole_load{"10023", "1002A", "1001F", "1003B", "10024", "10019", "1000F"};
-const strings_list project_closing_only{"10023", "10024", "10019", "1000F"};
+// The open panel's state goes into its layer before the questions, then the load.
+const strings_list project_whole_load{"10052", "10023", "1002A", "1001F", "1003B", "10024", "10019", "1000F"};
+const strings_list project_closing_only{"10052", "10023", "10024", "10019", "1000F"};
 
 struct project_fixture : kinds_fixture {
     std::unique_ptr<project_browser_info> info;
@@ -155,15 +157,45 @@ TEST(project_browser_display, ALoadReplacesTheProjectAfterAQuestionOnlyWhenZones
         f.write_project("Song.qwip", {"bass", "keys"}, 2);
         dsp::sampler::layer_audio* old = f.add_layer("old");
         if (c.zones) kinds_test::kinds_fixture::add_midi_zone(*old, 60);
+        // As loaded: nothing to save.
+        oberlune::note_project_saved(f.engine());
         auto& d = f.make_display();
         f.info->select_row(0);
         if (c.answer >= 0) f.ui.queue_alert_answer(c.answer);
         d.load_selected();
         EXPECT_EQ(f.alerts(), c.answer >= 0 ? strings_list{quendel::project_load_question} : strings_list{}) << c.name;
-        EXPECT_EQ(f.listener.events, c.loaded ? project_whole_load : strings_list{}) << c.name;
+        EXPECT_EQ(f.listener.events, c.loaded ? project_whole_load : strings_list{"10052"}) << c.name;
         EXPECT_EQ(f.set_names(), c.loaded ? (strings_list{"bass", "keys"}) : strings_list{"old"}) << c.name;
         EXPECT_EQ(f.engine().get_project().get_file_url(), c.loaded ? "com.files.base/projects/Song.qwip" : "")
             << c.name;
+    }
+}
+
+// A project with edits that no file holds is asked to be saved instead: "Save" writes it to
+// the file chosen, which the browser then lists, and loads; "Cancel" keeps it.
+TEST(project_browser_display, AModifiedProjectIsAskedToBeSavedBeforeALoad) {
+    const struct {
+        const char* name;
+        int button;
+        bool loaded;
+        strings_list rows; // after the load
+    } cases[] = {
+        {"Save", 0, true, {"Kept.qwip", "Song.qwip"}},
+        {"Don't Save", 1, true, {"Song.qwip"}},
+        {"Cancel", 2, false, {"Song.qwip"}},
+    };
+    for (const auto& c : cases) {
+        project_fixture f;
+        f.write_project("Song.qwip", {"bass", "keys"}, 2);
+        auto& d = f.make_display();
+        kinds_test::kinds_fixture::add_midi_zone(*f.add_layer("edited"), 60);
+        f.info->select_row(0);
+        f.ui.queue_alert_answer(c.button);
+        if (c.button == 0) f.ui.queue_file_dialog_answer({true, {f.tmp / (std::string(projects) + "Kept")}});
+        d.load_selected();
+        EXPECT_EQ(f.alerts(), strings_list{oberlune::save_question}) << c.name;
+        EXPECT_EQ(f.set_names(), c.loaded ? (strings_list{"bass", "keys"}) : strings_list{"edited"}) << c.name;
+        EXPECT_EQ(f.rows(*f.info), c.rows) << c.name;
     }
 }
 
@@ -175,7 +207,7 @@ TEST(project_browser_display, LoadsThatLeaveTheProjectAsItWas) {
         strings_list alerts;
     } cases[] = {
         {"nothing selected", "none", {}, {}},
-        {"a zero-length file", "empty", {}, {}},
+        {"a zero-length file", "empty", {"10052"}, {}},
         {"a file deleted after listing", "gone", {}, {quendel::file_moved_message}},
         {"a damaged project", "damaged", project_closing_only, {"project file size is corrupt! cannot load project!"}},
         {"an editor event that throws", "throws", project_closing_only, {"cannot clear audio editor for some unknown reason!"}},
@@ -184,6 +216,7 @@ TEST(project_browser_display, LoadsThatLeaveTheProjectAsItWas) {
         project_fixture f;
         const std::string path = f.write_project("Song.qwip", {"new"}, 1);
         f.add_layer("kept");
+        oberlune::note_project_saved(f.engine());
         auto& d = f.make_display();
         const std::string state = c.state;
         if (state != "none") f.info->select_row(0);

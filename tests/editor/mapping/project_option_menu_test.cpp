@@ -29,6 +29,7 @@
 #include "plugin/hd_access.h"
 #include "plugin/oberlune_libraries.h"
 #include "plugin/project_patch.h"
+#include "plugin/project_save_question.h"
 
 namespace project_menu_test {
 
@@ -47,6 +48,12 @@ constexpr int32_t store_panel = 0x10052;
 const events_list loaded_events = {loading_begins, mixer_reset,  slots_emptied, audio_editor_cleared,
                                    loading_ends,   slots_rebuilt, full_update};
 const events_list failed_read_events = {loading_begins, loading_ends, slots_rebuilt, full_update};
+// Before a load or a clear the open panel's state goes into its layer, whatever is asked then.
+events_list after_store(const events_list& events) {
+    events_list all{store_panel};
+    all.insert(all.end(), events.begin(), events.end());
+    return all;
+}
 
 class event_listener : public VST::Controls::CVSTControlListener {
 public:
@@ -114,6 +121,8 @@ public:
         sources.libraries = libraries.get();
         sources.hd = &hd;
         menu = memory::intrusive_ptr<project_option_menu_ex>(new project_option_menu_ex(sources, engine, &listener, nullptr));
+        // The project as the plug-in starts with it: nothing to save.
+        oberlune::note_project_saved(engine);
         return *menu;
     }
 
@@ -338,27 +347,29 @@ TEST(ProjectMenuPreferences, FlipsWhileOtherThreadsReadAndSetTheWord) {
 TEST(ProjectMenuLoad, AListedFileAsksOnlyWhileAZoneIsThere) {
     fixture f;
     f.project_file("home/projects/Song.qwip", "Song", 3);
-    f.make();
     // Layers without zones: no question.
     f.engine.new_layer()->set_name("empty");
+    f.make();
     ASSERT_TRUE(f.choose("project / Song"));
     EXPECT_TRUE(f.alerts().empty());
     EXPECT_EQ(f.current().get_name(), "Song");
     EXPECT_EQ(f.current().get_multi_count(), 3u);
     EXPECT_EQ(f.current().get_file_url(), "com.files.home/projects/Song.qwip");
-    EXPECT_EQ(f.listener.events, loaded_events);
+    EXPECT_EQ(f.listener.events, after_store(loaded_events));
     f.menu->update();
     EXPECT_EQ(f.menu->get_text(), "Song");
 
-    // A zone in any layer: the question first; Cancel keeps the project.
+    // A zone in any layer (as loaded, nothing to save): the question first; Cancel keeps the
+    // project.
     f.current().set_file_url("");
     add_zone(*f.engine.new_layer());
+    oberlune::note_project_saved(f.engine);
     project* before = &f.current();
     f.listener.events.clear();
     f.answer_alert(1);
     ASSERT_TRUE(f.choose("project / Song"));
     EXPECT_EQ(&f.current(), before);
-    EXPECT_TRUE(f.listener.events.empty());
+    EXPECT_EQ(f.listener.events, events_list{store_panel});
     f.answer_alert(0);
     ASSERT_TRUE(f.choose("project / Song"));
     EXPECT_NE(&f.current(), before);
@@ -378,7 +389,8 @@ TEST(ProjectMenuLoad, LoadThroughTheDialogAlwaysAsks) {
     f.answer_alert(1);
     ASSERT_TRUE(f.choose("load"));
     EXPECT_EQ(f.current().get_name(), "new project");
-    EXPECT_TRUE(f.listener.events.empty());
+    EXPECT_EQ(f.listener.events, events_list{store_panel});
+    f.listener.events.clear();
     f.answer_dialog(path);
     f.answer_alert(0);
     ASSERT_TRUE(f.choose("load"));
@@ -386,7 +398,7 @@ TEST(ProjectMenuLoad, LoadThroughTheDialogAlwaysAsks) {
     EXPECT_EQ(f.current().get_file_url(), "com.files.home/projects/Other.qwip");
     EXPECT_EQ(f.alerts(), (strings_list{"Holvo Oberlune: Are you sure to load this Project?",
                                         "Holvo Oberlune: Are you sure to load this Project?"}));
-    EXPECT_EQ(f.listener.events, loaded_events);
+    EXPECT_EQ(f.listener.events, after_store(loaded_events));
 }
 
 TEST(ProjectMenuLoad, AReadThatFailsInstallsNothingEndsTheLoadingStateAndSaysSoOnce) {
@@ -412,7 +424,7 @@ TEST(ProjectMenuLoad, AReadThatFailsInstallsNothingEndsTheLoadingStateAndSaysSoO
         ASSERT_TRUE(f.choose("project / Broken"));
         EXPECT_EQ(&f.current(), before);
         EXPECT_EQ(f.current().get_file_url(), "");
-        EXPECT_EQ(f.listener.events, c.events);
+        EXPECT_EQ(f.listener.events, after_store(c.events));
         const strings_list alerts = f.alerts();
         ASSERT_EQ(alerts.size(), c.alert ? 1u : 0u);
         if (c.alert) {
@@ -436,6 +448,47 @@ TEST(ProjectMenuLoad, AFileThatWentIsToldAndNothingStarts) {
     EXPECT_TRUE(f.listener.events.empty());
 }
 
+// Every action that replaces the project asks the save question instead of its own while the
+// project holds edits: "Save" writes it where the musician chooses and goes on, "Don't Save"
+// goes on, "Cancel" (or a save dialog cancelled) leaves everything as it was.
+TEST(ProjectMenuLoad, AModifiedProjectIsAskedToBeSavedBeforeAnythingReplacesIt) {
+    const struct {
+        const char* action;
+        bool file_dialog; // "load" asks for the file to load first
+    } actions[] = {{"load", true}, {"project / Song", false}, {"clear", false}};
+    const struct {
+        const char* name;
+        int button;
+        bool save_dialog;
+        bool confirmed; // the save dialog's answer
+        bool replaced;
+    } answers[] = {
+        {"Save", 0, true, true, true},
+        {"Save, no file chosen", 0, true, false, false},
+        {"Don't Save", 1, false, false, true},
+        {"Cancel", 2, false, false, false},
+    };
+    for (const auto& action : actions) {
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(action.action) + ", " + a.name);
+            fixture f;
+            const std::string song = f.project_file("home/projects/Song.qwip", "Song", 3);
+            f.make();
+            add_zone(*f.engine.new_layer());
+            project* before = &f.current();
+            if (action.file_dialog) f.answer_dialog(song);
+            f.answer_alert(a.button);
+            if (a.save_dialog && a.confirmed) f.answer_dialog(f.tmp / "home/projects/Kept");
+            if (a.save_dialog && !a.confirmed) f.cancel_dialog();
+            ASSERT_TRUE(f.choose(action.action));
+            EXPECT_EQ(f.alerts(), strings_list{"Holvo Oberlune: Do you want to save this Project?"});
+            EXPECT_EQ(std::filesystem::exists(f.tmp / "home/projects/Kept.qwip"), a.save_dialog && a.confirmed);
+            EXPECT_EQ(&f.current() != before, a.replaced);
+            if (!a.replaced) EXPECT_FALSE(f.current().is_empty()) << "the zone is still there";
+        }
+    }
+}
+
 // ---- clear and revert --------------------------------------------------------------------------
 
 TEST(ProjectMenuClear, SixteenModifiedEmptySetsTheOldOutputsAndTheDefaultPreferences) {
@@ -454,7 +507,8 @@ TEST(ProjectMenuClear, SixteenModifiedEmptySetsTheOldOutputsAndTheDefaultPrefere
     f.answer_alert(1);
     ASSERT_TRUE(f.choose("clear"));
     EXPECT_EQ(&f.current(), before);
-    EXPECT_TRUE(f.listener.events.empty());
+    EXPECT_EQ(f.listener.events, events_list{store_panel});
+    f.listener.events.clear();
     f.answer_alert(0);
     ASSERT_TRUE(f.choose("clear"));
     EXPECT_EQ(f.alerts(), (strings_list{"Holvo Oberlune: Are you sure to clear the current Project?",
@@ -477,7 +531,7 @@ TEST(ProjectMenuClear, SixteenModifiedEmptySetsTheOldOutputsAndTheDefaultPrefere
     EXPECT_EQ(cleared.get_mono_outputs(), mono);
     EXPECT_EQ(cleared.is_surround(), surround);
     EXPECT_EQ(f.listener.events,
-              (events_list{mixer_reset, slots_emptied, audio_editor_cleared, slots_rebuilt, full_update}));
+              after_store({mixer_reset, slots_emptied, audio_editor_cleared, slots_rebuilt, full_update}));
     EXPECT_EQ(f.submenu("[ ] preferences >"),
               "[ ] preferences >\n  [ ] midi thru\n  [ ] remember layer editing page\n  [x] program change\n");
     EXPECT_NE(f.shown().find("[ ] save (disabled)\n"), std::string::npos);

@@ -72,21 +72,22 @@ struct legato_layer {
         }
     }
 
-    void on(uint8_t key) { send(0x90, key, 100); }
-    void off(uint8_t key) { send(0x80, key, 0); }
+    void on(uint8_t key, uint8_t channel = 0) { send(uint8_t(0x90 | channel), key, 100); }
+    void off(uint8_t key, uint8_t channel = 0) { send(uint8_t(0x80 | channel), key, 0); }
     void send(uint8_t status, uint8_t key, uint8_t velocity) {
         layer.receive_midi_message(midi_message(status, key, velocity, 0, 0), false);
         layer.process_block(256, scratch);
     }
 
     // The voices, newest first, as "key@section" with "~" for a legato fade-out and " r" once
-    // released.
+    // released, and "/channel" on a layer that hears every channel.
     std::vector<std::string> voices() {
         std::vector<std::string> out;
         for (dsp::sampler::voice& v : layer.get_voices().get_list()) {
             std::string s = std::to_string(v.get_limit_key()) + "@" + names[v.get_group_number()];
             if (v.is_fading(dsp::sampler::voice::fade_legato)) s += "~";
             if (v.is_released()) s += " r";
+            if (layer.hears_every_channel()) s += "/" + std::to_string(v.get_channel());
             out.push_back(s);
         }
         return out;
@@ -206,4 +207,22 @@ TEST(LayerLegato, BypassedDefinitionsAndLayersPlayPlainNotes) {
     l.on(60);
     l.on(64);
     EXPECT_EQ(l.voices(), (list{"64@A", "60@A"}));
+}
+
+// On a layer that hears every channel each channel plays its own phrases: another channel's
+// note neither continues nor fades a held note, and a note-off returns to the held note of its
+// own channel.
+TEST(LayerLegato, EachChannelOfALayerOnEveryChannelPlaysItsOwnPhrase) {
+    legato_layer l({});
+    l.layer.set_midi_input(0, -1);
+    l.on(60, 0);
+    l.on(64, 1);
+    EXPECT_EQ(l.voices(), (list{"64@A/1", "60@A/0"})) << "channel 1's first note starts its own phrase";
+    l.on(67, 1);
+    EXPECT_EQ(l.voices(), (list{"67@UP/1", "64@A~/1", "60@A/0"})) << "its next note continues it";
+    l.on(62, 0);
+    EXPECT_EQ(l.voices(), (list{"62@UP/0", "67@UP/1", "64@A~/1", "60@A~/0"})) << "and channel 0's its own";
+    l.off(67, 1);
+    EXPECT_EQ(l.voices(), (list{"64@DOWN/1", "62@UP/0", "67@UP~/1", "64@A~/1", "60@A~/0"}))
+        << "back to channel 1's held 64, channel 0's 62 plays on";
 }

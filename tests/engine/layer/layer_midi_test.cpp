@@ -184,7 +184,7 @@ TEST(LayerMidi, ResetsClearQueuesAndState) {
         hard ? layer.reset_hard() : layer.reset_soft();
         // The pedal is up and holds nothing: the next note ends with its note-off.
         EXPECT_EQ(layer.get_held_notes().size(), 0u) << hard;
-        EXPECT_EQ(layer.get_held_notes().get_pedal_state(), 0) << hard;
+        EXPECT_EQ(layer.get_held_notes().get_pedal_state(0), 0) << hard;
         EXPECT_EQ(layer.get_sounding_note_count(), 0) << hard;
         // Nothing queued before the reset reaches the layer afterwards.
         layer.route_pending(100000);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,12 @@
 #include "engine/automation/automation_receiver.h"
 #include "engine/layer/layer_audio.h"
 #include "fx/core/render_buffers.h"
+#include "modulation/ahdsr_dsp_module.h"
+#include "modulation/ahdsr_mod.h"
+#include "modulation/dsp_modifier.h"
+#include "modulation/dsp_modifier_tables.h"
+#include "modulation/glide_dsp_module.h"
+#include "modulation/ramp_mod.h"
 #include "playing_layer.h"
 
 using dsp::sampler::layer_audio;
@@ -163,50 +170,185 @@ TEST(LayerNotes, HeldNotesFollowKeysAndPedals) {
     }
 }
 
-// A layer on every channel keeps a record per key and channel, so each channel's note-off ends
-// its own note and the pedals let go of both; a layer on one channel keeps merging a key
-// struck again into its record.
-TEST(LayerNotes, HeldNotesOfALayerOnEveryChannelEndChannelByChannel) {
-    struct step {
-        uint8_t status, data1, data2;
-    };
+namespace {
+
+// A message as a host sends it, then the blocks rendered after it.
+struct host_step {
+    uint8_t status, data1, data2;
+    int32_t blocks = 1;
+};
+
+void play(test_support::playing_project& p, const std::vector<host_step>& steps) {
+    for (const host_step& s : steps) {
+        p.send(s.status, s.data1, s.data2);
+        p.blocks(s.blocks, 256);
+    }
+}
+
+// Voices still sounding (neither released nor faded by a limit or a legato), per channel.
+std::map<int, int> sounding_per_channel(layer_audio& layer) {
+    std::map<int, int> out;
+    for (const dsp::sampler::voice& v : layer.get_voices().get_list()) {
+        bool fading = false;
+        for (uint32_t r = 0; r < dsp::sampler::voice::fade_reasons; ++r)
+            fading |= v.is_fading(dsp::sampler::voice::fade_reason(r));
+        if (v.is_alive() && !v.is_released() && !fading) ++out[v.get_channel()];
+    }
+    return out;
+}
+
+} // namespace
+
+// The notes a host sends, through the project to a layer on every channel (or on channel 0):
+// each channel's note-offs, pedals, all-notes-off, all-sound-off and pedal reset end that
+// channel's voices only, and a voice limit per key counts each channel's notes; a layer on one
+// channel merges a key struck twice into one note, as before.
+TEST(LayerNotes, ALayerOnEveryChannelEndsEachChannelsVoicesOnly) {
     struct row {
         const char* name;
         int32_t channel;
-        std::vector<step> steps;
-        key_list held;
-        int32_t voices;
+        int32_t voices_per_key;
+        std::vector<host_step> steps;
+        std::map<int, int> sounding;
     };
     const row rows[] = {
-        {"both pedals down, the key struck and released on each channel, both pedals up",
-         -1,
-         {{0xB0, 64, 127}, {0xB1, 64, 127}, {0x90, 60, 100}, {0x80, 60, 0}, {0x91, 60, 100}, {0x81, 60, 0},
-          {0xB0, 64, 0}, {0xB1, 64, 0}},
-         {},
-         0},
-        {"the second channel's note-off ends its own note", -1, {{0x90, 60, 100}, {0x91, 60, 100}, {0x81, 60, 0}},
-         {"60:1"}, 0},
-        {"and the first channel's ends the other", -1,
-         {{0x90, 60, 100}, {0x91, 60, 100}, {0x81, 60, 0}, {0x80, 60, 0}}, {}, 0},
-        {"under the pedal both channels' notes wait for it", -1,
-         {{0xB0, 64, 127}, {0x90, 60, 100}, {0x91, 60, 100}, {0x80, 60, 0}, {0x81, 60, 0}},
-         {"60:2", "60:2"},
-         2},
-        {"one channel: the key struck twice is one record", 0, {{0x90, 60, 100}, {0x90, 60, 100}}, {"60:1"}, 2},
-        {"one channel: one note-off ends it", 0, {{0x90, 60, 100}, {0x90, 60, 100}, {0x80, 60, 0}}, {}, 0},
+        {"the same key on two channels: channel 1's note-off ends its own voice", -1, 4,
+         {{0x90, 60, 100}, {0x91, 60, 100}, {0x81, 60, 0}}, {{0, 1}}},
+        {"and channel 0's note-off ends only channel 0's", -1, 4, {{0x90, 60, 100}, {0x91, 60, 100}, {0x80, 60, 0}},
+         {{1, 1}}},
+        {"a pedal on channel 0 holds only channel 0's note", -1, 4,
+         {{0xB0, 64, 127}, {0x90, 60, 100}, {0x91, 60, 100}, {0x80, 60, 0}, {0x81, 60, 0}}, {{0, 1}}},
+        {"a note struck on channel 1 while channel 0's pedal is down is not held by it", -1, 4,
+         {{0xB0, 64, 127}, {0x91, 62, 100}, {0x81, 62, 0}}, {}},
+        {"both pedals down, channel 1's lifted", -1, 4,
+         {{0xB0, 64, 127}, {0xB1, 64, 127}, {0x90, 60, 100}, {0x91, 60, 100}, {0x80, 60, 0}, {0x81, 60, 0},
+          {0xB1, 64, 0}},
+         {{0, 1}}},
+        {"sostenuto on channel 1 holds only channel 1's note", -1, 4,
+         {{0x90, 60, 100}, {0x91, 60, 100}, {0xB1, 66, 127}, {0x80, 60, 0}, {0x81, 60, 0}}, {{1, 1}}},
+        {"all notes off on channel 1", -1, 4, {{0x90, 60, 100}, {0x91, 60, 100}, {0x91, 64, 100}, {0xB1, 123, 0}},
+         {{0, 1}}},
+        {"all sound off on channel 0", -1, 4, {{0x90, 60, 100}, {0x91, 60, 100}, {0xB0, 120, 0}}, {{1, 1}}},
+        {"the pedal reset of channel 1", -1, 4,
+         {{0xB0, 64, 127}, {0xB1, 64, 127}, {0x90, 60, 100}, {0x91, 60, 100}, {0x80, 60, 0}, {0x81, 60, 0},
+          {0xB1, 121, 0}},
+         {{0, 1}}},
+        {"one voice per key: each channel keeps its own", -1, 1, {{0x90, 60, 100}, {0x91, 60, 100}}, {{0, 1}, {1, 1}}},
+        {"one voice per key: a key struck again on its channel takes its place", -1, 1,
+         {{0x90, 60, 100}, {0x91, 60, 100}, {0x91, 60, 100}}, {{0, 1}, {1, 1}}},
+        {"one channel: the key struck twice is one note, one note-off ends both voices", 0, 4,
+         {{0x90, 60, 100}, {0x90, 60, 100}, {0x80, 60, 0}}, {}},
+        {"one channel: all notes off ends every note", 0, 4, {{0x90, 60, 100}, {0x90, 62, 100}, {0xB0, 123, 0}}, {}},
+        {"one channel: the pedal holds its notes", 0, 4, {{0xB0, 64, 127}, {0x90, 60, 100}, {0x80, 60, 0}}, {{0, 1}}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        note_layer n;
-        n.layer.set_midi_input(0, r.channel);
-        for (const step& s : r.steps) {
-            n.send(s.status, s.data1, s.data2);
-            n.block();
-        }
-        n.block();
-        EXPECT_EQ(n.held(), r.held);
-        EXPECT_EQ(n.layer.get_voices().count_active(), r.voices);
+        test_support::playing_project p;
+        layer_audio& layer = p.layer();
+        layer.set_midi_input(0, r.channel);
+        layer.get_default_section()->voices_per_key.set(r.voices_per_key);
+        play(p, r.steps);
+        p.block(256);
+        EXPECT_EQ(sounding_per_channel(layer), r.sounding);
     }
+}
+
+// A zone played at the last note-off plays when its channel's last note goes up on a layer that
+// hears every channel, at the velocity of that channel's note; a layer on one channel waits for
+// its last note.
+TEST(LayerNotes, ReleaseZonesFollowTheChannelOfTheirNote) {
+    struct row {
+        const char* name;
+        int32_t channel;
+        std::vector<host_step> steps;
+        std::vector<std::string> releases; // "channel:velocity", newest first
+    };
+    const row rows[] = {
+        {"every channel: channel 1's last note while channel 0 holds one", -1,
+         {{0x90, 60, 100}, {0x91, 62, 90}, {0x81, 62, 0}}, {"1:90"}},
+        {"every channel: the same key, each release at its own channel's velocity", -1,
+         {{0x90, 60, 100}, {0x91, 60, 30}, {0x80, 60, 0}, {0x81, 60, 0}}, {"1:30", "0:100"}},
+        {"one channel: not while another note is held", 0, {{0x90, 60, 100}, {0x90, 62, 90}, {0x80, 62, 0}}, {}},
+        {"one channel: at its last note", 0, {{0x90, 60, 100}, {0x90, 62, 90}, {0x80, 62, 0}, {0x80, 60, 0}},
+         {"0:100"}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        test_support::playing_project p;
+        layer_audio& layer = p.layer();
+        layer.set_midi_input(0, r.channel);
+        const int32_t release_zone = p.add_zone(layer, 0, 127, 60, dsp::sampler::zone::play_last_note_off);
+        {
+            // Adding a zone leaves the sections' release marks to the next rebuild.
+            dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer.get_layer_lock());
+            layer.rebuild_structure();
+        }
+        play(p, r.steps);
+        std::vector<std::string> releases;
+        for (const dsp::sampler::voice& v : layer.get_voices().get_list())
+            if (v.get_zone_id() == release_zone)
+                releases.push_back(std::to_string(v.get_channel()) + ":" + std::to_string(v.get_velocity()));
+        EXPECT_EQ(releases, r.releases);
+    }
+}
+
+// A keyswitch held in hold mode lasts while any channel holds its key: on a layer on every
+// channel another channel's strike and release of the key leave it on; on a layer on one
+// channel the key's release ends it.
+TEST(LayerNotes, AHeldKeyswitchLastsWhileAChannelHoldsItsKey) {
+    struct row {
+        const char* name;
+        int32_t channel;
+        std::vector<host_step> steps;
+        const char* plays; // the section of the last note
+    };
+    const row rows[] = {
+        {"every channel: channel 1 strikes and lifts the held key", -1,
+         {{0x90, 26, 100}, {0x91, 26, 100}, {0x81, 26, 0}, {0x90, 60, 100}}, "hold"},
+        {"every channel: the last channel lifts it", -1,
+         {{0x90, 26, 100}, {0x91, 26, 100}, {0x81, 26, 0}, {0x80, 26, 0}, {0x90, 60, 100}}, "plain"},
+        {"one channel: the key lifted", 0, {{0x90, 26, 100}, {0x90, 26, 100}, {0x80, 26, 0}, {0x90, 60, 100}}, "plain"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        test_support::playing_project p;
+        layer_audio& layer = p.layer();
+        layer.set_midi_input(0, r.channel);
+        std::map<int32_t, std::string> names;
+        for (const auto& [name, key, mode] : {std::tuple{"plain", 24, 0}, std::tuple{"hold", 26, 2}}) {
+            auto section = test_support::section(0, name);
+            section->keyswitch_key = key;
+            section->keyswitch_mode = mode;
+            section->set_flag(dsp::sampler::keygroup::flag_keyswitch_on, true);
+            section->set_flag(dsp::sampler::keygroup::flag_keyswitch_muted, mode != 0);
+            const int32_t id = layer.add_keygroup(std::move(section));
+            names[id] = name;
+            dsp::sampler::zone_settings z;
+            z.section_id = id;
+            z.key_low = 36;
+            z.key_high = 127;
+            dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer.get_layer_lock());
+            layer.add_zone(dsp::sampler::zone(z, layer.get_zones().front()->sample()));
+        }
+        layer.refresh_sections();
+        play(p, r.steps);
+        std::string plays;
+        for (const dsp::sampler::voice& v : layer.get_voices().get_list())
+            if (v.get_note() == 60 && names.count(v.get_group_number()) != 0) plays = names[v.get_group_number()];
+        EXPECT_EQ(plays, r.plays);
+    }
+}
+
+// The voice carries the channel of the note that started it.
+TEST(LayerNotes, VoicesCarryTheirNotesChannel) {
+    test_support::playing_project p;
+    p.layer().set_midi_input(0, -1);
+    p.send(0x9E, 60, 100);
+    p.send(0x93, 61, 100);
+    p.block(256);
+    std::vector<int> channels;
+    for (const dsp::sampler::voice& v : p.layer().get_voices().get_list()) channels.push_back(v.get_channel());
+    EXPECT_EQ(channels, (std::vector<int>{3, 14})) << "newest first";
 }
 
 // The repetition note replays the previous key; -2 learns the next key, which already replays.
@@ -274,7 +416,9 @@ TEST(LayerNotes, NotesOutsideTheKeyRangeAreIgnored) {
     EXPECT_EQ(n.layer.get_previous_note(), 71);
 }
 
-// The block's note events: kinds 1, 2, 4, 3 for on, on, off, off of two keys.
+// The block's note events: kinds 1, 2, 4, 3 for on, on, off, off of two keys. The same key
+// sounding on two channels of a layer on every channel is two keys until both go up; a layer
+// on one channel lets go of every entry of the key at once.
 TEST(LayerNotes, NoteEventsNameTheirKind) {
     dsp::sampler::note_event_record record;
     record.add_note_on_event(60, 100, 0);
@@ -288,6 +432,26 @@ TEST(LayerNotes, NoteEventsNameTheirKind) {
     record.end_block(256);
     EXPECT_EQ(record.get_events().size(), 0u);
     EXPECT_EQ(record.get_first_note_offset(), -256);
+
+    struct row {
+        const char* name;
+        int32_t scope; // of the first note-off
+        std::vector<int> kinds;
+    };
+    const row rows[] = {
+        {"channel by channel", 1, {1, 2, 4, 3}},
+        {"every channel at once", midi::every_channel, {1, 2, 3, 3}},
+    };
+    for (const row& r : rows) {
+        dsp::sampler::note_event_record two;
+        two.add_note_on_event(60, 100, 0, 0);
+        two.add_note_on_event(60, 100, 0, 1);
+        two.add_note_off_event(60, 0, 10, r.scope);
+        two.add_note_off_event(60, 0, 20, 0);
+        std::vector<int> seen;
+        for (const midi_message& m : two.get_events()) seen.push_back(m.status());
+        EXPECT_EQ(seen, r.kinds) << r.name;
+    }
 }
 
 TEST(LayerNotes, VersionsReadAndWrite) {
@@ -459,4 +623,115 @@ TEST(LayerNotes, NotesOfOneBlockBeyondThePolyphonyCostTheSameEach) {
     const double growth = double(many.scanned) / double(few.scanned);
     EXPECT_GT(growth, 3.5) << few.scanned << " " << many.scanned;
     EXPECT_LT(growth, 4.5) << few.scanned << " " << many.scanned << " (16 would be quadratic)";
+}
+
+namespace {
+
+// A project whose layer section's volume follows a layer envelope module and whose pitch
+// follows a glide module.
+struct channel_module_layer {
+    channel_module_layer(int32_t channel, uint32_t module_flags, int32_t envelope_flags) {
+        layer_audio& l = p.layer();
+        l.set_midi_input(0, channel);
+        dsp::sampler::ahdsr_settings s = dsp::sampler::ahdsr_settings::menu_defaults();
+        s.envelope_flags = envelope_flags;
+        const int32_t e = l.add_dsp_module(std::make_unique<dsp::sampler::ahdsr_dsp_module>("E", 0, module_flags, s, 0, nullptr));
+        const int32_t g = l.add_dsp_module(dsp::sampler::glide_dsp_module::create_for_rack("G", nullptr));
+        assign(dsp::sampler::source_ahdsr, e, dsp::sampler::destination_volume);
+        assign(dsp::sampler::source_glide, g, dsp::sampler::destination_pitch);
+    }
+    void assign(int32_t source, int32_t module, int32_t destination) {
+        auto m = std::make_unique<dsp::sampler::dsp_modifier>();
+        m->set_source_kind(source);
+        m->set_source_module_id(module);
+        m->set_destination(destination);
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(p.layer().get_layer_lock());
+        p.layer().add_section_modifier_unlocked(-1, std::move(m));
+    }
+    // The newest voice of the key and channel.
+    dsp::sampler::voice* voice_of(uint8_t key, uint8_t channel) {
+        for (dsp::sampler::voice& v : p.layer().get_voices().get_list())
+            if (v.get_note() == key && v.get_channel() == channel) return &v;
+        return nullptr;
+    }
+    // The last modifier of the kind: a voice's module envelope follows its section's envelope.
+    template <class Modifier>
+    static Modifier* last(dsp::modifier::value_modifier_list& list) {
+        Modifier* found = nullptr;
+        for (auto& m : list)
+            if (auto* one = dynamic_cast<Modifier*>(&m)) found = one;
+        return found;
+    }
+
+    test_support::playing_project p;
+};
+
+} // namespace
+
+// On a layer on every channel a note glides from its own channel's previous note; a layer on one
+// channel glides from the note before, whatever it was.
+TEST(LayerNotes, AGlideSlidesFromTheChannelsOwnPreviousNote) {
+    struct row {
+        const char* name;
+        int32_t channel;
+        std::vector<host_step> steps;
+        uint8_t key, note_channel;
+        bool glides;
+    };
+    const row rows[] = {
+        {"every channel: the first note of channel 1", -1, {{0x90, 60, 100}, {0x91, 64, 100}}, 64, 1, false},
+        {"every channel: channel 1's next note", -1, {{0x90, 60, 100}, {0x91, 64, 100}, {0x91, 67, 100}}, 67, 1, true},
+        {"one channel: the next note", 0, {{0x90, 60, 100}, {0x90, 64, 100}}, 64, 0, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        channel_module_layer m(r.channel, 0, 0);
+        play(m.p, r.steps);
+        dsp::sampler::voice* v = m.voice_of(r.key, r.note_channel);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(channel_module_layer::last<dsp::modifier::ramp_mod>(v->get_pitch_list()) != nullptr, r.glides);
+    }
+}
+
+// A layer envelope that a voice's next note releases is released by its own channel's next
+// note only. A layer envelope that does not restart per note runs through a phrase: a note
+// while a key is held joins it where it is (here past the 200 ms hold), and the phrase ends
+// when no channel holds a key any more, so that a note after it starts afresh.
+TEST(LayerNotes, LayerEnvelopesFollowTheNotesOfEachChannel) {
+    struct row {
+        const char* name;
+        int32_t channel;
+        int32_t envelope_flags;
+        std::vector<host_step> steps;
+        uint8_t key, note_channel;
+        bool released;
+        int32_t stage;
+    };
+    using dsp::modifier::stage_decay;
+    using dsp::modifier::stage_hold;
+    constexpr int32_t next_note = dsp::sampler::envelope_release_on_next_note;
+    const row rows[] = {
+        {"another channel's note leaves it", -1, next_note, {{0x90, 60, 100}, {0x91, 64, 100}}, 60, 0, false, stage_hold},
+        {"its own channel's next note releases it", -1, next_note, {{0x90, 60, 100}, {0x90, 64, 100}}, 60, 0, true,
+         dsp::modifier::stage_release},
+        {"one channel: the next note releases it", 0, next_note, {{0x90, 60, 100}, {0x90, 64, 100}}, 60, 0, true,
+         dsp::modifier::stage_release},
+        {"a note while the phrase's key is held joins it where it is", 0, 0, {{0x90, 60, 100, 40}, {0x90, 62, 100}}, 62, 0,
+         false, stage_decay},
+        {"a note after the phrase starts it afresh", 0, 0, {{0x90, 60, 100}, {0x80, 60, 0, 40}, {0x90, 62, 100}}, 62, 0,
+         false, stage_hold},
+        {"the phrase goes on while another channel holds the key", -1, 0,
+         {{0x90, 60, 100}, {0x91, 60, 100}, {0x81, 60, 0, 40}, {0x90, 62, 100}}, 62, 0, false, stage_decay},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        channel_module_layer m(r.channel, 0, r.envelope_flags);
+        play(m.p, r.steps);
+        dsp::sampler::voice* v = m.voice_of(r.key, r.note_channel);
+        ASSERT_NE(v, nullptr);
+        auto* envelope = channel_module_layer::last<dsp::modifier::ahdsr_mod>(v->get_volume_list());
+        ASSERT_NE(envelope, nullptr);
+        EXPECT_EQ(envelope->is_released(), r.released);
+        EXPECT_EQ(envelope->get_stage(), r.stage);
+    }
 }

@@ -1,0 +1,129 @@
+#include "modulation/note_list.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using midi::held_note;
+using midi::note_list;
+
+namespace {
+
+held_note note_of(uint8_t key, uint8_t channel) { return held_note{key, key, 0, channel, 0, 100}; }
+
+std::string text_of(const held_note& n) {
+    return std::to_string(n.note) + "/" + std::to_string(n.channel) + ":" + std::to_string(n.flags & 0x7);
+}
+
+std::vector<std::string> entries(const note_list& l) {
+    std::vector<std::string> out;
+    for (const held_note& n : l.get_notes()) out.push_back(text_of(n));
+    return out;
+}
+
+} // namespace
+
+// A list kept per channel: each channel's pedal holds and lets go of that channel's entries, a
+// key struck under a channel's pedal takes that pedal, and a channel's clear leaves the others.
+// Announcing each note once leaves out a note that another channel still holds.
+TEST(note_list, pedals_and_releases_of_a_list_kept_per_channel) {
+    using announce = note_list::announce;
+    struct row {
+        const char* name;
+        std::function<void(note_list&, std::vector<std::string>&)> play;
+        std::vector<std::string> announced;
+        std::vector<std::string> left;
+    };
+    const auto off_into = [](std::vector<std::string>& out) {
+        return [&out](const held_note& n) { out.push_back(text_of(n)); };
+    };
+    const row rows[] = {
+        {"channel 1's sustain holds only its entry",
+         [&](note_list& l, std::vector<std::string>& out) {
+             l.press(note_of(60, 0), true);
+             l.press(note_of(60, 1), true);
+             l.sustain(true, off_into(out), 1);
+             l.lift(60, 0, 0);
+             l.lift(60, 1, 0);
+             l.release(off_into(out));
+         },
+         {"60/0:0"},
+         {"60/1:2"}},
+        {"a key struck under channel 2's pedal is sustained, on channel 3 it is not",
+         [&](note_list& l, std::vector<std::string>& out) {
+             l.sustain(true, off_into(out), 2);
+             l.press(note_of(64, 2), true);
+             l.press(note_of(64, 3), true);
+         },
+         {},
+         {"64/2:3", "64/3:1"}},
+        {"channel 0's sustain up lets go of its entries only",
+         [&](note_list& l, std::vector<std::string>& out) {
+             l.sustain(true, off_into(out));
+             l.press(note_of(60, 0), true);
+             l.press(note_of(62, 1), true);
+             l.lift_all(127);
+             l.sustain(false, off_into(out), 0);
+         },
+         {"60/0:0"},
+         {"62/1:2"}},
+        {"sostenuto of channel 1",
+         [&](note_list& l, std::vector<std::string>& out) {
+             l.press(note_of(60, 0), true);
+             l.press(note_of(62, 1), true);
+             l.sostenuto(true, off_into(out), 1);
+             l.lift_all(127, midi::every_channel);
+             l.release(off_into(out));
+         },
+         {"60/0:0"},
+         {"62/1:4"}},
+        {"all notes off of channel 1",
+         [&](note_list& l, std::vector<std::string>& out) {
+             l.press(note_of(60, 0), true);
+             l.press(note_of(60, 1), true);
+             l.lift_all(127, 1);
+             l.release(off_into(out));
+         },
+         {"60/1:0"},
+         {"60/0:1"}},
+        {"a channel's clear: its entries go and its pedal is up",
+         [&](note_list& l, std::vector<std::string>& out) {
+             l.sustain(true, off_into(out), 1);
+             l.press(note_of(60, 0), true);
+             l.press(note_of(61, 1), true);
+             l.clear(1);
+             l.press(note_of(62, 1), true);
+         },
+         {},
+         {"60/0:1", "62/1:1"}},
+        {"each note once: not while another channel holds it",
+         [&](note_list& l, std::vector<std::string>& out) {
+             l.press(note_of(60, 0), true);
+             l.press(note_of(60, 1), true);
+             l.lift(60, 1, 0);
+             l.release(off_into(out), announce::each_note);
+         },
+         {},
+         {"60/0:1"}},
+        {"each note once: two channels let go of it at once",
+         [&](note_list& l, std::vector<std::string>& out) {
+             l.press(note_of(60, 0), true);
+             l.press(note_of(60, 1), true);
+             l.press(note_of(62, 1), true);
+             l.lift_all(127);
+             l.release(off_into(out), announce::each_note);
+         },
+         {"60/0:0", "62/1:0"},
+         {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        note_list l;
+        std::vector<std::string> announced;
+        r.play(l, announced);
+        EXPECT_EQ(announced, r.announced);
+        EXPECT_EQ(entries(l), r.left);
+    }
+}
