@@ -36,6 +36,8 @@ using dsp::sampler::layer_audio;
 namespace {
 
 constexpr uint32_t zone_tag = dsp::sampler::zone::chunk_tag;
+// The writer puts the values first in every payload: the Saro form is told by them.
+static_assert(layer_values_tag == layer_audio::fields_tag);
 constexpr uint32_t section_fixed = 224;
 constexpr uint32_t sends_at = 96;
 constexpr uint32_t alternate_fixed = 128;
@@ -163,12 +165,15 @@ void write_product(std::string& out, const layer_audio& layer) {
 // neither a state nor settings of its own writes none, so its file stays as it was.
 void write_info(std::string& out, const layer_audio& layer) {
     const std::string ui_state = layer.get_ui_state();
+    const std::string& panel = layer.get_custom_panel_name();
     const bool own_view = layer.get_view_options() != layer_audio::default_view_options ||
                           layer.get_data_source() != layer_audio::read_from_disk ||
                           layer.get_picture() != layer_audio::no_picture || layer.get_custom_control_page() != 0;
-    if (ui_state.empty() && !own_view) return;
+    if (ui_state.empty() && panel.empty() && !own_view) return;
     open_chunk c(out, layer_info_tag, layer_info_version);
     if (!ui_state.empty()) append_text(out, 1, ui_state);
+    // A converted Saro layer keeps its panel, which also keeps it from being converted again.
+    if (!panel.empty()) append_text(out, 2, panel);
     if (own_view) {
         open_chunk view(out, layer_view_tag, layer_view_version);
         append_word(out, layer.get_view_options());
@@ -363,12 +368,12 @@ chunks::chunk unscramble(const chunks::chunk& stored) {
 
 // ---- public writers ---------------------------------------------------------------------------------
 
-std::size_t create_layer_chunk(std::string& out, layer_audio& layer) {
+std::size_t create_layer_chunk(std::string& out, layer_audio& layer, layer_form form) {
     std::string body;
     open_chunk c(body, layer_tag, layer_version);
     write_layer_payload(body, layer);
     c.close();
-    scramble_layer_bytes(reinterpret_cast<uint8_t*>(body.data()) + 8, body.size() - 8);
+    if (form == layer_form::scrambled) scramble_layer_bytes(reinterpret_cast<uint8_t*>(body.data()) + 8, body.size() - 8);
     out += body;
     return body.size();
 }
@@ -479,7 +484,10 @@ std::unique_ptr<layer_audio> layer_patch_reader::read(std::string_view bytes, in
     } else {
         const chunks::chunk stored =
             take_framed(bytes, layer_tag, "not a valid layer chunk!", "layer file size is corrupt! cannot load layer!");
-        read_layer(unscramble(stored));
+        saro_form_ = patch_files::is_saro_form(stored.get_bytes(), std::size_t(stored.get_size()));
+        if (saro_form_) err::log("layer_patch_reader: the layer is in the Saro form and is converted", err::log_level_debug,
+                                 err::log_file_and_console);
+        read_layer(saro_form_ ? stored : unscramble(stored));
     }
     return std::move(layer_);
 }
@@ -551,6 +559,7 @@ void layer_patch_reader::read_info(const chunks::chunk& sub) {
         if (part.get_tag() != chunks::string_chunk::tag) continue;
         const chunks::string_chunk text(part);
         if (text.get_leading_word() == 1) layer_->set_ui_state(text.get_text());
+        else if (text.get_leading_word() == 2) layer_->set_custom_panel_name(text.get_text());
     }
 }
 
@@ -631,9 +640,22 @@ void layer_patch_reader::read_layer(const chunks::chunk& payload) {
     }
     if (!named) layer.get_info().set_name(layer.get_name());
     if (controller_values.get_tag() == layer_audio::ladc_tag) layer.read_controller_values(controller_values);
-    // The layout came with the values, before the sections and inserts that follow it.
+    convert_layer();
+    // The layout came with the values, before the sections and inserts that follow it (and
+    // the inserts a conversion added).
     layer.fit_channel_layout();
     layer.reset_editing_state();
+}
+
+void layer_patch_reader::convert_layer() {
+    layer_audio& layer = *layer_;
+    if (has_old_effect_items(version_)) {
+        automation_container items = layer.get_automation();
+        layer.convert_old_effect_items(items);
+        layer.set_automation(items);
+    }
+    if (saro_form_) layer.import_saro_layer_settings();
+    layer.import_saro_distortion_settings();
 }
 
 void layer_patch_reader::read_section_file(const chunks::chunk& payload) {

@@ -151,6 +151,7 @@ std::unique_ptr<project> project_patch_reader::read(std::string_view bytes, cons
         loaded->get_mixer().read_chunk(memory::data_ptr(data), fx);
     }
     if (renumber) loaded->remap_channel_layer_ids();
+    if (has_old_effect_items(version)) loaded->convert_old_effect_items();
     loaded->fit_layer_channel_layouts();
     return loaded;
 }

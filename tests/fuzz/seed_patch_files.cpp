@@ -57,6 +57,12 @@ std::vector<std::tuple<std::string, std::string, std::string>> patch_file_seeds(
         fuzz_plain::toggle_layer_chunk_scrambling(plain);
         out.emplace_back(target + "_plain", name, plain);
     }
+    // A layer in the Saro form, its payload as stored: the reader converts it.
+    dsp::sampler::layer_audio saro("saro seed", 0);
+    saro.add_saro_default_modules();
+    bytes.clear();
+    patch_files::create_layer_chunk(bytes, saro, patch_files::layer_form::saro);
+    out.emplace_back("layer_patch", "saro", bytes);
     return out;
 }
 

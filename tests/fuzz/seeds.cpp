@@ -299,9 +299,13 @@ int main(int argc, char** argv) {
         seed("arpeggiator_dsmd", "figure.dsmd", bytes);
         seed("modulation_chunks", "arpeggiator.dsmd", bytes);
     }
-    // Two 16-bit channels, then three 24-bit ones of which the second has no destination.
-    seed("frame_decoders", "int16_stereo", std::string("\x09\x80\x00\x7f\xff\x00\x01\xff\xff", 9));
-    seed("frame_decoders", "int24_three", std::string("\x53\x40\x00\x00\xff\xff\xff\x00\x00\x80", 10));
+    // Layouts as the readers choose them (layout bytes, then frames): WAV 16-bit stereo, WAV 24
+    // bits in 4-byte containers, AIFF 20-bit mono, and WAV 8-bit stereo with a byte after each
+    // frame and the second channel without a destination.
+    seed("frame_decoders", "wav16_stereo", std::string("\x29\x80\x00\x00\x80\xff\x7f\x01\x00\xff\xff", 11));
+    seed("frame_decoders", "wav24_in_32", std::string("\x2b\x17\x00\x00\x00\x00\x80\xff\xff\xff\x7f", 11));
+    seed("frame_decoders", "aiff20_mono", std::string("\x0e\x13\x00\x80\x00\x0f\x7f\xff\xf0", 9));
+    seed("frame_decoders", "wav8_padded", std::string("\x20\x80\x19\x00\xff\x00\x80\x7f\x00", 9));
     seed("midi_bytes", "messages", std::string("\x90\x3c\x64\x3e\x50\x80\x3c\x00\xb0\x07\x7f\xe0\x00\x40\xff\x2f\x00\xf8", 18));
 
     o_config_file cache;

@@ -482,4 +482,180 @@ TEST(LayerPatch, AStoredLayoutThisBuildDoesNotKnowLoadsAsStereoAndIsLogged) {
     }
 }
 
+
+// ---- files of older versions: effect automation ------------------------------------------------
+
+// The layer file with another version word.
+std::string with_layer_version(std::string bytes, uint32_t version) {
+    auto* v = reinterpret_cast<uint8_t*>(bytes.data()) + 8;
+    patch_files::scramble_layer_bytes(v, 4);
+    chunks::write_be32(v, version);
+    patch_files::scramble_layer_bytes(v, 4);
+    return bytes;
+}
+
+// Target (type, section, group, parameter), range, last value and curve of every item, in
+// container order.
+std::vector<std::vector<float>> item_ranges(const layer_audio& layer) {
+    std::vector<std::vector<float>> out;
+    const dsp::sampler::automation_container items = layer.get_automation();
+    for (const dsp::sampler::automation_item& i : items.items())
+        out.push_back({float(i.target_type), float(i.section_id), float(i.group_id), float(i.parameter), i.minimum,
+                       i.maximum, i.value, i.curve});
+    return out;
+}
+
+TEST(LayerPatch, EffectItemsOfFilesFromBeforeTheTaperChangeAreConvertedByVersion) {
+    using dsp::sampler::automation_item;
+    // The rich layer's sections each hold a tube distortion (type 22), whose drive (parameter
+    // 1) became cubic; its parameter 0 did not change.
+    auto layer = patch_testing::rich_layer("old");
+    const int32_t tube = patch_testing::last_effect_id(*layer, 100);
+    ASSERT_NE(tube, 0);
+    dsp::sampler::automation_container items = layer->get_automation();
+    const auto effect_item = [&](int32_t section, int32_t effect, int32_t parameter) {
+        items.add(patch_testing::effect_item(automation_item::target_section_insert, 0, section, effect, parameter));
+    };
+    effect_item(100, tube, 1); // converted
+    effect_item(100, tube, 0); // a parameter whose taper stayed
+    effect_item(100, 999, 1);  // no such effect
+    effect_item(555, tube, 1); // no such section
+    layer->set_automation(items);
+    const auto as_written = item_ranges(*layer);
+    auto converted = as_written;
+    int32_t changed = 0;
+    for (auto& item : converted)
+        if (item[0] == float(automation_item::target_section_insert) && item[1] == 100 && item[2] == float(tube) && item[3] == 1) {
+            item = {item[0], item[1], item[2], item[3], 0.125f, 1.0f, 0.512f, -2.0f};
+            ++changed;
+        }
+    ASSERT_EQ(changed, 1);
+
+    const std::string today = save(*layer);
+    struct row {
+        uint32_t version;
+        bool converts;
+    } rows[] = {{1211, true}, {1100, true}, {999, true}, {1000, false}, {patch_files::layer_version, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.version);
+        auto back = load(with_layer_version(today, r.version));
+        ASSERT_NE(back, nullptr);
+        const auto got = item_ranges(*back);
+        ASSERT_EQ(got.size(), as_written.size());
+        const auto& expected = r.converts ? converted : as_written;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            for (std::size_t k = 0; k < got[i].size(); ++k)
+                EXPECT_FLOAT_EQ(got[i][k], expected[i][k]) << "item " << i << " word " << k;
+    }
+    // What this program writes today loads unchanged: saved again, it is the same file.
+    EXPECT_EQ(patch_testing::first_difference(save(*load(today)), today), "equal");
+}
+
+// ---- layers in the Saro form ---------------------------------------------------------------------
+
+// A layer as the Saro form holds one: its layer section with the fixed objects of that form.
+std::unique_ptr<layer_audio> saro_layer() {
+    auto layer = std::make_unique<layer_audio>("saro keys", 7);
+    layer->add_saro_default_modules();
+    return layer;
+}
+
+std::string save_saro(layer_audio& layer) {
+    std::string out;
+    patch_files::create_layer_chunk(out, layer, patch_files::layer_form::saro);
+    return out;
+}
+
+struct read_layer {
+    std::unique_ptr<layer_audio> layer;
+    bool saro_form = false;
+};
+
+read_layer load_reporting(const std::string& bytes) {
+    layer_patch_reader reader(bytes, {}, layer_patch_reader::layer_chunk, false, nullptr);
+    EXPECT_FALSE(reader.failed()) << reader.get_error();
+    const bool saro = reader.is_saro_form();
+    return {reader.release_layer(), saro};
+}
+
+std::vector<int32_t> layer_section_effects(layer_audio& layer) {
+    std::vector<int32_t> ids;
+    layer.find_section(keygroup::layer_section_id)->effects().for_each_module([&](dsp::sampler::dsp_fx_module& m) {
+        ids.push_back(m.get_id());
+    });
+    return ids;
+}
+
+std::vector<int32_t> layer_section_assignments(layer_audio& layer) {
+    std::vector<int32_t> ids;
+    for (const dsp::sampler::dsp_modifier& m : layer.find_section(keygroup::layer_section_id)->modifiers()) ids.push_back(m.get_id());
+    return ids;
+}
+
+// Every item as (kind, source, target type, section, group, parameter, flags).
+std::vector<std::vector<int32_t>> item_rows(const layer_audio& layer) {
+    std::vector<std::vector<int32_t>> out;
+    const dsp::sampler::automation_container items = layer.get_automation();
+    for (const dsp::sampler::automation_item& i : items.items())
+        out.push_back({i.kind, i.source_number, i.target_type, i.section_id, i.group_id, i.parameter, int32_t(i.flags)});
+    return out;
+}
+
+TEST(LayerPatch, ALayerInTheSaroFormLoadsConverted) {
+    const read_layer read = load_reporting(save_saro(*saro_layer()));
+    ASSERT_NE(read.layer, nullptr);
+    layer_audio& layer = *read.layer;
+    EXPECT_TRUE(read.saro_form);
+    EXPECT_EQ(layer.get_custom_panel_name(), "SARO V1.0 VIEW A");
+    EXPECT_EQ(layer_section_assignments(layer), (std::vector<int32_t>{-5, -3, -2}));
+    ASSERT_NE(layer.get_modules().find_by_id(-4), nullptr);
+    EXPECT_EQ(layer.get_modules().find_by_id(-4)->get_display_name(), "FILTER AHDSR");
+    EXPECT_EQ(layer_section_effects(layer), (std::vector<int32_t>{-8, -6, -7, -9})) << "the distortion added";
+    const std::pair<int32_t, const char*> names[] = {
+        {0, "filter attack"},    {1, "filter decay"},      {2, "filter sustain"},     {3, "filter release"},
+        {4, "filter cutoff"},    {5, "filter resonance"},  {6, "filter velocity"},    {7, "filter gain"},
+        {8, "AHDSR bypass"},     {9, "filter bypass"},     {10, "delay bypass"},      {11, "reverb  bypass"},
+        {12, "distortion bypass"}, {16, "dynamics"},       {17, "dynamics curve"},    {18, "midi in curve"},
+        {19, "delay time"},      {20, "delay level"},      {21, "reverb size"},       {22, "reverb level"},
+        {23, "transpose"},       {32, "master tune"},      {33, "voices"},            {34, "filter type"},
+        {35, "distortion drive"}, {36, "distortion hicut"}, {37, "distortion lowcut"},
+    };
+    for (const auto& [index, name] : names) EXPECT_EQ(layer.get_custom_control(index).name, name) << index;
+    // The conversion's 25 custom-control, 27 host and 23 controller assignments, and the
+    // distortion's 4 and 4.
+    EXPECT_EQ(item_rows(layer).size(), 25u + 27u + 23u + 8u);
+}
+
+TEST(LayerPatch, AConvertedSaroLayerIsNotConvertedAgainAndAnOrdinaryOneNever) {
+    const read_layer converted = load_reporting(save_saro(*saro_layer()));
+    ASSERT_NE(converted.layer, nullptr);
+    const auto rows = item_rows(*converted.layer);
+
+    // Saved as this program saves it and loaded again: as it was, and the same file again.
+    const std::string saved = save(*converted.layer);
+    const read_layer again = load_reporting(saved);
+    ASSERT_NE(again.layer, nullptr);
+    EXPECT_FALSE(again.saro_form);
+    EXPECT_EQ(again.layer->get_custom_panel_name(), "SARO V1.0 VIEW A");
+    EXPECT_EQ(item_rows(*again.layer), rows);
+    EXPECT_EQ(layer_section_effects(*again.layer), (std::vector<int32_t>{-8, -6, -7, -9}));
+    EXPECT_EQ(patch_testing::first_difference(save(*again.layer), saved), "equal");
+
+    // Stored in the Saro form once more: its panel marks it converted, the distortion is there.
+    const read_layer twice = load_reporting(save_saro(*converted.layer));
+    ASSERT_NE(twice.layer, nullptr);
+    EXPECT_TRUE(twice.saro_form);
+    EXPECT_EQ(item_rows(*twice.layer), rows);
+    EXPECT_EQ(layer_section_effects(*twice.layer), (std::vector<int32_t>{-8, -6, -7, -9}));
+
+    // The same layer in the ordinary form is left as it is.
+    const read_layer ordinary = load_reporting(save(*saro_layer()));
+    ASSERT_NE(ordinary.layer, nullptr);
+    EXPECT_FALSE(ordinary.saro_form);
+    EXPECT_EQ(ordinary.layer->get_custom_panel_name(), "");
+    EXPECT_TRUE(item_rows(*ordinary.layer).empty());
+    EXPECT_EQ(ordinary.layer->get_custom_control(0).name, saro_layer()->get_custom_control(0).name);
+    EXPECT_EQ(layer_section_effects(*ordinary.layer), (std::vector<int32_t>{-8, -6, -7}));
+}
+
 } // namespace

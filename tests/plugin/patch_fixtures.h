@@ -94,6 +94,30 @@ inline std::unique_ptr<layer_audio> rich_layer(const std::string& name, int32_t 
     return layer;
 }
 
+// An item of an effect parameter (target type 5 of a section, 6 of a mixer channel) as a file
+// stores it: range 0.5..1, last value 0.8, no curve.
+inline automation_item effect_item(int32_t type, int32_t address, int32_t section, int32_t effect, int32_t parameter) {
+    automation_item i;
+    i.kind = automation_item::kind_host;
+    i.source_number = 40 + parameter;
+    i.target_type = type;
+    i.address = address;
+    i.section_id = section;
+    i.group_id = effect;
+    i.parameter = parameter;
+    i.minimum = 0.5f;
+    i.maximum = 1.0f;
+    i.value = 0.8f;
+    return i;
+}
+
+// The id of the last insert effect of a section (rich layers' sections hold a tube distortion).
+inline int32_t last_effect_id(layer_audio& layer, int32_t section_id) {
+    int32_t id = 0;
+    layer.find_section(section_id)->effects().for_each_module([&](dsp::sampler::dsp_fx_module& m) { id = m.get_id(); });
+    return id;
+}
+
 // The offset of the first byte two saves differ in, -1 when they are equal; a message that
 // shows the bytes around it instead of both whole buffers.
 inline std::string first_difference(const std::string& a, const std::string& b) {

@@ -106,6 +106,22 @@ TEST(ProgramChangeLayerLoader, ALibraryFilterChoosesTheLibrarysFolder) {
     }
 }
 
+// A program file of the Saro format, in the Saro form, comes in converted.
+TEST(ProgramChangeLayerLoader, ASaroProgramLoadsConverted) {
+    testing_support::temp_folder tmp;
+    layer_audio saro("saro keys", 0);
+    saro.add_saro_default_modules();
+    std::string bytes;
+    patch_files::create_layer_chunk(bytes, saro, patch_files::layer_form::saro);
+    tmp.file("programs/Bank 000/003 keys.saro", bytes);
+    program_change_layer_loader loader(nullptr, files::filepath(tmp / "programs"), {}, nullptr, nullptr);
+    const auto layer = loader.load_program("", 0, 3);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->get_custom_panel_name(), "SARO V1.0 VIEW A");
+    EXPECT_EQ(layer->get_custom_control(19).name, "delay time");
+    EXPECT_FALSE(layer->get_automation().empty());
+}
+
 // The whole path: a program change arrives with the MIDI of a block; the layer loads on the
 // job task from the folder while another thread keeps rendering blocks; after a later block
 // the queue's poster puts it in place of the old layer, which keeps its MIDI input.

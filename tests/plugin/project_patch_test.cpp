@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "base/chunks/byte_order.h"
 #include "engine/sampler_engine.h"
 #include "patch_fixtures.h"
@@ -282,6 +284,65 @@ TEST(ProjectPatch, ALayerChannelStoredInAnotherLayoutFollowsItsLayer) {
     auto damaged = load(save(*original));
     ASSERT_NE(damaged, nullptr);
     EXPECT_EQ(layer_layouts(*damaged), (std::vector<std::pair<int32_t, int32_t>>{{surround, surround}, {1, 1}}));
+}
+
+// A project of an older version: the effect items of the project (a mixer channel's insert)
+// and of its layers (a section's insert) are converted; what this program wrote is not.
+TEST(ProjectPatch, EffectItemsOfOlderProjectsAreConvertedByVersion) {
+    using dsp::sampler::automation_item;
+    auto original = patch_testing::rich_project();
+    layer_audio& layer = original->get_multi(0)[0];
+    dsp::mixer::channel* channel = original->get_mixer().find_layer_channel(0, layer.get_id());
+    ASSERT_NE(channel, nullptr);
+    // The tube distortion (type 22): its drive (parameter 1) became cubic, parameter 0 did not.
+    dsp::sampler::dsp_fx_chain& chain = channel->get_chain();
+    chain.append_module(std::make_unique<dsp::sampler::tube_distortion_dsp_fx_module>(chain.make_instance_name(22), 77));
+    const int32_t section_tube = patch_testing::last_effect_id(layer, 1000);
+    ASSERT_NE(section_tube, 0);
+    const auto item = patch_testing::effect_item;
+    original->get_automation().add(item(automation_item::target_mixer_effect, channel->get_id(), 0, 77, 1));
+    original->get_automation().add(item(automation_item::target_mixer_effect, channel->get_id(), 0, 77, 0));
+    dsp::sampler::automation_container layer_items = layer.get_automation();
+    layer_items.add(item(automation_item::target_section_insert, 0, 1000, section_tube, 1));
+    layer.set_automation(layer_items);
+    const std::string today = save(*original);
+    const std::vector<chunk_place> places = patch_testing::chunk_places(today);
+
+    // (minimum, value, curve) of the items of a target's parameter 1 and 0.
+    const auto of = [](const dsp::sampler::automation_container& items, int32_t type, int32_t parameter) {
+        for (const automation_item& i : items.items())
+            if (i.target_type == type && i.parameter == parameter) return std::vector<float>{i.minimum, i.value, i.curve};
+        return std::vector<float>{};
+    };
+    const std::vector<float> converted{0.125f, 0.512f, -2.0f}, kept{0.5f, 0.8f, 0.0f};
+    const auto near = [](const std::vector<float>& got, const std::vector<float>& want) {
+        if (got.size() != want.size()) return false;
+        for (std::size_t k = 0; k < got.size(); ++k)
+            if (std::fabs(got[k] - want[k]) > 1e-6f) return false;
+        return true;
+    };
+    struct row {
+        uint32_t version;
+        bool converts;
+    } rows[] = {{1211, true}, {1100, true}, {1000, false}, {patch_files::project_version, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.version);
+        std::string bytes = today;
+        // The project and every layer in it as that version wrote them.
+        for (const chunk_place& c : places)
+            if (c.tag == patch_files::project_tag || c.tag == patch_files::layer_tag) patch_testing::poke_word(bytes, c.offset + 8, r.version, places);
+        auto back = load(bytes);
+        ASSERT_NE(back, nullptr);
+        const auto& expected = r.converts ? converted : kept;
+        const dsp::sampler::automation_container project_items = back->copy_automation();
+        EXPECT_TRUE(near(of(project_items, automation_item::target_mixer_effect, 1), expected)) << "the mixer's effect";
+        EXPECT_TRUE(near(of(project_items, automation_item::target_mixer_effect, 0), kept)) << "a parameter that kept its taper";
+        EXPECT_TRUE(near(of(back->get_multi(0)[0].get_automation(), automation_item::target_section_insert, 1), expected))
+            << "the layer's section effect";
+        if (r.version == patch_files::project_version) {
+            EXPECT_EQ(patch_testing::first_difference(save(*back), today), "equal");
+        }
+    }
 }
 
 } // namespace

@@ -110,7 +110,7 @@ void aiff::read(float* const* _buffer, uint64_t _frames_to_read, uint64_t& frame
     CORVATH_ASSERT(_frames_to_read != 0);
     frames_read = 0;
     cached_pages pages(*reader_);
-    frames_read = read_paged_frames(pages, format_, layout_, convert_, _buffer, _frames_to_read, scratch_.data());
+    frames_read = read_paged_frames(pages, format_, layout_, decode_, _buffer, _frames_to_read, scratch_.data());
 }
 
 void aiff::read_header() {
@@ -160,7 +160,7 @@ void aiff::read_header() {
     layout_.valid_bits = uint32_t(bits);
     layout_.big_endian = true;
     layout_.coding = compression_type_ == compression_float ? sample_coding::ieee_float : sample_coding::signed_integer;
-    convert_ = choose_converter(layout_);
+    decode_ = frame_decoding(layout_);
     scratch_.assign(layout_.bytes_per_frame, 0);
 
     format_.channels = layout_.channels;

@@ -1,12 +1,12 @@
 #pragma once
 // The AIFF and AIFF-C reader: big-endian PCM of 8 to 32 bits and, in AIFF-C, 32-bit IEEE
 // float ("fl32"), with the markers of a "MARK" chunk and the sustain loop of an "INST" chunk.
-// Sample data is converted straight out of the cached 4096-byte pages of the file.
+// Sample data is decoded straight out of the cached 4096-byte pages of the file.
 #include <cstdint>
 #include <vector>
 
 #include "audio/files/audiofile.h"
-#include "audio/files/sample_converters.h"
+#include "audio/files/frame_decoders.h"
 #include "base/files/cached_file_reader.h"
 #include "base/memory/quick_allocator.h"
 
@@ -46,7 +46,7 @@ private:
     uint32_t compression_type_ = compression_none;
     files::cached_file_reader_ptr reader_;
     sample_layout layout_;
-    sample_converter convert_ = nullptr;
+    frame_decoding decode_;
     // One frame that straddles two pages is gathered here.
     std::vector<uint8_t> scratch_;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The read loop of the WAV and AIFF readers: sample bytes are converted straight out of
+// The read loop of the WAV and AIFF readers: sample bytes are decoded straight out of
 // cached file pages; only a frame that straddles a page end is gathered in a scratch buffer.
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +8,7 @@
 #include "audio/files/audio_file_error.h"
 #include "audio/files/audiofile.h"
 #include "audio/files/buffers_offset.h"
-#include "audio/files/sample_converters.h"
+#include "audio/files/frame_decoders.h"
 #include "base/files/cached_file_reader.h"
 
 namespace audiofiles {
@@ -56,7 +56,7 @@ byte_page_view page_holding(Pages& pages, uint64_t position) {
 // on; returns the frames read. scratch holds one frame (layout.bytes_per_frame bytes).
 template <class Pages>
 uint64_t read_paged_frames(Pages& pages, audiofile_format& format, const sample_layout& layout,
-                           sample_converter convert, float* const* buffers, uint64_t frames, uint8_t* scratch) {
+                           const frame_decoding& decode, float* const* buffers, uint64_t frames, uint8_t* scratch) {
     const uint64_t left = format.current_frame < format.length ? format.length - format.current_frame : 0;
     const uint64_t wanted = std::min(frames, left);
     if (wanted == 0) throw error::data_not_avail("aiff::read() no more data avail!");
@@ -70,7 +70,7 @@ uint64_t read_paged_frames(Pages& pages, audiofile_format& format, const sample_
         const uint64_t whole = position < page.end ? (page.end - position) / frame_bytes : 0;
         const uint64_t n = std::min(whole, wanted - done);
         if (n != 0) {
-            convert(page.bytes + (position - page.start), n, layout, out.get());
+            decode(page.bytes + (position - page.start), out.get(), n);
             out.advance(n);
             position += n * frame_bytes;
             done += n;
@@ -89,7 +89,7 @@ uint64_t read_paged_frames(Pages& pages, audiofile_format& format, const sample_
             std::memcpy(scratch + gathered, page.bytes + (at - page.start), take);
             gathered += take;
         }
-        convert(scratch, 1, layout, out.get());
+        decode(scratch, out.get(), 1);
         out.advance(1);
         position += frame_bytes;
         ++done;

@@ -68,7 +68,7 @@ void float_frames(const uint8_t* source, uint64_t frames, uint64_t channels, uin
     }
 }
 
-// Every width and byte order the converters and decoders choose from.
+// Every width and byte order the decoders choose from.
 template void integer_frames<1, false, false>(const uint8_t*, uint64_t, uint64_t, uint64_t, uint32_t, float* const*) noexcept;
 template void integer_frames<1, false, true>(const uint8_t*, uint64_t, uint64_t, uint64_t, uint32_t, float* const*) noexcept;
 template void integer_frames<1, true, false>(const uint8_t*, uint64_t, uint64_t, uint64_t, uint32_t, float* const*) noexcept;

@@ -1,6 +1,6 @@
 #pragma once
-// The inner loops shared by the sample converters and the frame decoders: one pass per
-// channel over interleaved frames, each sample read from exactly its own bytes. Offsets and
+// The inner loops of the frame decoders, packed and masked: one pass per channel over
+// interleaved frames, each sample read from exactly its own bytes. Offsets and
 // strides are 64-bit, so a long run of wide frames cannot wrap.
 #include <cstdint>
 
@@ -9,7 +9,7 @@ namespace audiofiles::kernels {
 // Integer samples scaled as left-aligned signed 32-bit values, bits outside the mask cleared;
 // unsigned samples are offset by half their range first. Output c receives channel c; a null
 // output skips its channel. Instantiated once (sample_kernels.cpp) for every width and order
-// the converters and decoders read, so both run the very same loops.
+// the decoders read, so the packed and the masked forms run the very same loops.
 template <unsigned Bytes, bool BigEndian, bool Unsigned>
 void integer_frames(const uint8_t* source, uint64_t frames, uint64_t channels, uint64_t stride, uint32_t mask,
                     float* const* outputs) noexcept;

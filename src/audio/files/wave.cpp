@@ -64,7 +64,7 @@ void wave::read(float* const* _buffer, uint64_t _frames_to_read, uint64_t& frame
     CORVATH_ASSERT(_frames_to_read != 0);
     frames_read = 0;
     cached_pages pages(*reader_);
-    frames_read = read_paged_frames(pages, format_, layout_, convert_, _buffer, _frames_to_read, scratch());
+    frames_read = read_paged_frames(pages, format_, layout_, decode_, _buffer, _frames_to_read, scratch());
 }
 
 void wave::read_header() {
@@ -217,7 +217,7 @@ void wave::set_layout(const header_fields& fields) {
         layout_.coding = sample_coding::ieee_float;
     else
         layout_.coding = sample_coding::signed_integer;
-    convert_ = choose_converter(layout_);
+    decode_ = frame_decoding(layout_);
     if (frame > sizeof(small_scratch_)) big_scratch_.reset(new uint8_t[frame]);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 // The WAV reader: integer PCM (8 to 32 bit, 20 and 24 bit also in wider containers) and 32-bit
 // IEEE float, plain or in the extensible form, with the first loop of a "smpl" chunk. Sample
-// data is converted straight out of the cached 4096-byte pages of the file.
+// data is decoded straight out of the cached 4096-byte pages of the file.
 #include <cstdint>
 #include <memory>
 
 #include "audio/files/audiofile.h"
-#include "audio/files/sample_converters.h"
+#include "audio/files/frame_decoders.h"
 #include "base/files/cached_file_reader.h"
 #include "base/memory/quick_allocator.h"
 
@@ -48,7 +48,7 @@ private:
     uint16_t format_tag_ = 0;
     files::cached_file_reader_ptr reader_;
     sample_layout layout_;
-    sample_converter convert_ = nullptr;
+    frame_decoding decode_;
     // One frame that straddles two pages is gathered here.
     uint8_t small_scratch_[64] = {};
     std::unique_ptr<uint8_t[]> big_scratch_;

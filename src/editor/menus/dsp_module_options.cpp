@@ -122,11 +122,15 @@ std::unique_ptr<dsp_module> rack_new_module(int32_t kind, int32_t value, const s
         return std::make_unique<arpeggiator_dsp_module>(name, 0, rack_open_flags, clock, -1, 0, 0, 0.0f, 0, 3, 1,
                                                         midi::midi_region(960, 0), std::string(), 0);
     case dsp_module_options::rack_new_step_sequencer: return step_sequenzer_midi_module::create_for_rack(name, clock);
-    case dsp_module_options::rack_new_arranger:
-        return std::make_unique<arranger_dsp_module>(
+    case dsp_module_options::rack_new_arranger: {
+        auto arranger = std::make_unique<arranger_dsp_module>(
             name, 0, rack_open_flags, clock, arranger_dsp_module::start_next_beat,
             arranger_settings(0.0f, 0.0f, 0.0f, 0.0f, 100.0f, 0, 0, 0, 127, 0, 127, -1, 0), arranger_dsp_module::mode_easy,
             0, arranger_dsp_module::option_octave_follow);
+        // The text the arranger's view shows in its info field.
+        arranger->set_bank_source("enter arranger info here...");
+        return arranger;
+    }
     default: return nullptr;
     }
 }

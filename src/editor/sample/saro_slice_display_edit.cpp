@@ -417,6 +417,8 @@ void saro_slice_display_edit::finish_import() {
             dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
             layer->add_zone(made);
         }
+        // A slice layer plays through its layer section's filter envelope, delay and reverb.
+        layer->add_saro_default_modules();
         layer->refresh_sections();
         std::string base = file.url.get_file_name();
         strings::remove_extension(base);

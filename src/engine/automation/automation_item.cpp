@@ -7,6 +7,7 @@
 
 #include "base/chunks/byte_order.h"
 #include "base/err/exception.h"
+#include "voice/sampler_mappings.h"
 
 namespace dsp::sampler {
 
@@ -45,6 +46,14 @@ float automation_item::map_forward(float x) const noexcept {
     const float c = apply_curve(clamp01(x), curve, has_flag(flag_symmetric_curve));
     if (has_flag(flag_no_range_scaling)) return std::clamp(c, std::min(minimum, maximum), std::max(minimum, maximum));
     return minimum + (maximum - minimum) * c;
+}
+
+void automation_item::convert_for_effect(int32_t effect_type) noexcept {
+    automation_range range{parameter, minimum, maximum, value, curve};
+    value = convert_legacy_automation_range(range, effect_type, value);
+    minimum = range.minimum;
+    maximum = range.maximum;
+    curve = range.curve;
 }
 
 float automation_item::map_inverse(float t) const noexcept {

@@ -78,6 +78,11 @@ struct automation_item {
     float map_inverse(float t) const noexcept;
     static float apply_curve(float x, float amount, bool symmetric) noexcept;
     static float invert_curve(float u, float amount, bool symmetric) noexcept;
+
+    // An item of an effect parameter read from a file written before some effect parameters
+    // changed their control taper: range, last value and curve as the effect type takes them
+    // now. Items of parameters whose taper stayed are left as they are.
+    void convert_for_effect(int32_t effect_type) noexcept;
 };
 
 class automation_container {

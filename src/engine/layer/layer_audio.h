@@ -429,6 +429,11 @@ public:
     void mark_host_parameters(uint8_t* marks) const;
     // Drops the items whose target no longer answers.
     void drop_dangling_automation();
+    // The loader's step for layers of files written before some effect parameters changed
+    // their control taper: every item of a section's insert effect that the layer has is
+    // converted for that effect's type (automation_item::convert_for_effect). On a layer that
+    // is not rendered yet.
+    void convert_old_effect_items(automation_container& items);
     ranked_spin_lock& get_automation_lock() noexcept { return automation_lock_; }
     // set_automation_value without the lock, for a caller that holds it: every item of the
     // target (not bypassed) feeds its source back (custom controls, MIDI controllers sent out,

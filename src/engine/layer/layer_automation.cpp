@@ -468,6 +468,17 @@ void layer_audio::drop_dangling_automation_locked() {
     automation_.items().swap(kept);
 }
 
+void layer_audio::convert_old_effect_items(automation_container& items) {
+    for (automation_item& item : items.items()) {
+        if (item.target_type != automation_item::target_section_insert) continue;
+        keygroup* section = find_section(item.section_id);
+        int32_t type = 0;
+        if (section == nullptr || !section->effects().find_by_id(item.group_id, [&](dsp_fx_module& m) { type = m.get_type_id(); }))
+            continue;
+        item.convert_for_effect(type);
+    }
+}
+
 // ---- custom controls and assignments ------------------------------------------------------------
 
 void layer_audio::set_custom_control_type(int32_t index, int32_t type) {

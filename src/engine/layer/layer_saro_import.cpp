@@ -96,17 +96,16 @@ const std::pair<int32_t, const char*> control_names[] = {
     {23, "transpose"},       {32, "master tune"},     {33, "voices"},         {34, "filter type"},
 };
 
-// Inserted at the front of the list, as the format keeps them.
-dsp_modifier& fixed_assignment_of(dsp_modifier_list& list, int32_t id, int32_t source_kind, int32_t destination,
-                                  int32_t source_module_id = 0) {
-    if (dsp_modifier* found = list.find_by_id(id)) return *found;
+// A fixed assignment, made before it is linked into a list.
+std::unique_ptr<dsp_modifier> fixed_assignment_of(int32_t id, int32_t source_kind, int32_t destination,
+                                                  int32_t source_module_id = 0) {
     auto made = std::make_unique<dsp_modifier>();
     made->set_id(id);
     made->set_source_kind(source_kind);
     made->set_source_module_id(source_module_id);
     made->set_destination(destination);
     made->set_flags(fixed_assignment);
-    return *list.push_front(std::move(made));
+    return made;
 }
 
 void set_both_curves(dsp_modifier& m, float amount) noexcept {
@@ -118,59 +117,78 @@ bool chain_has(dsp_fx_chain& chain, int32_t id) {
     return chain.find_by_id(id, [](dsp_fx_module&) {});
 }
 
+// An added effect is named as a loaded chain names its modules (the type's next number), so
+// that a saved layer reads back with the same names.
+void append_named(dsp_fx_chain& chain, std::unique_ptr<dsp_fx_module> module) {
+    module->set_instance_name(chain.make_instance_name(module->get_type_id()));
+    chain.append_module(std::move(module));
+}
+
 } // namespace
 
 int32_t layer_audio::add_saro_default_modules() {
     keygroup* own = find_section(section);
     if (own == nullptr) return get_transpose();
+    dsp_modifier_list& list = own->modifiers();
+    // What is missing is made first: the render takes the layer lock, under which the objects
+    // are only linked in and marked. This thread is the one that changes the structure, so it
+    // may look without the lock.
+    std::unique_ptr<dsp_modifier> velocity, pitchbend, envelope_assignment;
+    if (list.find_by_id(velocity_id) == nullptr)
+        velocity = fixed_assignment_of(velocity_id, source_velocity, destination_filter_frequency);
+    if (list.find_by_id(pitchbend_id) == nullptr)
+        pitchbend = fixed_assignment_of(pitchbend_id, source_pitchbend, destination_pitch);
+    std::unique_ptr<dsp_module> new_envelope;
+    if (modules_.find_by_id(envelope_id) == nullptr)
+        new_envelope = std::make_unique<ahdsr_dsp_module>("FILTER AHDSR", envelope_id, 0u, ahdsr_settings{}, 0, clock_);
+    if (list.find_by_id(envelope_assignment_id) == nullptr) {
+        envelope_assignment =
+            fixed_assignment_of(envelope_assignment_id, source_ahdsr, destination_filter_frequency, envelope_id);
+        // Fixed against normalised sets only once the range is in place.
+        envelope_assignment->set_upper_normalized(0.0f);
+        envelope_assignment->set_lower_normalized(0.5f);
+        envelope_assignment->set_flags(envelope_assignment->get_flags() | modifier_lower_fixed | modifier_upper_fixed);
+    }
     {
         exclusive hold(layer_lock_);
-        dsp_modifier_list& list = own->modifiers();
-
-        dsp_modifier& velocity = fixed_assignment_of(list, velocity_id, source_velocity, destination_filter_frequency);
-        velocity.set_flag(modifier_off, false);
+        // Each inserted at the front of the list, as the format keeps them.
+        if (velocity) list.push_front(std::move(velocity));
+        dsp_modifier& fixed_velocity = *list.find_by_id(velocity_id);
+        fixed_velocity.set_flag(modifier_off, false);
         float amount = -40.0f;
-        if (velocity.get_upper() < 0.0f) {
-            velocity.set_lower(0.0f);
-        } else if (velocity.get_lower() < 0.0f) {
-            velocity.set_upper(0.0f);
+        if (fixed_velocity.get_upper() < 0.0f) {
+            fixed_velocity.set_lower(0.0f);
+        } else if (fixed_velocity.get_lower() < 0.0f) {
+            fixed_velocity.set_upper(0.0f);
             amount = 40.0f;
         }
-        set_both_curves(velocity, amount);
+        set_both_curves(fixed_velocity, amount);
 
-        fixed_assignment_of(list, pitchbend_id, source_pitchbend, destination_pitch).set_flag(modifier_off, false);
+        if (pitchbend) list.push_front(std::move(pitchbend));
+        list.find_by_id(pitchbend_id)->set_flag(modifier_off, false);
 
-        dsp_module* envelope = modules_.find_by_id(envelope_id);
-        if (envelope == nullptr)
-            envelope = &modules_.add(std::make_unique<ahdsr_dsp_module>("FILTER AHDSR", envelope_id, 0u, ahdsr_settings{},
-                                                                        0, clock_));
-        envelope->set_flag(module_off, false);
-        if (auto* ahdsr = dynamic_cast<ahdsr_dsp_module*>(envelope)) {
+        dsp_module& envelope = new_envelope ? modules_.add(std::move(new_envelope)) : *modules_.find_by_id(envelope_id);
+        envelope.set_flag(module_off, false);
+        if (auto* ahdsr = dynamic_cast<ahdsr_dsp_module*>(&envelope)) {
             // Setting the time recomputes its frames at the module's rate.
             if (ahdsr->settings().attack.get_ms() < shortest_attack_ms) ahdsr->settings().attack.set(shortest_attack_ms);
         }
 
-        if (list.find_by_id(envelope_assignment_id) == nullptr) {
-            dsp_modifier& made = fixed_assignment_of(list, envelope_assignment_id, source_ahdsr,
-                                                     destination_filter_frequency, envelope_id);
-            // Fixed against normalised sets only once the range is in place.
-            made.set_upper_normalized(0.0f);
-            made.set_lower_normalized(0.5f);
-            made.set_flags(made.get_flags() | modifier_lower_fixed | modifier_upper_fixed);
-        }
+        if (envelope_assignment) list.push_front(std::move(envelope_assignment));
         list.find_by_id(envelope_assignment_id)->set_flag(modifier_off, false);
-
-        dsp_fx_chain& chain = own->effects();
-        if (!chain_has(chain, filter_gain_id))
-            chain.append_module(std::make_unique<saro_volume_dsp_fx_module>("filter gain", filter_gain_id, 10u, 0.0f));
-        const bool filter_on = (own->get_flags() & keygroup::flag_filter_on) != 0;
-        chain.find_by_id(filter_gain_id, [&](dsp_fx_module& m) { m.set_bypass(!filter_on); });
-        if (!chain_has(chain, delay_id)) chain.append_module(saro_delay_dsp_fx_module::create_for_layer_import(clock_));
-        if (!chain_has(chain, reverb_id)) chain.append_module(saro_reverb_one_dsp_fx_module::create_for_layer_import());
 
         tune_.set(std::clamp(tune_.get(), -12.0f, 12.0f));
         if (own->volume().get_value().get() > 0.0f) own->set_volume_db(0.0f);
     }
+    // The chain guards its own list; its new modules are made and set up outside it.
+    dsp_fx_chain& chain = own->effects();
+    if (!chain_has(chain, filter_gain_id))
+        append_named(chain, std::make_unique<saro_volume_dsp_fx_module>("filter gain", filter_gain_id, 10u, 0.0f));
+    const bool filter_on = (own->get_flags() & keygroup::flag_filter_on) != 0;
+    chain.find_by_id(filter_gain_id, [&](dsp_fx_module& m) { m.set_bypass(!filter_on); });
+    if (!chain_has(chain, delay_id)) append_named(chain, saro_delay_dsp_fx_module::create_for_layer_import(clock_));
+    if (!chain_has(chain, reverb_id)) append_named(chain, saro_reverb_one_dsp_fx_module::create_for_layer_import());
+
     set_midi_input(0, -1);
     set_transpose_semitones(std::clamp(get_transpose(), -36, 36));
     return get_transpose();
@@ -258,14 +276,10 @@ void layer_audio::import_saro_distortion_settings() {
     dsp_fx_chain& chain = own->effects();
     if (!chain_has(chain, filter_gain_id) || !chain_has(chain, delay_id) || !chain_has(chain, reverb_id)) return;
     if (chain_has(chain, distortion_id)) return;
-    {
-        exclusive hold(layer_lock_);
-        auto distortion = tube_distortion_dsp_fx_module::create_default();
-        distortion->set_id(distortion_id);
-        distortion->set_instance_name("tube distortion");
-        distortion->set_bypass(true);
-        chain.append_module(std::move(distortion));
-    }
+    auto distortion = tube_distortion_dsp_fx_module::create_default();
+    distortion->set_id(distortion_id);
+    distortion->set_bypass(true);
+    append_named(chain, std::move(distortion));
     constexpr int32_t host = automation_item::kind_host;
     const assignment added[] = {
         effect(12, distortion_id, -1), effect(35, distortion_id, 0), effect(36, distortion_id, 2),

@@ -279,6 +279,11 @@ public:
     // After loading a project whose layers were renumbered: each layer's channel, found by
     // its old id, takes its id.
     void remap_channel_layer_ids();
+    // After loading a project written before some effect parameters changed their control
+    // taper: every item of an effect of a mixer channel, where the channel and the effect
+    // exist, is converted for the effect's type (automation_item::convert_for_effect). On a
+    // project that is not installed yet.
+    void convert_old_effect_items();
     // After loading a project's mixer: each layer's channel takes the layer's layout, so a
     // stored channel of another layout (an older file, a damaged one) cannot mix the layer
     // in the wrong one.

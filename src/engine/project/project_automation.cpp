@@ -58,6 +58,17 @@ void project::remove_stale_automation() {
     });
 }
 
+void project::convert_old_effect_items() {
+    for (automation_item& item : automation_.items()) {
+        if (item.target_type != automation_item::target_mixer_effect || item.group_id == 0) continue;
+        dsp::mixer::channel* c = mixer_.find_channel(item.address);
+        int32_t type = 0;
+        if (c == nullptr || !c->get_chain().find_by_id(item.group_id, [&](dsp::sampler::dsp_fx_module& m) { type = m.get_type_id(); }))
+            continue;
+        item.convert_for_effect(type);
+    }
+}
+
 void project::remove_unused_custom_channels() {
     mixer_.remove_unused_custom_channels([this](int32_t id) {
         // The sets change only under the engine's locks, which the caller holds.

@@ -10,6 +10,7 @@
 #include "../core/editor_fixture.h"
 #include "base/chunks/byte_order.h"
 #include "controls/module_rack_chunk.h"
+#include "modulation/arranger_dsp_module.h"
 #include "modulation/lfo_dsp_module.h"
 #include "modulation/step_sequenzer_pro_midi_module.h"
 #include "modulation/modulation_copy.h"
@@ -256,6 +257,14 @@ TEST(DspModuleOptions, MidiModulesGoToTheLayerSectionWithTheirRanges) {
     EXPECT_EQ(again.get_upper(), 36.0f);
     EXPECT_TRUE(f.layer->get_modules().find_by_id(sequencer)->has_flag(0x4));
     EXPECT_EQ(f.events.events, (std::vector<std::pair<int32_t, int32_t>>{{0x1000F, 0}, {0x10016, 0}, {0x10018, sequencer}}));
+
+    // A new arranger asks for its info text.
+    ASSERT_TRUE(f.choose(*m, "MODULATORS / ARRANGER"));
+    const auto* arranger = dynamic_cast<const dsp::sampler::arranger_dsp_module*>(&f.layer->get_modules().back());
+    ASSERT_NE(arranger, nullptr);
+    EXPECT_EQ(arranger->get_display_name(), "ARRANGER # 1");
+    EXPECT_EQ(arranger->get_bank_source(), "enter arranger info here...");
+    EXPECT_EQ(f.section(-1).modifiers().back().get_source_kind(), 21);
 }
 
 TEST(DspModuleOptions, APlainSourceIsAddedWithoutDeselecting) {

@@ -741,12 +741,23 @@ TEST(SliceDisplayDrop, TheLayerMenusFileComesFromItsOwnLayerOnly) {
         }
         p.idle();
     };
+    // The layer section's assignments, its effects and the layer's modules, by id.
+    const auto fixed_objects = [&] {
+        dsp::sampler::keygroup& own = *p.layer->find_section(dsp::sampler::keygroup::layer_section_id);
+        std::vector<int32_t> ids;
+        for (const dsp::sampler::dsp_modifier& m : own.modifiers()) ids.push_back(m.get_id());
+        own.effects().for_each_module([&](dsp::sampler::dsp_fx_module& m) { ids.push_back(m.get_id()); });
+        for (const dsp::sampler::dsp_module& m : p.layer->get_modules()) ids.push_back(m.get_module_id());
+        return ids;
+    };
     post(other);
     EXPECT_EQ(p.layer->get_first_audio_zone()->get_name(), "") << "another layer's menu";
+    EXPECT_EQ(fixed_objects(), std::vector<int32_t>{});
     post(p.layer);
     EXPECT_EQ(p.layer->get_first_audio_zone()->get_name(), "menu.wav");
     EXPECT_EQ(p.layer->get_name(), "menu");
     EXPECT_TRUE(p.layer->has_undo()) << "the old zones kept for undo";
+    EXPECT_EQ(fixed_objects(), (std::vector<int32_t>{-5, -3, -2, -8, -6, -7, -4})) << "the slice layer's default modules";
 }
 
 TEST(SliceBorderDrag, TheAudioSideSeesWholeListsDuringADrag) {
