@@ -15,6 +15,9 @@
 #include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "fx/core/parameter_values.h"
+#include "modulation/ahdsr_dsp_module.h"
+#include "modulation/dsp_modifier.h"
+#include "modulation/dsp_modifier_tables.h"
 #include "modulation/midi_message.h"
 #include "voice/alternate.h"
 #include "voice/keygroup.h"
@@ -152,10 +155,57 @@ double release_frames(float rate) {
     return double(end_of_sound(left) - off_at);
 }
 
-double attack_frames(float rate) {
-    const auto left = envelope_note(rate, [](volume_ahdsr& v) { v.attack_time.set(100.0f); }, -1, 0.2);
+// Where a rise ends: the first frame at the level the render ends on.
+double end_of_rise(const std::vector<float>& left) {
     const float full = left.back();
     return double(first_frame(left, 0, [&](float x) { return x >= full * (1.0f - reached); }));
+}
+
+double attack_frames(float rate) {
+    return end_of_rise(envelope_note(rate, [](volume_ahdsr& v) { v.attack_time.set(100.0f); }, -1, 0.2));
+}
+
+// The layer's own AHDSR module shapes the volume through an assignment of the layer section.
+double module_attack_frames(float rate) {
+    constant_sample sample(0.5f);
+    engine_at_rate e;
+    e.add_zone(keygroup::layer_section_id, sample);
+    dsp::sampler::ahdsr_settings settings;
+    settings.attack.set(100.0f);
+    const int32_t module = e.layer().add_dsp_module(
+        std::make_unique<dsp::sampler::ahdsr_dsp_module>("envelope", 0, 0, settings, 0, nullptr));
+    auto volume = std::make_unique<dsp::sampler::dsp_modifier>();
+    volume->set_source_kind(dsp::sampler::source_ahdsr);
+    volume->set_source_module_id(module);
+    volume->set_destination(dsp::sampler::destination_volume);
+    {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(e.layer().get_layer_lock());
+        e.layer().add_section_modifier_unlocked(keygroup::layer_section_id, std::move(volume));
+    }
+    e.set_rate(rate);
+    e.on(60, 0);
+    e.render_to(frames_at(rate, 0.2));
+    return end_of_rise(e.left);
+}
+
+// The first frame that sounds of a note at frame 0, the layer set up before the rate.
+double start_of_sound(float rate, const std::function<void(layer_audio&)>& set_up) {
+    constant_sample sample(0.5f);
+    engine_at_rate e;
+    e.add_zone(keygroup::layer_section_id, sample);
+    set_up(e.layer());
+    e.set_rate(rate);
+    e.on(60, 0);
+    e.render_to(frames_at(rate, 0.1));
+    return double(first_frame(e.left, 0, [](float x) { return x != 0.0f; }));
+}
+
+double output_delay_frames(float rate) {
+    return start_of_sound(rate, [](layer_audio& l) { l.get_default_section()->output_delay.set(20.0f); });
+}
+
+double midi_delay_frames(float rate) {
+    return start_of_sound(rate, [](layer_audio& l) { l.set_midi_delay_ms(25.0f); });
 }
 
 // Full level for the hold, then down to the sustain level of -12 dB over the decay.
@@ -271,6 +321,9 @@ TEST(SamplerEngineRates, EveryTimeSetInMillisecondsLastsThatLongAtEveryHostRate)
         {"attack 100 ms", 100.0f, &attack_frames},
         {"hold 50 ms before a decay", 50.0f, &hold_frames},
         {"hold 50 ms + decay 200 ms", 250.0f, &hold_and_decay_frames},
+        {"a layer module's attack 100 ms", 100.0f, &module_attack_frames},
+        {"output delay 20 ms", 20.0f, &output_delay_frames},
+        {"MIDI delay 25 ms", 25.0f, &midi_delay_frames},
         {"legato fade 40 ms", 40.0f, &legato_fade_frames},
         {"alternate's repeat window 30 ms", 30.0f, &repeat_window_frames},
     };
