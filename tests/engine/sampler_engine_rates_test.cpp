@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/tools/static_buffer_sample_source.h"
+#include "engine/engine_fixtures.h"
 #include "engine/engine_locks.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
@@ -52,7 +53,7 @@ private:
 // blocks into a stereo output whose left channel is kept.
 class engine_at_rate {
 public:
-    engine_at_rate() : engine_(settings(), 44100.0f, {}) {
+    engine_at_rate() : engine_(test_support::one_stereo_output(), 44100.0f, {}) {
         engine_.set_block_size(block_frames);
         layer_ = engine_.new_layer();
     }
@@ -101,14 +102,6 @@ public:
     std::vector<float> left;
 
 private:
-    static sampler_engine_settings settings() {
-        sampler_engine_settings s;
-        s.stereo_outputs = 1;
-        s.mono_outputs = 0;
-        s.cpu_cores_to_use = 1;
-        return s;
-    }
-
     sampler_engine engine_;
     layer_audio* layer_ = nullptr;
     std::vector<std::tuple<int64_t, uint8_t, uint8_t, uint8_t>> events_;
