@@ -181,24 +181,33 @@ double module_attack_frames(float rate) {
     return end_of_rise(e.left);
 }
 
-// The first frame that sounds of a note at frame 0, the layer set up before the rate.
-double start_of_sound(float rate, const std::function<void(layer_audio&)>& set_up) {
+// The first frame that sounds of a note at frame 0 through the layer section's output delay.
+double output_delay_frames(float rate) {
     constant_sample sample(0.5f);
     engine_at_rate e;
     e.add_zone(keygroup::layer_section_id, sample);
-    set_up(e.layer());
+    e.layer().get_default_section()->output_delay.set(20.0f);
     e.set_rate(rate);
     e.on(60, 0);
     e.render_to(frames_at(rate, 0.1));
     return double(first_frame(e.left, 0, [](float x) { return x != 0.0f; }));
 }
 
-double output_delay_frames(float rate) {
-    return start_of_sound(rate, [](layer_audio& l) { l.get_default_section()->output_delay.set(20.0f); });
-}
-
+// How much later a note ends with the layer's MIDI delay than without it. (Its start would
+// not say: voices start on a frame of four within the block, up to 3 frames after their note.)
 double midi_delay_frames(float rate) {
-    return start_of_sound(rate, [](layer_audio& l) { l.set_midi_delay_ms(25.0f); });
+    const auto end_with_delay = [rate](float ms) {
+        constant_sample sample(0.5f);
+        engine_at_rate e;
+        e.add_zone(keygroup::layer_section_id, sample);
+        e.layer().set_midi_delay_ms(ms);
+        e.set_rate(rate);
+        e.on(60, 0);
+        e.off(60, 8 * block_frames);
+        e.render_to(frames_at(rate, 0.1));
+        return end_of_sound(e.left);
+    };
+    return double(end_with_delay(25.0f) - end_with_delay(0.0f));
 }
 
 // Full level for the hold, then down to the sustain level of -12 dB over the decay.
