@@ -21,15 +21,6 @@
 
 namespace test_support {
 
-// An engine's settings for the render tests: one stereo output, no mono ones, one core.
-inline sampler_engine_settings one_stereo_output() {
-    sampler_engine_settings s;
-    s.stereo_outputs = 1;
-    s.mono_outputs = 0;
-    s.cpu_cores_to_use = 1;
-    return s;
-}
-
 // Counts the resets it receives.
 class resetting_layer : public dsp::sampler::layer_audio {
 public:

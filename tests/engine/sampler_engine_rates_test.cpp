@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "audio/tools/static_buffer_sample_source.h"
-#include "engine/engine_fixtures.h"
 #include "engine/engine_locks.h"
+#include "engine/engine_settings_fixture.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "fx/core/parameter_values.h"

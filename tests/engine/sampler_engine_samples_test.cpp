@@ -13,7 +13,7 @@
 #include "audio/pools/audio_load_context.h"
 #include "audio/pools/pools_test_support.h"
 #include "audio/url/sample_url.h"
-#include "engine/engine_fixtures.h"
+#include "engine/engine_settings_fixture.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/layer/layer_fixtures.h"
 #include "engine/sampler_engine.h"
