@@ -39,7 +39,8 @@ struct key_range {
 class alternate_info : public performance {
 public:
     static constexpr std::size_t slot_count = 16;
-    static constexpr float rate = 44100.0f;
+    // The times' rate until the layer gives the alternate its own.
+    static constexpr float initial_rate = 44100.0f;
     static constexpr const char* default_name = "untitled new alternate";
 
     // Flags bits.
@@ -87,15 +88,15 @@ public:
     // Percent chance that the next main slot is drawn at random.
     values::straight_float<0, 100, 1> main_chance{0.0f};
     // After this long without a note the current main slot plays again.
-    values::time_frames<1> sequence_time{30000.0f, rate, 0.0f, 99000.0f};
+    values::time_frames<1> sequence_time{30000.0f, initial_rate, 0.0f, 99000.0f};
     // The counter window, after a main note.
-    values::time_frames<1> counter_window_start{0.0f, rate, 0.0f, 99000.0f};
-    values::time_frames<1> counter_window_end{300.0f, rate, 0.0f, 99000.0f};
+    values::time_frames<1> counter_window_start{0.0f, initial_rate, 0.0f, 99000.0f};
+    values::time_frames<1> counter_window_end{300.0f, initial_rate, 0.0f, 99000.0f};
     std::vector<alternate_slot> counter_slots;
     values::integer<0, 15> counter_start_slot{0};
     values::straight_float<0, 100, 1> counter_chance{0.0f};
     // Notes within this time of a counter note stay on the counter list.
-    values::time_frames<1> counter_time{0.0f, rate, 0.0f, 99000.0f};
+    values::time_frames<1> counter_time{0.0f, initial_rate, 0.0f, 99000.0f};
     // The step of each list whose section the editor's section menu sets; stored and copied
     // only, and checked against the list wherever it is used (a file may bring any value).
     int32_t edited_main_step = 0;
@@ -105,8 +106,8 @@ public:
     key_range counter_keys;
     values::integer<-60, 60> counter_transpose{0};
     // A note this soon after a main (counter) note replays that note's section.
-    values::time_frames<1> repeat_window{30.0f, rate, 0.0f, 9000.0f};
-    values::time_frames<1> counter_repeat_window{30.0f, rate, 0.0f, 9000.0f};
+    values::time_frames<1> repeat_window{30.0f, initial_rate, 0.0f, 9000.0f};
+    values::time_frames<1> counter_repeat_window{30.0f, initial_rate, 0.0f, 9000.0f};
     int32_t own_section_id = 0;
     int32_t flags = 0;
     int32_t reset_key = reset_none;

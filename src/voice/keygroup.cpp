@@ -32,7 +32,7 @@ performance::~performance() = default;
 
 keygroup::keygroup(const keygroup_settings& s)
     : name_(s.name), id_(s.id), owner_alternate_(s.owner_alternate), flags_(s.flags),
-      volume_(gain_ramp_init(s.volume_db, 40.0f, rate)),
+      volume_(gain_ramp_init(s.volume_db, 40.0f, ramp_rate)),
       pan_(values::straight_float<-100, 100, 1>(s.pan), 0.0f, ramp_frames),
       cutoff_(values::straight_float<100, 20000, 1>(s.cutoff_hz), 1.0f, ramp_frames),
       resonance_(values::straight_float<0, 100, 10>(s.resonance), 0.0f, ramp_frames),
@@ -311,6 +311,8 @@ void keygroup::disable_low_custom_controls() noexcept { modifiers_.switch_off_cu
 void keygroup::disable_custom_control(int32_t number) noexcept { modifiers_.switch_off_custom_control(number); }
 
 int32_t keygroup::add_modifier(std::unique_ptr<dsp_modifier> modifier) {
+    // Read from a chunk at the default rate, say: its frequencies and ramp follow the section's.
+    if (modifier->get_sample_rate() != get_sample_rate()) modifier->set_sample_rate(get_sample_rate());
     const int32_t id = modifier->get_id();
     modifiers_.add(std::move(modifier));
     return id;
@@ -376,6 +378,9 @@ void keygroup::set_sample_rate(float sample_rate) {
                                         static_cast<values::time_frames_base*>(&random_start_delay),
                                         static_cast<values::time_frames_base*>(&output_delay)})
         t->set_sample_rate(sample_rate);
+    envelope_.set_sample_rate(sample_rate);
+    for (section_placement::output& o : placement_.outputs) o.delay.set_sample_rate(sample_rate);
+    for (dsp_modifier& m : modifiers_) m.set_sample_rate(sample_rate);
     prepare_output_delay();
     effects_.set_sample_rate(sample_rate);
 }

@@ -142,8 +142,11 @@ public:
     static constexpr int32_t keyswitch_none = -1;
     static constexpr int32_t keyswitch_learn = -10;
     static constexpr uint32_t output_delay_channels = 8;
-    static constexpr float rate = 44100.0f;
-    static constexpr uint64_t ramp_frames = 1764;        // 40 ms at 44100 Hz
+    // The time values' rate until the layer gives the section its own.
+    static constexpr float initial_rate = 44100.0f;
+    // The volume, pan and filter ramps: 40 ms at 44100 Hz, the same length at every rate.
+    static constexpr float ramp_rate = 44100.0f;
+    static constexpr uint64_t ramp_frames = 1764;
     static constexpr int64_t filter_source_ramp = 2048;
     static constexpr int32_t automation_count = 25;
 
@@ -198,13 +201,13 @@ public:
     volume_ahdsr& envelope() noexcept { return envelope_; }
     const volume_ahdsr& envelope() const noexcept { return envelope_; }
     values::integer<1, 1025> polyphony{1024};
-    values::time_frames<1> polyphony_fade{50.0f, rate, 0.0f, 5000.0f};
+    values::time_frames<1> polyphony_fade{50.0f, initial_rate, 0.0f, 5000.0f};
     values::integer<1, 1025> voices_per_key{4};
-    values::time_frames<1> voices_per_key_fade{50.0f, rate, 0.0f, 5000.0f};
-    values::time_frames<100> start_delay{0.0f, rate, -9900.0f, 9900.0f};
-    values::time_frames<100> random_start_delay{0.0f, rate, -9000.0f, 9000.0f};
+    values::time_frames<1> voices_per_key_fade{50.0f, initial_rate, 0.0f, 5000.0f};
+    values::time_frames<100> start_delay{0.0f, initial_rate, -9900.0f, 9900.0f};
+    values::time_frames<100> random_start_delay{0.0f, initial_rate, -9000.0f, 9000.0f};
     values::pitch<-60, 60, 100> transpose{0.0f};
-    values::time_frames<100> output_delay{0.0f, rate, 0.0f, 5000.0f};
+    values::time_frames<100> output_delay{0.0f, initial_rate, 0.0f, 5000.0f};
 
     gain_ramp& volume() noexcept { return volume_; }
     const gain_ramp& volume() const noexcept { return volume_; }
@@ -297,8 +300,11 @@ public:
     std::unique_ptr<modifier::value_modifier> make_cutoff_modifier() const;
     std::unique_ptr<modifier::value_modifier> make_resonance_modifier() const;
 
-    // Recomputes every frame count at a new rate (the layer calls this).
+    // Every time of the section (envelope, fades, delays, placement), its assignments and its
+    // effects keep their settings and follow the new rate (the layer calls this; a voice started
+    // later reads the new frames).
     void set_sample_rate(float sample_rate);
+    float get_sample_rate() const noexcept { return envelope_.get_sample_rate(); }
 
 private:
     void copy_modifier_list(const dsp_modifier_list& other);

@@ -29,7 +29,8 @@ public:
     // Records that carry the extra target and chance 2.
     static constexpr uint32_t extra_version = 1010;
     static constexpr uint32_t name_limit = 31;
-    static constexpr float rate = 44100.0f;
+    // The times' rate until the layer gives the legato its own.
+    static constexpr float initial_rate = 44100.0f;
 
     static constexpr int32_t flag_bypass = 1;
 
@@ -99,16 +100,16 @@ public:
     int32_t lowest_key = 0;
     int32_t highest_key = 127;
     values::integer<-60, 60> transpose{0};
-    values::time_frames<100> start_offset{50.0f, rate, 0.0f, 99000.0f};
-    values::time_frames<100> random_start_range{0.0f, rate, -9000.0f, 9000.0f};
-    values::time_frames<100> fade_in_time{35.0f, rate, 2.0f, 99000.0f};
+    values::time_frames<100> start_offset{50.0f, initial_rate, 0.0f, 99000.0f};
+    values::time_frames<100> random_start_range{0.0f, initial_rate, -9000.0f, 9000.0f};
+    values::time_frames<100> fade_in_time{35.0f, initial_rate, 2.0f, 99000.0f};
     values::straight_float<-100, 100, 10> fade_in_curve{0.0f};
     // The fade the note path puts on the previous note's voices.
-    values::time_frames<100> fade_time{40.0f, rate, 2.0f, 99000.0f};
+    values::time_frames<100> fade_time{40.0f, initial_rate, 2.0f, 99000.0f};
     values::straight_float<-100, 100, 100> fade_level{0.0f};
-    values::time_frames<100> delay{0.0f, rate, 0.0f, 99000.0f};
+    values::time_frames<100> delay{0.0f, initial_rate, 0.0f, 99000.0f};
     int32_t second_up_id = 0;
-    values::time_frames<100> fade_out_time{2.0f, rate, 2.0f, 99000.0f};
+    values::time_frames<100> fade_out_time{2.0f, initial_rate, 2.0f, 99000.0f};
     int32_t ghost_key = -1;
     int32_t flags = 0;
     // Percent chances the note path compares with a draw: the second pair, the extra target.

@@ -28,18 +28,23 @@ volume_ahdsr::~volume_ahdsr() = default;
 
 void volume_ahdsr::copy(const volume_ahdsr& other) {
     if (this == &other) return;
-    attack_time = other.attack_time;
+    attack_time.set(other.attack_time.get_ms());
     attack_curve.set(other.attack_curve.get());
     hold_level.set(other.hold_level.get());
-    hold_time = other.hold_time;
-    decay_time = other.decay_time;
+    hold_time.set(other.hold_time.get_ms());
+    decay_time.set(other.decay_time.get_ms());
     decay_curve.set(other.decay_curve.get());
     sustain_level.set(other.sustain_level.get());
-    sustain_time = other.sustain_time;
-    release_time = other.release_time;
+    sustain_time.set(other.sustain_time.get_ms());
+    release_time.set(other.release_time.get_ms());
     release_curve.set(other.release_curve.get());
     options = other.options;
     name_ = other.name_;
+}
+
+void volume_ahdsr::set_sample_rate(float rate) noexcept {
+    for (values::time_frames_base* t : {&attack_time, &hold_time, &decay_time, &sustain_time, &release_time})
+        t->set_sample_rate(rate);
 }
 
 uint32_t volume_ahdsr::get_chunk_size() const {
@@ -68,7 +73,7 @@ bool volume_ahdsr::save_chunk(void* buffer, uint32_t capacity) const {
 void volume_ahdsr::load_chunk(const chunks::chunk& chunk) {
     const chunk_view view(chunk);
     if (chunk.get_tag() != chunk_tag || !view.holds(fixed_size)) return;
-    // The value objects hold times, curves and levels to their ranges; times recompute frames.
+    // The value objects hold times, curves and levels to their ranges; frames follow at our rate.
     attack_time.set(view.float_at(at_attack));
     attack_curve.set(view.float_at(at_attack_curve));
     hold_level.set(view.float_at(at_hold_level));

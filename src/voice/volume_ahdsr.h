@@ -21,7 +21,8 @@ public:
     // The fixed part, header included; the name follows as a "strn" sub-chunk.
     static constexpr uint32_t fixed_size = 96;
     static constexpr float max_ms = 99000.0f;
-    static constexpr float rate = 44100.0f;
+    // The times' rate until the section's layer gives them its own.
+    static constexpr float initial_rate = 44100.0f;
     // Longer names are cut, so that a chunk's size always fits its size word.
     static constexpr std::size_t name_limit = 255;
 
@@ -32,15 +33,24 @@ public:
     static constexpr int32_t default_options = option_retrigger;
 
     volume_ahdsr() = default;
-    volume_ahdsr(const volume_ahdsr& other) { copy(other); }
+    // A copy plays at the other's rate; an assignment keeps this envelope's own.
+    volume_ahdsr(const volume_ahdsr& other) {
+        set_sample_rate(other.get_sample_rate());
+        copy(other);
+    }
     volume_ahdsr& operator=(const volume_ahdsr& other) {
         copy(other);
         return *this;
     }
     ~volume_ahdsr() override;
 
-    // Every value, the option word and the name.
+    // Every value, the option word and the name; the times in milliseconds, their frames at
+    // this envelope's rate.
     void copy(const volume_ahdsr& other);
+
+    float get_sample_rate() const noexcept { return attack_time.get_sample_rate(); }
+    // The times keep their milliseconds; their frames follow the rate.
+    void set_sample_rate(float rate) noexcept;
 
     const std::string& get_name() const noexcept { return name_; }
     void set_name(const std::string& name) { name_ = name.substr(0, name_limit); }
@@ -53,15 +63,15 @@ public:
     // Another tag, or a chunk too short for its fixed part, changes nothing.
     void load_chunk(const chunks::chunk& chunk) override;
 
-    values::time_frames<100> attack_time{0.0f, rate, 0.0f, max_ms};
+    values::time_frames<100> attack_time{0.0f, initial_rate, 0.0f, max_ms};
     values::straight_float<-100, 100, 10> attack_curve{0.0f};
     values::volume<-120, 12, 100> hold_level{0.0f};
-    values::time_frames<100> hold_time{0.0f, rate, 0.0f, max_ms};
-    values::time_frames<100> decay_time{0.0f, rate, 0.0f, max_ms};
+    values::time_frames<100> hold_time{0.0f, initial_rate, 0.0f, max_ms};
+    values::time_frames<100> decay_time{0.0f, initial_rate, 0.0f, max_ms};
     values::straight_float<-100, 100, 10> decay_curve{0.0f};
     values::volume<-120, 12, 100> sustain_level{0.0f};
-    values::time_frames<100> sustain_time{0.0f, rate, 0.0f, max_ms};
-    values::time_frames<100> release_time{0.0f, rate, 0.0f, max_ms};
+    values::time_frames<100> sustain_time{0.0f, initial_rate, 0.0f, max_ms};
+    values::time_frames<100> release_time{0.0f, initial_rate, 0.0f, max_ms};
     values::straight_float<-100, 100, 10> release_curve{0.0f};
     int32_t options = default_options;
 

@@ -13,6 +13,7 @@
 #include "audio/pools/audio_load_context.h"
 #include "audio/pools/pools_test_support.h"
 #include "audio/url/sample_url.h"
+#include "engine/engine_settings_fixture.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/layer/layer_fixtures.h"
 #include "engine/sampler_engine.h"
@@ -26,7 +27,7 @@ using dsp::sampler::layer_audio;
 constexpr int samples_frames = 64;
 
 struct samples_case {
-    samples_case() : pools(tree.make_pools(no_top_up())), engine(settings(), 44100.0f, services()) {
+    samples_case() : pools(tree.make_pools(no_top_up())), engine(test_support::one_stereo_output(), 44100.0f, services()) {
         layer = engine.new_layer();
         for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
             const std::string path = tree.audio_file(name, 44100);
@@ -40,13 +41,6 @@ struct samples_case {
     static quendel::filez::audio_pools_settings no_top_up() {
         quendel::filez::audio_pools_settings s;
         s.top_up_megabytes = 0;
-        return s;
-    }
-    static sampler_engine_settings settings() {
-        sampler_engine_settings s;
-        s.stereo_outputs = 1;
-        s.mono_outputs = 0;
-        s.cpu_cores_to_use = 1;
         return s;
     }
     sampler_engine::services services() {

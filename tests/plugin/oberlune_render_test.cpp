@@ -88,6 +88,17 @@ std::string decaying_tone(uint32_t period, uint32_t frames) {
                                  testing_support::chunk("data", data));
 }
 
+// A mono 16-bit WAV of a constant, 0.25 s long, its last 4800 frames looped: a held note sounds
+// at one level until its release, whatever the rate it is played at.
+std::string looped_constant() {
+    constexpr uint32_t frames = 11025, loop_start = frames - 4800;
+    std::string data;
+    for (uint32_t f = 0; f < frames; ++f) data += testing_support::sample_bytes(uint16_t(12000), 2);
+    return testing_support::riff(testing_support::chunk("fmt ", testing_support::fmt_payload(1, 1, 44100, 16)) +
+                                 testing_support::chunk("smpl", testing_support::smpl_payload({{0, loop_start, frames - 1}})) +
+                                 testing_support::chunk("data", data));
+}
+
 double decibels(double ratio) { return 20.0 * std::log10(ratio); }
 
 double rms(const std::vector<float>& x, std::size_t from, std::size_t to) {
@@ -312,6 +323,29 @@ TEST_F(OberluneRender, AFolderOfLoopedWavsPlaysEveryChannelWithHeldNotes) {
     for (std::size_t k = 1; k < left.size(); ++k)
         if (std::fabs(left[k] - left[k - 1]) > std::fabs(left[largest_step] - left[largest_step - 1])) largest_step = k;
     EXPECT_LT(std::fabs(left[largest_step] - left[largest_step - 1]), 0.05f) << "at frame " << largest_step;
+}
+
+// --rate sets the host's rate before the instrument loads, as a host does: a folder's notes
+// release over their 30 ms at every rate.
+TEST_F(OberluneRender, AFolderReleasesOverItsMillisecondsAtEveryRate) {
+    tmp.file("samples/flat_60.wav", looped_constant());
+    // Held half a second at 120 BPM.
+    const std::string midi =
+        tmp.file("held.mid", header(0, 1, 480) + track(event(0, {0x90, 60, 100}) + event(480, {0x80, 60, 0}) + end_of_track()));
+    for (const uint32_t hz : {22050u, 48000u, 96000u, 192000u}) {
+        SCOPED_TRACE(hz);
+        const std::string out = tmp / ("held " + std::to_string(hz) + ".wav");
+        const outcome o = run_capturing(program() + " --rate " + std::to_string(hz) + " --tail 0.2 " +
+                                        quoted(tmp / "samples") + " " + quoted(midi) + " " + quoted(out));
+        ASSERT_EQ(o.status, 0) << o.errors;
+        const std::vector<float> left = testing_support::read_wave_channels(out).at(0);
+        const std::size_t off = hz / 2;
+        ASSERT_LT(off, left.size());
+        ASSERT_GT(std::fabs(left[off - 1]), 0.01f) << "the note sounds until its note-off";
+        std::size_t end = left.size();
+        while (end > off && left[end - 1] == 0.0f) --end;
+        EXPECT_NEAR(double(end - off), 0.03 * hz, 1.0);
+    }
 }
 
 // A layer that listens on channel 1 only hears nothing of channels 3 and 5: said, and the

@@ -359,6 +359,47 @@ TEST_F(VstEffect, TheStateChunkIsTheProjectAndRoundTrips) {
     EXPECT_TRUE(chunk() == saved) << "the restored project saves other bytes";
 }
 
+// A song made at 44.1 kHz opened in a host running at 96 kHz: the restored project keeps the
+// milliseconds of its section's envelope (and saves the same bytes), and a note's release lasts
+// 30 ms at 96 kHz.
+TEST_F(VstEffect, AProjectSavedAt44kHzAndLoadedAt96kHzKeepsItsMilliseconds) {
+    const auto envelope = [&]() -> dsp::sampler::volume_ahdsr& {
+        dsp::sampler::ranked_hold<dsp::sampler::ranked_section> hold(plugin->get_engine().get_critical_section());
+        return plugin->get_engine().get_project().get_selected_multi()[0].get_default_section()->envelope();
+    };
+    open();
+    ASSERT_EQ(load(make_kit(44100)), 1) << request_error();
+    envelope().attack_time.set(20.0f);
+    ASSERT_EQ(envelope().release_time.get_ms(), 30.0f);
+    const std::string saved = chunk();
+    close();
+
+    open();
+    dispatch(effMainsChanged, 0, 0);
+    dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    dispatch(effMainsChanged, 0, 1);
+    ASSERT_EQ(set_chunk(saved), 1) << request_error();
+    EXPECT_EQ(envelope().attack_time.get_ms(), 20.0f);
+    EXPECT_EQ(envelope().release_time.get_ms(), 30.0f);
+    EXPECT_EQ(envelope().release_time.get_frames(), 2880u);
+    EXPECT_TRUE(chunk() == saved) << "the project saves other bytes at another rate";
+
+    test_support::host_events on, off;
+    on.add(0x90, 60, 100, 0);
+    off.add(0x80, 60, 0, 0);
+    std::vector<float> left;
+    for (int i = 0; i < 20; ++i) {
+        if (i == 0) send(on);
+        if (i == 8) send(off);
+        const auto out = block(256);
+        left.insert(left.end(), out[0].begin(), out[0].end());
+    }
+    ASSERT_GT(left[8 * 256 - 1], 0.01f) << "the note sounds until its note-off";
+    std::size_t end = left.size();
+    while (end > 0 && left[end - 1] == 0.0f) --end;
+    EXPECT_NEAR(double(end) - 8 * 256, 2880.0, 1.0) << "the release lasts 30 ms at 96 kHz";
+}
+
 // A turned custom knob comes back with the host's song, and so does what it drives: the
 // knob shows its value again, a note through the section modulation it feeds sounds as it did
 // before the save, and the knob's next turn glides on from there (not up from 0).

@@ -273,6 +273,57 @@ TEST(Keygroup, FullCopyHasItsOwnEffects) {
     EXPECT_NE(original, copied);
 }
 
+// A rate change reaches every time of the section, its assignments (whose frequencies count in
+// fractions of the rate) and its effects, and keeps every millisecond; an assignment added
+// afterwards (read from a chunk at the default rate, say) takes the section's rate.
+TEST(Keygroup, ARateChangeReachesEveryTimeAssignmentAndEffectOfTheSection) {
+    using dsp::values::time_frames_base;
+    const auto k = section();
+    dsp::sampler::volume_ahdsr& e = k->envelope();
+    struct row {
+        const char* what;
+        time_frames_base& time;
+        float ms;
+    };
+    const row rows[] = {
+        {"attack", e.attack_time, 100.0f},          {"hold", e.hold_time, 50.0f},
+        {"decay", e.decay_time, 200.0f},            {"sustain", e.sustain_time, 10.0f},
+        {"release", e.release_time, 30.0f},         {"polyphony fade", k->polyphony_fade, 20.0f},
+        {"voices per key fade", k->voices_per_key_fade, 25.0f}, {"start delay", k->start_delay, 12.5f},
+        {"random start delay", k->random_start_delay, 7.0f}, {"output delay", k->output_delay, 5.0f},
+        {"placement delay", k->placement().outputs[3].delay, 9.0f},
+    };
+    for (const row& r : rows) r.time.set(r.ms);
+    const auto lfo_speed = [](int32_t id) {
+        auto m = std::make_unique<dsp::sampler::dsp_modifier>();
+        m->set_id(id);
+        m->set_destination(16); // an LFO's frequency: Hz as a fraction of the rate
+        m->set_upper(4.6f);
+        return m;
+    };
+    k->add_modifier(lfo_speed(1));
+    k->effects().add_module(std::make_unique<dsp::sampler::low_cut_filter_dsp_fx_module>("low cut", 0, 0, 1, 250.0f));
+
+    k->set_sample_rate(96000.0f);
+    for (const row& r : rows) {
+        EXPECT_EQ(r.time.get_ms(), r.ms) << r.what;
+        EXPECT_EQ(r.time.get_frames(), time_frames_base::frames_of(r.ms, 96000.0f)) << r.what;
+    }
+    EXPECT_EQ(k->get_sample_rate(), 96000.0f);
+    k->add_modifier(lfo_speed(2));
+    for (int32_t id : {1, 2}) {
+        const dsp::sampler::dsp_modifier& m = *k->modifiers().find_by_id(id);
+        EXPECT_EQ(m.get_sample_rate(), 96000.0f) << id;
+        EXPECT_FLOAT_EQ(m.get_upper_internal(), m.get_upper() / 96000.0f) << id;
+    }
+    k->effects().for_each_module([](dsp_fx_module& m) { EXPECT_EQ(m.get_sample_rate(), 96000.0f); });
+
+    // A copy plays at the rate of what it copies.
+    const keygroup copy(*k);
+    EXPECT_EQ(copy.envelope().release_time.get_frames(), 2880u);
+    EXPECT_EQ(copy.get_sample_rate(), 96000.0f);
+}
+
 TEST(Keygroup, ModifierWrappers) {
     const auto k = section();
     auto add = [&](int32_t id, int32_t source, int32_t number, uint32_t flags) {

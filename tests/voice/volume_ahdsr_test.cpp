@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <string>
+#include <vector>
 
 #include "fx/core/chunk_bytes.h"
 #include "modulation/chunk_sweep.h"
@@ -61,6 +62,41 @@ TEST(VolumeAhdsr, DefaultsAndARoundTripWithAThreeCharacterName) {
     EXPECT_EQ(saved(copied), b);
     bytes small(114);
     EXPECT_FALSE(v.save_chunk(small.data(), uint32_t(small.size())));
+}
+
+// The chunk holds milliseconds whatever the rate: an envelope at 96 kHz writes the bytes one
+// at 44.1 kHz writes, and a chunk read (a preset, a section file) or settings assigned into an
+// envelope play at that envelope's rate; a copy plays at the rate of what it copies.
+TEST(VolumeAhdsr, ChunksKeepMillisecondsAndEveryEnvelopePlaysThemAtItsOwnRate) {
+    volume_ahdsr at_44;
+    at_44.attack_time.set(100.0f);
+    at_44.hold_time.set(50.0f);
+    at_44.decay_time.set(200.0f);
+    at_44.sustain_time.set(10.0f);
+    at_44.release_time.set(30.0f);
+    volume_ahdsr at_96 = at_44;
+    at_96.set_sample_rate(96000.0f);
+    EXPECT_EQ(saved(at_96), saved(at_44));
+
+    const auto frames = [](const volume_ahdsr& v) {
+        return std::vector<uint64_t>{v.attack_time.get_frames(), v.hold_time.get_frames(), v.decay_time.get_frames(),
+                                     v.sustain_time.get_frames(), v.release_time.get_frames()};
+    };
+    const std::vector<uint64_t> at_96_frames{9600, 4800, 19200, 960, 2880};
+    EXPECT_EQ(frames(at_44), (std::vector<uint64_t>{4410, 2205, 8820, 441, 1323}));
+    EXPECT_EQ(frames(at_96), at_96_frames);
+
+    volume_ahdsr read;
+    read.set_sample_rate(96000.0f);
+    read.load_chunk(fx_test::chunk_of(saved(at_44)));
+    EXPECT_EQ(frames(read), at_96_frames);
+    volume_ahdsr assigned;
+    assigned.set_sample_rate(96000.0f);
+    assigned = at_44;
+    EXPECT_EQ(frames(assigned), at_96_frames);
+    EXPECT_EQ(assigned.get_sample_rate(), 96000.0f);
+    const volume_ahdsr copied(at_96);
+    EXPECT_EQ(frames(copied), at_96_frames);
 }
 
 TEST(VolumeAhdsr, ReadingHoldsValuesToTheirRanges) {

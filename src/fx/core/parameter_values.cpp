@@ -91,9 +91,7 @@ void pitch_base::set_in(float semitones, int min, int max) noexcept {
 // ---- time ----
 
 time_frames_base::time_frames_base(float ms, float sample_rate, float minimum, float maximum) noexcept
-    : ms_(clamped(ms, minimum, maximum)), sample_rate_(sample_rate), minimum_(minimum), maximum_(maximum) {
-    frames_ = frames_of(ms_.load(), sample_rate);
-}
+    : ms_(clamped(ms, minimum, maximum)), sample_rate_(sample_rate), minimum_(minimum), maximum_(maximum) {}
 
 uint64_t time_frames_base::frames_of(float ms, float sample_rate) noexcept {
     const double frames = double(sample_rate) * 0.001 * double(ms) + 0.5;
@@ -101,27 +99,16 @@ uint64_t time_frames_base::frames_of(float ms, float sample_rate) noexcept {
     return frames > 0.0 ? uint64_t(frames) : 0;
 }
 
-void time_frames_base::set(float ms) {
-    const float value = clamped(ms, minimum_, maximum_);
-    ms_ = value;
-    frames_ = frames_of(value, sample_rate_.load());
-}
+void time_frames_base::set(float ms) { ms_ = clamped(ms, minimum_, maximum_); }
 
 float time_frames_base::get_normalized() const {
     return clamp_control((ms_.load() - minimum_) / (maximum_ - minimum_));
 }
 
-void time_frames_base::set_sample_rate(float sample_rate) noexcept {
-    sample_rate_ = sample_rate;
-    frames_ = frames_of(ms_.load(), sample_rate);
-}
-
 void time_frames_base::set_normalized_in(float x, int scale) noexcept {
     // Single precision for the time, as stored presets and automation expect it.
     const float steps = float(int(clamp_control(x) * float(scale) * (maximum_ - minimum_) + 0.5f));
-    const float ms = steps / float(scale) + minimum_;
-    ms_ = ms;
-    frames_ = frames_of(ms, sample_rate_.load());
+    ms_ = steps / float(scale) + minimum_;
 }
 
 // ---- integer ----

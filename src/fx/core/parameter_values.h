@@ -146,22 +146,24 @@ public:
 };
 
 // ---- time: milliseconds with a frame count at the owner's sample rate ----
-// The range is given at construction, not as template arguments.
+// The range is given at construction, not as template arguments. The frames are worked out
+// from the time and the rate whenever they are read, so that a rate change and an edit of the
+// time on another thread can never leave a count that belongs to neither.
 
 class time_frames_base : public dsp_parameter_ex {
 public:
     float get() const override { return ms_.load(); }
     float get_ms() const noexcept { return ms_.load(); }
     float get_sample_rate() const noexcept { return sample_rate_.load(); }
-    uint64_t get_frames() const noexcept { return frames_.load(); }
+    uint64_t get_frames() const noexcept { return frames_of(ms_.load(), sample_rate_.load()); }
     float get_minimum() const noexcept { return minimum_; }
     float get_maximum() const noexcept { return maximum_; }
 
     void set(float ms) override;
     float get_normalized() const override;
 
-    // The owner's sample rate changed: keep the time, recompute the frames.
-    void set_sample_rate(float sample_rate) noexcept;
+    // The owner's sample rate changed: the time stays, the frames follow.
+    void set_sample_rate(float sample_rate) noexcept { sample_rate_ = sample_rate; }
 
     static uint64_t frames_of(float ms, float sample_rate) noexcept;
 
@@ -174,7 +176,6 @@ protected:
 
     shared_field<float> ms_;
     shared_field<float> sample_rate_;
-    shared_field<uint64_t> frames_{0};
     float minimum_;
     float maximum_;
 };

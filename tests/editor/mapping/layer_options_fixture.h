@@ -22,6 +22,7 @@
 #include "editor/core/editor_fixture.h"
 #include "editor/int_menu_rows.h"
 #include "editor/menus/menu_review.h"
+#include "engine/engine_settings_fixture.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "plugin/global_settings.h"
@@ -63,13 +64,7 @@ inline sampler_engine::services hosting(vst::vst_master& master, vst::vst_librar
     return s;
 }
 
-inline sampler_engine_settings one_stereo_output() {
-    sampler_engine_settings s;
-    s.stereo_outputs = 1;
-    s.mono_outputs = 0;
-    s.cpu_cores_to_use = 1;
-    return s;
-}
+using test_support::one_stereo_output;
 
 // A layer file's bytes: a layer of that name as the writer stores it.
 inline std::string layer_bytes(const std::string& name) {

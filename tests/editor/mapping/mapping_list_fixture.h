@@ -14,6 +14,7 @@
 #include "editor/mapping/mapping_list_entries.h"
 #include "editor/mapping/mapping_list_frame.h"
 #include "editor/mapping/mapping_list_sections.h"
+#include "engine/engine_settings_fixture.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "gui/fonts.h"
@@ -51,14 +52,6 @@ public:
     }
     std::vector<std::pair<int32_t, int32_t>> log;
 };
-
-inline sampler_engine_settings list_engine_settings() {
-    sampler_engine_settings settings;
-    settings.stereo_outputs = 1;
-    settings.mono_outputs = 0;
-    settings.cpu_cores_to_use = 1;
-    return settings;
-}
 
 enum class list_kind { sections, alternates, legato, modules, surround };
 
@@ -181,7 +174,7 @@ public:
     }
     bool shown(int32_t id) const { return layer->find_section(id)->has_flag(keygroup::flag_shown); }
 
-    sampler_engine engine{list_engine_settings(), 44100.0f, {}};
+    sampler_engine engine{test_support::one_stereo_output(), 44100.0f, {}};
     layer_audio* layer = engine.new_layer();
     gui_test::gui_driver driver;
     platform::gui::CFrame* window =

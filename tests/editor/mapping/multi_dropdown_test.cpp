@@ -15,6 +15,7 @@
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/construction_test_support.h"
 #include "editor/menus/menu_review.h"
+#include "engine/engine_settings_fixture.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/project/multi.h"
 #include "engine/project/project.h"
@@ -33,13 +34,7 @@ using platform::gui::CPoint;
 using platform::gui::CRect;
 using VST::quendel::multi_dropdown;
 
-inline sampler_engine_settings one_stereo_output() {
-    sampler_engine_settings s;
-    s.stereo_outputs = 1;
-    s.mono_outputs = 0;
-    s.cpu_cores_to_use = 1;
-    return s;
-}
+using test_support::one_stereo_output;
 
 // The look of each 5 px cell of a text in the 10 px test font from x: "X" a box, "_" none.
 std::string cells(COffscreenContext& out, platform::gui::CCoord x, int count) {

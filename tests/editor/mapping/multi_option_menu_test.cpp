@@ -17,6 +17,7 @@
 #include "controls/vst_control.h"
 #include "editor/int_menu_rows.h"
 #include "file_size_limit.h"
+#include "engine/engine_settings_fixture.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/project/multi.h"
 #include "engine/project/project.h"
@@ -46,13 +47,7 @@ public:
     ids events;
 };
 
-inline sampler_engine_settings one_stereo_output() {
-    sampler_engine_settings s;
-    s.stereo_outputs = 1;
-    s.mono_outputs = 0;
-    s.cpu_cores_to_use = 1;
-    return s;
-}
+using test_support::one_stereo_output;
 
 // Factory content, the user's folder, library folders ("libs/<name>", a library by its
 // "layers" folder) and the libraries' user folders below one temporary folder.

@@ -20,6 +20,7 @@
 #include "controls/vst_control.h"
 #include "editor/int_menu_rows.h"
 #include "editor/menus/menu_review.h"
+#include "engine/engine_settings_fixture.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/program_change_queue.h"
 #include "engine/project/multi.h"
@@ -65,13 +66,7 @@ public:
     events_list events;
 };
 
-inline sampler_engine_settings one_stereo_output() {
-    sampler_engine_settings s;
-    s.stereo_outputs = 1;
-    s.mono_outputs = 0;
-    s.cpu_cores_to_use = 1;
-    return s;
-}
+using test_support::one_stereo_output;
 
 // A project file of that name with the given number of empty layer sets.
 std::string project_bytes(const std::string& name, std::size_t sets = 2) {

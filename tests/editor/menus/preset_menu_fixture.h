@@ -19,6 +19,7 @@
 #include "controls/vst_control.h"
 #include "editor/int_menu_rows.h"
 #include "editor/menus/preset_files.h"
+#include "engine/engine_settings_fixture.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 
@@ -41,13 +42,7 @@ public:
     std::vector<files::library_entry> get_valid_libraries() const override { return entries; }
 };
 
-inline sampler_engine_settings one_stereo_output() {
-    sampler_engine_settings settings;
-    settings.stereo_outputs = 1;
-    settings.mono_outputs = 0;
-    settings.cpu_cores_to_use = 1;
-    return settings;
-}
+using test_support::one_stereo_output;
 
 // The editor's side of the numbered messages: which arrived, in order.
 class recording_listener : public VST::Controls::CVSTControlListener {

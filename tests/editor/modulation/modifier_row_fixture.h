@@ -177,7 +177,7 @@ public:
     }
 
     // Declared first: the layer outlives every view.
-    sampler_engine engine{module_rack_test::rack_engine_settings(), 44100.0f, {}};
+    sampler_engine engine{test_support::one_stereo_output(), 44100.0f, {}};
     layer_audio* layer = nullptr;
     automation_test::fake_automation automation;
     effect_test::recording_listener listener;

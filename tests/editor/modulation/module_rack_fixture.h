@@ -15,6 +15,7 @@
 #include "controls/fake_automation.h"
 #include "controls/param_display_deluxe.h"
 #include "editor/modulation/dsp_module_edit_view.h"
+#include "engine/engine_settings_fixture.h"
 #include "engine/layer/layer_audio.h"
 #include "engine/sampler_engine.h"
 #include "modulation/ahdsr_dsp_module.h"
@@ -36,14 +37,6 @@ using platform::gui::CPoint;
 using platform::gui::CRect;
 using VST::quendel::dsp_module_edit_view;
 using VST::quendel::module_edit_view;
-
-inline sampler_engine_settings rack_engine_settings() {
-    sampler_engine_settings settings;
-    settings.stereo_outputs = 1;
-    settings.mono_outputs = 0;
-    settings.cpu_cores_to_use = 1;
-    return settings;
-}
 
 // The probe pictures of the rack and its views: the page ground (79), the views' grounds (AHDSR
 // 15, LFO 16, glide 17, note off 120), the shared sheet (37) and the scroll handle's sheet (2).
@@ -210,7 +203,7 @@ public:
     }
 
     // Declared first: the layer outlives every view.
-    sampler_engine engine{rack_engine_settings(), 44100.0f, {}};
+    sampler_engine engine{test_support::one_stereo_output(), 44100.0f, {}};
     layer_audio* layer = nullptr;
     automation_test::fake_automation automation;
     effect_test::recording_listener listener;
