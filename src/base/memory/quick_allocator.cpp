@@ -418,6 +418,12 @@ __attribute__((init_priority(101))) quick_allocator_pools g_pools(true);
 
 quick_allocator_pools& quick_allocator_pools::instance() noexcept { return g_pools; }
 
+void make_thread_cache() noexcept {
+#ifndef OBERLUNE_POOL_PLAIN_HEAP
+    if (g_thread_caches_taken.load(std::memory_order_relaxed)) current_cache();
+#endif
+}
+
 quick_allocator_impl& get_quick_allocator(uint64_t block_size, uint64_t blocks_per_chunk,
                                           uint64_t chunks_at_once) {
     return g_pools.get(block_size, blocks_per_chunk, chunks_at_once);

@@ -149,6 +149,10 @@ private:
     quick_allocator_impl* size_classes_[size_class_count];
 };
 
+// Makes the calling thread's cache of blocks now (the first pooled allocation of a thread makes
+// it otherwise, and making it allocates): for threads that render audio, before they do.
+void make_thread_cache() noexcept;
+
 // The pool for blocks of the given size: the size class for up to 1024 bytes (the other
 // arguments are then ignored), else a new pool on every call, so callers keep the result.
 quick_allocator_impl& get_quick_allocator(uint64_t block_size, uint64_t blocks_per_chunk,
