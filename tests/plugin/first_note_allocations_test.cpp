@@ -184,16 +184,16 @@ TEST(FirstNoteAllocations, TheFirstNoteOfAFreshPluginAllocatesNothingOnTheAudioT
     }
 }
 
-// Many samples, all struck at once and each played to its end. Pages of 4096 frames, so that
-// the samples hold hundreds of pages; for samples held as file bytes no top-up beyond their own
-// (minimum mb ram 0), so that only what each sample holds ready for itself stands between the
-// audio thread and the heap.
-TEST(FirstNoteAllocations, ManySamplesPlayedToTheirEndsAllocateNothingOnTheAudioThread) {
+// One sample and many, all struck at once and each played to its end. Pages of 4096 frames, so
+// that the samples hold hundreds of pages; for samples held as file bytes no top-up beyond their
+// own (minimum mb ram 0), so that only what each sample holds ready for itself stands between
+// the audio thread and the heap.
+TEST(FirstNoteAllocations, SamplesPlayedToTheirEndsAllocateNothingOnTheAudioThread) {
     struct layer_case {
         std::size_t samples;
         uint64_t frames;
     };
-    const layer_case layers[] = {{2, 13 * 44100}, {20, 3 * 44100}};
+    const layer_case layers[] = {{1, 3 * 44100}, {2, 13 * 44100}, {20, 3 * 44100}};
     for (const hold_case& c : cases)
         for (const layer_case& l : layers) {
             SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(l.samples) + " samples");

@@ -40,7 +40,8 @@ files::file_ptr copy_into_memory(files::file& source) {
 // its pages are decoded from them by the read worker, as streamed pages are read from disk.
 // The memory of every page is kept ready for this source alone, off the audio thread, and the
 // first page is decoded now: a note never waits for it, and the audio thread never decodes or
-// allocates, however many such samples a layer plays.
+// allocates, however many such samples a layer plays. It costs the file's bytes and the decoded
+// size of every page: three times a 16-bit file (a hundred 30 s stereo samples, 1.5 GB).
 std::unique_ptr<audiofiles::cache::audiofile> make_file_bytes_source(std::unique_ptr<audiofiles::audiofile>& reader,
                                                                    paged_memory& memory,
                                                                    const source_settings& settings) {
