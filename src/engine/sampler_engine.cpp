@@ -93,6 +93,14 @@ void sampler_engine::process(float* const* outputs, int32_t frames, bool offline
     // instead of waiting, unless the block renders offline.
     const audio::audio_thread_scope audio_thread(offline);
     frames = std::max(frames, 0);
+    // Nothing waits for an offline block: the pools grow before it, not after a refusal.
+    if (offline && project::voice_pools_run_low()) {
+        try {
+            project::reserve_voice_pools();
+        } catch (...) {
+            // Without the memory the block still renders; voices it cannot start are counted.
+        }
+    }
     {
         std::unique_lock<dsp::sampler::ranked_spin_lock> hold(process_lock_, std::try_to_lock);
         if (hold.owns_lock()) {
@@ -121,8 +129,10 @@ void sampler_engine::housekeeping() {
         current().get_dispatcher().log_failures();
         current().get_release_queue().collect();
     }
-    // Notes that found the voice pools empty were dropped on the audio thread: the pools grow here.
-    if (dsp::sampler::voice::log_refused_voices() != 0) project::reserve_voice_pools();
+    // Topped up ahead of need, as the spare runs low; notes that still found the pools empty
+    // were dropped on the audio thread and are logged here.
+    if (project::voice_pools_run_low()) project::reserve_voice_pools();
+    dsp::sampler::voice::log_refused_voices();
     midi::region_play_list::free_deferred();
     dsp::sampler::lua_performance_engine::housekeeping();
 }

@@ -76,12 +76,14 @@ public:
     // the MIDI lock are handed on first. Then, unless an edit holds the engine by now, every
     // waiting program change is requested for loading.
     // offline: the host renders faster than real time and said so; reads of disk pages then
-    // wait instead of playing silence.
+    // wait instead of playing silence, and the voice pools grow before the block (and before a
+    // voice) that needs them, so that no note is refused.
     void process(float* const* outputs, int32_t frames, bool offline = false);
 
     // ---- housekeeping (a host thread that is not the audio thread) ------------------------------
-    // Logs what the rendering threads only noted (failed renders, late workers, voices without
-    // sample data, failed script calls) and frees what the block let go of: the data of
+    // Tops the voice pools up when their spare runs low, logs what the rendering threads only
+    // noted (failed renders, late workers, voices without sample data or refused for want of
+    // pool blocks, failed script calls) and frees what the block let go of: the data of
     // released samples and the play lists of stopped MIDI tracks; gives the performance
     // scripts room for their next calls. Critical section; never holds up a block. With a
     // housekeeping interval in its services, the engine's own housekeeper thread runs it at

@@ -1,5 +1,7 @@
 #include "modulation/midi_message.h"
 
+#include <algorithm>
+
 namespace midi {
 
 using base_list = Container::item_list_ex<midi_message, midi_message_node, midi_message_node_allocator>;
@@ -66,8 +68,10 @@ void midi_message_list::sort_by_offset() noexcept {
 void midi_message_list::push_back(const midi_message& message) { base_list::push_back(message); }
 
 void midi_message_list::reserve_nodes(int64_t count) {
-    memory::quick_allocator_impl& pool = midi_message_node_allocator::pool();
-    while (pool.get_free_blocks() < count) pool.grow();
+    // Kept beside what other owners keep in the pool of the nodes' size.
+    static memory::kept_blocks kept(midi_message_node_allocator::pool());
+    kept.set(std::max(kept.get(), count));
+    kept.pool().top_up_kept_blocks();
 }
 
 } // namespace midi

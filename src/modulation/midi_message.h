@@ -67,7 +67,8 @@ public:
     // audio thread takes no memory.
     void reserve(std::size_t count) { reserve_nodes(int64_t(count)); }
 
-    // Makes sure the shared pool has this many free nodes (outside the audio thread).
+    // Keeps this many nodes spare in the shared pool (the largest count asked for), beside what
+    // other owners keep there, and tops it up (outside the audio thread).
     static void reserve_nodes(int64_t count);
 
 private:

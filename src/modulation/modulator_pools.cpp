@@ -1,7 +1,7 @@
 #include "modulation/modulator_pools.h"
 
-#include <array>
-#include <utility>
+#include <algorithm>
+#include <atomic>
 
 #include "fx/core/modulation_list.h"
 #include "modulation/ahdsr_mod.h"
@@ -22,45 +22,64 @@ memory::quick_allocator_impl& pool_of() {
     return memory::static_quick_allocator<T>::pool();
 }
 
+// One share for each class a voice builds, with the blocks it takes per voice: classes of one
+// size share a pool, and their shares add up there, beside what other owners keep.
+struct modulator_share {
+    memory::kept_blocks kept;
+    int64_t per_voice;
+};
+
+struct modulator_spare {
+    modulator_share shares[21] = {
+        {memory::kept_blocks(pool_of<ramp_mod>()), 1},
+        {memory::kept_blocks(pool_of<delay_ramp_mod>()), 1},
+        {memory::kept_blocks(pool_of<external_linear_value_modifier>()), 1},
+        {memory::kept_blocks(pool_of<external_centered_value_modifier>()), 1},
+        {memory::kept_blocks(pool_of<external_linear_matrix_value_modifier>()), 1},
+        {memory::kept_blocks(pool_of<external_dynamic_value_modifier>()), 1},
+        {memory::kept_blocks(pool_of<external_centered_dynamic_value_modifier>()), 1},
+        {memory::kept_blocks(pool_of<tempo_sync_modifier>()), 1},
+        {memory::kept_blocks(pool_of<ahdsr_mod>()), 1},
+        {memory::kept_blocks(pool_of<ahdsr_modifier>()), 1},
+        {memory::kept_blocks(pool_of<dsp_lfo_mod>()), 1},
+        {memory::kept_blocks(pool_of<dsp_lfo_modifier>()), 1},
+        {memory::kept_blocks(pool_of<dsp_step_modifier_mod>()), 1},
+        {memory::kept_blocks(pool_of<dsp_step_modifier>()), 1},
+        {memory::kept_blocks(pool_of<dsp_flexible_env_mod>()), 1},
+        {memory::kept_blocks(pool_of<dsp_flexible_env_modifier>()), 1},
+        // Every modulator above sits in one list node (a voice's list or a modulator's children).
+        {memory::kept_blocks(pool_of<value_modifier_list::node_type>()), 16},
+        // A step modulator's smoothing source holds a few points per block: a start, a step
+        // change or two with their ramp ends, and the block's end.
+        {memory::kept_blocks(pool_of<external_mod_data_list::node_type>()), 8},
+        {memory::kept_blocks(dsp::sampler::followed_volume::node_pool()), 1},
+        {memory::kept_blocks(dsp::sampler::followed_pitch::node_pool()), 1},
+        {memory::kept_blocks(dsp::sampler::followed_pan::node_pool()), 1},
+    };
+    std::atomic<uint64_t> voices{0};
+};
+
+modulator_spare& spare() {
+    static modulator_spare kept;
+    return kept;
+}
+
 } // namespace
 
 void reserve_modulator_pools(uint64_t count) {
-    // Classes of one size share a pool: the need adds up per pool.
-    std::array<std::pair<memory::quick_allocator_impl*, int64_t>, 32> need{};
-    std::size_t distinct = 0;
-    auto add = [&](memory::quick_allocator_impl& pool, int64_t blocks) {
-        std::size_t i = 0;
-        while (i < distinct && need[i].first != &pool) ++i;
-        if (i == distinct) need[distinct++] = {&pool, 0};
-        need[i].second += blocks;
-    };
-    const int64_t n = int64_t(count);
-    add(pool_of<ramp_mod>(), n);
-    add(pool_of<delay_ramp_mod>(), n);
-    add(pool_of<external_linear_value_modifier>(), n);
-    add(pool_of<external_centered_value_modifier>(), n);
-    add(pool_of<external_linear_matrix_value_modifier>(), n);
-    add(pool_of<external_dynamic_value_modifier>(), n);
-    add(pool_of<external_centered_dynamic_value_modifier>(), n);
-    add(pool_of<tempo_sync_modifier>(), n);
-    add(pool_of<ahdsr_mod>(), n);
-    add(pool_of<ahdsr_modifier>(), n);
-    add(pool_of<dsp_lfo_mod>(), n);
-    add(pool_of<dsp_lfo_modifier>(), n);
-    add(pool_of<dsp_step_modifier_mod>(), n);
-    add(pool_of<dsp_step_modifier>(), n);
-    add(pool_of<dsp_flexible_env_mod>(), n);
-    add(pool_of<dsp_flexible_env_modifier>(), n);
-    // Every modulator above sits in one list node (a voice's list or a modulator's children).
-    add(pool_of<value_modifier_list::node_type>(), 16 * n);
-    // A step modulator's smoothing source holds a few points per block: a start, a step
-    // change or two with their ramp ends, and the block's end.
-    add(pool_of<external_mod_data_list::node_type>(), 8 * n);
-    add(dsp::sampler::followed_volume::node_pool(), n);
-    add(dsp::sampler::followed_pitch::node_pool(), n);
-    add(dsp::sampler::followed_pan::node_pool(), n);
-    for (std::size_t i = 0; i < distinct; ++i)
-        while (need[i].first->get_free_blocks() < need[i].second) need[i].first->grow();
+    modulator_spare& kept = spare();
+    uint64_t largest = kept.voices.load(std::memory_order_relaxed);
+    while (largest < count && !kept.voices.compare_exchange_weak(largest, count, std::memory_order_relaxed)) {
+    }
+    const int64_t voices = int64_t(std::max(largest, count));
+    for (modulator_share& share : kept.shares) share.kept.set(voices * share.per_voice);
+    for (modulator_share& share : kept.shares) share.kept.pool().top_up_kept_blocks();
+}
+
+bool modulator_pools_run_low() noexcept {
+    for (const modulator_share& share : spare().shares)
+        if (!share.kept.pool().holds_kept_blocks()) return true;
+    return false;
 }
 
 } // namespace dsp::modifier

@@ -19,8 +19,8 @@
 #include "plugin/project_patch.h"
 #include "plugin/project_save_question.h"
 #include "modulation/midi_message.h"
-#include "modulation/modulator_pools.h"
 #include "plugin/wav_folder_layer.h"
+#include "voice/voice.h"
 #include "vst/effect_editor.h"
 #include "vsthost/oberlune_requests.h"
 #include "sys/float_mode.h"
@@ -58,7 +58,8 @@ int32_t CVSTEffect::output_channel_count(const sampler_engine_settings& settings
 }
 
 CVSTEffect::CVSTEffect(audioMasterCallback master)
-    : audio_effect(master, program_count, parameter_count), receiver_(*this, parameter_values_.data()) {
+    : audio_effect(master, program_count, parameter_count), receiver_(*this, parameter_values_.data()),
+      refused_voices_before_(dsp::sampler::voice::get_refused_voice_total()) {
     // A host that tells its rate before the first effSetSampleRate saves one rebuild later.
     const intptr_t host_rate = callHost(audioMasterGetSampleRate);
     if (host_rate > 0 && host_rate < 10000000) sample_rate_ = float(host_rate);
@@ -263,7 +264,7 @@ void CVSTEffect::setSampleRate(float rate) {
         clock_.set_sample_rate(rate);
     }
     master_.set_sample_rate(rate);
-    dsp::modifier::reserve_modulator_pools(reserved_voices);
+    project::reserve_voice_pools();
 }
 
 void CVSTEffect::setBlockSize(int32_t frames) {
@@ -274,7 +275,6 @@ void CVSTEffect::setBlockSize(int32_t frames) {
 
 void CVSTEffect::reserve_for_blocks(int32_t frames) {
     engine_->set_block_size(uint64_t(frames));
-    dsp::modifier::reserve_modulator_pools(reserved_voices);
     clock_.set_block_size(frames);
 }
 
@@ -629,6 +629,10 @@ intptr_t CVSTEffect::vendorSpecific(int32_t index, intptr_t value, void* ptr, fl
     }
     if (value == vst::oberlune_request::get_heard_channels) {
         *static_cast<uint32_t*>(ptr) = heard_midi_channels();
+        return 1;
+    }
+    if (value == vst::oberlune_request::get_refused_voices) {
+        *static_cast<uint64_t*>(ptr) = dsp::sampler::voice::get_refused_voice_total() - refused_voices_before_;
         return 1;
     }
     if (value == vst::oberlune_request::load_file || value == vst::oberlune_request::load_folder_parts) {

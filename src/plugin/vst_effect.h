@@ -40,8 +40,6 @@ public:
     static constexpr int32_t time_info_filter = 0x2E02;
     // How often the engine frees what its blocks let go of when the host sends no idle calls.
     static constexpr uint32_t housekeeping_interval_ms = 250;
-    // Voices whose modulators the class pools hold ready before a block needs them.
-    static constexpr uint64_t reserved_voices = 256;
     // Outgoing MIDI events one block hands to the host; more wait for the next block.
     static constexpr std::size_t midi_out_capacity = 512;
     // The largest speaker arrangement a host can give the plug-in: 64 stereo pairs.
@@ -169,6 +167,8 @@ private:
     std::atomic<uint64_t> state_generation_{0};
     mutable platform::sys::spin_lock error_lock_;
     std::string last_error_;
+    // Voices are refused for the process's pools: the count when this plug-in was made.
+    const uint64_t refused_voices_before_;
 
     // An empty input arrangement and the output one, as long as the outputs need.
     VstSpeakerArrangement input_arrangement_{};

@@ -1,5 +1,6 @@
 #include "voice/synthesis_scratch_memory.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 
@@ -22,6 +23,17 @@ memory::quick_allocator_impl& large_pool() {
     static memory::quick_allocator_impl& pool =
         memory::get_quick_allocator(synthesis_scratch_memory::large_block, 4, 1);
     return pool;
+}
+
+// What reserve keeps spare in either pool.
+memory::kept_blocks& small_spare() {
+    static memory::kept_blocks kept(small_pool());
+    return kept;
+}
+
+memory::kept_blocks& large_spare() {
+    static memory::kept_blocks kept(large_pool());
+    return kept;
 }
 
 memory::quick_allocator_impl* pool_for(std::size_t bytes) {
@@ -64,8 +76,14 @@ int64_t synthesis_scratch_memory::get_bytes_reserved() const noexcept {
 }
 
 void synthesis_scratch_memory::reserve(uint64_t small_count, uint64_t large_count) {
-    while (small_pool().get_free_blocks() < int64_t(small_count)) small_pool().grow();
-    while (large_pool().get_free_blocks() < int64_t(large_count)) large_pool().grow();
+    small_spare().set(std::max(small_spare().get(), int64_t(small_count)));
+    large_spare().set(std::max(large_spare().get(), int64_t(large_count)));
+    small_pool().top_up_kept_blocks();
+    large_pool().top_up_kept_blocks();
+}
+
+bool synthesis_scratch_memory::holds_reserve() const noexcept {
+    return small_pool().holds_kept_blocks() && large_pool().holds_kept_blocks();
 }
 
 bool synthesis_scratch_memory::can_serve(std::size_t bytes) const noexcept {

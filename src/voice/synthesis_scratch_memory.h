@@ -27,8 +27,11 @@ public:
     int64_t get_bytes_in_use() const noexcept override;
     int64_t get_bytes_reserved() const noexcept override;
 
-    // Free blocks for small_count first scratches and large_count grown ones; not on the audio thread.
+    // Keeps small_count first scratches and large_count grown ones spare, beside what other
+    // owners keep in the same pools, and tops the pools up to them; not on the audio thread.
     void reserve(uint64_t small_count, uint64_t large_count);
+    // Whether the scratches taken since the last top-up have eaten into the spare.
+    bool holds_reserve() const noexcept;
     // Whether a voice's first scratch of that many bytes can be had now without the heap.
     bool can_serve(std::size_t bytes) const noexcept;
 

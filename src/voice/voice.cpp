@@ -15,6 +15,7 @@ namespace dsp::sampler {
 
 std::atomic<uint64_t> voice::failed_voices_{0};
 std::atomic<uint64_t> voice::refused_voices_{0};
+std::atomic<uint64_t> voice::refused_in_all_{0};
 
 namespace {
 
@@ -30,13 +31,29 @@ memory::quick_allocator_impl& pool_of() {
     return memory::static_quick_allocator<T>::pool();
 }
 
-void top_up(memory::quick_allocator_impl& pool, uint64_t count) {
-    while (uint64_t(std::max<int64_t>(pool.get_free_blocks(), 0)) < count) pool.grow();
-}
-
 // Crossfade builds queued at once by the voices' reads and pre-reads; preparations alive at once.
 constexpr uint64_t reserved_build_jobs = 256;
-constexpr uint64_t reserved_preparations = 64;
+constexpr int64_t reserved_preparations = 64;
+
+// What reserve_pool keeps spare: a voice, its list node and its synthesis for each voice of the
+// spare, and the preparations alive at once.
+struct voice_spare {
+    memory::kept_blocks voices{voice_pool()};
+    memory::kept_blocks nodes{pool_of<active_voices_ex::list_type::node_type>()};
+    memory::kept_blocks soloists{pool_of<elastique::soloist>()};
+    memory::kept_blocks preparations{pool_of<voice_preparation>()};
+    std::atomic<uint64_t> count{0};
+
+    template <class F>
+    void each(F f) {
+        for (memory::kept_blocks* share : {&voices, &nodes, &soloists, &preparations}) f(*share);
+    }
+};
+
+voice_spare& spare() {
+    static voice_spare kept;
+    return kept;
+}
 // Grown synthesis scratches, for the few voices whose synthesis asks for much input at once.
 constexpr uint64_t large_scratch_share = 16;
 
@@ -62,21 +79,52 @@ void voice::operator delete(void* p, std::size_t n) noexcept {
 
 bool voice::pool_has_free_block() noexcept { return voice_pool().get_free_blocks() > 0; }
 
+int64_t voice::get_free_pool_voices() noexcept { return voice_pool().get_free_blocks(); }
+
 void voice::reserve_pool(uint64_t count) {
-    top_up(voice_pool(), count);
-    top_up(pool_of<active_voices_ex::list_type::node_type>(), count);
-    top_up(pool_of<elastique::soloist>(), count);
-    top_up(pool_of<voice_preparation>(), reserved_preparations);
+    voice_spare& kept = spare();
+    uint64_t largest = kept.count.load(std::memory_order_relaxed);
+    while (largest < count && !kept.count.compare_exchange_weak(largest, count, std::memory_order_relaxed)) {
+    }
+    count = std::max(largest, count);
+    kept.voices.set(int64_t(count));
+    kept.nodes.set(int64_t(count));
+    kept.soloists.set(int64_t(count));
+    kept.preparations.set(reserved_preparations);
+    kept.each([](memory::kept_blocks& share) { share.pool().top_up_kept_blocks(); });
     synthesis_scratch_memory::instance().reserve(count, std::max<uint64_t>(count / large_scratch_share, 4));
     x_fade_audio_sample_source::reserve_build_jobs(reserved_build_jobs);
 }
 
-bool voice::can_start(const zone_sample& part) noexcept {
-    if (!pool_has_free_block() || pool_of<active_voices_ex::list_type::node_type>().get_free_blocks() <= 0)
+bool voice::spare_runs_low() noexcept {
+    bool low = false;
+    spare().each([&](memory::kept_blocks& share) { low = low || !share.pool().holds_kept_blocks(); });
+    return low || !synthesis_scratch_memory::instance().holds_reserve();
+}
+
+namespace {
+
+bool pools_serve(const zone_sample& part) noexcept {
+    if (!voice::pool_has_free_block() || pool_of<active_voices_ex::list_type::node_type>().get_free_blocks() <= 0)
         return false;
     if (part.get_elastique_mode() == 0) return true;
     return pool_of<elastique::soloist>().get_free_blocks() > 0 &&
            synthesis_scratch_memory::instance().can_serve(first_scratch_bytes(part.get_source().get_channels()));
+}
+
+} // namespace
+
+bool voice::can_start(const zone_sample& part) noexcept {
+    if (pools_serve(part)) return true;
+    // Offline nothing waits for the block: the pools grow before the voice that needs them.
+    if (!audio::audio_thread_scope::waits_for_pages()) return false;
+    try {
+        // An empty pool lacks its spare: the top-up grows it.
+        reserve_pool(std::max<uint64_t>(spare().count.load(std::memory_order_relaxed), 1));
+    } catch (...) {
+        return false;
+    }
+    return pools_serve(part);
 }
 
 uint64_t voice::log_refused_voices() {

@@ -11,8 +11,10 @@
 //
 // Voices come from a pool of their own, and so does everything a voice takes while it starts
 // and plays (its synthesis and the synthesis scratch, its list node, the crossfade builds its
-// reads queue): the engine tops them up outside the audio thread (reserve_pool). A voice that
-// would find a pool empty is not started (can_start) and counted for the log.
+// reads queue): the engine keeps a spare in them and tops them up outside the audio thread
+// whenever the spare runs low (reserve_pool). A voice that would find a pool empty is not
+// started (can_start) and counted for the log, except in an offline block, where nothing waits
+// for the render: the pools grow there first.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -129,17 +131,29 @@ public:
     // rendering thread finds a free block.
     static void* operator new(std::size_t n);
     static void operator delete(void* p, std::size_t n) noexcept;
-    // Free blocks for count voices and what they take; allocates, so not on the audio thread.
+    // Keeps room for `count` more voices and what they take spare (the largest count asked
+    // for), beside what other owners keep in the same pools, and tops the pools up to it;
+    // allocates, so not on the audio thread (an offline block aside).
     static void reserve_pool(uint64_t count);
+    // Whether the voices taken since the last top-up have eaten into the spare.
+    static bool spare_runs_low() noexcept;
+    // Voices the pool could make now without growing.
+    static int64_t get_free_pool_voices() noexcept;
     // Whether a voice can be made now without the pool growing (another thread may take the
     // block first; callers that must not allocate check and accept that rare race).
     static bool pool_has_free_block() noexcept;
-    // The same for a voice of the part, its synthesis included when the part has one.
+    // The same for a voice of the part, its synthesis included when the part has one. In an
+    // offline block the pools are topped up first, so that the answer is yes.
     static bool can_start(const zone_sample& part) noexcept;
     // A voice that was not started for want of a free block: counted on the audio thread,
     // logged (and the count cleared) by log_refused_voices elsewhere.
-    static void refuse() noexcept { refused_voices_.fetch_add(1, std::memory_order_relaxed); }
+    static void refuse() noexcept {
+        refused_voices_.fetch_add(1, std::memory_order_relaxed);
+        refused_in_all_.fetch_add(1, std::memory_order_relaxed);
+    }
     static uint64_t log_refused_voices();
+    // Voices refused since the process began, logged or not.
+    static uint64_t get_refused_voice_total() noexcept { return refused_in_all_.load(std::memory_order_relaxed); }
 
     // ---- note events ------------------------------------------------------------------------
     void next_note_on(int32_t key, int32_t velocity, int64_t frame_offset) override;
@@ -290,6 +304,7 @@ private:
 
     static std::atomic<uint64_t> failed_voices_;
     static std::atomic<uint64_t> refused_voices_;
+    static std::atomic<uint64_t> refused_in_all_;
 
     // The owner's voices of the same limit key, newest first, so that a key's release visits
     // that key's voices only: active_voices_ex keeps these links.

@@ -335,8 +335,10 @@ synchronization::async_task* x_fade_audio_sample_source::get_shared_builder() no
 }
 
 void x_fade_audio_sample_source::reserve_build_jobs(uint64_t count) {
-    memory::quick_allocator_impl& pool = memory::static_quick_allocator<build_job>::pool();
-    while (pool.get_free_blocks() < int64_t(count)) pool.grow();
+    // Kept beside what other owners keep in the pool of their size.
+    static memory::kept_blocks kept(memory::static_quick_allocator<build_job>::pool());
+    kept.set(std::max(kept.get(), int64_t(count)));
+    kept.pool().top_up_kept_blocks();
 }
 
 x_fade_audio_sample_source::state x_fade_audio_sample_source::snapshot() const {

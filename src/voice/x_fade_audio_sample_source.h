@@ -86,8 +86,8 @@ public:
     // nothing, and the audio thread plays silence where a page is missing.
     static void start_shared_builder();
     static synchronization::async_task* get_shared_builder() noexcept;
-    // Free blocks for count queued builds, so that the audio thread's requests take nothing
-    // from the heap; not on the audio thread.
+    // Keeps room for count queued builds spare (the largest count asked for), so that the audio
+    // thread's requests take nothing from the heap; not on the audio thread.
     static void reserve_build_jobs(uint64_t count);
     void set_wait_limit_ms(uint32_t ms) noexcept { wait_limit_ms_.store(ms, std::memory_order_relaxed); }
 

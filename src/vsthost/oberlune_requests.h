@@ -27,6 +27,9 @@ struct folder_parts {
 // ptr: a uint32_t that receives bit c set for every MIDI channel c + 1 on which a layer of the
 // project hears the host's MIDI.
 inline constexpr intptr_t get_heard_channels = VST_FOUR_CC('h', 'e', 'a', 'r');
+// ptr: a uint64_t that receives how many voices of notes were not started since the plug-in
+// was made, for want of room in the voice pools (counted in the whole process).
+inline constexpr intptr_t get_refused_voices = VST_FOUR_CC('r', 'f', 's', 'd');
 // ptr: a buffer of error_text_size bytes; receives the last failed request's message.
 inline constexpr intptr_t get_error_text = VST_FOUR_CC('e', 'r', 'r', 't');
 inline constexpr std::size_t error_text_size = 1024;

@@ -177,6 +177,15 @@ std::string unheard_channels(vst_plugin& plugin, uint16_t note_channels) {
     return text;
 }
 
+// Voices of the file's notes that Oberlune could not start; 0 for another plug-in, which cannot tell.
+uint64_t refused_voices(vst_plugin& plugin) {
+    uint64_t refused = 0;
+    if (plugin.get_unique_id() != oberlune_unique_id ||
+        !plugin.dispatch(effVendorSpecific, oberlune_request::vendor, oberlune_request::get_refused_voices, &refused))
+        return 0;
+    return refused;
+}
+
 void save_state(vst_plugin& plugin, const std::string& path) {
     if (!(plugin.get_effect()->flags & effFlagsProgramChunks))
         throw err::runtime_error("the plug-in keeps no state chunk to save in " + path);
@@ -350,6 +359,9 @@ offline_render_result render_offline(const offline_render_request& request, cons
     }
     plugin->dispatch(effStopProcess);
     plugin->dispatch(effMainsChanged, 0, 0);
+    if (const uint64_t refused = refused_voices(*plugin); refused != 0)
+        result.warnings.push_back(std::to_string(refused) + (refused == 1 ? " voice" : " voices") +
+                                  " of the notes could not be started for want of memory: the output lacks them");
     plugin.reset();
     writer.finish();
 

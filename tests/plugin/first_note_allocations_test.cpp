@@ -1,11 +1,14 @@
 // The first note of a fresh plug-in takes nothing from the heap on the audio thread and gives
 // nothing back, whichever way its sample is held: streamed from disk, decoded whole into
-// memory, or kept as the file's bytes and decoded page by page. The layer comes from a layer
-// file naming a WAV the test writes, loaded as the browser loads one.
+// memory, or kept as the file's bytes and decoded page by page. Nor does a layer of many
+// samples played to their ends: each sample's pages are ready for it, whatever the others
+// took. The layer comes from a layer file naming WAVs the test writes, loaded as the browser
+// loads one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,8 +38,7 @@ intptr_t quiet_host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
 }
 
 constexpr int32_t block = 256;
-// Three seconds: long enough to stream, several pages in every way of holding it.
-constexpr uint64_t sample_frames = 3 * 44100;
+constexpr int32_t first_key = 40;
 
 enum class held { streamed, whole, file_bytes };
 
@@ -74,73 +76,103 @@ VstMidiEvent midi(uint8_t status, uint8_t key, uint8_t velocity) {
     return e;
 }
 
-TEST(FirstNoteAllocations, TheFirstNoteOfAFreshPluginAllocatesNothingOnTheAudioThread) {
-    for (const hold_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        testing_support::temp_folder tmp;
-        testing_support::scoped_environment env;
+// A fresh plug-in with a layer of `samples` zones, one key each from first_key up, each over a
+// WAV of its own of `frames` frames, loaded from a layer file as the browser loads one.
+class plugin_with_layer {
+public:
+    plugin_with_layer(const hold_case& c, std::size_t samples, uint64_t frames, const std::string& settings) {
         env.set_program_folders(tmp);
-        tmp.file("prefs/settings.cfg", std::string("[Setup]\r\nversion = 1.0.3\r\nminimum mb ram to use = 16\r\n") +
+        tmp.file("prefs/settings.cfg", std::string("[Setup]\r\nversion = 1.0.3\r\n") + settings +
                                            "memory 32 bit mode = " + (c.memory_32_bit_mode ? "yes" : "no") + "\r\n");
-        const std::string wav = tmp.path() + "/tone_C3.wav";
-        testing_support::write_stream_wav(wav, sample_frames);
-
-        auto* plugin = new App::CVSTEffect(&quiet_host);
-        AEffect* effect = plugin->getAeffect();
-        const auto dispatch = [&](int32_t opcode, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) {
-            return effect->dispatcher(effect, opcode, 0, value, ptr, opt);
-        };
+        plugin = new App::CVSTEffect(&quiet_host);
+        effect = plugin->getAeffect();
         dispatch(effOpen);
         dispatch(effSetSampleRate, 0, nullptr, 44100.0f);
         dispatch(effSetBlockSize, block);
         dispatch(effMainsChanged, 1);
 
-        // The layer file a person would have saved: one zone over every key, the whole sample.
+        // The layer file a person would have saved: one zone for each sample, the whole sample.
         {
-            audiofiles::cache::direct_from_mem read(testing_support::open_stream_wav(wav), memory::heap_memory::instance(), 0);
-            dsp::sampler::layer_audio saved("first note", 0);
+            std::vector<std::unique_ptr<audiofiles::cache::direct_from_mem>> read;
+            dsp::sampler::layer_audio saved("samples", 0);
             saved.set_data_source(c.data_source);
-            dsp::sampler::zone_settings keys;
-            keys.root_key = 60;
-            const std::string url = quendel::filez::sample_url(quendel::filez::sample_url::kind_root, wav).to_string();
-            saved.add_zone(dsp::sampler::zone(keys, dsp::sampler::zone_sample(&read, nullptr, url)));
+            for (std::size_t i = 0; i < samples; ++i) {
+                const std::string wav = tmp.path() + "/tone_" + std::to_string(i) + ".wav";
+                testing_support::write_stream_wav(wav, frames);
+                read.push_back(std::make_unique<audiofiles::cache::direct_from_mem>(
+                    testing_support::open_stream_wav(wav), memory::heap_memory::instance(), 0));
+                dsp::sampler::zone_settings keys;
+                keys.key_low = keys.key_high = keys.root_key = first_key + int32_t(i);
+                const std::string url =
+                    quendel::filez::sample_url(quendel::filez::sample_url::kind_root, wav).to_string();
+                saved.add_zone(dsp::sampler::zone(keys, dsp::sampler::zone_sample(read.back().get(), nullptr, url)));
+            }
             std::string bytes;
             patch_files::create_layer_chunk(bytes, saved);
-            tmp.file("first.qwil", bytes);
+            tmp.file("samples.qwil", bytes);
         }
         quendel::filez::audio_pools& pools = plugin->get_global_data().get_audio_pools();
         quendel::filez::audio_load_context context(pools, false);
-        ASSERT_TRUE(patch_files::load_layer_file(plugin->get_engine(), files::filepath(tmp.path() + "/first.qwil"), 0,
-                                                 &context));
+        loaded = patch_files::load_layer_file(plugin->get_engine(), files::filepath(tmp.path() + "/samples.qwil"), 0,
+                                              &context);
         // What the load asked of the read worker is done before the host plays.
         pools.wait_until_idle();
-        dsp::sampler::layer_audio& layer = plugin->get_engine().get_project().get_selected_multi()[0];
-        ASSERT_EQ(layer.get_zone_count(), 1u);
-        ASSERT_TRUE(held_as(layer.get_zones()[0]->sample().get_source().get_source().get(), c.how));
+    }
+    ~plugin_with_layer() {
+        dispatch(effMainsChanged, 0);
+        dispatch(effClose);
+    }
 
-        std::vector<std::vector<float>> out(std::size_t(effect->numOutputs), std::vector<float>(block));
-        std::vector<float*> outputs;
-        for (auto& channel : out) outputs.push_back(channel.data());
+    intptr_t dispatch(int32_t opcode, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f) {
+        return effect->dispatcher(effect, opcode, 0, value, ptr, opt);
+    }
+    dsp::sampler::layer_audio& layer() { return plugin->get_engine().get_project().get_selected_multi()[0]; }
+    quendel::filez::audio_pools& pools() { return plugin->get_global_data().get_audio_pools(); }
+
+    // One block on the host's audio thread with these notes; the block's largest magnitude.
+    float play(std::vector<VstMidiEvent> notes) {
+        std::vector<char> storage(sizeof(VstEvents) + notes.size() * sizeof(VstEvent*));
+        auto* events = reinterpret_cast<VstEvents*>(storage.data());
+        events->numEvents = int32_t(notes.size());
+        for (std::size_t i = 0; i < notes.size(); ++i) VstEventSlots(events)[i] = reinterpret_cast<VstEvent*>(&notes[i]);
+        {
+            const audio::audio_thread_scope audio_thread;
+            dispatch(effProcessEvents, 0, events);
+            effect->processReplacing(effect, nullptr, outputs.data(), block);
+        }
+        float peak = 0.0f;
+        for (const auto& channel : out)
+            for (float v : channel) peak = std::max(peak, std::fabs(v));
+        return peak;
+    }
+
+    testing_support::temp_folder tmp;
+    testing_support::scoped_environment env;
+    App::CVSTEffect* plugin = nullptr;
+    AEffect* effect = nullptr;
+    bool loaded = false;
+    std::vector<std::vector<float>> out = std::vector<std::vector<float>>(2, std::vector<float>(block));
+    std::vector<float*> outputs = {out[0].data(), out[1].data()};
+};
+
+TEST(FirstNoteAllocations, TheFirstNoteOfAFreshPluginAllocatesNothingOnTheAudioThread) {
+    for (const hold_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Three seconds: long enough to stream, several pages in every way of holding it.
+        plugin_with_layer p(c, 1, 3 * 44100, "minimum mb ram to use = 16\r\n");
+        ASSERT_TRUE(p.loaded);
+        ASSERT_EQ(p.layer().get_zone_count(), 1u);
+        ASSERT_TRUE(held_as(p.layer().get_zones()[0]->sample().get_source().get_source().get(), c.how));
+
         std::size_t allocations = 0, frees = 0;
         float peak = 0.0f;
         {
             testing_support::audio_thread_allocations counter;
-            // The host's thread: the note, then a sixth of a second of it.
+            // The note, then a sixth of a second of it.
             for (int b = 0; b < 30; ++b) {
                 std::vector<VstMidiEvent> notes;
-                if (b == 0) notes.push_back(midi(0x90, 60, 100));
-                std::vector<char> storage(sizeof(VstEvents) + notes.size() * sizeof(VstEvent*));
-                auto* events = reinterpret_cast<VstEvents*>(storage.data());
-                events->numEvents = int32_t(notes.size());
-                for (std::size_t i = 0; i < notes.size(); ++i)
-                    VstEventSlots(events)[i] = reinterpret_cast<VstEvent*>(&notes[i]);
-                {
-                    const audio::audio_thread_scope audio_thread;
-                    dispatch(effProcessEvents, 0, events);
-                    effect->processReplacing(effect, nullptr, outputs.data(), block);
-                }
-                for (const auto& channel : out)
-                    for (float v : channel) peak = std::max(peak, std::fabs(v));
+                if (b == 0) notes.push_back(midi(0x90, first_key, 100));
+                peak = std::max(peak, p.play(notes));
             }
             allocations = counter.allocations();
             frees = counter.frees();
@@ -149,9 +181,60 @@ TEST(FirstNoteAllocations, TheFirstNoteOfAFreshPluginAllocatesNothingOnTheAudioT
         EXPECT_EQ(frees, 0u);
         EXPECT_GT(peak, 0.01f) << "the note sounded";
         EXPECT_EQ(dsp::sampler::voice::get_failed_voice_count(), 0u);
-        dispatch(effMainsChanged, 0);
-        dispatch(effClose);
     }
+}
+
+// One sample and many, all struck at once and each played to its end. Pages of 4096 frames, so
+// that the samples hold hundreds of pages; for samples held as file bytes no top-up beyond their
+// own (minimum mb ram 0), so that only what each sample holds ready for itself stands between
+// the audio thread and the heap.
+TEST(FirstNoteAllocations, SamplesPlayedToTheirEndsAllocateNothingOnTheAudioThread) {
+    struct layer_case {
+        std::size_t samples;
+        uint64_t frames;
+    };
+    const layer_case layers[] = {{1, 3 * 44100}, {2, 13 * 44100}, {20, 3 * 44100}};
+    for (const hold_case& c : cases)
+        for (const layer_case& l : layers) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(l.samples) + " samples");
+            const std::string top_up = c.how == held::file_bytes ? "0" : "16";
+            plugin_with_layer p(c, l.samples, l.frames,
+                                "rf-hdd blocksize = 4096\r\nminimum mb ram to use = " + top_up + "\r\n");
+            ASSERT_TRUE(p.loaded);
+            ASSERT_EQ(p.layer().get_zone_count(), l.samples);
+            for (const auto& z : p.layer().get_zones())
+                ASSERT_TRUE(held_as(z->sample().get_source().get_source().get(), c.how));
+
+            const int ending_block = int(l.frames / block) - 4;
+            const int most_blocks = int(l.frames / block) + 100;
+            std::size_t allocations = 0, frees = 0;
+            float first_peak = 0.0f, ending_peak = 0.0f;
+            int blocks = 0;
+            {
+                testing_support::audio_thread_allocations counter;
+                for (; blocks < most_blocks; ++blocks) {
+                    std::vector<VstMidiEvent> notes;
+                    if (blocks == 0)
+                        for (std::size_t i = 0; i < l.samples; ++i)
+                            notes.push_back(midi(0x90, uint8_t(first_key + i), 100));
+                    const float peak = p.play(notes);
+                    if (blocks == 0) first_peak = peak;
+                    if (blocks == ending_block) ending_peak = peak;
+                    if (blocks > ending_block && p.layer().get_voices().get_active_count() == 0) break;
+                    // Real time gives the read worker a block's time: here it takes what it needs.
+                    p.pools().wait_until_idle();
+                }
+                allocations = counter.allocations();
+                frees = counter.frees();
+            }
+            EXPECT_EQ(allocations, 0u);
+            EXPECT_EQ(frees, 0u);
+            EXPECT_GT(first_peak, 0.01f) << "the notes sounded";
+            EXPECT_GT(ending_peak, 0.01f) << "the samples sounded up to their ends";
+            EXPECT_LT(blocks, most_blocks) << "every voice ended with its sample";
+            EXPECT_EQ(dsp::sampler::voice::get_failed_voice_count(), 0u);
+            EXPECT_EQ(dsp::sampler::voice::log_refused_voices(), 0u);
+        }
 }
 
 } // namespace

@@ -565,6 +565,42 @@ TEST_F(OberluneRender, TenRendersOfAStreamedProjectAreByteIdentical) {
     EXPECT_EQ(differing, 0) << "of ten renders of the project, against the folder's render";
 }
 
+// Sustained notes piling up, then a chord of more voices than the pools have spare, past what
+// they hold when the render begins: offline the pools grow before the block (and the voice)
+// that needs them, so every note starts (no refusal in the plug-in's log, no warning), whatever
+// the worker threads. Nine parts of one looped tone under the pedal: 720 notes struck 60 at a
+// time, then 432 at once.
+TEST_F(OberluneRender, NotesPilingUpPastTheVoicePoolsAllStartOfflineAtAnyThreadCount) {
+    tmp.file("samples/tone_60.wav", looped_tone(200));
+    std::vector<std::vector<int>> notes;
+    for (int key = 0; key < 128; ++key)
+        for (int channel = 0; channel < 9; ++channel) notes.push_back({0x90 | channel, key, 6});
+    std::string events;
+    for (int channel = 0; channel < 9; ++channel) events += event(0, {0xB0 | channel, 64, 127});
+    const std::size_t first_notes = 720;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        // 60 notes every 24 ticks (25 ms); the rest together, 24 ticks after the others.
+        const bool step = i != 0 && (i < first_notes ? i % 60 == 0 : i == first_notes);
+        events += event(step ? 24 : 0, {notes[i][0], notes[i][1], notes[i][2]});
+    }
+    events += event(480, {0xB0, 64, 127});
+    const std::string midi = tmp.file("piled.mid", header(0, 1, 480) + track(events + end_of_track()));
+    std::vector<std::string> rendered;
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        const std::string out = tmp / ("piled_" + std::to_string(threads) + ".wav");
+        const outcome o = run_capturing(program() + " --tail 0.1 --threads " + std::to_string(threads) + " " +
+                                        quoted(tmp / "samples") + " " + quoted(midi) + " " + quoted(out));
+        ASSERT_EQ(o.status, 0) << o.errors;
+        EXPECT_EQ(o.errors.find("warning"), std::string::npos) << o.errors;
+        rendered.push_back(temp_folder::read(out));
+    }
+    EXPECT_EQ(rendered[0], rendered[1]) << "one and three threads render the same bytes";
+    for (const auto& entry : std::filesystem::directory_iterator(tmp / "logs"))
+        EXPECT_EQ(temp_folder::read(entry.path().string()).find("did not start"), std::string::npos)
+            << entry.path() << ": " << temp_folder::read(entry.path().string());
+}
+
 // Where the WAV and the project go: a regular or missing file is replaced (keeping its mode), a
 // link keeps pointing at its file, a pipe and a device get the bytes and stay what they are.
 TEST_F(OberluneRender, OutputsReplaceOnlyFilesAndWriteThroughPipesAndDevices) {

@@ -109,6 +109,17 @@ protected:
         return layer;
     }
 
+    // A fresh plug-in as a host starts it: rate, block size, on.
+    App::CVSTEffect* open_plugin() {
+        auto* plugin = new App::CVSTEffect(&quiet_host);
+        effect = plugin->getAeffect();
+        dispatch(effOpen);
+        dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
+        dispatch(effSetBlockSize, 0, block);
+        dispatch(effMainsChanged, 0, 1);
+        return plugin;
+    }
+
     // The host's thread: notes and the block, each marked as the audio thread.
     void send(std::vector<VstMidiEvent>& notes) {
         std::vector<char> storage(sizeof(VstEvents) + notes.size() * sizeof(VstEvent*));
@@ -162,12 +173,7 @@ TEST(AudioThreadAllocations, CountsEveryHeapCallInsideTheScopeOnly) {
 }
 
 TEST_F(VstEffectAllocations, AThousandBlocksOfTwoThousandNotesAllocateNothingOnTheAudioThread) {
-    auto* plugin = new App::CVSTEffect(&quiet_host);
-    effect = plugin->getAeffect();
-    dispatch(effOpen);
-    dispatch(effSetSampleRate, 0, 0, nullptr, 44100.0f);
-    dispatch(effSetBlockSize, 0, block);
-    dispatch(effMainsChanged, 0, 1);
+    App::CVSTEffect* plugin = open_plugin();
 
     // What a load does off the audio thread: the streamed sample's pages read and its pools
     // topped up, the layer made and installed.
@@ -222,6 +228,68 @@ TEST_F(VstEffectAllocations, AThousandBlocksOfTwoThousandNotesAllocateNothingOnT
     EXPECT_EQ(with_pages, 6u) << "every zone with a crossfade";
     EXPECT_TRUE(finite);
     EXPECT_GT(peak, 0.05f) << "the notes sounded";
+    dispatch(effMainsChanged, 0, 0);
+    dispatch(effClose);
+}
+
+// A host's idle calls top the voice pools up as their spare runs low: notes struck a few at a
+// time until more voices sound than the pools could make when the host began, then a chord
+// on top, all start, and the audio thread takes nothing from the heap. Two layers of eight
+// stacked zones: every note starts sixteen voices.
+TEST_F(VstEffectAllocations, TheIdleTopsTheVoicePoolsUpAheadOfAChordThatNeedsMoreThanTheyHeld) {
+    App::CVSTEffect* plugin = open_plugin();
+    constexpr int zones = 8;
+    for (int l = 0; l < 2; ++l) {
+        auto layer = std::make_unique<dsp::sampler::layer_audio>("stacked", 0);
+        {
+            dsp::sampler::ranked_hold<dsp::sampler::ranked_ticket_lock> hold(layer->get_layer_lock());
+            for (int z = 0; z < zones; ++z) {
+                dsp::sampler::zone_sample part(&whole, nullptr, "in memory");
+                part.set_loop(audio::loop_region(1, 2000, 50000, 0, 0));
+                dsp::sampler::zone_settings s;
+                s.play_mode = dsp::sampler::zone::play_loop_forward;
+                layer->add_zone(dsp::sampler::zone(s, part));
+            }
+        }
+        plugin->get_engine().add_layer(std::move(layer));
+    }
+    const int64_t held_at_start = dsp::sampler::voice::get_free_pool_voices();
+    const uint64_t refused_before = dsp::sampler::voice::get_refused_voice_total();
+    ASSERT_GT(held_at_start, 0);
+    const int64_t voices_per_note = 2 * zones;
+    // Struck two at a time, the host idling every fourth block; then an eight-note chord.
+    const int keys = int(std::min<int64_t>((held_at_start + 256) / voices_per_note, 120 - 8));
+    ASSERT_GT(int64_t(keys + 8) * voices_per_note, held_at_start) << "the chord needs more than the pools held";
+
+    std::vector<std::vector<float>> out(std::size_t(effect->numOutputs), std::vector<float>(block));
+    std::vector<float*> outputs;
+    for (auto& c : out) outputs.push_back(c.data());
+    std::size_t allocations = 0, frees = 0;
+    {
+        testing_support::audio_thread_allocations counter;
+        int key = 0;
+        for (int b = 0; key < keys; ++b) {
+            std::vector<VstMidiEvent> notes;
+            for (int k = 0; k < 2 && key < keys; ++k) notes.push_back(note(0x90, uint8_t(key++), 100, 10 * k));
+            send(notes);
+            render(outputs.data());
+            if (b % 4 == 3) dispatch(effIdle);
+        }
+        dispatch(effIdle);
+        std::vector<VstMidiEvent> chord;
+        for (int k = 0; k < 8; ++k) chord.push_back(note(0x90, uint8_t(key++), 100, 0));
+        send(chord);
+        for (int b = 0; b < 4; ++b) render(outputs.data());
+        allocations = counter.allocations();
+        frees = counter.frees();
+    }
+    int32_t sounding = 0;
+    for (std::size_t l = 0; l < 2; ++l) sounding += plugin->get_engine().get_project().get_selected_multi()[l].get_voices().get_active_count();
+    EXPECT_EQ(dsp::sampler::voice::get_refused_voice_total(), refused_before) << "no note found the pools empty";
+    EXPECT_EQ(int64_t(sounding), int64_t(keys + 8) * voices_per_note) << "every note's voices sound";
+    EXPECT_GT(int64_t(sounding), held_at_start);
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(frees, 0u);
     dispatch(effMainsChanged, 0, 0);
     dispatch(effClose);
 }

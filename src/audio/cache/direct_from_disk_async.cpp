@@ -32,12 +32,69 @@ uint64_t pages_for(const audiofile& source, uint64_t page_frames) {
 }
 
 template <class T>
-void reserve_blocks(uint64_t blocks) {
-    memory::quick_allocator_impl& pool = memory::static_quick_allocator<T>::pool();
-    while (pool.get_free_blocks() < int64_t(blocks)) pool.grow();
+memory::quick_allocator_impl& pool_of() {
+    return memory::static_quick_allocator<T>::pool();
 }
 
+// What reserve_pools keeps spare for streamed sources.
+struct streaming_spare {
+    memory::kept_blocks pages{pool_of<float_buffers_data_page>()};
+    memory::kept_blocks jobs{pool_of<async_read_job>()};
+    memory::kept_blocks nodes{pool_of<::audio::page_reference_list::node_type>()};
+};
+
+streaming_spare& spare() {
+    static streaming_spare kept;
+    return kept;
+}
+
+// A page buffer of that many frames, as the page allocates it.
+std::size_t buffer_bytes(uint64_t frames) noexcept { return std::size_t((frames * sizeof(float) + 31) & ~uint64_t(15)); }
+
 } // namespace
+
+// A share of every pool a page of the source takes from, for each page it does not hold: the
+// buffers of its whole pages and of a shorter last page, page objects and read jobs; and a
+// page-list node for every page, for the lists that pin them.
+struct direct_from_disk_async_ex::ready_shares {
+    ready_shares(quendel::filez::paged_memory& memory, const direct_from_disk_async_ex& source)
+        : channels(source.get_channels()), last_index(source.get_page_count() - 1),
+          last_frames(uint64_t(source.get_length()) - last_index * source.get_page_frames()),
+          whole_buffers(pool(memory, source.get_page_frames()), int64_t(last_index * channels)),
+          last_buffers(pool(memory, last_frames), int64_t(channels)),
+          pages(pool_of<float_buffers_data_page>(), int64_t(source.get_page_count())),
+          jobs(pool_of<async_read_job>(), int64_t(source.get_page_count())),
+          nodes(pool_of<::audio::page_reference_list::node_type>(), int64_t(source.get_page_count())) {}
+
+    static memory::quick_allocator_impl& pool(quendel::filez::paged_memory& memory, uint64_t frames) {
+        memory::quick_allocator_impl* serving = memory.pool_serving(buffer_bytes(frames));
+        if (serving == nullptr)
+            throw err::runtime_error("direct_from_disk_async_ex::keep_every_page_ready() pages of " +
+                                     std::to_string(frames) + " frames are too large for the pools of the page memory!");
+        return *serving;
+    }
+
+    // A page made takes its share (+1), a page gone gives it back (-1).
+    void count(uint64_t index, int64_t resident) noexcept {
+        (index == last_index ? last_buffers : whole_buffers).add(-resident * int64_t(channels));
+        pages.add(-resident);
+        jobs.add(-resident);
+    }
+
+    void top_up() {
+        for (memory::kept_blocks* share : {&whole_buffers, &last_buffers, &pages, &jobs, &nodes})
+            share->pool().top_up_kept_blocks();
+    }
+
+    const uint64_t channels;
+    const uint64_t last_index;
+    const uint64_t last_frames;
+    memory::kept_blocks whole_buffers;
+    memory::kept_blocks last_buffers;
+    memory::kept_blocks pages;
+    memory::kept_blocks jobs;
+    memory::kept_blocks nodes;
+};
 
 // --- the cache ---------------------------------------------------------------------------
 
@@ -75,9 +132,30 @@ direct_from_disk_async_ex::~direct_from_disk_async_ex() {
 }
 
 void direct_from_disk_async_ex::reserve_pools(uint64_t pages) {
-    reserve_blocks<float_buffers_data_page>(pages);
-    reserve_blocks<async_read_job>(pages);
-    reserve_blocks<::audio::page_reference_list::node_type>(pages);
+    streaming_spare& kept = spare();
+    for (memory::kept_blocks* share : {&kept.pages, &kept.jobs, &kept.nodes}) {
+        share->set(int64_t(pages));
+        share->pool().top_up_kept_blocks();
+    }
+}
+
+void direct_from_disk_async_ex::keep_every_page_ready(quendel::filez::paged_memory& memory) {
+    if (allocator_ != &memory)
+        throw err::logic_error("direct_from_disk_async_ex::keep_every_page_ready() the memory is not the source's!");
+    if (ready_ || page_count_ == 0) return;
+    auto shares = std::make_unique<ready_shares>(memory, *this);
+    {
+        scoped_lock hold(budget_.lock());
+        for (uint64_t i = 0; i < page_count_; ++i)
+            if (table_[i]) shares->count(i, 1);
+        ready_ = std::move(shares);
+    }
+    ready_->top_up();
+}
+
+void direct_from_disk_async_ex::count_resident(uint64_t index, int64_t change) noexcept {
+    resident_ = uint64_t(int64_t(resident_) + change);
+    if (ready_) ready_->count(index, change);
 }
 
 uint64_t direct_from_disk_async_ex::get_unreported_late_pages() noexcept {
@@ -105,13 +183,13 @@ void direct_from_disk_async_ex::clear() {
         budget_.remove(*page);
         delete page;
         table_[i] = nullptr;
-        --resident_;
+        count_resident(i, -1);
     }
 }
 
 void direct_from_disk_async_ex::forget_page(uint64_t index) noexcept {
     table_[index] = nullptr;
-    --resident_;
+    count_resident(index, -1);
 }
 
 direct_from_disk_async_ex::page_state direct_from_disk_async_ex::get_page_state(uint64_t index) {
@@ -244,7 +322,7 @@ float_buffers_data_page* direct_from_disk_async_ex::request_page(uint64_t first,
         throw;
     }
     table_[index] = page;
-    ++resident_;
+    count_resident(index, 1);
     budget_.add(*page, *this, index);
     return page;
 }

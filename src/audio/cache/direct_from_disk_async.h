@@ -18,8 +18,11 @@
 // - Refused requests: a full job ring refuses a read; pre_read stops there without an error,
 //   and get gives silence on the audio thread (elsewhere the refusal passes to the caller).
 // - Pools: pages, jobs and page-list nodes come from quick-allocator pools and page buffers
-//   from the page allocator; reserve_pools tops the pools up outside the audio thread, so that
-//   requesting a page there takes nothing from the heap in steady state.
+//   from the page allocator; reserve_pools keeps a spare for streaming in them outside the
+//   audio thread, so that requesting a page there takes nothing from the heap in steady state.
+//   A source that keeps every page ready (keep_every_page_ready) holds a share of each of
+//   those pools for every page it does not hold now, on top of the spare and of every other
+//   source's share: however many such sources play, none takes what another counts on.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -82,9 +85,17 @@ public:
     void set_wait_limit_ms(uint32_t ms) noexcept { wait_limit_ms_.store(ms, std::memory_order_relaxed); }
     uint32_t get_wait_limit_ms() const noexcept { return wait_limit_ms_.load(std::memory_order_relaxed); }
 
-    // Makes sure the pools of pages, read jobs and page-list nodes hold at least `pages` free
-    // blocks each; for the loading thread, never the audio thread.
+    // Keeps the pools of pages, read jobs and page-list nodes `pages` blocks spare for streamed
+    // sources, on top of what sources that keep every page ready hold, and tops them up; for
+    // the loading thread, never the audio thread.
     static void reserve_pools(uint64_t pages);
+
+    // From now on the memory of every page this source does not hold is kept ready for it: its
+    // buffers in the pools of `memory` (which must be the source's allocator) and a page object,
+    // a read job and a page-list node in theirs, so that its pages are made on the audio thread
+    // without the heap. The shares go with the source. Tops the pools up: not for the audio thread.
+    void keep_every_page_ready(quendel::filez::paged_memory& memory);
+    bool keeps_every_page_ready() const noexcept { return ready_ != nullptr; }
 
     // A read job's error: logged the first time for each cause in this file, so that a file
     // that went bad is told once, not once per page (the page's place in the text aside).
@@ -94,6 +105,7 @@ public:
 
 private:
     friend class streamed_page_budget;
+    struct ready_shares;
 
     void pre_read_pages(::audio::page_reference_list* pages, int64_t first_frame, int64_t frames, bool forward);
     float_buffers_data_page& page_for(uint64_t index);
@@ -102,6 +114,8 @@ private:
     void forget_page(uint64_t index) noexcept;
     ::audio::float_buffers_data_page_reference late_page(uint64_t frame) noexcept;
     void wait_until_done(const float_buffers_data_page& page, uint64_t index);
+    // Under the budget's lock: the page of that slot was made (+1) or went (-1).
+    void count_resident(uint64_t index, int64_t change) noexcept;
 
     synchronization::async_task& audio_task_;
     streamed_page_budget& budget_;
@@ -115,6 +129,8 @@ private:
     std::atomic<uint64_t> waits_{0};
     // The causes logged, as hashes (0 free); a cause beyond them is logged each time.
     std::array<std::atomic<uint64_t>, 4> logged_errors_{};
+    // The shares kept ready for the pages not held, when every page is kept ready.
+    std::unique_ptr<ready_shares> ready_;
 };
 
 // Reads one page on the audio task. It keeps its source and its page counted until it ends;

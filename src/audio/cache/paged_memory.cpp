@@ -20,9 +20,12 @@ constexpr small_pool_geometry k_small_pools[paged_memory::small_pool_count] = {
 
 paged_memory::paged_memory(uint64_t page_frames)
     : page_size_((page_frames * 4 + 31) & ~uint64_t(15)), half_page_(page_size_ / 2),
-      big_pages_(&memory::get_quick_allocator(page_size_, 256, 0)) {
-    for (std::size_t i = 0; i < small_pool_count; ++i)
+      big_pages_(&memory::get_quick_allocator(page_size_, 256, 0)),
+      big_spare_(std::make_unique<memory::kept_blocks>(*big_pages_)) {
+    for (std::size_t i = 0; i < small_pool_count; ++i) {
         small_[i] = &memory::get_quick_allocator(k_small_pools[i].block_size, k_small_pools[i].blocks_per_chunk, 0);
+        small_spares_[i] = std::make_unique<memory::kept_blocks>(*small_[i]);
+    }
     // Index (size - 1) >> 12: 0 -> 4 KiB, 1 -> 8 KiB, 2..3 -> 16 KiB, 4..7 -> 32 KiB, ...
     for (std::size_t index = 0; index < 32; ++index) {
         std::size_t pool = 0;
@@ -41,14 +44,11 @@ void* paged_memory::allocate(std::size_t bytes) {
     return block;
 }
 
-void paged_memory::reserve_blocks(std::size_t bytes, uint64_t count) {
-    if (bytes == 0 || count == 0) return;
-    memory::quick_allocator_impl* pool = nullptr;
-    if (bytes >= half_page_ && bytes <= page_size_) pool = big_pages_;
-    else if (bytes <= largest_small_block) pool = pool_for_class(bytes);
-    else if (bytes < page_size_) pool = big_pages_;
-    if (pool == nullptr) return;
-    while (pool->get_free_blocks() < static_cast<int64_t>(count)) pool->grow();
+memory::quick_allocator_impl* paged_memory::pool_serving(std::size_t bytes) const noexcept {
+    if (bytes >= half_page_ && bytes <= page_size_) return big_pages_;
+    if (bytes == 0) return nullptr;
+    if (bytes <= largest_small_block) return pool_for_class(bytes);
+    return bytes < page_size_ ? big_pages_ : nullptr;
 }
 
 void paged_memory::free(void* block, std::size_t bytes) {
@@ -70,8 +70,13 @@ void paged_memory::free(void* block, std::size_t bytes) {
 }
 
 void paged_memory::release_unused() noexcept {
+    // Pools that sources keep shares of keep their chunks; the spare goes until the next prefill.
+    big_spare_->set(0);
     big_pages_->release_all_chunks_if_unused();
-    for (memory::quick_allocator_impl* pool : small_) pool->release_all_chunks_if_unused();
+    for (std::size_t i = 0; i < small_pool_count; ++i) {
+        small_spares_[i]->set(0);
+        small_[i]->release_all_chunks_if_unused();
+    }
 }
 
 int64_t paged_memory::get_bytes_in_use() const noexcept {
@@ -87,11 +92,18 @@ int64_t paged_memory::get_bytes_reserved() const noexcept {
 }
 
 void paged_memory::prefill(uint64_t megabytes) {
-    if (megabytes == 0 || get_bytes_in_use() == 0) return;
-    for (memory::quick_allocator_impl* pool : small_)
-        if (pool->get_free_blocks() <= static_cast<int64_t>(pool->get_blocks_per_chunk()) - 1) pool->grow();
-    const int64_t wanted = static_cast<int64_t>(megabytes) << 20;
-    while (big_pages_->get_bytes_reserved() - big_pages_->get_bytes_in_use() < wanted) big_pages_->grow();
+    if (get_bytes_in_use() != 0) keep_spare(megabytes);
+}
+
+void paged_memory::keep_spare(uint64_t megabytes) {
+    if (megabytes == 0) return;
+    for (std::size_t i = 0; i < small_pool_count; ++i) {
+        small_spares_[i]->set(int64_t(small_[i]->get_blocks_per_chunk()));
+        small_[i]->top_up_kept_blocks();
+    }
+    const uint64_t wanted = megabytes << 20;
+    big_spare_->set(int64_t((wanted + page_size_ - 1) / page_size_));
+    big_pages_->top_up_kept_blocks();
 }
 
 } // namespace quendel::filez

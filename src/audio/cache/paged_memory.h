@@ -2,11 +2,14 @@
 // The allocator of all decoded sample data. One big-page pool serves exactly one channel
 // buffer of one streaming page (the most frequent request, a lock-free pop); six pools of 4
 // to 128 KiB serve the rest by one table lookup; anything larger comes from the heap and is
-// only counted. Pools are topped up after loads so the audio thread seldom grows one.
+// only counted. Pools are topped up after loads so the audio thread seldom grows one, and a
+// source that takes its pages there keeps shares of them (memory::kept_blocks on the pool that
+// serves its sizes), which add up over every source.
 // Counted: the audio pools and every source made from them share it (memory::intrusive_ptr),
 // so sources held past the pools' teardown keep their memory.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "base/memory/dynamic_memory.h"
 #include "base/memory/quick_allocator.h"
@@ -31,12 +34,13 @@ public:
     int64_t get_bytes_in_use() const noexcept override;
     int64_t get_bytes_reserved() const noexcept override;
 
-    // Tops the pools up ahead of need; does nothing until sample data has been taken.
+    // Keeps `megabytes` of streaming pages and a chunk of each small pool spare, on top of the
+    // sources' shares, and tops the pools up to them. For loading threads, never the audio thread.
+    void keep_spare(uint64_t megabytes);
+    // The same, once sample data has been taken (before, nothing).
     void prefill(uint64_t megabytes);
-    // Makes sure the pool that serves blocks of this size holds at least `count` free ones, so
-    // that taking them later (on the audio thread) grows nothing; sizes the heap serves are
-    // not reserved. For loading threads, never the audio thread.
-    void reserve_blocks(std::size_t bytes, uint64_t count);
+    // The pool that serves blocks of this size; null for sizes the heap serves.
+    memory::quick_allocator_impl* pool_serving(std::size_t bytes) const noexcept;
 
     // The size of one page's channel buffer with its alignment slack.
     uint64_t get_page_buffer_size() const noexcept { return page_size_; }
@@ -53,6 +57,9 @@ private:
     memory::quick_allocator_impl* big_pages_;
     memory::quick_allocator_impl* small_[small_pool_count];
     memory::quick_allocator_impl* classes_[32];
+    // What prefill keeps spare: given up by release_unused, so that unused pools can go.
+    std::unique_ptr<memory::kept_blocks> big_spare_;
+    std::unique_ptr<memory::kept_blocks> small_spares_[small_pool_count];
     // The heap's bytes in use and reserved always hold the same value: one counter.
     std::atomic<int64_t> heap_bytes_{0};
 };

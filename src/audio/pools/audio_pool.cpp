@@ -38,22 +38,18 @@ files::file_ptr copy_into_memory(files::file& source) {
 
 // A sample wanted whole while "memory 32 bit mode" is off: the file's bytes stay in memory and
 // its pages are decoded from them by the read worker, as streamed pages are read from disk.
-// The memory of every page is reserved here, off the audio thread, and the first page is
-// decoded now: a note never waits for it, and the audio thread never decodes or allocates.
+// The memory of every page is kept ready for this source alone, off the audio thread, and the
+// first page is decoded now: a note never waits for it, and the audio thread never decodes or
+// allocates, however many such samples a layer plays. It costs the file's bytes and the decoded
+// size of every page: three times a 16-bit file (a hundred 30 s stereo samples, 1.5 GB).
 std::unique_ptr<audiofiles::cache::audiofile> make_file_bytes_source(std::unique_ptr<audiofiles::audiofile>& reader,
                                                                    paged_memory& memory,
                                                                    const source_settings& settings) {
     const uint64_t length = uint64_t(std::max<int64_t>(reader->get_length(), 0));
-    const uint64_t channels = reader->get_format().channels;
     const uint64_t page_frames = std::max<uint64_t>(settings.page_frames, 1);
     auto made = std::make_unique<audiofiles::cache::direct_from_disk_async_ex>(*settings.audio_task, reader.release(),
                                                                               memory, page_frames, 0);
-    const uint64_t whole_pages = length / page_frames;
-    const uint64_t rest = length % page_frames;
-    const auto buffer_bytes = [](uint64_t frames) { return std::size_t((frames * sizeof(float) + 31) & ~uint64_t(15)); };
-    memory.reserve_blocks(buffer_bytes(page_frames), whole_pages * channels);
-    memory.reserve_blocks(buffer_bytes(rest), rest != 0 ? channels : 0);
-    audiofiles::cache::direct_from_disk_async_ex::reserve_pools(whole_pages + (rest != 0 ? 1 : 0));
+    made->keep_every_page_ready(memory);
     if (length != 0) {
         try {
             made->get(0);

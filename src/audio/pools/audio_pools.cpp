@@ -310,6 +310,14 @@ audiofiles::cache::audio_pool* audio_pools::find_package_item(const sample_url& 
 }
 
 counted_source audio_pools::get_source(const sample_url& url, bool whole_sample) {
+    counted_source source = find_or_make_source(url, whole_sample);
+    // Whoever loads, the pages the source streams find their memory ready on the audio thread,
+    // also those it has not asked for yet.
+    top_up(true);
+    return source;
+}
+
+counted_source audio_pools::find_or_make_source(const sample_url& url, bool whole_sample) {
     files::package::item_handle item;
     if (audiofiles::cache::audio_pool* pool = find_package_item(url, item))
         return pool->get_source(item, whole_sample);
@@ -429,14 +437,16 @@ void audio_pools::purge_unused() {
     memory_->release_unused();
 }
 
-void audio_pools::prefill() {
+void audio_pools::prefill() { top_up(false); }
+
+void audio_pools::top_up(bool for_a_source) {
     scoped_lock hold(lock_);
-    memory_->prefill(top_up_megabytes_);
+    if (top_up_megabytes_ == 0 || (!for_a_source && memory_->get_bytes_in_use() == 0)) return;
+    memory_->keep_spare(top_up_megabytes_);
     // The streaming pages of the topped-up memory, so that the audio thread finds their
     // page objects and jobs ready too.
-    if (top_up_megabytes_ != 0 && memory_->get_bytes_in_use() != 0)
-        audiofiles::cache::direct_from_disk_async_ex::reserve_pools((top_up_megabytes_ << 20) /
-                                                                    memory_->get_page_buffer_size());
+    audiofiles::cache::direct_from_disk_async_ex::reserve_pools((top_up_megabytes_ << 20) /
+                                                                memory_->get_page_buffer_size());
 }
 
 void audio_pools::wait_until_idle() {

@@ -82,8 +82,9 @@ public:
     bool add_pool(std::unique_ptr<files::package::packed_dir> package, int32_t kind,
                   const files::filepath& path);
 
-    // The sample's source with one count added: packages first, then plain files. Throws
-    // err::runtime_error "Cannot find file: \"...\"" when nothing has it; reader errors pass.
+    // The sample's source with one count added: packages first, then plain files; the sample
+    // memory is topped up after it (prefill). Throws err::runtime_error "Cannot find file:
+    // \"...\"" when nothing has it; reader errors pass.
     counted_source get_source(const sample_url& url, bool whole_sample);
     // The sample's file, looked up the same way without making a source.
     files::file_ptr open_file_for_url(const sample_url& url);
@@ -119,6 +120,9 @@ public:
     files::file_access& get_file_access() const noexcept { return access_; }
 
 private:
+    counted_source find_or_make_source(const sample_url& url, bool whole_sample);
+    // prefill; for a source just looked up also before any sample data has been taken.
+    void top_up(bool for_a_source);
     source_settings get_source_settings() noexcept;
     // The pools as they are now; pools are only ever appended, and deleted with the pools.
     std::vector<audiofiles::cache::audio_pool*> pools_snapshot();

@@ -293,6 +293,34 @@ int64_t quick_allocator_impl::get_free_blocks() const noexcept {
     return free_blocks_.load(std::memory_order_relaxed) + cached_blocks();
 }
 
+bool quick_allocator_impl::holds_kept_blocks() const noexcept {
+    // A thread whose cache is empty takes half a cache at once; a few threads may do so while
+    // the kept blocks are taken.
+    const int64_t kept = get_kept_blocks();
+    if (kept <= 0) return true;
+    const int64_t refills = 4 * int64_t(cache_capacity_);
+    return free_blocks_.load(std::memory_order_relaxed) >= kept + refills;
+}
+
+void quick_allocator_impl::top_up_kept_blocks() {
+    while (!holds_kept_blocks()) grow();
+}
+
+kept_blocks::kept_blocks(quick_allocator_impl& pool, int64_t blocks) noexcept : pool_(&pool), blocks_(blocks) {
+    pool_->kept_.fetch_add(blocks, std::memory_order_relaxed);
+}
+
+kept_blocks::~kept_blocks() { pool_->kept_.fetch_sub(blocks_.load(std::memory_order_relaxed), std::memory_order_relaxed); }
+
+void kept_blocks::set(int64_t blocks) noexcept {
+    pool_->kept_.fetch_add(blocks - blocks_.exchange(blocks, std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+void kept_blocks::add(int64_t blocks) noexcept {
+    blocks_.fetch_add(blocks, std::memory_order_relaxed);
+    pool_->kept_.fetch_add(blocks, std::memory_order_relaxed);
+}
+
 void quick_allocator_impl::release_all_chunks() noexcept {
     flush_own_cache();
     pop_lock_.lock();
@@ -300,6 +328,7 @@ void quick_allocator_impl::release_all_chunks() noexcept {
 }
 
 bool quick_allocator_impl::release_all_chunks_if_unused() noexcept {
+    if (get_kept_blocks() > 0) return false;
     flush_own_cache();
     pop_lock_.lock();
     // Allocations count their blocks out before they wait for the pop lock we hold, and
@@ -388,6 +417,12 @@ __attribute__((init_priority(101))) quick_allocator_pools g_pools(true);
 } // namespace
 
 quick_allocator_pools& quick_allocator_pools::instance() noexcept { return g_pools; }
+
+void make_thread_cache() noexcept {
+#ifndef OBERLUNE_POOL_PLAIN_HEAP
+    if (g_thread_caches_taken.load(std::memory_order_relaxed)) current_cache();
+#endif
+}
 
 quick_allocator_impl& get_quick_allocator(uint64_t block_size, uint64_t blocks_per_chunk,
                                           uint64_t chunks_at_once) {

@@ -41,7 +41,8 @@ public:
 
     // The same, decided and done under the pop lock so that no allocation or free can slip in
     // between the test for blocks in use and the release. True when the chunks went back.
-    // Blocks held in another thread's cache keep the chunks (they count as off the list).
+    // Blocks held in another thread's cache keep the chunks (they count as off the list), and
+    // so do blocks kept ready for owners.
     bool release_all_chunks_if_unused() noexcept;
 
     // Blocks one thread keeps of this pool at most; 0 for a pool without thread caches.
@@ -56,6 +57,15 @@ public:
     int64_t get_bytes_reserved() const noexcept { return bytes_reserved_.load(std::memory_order_relaxed); }
     // Blocks on the shared list and in every thread's cache of this pool.
     int64_t get_free_blocks() const noexcept;
+
+    // ---- blocks kept ready (kept_blocks) ----------------------------------------------------
+    // Every owner's share together.
+    int64_t get_kept_blocks() const noexcept { return kept_.load(std::memory_order_relaxed); }
+    // Whether the shared list alone holds every share and a thread cache's refill more, so
+    // that taking kept blocks grows nothing on any thread.
+    bool holds_kept_blocks() const noexcept;
+    // Grows the pool until it holds the kept blocks. Allocates: never on the audio thread.
+    void top_up_kept_blocks();
 
 private:
     friend class quick_allocator_pools;
@@ -73,6 +83,7 @@ private:
     void* detach_chunks() noexcept; // called with the pop lock held; releases it
     void free_chunks(void* chunk) noexcept;
     static void*& link_of(void* p) noexcept { return *static_cast<void**>(p); }
+    friend class kept_blocks;
 
     std::atomic<void*> chunks_{nullptr};
     std::atomic<void*> free_list_{nullptr};
@@ -86,7 +97,31 @@ private:
     std::atomic<int64_t> blocks_out_{0};
     std::atomic<int64_t> bytes_reserved_{0};
     std::atomic<int64_t> free_blocks_{0}; // on the shared list
+    std::atomic<int64_t> kept_{0};        // the owners' shares of free blocks
     platform::sys::spin_lock pop_lock_;
+};
+
+// One owner's share of a pool's free blocks, kept ready for taking them where the pool must not
+// grow (the audio thread). Shares add up: a pool topped up (top_up_kept_blocks) holds every
+// owner's share at once, so that one owner's reservation is never met by free blocks another
+// owner counts on. An owner sets its share (a spare it wants ready) or counts it down and up as
+// it takes and gives back blocks (what it has still to take); both are atomic adds, fit for
+// the audio thread. The share goes with the object.
+class kept_blocks {
+public:
+    explicit kept_blocks(quick_allocator_impl& pool, int64_t blocks = 0) noexcept;
+    ~kept_blocks();
+    kept_blocks(const kept_blocks&) = delete;
+    kept_blocks& operator=(const kept_blocks&) = delete;
+
+    void set(int64_t blocks) noexcept;
+    void add(int64_t blocks) noexcept;
+    int64_t get() const noexcept { return blocks_.load(std::memory_order_relaxed); }
+    quick_allocator_impl& pool() const noexcept { return *pool_; }
+
+private:
+    quick_allocator_impl* pool_;
+    std::atomic<int64_t> blocks_;
 };
 
 // The process-wide table: seven size-class pools from 16 to 1024 bytes, built when the
@@ -113,6 +148,10 @@ private:
     std::vector<quick_allocator_impl*> pools_; // every pool, in order of creation
     quick_allocator_impl* size_classes_[size_class_count];
 };
+
+// Makes the calling thread's cache of blocks now (the first pooled allocation of a thread makes
+// it otherwise, and making it allocates): for threads that render audio, before they do.
+void make_thread_cache() noexcept;
 
 // The pool for blocks of the given size: the size class for up to 1024 bytes (the other
 // arguments are then ignored), else a new pool on every call, so callers keep the result.

@@ -11,6 +11,7 @@
 
 #include "audio/cache/audio_sample_source.h"
 #include "base/err/exception.h"
+#include "base/memory/quick_allocator.h"
 #include "engine/layer/layer_audio.h"
 #include "voice/voice.h"
 #include "sys/scheduling.h"
@@ -72,6 +73,8 @@ void layer_process_thread_ex::request_end() noexcept {
 }
 
 void* layer_process_thread_ex::execute() {
+    // Made before the first block: making it then would allocate.
+    memory::make_thread_cache();
     // Layers render here as on the host's audio thread: a late disk page plays silence.
     const audio::audio_thread_scope audio_thread;
     for (;;) {

@@ -97,6 +97,10 @@ void project::reserve_voice_pools() {
     dsp::sampler::x_fade_audio_sample_source::start_shared_builder();
 }
 
+bool project::voice_pools_run_low() noexcept {
+    return dsp::sampler::voice::spare_runs_low() || dsp::modifier::modulator_pools_run_low();
+}
+
 void project::set_block_size(uint64_t frames) {
     reserve_voice_pools();
     auto hold = hold_all();

@@ -82,12 +82,16 @@ public:
     // render buffer grows to it; they never shrink.
     void set_block_size(uint64_t frames);
     uint64_t get_block_size() const noexcept { return block_size_; }
-    // The voices a project's pools hold room for at once.
+    // The voices the pools keep room for beyond those sounding: topped up whenever fewer are
+    // left (voice_pools_run_low), before the blocks that need them.
     static constexpr uint64_t reserved_voices = 256;
     // Fills the pools that notes take from on the audio thread (voices and what they take,
     // their modulators) and starts the crossfade pages' shared builder. Called with the sample
-    // rate and the block size, outside every lock; allocates, so never on the audio thread.
+    // rate and the block size and by the housekeeping, outside every lock; allocates, so never
+    // on the audio thread (an offline block aside).
     static void reserve_voice_pools();
+    // Whether the voices started since the last top-up have eaten into the spare.
+    static bool voice_pools_run_low() noexcept;
 
     // ---- MIDI ------------------------------------------------------------------------------
     // Host MIDI (the engine's MIDI lock held): dropped while MIDI input is ignored; system

@@ -109,9 +109,11 @@ std::vector<lua_performance_engine*>& registry() {
 constexpr int64_t envelope_reserve = 8 * int64_t(lua_performance_engine::max_script_envelopes);
 
 void reserve_script_envelopes() {
-    for (memory::quick_allocator_impl* pool : {&memory::static_quick_allocator<modifier::ahdsr_mod>::pool(),
-                                               &memory::static_quick_allocator<modifier::value_modifier_list::node_type>::pool()})
-        while (pool->get_free_blocks() < envelope_reserve) pool->grow();
+    // Kept beside what the voices' modulators keep in the same pools.
+    static memory::kept_blocks envelopes(memory::static_quick_allocator<modifier::ahdsr_mod>::pool(), envelope_reserve);
+    static memory::kept_blocks nodes(memory::static_quick_allocator<modifier::value_modifier_list::node_type>::pool(),
+                                     envelope_reserve);
+    for (memory::kept_blocks* kept : {&envelopes, &nodes}) kept->pool().top_up_kept_blocks();
 }
 
 // The voice as the script found it, for a prepare_voice that fails.

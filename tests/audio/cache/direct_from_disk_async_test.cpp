@@ -410,6 +410,85 @@ TEST_F(DirectFromDiskAsync, RequestingPagesFromFilledPoolsTakesNothingFromTheHea
     settle(source);
 }
 
+// Two samples that keep every page ready, each with more pages than a chunk of the page pool
+// holds, played to their ends twice (their idle pages going in between): the shares add up, the
+// pools hold both at once and no pool grows. A sample that goes gives its share back.
+TEST_F(DirectFromDiskAsync, SamplesKeepingEveryPageReadyAddUpAndPlayWithoutGrowingAPool) {
+    constexpr uint64_t n = 4096;
+    constexpr uint64_t whole_pages = 130; // a chunk of the page pool holds 256 pages
+    constexpr uint64_t frames = whole_pages * n + 1000;
+    paged_memory pages(n);
+    streamed_page_budget budget(8 * pages.get_page_buffer_size());
+    memory::quick_allocator_impl& big = pages.big_page_pool();
+    memory::quick_allocator_impl& last = *pages.pool_serving((1000 * 4 + 31) & ~15u);
+    const auto kept_objects = [] {
+        return std::vector<int64_t>{
+            memory::static_quick_allocator<audiofiles::float_buffers_data_page>::pool().get_kept_blocks(),
+            memory::static_quick_allocator<audiofiles::cache::async_read_job>::pool().get_kept_blocks(),
+            memory::static_quick_allocator<audio::page_reference_list::node_type>::pool().get_kept_blocks()};
+    };
+    const auto objects_before = kept_objects();
+    const auto more_objects = [&](int64_t count) {
+        std::vector<int64_t> v = objects_before;
+        for (int64_t& x : v) x += count;
+        return v;
+    };
+
+    std::vector<std::unique_ptr<direct_from_disk_async_ex>> sources;
+    for (int i = 0; i < 2; ++i) {
+        sources.push_back(std::make_unique<direct_from_disk_async_ex>(task, memory_stream_wav(frames), pages, n, 0, budget));
+        sources.back()->keep_every_page_ready(pages);
+        EXPECT_TRUE(sources.back()->keeps_every_page_ready());
+    }
+    EXPECT_EQ(big.get_kept_blocks(), int64_t(2 * whole_pages));
+    EXPECT_EQ(last.get_kept_blocks(), 2);
+    EXPECT_EQ(kept_objects(), more_objects(2 * int64_t(whole_pages + 1)));
+    EXPECT_TRUE(big.holds_kept_blocks());
+    EXPECT_TRUE(last.holds_kept_blocks());
+
+    const auto reserved = [&] {
+        return std::vector<int64_t>{
+            pages.get_bytes_reserved(),
+            memory::static_quick_allocator<audiofiles::float_buffers_data_page>::pool().get_bytes_reserved(),
+            memory::static_quick_allocator<audiofiles::cache::async_read_job>::pool().get_bytes_reserved()};
+    };
+    const auto before = reserved();
+    for (int round = 0; round < 2; ++round)
+        for (auto& source : sources) {
+            for (uint64_t frame = 0; frame < frames; frame += 1024) {
+                if (frame % n == 0) source->pre_read(int64_t(frame + n), int64_t(n), true);
+                const auto page = source->get(int64_t(frame));
+                ASSERT_EQ(page.get_buffer(0)[frame - page.get_first()], stream_sample(frame));
+            }
+            settle(*source);
+        }
+    EXPECT_EQ(reserved(), before) << "no pool grew while the pages were made, let go of and made again";
+
+    for (auto& source : sources) source->clear();
+    EXPECT_EQ(big.get_kept_blocks(), int64_t(2 * whole_pages)) << "pages let go of give their shares back";
+    sources.front().reset();
+    EXPECT_EQ(big.get_kept_blocks(), int64_t(whole_pages)) << "a source that goes takes its share along";
+    EXPECT_EQ(last.get_kept_blocks(), 1);
+    EXPECT_EQ(kept_objects(), more_objects(int64_t(whole_pages + 1)));
+    sources.clear();
+    EXPECT_EQ(big.get_kept_blocks(), 0);
+    EXPECT_EQ(kept_objects(), objects_before);
+}
+
+TEST_F(DirectFromDiskAsync, KeepingEveryPageReadyNeedsTheSourcesOwnPoolsPages) {
+    direct_from_disk_async_ex source(task, memory_stream_wav(10000), memory, 4096, 0);
+    paged_memory other(4096);
+    EXPECT_EQ(error_text([&] { source.keep_every_page_ready(other); }),
+              "direct_from_disk_async_ex::keep_every_page_ready() the memory is not the source's!");
+    // Pages larger than the memory's own are heap blocks, which nothing keeps ready.
+    paged_memory small(1024);
+    direct_from_disk_async_ex large(task, memory_stream_wav(100000), small, 65536, 0);
+    EXPECT_EQ(error_text([&] { large.keep_every_page_ready(small); }),
+              "direct_from_disk_async_ex::keep_every_page_ready() pages of 65536 frames are too large for the pools "
+              "of the page memory!");
+    EXPECT_FALSE(large.keeps_every_page_ready());
+}
+
 TEST_F(DirectFromDiskAsync, TheStreamingCacheOfThePoolsCountsWhatItAsksOfTheDisk) {
     quendel::filez::streaming_statistics statistics;
     statistics.bytes_requested = 10;

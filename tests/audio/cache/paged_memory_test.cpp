@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/err/exception.h"
+#include "base/memory/quick_allocator.h"
 
 namespace {
 
@@ -103,6 +104,27 @@ TEST(PagedMemory, PrefillTopsUpOnlyAfterUseAndReleaseGivesItBack) {
     memory.free(page, memory.get_page_buffer_size());
     memory.release_unused();
     EXPECT_EQ(memory.get_bytes_reserved(), memory.get_heap_bytes());
+    EXPECT_EQ(memory.get_bytes_reserved(), 0);
+}
+
+// A source's share of page blocks and the streaming spare of prefill add up; release_unused
+// gives the spare up but keeps a pool that a source keeps a share of.
+TEST(PagedMemory, PrefillKeepsItsSpareOnTopOfTheSourcesShares) {
+    paged_memory memory(4096);
+    auto& big = memory.big_page_pool();
+    const int64_t chunk_blocks = int64_t(big.get_blocks_per_chunk());
+    memory::kept_blocks share(*memory.pool_serving(memory.get_page_buffer_size()), chunk_blocks);
+    big.top_up_kept_blocks();
+    EXPECT_EQ(big.get_free_blocks(), chunk_blocks);
+    memory.keep_spare(1); // 64 pages of 16400 bytes
+    EXPECT_EQ(big.get_kept_blocks(), chunk_blocks + 64);
+    EXPECT_EQ(big.get_free_blocks(), 2 * chunk_blocks) << "the spare is not met by the source's blocks";
+
+    memory.release_unused();
+    EXPECT_EQ(big.get_kept_blocks(), chunk_blocks) << "the spare went";
+    EXPECT_EQ(big.get_free_blocks(), 2 * chunk_blocks) << "the source's share keeps the chunks";
+    share.set(0);
+    memory.release_unused();
     EXPECT_EQ(memory.get_bytes_reserved(), 0);
 }
 

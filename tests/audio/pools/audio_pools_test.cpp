@@ -120,6 +120,7 @@ TEST_F(AudioPools, ChoosesStreamingOrMemoryByLengthFlagAndSettings) {
                 EXPECT_EQ(copy->get_page_state(0), audiofiles::cache::direct_from_disk_async_ex::page_state::loaded)
                     << "the first page is decoded when the sample is made";
                 EXPECT_EQ(copy->get_page_state(1), audiofiles::cache::direct_from_disk_async_ex::page_state::absent);
+                EXPECT_TRUE(copy->keeps_every_page_ready()) << "the pages to come have their memory ready";
             }
             if (stream) {
                 EXPECT_EQ(stream->get_page_frames(), 24576u);

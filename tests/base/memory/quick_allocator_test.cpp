@@ -333,3 +333,39 @@ TEST(QuickAllocator, ReleaseIfUnusedNeverDropsAChunkUnderAnAllocation) {
 }
 
 } // namespace
+
+namespace {
+
+// Two owners' shares of one pool add up: topped up, the pool holds both at once, and each share
+// goes with its owner or as the owner takes its blocks.
+TEST(QuickAllocatorKeptBlocks, SharesAddUpAndATopUpHoldsThemAll) {
+    quick_allocator_impl pool(256, 8, 0);
+    memory::kept_blocks first(pool, 6);
+    EXPECT_FALSE(pool.holds_kept_blocks());
+    pool.top_up_kept_blocks();
+    EXPECT_EQ(pool.get_free_blocks(), 8) << "one chunk holds the first share";
+    {
+        memory::kept_blocks second(pool, 6);
+        EXPECT_EQ(pool.get_kept_blocks(), 12);
+        EXPECT_FALSE(pool.holds_kept_blocks()) << "the second share is not met by the first one's blocks";
+        pool.top_up_kept_blocks();
+        EXPECT_EQ(pool.get_free_blocks(), 16);
+        EXPECT_FALSE(pool.release_all_chunks_if_unused()) << "kept blocks keep their chunks";
+    }
+    EXPECT_EQ(pool.get_kept_blocks(), 6) << "a share goes with its owner";
+
+    // An owner that counts its share down as it takes blocks leaves the rest kept.
+    std::vector<void*> taken;
+    for (int i = 0; i < 4; ++i) {
+        taken.push_back(pool.allocate());
+        first.add(-1);
+    }
+    EXPECT_EQ(pool.get_kept_blocks(), 2);
+    EXPECT_TRUE(pool.holds_kept_blocks());
+    for (void* b : taken) pool.free(b);
+    first.set(0);
+    EXPECT_TRUE(pool.holds_kept_blocks());
+    EXPECT_TRUE(pool.release_all_chunks_if_unused());
+}
+
+} // namespace
