@@ -32,9 +32,12 @@ step_sequenzer_pro_midi_module::operator=(const step_sequenzer_pro_midi_module& 
 std::unique_ptr<step_sequenzer_pro_midi_module>
 step_sequenzer_pro_midi_module::create_for_rack(int32_t number, media_synchronization* clock,
                                                 const arranger_settings& layer_settings) {
-    return std::make_unique<step_sequenzer_pro_midi_module>("STEP SEQ PRO #" + std::to_string(number), 0,
-                                                            module_open | module_restart_per_note, clock,
-                                                            start_at_once, layer_settings, mode_single, 0, 0, 16);
+    auto m = std::make_unique<step_sequenzer_pro_midi_module>("STEP SEQ PRO #" + std::to_string(number), 0,
+                                                              module_open | module_restart_per_note, clock,
+                                                              start_at_once, layer_settings, mode_single, 0, 0, 16);
+    // The text its view shows in the info field, as a new arranger's.
+    m->set_bank_source("enter step sequenzer pro info here...");
+    return m;
 }
 
 std::unique_ptr<dsp_module> step_sequenzer_pro_midi_module::create(const chunks::chunk& chunk,

@@ -30,6 +30,7 @@ TEST(step_sequenzer_pro_midi_module, rack_construction) {
     EXPECT_EQ(m->get_group_size(), 16);
     EXPECT_EQ(m->get_cell(0), 0);
     EXPECT_EQ(m->get_marker(), 1);
+    EXPECT_EQ(m->get_bank_source(), "enter step sequenzer pro info here...");
     EXPECT_EQ(find_module_factory(module_step_sequencer_pro), &pro::create);
 }
 
