@@ -164,6 +164,8 @@ intptr_t audio_effect::dispatcher(int32_t opcode, int32_t index, intptr_t value,
         open();
         return 0;
     case effClose:
+        // From whatever thread: an open question ends before the instance waits for its editor.
+        if (editor_) editor_->end_questions();
         close();
         // The host lets go of the AEffect with this call: the instance ends here.
         delete this;
@@ -205,7 +207,10 @@ intptr_t audio_effect::dispatcher(int32_t opcode, int32_t index, intptr_t value,
     case effEditOpen:
         return editor_ ? editor_->open(ptr) : 0;
     case effEditClose:
-        if (editor_) editor_->close();
+        if (editor_) {
+            editor_->end_questions();
+            editor_->close();
+        }
         return 0;
     case effEditIdle:
         if (editor_ && editor_->isOpen()) editor_->idle();

@@ -2,6 +2,8 @@
 // The editor of a plug-in as the host sees it: a rectangle the host asks for before it makes
 // the window, then open (with the host's native parent window), idle while shown, and close.
 // The editor toolkit derives its frame-owning editor from this.
+#include <atomic>
+
 #include "vst/vst_interface.h"
 
 namespace platform::vst {
@@ -28,6 +30,11 @@ public:
     // buttons); true when a view used it.
     virtual bool onWheel(float /*distance*/) { return false; }
 
+    // Any thread, before the host's close reaches the editor: every question the editor has
+    // open ends at once ("cancelled"), so that none holds the thread or the locks the close
+    // needs; questions asked after it end before they wait, until the editor opens again.
+    void end_questions() noexcept;
+
     bool isOpen() const noexcept { return system_window_ != nullptr; }
     audio_effect* getEffect() const noexcept { return effect_; }
     void* getSystemWindow() const noexcept { return system_window_; }
@@ -36,6 +43,10 @@ protected:
     audio_effect* effect_;
     void* system_window_ = nullptr;
     ERect rect_{};
+
+private:
+    // The host's window, as the questions of this editor are named.
+    std::atomic<void*> question_owner_{nullptr};
 };
 
 } // namespace platform::vst

@@ -113,7 +113,7 @@ public:
         for (unsigned char c : text) key(c == ' ' ? XK_space : KeySym(c));
     }
 
-    // The next window of ours that appears over the screen (override-redirect, viewable, not
+    // The next window of ours that appears over the screen (a menu or a dialog, viewable, not
     // seen before), once it has the keyboard's focus; 0 when none comes in time.
     Window wait_window(int timeout_ms = 20000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -124,7 +124,7 @@ public:
             for (Window w : children(DefaultRootWindow(display_))) {
                 if (w != focus || std::find(seen_.begin(), seen_.end(), w) != seen_.end()) continue;
                 XWindowAttributes attrs{};
-                if (!XGetWindowAttributes(display_, w, &attrs) || !attrs.override_redirect ||
+                if (!XGetWindowAttributes(display_, w, &attrs) ||
                     attrs.map_state != IsViewable)
                     continue;
                 seen_.push_back(w);
