@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -769,6 +771,113 @@ TEST_F(FileDialogsInHost, AHostThatDestroysItsWindowUnderADialogEndsItCancelled)
     EXPECT_EQ(XGrabKeyboard(p.display(), DefaultRootWindow(p.display()), False, GrabModeAsync, GrabModeAsync, CurrentTime),
               GrabSuccess);
     XUngrabKeyboard(p.display(), CurrentTime);
+}
+
+// A question is a window of the host's window for the window manager (owned by it, in the
+// modal state, with the keyboard focus) and holds no grab: another program takes the pointer
+// while it is open. It ends as cancelled within a second when the host hides the editor or
+// closes it from another thread, whichever chooser serves it; a chooser program is ended with
+// what it started.
+TEST_F(FileDialogsInHost, AQuestionEndsCancelledWhenTheHostHidesOrClosesTheEditor) {
+    const std::string child = tmp_ / "zenity.child";
+    const auto stub_zenity = [&](bool installed) {
+        const std::string path = tmp_ / "bin/zenity";
+        if (!installed) {
+            std::remove(path.c_str());
+            return;
+        }
+        tmp_.file("bin/zenity", "#!/bin/sh\nPATH=/usr/bin:/bin\nsleep 1000 & echo $! > '" + child + "'\nwait\n");
+        ::chmod(path.c_str(), 0755);
+    };
+    const auto gone = [](pid_t pid) {
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        for (;;) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const std::size_t close = text.rfind(')');
+            if (text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z'))
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+    };
+    const struct {
+        const char* name;
+        bool zenity;
+        bool unmap;  // else the editor is closed from the person's thread
+    } rows[] = {
+        {"the drawn dialog, the host unmaps its window", false, true},
+        {"the drawn dialog, the host closes the editor from another thread", false, false},
+        {"zenity's, the host unmaps its window", true, true},
+        {"zenity's, the host closes the editor from another thread", true, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        stub_zenity(r.zenity);
+        std::remove(child.c_str());
+        std::atomic<bool> closed{false};
+        act([&](person& p) {
+            choose_in_layer_menu(p, menu_save_as);
+            if (r.zenity) {
+                const auto deadline = std::chrono::steady_clock::now() + 20s;
+                while (!std::filesystem::exists(child) && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(10ms);
+                ASSERT_TRUE(std::filesystem::exists(child)) << "zenity was started";
+                std::this_thread::sleep_for(50ms);
+            } else {
+                const Window dialog = file_dialog(p);
+                ASSERT_NE(dialog, 0u);
+                XWindowAttributes attrs{};
+                XGetWindowAttributes(p.display(), dialog, &attrs);
+                EXPECT_FALSE(attrs.override_redirect) << "the window manager manages it";
+                Atom type = 0;
+                int format = 0;
+                unsigned long items = 0, left = 0;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(p.display(), dialog, XInternAtom(p.display(), "_NET_WM_STATE", False), 0, 8, False,
+                                   XA_ATOM, &type, &format, &items, &left, &data);
+                const Atom modal = XInternAtom(p.display(), "_NET_WM_STATE_MODAL", False);
+                EXPECT_TRUE(data && items == 1 && reinterpret_cast<const Atom*>(data)[0] == modal);
+                if (data) XFree(data);
+                // No grab: another program takes the pointer and the keyboard now.
+                EXPECT_EQ(XGrabPointer(p.display(), DefaultRootWindow(p.display()), False, ButtonPressMask,
+                                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+                          GrabSuccess);
+                XUngrabPointer(p.display(), CurrentTime);
+                EXPECT_EQ(XGrabKeyboard(p.display(), DefaultRootWindow(p.display()), False, GrabModeAsync,
+                                        GrabModeAsync, CurrentTime),
+                          GrabSuccess);
+                XUngrabKeyboard(p.display(), CurrentTime);
+                XSync(p.display(), False);
+                if (r.unmap) {
+                    XUnmapWindow(p.display(), parent_);
+                    XSync(p.display(), False);
+                } else {
+                    plugin_.call(effEditClose);
+                    closed = true;
+                }
+                EXPECT_TRUE(p.wait_gone(dialog, 1000)) << "the dialog went within a second";
+                return;
+            }
+            if (r.unmap) {
+                XUnmapWindow(p.display(), parent_);
+                XSync(p.display(), False);
+            } else {
+                plugin_.call(effEditClose);
+                closed = true;
+            }
+            const pid_t started = pid_t(std::stol("0" + testing_support::temp_folder::read(child)));
+            EXPECT_TRUE(gone(started)) << "the chooser's own child went with it";
+        });
+        // Cancelled: nothing was saved anywhere.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp_.path()))
+            EXPECT_NE(entry.path().extension(), ".qwil") << entry.path();
+        // The editor opens again in a window of its own for the next row.
+        if (!closed) plugin_.call(effEditClose);
+        parent_ = host_->make_window(898, 765);
+        ASSERT_EQ(plugin_.open_editor(parent_), 1);
+        plugin_.idle(host_->display());
+    }
 }
 
 // A folder that nobody can write into (not even root): one alert says why, and nothing else
