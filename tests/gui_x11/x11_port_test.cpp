@@ -245,7 +245,7 @@ TEST_F(X11Port, ExposeRepaintsFromTheBackingSurfaceWithoutDrawingViews) {
 }
 
 TEST_F(X11Port, AnXdndDropOfFileUrisReachesTheViewAsPaths) {
-    xdnd_source source{child_,
+    xdnd_source source{parent_,
                        "file:///tmp/take%20one.wav\r\n# a comment\r\nhttp://example.com/x.wav\r\n"
                        "file://localhost/tmp/two.aif\r\n"};
     {
@@ -262,7 +262,7 @@ TEST_F(X11Port, AnXdndDropOfFileUrisReachesTheViewAsPaths) {
 }
 
 TEST_F(X11Port, ADropWhoseDataNeverArrivesTimesOutAndIsRefused) {
-    xdnd_source source{child_, "file:///tmp/a.wav\r\n", false};
+    xdnd_source source{parent_, "file:///tmp/a.wav\r\n", false};
     {
         other_program program([&] { source.run(); });
         EXPECT_TRUE(program.idle_until_done(*editor_));
