@@ -18,6 +18,7 @@
 #include "gui/x11/x11_input.h"
 #include "gui/x11/x11_registry.h"
 #include "gui/x11/x11_top_level.h"
+#include "ui/question_fiber.h"
 
 namespace platform::gui::x11 {
 
@@ -619,6 +620,13 @@ bool x11_port::wait(std::vector<pollfd>& fds, int timeout_ms) {
     drop_input();
     Display* d = display();
     XFlush(d);
+    // On the editor's own stack the host gets its thread back meanwhile; its next call comes
+    // back here for what arrived since, without waiting.
+    if (ui::question_fiber::suspend_current()) {
+        if (questions_end()) return false;
+        timeout_ms = 0;
+        d = display();
+    }
     // The host's close from another thread wakes the wait at once.
     fds.push_back({questions_->wake_fd(), POLLIN, 0});
     fds.push_back({ConnectionNumber(d), POLLIN, 0});
