@@ -17,10 +17,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,6 +238,31 @@ protected:
         }
         other.join();
         plugin_.idle(host_->display());
+    }
+
+    // Whether the process has ended (gone, or a zombie nobody collects) within the time.
+    static bool process_gone(pid_t pid, std::chrono::milliseconds limit = 2s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const std::size_t close = text.rfind(')');
+            if (text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z'))
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    // The host idles the editor until the condition holds (true), or the time is up (false).
+    bool idle_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            plugin_.call(effEditIdle);
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
     }
 
     // Whether the fake portal logs a line that starts so within the time (returns once it does).
@@ -558,7 +586,8 @@ TEST_F(FileDialogsInHost, ThePortalAnswersTheMenusAndAHangingOneIsLeftWhenTheWin
     const std::string target = tmp_.folder("via portal") + "/-it's \"mine\" \xc3\xa9.qwil";
     ASSERT_TRUE(bus.start_portal(OBERLUNE_FAKE_PORTAL, "answer", log, {ui::file_uri_from_path(target)}));
     act([&](person& p) { choose_in_layer_menu(p, menu_save_as); });
-    ASSERT_TRUE(std::filesystem::exists(target));
+    // The portal's answer comes to the host's next idles, as the chooser waits on.
+    ASSERT_TRUE(idle_until([&] { return std::filesystem::exists(target); }));
     EXPECT_EQ(zones_in(target), 1u);
     const std::vector<std::string> asked = testing_support::private_bus::log_lines(log);
     char parent[32];
@@ -789,18 +818,6 @@ TEST_F(FileDialogsInHost, AQuestionEndsCancelledWhenTheHostHidesOrClosesTheEdito
         tmp_.file("bin/zenity", "#!/bin/sh\nPATH=/usr/bin:/bin\nsleep 1000 & echo $! > '" + child + "'\nwait\n");
         ::chmod(path.c_str(), 0755);
     };
-    const auto gone = [](pid_t pid) {
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
-        for (;;) {
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-            const std::size_t close = text.rfind(')');
-            if (text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z'))
-                return true;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(10ms);
-        }
-    };
     const struct {
         const char* name;
         bool zenity;
@@ -867,13 +884,115 @@ TEST_F(FileDialogsInHost, AQuestionEndsCancelledWhenTheHostHidesOrClosesTheEdito
                 closed = true;
             }
             const pid_t started = pid_t(std::stol("0" + testing_support::temp_folder::read(child)));
-            EXPECT_TRUE(gone(started)) << "the chooser's own child went with it";
+            EXPECT_TRUE(process_gone(started)) << "the chooser's own child went with it";
         });
         // Cancelled: nothing was saved anywhere.
         for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp_.path()))
             EXPECT_NE(entry.path().extension(), ".qwil") << entry.path();
         // The editor opens again in a window of its own for the next row.
         if (!closed) plugin_.call(effEditClose);
+        parent_ = host_->make_window(898, 765);
+        ASSERT_EQ(plugin_.open_editor(parent_), 1);
+        plugin_.idle(host_->display());
+    }
+}
+
+// As Ardour runs an editor: its GUI thread calls effEditIdle holding a lock of the plug-in's;
+// removing the plug-in, another thread takes that lock, asks the GUI thread to close the editor
+// and destroy its window, and waits for that. With a question open (drawn, a chooser program,
+// the portal) the remover gets the lock within a second, the question ends cancelled with
+// nothing saved, its window or program goes, and no grab is left.
+TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuestionWaits) {
+    const std::string child = tmp_ / "zenity.child";
+    testing_support::private_bus bus(tmp_.folder("bus"));
+    const std::string log = tmp_ / "portal.log";
+    const struct {
+        const char* name;
+        enum { drawn, program, portal } chooser;
+    } rows[] = {
+        {"the drawn dialog", decltype(rows[0].chooser)::drawn},
+        {"a chooser program", decltype(rows[0].chooser)::program},
+        {"the portal", decltype(rows[0].chooser)::portal},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::remove((tmp_ / "bin/zenity").c_str());
+        if (r.chooser == r.program) {
+            tmp_.file("bin/zenity", "#!/bin/sh\nPATH=/usr/bin:/bin\nsleep 1000 & echo $! > '" + child + "'\nwait\n");
+            ::chmod((tmp_ / "bin/zenity").c_str(), 0755);
+        }
+        if (r.chooser == r.portal) {
+            if (!bus.why_not().empty()) {
+                std::cout << "no portal row: " << bus.why_not() << "\n";
+                continue;
+            }
+            std::remove(log.c_str());
+            ASSERT_TRUE(bus.start_portal(OBERLUNE_FAKE_PORTAL, "hang", log));
+        }
+        std::timed_mutex host_lock;
+        std::condition_variable_any changed;
+        bool destroy = false;
+        std::atomic<bool> done{false};
+        std::chrono::steady_clock::duration waited{};
+        Window dialog = 0;
+        std::thread remover([&] {
+            person p;
+            p.note_present();
+            choose_in_layer_menu(p, menu_save_as);
+            pid_t started = 0;
+            if (r.chooser == r.drawn) {
+                dialog = file_dialog(p);
+            } else if (r.chooser == r.program) {
+                const auto deadline = std::chrono::steady_clock::now() + 20s;
+                while (!std::filesystem::exists(child) && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(10ms);
+                started = pid_t(std::stol("0" + testing_support::temp_folder::read(child)));
+            } else {
+                EXPECT_TRUE(logged_within(log, "method ", 20s)) << "the portal was asked";
+            }
+            std::this_thread::sleep_for(100ms);
+            const auto asked = std::chrono::steady_clock::now();
+            {
+                // Past the bound the test closes the editor from here, so that it fails rather
+                // than hangs.
+                if (!host_lock.try_lock_for(2s)) plugin_.call(effEditClose);
+                else host_lock.unlock();
+                std::unique_lock<std::timed_mutex> hold(host_lock);
+                waited = std::chrono::steady_clock::now() - asked;
+                destroy = true;
+                EXPECT_TRUE(changed.wait_for(hold, 2s, [&] { return !destroy; })) << "the editor closed";
+            }
+            if (dialog) EXPECT_TRUE(p.wait_gone(dialog, 1000)) << "the dialog went";
+            if (started) EXPECT_TRUE(process_gone(started)) << "the chooser program's child went";
+            if (r.chooser == r.portal) EXPECT_TRUE(logged_within(log, "closed ", 1s)) << "the request was closed";
+            EXPECT_EQ(XGrabPointer(p.display(), DefaultRootWindow(p.display()), False, ButtonPressMask, GrabModeAsync,
+                                   GrabModeAsync, None, None, CurrentTime),
+                      GrabSuccess);
+            XUngrabPointer(p.display(), CurrentTime);
+            XSync(p.display(), False);
+            done = true;
+        });
+        // The host's GUI thread.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard<std::timed_mutex> hold(host_lock);
+                if (destroy) {
+                    plugin_.call(effEditClose);
+                    XDestroyWindow(host_->display(), parent_);
+                    XSync(host_->display(), False);
+                    destroy = false;
+                    changed.notify_all();
+                } else {
+                    plugin_.call(effEditIdle);
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        remover.join();
+        EXPECT_LT(waited, 1s) << "the remover waited for the host's lock";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp_.path()))
+            EXPECT_NE(entry.path().extension(), ".qwil") << entry.path();
         parent_ = host_->make_window(898, 765);
         ASSERT_EQ(plugin_.open_editor(parent_), 1);
         plugin_.idle(host_->display());
