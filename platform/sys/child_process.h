@@ -50,6 +50,8 @@ public:
     // Ends the child's whole group now and collects the child.
     void end();
     bool running() const { return pid_ > 0; }
+    // The process group it leads (its windows are found by it); 0 before a start.
+    int group() const { return group_; }
 
 private:
     void close_output();

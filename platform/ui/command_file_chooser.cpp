@@ -198,8 +198,11 @@ chooser_outcome command_file_chooser::run(const file_dialog& question, chooser_o
     outcome.kind = chooser_outcome::cancelled;
     std::string output;
     bool reading = true;
+    bool placed = false;
     int status = -1;
     for (;;) {
+        // zenity opens centred on the screen, owned by nobody, whatever it is told.
+        if (!placed) placed = owner.place_window_of(child.group());
         std::vector<pollfd> fds;
         if (reading) fds.push_back({child.output_fd(), POLLIN, 0});
         // While the pipe is open its end wakes the wait; after that the child's end is polled.

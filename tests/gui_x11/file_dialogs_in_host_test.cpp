@@ -319,7 +319,11 @@ protected:
 
     // Opens the layer menu and chooses the row the down key reaches after `downs` presses.
     void choose_in_layer_menu(person& p, int downs) {
-        p.click(layer_name_x, layer_name_y);
+        // Where the host's window stands (a window manager frames and places it).
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(p.display(), parent_, DefaultRootWindow(p.display()), 0, 0, &x, &y, &child);
+        p.click(x + layer_name_x, y + layer_name_y);
         const Window menu = p.wait_window();
         ASSERT_NE(menu, 0u) << "the layer menu opened";
         p.keys(XK_Down, downs);
@@ -997,6 +1001,71 @@ TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuesti
         ASSERT_EQ(plugin_.open_editor(parent_), 1);
         plugin_.idle(host_->display());
     }
+}
+
+// zenity opens its window centred on the screen, larger than the editor and owned by nobody:
+// under a window manager the port finds it by the chooser's process group (here a window a
+// wrapper script's child opens), makes it a window of the host's top-level and puts it where
+// the drawn file dialog opens, over the editor; it goes with the editor.
+TEST_F(FileDialogsInHost, AChooserProgramsWindowIsTheHostsAndOpensOverTheEditor) {
+    // The manager from the system's PATH, where the fixture's has only the stub choosers.
+    for (const char* folder : {"/usr/bin", "/usr/local/bin"})
+        if (std::filesystem::exists(std::string(folder) + "/openbox"))
+            std::filesystem::create_symlink(std::string(folder) + "/openbox", tmp_ / "bin/openbox");
+    x11_test::window_manager manager;
+    REQUIRE_WINDOW_MANAGER(manager);
+    plugin_.call(effEditClose);
+    parent_ = host_->make_window(898, 765);
+    ASSERT_EQ(plugin_.open_editor(parent_), 1);
+    plugin_.idle(host_->display());
+    const std::string id_file = tmp_ / "chooser.window";
+    tmp_.file("bin/zenity", std::string("#!/bin/sh\n'") + OBERLUNE_CHOOSER_WINDOW + "' '" + id_file + "' &\nwait\n");
+    ::chmod((tmp_ / "bin/zenity").c_str(), 0755);
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_save_as);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        Window chooser = 0;
+        while (!chooser && std::chrono::steady_clock::now() < deadline) {
+            chooser = Window(std::stoul("0" + testing_support::temp_folder::read(id_file)));
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_NE(chooser, 0u) << "the chooser showed its window";
+        // Placed once the window manager has placed it, within a moment.
+        gui::CRect at;
+        Window owner = 0;
+        int x = 0, y = 0;
+        const auto placed_by = std::chrono::steady_clock::now() + 2s;
+        for (;;) {
+            XWindowAttributes attrs{};
+            Window child = 0;
+            XGetWindowAttributes(p.display(), chooser, &attrs);
+            XTranslateCoordinates(p.display(), chooser, DefaultRootWindow(p.display()), 0, 0, &x, &y, &child);
+            at = gui::CRect(x, y, x + attrs.width, y + attrs.height);
+            owner = p.owner_of(chooser);
+            if ((owner == parent_ && at.width() == gui::drawn_file_dialog::width) ||
+                std::chrono::steady_clock::now() >= placed_by)
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_EQ(owner, parent_) << "a window of the host's top-level";
+        EXPECT_EQ(at.width(), gui::drawn_file_dialog::width);
+        EXPECT_EQ(at.height(), gui::drawn_file_dialog::height);
+        // Where the drawn dialog opens: centred over the editor (the manager's frame aside).
+        gui::CRect editor;
+        {
+            XWindowAttributes attrs{};
+            Window child = 0;
+            XGetWindowAttributes(p.display(), parent_, &attrs);
+            XTranslateCoordinates(p.display(), parent_, DefaultRootWindow(p.display()), 0, 0, &x, &y, &child);
+            editor = gui::CRect(x, y, x + attrs.width, y + attrs.height);
+        }
+        EXPECT_NEAR((at.left + at.right) / 2, (editor.left + editor.right) / 2, 10) << "over the editor";
+        EXPECT_NEAR((at.top + at.bottom) / 2, (editor.top + editor.bottom) / 2, 40) << "over the editor";
+        plugin_.call(effEditClose);
+        EXPECT_TRUE(p.wait_gone(chooser, 1000)) << "the chooser's window went with the editor";
+    });
+    parent_ = host_->make_window(898, 765);
+    ASSERT_EQ(plugin_.open_editor(parent_), 1);
 }
 
 // A folder that nobody can write into (not even root): one alert says why, and nothing else

@@ -10,8 +10,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
+#include "gui/drawn_file_dialog.h"
 #include "gui/frame.h"
 #include "gui/gui_log.h"
 #include "gui/uri_list.h"
@@ -40,6 +44,21 @@ int remaining_ms(steady::time_point deadline) {
 }
 
 CPoint point_of(int x, int y) { return CPoint(x, y); }
+
+// The process group of a process, from /proc; 0 when it is not there (any more).
+int group_of(long pid) {
+    if (pid <= 0) return 0;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The name in parentheses may hold spaces and parentheses of its own.
+    const std::size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos) return 0;
+    std::istringstream rest(text.substr(name_end + 1));
+    char state = 0;
+    long parent = 0, group = 0;
+    if (!(rest >> state >> parent >> group)) return 0;
+    return int(group);
+}
 
 } // namespace
 
@@ -642,6 +661,49 @@ bool x11_port::wait(std::vector<pollfd>& fds, int timeout_ms) {
     }
     if (!gone()) drop_input();
     return !questions_end();
+}
+
+bool x11_port::place_window_of(int process_group) {
+    if (gone() || process_group <= 0) return true;
+    Display* d = display();
+    const Window top = host_top_level();
+    std::vector<Window> candidates;
+    property_value value;
+    if (conn_->read_property(root_, XInternAtom(d, "_NET_CLIENT_LIST", False), 4096, false, XA_WINDOW, value) &&
+        value.format == 32) {
+        const auto* list = reinterpret_cast<const unsigned long*>(value.bytes.data());
+        candidates.assign(list, list + value.items);
+    } else {
+        // No window manager that lists its clients: the top-levels are the root's children.
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        Status status = 0;
+        conn_->trapped([&] { status = XQueryTree(d, root_, &root, &parent, &children, &count); });
+        if (status && children) candidates.assign(children, children + count);
+        if (children) XFree(children);
+    }
+    const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
+    for (const Window w : candidates) {
+        if (w == top || w == window_) continue;
+        if (!conn_->read_property(w, pid_atom, 1, false, XA_CARDINAL, value) || value.format != 32 || value.items != 1)
+            continue;
+        if (group_of(*reinterpret_cast<const long*>(value.bytes.data())) != process_group) continue;
+        XWindowAttributes attrs{};
+        Status status = 0;
+        // Placed once the window manager has placed it: a move before the map is undone by it.
+        if (!conn_->trapped([&] { status = XGetWindowAttributes(d, w, &attrs); }) || !status ||
+            attrs.map_state != IsViewable)
+            continue;
+        const CRect where =
+            centred_over(owner_area(), screen(), drawn_file_dialog::width, drawn_file_dialog::height);
+        conn_->trapped([&] {
+            if (top) XSetTransientForHint(d, w, top);
+            XMoveResizeWindow(d, w, int(where.left), int(where.top), unsigned(where.width()), unsigned(where.height()));
+        });
+        XFlush(d);
+        return true;
+    }
+    return false;
 }
 
 bool x11_port::questions_end() { return gone() || (questions_ && questions_->ended()) || editor_hidden(); }

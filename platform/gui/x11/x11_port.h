@@ -87,6 +87,10 @@ public:
     // nothing done to the frozen editor runs once the chooser closes.
     unsigned long transient_for() const override { return gone() ? 0 : host_top_level(); }
     bool wait(std::vector<pollfd>& fds, int timeout_ms) override;
+    // The chooser's viewable top-level (by _NET_WM_PID in the process group, among the window
+    // manager's clients or the root's children): transient for the host's top-level, moved and
+    // sized to where the drawn file dialog opens.
+    bool place_window_of(int process_group) override;
 
     // The host's top-level window that holds the editor: the nearest ancestor the window
     // manager manages (it has WM_STATE), else the ancestor that is a child of the root.
