@@ -33,6 +33,7 @@
 #include "gui/drawn_file_dialog.h"
 #include "gui/drawn_form.h"
 #include "hosted_effect.h"
+#include "import_form.h"
 #include "platform/ui/private_bus.h"
 #include "plugin/layer_patch.h"
 #include "ui/file_uri.h"
@@ -466,21 +467,7 @@ TEST_F(FileDialogsInHost, SaveAsByTypingANameWritesTheLayerThatLoadOpensAgainAnd
     EXPECT_LT(difference, 1e-4f) << "the loaded layer plays as the saved one did";
 }
 
-// The form of the audio import, as the plug-in asks it: its geometry finds the buttons.
-gui::drawn_form audio_import_form() {
-    ui::form_dialog form;
-    form.width = 480;
-    form.height = 188;
-    for (int i = 0; i < 8; ++i) {
-        ui::form_field f;
-        f.label = "field";
-        f.is_switch = i != 3 && i != 5;
-        form.fields.push_back(f);
-    }
-    form.buttons = {"X-Y-Z", "Multi Key", "Chromatic", "One Key", "Quick Import", "Cancel"};
-    form.default_button = form.cancel_button = 5;
-    return gui::drawn_form(form);
-}
+using x11_test::audio_import_form;
 
 TEST_F(FileDialogsInHost, ImportAudioFilesWithThreeChosenByShiftClickMakesThreeZones) {
     const std::string folder = tmp_.folder("takes");

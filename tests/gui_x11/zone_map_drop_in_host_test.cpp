@@ -21,7 +21,9 @@
 #include "engine/layer/layer_audio.h"
 #include "gui/draw_context.h"
 #include "hosted_effect.h"
+#include "import_form.h"
 #include "plugin/layer_patch.h"
+#include "plugin/project_patch.h"
 #include "vst/vst_interface.h"
 #include "vsthost/oberlune_requests.h"
 #include "xdnd_source.h"
@@ -72,6 +74,26 @@ std::string zone_drop_section_file() {
     std::string bytes;
     patch_files::create_section_file_chunk(bytes, layer, 100);
     return bytes;
+}
+
+// The zones of the plug-in's state (the host's chunk, read back) whose sample's URL ends so.
+std::size_t zone_drop_samples_in_state(x11_test::hosted_effect& plugin, const std::string& ending) {
+    void* data = nullptr;
+    const intptr_t size = plugin.call(effGetChunk, 0, 0, &data);
+    if (!data || size <= 0) return 0;
+    project_patch_reader reader(std::string_view(static_cast<const char*>(data), std::size_t(size)), {}, {}, true,
+                                nullptr);
+    const std::unique_ptr<project> state = reader.release_project();
+    if (!state) return 0;
+    std::size_t found = 0;
+    for (std::size_t m = 0; m < state->get_multi_count(); ++m)
+        for (int32_t l = 0; l < state->get_multi(m).size(); ++l)
+            for (const auto& zone : state->get_multi(m)[std::size_t(l)].get_zones()) {
+                const std::string& url = zone->sample().get_url();
+                if (url.size() >= ending.size() && url.compare(url.size() - ending.size(), ending.size(), ending) == 0)
+                    ++found;
+            }
+    return found;
 }
 
 TEST(ZoneMapDropInHost, ASectionFileDroppedFromAnotherProgramIsDrawnAfterTheNextIdle) {
@@ -253,8 +275,9 @@ TEST(ZoneMapDropInHost, AWavDraggedOntoTheMapOfAnEditorInAManagedTopLevelLands) 
     bool asked = false;
     std::thread other([&] {
         source.run();
-        // The import asks for its layout in a dialog of the host's window: Return takes the
-        // default.
+        // The import asks for its layout in a dialog of the host's window: "Quick Import" (Return
+        // would take the default, "Cancel").
+        const platform::gui::CRect quick = x11_test::audio_import_form().button_rect(4);
         x11_test::client person;
         Display* p = person.display();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -263,13 +286,18 @@ TEST(ZoneMapDropInHost, AWavDraggedOntoTheMapOfAnEditorInAManagedTopLevelLands) 
                 const Window w = x11_test::client_with_wm_state(p, frame, person.atom("WM_STATE"), 2);
                 Window owner = 0;
                 if (!w || !XGetTransientForHint(p, w, &owner) || owner != parent) continue;
-                XEvent key{};
-                key.xkey.type = KeyPress;
-                key.xkey.window = w;
-                key.xkey.root = person.root();
-                key.xkey.keycode = XKeysymToKeycode(p, XK_Return);
-                key.xkey.same_screen = True;
-                XSendEvent(p, w, False, NoEventMask, &key);
+                for (int type : {ButtonPress, ButtonRelease}) {
+                    XEvent click{};
+                    click.xbutton.type = type;
+                    click.xbutton.window = w;
+                    click.xbutton.root = person.root();
+                    click.xbutton.x = int((quick.left + quick.right) / 2);
+                    click.xbutton.y = int((quick.top + quick.bottom) / 2);
+                    click.xbutton.button = Button1;
+                    click.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+                    click.xbutton.same_screen = True;
+                    XSendEvent(p, w, False, NoEventMask, &click);
+                }
                 XSync(p, False);
                 asked = true;
                 break;
@@ -289,7 +317,14 @@ TEST(ZoneMapDropInHost, AWavDraggedOntoTheMapOfAnEditorInAManagedTopLevelLands) 
     EXPECT_EQ(source.found.receiver, kids[0]) << "the top-level routes drags to the editor";
     EXPECT_EQ(source.status_flags & 1, 1) << "the map takes a WAV";
     EXPECT_EQ(source.finished_flags & 1, 1) << "the drop was taken";
-    plugin.idle(d);
+    // The import runs after the answer, on the editor's import worker; the host idles on.
+    const auto holds_take = [&] { return zone_drop_samples_in_state(plugin, "take.wav") == 1; };
+    const auto landed_by = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!holds_take() && std::chrono::steady_clock::now() < landed_by) {
+        plugin.call(effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(holds_take()) << "the layer holds the dropped sample";
 
     plugin.call(effEditClose);
     EXPECT_FALSE(has(parent, proxy)) << "the routing goes with the editor";
