@@ -43,8 +43,10 @@ void effect_editor::close() {
 void effect_editor::end_questions() noexcept { ui::end_questions(question_owner_.load(std::memory_order_acquire)); }
 
 bool effect_editor::question_waiting() const {
-    work_lock hold(work_lock_);
-    return fiber_ && fiber_->suspended();
+    // Never a wait: this may come from any thread. Work another thread runs or closes now does
+    // not wait for a question of this thread's.
+    work_lock hold(work_lock_, std::try_to_lock);
+    return hold.owns_lock() && fiber_ && fiber_->suspended();
 }
 
 bool effect_editor::run_work(void (*work)(effect_editor&)) {
@@ -136,7 +138,10 @@ void effect_editor::host_release() {
 }
 
 void effect_editor::settle() {
-    work_lock hold(work_lock_);
+    // Never a wait (the engine's set-up may come from the audio thread): while another thread
+    // holds the work, no question of this thread's waits.
+    work_lock hold(work_lock_, std::try_to_lock);
+    if (!hold.owns_lock()) return;
     if (!fiber_ || !fiber_->suspended() || work_thread_ != std::this_thread::get_id()) return;
     void* owner = question_owner_.load(std::memory_order_acquire);
     ui::end_questions(owner);
