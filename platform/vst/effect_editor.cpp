@@ -116,11 +116,18 @@ bool effect_editor::host_key(VstKeyCode& key, bool down) {
 
 bool effect_editor::host_open(void* parent) {
     work_lock hold(work_lock_);
+    if (fiber_ && fiber_->busy() && !fiber_->suspended()) return open(parent);
     if (fiber_ && fiber_->suspended()) {
         end_questions();
         finish_work(hold);
     }
-    return open(parent);
+    // On the editor's stack too: an alert the opening shows waits like any other question,
+    // the editor open behind it.
+    work_parent_ = parent;
+    work_opened_ = false;
+    if (run_work([](effect_editor& editor) { editor.work_opened_ = editor.open(editor.work_parent_); }))
+        return isOpen();
+    return work_opened_;
 }
 
 void effect_editor::host_close() {

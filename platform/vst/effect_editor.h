@@ -56,6 +56,8 @@ public:
     // effEditKeyDown and effEditKeyUp: true when a view used the key (or it opened a question);
     // while a question waits the key stays the host's.
     bool host_key(VstKeyCode& key, bool down);
+    // effEditOpen: a question still waiting ends first; an alert of the opening waits as the
+    // idle's questions do, the editor open behind it.
     bool host_open(void* parent);
     // effEditClose, from any thread: the questions end, the work finishes, the editor closes.
     void host_close();
@@ -95,10 +97,13 @@ private:
     std::unique_ptr<ui::question_fiber> fiber_;
     // The thread whose locks waiting work holds: the one that started it.
     std::thread::id work_thread_;
-    // A key handed to the work on the editor's stack, and what became of it.
+    // What a call hands to the work on the editor's stack, and what became of it: the call's
+    // frame is gone when the work waits for a question.
     VstKeyCode work_key_{};
     bool work_key_down_ = false;
     bool work_key_used_ = false;
+    void* work_parent_ = nullptr;
+    bool work_opened_ = false;
 };
 
 } // namespace platform::vst
