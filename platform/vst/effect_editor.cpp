@@ -82,6 +82,7 @@ void effect_editor::finish_work(work_lock& hold) {
 
 void effect_editor::host_idle() {
     work_lock hold(work_lock_);
+    idle_thread_ = std::this_thread::get_id();
     if (fiber_ && fiber_->busy()) {
         // The work itself had the host idle it (a host's call back): as it always did, in place.
         if (!fiber_->suspended()) {
@@ -102,6 +103,11 @@ bool effect_editor::host_key(VstKeyCode& key, bool down) {
         if (fiber_->suspended()) return false;
         return down ? onKeyDown(key) : onKeyUp(key);
     }
+    // Keys from a thread other than the one that idles the editor (Ardour sends them from
+    // its main thread) are handled where they come: a question they ask could only go on
+    // there, and no idle would come to it.
+    if (idle_thread_ != std::thread::id() && idle_thread_ != std::this_thread::get_id())
+        return down ? onKeyDown(key) : onKeyUp(key);
     // Handed over in members: this frame is gone if the key's work waits for a question.
     work_key_ = key;
     work_key_down_ = down;
@@ -116,18 +122,11 @@ bool effect_editor::host_key(VstKeyCode& key, bool down) {
 
 bool effect_editor::host_open(void* parent) {
     work_lock hold(work_lock_);
-    if (fiber_ && fiber_->busy() && !fiber_->suspended()) return open(parent);
     if (fiber_ && fiber_->suspended()) {
         end_questions();
         finish_work(hold);
     }
-    // On the editor's stack too: an alert the opening shows waits like any other question,
-    // the editor open behind it.
-    work_parent_ = parent;
-    work_opened_ = false;
-    if (run_work([](effect_editor& editor) { editor.work_opened_ = editor.open(editor.work_parent_); }))
-        return isOpen();
-    return work_opened_;
+    return open(parent);
 }
 
 void effect_editor::host_close() {

@@ -4,7 +4,7 @@
 // The editor toolkit derives its frame-owning editor from this.
 //
 // The host's calls reach the editor through the host_ functions, which run the editor's work
-// (idle, keys) on a stack of its own: a question that work asks (a dialog, a menu, a desktop
+// (idle, and keys from the thread that idles) on a stack of its own: a question that work asks (a dialog, a menu, a desktop
 // chooser) gives the host its thread back while it waits, and each later idle resumes it for
 // a round of the question's events. So no question holds the host's editor thread, nor a lock
 // the host holds around its calls: closing the editor ends the questions ("cancelled") and
@@ -56,8 +56,8 @@ public:
     // effEditKeyDown and effEditKeyUp: true when a view used the key (or it opened a question);
     // while a question waits the key stays the host's.
     bool host_key(VstKeyCode& key, bool down);
-    // effEditOpen: a question still waiting ends first; an alert of the opening waits as the
-    // idle's questions do, the editor open behind it.
+    // effEditOpen: a question still waiting ends first. The opening runs in place: the host
+    // may idle the editor on another thread, where a question of the opening could not go on.
     bool host_open(void* parent);
     // effEditClose, from any thread: the questions end, the work finishes, the editor closes.
     void host_close();
@@ -97,13 +97,13 @@ private:
     std::unique_ptr<ui::question_fiber> fiber_;
     // The thread whose locks waiting work holds: the one that started it.
     std::thread::id work_thread_;
+    // The thread the host idles the editor on, once it has.
+    std::thread::id idle_thread_;
     // What a call hands to the work on the editor's stack, and what became of it: the call's
     // frame is gone when the work waits for a question.
     VstKeyCode work_key_{};
     bool work_key_down_ = false;
     bool work_key_used_ = false;
-    void* work_parent_ = nullptr;
-    bool work_opened_ = false;
 };
 
 } // namespace platform::vst

@@ -38,6 +38,7 @@ public:
     }
     bool onKeyDown(VstKeyCode&) override {
         ++keys;
+        keys_on_fiber += ui::question_fiber::on_fiber() ? 1 : 0;
         return true;
     }
 
@@ -67,6 +68,7 @@ public:
     std::atomic<int> idles{0};
     std::atomic<int> rounds{0};
     std::atomic<int> keys{0};
+    std::atomic<int> keys_on_fiber{0};
     std::atomic<bool> answer_now{false};
     bool nested = false;
     std::mutex lock;
@@ -140,6 +142,21 @@ TEST(effect_editor, a_question_gives_the_host_its_thread_back_and_each_idle_is_a
     p.call(effEditIdle);
     EXPECT_EQ(editor.idles, 2) << "the next idle is the editor's own again";
     EXPECT_EQ(p.call(effEditKeyDown, 'a', 0, &key), 1);
+}
+
+// Keys come on the editor's stack from the thread that idles it; from another thread (Ardour
+// sends keys from its main thread) they run in place, where a question they ask can go on.
+TEST(effect_editor, keys_run_on_the_editors_stack_only_from_the_thread_that_idles_it) {
+    plugin p;
+    p.open();
+    asking_editor& editor = *p.effect->editor;
+    VstKeyCode key{'a', 0, 0};
+    p.call(effEditIdle);
+    EXPECT_EQ(p.call(effEditKeyDown, 'a', 0, &key), 1);
+    EXPECT_EQ(editor.keys_on_fiber, 1);
+    std::thread([&] { EXPECT_EQ(p.call(effEditKeyDown, 'a', 0, &key), 1); }).join();
+    EXPECT_EQ(editor.keys, 2);
+    EXPECT_EQ(editor.keys_on_fiber, 1);
 }
 
 // Closing or replacing while a question waits: the question and any it opened end cancelled
