@@ -84,36 +84,9 @@ struct question_fiber::context {
     void* tsan_fiber = nullptr;
     void* tsan_caller = nullptr;
 #endif
-
-    // Before leaving the fiber's stack for the caller's; ending: the fiber's frames are gone.
-    void leave_fiber(bool ending) {
-        exception_record& now = thread_exceptions();
-        fiber_exceptions = now;
-        now = caller_exceptions;
-#ifdef OBERLUNE_FIBER_ASAN
-        __sanitizer_start_switch_fiber(ending ? nullptr : &fiber_fake_stack, caller_bottom, caller_size);
-#else
-        (void)ending;
-#endif
-#ifdef OBERLUNE_FIBER_TSAN
-        __tsan_switch_to_fiber(tsan_caller, 0);
-#endif
-    }
-    // First thing on the fiber's stack after a switch to it.
-    void arrived_on_fiber(bool first) {
-#ifdef OBERLUNE_FIBER_ASAN
-        __sanitizer_finish_switch_fiber(first ? nullptr : fiber_fake_stack, &caller_bottom, &caller_size);
-#else
-        (void)first;
-#endif
-    }
 };
 
-question_fiber::question_fiber() : context_(new context) {
-#ifdef OBERLUNE_FIBER_TSAN
-    context_->tsan_fiber = __tsan_create_fiber(0);
-#endif
-}
+question_fiber::question_fiber() : context_(new context) {}
 
 question_fiber::~question_fiber() {
     context& c = *context_;
@@ -147,6 +120,11 @@ bool question_fiber::run(std::function<void()> work) {
     c.fiber.uc_link = nullptr;
     ::makecontext(&c.fiber, &question_fiber::entry, 0);
     c.fiber_exceptions = {};
+#ifdef OBERLUNE_FIBER_TSAN
+    // A fresh shadow of the calls for each work: the entry's own frame never returns.
+    if (c.tsan_fiber) __tsan_destroy_fiber(c.tsan_fiber);
+    c.tsan_fiber = __tsan_create_fiber(0);
+#endif
     work_ = std::move(work);
     finished_ = false;
     return enter();
@@ -187,10 +165,16 @@ bool question_fiber::enter() {
     return true;
 }
 
+// The switches are written out where the stacks change, never in a function of their own:
+// ThreadSanitizer keeps a shadow of the calls per fiber, and a function that switched inside
+// would leave on the other fiber's.
+
 void question_fiber::entry() {
     question_fiber* self = running();
     context& c = *self->context_;
-    c.arrived_on_fiber(true);
+#ifdef OBERLUNE_FIBER_ASAN
+    __sanitizer_finish_switch_fiber(nullptr, &c.caller_bottom, &c.caller_size);
+#endif
     try {
         self->work_();
     } catch (...) {
@@ -198,7 +182,18 @@ void question_fiber::entry() {
     }
     self->finished_ = true;
     self->suspended_ = false;
-    c.leave_fiber(true);
+    {
+        exception_record& now = thread_exceptions();
+        c.fiber_exceptions = now;
+        now = c.caller_exceptions;
+    }
+#ifdef OBERLUNE_FIBER_ASAN
+    // Ending: the fiber's frames are gone.
+    __sanitizer_start_switch_fiber(nullptr, c.caller_bottom, c.caller_size);
+#endif
+#ifdef OBERLUNE_FIBER_TSAN
+    __tsan_switch_to_fiber(c.tsan_caller, 0);
+#endif
     ::setcontext(&c.caller);
     std::abort();  // setcontext does not return
 }
@@ -208,9 +203,21 @@ bool question_fiber::suspend_current() {
     if (!self) return false;
     context& c = *self->context_;
     self->suspended_ = true;
-    c.leave_fiber(false);
+    {
+        exception_record& now = thread_exceptions();
+        c.fiber_exceptions = now;
+        now = c.caller_exceptions;
+    }
+#ifdef OBERLUNE_FIBER_ASAN
+    __sanitizer_start_switch_fiber(&c.fiber_fake_stack, c.caller_bottom, c.caller_size);
+#endif
+#ifdef OBERLUNE_FIBER_TSAN
+    __tsan_switch_to_fiber(c.tsan_caller, 0);
+#endif
     ::swapcontext(&c.fiber, &c.caller);
-    c.arrived_on_fiber(false);
+#ifdef OBERLUNE_FIBER_ASAN
+    __sanitizer_finish_switch_fiber(c.fiber_fake_stack, &c.caller_bottom, &c.caller_size);
+#endif
     return true;
 }
 

@@ -953,9 +953,15 @@ TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuesti
                 destroy = true;
                 EXPECT_TRUE(changed.wait_for(hold, 2s, [&] { return !destroy; })) << "the editor closed";
             }
-            if (dialog) EXPECT_TRUE(p.wait_gone(dialog, 1000)) << "the dialog went";
-            if (started) EXPECT_TRUE(process_gone(started)) << "the chooser program's child went";
-            if (r.chooser == r.portal) EXPECT_TRUE(logged_within(log, "closed ", 1s)) << "the request was closed";
+            if (dialog) {
+                EXPECT_TRUE(p.wait_gone(dialog, 1000)) << "the dialog went";
+            }
+            if (started) {
+                EXPECT_TRUE(process_gone(started)) << "the chooser program's child went";
+            }
+            if (r.chooser == r.portal) {
+                EXPECT_TRUE(logged_within(log, "closed ", 1s)) << "the request was closed";
+            }
             EXPECT_EQ(XGrabPointer(p.display(), DefaultRootWindow(p.display()), False, ButtonPressMask, GrabModeAsync,
                                    GrabModeAsync, None, None, CurrentTime),
                       GrabSuccess);
