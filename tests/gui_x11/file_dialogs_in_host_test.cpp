@@ -920,8 +920,8 @@ TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuesti
             std::remove(log.c_str());
             ASSERT_TRUE(bus.start_portal(OBERLUNE_FAKE_PORTAL, "hang", log));
         }
-        std::timed_mutex host_lock;
-        std::condition_variable_any changed;
+        std::mutex host_lock;
+        std::condition_variable changed;
         bool destroy = false;
         std::atomic<bool> done{false};
         std::chrono::steady_clock::duration waited{};
@@ -946,9 +946,14 @@ TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuesti
             {
                 // Past the bound the test closes the editor from here, so that it fails rather
                 // than hangs.
-                if (!host_lock.try_lock_for(2s)) plugin_.call(effEditClose);
-                else host_lock.unlock();
-                std::unique_lock<std::timed_mutex> hold(host_lock);
+                bool got = false;
+                while (!(got = host_lock.try_lock()) && std::chrono::steady_clock::now() - asked < 2s)
+                    std::this_thread::sleep_for(1ms);
+                if (!got) {
+                    plugin_.call(effEditClose);
+                    host_lock.lock();
+                }
+                std::unique_lock<std::mutex> hold(host_lock, std::adopt_lock);
                 waited = std::chrono::steady_clock::now() - asked;
                 destroy = true;
                 EXPECT_TRUE(changed.wait_for(hold, 2s, [&] { return !destroy; })) << "the editor closed";
@@ -973,7 +978,7 @@ TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuesti
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (!done && std::chrono::steady_clock::now() < deadline) {
             {
-                std::lock_guard<std::timed_mutex> hold(host_lock);
+                std::lock_guard<std::mutex> hold(host_lock);
                 if (destroy) {
                     plugin_.call(effEditClose);
                     XDestroyWindow(host_->display(), parent_);
