@@ -26,6 +26,7 @@
 // The sanitizers follow a switch of stacks only when told.
 extern "C" {
 #ifdef OBERLUNE_FIBER_ASAN
+void __asan_unpoison_memory_region(const volatile void* address, std::size_t size);
 void __sanitizer_start_switch_fiber(void** fake_stack_save, const void* bottom, std::size_t size);
 void __sanitizer_finish_switch_fiber(void* fake_stack_save, const void** bottom_old, std::size_t* size_old);
 #endif
@@ -94,7 +95,13 @@ question_fiber::~question_fiber() {
     if (c.tsan_fiber) __tsan_destroy_fiber(c.tsan_fiber);
 #endif
     // Frames still on a suspended stack are never resumed: what they hold is given up with it.
-    if (c.mapping) ::munmap(c.mapping, c.mapped);
+    if (c.mapping) {
+#ifdef OBERLUNE_FIBER_ASAN
+        // Whatever is mapped here next finds no marks of this stack's frames.
+        __asan_unpoison_memory_region(c.stack, c.size);
+#endif
+        ::munmap(c.mapping, c.mapped);
+    }
     delete context_;
 }
 
@@ -120,6 +127,12 @@ bool question_fiber::run(std::function<void()> work) {
     c.fiber.uc_link = nullptr;
     ::makecontext(&c.fiber, &question_fiber::entry, 0);
     c.fiber_exceptions = {};
+#ifdef OBERLUNE_FIBER_ASAN
+    // What earlier work left marked on the stack (the entry's frame never returns, and a stack
+    // mapped where another was keeps its marks) is cleared: a larger stack than
+    // AddressSanitizer clears at a switch.
+    __asan_unpoison_memory_region(c.stack, c.size);
+#endif
 #ifdef OBERLUNE_FIBER_TSAN
     // A fresh shadow of the calls for each work: the entry's own frame never returns.
     if (c.tsan_fiber) __tsan_destroy_fiber(c.tsan_fiber);
