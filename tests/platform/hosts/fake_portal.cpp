@@ -50,7 +50,8 @@ void strings_in(DBusMessageIter it, std::string& out) {
         if (t == DBUS_TYPE_STRING) {
             const char* s = nullptr;
             dbus_message_iter_get_basic(&it, &s);
-            out += " " + shown(s);
+            out += ' ';
+            out += shown(s);
         } else if (t == DBUS_TYPE_ARRAY || t == DBUS_TYPE_STRUCT || t == DBUS_TYPE_VARIANT || t == DBUS_TYPE_DICT_ENTRY) {
             DBusMessageIter sub;
             dbus_message_iter_recurse(&it, &sub);
