@@ -76,7 +76,7 @@ ui::list_dialog_answer drawn_dialog::run(const ui::list_dialog& question, modal_
 
 int drawn_dialog::run_in(modal_host& host) {
     const CRect where = centred_over(host.owner_area(), host.screen(), width, height_);
-    std::unique_ptr<modal_window> window = host.open(where);
+    std::unique_ptr<modal_window> window = host.open(where, modal_role::dialog);
     run_modal(*window, *this);
     return button_;
 }

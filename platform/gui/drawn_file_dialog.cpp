@@ -84,7 +84,7 @@ ui::file_dialog_answer drawn_file_dialog::run(const ui::file_dialog& question, m
     const char* home = std::getenv("HOME");
     drawn_file_dialog dialog(question, ui::get_file_places(), home && home[0] == '/' ? home : "/");
     const CRect where = centred_over(host.owner_area(), host.screen(), width, height);
-    std::unique_ptr<modal_window> window = host.open(where);
+    std::unique_ptr<modal_window> window = host.open(where, modal_role::dialog);
     dialog.attach(&host, CPoint(where.left, where.top));
     run_modal(*window, dialog);
     return dialog.answer();

@@ -83,7 +83,7 @@ drawn_form::drawn_form(const ui::form_dialog& question)
 ui::form_dialog_answer drawn_form::run(const ui::form_dialog& question, modal_host& host) {
     drawn_form form(question);
     const CRect where = centred_over(host.owner_area(), host.screen(), form.width_, form.height_);
-    std::unique_ptr<modal_window> window = host.open(where);
+    std::unique_ptr<modal_window> window = host.open(where, modal_role::dialog);
     run_modal(*window, form);
     return form.answer();
 }

@@ -1,6 +1,9 @@
 #include "gui/line_edit.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "gui/draw_context.h"
 #include "gui/fonts.h"
@@ -21,6 +24,44 @@ constexpr CColor selection_colour{170, 200, 240, 255};
 // The width of the text's first bytes as the font draws them.
 CCoord width_of(CDrawContext& measure, const std::string& text, std::size_t bytes) {
     return measure.getStringWidth(valid_utf8(std::string_view(text).substr(0, bytes)));
+}
+
+COffscreenContext& measuring();
+
+// The width of the first bytes of the valid text, for each of the byte counts (ascending), as
+// width_of measures them, from one layout of the text.
+std::vector<CCoord> edges_at(const std::string& valid, const std::vector<std::size_t>& bytes) {
+    COffscreenContext& measure = measuring();
+    measure.getStringWidth("x");  // the field's font on the context
+    cairo_scaled_font_t* font = cairo_get_scaled_font(measure.cairoContext());
+    cairo_glyph_t* glyphs = nullptr;
+    cairo_text_cluster_t* clusters = nullptr;
+    int glyph_count = 0, cluster_count = 0;
+    cairo_text_cluster_flags_t flags{};
+    std::vector<CCoord> edges(bytes.size(), 0);
+    if (valid.empty() ||
+        cairo_scaled_font_text_to_glyphs(font, 0, 0, valid.data(), int(valid.size()), &glyphs, &glyph_count, &clusters,
+                                         &cluster_count, &flags) != CAIRO_STATUS_SUCCESS) {
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            edges[i] = measure.getStringWidth(std::string_view(valid).substr(0, bytes[i]));
+        return edges;
+    }
+    cairo_text_extents_t whole;
+    cairo_scaled_font_glyph_extents(font, glyphs, glyph_count, &whole);
+    // Clusters in text order: the pen position where each cluster's bytes begin.
+    std::size_t byte = 0, k = 0;
+    int glyph = 0;
+    for (int c = 0; c <= cluster_count; ++c) {
+        const double pen = glyph < glyph_count ? glyphs[glyph].x : whole.x_advance;
+        while (k < bytes.size() && bytes[k] <= byte) edges[k++] = CCoord(std::llround(pen));
+        if (c == cluster_count) break;
+        byte += std::size_t(clusters[c].num_bytes);
+        glyph += clusters[c].num_glyphs;
+    }
+    while (k < bytes.size()) edges[k++] = CCoord(std::llround(whole.x_advance));
+    cairo_glyph_free(glyphs);
+    cairo_text_cluster_free(clusters);
+    return edges;
 }
 
 COffscreenContext& measuring() {
@@ -174,16 +215,23 @@ bool line_edit::key(const modal_event& event) {
 
 std::size_t line_edit::position_at(CCoord x, const CRect& rect) const {
     const CCoord offset = x - (rect.left + padding) + scroll_;
-    std::size_t best = 0;
+    // One layout of the whole text gives every character's left edge: a click into a long
+    // path costs one pass over it, not one measurement of each prefix.
+    std::vector<std::size_t> starts;  // the bytes each character starts at, and the end
+    std::string valid;
+    std::vector<std::size_t> valid_starts;
     for (std::size_t at = 0;;) {
+        starts.push_back(at);
+        valid_starts.push_back(valid.size());
         const std::size_t after = next(at);
         if (after == at) break;
-        const CCoord left = width_of(measuring(), text_, at), right = width_of(measuring(), text_, after);
-        if (offset < (left + right) / 2) return at;
-        best = after;
+        valid += valid_utf8(std::string_view(text_).substr(at, after - at));
         at = after;
     }
-    return best;
+    const std::vector<CCoord> edges = edges_at(valid, valid_starts);
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i)
+        if (offset < (edges[i] + edges[i + 1]) / 2) return starts[i];
+    return starts.back();
 }
 
 void line_edit::press(const modal_event& event, const CRect& rect, bool double_click) {

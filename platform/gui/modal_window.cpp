@@ -51,8 +51,9 @@ headless_modal_host::~headless_modal_host() {
     if (picture_) picture_->forget();
 }
 
-std::unique_ptr<modal_window> headless_modal_host::open(const CRect& where) {
+std::unique_ptr<modal_window> headless_modal_host::open(const CRect& where, modal_role role) {
     ++opened_;
+    last_role_ = role;
     last_rect_ = where;
     last_parts_ = {where};
     return std::make_unique<window>(*this, where);

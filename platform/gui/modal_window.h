@@ -63,13 +63,18 @@ void run_modal(modal_window& window, Content& content) {
     }
 }
 
+// What a modal window is to the window system: a menu closes on a click outside and may hold
+// the pointer and keyboard while open; a dialog is a window of the host's window, modal to it
+// only (every other program stays usable), and takes the keyboard focus.
+enum class modal_role { menu, dialog };
+
 // Where modal windows open.
 class modal_host {
 public:
     virtual ~modal_host() = default;
     // The area a window may take, in screen coordinates.
     virtual CRect screen() const = 0;
-    virtual std::unique_ptr<modal_window> open(const CRect& where) = 0;
+    virtual std::unique_ptr<modal_window> open(const CRect& where, modal_role role = modal_role::menu) = 0;
     // The editor's window in screen coordinates, which dialogs centre over; the screen when
     // there is no such window.
     virtual CRect owner_area() const { return screen(); }
@@ -89,7 +94,7 @@ public:
     ~headless_modal_host() override;
 
     CRect screen() const override { return screen_; }
-    std::unique_ptr<modal_window> open(const CRect& where) override;
+    std::unique_ptr<modal_window> open(const CRect& where, modal_role role = modal_role::menu) override;
     CRect owner_area() const override { return owner_.isEmpty() ? screen_ : owner_; }
     ui::chooser_owner* chooser_owner() override { return chooser_owner_; }
 
@@ -102,6 +107,7 @@ public:
     // Windows opened so far, where the last one was and the parts it last showed (its whole
     // rectangle until it is reshaped).
     int32_t windows_opened() const { return opened_; }
+    modal_role last_role() const { return last_role_; }
     const CRect& last_window() const { return last_rect_; }
     const std::vector<CRect>& last_parts() const { return last_parts_; }
     // The last picture a window showed (kept after the window closed), or null.
@@ -116,6 +122,7 @@ private:
     ui::chooser_owner* chooser_owner_ = nullptr;
     std::deque<modal_event> script_;
     int32_t opened_ = 0;
+    modal_role last_role_ = modal_role::menu;
     CRect last_rect_;
     std::vector<CRect> last_parts_;
     COffscreenContext* picture_ = nullptr;

@@ -143,6 +143,11 @@ int watched_child::start(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     set_default_signals(attributes);
+    // A group of its own, led by the child: ending it reaches what the child started.
+    short flags = 0;
+    posix_spawnattr_getflags(&attributes, &flags);
+    posix_spawnattr_setflags(&attributes, short(flags | POSIX_SPAWN_SETPGROUP));
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child = 0;
     result = posix_spawn(&child, program.c_str(), &actions, &attributes, args.data(), environ);
     posix_spawnattr_destroy(&attributes);
@@ -155,6 +160,7 @@ int watched_child::start(const std::vector<std::string>& argv) {
     ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     too_much_ = false;
     pid_ = child;
+    group_ = child;
     out_ = fds[0];
     return 0;
 }
@@ -195,14 +201,16 @@ bool watched_child::ended(int& status) {
 }
 
 void watched_child::end() {
-    if (pid_ > 0) {
+    const auto group_left = [this] { return group_ > 0 && ::kill(-pid_t(group_), 0) == 0; };
+    if (pid_ > 0 || group_left()) {
         int status = 0;
-        if (!ended(status)) {
-            ::kill(pid_t(pid_), SIGTERM);
-            // A moment to go on its own, then no choice.
-            for (int i = 0; i < 50 && !ended(status); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (!ended(status) || group_left()) {
+            ::kill(-pid_t(group_), SIGTERM);
+            // A moment to go on their own, then no choice.
+            for (int i = 0; i < 50 && (!ended(status) || group_left()); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (group_left()) ::kill(-pid_t(group_), SIGKILL);
             if (pid_ > 0) {
-                ::kill(pid_t(pid_), SIGKILL);
                 int raw = 0;
                 while (::waitpid(pid_t(pid_), &raw, 0) < 0 && errno == EINTR) {
                 }
@@ -210,6 +218,7 @@ void watched_child::end() {
             }
         }
     }
+    group_ = 0;
     close_output();
 }
 

@@ -24,8 +24,10 @@ namespace platform::sys {
 
 // A helper program that the caller waits for in its own loop (a file chooser of the desktop,
 // while the editor keeps painting): started like run_child_program, but found on PATH, with
-// stdout in a pipe the caller polls. The destructor ends a child still running (SIGTERM, then
-// SIGKILL) and collects it, so none is left as a zombie.
+// stdout in a pipe the caller polls, and in a process group of its own: a program that shows
+// its window from a child (a wrapper script) is ended with everything it started. The
+// destructor ends a group still running (SIGTERM, then SIGKILL) and collects the child, so
+// none is left as a zombie.
 class watched_child {
 public:
     watched_child() = default;
@@ -45,14 +47,18 @@ public:
     // Whether the child has ended, collecting it when it has; its exit status, or -1 when it
     // did not end normally (0 when the host has the system collect children).
     bool ended(int& status);
-    // Ends the child now and collects it.
+    // Ends the child's whole group now and collects the child.
     void end();
     bool running() const { return pid_ > 0; }
+    // The process group it leads (its windows are found by it); 0 before a start.
+    int group() const { return group_; }
 
 private:
     void close_output();
 
     int pid_ = 0;
+    // The group the child leads; it outlives the child while anything it started runs.
+    int group_ = 0;
     int out_ = -1;
     bool too_much_ = false;
 };

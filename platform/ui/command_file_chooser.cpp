@@ -139,23 +139,32 @@ std::vector<std::string> chooser_answer_paths(chooser_program program, const std
         }
         return paths;
     }
-    // kdialog: one path a line. A name that holds a line break spans lines: the pieces are
-    // joined again until they name something that exists.
-    std::vector<std::string> lines;
+    // kdialog: one path a line. A name that holds a line break spans lines: a piece that
+    // does not begin with "/" goes on the path before it (it is never a path of its own, to be
+    // looked up in the host's working folder); where a piece does begin with "/", it still
+    // goes on the path before when only the joined path names something.
+    std::vector<std::string> pieces;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         if (end == std::string::npos) break;
         start = end + 1;
     }
-    for (std::size_t i = 0; i < lines.size();) {
-        std::string path = lines[i];
+    std::vector<std::string> grouped;
+    for (std::string& piece : pieces) {
+        if (!piece.empty() && piece[0] == '/')
+            grouped.push_back(std::move(piece));
+        else if (!grouped.empty())
+            grouped.back() += "\n" + piece;
+    }
+    for (std::size_t i = 0; i < grouped.size();) {
+        std::string path = grouped[i];
         std::size_t used = 1;
         if (!exists(path)) {
             std::string joined = path;
-            for (std::size_t j = i + 1; j < lines.size(); ++j) {
-                joined += "\n" + lines[j];
+            for (std::size_t j = i + 1; j < grouped.size(); ++j) {
+                joined += "\n" + grouped[j];
                 if (exists(joined)) {
                     path = joined;
                     used = j - i + 1;
@@ -189,8 +198,11 @@ chooser_outcome command_file_chooser::run(const file_dialog& question, chooser_o
     outcome.kind = chooser_outcome::cancelled;
     std::string output;
     bool reading = true;
+    bool placed = false;
     int status = -1;
     for (;;) {
+        // zenity opens centred on the screen, owned by nobody, whatever it is told.
+        if (!placed) placed = owner.place_window_of(child.group());
         std::vector<pollfd> fds;
         if (reading) fds.push_back({child.output_fd(), POLLIN, 0});
         // While the pipe is open its end wakes the wait; after that the child's end is polled.

@@ -23,6 +23,13 @@ public:
     // Waits up to the time for the descriptors (their revents are set), keeping the editor's
     // window painted meanwhile; false when the editor or its window is gone.
     virtual bool wait(std::vector<pollfd>& fds, int timeout_ms) = 0;
+    // A chooser program's window, once it shows, is made a window of the host's and placed
+    // over the editor as the drawn file dialog would be; it is found by the chooser's process
+    // group. True once done, or when there is nothing to do.
+    virtual bool place_window_of(int process_group) {
+        (void)process_group;
+        return true;
+    }
 };
 
 // An owner with no window: it only waits (tests, and programs without an editor).

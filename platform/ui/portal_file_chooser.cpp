@@ -182,6 +182,7 @@ class portal_session {
 public:
     explicit portal_session(chooser_owner& owner) : owner_(owner) {}
     ~portal_session() {
+        for (DBusMessage* m : early_) dbus_message_unref(m);
         if (!connection_) return;
         dbus_connection_remove_filter(connection_, &portal_session::filter, this);
         dbus_connection_close(connection_);
@@ -278,6 +279,18 @@ public:
         dbus_connection_flush(connection_);
     }
 
+    // The unique name of the portal's process; the Responses kept meanwhile are read now.
+    void set_portal_owner(const std::string& owner) {
+        portal_owner_ = owner;
+        std::vector<DBusMessage*> early;
+        early.swap(early_);
+        for (DBusMessage* m : early) {
+            if (!responded && from(m, portal_owner_)) read_response(m);
+            dbus_message_unref(m);
+        }
+    }
+    const std::string& portal_owner() const { return portal_owner_; }
+
     bool connected() const { return !disconnected_ && dbus_connection_get_is_connected(connection_); }
     bool owner_gone() const { return owner_gone_; }
     const std::string& unique_name() const { return unique_name_; }
@@ -301,9 +314,10 @@ private:
             self->disconnected_ = true;
         } else if (dbus_message_is_signal(message, request_interface, "Response")) {
             const char* path = dbus_message_get_path(message);
-            for (const std::string& handle : self->handles)
-                if (path && handle == path && !self->responded) self->read_response(message);
-        } else if (dbus_message_is_signal(message, bus_name, "NameOwnerChanged")) {
+            bool ours = false;
+            for (const std::string& handle : self->handles) ours = ours || (path && handle == path);
+            if (ours && !self->responded) self->take_response(message);
+        } else if (dbus_message_is_signal(message, bus_name, "NameOwnerChanged") && from(message, bus_name)) {
             const char *name = nullptr, *old_owner = nullptr, *new_owner = nullptr;
             if (dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &old_owner,
                                       DBUS_TYPE_STRING, &new_owner, DBUS_TYPE_INVALID) &&
@@ -311,6 +325,22 @@ private:
                 self->portal_left = true;
         }
         return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+    }
+
+    static bool from(DBusMessage* message, const std::string& sender) {
+        const char* name = dbus_message_get_sender(message);
+        return name && sender == name;
+    }
+
+    // Only the portal that holds the request answers it: any other client on the bus may send
+    // a signal of that path. Before the portal's name is known (it starts with the call), what
+    // comes is kept until the call's reply names it.
+    void take_response(DBusMessage* message) {
+        if (!portal_owner_.empty()) {
+            if (from(message, portal_owner_)) read_response(message);
+            return;
+        }
+        if (early_.size() < max_early_responses) early_.push_back(dbus_message_ref(message));
     }
 
     // Response (u response, a{sv} results): the "uris" of the results.
@@ -346,14 +376,24 @@ private:
         }
     }
 
+    static constexpr std::size_t max_early_responses = 8;
+
     chooser_owner& owner_;
     DBusConnection* connection_ = nullptr;
     std::string unique_name_;
+    std::string portal_owner_;
+    std::vector<DBusMessage*> early_;
     bool owner_gone_ = false;
     bool disconnected_ = false;
 };
 
 std::atomic<unsigned> g_token_counter{0};
+
+// The folder without trailing slashes ("/" stays).
+std::string trimmed(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
 
 bool is_folder_question(const file_dialog& q) {
     return q.kind == dialog_kind::choose_folder || q.kind == dialog_kind::choose_folders;
@@ -382,6 +422,20 @@ bool portal_present(portal_session& session, std::string& why) {
     }
     why = "no desktop portal on the session bus";
     return false;
+}
+
+// The unique name that owns the portal's name now; empty while nobody does (it is started by
+// the first call).
+std::string portal_owner_now(portal_session& session) {
+    DBusMessage* m = dbus_message_new_method_call(bus_name, bus_path, bus_name, "GetNameOwner");
+    const char* name = portal_name;
+    if (m) dbus_message_append_args(m, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+    std::string why;
+    message_ref reply(session.call(m, why));
+    const char* owner = nullptr;
+    if (!reply.message || !dbus_message_get_args(reply.message, nullptr, DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID))
+        return {};
+    return owner ? owner : "";
 }
 
 // The file chooser's version property; 0 when it has none (no file chooser).
@@ -434,8 +488,16 @@ DBusMessage* make_request(const file_dialog& q, const std::string& token, unsign
     if (!filters.empty() && !save) filters.emplace_back("all files", std::vector<std::string>{"*"});
     if (!filters.empty()) options.add_filters("filters", filters);
     if (save && !filters.empty()) options.add_filter("current_filter", filters.front());
-    options.add_path("current_folder", start_folder_of(q));
-    if (save && !q.file_name.empty()) options.add_string("current_name", q.file_name);
+    const std::string folder = start_folder_of(q);
+    options.add_path("current_folder", folder);
+    if (save && !q.file_name.empty()) {
+        options.add_string("current_name", q.file_name);
+        // Saving over a file that is there: the chooser shows it chosen in its folder.
+        const std::string file = (folder == "/" ? folder : folder + "/") + q.file_name;
+        struct stat st {};
+        if (q.file_name.find('/') == std::string::npos && ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            options.add_path("current_file", file);
+    }
     if (!options.close()) {
         dbus_message_unref(m);
         return nullptr;
@@ -485,6 +547,10 @@ chooser_outcome portal_file_chooser::run(const file_dialog& question, chooser_ow
     if (version == 0) return unavailable("the desktop portal has no file chooser (" + why + ")");
     if (is_folder_question(question) && version < 3)
         return unavailable("the desktop portal's file chooser is too old to choose folders");
+    // Before version 4 an open dialog cannot be told its folder and opens on the portal's own
+    // choice: a caller's folder is shown by a chooser that can.
+    if (version < 4 && question.kind != dialog_kind::save_file && start_folder_of(question) == trimmed(question.start_folder))
+        return unavailable("the desktop portal's file chooser is too old to open on the caller's folder");
 
     // The request's path is known before the call, so that no answer can come before we listen.
     const std::string token = "oberlune_" + std::to_string(::getpid()) + "_" + std::to_string(++g_token_counter);
@@ -493,10 +559,14 @@ chooser_outcome portal_file_chooser::run(const file_dialog& question, chooser_ow
     for (char& c : sender)
         if (c == '.') c = '_';
     session.handles.push_back(std::string(portal_path) + "/request/" + sender + "/" + token);
+    // The portal's process is named in the rule where it runs already; the filter checks the
+    // sender either way.
+    const std::string owner_now = portal_owner_now(session);
     const auto listen = [&](const std::string& path) {
-        return session.add_match("type='signal',interface='" + std::string(request_interface) +
-                                     "',member='Response',path='" + path + "'",
-                                 why);
+        std::string rule = "type='signal',interface='" + std::string(request_interface) + "',member='Response',path='" +
+                           path + "'";
+        if (!owner_now.empty()) rule += ",sender='" + owner_now + "'";
+        return session.add_match(rule, why);
     };
     if (!listen(session.handles.front()) ||
         !session.add_match("type='signal',sender='" + std::string(bus_name) +
@@ -516,6 +586,9 @@ chooser_outcome portal_file_chooser::run(const file_dialog& question, chooser_ow
     const char* handle = nullptr;
     if (!dbus_message_get_args(reply.message, nullptr, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID))
         return unavailable("the file chooser gave no request");
+    // The reply comes from the process that holds the request.
+    const char* replier = dbus_message_get_sender(reply.message);
+    session.set_portal_owner(replier ? replier : owner_now);
     // Older portals choose the path themselves.
     if (handle != session.handles.front()) {
         session.handles.push_back(handle);

@@ -4,7 +4,11 @@
 // answered, so nothing of the bus stays with the plug-in. The request is asynchronous: the
 // method call only starts the dialog, and its answer comes later as the Response signal of
 // the request object, while the owner's wait keeps the editor painted. The chosen items come
-// as file URIs and are percent-decoded into paths.
+// as file URIs and are percent-decoded into paths. Only the portal's own process answers a
+// request: a Response from any other client of the bus, on whatever path, is not taken. The
+// dialog opens on the caller's folder (a save over a file that is there shows it chosen); a
+// file chooser older than version 4, which cannot be told the folder of an open dialog, leaves
+// such a question to another chooser.
 //
 // The portal serves when the bus is there (DBUS_SESSION_BUS_ADDRESS, else the user's bus
 // socket in XDG_RUNTIME_DIR; a bus is never launched), the portal's name is owned or can be

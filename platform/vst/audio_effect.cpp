@@ -75,6 +75,21 @@ float get_parameter_entry(AEffect* e, int32_t index) {
     }
 }
 
+// The host's calls that replace the program, the state or the engine's set-up.
+bool changes_what_the_editor_holds(int32_t opcode) noexcept {
+    switch (opcode) {
+    case effSetProgram:
+    case effSetProgramName:
+    case effSetChunk:
+    case effSetSampleRate:
+    case effSetBlockSize:
+    case effMainsChanged:
+    case effSetSpeakerArrangement:
+    case effSetBypass: return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 audio_effect::audio_effect(audioMasterCallback master, int32_t num_programs, int32_t num_params)
@@ -159,11 +174,18 @@ int32_t audio_effect::getPlugCategory() {
 
 intptr_t audio_effect::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
     auto text = [ptr] { return static_cast<char*>(ptr); };
+    // A call that replaces what the editor's waiting work may hold ends its question first.
+    if (editor_ && changes_what_the_editor_holds(opcode)) editor_->settle();
+    // A wheel turn over the editor while a question waits stays the host's, as keys do.
+    if (opcode == effVendorSpecific && index == kVstWheelVendor && editor_ && editor_->question_waiting()) return 0;
     switch (opcode) {
     case effOpen:
         open();
         return 0;
     case effClose:
+        // From whatever thread: an open question ends, and the editor's work finishes, before
+        // the instance goes.
+        if (editor_) editor_->host_release();
         close();
         // The host lets go of the AEffect with this call: the instance ends here.
         delete this;
@@ -203,20 +225,20 @@ intptr_t audio_effect::dispatcher(int32_t opcode, int32_t index, intptr_t value,
     case effEditGetRect:
         return editor_ && ptr ? editor_->getRect(static_cast<ERect**>(ptr)) : 0;
     case effEditOpen:
-        return editor_ ? editor_->open(ptr) : 0;
+        return editor_ ? editor_->host_open(ptr) : 0;
     case effEditClose:
-        if (editor_) editor_->close();
+        if (editor_) editor_->host_close();
         return 0;
     case effEditIdle:
-        if (editor_ && editor_->isOpen()) editor_->idle();
+        if (editor_) editor_->host_idle();
         return 0;
     case effEditKeyDown:
     case effEditKeyUp: {
-        if (!editor_ || !editor_->isOpen()) return 0;
+        if (!editor_) return 0;
         // The modifiers travel as a float: anything outside a byte (or NaN) carries none.
         const unsigned char modifiers = opt >= 0.0f && opt < 256.0f ? static_cast<unsigned char>(opt) : 0;
         VstKeyCode key{index, static_cast<unsigned char>(value), modifiers};
-        return (opcode == effEditKeyDown ? editor_->onKeyDown(key) : editor_->onKeyUp(key)) ? 1 : 0;
+        return editor_->host_key(key, opcode == effEditKeyDown) ? 1 : 0;
     }
     case effGetChunk:
         return ptr ? getChunk(static_cast<void**>(ptr), index != 0) : 0;

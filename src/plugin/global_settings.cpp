@@ -192,29 +192,42 @@ void global_settings::read() {
         files::hdd_file in(files::filepath(folder_, settings_file_name), files::File_Read_Access);
         if (in.size() > max_settings_file_size) {
             log_problem("\"settings.cfg\" is too large to be a settings file; the defaults are used");
+            keep_file();
             return;
         }
         const memory::data_ptr bytes = files::read_whole_file(in);
         read_text(std::string(reinterpret_cast<const char*>(bytes->get_data()), std::size_t(bytes->get_size())));
+        if (foreign_text_) keep_file();
     } catch (const err::exception& e) {
         log_problem(std::string("\"settings.cfg\" not read, the defaults are used: ") + e.what());
         reset();
+        keep_file();
     }
+}
+
+void global_settings::keep_file() {
+    kept_ = true;
+    // Said once, when it is found: what the user changes holds for this session only.
+    log_problem("\"settings.cfg\" did not read and is kept as it is: changed settings are not saved");
 }
 
 void global_settings::read_text(const std::string& text) {
     reset();
+    foreign_text_ = false;
     i_config_file config;
     try {
         CConfigFile::read(config, text);
     } catch (const err::exception& e) {
         log_problem(std::string("\"settings.cfg\" is corrupt, the defaults are used: ") + e.what());
+        // An empty file holds nothing to lose.
+        foreign_text_ = !text.empty();
         return;
     }
     const int32_t section = config.find_section(settings_section);
     // What has no settings section is no settings file at all: its version means nothing.
     if (section == 0) {
         log_problem("\"settings.cfg\" is not a settings file, the defaults are used");
+        foreign_text_ = !text.empty();
         return;
     }
     if (parse_version(config.get_string(key_version, std::string(), section)) < parse_version(settings_version)) {
@@ -338,6 +351,8 @@ std::string global_settings::write_text() const {
 }
 
 void global_settings::write() const {
+    // A file that did not read is the user's to mend, never ours to replace by defaults.
+    if (kept_) return;
     if (!folder_.is_valid())
         throw files::error::folder_not_found("global_settings::write() there is no preferences folder!",
                                              std::string(), settings_file_name);

@@ -62,14 +62,18 @@ public:
     global_settings& operator=(const global_settings&) = delete;
 
     // Reads "settings.cfg" of the folder. Whatever goes wrong is logged and leaves the
-    // defaults (a file of an older version among them): the plug-in always starts.
+    // defaults (a file of an older version among them): the plug-in always starts. A file
+    // that cannot be read, or is no settings file at all, is kept as it is: write() leaves it
+    // alone from then on, which is logged once.
     void read();
     // The same for a text already in memory (the whole file).
     void read_text(const std::string& text);
     // The text that write() stores.
     std::string write_text() const;
     // Replaces the file through a temporary one; throws when it cannot (the old file stays).
+    // Does nothing while the file is kept.
     void write() const;
+    bool keeps_file() const noexcept { return kept_; }
 
     // Back to the defaults, the folder kept.
     void reset();
@@ -162,7 +166,12 @@ public:
     recent_file_list recent_audio_files{max_recent_audio_files};
 
 private:
+    void keep_file();
+
     files::filepath folder_;
+    // The last text read was no settings file (not merely an old or empty one).
+    bool foreign_text_ = false;
+    bool kept_ = false;
     mutable platform::sys::spin_lock folders_lock_;
     std::map<std::string, std::string> remembered_folders_;
 };

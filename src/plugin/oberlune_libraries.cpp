@@ -118,14 +118,21 @@ oberlune_libraries::~oberlune_libraries() = default;
 
 void oberlune_libraries::read() {
     std::optional<std::string> text;
+    bool there = false;
     try {
-        if (settings_folder_.is_valid() && settings_folder_.has_file(libraries_file_name))
-            text = read_small_file(files::filepath(settings_folder_, libraries_file_name), max_list_file_size);
+        there = settings_folder_.is_valid() && settings_folder_.has_file(libraries_file_name);
+        if (there) text = read_small_file(files::filepath(settings_folder_, libraries_file_name), max_list_file_size);
     } catch (const err::exception& e) {
         log_problem(std::string("\"libraries.xml\" not read: ") + e.what());
     }
     if (text) {
         read_text(*text);
+        if (!text->empty() && !listed_) keep_file("it holds no library list");
+        return;
+    }
+    // A list that is there but does not read is the user's: it is never replaced by a scan.
+    if (there) {
+        keep_file("it cannot be read");
         return;
     }
     // No list yet (or none that reads): find what is installed.
@@ -176,6 +183,7 @@ void oberlune_libraries::read_text(const std::string& text) {
         read.push_back(std::move(library));
     }
     if (!in_list && !text.empty()) log_problem("\"libraries.xml\" holds no library list");
+    listed_ = in_list;
 
     std::lock_guard<library_list_lock> hold(lock_);
     libraries_ = std::move(read);
@@ -210,8 +218,17 @@ void oberlune_libraries::save() const {
     save_locked();
 }
 
+void oberlune_libraries::keep_file(const std::string& why) {
+    kept_ = true;
+    // Said once, when it is found (through the error hook, which the logbook takes and the
+    // tests read): what changes later stays in this session.
+    err::log("oberlune_libraries: \"libraries.xml\" is kept as it is (" + why +
+                 "): the libraries it lists are not shown, and changes to the list are not saved",
+             err::log_level_error, err::log_file_and_console);
+}
+
 void oberlune_libraries::save_locked() const {
-    if (!settings_folder_.is_valid()) return;
+    if (!settings_folder_.is_valid() || kept_) return;
     const std::string text = write_text();
     const files::filepath file = files::get_or_create_file(settings_folder_, libraries_file_name);
     files::write_data_to_file(file, memory::data(text.data(), text.size()));

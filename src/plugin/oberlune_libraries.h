@@ -83,8 +83,12 @@ public:
     ~oberlune_libraries() override;
 
     // Reads "libraries.xml"; without one the scan folders are scanned and the list saved.
-    // Never throws for the file: entries that do not read are logged and left out.
+    // Never throws for the file: entries that do not read are logged and left out. A list file
+    // that is there but cannot be read (or holds no list) is kept as it is: it is never written
+    // over in this session, and that is logged once.
     void read();
+    // The list file was there but did not read: saves leave it alone.
+    bool keeps_file() const noexcept { return kept_; }
     // The list from a text (the whole file), replacing the entries.
     void read_text(const std::string& text);
     std::string write_text() const;
@@ -135,12 +139,16 @@ private:
     void scan_folder(const files::filepath& folder);
     bool has_location(const std::string& location) const;
     void save_locked() const;
+    void keep_file(const std::string& why);
 
     mutable library_list_lock lock_;
     container libraries_;
     files::filepath settings_folder_;
     std::vector<files::filepath> scan_folders_;
     files::filepath libraries_home_;
+    // The last text read held a library list.
+    bool listed_ = false;
+    bool kept_ = false;
 };
 
 // Every library, in list order.

@@ -1,5 +1,7 @@
 #include "plugin/patch_files.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <vector>
@@ -37,10 +39,43 @@ bool read_at(files::file& f, uint64_t position, uint8_t* out, uint64_t count, bo
 
 } // namespace
 
-std::string read_patch_file(const files::filepath& path) {
+std::string read_whole_file_within(const files::filepath& path, uint64_t limit) {
+    struct stat info {};
+    if (::stat(path.get_path().c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw files::error::file("read_whole_file_within() this is no file!", path.get_path(), path.get_name());
     files::hdd_file in(path, files::File_Read_Access);
-    const memory::data_ptr bytes = files::read_whole_file(in);
-    return bytes && bytes->get_size() ? std::string(reinterpret_cast<const char*>(bytes->get_data()), bytes->get_size()) : std::string();
+    const uint64_t size = in.size();
+    if (size > limit)
+        throw files::error::file("read_whole_file_within() the file is larger than " + std::to_string(limit) +
+                                     " bytes and is not read!",
+                                 path.get_path(), path.get_name());
+    std::string bytes(std::size_t(size), '\0');
+    uint64_t done = 0;
+    while (done < size) {
+        uint64_t got = 0;
+        in.read(bytes.data() + done, size - done, got);
+        if (got == 0) break;
+        done += got;
+    }
+    // The reader sees the whole file or nothing: one that changed meanwhile is read again later.
+    if (done != size || in.size() != size)
+        throw files::error::file("read_whole_file_within() the file changed while it was read!", path.get_path(),
+                                 path.get_name());
+    return bytes;
+}
+
+std::string read_patch_file(const files::filepath& path) {
+    uint64_t bound = max_patch_file_bytes;
+    {
+        files::hdd_file in(path, files::File_Read_Access);
+        uint8_t head[8];
+        if (in.size() >= 8 && read_at(in, 0, head, 8, false)) bound = 8 + uint64_t(chunks::read_be32(head + 4));
+        if (in.size() > bound)
+            throw files::error::file("read_patch_file() the file is larger than its header says (" +
+                                         std::to_string(bound) + " bytes) and is not read!",
+                                     path.get_path(), path.get_name());
+    }
+    return read_whole_file_within(path, bound);
 }
 
 void write_patch_file(const std::string& target, const std::string& bytes) {

@@ -21,7 +21,17 @@ class global_settings;
 
 namespace patch_files {
 
-// The whole file; file errors pass to the caller.
+// What a file of one chunk can hold at most: its header and the largest payload a size word
+// can give.
+inline constexpr uint64_t max_patch_file_bytes = 8 + 0xFFFFFFFFull;
+
+// The whole file as it is now. A file that is no regular file, or is larger than limit
+// (refused by its size, unread), or that changed size while it was read, throws a file error.
+std::string read_whole_file_within(const files::filepath& path, uint64_t limit = max_patch_file_bytes);
+
+// The whole patch file (one chunk): a file larger than its chunk's header says it is, which no
+// patch file can be, is refused by its size before a byte more is read (a file error); other
+// file errors pass to the caller as read_whole_file_within gives them.
 std::string read_patch_file(const files::filepath& path);
 // The bytes go to a new file beside the target (which need not exist yet) that takes its
 // place only once it is whole. Errors throw a files error naming the target.

@@ -1,10 +1,13 @@
 #include "plugin/program_change_layer_loader.h"
 
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 
 #include "audio/pools/audio_load_context.h"
+#include "base/err/exception.h"
 #include "base/files/directory_iterator.h"
 #include "base/files/file_name.h"
 #include "base/files/folder_operations.h"
@@ -33,6 +36,20 @@ bool is_layer_extension(std::string_view extension) {
         names.remove_prefix(colon + 1);
     }
     return false;
+}
+
+// Files whose problem was logged; bounded, so a folder of many bad files cannot grow it.
+std::mutex g_logged_lock;
+std::set<std::string> g_logged;
+constexpr std::size_t max_logged = 256;
+
+void log_once(const std::string& path, const std::string& problem) {
+    {
+        std::lock_guard<std::mutex> hold(g_logged_lock);
+        if (g_logged.size() >= max_logged || !g_logged.insert(path).second) return;
+    }
+    err::log("program change: \"" + path + "\" is not loaded: " + problem, err::log_level_error,
+             err::log_file_and_console);
 }
 
 } // namespace
@@ -75,7 +92,14 @@ std::unique_ptr<dsp::sampler::layer_audio> program_change_layer_loader::load_pro
     for (files::directory_iterator entry(bank_folder); entry.current.is_valid(); ++entry) {
         const files::filepath& file = entry.current;
         if (file.is_folder() || !matches(file.get_name(), prefix)) continue;
-        const std::string bytes = patch_files::read_patch_file(file);
+        std::string bytes;
+        try {
+            bytes = patch_files::read_patch_file(file);
+        } catch (const err::exception& e) {
+            // Program changes come again and again: the file's problem is said once.
+            log_once(file.get_path(), e.what());
+            throw;
+        }
         if (bytes.empty()) continue;
         // The first file with bytes decides, whether it reads or not.
         std::optional<quendel::filez::audio_load_context> context;

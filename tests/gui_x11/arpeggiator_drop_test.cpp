@@ -87,7 +87,7 @@ TEST(ArpeggiatorDrop, AMidiFileDroppedFromAnotherProgramIsImported) {
     const auto kids = host.children(parent);
     ASSERT_EQ(kids.size(), 1u);
 
-    x11_test::xdnd_source source{kids.front(), "file://" + path + "\r\n"};
+    x11_test::xdnd_source source{parent, "file://" + path + "\r\n"};
     // The header's free part, beside the module's name: the view itself takes it (in the rack
     // the rack hands every drop to the view under it).
     source.x = 120;

@@ -85,7 +85,7 @@ int arranger_window_drop(dsp::sampler::dsp_module& module, sampler_engine& engin
     EXPECT_EQ(kids.size(), 1u);
     int flags = -1;
     if (kids.size() == 1) {
-        x11_test::xdnd_source source{kids.front(), "file://" + path + "\r\n"};
+        x11_test::xdnd_source source{parent, "file://" + path + "\r\n"};
         source.x = 60;
         source.y = 8;
         {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -16,9 +17,13 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +33,7 @@
 #include "gui/drawn_file_dialog.h"
 #include "gui/drawn_form.h"
 #include "hosted_effect.h"
+#include "import_form.h"
 #include "platform/ui/private_bus.h"
 #include "plugin/layer_patch.h"
 #include "ui/file_uri.h"
@@ -113,7 +119,7 @@ public:
         for (unsigned char c : text) key(c == ' ' ? XK_space : KeySym(c));
     }
 
-    // The next window of ours that appears over the screen (override-redirect, viewable, not
+    // The next window of ours that appears over the screen (a menu or a dialog, viewable, not
     // seen before), once it has the keyboard's focus; 0 when none comes in time.
     Window wait_window(int timeout_ms = 20000) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -124,7 +130,7 @@ public:
             for (Window w : children(DefaultRootWindow(display_))) {
                 if (w != focus || std::find(seen_.begin(), seen_.end(), w) != seen_.end()) continue;
                 XWindowAttributes attrs{};
-                if (!XGetWindowAttributes(display_, w, &attrs) || !attrs.override_redirect ||
+                if (!XGetWindowAttributes(display_, w, &attrs) ||
                     attrs.map_state != IsViewable)
                     continue;
                 seen_.push_back(w);
@@ -235,6 +241,31 @@ protected:
         plugin_.idle(host_->display());
     }
 
+    // Whether the process has ended (gone, or a zombie nobody collects) within the time.
+    static bool process_gone(pid_t pid, std::chrono::milliseconds limit = 2s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const std::size_t close = text.rfind(')');
+            if (text.empty() || (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z'))
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+
+    // The host idles the editor until the condition holds (true), or the time is up (false).
+    bool idle_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            plugin_.call(effEditIdle);
+            std::this_thread::sleep_for(5ms);
+        }
+        return true;
+    }
+
     // Whether the fake portal logs a line that starts so within the time (returns once it does).
     static bool logged_within(const std::string& log, const std::string& start, std::chrono::milliseconds limit) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -289,7 +320,11 @@ protected:
 
     // Opens the layer menu and chooses the row the down key reaches after `downs` presses.
     void choose_in_layer_menu(person& p, int downs) {
-        p.click(layer_name_x, layer_name_y);
+        // Where the host's window stands (a window manager frames and places it).
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(p.display(), parent_, DefaultRootWindow(p.display()), 0, 0, &x, &y, &child);
+        p.click(x + layer_name_x, y + layer_name_y);
         const Window menu = p.wait_window();
         ASSERT_NE(menu, 0u) << "the layer menu opened";
         p.keys(XK_Down, downs);
@@ -432,21 +467,7 @@ TEST_F(FileDialogsInHost, SaveAsByTypingANameWritesTheLayerThatLoadOpensAgainAnd
     EXPECT_LT(difference, 1e-4f) << "the loaded layer plays as the saved one did";
 }
 
-// The form of the audio import, as the plug-in asks it: its geometry finds the buttons.
-gui::drawn_form audio_import_form() {
-    ui::form_dialog form;
-    form.width = 480;
-    form.height = 188;
-    for (int i = 0; i < 8; ++i) {
-        ui::form_field f;
-        f.label = "field";
-        f.is_switch = i != 3 && i != 5;
-        form.fields.push_back(f);
-    }
-    form.buttons = {"X-Y-Z", "Multi Key", "Chromatic", "One Key", "Quick Import", "Cancel"};
-    form.default_button = form.cancel_button = 5;
-    return gui::drawn_form(form);
-}
+using x11_test::audio_import_form;
 
 TEST_F(FileDialogsInHost, ImportAudioFilesWithThreeChosenByShiftClickMakesThreeZones) {
     const std::string folder = tmp_.folder("takes");
@@ -556,7 +577,8 @@ TEST_F(FileDialogsInHost, ThePortalAnswersTheMenusAndAHangingOneIsLeftWhenTheWin
     const std::string target = tmp_.folder("via portal") + "/-it's \"mine\" \xc3\xa9.qwil";
     ASSERT_TRUE(bus.start_portal(OBERLUNE_FAKE_PORTAL, "answer", log, {ui::file_uri_from_path(target)}));
     act([&](person& p) { choose_in_layer_menu(p, menu_save_as); });
-    ASSERT_TRUE(std::filesystem::exists(target));
+    // The portal's answer comes to the host's next idles, as the chooser waits on.
+    ASSERT_TRUE(idle_until([&] { return std::filesystem::exists(target); }));
     EXPECT_EQ(zones_in(target), 1u);
     const std::vector<std::string> asked = testing_support::private_bus::log_lines(log);
     char parent[32];
@@ -769,6 +791,279 @@ TEST_F(FileDialogsInHost, AHostThatDestroysItsWindowUnderADialogEndsItCancelled)
     EXPECT_EQ(XGrabKeyboard(p.display(), DefaultRootWindow(p.display()), False, GrabModeAsync, GrabModeAsync, CurrentTime),
               GrabSuccess);
     XUngrabKeyboard(p.display(), CurrentTime);
+}
+
+// A question is a window of the host's window for the window manager (owned by it, in the
+// modal state, with the keyboard focus) and holds no grab: another program takes the pointer
+// while it is open. It ends as cancelled within a second when the host hides the editor or
+// closes it from another thread, whichever chooser serves it; a chooser program is ended with
+// what it started.
+TEST_F(FileDialogsInHost, AQuestionEndsCancelledWhenTheHostHidesOrClosesTheEditor) {
+    const std::string child = tmp_ / "zenity.child";
+    const auto stub_zenity = [&](bool installed) {
+        const std::string path = tmp_ / "bin/zenity";
+        if (!installed) {
+            std::remove(path.c_str());
+            return;
+        }
+        tmp_.file("bin/zenity", "#!/bin/sh\nPATH=/usr/bin:/bin\nsleep 1000 & echo $! > '" + child + "'\nwait\n");
+        ::chmod(path.c_str(), 0755);
+    };
+    const struct {
+        const char* name;
+        bool zenity;
+        bool unmap;  // else the editor is closed from the person's thread
+    } rows[] = {
+        {"the drawn dialog, the host unmaps its window", false, true},
+        {"the drawn dialog, the host closes the editor from another thread", false, false},
+        {"zenity's, the host unmaps its window", true, true},
+        {"zenity's, the host closes the editor from another thread", true, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        stub_zenity(r.zenity);
+        std::remove(child.c_str());
+        std::atomic<bool> closed{false};
+        act([&](person& p) {
+            choose_in_layer_menu(p, menu_save_as);
+            if (r.zenity) {
+                const auto deadline = std::chrono::steady_clock::now() + 20s;
+                while (!std::filesystem::exists(child) && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(10ms);
+                ASSERT_TRUE(std::filesystem::exists(child)) << "zenity was started";
+                std::this_thread::sleep_for(50ms);
+            } else {
+                const Window dialog = file_dialog(p);
+                ASSERT_NE(dialog, 0u);
+                XWindowAttributes attrs{};
+                XGetWindowAttributes(p.display(), dialog, &attrs);
+                EXPECT_FALSE(attrs.override_redirect) << "the window manager manages it";
+                Atom type = 0;
+                int format = 0;
+                unsigned long items = 0, left = 0;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(p.display(), dialog, XInternAtom(p.display(), "_NET_WM_STATE", False), 0, 8, False,
+                                   XA_ATOM, &type, &format, &items, &left, &data);
+                const Atom modal = XInternAtom(p.display(), "_NET_WM_STATE_MODAL", False);
+                EXPECT_TRUE(data && items == 1 && reinterpret_cast<const Atom*>(data)[0] == modal);
+                if (data) XFree(data);
+                // No grab: another program takes the pointer and the keyboard now.
+                EXPECT_EQ(XGrabPointer(p.display(), DefaultRootWindow(p.display()), False, ButtonPressMask,
+                                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime),
+                          GrabSuccess);
+                XUngrabPointer(p.display(), CurrentTime);
+                EXPECT_EQ(XGrabKeyboard(p.display(), DefaultRootWindow(p.display()), False, GrabModeAsync,
+                                        GrabModeAsync, CurrentTime),
+                          GrabSuccess);
+                XUngrabKeyboard(p.display(), CurrentTime);
+                XSync(p.display(), False);
+                if (r.unmap) {
+                    XUnmapWindow(p.display(), parent_);
+                    XSync(p.display(), False);
+                } else {
+                    plugin_.call(effEditClose);
+                    closed = true;
+                }
+                EXPECT_TRUE(p.wait_gone(dialog, 1000)) << "the dialog went within a second";
+                return;
+            }
+            if (r.unmap) {
+                XUnmapWindow(p.display(), parent_);
+                XSync(p.display(), False);
+            } else {
+                plugin_.call(effEditClose);
+                closed = true;
+            }
+            const pid_t started = pid_t(std::stol("0" + testing_support::temp_folder::read(child)));
+            EXPECT_TRUE(process_gone(started)) << "the chooser's own child went with it";
+        });
+        // Cancelled: nothing was saved anywhere.
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp_.path()))
+            EXPECT_NE(entry.path().extension(), ".qwil") << entry.path();
+        // The editor opens again in a window of its own for the next row.
+        if (!closed) plugin_.call(effEditClose);
+        parent_ = host_->make_window(898, 765);
+        ASSERT_EQ(plugin_.open_editor(parent_), 1);
+        plugin_.idle(host_->display());
+    }
+}
+
+// As Ardour runs an editor: its GUI thread calls effEditIdle holding a lock of the plug-in's;
+// removing the plug-in, another thread takes that lock, asks the GUI thread to close the editor
+// and destroy its window, and waits for that. With a question open (drawn, a chooser program,
+// the portal) the remover gets the lock within a second, the question ends cancelled with
+// nothing saved, its window or program goes, and no grab is left.
+TEST_F(FileDialogsInHost, AHostThatIdlesUnderItsLockRemovesThePluginWhileAQuestionWaits) {
+    const std::string child = tmp_ / "zenity.child";
+    testing_support::private_bus bus(tmp_.folder("bus"));
+    const std::string log = tmp_ / "portal.log";
+    const struct {
+        const char* name;
+        enum { drawn, program, portal } chooser;
+    } rows[] = {
+        {"the drawn dialog", decltype(rows[0].chooser)::drawn},
+        {"a chooser program", decltype(rows[0].chooser)::program},
+        {"the portal", decltype(rows[0].chooser)::portal},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::remove((tmp_ / "bin/zenity").c_str());
+        if (r.chooser == r.program) {
+            tmp_.file("bin/zenity", "#!/bin/sh\nPATH=/usr/bin:/bin\nsleep 1000 & echo $! > '" + child + "'\nwait\n");
+            ::chmod((tmp_ / "bin/zenity").c_str(), 0755);
+        }
+        if (r.chooser == r.portal) {
+            if (!bus.why_not().empty()) {
+                std::cout << "no portal row: " << bus.why_not() << "\n";
+                continue;
+            }
+            std::remove(log.c_str());
+            ASSERT_TRUE(bus.start_portal(OBERLUNE_FAKE_PORTAL, "hang", log));
+        }
+        std::mutex host_lock;
+        std::condition_variable changed;
+        bool destroy = false;
+        std::atomic<bool> done{false};
+        std::chrono::steady_clock::duration waited{};
+        Window dialog = 0;
+        std::thread remover([&] {
+            person p;
+            p.note_present();
+            choose_in_layer_menu(p, menu_save_as);
+            pid_t started = 0;
+            if (r.chooser == r.drawn) {
+                dialog = file_dialog(p);
+            } else if (r.chooser == r.program) {
+                const auto deadline = std::chrono::steady_clock::now() + 20s;
+                while (!std::filesystem::exists(child) && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(10ms);
+                started = pid_t(std::stol("0" + testing_support::temp_folder::read(child)));
+            } else {
+                EXPECT_TRUE(logged_within(log, "method ", 20s)) << "the portal was asked";
+            }
+            std::this_thread::sleep_for(100ms);
+            const auto asked = std::chrono::steady_clock::now();
+            {
+                // Past the bound the test closes the editor from here, so that it fails rather
+                // than hangs.
+                bool got = false;
+                while (!(got = host_lock.try_lock()) && std::chrono::steady_clock::now() - asked < 2s)
+                    std::this_thread::sleep_for(1ms);
+                if (!got) {
+                    plugin_.call(effEditClose);
+                    host_lock.lock();
+                }
+                std::unique_lock<std::mutex> hold(host_lock, std::adopt_lock);
+                waited = std::chrono::steady_clock::now() - asked;
+                destroy = true;
+                EXPECT_TRUE(changed.wait_for(hold, 2s, [&] { return !destroy; })) << "the editor closed";
+            }
+            if (dialog) {
+                EXPECT_TRUE(p.wait_gone(dialog, 1000)) << "the dialog went";
+            }
+            if (started) {
+                EXPECT_TRUE(process_gone(started)) << "the chooser program's child went";
+            }
+            if (r.chooser == r.portal) {
+                EXPECT_TRUE(logged_within(log, "closed ", 1s)) << "the request was closed";
+            }
+            EXPECT_EQ(XGrabPointer(p.display(), DefaultRootWindow(p.display()), False, ButtonPressMask, GrabModeAsync,
+                                   GrabModeAsync, None, None, CurrentTime),
+                      GrabSuccess);
+            XUngrabPointer(p.display(), CurrentTime);
+            XSync(p.display(), False);
+            done = true;
+        });
+        // The host's GUI thread.
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (!done && std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard<std::mutex> hold(host_lock);
+                if (destroy) {
+                    plugin_.call(effEditClose);
+                    XDestroyWindow(host_->display(), parent_);
+                    XSync(host_->display(), False);
+                    destroy = false;
+                    changed.notify_all();
+                } else {
+                    plugin_.call(effEditIdle);
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        remover.join();
+        EXPECT_LT(waited, 1s) << "the remover waited for the host's lock";
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp_.path()))
+            EXPECT_NE(entry.path().extension(), ".qwil") << entry.path();
+        parent_ = host_->make_window(898, 765);
+        ASSERT_EQ(plugin_.open_editor(parent_), 1);
+        plugin_.idle(host_->display());
+    }
+}
+
+// zenity opens its window centred on the screen, larger than the editor and owned by nobody:
+// under a window manager the port finds it by the chooser's process group (here a window a
+// wrapper script's child opens), makes it a window of the host's top-level and puts it where
+// the drawn file dialog opens, over the editor; it goes with the editor.
+TEST_F(FileDialogsInHost, AChooserProgramsWindowIsTheHostsAndOpensOverTheEditor) {
+    // The manager from the system's PATH, where the fixture's has only the stub choosers.
+    for (const char* folder : {"/usr/bin", "/usr/local/bin"})
+        if (std::filesystem::exists(std::string(folder) + "/openbox"))
+            std::filesystem::create_symlink(std::string(folder) + "/openbox", tmp_ / "bin/openbox");
+    x11_test::window_manager manager;
+    REQUIRE_WINDOW_MANAGER(manager);
+    plugin_.call(effEditClose);
+    parent_ = host_->make_window(898, 765);
+    ASSERT_EQ(plugin_.open_editor(parent_), 1);
+    plugin_.idle(host_->display());
+    const std::string id_file = tmp_ / "chooser.window";
+    tmp_.file("bin/zenity", std::string("#!/bin/sh\n'") + OBERLUNE_CHOOSER_WINDOW + "' '" + id_file + "' &\nwait\n");
+    ::chmod((tmp_ / "bin/zenity").c_str(), 0755);
+    act([&](person& p) {
+        choose_in_layer_menu(p, menu_save_as);
+        const auto deadline = std::chrono::steady_clock::now() + 20s;
+        Window chooser = 0;
+        while (!chooser && std::chrono::steady_clock::now() < deadline) {
+            chooser = Window(std::stoul("0" + testing_support::temp_folder::read(id_file)));
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_NE(chooser, 0u) << "the chooser showed its window";
+        // Placed once the window manager has placed it, within a moment.
+        gui::CRect at;
+        Window owner = 0;
+        int x = 0, y = 0;
+        const auto placed_by = std::chrono::steady_clock::now() + 2s;
+        for (;;) {
+            XWindowAttributes attrs{};
+            Window child = 0;
+            XGetWindowAttributes(p.display(), chooser, &attrs);
+            XTranslateCoordinates(p.display(), chooser, DefaultRootWindow(p.display()), 0, 0, &x, &y, &child);
+            at = gui::CRect(x, y, x + attrs.width, y + attrs.height);
+            owner = p.owner_of(chooser);
+            if ((owner == parent_ && at.width() == gui::drawn_file_dialog::width) ||
+                std::chrono::steady_clock::now() >= placed_by)
+                break;
+            std::this_thread::sleep_for(20ms);
+        }
+        EXPECT_EQ(owner, parent_) << "a window of the host's top-level";
+        EXPECT_EQ(at.width(), gui::drawn_file_dialog::width);
+        EXPECT_EQ(at.height(), gui::drawn_file_dialog::height);
+        // Where the drawn dialog opens: centred over the editor (the manager's frame aside).
+        gui::CRect editor;
+        {
+            XWindowAttributes attrs{};
+            Window child = 0;
+            XGetWindowAttributes(p.display(), parent_, &attrs);
+            XTranslateCoordinates(p.display(), parent_, DefaultRootWindow(p.display()), 0, 0, &x, &y, &child);
+            editor = gui::CRect(x, y, x + attrs.width, y + attrs.height);
+        }
+        EXPECT_NEAR((at.left + at.right) / 2, (editor.left + editor.right) / 2, 10) << "over the editor";
+        EXPECT_NEAR((at.top + at.bottom) / 2, (editor.top + editor.bottom) / 2, 40) << "over the editor";
+        plugin_.call(effEditClose);
+        EXPECT_TRUE(p.wait_gone(chooser, 1000)) << "the chooser's window went with the editor";
+    });
+    parent_ = host_->make_window(898, 765);
+    ASSERT_EQ(plugin_.open_editor(parent_), 1);
 }
 
 // A folder that nobody can write into (not even root): one alert says why, and nothing else

@@ -245,7 +245,7 @@ TEST_F(X11Port, ExposeRepaintsFromTheBackingSurfaceWithoutDrawingViews) {
 }
 
 TEST_F(X11Port, AnXdndDropOfFileUrisReachesTheViewAsPaths) {
-    xdnd_source source{child_,
+    xdnd_source source{parent_,
                        "file:///tmp/take%20one.wav\r\n# a comment\r\nhttp://example.com/x.wav\r\n"
                        "file://localhost/tmp/two.aif\r\n"};
     {
@@ -262,7 +262,7 @@ TEST_F(X11Port, AnXdndDropOfFileUrisReachesTheViewAsPaths) {
 }
 
 TEST_F(X11Port, ADropWhoseDataNeverArrivesTimesOutAndIsRefused) {
-    xdnd_source source{child_, "file:///tmp/a.wav\r\n", false};
+    xdnd_source source{parent_, "file:///tmp/a.wav\r\n", false};
     {
         other_program program([&] { source.run(); });
         EXPECT_TRUE(program.idle_until_done(*editor_));
@@ -377,14 +377,17 @@ TEST_F(X11Port, TextAndFilesCopiedByAnotherProgramArePastedInTheEditor) {
     }
 }
 
-// Waits for a new override-redirect window on the root, as another program would see it.
+// Waits for a new window on the root, as another program would see it: a menu (override-
+// redirect) or a dialog (owned by a window, for the window manager).
 Window wait_for_popup(client& c, const std::vector<Window>& before) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
         for (Window w : c.children(c.root())) {
             XWindowAttributes attrs{};
+            Window owner = 0;
             if (std::find(before.begin(), before.end(), w) == before.end() &&
-                XGetWindowAttributes(c.display(), w, &attrs) && attrs.override_redirect && attrs.map_state == IsViewable)
+                XGetWindowAttributes(c.display(), w, &attrs) && attrs.map_state == IsViewable &&
+                (attrs.override_redirect || XGetTransientForHint(c.display(), w, &owner)))
                 return w;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

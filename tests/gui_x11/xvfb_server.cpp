@@ -96,6 +96,52 @@ const xvfb_status& start_xvfb() {
     return status;
 }
 
+window_manager::window_manager() {
+    if (!on_path("openbox")) {
+        why_not_ = "openbox is not installed (Debian package openbox, see scripts/deps): test with a window manager skipped";
+        return;
+    }
+    installed_ = true;
+    const pid_t pid = fork();
+    if (pid < 0) {
+        why_not_ = "cannot start openbox";
+        return;
+    }
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (freopen("/dev/null", "w", stderr) == nullptr || freopen("/dev/null", "w", stdout) == nullptr) _exit(127);
+        // No configuration of the user's: the defaults, the same on every machine.
+        execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    pid_ = pid;
+    // Running once it names itself on the root (_NET_SUPPORTING_WM_CHECK).
+    client c;
+    const Atom check = c.atom("_NET_SUPPORTING_WM_CHECK");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, left = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(c.display(), c.root(), check, 0, 1, False, AnyPropertyType, &type, &format, &items, &left,
+                           &data);
+        if (data) XFree(data);
+        if (items == 1) return;
+        usleep(20000);
+    }
+    why_not_ = "openbox did not start";
+}
+
+window_manager::~window_manager() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    // Until its windows' frames are gone again, so the next test meets a bare screen.
+    client c;
+    XSync(c.display(), False);
+}
+
 client::client() {
     display_ = XOpenDisplay(nullptr);
     if (!display_) throw std::runtime_error("cannot open the test display");

@@ -24,6 +24,31 @@ const xvfb_status& start_xvfb();
         if (!xvfb.why_not.empty()) FAIL() << xvfb.why_not;                    \
     } while (0)
 
+// A window manager on the test's display (openbox, as ../shared/tools/host-gui starts it) while
+// the object lives: top-levels are managed (framed, WM_STATE) as on a desktop. Where openbox is
+// not installed the test skips with a message saying so.
+class window_manager {
+public:
+    window_manager();
+    ~window_manager();
+    window_manager(const window_manager&) = delete;
+    window_manager& operator=(const window_manager&) = delete;
+    // Empty once the manager runs.
+    const std::string& why_not() const { return why_not_; }
+    bool installed() const { return installed_; }
+
+private:
+    int pid_ = 0;
+    bool installed_ = false;
+    std::string why_not_;
+};
+
+#define REQUIRE_WINDOW_MANAGER(manager)                                         \
+    do {                                                                        \
+        if (!(manager).installed()) GTEST_SKIP() << (manager).why_not();        \
+        if (!(manager).why_not().empty()) FAIL() << (manager).why_not();        \
+    } while (0)
+
 // A client connection of the test's own (the host, another program), closed on destruction.
 class client {
 public:

@@ -3,7 +3,9 @@
 // next idle pass, which merges its zone into the shown layer and draws it on the map.
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,7 +21,9 @@
 #include "engine/layer/layer_audio.h"
 #include "gui/draw_context.h"
 #include "hosted_effect.h"
+#include "import_form.h"
 #include "plugin/layer_patch.h"
+#include "plugin/project_patch.h"
 #include "vst/vst_interface.h"
 #include "vsthost/oberlune_requests.h"
 #include "xdnd_source.h"
@@ -72,6 +76,26 @@ std::string zone_drop_section_file() {
     return bytes;
 }
 
+// The zones of the plug-in's state (the host's chunk, read back) whose sample's URL ends so.
+std::size_t zone_drop_samples_in_state(x11_test::hosted_effect& plugin, const std::string& ending) {
+    void* data = nullptr;
+    const intptr_t size = plugin.call(effGetChunk, 0, 0, &data);
+    if (!data || size <= 0) return 0;
+    project_patch_reader reader(std::string_view(static_cast<const char*>(data), std::size_t(size)), {}, {}, true,
+                                nullptr);
+    const std::unique_ptr<project> state = reader.release_project();
+    if (!state) return 0;
+    std::size_t found = 0;
+    for (std::size_t m = 0; m < state->get_multi_count(); ++m)
+        for (int32_t l = 0; l < state->get_multi(m).size(); ++l)
+            for (const auto& zone : state->get_multi(m)[std::size_t(l)].get_zones()) {
+                const std::string& url = zone->sample().get_url();
+                if (url.size() >= ending.size() && url.compare(url.size() - ending.size(), ending.size(), ending) == 0)
+                    ++found;
+            }
+    return found;
+}
+
 TEST(ZoneMapDropInHost, ASectionFileDroppedFromAnotherProgramIsDrawnAfterTheNextIdle) {
     REQUIRE_XVFB();
     testing_support::temp_folder tmp;
@@ -119,7 +143,7 @@ TEST(ZoneMapDropInHost, ASectionFileDroppedFromAnotherProgramIsDrawnAfterTheNext
     const CColor before = pixel_at(zone_x, zone_y);
 
     x11_test::xdnd_source source;
-    source.target = kids[0];
+    source.target = parent;
     source.offered = "file://" + section + "\r\n";
     source.x = zone_x;
     source.y = zone_y;
@@ -154,6 +178,157 @@ TEST(ZoneMapDropInHost, ASectionFileDroppedFromAnotherProgramIsDrawnAfterTheNext
     EXPECT_FALSE(after.red == before.red && after.green == before.green && after.blue == before.blue);
     EXPECT_GT(int(after.red), int(after.blue)) << int(after.red) << "," << int(after.green) << "," << int(after.blue);
     plugin.call(effEditClose);
+}
+
+// On a desktop: the host's top-level managed by a window manager, the editor a child of it.
+// A drag source that finds its target as real ones do (the top-level under the pointer, its
+// proxy) lands a WAV on the zone map, whose import asks its layout in a dialog of the host's
+// window; the routing goes again with the editor. A top-level that
+// takes drops itself keeps them.
+TEST(ZoneMapDropInHost, AWavDraggedOntoTheMapOfAnEditorInAManagedTopLevelLands) {
+    REQUIRE_XVFB();
+    x11_test::window_manager manager;
+    REQUIRE_WINDOW_MANAGER(manager);
+    testing_support::temp_folder tmp;
+    testing_support::scoped_environment env;
+    env.set_program_folders(tmp);
+    x11_test::hosted_effect plugin;
+    ASSERT_EQ(plugin.load(OBERLUNE_PLUGIN_FILE, &zone_drop_host), "");
+    x11_test::client host;
+    Display* d = host.display();
+    const std::string folder = tmp.folder("one sample");
+    zone_drop_write_wav(folder + "/tone_C3.wav");
+    std::string path = folder;
+    ASSERT_EQ(plugin.call(effVendorSpecific, vst::oberlune_request::vendor, vst::oberlune_request::load_file, path.data()),
+              1);
+    const std::string dropped = tmp.folder("dragged") + "/take.wav";
+    zone_drop_write_wav(dropped);
+    const Atom aware = host.atom("XdndAware"), proxy = host.atom("XdndProxy");
+    const auto has = [&](Window w, Atom property) {
+        return x11_test::window_property(d, w, property, AnyPropertyType) != 0;
+    };
+    // A top-level the manager has taken: it carries WM_STATE.
+    const auto managed_window = [&] {
+        const Window w = host.make_window(898, 765);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!x11_test::client_with_wm_state(d, w, host.atom("WM_STATE"), 3) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return w;
+    };
+
+    // A host that handles drops on its top-level itself keeps them.
+    {
+        const Window own = managed_window();
+        const long version = 5;
+        XChangeProperty(d, own, aware, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&version), 1);
+        XSync(d, False);
+        ASSERT_EQ(plugin.open_editor(own), 1);
+        plugin.idle(d);
+        EXPECT_FALSE(has(own, proxy));
+        plugin.call(effEditClose);
+        EXPECT_TRUE(has(own, aware)) << "the host's own drop handling stays";
+        XDestroyWindow(d, own);
+    }
+
+    const Window parent = managed_window();
+    ASSERT_NE(x11_test::client_with_wm_state(d, parent, host.atom("WM_STATE"), 3), 0u) << "openbox manages it";
+    ASSERT_EQ(plugin.open_editor(parent), 1);
+    plugin.idle(d);
+    const std::vector<Window> kids = host.children(parent);
+    ASSERT_EQ(kids.size(), 1u);
+    // The page tab "Zones".
+    for (int type : {ButtonPress, ButtonRelease}) {
+        XEvent ev{};
+        ev.xbutton.type = type;
+        ev.xbutton.display = d;
+        ev.xbutton.window = kids[0];
+        ev.xbutton.root = host.root();
+        ev.xbutton.x = 491;
+        ev.xbutton.y = 32;
+        ev.xbutton.button = Button1;
+        ev.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+        ev.xbutton.same_screen = True;
+        XSendEvent(d, kids[0], False, NoEventMask, &ev);
+    }
+    XSync(d, False);
+    plugin.idle(d);
+    const auto pixel_at = [&](int x, int y) {
+        XImage* image = XGetImage(d, parent, x, y, 1, 1, AllPlanes, ZPixmap);
+        const unsigned long p = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return p & 0xffffff;
+    };
+    // Key 12 at zoom 0, as above; the screen point the pointer is at.
+    const int zone_x = 320 + 12 * 10 + 5, zone_y = 341 + 128;
+    (void)pixel_at;
+    int root_x = 0, root_y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, parent, host.root(), zone_x, zone_y, &root_x, &root_y, &child);
+
+    x11_test::xdnd_source source;
+    source.target = parent;
+    source.offered = "file://" + dropped + "\r\n";
+    source.x = root_x;
+    source.y = root_y;
+    std::atomic<bool> done{false};
+    bool asked = false;
+    std::thread other([&] {
+        source.run();
+        // The import asks for its layout in a dialog of the host's window: "Quick Import" (Return
+        // would take the default, "Cancel").
+        const platform::gui::CRect quick = x11_test::audio_import_form().button_rect(4);
+        x11_test::client person;
+        Display* p = person.display();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!asked && std::chrono::steady_clock::now() < deadline) {
+            for (Window frame : person.children(person.root())) {
+                const Window w = x11_test::client_with_wm_state(p, frame, person.atom("WM_STATE"), 2);
+                Window owner = 0;
+                if (!w || !XGetTransientForHint(p, w, &owner) || owner != parent) continue;
+                for (int type : {ButtonPress, ButtonRelease}) {
+                    XEvent click{};
+                    click.xbutton.type = type;
+                    click.xbutton.window = w;
+                    click.xbutton.root = person.root();
+                    click.xbutton.x = int((quick.left + quick.right) / 2);
+                    click.xbutton.y = int((quick.top + quick.bottom) / 2);
+                    click.xbutton.button = Button1;
+                    click.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
+                    click.xbutton.same_screen = True;
+                    XSendEvent(p, w, False, NoEventMask, &click);
+                }
+                XSync(p, False);
+                asked = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        plugin.call(effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    other.join();
+    EXPECT_TRUE(asked) << "the import's question came as a dialog of the host's window";
+    EXPECT_EQ(source.found.top_level, parent);
+    EXPECT_EQ(source.found.receiver, kids[0]) << "the top-level routes drags to the editor";
+    EXPECT_EQ(source.status_flags & 1, 1) << "the map takes a WAV";
+    EXPECT_EQ(source.finished_flags & 1, 1) << "the drop was taken";
+    // The import runs after the answer, on the editor's import worker; the host idles on.
+    const auto holds_take = [&] { return zone_drop_samples_in_state(plugin, "take.wav") == 1; };
+    const auto landed_by = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!holds_take() && std::chrono::steady_clock::now() < landed_by) {
+        plugin.call(effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(holds_take()) << "the layer holds the dropped sample";
+
+    plugin.call(effEditClose);
+    EXPECT_FALSE(has(parent, proxy)) << "the routing goes with the editor";
+    EXPECT_FALSE(has(parent, aware));
 }
 
 } // namespace

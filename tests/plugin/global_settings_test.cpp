@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,49 @@ TEST(GlobalSettings, MissingFileKeepsDefaultsAndWriteReplacesWhole) {
     global_settings read{files::filepath(tmp.path())};
     read.read();
     EXPECT_EQ(read.rf_hdd_preload, 444);
+}
+
+// A settings file that does not read is the user's: what this session changes is not written
+// over it, and its problem is said once. An old one is replaced, as ever.
+TEST(GlobalSettings, AFileThatDoesNotReadIsNeverReplacedByDefaults) {
+    struct row {
+        const char* name;
+        std::string text;
+        std::size_t size;  // the file made this large (sparse); 0: as written
+        bool kept;
+    };
+    const std::string good = "[Setup]\r\nversion = 1.0.3\r\nrf-hdd preload = 900\r\n";
+    const row rows[] = {
+        {"larger than a settings file can be", good, std::size_t(1) << 30, true},
+        {"random bytes", std::string("\x93\x07\xfe random bytes\x01\x02", 18), 0, true},
+        {"a broken section line", "[Setup\r\nversion = 1.0.3\r\n", 0, true},
+        {"older than version 1.0.3", "[Setup]\r\nversion = 1.0.2\r\n", 0, false},
+        {"empty", "", 0, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        temp_folder tmp;
+        const std::string path = tmp.file("settings.cfg", r.text);
+        if (r.size) std::filesystem::resize_file(path, r.size);
+        const std::string before = r.size ? std::string() : temp_folder::read(path);
+        test_support::log_capture log;
+        global_settings settings{files::filepath(tmp.path())};
+        settings.read();
+        EXPECT_EQ(settings.keeps_file(), r.kept);
+        settings.rf_hdd_preload = 444;
+        settings.write();
+        settings.write();
+        if (r.kept) {
+            EXPECT_EQ(std::filesystem::file_size(path), r.size ? r.size : before.size());
+            if (!r.size) EXPECT_EQ(temp_folder::read(path), before);
+            int said = 0;
+            for (const auto& entry : log.at_level(err::log_level_error))
+                said += entry.message.find("is kept as it is") != std::string::npos;
+            EXPECT_EQ(said, 1);
+        } else {
+            EXPECT_EQ(temp_folder::read(path), settings.write_text());
+        }
+    }
 }
 
 TEST(RecentFileList, MostRecentFirstWithoutDuplicates) {

@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../base/sync/log_capture.h"
 #include "base/files/file_access.h"
 #include "base/test_file_size_limit.h"
 #include "base/test_temp_folder.h"
@@ -173,6 +175,49 @@ TEST_F(Libraries, FailedSaveLeavesTheOldList) {
         EXPECT_ANY_THROW(list->toggle_active(tmp / "scan/Drums"));
     }
     EXPECT_EQ(temp_folder::read(tmp / "prefs/libraries.xml"), good);
+}
+
+// A list file that is there but does not read is the user's: the next start finds it as it
+// was, whatever this session changed, and its problem is said once.
+TEST_F(Libraries, AListThatDoesNotReadIsNeverWrittenOver) {
+    const std::string strings = tmp / "scan/Strings";
+    const std::string listed = "<libraries version=\"1\"><library name=\"Mine\" location=\"" + strings + "\"/></libraries>";
+    struct row {
+        const char* name;
+        std::function<void()> make;
+    };
+    const row rows[] = {
+        {"larger than a list can be", [&] {
+             std::filesystem::resize_file(tmp.file("prefs/libraries.xml", listed),
+                                          oberlune_libraries::max_list_file_size + 1);
+         }},
+        {"no list in it", [&] { tmp.file("prefs/libraries.xml", std::string("\x7f\x01\xfe binary", 10)); }},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string path = tmp / "prefs/libraries.xml";
+        r.make();
+        const std::string before = temp_folder::read(path);
+        test_support::log_capture log;
+        auto list = make_list();
+        list->read();
+        EXPECT_TRUE(list->keeps_file());
+        list->rescan();
+        list->add_library(files::filepath(tmp / "scan/Drums"));
+        list->toggle_active(tmp / "scan/Drums");
+        list->save();
+        EXPECT_EQ(temp_folder::read(path), before);
+        int said = 0;
+        for (const auto& entry : log.at_level(err::log_level_error))
+            said += entry.message.find("is kept as it is") != std::string::npos;
+        EXPECT_EQ(said, 1);
+    }
+    // Once it reads again, it is the list.
+    tmp.file("prefs/libraries.xml", listed);
+    auto list = make_list();
+    list->read();
+    EXPECT_FALSE(list->keeps_file());
+    EXPECT_EQ(names(*list), std::vector<std::string>{"Mine"});
 }
 
 TEST_F(Libraries, ValidIteratorFiltersAndHoldsTheLock) {

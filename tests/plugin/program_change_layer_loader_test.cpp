@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../base/sync/log_capture.h"
 #include "base/files/fake_library_list.h"
 #include "base/test_temp_folder.h"
 #include "engine/fake_layers.h"
@@ -76,6 +78,24 @@ TEST(ProgramChangeLayerLoader, AFileThatDoesNotReadEndsTheSearch) {
     tmp.file("programs/Bank 000/010 b.qwil", good);
     program_change_layer_loader loader(nullptr, files::filepath(tmp / "programs"), {}, nullptr, nullptr);
     EXPECT_EQ(loader.load_program("", 0, 10), nullptr);
+}
+
+// A file larger than its header says (a sparse gigabyte of zeros, a layer with bytes after its
+// chunk) is refused by its size before it is read, and said once however often it is asked for.
+TEST(ProgramChangeLayerLoader, AFileLargerThanItCanBeIsRefusedByItsSizeAndSaidOnce) {
+    testing_support::temp_folder tmp;
+    const std::string huge = tmp.file("programs/Bank 000/000 piano.qwil", "");
+    std::filesystem::resize_file(huge, std::uintmax_t(1) << 30);
+    tmp.file("programs/Bank 001/000 tail.qwil", layer_file("tail") + "trailing bytes");
+    program_change_layer_loader loader(nullptr, files::filepath(tmp / "programs"), {}, nullptr, nullptr);
+    for (int bank : {0, 1}) {
+        SCOPED_TRACE(bank);
+        test_support::log_capture log;
+        for (int time = 0; time < 3; ++time) EXPECT_ANY_THROW(loader.load_program("", bank, 0));
+        const auto said = log.at_level(err::log_level_error);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].message.find("larger than its header says"), std::string::npos) << said[0].message;
+    }
 }
 
 // A project filtered to an installed library loads from the library's own program folder;

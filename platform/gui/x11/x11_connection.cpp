@@ -35,7 +35,7 @@ connection::connection() {
     const char* names[] = {"CLIPBOARD", "TARGETS", "UTF8_STRING", "text/plain;charset=utf-8", "text/uri-list",
                            "INCR", "OBERLUNE_SELECTION", "XdndAware", "XdndEnter", "XdndPosition", "XdndStatus",
                            "XdndLeave", "XdndDrop", "XdndFinished", "XdndSelection", "XdndTypeList",
-                           "XdndActionCopy", "WM_STATE"};
+                           "XdndActionCopy", "WM_STATE", "XdndProxy"};
     constexpr int count = int(sizeof(names) / sizeof(names[0]));
     static_assert(sizeof(atoms) == count * sizeof(Atom));
     Atom found[count];

@@ -14,7 +14,7 @@ namespace platform::gui::x11 {
 struct atoms {
     Atom clipboard, targets, utf8_string, text_plain_utf8, uri_list, incr, property;
     Atom xdnd_aware, xdnd_enter, xdnd_position, xdnd_status, xdnd_leave, xdnd_drop, xdnd_finished,
-        xdnd_selection, xdnd_type_list, xdnd_action_copy, wm_state;
+        xdnd_selection, xdnd_type_list, xdnd_action_copy, wm_state, xdnd_proxy;
 };
 
 // A window property as read: for format 32, items are C longs, as Xlib hands them out.

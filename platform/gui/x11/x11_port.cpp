@@ -10,14 +10,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
+#include "gui/drawn_file_dialog.h"
 #include "gui/frame.h"
 #include "gui/gui_log.h"
 #include "gui/uri_list.h"
 #include "gui/x11/x11_input.h"
 #include "gui/x11/x11_registry.h"
 #include "gui/x11/x11_top_level.h"
+#include "ui/question_fiber.h"
 
 namespace platform::gui::x11 {
 
@@ -40,6 +45,21 @@ int remaining_ms(steady::time_point deadline) {
 
 CPoint point_of(int x, int y) { return CPoint(x, y); }
 
+// The process group of a process, from /proc; 0 when it is not there (any more).
+int group_of(long pid) {
+    if (pid <= 0) return 0;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The name in parentheses may hold spaces and parentheses of its own.
+    const std::size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos) return 0;
+    std::istringstream rest(text.substr(name_end + 1));
+    char state = 0;
+    long parent = 0, group = 0;
+    if (!(rest >> state >> parent >> group)) return 0;
+    return int(group);
+}
+
 } // namespace
 
 void use_x11_ports() noexcept {
@@ -52,14 +72,17 @@ std::unique_ptr<window_port> open_port(void* parent, CCoord width, CCoord height
 }
 
 // ---------------------------------------------------------------------------------------------
-// Menus and dialogs: an override-redirect window at root coordinates that grabs the pointer
-// and the keyboard while it exists. Its loop pumps the editor's connection: the editor window
-// is repainted and the clipboard served meanwhile; its other events wait for the next idle.
-// A menu with a submenu open shapes its window to its panels (the X shape extension), so the
-// corner between them stays the host's.
+// Menus and dialogs. A menu is an override-redirect window at root coordinates that grabs the
+// pointer and the keyboard while it exists. A dialog is a window the window manager manages,
+// transient for the host's top-level and in its modal state, placed where asked, with the
+// keyboard focus once it is shown and no grab. The loop pumps the editor's connection: the
+// editor window is repainted and the clipboard served meanwhile; the editor's presses and keys
+// are dropped, so that nothing done to the frozen editor runs once the window closes. A menu
+// with a submenu open shapes its window to its panels (the X shape extension), so the corner
+// between them stays the host's.
 class x11_port::modal : public modal_window {
 public:
-    modal(x11_port& port, const CRect& where) : port_(&port) {
+    modal(x11_port& port, const CRect& where, modal_role role) : port_(&port), role_(role) {
         Display* d = port.display();
         const int screen = DefaultScreen(d);
         // A child of the root takes the root's visual, whatever the host's window uses.
@@ -73,8 +96,9 @@ public:
             port_ = nullptr;
             return;
         }
+        const bool menu = role == modal_role::menu;
         XSetWindowAttributes set{};
-        set.override_redirect = True;
+        set.override_redirect = menu ? True : False;
         set.save_under = True;
         set.event_mask = modal_events;
         set.background_pixmap = None;
@@ -88,6 +112,7 @@ public:
                 gc_ = XCreateGC(d, window_, 0, nullptr);
                 // Owned by the host's window that holds the editor, before anyone sees it mapped.
                 if (owner) XSetTransientForHint(d, window_, owner);
+                if (!menu) describe_dialog(d, where, width, height);
                 XMapRaised(d, window_);
             })) {
             // No window: the loop sees its port lost at once.
@@ -101,12 +126,43 @@ public:
             XGetInputFocus(d, &focus, &revert);
             focus_before_ = focus;
         });
-        grab();
+        if (menu) grab();
         port.modals_.push_back(this);
     }
 
-    // The window must be viewable before it can take the grabs and the focus; a grab another
-    // client holds only costs the window its keys, unless the focus brings them.
+    // What the window manager reads of a dialog: a dialog of the host's window, modal to it,
+    // at the place and of the size asked (not to be resized), closable by the manager.
+    void describe_dialog(Display* d, const CRect& where, CCoord width, CCoord height) {
+        const auto atom = [d](const char* name) { return XInternAtom(d, name, False); };
+        const Atom type = atom("_NET_WM_WINDOW_TYPE_DIALOG"), state = atom("_NET_WM_STATE_MODAL");
+        XChangeProperty(d, window_, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&type), 1);
+        XChangeProperty(d, window_, atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&state), 1);
+        wm_delete_ = atom("WM_DELETE_WINDOW");
+        XSetWMProtocols(d, window_, &wm_delete_, 1);
+        if (XSizeHints* hints = XAllocSizeHints()) {
+            hints->flags = USPosition | PPosition | PMinSize | PMaxSize | PWinGravity;
+            hints->x = int(where.left);
+            hints->y = int(where.top);
+            hints->min_width = hints->max_width = int(width);
+            hints->min_height = hints->max_height = int(height);
+            hints->win_gravity = StaticGravity;
+            XSetWMNormalHints(d, window_, hints);
+            XFree(hints);
+        }
+        if (XWMHints* hints = XAllocWMHints()) {
+            hints->flags = InputHint | StateHint;
+            hints->input = True;
+            hints->initial_state = NormalState;
+            XSetWMHints(d, window_, hints);
+            XFree(hints);
+        }
+        XStoreName(d, window_, "Oberlune");
+    }
+
+    // A menu's window must be viewable before it can take the grabs and the focus; a grab
+    // another client holds only costs the window its keys, unless the focus brings them.
     void grab() {
         if (!port_ || !window_) return;
         Display* d = port_->display();
@@ -162,15 +218,25 @@ public:
     }
 
     bool wait_event(modal_event& event) override {
-        while (port_ && !port_->gone() && window_) {
+        while (port_ && window_ && !port_->questions_end()) {
             Display* d = port_->display();
             XEvent ev;
             if (XCheckWindowEvent(d, window_, modal_events, &ev)) {
+                // Shown: a dialog takes the keyboard (a window that is not viewable refuses it).
+                if (ev.type == MapNotify && role_ == modal_role::dialog)
+                    port_->conn_->trapped([&] { XSetInputFocus(d, window_, RevertToParent, CurrentTime); });
                 if (translate(ev, event)) return true;
                 continue;
             }
-            if (port_->pump_outside_frame()) continue;
-            port_->conn_->wait(100);
+            // The window manager's close button answers as Escape would: nothing chosen.
+            if (XCheckTypedWindowEvent(d, window_, ClientMessage, &ev) && wm_delete_ != None &&
+                Atom(ev.xclient.data.l[0]) == wm_delete_) {
+                event = modal_event{};
+                event.kind = modal_event::closed;
+                return true;
+            }
+            std::vector<pollfd> none;
+            port_->wait(none, 100);
         }
         return false;
     }
@@ -187,8 +253,10 @@ public:
                 Window focus = None;
                 int revert = 0;
                 XGetInputFocus(d, &focus, &revert);
-                XUngrabPointer(d, CurrentTime);
-                XUngrabKeyboard(d, CurrentTime);
+                if (role_ == modal_role::menu) {
+                    XUngrabPointer(d, CurrentTime);
+                    XUngrabKeyboard(d, CurrentTime);
+                }
                 if (gc_) XFreeGC(d, gc_);
                 XDestroyWindow(d, window_);
                 // The focus goes back where it was, unless someone moved it meanwhile.
@@ -256,6 +324,8 @@ private:
     }
 
     x11_port* port_;
+    modal_role role_;
+    Atom wm_delete_ = None;
     Window window_ = 0;
     GC gc_ = nullptr;
     Visual* visual_ = nullptr;
@@ -276,6 +346,8 @@ std::unique_ptr<x11_port> x11_port::create(Window parent, CCoord width, CCoord h
         log_message("x11_port: the host window " + std::to_string(parent) + " does not exist");
         return nullptr;
     }
+    port->questions_ = std::make_unique<ui::question_scope>(reinterpret_cast<const void*>(uintptr_t(parent)));
+    port->route_drops(true);
     register_port(port.get());
     return port;
 }
@@ -319,8 +391,57 @@ bool x11_port::make_window(Window parent, CCoord width, CCoord height) {
     });
 }
 
+void x11_port::route_drops(bool now) {
+    if (gone()) return;
+    const auto when = steady::now();
+    if (!now && when < next_route_check_) return;
+    next_route_check_ = when + std::chrono::seconds(1);
+    const Window top = host_top_level();
+    if (top == drop_checked_ || !top || top == window_) return;
+    unroute_drops();
+    drop_checked_ = top;
+    Display* d = display();
+    const atoms& a = conn_->atom();
+    property_value value;
+    // The host's own drop handling (a toolkit's XdndAware, a proxy of its own) is left alone.
+    if (conn_->read_property(top, a.xdnd_aware, 1, false, AnyPropertyType, value) ||
+        conn_->read_property(top, a.xdnd_proxy, 1, false, AnyPropertyType, value))
+        return;
+    const long version = xdnd_version;
+    const unsigned long proxy = window_;
+    if (conn_->trapped([&] {
+            XChangeProperty(d, window_, a.xdnd_proxy, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&proxy), 1);
+            XChangeProperty(d, top, a.xdnd_proxy, XA_WINDOW, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&proxy), 1);
+            XChangeProperty(d, top, a.xdnd_aware, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&version), 1);
+        }))
+        drop_top_ = top;
+}
+
+void x11_port::unroute_drops() {
+    if (!drop_top_) return;
+    const Window top = drop_top_;
+    drop_top_ = 0;
+    drop_checked_ = 0;
+    Display* d = display();
+    if (!d) return;
+    const atoms& a = conn_->atom();
+    // Only what still points to us: the host may have taken its top-level back meanwhile.
+    property_value value;
+    if (!conn_->read_property(top, a.xdnd_proxy, 1, false, XA_WINDOW, value) || value.format != 32 ||
+        value.items != 1 || *reinterpret_cast<const unsigned long*>(value.bytes.data()) != window_)
+        return;
+    conn_->trapped([&] {
+        XDeleteProperty(d, top, a.xdnd_proxy);
+        XDeleteProperty(d, top, a.xdnd_aware);
+    });
+}
+
 void x11_port::close() {
     if (closed_) return;
+    unroute_drops();
     closed_ = true;
     forget_modals();
     // The backing surface stays with the port object: a handler still running may draw into
@@ -415,7 +536,9 @@ CRect x11_port::screen() const {
     return CRect(0, 0, attrs.width, attrs.height);
 }
 
-std::unique_ptr<modal_window> x11_port::open(const CRect& where) { return std::make_unique<modal>(*this, where); }
+std::unique_ptr<modal_window> x11_port::open(const CRect& where, modal_role role) {
+    return std::make_unique<modal>(*this, where, role);
+}
 
 CPoint x11_port::to_root(const CPoint& where) {
     if (gone()) return where;
@@ -512,10 +635,19 @@ void x11_port::drop_input() {
 bool x11_port::wait(std::vector<pollfd>& fds, int timeout_ms) {
     while (!gone() && pump_outside_frame()) {
     }
-    if (gone()) return false;
+    if (questions_end()) return false;
     drop_input();
     Display* d = display();
     XFlush(d);
+    // On the editor's own stack the host gets its thread back meanwhile; its next call comes
+    // back here for what arrived since, without waiting.
+    if (ui::question_fiber::suspend_current()) {
+        if (questions_end()) return false;
+        timeout_ms = 0;
+        d = display();
+    }
+    // The host's close from another thread wakes the wait at once.
+    fds.push_back({questions_->wake_fd(), POLLIN, 0});
     fds.push_back({ConnectionNumber(d), POLLIN, 0});
     for (pollfd& p : fds) p.revents = 0;
     int result;
@@ -523,18 +655,86 @@ bool x11_port::wait(std::vector<pollfd>& fds, int timeout_ms) {
         result = ::poll(fds.data(), nfds_t(fds.size()), timeout_ms);
     while (result < 0 && errno == EINTR);
     const bool x_ready = fds.back().revents != 0;
-    fds.pop_back();
+    fds.resize(fds.size() - 2);
     if (x_ready) XEventsQueued(d, QueuedAfterReading);
     while (!gone() && pump_outside_frame()) {
     }
     if (!gone()) drop_input();
-    return !gone();
+    return !questions_end();
+}
+
+bool x11_port::place_window_of(int process_group) {
+    if (gone() || process_group <= 0) return true;
+    Display* d = display();
+    const Window top = host_top_level();
+    std::vector<Window> candidates;
+    property_value value;
+    if (conn_->read_property(root_, XInternAtom(d, "_NET_CLIENT_LIST", False), 4096, false, XA_WINDOW, value) &&
+        value.format == 32) {
+        const auto* list = reinterpret_cast<const unsigned long*>(value.bytes.data());
+        candidates.assign(list, list + value.items);
+    } else {
+        // No window manager that lists its clients: the top-levels are the root's children.
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        Status status = 0;
+        conn_->trapped([&] { status = XQueryTree(d, root_, &root, &parent, &children, &count); });
+        if (status && children) candidates.assign(children, children + count);
+        if (children) XFree(children);
+    }
+    const Atom pid_atom = XInternAtom(d, "_NET_WM_PID", False);
+    for (const Window w : candidates) {
+        if (w == top || w == window_) continue;
+        if (!conn_->read_property(w, pid_atom, 1, false, XA_CARDINAL, value) || value.format != 32 || value.items != 1)
+            continue;
+        if (group_of(*reinterpret_cast<const long*>(value.bytes.data())) != process_group) continue;
+        XWindowAttributes attrs{};
+        Status status = 0;
+        // Placed once the window manager has placed it: a move before the map is undone by it.
+        if (!conn_->trapped([&] { status = XGetWindowAttributes(d, w, &attrs); }) || !status ||
+            attrs.map_state != IsViewable)
+            continue;
+        const CRect where =
+            centred_over(owner_area(), screen(), drawn_file_dialog::width, drawn_file_dialog::height);
+        conn_->trapped([&] {
+            if (top) XSetTransientForHint(d, w, top);
+            XMoveResizeWindow(d, w, int(where.left), int(where.top), unsigned(where.width()), unsigned(where.height()));
+        });
+        XFlush(d);
+        return true;
+    }
+    return false;
+}
+
+bool x11_port::questions_end() { return gone() || (questions_ && questions_->ended()) || editor_hidden(); }
+
+bool x11_port::editor_hidden() {
+    if (gone()) return true;
+    const auto now = steady::now();
+    if (now < next_view_check_) return hidden_;
+    next_view_check_ = now + std::chrono::milliseconds(100);
+    Display* d = display();
+    XWindowAttributes attrs{};
+    Status status = 0;
+    if (!conn_->trapped([&] { status = XGetWindowAttributes(d, window_, &attrs); }) || !status) {
+        gone_ = true;
+        return true;
+    }
+    // An editor never shown yet (a question while the host opens it) is not hidden.
+    if (attrs.map_state == IsViewable) {
+        seen_viewable_ = true;
+        hidden_ = false;
+    } else {
+        hidden_ = seen_viewable_;
+    }
+    return hidden_;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Events
 
 void x11_port::pump_events(CFrame& frame) {
+    route_drops(false);
     int handled = 0;
     while (!gone() && !frame.isClosed() && handled < max_events_per_pump && XPending(display()) > 0) {
         Display* d = display();
@@ -719,6 +919,7 @@ void x11_port::drop_enter(const XClientMessageEvent& message) {
     const long version = (message.data.l[1] >> 24) & 0xff;
     if (version < 3) return;
     drop_.source = Window(message.data.l[0]);
+    drop_.target = message.window;
     drop_.version = int(std::min(version, xdnd_version));
     if (message.data.l[1] & 1) {
         // More than three types: the source lists them on its window (bounded).
@@ -764,7 +965,8 @@ void x11_port::drop_position(CFrame& frame, const XClientMessageEvent& message) 
     if (closed_) return;
     XClientMessageEvent status{};
     status.message_type = conn_->atom().xdnd_status;
-    status.data.l[0] = long(window_);
+    // The window the source speaks to answers: through a proxy, the top-level it found.
+    status.data.l[0] = long(drop_.target ? drop_.target : window_);
     // Bit 1: send every position, the views decide per point.
     status.data.l[1] = (accept ? 1 : 0) | 2;
     status.data.l[4] = accept ? long(conn_->atom().xdnd_action_copy) : long(None);
@@ -790,7 +992,7 @@ void x11_port::drop_end(CFrame& frame, const XClientMessageEvent& message, bool 
     if (!dropped || closed_) return;
     XClientMessageEvent finished{};
     finished.message_type = conn_->atom().xdnd_finished;
-    finished.data.l[0] = long(window_);
+    finished.data.l[0] = long(drop.target ? drop.target : window_);
     if (drop.version >= 5) {
         finished.data.l[1] = taken ? 1 : 0;
         finished.data.l[2] = taken ? long(conn_->atom().xdnd_action_copy) : long(None);

@@ -4,14 +4,27 @@
 // connection, dispatches a bounded number of events to the frame, runs the update pass and
 // puts the changed rectangles of the backing surface on the window with XPutImage. Expose is
 // answered from the backing surface without drawing views. The port also answers XDND drops
-// (versions 3 to 5) and the CLIPBOARD selection, and opens the override-redirect windows of
-// menus and dialogs.
+// (versions 3 to 5) and the CLIPBOARD selection, and opens the windows of menus and dialogs.
+//
+// Drag sources look for XdndAware on the top-level window under the pointer, never on a child
+// of it: where the host's top-level that holds the editor has no drop handling of its own (no
+// XdndAware, no XdndProxy), the port makes it route drags to the editor window (XdndAware and
+// XdndProxy on the top-level, XdndProxy on the editor window to itself), and takes that away
+// again when the editor closes. A top-level that handles drops itself keeps them.
 //
 // The host may destroy its window, or close the editor, at any moment: a destroyed window
 // makes the port "gone" (no more events, pointer queries answer no buttons, modal loops end);
-// close releases windows, cursors, images and the connection.
+// close releases windows, cursors, images and the connection. A question (a dialog, a menu, a
+// desktop chooser's wait) also ends, answered "cancelled", when the editor that was shown is
+// hidden (the host unmapped it or its top-level), and when the host closes the editor or the
+// plug-in from any thread (ui::end_questions with the host's window).
+//
+// Dialogs are windows the window manager manages: transient for the host's top-level, in the
+// manager's modal state, with the keyboard focus, and no grab, so every other program stays
+// usable. Only menus, which close on a click outside, are override-redirect and grab.
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +36,7 @@
 #include "gui/x11/x11_image.h"
 #include "ui/back_end.h"
 #include "ui/file_chooser.h"
+#include "ui/question_scope.h"
 
 namespace platform::gui::x11 {
 
@@ -64,7 +78,7 @@ public:
 
     // modal_host: menus and dialogs in root coordinates, transient for the host's window.
     CRect screen() const override;
-    std::unique_ptr<modal_window> open(const CRect& where) override;
+    std::unique_ptr<modal_window> open(const CRect& where, modal_role role = modal_role::menu) override;
     CRect owner_area() const override;
     ui::chooser_owner* chooser_owner() override { return gone() ? nullptr : this; }
 
@@ -73,6 +87,10 @@ public:
     // nothing done to the frozen editor runs once the chooser closes.
     unsigned long transient_for() const override { return gone() ? 0 : host_top_level(); }
     bool wait(std::vector<pollfd>& fds, int timeout_ms) override;
+    // The chooser's viewable top-level (by _NET_WM_PID in the process group, among the window
+    // manager's clients or the root's children): transient for the host's top-level, moved and
+    // sized to where the drawn file dialog opens.
+    bool place_window_of(int process_group) override;
 
     // The host's top-level window that holds the editor: the nearest ancestor the window
     // manager manages (it has WM_STATE), else the ancestor that is a child of the root.
@@ -84,6 +102,9 @@ public:
     Display* display() const { return conn_ ? conn_->display() : nullptr; }
     // The window was destroyed under us or the port was closed.
     bool gone() const { return gone_ || closed_; }
+    // A question of this editor is to end: the port is gone, the editor that was shown is
+    // hidden, or the host closes it.
+    bool questions_end();
     // A point of the editor window in root coordinates.
     CPoint to_root(const CPoint& where);
 
@@ -96,6 +117,7 @@ private:
     class modal;
     struct drop_state {
         Window source = 0;
+        Window target = 0;  // the window the source addresses: the editor's, or the top-level's
         int version = 0;
         bool has_uri_list = false;
         bool fetched = false;
@@ -119,9 +141,15 @@ private:
     void drop_end(CFrame& frame, const XClientMessageEvent& message, bool dropped);
     void fetch_drop(Time time);
     void send_to(Window target, XClientMessageEvent message);
+    // The top-level that holds the editor routes drags to it (again, when the host moved the
+    // editor into another top-level); checked at most once a second.
+    void route_drops(bool now);
+    void unroute_drops();
     void forget_modals();
 
     void drop_input();
+    // The editor window was viewable and is not any more (asked at most every 100 ms).
+    bool editor_hidden();
 
     std::unique_ptr<connection> conn_ = std::make_unique<connection>();
     const void* frame_ = nullptr;
@@ -140,9 +168,17 @@ private:
     bool closed_ = false;
     bool shapes_ = false;  // the server has the shape extension
     drop_state drop_;
+    Window drop_top_ = 0;  // the top-level that routes drags to us; 0 for none
+    Window drop_checked_ = 0;
+    std::chrono::steady_clock::time_point next_route_check_{};
     bool owns_clipboard_ = false;
     ui::pasteboard_content clipboard_;
     std::vector<modal*> modals_;
+    // Named by the host's window: the host's close reaches the port's waits through it.
+    std::unique_ptr<ui::question_scope> questions_;
+    bool seen_viewable_ = false;
+    bool hidden_ = false;
+    std::chrono::steady_clock::time_point next_view_check_{};
 };
 
 } // namespace platform::gui::x11

@@ -43,9 +43,9 @@ public:
         x11_port* port = current_port();
         return port ? port->chooser_owner() : nullptr;
     }
-    std::unique_ptr<modal_window> open(const CRect& where) override {
-        if (x11_port* port = current_port()) return port->open(where);
-        return lost_.open(where);
+    std::unique_ptr<modal_window> open(const CRect& where, modal_role role) override {
+        if (x11_port* port = current_port()) return port->open(where, role);
+        return lost_.open(where, role);
     }
 
 private:

@@ -12,6 +12,7 @@
 #include "engine/sampler_engine.h"
 #include "plugin/hd_access.h"
 #include "plugin/layer_patch.h"
+#include "plugin/patch_files.h"
 
 namespace quendel {
 
@@ -51,26 +52,7 @@ constexpr uint32_t layer_carried_flags = layer_audio::flag_selected | layer_audi
 } // namespace
 
 std::string read_whole_layer_file(const files::filepath& file, uint64_t limit) {
-    if (files::classify_browser_entry(file) != files::browser_entry_kind::file)
-        throw files::error::file("read_whole_layer_file() this is no file!", file.get_path(), file.get_name());
-    files::hdd_file in(file, files::File_Read_Access);
-    const uint64_t size = in.size();
-    if (size > limit)
-        throw files::error::file("read_whole_layer_file() the file is larger than " + std::to_string(limit) +
-                                     " bytes and is not read!",
-                                 file.get_path(), file.get_name());
-    std::string bytes(std::size_t(size), '\0');
-    uint64_t done = 0;
-    while (done < size) {
-        uint64_t got = 0;
-        in.read(bytes.data() + done, size - done, got);
-        done += got;
-    }
-    // The reader sees the whole file or nothing: one that grew meanwhile is read again later.
-    if (in.size() != size)
-        throw files::error::file("read_whole_layer_file() the file changed while it was read!", file.get_path(),
-                                 file.get_name());
-    return bytes;
+    return patch_files::read_whole_file_within(file, limit);
 }
 
 layer_browser_display::layer_browser_display(const CRect& size, VST::Controls::CControlListener* listener,

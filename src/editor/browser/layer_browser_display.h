@@ -12,6 +12,7 @@
 #include "base/chunks/chunk.h"
 #include "editor/browser/browser_display.h"
 #include "editor/browser/layer_browser_info.h"
+#include "plugin/patch_files.h"
 
 class hd_access;
 class sampler_engine;
@@ -80,10 +81,11 @@ private:
 
 // What the layer reader takes at most: one chunk, its header and the largest payload a size
 // word can give.
-inline constexpr uint64_t max_layer_file_bytes = chunks::raw_chunk_header::header_size + chunks::raw_chunk_header::max_payload;
+inline constexpr uint64_t max_layer_file_bytes = patch_files::max_patch_file_bytes;
 
 // The whole file as it is now; a file that changed size while it was read, is larger than
-// limit (refused by its size, unread) or is no regular file, throws a file error.
+// limit (refused by its size, unread) or is no regular file, throws a file error (the
+// plug-in's patch-file reading serves).
 std::string read_whole_layer_file(const files::filepath& file, uint64_t limit = max_layer_file_bytes);
 
 } // namespace quendel

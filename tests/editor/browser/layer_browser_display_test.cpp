@@ -198,13 +198,13 @@ TEST(layer_browser_display, ALayerFileIsReadWholeOnlyWhenItIsARegularFileTheRead
     };
     std::vector<row> rows{
         {plain, ""},
-        {huge, "read_whole_layer_file() the file is larger than " + std::to_string(quendel::max_layer_file_bytes) +
+        {huge, "read_whole_file_within() the file is larger than " + std::to_string(quendel::max_layer_file_bytes) +
                    " bytes and is not read!"},
     };
     for (testing_support::special_kind kind : testing_support::special_kinds) {
         const std::string path = tmp / (std::string(testing_support::special_name(kind)).substr(2) + ".qwil");
         ASSERT_TRUE(specials.make(kind, path));
-        rows.push_back({path, "read_whole_layer_file() this is no file!"});
+        rows.push_back({path, "read_whole_file_within() this is no file!"});
     }
     for (const row& r : rows) {
         testing_support::within_bound("reading " + r.path, [&] {

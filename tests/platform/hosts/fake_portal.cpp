@@ -4,7 +4,9 @@
 //   fake_portal MODE LOG [URI...]
 // MODE: answer (Response 0 with the URIs), cancel (Response 1), hang (no Response; a Close of
 // the request is logged), die (the process ends after the method's reply), no-chooser (the
-// version property is missing), version-N (answers as "answer" with version N).
+// version property is missing), version-N (answers as "answer" with version N), spoofed
+// (another client of the bus first sends a Response 0 with the first URI on the request's
+// path, then the portal answers with the others).
 // It prints "ready" on stdout once it owns the name, and ends when the bus goes.
 #include <dbus/dbus.h>
 
@@ -48,7 +50,8 @@ void strings_in(DBusMessageIter it, std::string& out) {
         if (t == DBUS_TYPE_STRING) {
             const char* s = nullptr;
             dbus_message_iter_get_basic(&it, &s);
-            out += " " + shown(s);
+            out += ' ';
+            out += shown(s);
         } else if (t == DBUS_TYPE_ARRAY || t == DBUS_TYPE_STRUCT || t == DBUS_TYPE_VARIANT || t == DBUS_TYPE_DICT_ENTRY) {
             DBusMessageIter sub;
             dbus_message_iter_recurse(&it, &sub);
@@ -86,7 +89,8 @@ std::string value_text(DBusMessageIter* variant) {
     return out;
 }
 
-void send_response(DBusConnection* connection, const std::string& path, dbus_uint32_t code) {
+void send_response(DBusConnection* connection, const std::string& path, dbus_uint32_t code,
+                   const std::vector<std::string>& uris) {
     DBusMessage* signal = dbus_message_new_signal(path.c_str(), "org.freedesktop.portal.Request", "Response");
     DBusMessageIter args, dict, entry, variant, list;
     dbus_message_iter_init_append(signal, &args);
@@ -98,7 +102,7 @@ void send_response(DBusConnection* connection, const std::string& path, dbus_uin
         dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
         dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "as", &variant);
         dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "s", &list);
-        for (const std::string& uri : g_uris) {
+        for (const std::string& uri : uris) {
             const char* text = uri.c_str();
             dbus_message_iter_append_basic(&list, DBUS_TYPE_STRING, &text);
         }
@@ -182,8 +186,19 @@ DBusHandlerResult handle(DBusConnection* connection, DBusMessage* message, void*
     dbus_message_unref(reply);
     dbus_connection_flush(connection);
     if (g_mode == "die") std::exit(0);
-    if (g_mode == "cancel") send_response(connection, g_request, 1);
-    if (g_mode == "answer" || g_mode.rfind("version-", 0) == 0) send_response(connection, g_request, 0);
+    if (g_mode == "cancel") send_response(connection, g_request, 1, g_uris);
+    if (g_mode == "answer" || g_mode.rfind("version-", 0) == 0) send_response(connection, g_request, 0, g_uris);
+    if (g_mode == "spoofed" && !g_uris.empty()) {
+        DBusError error;
+        dbus_error_init(&error);
+        DBusConnection* other = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+        if (other) {
+            send_response(other, g_request, 0, {g_uris.front()});
+            dbus_connection_close(other);
+            dbus_connection_unref(other);
+        }
+        send_response(connection, g_request, 0, std::vector<std::string>(g_uris.begin() + 1, g_uris.end()));
+    }
     return DBUS_HANDLER_RESULT_HANDLED;
 }
 

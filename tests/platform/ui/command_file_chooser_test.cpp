@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,6 +102,9 @@ TEST(CommandFileChooser, AnswersAreSplitOnTheSeparatorOnly) {
     // Names that hold what other readers split on: line breaks, spaces, quotes, "|".
     const std::string broken = tmp.file("two\nlines.wav", "x");
     const std::string plain = tmp.file("a b 'c' |d|.wav", "x");
+    // A chosen "take\n2.wav" beside a file "take": the second line is no path of its own.
+    const std::string take = tmp.file("take", "x");
+    const std::string take_two = tmp.file("take\n2.wav", "x");
     struct row {
         const char* name;
         chooser_program program;
@@ -122,6 +127,10 @@ TEST(CommandFileChooser, AnswersAreSplitOnTheSeparatorOnly) {
          plain + "\n" + broken + "\n", {plain, broken}},
         {"kdialog: one file keeps its line break", chooser_program::kdialog, dialog_kind::open_file, broken + "\n",
          {broken}},
+        {"kdialog: a piece not beginning with / goes on the path before, though that names a file",
+         chooser_program::kdialog, dialog_kind::open_files, take_two + "\n" + take + "\n", {take_two, take}},
+        {"kdialog: a piece not beginning with / never begins a path", chooser_program::kdialog,
+         dialog_kind::open_files, "2.wav\n/a\n", {"/a"}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -178,7 +187,23 @@ private:
     testing_support::scoped_environment env_;
 };
 
-bool command_process_gone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+// Gone, or only a zombie that its new parent has yet to collect.
+bool command_process_gone(pid_t pid) {
+    if (pid <= 0) return false;
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+// Waits a little for the process to go (its new parent collects it).
+bool command_process_goes(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!command_process_gone(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return command_process_gone(pid);
+}
 
 TEST(CommandFileChooser, AStubOnPathAnswersWithTheBytesOfItsPaths) {
     stub_zenity stub;
@@ -235,11 +260,16 @@ TEST(CommandFileChooser, AStubThatFailsCancelsAndOneThatIsMissingIsUnavailable) 
     EXPECT_NE(missing.why.find("not installed"), std::string::npos);
 }
 
-// A chooser that never answers is ended when the editor goes, and collected: no zombie.
+// A chooser that never answers is ended when the editor goes, and collected: no zombie. A
+// wrapper that shows the dialog from a child of its own is ended with that child.
 TEST(CommandFileChooser, AHangingStubIsEndedWhenTheEditorGoes) {
     stub_zenity stub;
-    for (const char* body : {"exec sleep 1000", "trap '' TERM; while :; do sleep 1; done"}) {
+    const std::string child = stub.folder() / "child";
+    const std::string wrapper = "sleep 1000 & echo $! > '" + child + "'; wait";
+    for (const std::string& body :
+         {std::string("exec sleep 1000"), std::string("trap '' TERM; while :; do sleep 1; done"), wrapper}) {
         SCOPED_TRACE(body);
+        std::remove(child.c_str());
         stub.body(body);
         command_file_chooser zenity(chooser_program::zenity);
         command_owner owner(5);
@@ -249,6 +279,11 @@ TEST(CommandFileChooser, AHangingStubIsEndedWhenTheEditorGoes) {
         EXPECT_GT(owner.waits, 5);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
         EXPECT_TRUE(command_process_gone(stub.pid()));
+        if (body == wrapper) {
+            const pid_t started = pid_t(std::stol("0" + testing_support::temp_folder::read(child)));
+            ASSERT_GT(started, 0);
+            EXPECT_TRUE(command_process_goes(started)) << "the wrapper's child is left on screen";
+        }
     }
 }
 

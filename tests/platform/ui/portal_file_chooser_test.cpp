@@ -157,6 +157,52 @@ TEST_F(PortalFileChooser, EachKindAsksWhatItNeeds) {
     }
 }
 
+// Another client of the bus answers first on the request's path: only the portal's answer counts.
+TEST_F(PortalFileChooser, OnlyThePortalThatHoldsTheRequestAnswersIt) {
+    const std::string spoof = tmp_.file("planted.wav", "x");
+    const std::string chosen = tmp_.file("chosen.wav", "x");
+    ASSERT_TRUE(start("spoofed", {file_uri_from_path(spoof), file_uri_from_path(chosen)}));
+    portal_file_chooser portal;
+    portal_owner owner;
+    const chooser_outcome outcome = portal.run(question(dialog_kind::open_file, tmp_.path()), owner);
+    ASSERT_EQ(outcome.kind, chooser_outcome::answered) << outcome.why;
+    EXPECT_EQ(outcome.answer.paths, std::vector<std::string>{chosen});
+}
+
+// Each opens on the caller's folder: a save over a file that is there shows it chosen; a portal
+// too old to be told the folder of an open dialog leaves it to a chooser that can.
+TEST_F(PortalFileChooser, TheDialogOpensOnTheCallersFolder) {
+    const std::string folder = tmp_.folder("takes");
+    const std::string there = tmp_.file("takes/take.wav", "x");
+    ASSERT_TRUE(start("answer", {file_uri_from_path(there)}));
+    {
+        portal_file_chooser portal;
+        portal_owner owner;
+        EXPECT_EQ(portal.run(question(dialog_kind::save_file, folder, {"wav"}, "take.wav"), owner).kind,
+                  chooser_outcome::answered);
+        EXPECT_TRUE(logged_has("option current_file " + there + "\\x00"));
+        EXPECT_TRUE(logged_has("option current_folder " + folder + "\\x00"));
+    }
+    const struct {
+        const char* name;
+        file_dialog q;
+        chooser_outcome::kind_type kind;
+    } rows[] = {
+        {"an open dialog with a folder", question(dialog_kind::open_file, folder), chooser_outcome::unavailable},
+        {"an open dialog without one", question(dialog_kind::open_file), chooser_outcome::answered},
+        {"a save, whose folder every version takes", question(dialog_kind::save_file, folder, {}, "new.wav"),
+         chooser_outcome::answered},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        ASSERT_TRUE(start("version-3", {file_uri_from_path(there)}));
+        portal_file_chooser portal;
+        portal_owner owner;
+        const chooser_outcome outcome = portal.run(r.q, owner);
+        EXPECT_EQ(outcome.kind, r.kind) << outcome.why;
+    }
+}
+
 TEST_F(PortalFileChooser, ACancelOrAPortalThatDiesGivesCancelled) {
     for (const char* mode : {"cancel", "die"}) {
         SCOPED_TRACE(mode);
