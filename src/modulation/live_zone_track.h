@@ -78,6 +78,9 @@ private:
     region_snapshot snapshot() const noexcept;
     void stop_at_beat(double position) noexcept;
     void release_count() noexcept;
+    // The host moved its position by `jump` beats at this block's start: a looping track goes
+    // on from where its pattern falls in the host's song time, its passes cut at once.
+    void keep_place(double jump) noexcept;
 
     object_pool<live_zone_track>* pool_ = nullptr;
     midi_base* layer_ = nullptr;
@@ -100,6 +103,8 @@ private:
     bool key_velocity_ = false;
     const dsp::sampler::arranger_settings* settings_ = nullptr;
     bool previous_bar_pending_ = false;
+    // Beats into the window at which the next pass starts after a relocation; -1 for none.
+    double restart_offset_ = -1.0;
     int32_t trigger_frame_ = -1;
     bool counted_ = false;
 };

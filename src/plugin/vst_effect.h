@@ -36,8 +36,10 @@ public:
     static constexpr int32_t version = oberlune::vst_version;
     static constexpr const char* default_program_name = "Default";
     static constexpr const char* autoload_file_name = "Autoload.qwip";
-    // The host time the plug-in asks for each block: playing, position, tempo, bars, signature.
-    static constexpr int32_t time_info_filter = 0x2E02;
+    // The host time the plug-in asks for each block: playing, position, tempo, bars, loop
+    // positions, signature.
+    static constexpr int32_t time_info_filter =
+        kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid;
     // How often the engine frees what its blocks let go of when the host sends no idle calls.
     static constexpr uint32_t housekeeping_interval_ms = 250;
     // Voices whose modulators the class pools hold ready before a block needs them.
@@ -138,7 +140,14 @@ private:
     // The audio thread only notes an error; the next call from the host logs it.
     void note_process_error(const char* message) noexcept;
     void log_process_error();
-    void synchronize_time(int32_t frames) noexcept;
+    // The musical clock for the block from what the host's time information gives: its
+    // position while its transport plays (or the position moves), its tempo alone while it
+    // stops or gives no position, the project's own tempo when it gives neither. Returns the
+    // frames up to the end of the host's loop when the loop ends inside the block (the rest
+    // of the block then starts at the loop's start), else all of them.
+    int32_t synchronize_time(int32_t frames) noexcept;
+    // The clock for the rest of a block whose first part reached the end of the host's loop.
+    void synchronize_after_loop(int32_t frames) noexcept;
     void send_midi_out(int32_t frames) noexcept;
     void install_program_changes() noexcept;
     void reserve_for_blocks(int32_t frames);
@@ -152,6 +161,19 @@ private:
     media_synchronization clock_;
     vst::vst_master master_;
     vst::vst_time_info_synchronization time_sync_;
+    // The host's position at the last block (audio thread only), to tell a stopped transport
+    // from a moving one where the host says nothing of its transport.
+    double last_host_position_ = 0.0;
+    bool has_last_host_position_ = false;
+    // Where the rest of a block starts that crossed the end of the host's loop.
+    struct loop_rest {
+        media_synchronization::time_signature signature{4, 4};
+        double position = 0.0;
+        double bar_start = 0.0;
+        double tempo = -1.0;
+    } loop_rest_;
+    // The host's output pointers moved past the part of a block before its loop's end.
+    std::vector<float*> loop_outputs_;
     std::array<std::atomic<float>, parameter_count> parameter_values_{};
     VST::quendel::effect_automation_receiver receiver_;
     // The host of hosted plug-ins' editor windows, which the slots of the engine and of the
