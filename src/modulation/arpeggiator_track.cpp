@@ -48,6 +48,7 @@ void arpeggiator_track::start(arpeggiator_dsp_module* module, midi::midi_base* l
                               midi::object_pool<arpeggiator_track>* pool) noexcept {
     pool_ = pool;
     clock_ = module->get_clock();
+    started_in_ = clock_->get_block_count();
     id_ = 0;
     active_ = true;
     in_use_ = true;
@@ -235,13 +236,16 @@ void arpeggiator_track::process_block() {
     const double frames_per_beat = clock_->get_frames_per_beat();
     const double block = clock_->get_position_advance();
     double b = stopped_ && stop_position_ < block ? stop_position_ : block;
+    // A step that falls on the block's end (a rounding error before it) is the next block's.
+    const double margin = frame_rounding / frames_per_beat;
 
     if (module_->is_off()) {
         end_sounding(0);
         active_ = false;
         return;
     }
-    if (clock_->is_relocated()) keep_place(clock_->get_relocation());
+    // A track started in this block took its times from the block's clock already.
+    if (clock_->is_relocated() && clock_->get_block_count() != started_in_) keep_place(clock_->get_relocation());
     const int32_t velocity = std::clamp(velocity_ + module_->get_velocity_offset(), 0, 127);
     const double shortest = shortest_step_ms / clock_->get_ms_per_beat();
     // Each step's frame from the block start: adding the truncated frames of each step would
@@ -249,7 +253,7 @@ void arpeggiator_track::process_block() {
     double at = 0.0;
     int32_t frame = 0;
 
-    while (next_step_ < b) {
+    while (next_step_ < b - margin) {
         const double t = std::max(next_step_, 0.0);
         at += t;
         frame = int32_t(at * frames_per_beat + frame_rounding);

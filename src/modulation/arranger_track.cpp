@@ -197,12 +197,13 @@ void arranger_track::start_pass(double t, int32_t slot, double position) noexcep
     slot_ = slot;
     position_ = position;
     pattern_length_ = length;
+    pattern_tick_ = length / window;
     pass_length_ = length - position;
     next_start_ = t + pass_length_;
 }
 
 void arranger_track::keep_place(double jump) noexcept {
-    if (stopped_ || slot_ == 0 || !(pattern_length_ > 0.0)) return;
+    if (stopped_ || slot_ == 0 || !(pattern_length_ > 0.0) || !(pattern_tick_ > 0.0)) return;
     const double length = pattern_length_;
     const auto wrapped = [length](double at) { return at - std::floor(at / length) * length; };
     const double was = wrapped(position_);
@@ -211,7 +212,9 @@ void arranger_track::keep_place(double jump) noexcept {
     const double apart = std::fabs(now - was);
     if (apart < tolerance || length - apart < tolerance) return;
     list_->cut_by_id(id_);
-    start_pass(0.0, slot_, now);
+    // A pass starts at a whole tick of its pattern: the first one after that point, a moment later.
+    const double whole = std::ceil(now / pattern_tick_ - 1e-6) * pattern_tick_;
+    start_pass(whole - now, slot_, whole);
 }
 
 void arranger_track::process_block() {

@@ -88,6 +88,7 @@ private:
     double change_time_ = 0.0;
     double pass_length_ = 0.0;
     double pattern_length_ = 0.0; // of the pattern that plays
+    double pattern_tick_ = 0.0;   // beats of one of its ticks
     double stop_position_ = 0.0;
     double position_ = 0.0; // beats into the pattern at `cursor_`
     double cursor_ = 0.0;   // beats from the block start that position_ refers to

@@ -13,6 +13,7 @@ namespace midi {
 void live_zone_track::start(const setup& s, object_pool<live_zone_track>* pool) noexcept {
     pool_ = pool;
     clock_ = s.clock;
+    started_in_ = s.clock->get_block_count();
     id_ = s.id;
     active_ = true;
     layer_ = s.layer;
@@ -47,6 +48,8 @@ live_zone_track::region_snapshot live_zone_track::snapshot() const noexcept {
     if (region_play_list* list = region_->get_play_list()) {
         now.window = list->get_window_beats();
         now.play_mode = list->get_play_mode();
+        const double ticks_per_beat = double(list->get_resolution()) * list->get_speed_factor();
+        if (ticks_per_beat > 0.0) now.tick = 1.0 / ticks_per_beat;
         list->release_deferred();
     }
     return now;
@@ -92,8 +95,9 @@ void live_zone_track::note_off(int32_t key, int32_t release_velocity, int32_t fr
 void live_zone_track::keep_place(double jump) noexcept {
     // A track that plays once, or that a release is ending, goes on as it is.
     if (stopped_ || finished_ || play_mode_ != midi_region::play_loop) return;
-    const double window = snapshot().window;
-    if (!(window > 0.0)) return;
+    const region_snapshot region = snapshot();
+    const double window = region.window;
+    if (!(window > 0.0) || !(region.tick > 0.0)) return;
     // Where in its window the pattern stands at the block start, before and after the move.
     const auto wrapped = [window](double at) { return at - std::floor(at / window) * window; };
     const double was = wrapped(-next_start_);
@@ -102,15 +106,19 @@ void live_zone_track::keep_place(double jump) noexcept {
     const double apart = std::fabs(now - was);
     if (apart < tolerance || window - apart < tolerance) return;
     list_->cut_by_id(id_);
-    next_start_ = 0.0;
-    restart_offset_ = window - now < tolerance ? 0.0 : now;
+    // A pass starts at a whole tick of its window: the first one after that point, a moment later.
+    const double whole = std::ceil(now / region.tick - 1e-6) * region.tick;
+    next_start_ = whole - now;
+    restart_offset_ = whole < window - tolerance ? whole : 0.0;
+    if (restart_offset_ == 0.0) next_start_ = window - now;
     previous_bar_pending_ = false;
 }
 
 void live_zone_track::process_block() {
     if (!active_) return;
     trigger_frame_ = -1;
-    if (clock_->is_relocated()) keep_place(clock_->get_relocation());
+    // A track started in this block took its times from the block's clock already.
+    if (clock_->is_relocated() && clock_->get_block_count() != started_in_) keep_place(clock_->get_relocation());
     const double block = clock_->get_position_advance();
     double b = block;
     if (stopped_ && stop_position_ < b) b = stop_position_; // no pass starts after a stop

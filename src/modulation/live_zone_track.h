@@ -74,6 +74,7 @@ private:
     struct region_snapshot {
         double window;
         int32_t play_mode;
+        double tick = 0.0; // beats of one tick, at the region's speed
     };
     region_snapshot snapshot() const noexcept;
     void stop_at_beat(double position) noexcept;
@@ -105,6 +106,7 @@ private:
     bool previous_bar_pending_ = false;
     // Beats into the window at which the next pass starts after a relocation; -1 for none.
     double restart_offset_ = -1.0;
+    uint64_t started_in_ = 0; // the clock's block count at the start
     int32_t trigger_frame_ = -1;
     bool counted_ = false;
 };

@@ -128,6 +128,7 @@ void media_synchronization::advance() noexcept {
     }
     tempo_changed_ = false;
     relocation_ = 0.0;
+    ++block_count_;
 }
 
 double media_synchronization::beats_to_next_bar(double tolerance_ms, double x) const noexcept {

@@ -108,6 +108,8 @@ public:
     // block ended; 0 when it played on (within relocation_tolerance_ms).
     double get_relocation() const noexcept { return relocation_; }
     bool is_relocated() const noexcept { return relocation_ != 0.0; }
+    // Blocks advanced since the clock was made: which block a track's times were taken in.
+    uint64_t get_block_count() const noexcept { return block_count_; }
     static constexpr double relocation_tolerance_ms = 1.0;
 
 private:
@@ -149,4 +151,5 @@ private:
     int32_t update_frames_ = 0;
     bool tempo_changed_ = true;
     double relocation_ = 0.0;
+    uint64_t block_count_ = 0;
 };
