@@ -150,6 +150,8 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
     midi_out_list_.resize((sizeof(VstEvents) + midi_out_capacity * sizeof(VstEvent*)) / sizeof(uint64_t) + 1);
     reserve_for_blocks(block_size_);
     autoload();
+    // The names the host reads first are those of the assignments loaded now.
+    named_assignments_.store(engine_->host_assignment_digest(), std::memory_order_relaxed);
     // The state the host starts from, for the editor to tell it of edits.
     if (editors) note_state_seen();
     // Last: the editor reads the engine and the state it holds from here on.
@@ -278,7 +280,12 @@ intptr_t CVSTEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, v
         // there the engine logs and frees what its blocks left behind (its own housekeeper
         // does it too, for hosts that idle no plug-in).
         if (opcode == effIdle || opcode == effEditIdle) engine_->housekeeping();
-        return audio_effect::dispatcher(opcode, index, value, ptr, opt);
+        const bool names_may_change = opcode == effIdle || opcode == effEditIdle || opcode == effSetChunk;
+        const intptr_t answer = audio_effect::dispatcher(opcode, index, value, ptr, opt);
+        // The host's idle calls, and a state it set, are where it hears that its parameters'
+        // names changed (effClose has deleted the instance by now: no member is read after it).
+        if (names_may_change) tell_host_if_names_changed();
+        return answer;
     } catch (const err::exception& e) {
         set_error(std::string("CVSTEffect::dispatcher() opcode ") + std::to_string(opcode) + ": " + e.what());
     } catch (const std::exception& e) {
@@ -504,16 +511,30 @@ float CVSTEffect::getParameter(int32_t index) {
     return parameter_values_[std::size_t(index)].load(std::memory_order_relaxed);
 }
 
+oberlune::host_parameter_texts CVSTEffect::parameter_texts(int32_t index) {
+    dsp::sampler::automation_item assigned;
+    // The assignment is copied under the engine's locks; the texts are formed after.
+    const bool found = index >= 0 && index < parameter_count && engine_->find_host_parameter_assignment(index, assigned);
+    return oberlune::texts_of_host_parameter(index, found ? &assigned : nullptr, getParameter(index));
+}
+
 void CVSTEffect::getParameterName(int32_t index, char* text) {
-    char name[24];
-    std::snprintf(name, sizeof name, "Param%d", int(index + 1));
-    copy_text(text, name, kVstMaxParamStrLen + 1);
+    copy_text(text, parameter_texts(index).name.data(), kVstMaxParamStrLen + 1);
+}
+
+void CVSTEffect::getParameterLabel(int32_t index, char* text) {
+    copy_text(text, parameter_texts(index).label.data(), kVstMaxParamStrLen + 1);
 }
 
 void CVSTEffect::getParameterDisplay(int32_t index, char* text) {
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "%.3f", double(getParameter(index)));
-    copy_text(text, shown, kVstMaxParamStrLen + 1);
+    copy_text(text, parameter_texts(index).display.data(), kVstMaxParamStrLen + 1);
+}
+
+bool CVSTEffect::tell_host_if_names_changed() {
+    const uint64_t now = engine_->host_assignment_digest();
+    if (now == named_assignments_.exchange(now, std::memory_order_acq_rel)) return false;
+    updateDisplay();
+    return true;
 }
 
 // ---- state -----------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "plugin/editor_link.h"
 #include "plugin/effect_automation_receiver.h"
 #include "plugin/global_data.h"
+#include "plugin/host_parameter_texts.h"
 #include "plugin/program_change_layer_loader.h"
 #include "vst/audio_effect.h"
 #include "vsthost/obl_gui_vst_fx_gui.h"
@@ -70,7 +71,11 @@ public:
 
     void setParameter(int32_t index, float value) override;
     float getParameter(int32_t index) override;
+    // A parameter that an assignment drives is named after its target ("Volume"), its label
+    // and display give the target's unit and value ("dB", "-6.0"); an unassigned one is
+    // "Param<n>" with its plain value. At most kVstMaxParamStrLen characters each.
     void getParameterName(int32_t index, char* text) override;
+    void getParameterLabel(int32_t index, char* text) override;
     void getParameterDisplay(int32_t index, char* text) override;
 
     // A state chunk is at most this long both ways: getChunk answers in 32 bits.
@@ -114,6 +119,10 @@ public:
     // project being modified) and the state counts as seen. True when the host was told. Each
     // call serialises the state, so the editor calls it only once input has come.
     bool tell_host_if_state_changed();
+    // Any thread but the audio thread, with no engine lock held: when a host parameter's
+    // assignment came, went or changed its target since the host last read the names, the host
+    // is told to read them again (audioMasterUpdateDisplay). True when it was told.
+    bool tell_host_if_names_changed();
 
 private:
     // The editor's side of program changes and state loading; null without an editor.
@@ -140,6 +149,8 @@ private:
     // The audio thread only notes an error; the next call from the host logs it.
     void note_process_error(const char* message) noexcept;
     void log_process_error();
+    // The texts of a host parameter, formed with no engine lock held.
+    oberlune::host_parameter_texts parameter_texts(int32_t index);
     // The musical clock for the block from what the host's time information gives: its
     // position while its transport plays (or the position moves), its tempo alone while it
     // stops or gives no position, the project's own tempo when it gives neither. Returns the
@@ -189,6 +200,8 @@ private:
     // host sets, so that a comparison begun before one is dropped.
     std::atomic<uint64_t> seen_state_{0};
     std::atomic<uint64_t> state_generation_{0};
+    // The digest of the host-parameter assignments the host's names were read for.
+    std::atomic<uint64_t> named_assignments_{0};
     mutable platform::sys::spin_lock error_lock_;
     std::string last_error_;
 

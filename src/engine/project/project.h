@@ -161,6 +161,14 @@ public:
     bool is_host_parameter_assigned(int32_t number);
     // marks[n] = 1 for every host parameter n that the project or any layer assigns (128 entries).
     void mark_assigned_host_parameters(uint8_t* marks);
+    // marks[n] = 1 for every host parameter n that set_automation_value of the mixer target
+    // feeds back to (its host items that are not bypassed).
+    void mark_fed_host_parameters(const dsp::sampler::automation_item& target, uint8_t* marks);
+    // The first item of host parameter n: the project's own (mixer targets), then the layers'
+    // in set and layer order. False when none assigns it.
+    bool find_host_assignment(int32_t number, dsp::sampler::automation_item& found);
+    // A digest of every host-parameter item of the project and its layers.
+    uint64_t host_assignment_digest();
     // marks[n] = 1 for every source n of the kind used in the query's container: the
     // project's for mixer targets, else the selected layer's (128 entries).
     void mark_assigned_sources(const dsp::sampler::automation_item& query, int32_t kind, uint8_t* marks);
