@@ -70,17 +70,20 @@ struct automation_item {
     void set_flag(uint32_t flag, bool on) noexcept { flags = on ? flags | flag : flags & ~flag; }
     // Type and the four address words.
     bool same_target(const automation_item& other) const noexcept;
-    // A digest of the host-parameter items of a list (their numbers and targets), mixed into
-    // seed: it moves whenever an assignment of a host parameter comes, goes or changes target.
+    // A digest of the host-parameter items of a list (their numbers and targets, and the
+    // owner's id): it moves whenever an assignment of a host parameter comes, goes or changes
+    // target, and is 0 for a list without one. Digests of several lists add up.
     template <class Items>
-    static uint64_t host_digest(const Items& items, uint64_t seed) noexcept {
-        uint64_t d = seed * 0x9e3779b97f4a7c15u + 1;
+    static uint64_t host_digest(const Items& items, uint64_t owner) noexcept {
+        uint64_t sum = 0;
         for (const automation_item& i : items) {
             if (i.kind != kind_host) continue;
+            uint64_t d = 0xcbf29ce484222325u ^ owner;
             for (const int32_t word : {i.source_number, i.target_type, i.section_id, i.address, i.group_id, i.parameter})
                 d = (d ^ uint64_t(uint32_t(word))) * 0x100000001b3u;
+            sum += d;
         }
-        return d;
+        return sum;
     }
 
     // A source value 0..1 through inversion, curve and range: what the target receives.

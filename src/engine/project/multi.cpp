@@ -180,7 +180,7 @@ bool multi::find_host_assignment(int32_t number, automation_item& found) {
 uint64_t multi::host_assignment_digest() {
     section_lock hold(list_section_);
     uint64_t digest = 0;
-    for (const layer_audio& layer : layers_) digest = digest * 31 + layer.host_assignment_digest();
+    for (const layer_audio& layer : layers_) digest += layer.host_assignment_digest();
     return digest;
 }
 

@@ -228,7 +228,7 @@ uint64_t project::host_assignment_digest() {
         spin_hold hold(automation_lock_);
         digest = automation_item::host_digest(automation_.items(), 0);
     }
-    for (multi& set : multis_) digest = digest * 31 + set.host_assignment_digest();
+    for (multi& set : multis_) digest += set.host_assignment_digest();
     return digest;
 }
 
