@@ -122,19 +122,12 @@ TEST(arranger_track, continue_starts_the_new_pattern_where_the_old_one_had_reach
 // 65) on beat 1. When the host jumps at 2.05 the pattern goes on from where the song puts it;
 // a jump by whole bars changes nothing.
 TEST(arranger_track, a_host_jump_keeps_the_pattern_in_its_place_in_the_song) {
-    struct jump_case {
-        const char* name;
-        double jump_to;     // song beats, or beats on from where the song would go on
-        bool on_from_there;
-        double next_note;   // song beats
-        int32_t next_key;
-    };
-    const jump_case cases[] = {
+    const track_test::jump_case cases[] = {
         {"ahead into the bar", 5.37, false, 6.0, 62},
         {"ahead by a whole bar: nothing moves", 4.0, true, 7.0, 64},
         {"back before the pattern's start", 0.55, false, 1.0, 60},
     };
-    for (const jump_case& c : cases) {
+    for (const track_test::jump_case& c : cases) {
         SCOPED_TRACE(c.name);
         rig g(arranger_dsp_module::mode_easy, 0, 0, arranger_dsp_module::start_next_count);
         g.module->set_track_region(0, 1, beats_from(60));

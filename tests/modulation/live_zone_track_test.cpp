@@ -70,20 +70,12 @@ TEST(live_zone_track, is_playing_region_only_in_live_mode_and_until_the_stop) {
 // goes on from where the song puts it, the note sounding at the jump ends at once, and a jump
 // by whole bars changes nothing.
 TEST(live_zone_track, a_looping_track_keeps_its_place_in_the_song_when_the_host_jumps) {
-    struct jump_case {
-        const char* name;
-        double jump_to;   // song beats, or beats on from where the song would go on
-        bool on_from_there;
-        double next_note; // song beats
-        int32_t next_key;
-        bool cut;         // the note sounding at the jump ends at its first frame
-    };
-    const jump_case cases[] = {
+    const track_test::jump_case cases[] = {
         {"ahead into the bar", 5.37, false, 6.0, 62, true},
         {"ahead by a whole bar: nothing moves", 4.0, true, 7.0, 64, false},
         {"back before the start: the pattern comes round to its start there", 0.55, false, 1.0, 60, true},
     };
-    for (const jump_case& c : cases) {
+    for (const track_test::jump_case& c : cases) {
         SCOPED_TRACE(c.name);
         midi::midi_region_ex region;
         fill_region(region, 3840, {{0, 480, 60, 100}, {960, 480, 62, 100}, {1920, 480, 64, 100}, {2880, 480, 65, 100}});

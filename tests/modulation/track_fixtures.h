@@ -64,6 +64,16 @@ inline void fill_region(midi::midi_region_ex& region, int32_t end,
     region.assign_and_rebuild(r);
 }
 
+// A host's jump in the middle of a track's play and the note that must come next.
+struct jump_case {
+    const char* name;
+    double jump_to;     // song beats, or beats on from where the song would go on
+    bool on_from_there;
+    double next_note;   // song beats
+    int32_t next_key;
+    bool cut = false;   // the note sounding at the jump ends at the jump's first frame
+};
+
 struct rig {
     media_synchronization clock;
     recorder layer;

@@ -70,11 +70,21 @@ public:
         env.set_program_folders(tmp);
         tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\n");
     }
-    ~HostTransport() override {
-        if (effect) {
-            effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
-            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-        }
+    ~HostTransport() override { close(); }
+
+    void close() {
+        if (!effect) return;
+        effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
+        effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+        effect = nullptr;
+    }
+    // A new plug-in in a host whose transport starts as the set-up makes it.
+    void open_afresh(const std::function<void(recording_host::transport_state&)>& set_up) {
+        close();
+        host.transport = recording_host::transport_state{};
+        host.reset();
+        set_up(host.transport);
+        open();
     }
 
     // The plug-in at 48 kHz with one layer: an arpeggiator (up, one octave, sixteenths) and
@@ -210,14 +220,7 @@ TEST_F(HostTransport, APlayingTransportReachesTheClockAndTheNotesLandOnItsSixtee
     };
     for (const transport_case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (effect) {
-            effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
-            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-        }
-        host.transport = recording_host::transport_state{};
-        host.reset();
-        c.set_up(host.transport);
-        open();
+        open_afresh(c.set_up);
         play_beats(c.beats_before_press);
         press();
         play_beats(c.beats_after_press);
@@ -296,15 +299,10 @@ TEST_F(HostTransport, WithoutAHostPositionTheClockRunsOnItsOwnAndTheNotesFallOnI
     };
     for (const own_case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (effect) {
-            effect->dispatcher(effect, effMainsChanged, 0, 0, nullptr, 0.0f);
-            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-        }
-        host.transport = recording_host::transport_state{};
-        host.transport.gives = c.gives;
-        host.transport.tempo = c.tempo;
-        host.reset();
-        open();
+        open_afresh([&](recording_host::transport_state& t) {
+            t.gives = c.gives;
+            t.tempo = c.tempo;
+        });
         const double frames_per_beat = transport_rate * 60.0 / c.clock_tempo;
         play(int64_t(1.3 * frames_per_beat));
         press();

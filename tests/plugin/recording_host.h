@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/vst_test_host.h"
 #include "vst/vst_interface.h"
 
 namespace test_support {
@@ -114,18 +115,13 @@ public:
             render(effect, n, done);
             done += n;
         }
+        // What is left belongs to the blocks after this one.
+        for (queued_event& e : queued_) e.frame -= frames;
     }
 
     // Events the next block delivers before its render (frame offsets in that block).
     void queue_note(uint8_t status, uint8_t note, uint8_t velocity, int32_t frame = 0) {
-        VstMidiEvent e{};
-        e.type = kVstMidiType;
-        e.byteSize = int32_t(sizeof e);
-        e.deltaFrames = frame;
-        e.midiData[0] = char(status);
-        e.midiData[1] = char(note);
-        e.midiData[2] = char(velocity);
-        queued_.push_back(e);
+        queued_.push_back({status, note, velocity, frame});
     }
 
     // ---- what the plug-in did ----
@@ -167,25 +163,15 @@ private:
     template <class Effect>
     void render(Effect* effect, int32_t n, int32_t offset_in_host_block) {
         fill_time();
-        if (!queued_.empty()) {
-            // Events belong to the host's block; those for this part go with it.
-            std::vector<VstMidiEvent> now, later;
-            for (VstMidiEvent e : queued_) {
-                e.deltaFrames -= offset_in_host_block;
-                if (e.deltaFrames < n) now.push_back(e);
-                else later.push_back(e);
-            }
-            queued_.clear();
-            for (VstMidiEvent& e : later) e.deltaFrames += offset_in_host_block + n;
-            queued_ = later;
-            if (!now.empty()) {
-                std::vector<intptr_t> storage((sizeof(VstEvents) + now.size() * sizeof(VstEvent*)) / sizeof(intptr_t) + 1);
-                auto* list = reinterpret_cast<VstEvents*>(storage.data());
-                list->numEvents = int32_t(now.size());
-                for (std::size_t i = 0; i < now.size(); ++i) VstEventSlots(list)[i] = reinterpret_cast<VstEvent*>(&now[i]);
-                effect->dispatcher(effect, effProcessEvents, 0, 0, list, 0.0f);
-            }
+        // Events belong to the host's block; those for this part go with it, the rest wait.
+        host_events now;
+        std::vector<queued_event> later;
+        for (const queued_event& e : queued_) {
+            if (e.frame - offset_in_host_block < n) now.add(e.status, e.note, e.velocity, e.frame - offset_in_host_block);
+            else later.push_back(e);
         }
+        queued_ = later;
+        if (now.size() != 0) effect->dispatcher(effect, effProcessEvents, 0, 0, now.list(), 0.0f);
         std::vector<std::vector<float>> out(std::size_t(std::max(effect->numOutputs, 0)), std::vector<float>(std::size_t(n)));
         std::vector<float*> pointers;
         for (auto& c : out) pointers.push_back(c.data());
@@ -278,7 +264,11 @@ private:
     std::mutex lock_;
     std::vector<call> calls_;
     std::vector<sent_event> sent_;
-    std::vector<VstMidiEvent> queued_;
+    struct queued_event {
+        uint8_t status, note, velocity;
+        int32_t frame; // in the host's block
+    };
+    std::vector<queued_event> queued_;
     std::vector<segment> segments_;
     VstTimeInfo time_{};
     int64_t block_start_ = 0;
