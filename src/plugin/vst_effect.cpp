@@ -283,7 +283,7 @@ intptr_t CVSTEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, v
         const bool names_may_change = opcode == effIdle || opcode == effEditIdle || opcode == effSetChunk;
         const intptr_t answer = audio_effect::dispatcher(opcode, index, value, ptr, opt);
         // The host's idle calls, and a state it set, are where it hears that its parameters'
-        // names changed (effClose has deleted the instance by now: no member is read after it).
+        // names changed.
         if (names_may_change) tell_host_if_names_changed();
         return answer;
     } catch (const err::exception& e) {

@@ -314,7 +314,8 @@ void project::set_host_tempo(int32_t frames, double tempo, media_synchronization
     spin_hold hold(process_lock_);
     media_synchronization* clock = clock_for_block(true, tempo);
     if (clock == nullptr) return;
-    clock->set_time_signature(signature);
+    // Following MIDI clock, the clock keeps its own signature as it keeps its timing.
+    if (clock->get_mode() != media_synchronization::mode_midi_clock) clock->set_time_signature(signature);
     clock->set_block_size(frames);
 }
 
