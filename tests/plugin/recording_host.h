@@ -145,7 +145,6 @@ public:
     std::vector<int64_t> note_on_frames(int32_t note) { return note_ons(note, &sent_event::song_frame); }
     // The same counted in the frames the host rendered (a stopped transport's song stands still).
     std::vector<int64_t> note_on_rendered_frames(int32_t note) { return note_ons(note, &sent_event::rendered); }
-    int block() const { return block_; }
 
 private:
     std::vector<int64_t> note_ons(int32_t note, int64_t sent_event::*frame) {
