@@ -14,14 +14,15 @@ void CControl::bounceValue() {
     if (value_ < min_) value_ = min_;
 }
 
+// The editor decides what the host hears of the edit: it knows what the control drives.
 void CControl::beginEdit() {
     if (listener_) listener_->controlBeginEdit(nullptr, this);
-    if (frame_) frame_->beginEdit(tag_);
+    if (frame_) frame_->beginEdit(this);
 }
 
 void CControl::endEdit() {
     if (listener_) listener_->controlEndEdit(nullptr, this);
-    if (frame_) frame_->endEdit(tag_);
+    if (frame_) frame_->endEdit(this);
 }
 
 bool CControl::isDirty() const { return value_ != old_value_ || CView::isDirty(); }

@@ -173,12 +173,12 @@ void CFrame::setCursor(CCursorType cursor) {
     if (port_ && !closed_) port_->set_cursor(cursor);
 }
 
-void CFrame::beginEdit(int32_t index) {
-    if (editor_) editor_->beginEdit(index);
+void CFrame::beginEdit(CControl* control) {
+    if (editor_) editor_->beginEdit(control);
 }
 
-void CFrame::endEdit(int32_t index) {
-    if (editor_) editor_->endEdit(index);
+void CFrame::endEdit(CControl* control) {
+    if (editor_) editor_->endEdit(control);
 }
 
 void CFrame::invalidRect(const CRect& rect) {

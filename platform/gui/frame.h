@@ -80,9 +80,9 @@ public:
     void setCursor(CCursorType cursor);
     CCursorType getCursor() const { return cursor_; }
 
-    // Begin and end of an edit of the parameter index, on to the editor and the host.
-    void beginEdit(int32_t index);
-    void endEdit(int32_t index);
+    // Begin and end of a control's edit, on to the editor, which tells the host.
+    void beginEdit(CControl* control);
+    void endEdit(CControl* control);
 
     // Adds a rectangle (frame coordinates) to repaint in the next pass.
     void invalidRect(const CRect& rect);

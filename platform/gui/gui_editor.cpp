@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "gui/control.h"
 #include "gui/frame.h"
 #include "vst/audio_effect.h"
 
@@ -57,6 +58,14 @@ void AEffGUIEditor::beginEdit(int32_t index) {
 
 void AEffGUIEditor::endEdit(int32_t index) {
     if (effect_) effect_->endEdit(index);
+}
+
+void AEffGUIEditor::beginEdit(CControl* control) {
+    if (control) beginEdit(control->getTag());
+}
+
+void AEffGUIEditor::endEdit(CControl* control) {
+    if (control) endEdit(control->getTag());
 }
 
 void AEffGUIEditor::doIdleStuff() {

@@ -15,6 +15,7 @@ class audio_effect;
 
 namespace platform::gui {
 
+class CControl;
 class CFrame;
 
 class AEffGUIEditor : public platform::vst::effect_editor {
@@ -33,9 +34,13 @@ public:
 
     // May come from any thread: the base touches nothing.
     virtual void setParameter(int32_t /*index*/, float /*value*/) {}
-    // Through the plug-in object to the host.
+    // Through the plug-in object to the host: an edit of the host parameter index.
     virtual void beginEdit(int32_t index);
     virtual void endEdit(int32_t index);
+    // A control's edit (its drag, its click): the host parameter of the control's tag here; an
+    // editor that knows what its controls drive says which parameters the edit changes.
+    virtual void beginEdit(CControl* control);
+    virtual void endEdit(CControl* control);
     // Inside handlers: the window's events, an update pass and a flush.
     void doIdleStuff();
     // Asks the host for a window of this size.

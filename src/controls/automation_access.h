@@ -48,6 +48,16 @@ struct layer_reading {
     int32_t layer_id = 0;   // 0 without a layer
 };
 
+// A control that stands for an automatable target (the automation-aware controls): the
+// editor asks it which one, to tell the host which of its parameters an edit changes.
+class automated_control {
+public:
+    virtual const automation_item& get_automation_target() const = 0;
+
+protected:
+    ~automated_control() = default;
+};
+
 class automation_access {
 public:
     virtual ~automation_access() = default;

@@ -35,7 +35,7 @@ using VST::Controls::menu_ref;
 
 // What every automation_ control adds to its `_ex` base.
 template <class Base>
-class automation_form : public Base {
+class automation_form : public Base, public automated_control {
 public:
     template <class... BaseArgs>
     automation_form(automation_access* access, const automation_item& t, bool custom_learn, bool extended_entries,
@@ -58,6 +58,7 @@ public:
     automation_state read_state() const {
         return engine != nullptr ? engine->get_automation_state(target) : automation_state{};
     }
+    const automation_item& get_automation_target() const override { return target; }
 
     automation_access* engine;
     automation_item target;

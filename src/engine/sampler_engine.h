@@ -196,6 +196,13 @@ public:
     // container (the project's for types 6 and 7, else the selected layer's). 128 entries;
     // numbers outside 0..127 are not marked.
     void mark_used_host_parameters(uint8_t* table);
+    // Outer lock only: table[n] becomes 1 for every host parameter n that an edit of the
+    // target changes (set_automation_value reports its new value to the host).
+    void mark_edited_host_parameters(const dsp::sampler::automation_item& target, uint8_t* table);
+    // Critical section: the assignment the host's parameter list names host parameter n after
+    // (project::find_host_assignment); false when none. The digest of all of them.
+    bool find_host_parameter_assignment(int32_t number, dsp::sampler::automation_item& found);
+    uint64_t host_assignment_digest();
     void mark_used_sources(const dsp::sampler::automation_item& target, int32_t kind, uint8_t* table);
     // Critical section: the target's first assignment of the kind (-1 any) into found; false
     // when none (or no selected layer for a layer target).

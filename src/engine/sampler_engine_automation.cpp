@@ -72,6 +72,24 @@ sampler_engine::automation_reading sampler_engine::get_automation_value(const au
     return {1, v.value};
 }
 
+void sampler_engine::mark_edited_host_parameters(const automation_item& target, uint8_t* table) {
+    outer_hold hold(outer_lock_);
+    if (is_project_target(target))
+        current().mark_fed_host_parameters(target, table);
+    else if (const layer_audio* layer = target_layer(current(), target))
+        layer->mark_fed_host_parameters(target, table);
+}
+
+bool sampler_engine::find_host_parameter_assignment(int32_t number, automation_item& found) {
+    section_hold hold(section_);
+    return current().find_host_assignment(number, found);
+}
+
+uint64_t sampler_engine::host_assignment_digest() {
+    section_hold hold(section_);
+    return current().host_assignment_digest();
+}
+
 void sampler_engine::mark_used_host_parameters(uint8_t* table) {
     section_hold hold(section_);
     current().mark_assigned_host_parameters(table);

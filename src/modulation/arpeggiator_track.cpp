@@ -18,6 +18,14 @@ constexpr double sixteenth = 0.25;
 // the block.
 constexpr double shortest_step_ms = 1.0;
 
+// A step is posted at the frame its time falls on; rounding errors of the beat arithmetic far
+// below this must not move it to the frame before.
+constexpr double frame_rounding = 1e-6;
+
+// Swing at a point f (0..1) of a beat counted from the first step: the first half stretched by
+// the factor o, the second compressed by 2 - o. The shift of the step from the straight grid.
+double swing_shift(double f, double o) noexcept { return (f < 0.5 ? o * f : 0.5 * o + (f - 0.5) * (2.0 - o)) - f; }
+
 // Up & down over k octaves: its steps in the octave and order tables.
 constexpr arpeggiator_track::step_range k_up_down[5] = {{10, 12}, {12, 16}, {16, 22}, {22, 30}, {0, 10}};
 
@@ -40,6 +48,7 @@ void arpeggiator_track::start(arpeggiator_dsp_module* module, midi::midi_base* l
                               midi::object_pool<arpeggiator_track>* pool) noexcept {
     pool_ = pool;
     clock_ = module->get_clock();
+    started_in_ = clock_->get_block_count();
     id_ = 0;
     active_ = true;
     in_use_ = true;
@@ -192,24 +201,62 @@ int32_t arpeggiator_track::sort_held() noexcept {
     return count;
 }
 
+void arpeggiator_track::keep_place(double jump) noexcept {
+    // The time since the first step as the host's song counts it now.
+    const double elapsed = unswung_ + jump;
+    const double tolerance = sync_tolerance_ms / clock_->get_ms_per_beat();
+    // The straight time, since the first step, of the step that comes next.
+    double grid = 0.0;
+    if (midi_file_mode()) {
+        // One pass through the pattern ends the track: where it stands in it stays as it is.
+        if (one_cycle_ != 0 || pattern_count_ <= 0) return;
+        double cycle = 0.0;
+        for (int32_t i = 1; i <= pattern_count_; ++i) cycle += speed_factor_ * (*steps_)[std::size_t(i)].beats;
+        if (!(cycle > 0.0)) return;
+        const double turns = std::floor((elapsed + tolerance) / cycle);
+        const double into = elapsed - turns * cycle;
+        // The first note of the pattern at or after that point; past the last, the next turn's.
+        double note_at = 0.0;
+        int32_t index = 0;
+        while (index < pattern_count_ && note_at < into - tolerance)
+            note_at += speed_factor_ * (*steps_)[std::size_t(++index)].beats;
+        grid = turns * cycle + note_at;
+        pattern_index_ = index % pattern_count_ - 1;
+    } else {
+        const double length = std::max(speed_factor_ * sixteenth, shortest_step_ms / clock_->get_ms_per_beat());
+        grid = std::ceil((elapsed - tolerance) / length) * length;
+    }
+    swing_offset_ = swing_shift(grid - std::floor(grid), swing_factor_);
+    next_step_ = grid + swing_offset_ - elapsed;
+    unswung_ = elapsed;
+}
+
 void arpeggiator_track::process_block() {
     if (!active_) return;
     const double frames_per_beat = clock_->get_frames_per_beat();
     const double block = clock_->get_position_advance();
     double b = stopped_ && stop_position_ < block ? stop_position_ : block;
+    // A step that falls on the block's end (a rounding error before it) is the next block's.
+    const double margin = frame_rounding / frames_per_beat;
 
     if (module_->is_off()) {
         end_sounding(0);
         active_ = false;
         return;
     }
+    // A track started in this block took its times from the block's clock already.
+    if (clock_->is_relocated() && clock_->get_block_count() != started_in_) keep_place(clock_->get_relocation());
     const int32_t velocity = std::clamp(velocity_ + module_->get_velocity_offset(), 0, 127);
     const double shortest = shortest_step_ms / clock_->get_ms_per_beat();
+    // Each step's frame from the block start: adding the truncated frames of each step would
+    // move later steps of a block by a frame.
+    double at = 0.0;
     int32_t frame = 0;
 
-    while (next_step_ < b) {
+    while (next_step_ < b - margin) {
         const double t = std::max(next_step_, 0.0);
-        frame += int32_t(t * frames_per_beat);
+        at += t;
+        frame = int32_t(at * frames_per_beat + frame_rounding);
         unswung_ += t;
 
         double length = speed_factor_ * sixteenth;
@@ -222,11 +269,9 @@ void arpeggiator_track::process_block() {
         }
         length = std::max(length, shortest);
 
-        // Swing: the first half of each beat stretched by O, the second compressed by 2 - O.
+        // Swing: h is the straight time of the next step since the first.
         const double h = unswung_ - swing_offset_ + length;
-        const double f = h - std::floor(h);
-        const double o = swing_factor_;
-        const double offset = (f < 0.5 ? o * f : 0.5 * o + (f - 0.5) * (2.0 - o)) - f;
+        const double offset = swing_shift(h - std::floor(h), swing_factor_);
         const double next = length - swing_offset_ + offset;
         swing_offset_ = offset;
 

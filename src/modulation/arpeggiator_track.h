@@ -72,11 +72,16 @@ private:
     int32_t sort_held() noexcept;
     // Ends the track at a step: the note sounding ends there.
     void finish(int32_t frame, bool one_cycle_end) noexcept;
+    // The host moved its position by `jump` beats at this block's start: the next step goes
+    // where the track's steps fall in the host's song time (its grid counted from the first
+    // step), so that a loop or a relocation keeps them on the host's beats.
+    void keep_place(double jump) noexcept;
 
     midi::object_pool<arpeggiator_track>* pool_ = nullptr;
     midi::midi_base* layer_ = nullptr;
     arpeggiator_dsp_module* module_ = nullptr;
     double next_step_ = 0.0;
+    uint64_t started_in_ = 0; // the clock's block count at the start
     int32_t velocity_ = 127;
     midi::note_list held_;
     int32_t mode_ = 0;

@@ -174,7 +174,8 @@ void arranger_track::start_pass(double t, int32_t slot, double position) noexcep
     if (!has_events || !(length > 0.0)) return;
 
     const double ms = 1.0 / clock_->get_ms_per_beat();
-    if (position + ms >= length) position -= std::floor((position + ms) / length) * length;
+    // A place before the pattern's start (the host looped back past it) counts in whole turns too.
+    if (position + ms >= length || position < 0.0) position -= std::floor((position + ms) / length) * length;
     if (position < 0.0) position = 0.0;
 
     midi::midi_play_back_track::setup pass;
@@ -195,12 +196,30 @@ void arranger_track::start_pass(double t, int32_t slot, double position) noexcep
     list_->start_pass(pass); // a refused pass is counted by the list; the track goes on
     slot_ = slot;
     position_ = position;
+    pattern_length_ = length;
+    pattern_tick_ = length / window;
     pass_length_ = length - position;
     next_start_ = t + pass_length_;
 }
 
+void arranger_track::keep_place(double jump) noexcept {
+    if (stopped_ || slot_ == 0 || !(pattern_length_ > 0.0) || !(pattern_tick_ > 0.0)) return;
+    const double length = pattern_length_;
+    const auto wrapped = [length](double at) { return at - std::floor(at / length) * length; };
+    const double was = wrapped(position_);
+    const double now = wrapped(position_ + jump);
+    const double tolerance = media_synchronization::relocation_tolerance_ms / clock_->get_ms_per_beat();
+    const double apart = std::fabs(now - was);
+    if (apart < tolerance || length - apart < tolerance) return;
+    list_->cut_by_id(id_);
+    // A pass starts at a whole tick of its pattern: the first one after that point, a moment later.
+    const double whole = std::ceil(now / pattern_tick_ - 1e-6) * pattern_tick_;
+    start_pass(whole - now, slot_, whole);
+}
+
 void arranger_track::process_block() {
     if (!active_) return;
+    if (clock_->is_relocated()) keep_place(clock_->get_relocation());
     const double block = clock_->get_position_advance();
     const double b = stopped_ && stop_position_ < block ? stop_position_ : block;
     const chord_view now = view();

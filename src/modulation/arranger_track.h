@@ -71,6 +71,9 @@ private:
     const midi::chord& current_chord() noexcept;
     // Starts a pass of (playing bank, slot) at t; returns false when it started nothing.
     void start_pass(double t, int32_t slot, double position) noexcept;
+    // The host moved its position by `jump` beats at this block's start: the pattern that
+    // plays goes on from where it falls in the host's song time, its pass cut at once.
+    void keep_place(double jump) noexcept;
 
     midi::object_pool<arranger_track>* pool_ = nullptr;
     midi::midi_base* layer_ = nullptr;
@@ -84,6 +87,8 @@ private:
     double next_start_ = 0.0;
     double change_time_ = 0.0;
     double pass_length_ = 0.0;
+    double pattern_length_ = 0.0; // of the pattern that plays
+    double pattern_tick_ = 0.0;   // beats of one of its ticks
     double stop_position_ = 0.0;
     double position_ = 0.0; // beats into the pattern at `cursor_`
     double cursor_ = 0.0;   // beats from the block start that position_ refers to

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "modulation/media_synchronization.h"
 #include "modulation/midi_play_back_track.h"
 #include "modulation/play_back_list.h"
 
@@ -12,6 +13,7 @@ namespace midi {
 void live_zone_track::start(const setup& s, object_pool<live_zone_track>* pool) noexcept {
     pool_ = pool;
     clock_ = s.clock;
+    started_in_ = s.clock->get_block_count();
     id_ = s.id;
     active_ = true;
     layer_ = s.layer;
@@ -35,6 +37,7 @@ void live_zone_track::start(const setup& s, object_pool<live_zone_track>* pool) 
     play_mode_ = now.play_mode;
     pass_length_ = now.window;
     previous_bar_pending_ = s.start_mode == 8;
+    restart_offset_ = -1.0;
     trigger_frame_ = s.frame_offset;
     region_->playing.add_reference();
     counted_ = true;
@@ -45,6 +48,8 @@ live_zone_track::region_snapshot live_zone_track::snapshot() const noexcept {
     if (region_play_list* list = region_->get_play_list()) {
         now.window = list->get_window_beats();
         now.play_mode = list->get_play_mode();
+        const double ticks_per_beat = double(list->get_resolution()) * list->get_speed_factor();
+        if (ticks_per_beat > 0.0) now.tick = 1.0 / ticks_per_beat;
         list->release_deferred();
     }
     return now;
@@ -87,9 +92,33 @@ void live_zone_track::note_off(int32_t key, int32_t release_velocity, int32_t fr
     if (!stopped_) stop_at_beat(double(frame_offset) / clock_->get_frames_per_beat());
 }
 
+void live_zone_track::keep_place(double jump) noexcept {
+    // A track that plays once, or that a release is ending, goes on as it is.
+    if (stopped_ || finished_ || play_mode_ != midi_region::play_loop) return;
+    const region_snapshot region = snapshot();
+    const double window = region.window;
+    if (!(window > 0.0) || !(region.tick > 0.0)) return;
+    // Where in its window the pattern stands at the block start, before and after the move.
+    const auto wrapped = [window](double at) { return at - std::floor(at / window) * window; };
+    const double was = wrapped(-next_start_);
+    const double now = wrapped(-next_start_ + jump);
+    const double tolerance = media_synchronization::relocation_tolerance_ms / clock_->get_ms_per_beat();
+    const double apart = std::fabs(now - was);
+    if (apart < tolerance || window - apart < tolerance) return;
+    list_->cut_by_id(id_);
+    // A pass starts at a whole tick of its window: the first one after that point, a moment later.
+    const double whole = std::ceil(now / region.tick - 1e-6) * region.tick;
+    next_start_ = whole - now;
+    restart_offset_ = whole < window - tolerance ? whole : 0.0;
+    if (restart_offset_ == 0.0) next_start_ = window - now;
+    previous_bar_pending_ = false;
+}
+
 void live_zone_track::process_block() {
     if (!active_) return;
     trigger_frame_ = -1;
+    // A track started in this block took its times from the block's clock already.
+    if (clock_->is_relocated() && clock_->get_block_count() != started_in_) keep_place(clock_->get_relocation());
     const double block = clock_->get_position_advance();
     double b = block;
     if (stopped_ && stop_position_ < b) b = stop_position_; // no pass starts after a stop
@@ -104,7 +133,10 @@ void live_zone_track::process_block() {
                 break;
             }
             double offset = 0.0;
-            if (previous_bar_pending_) {
+            if (restart_offset_ >= 0.0) {
+                offset = restart_offset_;
+                restart_offset_ = -1.0;
+            } else if (previous_bar_pending_) {
                 offset = clock_->position_in_bar(3.0, next_start_);
                 previous_bar_pending_ = false;
                 if (window > 0.0 && offset >= window) offset = std::fmod(offset, window);

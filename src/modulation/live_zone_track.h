@@ -74,10 +74,14 @@ private:
     struct region_snapshot {
         double window;
         int32_t play_mode;
+        double tick = 0.0; // beats of one tick, at the region's speed
     };
     region_snapshot snapshot() const noexcept;
     void stop_at_beat(double position) noexcept;
     void release_count() noexcept;
+    // The host moved its position by `jump` beats at this block's start: a looping track goes
+    // on from where its pattern falls in the host's song time, its passes cut at once.
+    void keep_place(double jump) noexcept;
 
     object_pool<live_zone_track>* pool_ = nullptr;
     midi_base* layer_ = nullptr;
@@ -100,6 +104,9 @@ private:
     bool key_velocity_ = false;
     const dsp::sampler::arranger_settings* settings_ = nullptr;
     bool previous_bar_pending_ = false;
+    // Beats into the window at which the next pass starts after a relocation; -1 for none.
+    double restart_offset_ = -1.0;
+    uint64_t started_in_ = 0; // the clock's block count at the start
     int32_t trigger_frame_ = -1;
     bool counted_ = false;
 };

@@ -39,8 +39,10 @@ void media_synchronization::set_sample_rate(double rate) noexcept {
 
 void media_synchronization::set_time_signature(time_signature signature) noexcept {
     if (signature.numerator <= 0 || signature.denominator <= 0) return;
+    if (signature.numerator == numerator_ && signature.denominator == denominator_) return;
     publish(numerator_, signature.numerator);
     publish(denominator_, signature.denominator);
+    next_bar_ = bar_start_ + get_bar_length();
 }
 
 void media_synchronization::set_block_size(int32_t frames) noexcept {
@@ -50,6 +52,7 @@ void media_synchronization::set_block_size(int32_t frames) noexcept {
         return;
     }
     mode_ = mode_own_tempo;
+    relocation_ = 0.0;
     set_block_advance(double(frames) / frames_per_beat_);
     update_frames_ = frames;
 }
@@ -60,20 +63,18 @@ void media_synchronization::sync_to_host(int32_t frames, time_signature signatur
         update_frames_ = frames;
         return;
     }
+    // Where the last block ended is where this one starts unless the host moved.
+    const double moved = host_position - block_start_position_;
+    relocation_ = std::fabs(moved) > relocation_tolerance_ms / ms_per_beat_ ? moved : 0.0;
     set_time_signature(signature);
     position_ = host_position;
+    block_start_position_ = host_position;
+    // The beat phase is the host's too: grid queries and phase-locked modulators count from it.
+    block_start_phase_ = fraction(host_position);
     bar_start_ = host_bar_start;
     next_bar_ = host_bar_start + get_bar_length();
     mode_ = mode_host;
-    const double beats = double(frames) / frames_per_beat_;
-    beats_per_block_ = beats;
-    block_end_phase_ = fraction(host_position) + beats;
-    if (block_end_phase_ < block_start_phase_) block_end_phase_ += 1.0;
-    phase_advance_ = block_end_phase_ - block_start_phase_;
-    // A jump of the host's position: move by the block's nominal length; the next update
-    // brings the true position.
-    position_advance_ = 2.0 * beats < phase_advance_ ? beats : phase_advance_;
-    block_end_position_ = host_position + beats;
+    set_block_advance(double(frames) / frames_per_beat_);
     update_frames_ = frames;
 }
 
@@ -81,6 +82,12 @@ void media_synchronization::begin_clock_block(int32_t frames) noexcept {
     block_length_ = frames;
     frames_per_beat_ = sample_rate_ * 60.0 / tempo_;
     set_block_advance(double(frames) / frames_per_beat_);
+}
+
+void media_synchronization::cut_block(int32_t frames) noexcept {
+    if (mode_ == mode_midi_clock) block_length_ = frames;
+    set_block_advance(double(frames) / frames_per_beat_);
+    update_frames_ = frames;
 }
 
 void media_synchronization::clock_tick(int32_t frame_offset) noexcept {
@@ -120,6 +127,8 @@ void media_synchronization::advance() noexcept {
         next_bar_ += get_bar_length();
     }
     tempo_changed_ = false;
+    relocation_ = 0.0;
+    ++block_count_;
 }
 
 double media_synchronization::beats_to_next_bar(double tolerance_ms, double x) const noexcept {

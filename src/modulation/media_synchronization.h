@@ -7,6 +7,11 @@
 // the host's transport or MIDI clock at 24 ticks per beat), everything reads it while the block
 // is rendered, and the project advances it after the block. Updates and advance run on the
 // audio thread under the project's spin lock; readers on the audio thread take no lock.
+//
+// Following the host, the block starts where the host says, every block: its position, its
+// beat phase and its bar lines are the host's. A block that starts elsewhere than the last one
+// ended (a loop jumping back, a relocation, the transport starting) is a relocation; the tracks
+// that play in time move by it, so that their steps keep their place on the host's grid.
 #include <atomic>
 #include <cstdint>
 
@@ -31,6 +36,9 @@ public:
     void set_block_size(int32_t frames) noexcept;
     void sync_to_host(int32_t frames, time_signature signature, double host_position, double host_bar_start) noexcept;
     void begin_clock_block(int32_t frames) noexcept;
+    // The block the last update described runs on for only this many frames from where it
+    // starts, in any mode: one piece of a block that is rendered in several.
+    void cut_block(int32_t frames) noexcept;
     // A MIDI timing clock message at this frame of the block.
     void clock_tick(int32_t frame_offset) noexcept;
     // At the end of every block.
@@ -41,7 +49,8 @@ public:
     // A tempo that is not a positive number is refused: the clock would divide by it.
     void set_tempo(double bpm) noexcept;
     void set_sample_rate(double rate) noexcept;
-    // A signature without a positive numerator and denominator is refused.
+    // A signature without a positive numerator and denominator is refused. The bar that has
+    // begun keeps its start and ends one bar of the new signature later.
     void set_time_signature(time_signature signature) noexcept;
     void set_mode(sync_mode mode) noexcept { mode_ = mode; }
     void set_tempo_set_externally(bool set) noexcept { tempo_set_externally_ = set; }
@@ -95,6 +104,13 @@ public:
     double get_block_end_position() const noexcept { return block_end_position_; }
     int32_t get_update_frames() const noexcept { return update_frames_; }
     bool is_tempo_changed() const noexcept { return tempo_changed_; }
+    // Beats by which the host moved the position at this block's start, against where the last
+    // block ended; 0 when it played on (within relocation_tolerance_ms).
+    double get_relocation() const noexcept { return relocation_; }
+    bool is_relocated() const noexcept { return relocation_ != 0.0; }
+    // Blocks advanced since the clock was made: which block a track's times were taken in.
+    uint64_t get_block_count() const noexcept { return block_count_; }
+    static constexpr double relocation_tolerance_ms = 1.0;
 
 private:
     template <class T>
@@ -134,4 +150,6 @@ private:
     double block_end_position_ = 0.0;
     int32_t update_frames_ = 0;
     bool tempo_changed_ = true;
+    double relocation_ = 0.0;
+    uint64_t block_count_ = 0;
 };

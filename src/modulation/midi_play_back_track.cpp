@@ -389,6 +389,18 @@ void midi_play_back_track::refresh_velocity_table() noexcept {
     }
 }
 
+void midi_play_back_track::cut() noexcept {
+    if (!active_) return;
+    for (std::size_t i = pending_head_; i < pending_.size(); ++i)
+        post(pending_[i].status, pending_[i].note, pending_[i].velocity, 0);
+    clear_pending();
+    if (pedal_state_ & 2) post(uint8_t(0xB0), 64, 0, 0);
+    if (pedal_state_ & 4) post(uint8_t(0xB0), 66, 0, 0);
+    pedal_state_ = 0;
+    stopped_ = true;
+    active_ = false;
+}
+
 void midi_play_back_track::note_off(int32_t frame_offset, int32_t release_velocity) {
     if (stopped_ || !clock_) return;
     stopped_ = true;

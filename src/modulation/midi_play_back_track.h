@@ -72,6 +72,7 @@ public:
 
     void process_block() override;
     void note_off(int32_t frame_offset, int32_t release_velocity) override;
+    void cut() noexcept override;
     void dispose() noexcept override;
 
     bool is_stopped() const noexcept { return stopped_; }

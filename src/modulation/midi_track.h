@@ -64,6 +64,9 @@ public:
     // Ends the pass at that frame of the current block.
     virtual void note_off(int32_t frame_offset, int32_t release_velocity) = 0;
     virtual void stop_at(int32_t frame_offset, int32_t release_velocity) { note_off(frame_offset, release_velocity); }
+    // Ends the pass before anything of the current block: what it holds sounding ends at
+    // frame 0, ahead of whatever the block plays there.
+    virtual void cut() noexcept { active_ = false; }
 
     virtual void dispose() noexcept { delete this; }
 

@@ -48,6 +48,11 @@ void play_back_list::stop_by_id(int32_t id, int32_t frame_offset, int32_t releas
         if (t->get_id() == id) t->stop_at(frame_offset, release_velocity);
 }
 
+void play_back_list::cut_by_id(int32_t id) noexcept {
+    for (play_back_track* t : tracks_)
+        if (t->get_id() == id) t->cut();
+}
+
 void play_back_list::stop_all() {
     for (play_back_track* t : tracks_) {
         t->stop();

@@ -37,6 +37,8 @@ public:
 
     void note_off_by_id(int32_t id, int32_t frame_offset, int32_t release_velocity);
     void stop_by_id(int32_t id, int32_t frame_offset, int32_t release_velocity);
+    // Every pass of the id ends before anything of the current block (play_back_track::cut).
+    void cut_by_id(int32_t id) noexcept;
     void stop_all();
     void process();
 

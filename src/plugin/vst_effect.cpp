@@ -44,8 +44,56 @@ void copy_text(char* destination, const char* text, std::size_t size) noexcept {
     std::memset(destination + length, 0, size - length);
 }
 
-int8_t signature_byte(int32_t value, int8_t fallback) noexcept {
-    return value > 0 && value <= 127 ? int8_t(value) : fallback;
+// What one block's time information from the host gives, each part checked.
+struct host_time {
+    bool tempo_valid = false;
+    bool position_valid = false;
+    bool bars_valid = false;
+    bool signature_valid = false;
+    bool playing = false;
+    bool looping = false;
+    double tempo = -1.0;
+    double position = 0.0;
+    double bar_start = 0.0;
+    double loop_start = 0.0;
+    double loop_end = 0.0;
+    media_synchronization::time_signature signature{4, 4};
+
+    double bar_length() const noexcept { return double(signature.numerator) * 4.0 / double(signature.denominator); }
+    // The bar line at or before a position: counted from the host's bar start when it gives
+    // one (the signature holds from there), else from the song's start.
+    double bar_start_at(double at) const noexcept {
+        const double from = bars_valid ? bar_start : 0.0;
+        return from + std::floor((at - from) / bar_length() + 1e-9) * bar_length();
+    }
+};
+
+host_time read_host_time(const VstTimeInfo* info, media_synchronization::time_signature current) noexcept {
+    host_time t;
+    t.signature = current;
+    if (!info) return t;
+    const int32_t flags = info->flags;
+    t.tempo_valid = (flags & kVstTempoValid) && std::isfinite(info->tempo) && info->tempo > 0.0;
+    if (t.tempo_valid) t.tempo = info->tempo;
+    t.position_valid = (flags & kVstPpqPosValid) && std::isfinite(info->ppqPos);
+    if (t.position_valid) t.position = info->ppqPos;
+    t.signature_valid = (flags & kVstTimeSigValid) && info->timeSigNumerator > 0 && info->timeSigNumerator <= 127 &&
+                        info->timeSigDenominator > 0 && info->timeSigDenominator <= 127;
+    if (t.signature_valid)
+        t.signature = {int8_t(info->timeSigNumerator), int8_t(info->timeSigDenominator)};
+    // A bar start after the position is no bar the position lies in.
+    t.bars_valid = t.position_valid && (flags & kVstBarsValid) && std::isfinite(info->barStartPos) &&
+                   info->barStartPos <= t.position + 1e-9;
+    if (t.bars_valid) t.bar_start = info->barStartPos;
+    t.playing = (flags & kVstTransportPlaying) != 0;
+    t.looping = t.position_valid && (flags & kVstTransportCycleActive) && (flags & kVstCyclePosValid) &&
+                std::isfinite(info->cycleStartPos) && std::isfinite(info->cycleEndPos) &&
+                info->cycleEndPos > info->cycleStartPos;
+    if (t.looping) {
+        t.loop_start = info->cycleStartPos;
+        t.loop_end = info->cycleEndPos;
+    }
+    return t;
 }
 
 } // namespace
@@ -99,11 +147,14 @@ CVSTEffect::CVSTEffect(audioMasterCallback master)
     programsAreChunks(true);
 
     midi_out_events_.resize(midi_out_capacity);
+    loop_outputs_.resize(std::size_t(most_output_channels), nullptr);
     midi_out_list_.resize((sizeof(VstEvents) + midi_out_capacity * sizeof(VstEvent*)) / sizeof(uint64_t) + 1);
     reserve_for_blocks(block_size_);
     autoload();
     // Nothing edited yet: the project loses nothing when it goes.
     oberlune::note_project_saved(*engine_);
+    // The names the host reads first are those of the assignments loaded now.
+    named_assignments_.store(engine_->host_assignment_digest(), std::memory_order_relaxed);
     // The state the host starts from, for the editor to tell it of edits.
     if (editors) note_state_seen();
     // Last: the editor reads the engine and the state it holds from here on.
@@ -232,7 +283,12 @@ intptr_t CVSTEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, v
         // there the engine logs and frees what its blocks left behind (its own housekeeper
         // does it too, for hosts that idle no plug-in).
         if (opcode == effIdle || opcode == effEditIdle) engine_->housekeeping();
-        return audio_effect::dispatcher(opcode, index, value, ptr, opt);
+        const bool names_may_change = opcode == effIdle || opcode == effEditIdle || opcode == effSetChunk;
+        const intptr_t answer = audio_effect::dispatcher(opcode, index, value, ptr, opt);
+        // The host's idle calls, and a state it set, are where it hears that its parameters'
+        // names changed.
+        if (names_may_change) tell_host_if_names_changed();
+        return answer;
     } catch (const err::exception& e) {
         set_error(std::string("CVSTEffect::dispatcher() opcode ") + std::to_string(opcode) + ": " + e.what());
     } catch (const std::exception& e) {
@@ -280,32 +336,62 @@ void CVSTEffect::reserve_for_blocks(int32_t frames) {
 
 // ---- audio thread ----------------------------------------------------------------------------
 
-void CVSTEffect::synchronize_time(int32_t frames) noexcept {
-    const VstTimeInfo* info = getTimeInfo(time_info_filter);
+int32_t CVSTEffect::synchronize_time(int32_t frames) noexcept {
+    const host_time t = read_host_time(getTimeInfo(time_info_filter), clock_.get_time_signature());
+    // The hosted plug-ins see the host's time as the record holds it.
     vst::host_time_record record;
     record.sample_rate = sample_rate_;
-    const bool tempo_valid = info && (info->flags & kVstTempoValid) && info->tempo > 0.0;
-    const bool position_valid = info && (info->flags & kVstPpqPosValid);
-    if (info) {
-        if (info->flags & kVstTimeSigValid) {
-            record.time_signature_numerator = signature_byte(info->timeSigNumerator, 4);
-            record.time_signature_denominator = signature_byte(info->timeSigDenominator, 4);
-        }
-        if (tempo_valid) record.tempo = info->tempo;
-        if (position_valid) record.musical_position = info->ppqPos;
-        if (info->flags & kVstBarsValid) record.bar_start = info->barStartPos;
+    if (t.signature_valid) {
+        record.time_signature_numerator = t.signature.numerator;
+        record.time_signature_denominator = t.signature.denominator;
     }
+    if (t.tempo_valid) record.tempo = t.tempo;
+    if (t.position_valid) record.musical_position = t.position;
+    if (t.bars_valid) record.bar_start = t.bar_start;
     time_sync_.synchronize(record);
     master_.set_time_info(time_sync_.get_time_info());
 
+    // A host that says nothing of its transport plays while its position moves; the first
+    // block after a start may still report the position it stopped at, with the playing flag.
+    const bool moved = t.position_valid && has_last_host_position_ && t.position != last_host_position_;
+    const bool follow = t.position_valid && (t.playing || moved);
+    has_last_host_position_ = t.position_valid;
+    last_host_position_ = t.position;
+
+    // A loop whose end falls inside the block: the block plays to it, then on from its start.
+    int32_t first = frames;
+    if (follow && t.looping && t.position < t.loop_end) {
+        const double tempo = t.tempo_valid ? t.tempo : clock_.get_tempo();
+        const double frames_per_beat = double(sample_rate_) * 60.0 / tempo;
+        const double to_end = (t.loop_end - t.position) * frames_per_beat;
+        if (to_end < double(frames) - 1e-6) {
+            first = std::clamp(int32_t(std::ceil(to_end - 1e-6)), 1, frames - 1);
+            // The frames past the loop's end count from its start.
+            loop_rest_.position = t.loop_start + (double(first) - to_end) / frames_per_beat;
+            loop_rest_.bar_start = t.bar_start_at(loop_rest_.position);
+            loop_rest_.signature = t.signature;
+            loop_rest_.tempo = t.tempo;
+        }
+    }
+
     // A block that finds an edit holding the engine keeps the clock as it was.
     std::unique_lock<dsp::sampler::ranked_spin_lock> hold(engine_->get_process_lock(), std::try_to_lock);
-    if (!hold.owns_lock()) return;
+    if (!hold.owns_lock()) return first;
     project& current = engine_->get_project();
-    if (tempo_valid)
-        current.set_host_tempo(frames, record.tempo);
+    if (follow)
+        current.set_host_time(first, t.signature, t.position, t.tempo, t.bar_start_at(t.position));
+    else if (t.tempo_valid)
+        current.set_host_tempo(first, t.tempo, t.signature_valid ? t.signature : media_synchronization::time_signature{0, 0});
     else
-        current.use_internal_tempo(frames);
+        current.use_internal_tempo(first);
+    return first;
+}
+
+void CVSTEffect::synchronize_after_loop(int32_t frames) noexcept {
+    std::unique_lock<dsp::sampler::ranked_spin_lock> hold(engine_->get_process_lock(), std::try_to_lock);
+    if (!hold.owns_lock()) return;
+    engine_->get_project().set_host_time(frames, loop_rest_.signature, loop_rest_.position, loop_rest_.tempo,
+                                         loop_rest_.bar_start);
 }
 
 void CVSTEffect::processReplacing(float** /*inputs*/, float** outputs, int32_t frames) {
@@ -314,10 +400,19 @@ void CVSTEffect::processReplacing(float** /*inputs*/, float** outputs, int32_t f
     const platform::sys::scoped_flush_to_zero float_mode;
     try {
         receiver_.set_block_offset(0);
-        synchronize_time(frames);
+        const int32_t first = synchronize_time(frames);
         // A host rendering offline (a bounce, the render tool) waits for the disk rather than
         // hearing silence; a real-time block never waits.
-        engine_->process(outputs, frames, getCurrentProcessLevel() == kVstProcessLevelOffline);
+        const bool offline = getCurrentProcessLevel() == kVstProcessLevelOffline;
+        engine_->process(outputs, first, offline);
+        if (first < frames) {
+            const std::size_t channels = std::size_t(std::max(effect_.numOutputs, 0));
+            for (std::size_t c = 0; c < loop_outputs_.size(); ++c)
+                loop_outputs_[c] = c < channels && outputs[c] ? outputs[c] + first : nullptr;
+            receiver_.set_block_offset(first);
+            synchronize_after_loop(frames - first);
+            engine_->process(loop_outputs_.data(), frames - first, offline);
+        }
         // Channels a host's arrangement gave beyond what the engine fills.
         for (int32_t c = engine_channels_.load(std::memory_order_relaxed); c < effect_.numOutputs; ++c)
             if (outputs[c]) std::fill_n(outputs[c], frames, 0.0f);
@@ -418,16 +513,30 @@ float CVSTEffect::getParameter(int32_t index) {
     return parameter_values_[std::size_t(index)].load(std::memory_order_relaxed);
 }
 
+oberlune::host_parameter_texts CVSTEffect::parameter_texts(int32_t index) {
+    dsp::sampler::automation_item assigned;
+    // The assignment is copied under the engine's locks; the texts are formed after.
+    const bool found = index >= 0 && index < parameter_count && engine_->find_host_parameter_assignment(index, assigned);
+    return oberlune::texts_of_host_parameter(index, found ? &assigned : nullptr, getParameter(index));
+}
+
 void CVSTEffect::getParameterName(int32_t index, char* text) {
-    char name[24];
-    std::snprintf(name, sizeof name, "Param%d", int(index + 1));
-    copy_text(text, name, kVstMaxParamStrLen + 1);
+    copy_text(text, parameter_texts(index).name.data(), kVstMaxParamStrLen + 1);
+}
+
+void CVSTEffect::getParameterLabel(int32_t index, char* text) {
+    copy_text(text, parameter_texts(index).label.data(), kVstMaxParamStrLen + 1);
 }
 
 void CVSTEffect::getParameterDisplay(int32_t index, char* text) {
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "%.3f", double(getParameter(index)));
-    copy_text(text, shown, kVstMaxParamStrLen + 1);
+    copy_text(text, parameter_texts(index).display.data(), kVstMaxParamStrLen + 1);
+}
+
+bool CVSTEffect::tell_host_if_names_changed() {
+    const uint64_t now = engine_->host_assignment_digest();
+    if (now == named_assignments_.exchange(now, std::memory_order_acq_rel)) return false;
+    updateDisplay();
+    return true;
 }
 
 // ---- state -----------------------------------------------------------------------------------

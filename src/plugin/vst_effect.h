@@ -19,6 +19,7 @@
 #include "plugin/editor_link.h"
 #include "plugin/effect_automation_receiver.h"
 #include "plugin/global_data.h"
+#include "plugin/host_parameter_texts.h"
 #include "plugin/program_change_layer_loader.h"
 #include "vst/audio_effect.h"
 #include "vsthost/obl_gui_vst_fx_gui.h"
@@ -36,8 +37,10 @@ public:
     static constexpr int32_t version = oberlune::vst_version;
     static constexpr const char* default_program_name = "Default";
     static constexpr const char* autoload_file_name = "Autoload.qwip";
-    // The host time the plug-in asks for each block: playing, position, tempo, bars, signature.
-    static constexpr int32_t time_info_filter = 0x2E02;
+    // The host time the plug-in asks for each block: playing, position, tempo, bars, loop
+    // positions, signature.
+    static constexpr int32_t time_info_filter =
+        kVstTransportPlaying | kVstPpqPosValid | kVstTempoValid | kVstBarsValid | kVstCyclePosValid | kVstTimeSigValid;
     // How often the engine frees what its blocks let go of when the host sends no idle calls.
     static constexpr uint32_t housekeeping_interval_ms = 250;
     // Outgoing MIDI events one block hands to the host; more wait for the next block.
@@ -66,7 +69,11 @@ public:
 
     void setParameter(int32_t index, float value) override;
     float getParameter(int32_t index) override;
+    // A parameter that an assignment drives is named after its target ("Volume"), its label
+    // and display give the target's unit and value ("dB", "-6.0"); an unassigned one is
+    // "Param<n>" with its plain value. At most kVstMaxParamStrLen characters each.
     void getParameterName(int32_t index, char* text) override;
+    void getParameterLabel(int32_t index, char* text) override;
     void getParameterDisplay(int32_t index, char* text) override;
 
     // A state chunk is at most this long both ways: getChunk answers in 32 bits.
@@ -110,6 +117,10 @@ public:
     // project being modified) and the state counts as seen. True when the host was told. Each
     // call serialises the state, so the editor calls it only once input has come.
     bool tell_host_if_state_changed();
+    // Any thread but the audio thread, with no engine lock held: when a host parameter's
+    // assignment came, went or changed its target since the host last read the names, the host
+    // is told to read them again (audioMasterUpdateDisplay). True when it was told.
+    bool tell_host_if_names_changed();
 
 private:
     // The editor's side of program changes and state loading; null without an editor.
@@ -136,7 +147,16 @@ private:
     // The audio thread only notes an error; the next call from the host logs it.
     void note_process_error(const char* message) noexcept;
     void log_process_error();
-    void synchronize_time(int32_t frames) noexcept;
+    // The texts of a host parameter, formed with no engine lock held.
+    oberlune::host_parameter_texts parameter_texts(int32_t index);
+    // The musical clock for the block from what the host's time information gives: its
+    // position while its transport plays (or the position moves), its tempo alone while it
+    // stops or gives no position, the project's own tempo when it gives neither. Returns the
+    // frames up to the end of the host's loop when the loop ends inside the block (the rest
+    // of the block then starts at the loop's start), else all of them.
+    int32_t synchronize_time(int32_t frames) noexcept;
+    // The clock for the rest of a block whose first part reached the end of the host's loop.
+    void synchronize_after_loop(int32_t frames) noexcept;
     void send_midi_out(int32_t frames) noexcept;
     void install_program_changes() noexcept;
     void reserve_for_blocks(int32_t frames);
@@ -150,6 +170,19 @@ private:
     media_synchronization clock_;
     vst::vst_master master_;
     vst::vst_time_info_synchronization time_sync_;
+    // The host's position at the last block (audio thread only), to tell a stopped transport
+    // from a moving one where the host says nothing of its transport.
+    double last_host_position_ = 0.0;
+    bool has_last_host_position_ = false;
+    // Where the rest of a block starts that crossed the end of the host's loop.
+    struct loop_rest {
+        media_synchronization::time_signature signature{4, 4};
+        double position = 0.0;
+        double bar_start = 0.0;
+        double tempo = -1.0;
+    } loop_rest_;
+    // The host's output pointers moved past the part of a block before its loop's end.
+    std::vector<float*> loop_outputs_;
     std::array<std::atomic<float>, parameter_count> parameter_values_{};
     VST::quendel::effect_automation_receiver receiver_;
     // The host of hosted plug-ins' editor windows, which the slots of the engine and of the
@@ -165,6 +198,8 @@ private:
     // host sets, so that a comparison begun before one is dropped.
     std::atomic<uint64_t> seen_state_{0};
     std::atomic<uint64_t> state_generation_{0};
+    // The digest of the host-parameter assignments the host's names were read for.
+    std::atomic<uint64_t> named_assignments_{0};
     mutable platform::sys::spin_lock error_lock_;
     std::string last_error_;
     // Voices are refused for the process's pools: the count when this plug-in was made.

@@ -347,6 +347,49 @@ TEST(arpeggiator_track, sync_and_start_delay_put_off_the_first_step) {
     }
 }
 
+// The host plays from 0.3, the key is pressed there (first step on beat 1), and at 2.1 the host
+// jumps: the steps go on where they fall in the song from the first step on, in plain steps and
+// along the imported pattern, whatever the jump.
+TEST(arpeggiator_track, a_host_relocation_keeps_the_steps_in_their_place_in_the_song) {
+    setup file_mode;
+    file_mode.options = arp::option_sync | arp::option_midi_file;
+    file_mode.pattern.add_event(midi::region_event::kind_note, 0, 480, 0, 60, 100);     // +0 on beat 1
+    file_mode.pattern.add_event(midi::region_event::kind_note, 960, 1440, 0, 64, 100);  // +4 on beat 2
+    file_mode.pattern.add_event(midi::region_event::kind_note, 1920, 2400, 0, 67, 100); // +7 on beat 3
+    setup plain;
+    plain.options = arp::option_sync;
+    struct row {
+        const char* name;
+        const setup& s;
+        double jump_to;
+        double next_step; // song beats
+        int32_t next_key; // with 60 held
+    } rows[] = {
+        {"sixteenths, ahead", plain, 5.37, 5.5, 60},
+        {"sixteenths, back before the first step", plain, 0.62, 0.75, 60},
+        {"sixteenths, onto a step", plain, 9.0, 9.0, 60},
+        // The pattern's cycle is a bar (its last note waits for the bar's end): from beat 1,
+        // 5.37 is 0.37 into the second cycle, so the note of beat 2 comes at 6.
+        {"the pattern, ahead", file_mode, 5.37, 6.0, 64},
+        {"the pattern, into its last step", file_mode, 7.5, 9.0, 60},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        rig g(r.s);
+        g.host_begin(block_frames, 0.3);
+        g.press({60});
+        g.finish(block_frames);
+        g.host_run(0.3 + double(block_frames) / beat, 2.1, block_frames);
+        const std::size_t before = g.events(0x90).size();
+        g.host_run(r.jump_to, r.jump_to + 1.5, block_frames);
+        const auto ons = g.events(0x90);
+        ASSERT_GT(ons.size(), before);
+        EXPECT_NEAR(g.song_position(ons[before].frame), r.next_step, 1.0 / beat);
+        EXPECT_EQ(ons[before].key, r.next_key);
+        EXPECT_NEAR(g.song_position(ons[0].frame), 1.0, 1.0 / beat) << "the first step";
+    }
+}
+
 TEST(arpeggiator_track, velocities_fixed_offset_and_midi_out) {
     struct row {
         int32_t options;

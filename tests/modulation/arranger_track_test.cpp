@@ -118,6 +118,34 @@ TEST(arranger_track, continue_starts_the_new_pattern_where_the_old_one_had_reach
     }
 }
 
+// The host plays from 0.3; the chord pressed there starts its pattern (a note a beat: 60 62 64
+// 65) on beat 1. When the host jumps at 2.05 the pattern goes on from where the song puts it;
+// a jump by whole bars changes nothing.
+TEST(arranger_track, a_host_jump_keeps_the_pattern_in_its_place_in_the_song) {
+    const track_test::jump_case cases[] = {
+        {"ahead into the bar", 5.37, false, 6.0, 62},
+        {"ahead by a whole bar: nothing moves", 4.0, true, 7.0, 64},
+        {"back before the pattern's start", 0.55, false, 1.0, 60},
+    };
+    for (const track_test::jump_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig g(arranger_dsp_module::mode_easy, 0, 0, arranger_dsp_module::start_next_count);
+        g.module->set_track_region(0, 1, beats_from(60));
+        g.host_begin(441, 0.3);
+        g.press({60, 64, 67});
+        g.finish(441);
+        const double next = g.host_run(0.3 + 441.0 / beat, 2.05, 441);
+        const std::size_t before = g.note_ons().size();
+        ASSERT_EQ(before, 2u);
+        const double to = c.on_from_there ? next + c.jump_to : c.jump_to;
+        g.host_run(to, to + 1.5, 441);
+        const auto ons = g.note_ons();
+        ASSERT_GT(ons.size(), before);
+        EXPECT_NEAR(g.song_position(ons[before].first), c.next_note, 1.0 / beat);
+        EXPECT_EQ(ons[before].second, c.next_key);
+    }
+}
+
 TEST(arranger_track, pass_ends_restart_the_pattern_and_release_stops_the_track) {
     rig g(arranger_dsp_module::mode_easy);
     g.module->set_track_region(0, 1, pattern({{0, 240, 60, 100}}, 1920)); // 2 beats

@@ -64,3 +64,39 @@ TEST(live_zone_track, is_playing_region_only_in_live_mode_and_until_the_stop) {
     EXPECT_EQ(region.playing.get_reference_count(), 0);
     EXPECT_EQ(other.playing.get_reference_count(), 0);
 }
+
+// A looping zone track started on the next beat (beat 1) keeps its place in the song when the
+// host jumps: its pattern (a note on each beat of a bar, keys 60 62 64 65, each held an eighth)
+// goes on from where the song puts it, the note sounding at the jump ends at once, and a jump
+// by whole bars changes nothing.
+TEST(live_zone_track, a_looping_track_keeps_its_place_in_the_song_when_the_host_jumps) {
+    const track_test::jump_case cases[] = {
+        {"ahead into the bar", 5.37, false, 6.0, 62, true},
+        {"ahead by a whole bar: nothing moves", 4.0, true, 7.0, 64, false},
+        {"back before the start: the pattern comes round to its start there", 0.55, false, 1.0, 60, true},
+    };
+    for (const track_test::jump_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        midi::midi_region_ex region;
+        fill_region(region, 3840, {{0, 480, 60, 100}, {960, 480, 62, 100}, {1920, 480, 64, 100}, {2880, 480, 65, 100}});
+        rig r;
+        r.host_begin(441, 0.3);
+        r.engine.start_zone_track(&r.layer, &region, 60, 100, 0, 0, 0, 6, false, false, false, nullptr);
+        r.engine.note_on_tracks(60, 100, 0);
+        r.finish(441);
+        // Up to 2.05: beat 2's note (62) sounds, held to 2.5.
+        const double next = r.host_run(0.3 + 441.0 / 22050.0, 2.05, 441);
+        const std::size_t ons_before = r.layer.of_kind(0x90).size();
+        const std::size_t offs_before = r.layer.of_kind(0x80).size();
+        const int64_t jump_frame = r.layer.block_start;
+        const double to = c.on_from_there ? next + c.jump_to : c.jump_to;
+        r.host_run(to, to + 1.5, 441);
+        const auto ons = r.layer.of_kind(0x90);
+        const auto offs = r.layer.of_kind(0x80);
+        ASSERT_GT(ons.size(), ons_before);
+        EXPECT_NEAR(r.song_position(ons[ons_before].frame), c.next_note, 1.0 / 22050.0);
+        EXPECT_EQ(ons[ons_before].data1, c.next_key);
+        ASSERT_GT(offs.size(), offs_before);
+        EXPECT_EQ(offs[offs_before].frame == jump_frame, c.cut);
+    }
+}

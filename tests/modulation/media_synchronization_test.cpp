@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -101,16 +102,17 @@ TEST(media_synchronization, queries_in_each_mode) {
          {{"grid", 25, 0.01, 4, 0.0}, {"grid", 1, 0.01, 4, 0.25}, {"grid", 0, 0.0, 4, 0.0}}},
         {"host: in 6/8 the beat is an eighth",
          [](msync& c) { c.sync_to_host(512, {6, 8}, 3.2, 3.0); },
-         msync::mode_host, 120.0, 3.2, 0.0, b512, 3.0, 6.0,
-         // block start position is still 0 (the host only sets position), so queries are from 0
-         {{"bar", 0, 3.2, 0, 2.8}, {"beat", 0, 3.2, 0, 0.3}, {"beat", 0, 3.6, 0, 0.4}, {"in_bar", 0, 3.2, 0, 0.2}}},
-        {"host: a jump advances by the block's nominal length",
+         // the block starts where the host is: queries count from 3.2
+         msync::mode_host, 120.0, 3.2, 3.2, b512, 3.0, 6.0,
+         {{"bar", 0, 0.0, 0, 2.8}, {"beat", 0, 0.0, 0, 0.3}, {"beat", 0, 0.4, 0, 0.4}, {"in_bar", 0, 0.0, 0, 0.2},
+          {"grid", 0, 0.0, 4, 0.05}}},
+        {"host: a jump advances by the block's nominal length from the host's position",
          [](msync& c) {
              c.sync_to_host(512, {4, 4}, 0.0, 0.0);
              c.advance();
              c.sync_to_host(512, {4, 4}, 16.5, 16.0); // far ahead of where the clock was
          },
-         msync::mode_host, 120.0, 16.5, b512, b512, 16.0, 20.0, {{"bar", 0, 16.5 - b512, 0, 3.5}}},
+         msync::mode_host, 120.0, 16.5, 16.5, b512, 16.0, 20.0, {{"bar", 0, 0.0, 0, 3.5}, {"beat", 0, 0.0, 0, 0.5}}},
         {"MIDI clock: ticks 441 frames apart give 250 BPM",
          [](msync& c) {
              c.set_mode(msync::mode_midi_clock);
@@ -224,4 +226,70 @@ TEST(media_synchronization, refuses_values_it_would_divide_by) {
     EXPECT_NEAR(c.get_frames_per_beat(), 44100.0 * 60.0 / 90.0, eps);
     EXPECT_NEAR(c.get_ms_per_beat(), 60000.0 / 90.0, eps);
     EXPECT_TRUE(c.is_tempo_changed());
+}
+
+TEST(media_synchronization, a_host_block_that_starts_elsewhere_is_a_relocation_by_the_move) {
+    const double b = 512.0 / 22050.0;
+    const double ms = 1.0 / 500.0; // beats at 120 BPM
+    struct move {
+        const char* name;
+        double host_position; // of the second block; the first started at 4.0
+        double relocation;
+    };
+    const move moves[] = {
+        {"played on", 4.0 + b, 0.0},
+        {"within the tolerance of a millisecond", 4.0 + b + 0.9 * ms, 0.0},
+        {"a loop jumping back to its start", 4.0, -b},
+        {"a relocation ahead", 9.5, 9.5 - 4.0 - b},
+    };
+    for (const move& m : moves) {
+        msync c;
+        c.sync_to_host(512, {4, 4}, 4.0, 4.0);
+        c.advance();
+        c.sync_to_host(512, {4, 4}, m.host_position, 4.0);
+        EXPECT_NEAR(c.get_relocation(), m.relocation, eps) << m.name;
+        EXPECT_EQ(c.is_relocated(), m.relocation != 0.0) << m.name;
+        // Whatever the move, the block starts where the host says.
+        EXPECT_DOUBLE_EQ(c.get_block_start_position(), m.host_position) << m.name;
+        EXPECT_NEAR(c.get_block_start_phase(), m.host_position - std::floor(m.host_position), eps) << m.name;
+        c.advance();
+        EXPECT_FALSE(c.is_relocated()) << m.name << ": the move belongs to its block";
+    }
+    // Running on its own tempo the clock never relocates.
+    msync own;
+    own.sync_to_host(512, {4, 4}, 4.0, 4.0);
+    own.advance();
+    own.set_block_size(512);
+    EXPECT_FALSE(own.is_relocated());
+    EXPECT_NEAR(own.get_block_start_position(), 4.0 + b, eps);
+}
+
+TEST(media_synchronization, a_block_cut_into_pieces_moves_piece_by_piece) {
+    const double quarter_block = 256.0 / 22050.0;
+    msync c;
+    c.sync_to_host(1024, {3, 4}, 2.9, 0.0);
+    c.cut_block(256);
+    EXPECT_NEAR(c.get_block_end_position(), 2.9 + quarter_block, eps);
+    EXPECT_EQ(c.get_update_frames(), 256);
+    c.advance();
+    c.cut_block(256);
+    EXPECT_NEAR(c.get_block_start_position(), 2.9 + quarter_block, eps);
+    EXPECT_NEAR(c.get_position_advance(), quarter_block, eps);
+    // The 3/4 bar line at 3.0 (0.1 beats, 2205 frames on) is crossed by the pieces.
+    for (int i = 0; i < 8; ++i) {
+        c.advance();
+        c.cut_block(256);
+    }
+    EXPECT_NEAR(c.get_bar_start(), 3.0, eps);
+    EXPECT_NEAR(c.get_next_bar(), 6.0, eps);
+}
+
+TEST(media_synchronization, a_new_signature_ends_the_bar_that_has_begun_one_new_bar_after_its_start) {
+    msync c;
+    c.sync_to_host(512, {4, 4}, 9.0, 8.0);
+    c.set_time_signature({7, 8});
+    EXPECT_NEAR(c.get_bar_start(), 8.0, eps);
+    EXPECT_NEAR(c.get_next_bar(), 11.5, eps);
+    // In 7/8 the beat of the signature is an eighth.
+    EXPECT_NEAR(c.beats_to_next_beat(0.0, 0.2), 0.3, eps);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A layer stand-in for the track tests: a receiver that records what tracks post, the clock,
 // the play-back list and the arrange engine, and blocks run in the layer's order.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -63,6 +64,16 @@ inline void fill_region(midi::midi_region_ex& region, int32_t end,
     region.assign_and_rebuild(r);
 }
 
+// A host's jump in the middle of a track's play and the note that must come next.
+struct jump_case {
+    const char* name;
+    double jump_to;     // song beats, or beats on from where the song would go on
+    bool on_from_there;
+    double next_note;   // song beats
+    int32_t next_key;
+    bool cut = false;   // the note sounding at the jump ends at the jump's first frame
+};
+
 struct rig {
     media_synchronization clock;
     recorder layer;
@@ -89,6 +100,31 @@ struct rig {
         begin(frames);
         finish(frames);
     }
+    // The same with the host's transport at that song position (in 4/4) driving the clock.
+    void host_begin(int32_t frames, double position) {
+        clock.sync_to_host(frames, {4, 4}, position, std::floor(position / 4.0) * 4.0);
+        layer.block_frames = frames;
+        song_starts.push_back({layer.block_start, position});
+    }
+    // Host blocks from a song position on until the song reaches `until`; returns where the
+    // next block starts.
+    double host_run(double from, double until, int32_t frames) {
+        const double beats = double(frames) / clock.get_frames_per_beat();
+        for (; from < until; from += beats) {
+            host_begin(frames, from);
+            finish(frames);
+        }
+        return from;
+    }
+    // The song position of a posted frame, from the host block it fell in.
+    double song_position(int64_t frame) const {
+        double at = 0.0;
+        for (const auto& [start, position] : song_starts)
+            if (start <= frame) at = position + double(frame - start) / clock.get_frames_per_beat();
+        return at;
+    }
+    // Where each host block started: (first frame, song position).
+    std::vector<std::pair<int64_t, double>> song_starts;
     // Blocks of `frames` until at least `total` frames have run.
     void run(int64_t total, int32_t frames) {
         while (layer.block_start < total) block(frames);

@@ -1,9 +1,11 @@
 #include "editor/core/vst_effect_editor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "base/err/exception.h"
+#include "controls/automation_access.h"
 #include "editor/core/build_editor_controls.h"
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/event_views.h"
@@ -21,6 +23,7 @@
 #include "engine/selected_layer.h"
 #include "engine/project/zone_clipboard.h"
 #include "gui/bitmap.h"
+#include "gui/control.h"
 #include "editor/sample/audio_edit_view.h"
 #include "gui/frame.h"
 #include "plugin/vst_effect.h"
@@ -244,6 +247,8 @@ void CVSTEffectEditor::close() {
     controls.clear();
     clear_views();
     AEffGUIEditor::close();
+    // An edit whose control went with the frame in the middle of its gesture ends for the host.
+    while (!host_edits_.empty()) endEdit(host_edits_.back().control);
     // No view points into what waited for the next pass any more.
     retired_set retired = take_retired();
     release_retired(retired);
@@ -307,6 +312,30 @@ void CVSTEffectEditor::beginEdit(int32_t index) {
 
 void CVSTEffectEditor::endEdit(int32_t index) {
     if (index >= 0 && index < 128) AEffGUIEditor::endEdit(index);
+}
+
+void CVSTEffectEditor::beginEdit(platform::gui::CControl* control) {
+    // A second begin without an end ends the first: the host's edits always pair.
+    endEdit(control);
+    const auto* automated = dynamic_cast<const VST::quendel::automated_control*>(control);
+    if (automated == nullptr) return;
+    host_edit edit{control, {}};
+    engine.mark_edited_host_parameters(automated->get_automation_target(), edit.parameters.data());
+    host_edits_.push_back(edit);
+    for (int32_t n = 0; n < 128; ++n)
+        if (edit.parameters[std::size_t(n)] != 0) AEffGUIEditor::beginEdit(n);
+}
+
+void CVSTEffectEditor::endEdit(platform::gui::CControl* control) {
+    const auto it = std::find_if(host_edits_.begin(), host_edits_.end(),
+                                 [control](const host_edit& e) { return e.control == control; });
+    if (it == host_edits_.end()) return;
+    const host_edit edit = *it;
+    host_edits_.erase(it);
+    // The edit's last values go to the host inside the edit, before its end.
+    engine.deliver_host_parameters();
+    for (int32_t n = 0; n < 128; ++n)
+        if (edit.parameters[std::size_t(n)] != 0) AEffGUIEditor::endEdit(n);
 }
 
 bool CVSTEffectEditor::onWheel(float distance) {

@@ -116,6 +116,11 @@ public:
     // Only host parameters (0 to 127) reach the host; a control's own tag never does.
     void beginEdit(int32_t index) override;
     void endEdit(int32_t index) override;
+    // A control's edit begins and ends for exactly the host parameters that it changes: those
+    // assigned to the control's automation target (none for a control that stands for none),
+    // looked up when the edit begins. The values it sent reach the host before the end.
+    void beginEdit(platform::gui::CControl* control) override;
+    void endEdit(platform::gui::CControl* control) override;
     // At the pointer's place, axis 0, no buttons.
     bool onWheel(float distance) override;
     void initializeGui() override;
@@ -426,6 +431,13 @@ private:
     std::thread::id gui_thread_;
     // One per parameter tag; NaN while none waits.
     std::array<std::atomic<float>, 4> pending_parameters_;
+    // The controls whose edits have begun, each with the host parameters its edit began for
+    // (GUI thread only; the control is only compared, never read).
+    struct host_edit {
+        platform::gui::CControl* control;
+        std::array<uint8_t, 128> parameters;
+    };
+    std::vector<host_edit> host_edits_;
     // The event handler's: ids other threads sent, in their order, for the next idle pass.
     mutable platform::sys::spin_lock deferred_lock_;
     std::vector<int32_t> deferred_events_;

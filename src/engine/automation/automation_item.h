@@ -70,6 +70,21 @@ struct automation_item {
     void set_flag(uint32_t flag, bool on) noexcept { flags = on ? flags | flag : flags & ~flag; }
     // Type and the four address words.
     bool same_target(const automation_item& other) const noexcept;
+    // A digest of the host-parameter items of a list (their numbers and targets, and the
+    // owner's id): it moves whenever an assignment of a host parameter comes, goes or changes
+    // target, and is 0 for a list without one. Digests of several lists add up.
+    template <class Items>
+    static uint64_t host_digest(const Items& items, uint64_t owner) noexcept {
+        uint64_t sum = 0;
+        for (const automation_item& i : items) {
+            if (i.kind != kind_host) continue;
+            uint64_t d = 0xcbf29ce484222325u ^ owner;
+            for (const int32_t word : {i.source_number, i.target_type, i.section_id, i.address, i.group_id, i.parameter})
+                d = (d ^ uint64_t(uint32_t(word))) * 0x100000001b3u;
+            sum += d;
+        }
+        return sum;
+    }
 
     // A source value 0..1 through inversion, curve and range: what the target receives.
     float map_forward(float x) const noexcept;

@@ -427,6 +427,15 @@ public:
     std::vector<automation_item> get_note_learn_items() const;
     bool assigns_host_parameter(int32_t parameter) const;
     void mark_host_parameters(uint8_t* marks) const;
+    // marks[n] = 1 for every host parameter n that a change of the target feeds back to, as
+    // set_automation_value does: its items that are not bypassed, through the custom controls
+    // they drive. The automation lock is held for the walk only.
+    void mark_fed_host_parameters(const automation_item& target, uint8_t* marks) const;
+    // The first item of host parameter n into found (its layer id set to this layer's); false
+    // when none. What the host's parameter list names the parameter after.
+    bool find_host_assignment(int32_t number, automation_item& found) const;
+    // A digest of the layer's host-parameter items: their numbers and targets.
+    uint64_t host_assignment_digest() const;
     // Drops the items whose target no longer answers.
     void drop_dangling_automation();
     // The loader's step for layers of files written before some effect parameters changed
@@ -1306,6 +1315,7 @@ private:
     void set_selected_zones_solo(bool on);
     // The caller holds the automation lock; fed marks the custom controls fed in this call.
     void feed_back(const automation_item& target, float value, std::array<bool, custom_control_count>& fed);
+    void mark_fed(const automation_item& target, uint8_t* marks, std::array<bool, custom_control_count>& fed) const;
     // Items of custom-control sources the predicate names go; the sections switch off their
     // assignments from custom controls 0..7.
     void remove_custom_items_where(bool (*pick)(const automation_item&));

@@ -361,6 +361,47 @@ void layer_audio::feed_back_and_set_target(const automation_item& target, float 
     feed_back(target, value, fed);
 }
 
+bool layer_audio::find_host_assignment(int32_t number, automation_item& found) const {
+    spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
+    for (const automation_item& i : automation_.items()) {
+        if (i.kind != automation_item::kind_host || i.source_number != number) continue;
+        found = i;
+        found.layer_id = id_;
+        return true;
+    }
+    return false;
+}
+
+uint64_t layer_audio::host_assignment_digest() const {
+    spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
+    return automation_item::host_digest(automation_.items(), uint64_t(uint32_t(id_)));
+}
+
+void layer_audio::mark_fed_host_parameters(const automation_item& target, uint8_t* marks) const {
+    spin_hold hold(const_cast<ranked_spin_lock&>(automation_lock_));
+    std::array<bool, custom_control_count> fed{};
+    mark_fed(target, marks, fed);
+}
+
+// The walk of feed_back, marking instead of setting.
+void layer_audio::mark_fed(const automation_item& target, uint8_t* marks,
+                           std::array<bool, custom_control_count>& fed) const {
+    for (const automation_item& item : automation_.items()) {
+        if (item.has_flag(automation_item::flag_bypass) || !item.same_target(target)) continue;
+        const int32_t n = item.source_number;
+        if (item.kind == automation_item::kind_host && n >= 0 && n < automation_item::source_count) {
+            marks[n] = 1;
+        } else if (item.kind == automation_item::kind_custom && n >= 0 && n < custom_control_count &&
+                   !fed[std::size_t(n)]) {
+            fed[std::size_t(n)] = true;
+            automation_item control;
+            control.target_type = automation_item::target_custom_control;
+            control.parameter = n;
+            mark_fed(control, marks, fed);
+        }
+    }
+}
+
 // Without a receiver (a layer outside the plug-in) nothing is fed back. A custom control that
 // an item feeds is fed once per call: items that drive custom controls in a ring end there.
 void layer_audio::feed_back(const automation_item& target, float x, std::array<bool, custom_control_count>& fed) {

@@ -171,6 +171,19 @@ void multi::mark_assigned_host_parameters(uint8_t* marks) {
     for (const layer_audio& layer : layers_) layer.mark_host_parameters(marks);
 }
 
+bool multi::find_host_assignment(int32_t number, automation_item& found) {
+    section_lock hold(list_section_);
+    return std::any_of(layers_.begin(), layers_.end(),
+                       [&](const layer_audio& layer) { return layer.find_host_assignment(number, found); });
+}
+
+uint64_t multi::host_assignment_digest() {
+    section_lock hold(list_section_);
+    uint64_t digest = 0;
+    for (const layer_audio& layer : layers_) digest += layer.host_assignment_digest();
+    return digest;
+}
+
 bool multi::is_bus_used(int32_t bus_id) {
     section_lock hold(list_section_);
     return std::any_of(layers_.begin(), layers_.end(), [&](const layer_audio& layer) { return layer.is_bus_used(bus_id); });

@@ -88,6 +88,9 @@ public:
     bool is_host_parameter_assigned(int32_t parameter);
     // marks[n] becomes 1 for every host parameter n (0..127) a layer assigns.
     void mark_assigned_host_parameters(uint8_t* marks);
+    // The first layer's first item of host parameter n; false when none.
+    bool find_host_assignment(int32_t number, dsp::sampler::automation_item& found);
+    uint64_t host_assignment_digest();
     bool is_bus_used(int32_t bus_id);
     bool is_output_used(int32_t output_id);
     // Every layer marked modified, its alternates' counters restarted.

@@ -81,13 +81,16 @@ void project::process(float* const* outputs, int32_t frames) {
         process_piece(outputs, block);
         return;
     }
-    // A host that asks for more than it said it would: the buffers stay as they are.
+    // A host that asks for more than it said it would: the buffers stay as they are, and the
+    // clock describes each piece in turn.
     const int32_t channels = std::min(2 * mixer_.get_stereo_outputs() + mixer_.get_mono_outputs(),
                                       static_cast<int32_t>(piece_outputs_.size()));
     for (int32_t done = 0; done < block; done += piece) {
         for (int32_t i = 0; outputs != nullptr && i < channels; ++i)
             piece_outputs_[i] = outputs[i] != nullptr ? outputs[i] + done : nullptr;
-        process_piece(outputs != nullptr ? piece_outputs_.data() : nullptr, std::min(piece, block - done));
+        const int32_t frames_now = std::min(piece, block - done);
+        if (host_.clock != nullptr) host_.clock->cut_block(frames_now);
+        process_piece(outputs != nullptr ? piece_outputs_.data() : nullptr, frames_now);
     }
 }
 
@@ -123,6 +126,10 @@ void project::process_piece(float* const* outputs, int32_t block) {
         volume_ramp_.set_target(asked);
     block_gains_[0] = volume_ramp_.get_current();
     block_gains_[1] = volume_ramp_.advance(n);
+    media_synchronization* clock = host_.clock;
+    // Following MIDI clock, the block's length in beats comes from its ticks, which the
+    // project's MIDI list brings next.
+    if (clock != nullptr && clock->get_mode() == media_synchronization::mode_midi_clock) clock->begin_clock_block(block);
     dispatch_midi(block);
     mixer_.begin_block(outputs);
     dispatcher_.begin_block();
@@ -140,6 +147,8 @@ void project::process_piece(float* const* outputs, int32_t block) {
     output_levels_[0].store(levels[0], std::memory_order_relaxed);
     output_levels_[1].store(levels[1], std::memory_order_relaxed);
     release_queue_.release_due();
+    // The next block starts where this one ended, unless its update says otherwise.
+    if (clock != nullptr) clock->advance();
 }
 
 // ---- previews --------------------------------------------------------------------------------
@@ -284,19 +293,34 @@ void project::dispatch_message(const midi::midi_message& message) {
 
 // ---- tempo -----------------------------------------------------------------------------------
 
-void project::follow_tempo(int32_t frames, double tempo) {
+media_synchronization* project::clock_for_block(bool host_driven, double tempo) {
     media_synchronization* clock = host_.clock;
-    if (clock == nullptr) return;
+    if (clock == nullptr) return nullptr;
+    clock->set_tempo_set_externally(host_driven);
     if (tempo > 0.0 && tempo != clock->get_tempo()) clock->set_tempo(tempo);
-    clock->set_block_size(frames);
+    return clock;
 }
 
-void project::set_host_tempo(int32_t frames, double tempo) {
+void project::set_host_time(int32_t frames, media_synchronization::time_signature signature, double position,
+                            double tempo, double bar_start) {
     host_tempo_.store(tempo, std::memory_order_relaxed);
     if (tempo != -1.0) flags_.fetch_or(flag_host_tempo_seen, std::memory_order_relaxed);
     spin_hold hold(process_lock_);
-    if (host_.clock != nullptr) host_.clock->set_tempo_set_externally(true);
-    follow_tempo(frames, tempo);
+    media_synchronization* clock = clock_for_block(true, tempo);
+    if (clock == nullptr) return;
+    if (signature.numerator <= 0 || signature.denominator <= 0) signature = clock->get_time_signature();
+    clock->sync_to_host(frames, signature, position, bar_start);
+}
+
+void project::set_host_tempo(int32_t frames, double tempo, media_synchronization::time_signature signature) {
+    host_tempo_.store(tempo, std::memory_order_relaxed);
+    if (tempo != -1.0) flags_.fetch_or(flag_host_tempo_seen, std::memory_order_relaxed);
+    spin_hold hold(process_lock_);
+    media_synchronization* clock = clock_for_block(true, tempo);
+    if (clock == nullptr) return;
+    // Following MIDI clock, the clock keeps its own signature as it keeps its timing.
+    if (clock->get_mode() != media_synchronization::mode_midi_clock) clock->set_time_signature(signature);
+    clock->set_block_size(frames);
 }
 
 void project::use_internal_tempo(int32_t frames) {
@@ -307,8 +331,7 @@ void project::use_internal_tempo(int32_t frames) {
     }
     host_tempo_.store(-1.0, std::memory_order_relaxed);
     spin_hold hold(process_lock_);
-    if (host_.clock != nullptr) host_.clock->set_tempo_set_externally(false);
-    follow_tempo(frames, double(tempo_.get()));
+    if (media_synchronization* clock = clock_for_block(false, double(tempo_.get()))) clock->set_block_size(frames);
 }
 
 // ---- layer sets ------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "fx/core/parameter_values.h"
 #include "engine/automation/automation_item.h"
 #include "modulation/dsp_module.h"
+#include "modulation/media_synchronization.h"
 #include "modulation/midi_message.h"
 #include "sys/spin_lock.h"
 #include "engine/layer/deferred_release_queue.h"
@@ -164,6 +165,14 @@ public:
     bool is_host_parameter_assigned(int32_t number);
     // marks[n] = 1 for every host parameter n that the project or any layer assigns (128 entries).
     void mark_assigned_host_parameters(uint8_t* marks);
+    // marks[n] = 1 for every host parameter n that set_automation_value of the mixer target
+    // feeds back to (its host items that are not bypassed).
+    void mark_fed_host_parameters(const dsp::sampler::automation_item& target, uint8_t* marks);
+    // The first item of host parameter n: the project's own (mixer targets), then the layers'
+    // in set and layer order. False when none assigns it.
+    bool find_host_assignment(int32_t number, dsp::sampler::automation_item& found);
+    // A digest of every host-parameter item of the project and its layers.
+    uint64_t host_assignment_digest();
     // marks[n] = 1 for every source n of the kind used in the query's container: the
     // project's for mixer targets, else the selected layer's (128 entries).
     void mark_assigned_sources(const dsp::sampler::automation_item& query, int32_t kind, uint8_t* marks);
@@ -182,8 +191,14 @@ public:
     dsp::sampler::ranked_spin_lock& get_automation_lock() noexcept { return automation_lock_; }
 
     // ---- tempo (the engine's process lock held, once per block) ---------------------------------
-    // A host tempo of -1 is none.
-    void set_host_tempo(int32_t frames, double tempo);
+    // One of the three brings the clock up to date for the next block. A host tempo of -1 is
+    // none; a signature without a positive numerator and denominator leaves the clock's own.
+    // The host's transport plays: the clock takes its position, bar start and signature.
+    void set_host_time(int32_t frames, media_synchronization::time_signature signature, double position,
+                       double tempo, double bar_start);
+    // The host gives a tempo but no position that moves (none, or a stopped transport): the
+    // clock runs on by itself at that tempo, in the host's signature.
+    void set_host_tempo(int32_t frames, double tempo, media_synchronization::time_signature signature = {0, 0});
     // The project's own tempo; the last host tempo seen stays as the project's.
     void use_internal_tempo(int32_t frames);
 
@@ -470,7 +485,9 @@ private:
     // A control change on the channel of the project's controllers (any channel for -1).
     bool is_project_controller(const midi::midi_message& message) const noexcept;
     void take_incoming(const midi::midi_message& message);
-    void follow_tempo(int32_t frames, double tempo);
+    // Takes the project's process lock and marks the clock as driven by the host or not; the
+    // clock takes the tempo when it is one and differs. Null without a clock.
+    media_synchronization* clock_for_block(bool host_driven, double tempo);
     std::atomic<uint64_t> note_messages_{0};
     std::atomic<uint8_t> full_update_{0};
     std::atomic<int32_t> midi_preview_speed_{0};

@@ -217,6 +217,41 @@ void project::mark_assigned_host_parameters(uint8_t* marks) {
     for (multi& set : multis_) set.mark_assigned_host_parameters(marks);
 }
 
+bool project::find_host_assignment(int32_t number, automation_item& found) {
+    section_hold section(section_);
+    {
+        spin_hold hold(automation_lock_);
+        for (const automation_item& item : automation_.items()) {
+            if (item.kind != automation_item::kind_host || item.source_number != number) continue;
+            found = item;
+            return true;
+        }
+    }
+    for (multi& set : multis_)
+        if (set.find_host_assignment(number, found)) return true;
+    return false;
+}
+
+uint64_t project::host_assignment_digest() {
+    section_hold section(section_);
+    uint64_t digest = 0;
+    {
+        spin_hold hold(automation_lock_);
+        digest = automation_item::host_digest(automation_.items(), 0);
+    }
+    for (multi& set : multis_) digest += set.host_assignment_digest();
+    return digest;
+}
+
+void project::mark_fed_host_parameters(const automation_item& target, uint8_t* marks) {
+    spin_hold hold(automation_lock_);
+    for (const automation_item& item : automation_.items())
+        if (!item.has_flag(automation_item::flag_bypass) && item.same_target(target) &&
+            item.kind == automation_item::kind_host && item.source_number >= 0 &&
+            item.source_number < automation_item::source_count)
+            marks[item.source_number] = 1;
+}
+
 void project::mark_assigned_sources(const automation_item& query, int32_t kind, uint8_t* marks) {
     section_hold section(section_);
     const auto mark = [&](const dsp::sampler::automation_container& items) {

@@ -67,15 +67,15 @@ inline std::string skin_folder() { return OBERLUNE_SKIN_RESOURCES; }
 class editor_fixture {
 public:
     // The editor comes from the factory given (a test's subclass of the editor), else from the
-    // shared object's own.
-    explicit editor_fixture(App::editor_factory* factory = nullptr) {
+    // shared object's own; the plug-in's host is the recording callback given.
+    explicit editor_fixture(App::editor_factory* factory = nullptr, audioMasterCallback host = &gui_test::recording_host) {
         env.set_program_folders(tmp);
         // No sample memory held in reserve: the memory figures start at 0.
         tmp.file("prefs/settings.cfg", "[Setup]\r\nversion = 1.0.3\r\nminimum mb ram to use = 0\r\n");
         platform::gui::CBitmap::setResourcesFolder(skin_folder());
         App::install_editor_factory(factory ? factory : &VST::quendel::oberlune_editor_factory::instance());
         gui_test::host_calls().clear();
-        plugin = new App::CVSTEffect(&gui_test::recording_host);
+        plugin = new App::CVSTEffect(host);
         editor = static_cast<CVSTEffectEditor*>(plugin->getEditor());
         editor->construction_areas = {[this](VST::quendel::construction_plan& p) { place_controls(p); }};
         // The tests of the construction and the idle pass see the controls as built; the

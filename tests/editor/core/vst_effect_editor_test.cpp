@@ -6,13 +6,18 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 #include "base/sync/log_capture.h"
 #include "controls/skin/skin_catalogue.h"
 #include "editor/browser/global_obl_browser_info.h"
 #include "editor/core/editor_palette.h"
+#include "editor/core/main_view.h"
+#include "editor/mixer/channel_edit.h"
+#include "editor/mixer/channel_edit_view.h"
 #include "editor_fixture.h"
+#include "plugin/recording_host.h"
 #include "probe_control.h"
 
 namespace {
@@ -481,3 +486,118 @@ TEST_F(VstEffectEditor, TheConstructorFillsTheSevenColumnSetsBetweenItsTwoLogLin
 }
 
 } // namespace
+
+namespace host_edit_tests {
+
+using test_support::recording_host;
+
+// The recording host comes before the plug-in, which calls it from its constructor on.
+struct host_first {
+    recording_host host;
+};
+
+// The whole editor in a host that logs every call: the controls a musician drags, and what
+// the host's touch automation hears of it (begin, automate and end of edits).
+class HostEdits : public ::testing::Test, public host_first, public editor_fixture {
+public:
+    HostEdits() : editor_fixture(nullptr, &recording_host::callback) {
+        with_standard_areas();
+        editor->update_when_opened = true;
+    }
+
+    // The control's centre in the frame's coordinates.
+    static CPoint centre_of(const platform::gui::CView* view) {
+        CRect r = view->getViewSize();
+        for (const platform::gui::CView* p = view->getParentView(); p && p != p->getFrame(); p = p->getParentView())
+            r.offset(p->getViewSize().left, p->getViewSize().top);
+        return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    // Presses the control, moves the pointer up in steps with the host's idle calls between,
+    // and lets go: a drag as the host delivers it.
+    void drag(platform::gui::CControl* control) {
+        const CPoint at = centre_of(control);
+        driver.advance_ms(1000);
+        driver.mouse_down(at.x, at.y);
+        for (int step = 1; step <= 3; ++step) {
+            driver.mouse_move(at.x, at.y - 10 * step, platform::gui::kLButton);
+            dispatch(effEditIdle);
+        }
+        driver.mouse_up(at.x, at.y - 30);
+        dispatch(effEditIdle);
+    }
+    // What the automation menu's "host ctrl #" entry does for the control's target.
+    void assign_host_parameter(platform::gui::CControl* control, int32_t parameter) {
+        const auto* automated = dynamic_cast<const VST::quendel::automated_control*>(control);
+        ASSERT_NE(automated, nullptr);
+        dsp::sampler::automation_item command = automated->get_automation_target();
+        command.kind = dsp::sampler::automation_item::kind_host;
+        command.source_number = parameter;
+        engine().apply_automation_command(command);
+    }
+    // The edits and automation the host heard: opcode and parameter, in order.
+    std::vector<std::pair<int32_t, int32_t>> edits() {
+        std::vector<std::pair<int32_t, int32_t>> heard;
+        for (const recording_host::call& c : host.calls_of({audioMasterBeginEdit, audioMasterEndEdit, audioMasterAutomate}))
+            heard.push_back({c.opcode, c.index});
+        return heard;
+    }
+    platform::gui::CControl* quick_volume_knob() { return control<platform::gui::CControl>(-498); }
+    platform::gui::CControl* layer_strip_control(int32_t tag) {
+        current().set_edit_page(6);
+        editor->full_gui_update();
+        editor->main_view->set_page(6);
+        dispatch(effEditIdle);
+        for (VST::quendel::channel_strip& s : editor->channel_strips->get_strips())
+            if (auto* strip = dynamic_cast<VST::quendel::channel_edit*>(&s)) return strip->control(tag);
+        return nullptr;
+    }
+};
+
+TEST_F(HostEdits, AnEditBeginsAndEndsForExactlyTheHostParametersItChanges) {
+    using channel_edit = VST::quendel::channel_edit;
+    struct edit_case {
+        const char* name;
+        std::function<platform::gui::CControl*(HostEdits&)> find;
+        int32_t assigned; // host parameter, -1 none
+    };
+    const edit_case cases[] = {
+        {"the quick edit page's volume knob, assigned to host parameter 7",
+         [](HostEdits& f) { return f.quick_volume_knob(); }, 7},
+        {"the same knob unassigned", [](HostEdits& f) { return f.quick_volume_knob(); }, -1},
+        {"the mixer fader (tag 53) unassigned",
+         [](HostEdits& f) { return f.layer_strip_control(channel_edit::tag_fader); }, -1},
+        {"the mixer fader assigned to host parameter 7",
+         [](HostEdits& f) { return f.layer_strip_control(channel_edit::tag_fader); }, 7},
+        {"the mixer's pan (tag 1) unassigned", [](HostEdits& f) { return f.layer_strip_control(channel_edit::tag_pan); },
+         -1},
+    };
+    for (const edit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(open());
+        add_layer();
+        dispatch(effEditIdle);
+        platform::gui::CControl* control = c.find(*this);
+        ASSERT_NE(control, nullptr);
+        if (c.assigned >= 0) assign_host_parameter(control, c.assigned);
+        const float before = control->getValue();
+        host.clear_calls();
+        drag(control);
+        EXPECT_NE(control->getValue(), before) << "the drag moved the control";
+        const auto heard = edits();
+        if (c.assigned < 0) {
+            EXPECT_TRUE(heard.empty()) << heard.size() << " calls, the first " << (heard.empty() ? 0 : heard[0].first)
+                                       << " for " << (heard.empty() ? 0 : heard[0].second);
+        } else {
+            ASSERT_GE(heard.size(), 3u);
+            EXPECT_EQ(heard.front(), std::make_pair(int32_t(audioMasterBeginEdit), c.assigned));
+            EXPECT_EQ(heard.back(), std::make_pair(int32_t(audioMasterEndEdit), c.assigned));
+            for (std::size_t i = 1; i + 1 < heard.size(); ++i)
+                EXPECT_EQ(heard[i], std::make_pair(int32_t(audioMasterAutomate), c.assigned)) << "call " << i;
+        }
+        dispatch(effEditClose);
+        engine().delete_selected_layers();
+        current().remove_stale_automation();
+    }
+}
+
+} // namespace host_edit_tests
