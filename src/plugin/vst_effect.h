@@ -169,6 +169,8 @@ private:
     std::atomic<uint64_t> state_generation_{0};
     mutable platform::sys::spin_lock error_lock_;
     std::string last_error_;
+    // The samples the last load did not find; load requests come from one host thread.
+    std::vector<std::string> missing_samples_;
 
     // An empty input arrangement and the output one, as long as the outputs need.
     VstSpeakerArrangement input_arrangement_{};
