@@ -1,6 +1,7 @@
 #include "vsthost/midi_schedule.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 #include <cstring>
 
@@ -129,7 +130,7 @@ class meta_reader {
 public:
     meta_reader(const uint8_t* data, std::size_t pos, std::size_t end) : data_(data), pos_(pos), end_(end) {}
 
-    void read(std::vector<tick_tempo>& tempos, std::vector<tick_signature>& signatures) {
+    void read(std::vector<tick_tempo>& tempos, std::vector<tick_signature>& signatures, std::vector<uint64_t>& resets) {
         uint8_t running = 0;
         uint64_t ticks = 0;
         while (pos_ < end_) {
@@ -151,6 +152,11 @@ public:
             if (status == 0xF0 || status == 0xF7) {
                 uint32_t length = 0;
                 if (!number(length)) return;
+                // General MIDI System On (GM 1 or 2) to any device: F0 7E <device> 09 01|03 F7.
+                const uint8_t* d = data_ + pos_;
+                if (status == 0xF0 && length == 5 && end_ - pos_ >= 5 && d[0] == 0x7E && d[2] == 0x09 &&
+                    (d[3] == 0x01 || d[3] == 0x03) && d[4] == 0xF7)
+                    resets.push_back(ticks);
                 skip(length);
                 continue;
             }
@@ -209,7 +215,8 @@ double ticks_per_beat(uint32_t division) {
     return rate * double(division & 0xFF) * 0.5;
 }
 
-midi_time_map read_time_map(const uint8_t* data, std::size_t size, uint32_t tracks, double sample_rate) {
+midi_time_map read_time_map(const uint8_t* data, std::size_t size, uint32_t tracks, double sample_rate,
+                            std::vector<uint64_t>& reset_ticks) {
     const uint32_t division = uint32_t(data[12]) << 8 | data[13];
     const double per_beat = ticks_per_beat(division);
     std::vector<tick_tempo> tempos;
@@ -219,7 +226,7 @@ midi_time_map read_time_map(const uint8_t* data, std::size_t size, uint32_t trac
         if (std::memcmp(data + offset, "MTrk", 4) != 0) break;
         const uint64_t begin = offset + track_header_size;
         const uint64_t end = std::min<uint64_t>(begin + chunks::read_be32(data + offset + 4), size);
-        meta_reader(data, std::size_t(begin), std::size_t(end)).read(tempos, signatures);
+        meta_reader(data, std::size_t(begin), std::size_t(end)).read(tempos, signatures, reset_ticks);
         offset = begin + chunks::read_be32(data + offset + 4);
     }
     // Of events at one tick the last track's holds; within a track the later one.
@@ -292,11 +299,16 @@ midi_schedule schedule_midi_file(const std::string& given, double sample_rate, c
     }
     midi_schedule schedule;
     schedule.truncated = layout.truncated;
-    schedule.time = read_time_map(data, bytes.size(), layout.present, sample_rate);
+    std::vector<uint64_t> reset_ticks;
+    schedule.time = read_time_map(data, bytes.size(), layout.present, sample_rate, reset_ticks);
     const double per_beat = ticks_per_beat(division);
     const auto frame_of = [&](int32_t tick) {
         return uint64_t(std::llround(schedule.time.frame_of_beat(double(std::max(tick, 0)) / per_beat)));
     };
+    for (const uint64_t tick : reset_ticks)
+        schedule.general_midi_resets.push_back(
+            frame_of(int32_t(std::min<uint64_t>(tick, uint64_t(std::numeric_limits<int32_t>::max())))));
+    std::sort(schedule.general_midi_resets.begin(), schedule.general_midi_resets.end());
 
     const auto& events = region.get_events();
     // The importer ends open notes with their track; one still open ends with the file.

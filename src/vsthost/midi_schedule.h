@@ -68,6 +68,9 @@ struct midi_schedule {
     std::string truncated;
     // Bit c: the file has notes on MIDI channel c + 1.
     uint16_t note_channels = 0;
+    // The frames of the file's General MIDI System On messages (system exclusive, which the
+    // messages leave out), in order.
+    std::vector<uint64_t> general_midi_resets;
 };
 
 // The most messages one render plays (a note is two): a file with more is refused before its
