@@ -188,9 +188,9 @@ TEST_F(OberluneRender, FailuresExitNonZeroWithTheirMessageAndWithoutAWav) {
         {"missing plug-in", "--plugin " + quoted(tmp / "none.so"), "-", midi, out, 1,
          "no plug-in at " + tmp / "none.so" + " (name it with --plugin <file> or the OBERLUNE_PLUGIN variable)"},
         {"unreadable instrument", "", tmp / "nothing.qwip", midi, out, 1,
-         "cannot load " + tmp / "nothing.qwip" + ": no such file or folder: " + tmp / "nothing.qwip"},
+         "cannot load " + tmp / "nothing.qwip" + ": no such file or folder"},
         {"folder without samples", "", tmp / "empty", midi, out, 1,
-         "cannot load " + tmp / "empty" + ": no WAV file in the folder " + tmp / "empty"},
+         "cannot load " + tmp / "empty" + ": no WAV file in the folder"},
         {"no MIDI notes", "", "-", no_notes, out, 1, "no MIDI notes in " + no_notes},
         {"missing MIDI file", "", "-", tmp / "gone.mid", out, 1,
          "cannot read the MIDI file " + tmp / "gone.mid" + ": No such file or directory"},
@@ -201,7 +201,7 @@ TEST_F(OberluneRender, FailuresExitNonZeroWithTheirMessageAndWithoutAWav) {
         {"a sample that is no WAV file", "", tmp / "bad", midi, out, 1,
          "cannot load " + tmp / "bad" + ": cannot read the sample " + not_wav + ": it is not a WAV file (no RIFF WAVE header)"},
         {"an output name too long for the folder", "", tmp / "samples", midi, tmp / (std::string(300, 'n') + ".wav"), 1,
-         "cannot write the WAV file " + tmp / (std::string(300, 'n') + ".wav") + ": File name too long (error id 36)"},
+         "cannot write the WAV file " + tmp / (std::string(300, 'n') + ".wav") + ": File name too long"},
         {"a rate past 32 bits", "--rate 4294975296", "-", midi, out, 2,
          "oberlune-render: --rate needs a whole number of Hz from 8000 to 768000, not 4294975296"},
         {"a MIDI file of no bytes", "", "-", empty_midi, out, 1,
@@ -610,7 +610,7 @@ TEST_F(OberluneRender, AFullDiskIsSaidWithTheOutputAndTheReason) {
     const outcome o = run_capturing(program() + " --tail 2 " + quoted(tmp / "samples") + " " + quoted(midi) + " " +
                                     quoted(full + "/out.wav"));
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.errors, "oberlune-render: cannot write the WAV file " + full + "/out.wav: the disk is full: No space left on device (error id 28)\n");
+    EXPECT_EQ(o.errors, "oberlune-render: cannot write the WAV file " + full + "/out.wav: the disk is full\n");
     EXPECT_TRUE(std::filesystem::is_empty(full));
 }
 
@@ -618,7 +618,9 @@ TEST_F(OberluneRender, AFullDiskIsSaidWithTheOutputAndTheReason) {
 // settings folder left in the temporary folder, and the shell's exit status for the signal.
 TEST_F(OberluneRender, SignalsStopTheRenderAndLeaveNothingBehind) {
     tmp.file("samples/tone_60.wav", looped_tone(200));
-    const std::string midi = tmp.file("one.mid", header(0, 1, 480) + track(event(0, {0x90, 60, 100}) + event(48, {0x80, 60, 0}) + end_of_track()));
+    // A looped note held for an hour: the render is still writing when the signal comes.
+    const std::string midi =
+        tmp.file("one.mid", header(0, 1, 480) + track(event(0, {0x90, 60, 100}) + event(480 * 7200, {0x80, 60, 0}) + end_of_track()));
     const std::string private_tmp = tmp.folder("private tmp");
     env.set("TMPDIR", private_tmp);
     tmp.folder("out");
