@@ -274,13 +274,12 @@ std::vector<timed_midi_message> with_general_midi_resets(const midi_schedule& sc
     return messages;
 }
 
-// What a player sends when a file ends: on every channel the pedal up, then all notes off.
+// What a player sends when a file ends: on every channel the pedals up (sustain, sostenuto),
+// then all notes off.
 std::vector<timed_midi_message> end_of_file_messages(uint64_t frame) {
     std::vector<timed_midi_message> messages;
-    for (uint8_t channel = 0; channel < 16; ++channel) {
-        messages.push_back({frame, {uint8_t(0xB0 | channel), 64, 0}});
-        messages.push_back({frame, {uint8_t(0xB0 | channel), 123, 0}});
-    }
+    for (uint8_t channel = 0; channel < 16; ++channel)
+        for (const uint8_t controller : {64, 66, 123}) messages.push_back({frame, {uint8_t(0xB0 | channel), controller, 0}});
     return messages;
 }
 
