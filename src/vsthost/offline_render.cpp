@@ -253,19 +253,18 @@ std::string state_chunk(vst_plugin& plugin, const std::string& path) {
 
 // A folder instrument's parts take a General MIDI System On as the channel messages of what it
 // resets on every channel: the controllers (CC 121), volume 100, pan centre, and the bend range
-// of 2 semitones (RPN 0, then no RPN selected). They come before the file's own messages at its
-// frame. A project hears no system exclusive.
+// of 2 semitones (RPN 0, then no RPN selected). One after the file's last message resets
+// nothing that plays. A project hears no system exclusive.
 std::vector<timed_midi_message> with_general_midi_resets(const midi_schedule& schedule) {
     static constexpr uint8_t reset[][2] = {{121, 0}, {7, 100}, {10, 64}, {101, 0}, {100, 0},
                                            {6, 2},   {38, 0},  {101, 127}, {100, 127}};
     std::vector<timed_midi_message> messages;
     messages.reserve(schedule.messages.size() + schedule.general_midi_resets.size() * 16 * std::size(reset));
     std::size_t next = 0;
-    for (const uint64_t frame : schedule.general_midi_resets) {
-        // One after the file's last message resets nothing that plays.
-        if (frame > schedule.messages.back().frame) break;
-        while (next < schedule.messages.size() && schedule.messages[next].frame < frame)
-            messages.push_back(schedule.messages[next++]);
+    for (const midi_schedule::reset& r : schedule.general_midi_resets) {
+        if (r.before >= schedule.messages.size()) break;
+        while (next < r.before) messages.push_back(schedule.messages[next++]);
+        const uint64_t frame = r.frame;
         for (uint8_t channel = 0; channel < 16; ++channel)
             for (const auto& [controller, value] : reset)
                 messages.push_back({frame, {uint8_t(0xB0 | channel), controller, value}});

@@ -27,53 +27,18 @@
 #include "engine/layer/layer_audio.h"
 #include "modulation/smf_writer.h"
 #include "plugin/layer_patch.h"
+#include "tools/render_runner.h"
 
 namespace {
 
 using testing_support::temp_folder;
 using namespace smf_writer;
-
-constexpr double rate = 44100.0;
-constexpr double frames_per_tick = 45.9375; // 480 ticks a beat at 120 BPM
-
-// The frequency whose period best repeats the signal at start: normalised autocorrelation
-// over lags within 10 % of the expected period, refined by a parabola through the peak.
-double measured_frequency(const std::vector<float>& x, std::size_t start, double expected) {
-    const std::size_t window = 8192;
-    const double period = rate / expected;
-    const auto correlation = [&](std::size_t lag) {
-        double xy = 0, xx = 0, yy = 0;
-        for (std::size_t i = start; i < start + window; ++i) {
-            xy += double(x[i]) * x[i + lag];
-            xx += double(x[i]) * x[i];
-            yy += double(x[i + lag]) * x[i + lag];
-        }
-        return xy / std::sqrt(xx * yy + 1e-30);
-    };
-    std::size_t best = std::size_t(period * 0.9);
-    double best_value = -2.0;
-    for (std::size_t lag = std::size_t(period * 0.9); lag <= std::size_t(period * 1.1) + 1; ++lag)
-        if (const double c = correlation(lag); c > best_value) {
-            best_value = c;
-            best = lag;
-        }
-    const double a = correlation(best - 1), b = best_value, c = correlation(best + 1);
-    const double shift = (a - c) / (2.0 * (a - 2.0 * b + c));
-    return rate / (double(best) + shift);
-}
-
-// A mono 16-bit WAV of a sine whose period is whole frames, 0.25 s long, its last 4800
-// frames (a whole number of periods) a seamless loop in its "smpl" chunk.
-std::string looped_tone(uint32_t period) {
-    constexpr uint32_t frames = 11025, loop_start = frames - 4800;
-    std::string data;
-    for (uint32_t f = 0; f < frames; ++f)
-        data += testing_support::sample_bytes(
-            uint16_t(int16_t(std::lround(13000.0 * std::sin(2.0 * M_PI * double(f % period) / double(period))))), 2);
-    return testing_support::riff(testing_support::chunk("fmt ", testing_support::fmt_payload(1, 1, 44100, 16)) +
-                                 testing_support::chunk("smpl", testing_support::smpl_payload({{0, loop_start, frames - 1}})) +
-                                 testing_support::chunk("data", data));
-}
+using render_testing::decibels;
+using render_testing::frames_per_tick;
+using render_testing::looped_tone;
+using render_testing::measured_frequency;
+using render_testing::rate;
+using render_testing::rms;
 
 // A mono 16-bit WAV of a sine of a whole-frame period that decays over its length, unlooped: long
 // enough that a project streams it from disk.
@@ -86,14 +51,6 @@ std::string decaying_tone(uint32_t period, uint32_t frames) {
     }
     return testing_support::riff(testing_support::chunk("fmt ", testing_support::fmt_payload(1, 1, 44100, 16)) +
                                  testing_support::chunk("data", data));
-}
-
-double decibels(double ratio) { return 20.0 * std::log10(ratio); }
-
-double rms(const std::vector<float>& x, std::size_t from, std::size_t to) {
-    double sum = 0.0;
-    for (std::size_t i = from; i < to; ++i) sum += double(x[i]) * x[i];
-    return std::sqrt(sum / double(to - from));
 }
 
 class OberluneRender : public ::testing::Test {

@@ -124,6 +124,32 @@ inline std::string looped_tone(uint32_t period, double level = 13000.0) {
                                  testing_support::chunk("data", data));
 }
 
+// The frequency whose period best repeats the signal at start: normalised autocorrelation
+// over lags within 10 % of the expected period, refined by a parabola through the peak.
+inline double measured_frequency(const std::vector<float>& x, std::size_t start, double expected) {
+    const std::size_t window = 8192;
+    const double period = rate / expected;
+    const auto correlation = [&](std::size_t lag) {
+        double xy = 0, xx = 0, yy = 0;
+        for (std::size_t i = start; i < start + window; ++i) {
+            xy += double(x[i]) * x[i + lag];
+            xx += double(x[i]) * x[i];
+            yy += double(x[i + lag]) * x[i + lag];
+        }
+        return xy / std::sqrt(xx * yy + 1e-30);
+    };
+    std::size_t best = std::size_t(period * 0.9);
+    double best_value = -2.0;
+    for (std::size_t lag = std::size_t(period * 0.9); lag <= std::size_t(period * 1.1) + 1; ++lag)
+        if (const double c = correlation(lag); c > best_value) {
+            best_value = c;
+            best = lag;
+        }
+    const double a = correlation(best - 1), b = best_value, c = correlation(best + 1);
+    const double shift = (a - c) / (2.0 * (a - 2.0 * b + c));
+    return rate / (double(best) + shift);
+}
+
 inline double rms(const std::vector<float>& x, std::size_t from, std::size_t to) {
     double sum = 0.0;
     for (std::size_t i = from; i < to; ++i) sum += double(x[i]) * x[i];
