@@ -118,7 +118,8 @@ void refuse_read_only(const std::string& path, const char* what) {
 }
 
 // The samples the loaded instrument refers to that were not found, as the plug-in tells them:
-// "3 samples of the instrument X were not found (their keys are silent): a, b and c".
+// "3 samples of the instrument X were not found (the notes that play them are silent): a, b
+// and c", at most ten named.
 std::string missing_samples_warning(vst_plugin& plugin, const std::string& instrument) {
     if (plugin.get_unique_id() != oberlune_unique_id) return std::string();
     std::vector<char> text(oberlune_request::missing_samples_text_size, 0);
@@ -141,8 +142,8 @@ std::string missing_samples_warning(vst_plugin& plugin, const std::string& instr
     }
     if (std::size_t(count) > names.size()) list += " and " + std::to_string(std::size_t(count) - names.size()) + " more";
     return (count == 1 ? "1 sample" : std::to_string(count) + " samples") + " of the instrument " + instrument +
-           (count == 1 ? " was" : " were") + " not found (what plays " + (count == 1 ? "it" : "them") +
-           " is silent): " + list;
+           (count == 1 ? " was" : " were") + " not found (the notes that play " + (count == 1 ? "it" : "them") +
+           " are silent): " + list;
 }
 
 // The channels a folder instrument cannot follow as a General MIDI player would: notes on
