@@ -571,8 +571,9 @@ TEST_F(OberluneRender, AFullDiskIsSaidWithTheOutputAndTheReason) {
     EXPECT_TRUE(std::filesystem::is_empty(full));
 }
 
-// Ctrl-C and SIGTERM in the middle of a render: no hidden WAV left beside the output, no private
-// settings folder left in the temporary folder, and the shell's exit status for the signal.
+// Ctrl-C and SIGTERM in the middle of a render: no hidden WAV left beside the output, no project
+// saved, no folder of the render's own left in the temporary folder, and the shell's exit status
+// for the signal.
 TEST_F(OberluneRender, SignalsStopTheRenderAndLeaveNothingBehind) {
     tmp.file("samples/tone_60.wav", looped_tone(200));
     // A looped note held for an hour: the render is still writing when the signal comes.
@@ -584,8 +585,10 @@ TEST_F(OberluneRender, SignalsStopTheRenderAndLeaveNothingBehind) {
     for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
         SCOPED_TRACE(signal);
         const std::string out = tmp / "out/long.wav";
+        // The project to save is not written either: it would come after the WAV.
         std::vector<std::string> args = {OBERLUNE_RENDER_PROGRAM, "--quiet", "--plugin", OBERLUNE_PLUGIN_FILE,
-                                         "--threads", "2", "--tail", "3600", tmp / "samples", midi, out};
+                                         "--threads", "2", "--tail", "3600", "--save-project", tmp / "out/saved.qwip",
+                                         tmp / "samples", midi, out};
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
