@@ -51,7 +51,9 @@ protected:
         EXPECT_EQ(everything_in(tmp / "out"), std::vector<std::string>{"one.wav"});
         EXPECT_EQ(everything_in(tmp / "tmpdir"), std::vector<std::string>{});
         EXPECT_EQ(everything_in(tmp / "input"), (std::vector<std::string>{"one.mid", "samples", "samples/tone_60.wav"}));
-        if (!home.empty()) EXPECT_EQ(everything_in(home), home_before);
+        if (!home.empty()) {
+            EXPECT_EQ(everything_in(home), home_before);
+        }
         const std::vector<std::string> said = lines_of(o.errors);
         EXPECT_LE(std::count_if(said.begin(), said.end(),
                                 [&](const std::string& line) {
