@@ -210,10 +210,9 @@ class general_midi_part final : public dsp::sampler::layer_audio {
 public:
     using layer_audio::layer_audio;
 
-    void follow(dsp::sampler::dsp_modifier& pitch_bend) noexcept {
-        pitch_bend_ = &pitch_bend;
-        apply_level();
-    }
+    // The layer's own 0 dB is volume 100 and full expression, where a channel starts. The bend's
+    // assignment is found by its id when RPN 0 changes it: an edit may have removed it.
+    void follow(const dsp::sampler::dsp_modifier& pitch_bend) noexcept { pitch_bend_id_ = pitch_bend.get_id(); }
 
     void control_change(uint8_t controller, uint8_t value, int32_t frame_offset) override {
         switch (controller) {
@@ -259,13 +258,17 @@ private:
         set_layer_value_normalized(0, volume_at(std::max(db, -120.0f)));
     }
     void apply_bend_range() noexcept {
-        if (pitch_bend_ == nullptr) return;
+        dsp::sampler::keygroup* section = get_default_section();
+        if (section == nullptr) return;
         const float range = float(bend_semitones_) + float(std::min<uint8_t>(bend_cents_, 99)) / 100.0f;
-        pitch_bend_->set_lower(-range);
-        pitch_bend_->set_upper(range);
+        for (dsp::sampler::dsp_modifier& m : section->modifiers())
+            if (m.get_id() == pitch_bend_id_ && m.get_source_kind() == dsp::sampler::source_pitchbend) {
+                m.set_lower(-range);
+                m.set_upper(range);
+            }
     }
 
-    dsp::sampler::dsp_modifier* pitch_bend_ = nullptr;
+    int32_t pitch_bend_id_ = -1;
     uint8_t volume_ = 100;
     uint8_t expression_ = 127;
     uint8_t rpn_coarse_ = 127, rpn_fine_ = 127;
